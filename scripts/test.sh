@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test under a virtual X display; prints CTest's summary.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/build.sh"
+
+cd "$root/build"
+xvfb-run -a -s "-screen 0 1280x800x24" \
+  ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@"

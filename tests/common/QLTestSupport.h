@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include "QLJuce.h"
+
+#include <functional>
+#include <mutex>
+
+namespace qltest
+{
+/** A fresh folder below the system temp folder, deleted with everything in it on destruction. */
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+
+    const juce::File& get() const noexcept  { return folder; }
+    juce::File child (const juce::String& relativePath) const  { return folder.getChildFile (relativePath); }
+
+private:
+    juce::File folder;
+    JUCE_DECLARE_NON_COPYABLE (TempFolder)
+};
+
+/** Installs itself as JUCE's current logger for its lifetime and keeps every line written. */
+class LogCapture : public juce::Logger
+{
+public:
+    LogCapture();
+    ~LogCapture() override;
+
+    juce::StringArray lines() const;
+    bool contains (const juce::String& fragment) const;
+    void clear();
+
+protected:
+    void logMessage (const juce::String& message) override;
+
+private:
+    juce::Logger* previous = nullptr;
+    mutable std::mutex lock;
+    juce::StringArray captured;
+};
+
+/** Sets TZ for its lifetime (tzset included) and restores the previous zone afterwards. */
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone (const char* zone);
+    ~ScopedTimeZone();
+
+private:
+    std::string previous;
+    bool hadPrevious = false;
+};
+
+/** Runs the JUCE message loop on the calling (message) thread for the given time. */
+void runMessageLoopFor (int milliseconds);
+
+/** Runs the message loop until the predicate holds or the time-out passes; returns the predicate's last value. */
+bool runMessageLoopUntil (const std::function<bool()>& predicate, int timeoutMilliseconds = 5000);
+}
