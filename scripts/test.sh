@@ -6,4 +6,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 cd "$root/build"
 xvfb-run -a -s "-screen 0 1280x800x24" \
-  ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@"
+  ctest --output-on-failure --no-tests=error -j "${QL_JOBS:-$(nproc)}" "$@"
