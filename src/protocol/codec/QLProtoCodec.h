@@ -77,7 +77,8 @@ public:
 
     /** A buffer of exactly the message's encoded size holding its encoding. A message that
         encodes to no bytes gives no buffer, and so does a failed write. Required fields are not
-        checked: a message lacking one is written as it is and its receiver's parse fails. */
+        checked (the runtime's own SerializeToArray aborts on them): a message lacking one is
+        written as it is, and its receiver's parse fails. */
     static Block serialize (const google::protobuf::MessageLite& message)
     {
         const std::size_t size = message.ByteSizeLong();
@@ -85,7 +86,7 @@ public:
             return {};
 
         Block block (new juce::MemoryBlock (size, false));
-        if (! message.SerializeToArray (block->getData(), (int) size))
+        if (! message.SerializePartialToArray (block->getData(), (int) size))
             return {};
         return block;
     }
