@@ -1,7 +1,7 @@
 #include "protocol/spectrums/QLSpectrumHelpers.h"
 
+#include "foundation/compression/QLGZIPHelpers.h"
 #include "protocol/codec/QLProtoCodec.h"
-#include "protocol/codec/QLZlibStreams.h"
 #include "spectrums.ql.h"
 
 namespace
@@ -57,8 +57,10 @@ juce::Image QLSpectrumHelpers::decodeThumbnail (const void* data, std::size_t si
 
     if (entry->encoding() == Entry::ZLIB)
     {
-        const auto pixels = QLZlibStreams::inflate (entry->data().data(), entry->data().size());
-        return makeThumbnailImage (pixels.getData(), pixels.getSize(), (int) entry->width(), (int) entry->height());
+        const auto pixels = zlibDecompressBytes (entry->data().data(), entry->data().size());
+        if (pixels == nullptr)
+            return {};
+        return makeThumbnailImage (pixels->getData(), pixels->getSize(), (int) entry->width(), (int) entry->height());
     }
     return makeThumbnailImage (entry->data().data(), entry->data().size(), (int) entry->width(), (int) entry->height());
 }
@@ -68,12 +70,12 @@ QLSpectrumHelpers::Block QLSpectrumHelpers::encodeBitmap (const void* pixels, st
     if (pixels == nullptr || size == 0)
         return {};
 
-    const auto compressed = QLZlibStreams::compress (pixels, size);
+    const auto compressed = zlibCompressBytes (pixels, size);
 
     SpectrumData message;
     auto* entry = message.add_spectral_fft();
     entry->set_encoding (Entry::ZLIB);
-    entry->set_data (compressed.getData(), compressed.getSize());
+    entry->set_data (compressed->getData(), compressed->getSize());
     return QLProtoCodec::serialize (message);
 }
 
@@ -93,10 +95,7 @@ QLSpectrumHelpers::Block QLSpectrumHelpers::decodeBitmap (const void* data, std:
     jassert (entry->width() == 4096 && entry->height() == 1024 && entry->encoding() == Entry::ZLIB);
 
     // A bitmap entry is inflated whatever its encoding says.
-    auto pixels = QLZlibStreams::inflate (entry->data().data(), entry->data().size());
-    if (pixels.getSize() == 0)
-        return {};
-    return Block (new juce::MemoryBlock (std::move (pixels)));
+    return Block (zlibDecompressBytes (entry->data().data(), entry->data().size()).release());
 }
 
 juce::Image QLSpectrumHelpers::makeThumbnailImage (const void* pixels, std::size_t size, int width, int height)

@@ -1,8 +1,8 @@
 #include "QLTestSupport.h"
+#include "foundation/compression/QLGZIPHelpers.h"
 #include "../QLProtoTestBytes.h"
 
 #include "protocol/codec/QLProtoCodec.h"
-#include "protocol/codec/QLZlibStreams.h"
 #include "protocol/spectrums/QLSpectrumHelpers.h"
 #include "spectrums.ql.h"
 
@@ -45,10 +45,9 @@ Entry thumbnailEntry (const std::string& pixels, int width, int height)
 
 Entry rasterEntry (const std::string& pixels)
 {
-    const auto compressed = QLZlibStreams::compress (pixels.data(), pixels.size());
     Entry entry;
     entry.set_encoding (Entry::ZLIB);
-    entry.set_data (compressed.getData(), compressed.getSize());
+    entry.set_data (qltest::stringOf (*zlibCompressBytes (pixels.data(), pixels.size())));
     return entry;
 }
 
@@ -149,9 +148,8 @@ TEST (QLSpectrumHelpers, UnreadableOrMismatchedMessagesGiveNoPicture)
 {
     const auto pixels = pixelsOf (thumbnailImage (4, 2));
     auto compressedThumbnail = thumbnailEntry ("", 4, 2);
-    const auto zlibPixels = QLZlibStreams::compress (pixels.data(), pixels.size());
     compressedThumbnail.set_encoding (Entry::ZLIB);
-    compressedThumbnail.set_data (zlibPixels.getData(), zlibPixels.getSize());
+    compressedThumbnail.set_data (qltest::stringOf (*zlibCompressBytes (pixels.data(), pixels.size())));
 
     auto message = [] (std::vector<Entry> entries, bool withFeatureData = false, bool feature100 = true)
     {
