@@ -22,16 +22,22 @@ QLSpectrumHelpers::Block QLSpectrumHelpers::encodeThumbnail (const juce::Image& 
     if (! image.isValid())
         return {};
 
-    const auto grey = image.getFormat() == juce::Image::SingleChannel ? image
-                                                                      : image.convertedToFormat (juce::Image::SingleChannel);
-    const int width = grey.getWidth();
-    const int height = grey.getHeight();
+    const int width = image.getWidth();
+    const int height = image.getHeight();
     jassert (width < 256);
 
     std::string pixels ((std::size_t) width * (std::size_t) height, '\0');
-    const juce::Image::BitmapData bitmap (grey, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < height; ++y)
-        std::memcpy (&pixels[(std::size_t) y * (std::size_t) width], bitmap.getLinePointer (y), (std::size_t) width);
+    {
+        auto* row = reinterpret_cast<juce::uint8*> (&pixels[(std::size_t) y * (std::size_t) width]);
+        if (image.getFormat() == juce::Image::SingleChannel)
+            std::memcpy (row, bitmap.getLinePointer (y), (std::size_t) width);
+        else
+            // A colour picture is stored by its brightness (JUCE's own conversion would keep alpha).
+            for (int x = 0; x < width; ++x)
+                row[x] = (juce::uint8) juce::roundToInt (bitmap.getPixelColour (x, y).getBrightness() * 255.0f);
+    }
 
     SpectrumData message;
     auto* entry = message.add_spectral_fft();

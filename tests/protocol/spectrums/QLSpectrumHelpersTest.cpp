@@ -102,6 +102,23 @@ TEST (QLSpectrumHelpers, ThumbnailOfResultsListSizeRoundTrips)
     EXPECT_EQ (QLSpectrumHelpers::encodeThumbnail (juce::Image()), nullptr);
 }
 
+TEST (QLSpectrumHelpers, ThumbnailEncodingTakesWideAndColourImagesToo)
+{
+    qltest::LogCapture log;
+    const auto wide = thumbnailImage (300, 2);
+    const auto encoded = QLSpectrumHelpers::encodeThumbnail (wide);
+    ASSERT_NE (encoded, nullptr);
+    EXPECT_TRUE (log.contains ("QLSpectrumHelpers")) << "a thumbnail 256 or more pixels wide is a logged assertion";
+    EXPECT_EQ (pixelsOf (QLSpectrumHelpers::decodeThumbnail (encoded->getData(), encoded->getSize())), pixelsOf (wide));
+
+    juce::Image colour (juce::Image::RGB, 3, 1, true);
+    colour.setPixelAt (0, 0, juce::Colours::white);
+    colour.setPixelAt (1, 0, juce::Colour (0xff808080));
+    const auto grey = QLSpectrumHelpers::encodeThumbnail (colour);
+    ASSERT_NE (grey, nullptr);
+    EXPECT_EQ (hex (pixelsOf (QLSpectrumHelpers::decodeThumbnail (grey->getData(), grey->getSize()))), "FF 80 00");
+}
+
 TEST (QLSpectrumHelpers, BitmapIsStoredAsZlibAndRoundTrips)
 {
     std::string raster (4096 * 1024, '\0');
