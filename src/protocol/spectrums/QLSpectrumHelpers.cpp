@@ -4,16 +4,27 @@
 #include "protocol/codec/QLProtoCodec.h"
 #include "spectrums.ql.h"
 
+#include <optional>
+
 namespace
 {
 using Entry = SpectrumData_SpectralFFT;
 
-const Entry* firstEntry (const SpectrumData& message, bool thumbnail)
+// The first entry of the wanted kind in a complete SpectrumData; nothing when the bytes do not
+// parse (an entry without data, a FeatureData without its required field ...) or hold none.
+std::optional<Entry> firstEntry (const void* data, std::size_t size, bool thumbnail)
 {
-    for (const auto& entry : message.spectral_fft())
+    if (data == nullptr || size == 0)
+        return std::nullopt;
+
+    SpectrumData message;
+    if (! QLProtoCodec::parse (message, data, size))
+        return std::nullopt;
+
+    for (auto& entry : *message.mutable_spectral_fft())
         if (entry.thumbnail() == thumbnail)
-            return &entry;
-    return nullptr;
+            return std::move (entry);
+    return std::nullopt;
 }
 }
 
@@ -50,15 +61,8 @@ QLSpectrumHelpers::Block QLSpectrumHelpers::encodeThumbnail (const juce::Image& 
 
 juce::Image QLSpectrumHelpers::decodeThumbnail (const void* data, std::size_t size)
 {
-    if (data == nullptr || size == 0)
-        return {};
-
-    SpectrumData message;
-    if (! QLProtoCodec::parse (message, data, size))
-        return {};
-
-    const auto* entry = firstEntry (message, true);
-    if (entry == nullptr)
+    const auto entry = firstEntry (data, size, true);
+    if (! entry.has_value())
         return {};
 
     if (entry->encoding() == Entry::ZLIB)
@@ -87,15 +91,8 @@ QLSpectrumHelpers::Block QLSpectrumHelpers::encodeBitmap (const void* pixels, st
 
 QLSpectrumHelpers::Block QLSpectrumHelpers::decodeBitmap (const void* data, std::size_t size)
 {
-    if (data == nullptr || size == 0)
-        return {};
-
-    SpectrumData message;
-    if (! QLProtoCodec::parse (message, data, size))
-        return {};
-
-    const auto* entry = firstEntry (message, false);
-    if (entry == nullptr)
+    const auto entry = firstEntry (data, size, false);
+    if (! entry.has_value())
         return {};
 
     jassert (entry->width() == 4096 && entry->height() == 1024 && entry->encoding() == Entry::ZLIB);
