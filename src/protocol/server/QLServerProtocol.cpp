@@ -10,7 +10,7 @@ namespace
 std::atomic<bool> registered { false };
 }
 
-void registerServerProtocolFile()
+void QLServerProtocol::registerFile()
 {
     static std::once_flag once;
 
@@ -18,7 +18,6 @@ void registerServerProtocolFile()
     {
         GOOGLE_PROTOBUF_VERIFY_VERSION;
 
-        // Imported files first, in import order, then this file's own first type.
         (void) MetricData::default_instance();
         (void) UpdateRequest::default_instance();
         (void) DownloadRequest::default_instance();
@@ -30,7 +29,7 @@ void registerServerProtocolFile()
     });
 }
 
-bool isServerProtocolFileRegistered() noexcept
+bool QLServerProtocol::isRegistered() noexcept
 {
     return registered;
 }

@@ -244,3 +244,30 @@ TEST (ServerEnvelope, MergeCombinesPayloadsFieldByField)
     EXPECT_THROW (QLProtoCodec::merge (target, target), google::protobuf::FatalException);
     EXPECT_EQ (hexOf (target), before);
 }
+
+TEST (ServerEnvelope, BytesNotUnderstoodInsideNestedPayloadsAreDropped)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::string kept;
+    };
+
+    // Metric kind 9 is undeclared and field 3 is unknown at both levels; a redirect has no field 4.
+    const Case clientCases[] = {
+        { "metrics from the imported file", "08 01 10 01 D2 07 0B 0A 07 0A 01 61 10 09 18 05 18 07", "08 01 10 01 D2 07 05 0A 03 0A 01 61" },
+        { "artwork resize", "08 01 10 01 E2 06 08 1A 06 08 01 10 02 18 03", "08 01 10 01 E2 06 06 1A 04 08 01 10 02" },
+    };
+
+    for (const auto& c : clientCases)
+    {
+        ClientMessage message;
+        EXPECT_TRUE (parseFromHex (message, c.bytes)) << c.what;
+        EXPECT_EQ (hexOf (message), c.kept) << c.what;
+    }
+
+    ServerMessage audition;
+    EXPECT_TRUE (parseFromHex (audition, "08 02 10 01 DA 06 04 3A 02 20 01"));
+    EXPECT_EQ (hexOf (audition), "08 02 10 01 DA 06 02 3A 00");
+}

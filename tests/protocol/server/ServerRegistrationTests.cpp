@@ -5,8 +5,8 @@
 
 TEST (ServerRegistration, SecondRegistrationKeepsTheSameDefaultInstances)
 {
-    registerServerProtocolFile();
-    ASSERT_TRUE (isServerProtocolFileRegistered());
+    QLServerProtocol::registerFile();
+    ASSERT_TRUE (QLServerProtocol::isRegistered());
 
     const google::protobuf::MessageLite* before[] = {
         &LoginRequest::default_instance(), &ServerMessage::default_instance(), &ClientMessage::default_instance(),
@@ -15,7 +15,7 @@ TEST (ServerRegistration, SecondRegistrationKeepsTheSameDefaultInstances)
         &SpottingPlaylistResponse::default_instance(), &UploadRequest::default_instance(),
     };
 
-    registerServerProtocolFile();
+    QLServerProtocol::registerFile();
 
     const google::protobuf::MessageLite* after[] = {
         &LoginRequest::default_instance(), &ServerMessage::default_instance(), &ClientMessage::default_instance(),
@@ -39,7 +39,7 @@ TEST (ServerRegistration, SecondRegistrationKeepsTheSameDefaultInstances)
 
 TEST (ServerRegistration, DefaultInstanceFieldsPointAtDefaultInstancesWithoutBeingPresent)
 {
-    registerServerProtocolFile();
+    QLServerProtocol::registerFile();
 
     const auto& audition = AuditionResponse::default_instance();
     EXPECT_EQ (&audition.http_redirect_response(), &HttpRedirectResponse::default_instance());
