@@ -4,28 +4,27 @@
 
 namespace
 {
-juce::StringArray categoriesOf (WTHES_Session session, const char* word)
+/** Walks one of the kit's first/next pairs to its end. */
+template <typename First, typename Next>
+juce::StringArray walk (WTHES_Session session, const char* name, First first, Next next)
 {
     juce::StringArray found;
     char buffer[64];
 
-    for (auto ok = WTHES_GetFirstCategory (session, word, buffer, sizeof (buffer)); ok > 0;
-         ok = WTHES_GetNextCategory (session, buffer, sizeof (buffer)))
+    for (auto ok = first (session, name, buffer, (int) sizeof (buffer)); ok > 0; ok = next (session, buffer, (int) sizeof (buffer)))
         found.add (juce::String::fromUTF8 (buffer));
 
     return found;
 }
 
+juce::StringArray categoriesOf (WTHES_Session session, const char* word)
+{
+    return walk (session, word, WTHES_GetFirstCategory, WTHES_GetNextCategory);
+}
+
 juce::StringArray termsOf (WTHES_Session session, const char* category)
 {
-    juce::StringArray found;
-    char buffer[64];
-
-    for (auto ok = WTHES_GetFirstTerm (session, category, buffer, sizeof (buffer)); ok > 0;
-         ok = WTHES_GetNextTerm (session, buffer, sizeof (buffer)))
-        found.add (juce::String::fromUTF8 (buffer));
-
-    return found;
+    return walk (session, category, WTHES_GetFirstTerm, WTHES_GetNextTerm);
 }
 
 juce::File writeLexicon (const qltest::TempFolder& folder)
