@@ -1,5 +1,7 @@
 #include "database/search/findparsesqlite.h"
 
+#include "database/sqlite/SQLiteQuoting.h"
+
 namespace
 {
 using Node = ExpressionNode;
@@ -46,7 +48,7 @@ bool findparsesqlite::translateWhere (juce::String& output, ExpressionNode* root
     translateExpression (expression, pieces, root);
 
     output = "recid in (SELECT docid from `fulltext` WHERE `fulltext` MATCH '"
-           + expression.replace ("'", "''")
+           + sqliteEscapeString (expression)
            + "')";
     return true;
 }
