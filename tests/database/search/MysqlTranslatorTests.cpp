@@ -167,6 +167,11 @@ TEST (MysqlTranslator, ConditionsSelectTheExpectedRowsOnMariaDB)
 
     findparsemysql translator (&fullTextFields);
     EXPECT_EQ (library.ids (translator.buildCondition ("*")), "1,2,3,4,5,6,7,8,9,10");
+
+    // Malformed terms still give conditions the server accepts.
+    for (auto* text : { "(dog,cat", "dog)", "+dog", "a<>b", "dog,,cat", "-(-(dog))", "dog -", ",dog",
+                        "(((dog)))", "-*rain", "Description^", "^rain", "dog  a", "\"\" dog", "", "-" })
+        EXPECT_FALSE (library.ids (translator.buildCondition (text)).startsWith ("error")) << "text: " << text;
 }
 
 TEST (MysqlTranslator, ThesaurusConditionsSelectTheExpectedRowsOnMariaDB)
