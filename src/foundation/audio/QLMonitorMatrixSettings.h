@@ -1,0 +1,48 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <array>
+#include <memory>
+
+/** How the audition player's 25 output legs are fed from the channels of the file being played
+    or converted: per leg a set of source channels, a linear volume and a mute flag, plus one flag
+    that reverses the order. The audition player owns one; file conversion asks it which source
+    channels are in use; it is stored as the "monitormatrix" XML element with the player state. */
+class QLMonitorMatrixSettings
+{
+public:
+    static constexpr int numLegs = 25;
+
+    struct Leg
+    {
+        float volume = 1.0f;
+        juce::BigInteger routing;   // bit n set: source channel n feeds the leg
+        bool muted = false;
+    };
+
+    QLMonitorMatrixSettings();
+    QLMonitorMatrixSettings (const QLMonitorMatrixSettings&) = default;
+    QLMonitorMatrixSettings& operator= (const QLMonitorMatrixSettings&) = default;
+
+    /** The straight-through matrix: leg n takes channel n at unity, nothing muted, not reversed. */
+    void reset();
+
+    /** Empties every leg's routing at unity volume, unmuted; the reverse flag is kept. */
+    void clear();
+
+    /** A leg is audible when it is routed, not muted and its volume is not 0 (NaN counts as not 0).
+        Leg numbers outside 0..24 are never audible. */
+    bool isLegAudible (int leg) const;
+
+    /** Union of the routing of the audible legs among the first min(legCount, 25). */
+    juce::BigInteger getUsedChannels (int legCount) const;
+
+    /** Highest channel in getUsedChannels (legCount), or -1 when none is used. */
+    int getHighestUsedChannel (int legCount) const;
+
+    std::unique_ptr<juce::XmlElement> toXml() const;
+
+    std::array<Leg, numLegs> legs;
+    bool reverse = false;
+};

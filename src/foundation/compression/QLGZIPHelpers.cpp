@@ -1,0 +1,83 @@
+#include "foundation/compression/QLGZIPHelpers.h"
+
+#include <lz4.h>
+
+#include <cstring>
+
+namespace
+{
+constexpr size_t lz4HeaderSize = 12;
+constexpr size_t lz4MaxInputSize = 0x7E000000;   // LZ4_MAX_INPUT_SIZE
+constexpr int zlibReadChunk = 32768;
+}
+
+std::unique_ptr<juce::MemoryBlock> lz4CompressMemoryBlock (const juce::MemoryBlock& data)
+{
+    const size_t inputSize = data.getSize();
+    const size_t capacity = inputSize <= lz4MaxInputSize ? inputSize + inputSize / 255 + 16 : 0;
+
+    auto block = std::make_unique<juce::MemoryBlock> (capacity + lz4HeaderSize, false);
+    std::memcpy (block->getData(), "bv41", 4);
+
+    const int compressedSize = LZ4_compress_default (static_cast<const char*> (data.getData()),
+                                                     static_cast<char*> (block->getData()) + lz4HeaderSize,
+                                                     (int) inputSize, (int) capacity);
+    if (compressedSize < 1)
+        return nullptr;
+
+    auto* bytes = static_cast<uint8_t*> (block->getData());
+    const auto writeLE32 = [] (uint8_t* where, uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            where[i] = (uint8_t) (value >> (8 * i));
+    };
+    writeLE32 (bytes + 4, (uint32_t) inputSize);
+    writeLE32 (bytes + 8, (uint32_t) compressedSize);
+
+    block->setSize (lz4HeaderSize + (size_t) compressedSize);
+    return block;
+}
+
+std::unique_ptr<juce::MemoryBlock> lz4CompressBigInteger (const juce::BigInteger& set)
+{
+    return lz4CompressMemoryBlock (set.toMemoryBlock());
+}
+
+std::unique_ptr<juce::MemoryBlock> zlibCompressBytes (const void* bytes, size_t length)
+{
+    auto block = std::make_unique<juce::MemoryBlock>();
+    {
+        juce::MemoryOutputStream out (*block, false);
+        juce::GZIPCompressorOutputStream zipper (out);
+        const bool written = length == 0 || zipper.write (bytes, length);
+        jassert (written);
+        juce::ignoreUnused (written);
+        zipper.flush();
+    }
+    return block;
+}
+
+std::unique_ptr<juce::MemoryBlock> zlibDecompressBytes (const void* bytes, size_t length)
+{
+    if (bytes == nullptr || length == 0)
+        return nullptr;
+
+    juce::MemoryInputStream source (bytes, length, false);
+    juce::GZIPDecompressorInputStream unzipper (&source, false,
+                                                juce::GZIPDecompressorInputStream::zlibFormat);
+
+    auto block = std::make_unique<juce::MemoryBlock>();
+    juce::HeapBlock<char> buffer (zlibReadChunk);
+
+    while (! unzipper.isExhausted())
+    {
+        const int got = unzipper.read (buffer.get(), zlibReadChunk);
+        if (got <= 0)
+            break;
+        block->append (buffer.get(), (size_t) got);
+    }
+
+    if (block->getSize() == 0)
+        return nullptr;
+    return block;
+}

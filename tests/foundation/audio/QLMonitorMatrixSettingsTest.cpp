@@ -1,0 +1,72 @@
+#include "QLTestSupport.h"
+
+#include "foundation/audio/QLMonitorMatrixSettings.h"
+
+#include <cmath>
+
+TEST (QLMonitorMatrixSettings, HighestUsedChannelFollowsResetClearAndLegCount)
+{
+    QLMonitorMatrixSettings matrix;
+    matrix.reset();
+    EXPECT_EQ (matrix.getHighestUsedChannel (2), 1);
+    EXPECT_EQ (matrix.getHighestUsedChannel (25), 24);
+    EXPECT_EQ (matrix.getHighestUsedChannel (100), 24);
+    EXPECT_EQ (matrix.getHighestUsedChannel (0), -1);
+    EXPECT_EQ (matrix.getHighestUsedChannel (-3), -1);
+
+    matrix.reverse = true;
+    matrix.clear();
+    EXPECT_EQ (matrix.getHighestUsedChannel (2), -1);
+    EXPECT_EQ (matrix.getHighestUsedChannel (25), -1);
+    EXPECT_TRUE (matrix.reverse);
+}
+
+TEST (QLMonitorMatrixSettings, SilentLegsDoNotContributeToUsedChannels)
+{
+    QLMonitorMatrixSettings matrix;
+    matrix.reset();
+    matrix.legs[0].volume = 0.0f;
+    matrix.legs[1].muted = true;
+    matrix.legs[2].volume = std::nanf ("");
+    matrix.legs[3].routing.setBit (7);
+
+    EXPECT_FALSE (matrix.isLegAudible (0));
+    EXPECT_FALSE (matrix.isLegAudible (1));
+    EXPECT_TRUE (matrix.isLegAudible (2));
+    EXPECT_FALSE (matrix.isLegAudible (25));
+    EXPECT_EQ (matrix.getUsedChannels (4).toString (2), "10001100");
+
+    QLMonitorMatrixSettings copy;
+    copy = matrix;
+    EXPECT_EQ (copy.getUsedChannels (4), matrix.getUsedChannels (4));
+}
+
+TEST (QLMonitorMatrixSettings, XmlHoldsReverseAndOneElementPerLeg)
+{
+    QLMonitorMatrixSettings matrix;
+    matrix.reset();
+    matrix.legs[5].routing.setBit (3);   // channels 3 and 5
+    matrix.legs[6].muted = true;
+    matrix.legs[7].volume = 0.5f;
+    matrix.legs[8].routing.clear();
+
+    auto xml = matrix.toXml();
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "monitormatrix");
+    EXPECT_EQ (xml->getStringAttribute ("reverse"), "0");
+    ASSERT_EQ (xml->getNumChildElements(), 25);
+
+    auto* leg4 = xml->getChildElement (4);
+    EXPECT_EQ (leg4->getTagName(), "element");
+    EXPECT_EQ (leg4->getStringAttribute ("leg"), "4");
+    EXPECT_EQ (leg4->getStringAttribute ("muted"), "0");
+    EXPECT_EQ (leg4->getStringAttribute ("volume"), "1.0");
+    EXPECT_EQ (leg4->getAllSubText(), "10");
+
+    EXPECT_EQ (xml->getChildElement (0)->getAllSubText(), "1");
+    EXPECT_EQ (xml->getChildElement (5)->getAllSubText(), "28");
+    EXPECT_EQ (xml->getChildElement (6)->getStringAttribute ("muted"), "1");
+    EXPECT_EQ (xml->getChildElement (7)->getStringAttribute ("volume"), "0.5");
+    EXPECT_EQ (xml->getChildElement (8)->getAllSubText(), "0");
+    EXPECT_EQ (xml->getChildElement (24)->getAllSubText(), "1000000");
+}

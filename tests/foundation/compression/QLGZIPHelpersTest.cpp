@@ -1,0 +1,87 @@
+#include "QLTestSupport.h"
+
+#include "foundation/compression/QLGZIPHelpers.h"
+
+#include <lz4.h>
+
+namespace
+{
+uint32_t readLE32 (const juce::MemoryBlock& block, size_t offset)
+{
+    auto* b = static_cast<const uint8_t*> (block.getData()) + offset;
+    return (uint32_t) b[0] | ((uint32_t) b[1] << 8) | ((uint32_t) b[2] << 16) | ((uint32_t) b[3] << 24);
+}
+}
+
+TEST (QLGZIPHelpers, Lz4OfEmptyBlockIsHeaderAndOneByte)
+{
+    std::unique_ptr<juce::MemoryBlock> results[] = { lz4CompressMemoryBlock ({}), lz4CompressBigInteger ({}) };
+    for (auto& result : results)
+    {
+        ASSERT_NE (result, nullptr);
+        ASSERT_EQ (result->getSize(), 13u);
+        EXPECT_EQ (juce::String::toHexString (result->getData(), 4, 0), "62763431");
+        EXPECT_EQ (readLE32 (*result, 4), 0u);
+        EXPECT_EQ (readLE32 (*result, 8), 1u);
+    }
+}
+
+TEST (QLGZIPHelpers, Lz4HeaderRecordsSizesAndBlockDecompressesToInput)
+{
+    juce::MemoryBlock input (1000);
+    input.fillWith ('x');
+
+    auto result = lz4CompressMemoryBlock (input);
+    ASSERT_NE (result, nullptr);
+    EXPECT_LT (result->getSize(), 100u);
+    EXPECT_EQ (readLE32 (*result, 4), 1000u);
+    EXPECT_EQ (readLE32 (*result, 8), result->getSize() - 12);
+
+    juce::MemoryBlock restored (1000);
+    const int got = LZ4_decompress_safe (static_cast<const char*> (result->getData()) + 12,
+                                         static_cast<char*> (restored.getData()),
+                                         (int) readLE32 (*result, 8), 1000);
+    EXPECT_EQ (got, 1000);
+    EXPECT_EQ (restored, input);
+}
+
+TEST (QLGZIPHelpers, Lz4OfBigIntegerCompressesItsLittleEndianBytes)
+{
+    juce::BigInteger set;
+    set.setBit (3);
+    set.setBit (17);
+
+    auto result = lz4CompressBigInteger (set);
+    ASSERT_NE (result, nullptr);
+    EXPECT_EQ (readLE32 (*result, 4), 3u);   // (17 + 8) / 8 bytes
+
+    uint8_t restored[3] = {};
+    LZ4_decompress_safe (static_cast<const char*> (result->getData()) + 12, (char*) restored,
+                         (int) readLE32 (*result, 8), 3);
+    EXPECT_EQ (restored[0], 0x08);
+    EXPECT_EQ (restored[1], 0x00);
+    EXPECT_EQ (restored[2], 0x02);
+}
+
+TEST (QLGZIPHelpers, ZlibRoundTripsAndRejectsForeignBytes)
+{
+    juce::MemoryBlock input;
+    for (int i = 0; i < 100000; ++i)
+    {
+        const auto byte = (uint8_t) ((i * 7) % 251);
+        input.append (&byte, 1);
+    }
+
+    auto packed = zlibCompressBytes (input.getData(), input.getSize());
+    ASSERT_NE (packed, nullptr);
+    ASSERT_GE (packed->getSize(), 6u);
+    EXPECT_EQ (static_cast<const uint8_t*> (packed->getData())[0], 0x78);   // zlib header, 32 K window
+
+    auto unpacked = zlibDecompressBytes (packed->getData(), packed->getSize());
+    ASSERT_NE (unpacked, nullptr);
+    EXPECT_EQ (*unpacked, input);
+
+    const char notZlib[] = "this is not a zlib stream";
+    EXPECT_EQ (zlibDecompressBytes (notZlib, sizeof (notZlib)), nullptr);
+    EXPECT_EQ (zlibDecompressBytes (nullptr, 0), nullptr);
+}
