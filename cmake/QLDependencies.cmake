@@ -30,6 +30,8 @@ ql_pkg(samplerate samplerate)
 ql_pkg(rubberband rubberband)
 ql_pkg(snappy_pc snappy)
 ql_pkg(mariadb libmariadb)
+# Debian's JUCE decodes FLAC and Ogg Vorbis with the system libraries instead of its bundled copies.
+ql_pkg(juce_codecs flac vorbisfile vorbisenc vorbis ogg zlib)
 
 # tolua++ and lua-zlib ship no pkg-config file.
 find_library(TOLUA_LIBRARY NAMES tolua++5.1 REQUIRED)

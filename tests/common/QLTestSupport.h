@@ -8,6 +8,14 @@
 #include <functional>
 #include <mutex>
 
+// Lets tests write EXPECT_EQ ("text", someString) and prints juce::String values readably.
+namespace juce
+{
+inline bool operator== (const char* a, const String& b) noexcept  { return b == a; }
+inline bool operator!= (const char* a, const String& b) noexcept  { return b != a; }
+inline void PrintTo (const String& s, std::ostream* os)            { *os << '"' << s.toStdString() << '"'; }
+}
+
 namespace qltest
 {
 /** A fresh folder below the system temp folder, deleted with everything in it on destruction. */
