@@ -107,6 +107,15 @@ juce::String filtered (const juce::String& text, Keep&& keep)
     return result;
 }
 
+template <typename Map>
+juce::String mapped (const juce::String& text, Map&& map)
+{
+    juce::String result;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        result += juce::String::charToString (map (p.getAndAdvance()));
+    return result;
+}
+
 juce::String capitaliseWords (const juce::String& text)
 {
     juce::String result;
@@ -232,25 +241,9 @@ void NamingExpression::applyModifier (const juce::String& token, Part& part, Par
             return c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         });
     else if (token.startsWith ("ac"))
-    {
-        juce::String upper;
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            const auto c = p.getAndAdvance();
-            upper += juce::String::charToString ((c >= 'a' && c <= 'z') ? c - 32 : c);
-        }
-        text = upper;
-    }
+        text = mapped (text, [] (juce::juce_wchar c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; });
     else if (token.startsWith ("nc"))
-    {
-        juce::String lower;
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            const auto c = p.getAndAdvance();
-            lower += juce::String::charToString ((c >= 'A' && c <= 'Z') ? c + 32 : c);
-        }
-        text = lower;
-    }
+        text = mapped (text, [] (juce::juce_wchar c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; });
     else if (token.startsWith ("cw") || token.startsWith ("wc"))
         text = capitaliseWords (text);
     else if (token.startsWith ("ss"))

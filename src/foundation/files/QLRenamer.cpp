@@ -122,18 +122,18 @@ juce::Result QLRenamer::rename (const juce::StringArray& files, const juce::Stri
 
     if (files.size() > 1)
     {
+        const auto hasNumberedSuffix = cantarMode && suffix.length() > 1 && suffix.startsWithChar ('_')
+                                       && suffix.substring (1).getIntValue() > 0;
+
         juce::String pathBase, pathSuffix, pathExtension;
         splitChannelSuffix (files[0], pathBase, pathSuffix, pathExtension);
 
-        if (pathSuffix.isNotEmpty())
+        // Numbered suffixes are written without a dot (Gate_1.wav), so they are not appended here.
+        if (pathSuffix.isNotEmpty() && ! hasNumberedSuffix)
         {
             const auto dotted = pathSuffix.startsWithChar ('.') ? pathSuffix : "." + pathSuffix;
 
-            // Numbered suffixes are written without a dot (Gate_1.wav), whatever the name ends with.
-            const auto isNumbered = cantarMode && suffix.length() > 1 && suffix.startsWithChar ('_')
-                                    && suffix.substring (1).getIntValue() > 0;
-
-            if (! isNumbered && ! name.endsWith (dotted))
+            if (! name.endsWith (dotted))
                 name += dotted;
         }
 
@@ -149,7 +149,7 @@ juce::Result QLRenamer::rename (const juce::StringArray& files, const juce::Stri
             memberToken.compile (firstATokenPattern, true);
             pattern.compile ("(.*)(\\.[Aa]\\d+?)(?=\\..{3,4}$)", false);
         }
-        else if (cantarMode && suffix.length() > 1 && suffix.startsWithChar ('_') && suffix.substring (1).getIntValue() > 0)
+        else if (hasNumberedSuffix)
         {
             naming = Naming::numbered;
             jassert (QLRegEx (numberedTokenPattern, true).find (firstFile.getFileName()));

@@ -242,21 +242,21 @@ int QLRegEx::groupCount() const
 
 int QLRegEx::start (int group) const
 {
-    if (expression == nullptr)
-        return -1;
-
-    auto status = U_ZERO_ERROR;
-    const auto position = uregex_start (expression, group, &status);
-    return U_SUCCESS (status) ? position : -1;
+    return groupOffset (group, uregex_start);
 }
 
 int QLRegEx::end (int group) const
+{
+    return groupOffset (group, uregex_end);
+}
+
+int QLRegEx::groupOffset (int group, int32_t (*offsetOf) (URegularExpression*, int32_t, UErrorCode*)) const
 {
     if (expression == nullptr)
         return -1;
 
     auto status = U_ZERO_ERROR;
-    const auto position = uregex_end (expression, group, &status);
+    const auto position = offsetOf (expression, group, &status);
     return U_SUCCESS (status) ? position : -1;
 }
 

@@ -63,4 +63,5 @@ private:
     PatternCache* cache = nullptr;
 
     void closeExpression();
+    int groupOffset (int group, int32_t (*offsetOf) (URegularExpression*, int32_t, UErrorCode*)) const;
 };

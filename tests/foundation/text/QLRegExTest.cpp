@@ -95,8 +95,7 @@ TEST (QLRegEx, BadPatternIsLoggedAndLeavesTextAsItWas)
     QLRegEx regex ("([a-z");
 
     EXPECT_FALSE (regex.isValid());
-    EXPECT_TRUE (log.contains ("pattern:([a-z")) << log.lines().joinIntoString ("\n");
-    EXPECT_TRUE (log.lines()[0].startsWith ("Error:"));
+    EXPECT_EQ (log.lines()[0], "Error:" + juce::String ((int) U_REGEX_MISSING_CLOSE_BRACKET) + " pattern:([a-z");
     EXPECT_EQ (regex.replaceAll ("abc", "x", true), juce::String ("abc"));
     EXPECT_FALSE (regex.find ("abc"));
 
