@@ -1,0 +1,21 @@
+#pragma once
+
+#include <lua.hpp>
+
+/** A registrar installs one module or type in a state, leaves the stack as it found it and
+    returns 1 for success. */
+using LuaModuleRegistrar = int (*) (lua_State*);
+
+/** Installs the common set of modules in a state, in their fixed order. A registrar that reports
+    failure is logged as an assertion and the rest still run. Returns 1. */
+int registerLuaModules (lua_State* L);
+
+/** Creates the global table `ql` whose field `null` is an empty table with the registry
+    metatable "ql.null.meta" (its __tostring gives "null"). Scripts and the record conversions
+    use it as the explicit null. Returns 1. */
+int registerQLNull (lua_State* L);
+
+/** The "qlencrypt"/"qldecrypt" globals come from the crypto helpers, which sit in a library that
+    builds on this one; they install their registrar here at start-up. Until then, and with null,
+    registerLuaModules skips that step. */
+void setLuaCipherFunctionsRegistrar (LuaModuleRegistrar registrar);

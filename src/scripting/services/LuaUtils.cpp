@@ -1,0 +1,168 @@
+#include "scripting/services/LuaUtils.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+const char* const unableToParse = "unable to parse object";
+
+// A table that holds itself would recurse forever; nesting this deep is taken as such a cycle.
+constexpr int maxTableDepth = 200;
+
+juce::var numberToVar (lua_Number n)
+{
+    if (! std::isfinite (n) || std::floor (n) != n)
+        return n;
+    if (n >= (lua_Number) std::numeric_limits<int>::min() && n <= (lua_Number) std::numeric_limits<int>::max())
+        return (int) n;
+    if (n >= -9.2233720368547758e18 && n < 9.2233720368547758e18)
+        return (juce::int64) n;
+    return n;
+}
+
+juce::String convertValue (lua_State* L, juce::var& target, int depth);
+
+juce::String convertTable (lua_State* L, juce::var& target, int depth)
+{
+    if (depth > maxTableDepth || ! lua_checkstack (L, 4))
+        return unableToParse;
+
+    const int table = lua_gettop (L);
+    lua_rawgeti (L, table, 1);
+    const bool isArray = ! lua_isnil (L, -1);
+    lua_pop (L, 1);
+
+    if (isArray)
+    {
+        target = juce::var (juce::Array<juce::var>());
+        lua_pushnil (L);
+        while (lua_next (L, table) != 0)
+        {
+            juce::var element;
+            const auto error = convertValue (L, element, depth + 1);
+            target.append (error.isEmpty() ? element : juce::var());
+            lua_pop (L, 1);
+            if (error.isNotEmpty())
+            {
+                lua_pop (L, 1);   // the key: the walk ends here
+                return error;
+            }
+        }
+        return {};
+    }
+
+    auto* object = new juce::DynamicObject();
+    target = juce::var (object);
+    lua_pushnil (L);
+    while (lua_next (L, table) != 0)
+    {
+        juce::String name;
+        if (lua_type (L, -2) == LUA_TSTRING)
+            name = juce::String::fromUTF8 (lua_tostring (L, -2));
+        else if (lua_type (L, -2) == LUA_TNUMBER)
+            name = juce::String ((double) lua_tonumber (L, -2));
+
+        if (name.isNotEmpty())
+        {
+            juce::var value;
+            if (convertValue (L, value, depth + 1).isNotEmpty())
+                value = juce::var();   // a failing property stays void; the object goes on
+            object->setProperty (name, value);
+        }
+        lua_pop (L, 1);
+    }
+    return {};
+}
+
+juce::String convertValue (lua_State* L, juce::var& target, int depth)
+{
+    switch (lua_type (L, -1))
+    {
+        case LUA_TNIL:
+        case LUA_TUSERDATA:
+            target = juce::var();
+            return {};
+        case LUA_TBOOLEAN:
+            target = lua_toboolean (L, -1) != 0;
+            return {};
+        case LUA_TNUMBER:
+            target = numberToVar (lua_tonumber (L, -1));
+            return {};
+        case LUA_TSTRING:
+        {
+            size_t length = 0;
+            const char* bytes = lua_tolstring (L, -1, &length);
+            target = juce::String::fromUTF8 (bytes, (int) length);
+            return {};
+        }
+        case LUA_TTABLE:
+            return convertTable (L, target, depth);
+        default:
+            return unableToParse;
+    }
+}
+
+template <bool numberKeysToo>
+void tableToProperties (lua_State* L, juce::ValueTree& tree)
+{
+    if (! lua_istable (L, -1) || ! lua_checkstack (L, 4))
+    {
+        jassertfalse;
+        return;
+    }
+
+    const int table = lua_gettop (L);
+    lua_pushnil (L);
+    while (lua_next (L, table) != 0)
+    {
+        juce::String name;
+        if (lua_type (L, -2) == LUA_TSTRING)
+            name = juce::String::fromUTF8 (lua_tostring (L, -2));
+        else if (numberKeysToo && lua_type (L, -2) == LUA_TNUMBER)
+            name = juce::String ((juce::int64) lua_tonumber (L, -2));
+
+        if (name.isNotEmpty())
+        {
+            juce::var value;
+            if (convertValue (L, value, 0).isNotEmpty())
+                value = juce::var();
+            tree.setProperty (name, value, nullptr);
+        }
+        lua_pop (L, 1);
+    }
+}
+}
+
+juce::String convertLuaValue (lua_State* L, juce::var& target)
+{
+    return convertValue (L, target, 0);
+}
+
+juce::var luaValueToVar (lua_State* L)
+{
+    if (lua_gettop (L) < 1)
+    {
+        lua_pushstring (L, "pass in the object to parse");
+        lua_error (L);
+        return {};
+    }
+
+    juce::var result;
+    if (convertLuaValue (L, result).isNotEmpty())
+        return {};
+    return result;
+}
+
+void luaTableToValueTreeProperties (lua_State* L, juce::ValueTree& tree)
+{
+    tableToProperties<true> (L, tree);
+}
+
+void luaTableToTreeProperties (lua_State* L, juce::ValueTree& tree)
+{
+    jassert (L != nullptr && tree.isValid());
+    if (L == nullptr || ! tree.isValid())
+        return;
+    tableToProperties<false> (L, tree);
+}

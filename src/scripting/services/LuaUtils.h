@@ -1,0 +1,25 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <lua.hpp>
+
+/** Conversions between Lua values on the stack and JUCE values. Each works on the stack of the
+    calling thread's state and leaves it as it found it. */
+
+/** Converts the value on top into target. Returns "" on success, "unable to parse object" for a
+    function, thread or light userdata (target unchanged). nil and full userdata give void; an
+    integral number gives an int var; a table whose [1] is not nil becomes an array of every entry
+    in traversal order, any other table an object of its string- and number-keyed entries. */
+juce::String convertLuaValue (lua_State* L, juce::var& target);
+
+/** convertLuaValue of the top value into a fresh var; void when it fails. An empty stack raises
+    the Lua error "pass in the object to parse". */
+juce::var luaValueToVar (lua_State* L);
+
+/** Sets one property per entry of the table on top (without undo): string keys by name, number
+    keys as the decimal text of their integer part; other keys are skipped. */
+void luaTableToValueTreeProperties (lua_State* L, juce::ValueTree& tree);
+
+/** As luaTableToValueTreeProperties, but string keys only. */
+void luaTableToTreeProperties (lua_State* L, juce::ValueTree& tree);
