@@ -1,0 +1,3 @@
+#include "app/services/CantarMode.h"
+
+std::atomic<bool> cantarMode { false };
