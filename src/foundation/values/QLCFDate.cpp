@@ -1,4 +1,5 @@
 #include "foundation/values/QLCFDate.h"
+#include "foundation/values/QLCFRetain.h"
 #include "foundation/values/QLCFAssert.h"
 #include "foundation/values/QLCFString.h"
 
@@ -151,11 +152,7 @@ juce::Time timeFromGMTFields (CFAbsoluteTime at, bool useLocalTime)
 }
 
 //==============================================================================
-QLCFDate::QLCFDate (CFDateRef d) : date (d)
-{
-    if (date != nullptr)
-        CFRetain (date);
-}
+QLCFDate::QLCFDate (CFDateRef d) : date (qlcfRetained (d)) {}
 
 QLCFDate::QLCFDate (juce::Time time) : date (CFDateCreate (kCFAllocatorDefault, absoluteTimeOf (time))) {}
 
@@ -167,18 +164,13 @@ QLCFDate::QLCFDate (const QLCFDate& other) : QLCFDate (other.date) {}
 
 QLCFDate& QLCFDate::operator= (const QLCFDate& other)
 {
-    if (other.date != nullptr)
-        CFRetain (other.date);
-    if (date != nullptr)
-        CFRelease (date);
-    date = other.date;
+    qlcfShare (date, other.date);
     return *this;
 }
 
 QLCFDate::~QLCFDate()
 {
-    if (date != nullptr)
-        CFRelease (date);
+    qlcfRelease (date);
 }
 
 QLCFDate QLCFDate::parse (const juce::String& text)
