@@ -133,7 +133,13 @@ CFDateRef parseText (const juce::String& text)
     if (length == 0)
         return nullptr;
     if (length >= 21)
+    {
+        // Every field is read with atoi, so any long text would give some date; one that does
+        // not even start with a year (a sentence typed into a date field) gives none instead.
+        if (! text.substring (0, 4).containsOnly ("0123456789"))
+            return nullptr;
         return parseLongForm (text);
+    }
     if (length == 10 && (text[4] == '/' || text[4] == '-'))
     {
         const juce::Time midnight (numberAt (text, 0, 4), numberAt (text, 5, 7) - 1, numberAt (text, 8, 10), 0, 0, 0, 0, true);
