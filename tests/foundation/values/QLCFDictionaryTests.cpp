@@ -322,6 +322,9 @@ TEST (QLCFDictionaryTest, StringPairsStringArraysAndMerging)
     record.setArray (mixed, "list");
     EXPECT_EQ (record.getStringArray ("list"), juce::StringArray ("x", "y"));
     EXPECT_TRUE (record.getStringArray ("a").isEmpty());
+    record.setStringArray (juce::StringArray ("p", "", "q"), "strings");
+    EXPECT_EQ (record.getValueType ("strings"), 7);
+    EXPECT_EQ (record.getStringArray ("strings"), juce::StringArray ("p", "", "q"));
 
     QLCFDictionary other;
     other.setString ("replaced", "a");
@@ -333,7 +336,7 @@ TEST (QLCFDictionaryTest, StringPairsStringArraysAndMerging)
     EXPECT_FALSE (record.hasKey (""));
     EXPECT_TRUE (record.isNull ("c"));
     record.addEntriesFrom (record); // merging into itself changes nothing
-    EXPECT_EQ (record.count(), 4);
+    EXPECT_EQ (record.count(), 5);
 }
 
 TEST (QLCFDictionaryTest, HasNonEmptyValueIgnoresNullAndBlankText)
