@@ -19,10 +19,11 @@ function(ql_add_library name)
   target_precompile_headers(${name} REUSE_FROM ql_pch)
 endfunction()
 
-# ql_add_test_suite(<subsystem> LIBS <targets>...)
+# ql_add_test_suite(<subsystem> LIBS <targets>... [ENVIRONMENT <var=value>...] [FIXTURES <name>...])
 # One GoogleTest executable for every .cpp below tests/<subsystem>; each TEST becomes a CTest test.
+# FIXTURES names CTest fixtures (such as a test server) that every test of the suite requires.
 function(ql_add_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT;FIXTURES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -37,6 +38,19 @@ function(ql_add_test_suite name)
   gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      TEST_PREFIX "${name}."
-      PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C;${ARG_ENVIRONMENT}" TIMEOUT 300)
+      TEST_PREFIX "${name}.")
+  # gtest_discover_tests hands its PROPERTIES on word by word, which splits a list value such
+  # as the environment and shifts every later name and value; a script that CTest runs after
+  # discovery sets them on the discovered tests instead.
+  set(environment TZ=UTC LC_ALL=C ${ARG_ENVIRONMENT})
+  set(fixtures "")
+  if(ARG_FIXTURES)
+    set(fixtures "FIXTURES_REQUIRED \"${ARG_FIXTURES}\"")
+  endif()
+  set(properties_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${properties_script}
+    "if(${target}_TESTS)\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\" TIMEOUT 300 ${fixtures})\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_script})
 endfunction()

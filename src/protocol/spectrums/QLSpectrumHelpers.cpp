@@ -1,0 +1,116 @@
+#include "protocol/spectrums/QLSpectrumHelpers.h"
+
+#include "foundation/compression/QLGZIPHelpers.h"
+#include "protocol/codec/QLProtoCodec.h"
+#include "spectrums.ql.h"
+
+#include <optional>
+
+namespace
+{
+using Entry = SpectrumData_SpectralFFT;
+
+// The first entry of the wanted kind in a complete SpectrumData; nothing when the bytes do not
+// parse (an entry without data, a FeatureData without its required field ...) or hold none.
+std::optional<Entry> firstEntry (const void* data, std::size_t size, bool thumbnail)
+{
+    if (data == nullptr || size == 0)
+        return std::nullopt;
+
+    SpectrumData message;
+    if (! QLProtoCodec::parse (message, data, size))
+        return std::nullopt;
+
+    for (auto& entry : *message.mutable_spectral_fft())
+        if (entry.thumbnail() == thumbnail)
+            return std::move (entry);
+    return std::nullopt;
+}
+}
+
+QLSpectrumHelpers::Block QLSpectrumHelpers::encodeThumbnail (const juce::Image& image)
+{
+    if (! image.isValid())
+        return {};
+
+    const int width = image.getWidth();
+    const int height = image.getHeight();
+    jassert (width < 256);
+
+    std::string pixels ((std::size_t) width * (std::size_t) height, '\0');
+    const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < height; ++y)
+    {
+        auto* row = reinterpret_cast<juce::uint8*> (&pixels[(std::size_t) y * (std::size_t) width]);
+        if (image.getFormat() == juce::Image::SingleChannel)
+            std::memcpy (row, bitmap.getLinePointer (y), (std::size_t) width);
+        else
+            // A colour picture is stored by its brightness (JUCE's own conversion would keep alpha).
+            for (int x = 0; x < width; ++x)
+                row[x] = (juce::uint8) juce::roundToInt (bitmap.getPixelColour (x, y).getBrightness() * 255.0f);
+    }
+
+    SpectrumData message;
+    auto* entry = message.add_spectral_fft();
+    entry->set_width ((juce::uint32) width);
+    entry->set_height ((juce::uint32) height);
+    entry->set_data (std::move (pixels));
+    entry->set_thumbnail (true);
+    return QLProtoCodec::serialize (message);
+}
+
+juce::Image QLSpectrumHelpers::decodeThumbnail (const void* data, std::size_t size)
+{
+    const auto entry = firstEntry (data, size, true);
+    if (! entry.has_value())
+        return {};
+
+    if (entry->encoding() == Entry::ZLIB)
+    {
+        const auto pixels = zlibDecompressBytes (entry->data().data(), entry->data().size());
+        if (pixels == nullptr)
+            return {};
+        return makeThumbnailImage (pixels->getData(), pixels->getSize(), (int) entry->width(), (int) entry->height());
+    }
+    return makeThumbnailImage (entry->data().data(), entry->data().size(), (int) entry->width(), (int) entry->height());
+}
+
+QLSpectrumHelpers::Block QLSpectrumHelpers::encodeBitmap (const void* pixels, std::size_t size)
+{
+    if (pixels == nullptr || size == 0)
+        return {};
+
+    const auto compressed = zlibCompressBytes (pixels, size);
+
+    SpectrumData message;
+    auto* entry = message.add_spectral_fft();
+    entry->set_encoding (Entry::ZLIB);
+    entry->set_data (compressed->getData(), compressed->getSize());
+    return QLProtoCodec::serialize (message);
+}
+
+QLSpectrumHelpers::Block QLSpectrumHelpers::decodeBitmap (const void* data, std::size_t size)
+{
+    const auto entry = firstEntry (data, size, false);
+    if (! entry.has_value())
+        return {};
+
+    jassert (entry->width() == 4096 && entry->height() == 1024 && entry->encoding() == Entry::ZLIB);
+
+    // A bitmap entry is inflated whatever its encoding says.
+    return Block (zlibDecompressBytes (entry->data().data(), entry->data().size()).release());
+}
+
+juce::Image QLSpectrumHelpers::makeThumbnailImage (const void* pixels, std::size_t size, int width, int height)
+{
+    if (pixels == nullptr || size == 0 || width <= 0 || height <= 0
+        || size != (std::size_t) width * (std::size_t) height)
+        return {};
+
+    juce::Image image (juce::Image::SingleChannel, width, height, false);
+    const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
+    const auto* bytes = static_cast<const juce::uint8*> (pixels);
+    for (int y = 0; y < height; ++y)
+        std::memcpy (bitmap.getLinePointer (y), bytes + (std::size_t) y * (std::size_t) width, (std::size_t) width);
+    return image;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "QLTestSupport.h"
+
+#include <mysql.h>
+
+#include <unistd.h>
+
+namespace qltest
+{
+/**
+    A schema of its own on the throwaway MariaDB server that CTest starts for suites requiring
+    the "mariadb" fixture. The schema is named after the process, so tests running in parallel
+    never meet, and dropped on destruction. A suite using it links ql::mariadb and defines
+    QL_TEST_MARIADB_SOCKET as the server's socket (tests/common/CMakeLists.txt says where).
+*/
+class MariaDBTestDatabase
+{
+public:
+    MariaDBTestDatabase()
+    {
+        const char* socket = QL_TEST_MARIADB_SOCKET;
+
+        connection = mysql_init (nullptr);
+        if (mysql_real_connect (connection, nullptr, "root", nullptr, nullptr, 0, socket, 0) == nullptr)
+        {
+            problem = juce::String ("cannot connect to ") + socket + " (run the test through CTest, which starts the server): "
+                    + mysql_error (connection);
+            return;
+        }
+
+        mysql_set_character_set (connection, "utf8mb4");
+        schema = "qltest_" + juce::String ((int) getpid());
+        execute ("DROP DATABASE IF EXISTS `" + schema + "`");
+        if (execute ("CREATE DATABASE `" + schema + "`"))
+            execute ("USE `" + schema + "`");
+    }
+
+    ~MariaDBTestDatabase()
+    {
+        if (connection != nullptr)
+        {
+            if (schema.isNotEmpty())
+                mysql_query (connection, ("DROP DATABASE IF EXISTS `" + schema + "`").toRawUTF8());
+            mysql_close (connection);
+        }
+    }
+
+    /** Empty while the connection works, else what failed last. */
+    const juce::String& error() const noexcept  { return problem; }
+
+    bool execute (const juce::String& sql)
+    {
+        if (connection == nullptr || mysql_query (connection, sql.toRawUTF8()) != 0)
+        {
+            problem = juce::String (connection != nullptr ? mysql_error (connection) : "no connection") + " in: " + sql;
+            return false;
+        }
+
+        if (auto* result = mysql_store_result (connection))
+            mysql_free_result (result);
+        return true;
+    }
+
+    /** The first column of every row the query returns, in order; empty with error() set on failure. */
+    juce::StringArray column (const juce::String& sql)
+    {
+        juce::StringArray values;
+
+        if (connection == nullptr || mysql_query (connection, sql.toRawUTF8()) != 0)
+        {
+            problem = juce::String (connection != nullptr ? mysql_error (connection) : "no connection") + " in: " + sql;
+            return values;
+        }
+
+        if (auto* result = mysql_store_result (connection))
+        {
+            while (auto row = mysql_fetch_row (result))
+                values.add (row[0] != nullptr ? juce::String::fromUTF8 (row[0]) : juce::String ("NULL"));
+            mysql_free_result (result);
+        }
+
+        return values;
+    }
+
+private:
+    MYSQL* connection = nullptr;
+    juce::String schema, problem;
+    JUCE_DECLARE_NON_COPYABLE (MariaDBTestDatabase)
+};
+}
