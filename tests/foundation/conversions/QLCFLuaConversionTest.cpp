@@ -151,6 +151,7 @@ TEST (QLCFLuaConversion, TableShapesBecomeArraysOrRecords)
 
     auto flags = recordFromLua (lua, "{x = true, y = false, n = ql.null, e = '', f = print}");
     EXPECT_EQ (flags.getValueType ("x"), 5);
+    EXPECT_EQ (CFNumberGetType ((CFNumberRef) flags.getValue ("x")), kCFNumberIntType);
     EXPECT_EQ (flags.getInt ("x", -1), 1);
     EXPECT_EQ (flags.getInt ("y", -1), 0);
     EXPECT_TRUE (flags.isNull ("n"));
@@ -224,4 +225,16 @@ TEST (QLCFLuaConversion, SelfHoldingTableDoesNotRecurseForever)
     lua.push ("(function() local t = {a = 1} t.self = t return t end)()");
     QLCFDictionary record (lua.L);
     EXPECT_EQ (record.getInt ("a", 0), 1);
+}
+
+TEST (QLCFLuaConversion, RecordMadeFromArrayTableHoldsTheArray)
+{
+    Lua lua;
+    ASSERT_EQ (luaL_dostring (lua.L, describe), 0);
+    auto record = recordFromLua (lua, "{'a', 'b'}");
+    EXPECT_EQ (record.count(), 0);
+    EXPECT_FALSE (record.hasKey ("1"));
+
+    ASSERT_TRUE (record.pushToLua (lua.L, false));
+    EXPECT_EQ (lua.callWithTop ("describe"), "1=string:a 2=string:b");
 }

@@ -174,3 +174,25 @@ TEST (LuaServices, TablePropertiesTakeStringKeysAndNumberKeysAsIntegerText)
     EXPECT_FALSE (stringKeys.hasProperty ("2"));
     EXPECT_EQ (lua_gettop (lua.L), 1);
 }
+
+TEST (LuaServices, TableBelowIdentifierBecomesValueTreeOfStringKeys)
+{
+    LuaTestState lua;
+    ASSERT_EQ (lua.run ("return {name = 'n', [1] = 'skipped', list = {1, 2}}, 'preset'"), "");
+    const auto tree = luaTableToValueTree (lua);
+    EXPECT_EQ (tree.getType().toString(), "preset");
+    EXPECT_EQ (tree.getNumProperties(), 2);
+    EXPECT_EQ (tree["list"].size(), 2);
+    EXPECT_EQ (tree.getNumChildren(), 0);
+    EXPECT_EQ (lua_gettop (lua.L), 2);
+    lua_settop (lua.L, 0);
+
+    lua_pushcfunction (lua.L, [] (lua_State* s) -> int
+    {
+        lua_pushstring (s, "identifier only");
+        luaTableToValueTree (s);
+        return 0;
+    });
+    ASSERT_NE (lua_pcall (lua.L, 0, 0, 0), 0);
+    EXPECT_STREQ (lua_tostring (lua.L, -1), "pass in the object to parse and the identifier");
+}
