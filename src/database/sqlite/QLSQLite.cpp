@@ -1,0 +1,323 @@
+#include "database/sqlite/QLSQLite.h"
+
+#include "database/sqlite/QLExceptions.h"
+#include "database/sqlite/SQLiteLock.h"
+#include "database/sqlite/SQLiteQuoting.h"
+
+#include <sqlite3.h>
+
+namespace
+{
+void logLine (const juce::String& text)
+{
+    juce::Logger::writeToLog (text);
+}
+
+juce::String& encryptionKey()
+{
+    static juce::String key;
+    return key;
+}
+
+constexpr int closeBusyPauseMs = 20;
+}
+
+QLSQLite::QLSQLite()
+    : connection (boost::make_shared<SQLiteConnection>())
+{
+}
+
+QLSQLite::~QLSQLite()
+{
+    close();
+}
+
+const juce::String& QLSQLite::getBulkLoadPragmas()
+{
+    static const juce::String text ("PRAGMA synchronous = OFF;\t\t\t\t\t   "
+                                    "PRAGMA journal_mode = OFF;\t\t\t\t\t   "
+                                    "PRAGMA locking_mode = EXCLUSIVE;\t\t\t\t\t   "
+                                    "PRAGMA temp_store = MEMORY;               "
+                                    "PRAGMA count_changes = OFF;\t\t\t\t\t   "
+                                    "PRAGMA cache_size=5000;");
+    return text;
+}
+
+void QLSQLite::setEncryptionKey (const juce::String& key)
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+    encryptionKey() = key;
+}
+
+juce::String QLSQLite::open (const juce::String& path, bool encrypted)
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+
+    if (connection->handle != nullptr)
+    {
+        // Opening twice would orphan the first connection and its statements.
+        jassertfalse;
+        close();
+    }
+
+    const bool isNew = ! path.startsWithChar (':')
+                    && ! path.contains ("mode=memory")
+                    && ! juce::File::getCurrentWorkingDirectory().getChildFile (path).exists();
+
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+
+    if (path.startsWith ("file:"))
+        flags |= SQLITE_OPEN_URI;
+
+    sqlite3* handle = nullptr;
+    int outcome = sqlite3_open_v2 (path.toRawUTF8(), &handle, flags, nullptr);
+
+    if (outcome != SQLITE_OK)
+    {
+        sqlite3_close (handle);
+        return "Error Code:" + juce::String (outcome);
+    }
+
+    connection->handle = handle;
+
+    if (! encrypted)
+    {
+        if (execute ("pragma page_size=65536;") != SQLITE_OK)
+            jassertfalse;
+
+        if (isNew && execute ("vacuum;") != SQLITE_OK)
+            jassertfalse;
+
+        if (registerCollation (handle) != 0)
+            jassertfalse;
+    }
+    else
+    {
+        logLine ("opening encrypted database:" + path);
+
+        const auto& key = encryptionKey();
+
+        if (key.isNotEmpty())
+            runQuietly ("PRAGMA key = " + sqliteQuoteString (key), "PRAGMA key");
+
+        if (execute ("PRAGMA cipher_migrate") != SQLITE_OK)
+            jassertfalse;
+
+        outcome = execute ("SELECT count(*) FROM sqlite_master");
+    }
+
+    return outcome == SQLITE_OK ? juce::String() : "Error Code:" + juce::String (outcome);
+}
+
+juce::String QLSQLite::openInMemory()
+{
+    return open (":memory:", false);
+}
+
+int QLSQLite::execute (const juce::String& sql)
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+
+    if (connection->handle == nullptr)
+    {
+        jassertfalse;
+        return 1;
+    }
+
+    char* message = nullptr;
+    const int rc = sqlite3_exec (connection->handle, sql.toRawUTF8(), nullptr, nullptr, &message);
+
+    if (message != nullptr)
+    {
+        lastError = juce::String::fromUTF8 (message);
+        sqlite3_free (message);
+        logLine ("Sql Error:" + lastError + " " + sql);
+        logLine (QLExceptions::SQLError (lastError.toStdString()).what());
+    }
+
+    return rc;
+}
+
+void QLSQLite::runQuietly (const juce::String& sql, const juce::String& textForLog)
+{
+    char* message = nullptr;
+    const int rc = sqlite3_exec (connection->handle, sql.toRawUTF8(), nullptr, nullptr, &message);
+
+    if (message != nullptr)
+    {
+        lastError = juce::String::fromUTF8 (message);
+        sqlite3_free (message);
+        logLine ("Sql Error:" + lastError + " " + textForLog);
+    }
+
+    if (rc != SQLITE_OK)
+        jassertfalse;
+}
+
+boost::shared_ptr<SQLiteStatement> QLSQLite::prepare (const juce::String& sql)
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+
+    if (connection->handle == nullptr)
+    {
+        jassertfalse;
+        return {};
+    }
+
+    auto statement = boost::make_shared<SQLiteStatement> (connection);
+
+    try
+    {
+        statement->appendSQL (sql);
+    }
+    catch (...)
+    {
+        jassertfalse;
+        return {};
+    }
+
+    return statement;
+}
+
+int QLSQLite::beginTransaction()   { return execute ("BEGIN;"); }
+int QLSQLite::endTransaction()     { return execute ("END;"); }
+
+int QLSQLite::savepoint (const juce::String& name)
+{
+    return execute ("SAVEPOINT " + sqliteQuoteString (name));
+}
+
+int QLSQLite::releaseSavepoint (const juce::String& name)
+{
+    return execute ("RELEASE SAVEPOINT " + sqliteQuoteString (name));
+}
+
+bool QLSQLite::isInTransaction()
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+    return connection->handle != nullptr && sqlite3_get_autocommit (connection->handle) == 0;
+}
+
+void QLSQLite::attachDatabase (const juce::File& file, const juce::String& alias)
+{
+    jassert (file.exists());
+    execute ("ATTACH DATABASE " + sqliteQuoteString (file.getFullPathName()) + " AS " + sqliteQuoteString (alias));
+}
+
+void QLSQLite::detachDatabase (const juce::String& alias)
+{
+    execute ("DETACH DATABASE " + sqliteQuoteString (alias));
+}
+
+juce::StringArray QLSQLite::getTableNames()
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+    juce::StringArray names;
+
+    if (auto statement = prepare ("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;"))
+        if (statement->execute().isEmpty())
+            for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                names.add (sqliteRowGetString (row, 0));
+
+    return names;
+}
+
+int QLSQLite::getPageSize()
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+
+    if (connection->handle == nullptr)
+        return -1;
+
+    if (auto statement = prepare ("pragma page_size;"))
+    {
+        auto row = statement->executeAndFetchRow();
+
+        if (! row.empty())
+            return sqliteRowGetInt (row, 0);
+    }
+
+    return -1;
+}
+
+juce::int64 QLSQLite::getLastInsertRowId()
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+    return connection->handle != nullptr ? (juce::int64) sqlite3_last_insert_rowid (connection->handle) : -1;
+}
+
+void QLSQLite::setBulkLoadPragmas()
+{
+    execute (getBulkLoadPragmas());
+}
+
+SQLiteWriteBlob* QLSQLite::openWriteBlob (const juce::String& table, const juce::String& column,
+                                          juce::int64 rowId, const juce::String& databaseName)
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+
+    sqlite3_blob* blob = nullptr;
+
+    if (connection->handle == nullptr
+        || sqlite3_blob_open (connection->handle, databaseName.toRawUTF8(), table.toRawUTF8(),
+                              column.toRawUTF8(), (sqlite3_int64) rowId, 1, &blob) != SQLITE_OK)
+    {
+        if (blob != nullptr)
+            sqlite3_blob_close (blob);
+
+        jassertfalse;
+        return nullptr;
+    }
+
+    return new SQLiteWriteBlob (connection, blob);
+}
+
+void QLSQLite::close()
+{
+    auto& lock = getSQLiteLock();
+    const juce::ScopedLock sl (lock);
+
+    if (connection->handle == nullptr)
+        return;
+
+    int rc = sqlite3_close (connection->handle);
+    bool releasedLeftovers = false;
+
+    while (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+    {
+        {
+            const juce::ScopedUnlock unlock (lock);
+            juce::Thread::sleep (closeBusyPauseMs);
+        }
+
+        if (! releasedLeftovers)
+        {
+            releasedLeftovers = true;
+
+            // Copies: releasing does not change the register, but a statement's owner on
+            // another thread might while the lock was open above.
+            for (auto* statement : std::set<SQLiteStatement*> (connection->statements))
+            {
+                logLine ("Closing leaked statement");
+                statement->releaseOnClose();
+            }
+
+            for (auto* blob : std::set<SQLiteWriteBlob*> (connection->blobs))
+                blob->releaseOnClose();
+
+            // Anything prepared behind the wrapper's back would keep the close waiting forever.
+            while (auto* stray = sqlite3_next_stmt (connection->handle, nullptr))
+            {
+                logLine ("Closing leaked statement");
+                sqlite3_finalize (stray);
+            }
+        }
+
+        rc = sqlite3_close (connection->handle);
+    }
+
+    if (rc != SQLITE_OK)
+        logLine (juce::String::formatted ("error closing!: %d", rc));
+
+    connection->handle = nullptr;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "database/sqlite/SQLiteConnection.h"
+#include "database/sqlite/SQLiteStatement.h"
+#include "database/sqlite/SQLiteValues.h"
+#include "database/sqlite/SQLiteWriteBlob.h"
+
+#include "QLJuce.h"
+
+#include <boost/shared_ptr.hpp>
+
+struct sqlite3;
+
+/** One SQLite connection: every SQLite file of the program is opened, queried and written
+    through it. Held through boost::shared_ptr; the object owns its connection and closes it
+    when destroyed. Every operation takes the process-wide SQLite lock (SQLiteLock.h).
+
+    Statements made by prepare() share the connection's record: closing the connection while one
+    is still alive finalises it (logging "Closing leaked statement") and leaves it failing cleanly
+    instead of touching a dead handle. */
+class QLSQLite
+{
+public:
+    QLSQLite();
+    virtual ~QLSQLite();
+
+    /** Opens or creates the file; empty on success, else "Error Code:" and the SQLite code. A new
+        file gets 65536-byte pages. An "encrypted" open applies the configured key, if any. */
+    juce::String open (const juce::String& path, bool encrypted);
+    juce::String openInMemory();
+
+    /** Runs one or more statements; the SQLite result code, 1 without a connection. */
+    int execute (const juce::String& sql);
+
+    /** A prepared statement, or an empty pointer when the text does not prepare. */
+    boost::shared_ptr<SQLiteStatement> prepare (const juce::String& sql);
+
+    int beginTransaction();
+    int endTransaction();
+    int savepoint (const juce::String& name);
+    int releaseSavepoint (const juce::String& name);
+    bool isInTransaction();
+
+    void attachDatabase (const juce::File& file, const juce::String& alias);
+    void detachDatabase (const juce::String& alias);
+
+    juce::StringArray getTableNames();
+    int getPageSize();
+    juce::int64 getLastInsertRowId();
+    void setBulkLoadPragmas();
+
+    /** A stream over one blob cell (the caller owns it), or null when SQLite refuses. */
+    SQLiteWriteBlob* openWriteBlob (const juce::String& table, const juce::String& column,
+                                    juce::int64 rowId, const juce::String& databaseName = "main");
+
+    /** The raw handle, for registering functions, collations and modules on the connection;
+        null before open. Use it under the SQLite lock. */
+    sqlite3* getHandle() const noexcept { return connection->handle; }
+    bool isOpen() const noexcept        { return connection->handle != nullptr; }
+
+    /** The six pragmas a bulk loader sets: no sync, no journal, exclusive locking, temporary
+        store in memory and a 5000-page cache. */
+    static const juce::String& getBulkLoadPragmas();
+
+    /** The key applied by encrypted opens, a setting of the program; empty (the default) applies
+        none. SQLite builds without a codec ignore it, so such files stay plain SQLite files and
+        readable either way. The key never appears in the log. */
+    static void setEncryptionKey (const juce::String& key);
+
+    juce::String lastError;
+    juce::CriticalSection connectionLock;
+
+private:
+    void close();
+    void runQuietly (const juce::String& sql, const juce::String& textForLog);
+
+    boost::shared_ptr<SQLiteConnection> connection;
+
+    JUCE_DECLARE_NON_COPYABLE (QLSQLite)
+};
+
+/** Registers "qlcollate" on the connection: en_US, primary strength, so comparisons ignore case
+    and accents. 0 on success, -1 when ICU has no such collator. */
+int registerCollation (sqlite3* db);

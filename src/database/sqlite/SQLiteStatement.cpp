@@ -1,0 +1,546 @@
+#include "database/sqlite/SQLiteStatement.h"
+
+#include "database/sqlite/QLExceptions.h"
+#include "database/sqlite/SQLiteLock.h"
+
+#include <sqlite3.h>
+
+namespace
+{
+using BlobPtr = boost::shared_ptr<juce::MemoryBlock>;
+
+void logLine (const juce::String& text)
+{
+    juce::Logger::writeToLog (text);
+}
+
+constexpr int busyPauseMs = 5;
+constexpr int maxRunRepeats = 10;
+constexpr int lockedSharedCache = 262; // SQLITE_LOCKED_SHAREDCACHE, in case extended codes are on
+}
+
+SQLiteStatement::SQLiteStatement (boost::shared_ptr<SQLiteConnection> connectionToUse)
+    : connection (std::move (connectionToUse))
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+
+    jassert (connection != nullptr && connection->handle != nullptr);
+
+    if (connection != nullptr)
+        connection->statements.insert (this);
+}
+
+SQLiteStatement::~SQLiteStatement()
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+    finalize();
+
+    if (connection != nullptr)
+        connection->statements.erase (this);
+}
+
+sqlite3* SQLiteStatement::db() const noexcept
+{
+    return connection != nullptr ? connection->handle : nullptr;
+}
+
+void SQLiteStatement::appendSQL (const juce::String& text)
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+    sql << text;
+    prepareStatement();
+}
+
+void SQLiteStatement::prepareStatement()
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+    finalize();
+
+    if (sql.isEmpty())
+    {
+        jassertfalse;
+        return;
+    }
+
+    if (db() == nullptr)
+    {
+        jassertfalse;
+        throw (int) SQLITE_MISUSE;
+    }
+
+    const int rc = sqlite3_prepare_v2 (db(), sql.toRawUTF8(), -1, &statement, nullptr);
+
+    if (rc != SQLITE_OK)
+    {
+        logLine (sql);
+        logLine (juce::String::fromUTF8 (sqlite3_errmsg (db())));
+        jassertfalse;
+        finalize();
+        throw rc;
+    }
+}
+
+void SQLiteStatement::bind (int index, const boost::any& value)
+{
+    if (auto* v = boost::any_cast<juce::var> (&value))
+    {
+        if (v->isVoid())        { values[index] = SQLiteNull(); return; }
+        if (v->isString())      { values[index] = v->toString(); return; }
+        if (v->isInt())         { values[index] = (int) *v; return; }
+        if (v->isInt64())       { values[index] = (juce::int64) *v; return; }
+        if (v->isDouble())      { values[index] = (double) *v; return; }
+        if (v->isBool())        { values[index] = (bool) *v; return; }
+
+        // Objects, arrays and binary data have no SQL form; the var is kept so that the
+        // mistake shows again, as an unbindable value, when the statement runs.
+        jassertfalse;
+    }
+
+    if (values.find (index) != values.end())
+    {
+        jassertfalse;
+        return;
+    }
+
+    values[index] = value;
+}
+
+bool SQLiteStatement::bindOne (int index, const boost::any& value)
+{
+    auto bindText16 = [this, index] (const juce::String& text)
+    {
+        auto utf16 = text.toUTF16();
+        auto bytes = (int) (juce::CharPointer_UTF16::getBytesRequiredFor (text.getCharPointer()));
+        return sqlite3_bind_text16 (statement, index, utf16.getAddress(), bytes, SQLITE_TRANSIENT);
+    };
+
+    auto bindBlob = [this, index] (const juce::MemoryBlock& block)
+    {
+        return sqlite3_bind_blob (statement, index, block.getSize() > 0 ? block.getData() : "", (int) block.getSize(), SQLITE_TRANSIENT);
+    };
+
+    int rc = SQLITE_OK;
+
+    if (auto* text = boost::any_cast<juce::String> (&value))                 rc = bindText16 (*text);
+    else if (auto* identifier = boost::any_cast<juce::Identifier> (&value))  rc = bindText16 (identifier->toString());
+    else if (auto* ref = boost::any_cast<juce::StringRef> (&value))          rc = bindText16 (juce::String (*ref));
+    else if (auto* stdText = boost::any_cast<std::string> (&value))
+        rc = sqlite3_bind_text (statement, index, stdText->data(), (int) stdText->size(), SQLITE_TRANSIENT);
+    else if (auto* block = boost::any_cast<juce::MemoryBlock> (&value))      rc = bindBlob (*block);
+    else if (auto* sharedBlock = boost::any_cast<BlobPtr> (&value))
+        rc = *sharedBlock != nullptr ? bindBlob (**sharedBlock) : sqlite3_bind_null (statement, index);
+    else if (auto* i = boost::any_cast<int> (&value))                        rc = sqlite3_bind_int64 (statement, index, *i);
+    else if (auto* u = boost::any_cast<unsigned int> (&value))               rc = sqlite3_bind_int64 (statement, index, *u);
+    else if (auto* i64 = boost::any_cast<juce::int64> (&value))              rc = sqlite3_bind_int64 (statement, index, *i64);
+    else if (auto* d = boost::any_cast<double> (&value))                     rc = sqlite3_bind_double (statement, index, *d);
+    else if (auto* f = boost::any_cast<float> (&value))                      rc = sqlite3_bind_double (statement, index, *f);
+    else if (auto* b = boost::any_cast<bool> (&value))                       rc = sqlite3_bind_int64 (statement, index, *b ? 1 : 0);
+    else if (auto* holder = boost::any_cast<SQLiteBlobHolder> (&value))
+        rc = sqlite3_bind_zeroblob (statement, index, juce::jmax (0, (int) holder->length));
+    else if (boost::any_cast<SQLiteNull> (&value) != nullptr)                rc = sqlite3_bind_null (statement, index);
+    else
+    {
+        // A juce::var that reached here holds an object or array; it, like any other type,
+        // binds nothing and the parameter stays NULL.
+        jassertfalse;
+        return false;
+    }
+
+    if (rc != SQLITE_OK)
+    {
+        jassertfalse;
+        return false;
+    }
+
+    return true;
+}
+
+void SQLiteStatement::bindValues()
+{
+    const int parameterCount = sqlite3_bind_parameter_count (statement);
+
+    if (parameterCount != (int) values.size())
+    {
+        jassertfalse;
+        logLine (sql + " BindCount:" + juce::String (parameterCount) + " Vector:" + juce::String ((int) values.size()));
+    }
+
+    for (auto& [index, value] : values)
+    {
+        if (index < 1)
+            jassertfalse;
+
+        bindOne (index, value);
+    }
+}
+
+bool SQLiteStatement::step()
+{
+    auto& lock = getSQLiteLock();
+    const juce::ScopedLock sl (lock);
+
+    if (statement == nullptr)
+    {
+        jassertfalse;
+        hasRow = false;
+        return false;
+    }
+
+    for (;;)
+    {
+        const int rc = sqlite3_step (statement);
+
+        switch (rc)
+        {
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+            {
+                const juce::ScopedUnlock unlock (lock);
+                juce::Thread::sleep (busyPauseMs);
+                break;
+            }
+
+            case SQLITE_ROW:
+                hasRow = true;
+                return true;
+
+            case SQLITE_DONE:
+                hasRow = false;
+                return true;
+
+            case SQLITE_ERROR:
+            case SQLITE_MISUSE:
+                jassertfalse;
+                throw QLExceptions::UnknownError ("step failed: " + std::string (sqlite3_errmsg (db())));
+
+            case SQLITE_CORRUPT:
+                logLine ("SQLite Corrupt");
+                return false;
+
+            case SQLITE_CONSTRAINT:
+                logLine ("Primary Key Violation");
+                logLine (sql);
+                jassertfalse;
+                sqlite3_reset (statement);
+                return false;
+
+            default:
+                return false;
+        }
+    }
+}
+
+juce::String SQLiteStatement::execute()
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+
+    bool stepped = false;
+
+    if (statement != nullptr)
+    {
+        sqlite3_clear_bindings (statement);
+        sqlite3_reset (statement);
+        hasRow = false;
+        bindValues();
+        values.clear();
+        executed = true;
+        stepped = step();
+    }
+    else
+    {
+        values.clear();
+    }
+
+    if (stepped)
+        return {};
+
+    jassertfalse;
+    const juce::String error ("sqlite error:" + juce::String ((int) stepped));
+    logLine (error);
+    return error;
+}
+
+bool SQLiteStatement::advanceAfterFetch (bool emptyRowOnResetError)
+{
+    if (step())
+        return true;
+
+    if (sqlite3_reset (statement) != SQLITE_OK)
+    {
+        logLine (juce::String::fromUTF8 (sqlite3_errmsg (db())));
+
+        if (emptyRowOnResetError)
+        {
+            jassertfalse;
+            return false;
+        }
+    }
+
+    return true;
+}
+
+SQLiteRow SQLiteStatement::fetchRow()
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+
+    if (! executed)
+        jassertfalse;
+
+    if (! hasRow || statement == nullptr)
+        return {};
+
+    SQLiteRow row;
+    const int columns = sqlite3_data_count (statement);
+    row.reserve ((size_t) columns);
+
+    for (int i = 0; i < columns; ++i)
+    {
+        switch (sqlite3_column_type (statement, i))
+        {
+            case SQLITE_INTEGER:
+                row.emplace_back ((juce::int64) sqlite3_column_int64 (statement, i));
+                break;
+
+            case SQLITE_FLOAT:
+                row.emplace_back (sqlite3_column_double (statement, i));
+                break;
+
+            case SQLITE_TEXT:
+                row.emplace_back (juce::String::fromUTF8 ((const char*) sqlite3_column_text (statement, i),
+                                                          sqlite3_column_bytes (statement, i)));
+                break;
+
+            case SQLITE_BLOB:
+            {
+                auto block = boost::make_shared<juce::MemoryBlock>();
+                const void* data = sqlite3_column_blob (statement, i);
+                const int size = sqlite3_column_bytes (statement, i);
+
+                if (data != nullptr && size > 0)
+                    block->append (data, (size_t) size);
+
+                row.emplace_back (block);
+                break;
+            }
+
+            default:
+                row.emplace_back (juce::var());
+                break;
+        }
+    }
+
+    if (! advanceAfterFetch (true))
+        return {};
+
+    return row;
+}
+
+SQLiteRow SQLiteStatement::executeAndFetchRow()
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+
+    if (execute().isNotEmpty())
+        return {};
+
+    return fetchRow();
+}
+
+juce::var SQLiteStatement::fetchRowAsVar()
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+
+    if (! executed)
+        jassertfalse;
+
+    if (! hasRow || statement == nullptr)
+        return {};
+
+    const int columns = sqlite3_data_count (statement);
+
+    if (columns <= 0)
+    {
+        advanceAfterFetch (false);
+        return {};
+    }
+
+    auto* object = new juce::DynamicObject();
+    juce::var result (object);
+
+    for (int i = 0; i < columns; ++i)
+    {
+        const juce::Identifier name (juce::String::fromUTF8 (sqlite3_column_name (statement, i)));
+
+        switch (sqlite3_column_type (statement, i))
+        {
+            case SQLITE_INTEGER:
+                object->setProperty (name, (juce::int64) sqlite3_column_int64 (statement, i));
+                break;
+
+            case SQLITE_FLOAT:
+                object->setProperty (name, sqlite3_column_double (statement, i));
+                break;
+
+            case SQLITE_TEXT:
+                object->setProperty (name, juce::String::fromUTF8 ((const char*) sqlite3_column_text (statement, i),
+                                                                   sqlite3_column_bytes (statement, i)));
+                break;
+
+            case SQLITE_BLOB:
+            {
+                const int size = sqlite3_column_bytes (statement, i);
+
+                if (size <= 0)
+                    break;
+
+                // Only a blob that is valid UTF-8 text without a zero byte can travel as a string var.
+                auto* bytes = (const char*) sqlite3_column_blob (statement, i);
+
+                if (juce::CharPointer_UTF8::isValidString (bytes, size)
+                     && (int) juce::String::fromUTF8 (bytes, size).getNumBytesAsUTF8() == size)
+                    object->setProperty (name, juce::String::fromUTF8 (bytes, size));
+                else
+                    jassertfalse;
+
+                break;
+            }
+
+            default:
+                object->setProperty (name, juce::var());
+                break;
+        }
+    }
+
+    advanceAfterFetch (false);
+    return result;
+}
+
+bool SQLiteStatement::run()
+{
+    auto& lock = getSQLiteLock();
+    const juce::ScopedLock sl (lock);
+
+    if (statement == nullptr)
+    {
+        jassertfalse;
+        values.clear();
+        return false;
+    }
+
+    bindValues();
+
+    int retries = 0;
+    int rc = SQLITE_OK;
+
+    for (;;)
+    {
+        rc = sqlite3_step (statement);
+
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED || rc == lockedSharedCache)
+        {
+            if (rc != SQLITE_BUSY)
+                sqlite3_reset (statement);
+
+            bool lockedUp = false;
+
+            {
+                const juce::ScopedUnlock unlock (lock);
+                juce::Thread::sleep (busyPauseMs);
+
+                if (++retries > maxRunRepeats)
+                {
+                    jassertfalse;
+                    logLine ("SQLite Locked up");
+                    lockedUp = true;
+                }
+            }
+
+            if (lockedUp)
+                break;
+
+            continue;
+        }
+
+        if (rc == SQLITE_DONE)
+        {
+            sqlite3_reset (statement);
+        }
+        else if (rc == SQLITE_CONSTRAINT)
+        {
+            logLine ("Primary Key Violation");
+            logLine (sql);
+            jassertfalse;
+            sqlite3_reset (statement);
+        }
+        else if (rc == SQLITE_MISMATCH)
+        {
+            logLine ("Attempted to insert wrong type");
+            jassertfalse;
+        }
+        else
+        {
+            logLine ("SQLITE Error:" + juce::String (rc));
+            jassertfalse;
+        }
+
+        break;
+    }
+
+    sqlite3_clear_bindings (statement);
+    values.clear();
+
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return true;
+
+    jassertfalse;
+    return false;
+}
+
+bool SQLiteStatement::bindAllAndRun (const std::map<int, boost::any>& valuesToBind)
+{
+    hasRow = false;
+    values = valuesToBind;
+    return run();
+}
+
+void SQLiteStatement::reset()
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+
+    if (statement != nullptr)
+        sqlite3_reset (statement);
+}
+
+int SQLiteStatement::getColumnCount()
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+    return statement != nullptr ? sqlite3_column_count (statement) : 0;
+}
+
+juce::String SQLiteStatement::getColumnName (int index)
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+
+    if (statement == nullptr)
+        return {};
+
+    return juce::String::fromUTF8 (sqlite3_column_name (statement, index));
+}
+
+void SQLiteStatement::finalize()
+{
+    const juce::ScopedLock sl (getSQLiteLock());
+
+    if (statement != nullptr)
+    {
+        sqlite3_finalize (statement);
+        statement = nullptr;
+    }
+
+    values.clear();
+}
+
+void SQLiteStatement::releaseOnClose()
+{
+    finalize();
+    hasRow = false;
+}

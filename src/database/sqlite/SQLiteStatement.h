@@ -1,0 +1,83 @@
+#pragma once
+
+#include "database/sqlite/SQLiteConnection.h"
+#include "database/sqlite/SQLiteValues.h"
+
+#include <boost/any.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <map>
+
+struct sqlite3_stmt;
+class QLCFDictionary;
+
+/** One prepared statement and the values to bind at its next execution.
+
+    Values are collected in any order and with whatever type the caller holds; they are bound
+    only when the statement is executed or run, and dropped once bound. Created by
+    QLSQLite::prepare and held through boost::shared_ptr; one thread uses a statement at a time.
+    Every operation but the bind family takes the SQLite lock. */
+class SQLiteStatement
+{
+public:
+    explicit SQLiteStatement (boost::shared_ptr<SQLiteConnection> connection);
+    ~SQLiteStatement();
+
+    /** Appends the text to the statement's SQL and prepares the whole text again.
+        Throws the SQLite result code (an int) when the text does not prepare. */
+    void appendSQL (const juce::String& text);
+    void prepareStatement();
+
+    /** Stores a value for the next execution. A juce::var is converted to its plain type and
+        replaces what the index held; any other value is kept only if the index is still free. */
+    void bind (int index, const boost::any& value);
+    void bindInt (int index, int value)                                          { bind (index, value); }
+    void bindUInt (int index, unsigned int value)                                { bind (index, value); }
+    void bindDouble (int index, double value)                                    { bind (index, value); }
+    void bindString (int index, const juce::String& value)                       { bind (index, value); }
+    void bindVar (int index, const juce::var& value)                             { bind (index, value); }
+    void bindMemoryBlock (int index, const boost::shared_ptr<juce::MemoryBlock>& value) { bind (index, value); }
+
+    /** Binds the stored values and takes the first step; empty on success, else "sqlite error:0".
+        Throws QLExceptions::UnknownError when SQLite reports an error or misuse. */
+    juce::String execute();
+
+    /** The current row, then advances; an empty row when there is none. */
+    SQLiteRow fetchRow();
+    SQLiteRow executeAndFetchRow();
+    boost::shared_ptr<QLCFDictionary> fetchRowAsDictionary();
+    juce::var fetchRowAsVar();
+
+    /** Binds the stored values and steps to completion, repeating a busy or locked step at
+        most ten times with 5 ms pauses. True when the statement finished or yielded a row. */
+    bool run();
+    bool bindAllAndRun (const std::map<int, boost::any>& valuesToBind);
+
+    /** One step, waiting out busy and locked results for as long as they last. */
+    bool step();
+    void reset();
+    int getColumnCount();
+    juce::String getColumnName (int index);
+    void finalize();
+
+    const juce::String& getSQL() const noexcept { return sql; }
+
+    bool executed = false;
+    bool hasRow = false;
+    std::map<int, boost::any> values;
+
+private:
+    friend class QLSQLite;
+
+    sqlite3* db() const noexcept;
+    void bindValues();
+    bool bindOne (int index, const boost::any& value);
+    bool advanceAfterFetch (bool emptyRowOnResetError);
+    void releaseOnClose();
+
+    juce::String sql;
+    boost::shared_ptr<SQLiteConnection> connection;
+    sqlite3_stmt* statement = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (SQLiteStatement)
+};

@@ -1,0 +1,399 @@
+#include "SQLiteTestSupport.h"
+
+#include "database/sqlite/QLExceptions.h"
+#include "database/sqlite/SQLiteLock.h"
+
+#include <sqlite3.h>
+
+#include <thread>
+
+using namespace qltest;
+
+namespace
+{
+/** typeof() and text of the single value that a statement with one parameter stored. */
+std::pair<juce::String, juce::String> storeAndReadBack (SQLiteFixture& f, const boost::any& value)
+{
+    f.db->execute ("DROP TABLE IF EXISTS v; CREATE TABLE v (x);");
+    auto insert = f.db->prepare ("INSERT INTO v VALUES (?)");
+    insert->bind (1, value);
+    EXPECT_TRUE (insert->run());
+    return { f.scalar ("SELECT typeof(x) FROM v"), f.scalar ("SELECT quote(x) FROM v") };
+}
+}
+
+TEST (SQLiteStatementBind, EachStoredTypeBindsAsItsSQLiteType)
+{
+    struct Case { const char* name; boost::any value; const char* type; const char* quoted; };
+
+    juce::MemoryBlock bytes ("ab", 2);
+    const Case cases[] = {
+        { "juce string",       juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e 12\" Vinyl")), "text", "'Grüße 12\" Vinyl'" },
+        { "identifier",        juce::Identifier ("Category"), "text",    "'Category'" },
+        { "std string",        std::string ("it's"),          "text",    "'it''s'" },
+        { "memory block",      bytes,                         "blob",    "X'6162'" },
+        { "shared block",      boost::make_shared<juce::MemoryBlock> (bytes), "blob", "X'6162'" },
+        { "int",               -7,                            "integer", "-7" },
+        { "unsigned int",      4000000000u,                   "integer", "4000000000" },
+        { "int64",             (juce::int64) 1 << 40,         "integer", "1099511627776" },
+        { "double",            2.5,                           "real",    "2.5" },
+        { "float",             0.25f,                         "real",    "0.25" },
+        { "bool",              true,                          "integer", "1" },
+        { "blob holder",       SQLiteBlobHolder { 3 },        "blob",    "X'000000'" },
+        { "negative holder",   SQLiteBlobHolder { -3 },       "blob",    "X''" },
+        { "null marker",       SQLiteNull(),                  "null",    "NULL" },
+        { "var text",          juce::var ("x"),               "text",    "'x'" },
+        { "var int64",         juce::var ((juce::int64) 1 << 33), "integer", "8589934592" },
+        { "var bool",          juce::var (false),             "integer", "0" },
+        { "void var",          juce::var(),                   "null",    "NULL" },
+    };
+
+    SQLiteFixture f;
+    LogCapture log;
+
+    for (auto& c : cases)
+    {
+        auto [type, quoted] = storeAndReadBack (f, c.value);
+        EXPECT_EQ (type, c.type) << c.name;
+        EXPECT_EQ (quoted, juce::String (juce::CharPointer_UTF8 (c.quoted))) << c.name;
+    }
+
+    EXPECT_EQ (countAssertions (log), 0) << log.lines().joinIntoString ("\n");
+}
+
+TEST (SQLiteStatementBind, UnbindableValuesLeaveTheParameterNull)
+{
+    struct Case { const char* name; boost::any value; int assertions; };
+
+    juce::Array<juce::var> list { 1, 2 };
+    const Case cases[] = {
+        { "array var",  juce::var (list),  2 }, // once when stored, once when bound
+        { "object var", juce::var (new juce::DynamicObject()), 2 },
+        { "other type", juce::Point<int> (1, 2), 1 },
+    };
+
+    SQLiteFixture f;
+
+    for (auto& c : cases)
+    {
+        LogCapture log;
+        auto [type, quoted] = storeAndReadBack (f, c.value);
+        EXPECT_EQ (type, "null") << c.name;
+        EXPECT_EQ (countAssertions (log), c.assertions) << c.name;
+    }
+}
+
+TEST (SQLiteStatementBind, SecondBindOfAnIndexKeepsFirstPlainValueButLatestVar)
+{
+    SQLiteFixture f;
+    LogCapture log;
+
+    auto statement = f.db->prepare ("SELECT ?, ?");
+    statement->bindInt (1, 10);
+    statement->bindInt (1, 20);
+    statement->bindVar (2, "first");
+    statement->bindVar (2, "second");
+
+    auto row = statement->executeAndFetchRow();
+    EXPECT_EQ (sqliteRowGetInt (row, 0), 10);
+    EXPECT_EQ (sqliteRowGetString (row, 1), "second");
+    EXPECT_EQ (countAssertions (log), 1);
+}
+
+TEST (SQLiteStatementBind, MissingValueIsLoggedWithCountsAndStaysNull)
+{
+    SQLiteFixture f;
+    f.db->execute ("CREATE TABLE t (a, b);");
+
+    LogCapture log;
+    auto statement = f.db->prepare ("INSERT INTO t VALUES (?, ?)");
+    statement->bindString (1, "only");
+    EXPECT_TRUE (statement->run());
+
+    EXPECT_EQ (countLines (log, "INSERT INTO t VALUES (?, ?) BindCount:2 Vector:1"), 1);
+    EXPECT_EQ (f.scalar ("SELECT a || '/' || quote(b) FROM t"), "only/NULL");
+}
+
+TEST (SQLiteStatementBind, StoredValuesLastOnlyUntilTheNextExecution)
+{
+    SQLiteFixture f;
+    f.db->execute ("CREATE TABLE t (a);");
+    auto insert = f.db->prepare ("INSERT INTO t VALUES (?)");
+
+    std::map<int, boost::any> values { { 1, juce::String ("one") } };
+    EXPECT_TRUE (insert->bindAllAndRun (values));
+    EXPECT_TRUE (insert->values.empty());
+
+    // Reused without binding again: the parameter is NULL, not the previous value.
+    LogCapture log;
+    EXPECT_TRUE (insert->run());
+    EXPECT_TRUE (log.contains ("BindCount:1 Vector:0"));
+    EXPECT_EQ (f.scalar ("SELECT group_concat(quote(a), ',') FROM t"), "'one',NULL");
+}
+
+TEST (SQLiteStatementRun, BusyFileIsRetriedElevenTimesThenGivesUp)
+{
+    SQLiteFixture f;
+    f.db->execute ("CREATE TABLE t (a);");
+
+    QLSQLite holder;
+    ASSERT_EQ (holder.open (f.file.getFullPathName(), false), "");
+    ASSERT_EQ (holder.execute ("BEGIN IMMEDIATE; INSERT INTO t VALUES (0);"), SQLITE_OK);
+
+    // A busy handler that declines to wait is asked once per step that finds the file busy.
+    int steps = 0;
+    sqlite3_busy_handler (f.db->getHandle(), [] (void* counter, int) { ++*static_cast<int*> (counter); return 0; }, &steps);
+
+    auto insert = f.db->prepare ("INSERT INTO t VALUES (1)");
+    LogCapture log;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (insert->run());
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_EQ (steps, 11);
+    EXPECT_GE (elapsed, 50.0);
+    EXPECT_LT (elapsed, 1000.0);
+    EXPECT_EQ (countLines (log, "SQLite Locked up"), 1);
+
+    holder.execute ("ROLLBACK;");
+}
+
+TEST (SQLiteStatementRun, BusyFileSucceedsWhenTheHolderLetsGoInTime)
+{
+    SQLiteFixture f;
+    f.db->execute ("CREATE TABLE t (a);");
+
+    QLSQLite holder;
+    ASSERT_EQ (holder.open (f.file.getFullPathName(), false), "");
+    ASSERT_EQ (holder.execute ("BEGIN IMMEDIATE; INSERT INTO t VALUES (0);"), SQLITE_OK);
+
+    // The holder commits on another thread, which needs the SQLite lock that run() gives up
+    // while it sleeps.
+    std::thread releaser ([&holder] { juce::Thread::sleep (15); holder.execute ("COMMIT;"); });
+
+    auto insert = f.db->prepare ("INSERT INTO t VALUES (1)");
+    LogCapture log;
+    EXPECT_TRUE (insert->run());
+    releaser.join();
+
+    EXPECT_FALSE (log.contains ("SQLite Locked up"));
+    EXPECT_EQ (f.scalar ("SELECT count(*) FROM t"), "2");
+}
+
+TEST (SQLiteStatementRun, OutcomesOfRunAndExecute)
+{
+    SQLiteFixture f;
+    f.db->execute ("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER NOT NULL);"
+                   "INSERT INTO t VALUES (1, 1);");
+
+    {
+        LogCapture log;
+        auto select = f.db->prepare ("SELECT n FROM t");
+        EXPECT_TRUE (select->run());
+        EXPECT_EQ (countLines (log, "SQLITE Error:100"), 1);
+    }
+    {
+        LogCapture log;
+        auto duplicate = f.db->prepare ("INSERT INTO t VALUES (1, 2)");
+        EXPECT_EQ (duplicate->execute(), "sqlite error:0");
+        EXPECT_EQ (countLines (log, "Primary Key Violation"), 1);
+        EXPECT_EQ (countLines (log, "INSERT INTO t VALUES (1, 2)"), 1);
+        EXPECT_EQ (countLines (log, "sqlite error:0"), 1);
+    }
+    {
+        LogCapture log;
+        auto duplicate = f.db->prepare ("INSERT INTO t VALUES (1, 2)");
+        EXPECT_FALSE (duplicate->run());
+        EXPECT_EQ (countLines (log, "Primary Key Violation"), 1);
+    }
+    {
+        LogCapture log;
+        auto mismatch = f.db->prepare ("INSERT INTO t VALUES ('text id', 2)");
+        EXPECT_FALSE (mismatch->run());
+        EXPECT_EQ (countLines (log, "Attempted to insert wrong type"), 1);
+    }
+}
+
+TEST (SQLiteStatementRun, StepErrorsReachTheCallerAndReleaseTheLock)
+{
+    SQLiteFixture f;
+    const juce::String overflow ("abs(-9223372036854775808)");
+
+    auto failing = f.db->prepare ("SELECT " + overflow);
+    EXPECT_THROW (
+        {
+            try { failing->execute(); }
+            catch (const QLExceptions::UnknownError& e)
+            {
+                EXPECT_STREQ (e.what(), "UnknownError: step failed: integer overflow");
+                throw;
+            }
+        },
+        QLExceptions::UnknownError);
+
+    auto failingLater = f.db->prepare ("SELECT 1 UNION ALL SELECT " + overflow);
+    EXPECT_EQ (failingLater->execute(), "");
+    EXPECT_THROW (failingLater->fetchRow(), QLExceptions::UnknownError);
+
+    bool lockFree = false;
+    std::thread other ([&lockFree] {
+        lockFree = getSQLiteLock().tryEnter();
+        if (lockFree)
+            getSQLiteLock().exit();
+    });
+    other.join();
+    EXPECT_TRUE (lockFree);
+}
+
+TEST (SQLiteStatementFetch, RowsEndWithAnEmptyRow)
+{
+    SQLiteFixture f;
+    f.db->execute ("CREATE TABLE t (a); INSERT INTO t VALUES (1); INSERT INTO t VALUES (2);");
+
+    auto statement = f.db->prepare ("SELECT a FROM t ORDER BY a");
+    EXPECT_EQ (statement->execute(), "");
+    EXPECT_EQ (sqliteRowGetInt (statement->fetchRow(), 0), 1);
+    EXPECT_EQ (sqliteRowGetInt (statement->fetchRow(), 0), 2);
+    EXPECT_TRUE (statement->fetchRow().empty());
+    EXPECT_TRUE (statement->fetchRow().empty());
+
+    auto none = f.db->prepare ("SELECT a FROM t WHERE a > 5");
+    EXPECT_TRUE (none->executeAndFetchRow().empty());
+
+    // The same statement runs again after binding again.
+    auto byValue = f.db->prepare ("SELECT a * 10 FROM t WHERE a = ?");
+    for (int a : { 1, 2 })
+    {
+        byValue->bindInt (1, a);
+        EXPECT_EQ (sqliteRowGetInt (byValue->executeAndFetchRow(), 0), a * 10);
+    }
+
+    EXPECT_EQ (statement->getColumnCount(), 1);
+    EXPECT_EQ (statement->getColumnName (0), "a");
+}
+
+TEST (SQLiteStatementFetch, RowHelpersConvertBetweenStorageClasses)
+{
+    SQLiteFixture f;
+    auto row = f.db->prepare ("SELECT NULL, 7, 2.5, 'abc', x''")->executeAndFetchRow();
+    ASSERT_EQ (row.size(), 5u);
+
+    const int ints[] = { -1, 7, -1, 0, -1 };
+    const char* strings[] = { "", "7", "2.5", "abc", "" };
+
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (sqliteRowGetInt (row, i), ints[i]) << i;
+        EXPECT_EQ (sqliteRowGetString (row, i), strings[i]) << i;
+    }
+
+    EXPECT_EQ (sqliteRowGetBlob (row, 0), nullptr);
+    EXPECT_EQ (sqliteRowGetBlob (row, 1), nullptr);
+    EXPECT_EQ (sqliteRowGetBlob (row, 2), nullptr);
+    ASSERT_NE (sqliteRowGetBlob (row, 3), nullptr);
+    EXPECT_EQ (*sqliteRowGetBlob (row, 3), juce::MemoryBlock ("abc", 3));
+    ASSERT_NE (sqliteRowGetBlob (row, 4), nullptr);
+    EXPECT_EQ (sqliteRowGetBlob (row, 4)->getSize(), 0u);
+
+    EXPECT_EQ (sqliteRowGetInt (row, 5), -1);
+    EXPECT_EQ (sqliteRowGetString (row, -1), "");
+    EXPECT_EQ (sqliteRowGetBlob (row, 5), nullptr);
+}
+
+TEST (SQLiteStatementFetch, IntegersKeepTheirLowBitsAndDoublesReadColumnZero)
+{
+    SQLiteFixture f;
+    struct Case { const char* select; int asInt; double asDouble; };
+    const Case cases[] = {
+        { "4294967297",   1,   4294967297.0 },
+        { "-1",           -1,  -1.0 },
+        { "' 42abc'",     42,  42.0 },
+        { "'abc'",        0,   0.0 },
+        { "0.75",         -1,  0.75 },
+        { "NULL",         -1,  0.0 },
+    };
+
+    for (auto& c : cases)
+    {
+        auto row = f.db->prepare (juce::String ("SELECT ") + c.select)->executeAndFetchRow();
+        EXPECT_EQ (sqliteRowGetInt (row, 0), c.asInt) << c.select;
+        EXPECT_DOUBLE_EQ (sqliteRowGetDouble (row), c.asDouble) << c.select;
+    }
+
+    EXPECT_EQ (sqliteRowGetDouble ({}), 0.0);
+}
+
+TEST (SQLiteStatementFetch, RowAsVarKeysColumnsByName)
+{
+    SQLiteFixture f;
+    LogCapture log;
+
+    auto statement = f.db->prepare ("SELECT 7 AS i, 2.5 AS d, 'abc' AS t, NULL AS n, x'6869' AS b, x'ff' AS bad, x'' AS empty");
+    EXPECT_EQ (statement->execute(), "");
+    auto row = statement->fetchRowAsVar();
+
+    EXPECT_TRUE (row["i"].isInt64());
+    EXPECT_EQ ((int) row["i"], 7);
+    EXPECT_EQ ((double) row["d"], 2.5);
+    EXPECT_EQ (row["t"].toString(), "abc");
+    EXPECT_TRUE (row.hasProperty ("n"));
+    EXPECT_TRUE (row["n"].isVoid());
+    EXPECT_EQ (row["b"].toString(), "hi");
+    EXPECT_FALSE (row.hasProperty ("bad"));
+    EXPECT_FALSE (row.hasProperty ("empty"));
+    EXPECT_EQ (countAssertions (log), 1);
+
+    EXPECT_TRUE (statement->fetchRowAsVar().isVoid());
+}
+
+TEST (SQLiteStatementLifetime, ClosingFinalisesALeakedStatementOnce)
+{
+    boost::shared_ptr<SQLiteStatement> leaked;
+    LogCapture log;
+
+    {
+        QLSQLite db;
+        ASSERT_EQ (db.openInMemory(), "");
+        db.execute ("CREATE TABLE t (a); INSERT INTO t VALUES (1);");
+        leaked = db.prepare ("SELECT a FROM t");
+        EXPECT_EQ (leaked->execute(), "");
+    }
+
+    EXPECT_EQ (countLines (log, "Closing leaked statement"), 1);
+    EXPECT_FALSE (log.contains ("error closing!"));
+
+    // The statement outlived its connection: it fails cleanly, and releasing it does not
+    // finalise its handle a second time.
+    EXPECT_TRUE (leaked->fetchRow().empty());
+    EXPECT_FALSE (leaked->run());
+    EXPECT_EQ (leaked->execute(), "sqlite error:0");
+    EXPECT_EQ (leaked->getColumnCount(), 0);
+    EXPECT_THROW (leaked->appendSQL (" WHERE a = 1"), int);
+    leaked.reset();
+}
+
+TEST (SQLiteWriteBlob, WritesInPlaceClippedToTheBlobLength)
+{
+    SQLiteFixture f;
+    f.db->execute ("CREATE TABLE pictures (id INTEGER PRIMARY KEY, data BLOB);");
+
+    auto insert = f.db->prepare ("INSERT INTO pictures (data) VALUES (?)");
+    insert->bind (1, SQLiteBlobHolder { 6 });
+    ASSERT_TRUE (insert->run());
+
+    std::unique_ptr<SQLiteWriteBlob> stream (f.db->openWriteBlob ("pictures", "data", f.db->getLastInsertRowId()));
+    ASSERT_NE (stream, nullptr);
+    EXPECT_EQ (stream->getTotalLength(), 6);
+    EXPECT_TRUE (stream->write ("abcd", 4));
+    EXPECT_TRUE (stream->write ("efgh", 4));
+    EXPECT_EQ (stream->getPosition(), 6);
+    EXPECT_TRUE (stream->setPosition (1));
+    EXPECT_TRUE (stream->write ("B", 1));
+    stream.reset();
+
+    EXPECT_EQ (f.scalar ("SELECT data FROM pictures"), "aBcdef");
+
+    LogCapture log;
+    EXPECT_EQ (f.db->openWriteBlob ("pictures", "data", 99), nullptr);
+    EXPECT_EQ (countAssertions (log), 1);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "QLTestSupport.h"
+
+#include "database/sqlite/QLSQLite.h"
+
+namespace qltest
+{
+/** Number of JUCE assertion lines the capture holds. */
+inline int countAssertions (const LogCapture& log)
+{
+    int n = 0;
+    for (auto& line : log.lines())
+        if (line.startsWith ("JUCE Assertion failure"))
+            ++n;
+    return n;
+}
+
+inline int countLines (const LogCapture& log, const juce::String& text)
+{
+    int n = 0;
+    for (auto& line : log.lines())
+        if (line == text)
+            ++n;
+    return n;
+}
+
+/** A connection on a fresh file in its own temp folder. */
+struct SQLiteFixture
+{
+    TempFolder folder;
+    juce::File file { folder.child ("test.sqlite") };
+    boost::shared_ptr<QLSQLite> db { boost::make_shared<QLSQLite>() };
+
+    SQLiteFixture()
+    {
+        EXPECT_EQ (db->open (file.getFullPathName(), false), "");
+    }
+
+    /** The first column of the first row of a query, as text. */
+    juce::String scalar (const juce::String& sql)
+    {
+        auto statement = db->prepare (sql);
+        if (statement == nullptr)
+            return "<no statement>";
+        return sqliteRowGetString (statement->executeAndFetchRow(), 0);
+    }
+};
+}
