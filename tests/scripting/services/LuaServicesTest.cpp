@@ -1,6 +1,7 @@
 #include "LuaTestState.h"
 
 #include "scripting/services/LuaMemoryBlock.h"
+#include "scripting/services/QLLua.h"
 #include "scripting/services/LuaUtils.h"
 
 namespace
@@ -195,4 +196,12 @@ TEST (LuaServices, TableBelowIdentifierBecomesValueTreeOfStringKeys)
     });
     ASSERT_NE (lua_pcall (lua.L, 0, 0, 0), 0);
     EXPECT_STREQ (lua_tostring (lua.L, -1), "pass in the object to parse and the identifier");
+}
+
+TEST (LuaServices, MainStateHasTheCommonModules)
+{
+    lua_State* L = QLLua::getInstance()->getLuaState();
+    ASSERT_EQ (QLLua::getInstance()->runString ("return tostring(ql.null) .. type(qlvaluetree) .. type(qlmemoryblock)"), 0);
+    EXPECT_STREQ (lua_tostring (L, -1), "nulltabletable");
+    lua_pop (L, 1);
 }
