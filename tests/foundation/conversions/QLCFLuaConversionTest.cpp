@@ -92,6 +92,7 @@ TEST (QLCFLuaConversion, PushToLuaLeavesOutEmptyStringsEmptyDataAndNulls)
 
 TEST (QLCFLuaConversion, PushedDataBecomesMemoryBlockAndNullCanBeQLNull)
 {
+    qltest::ScopedTimeZone utc ("UTC");
     Lua lua;
     QLCFDictionary record;
     record.setData (juce::MemoryBlock ("\x00\xff", 2), "bytes");
