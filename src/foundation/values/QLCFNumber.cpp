@@ -1,4 +1,5 @@
 #include "foundation/values/QLCFNumber.h"
+#include "foundation/values/QLCFRetain.h"
 #include "foundation/values/QLCFString.h"
 
 namespace
@@ -31,11 +32,7 @@ bool isFloatingKind (CFNumberType kind)
 }
 }
 
-QLCFNumber::QLCFNumber (CFNumberRef n) : number (n)
-{
-    if (number != nullptr)
-        CFRetain (number);
-}
+QLCFNumber::QLCFNumber (CFNumberRef n) : number (qlcfRetained (n)) {}
 
 QLCFNumber::QLCFNumber (int value)         : number (CFNumberCreate (kCFAllocatorDefault, kCFNumberIntType, &value)) {}
 QLCFNumber::QLCFNumber (juce::int64 value) : number (CFNumberCreate (kCFAllocatorDefault, kCFNumberLongLongType, &value)) {}
@@ -46,18 +43,13 @@ QLCFNumber::QLCFNumber (const QLCFNumber& other) : QLCFNumber (other.number) {}
 
 QLCFNumber& QLCFNumber::operator= (const QLCFNumber& other)
 {
-    if (other.number != nullptr)
-        CFRetain (other.number);
-    if (number != nullptr)
-        CFRelease (number);
-    number = other.number;
+    qlcfShare (number, other.number);
     return *this;
 }
 
 QLCFNumber::~QLCFNumber()
 {
-    if (number != nullptr)
-        CFRelease (number);
+    qlcfRelease (number);
 }
 
 juce::String QLCFNumber::toString() const
@@ -77,7 +69,6 @@ juce::String QLCFNumber::toString (CFNumberRef n)
     CFNumberFormatterRef formatter = isFloatingKind (CFNumberGetType (n)) ? decimalFormatter : integerFormatter;
     CFStringRef text = CFNumberFormatterCreateStringWithNumber (kCFAllocatorDefault, formatter, n);
     juce::String result = stringFromCFString (text);
-    if (text != nullptr)
-        CFRelease (text);
+    qlcfRelease (text);
     return result;
 }

@@ -7,6 +7,10 @@
 
 #include <boost/make_shared.hpp>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace
 {
 QLCFDictionary nothing()
@@ -329,4 +333,27 @@ TEST (QLCFDictionaryTest, HasNonEmptyValueIgnoresNullAndBlankText)
     EXPECT_TRUE (hasNonEmptyValue (record, "zero"));
     EXPECT_TRUE (hasNonEmptyValue (record, "text"));
     EXPECT_FALSE (hasNonEmptyValue (nullptr, "text"));
+}
+
+TEST (QLCFDictionaryTest, SharedFormattersGiveTheSameTextFromManyThreads)
+{
+    qltest::ScopedTimeZone zone ("UTC");
+    QLCFDictionary record;
+    record.setDouble (1.0 / 3.0, "third");
+    record.setInt (1234567, "int");
+    record.setDate (juce::Time (2019, 4, 3, 10, 20, 30, 0, false), "when");
+
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([&]
+        {
+            for (int i = 0; i < 500; ++i)
+                if (record.getString ("third") != "0.333333" || record.getString ("int") != "1234567"
+                    || record.getString ("when") != "2019-05-03 10:20:30 +0000")
+                    ++wrong;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ (wrong.load(), 0);
 }
