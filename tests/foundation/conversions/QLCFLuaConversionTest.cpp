@@ -4,6 +4,8 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFLuaConversion.h"
 #include "foundation/values/QLCFString.h"
+#include "foundation/values/QLCFData.h"
+#include "foundation/values/QLCFURL.h"
 #include "scripting/services/LuaMemoryBlock.h"
 #include "scripting/services/LuaModules.h"
 
@@ -238,4 +240,16 @@ TEST (QLCFLuaConversion, RecordMadeFromArrayTableHoldsTheArray)
 
     ASSERT_TRUE (record.pushToLua (lua.L, false));
     EXPECT_EQ (lua.callWithTop ("describe"), "1=string:a 2=string:b");
+}
+
+TEST (QLCFLuaConversion, ValuesWithoutLuaFormPushNothing)
+{
+    lua_State* bare = luaL_newstate();   // qlmemoryblock not registered
+    QLCFData bytes (juce::String ("ab"));
+    EXPECT_FALSE (pushCFValueToLua (bytes.getDataRef(), bare, false, true));
+    QLCFURL url (juce::String ("http://example.com/a"));
+    EXPECT_FALSE (pushCFValueToLua (url.getURLRef(), bare, false, true));
+    EXPECT_FALSE (pushCFValueToLua (nullptr, bare, false, true));
+    EXPECT_EQ (lua_gettop (bare), 0);
+    lua_close (bare);
 }
