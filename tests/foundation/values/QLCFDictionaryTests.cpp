@@ -75,6 +75,22 @@ TEST (QLCFDictionaryTest, WrapperHoldingNothingAnswersEveryKeyAsNull)
     EXPECT_TRUE (QLCFDictionary (empty).isNull ("any"));
 }
 
+TEST (QLCFDictionaryTest, WrapperHoldingAnArrayAnswersEveryKeyAsAbsent)
+{
+    // What a record made from a Lua array holds: no crash, no entries.
+    CFMutableArrayRef array = CFArrayCreateMutable (nullptr, 0, &kCFTypeArrayCallBacks);
+    CFArrayAppendValue (array, kCFBooleanTrue);
+    QLCFDictionary odd (reinterpret_cast<CFDictionaryRef> (array));
+
+    EXPECT_EQ (odd.count(), 0);
+    EXPECT_FALSE (odd.hasKey ("k"));
+    odd.setString ("x", "k");
+    odd.removeValue ("k");
+    EXPECT_EQ (odd.getString ("k", "default"), "default");
+    EXPECT_TRUE (odd.getAllKeys().isEmpty());
+    EXPECT_EQ (QLCFDictionary (odd).count(), 0);
+}
+
 TEST (QLCFDictionaryTest, EmptyStringIsAStringNotNull)
 {
     QLCFDictionary record;
