@@ -1,0 +1,181 @@
+#include "scripting/stores/QLLuaProcessLogger.h"
+#include "foundation/values/QLCFDictionary.h"
+
+namespace
+{
+juce::CriticalSection instanceLock;
+QLLuaProcessLogger* instance = nullptr;
+
+juce::String applicationName()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        return app->getApplicationName();
+
+    return "Quillon Razi";
+}
+
+const char* const tablesBeforeStatements[] = {
+    "CREATE TABLE IF NOT EXISTS `errors` (`id` INTEGER PRIMARY KEY, `recid` INTEGER DEFAULT NULL, `error` TEXT, `type` TEXT)",
+    "CREATE TABLE IF NOT EXISTS `info` (`id` INTEGER PRIMARY KEY, `info` TEXT, `type` TEXT)",
+    "CREATE TABLE IF NOT EXISTS `export` (`id` INTEGER PRIMARY KEY, `sourceFile` TEXT, `sourcefilepathhash` TEXT default NULL, `destFile` TEXT, `metadata` BLOB,`pic_id` INTEGER default NULL, `hardmetadata` BLOB default NULL, `shipped` INTEGER default 0)",
+    "CREATE TABLE IF NOT EXISTS `artwork` (`id` INTEGER PRIMARY KEY, `hash` TEXT, `picture` BLOB)",
+    "CREATE TABLE IF NOT EXISTS `importlog` (`id` INTEGER PRIMARY KEY, `sourcefile` TEXT, `message` TEXT)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS `artworkhashindex` ON `artwork` (hash)",
+};
+
+const char* const tablesAfterStatements[] = {
+    "CREATE TABLE IF NOT EXISTS `shipment` (`id` INTEGER PRIMARY KEY,`Client` TEXT, `destpath` TEXT,`Timestamp` DATE, `useMP3` INTEGER default 0, `splashtext` TEXT default NULL, `splashpicks` TEXT default NULL,`theme` TEXT default NULL)",
+    "CREATE TABLE IF NOT EXISTS `adminpicks` (`id` INTEGER PRIMARY KEY,`Library` TEXT, `Volume` TEXT,`Valid` INTEGER default 1, `Picked` INTEGER default 0, `Shipped` INTEGER default 0, `TotalSize` INTEGER default 0)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS `existsindex` ON `adminpicks` (`Library`,`Volume`)",
+    "CREATE INDEX IF NOT EXISTS `shippedindex` ON `adminpicks` (shipped)",
+    "CREATE INDEX IF NOT EXISTS `pickedindex` ON `adminpicks` (picked)",
+    "CREATE TABLE IF NOT EXISTS `job` (`id` INTEGER PRIMARY KEY,`shipment_id` INTEGER, `adminpicks_id` INTEGER, `destpath` TEXT, FOREIGN KEY(`shipment_id`) REFERENCES shipment(id), FOREIGN KEY(`adminpicks_id`) REFERENCES adminpicks(id))",
+    "CREATE INDEX IF NOT EXISTS `exportshipmentindex` ON `export` (shipped)",
+    "CREATE INDEX IF NOT EXISTS `shipmentindex` ON `job` (shipment_id)",
+    "CREATE INDEX IF NOT EXISTS `srcpathindex` ON `export` (sourcefilepathhash)",
+    "CREATE INDEX IF NOT EXISTS `picksindex` ON `job` (adminpicks_id)",
+    "CREATE TABLE IF NOT EXISTS `schema` (`schema` TEXT NOT NULL default '',`version` INTEGER)",
+    "PRAGMA cache_size = 100",
+    "PRAGMA synchronous=OFF",
+};
+}
+
+QLLuaProcessLogger::Ptr QLLuaProcessLogger::getOrCreate (const juce::File& logFile)
+{
+    const juce::ScopedLock sl (instanceLock);
+
+    if (instance == nullptr)
+        instance = new QLLuaProcessLogger (logFile);
+
+    return Ptr (instance);
+}
+
+QLLuaProcessLogger::Ptr QLLuaProcessLogger::getInstance()
+{
+    const juce::ScopedLock sl (instanceLock);
+    jassert (instance != nullptr);
+    return Ptr (instance);
+}
+
+QLLuaProcessLogger::QLLuaProcessLogger (const juce::File& logFile)
+    : database (boost::make_shared<QLSQLite>())
+{
+    database->open (logFile.getFullPathName(), false);
+    createSchema();
+    upgradeSchema();
+}
+
+QLLuaProcessLogger::~QLLuaProcessLogger()
+{
+    {
+        const juce::ScopedLock sl (instanceLock);
+        if (instance == this)
+            instance = nullptr;
+    }
+
+    insertError.reset();
+    insertInfo.reset();
+    database.reset();
+}
+
+void QLLuaProcessLogger::createSchema()
+{
+    for (auto* sql : tablesBeforeStatements)
+        database->execute (sql);
+
+    insertError = database->prepare ("INSERT into `errors` (`recid`,`error`,`type`) VALUES (?,?,?)");
+    insertInfo = database->prepare ("INSERT into `info` (`info`,`type`) VALUES (?,?)");
+
+    for (auto* sql : tablesAfterStatements)
+        database->execute (sql);
+}
+
+void QLLuaProcessLogger::upgradeSchema()
+{
+    int version = 0;
+
+    if (auto select = database->prepare ("select `version` from `schema`"))
+    {
+        const auto row = select->executeAndFetchRow();
+
+        if (row.empty())
+        {
+            // The name is the program's own, written as an SQL string literal.
+            database->execute ("INSERT into `schema` (`schema`,`version`) VALUES (\""
+                               + applicationName().replace ("\"", "\"\"") + "\",0)");
+        }
+        else
+        {
+            version = sqliteRowGetInt (row, 0);
+        }
+    }
+
+    if (version == 1)
+        return;
+
+    if (version == 0)
+        database->execute ("ALTER table `adminpicks` ADD COLUMN `CDTitle` TEXT");   // an existing column is tolerated
+
+    database->execute ("UPDATE `schema` SET `version` =" + juce::String (1));
+}
+
+void QLLuaProcessLogger::logInfo (const juce::String& text, const juce::String& type)
+{
+    const juce::ScopedLock sl (lock);
+    if (insertInfo == nullptr)
+        return;
+
+    insertInfo->bindString (1, text);
+    insertInfo->bindString (2, type);
+
+    // A failed note is dropped without a report: notes must never stop a batch.
+    try { insertInfo->execute(); }
+    catch (...) {}
+}
+
+void QLLuaProcessLogger::logError (int recordId, const juce::String& text, const juce::String& type)
+{
+    const juce::ScopedLock sl (lock);
+    if (insertError == nullptr)
+        return;
+
+    insertError->bindInt (1, recordId);
+    insertError->bindString (2, text);
+    insertError->bindString (3, type);
+
+    try { insertError->run(); }
+    catch (...) {}
+}
+
+int QLLuaProcessLogger::getErrorCount()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (auto count = database->prepare ("SELECT COUNT(*) from `errors`"))
+    {
+        const auto row = count->executeAndFetchRow();
+        if (! row.empty())
+            return sqliteRowGetInt (row, 0);
+    }
+
+    return 0;
+}
+
+boost::shared_ptr<QLCFDictionary> QLLuaProcessLogger::getError (int index)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (auto select = database->prepare ("SELECT `error`,`type` from `errors` limit " + juce::String (index) + ",1"))
+    {
+        const auto row = select->executeAndFetchRow();
+        if (row.size() >= 2)
+        {
+            auto record = boost::make_shared<QLCFDictionary>();
+            record->setString (sqliteRowGetString (row, 0), "error");
+            record->setString (sqliteRowGetString (row, 1), "type");
+            return record;
+        }
+    }
+
+    return {};
+}

@@ -1,0 +1,101 @@
+#include "QLTestSupport.h"
+
+#include "scripting/stores/LuaProcessLoggerFunctions.h"
+#include "scripting/stores/QLLuaProcessLogger.h"
+#include "foundation/values/QLCFDictionary.h"
+
+#include <lua.hpp>
+
+namespace
+{
+juce::StringArray rowsOf (const juce::File& file, const juce::String& sql)
+{
+    QLSQLite db;
+    db.open (file.getFullPathName(), false);
+    juce::StringArray rows;
+    auto statement = db.prepare (sql);
+    for (auto row = statement->executeAndFetchRow(); ! row.empty(); row = statement->fetchRow())
+    {
+        juce::StringArray cells;
+        for (int i = 0; i < (int) row.size(); ++i)
+            cells.add (row[(size_t) i].empty() ? juce::String ("NULL") : sqliteRowGetString (row, i));
+        rows.add (cells.joinIntoString ("|"));
+    }
+    return rows;
+}
+
+struct LuaState
+{
+    LuaState() : L (luaL_newstate())  { luaL_openlibs (L); }
+    ~LuaState()  { lua_close (L); }
+    juce::String run (const char* chunk)
+    {
+        if (luaL_dostring (L, chunk) == 0)
+            return {};
+        juce::String message (lua_tostring (L, -1));
+        lua_pop (L, 1);
+        return message;
+    }
+    lua_State* L;
+};
+}
+
+TEST (QLLuaProcessLogger, OneInstanceAtATimeWritesErrorAndInfoRows)
+{
+    qltest::TempFolder folder;
+    const auto file = folder.child ("medialog.sqlite");
+    {
+        auto logger = QLLuaProcessLogger::getOrCreate (file);
+        EXPECT_EQ (QLLuaProcessLogger::getOrCreate (folder.child ("other.sqlite")), logger);
+        EXPECT_EQ (QLLuaProcessLogger::getInstance(), logger);
+
+        logger->logError (12, "/src/a.wav", "source file missing");
+        logger->logInfo ("note", "");
+        EXPECT_EQ (logger->getErrorCount(), 1);
+
+        auto error = logger->getError (0);
+        ASSERT_NE (error, nullptr);
+        EXPECT_EQ (error->getString ("error"), "/src/a.wav");
+        EXPECT_EQ (error->getString ("type"), "source file missing");
+        EXPECT_EQ (logger->getError (1), nullptr);
+    }
+    EXPECT_FALSE (folder.child ("other.sqlite").exists());
+
+    EXPECT_EQ (rowsOf (file, "SELECT recid, error, type FROM errors"), juce::StringArray ({ "12|/src/a.wav|source file missing" }));
+    EXPECT_EQ (rowsOf (file, "SELECT info, type FROM info"), juce::StringArray ({ "note|" }));
+    EXPECT_EQ (rowsOf (file, "SELECT schema, version FROM schema"), juce::StringArray ({ "Quillon Razi|1" }));
+
+    // The last reference closed it; the next run makes a new one and upgrades nothing twice.
+    qltest::LogCapture log;
+    auto again = QLLuaProcessLogger::getOrCreate (file);
+    EXPECT_EQ (again->getErrorCount(), 1);
+    EXPECT_EQ (rowsOf (file, "SELECT version FROM schema"), juce::StringArray ({ "1" }));
+}
+
+TEST (QLLuaProcessLogger, GetInstanceWithoutALoggerIsReported)
+{
+    qltest::LogCapture log;
+    EXPECT_EQ (QLLuaProcessLogger::getInstance(), nullptr);
+    EXPECT_TRUE (log.contains ("JUCE Assertion failure in"));
+}
+
+TEST (QLLuaProcessLogger, LuaLogInfoWritesOneNoteWithAnEmptyType)
+{
+    qltest::TempFolder folder;
+    const auto file = folder.child ("log.sqlite");
+    auto logger = QLLuaProcessLogger::getOrCreate (file);
+    {
+        LuaState lua;
+        registerProcessLoggerFunctions (lua.L);
+        logger = nullptr;   // the globals keep it alive
+
+        EXPECT_EQ (lua.run ("logInfo('x')"), "");
+        EXPECT_EQ (lua.run ("logInfo(42)"), "");
+        EXPECT_EQ (lua.run ("logInfo({})"), "");
+        EXPECT_EQ (lua.run ("logError(7, '/a.wav', 'unable to copy file')"), "");
+        EXPECT_TRUE (lua.run ("logError('seven', 'a', 'b')").contains ("number expected"));
+    }
+
+    EXPECT_EQ (rowsOf (file, "SELECT info, type FROM info ORDER BY id"), juce::StringArray ({ "x|", "42|", "|" }));
+    EXPECT_EQ (rowsOf (file, "SELECT recid, error, type FROM errors"), juce::StringArray ({ "7|/a.wav|unable to copy file" }));
+}
