@@ -1,0 +1,247 @@
+#include "database/stores/QLDBBackup.h"
+
+#include "database/sqlite/QLSQLite.h"
+#include "database/stores/StoreSchema.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "foundation/values/QLCFXmlForms.h"
+
+#include <boost/make_shared.hpp>
+
+namespace
+{
+const char* const setupPragmas = "PRAGMA synchronous = OFF;\tPRAGMA journal_mode = OFF;\tPRAGMA locking_mode = EXCLUSIVE;\t"
+                                 "PRAGMA temp_store = MEMORY;\tPRAGMA PAGE_SIZE = 65536;\t\t\t\t\t   PRAGMA cache_size=5000;vacuum;";
+
+const char* const layoutStatements[] = {
+    "CREATE TABLE IF NOT EXISTS `assets` (`id` INTEGER PRIMARY KEY, `filepathhash` TEXT DEFAULT NULL, `pathname` TEXT DEFAULT NULL, `filename` TEXT DEFAULT NULL, `fingerprint_id` TEXT DEFAULT NULL,`orig_rec_id` INTEGER, `dbuuid` TEXT, `METADATA` BLOB, `pic_id` INTEGER default NULL)",
+    "CREATE TABLE IF NOT EXISTS `dbschema` (`id` INTEGER PRIMARY KEY, `scheme` BLOB)",
+    "CREATE TABLE IF NOT EXISTS `artwork` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, `hash` TEXT, `picture` BLOB)",
+    "CREATE TABLE IF NOT EXISTS `incremental` (`toucheddate` TEXT)",
+    "CREATE TABLE IF NOT EXISTS `schema` (`schema` TEXT NOT NULL default '',`version` INTEGER, `backupformat` INTEGER)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS `recidhash` ON `assets` (orig_rec_id)",
+    "CREATE INDEX IF NOT EXISTS `pathnameindex` ON `assets` (pathname)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS `artworkhashindex` ON `artwork` (hash)",
+};
+
+void removeFileOrFolder (const juce::File& file)
+{
+    if (file.isDirectory())
+        file.deleteRecursively();
+    else
+        file.deleteFile();
+}
+}
+
+QLDBBackup::QLDBBackup (const juce::File& file)
+    : backupFile (file),
+      temporaryFile (file.getSiblingFile (file.getFileName() + ".partial"))
+{
+    // A temporary file left by a run that never finished is stale; when it cannot be removed
+    // the run goes on with it and the IF NOT EXISTS statements and the unique index keep it sound.
+    removeFileOrFolder (temporaryFile);
+
+    auto db = boost::make_shared<QLSQLite>();
+    if (db->open (temporaryFile.getFullPathName(), false).isNotEmpty())
+    {
+        jassertfalse;
+        return;
+    }
+
+    database = db;
+    database->execute (setupPragmas);
+
+    for (auto* statement : layoutStatements)
+        database->execute (statement);
+
+    const int version = StoreSchema::readVersion (*database);
+    if (version < 0)
+        StoreSchema::insertRow (*database, "`schema`,`version`, `backupformat`", 0, "," + juce::String (backupFormat));
+    else if (version != 0)
+        StoreSchema::setVersion (*database, 0);
+
+    insertAsset = database->prepare ("INSERT INTO `assets` (`filepathhash`,`pathname`,`filename`,`orig_rec_id`,`dbuuid`,`METADATA`,`pic_id`,`fingerprint_id`)"
+                                     "VALUES (?,?,?,?,?,?,?,?)");
+    database->execute ("PRAGMA synchronous=OFF");
+}
+
+QLDBBackup::~QLDBBackup()
+{
+    close();
+
+    if (! finished)
+        temporaryFile.deleteFile();
+}
+
+void QLDBBackup::close()
+{
+    const juce::ScopedLock sl (writeLock);
+    insertAsset.reset();
+    findArtwork.reset();
+    insertArtwork.reset();
+    database.reset();
+}
+
+bool QLDBBackup::finish()
+{
+    if (finished)
+        return true;
+
+    const bool written = database != nullptr;
+    close();
+
+    if (written && temporaryFile.existsAsFile())
+    {
+        removeFileOrFolder (backupFile);
+        finished = temporaryFile.moveFileTo (backupFile);
+    }
+
+    if (! finished)
+        temporaryFile.deleteFile();
+
+    return finished;
+}
+
+int QLDBBackup::beginTransaction()
+{
+    jassert (database != nullptr);
+    return database != nullptr ? database->beginTransaction() : 1;
+}
+
+int QLDBBackup::endTransaction()
+{
+    jassert (database != nullptr);
+    return database != nullptr ? database->endTransaction() : 1;
+}
+
+std::unique_ptr<juce::MemoryBlock> QLDBBackup::serializeMetadata (const QLCFDictionary* metadata, int format)
+{
+    if (metadata == nullptr)
+        return {};
+
+    if (format == 4)
+        return propertyListToMemoryBlock (metadata->getDictionaryRef());
+
+    if (format == 3)
+    {
+        jassertfalse;
+        return {};
+    }
+
+    const auto text = metadata->toXmlString ("MAGIC", true);
+    if (text.isEmpty())
+        return {};
+
+    const auto length = text.getNumBytesAsUTF8();
+    auto block = std::make_unique<juce::MemoryBlock> (length + 1, true);
+    std::memcpy (block->getData(), text.toRawUTF8(), length);
+    return block;
+}
+
+void QLDBBackup::backupRecord (int recID, const juce::String& dbUUID, boost::shared_ptr<QLCFDictionary> metadata)
+{
+    jassert (metadata != nullptr && database != nullptr && insertAsset != nullptr);
+    if (metadata == nullptr || database == nullptr || insertAsset == nullptr)
+        return;
+
+    QLCFDictionary copy (*metadata);
+    std::unique_ptr<juce::MemoryBlock> picture;
+
+    if (copy.hasKey ("Picture") && copy.hasKey ("hash"))
+    {
+        picture = copy.getData ("Picture");
+        copy.removeValue ("Picture");
+    }
+
+    juce::String fingerprint;
+    if (copy.hasKey ("fingerprint_id"))
+    {
+        fingerprint = copy.getString ("fingerprint_id");
+        copy.removeValue ("fingerprint_id");
+    }
+
+    for (auto& key : copy.getAllKeys())
+        if (key.startsWithChar ('_') && key.endsWith ("Link"))
+            copy.removeValue (key);
+
+    auto blob = serializeMetadata (&copy, backupFormat);
+    jassert (blob != nullptr);
+
+    const juce::ScopedLock sl (writeLock);
+
+    if (insertAsset == nullptr)
+        return;
+
+    if (metadata->hasKey ("_FilePathHash"))
+        insertAsset->bindString (1, metadata->getString ("_FilePathHash"));
+    else
+        insertAsset->bind (1, SQLiteNull());
+
+    insertAsset->bindString (2, metadata->getString ("Pathname"));
+    insertAsset->bindString (3, metadata->getString ("Filename"));
+    insertAsset->bindInt (4, recID);
+    insertAsset->bindString (5, dbUUID);
+
+    if (blob != nullptr)
+        insertAsset->bindMemoryBlock (6, boost::shared_ptr<juce::MemoryBlock> (blob.release()));
+    else
+        insertAsset->bind (6, SQLiteNull());
+
+    juce::int64 pictureID = 0;
+    if (picture != nullptr)
+        pictureID = storeArtwork (metadata->getString ("hash"), boost::shared_ptr<juce::MemoryBlock> (picture.release()));
+
+    if (pictureID != 0)
+        insertAsset->bind (7, pictureID);
+    else
+        insertAsset->bind (7, SQLiteNull());
+
+    if (fingerprint.isNotEmpty())
+        insertAsset->bindString (8, fingerprint);
+    else
+        insertAsset->bind (8, SQLiteNull());
+
+    insertAsset->run();
+}
+
+juce::int64 QLDBBackup::storeArtwork (const juce::String& hash, boost::shared_ptr<juce::MemoryBlock> picture)
+{
+    jassert (database != nullptr && hash.isNotEmpty());
+    if (database == nullptr || hash.isEmpty() || picture == nullptr)
+        return 0;
+
+    const juce::ScopedLock sl (writeLock);
+
+    try
+    {
+        if (findArtwork == nullptr)
+            findArtwork = database->prepare ("SELECT `ID` from `artwork` where `hash` = ?");
+
+        if (findArtwork != nullptr)
+        {
+            findArtwork->bindString (1, hash);
+            const auto row = findArtwork->executeAndFetchRow();
+            findArtwork->reset();
+            if (! row.empty())
+                return sqliteRowGetInt (row, 0);
+        }
+
+        if (insertArtwork == nullptr)
+            insertArtwork = database->prepare ("INSERT into `artwork` (`hash`,`picture`) VALUES (?,?)");
+
+        if (insertArtwork == nullptr)
+            return 0;
+
+        insertArtwork->bindString (1, hash);
+        insertArtwork->bindMemoryBlock (2, picture);
+
+        if (! insertArtwork->run())
+            return 0;
+
+        return database->getLastInsertRowId();
+    }
+    catch (...)
+    {
+        jassertfalse;
+        return 0;
+    }
+}

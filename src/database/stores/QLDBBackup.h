@@ -1,0 +1,60 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <boost/shared_ptr.hpp>
+
+class QLCFDictionary;
+class QLSQLite;
+class SQLiteStatement;
+
+/** Writes one backup of library records into a self-contained SQLite file (qlbackup.sqlite in
+    the support folder): one `assets` row per record with its file identity, its id in the
+    library, the library's UUID and its metadata as one line of XML, and each distinct picture
+    once in `artwork`.
+
+    One writer serves one run. The file is built under a temporary name beside the backup and
+    replaces the previous backup only when finish() is called, so a run that fails or is
+    abandoned leaves the old backup as it was. Records may be written from any one thread;
+    backupRecord serialises its bindings under the writer's own lock. */
+class QLDBBackup
+{
+public:
+    static constexpr int backupFormat = 2;
+
+    /** Creates the temporary file next to backupFile, lays down the tables and the schema row
+        and prepares the record insert. */
+    explicit QLDBBackup (const juce::File& backupFile);
+    virtual ~QLDBBackup();
+
+    int beginTransaction();
+    int endTransaction();
+
+    /** Writes one `assets` row; the metadata is taken over and released. */
+    void backupRecord (int recID, const juce::String& dbUUID, boost::shared_ptr<QLCFDictionary> metadata);
+
+    /** The `artwork` id of the picture stored under the hash, storing it on first use; 0 when the
+        insert failed. */
+    juce::int64 storeArtwork (const juce::String& hash, boost::shared_ptr<juce::MemoryBlock> picture);
+
+    /** Closes the file and moves it over the backup file. False (the temporary file is removed and
+        the previous backup kept) when the file could not be written or moved. */
+    bool finish();
+
+    /** Format 4: the record's XML property-list bytes. Format 3: none. Any other: the "MAGIC"
+        document as UTF-8 with one terminating zero byte; null for an empty document. */
+    static std::unique_ptr<juce::MemoryBlock> serializeMetadata (const QLCFDictionary* metadata, int format);
+
+    const juce::File& getTemporaryFile() const noexcept  { return temporaryFile; }
+
+private:
+    void close();
+
+    juce::File backupFile, temporaryFile;
+    boost::shared_ptr<QLSQLite> database;
+    boost::shared_ptr<SQLiteStatement> insertAsset, findArtwork, insertArtwork;
+    juce::CriticalSection writeLock;
+    bool finished = false;
+
+    JUCE_DECLARE_NON_COPYABLE (QLDBBackup)
+};
