@@ -45,13 +45,13 @@ const juce::String& QLSQLite::getBulkLoadPragmas()
 
 void QLSQLite::setEncryptionKey (const juce::String& key)
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     encryptionKey() = key;
 }
 
 juce::String QLSQLite::open (const juce::String& path, bool encrypted)
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (connection->handle != nullptr)
     {
@@ -116,7 +116,7 @@ juce::String QLSQLite::openInMemory()
 
 int QLSQLite::execute (const juce::String& sql)
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (connection->handle == nullptr)
     {
@@ -156,7 +156,7 @@ void QLSQLite::runQuietly (const juce::String& sql, const juce::String& textForL
 
 boost::shared_ptr<SQLiteStatement> QLSQLite::prepare (const juce::String& sql)
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (connection->handle == nullptr)
     {
@@ -194,7 +194,7 @@ int QLSQLite::releaseSavepoint (const juce::String& name)
 
 bool QLSQLite::isInTransaction()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     return connection->handle != nullptr && sqlite3_get_autocommit (connection->handle) == 0;
 }
 
@@ -211,7 +211,7 @@ void QLSQLite::detachDatabase (const juce::String& alias)
 
 juce::StringArray QLSQLite::getTableNames()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     juce::StringArray names;
 
     if (auto statement = prepare ("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;"))
@@ -224,7 +224,7 @@ juce::StringArray QLSQLite::getTableNames()
 
 int QLSQLite::getPageSize()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (connection->handle == nullptr)
         return -1;
@@ -242,7 +242,7 @@ int QLSQLite::getPageSize()
 
 juce::int64 QLSQLite::getLastInsertRowId()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     return connection->handle != nullptr ? (juce::int64) sqlite3_last_insert_rowid (connection->handle) : -1;
 }
 
@@ -254,7 +254,7 @@ void QLSQLite::setBulkLoadPragmas()
 SQLiteWriteBlob* QLSQLite::openWriteBlob (const juce::String& table, const juce::String& column,
                                           juce::int64 rowId, const juce::String& databaseName)
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     sqlite3_blob* blob = nullptr;
 
@@ -275,7 +275,7 @@ SQLiteWriteBlob* QLSQLite::openWriteBlob (const juce::String& table, const juce:
 void QLSQLite::close()
 {
     auto& lock = getSQLiteLock();
-    const juce::ScopedLock sl (lock);
+    const SQLiteLock::ScopedLockType sl (lock);
 
     if (connection->handle == nullptr)
         return;
@@ -286,7 +286,7 @@ void QLSQLite::close()
     while (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
     {
         {
-            const juce::ScopedUnlock unlock (lock);
+            const SQLiteLock::ScopedReleaseAll unlock (lock);
             juce::Thread::sleep (closeBusyPauseMs);
         }
 

@@ -22,7 +22,7 @@ constexpr int lockedSharedCache = 262; // SQLITE_LOCKED_SHAREDCACHE, in case ext
 SQLiteStatement::SQLiteStatement (boost::shared_ptr<SQLiteConnection> connectionToUse)
     : connection (std::move (connectionToUse))
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     jassert (connection != nullptr && connection->handle != nullptr);
 
@@ -32,7 +32,7 @@ SQLiteStatement::SQLiteStatement (boost::shared_ptr<SQLiteConnection> connection
 
 SQLiteStatement::~SQLiteStatement()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     finalize();
 
     if (connection != nullptr)
@@ -46,14 +46,14 @@ sqlite3* SQLiteStatement::db() const noexcept
 
 void SQLiteStatement::appendSQL (const juce::String& text)
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     sql << text;
     prepareStatement();
 }
 
 void SQLiteStatement::prepareStatement()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     finalize();
 
     if (sql.isEmpty())
@@ -177,7 +177,7 @@ void SQLiteStatement::bindValues()
 bool SQLiteStatement::step()
 {
     auto& lock = getSQLiteLock();
-    const juce::ScopedLock sl (lock);
+    const SQLiteLock::ScopedLockType sl (lock);
 
     if (statement == nullptr)
     {
@@ -195,7 +195,7 @@ bool SQLiteStatement::step()
             case SQLITE_BUSY:
             case SQLITE_LOCKED:
             {
-                const juce::ScopedUnlock unlock (lock);
+                const SQLiteLock::ScopedReleaseAll unlock (lock);
                 juce::Thread::sleep (busyPauseMs);
                 break;
             }
@@ -232,7 +232,7 @@ bool SQLiteStatement::step()
 
 juce::String SQLiteStatement::execute()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     bool stepped = false;
 
@@ -281,7 +281,7 @@ bool SQLiteStatement::advanceAfterFetch (bool emptyRowOnResetError)
 
 SQLiteRow SQLiteStatement::fetchRow()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (! executed)
         jassertfalse;
@@ -337,7 +337,7 @@ SQLiteRow SQLiteStatement::fetchRow()
 
 SQLiteRow SQLiteStatement::executeAndFetchRow()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (execute().isNotEmpty())
         return {};
@@ -347,7 +347,7 @@ SQLiteRow SQLiteStatement::executeAndFetchRow()
 
 juce::var SQLiteStatement::fetchRowAsVar()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (! executed)
         jassertfalse;
@@ -417,7 +417,7 @@ juce::var SQLiteStatement::fetchRowAsVar()
 bool SQLiteStatement::run()
 {
     auto& lock = getSQLiteLock();
-    const juce::ScopedLock sl (lock);
+    const SQLiteLock::ScopedLockType sl (lock);
 
     if (statement == nullptr)
     {
@@ -443,7 +443,7 @@ bool SQLiteStatement::run()
             bool lockedUp = false;
 
             {
-                const juce::ScopedUnlock unlock (lock);
+                const SQLiteLock::ScopedReleaseAll unlock (lock);
                 juce::Thread::sleep (busyPauseMs);
 
                 if (++retries > maxRunRepeats)
@@ -504,7 +504,7 @@ bool SQLiteStatement::bindAllAndRun (const std::map<int, boost::any>& valuesToBi
 
 void SQLiteStatement::reset()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (statement != nullptr)
         sqlite3_reset (statement);
@@ -512,13 +512,13 @@ void SQLiteStatement::reset()
 
 int SQLiteStatement::getColumnCount()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     return statement != nullptr ? sqlite3_column_count (statement) : 0;
 }
 
 juce::String SQLiteStatement::getColumnName (int index)
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (statement == nullptr)
         return {};
@@ -528,7 +528,7 @@ juce::String SQLiteStatement::getColumnName (int index)
 
 void SQLiteStatement::finalize()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (statement != nullptr)
     {

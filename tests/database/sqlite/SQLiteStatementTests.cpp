@@ -180,6 +180,28 @@ TEST (SQLiteStatementRun, BusyFileSucceedsWhenTheHolderLetsGoInTime)
     EXPECT_EQ (f.scalar ("SELECT count(*) FROM t"), "2");
 }
 
+TEST (SQLiteStatementRun, ExecuteWaitsOutAFileHeldBusyByAnotherThread)
+{
+    SQLiteFixture f;
+    f.db->execute ("CREATE TABLE t (a);");
+
+    QLSQLite holder;
+    ASSERT_EQ (holder.open (f.file.getFullPathName(), false), "");
+    ASSERT_EQ (holder.execute ("BEGIN IMMEDIATE; INSERT INTO t VALUES (0);"), SQLITE_OK);
+
+    // Far beyond the ten repeats that run() allows; the holder needs the SQLite lock, which the
+    // wait must give up completely although execute() holds it around its step.
+    std::thread releaser ([&holder] { juce::Thread::sleep (150); holder.execute ("COMMIT;"); });
+
+    auto insert = f.db->prepare ("INSERT INTO t VALUES (1)");
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (insert->execute(), "");
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
+    releaser.join();
+
+    EXPECT_EQ (f.scalar ("SELECT count(*) FROM t"), "2");
+}
+
 TEST (SQLiteStatementRun, OutcomesOfRunAndExecute)
 {
     SQLiteFixture f;
@@ -270,6 +292,11 @@ TEST (SQLiteStatementFetch, RowsEndWithAnEmptyRow)
 
     EXPECT_EQ (statement->getColumnCount(), 1);
     EXPECT_EQ (statement->getColumnName (0), "a");
+
+    // Appending text prepares the whole statement again.
+    statement->appendSQL (" DESC");
+    EXPECT_EQ (statement->getSQL(), "SELECT a FROM t ORDER BY a DESC");
+    EXPECT_EQ (sqliteRowGetInt (statement->executeAndFetchRow(), 0), 2);
 }
 
 TEST (SQLiteStatementFetch, RowHelpersConvertBetweenStorageClasses)
