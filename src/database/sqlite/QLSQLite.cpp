@@ -97,8 +97,9 @@ juce::String QLSQLite::open (const juce::String& path, bool encrypted)
 
         const auto& key = encryptionKey();
 
-        if (key.isNotEmpty())
-            runQuietly ("PRAGMA key = " + sqliteQuoteString (key), "PRAGMA key");
+        // The statement holds the key, so its log line names only the pragma.
+        if (key.isNotEmpty() && executeLogging ("PRAGMA key = " + sqliteQuoteString (key), "PRAGMA key") != SQLITE_OK)
+            jassertfalse;
 
         if (execute ("PRAGMA cipher_migrate") != SQLITE_OK)
             jassertfalse;
@@ -116,6 +117,11 @@ juce::String QLSQLite::openInMemory()
 
 int QLSQLite::execute (const juce::String& sql)
 {
+    return executeLogging (sql, sql);
+}
+
+int QLSQLite::executeLogging (const juce::String& sql, const juce::String& textForLog)
+{
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (connection->handle == nullptr)
@@ -131,27 +137,11 @@ int QLSQLite::execute (const juce::String& sql)
     {
         lastError = juce::String::fromUTF8 (message);
         sqlite3_free (message);
-        logLine ("Sql Error:" + lastError + " " + sql);
+        logLine ("Sql Error:" + lastError + " " + textForLog);
         logLine (QLExceptions::SQLError (lastError.toStdString()).what());
     }
 
     return rc;
-}
-
-void QLSQLite::runQuietly (const juce::String& sql, const juce::String& textForLog)
-{
-    char* message = nullptr;
-    const int rc = sqlite3_exec (connection->handle, sql.toRawUTF8(), nullptr, nullptr, &message);
-
-    if (message != nullptr)
-    {
-        lastError = juce::String::fromUTF8 (message);
-        sqlite3_free (message);
-        logLine ("Sql Error:" + lastError + " " + textForLog);
-    }
-
-    if (rc != SQLITE_OK)
-        jassertfalse;
 }
 
 boost::shared_ptr<SQLiteStatement> QLSQLite::prepare (const juce::String& sql)

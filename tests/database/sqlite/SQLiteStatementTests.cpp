@@ -20,6 +20,20 @@ std::pair<juce::String, juce::String> storeAndReadBack (SQLiteFixture& f, const 
     EXPECT_TRUE (insert->run());
     return { f.scalar ("SELECT typeof(x) FROM v"), f.scalar ("SELECT quote(x) FROM v") };
 }
+
+
+/** A file with table t whose write lock a second connection holds until it commits. */
+struct BusyFileFixture : public SQLiteFixture
+{
+    QLSQLite holder;
+
+    BusyFileFixture()
+    {
+        db->execute ("CREATE TABLE t (a);");
+        EXPECT_EQ (holder.open (file.getFullPathName(), false), "");
+        EXPECT_EQ (holder.execute ("BEGIN IMMEDIATE; INSERT INTO t VALUES (0);"), SQLITE_OK);
+    }
+};
 }
 
 TEST (SQLiteStatementBind, EachStoredTypeBindsAsItsSQLiteType)
@@ -133,12 +147,8 @@ TEST (SQLiteStatementBind, StoredValuesLastOnlyUntilTheNextExecution)
 
 TEST (SQLiteStatementRun, BusyFileIsRetriedElevenTimesThenGivesUp)
 {
-    SQLiteFixture f;
-    f.db->execute ("CREATE TABLE t (a);");
-
-    QLSQLite holder;
-    ASSERT_EQ (holder.open (f.file.getFullPathName(), false), "");
-    ASSERT_EQ (holder.execute ("BEGIN IMMEDIATE; INSERT INTO t VALUES (0);"), SQLITE_OK);
+    BusyFileFixture f;
+    auto& holder = f.holder;
 
     // A busy handler that declines to wait is asked once per step that finds the file busy.
     int steps = 0;
@@ -155,17 +165,12 @@ TEST (SQLiteStatementRun, BusyFileIsRetriedElevenTimesThenGivesUp)
     EXPECT_LT (elapsed, 1000.0);
     EXPECT_EQ (countLines (log, "SQLite Locked up"), 1);
 
-    holder.execute ("ROLLBACK;");
 }
 
 TEST (SQLiteStatementRun, BusyFileSucceedsWhenTheHolderLetsGoInTime)
 {
-    SQLiteFixture f;
-    f.db->execute ("CREATE TABLE t (a);");
-
-    QLSQLite holder;
-    ASSERT_EQ (holder.open (f.file.getFullPathName(), false), "");
-    ASSERT_EQ (holder.execute ("BEGIN IMMEDIATE; INSERT INTO t VALUES (0);"), SQLITE_OK);
+    BusyFileFixture f;
+    auto& holder = f.holder;
 
     // The holder commits on another thread, which needs the SQLite lock that run() gives up
     // while it sleeps.
@@ -182,12 +187,8 @@ TEST (SQLiteStatementRun, BusyFileSucceedsWhenTheHolderLetsGoInTime)
 
 TEST (SQLiteStatementRun, ExecuteWaitsOutAFileHeldBusyByAnotherThread)
 {
-    SQLiteFixture f;
-    f.db->execute ("CREATE TABLE t (a);");
-
-    QLSQLite holder;
-    ASSERT_EQ (holder.open (f.file.getFullPathName(), false), "");
-    ASSERT_EQ (holder.execute ("BEGIN IMMEDIATE; INSERT INTO t VALUES (0);"), SQLITE_OK);
+    BusyFileFixture f;
+    auto& holder = f.holder;
 
     // Far beyond the ten repeats that run() allows; the holder needs the SQLite lock, which the
     // wait must give up completely although execute() holds it around its step.
@@ -208,31 +209,30 @@ TEST (SQLiteStatementRun, OutcomesOfRunAndExecute)
     f.db->execute ("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER NOT NULL);"
                    "INSERT INTO t VALUES (1, 1);");
 
+    struct Case { const char* sql; bool viaExecute; bool succeeds; std::vector<juce::String> lines; };
+    const Case cases[] = {
+        { "SELECT n FROM t",                    false, true,  { "SQLITE Error:100" } },
+        { "INSERT INTO t VALUES (1, 2)",        true,  false, { "Primary Key Violation", "INSERT INTO t VALUES (1, 2)", "sqlite error:0" } },
+        { "INSERT INTO t VALUES (1, 2)",        false, false, { "Primary Key Violation", "INSERT INTO t VALUES (1, 2)" } },
+        { "INSERT INTO t VALUES ('text', 2)",   false, false, { "Attempted to insert wrong type" } },
+        { "INSERT INTO t VALUES (2, 2)",        false, true,  {} },
+    };
+
+    for (auto& c : cases)
     {
         LogCapture log;
-        auto select = f.db->prepare ("SELECT n FROM t");
-        EXPECT_TRUE (select->run());
-        EXPECT_EQ (countLines (log, "SQLITE Error:100"), 1);
-    }
-    {
-        LogCapture log;
-        auto duplicate = f.db->prepare ("INSERT INTO t VALUES (1, 2)");
-        EXPECT_EQ (duplicate->execute(), "sqlite error:0");
-        EXPECT_EQ (countLines (log, "Primary Key Violation"), 1);
-        EXPECT_EQ (countLines (log, "INSERT INTO t VALUES (1, 2)"), 1);
-        EXPECT_EQ (countLines (log, "sqlite error:0"), 1);
-    }
-    {
-        LogCapture log;
-        auto duplicate = f.db->prepare ("INSERT INTO t VALUES (1, 2)");
-        EXPECT_FALSE (duplicate->run());
-        EXPECT_EQ (countLines (log, "Primary Key Violation"), 1);
-    }
-    {
-        LogCapture log;
-        auto mismatch = f.db->prepare ("INSERT INTO t VALUES ('text id', 2)");
-        EXPECT_FALSE (mismatch->run());
-        EXPECT_EQ (countLines (log, "Attempted to insert wrong type"), 1);
+        auto statement = f.db->prepare (c.sql);
+
+        if (c.viaExecute)
+            EXPECT_EQ (statement->execute(), c.succeeds ? "" : "sqlite error:0") << c.sql;
+        else
+            EXPECT_EQ (statement->run(), c.succeeds) << c.sql;
+
+        for (auto& line : c.lines)
+            EXPECT_EQ (countLines (log, line), 1) << c.sql << ": " << line;
+
+        if (c.lines.empty())
+            EXPECT_TRUE (log.lines().isEmpty()) << c.sql;
     }
 }
 
