@@ -1,0 +1,260 @@
+#include "foundation/values/QLCFDate.h"
+#include "foundation/values/QLCFRetain.h"
+#include "foundation/values/QLCFAssert.h"
+#include "foundation/values/QLCFString.h"
+
+#include <cstdlib>
+
+namespace
+{
+const juce::Time& referenceTime()
+{
+    static const juce::Time reference (2001, 0, 1, 0, 0, 0, 0, false);
+    return reference;
+}
+
+double absoluteTimeOf (juce::Time time)
+{
+    return (double) (time.toMilliseconds() - referenceTime().toMilliseconds()) / 1000.0;
+}
+
+/** The integer at the start of characters [start, end), read as atoi reads it. */
+int numberAt (const juce::String& text, int start, int end)
+{
+    return std::atoi (text.substring (start, end).toRawUTF8());
+}
+
+CFDateFormatterRef makeFormatter (CFLocaleRef locale, CFDateFormatterStyle style, const char* pattern)
+{
+    CFDateFormatterRef formatter = CFDateFormatterCreate (kCFAllocatorDefault, locale, style, style);
+    if (formatter != nullptr && pattern != nullptr)
+    {
+        CFStringRef format = CFStringCreateWithCString (kCFAllocatorDefault, pattern, kCFStringEncodingUTF8);
+        CFDateFormatterSetFormat (formatter, format);
+        CFRelease (format);
+    }
+    return formatter;
+}
+
+CFDateRef parseWithFormatter (const juce::String& text)
+{
+    const int length = text.length();
+    const char* pattern = nullptr;
+    bool twoDigitYears = false;
+
+    if (length == 8)
+    {
+        twoDigitYears = true;
+        pattern = text[2] == '-' ? "yy-MM-dd" : "yy/MM/dd";
+    }
+    else if (length == 10)
+    {
+        pattern = text[2] == '/' ? "dd/MM/yyyy" : (text[2] == '.' ? "dd.MM.yyyy" : "yyyy-MM-dd");
+    }
+    else if (length == 19)
+    {
+        pattern = text[4] == ':' ? "yyyy:MM:dd HH:mm:ss" : "yyyy-MM-dd HH:mm:ss";
+    }
+
+    CFDateFormatterRef formatter = makeFormatter (nullptr, kCFDateFormatterShortStyle, pattern);
+    if (formatter == nullptr)
+        return nullptr;
+
+    if (twoDigitYears)
+    {
+        CFDateRef start = CFDateCreate (kCFAllocatorDefault, absoluteTimeOf (juce::Time (2000, 0, 1, 0, 0, 0, 0, true)));
+        CFDateFormatterSetProperty (formatter, kCFDateFormatterTwoDigitStartDate, start);
+        CFRelease (start);
+    }
+
+    CFStringRef string = createCFString (text);
+    CFDateRef date = CFDateFormatterCreateDateFromString (kCFAllocatorDefault, formatter, string, nullptr);
+    CFRelease (string);
+    CFRelease (formatter);
+    return date;
+}
+
+/** "2019-05-03 10:20:30 +01" and its compact kin ("20190503 102030 +01"). Only whole zone hours
+    are read, and they are added to (or taken from) the wall-clock time read as local time. */
+CFDateRef parseLongForm (const juce::String& text)
+{
+    const int length = text.length();
+    const int year = numberAt (text, 0, 4);
+    int month, day, hour, minute, second;
+    if (text.indexOfChar ('-') == 4)
+    {
+        month = numberAt (text, 5, 7);
+        day = numberAt (text, 8, 10);
+        hour = numberAt (text, 11, 13);
+        minute = numberAt (text, 14, 16);
+        second = numberAt (text, 17, 19);
+    }
+    else
+    {
+        month = numberAt (text, 4, 6);
+        day = numberAt (text, 6, 8);
+        hour = numberAt (text, 9, 11);
+        minute = numberAt (text, 12, 14);
+        second = numberAt (text, 15, 17);
+    }
+
+    juce::juce_wchar sign = 0;
+    int zoneHours = 0;
+    const int z = text.indexOfChar ('Z');
+    if (z >= 0)
+    {
+        sign = text[z + 1];
+        zoneHours = numberAt (text, z + 2, z + 4);
+    }
+    if (text.containsChar ('+') || text.indexOfChar ('-') == length - 3)
+    {
+        sign = text[length - 3];
+        zoneHours = numberAt (text, length - 2, length);
+    }
+    if (zoneHours == 0)
+    {
+        const double offset = secondsFromGMT();
+        zoneHours = std::abs ((int) (offset / 3600.0));
+        sign = offset < 0 ? '-' : '+';
+    }
+
+    juce::Time moment (year, juce::jlimit (0, 11, month - 1), day, hour, minute, second, 0, true);
+    if (zoneHours != 0 && sign == '+')
+        moment += juce::RelativeTime::hours (zoneHours);
+    else if (zoneHours != 0 && sign == '-')
+        moment -= juce::RelativeTime::hours (zoneHours);
+
+    return CFDateCreate (kCFAllocatorDefault, absoluteTimeOf (moment));
+}
+
+CFDateRef parseText (const juce::String& text)
+{
+    const int length = text.length();
+    if (length == 0)
+        return nullptr;
+    if (length >= 21)
+    {
+        // Every field is read with atoi, so any long text would give some date; one that does
+        // not even start with a year (a sentence typed into a date field) gives none instead.
+        if (! text.substring (0, 4).containsOnly ("0123456789"))
+            return nullptr;
+        return parseLongForm (text);
+    }
+    if (length == 10 && (text[4] == '/' || text[4] == '-'))
+    {
+        const juce::Time midnight (numberAt (text, 0, 4), numberAt (text, 5, 7) - 1, numberAt (text, 8, 10), 0, 0, 0, 0, true);
+        return CFDateCreate (kCFAllocatorDefault, absoluteTimeOf (midnight));
+    }
+    return parseWithFormatter (text);
+}
+
+juce::Time timeFromGMTFields (CFAbsoluteTime at, bool useLocalTime)
+{
+    const CFGregorianDate g = CFAbsoluteTimeGetGregorianDate (at, nullptr);
+    if (g.year > 3000)
+        return juce::Time (0);
+    return juce::Time ((int) g.year, g.month - 1, g.day, g.hour, g.minute, (int) g.second, 0, useLocalTime);
+}
+}
+
+//==============================================================================
+QLCFDate::QLCFDate (CFDateRef d) : date (qlcfRetained (d)) {}
+
+QLCFDate::QLCFDate (juce::Time time) : date (CFDateCreate (kCFAllocatorDefault, absoluteTimeOf (time))) {}
+
+QLCFDate::QLCFDate (double absoluteTime) : date (CFDateCreate (kCFAllocatorDefault, absoluteTime)) {}
+
+QLCFDate::QLCFDate (const juce::String& text) : date (parseText (text)) {}
+
+QLCFDate::QLCFDate (const QLCFDate& other) : QLCFDate (other.date) {}
+
+QLCFDate& QLCFDate::operator= (const QLCFDate& other)
+{
+    qlcfShare (date, other.date);
+    return *this;
+}
+
+QLCFDate::~QLCFDate()
+{
+    qlcfRelease (date);
+}
+
+QLCFDate QLCFDate::parse (const juce::String& text)
+{
+    return QLCFDate (text);
+}
+
+double QLCFDate::getAbsoluteTime() const
+{
+    return date != nullptr ? CFDateGetAbsoluteTime (date) : 0.0;
+}
+
+juce::int32 QLCFDate::toUnixSeconds() const
+{
+    return date != nullptr ? (juce::int32) (CFDateGetAbsoluteTime (date) + kCFAbsoluteTimeIntervalSince1970) : 0;
+}
+
+juce::Time QLCFDate::toTime (bool useLocalTime) const
+{
+    return date != nullptr ? timeFromGMTFields (CFDateGetAbsoluteTime (date), useLocalTime) : juce::Time (0);
+}
+
+juce::String QLCFDate::format (bool dateOnly) const
+{
+    if (date == nullptr)
+        return {};
+
+    // Shared by every thread after their one-time creation; the runtime serialises their use.
+    static const CFDateFormatterRef dayFormatter = makeFormatter (nullptr, kCFDateFormatterShortStyle, "yyyy-MM-dd");
+    static const CFDateFormatterRef dateTimeFormatter = makeFormatter (nullptr, kCFDateFormatterShortStyle, "yyyy-MM-dd HH:mm:ss Z");
+
+    CFStringRef text = CFDateFormatterCreateStringWithDate (kCFAllocatorDefault, dateOnly ? dayFormatter : dateTimeFormatter, date);
+    if (text == nullptr)
+    {
+        QL_DEBUG_ASSERT_FALSE;
+        return {};
+    }
+    juce::String result = stringFromCFString (text);
+    CFRelease (text);
+    return result;
+}
+
+juce::Time QLCFDate::fromHttpDate (const juce::String& text)
+{
+    CFLocaleRef locale = CFLocaleCreate (kCFAllocatorDefault, CFSTR ("en_US_POSIX"));
+    CFDateFormatterRef formatter = makeFormatter (locale, kCFDateFormatterLongStyle, "EEE, dd MMM yyyy HH:mm:ss z");
+    CFRelease (locale);
+    if (formatter == nullptr)
+        return juce::Time (0);
+
+    CFStringRef string = createCFString (text);
+    CFDateRef parsed = CFDateFormatterCreateDateFromString (kCFAllocatorDefault, formatter, string, nullptr);
+    CFRelease (string);
+    CFRelease (formatter);
+    if (parsed == nullptr)
+        return juce::Time (0);
+
+    const juce::Time result = timeFromGMTFields (CFDateGetAbsoluteTime (parsed), false);
+    CFRelease (parsed);
+    return result;
+}
+
+//==============================================================================
+juce::int32 currentAbsoluteSeconds()
+{
+    return (juce::int32) CFAbsoluteTimeGetCurrent();
+}
+
+juce::Time currentTimeAsTime()
+{
+    QLCFDate now (CFAbsoluteTimeGetCurrent());
+    return now.isValid() ? now.toTime (true) : juce::Time::getCurrentTime();
+}
+
+double secondsFromGMT()
+{
+    CFTimeZoneRef zone = CFTimeZoneCopyDefault();
+    const double offset = CFTimeZoneGetSecondsFromGMT (zone, CFAbsoluteTimeGetCurrent());
+    CFRelease (zone);
+    return offset;
+}

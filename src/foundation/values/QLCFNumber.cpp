@@ -1,0 +1,76 @@
+#include "foundation/values/QLCFNumber.h"
+#include "foundation/values/QLCFRetain.h"
+#include "foundation/values/QLCFString.h"
+
+namespace
+{
+CFNumberFormatterRef makeFormatter (CFNumberFormatterStyle style, bool limitFraction)
+{
+    // A fixed locale rather than the user's: the text is stored and read back (atoi, databases),
+    // and some locales write other digits or a minus sign U+2212 even with the separators set.
+    CFLocaleRef locale = CFLocaleCreate (kCFAllocatorDefault, CFSTR ("en_US_POSIX"));
+    CFNumberFormatterRef formatter = CFNumberFormatterCreate (kCFAllocatorDefault, locale, style);
+    CFRelease (locale);
+    if (formatter == nullptr)
+        return nullptr;
+
+    // Whatever the user's locale: "." and no grouping, so the text reads back everywhere.
+    CFNumberFormatterSetProperty (formatter, kCFNumberFormatterDecimalSeparator, CFSTR ("."));
+    CFNumberFormatterSetProperty (formatter, kCFNumberFormatterGroupingSeparator, CFSTR (""));
+    if (limitFraction)
+    {
+        const int six = 6;
+        CFNumberRef digits = CFNumberCreate (kCFAllocatorDefault, kCFNumberIntType, &six);
+        CFNumberFormatterSetProperty (formatter, kCFNumberFormatterMaxFractionDigits, digits);
+        CFRelease (digits);
+    }
+    return formatter;
+}
+
+bool isFloatingKind (CFNumberType kind)
+{
+    return kind == kCFNumberFloat32Type || kind == kCFNumberFloat64Type || kind == kCFNumberFloatType
+           || kind == kCFNumberDoubleType;
+}
+}
+
+QLCFNumber::QLCFNumber (CFNumberRef n) : number (qlcfRetained (n)) {}
+
+QLCFNumber::QLCFNumber (int value)         : number (CFNumberCreate (kCFAllocatorDefault, kCFNumberIntType, &value)) {}
+QLCFNumber::QLCFNumber (juce::int64 value) : number (CFNumberCreate (kCFAllocatorDefault, kCFNumberLongLongType, &value)) {}
+QLCFNumber::QLCFNumber (float value)       : number (CFNumberCreate (kCFAllocatorDefault, kCFNumberFloatType, &value)) {}
+QLCFNumber::QLCFNumber (double value)      : number (CFNumberCreate (kCFAllocatorDefault, kCFNumberDoubleType, &value)) {}
+
+QLCFNumber::QLCFNumber (const QLCFNumber& other) : QLCFNumber (other.number) {}
+
+QLCFNumber& QLCFNumber::operator= (const QLCFNumber& other)
+{
+    qlcfShare (number, other.number);
+    return *this;
+}
+
+QLCFNumber::~QLCFNumber()
+{
+    qlcfRelease (number);
+}
+
+juce::String QLCFNumber::toString() const
+{
+    return toString (number);
+}
+
+juce::String QLCFNumber::toString (CFNumberRef n)
+{
+    if (n == nullptr || CFGetTypeID (n) != CFNumberGetTypeID())
+        return {};
+
+    // Made once, then shared by every thread; the runtime serialises use of each formatter.
+    static const CFNumberFormatterRef integerFormatter = makeFormatter (kCFNumberFormatterNoStyle, false);
+    static const CFNumberFormatterRef decimalFormatter = makeFormatter (kCFNumberFormatterDecimalStyle, true);
+
+    CFNumberFormatterRef formatter = isFloatingKind (CFNumberGetType (n)) ? decimalFormatter : integerFormatter;
+    CFStringRef text = CFNumberFormatterCreateStringWithNumber (kCFAllocatorDefault, formatter, n);
+    juce::String result = stringFromCFString (text);
+    qlcfRelease (text);
+    return result;
+}
