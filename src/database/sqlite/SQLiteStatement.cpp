@@ -2,8 +2,11 @@
 
 #include "database/sqlite/QLExceptions.h"
 #include "database/sqlite/SQLiteLock.h"
+#include "foundation/values/QLCFDictionary.h"
 
 #include <sqlite3.h>
+
+#include <type_traits>
 
 namespace
 {
@@ -279,6 +282,66 @@ bool SQLiteStatement::advanceAfterFetch (bool emptyRowOnResetError)
     return true;
 }
 
+namespace
+{
+struct BlobBytes
+{
+    const void* data;
+    int size;
+};
+
+/** Calls the visitor once per column of the current row with the column's index, name and value,
+    typed by its storage class: juce::int64, double, juce::String, BlobBytes or SQLiteNull. */
+template <typename Visitor>
+void visitColumns (sqlite3_stmt* statement, Visitor&& visit)
+{
+    const int columns = sqlite3_data_count (statement);
+
+    for (int i = 0; i < columns; ++i)
+    {
+        switch (sqlite3_column_type (statement, i))
+        {
+            case SQLITE_INTEGER:
+                visit (i, (juce::int64) sqlite3_column_int64 (statement, i));
+                break;
+
+            case SQLITE_FLOAT:
+                visit (i, sqlite3_column_double (statement, i));
+                break;
+
+            case SQLITE_TEXT:
+                visit (i, juce::String::fromUTF8 ((const char*) sqlite3_column_text (statement, i),
+                                                  sqlite3_column_bytes (statement, i)));
+                break;
+
+            case SQLITE_BLOB:
+            {
+                const void* data = sqlite3_column_blob (statement, i);
+                visit (i, BlobBytes { data, data != nullptr ? sqlite3_column_bytes (statement, i) : 0 });
+                break;
+            }
+
+            default:
+                visit (i, SQLiteNull());
+                break;
+        }
+    }
+}
+
+juce::String columnName (sqlite3_stmt* statement, int index)
+{
+    return juce::String::fromUTF8 (sqlite3_column_name (statement, index));
+}
+
+/** Blob bytes that form valid UTF-8 text without a zero byte; the others cannot travel as text. */
+bool isCleanText (const BlobBytes& blob)
+{
+    auto* bytes = static_cast<const char*> (blob.data);
+    return juce::CharPointer_UTF8::isValidString (bytes, blob.size)
+        && (int) juce::String::fromUTF8 (bytes, blob.size).getNumBytesAsUTF8() == blob.size;
+}
+}
+
 SQLiteRow SQLiteStatement::fetchRow()
 {
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());
@@ -290,44 +353,29 @@ SQLiteRow SQLiteStatement::fetchRow()
         return {};
 
     SQLiteRow row;
-    const int columns = sqlite3_data_count (statement);
-    row.reserve ((size_t) columns);
 
-    for (int i = 0; i < columns; ++i)
+    visitColumns (statement, [&row] (int, auto value)
     {
-        switch (sqlite3_column_type (statement, i))
+        using Type = decltype (value);
+
+        if constexpr (std::is_same_v<Type, BlobBytes>)
         {
-            case SQLITE_INTEGER:
-                row.emplace_back ((juce::int64) sqlite3_column_int64 (statement, i));
-                break;
+            auto block = boost::make_shared<juce::MemoryBlock>();
 
-            case SQLITE_FLOAT:
-                row.emplace_back (sqlite3_column_double (statement, i));
-                break;
+            if (value.size > 0)
+                block->append (value.data, (size_t) value.size);
 
-            case SQLITE_TEXT:
-                row.emplace_back (juce::String::fromUTF8 ((const char*) sqlite3_column_text (statement, i),
-                                                          sqlite3_column_bytes (statement, i)));
-                break;
-
-            case SQLITE_BLOB:
-            {
-                auto block = boost::make_shared<juce::MemoryBlock>();
-                const void* data = sqlite3_column_blob (statement, i);
-                const int size = sqlite3_column_bytes (statement, i);
-
-                if (data != nullptr && size > 0)
-                    block->append (data, (size_t) size);
-
-                row.emplace_back (block);
-                break;
-            }
-
-            default:
-                row.emplace_back (juce::var());
-                break;
+            row.emplace_back (block);
         }
-    }
+        else if constexpr (std::is_same_v<Type, SQLiteNull>)
+        {
+            row.emplace_back (juce::var());
+        }
+        else
+        {
+            row.emplace_back (value);
+        }
+    });
 
     if (! advanceAfterFetch (true))
         return {};
@@ -345,6 +393,42 @@ SQLiteRow SQLiteStatement::executeAndFetchRow()
     return fetchRow();
 }
 
+boost::shared_ptr<QLCFDictionary> SQLiteStatement::fetchRowAsDictionary()
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+
+    if (! executed)
+        jassertfalse;
+
+    if (! hasRow || statement == nullptr)
+        return {};
+
+    auto record = boost::make_shared<QLCFDictionary>();
+
+    visitColumns (statement, [this, &record] (int i, auto value)
+    {
+        using Type = decltype (value);
+        const auto key = columnName (statement, i);
+
+        if constexpr (std::is_same_v<Type, juce::int64>)
+            record->setInt64 (value, key);
+        else if constexpr (std::is_same_v<Type, double>)
+            record->setDouble (value, key);
+        else if constexpr (std::is_same_v<Type, juce::String>)
+            record->setString (value, key);
+        else if constexpr (std::is_same_v<Type, BlobBytes>)
+        {
+            if (value.size > 0)
+                record->setData (juce::MemoryBlock (value.data, (size_t) value.size), key);
+        }
+        else
+            record->setNull (key);
+    });
+
+    advanceAfterFetch (false);
+    return record;
+}
+
 juce::var SQLiteStatement::fetchRowAsVar()
 {
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());
@@ -355,9 +439,7 @@ juce::var SQLiteStatement::fetchRowAsVar()
     if (! hasRow || statement == nullptr)
         return {};
 
-    const int columns = sqlite3_data_count (statement);
-
-    if (columns <= 0)
+    if (sqlite3_data_count (statement) <= 0)
     {
         advanceAfterFetch (false);
         return {};
@@ -366,49 +448,30 @@ juce::var SQLiteStatement::fetchRowAsVar()
     auto* object = new juce::DynamicObject();
     juce::var result (object);
 
-    for (int i = 0; i < columns; ++i)
+    visitColumns (statement, [this, object] (int i, auto value)
     {
-        const juce::Identifier name (juce::String::fromUTF8 (sqlite3_column_name (statement, i)));
+        using Type = decltype (value);
+        const juce::Identifier name (columnName (statement, i));
 
-        switch (sqlite3_column_type (statement, i))
+        if constexpr (std::is_same_v<Type, BlobBytes>)
         {
-            case SQLITE_INTEGER:
-                object->setProperty (name, (juce::int64) sqlite3_column_int64 (statement, i));
-                break;
+            if (value.size <= 0)
+                return;
 
-            case SQLITE_FLOAT:
-                object->setProperty (name, sqlite3_column_double (statement, i));
-                break;
-
-            case SQLITE_TEXT:
-                object->setProperty (name, juce::String::fromUTF8 ((const char*) sqlite3_column_text (statement, i),
-                                                                   sqlite3_column_bytes (statement, i)));
-                break;
-
-            case SQLITE_BLOB:
-            {
-                const int size = sqlite3_column_bytes (statement, i);
-
-                if (size <= 0)
-                    break;
-
-                // Only a blob that is valid UTF-8 text without a zero byte can travel as a string var.
-                auto* bytes = (const char*) sqlite3_column_blob (statement, i);
-
-                if (juce::CharPointer_UTF8::isValidString (bytes, size)
-                     && (int) juce::String::fromUTF8 (bytes, size).getNumBytesAsUTF8() == size)
-                    object->setProperty (name, juce::String::fromUTF8 (bytes, size));
-                else
-                    jassertfalse;
-
-                break;
-            }
-
-            default:
-                object->setProperty (name, juce::var());
-                break;
+            if (isCleanText (value))
+                object->setProperty (name, juce::String::fromUTF8 (static_cast<const char*> (value.data), value.size));
+            else
+                jassertfalse;
         }
-    }
+        else if constexpr (std::is_same_v<Type, SQLiteNull>)
+        {
+            object->setProperty (name, juce::var());
+        }
+        else
+        {
+            object->setProperty (name, value);
+        }
+    });
 
     advanceAfterFetch (false);
     return result;

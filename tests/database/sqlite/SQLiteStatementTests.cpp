@@ -2,6 +2,7 @@
 
 #include "database/sqlite/QLExceptions.h"
 #include "database/sqlite/SQLiteLock.h"
+#include "foundation/values/QLCFDictionary.h"
 
 #include <sqlite3.h>
 
@@ -371,6 +372,33 @@ TEST (SQLiteStatementFetch, RowAsVarKeysColumnsByName)
     EXPECT_EQ (countAssertions (log), 1);
 
     EXPECT_TRUE (statement->fetchRowAsVar().isVoid());
+}
+
+TEST (SQLiteStatementFetch, RowAsDictionaryKeysColumnsByName)
+{
+    SQLiteFixture f;
+    auto statement = f.db->prepare ("SELECT 7 AS i, 2.5 AS d, 'abc' AS t, '' AS e, NULL AS n, x'6869' AS b, x'' AS z");
+    EXPECT_EQ (statement->execute(), "");
+
+    auto record = statement->fetchRowAsDictionary();
+    ASSERT_NE (record, nullptr);
+
+    const std::pair<const char*, int> types[] = {
+        { "i", QLCFDictionary::typeInteger }, { "d", QLCFDictionary::typeFloat }, { "t", QLCFDictionary::typeString },
+        { "e", QLCFDictionary::typeString },  { "n", QLCFDictionary::typeNull },  { "b", QLCFDictionary::typeData },
+        { "z", QLCFDictionary::typeAbsent },
+    };
+
+    for (auto& [key, type] : types)
+        EXPECT_EQ (record->getValueType (key), type) << key;
+
+    EXPECT_EQ (record->getInt64 ("i"), 7);
+    EXPECT_EQ (record->getDouble ("d"), 2.5);
+    EXPECT_EQ (record->getString ("t"), "abc");
+    EXPECT_EQ (*record->getData ("b"), juce::MemoryBlock ("hi", 2));
+    EXPECT_FALSE (record->hasKey ("z"));
+
+    EXPECT_EQ (statement->fetchRowAsDictionary(), nullptr);
 }
 
 TEST (SQLiteStatementLifetime, ClosingFinalisesALeakedStatementOnce)
