@@ -427,6 +427,53 @@ TEST (SQLiteStatementLifetime, ClosingFinalisesALeakedStatementOnce)
     leaked.reset();
 }
 
+TEST (SQLiteStatementLifetime, ABlobStreamThatOutlivesItsConnectionFailsCleanly)
+{
+    std::unique_ptr<SQLiteWriteBlob> stream;
+    LogCapture log;
+
+    {
+        QLSQLite db;
+        ASSERT_EQ (db.openInMemory(), "");
+        db.execute ("CREATE TABLE b (data BLOB); INSERT INTO b VALUES (zeroblob(4));");
+        stream.reset (db.openWriteBlob ("b", "data", db.getLastInsertRowId()));
+        ASSERT_NE (stream, nullptr);
+    }
+
+    EXPECT_FALSE (log.contains ("error closing!"));
+    EXPECT_FALSE (stream->write ("abcd", 4));
+    stream.reset();
+}
+
+TEST (SQLiteStatementLifetime, ThreadsShareTheLockWithoutLosingWork)
+{
+    TempFolder folder;
+    QLSQLite shared;
+    ASSERT_EQ (shared.open (folder.child ("shared.sqlite").getFullPathName(), false), "");
+    shared.execute ("CREATE TABLE t (thread INTEGER, n INTEGER);");
+
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([&shared, t] {
+            auto insert = shared.prepare ("INSERT INTO t VALUES (?, ?)");
+            for (int n = 0; n < 100; ++n)
+            {
+                insert->bindInt (1, t);
+                insert->bindInt (2, n);
+                insert->run();
+            }
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    auto count = shared.prepare ("SELECT count(*), count(DISTINCT thread) FROM t");
+    auto row = count->executeAndFetchRow();
+    EXPECT_EQ (sqliteRowGetInt (row, 0), 400);
+    EXPECT_EQ (sqliteRowGetInt (row, 1), 4);
+}
+
 TEST (SQLiteWriteBlob, WritesInPlaceClippedToTheBlobLength)
 {
     SQLiteFixture f;
