@@ -284,15 +284,16 @@ void QLSQLite::close()
         {
             releasedLeftovers = true;
 
-            // Copies: releasing does not change the register, but a statement's owner on
-            // another thread might while the lock was open above.
-            for (auto* statement : std::set<SQLiteStatement*> (connection->statements))
+            // The objects stay registered (their destructors unregister them, under this lock)
+            // but lose their handles, so they neither use the closed connection nor finalise
+            // a second time.
+            for (auto* statement : connection->statements)
             {
                 logLine ("Closing leaked statement");
                 statement->releaseOnClose();
             }
 
-            for (auto* blob : std::set<SQLiteWriteBlob*> (connection->blobs))
+            for (auto* blob : connection->blobs)
                 blob->releaseOnClose();
 
             // Anything prepared behind the wrapper's back would keep the close waiting forever.

@@ -198,8 +198,18 @@ bool SQLiteStatement::step()
             case SQLITE_BUSY:
             case SQLITE_LOCKED:
             {
-                const SQLiteLock::ScopedReleaseAll unlock (lock);
-                juce::Thread::sleep (busyPauseMs);
+                {
+                    const SQLiteLock::ScopedReleaseAll unlock (lock);
+                    juce::Thread::sleep (busyPauseMs);
+                }
+
+                // The connection may have been closed while the lock was free.
+                if (statement == nullptr)
+                {
+                    hasRow = false;
+                    return false;
+                }
+
                 break;
             }
 
@@ -515,6 +525,13 @@ bool SQLiteStatement::run()
                     logLine ("SQLite Locked up");
                     lockedUp = true;
                 }
+            }
+
+            if (statement == nullptr)
+            {
+                // Closed by another thread during the pause.
+                values.clear();
+                return false;
             }
 
             if (lockedUp)
