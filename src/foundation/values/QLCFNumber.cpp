@@ -6,7 +6,9 @@ namespace
 {
 CFNumberFormatterRef makeFormatter (CFNumberFormatterStyle style, bool limitFraction)
 {
-    CFLocaleRef locale = CFLocaleCopyCurrent();
+    // A fixed locale rather than the user's: the text is stored and read back (atoi, databases),
+    // and some locales write other digits or a minus sign U+2212 even with the separators set.
+    CFLocaleRef locale = CFLocaleCreate (kCFAllocatorDefault, CFSTR ("en_US_POSIX"));
     CFNumberFormatterRef formatter = CFNumberFormatterCreate (kCFAllocatorDefault, locale, style);
     CFRelease (locale);
     if (formatter == nullptr)

@@ -6,6 +6,7 @@
 #include "foundation/values/QLCFNumber.h"
 
 #include <boost/make_shared.hpp>
+#include <unicode/uloc.h>
 
 #include <atomic>
 #include <thread>
@@ -321,6 +322,9 @@ TEST (QLCFDictionaryTest, StringPairsStringArraysAndMerging)
     record.setArray (mixed, "list");
     EXPECT_EQ (record.getStringArray ("list"), juce::StringArray ("x", "y"));
     EXPECT_TRUE (record.getStringArray ("a").isEmpty());
+    record.setStringArray (juce::StringArray ("p", "", "q"), "strings");
+    EXPECT_EQ (record.getValueType ("strings"), 7);
+    EXPECT_EQ (record.getStringArray ("strings"), juce::StringArray ("p", "", "q"));
 
     QLCFDictionary other;
     other.setString ("replaced", "a");
@@ -332,7 +336,7 @@ TEST (QLCFDictionaryTest, StringPairsStringArraysAndMerging)
     EXPECT_FALSE (record.hasKey (""));
     EXPECT_TRUE (record.isNull ("c"));
     record.addEntriesFrom (record); // merging into itself changes nothing
-    EXPECT_EQ (record.count(), 4);
+    EXPECT_EQ (record.count(), 5);
 }
 
 TEST (QLCFDictionaryTest, HasNonEmptyValueIgnoresNullAndBlankText)
@@ -372,4 +376,21 @@ TEST (QLCFDictionaryTest, SharedFormattersGiveTheSameTextFromManyThreads)
     for (auto& t : threads)
         t.join();
     EXPECT_EQ (wrong.load(), 0);
+}
+
+TEST (QLCFDictionaryTest, NumberTextReadsBackWhateverTheUserLocale)
+{
+    // Swedish writes a U+2212 minus sign and Egyptian Arabic its own digits; stored text must not.
+    for (auto* locale : { "sv_SE", "ar_EG" })
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault (locale, &status);
+        QLCFDictionary record;
+        record.setInt (-1234, "int");
+        record.setDouble (-2.5, "double");
+        EXPECT_EQ (record.getString ("int"), "-1234") << locale;
+        EXPECT_EQ (record.getString ("double"), "-2.5") << locale;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault ("en_US_POSIX", &status);
 }
