@@ -3,6 +3,7 @@
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "foundation/values/QLCFPropertyList.h"
 #include "foundation/values/QLCFXmlForms.h"
 
 namespace
@@ -209,4 +210,20 @@ TEST (QLCFXmlForms, PropertyListDropsOnlyTopLevelNulls)
 
     EXPECT_EQ (propertyListFromMemoryBlock (juce::MemoryBlock ("<plist><dict><key>a", 19)), nullptr);
     EXPECT_EQ (propertyListFromMemoryBlock (juce::MemoryBlock()), nullptr);
+}
+
+TEST (QLCFPropertyList, HoldsTheParsedValueOrNull)
+{
+    QLCFDictionary record;
+    record.setString ("Door", "Title");
+    const auto text = propertyListToString (record.getDictionaryRef());
+
+    QLCFPropertyList parsed (text);
+    ASSERT_TRUE (parsed.isValid());
+    EXPECT_EQ (CFDictionaryGetTypeID(), CFGetTypeID (parsed.get()));
+
+    QLCFPropertyList broken ("<plist><dict><key>a");
+    EXPECT_FALSE (broken.isValid());
+    QLCFPropertyList empty ("");
+    EXPECT_FALSE (empty.isValid());
 }
