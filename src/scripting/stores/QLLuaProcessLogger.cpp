@@ -1,18 +1,12 @@
 #include "scripting/stores/QLLuaProcessLogger.h"
+
+#include "app/services/QLApplicationName.h"
 #include "foundation/values/QLCFDictionary.h"
 
 namespace
 {
 juce::CriticalSection instanceLock;
 QLLuaProcessLogger* instance = nullptr;
-
-juce::String applicationName()
-{
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        return app->getApplicationName();
-
-    return "Quillon Razi";
-}
 
 const char* const tablesBeforeStatements[] = {
     "CREATE TABLE IF NOT EXISTS `errors` (`id` INTEGER PRIMARY KEY, `recid` INTEGER DEFAULT NULL, `error` TEXT, `type` TEXT)",
@@ -102,7 +96,7 @@ void QLLuaProcessLogger::upgradeSchema()
         {
             // The name is the program's own, written as an SQL string literal.
             database->execute ("INSERT into `schema` (`schema`,`version`) VALUES (\""
-                               + applicationName().replace ("\"", "\"\"") + "\",0)");
+                               + getQLApplicationName().replace ("\"", "\"\"") + "\",0)");
         }
         else
         {

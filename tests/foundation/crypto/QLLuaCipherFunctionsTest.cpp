@@ -1,31 +1,12 @@
-#include "QLTestSupport.h"
+#include "LuaTestState.h"
 
 #include "foundation/crypto/QLLuaCipherFunctions.h"
-#include "scripting/services/LuaMemoryBlock.h"
-#include "scripting/services/LuaModules.h"
 
 namespace
 {
-struct CipherState
+struct CipherState : LuaTestState
 {
-    CipherState()
-    {
-        luaL_openlibs (L);
-        registerLuaModules (L);
-        LuaMemoryBlock::registerClass (L);
-        registerLuaCipherFunctions (L);
-    }
-    ~CipherState() { lua_close (L); }
-
-    /** Runs the chunk; the error text, or "" on success. */
-    std::string run (const char* chunk)
-    {
-        if (luaL_dostring (L, chunk) == 0)
-            return {};
-        std::string message = lua_tostring (L, -1);
-        lua_pop (L, 1);
-        return message;
-    }
+    CipherState()  { registerLuaCipherFunctions (L); }
 
     std::string global (const char* name)
     {
@@ -34,8 +15,6 @@ struct CipherState
         lua_pop (L, 1);
         return value;
     }
-
-    lua_State* L = luaL_newstate();
 };
 }
 
