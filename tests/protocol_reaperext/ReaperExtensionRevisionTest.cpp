@@ -1,5 +1,5 @@
 #include "QLTestSupport.h"
-#include "../protocol/QLProtoTestBytes.h"
+#include "QLProtoTestBytes.h"
 
 #include "protocol/codec/QLProtoCodec.h"
 #include "reaper.ql.h"

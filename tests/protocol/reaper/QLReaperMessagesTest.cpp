@@ -1,5 +1,5 @@
 #include "QLTestSupport.h"
-#include "../QLProtoTestBytes.h"
+#include "QLProtoTestBytes.h"
 
 #include "protocol/codec/QLProtoCodec.h"
 #include "protocol/reaper/QLReaperMessages.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../QLProtoTestBytes.h"
+#include "QLProtoTestBytes.h"
 
 #include "protocol/codec/QLProtoCodec.h"
 #include "server/cloudfolder.ql.h"

@@ -1,10 +1,10 @@
 #include "QLTestSupport.h"
 #include "foundation/compression/QLGZIPHelpers.h"
-#include "../QLProtoTestBytes.h"
+#include "QLProtoTestBytes.h"
 
 #include "protocol/codec/QLProtoCodec.h"
-#include "protocol/waveforms/QLOverviewSample.h"
-#include "protocol/waveforms/QLWaveformArchiver.h"
+#include "waveform/cache/QLOverviewSample.h"
+#include "waveform/cache/QLWaveformArchiver.h"
 #include "waveforms.ql.h"
 
 #include <sqlite3.h>

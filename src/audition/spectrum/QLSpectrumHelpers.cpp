@@ -1,4 +1,4 @@
-#include "protocol/spectrums/QLSpectrumHelpers.h"
+#include "audition/spectrum/QLSpectrumHelpers.h"
 
 #include "foundation/compression/QLGZIPHelpers.h"
 #include "protocol/codec/QLProtoCodec.h"

@@ -1,4 +1,4 @@
-#include "protocol/waveforms/QLWaveformArchiver.h"
+#include "waveform/cache/QLWaveformArchiver.h"
 
 #include "foundation/compression/QLGZIPHelpers.h"
 #include "protocol/codec/QLProtoCodec.h"

@@ -1,9 +1,9 @@
 #include "QLTestSupport.h"
 #include "foundation/compression/QLGZIPHelpers.h"
-#include "../QLProtoTestBytes.h"
+#include "QLProtoTestBytes.h"
 
 #include "protocol/codec/QLProtoCodec.h"
-#include "protocol/spectrums/QLSpectrumHelpers.h"
+#include "audition/spectrum/QLSpectrumHelpers.h"
 #include "spectrums.ql.h"
 
 using qltest::bytes;
