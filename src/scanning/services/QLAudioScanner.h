@@ -5,6 +5,7 @@
 #include <boost/shared_ptr.hpp>
 
 class QLCFDictionary;
+class MetadataIO;
 
 /** The per-file metadata gateway. What the lower subsystems need of it so far: the path fields
     that key a record to its file. */
@@ -15,6 +16,10 @@ public:
     virtual ~QLAudioScanner();
 
     const juce::File& getFile() const noexcept  { return file; }
+
+    /** A reader of the file's metadata (the caller owns it), or null when the file cannot be
+        read as a sound file. */
+    MetadataIO* openMetadataIODefault (int mode);
 
     /** Sets "Pathname" (the folder), "FilePath" (folder + "/" + name), "Filename" and
         "_FilePathHash" (SHA-1 of FilePath) from the file. */
