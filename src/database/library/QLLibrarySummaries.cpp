@@ -2,6 +2,7 @@
 
 #include "database/sqlite/QLSQLite.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "tags/services/QLTagDerivation.h"
 
 #include <boost/make_shared.hpp>
 
@@ -388,4 +389,18 @@ void QLLibrarySummaries::exportMultiTags (QLSQLite* library, const juce::String&
     {
         jassertfalse;
     }
+}
+
+void QLLibrarySummaries::exportMultiTagsWithScript (QLSQLite* library, const juce::String& prefix, const juce::StringArray& columns,
+                                                    int recordCount, const TagSink& sink, const Progress& progress,
+                                                    const juce::File& scriptFolder)
+{
+    lua_State* state = nullptr;
+    createMakeTagsLuaState (state, scriptFolder);
+
+    exportMultiTags (library, prefix, columns, recordCount,
+                     [state] (boost::shared_ptr<QLCFDictionary> record) { return buildMultiTagsForRecord (state, record); },
+                     sink, progress);
+
+    closeMakeTagsLuaState (state);
 }

@@ -46,6 +46,12 @@ public:
     static void exportMultiTags (QLSQLite* library, const juce::String& tablePrefix, const juce::StringArray& columns,
                                  int recordCount, const TagDeriver& derive, const TagSink& sink, const Progress& progress);
 
+    /** exportMultiTags with the tag derivation of a fresh maketags Lua state (module from
+        scriptFolder, default the program's Helpers folder), closed afterwards. */
+    static void exportMultiTagsWithScript (QLSQLite* library, const juce::String& tablePrefix, const juce::StringArray& columns,
+                                           int recordCount, const TagSink& sink, const Progress& progress,
+                                           const juce::File& scriptFolder = {});
+
     /** The tags of one derived value: split at "|" (double quotes group), trimmed, empty and
         repeated tokens dropped, lower-cased, only those longer than one character. */
     static juce::StringArray tagsOfValue (const juce::String& value);

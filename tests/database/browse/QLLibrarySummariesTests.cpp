@@ -221,3 +221,25 @@ TEST (QLLibrarySummaries, MultiTagExportReadsOnlyExistingColumnsAndSkipsOneChara
     ASSERT_EQ (progress.size(), 5u);
     EXPECT_DOUBLE_EQ (progress.back(), 1.0);
 }
+
+TEST (QLLibrarySummaries, MultiTagExportThroughTheMakeTagsScript)
+{
+    LibraryFixture f;
+    TempFolder scripts;
+    scripts.child ("maketags.lua").replaceWithText (
+        "function maketags (record)\n"
+        "  return { _TagsMood = (record.Mood or '') .. '|a|' .. buildTag('quiet, z'), _TagsLibrary = 'Lib' }\n"
+        "end\n");
+
+    std::set<std::tuple<juce::String, juce::String, int>> tags;
+    QLLibrarySummaries::exportMultiTagsWithScript (f.library.get(), "Vorlan", { "RecID", "Mood", "Library" }, 5,
+        [&] (const juce::String& family, const juce::String& tag, int recID) { tags.insert ({ family, tag, recID }); },
+        {}, scripts.get());
+
+    EXPECT_EQ (tags.count ({ "Mood", "calm", 1 }), 1u);
+    EXPECT_EQ (tags.count ({ "Mood", "quiet", 3 }), 1u);
+    EXPECT_EQ (tags.count ({ "Library", "lib", 5 }), 1u);
+    for (auto& tag : tags)
+        EXPECT_GT (std::get<1> (tag).length(), 1) << std::get<1> (tag);
+    EXPECT_EQ (tags.size(), 11u);   // calm once, quiet and lib for all five records
+}
