@@ -43,6 +43,10 @@ public:
             bytes.clear();
             readOffset = 0;
         }
+        else
+        {
+            compact();
+        }
     }
 
     void compact()

@@ -17,13 +17,13 @@ public:
 
     const juce::File& getFile() const noexcept  { return file; }
 
-    /** A reader of the file's metadata (the caller owns it), or null when the file cannot be
-        read as a sound file. */
-    MetadataIO* openMetadataIODefault (int mode);
-
     /** Sets "Pathname" (the folder), "FilePath" (folder + "/" + name), "Filename" and
         "_FilePathHash" (SHA-1 of FilePath) from the file. */
     static void setPathFields (const juce::File& file, boost::shared_ptr<QLCFDictionary> record);
+
+    /** Opens the file's metadata reader for reading (the caller owns it); null when the file
+        cannot be read as a sound file. */
+    MetadataIO* openMetadataIODefault (int mode);
 
 private:
     juce::File file;

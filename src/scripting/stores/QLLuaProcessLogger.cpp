@@ -1,4 +1,5 @@
 #include "scripting/stores/QLLuaProcessLogger.h"
+#include "foundation/values/QLCFDictionary.h"
 
 namespace
 {
@@ -158,4 +159,23 @@ int QLLuaProcessLogger::getErrorCount()
     }
 
     return 0;
+}
+
+boost::shared_ptr<QLCFDictionary> QLLuaProcessLogger::getError (int index)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (auto select = database->prepare ("SELECT `error`,`type` from `errors` limit " + juce::String (index) + ",1"))
+    {
+        const auto row = select->executeAndFetchRow();
+        if (row.size() >= 2)
+        {
+            auto record = boost::make_shared<QLCFDictionary>();
+            record->setString (sqliteRowGetString (row, 0), "error");
+            record->setString (sqliteRowGetString (row, 1), "type");
+            return record;
+        }
+    }
+
+    return {};
 }

@@ -6,6 +6,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+class QLCFDictionary;
+
 /**
     The SQLite log of a scripted batch run (copies, mirrors, exports): its errors and notes, so a
     whole batch can run unattended and be read afterwards. One instance at a time: the run makes
@@ -30,6 +32,10 @@ public:
     void logError (int recordId, const juce::String& text, const juce::String& type);
 
     int getErrorCount();
+
+    /** The error row at the 0-based index as a record with "error" and "type"; null when there
+        is none. */
+    boost::shared_ptr<QLCFDictionary> getError (int index);
 
     boost::shared_ptr<QLSQLite> getDatabase() const  { return database; }
 

@@ -388,3 +388,20 @@ TEST (SHMMessageConnection, TwoProcessesExchangeAStreamedRequestAndReply)
     EXPECT_EQ (WEXITSTATUS (status), 0);
     EXPECT_TRUE (file.existsAsFile());   // the parent still holds it
 }
+
+TEST (SHMByteQueue, ConsumedBytesAreDroppedOnceTheyFillMoreThanHalf)
+{
+    SHMByteQueue queue;
+    const std::string text = "0123456789";
+    queue.append (text.data(), text.size());
+
+    queue.consume (4);
+    EXPECT_EQ (std::string ((const char*) queue.data(), queue.available()), "456789");
+    queue.consume (2);   // 6 of 10 consumed: the front goes
+    queue.append ("ab", 2);
+    EXPECT_EQ (std::string ((const char*) queue.data(), queue.available()), "6789ab");
+    EXPECT_EQ (queue.wordAt (0), 0x39383736u);
+
+    queue.consume (100);
+    EXPECT_EQ (queue.available(), 0u);
+}

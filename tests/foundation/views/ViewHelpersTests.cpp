@@ -105,6 +105,7 @@ TEST (QLListComponent, ItemsFromTreeFlattenGroupsAndNameMissingOnesInvalid)
     juce::ValueTree tree ("list"), group ("group");
     group.appendChild (entry ("Reverb"), nullptr);
     group.appendChild (entry ("EQ"), nullptr);
+    group.getChild (0).setProperty ("manufacturer", "Acme", nullptr);
     tree.appendChild (group, nullptr);
     tree.appendChild (entry (nullptr), nullptr);
 
@@ -117,6 +118,8 @@ TEST (QLListComponent, ItemsFromTreeFlattenGroupsAndNameMissingOnesInvalid)
     EXPECT_EQ (buttons[0]->getName(), "Reverb");
     EXPECT_EQ (buttons[1]->getName(), "EQ");
     EXPECT_EQ (buttons[2]->getName(), "INVALID");
+    EXPECT_EQ (buttons[0]->getTooltip(), "Acme");
+    EXPECT_EQ (buttons[1]->getTooltip(), "");
     EXPECT_EQ (buttons[0]->getWidth(), (int) (buttons[0]->textWidth + 30.0f));
     EXPECT_EQ (buttons[0]->getHeight(), 18);
     EXPECT_TRUE (buttons[2]->isVisible());

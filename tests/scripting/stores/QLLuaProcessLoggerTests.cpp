@@ -2,6 +2,7 @@
 
 #include "scripting/stores/LuaProcessLoggerFunctions.h"
 #include "scripting/stores/QLLuaProcessLogger.h"
+#include "foundation/values/QLCFDictionary.h"
 
 #include <lua.hpp>
 
@@ -51,6 +52,12 @@ TEST (QLLuaProcessLogger, OneInstanceAtATimeWritesErrorAndInfoRows)
         logger->logError (12, "/src/a.wav", "source file missing");
         logger->logInfo ("note", "");
         EXPECT_EQ (logger->getErrorCount(), 1);
+
+        auto error = logger->getError (0);
+        ASSERT_NE (error, nullptr);
+        EXPECT_EQ (error->getString ("error"), "/src/a.wav");
+        EXPECT_EQ (error->getString ("type"), "source file missing");
+        EXPECT_EQ (logger->getError (1), nullptr);
     }
     EXPECT_FALSE (folder.child ("other.sqlite").exists());
 

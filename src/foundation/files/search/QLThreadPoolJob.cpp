@@ -1,29 +1,13 @@
 #include "foundation/files/search/QLThreadPoolJob.h"
 #include "foundation/files/search/FolderSearchPool.h"
-
-namespace
-{
-juce::String posixFileNameOf (const juce::String& path)
-{
-    return path.fromLastOccurrenceOf ("/", false, false);
-}
-
-// The name without a three-letter extension; empty when the name has none.
-juce::String baseNameOf (const juce::String& path)
-{
-    const auto name = posixFileNameOf (path);
-    if (name.length() >= 4 && name[name.length() - 4] == '.')
-        return name.dropLastCharacters (4);
-    return {};
-}
-}
+#include "foundation/files/FileNameHelpers.h"
 
 QLThreadPoolJob::QLThreadPoolJob (FolderSearchPool& owner, const juce::File& folderToList)
     : juce::ThreadPoolJob ("QLThreadPoolJob"),
       pool (owner),
       folder (folderToList),
       searchedPath (owner.getSearchedPath()),
-      fileName (posixFileNameOf (searchedPath)),
+      fileName (posixFileName (searchedPath)),
       baseName (baseNameOf (searchedPath)),
       withoutExtension (owner.matchesWithoutExtension())
 {

@@ -1,0 +1,70 @@
+#include "foundation/crypto/QLChecksumFile.h"
+
+#include "foundation/crypto/RollingChecksum.h"
+
+namespace
+{
+constexpr int blockFrames = 2048;
+
+void addExactBlock (juce::AudioFormatReader& reader, juce::int64 start, int frames,
+                    juce::HeapBlock<int>& storage, RollingChecksum& checksum)
+{
+    const int channels = (int) reader.numChannels;
+    juce::HeapBlock<int*> destinations (channels);
+    for (int c = 0; c < channels; ++c)
+        destinations[c] = storage.get() + (size_t) c * blockFrames;
+
+    if (! reader.read (destinations.get(), channels, start, frames, false))
+        jassertfalse;
+
+    checksum.update (destinations[0], (size_t) frames * 4);
+}
+
+void addThumbprintBlock (juce::AudioFormatReader& reader, juce::int64 start, int frames, RollingChecksum& checksum)
+{
+    juce::Range<float> levels[2];
+    const int channels = reader.numChannels >= 2 ? 2 : 1;
+    reader.readMaxLevels (start, frames, levels, channels);
+
+    float minimum = levels[0].getStart();
+    float maximum = levels[0].getEnd();
+    if (channels == 2)
+    {
+        // The first channel's maximum does not enter: stored thumbprints were made this way.
+        minimum = juce::jmin (levels[0].getStart(), levels[1].getStart());
+        maximum = juce::jmax (levels[1].getEnd(), minimum);
+    }
+
+    const juce::uint8 bytes[2] = { (juce::uint8) (int) (minimum * 127.0f), (juce::uint8) (int) (maximum * 127.0f) };
+    checksum.update (bytes, 2);
+}
+}
+
+juce::String audioChecksumForFile (const juce::File& file, bool exact)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+
+    const auto length = reader->lengthInSamples;
+    jassert (length > 0);
+
+    juce::HeapBlock<int> storage ((size_t) juce::jmax (1u, reader->numChannels) * blockFrames, true);
+    RollingChecksum checksum;
+
+    for (juce::int64 start = 0; start < length; start += blockFrames)
+    {
+        const int frames = (int) juce::jmin ((juce::int64) blockFrames, length - start);
+        if (exact)
+            addExactBlock (*reader, start, frames, storage, checksum);
+        else
+            addThumbprintBlock (*reader, start, frames, checksum);
+    }
+
+    return checksum.toString();
+}

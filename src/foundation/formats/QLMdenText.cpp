@@ -1,0 +1,61 @@
+#include "foundation/formats/QLMdenText.h"
+
+#include "app/services/QLApplication.h"
+#include "foundation/crypto/JUCEBlowFish.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "foundation/values/QLCFXmlForms.h"
+
+#include <zlib.h>
+
+namespace
+{
+// The inflated text of an export is at most this large; a "text_size" above it is refused
+// rather than allocated, since it comes from the file.
+constexpr juce::int64 maxTextSize = 256 * 1024 * 1024;
+}
+
+juce::String mdenKeySetting()
+{
+    return QLApplication::getInstance()->getPreference ("mdenKey", "vemtrollix");
+}
+
+juce::String decodeMdenText (const juce::MemoryBlock& fileBytes, const juce::String& key)
+{
+    const auto xmlText = JUCEBlowFish::decryptToString (fileBytes, key);
+    if (xmlText.isEmpty())
+    {
+        jassertfalse;
+        return {};
+    }
+
+    auto element = juce::XmlDocument::parse (xmlText);
+    if (element == nullptr)
+    {
+        jassertfalse;
+        return {};
+    }
+
+    QLCFDictionary record (dictionaryFromXml (element.get()));
+    if (! record.hasKey ("text") || ! record.hasKey ("text_size"))
+    {
+        jassertfalse;
+        return {};
+    }
+
+    auto compressed = record.getValueType ("text") == QLCFDictionary::typeData ? record.getData ("text") : nullptr;
+    const auto textSize = record.getInt64 ("text_size");
+    if (compressed == nullptr || textSize <= 0 || textSize > maxTextSize
+        || textSize > (juce::int64) compressed->getSize() * 1032 + 64)
+        return {};
+
+    juce::HeapBlock<char> inflated ((size_t) textSize);
+    uLongf inflatedSize = (uLongf) textSize;
+    if (uncompress (reinterpret_cast<Bytef*> (inflated.get()), &inflatedSize,
+                    static_cast<const Bytef*> (compressed->getData()), (uLong) compressed->getSize()) != Z_OK)
+        return {};
+
+    size_t length = 0;
+    while (length < inflatedSize && inflated[length] != 0)
+        ++length;
+    return juce::String::fromUTF8 (inflated.get(), (int) length);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <lua.hpp>
+#include <map>
+
+/**
+    The per-thread Lua states through which metadata is embedded into copied files: one state
+    per worker thread, made on first request (standard libraries, the program's modules, and the
+    module "embedscript" when it can be found). The file copier takes the queue before a run and
+    deletes it afterwards.
+*/
+class QLEmbedQueue
+{
+public:
+    static QLEmbedQueue* getInstance();
+    static void deleteInstance();
+
+    ~QLEmbedQueue();
+
+    /** The state kept for the key (as a rule the calling thread's id), made when missing. */
+    lua_State* getWorkerState (juce::Thread::ThreadID key);
+
+private:
+    QLEmbedQueue() = default;
+
+    juce::CriticalSection lock;
+    std::map<juce::Thread::ThreadID, lua_State*> states;
+
+    JUCE_DECLARE_NON_COPYABLE (QLEmbedQueue)
+};
+
+/** Writes the record's metadata into the file through an embed worker's state. The metadata
+    writers belong to the metadata subsystem, which installs itself with setMetadataEmbedder; until
+    then every embedding fails with a readable message, never a silent success. */
+class QLCFDictionary;
+using MetadataEmbedder = std::function<juce::Result (const juce::File&, const QLCFDictionary&, lua_State*)>;
+void setMetadataEmbedder (MetadataEmbedder embedder);
+
+juce::Result embedMetadataInFiles (const juce::File& file, const QLCFDictionary& record, int count,
+                                   lua_State* workerState, int option1, int option2, int option3);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <boost/shared_ptr.hpp>
+
+class QLCFDictionary;
+
+/**
+    The conversion of one source file into a destination folder under a set of transfer options
+    ("valuePrefs"). What the foundation's transfer jobs need of it so far: set-up with a readable
+    failure, and a run on the calling thread that writes the audio as a WAV file of the source's
+    format into the destination folder, named after the source.
+*/
+class QLFileConversion : public juce::Thread
+{
+public:
+    QLFileConversion (int flag, const juce::ValueTree& transferOptions);
+    ~QLFileConversion() override;
+
+    /** Prepares the conversion of one source (a local path) into the destination folder. */
+    juce::Result setupSound (const juce::String& sourcePath, boost::shared_ptr<QLCFDictionary> metadata,
+                             const juce::String& destinationFolder, int transferOption);
+
+    /** Runs the whole conversion on the calling thread (never the message thread). Returns the
+        frame count written, negative when no audio was written; throws a C string when the
+        destination cannot be written. */
+    juce::int64 runOnCallingThread();
+
+    /** The runs on the conversion's own thread ("converterThread"); the result is then read from
+        getResult. */
+    void run() override;
+    juce::int64 getResult() const noexcept  { return result; }
+
+    juce::File getDestinationFile() const  { return destination; }
+    boost::shared_ptr<QLCFDictionary> getMetadata() const  { return metadata; }
+
+private:
+    int flag;
+    juce::ValueTree options;
+    juce::File source, destination;
+    boost::shared_ptr<QLCFDictionary> metadata;
+    int transferOption = 0;
+    bool prepared = false;
+    std::atomic<juce::int64> result { -1 };
+
+    JUCE_DECLARE_NON_COPYABLE (QLFileConversion)
+};

@@ -1,0 +1,201 @@
+#include "QLTestSupport.h"
+
+#include "foundation/crypto/Adler32Checksum.h"
+#include "foundation/crypto/JUCEBlowFish.h"
+#include "foundation/crypto/QLAESCrypt.h"
+#include "foundation/crypto/QLChecksumFile.h"
+#include "foundation/crypto/RollingChecksum.h"
+
+namespace
+{
+juce::String rolling (const std::vector<juce::uint8>& bytes)
+{
+    RollingChecksum c;
+    c.update (bytes.data(), bytes.size());
+    return c.toString();
+}
+
+juce::File writeWav (const juce::File& file, int channels, int frames, bool floatSamples,
+                     const std::function<float (int channel, int frame)>& sample)
+{
+    juce::AudioBuffer<float> buffer (channels, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample (c, i, sample (c, i));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, (unsigned) channels,
+                             floatSamples ? 32 : 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    return file;
+}
+
+/** A stream that claims more data but never yields any. */
+struct StalledStream : public juce::InputStream
+{
+    juce::int64 getTotalLength() override { return 100; }
+    bool isExhausted() override { return false; }
+    int read (void*, int) override { return 0; }
+    juce::int64 getPosition() override { return 0; }
+    bool setPosition (juce::int64) override { return false; }
+};
+}
+
+TEST (RollingChecksum, TextsOfKnownInputs)
+{
+    struct Case { std::vector<juce::uint8> bytes; const char* text; };
+    const Case cases[] = {
+        { {}, "0" },
+        { { 0 }, "1f001f" },
+        { { 0, 0, 0, 0 }, "136007c" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (juce::String (c.text), rolling (c.bytes));
+}
+
+TEST (RollingChecksum, BlockedSumsEqualByteByByteRule)
+{
+    juce::Random random (42);
+    std::vector<juce::uint8> data (1000);
+    for (auto& b : data)
+        b = (juce::uint8) random.nextInt (256);
+
+    juce::uint32 a = 0, b = 0;
+    for (auto v : data)
+    {
+        a += v + 31u;
+        b += a;
+    }
+    RollingChecksum whole;
+    whole.update (data.data(), data.size());
+    EXPECT_EQ ((b << 16) | (a & 0xffffu), whole.getValue());
+
+    RollingChecksum pieces;
+    pieces.update (data.data(), 16);
+    pieces.update (data.data() + 16, 1);
+    RollingChecksum seventeen;
+    seventeen.update (data.data(), 17);
+    EXPECT_EQ (seventeen.getValue(), pieces.getValue());
+}
+
+TEST (Adler32Checksum, TextsOfKnownInputs)
+{
+    Adler32Checksum c;
+    EXPECT_EQ ("1", c.toString());
+    c.update ("abc", 3);
+    EXPECT_EQ ("24d0127", c.toString());
+}
+
+TEST (JUCEBlowFish, LengthPrefixedBlockRoundTrips)
+{
+    const char plain[] = { 1, 2, 3, 4, 5 };
+    const auto block = JUCEBlowFish::encryptBytes (plain, 5, "secret");
+    ASSERT_EQ (12u, block.getSize());
+    EXPECT_EQ (0, std::memcmp (block.getData(), "\0\0\0\5", 4));
+
+    auto back = JUCEBlowFish::decryptMemoryBlock (block, "secret");
+    ASSERT_NE (nullptr, back);
+    EXPECT_EQ (juce::MemoryBlock (plain, 5), *back);
+    EXPECT_EQ ("hello", JUCEBlowFish::decryptToString (JUCEBlowFish::encryptBytes ("hello", 5, "k"), "k"));
+}
+
+TEST (JUCEBlowFish, UnusableBlocksAndKeysGiveNothing)
+{
+    const auto good = JUCEBlowFish::encryptBytes ("abcdefghij", 10, "key");
+    auto withPrefix = [&] (juce::uint32 n) { auto b = good; for (int i = 0; i < 4; ++i) b[i] = (char) (n >> (24 - 8 * i)); return b; };
+
+    EXPECT_EQ (nullptr, JUCEBlowFish::decryptMemoryBlock (juce::MemoryBlock ("\0\0\0\1", 4), "key"));
+    EXPECT_EQ (nullptr, JUCEBlowFish::decryptMemoryBlock (withPrefix (0), "key"));
+    EXPECT_EQ (nullptr, JUCEBlowFish::decryptMemoryBlock (withPrefix (17), "key"));
+    EXPECT_EQ ("", JUCEBlowFish::decryptToString (withPrefix (17), "key"));
+
+    // Keys outside 1..56 bytes are refused rather than used.
+    const std::string longKey (57, 'k');
+    EXPECT_TRUE (JUCEBlowFish::encryptBytes ("abc", 3, "").isEmpty());
+    EXPECT_TRUE (JUCEBlowFish::encryptBytes ("abc", 3, longKey.c_str()).isEmpty());
+    EXPECT_EQ (nullptr, JUCEBlowFish::decryptMemoryBlock (good, longKey.c_str()));
+    EXPECT_FALSE (JUCEBlowFish::encryptBytes ("abc", 3, std::string (56, 'k').c_str()).isEmpty());
+}
+
+TEST (JUCEBlowFish, Base64AndBuiltInKeyFormsRoundTrip)
+{
+    const auto text = juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x93 12\" vinyl"));
+    const auto b64 = JUCEBlowFish::encryptStringToBase64 (text, "pw");
+    EXPECT_EQ (0, b64.length() % 4);
+    EXPECT_EQ (text, JUCEBlowFish::decryptBase64ToString (b64, "pw"));
+    EXPECT_EQ ("", JUCEBlowFish::encryptStringToBase64 ("", "pw"));
+    EXPECT_EQ ("", JUCEBlowFish::decryptBase64ToString ("YW*j", "pw"));
+    EXPECT_FALSE (JUCEBlowFish::encryptStringToEscapedBase64 (text, "pw").containsAnyOf ("+/="));
+
+    const auto chunk = JUCEBlowFish::encryptWithBuiltInKey (text);
+    EXPECT_EQ (text, JUCEBlowFish::decryptWithBuiltInKey (chunk));
+}
+
+TEST (JUCEBlowFish, Utf16FormIsReadInEitherByteOrder)
+{
+    const juce::uint8 littleEndian[] = { 0xff, 0xfe, 'h', 0, 'i', 0, 0, 0 };
+    const juce::uint8 bigEndian[] = { 0xfe, 0xff, 0, 'h', 0, 'i', 0, 0 };
+    const juce::uint8 empty[] = { 0, 0, 'h', 0 };
+    EXPECT_EQ ("hi", JUCEBlowFish::textFromUtf16Form (littleEndian, sizeof (littleEndian)));
+    EXPECT_EQ ("hi", JUCEBlowFish::textFromUtf16Form (bigEndian, sizeof (bigEndian)));
+    EXPECT_EQ ("", JUCEBlowFish::textFromUtf16Form (empty, sizeof (empty)));
+}
+
+TEST (QLAESCrypt, BlockRoundTripsWithTheSamePassword)
+{
+    juce::MemoryBlock block;
+    ASSERT_TRUE (QLAESCrypt::encryptString ("pass", "some library text", block).wasOk());
+    EXPECT_EQ (32u, block.getSize());
+    ASSERT_TRUE (QLAESCrypt::decryptMemoryBlock ("pass", block).wasOk());
+    EXPECT_EQ ("some library text", block.toString());
+
+    juce::MemoryBlock big (5000);
+    juce::Random (7).fillBitsRandomly (big.getData(), big.getSize());
+    auto copy = big;
+    ASSERT_TRUE (QLAESCrypt::encryptMemoryBlock ("p", copy).wasOk());
+    EXPECT_NE (big, copy);
+    ASSERT_TRUE (QLAESCrypt::decryptMemoryBlock ("p", copy).wasOk());
+    EXPECT_EQ (big, copy);
+}
+
+TEST (QLAESCrypt, StreamThatStopsYieldingFailsInsteadOfSpinning)
+{
+    StalledStream input;
+    juce::MemoryOutputStream output;
+    const auto result = QLAESCrypt::encryptStream ("pw", input, output);
+    EXPECT_TRUE (result.failed());
+}
+
+TEST (AudioChecksum, ExactAndThumbprintTexts)
+{
+    qltest::TempFolder temp;
+    const auto oneFrame = writeWav (temp.child ("one.wav"), 1, 1, false, [] (int, int) { return 0.0f; });
+    EXPECT_EQ ("136007c", audioChecksumForFile (oneFrame, true));
+
+    const auto silentBlock = writeWav (temp.child ("silent.wav"), 1, 2048, false, [] (int, int) { return 0.0f; });
+    EXPECT_EQ ("5d003e", audioChecksumForFile (silentBlock, false));
+
+    EXPECT_EQ ("", audioChecksumForFile (temp.child ("missing.wav"), true));
+    temp.child ("text.wav").replaceWithText ("not audio");
+    EXPECT_EQ ("", audioChecksumForFile (temp.child ("text.wav"), false));
+}
+
+TEST (AudioChecksum, SecondChannelDoesNotEnterExactChecksum)
+{
+    qltest::TempFolder temp;
+    auto ramp = [] (int, int i) { return (float) (i % 100) / 200.0f; };
+    const auto a = writeWav (temp.child ("a.wav"), 2, 3000, true, [&] (int c, int i) { return c == 0 ? ramp (c, i) : 0.1f; });
+    const auto b = writeWav (temp.child ("b.wav"), 2, 3000, true, [&] (int c, int i) { return c == 0 ? ramp (c, i) : -0.3f; });
+    EXPECT_EQ (audioChecksumForFile (a, true), audioChecksumForFile (b, true));
+    EXPECT_NE ("", audioChecksumForFile (a, true));
+}
+
+TEST (AudioChecksum, ThumbprintIgnoresFirstChannelPeaksBelowSecondChannelPeak)
+{
+    qltest::TempFolder temp;
+    // Same minimum in both files; only the first channel's maximum moves, staying under 0.8.
+    const auto a = writeWav (temp.child ("a.wav"), 2, 4096, false, [] (int c, int i) { return c == 1 ? 0.8f : (i % 2 ? 0.1f : -0.2f); });
+    const auto b = writeWav (temp.child ("b.wav"), 2, 4096, false, [] (int c, int i) { return c == 1 ? 0.8f : (i % 2 ? 0.5f : -0.2f); });
+    EXPECT_EQ (audioChecksumForFile (a, false), audioChecksumForFile (b, false));
+}

@@ -1,0 +1,159 @@
+#include "QLTestSupport.h"
+
+#include "foundation/values/QLCFDate.h"
+#include "foundation/values/QLCFDictionary.h"
+
+namespace
+{
+juce::Time local (int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return juce::Time (y, mo - 1, d, h, mi, s, 0, true);
+}
+
+juce::Time utc (int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return juce::Time (y, mo - 1, d, h, mi, s, 0, false);
+}
+
+juce::Time parsed (const char* text)
+{
+    QLCFDate date = QLCFDate::parse (text);
+    EXPECT_TRUE (date.isValid()) << text;
+    return juce::Time ((juce::int64) std::llround ((date.getAbsoluteTime() + kCFAbsoluteTimeIntervalSince1970) * 1000.0));
+}
+
+void expectShapesParse()
+{
+    struct Case { const char* text; juce::Time expected; };
+    const Case cases[] = {
+        { "2019-05-03", local (2019, 5, 3) },
+        { "2019/05/03", local (2019, 5, 3) },
+        { "19-05-03", local (2019, 5, 3) },
+        { "99/12/31", local (2099, 12, 31) },
+        { "03.05.2019", local (2019, 5, 3) },
+        { "03/05/2019", local (2019, 5, 3) },
+        { "2019:05:03 10:20:30", local (2019, 5, 3, 10, 20, 30) },
+        { "2019-05-03 10:20:30", local (2019, 5, 3, 10, 20, 30) },
+        { "2019-05-03 10:20:30 +01", local (2019, 5, 3, 11, 20, 30) },
+        { "20190503 10:20:30 +03", local (2019, 5, 3, 13, 20, 30) },
+        { "20190503 10:20:30 -02", local (2019, 5, 3, 8, 20, 30) },
+        { "2019-05-03T10:20:30Z-02", local (2019, 5, 3, 8, 20, 30) },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (parsed (c.text), c.expected) << c.text;
+}
+}
+
+TEST (QLCFDateTest, ParsesEachShapeByLengthInUtc)
+{
+    qltest::ScopedTimeZone zone ("UTC");
+    expectShapesParse();
+}
+
+TEST (QLCFDateTest, ParsesEachShapeByLengthInWholeHourZone)
+{
+    qltest::ScopedTimeZone zone ("Europe/Berlin");
+    expectShapesParse();
+}
+
+TEST (QLCFDateTest, FourDigitZoneUsesTheMachineOffsetInstead)
+{
+    {
+        qltest::ScopedTimeZone zone ("UTC");
+        EXPECT_EQ (parsed ("2019-05-03 10:20:30 +0100"), local (2019, 5, 3, 10, 20, 30));
+        // A '-' zone is only seen where the date itself has no '-'.
+        EXPECT_EQ (parsed ("2019-05-03 10:20:30 -02"), local (2019, 5, 3, 10, 20, 30));
+    }
+    {
+        // The offset of the moment of parsing, not of the date parsed.
+        qltest::ScopedTimeZone zone ("Etc/GMT-3");
+        EXPECT_EQ (parsed ("2019-05-03 10:20:30 +0100"), local (2019, 5, 3, 13, 20, 30));
+    }
+}
+
+TEST (QLCFDateTest, TextsThatFitNoShapeGiveNoDate)
+{
+    qltest::ScopedTimeZone zone ("UTC");
+    for (auto* text : { "", "2019.05.03", "yesterday", "03.13.2019", "2019:05:03 25:20:30", "19-13-40",
+                        "Recorded on the beach in 2019" })
+    {
+        QLCFDate date = QLCFDate::parse (text);
+        EXPECT_FALSE (date.isValid()) << text;
+        EXPECT_EQ (date.getAbsoluteTime(), 0.0);
+        EXPECT_EQ (date.toUnixSeconds(), 0);
+        EXPECT_EQ (date.toTime (true), juce::Time (0));
+        EXPECT_EQ (date.format (true), "");
+    }
+}
+
+TEST (QLCFDateTest, FormatWritesDayAndDateTimeForms)
+{
+    {
+        qltest::ScopedTimeZone zone ("UTC");
+        QLCFDate date (utc (2019, 5, 3, 10, 20, 30));
+        EXPECT_EQ (date.format (true), "2019-05-03");
+        EXPECT_EQ (date.format(), "2019-05-03 10:20:30 +0000");
+    }
+    {
+        qltest::ScopedTimeZone zone ("Europe/Berlin");
+        QLCFDate date (utc (2019, 5, 3, 10, 20, 30));
+        EXPECT_EQ (date.format(), "2019-05-03 12:20:30 +0200");
+        EXPECT_EQ (QLCFDate (utc (2019, 5, 3, 23, 30)).format (true), "2019-05-04");
+    }
+}
+
+TEST (QLCFDateTest, ToTimeReadsGmtFieldsAndGivesUpAfterYear3000)
+{
+    qltest::ScopedTimeZone zone ("Europe/Berlin");
+    QLCFDate date (utc (2019, 5, 3, 10, 20, 30) + juce::RelativeTime::milliseconds (750));
+
+    EXPECT_EQ (date.toTime (false), utc (2019, 5, 3, 10, 20, 30));
+    EXPECT_EQ (date.toTime (true), local (2019, 5, 3, 10, 20, 30));
+    EXPECT_EQ (QLCFDate (utc (3500, 1, 1)).toTime (false), juce::Time (0));
+    EXPECT_EQ (QLCFDate (utc (3000, 6, 1)).toTime (false), utc (3000, 6, 1));
+}
+
+TEST (QLCFDateTest, AbsoluteTimeCountsFrom2001)
+{
+    EXPECT_EQ (QLCFDate (utc (2001, 1, 1)).getAbsoluteTime(), 0.0);
+    EXPECT_EQ (QLCFDate (utc (2001, 1, 2)).getAbsoluteTime(), 86400.0);
+    EXPECT_EQ (QLCFDate (0.0).toUnixSeconds(), 978307200);
+    EXPECT_EQ (QLCFDate (utc (1970, 1, 1)).toUnixSeconds(), 0);
+
+    const auto now = (double) currentAbsoluteSeconds();
+    EXPECT_NEAR (now, QLCFDate (juce::Time::getCurrentTime()).getAbsoluteTime(), 2.0);
+}
+
+TEST (QLCFDateTest, HttpDatesParseAsUtc)
+{
+    qltest::ScopedTimeZone zone ("Europe/Berlin");
+    EXPECT_EQ (QLCFDate::fromHttpDate ("Fri, 03 May 2019 10:20:30 GMT"), utc (2019, 5, 3, 10, 20, 30));
+    EXPECT_EQ (QLCFDate::fromHttpDate ("Sun, 06 Nov 1994 08:49:37 GMT"), utc (1994, 11, 6, 8, 49, 37));
+    EXPECT_EQ (QLCFDate::fromHttpDate ("03 May 2019"), juce::Time (0));
+    EXPECT_EQ (QLCFDate::fromHttpDate (""), juce::Time (0));
+}
+
+TEST (QLCFDateTest, RecordsStoreDatesAndTextThem)
+{
+    qltest::ScopedTimeZone zone ("UTC");
+    QLCFDictionary record;
+    record.setDate (utc (2019, 5, 3, 10, 20, 30), "when");
+    record.setDate (QLCFDate::parse ("not a date"), "bad");
+
+    EXPECT_EQ (record.getValueType ("when"), 6);
+    EXPECT_EQ (record.getString ("when"), "2019-05-03 10:20:30 +0000");
+    EXPECT_TRUE (record.isNull ("bad"));
+}
+
+TEST (QLCFDateTest, ZoneOffsetFollowsTheMachineZone)
+{
+    {
+        qltest::ScopedTimeZone zone ("UTC");
+        EXPECT_EQ (secondsFromGMT(), 0.0);
+    }
+    {
+        qltest::ScopedTimeZone zone ("Etc/GMT+5");
+        EXPECT_EQ (secondsFromGMT(), -5 * 3600.0);
+        EXPECT_LT (std::abs ((currentTimeAsTime() - juce::Time::getCurrentTime()).inSeconds() - 5 * 3600.0), 5.0);
+    }
+}
