@@ -19,72 +19,17 @@ juce::String ticked (const juce::String& name)
     return "`" + name.replace ("`", "``") + "`";
 }
 
-/** One result row by column name. */
-struct NamedRow
-{
-    std::map<juce::String, boost::any> values;
-
-    bool read (SQLiteStatement& statement, const juce::StringArray& names)
-    {
-        const auto row = statement.fetchRow();
-        if (row.empty())
-            return false;
-
-        values.clear();
-        for (int i = 0; i < names.size() && i < (int) row.size(); ++i)
-            values[names[i]] = row[(size_t) i];
-        return true;
-    }
-
-    /** The value's row form, so the wrapper's readers give their usual conversions. */
-    SQLiteRow cell (const juce::String& name) const
-    {
-        const auto found = values.find (name);
-        if (found == values.end())
-            return {};
-        return { found->second };
-    }
-
-    bool isMissing (const juce::String& name) const
-    {
-        const auto row = cell (name);
-        return row.empty() || boost::any_cast<juce::var> (&row[0]) != nullptr;
-    }
-
-    int getInt (const juce::String& name, int defaultValue) const
-    {
-        return isMissing (name) ? defaultValue : sqliteRowGetInt (cell (name), 0);
-    }
-
-    juce::String getString (const juce::String& name, const juce::String& defaultValue) const
-    {
-        return isMissing (name) ? defaultValue : sqliteRowGetString (cell (name), 0);
-    }
-};
-
-juce::StringArray columnNamesOf (SQLiteStatement& statement)
-{
-    juce::StringArray names;
-    for (int i = 0; i < statement.getColumnCount(); ++i)
-        names.add (statement.getColumnName (i));
-    return names;
-}
-
-/** Runs the grouping select on the library and hands every row to the callback. */
+/** Runs the grouping select on the library and hands every row, as a record keyed by column
+    name (NULL cells read as empty text and 0), to the callback. */
 template <typename RowCallback>
 void forEachRow (QLSQLite& library, const juce::String& sql, RowCallback&& callback)
 {
     auto statement = library.prepare (sql);
-    if (statement == nullptr)
+    if (statement == nullptr || statement->execute().isNotEmpty())
         return;
 
-    const auto names = columnNamesOf (*statement);
-    if (statement->execute().isNotEmpty())
-        return;
-
-    NamedRow row;
-    while (row.read (*statement, names))
-        callback (row);
+    while (auto row = statement->fetchRowAsDictionary())
+        callback (*row);
 }
 
 SharedDatabase newSummary()
@@ -192,7 +137,7 @@ SharedDatabase QLLibrarySummaries::buildBrowseTable (QLSQLite* library, const ju
 
         if (insertBrowse != nullptr)
         {
-            forEachRow (*library, withPrefix (select, prefix), [&] (const NamedRow& row)
+            forEachRow (*library, withPrefix (select, prefix), [&] (const QLCFDictionary& row)
             {
                 insertBrowse->bindInt (1, row.getInt ("minRec", 0));
                 insertBrowse->bindString (2, row.getString ("ids", "0"));
@@ -265,7 +210,7 @@ SharedDatabase buildLaunchPad (QLSQLite* library, const juce::String& prefix, Pa
 
     try
     {
-        forEachRow (*library, withPrefix (select, prefix), [&] (const NamedRow& row)
+        forEachRow (*library, withPrefix (select, prefix), [&] (const QLCFDictionary& row)
         {
             insertPad->bindInt (1, row.getInt ("minrec", 0));
             insertPad->bindString (2, row.getString ("ids", "0"));
@@ -353,8 +298,6 @@ void QLLibrarySummaries::exportMultiTags (QLSQLite* library, const juce::String&
     if (statement == nullptr)
         return;
 
-    const auto names = columnNamesOf (*statement);
-
     try
     {
         if (statement->execute().isNotEmpty())
@@ -363,17 +306,13 @@ void QLLibrarySummaries::exportMultiTags (QLSQLite* library, const juce::String&
         auto* thread = juce::Thread::getCurrentThread();
         int rowsSoFar = 0;
 
-        for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+        while (auto record = statement->fetchRowAsDictionary())
         {
             ++rowsSoFar;
             if (progress && recordCount > 0)
                 progress ((double) rowsSoFar / (double) recordCount);
 
-            auto record = boost::make_shared<QLCFDictionary>();
-            for (int i = 0; i < names.size() && i < (int) row.size(); ++i)
-                record->setAny (row[(size_t) i], i == 0 ? juce::String ("recid") : names[i]);
-
-            const int recID = record->getInt ("recid");
+            const int recID = record->getInt ("RecID");
             jassert (recID > 0);
 
             if (auto tags = derive (record))

@@ -213,7 +213,7 @@ TEST (QLLibrarySummaries, MultiTagExportReadsOnlyExistingColumnsAndSkipsOneChara
         [&] (double p) { progress.push_back (p); });
 
     seenFields.sort (false);
-    EXPECT_EQ (seenFields, juce::StringArray ({ "BPM", "Category", "Library", "recid" }));
+    EXPECT_EQ (seenFields, juce::StringArray ({ "BPM", "Category", "Library", "RecID" }));
     EXPECT_EQ (tags.count ({ "Category", "doors", 1 }), 1u);
     EXPECT_EQ (tags.count ({ "Category", "x", 1 }), 0u);
     EXPECT_EQ (tags.count ({ "Tempo", "fast", 5 }), 1u);
