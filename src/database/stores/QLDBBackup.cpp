@@ -66,10 +66,20 @@ QLDBBackup::QLDBBackup (const juce::File& file)
 
 QLDBBackup::~QLDBBackup()
 {
+    if (! abandoned)
+        finish();
+
     close();
 
     if (! finished)
         temporaryFile.deleteFile();
+}
+
+void QLDBBackup::abandon()
+{
+    abandoned = true;
+    close();
+    temporaryFile.deleteFile();
 }
 
 void QLDBBackup::close()
@@ -85,6 +95,8 @@ bool QLDBBackup::finish()
 {
     if (finished)
         return true;
+    if (abandoned)
+        return false;
 
     const bool written = database != nullptr;
     close();

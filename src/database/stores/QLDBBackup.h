@@ -14,8 +14,8 @@ class SQLiteStatement;
     once in `artwork`.
 
     One writer serves one run. The file is built under a temporary name beside the backup and
-    replaces the previous backup only when finish() is called, so a run that fails or is
-    abandoned leaves the old backup as it was. Records may be written from any one thread;
+    replaces the previous backup only when the run ends (finish(), or destruction), so a run
+    that dies half-way, or is abandoned, leaves the old backup as it was. Records may be written from any one thread;
     backupRecord serialises its bindings under the writer's own lock. */
 class QLDBBackup
 {
@@ -38,8 +38,11 @@ public:
     juce::int64 storeArtwork (const juce::String& hash, boost::shared_ptr<juce::MemoryBlock> picture);
 
     /** Closes the file and moves it over the backup file. False (the temporary file is removed and
-        the previous backup kept) when the file could not be written or moved. */
+        the previous backup kept) when the file could not be written or moved. Destruction does
+        the same for a run that did not call it. */
     bool finish();
+    /** Drops what this run wrote; the previous backup stays. */
+    void abandon();
 
     /** Format 4: the record's XML property-list bytes. Format 3: none. Any other: the "MAGIC"
         document as UTF-8 with one terminating zero byte; null for an empty document. */
@@ -54,7 +57,7 @@ private:
     boost::shared_ptr<QLSQLite> database;
     boost::shared_ptr<SQLiteStatement> insertAsset, findArtwork, insertArtwork;
     juce::CriticalSection writeLock;
-    bool finished = false;
+    bool finished = false, abandoned = false;
 
     JUCE_DECLARE_NON_COPYABLE (QLDBBackup)
 };

@@ -191,24 +191,35 @@ TEST (QLDBBackup, SecondRunReplacesTheFirst)
     EXPECT_EQ (reader.number ("select count(*) from `schema`"), 1);
 }
 
-TEST (QLDBBackup, RunThatNeverFinishesLeavesThePreviousBackup)
+TEST (QLDBBackup, PreviousBackupStaysIntactUntilTheRunEnds)
 {
     TempFolder folder;
     const auto file = folder.child ("qlbackup.sqlite");
     runBackup (file, { record ("a.wav"), record ("b.wav") });
 
+    for (const bool abandon : { true, false })
     {
-        QLDBBackup abandoned (file);
-        abandoned.beginTransaction();
-        abandoned.backupRecord (1, "uuid", record ("new.wav"));
-        abandoned.endTransaction();
-        EXPECT_TRUE (abandoned.getTemporaryFile().existsAsFile());
-    }
+        SCOPED_TRACE (abandon ? "abandoned" : "destroyed");
+        {
+            QLDBBackup run (file);
+            run.beginTransaction();
+            run.backupRecord (1, "uuid", record ("new.wav"));
+            run.endTransaction();
+            EXPECT_TRUE (run.getTemporaryFile().existsAsFile());
 
-    EXPECT_FALSE (folder.child ("qlbackup.sqlite.partial").exists());
-    StoreReader reader (file);
-    EXPECT_EQ (reader.number ("select count(*) from assets"), 2);
-    EXPECT_EQ (reader.scalar ("select filename from assets where orig_rec_id=1"), "a.wav");
+            // While a run is under way (or when it dies) the old backup is what the file holds.
+            StoreReader old (file);
+            EXPECT_EQ (old.number ("select count(*) from assets"), 2);
+            old.db.reset();
+
+            if (abandon)
+                run.abandon();
+        }
+
+        EXPECT_FALSE (folder.child ("qlbackup.sqlite.partial").exists());
+        StoreReader reader (file);
+        EXPECT_EQ (reader.scalar ("select group_concat(filename) from assets"), abandon ? "a.wav,b.wav" : "new.wav");
+    }
 }
 
 TEST (QLDBBackup, UnwritableFolderFailsWithoutTouchingAnything)
