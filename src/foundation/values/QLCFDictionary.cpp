@@ -76,9 +76,10 @@ juce::String textOfData (CFDataRef data, bool binaryAsHex)
 //==============================================================================
 QLCFDictionary::QLCFDictionary() : dictionary (makeDictionary()) {}
 
+// A copy of a wrapper holding nothing holds nothing too, so it keeps answering every key as null.
 QLCFDictionary::QLCFDictionary (const QLCFDictionary& other)
     : dictionary (other.dictionary != nullptr ? CFDictionaryCreateMutableCopy (kCFAllocatorDefault, 0, other.dictionary)
-                                              : makeDictionary())
+                                              : nullptr)
 {
 }
 
@@ -88,7 +89,7 @@ QLCFDictionary& QLCFDictionary::operator= (const QLCFDictionary& other)
     {
         CFMutableDictionaryRef copy = other.dictionary != nullptr
                                           ? CFDictionaryCreateMutableCopy (kCFAllocatorDefault, 0, other.dictionary)
-                                          : makeDictionary();
+                                          : nullptr;
         if (dictionary != nullptr)
             CFRelease (dictionary);
         dictionary = copy;

@@ -68,6 +68,7 @@ TEST (QLCFDictionaryTest, WrapperHoldingNothingAnswersEveryKeyAsNull)
     empty.setString ("x", "k"); // ignored, no crash
     EXPECT_EQ (empty.count(), 0);
     EXPECT_EQ (empty.clone()->getDictionaryRef(), nullptr);
+    EXPECT_TRUE (QLCFDictionary (empty).isNull ("any"));
 }
 
 TEST (QLCFDictionaryTest, EmptyStringIsAStringNotNull)
