@@ -8,6 +8,7 @@
 
 #include <boost/any.hpp>
 #include <boost/shared_ptr.hpp>
+#include <boost/smart_ptr/shared_ptr.hpp>
 
 #include <map>
 #include <memory>
@@ -173,6 +174,11 @@ private:
         prepared or read from the old one. */
     void replaceDatabase (SharedDatabase newDatabase);
     void clearNameCaches();
+
+    // The name caches are read without controllerLock while a writer on another thread may
+    // replace them, so the pointers themselves are loaded and stored atomically.
+    static SharedStrings loadCache (const SharedStrings& cache)        { return boost::atomic_load (&cache); }
+    static void storeCache (SharedStrings& cache, SharedStrings value) { boost::atomic_store (&cache, std::move (value)); }
     SharedStrings readNameList (const juce::String& sql, const juce::String& stripUpTo);
     void fillColumnCaches();
 

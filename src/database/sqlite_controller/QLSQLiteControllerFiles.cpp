@@ -35,10 +35,10 @@ void QLSQLiteController::replaceDatabase (SharedDatabase newDatabase)
 
 void QLSQLiteController::clearNameCaches()
 {
-    columnNamesCache.reset();
-    facetTableNamesCache.reset();
-    textColumnNamesCache.reset();
-    tableNamesCache.reset();
+    storeCache (columnNamesCache, {});
+    storeCache (facetTableNamesCache, {});
+    storeCache (textColumnNamesCache, {});
+    storeCache (tableNamesCache, {});
 }
 
 juce::File QLSQLiteController::getDatabasesFolder()

@@ -114,18 +114,18 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
                 if (rdbFields.contains (key))
                 {
                     addFacetTable (key);
-                    facetTableNamesCache.reset();
+                    storeCache (facetTableNamesCache, {});
                 }
 
                 added = true;
-                columnNamesCache.reset();
+                storeCache (columnNamesCache, {});
             }
 
             if (added)
             {
-                tableNamesCache.reset();
-                columnNamesCache.reset();
-                textColumnNamesCache.reset();
+                storeCache (tableNamesCache, {});
+                storeCache (columnNamesCache, {});
+                storeCache (textColumnNamesCache, {});
             }
         }
 
