@@ -235,7 +235,7 @@ private:
     {
         for (auto* sql : {
                  "CREATE TABLE Vorlanmetadata (recid INTEGER PRIMARY KEY, Description TEXT, Category TEXT, Keywords TEXT, "
-                 "Volume TEXT, Track INTEGER, SampleRate INTEGER, ReleaseDate TEXT, CDTitle TEXT, EntryDate INTEGER, _UMID TEXT, "
+                 "Library TEXT, Volume TEXT, Track INTEGER, SampleRate INTEGER, ReleaseDate TEXT, CDTitle TEXT, EntryDate INTEGER, _UMID TEXT, "
                  "_LibraryLink INTEGER, _PathnameLink INTEGER, _CategoryFullLink INTEGER, _PictureLink INTEGER)",
                  "CREATE TABLE Vorlanrdb_Library (recid INTEGER PRIMARY KEY, Library TEXT UNIQUE, weighting INTEGER)",
                  "CREATE TABLE Vorlanrdb_Pathname (recid INTEGER PRIMARY KEY, Pathname TEXT UNIQUE, weighting INTEGER)",
@@ -270,7 +270,7 @@ private:
         for (const auto& r : rows())
         {
             auto insert = db->prepare ("INSERT INTO Vorlanmetadata (recid, Description, Category, Volume, Track, SampleRate, ReleaseDate, "
-                                       "_UMID, _LibraryLink, _PathnameLink, _CategoryFullLink, _PictureLink) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+                                       "_UMID, _LibraryLink, _PathnameLink, _CategoryFullLink, _PictureLink, Library) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
             insert->bindInt (1, r.id);
             insert->bindString (2, juce::String (juce::CharPointer_UTF8 (r.description)));
             insert->bindString (3, r.category);
@@ -284,6 +284,7 @@ private:
             insert->bindInt (10, facetValueId ("Pathname", r.pathname));
             insert->bindInt (11, facetValueId ("CategoryFull", r.categoryFull));
             r.picture > 0 ? insert->bindInt (12, r.picture) : insert->bind (12, SQLiteNull());
+            r.library != nullptr ? insert->bindString (13, r.library) : insert->bind (13, SQLiteNull());
             EXPECT_TRUE (insert->run());
         }
     }
