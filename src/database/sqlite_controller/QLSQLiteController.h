@@ -188,7 +188,7 @@ private:
     juce::String resolveTemplateName (lua_State* L, const juce::String& name);
 
     void writeTags (const QLCFDictionary& record, int recordId, const juce::StringArray& tableNames);
-    void writeFacetLinks (const QLCFDictionary& record, int recordId);
+    void addFacetLinks (const QLCFDictionary& record, ValueMap& values);
     void convertValue (const QLCFDictionary& record, const juce::String& column, ValueMap& values);
     bool runCached (const juce::String& sql, const std::map<int, boost::any>& binds);
     SQLiteRow queryCached (const juce::String& sql, const std::map<int, boost::any>& binds);
