@@ -45,13 +45,13 @@ const juce::String& QLSQLite::getBulkLoadPragmas()
 
 void QLSQLite::setEncryptionKey (const juce::String& key)
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     encryptionKey() = key;
 }
 
 juce::String QLSQLite::open (const juce::String& path, bool encrypted)
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (connection->handle != nullptr)
     {
@@ -97,8 +97,9 @@ juce::String QLSQLite::open (const juce::String& path, bool encrypted)
 
         const auto& key = encryptionKey();
 
-        if (key.isNotEmpty())
-            runQuietly ("PRAGMA key = " + sqliteQuoteString (key), "PRAGMA key");
+        // The statement holds the key, so its log line names only the pragma.
+        if (key.isNotEmpty() && executeLogging ("PRAGMA key = " + sqliteQuoteString (key), "PRAGMA key") != SQLITE_OK)
+            jassertfalse;
 
         if (execute ("PRAGMA cipher_migrate") != SQLITE_OK)
             jassertfalse;
@@ -116,7 +117,12 @@ juce::String QLSQLite::openInMemory()
 
 int QLSQLite::execute (const juce::String& sql)
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    return executeLogging (sql, sql);
+}
+
+int QLSQLite::executeLogging (const juce::String& sql, const juce::String& textForLog)
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (connection->handle == nullptr)
     {
@@ -131,32 +137,16 @@ int QLSQLite::execute (const juce::String& sql)
     {
         lastError = juce::String::fromUTF8 (message);
         sqlite3_free (message);
-        logLine ("Sql Error:" + lastError + " " + sql);
+        logLine ("Sql Error:" + lastError + " " + textForLog);
         logLine (QLExceptions::SQLError (lastError.toStdString()).what());
     }
 
     return rc;
 }
 
-void QLSQLite::runQuietly (const juce::String& sql, const juce::String& textForLog)
-{
-    char* message = nullptr;
-    const int rc = sqlite3_exec (connection->handle, sql.toRawUTF8(), nullptr, nullptr, &message);
-
-    if (message != nullptr)
-    {
-        lastError = juce::String::fromUTF8 (message);
-        sqlite3_free (message);
-        logLine ("Sql Error:" + lastError + " " + textForLog);
-    }
-
-    if (rc != SQLITE_OK)
-        jassertfalse;
-}
-
 boost::shared_ptr<SQLiteStatement> QLSQLite::prepare (const juce::String& sql)
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (connection->handle == nullptr)
     {
@@ -194,7 +184,7 @@ int QLSQLite::releaseSavepoint (const juce::String& name)
 
 bool QLSQLite::isInTransaction()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     return connection->handle != nullptr && sqlite3_get_autocommit (connection->handle) == 0;
 }
 
@@ -211,7 +201,7 @@ void QLSQLite::detachDatabase (const juce::String& alias)
 
 juce::StringArray QLSQLite::getTableNames()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     juce::StringArray names;
 
     if (auto statement = prepare ("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;"))
@@ -224,7 +214,7 @@ juce::StringArray QLSQLite::getTableNames()
 
 int QLSQLite::getPageSize()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (connection->handle == nullptr)
         return -1;
@@ -242,7 +232,7 @@ int QLSQLite::getPageSize()
 
 juce::int64 QLSQLite::getLastInsertRowId()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     return connection->handle != nullptr ? (juce::int64) sqlite3_last_insert_rowid (connection->handle) : -1;
 }
 
@@ -254,7 +244,7 @@ void QLSQLite::setBulkLoadPragmas()
 SQLiteWriteBlob* QLSQLite::openWriteBlob (const juce::String& table, const juce::String& column,
                                           juce::int64 rowId, const juce::String& databaseName)
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     sqlite3_blob* blob = nullptr;
 
@@ -275,7 +265,7 @@ SQLiteWriteBlob* QLSQLite::openWriteBlob (const juce::String& table, const juce:
 void QLSQLite::close()
 {
     auto& lock = getSQLiteLock();
-    const juce::ScopedLock sl (lock);
+    const SQLiteLock::ScopedLockType sl (lock);
 
     if (connection->handle == nullptr)
         return;
@@ -286,7 +276,7 @@ void QLSQLite::close()
     while (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
     {
         {
-            const juce::ScopedUnlock unlock (lock);
+            const SQLiteLock::ScopedReleaseAll unlock (lock);
             juce::Thread::sleep (closeBusyPauseMs);
         }
 
@@ -294,15 +284,16 @@ void QLSQLite::close()
         {
             releasedLeftovers = true;
 
-            // Copies: releasing does not change the register, but a statement's owner on
-            // another thread might while the lock was open above.
-            for (auto* statement : std::set<SQLiteStatement*> (connection->statements))
+            // The objects stay registered (their destructors unregister them, under this lock)
+            // but lose their handles, so they neither use the closed connection nor finalise
+            // a second time.
+            for (auto* statement : connection->statements)
             {
                 logLine ("Closing leaked statement");
                 statement->releaseOnClose();
             }
 
-            for (auto* blob : std::set<SQLiteWriteBlob*> (connection->blobs))
+            for (auto* blob : connection->blobs)
                 blob->releaseOnClose();
 
             // Anything prepared behind the wrapper's back would keep the close waiting forever.

@@ -72,7 +72,7 @@ public:
 
 private:
     void close();
-    void runQuietly (const juce::String& sql, const juce::String& textForLog);
+    int executeLogging (const juce::String& sql, const juce::String& textForLog);
 
     boost::shared_ptr<SQLiteConnection> connection;
 

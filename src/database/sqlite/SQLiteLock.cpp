@@ -3,10 +3,48 @@
 namespace
 {
 // Constructed during static initialisation so that no thread can race to create it.
-juce::CriticalSection sqliteLock;
+SQLiteLock sqliteLock;
+
+// The lock is process-wide, so one count per thread is that thread's recursion depth.
+thread_local int levelsHeld = 0;
 }
 
-juce::CriticalSection& getSQLiteLock() noexcept
+const SQLiteLock& getSQLiteLock() noexcept
 {
     return sqliteLock;
+}
+
+void SQLiteLock::enter() const noexcept
+{
+    section.enter();
+    ++levelsHeld;
+}
+
+bool SQLiteLock::tryEnter() const noexcept
+{
+    if (! section.tryEnter())
+        return false;
+
+    ++levelsHeld;
+    return true;
+}
+
+void SQLiteLock::exit() const noexcept
+{
+    jassert (levelsHeld > 0);
+    --levelsHeld;
+    section.exit();
+}
+
+SQLiteLock::ScopedReleaseAll::ScopedReleaseAll (const SQLiteLock& lockToRelease) noexcept
+    : lock (lockToRelease), levels (levelsHeld)
+{
+    for (int i = 0; i < levels; ++i)
+        lock.exit();
+}
+
+SQLiteLock::ScopedReleaseAll::~ScopedReleaseAll() noexcept
+{
+    for (int i = 0; i < levels; ++i)
+        lock.enter();
 }

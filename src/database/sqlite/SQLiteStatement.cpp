@@ -2,8 +2,11 @@
 
 #include "database/sqlite/QLExceptions.h"
 #include "database/sqlite/SQLiteLock.h"
+#include "foundation/values/QLCFDictionary.h"
 
 #include <sqlite3.h>
+
+#include <type_traits>
 
 namespace
 {
@@ -22,7 +25,7 @@ constexpr int lockedSharedCache = 262; // SQLITE_LOCKED_SHAREDCACHE, in case ext
 SQLiteStatement::SQLiteStatement (boost::shared_ptr<SQLiteConnection> connectionToUse)
     : connection (std::move (connectionToUse))
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     jassert (connection != nullptr && connection->handle != nullptr);
 
@@ -32,7 +35,7 @@ SQLiteStatement::SQLiteStatement (boost::shared_ptr<SQLiteConnection> connection
 
 SQLiteStatement::~SQLiteStatement()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     finalize();
 
     if (connection != nullptr)
@@ -46,14 +49,14 @@ sqlite3* SQLiteStatement::db() const noexcept
 
 void SQLiteStatement::appendSQL (const juce::String& text)
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     sql << text;
     prepareStatement();
 }
 
 void SQLiteStatement::prepareStatement()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     finalize();
 
     if (sql.isEmpty())
@@ -177,7 +180,7 @@ void SQLiteStatement::bindValues()
 bool SQLiteStatement::step()
 {
     auto& lock = getSQLiteLock();
-    const juce::ScopedLock sl (lock);
+    const SQLiteLock::ScopedLockType sl (lock);
 
     if (statement == nullptr)
     {
@@ -195,8 +198,18 @@ bool SQLiteStatement::step()
             case SQLITE_BUSY:
             case SQLITE_LOCKED:
             {
-                const juce::ScopedUnlock unlock (lock);
-                juce::Thread::sleep (busyPauseMs);
+                {
+                    const SQLiteLock::ScopedReleaseAll unlock (lock);
+                    juce::Thread::sleep (busyPauseMs);
+                }
+
+                // The connection may have been closed while the lock was free.
+                if (statement == nullptr)
+                {
+                    hasRow = false;
+                    return false;
+                }
+
                 break;
             }
 
@@ -232,7 +245,7 @@ bool SQLiteStatement::step()
 
 juce::String SQLiteStatement::execute()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     bool stepped = false;
 
@@ -279,9 +292,69 @@ bool SQLiteStatement::advanceAfterFetch (bool emptyRowOnResetError)
     return true;
 }
 
+namespace
+{
+struct BlobBytes
+{
+    const void* data;
+    int size;
+};
+
+/** Calls the visitor once per column of the current row with the column's index, name and value,
+    typed by its storage class: juce::int64, double, juce::String, BlobBytes or SQLiteNull. */
+template <typename Visitor>
+void visitColumns (sqlite3_stmt* statement, Visitor&& visit)
+{
+    const int columns = sqlite3_data_count (statement);
+
+    for (int i = 0; i < columns; ++i)
+    {
+        switch (sqlite3_column_type (statement, i))
+        {
+            case SQLITE_INTEGER:
+                visit (i, (juce::int64) sqlite3_column_int64 (statement, i));
+                break;
+
+            case SQLITE_FLOAT:
+                visit (i, sqlite3_column_double (statement, i));
+                break;
+
+            case SQLITE_TEXT:
+                visit (i, juce::String::fromUTF8 ((const char*) sqlite3_column_text (statement, i),
+                                                  sqlite3_column_bytes (statement, i)));
+                break;
+
+            case SQLITE_BLOB:
+            {
+                const void* data = sqlite3_column_blob (statement, i);
+                visit (i, BlobBytes { data, data != nullptr ? sqlite3_column_bytes (statement, i) : 0 });
+                break;
+            }
+
+            default:
+                visit (i, SQLiteNull());
+                break;
+        }
+    }
+}
+
+juce::String columnName (sqlite3_stmt* statement, int index)
+{
+    return juce::String::fromUTF8 (sqlite3_column_name (statement, index));
+}
+
+/** Blob bytes that form valid UTF-8 text without a zero byte; the others cannot travel as text. */
+bool isCleanText (const BlobBytes& blob)
+{
+    auto* bytes = static_cast<const char*> (blob.data);
+    return juce::CharPointer_UTF8::isValidString (bytes, blob.size)
+        && (int) juce::String::fromUTF8 (bytes, blob.size).getNumBytesAsUTF8() == blob.size;
+}
+}
+
 SQLiteRow SQLiteStatement::fetchRow()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (! executed)
         jassertfalse;
@@ -290,44 +363,29 @@ SQLiteRow SQLiteStatement::fetchRow()
         return {};
 
     SQLiteRow row;
-    const int columns = sqlite3_data_count (statement);
-    row.reserve ((size_t) columns);
 
-    for (int i = 0; i < columns; ++i)
+    visitColumns (statement, [&row] (int, auto value)
     {
-        switch (sqlite3_column_type (statement, i))
+        using Type = decltype (value);
+
+        if constexpr (std::is_same_v<Type, BlobBytes>)
         {
-            case SQLITE_INTEGER:
-                row.emplace_back ((juce::int64) sqlite3_column_int64 (statement, i));
-                break;
+            auto block = boost::make_shared<juce::MemoryBlock>();
 
-            case SQLITE_FLOAT:
-                row.emplace_back (sqlite3_column_double (statement, i));
-                break;
+            if (value.size > 0)
+                block->append (value.data, (size_t) value.size);
 
-            case SQLITE_TEXT:
-                row.emplace_back (juce::String::fromUTF8 ((const char*) sqlite3_column_text (statement, i),
-                                                          sqlite3_column_bytes (statement, i)));
-                break;
-
-            case SQLITE_BLOB:
-            {
-                auto block = boost::make_shared<juce::MemoryBlock>();
-                const void* data = sqlite3_column_blob (statement, i);
-                const int size = sqlite3_column_bytes (statement, i);
-
-                if (data != nullptr && size > 0)
-                    block->append (data, (size_t) size);
-
-                row.emplace_back (block);
-                break;
-            }
-
-            default:
-                row.emplace_back (juce::var());
-                break;
+            row.emplace_back (block);
         }
-    }
+        else if constexpr (std::is_same_v<Type, SQLiteNull>)
+        {
+            row.emplace_back (juce::var());
+        }
+        else
+        {
+            row.emplace_back (value);
+        }
+    });
 
     if (! advanceAfterFetch (true))
         return {};
@@ -337,7 +395,7 @@ SQLiteRow SQLiteStatement::fetchRow()
 
 SQLiteRow SQLiteStatement::executeAndFetchRow()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (execute().isNotEmpty())
         return {};
@@ -345,9 +403,9 @@ SQLiteRow SQLiteStatement::executeAndFetchRow()
     return fetchRow();
 }
 
-juce::var SQLiteStatement::fetchRowAsVar()
+boost::shared_ptr<QLCFDictionary> SQLiteStatement::fetchRowAsDictionary()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (! executed)
         jassertfalse;
@@ -355,9 +413,43 @@ juce::var SQLiteStatement::fetchRowAsVar()
     if (! hasRow || statement == nullptr)
         return {};
 
-    const int columns = sqlite3_data_count (statement);
+    auto record = boost::make_shared<QLCFDictionary>();
 
-    if (columns <= 0)
+    visitColumns (statement, [this, &record] (int i, auto value)
+    {
+        using Type = decltype (value);
+        const auto key = columnName (statement, i);
+
+        if constexpr (std::is_same_v<Type, juce::int64>)
+            record->setInt64 (value, key);
+        else if constexpr (std::is_same_v<Type, double>)
+            record->setDouble (value, key);
+        else if constexpr (std::is_same_v<Type, juce::String>)
+            record->setString (value, key);
+        else if constexpr (std::is_same_v<Type, BlobBytes>)
+        {
+            if (value.size > 0)
+                record->setData (juce::MemoryBlock (value.data, (size_t) value.size), key);
+        }
+        else
+            record->setNull (key);
+    });
+
+    advanceAfterFetch (false);
+    return record;
+}
+
+juce::var SQLiteStatement::fetchRowAsVar()
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+
+    if (! executed)
+        jassertfalse;
+
+    if (! hasRow || statement == nullptr)
+        return {};
+
+    if (sqlite3_data_count (statement) <= 0)
     {
         advanceAfterFetch (false);
         return {};
@@ -366,49 +458,30 @@ juce::var SQLiteStatement::fetchRowAsVar()
     auto* object = new juce::DynamicObject();
     juce::var result (object);
 
-    for (int i = 0; i < columns; ++i)
+    visitColumns (statement, [this, object] (int i, auto value)
     {
-        const juce::Identifier name (juce::String::fromUTF8 (sqlite3_column_name (statement, i)));
+        using Type = decltype (value);
+        const juce::Identifier name (columnName (statement, i));
 
-        switch (sqlite3_column_type (statement, i))
+        if constexpr (std::is_same_v<Type, BlobBytes>)
         {
-            case SQLITE_INTEGER:
-                object->setProperty (name, (juce::int64) sqlite3_column_int64 (statement, i));
-                break;
+            if (value.size <= 0)
+                return;
 
-            case SQLITE_FLOAT:
-                object->setProperty (name, sqlite3_column_double (statement, i));
-                break;
-
-            case SQLITE_TEXT:
-                object->setProperty (name, juce::String::fromUTF8 ((const char*) sqlite3_column_text (statement, i),
-                                                                   sqlite3_column_bytes (statement, i)));
-                break;
-
-            case SQLITE_BLOB:
-            {
-                const int size = sqlite3_column_bytes (statement, i);
-
-                if (size <= 0)
-                    break;
-
-                // Only a blob that is valid UTF-8 text without a zero byte can travel as a string var.
-                auto* bytes = (const char*) sqlite3_column_blob (statement, i);
-
-                if (juce::CharPointer_UTF8::isValidString (bytes, size)
-                     && (int) juce::String::fromUTF8 (bytes, size).getNumBytesAsUTF8() == size)
-                    object->setProperty (name, juce::String::fromUTF8 (bytes, size));
-                else
-                    jassertfalse;
-
-                break;
-            }
-
-            default:
-                object->setProperty (name, juce::var());
-                break;
+            if (isCleanText (value))
+                object->setProperty (name, juce::String::fromUTF8 (static_cast<const char*> (value.data), value.size));
+            else
+                jassertfalse;
         }
-    }
+        else if constexpr (std::is_same_v<Type, SQLiteNull>)
+        {
+            object->setProperty (name, juce::var());
+        }
+        else
+        {
+            object->setProperty (name, value);
+        }
+    });
 
     advanceAfterFetch (false);
     return result;
@@ -417,7 +490,7 @@ juce::var SQLiteStatement::fetchRowAsVar()
 bool SQLiteStatement::run()
 {
     auto& lock = getSQLiteLock();
-    const juce::ScopedLock sl (lock);
+    const SQLiteLock::ScopedLockType sl (lock);
 
     if (statement == nullptr)
     {
@@ -443,7 +516,7 @@ bool SQLiteStatement::run()
             bool lockedUp = false;
 
             {
-                const juce::ScopedUnlock unlock (lock);
+                const SQLiteLock::ScopedReleaseAll unlock (lock);
                 juce::Thread::sleep (busyPauseMs);
 
                 if (++retries > maxRunRepeats)
@@ -452,6 +525,13 @@ bool SQLiteStatement::run()
                     logLine ("SQLite Locked up");
                     lockedUp = true;
                 }
+            }
+
+            if (statement == nullptr)
+            {
+                // Closed by another thread during the pause.
+                values.clear();
+                return false;
             }
 
             if (lockedUp)
@@ -504,7 +584,7 @@ bool SQLiteStatement::bindAllAndRun (const std::map<int, boost::any>& valuesToBi
 
 void SQLiteStatement::reset()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (statement != nullptr)
         sqlite3_reset (statement);
@@ -512,13 +592,13 @@ void SQLiteStatement::reset()
 
 int SQLiteStatement::getColumnCount()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     return statement != nullptr ? sqlite3_column_count (statement) : 0;
 }
 
 juce::String SQLiteStatement::getColumnName (int index)
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (statement == nullptr)
         return {};
@@ -528,7 +608,7 @@ juce::String SQLiteStatement::getColumnName (int index)
 
 void SQLiteStatement::finalize()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (statement != nullptr)
     {

@@ -7,7 +7,7 @@
 SQLiteWriteBlob::SQLiteWriteBlob (boost::shared_ptr<SQLiteConnection> connectionToUse, sqlite3_blob* blobToUse)
     : connection (std::move (connectionToUse)), blob (blobToUse)
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (blob != nullptr)
         totalLength = (juce::int32) sqlite3_blob_bytes (blob);
@@ -18,7 +18,7 @@ SQLiteWriteBlob::SQLiteWriteBlob (boost::shared_ptr<SQLiteConnection> connection
 
 SQLiteWriteBlob::~SQLiteWriteBlob()
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     releaseOnClose();
 
     if (connection != nullptr)
@@ -38,7 +38,7 @@ void SQLiteWriteBlob::releaseOnClose()
 
 bool SQLiteWriteBlob::write (const void* data, size_t numBytes)
 {
-    const juce::ScopedLock sl (getSQLiteLock());
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (blob == nullptr || position < 0)
     {

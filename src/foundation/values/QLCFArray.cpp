@@ -1,5 +1,6 @@
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFAssert.h"
+#include "foundation/values/QLCFRetain.h"
 #include "foundation/values/QLCFData.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -32,8 +33,7 @@ QLCFArray& QLCFArray::operator= (const QLCFArray& other)
     if (this != &other)
     {
         CFMutableArrayRef copy = other.array != nullptr ? CFArrayCreateMutableCopy (kCFAllocatorDefault, 0, other.array) : nullptr;
-        if (array != nullptr)
-            CFRelease (array);
+        qlcfRelease (array);
         array = copy;
     }
     return *this;
@@ -41,8 +41,7 @@ QLCFArray& QLCFArray::operator= (const QLCFArray& other)
 
 QLCFArray::~QLCFArray()
 {
-    if (array != nullptr)
-        CFRelease (array);
+    qlcfRelease (array);
 }
 
 int QLCFArray::count() const

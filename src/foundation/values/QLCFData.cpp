@@ -1,4 +1,5 @@
 #include "foundation/values/QLCFData.h"
+#include "foundation/values/QLCFRetain.h"
 
 #include <openssl/evp.h>
 
@@ -13,11 +14,7 @@ QLCFData::QLCFData (const void* bytes, size_t size)
 {
 }
 
-QLCFData::QLCFData (CFDataRef d) : data (d)
-{
-    if (data != nullptr)
-        CFRetain (data);
-}
+QLCFData::QLCFData (CFDataRef d) : data (qlcfRetained (d)) {}
 
 QLCFData::QLCFData (const juce::MemoryBlock& block, bool copy)
     : data (copy ? CFDataCreate (kCFAllocatorDefault, static_cast<const UInt8*> (block.getData()), (CFIndex) block.getSize())
@@ -30,18 +27,13 @@ QLCFData::QLCFData (const QLCFData& other) : QLCFData (other.data) {}
 
 QLCFData& QLCFData::operator= (const QLCFData& other)
 {
-    if (other.data != nullptr)
-        CFRetain (other.data);
-    if (data != nullptr)
-        CFRelease (data);
-    data = other.data;
+    qlcfShare (data, other.data);
     return *this;
 }
 
 QLCFData::~QLCFData()
 {
-    if (data != nullptr)
-        CFRelease (data);
+    qlcfRelease (data);
 }
 
 size_t QLCFData::getSize() const

@@ -1,4 +1,5 @@
 #include "foundation/values/QLCFDate.h"
+#include "foundation/values/QLCFRetain.h"
 #include "foundation/values/QLCFAssert.h"
 #include "foundation/values/QLCFString.h"
 
@@ -132,7 +133,13 @@ CFDateRef parseText (const juce::String& text)
     if (length == 0)
         return nullptr;
     if (length >= 21)
+    {
+        // Every field is read with atoi, so any long text would give some date; one that does
+        // not even start with a year (a sentence typed into a date field) gives none instead.
+        if (! text.substring (0, 4).containsOnly ("0123456789"))
+            return nullptr;
         return parseLongForm (text);
+    }
     if (length == 10 && (text[4] == '/' || text[4] == '-'))
     {
         const juce::Time midnight (numberAt (text, 0, 4), numberAt (text, 5, 7) - 1, numberAt (text, 8, 10), 0, 0, 0, 0, true);
@@ -151,11 +158,7 @@ juce::Time timeFromGMTFields (CFAbsoluteTime at, bool useLocalTime)
 }
 
 //==============================================================================
-QLCFDate::QLCFDate (CFDateRef d) : date (d)
-{
-    if (date != nullptr)
-        CFRetain (date);
-}
+QLCFDate::QLCFDate (CFDateRef d) : date (qlcfRetained (d)) {}
 
 QLCFDate::QLCFDate (juce::Time time) : date (CFDateCreate (kCFAllocatorDefault, absoluteTimeOf (time))) {}
 
@@ -167,18 +170,13 @@ QLCFDate::QLCFDate (const QLCFDate& other) : QLCFDate (other.date) {}
 
 QLCFDate& QLCFDate::operator= (const QLCFDate& other)
 {
-    if (other.date != nullptr)
-        CFRetain (other.date);
-    if (date != nullptr)
-        CFRelease (date);
-    date = other.date;
+    qlcfShare (date, other.date);
     return *this;
 }
 
 QLCFDate::~QLCFDate()
 {
-    if (date != nullptr)
-        CFRelease (date);
+    qlcfRelease (date);
 }
 
 QLCFDate QLCFDate::parse (const juce::String& text)

@@ -1,5 +1,6 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFAssert.h"
+#include "foundation/values/QLCFRetain.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFNumber.h"
 #include "foundation/values/QLCFString.h"
@@ -76,9 +77,10 @@ juce::String textOfData (CFDataRef data, bool binaryAsHex)
 //==============================================================================
 QLCFDictionary::QLCFDictionary() : dictionary (makeDictionary()) {}
 
+// A copy of a wrapper holding nothing holds nothing too, so it keeps answering every key as null.
 QLCFDictionary::QLCFDictionary (const QLCFDictionary& other)
     : dictionary (other.dictionary != nullptr ? CFDictionaryCreateMutableCopy (kCFAllocatorDefault, 0, other.dictionary)
-                                              : makeDictionary())
+                                              : nullptr)
 {
 }
 
@@ -88,9 +90,8 @@ QLCFDictionary& QLCFDictionary::operator= (const QLCFDictionary& other)
     {
         CFMutableDictionaryRef copy = other.dictionary != nullptr
                                           ? CFDictionaryCreateMutableCopy (kCFAllocatorDefault, 0, other.dictionary)
-                                          : makeDictionary();
-        if (dictionary != nullptr)
-            CFRelease (dictionary);
+                                          : nullptr;
+        qlcfRelease (dictionary);
         dictionary = copy;
     }
     return *this;
@@ -106,8 +107,7 @@ QLCFDictionary::QLCFDictionary (CFDictionaryRef owned) : dictionary (const_cast<
 
 QLCFDictionary::~QLCFDictionary()
 {
-    if (dictionary != nullptr)
-        CFRelease (dictionary);
+    qlcfRelease (dictionary);
 }
 
 std::unique_ptr<QLCFDictionary> QLCFDictionary::clone() const
@@ -242,16 +242,7 @@ juce::int64 QLCFDictionary::getInt64 (const juce::String& key) const
 
 float QLCFDictionary::getFloat (const juce::String& key, float defaultValue) const
 {
-    CFTypeRef value = getValue (key);
-    if (isType (value, CFNumberGetTypeID()))
-    {
-        float result = defaultValue;
-        CFNumberGetValue (static_cast<CFNumberRef> (value), kCFNumberFloatType, &result);
-        return result;
-    }
-    if (isType (value, CFStringGetTypeID()))
-        return getString (key, "0.0").getFloatValue();
-    return defaultValue;
+    return (float) getDouble (key, (double) defaultValue);
 }
 
 double QLCFDictionary::getDouble (const juce::String& key, double defaultValue) const

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QLCFDate;
+struct lua_State;
 
 /** The record: text keys mapped to runtime values (text, bytes, numbers, booleans, dates,
     arrays, nested records and an explicit null).
@@ -113,6 +114,24 @@ public:
     /** Every entry of other with a non-empty key replaces or adds that key here. */
     void addEntriesFrom (CFDictionaryRef other);
     void addEntriesFrom (const QLCFDictionary& other);
+
+    //==============================================================================
+    // Conversions (QLCFDictionaryConversions.cpp, QLCFXmlForms.cpp).
+    /** The Lua value on top of the stack (left there); see cfValueFromLua. */
+    explicit QLCFDictionary (lua_State* L);
+    /** The element's children read by dictionaryFromXml; the flag changes nothing. */
+    QLCFDictionary (const juce::XmlElement* element, bool flag);
+    bool pushToLua (lua_State* L, bool keepEmptyStrings) const;
+    /** Numbers become doubles; nulls, empty strings and empty data vanish; data becomes base64. */
+    juce::var toVar() const;
+    juce::var getVar (const juce::String& key, const juce::var& defaultValue) const;
+    /** JSON-like text: blanks removed from names, "_" keys and empty values left out. */
+    juce::String toText() const;
+    juce::StringPairArray toStringPairArray() const;
+    /** One line per key to the debug output. */
+    void dump() const;
+    std::unique_ptr<juce::XmlElement> toXmlElement (const juce::String& rootName, bool plainTypeNames) const;
+    juce::String toXmlString (const juce::String& rootName, bool plainTypeNames) const;
 
     CFMutableDictionaryRef getDictionaryRef() const noexcept  { return dictionary; }
 

@@ -1,11 +1,14 @@
 #include "foundation/values/QLCFNumber.h"
+#include "foundation/values/QLCFRetain.h"
 #include "foundation/values/QLCFString.h"
 
 namespace
 {
 CFNumberFormatterRef makeFormatter (CFNumberFormatterStyle style, bool limitFraction)
 {
-    CFLocaleRef locale = CFLocaleCopyCurrent();
+    // A fixed locale rather than the user's: the text is stored and read back (atoi, databases),
+    // and some locales write other digits or a minus sign U+2212 even with the separators set.
+    CFLocaleRef locale = CFLocaleCreate (kCFAllocatorDefault, CFSTR ("en_US_POSIX"));
     CFNumberFormatterRef formatter = CFNumberFormatterCreate (kCFAllocatorDefault, locale, style);
     CFRelease (locale);
     if (formatter == nullptr)
@@ -31,11 +34,7 @@ bool isFloatingKind (CFNumberType kind)
 }
 }
 
-QLCFNumber::QLCFNumber (CFNumberRef n) : number (n)
-{
-    if (number != nullptr)
-        CFRetain (number);
-}
+QLCFNumber::QLCFNumber (CFNumberRef n) : number (qlcfRetained (n)) {}
 
 QLCFNumber::QLCFNumber (int value)         : number (CFNumberCreate (kCFAllocatorDefault, kCFNumberIntType, &value)) {}
 QLCFNumber::QLCFNumber (juce::int64 value) : number (CFNumberCreate (kCFAllocatorDefault, kCFNumberLongLongType, &value)) {}
@@ -46,18 +45,13 @@ QLCFNumber::QLCFNumber (const QLCFNumber& other) : QLCFNumber (other.number) {}
 
 QLCFNumber& QLCFNumber::operator= (const QLCFNumber& other)
 {
-    if (other.number != nullptr)
-        CFRetain (other.number);
-    if (number != nullptr)
-        CFRelease (number);
-    number = other.number;
+    qlcfShare (number, other.number);
     return *this;
 }
 
 QLCFNumber::~QLCFNumber()
 {
-    if (number != nullptr)
-        CFRelease (number);
+    qlcfRelease (number);
 }
 
 juce::String QLCFNumber::toString() const
@@ -77,7 +71,6 @@ juce::String QLCFNumber::toString (CFNumberRef n)
     CFNumberFormatterRef formatter = isFloatingKind (CFNumberGetType (n)) ? decimalFormatter : integerFormatter;
     CFStringRef text = CFNumberFormatterCreateStringWithNumber (kCFAllocatorDefault, formatter, n);
     juce::String result = stringFromCFString (text);
-    if (text != nullptr)
-        CFRelease (text);
+    qlcfRelease (text);
     return result;
 }

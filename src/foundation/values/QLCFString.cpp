@@ -1,4 +1,5 @@
 #include "foundation/values/QLCFString.h"
+#include "foundation/values/QLCFRetain.h"
 
 #include <vector>
 
@@ -36,28 +37,19 @@ CFStringRef createCFString (const juce::String& text)
 //==============================================================================
 QLCFString::QLCFString (const juce::String& text) : string (createCFString (text)) {}
 
-QLCFString::QLCFString (CFStringRef s) : string (s)
-{
-    if (string != nullptr)
-        CFRetain (string);
-}
+QLCFString::QLCFString (CFStringRef s) : string (qlcfRetained (s)) {}
 
 QLCFString::QLCFString (const QLCFString& other) : QLCFString (other.string) {}
 
 QLCFString& QLCFString::operator= (const QLCFString& other)
 {
-    if (other.string != nullptr)
-        CFRetain (other.string);
-    if (string != nullptr)
-        CFRelease (string);
-    string = other.string;
+    qlcfShare (string, other.string);
     return *this;
 }
 
 QLCFString::~QLCFString()
 {
-    if (string != nullptr)
-        CFRelease (string);
+    qlcfRelease (string);
 }
 
 juce::String QLCFString::toString() const
@@ -77,8 +69,7 @@ juce::String QLCFString::percentEscaped() const
     CFStringRef escaped = CFURLCreateStringByAddingPercentEscapes (kCFAllocatorDefault, string, nullptr, nullptr,
                                                                    kCFStringEncodingUTF8);
     juce::String result = stringFromCFString (escaped);
-    if (escaped != nullptr)
-        CFRelease (escaped);
+    qlcfRelease (escaped);
     return result;
 }
 
@@ -87,22 +78,18 @@ juce::String QLCFString::percentEscape (const juce::String& text)
     return QLCFString (text).percentEscaped();
 }
 
-juce::String QLCFString::capitalized (const juce::String& text)
+namespace
+{
+juce::String changed (const juce::String& text, void (*change) (CFMutableStringRef, CFLocaleRef))
 {
     QLCFString source (text);
-    CFMutableStringRef copy = CFStringCreateMutableCopy (kCFAllocatorDefault, 0, source.string);
-    CFStringCapitalize (copy, nullptr);
+    CFMutableStringRef copy = CFStringCreateMutableCopy (kCFAllocatorDefault, 0, source.getStringRef());
+    change (copy, nullptr);
     juce::String result = stringFromCFString (copy);
     CFRelease (copy);
     return result;
+}
 }
 
-juce::String QLCFString::uppercased (const juce::String& text)
-{
-    QLCFString source (text);
-    CFMutableStringRef copy = CFStringCreateMutableCopy (kCFAllocatorDefault, 0, source.string);
-    CFStringUppercase (copy, nullptr);
-    juce::String result = stringFromCFString (copy);
-    CFRelease (copy);
-    return result;
-}
+juce::String QLCFString::capitalized (const juce::String& text) { return changed (text, CFStringCapitalize); }
+juce::String QLCFString::uppercased (const juce::String& text)  { return changed (text, CFStringUppercase); }

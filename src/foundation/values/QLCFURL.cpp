@@ -1,4 +1,5 @@
 #include "foundation/values/QLCFURL.h"
+#include "foundation/values/QLCFRetain.h"
 #include "foundation/values/QLCFString.h"
 
 namespace
@@ -28,28 +29,19 @@ QLCFURL::QLCFURL (const juce::String& text) : url (makeURL (text)) {}
 
 QLCFURL::QLCFURL (const juce::String& path, int pathStyle) : url (makeFileURL (path, pathStyle)) {}
 
-QLCFURL::QLCFURL (CFURLRef u) : url (u)
-{
-    if (url != nullptr)
-        CFRetain (url);
-}
+QLCFURL::QLCFURL (CFURLRef u) : url (qlcfRetained (u)) {}
 
 QLCFURL::QLCFURL (const QLCFURL& other) : QLCFURL (other.url) {}
 
 QLCFURL& QLCFURL::operator= (const QLCFURL& other)
 {
-    if (other.url != nullptr)
-        CFRetain (other.url);
-    if (url != nullptr)
-        CFRelease (url);
-    url = other.url;
+    qlcfShare (url, other.url);
     return *this;
 }
 
 QLCFURL::~QLCFURL()
 {
-    if (url != nullptr)
-        CFRelease (url);
+    qlcfRelease (url);
 }
 
 juce::String QLCFURL::getFileSystemPath() const
@@ -58,8 +50,7 @@ juce::String QLCFURL::getFileSystemPath() const
         return {};
     CFStringRef path = CFURLCopyFileSystemPath (url, kCFURLWindowsPathStyle);
     juce::String result = stringFromCFString (path);
-    if (path != nullptr)
-        CFRelease (path);
+    qlcfRelease (path);
     return result;
 }
 

@@ -350,7 +350,8 @@ typedef enum
     kCFURLWindowsPathStyle = 2
 } CFURLPathStyle;
 
-/** Null when the text holds characters that are not legal in a URL (blanks, non-ASCII, ...). */
+/** Null when the text holds characters that are not legal in a URL (blanks, non-ASCII, ...).
+    The base URL is not used: the URL is the text as given. */
 CFURLRef CFURLCreateWithString (CFAllocatorRef alloc, CFStringRef URLString, CFURLRef baseURL);
 CFURLRef CFURLCreateWithBytes (CFAllocatorRef alloc, const UInt8* URLBytes, CFIndex length,
                                CFStringEncoding encoding, CFURLRef baseURL);
@@ -490,10 +491,11 @@ CFDataRef CFPropertyListCreateXMLData (CFAllocatorRef alloc, CFPropertyListRef p
     description for the caller to release. Every container and leaf read is a fresh object. */
 CFPropertyListRef CFPropertyListCreateFromXMLData (CFAllocatorRef alloc, CFDataRef xmlData, CFOptionFlags mutabilityOption,
                                                    CFStringRef* errorString);
-/** Like CFPropertyListCreateFromXMLData; *format receives kCFPropertyListXMLFormat_v1_0. */
+/** Like CFPropertyListCreateFromXMLData; *format receives kCFPropertyListXMLFormat_v1_0 and
+    *error is always set to null (a failure is told by the null result alone). */
 CFPropertyListRef CFPropertyListCreateWithData (CFAllocatorRef alloc, CFDataRef data, CFOptionFlags options,
                                                 CFPropertyListFormat* format, CFErrorRef* error);
-/** Only the XML format is written; null otherwise. */
+/** Only the XML format is written; null otherwise. *error is always set to null. */
 CFDataRef CFPropertyListCreateData (CFAllocatorRef alloc, CFPropertyListRef propertyList, CFPropertyListFormat format,
                                     CFOptionFlags options, CFErrorRef* error);
 /** A deep copy; containers (and, with kCFPropertyListMutableContainersAndLeaves, strings and data)

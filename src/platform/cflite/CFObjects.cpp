@@ -458,6 +458,23 @@ const char* converterName (CFStringEncoding encoding)
     }
 }
 
+struct ConverterCloser { void operator() (UConverter* c) const { ucnv_close (c); } };
+
+/** A converter for a single-byte encoding that fails on unmappable input instead of substituting. */
+std::unique_ptr<UConverter, ConverterCloser> openStrictConverter (CFStringEncoding encoding)
+{
+    const char* name = converterName (encoding);
+    if (name == nullptr)
+        return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, ConverterCloser> converter (ucnv_open (name, &status));
+    if (U_FAILURE (status))
+        return nullptr;
+    ucnv_setToUCallBack (converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ucnv_setFromUCallBack (converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    return U_SUCCESS (status) ? std::move (converter) : nullptr;
+}
+
 bool decodeBytes (const UInt8* bytes, size_t length, CFStringEncoding encoding, std::u16string& out)
 {
     out.clear();
@@ -502,19 +519,13 @@ bool decodeBytes (const UInt8* bytes, size_t length, CFStringEncoding encoding, 
             break;
     }
 
-    const char* name = converterName (encoding);
-    if (name == nullptr)
+    auto converter = openStrictConverter (encoding);
+    if (converter == nullptr)
         return false;
-
     UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open (name, &status);
-    if (U_FAILURE (status))
-        return false;
-    ucnv_setToUCallBack (converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     out.resize (length * 2);
-    int32_t written = ucnv_toUChars (converter, reinterpret_cast<UChar*> (&out[0]), (int32_t) out.size(),
+    int32_t written = ucnv_toUChars (converter.get(), reinterpret_cast<UChar*> (&out[0]), (int32_t) out.size(),
                                      reinterpret_cast<const char*> (bytes), (int32_t) length, &status);
-    ucnv_close (converter);
     if (U_FAILURE (status))
         return false;
     out.resize ((size_t) written);
@@ -569,19 +580,13 @@ bool encodeText (const std::u16string& text, CFStringEncoding encoding, std::str
             break;
     }
 
-    const char* name = converterName (encoding);
-    if (name == nullptr)
+    auto converter = openStrictConverter (encoding);
+    if (converter == nullptr)
         return false;
-
     UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open (name, &status);
-    if (U_FAILURE (status))
-        return false;
-    ucnv_setFromUCallBack (converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     out.resize (text.size() * 2 + 1);
-    int32_t written = ucnv_fromUChars (converter, &out[0], (int32_t) out.size(),
+    int32_t written = ucnv_fromUChars (converter.get(), &out[0], (int32_t) out.size(),
                                        reinterpret_cast<const UChar*> (text.data()), (int32_t) text.size(), &status);
-    ucnv_close (converter);
     if (U_FAILURE (status))
         return false;
     out.resize ((size_t) written);

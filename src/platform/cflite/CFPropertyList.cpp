@@ -321,8 +321,9 @@ struct Reader
             }
             if (negative)
                 v = -v;
-            SInt64 value = v;
-            return CFNumberCreate (nullptr, kCFNumberSInt64Type, &value);
+            // Numbers read here take the kinds the program itself creates (long long, double), so
+            // code that tells integers from reals by kind sees them as what they are.
+            return CFNumberCreate (nullptr, kCFNumberLongLongType, &v);
         }
 
         if (std::strcmp (name, "real") == 0)
@@ -351,7 +352,7 @@ struct Reader
                     return nullptr;
                 }
             }
-            return CFNumberCreate (nullptr, kCFNumberFloat64Type, &value);
+            return CFNumberCreate (nullptr, kCFNumberDoubleType, &value);
         }
 
         if (std::strcmp (name, "true") == 0 || std::strcmp (name, "false") == 0)

@@ -1,6 +1,7 @@
 #include "scripting/services/LuaUtils.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -22,6 +23,16 @@ juce::var numberToVar (lua_Number n)
 }
 
 juce::String convertValue (lua_State* L, juce::var& target, int depth);
+
+juce::String keyName (lua_State* L, bool numberKeysAsIntegers, bool numberKeysToo = true)
+{
+    if (lua_type (L, -2) == LUA_TSTRING)
+        return luaStringToText (L, -2);
+    if (numberKeysToo && lua_type (L, -2) == LUA_TNUMBER)
+        return numberKeysAsIntegers ? juce::String ((juce::int64) lua_tonumber (L, -2))
+                                    : juce::String ((double) lua_tonumber (L, -2));
+    return {};
+}
 
 juce::String convertTable (lua_State* L, juce::var& target, int depth)
 {
@@ -57,12 +68,7 @@ juce::String convertTable (lua_State* L, juce::var& target, int depth)
     lua_pushnil (L);
     while (lua_next (L, table) != 0)
     {
-        juce::String name;
-        if (lua_type (L, -2) == LUA_TSTRING)
-            name = juce::String::fromUTF8 (lua_tostring (L, -2));
-        else if (lua_type (L, -2) == LUA_TNUMBER)
-            name = juce::String ((double) lua_tonumber (L, -2));
-
+        const auto name = keyName (L, false);
         if (name.isNotEmpty())
         {
             juce::var value;
@@ -90,12 +96,8 @@ juce::String convertValue (lua_State* L, juce::var& target, int depth)
             target = numberToVar (lua_tonumber (L, -1));
             return {};
         case LUA_TSTRING:
-        {
-            size_t length = 0;
-            const char* bytes = lua_tolstring (L, -1, &length);
-            target = juce::String::fromUTF8 (bytes, (int) length);
+            target = luaStringToText (L, -1);
             return {};
-        }
         case LUA_TTABLE:
             return convertTable (L, target, depth);
         default:
@@ -116,12 +118,7 @@ void tableToProperties (lua_State* L, juce::ValueTree& tree)
     lua_pushnil (L);
     while (lua_next (L, table) != 0)
     {
-        juce::String name;
-        if (lua_type (L, -2) == LUA_TSTRING)
-            name = juce::String::fromUTF8 (lua_tostring (L, -2));
-        else if (numberKeysToo && lua_type (L, -2) == LUA_TNUMBER)
-            name = juce::String ((juce::int64) lua_tonumber (L, -2));
-
+        const auto name = keyName (L, true, numberKeysToo);
         if (name.isNotEmpty())
         {
             juce::var value;
@@ -132,6 +129,29 @@ void tableToProperties (lua_State* L, juce::ValueTree& tree)
         lua_pop (L, 1);
     }
 }
+}
+
+juce::String luaStringToText (lua_State* L, int index, bool* wasValidUTF8)
+{
+    size_t length = 0;
+    const char* bytes = lua_tolstring (L, index, &length);
+    if (bytes == nullptr)
+        length = 0;
+
+    const bool valid = std::memchr (bytes, 0, length) == nullptr
+                    && juce::CharPointer_UTF8::isValidString (bytes, (int) length);
+    if (wasValidUTF8 != nullptr)
+        *wasValidUTF8 = valid;
+
+    if (valid)
+        return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + length));
+
+    juce::String text;
+    text.preallocateBytes (length * 2);
+    for (size_t i = 0; i < length; ++i)
+        if (bytes[i] != 0)
+            text += (juce::juce_wchar) (uint8_t) bytes[i];
+    return text;
 }
 
 juce::String convertLuaValue (lua_State* L, juce::var& target)

@@ -7,6 +7,11 @@
 /** Conversions between Lua values on the stack and JUCE values. Each works on the stack of the
     calling thread's state and leaves it as it found it. */
 
+/** The Lua string (or number) at the index as text. Bytes that are not valid UTF-8, or that hold
+    a zero byte, are read one by one as Latin-1 characters (zero bytes dropped), so the text is
+    always valid; wasValidUTF8, when given, tells which reading applied. */
+juce::String luaStringToText (lua_State* L, int index, bool* wasValidUTF8 = nullptr);
+
 /** Converts the value on top into target. Returns "" on success, "unable to parse object" for a
     function, thread or light userdata (target unchanged). nil and full userdata give void; an
     integral number gives an int var; a table whose [1] is not nil becomes an array of every entry

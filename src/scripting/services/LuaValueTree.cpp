@@ -27,17 +27,15 @@ const LuaMethodEntry<LuaValueTree> LuaValueTree::luaMethods[] = {
 LuaValueTree* LuaValueTree::constructFromLua (lua_State* L, const char*& error)
 {
     const int count = lua_gettop (L);
-    size_t typeLength = 0;
     // lua_isstring accepts numbers too: a number is a valid type name.
-    const char* typeName = count >= 1 && lua_isstring (L, 1) ? lua_tolstring (L, 1, &typeLength) : nullptr;
-
-    if (typeName == nullptr || typeLength == 0)
+    const auto typeName = count >= 1 && lua_isstring (L, 1) ? luaStringToText (L, 1) : juce::String();
+    if (typeName.isEmpty())
     {
         error = invalidParameters;
         return nullptr;
     }
 
-    auto* object = new LuaValueTree (juce::ValueTree (juce::Identifier (juce::String::fromUTF8 (typeName, (int) typeLength))));
+    auto* object = new LuaValueTree (juce::ValueTree (juce::Identifier (typeName)));
 
     if (count == 2 && lua_istable (L, 2))
         luaTableToValueTreeProperties (L, object->tree);
@@ -51,7 +49,7 @@ int LuaValueTree::setProperty (lua_State* L)
     if (count < 2 || ! lua_isstring (L, count - 1))
         return raiseInvalidParameters (L);
 
-    const auto name = juce::String::fromUTF8 (lua_tostring (L, count - 1));
+    const auto name = luaStringToText (L, count - 1);
     if (name.isNotEmpty())
         tree.setProperty (name, luaValueToVar (L), nullptr);
     return 0;

@@ -1,4 +1,4 @@
-#include "QLTestSupport.h"
+#include "../DatabaseTestSupport.h"
 
 #include "app/services/QLApplication.h"
 #include "database/controller/QLDatabaseHelpers.h"
@@ -10,15 +10,6 @@
 
 namespace
 {
-int countAssertions (const qltest::LogCapture& log)
-{
-    int n = 0;
-    for (auto& line : log.lines())
-        if (line.startsWith ("JUCE Assertion failure"))
-            ++n;
-    return n;
-}
-
 lua_State* mainState()
 {
     return QLLua::getInstance()->getLuaState();
@@ -32,12 +23,12 @@ TEST (QLDatabaseHelpers, TemplateNamesAreTheStringKeysSortedWithCapitalsFirst)
     qltest::LogCapture log;
     const int top = lua_gettop (mainState());
     EXPECT_EQ (QLDatabaseHelpers::getTemplateNames(), juce::StringArray ("A", "b"));
-    EXPECT_EQ (countAssertions (log), 1);
+    EXPECT_EQ (qltest::countAssertions (log), 1);
     EXPECT_EQ (lua_gettop (mainState()), top);
 
     ASSERT_EQ (QLLua::getInstance()->runString ("databaseOptions = nil"), 0);
     EXPECT_TRUE (QLDatabaseHelpers::getTemplateNames().isEmpty());
-    EXPECT_EQ (countAssertions (log), 2);
+    EXPECT_EQ (qltest::countAssertions (log), 2);
     EXPECT_EQ (lua_gettop (mainState()), top);
 }
 

@@ -1,4 +1,4 @@
-#include "QLTestSupport.h"
+#include "../DatabaseTestSupport.h"
 
 #include "database/controller/QLDatabaseController.h"
 
@@ -100,15 +100,6 @@ TEST (DatabaseInterface, ProviderOperationsSitAtTheirPositions)
 
 namespace
 {
-int countAssertions (const qltest::LogCapture& log)
-{
-    int n = 0;
-    for (auto& line : log.lines())
-        if (line.startsWith ("JUCE Assertion failure"))
-            ++n;
-    return n;
-}
-
 /** The base alone: every storage operation is one an implementation lacks. */
 struct BareController : public QLDatabaseController
 {
@@ -171,7 +162,7 @@ TEST (DatabaseInterface, OperationsWithoutAnImplementationAssertAndReturnEmptyVa
     {
         qltest::LogCapture log;
         EXPECT_TRUE (callReturnsEmpty()) << name;
-        EXPECT_EQ (countAssertions (log), 1) << name;
+        EXPECT_EQ (qltest::countAssertions (log), 1) << name;
     }
 }
 
@@ -202,5 +193,5 @@ TEST (DatabaseInterface, BaseDefaultsAnswerQuietly)
 
     c.databaseName = "Effects";
     EXPECT_EQ (c.getDatabaseName(), "Effects");
-    EXPECT_EQ (countAssertions (log), 0);
+    EXPECT_EQ (qltest::countAssertions (log), 0);
 }

@@ -1,4 +1,4 @@
-#include "QLTestSupport.h"
+#include "../DatabaseTestSupport.h"
 
 #include "app/services/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
@@ -10,15 +10,6 @@ using qltest::LogCapture;
 
 namespace
 {
-int countAssertions (const LogCapture& log)
-{
-    int n = 0;
-    for (auto& line : log.lines())
-        if (line.startsWith ("JUCE Assertion failure"))
-            ++n;
-    return n;
-}
-
 juce::BigInteger bitsOf (std::initializer_list<int> ids)
 {
     juce::BigInteger bits;
@@ -234,7 +225,7 @@ TEST (QLDatabaseControllerHistory, VoidOrRepeatedRequestsRunNoSearch)
 
     LogCapture log;
     c.stateTree.setProperty ("somethingElse", 1, nullptr);
-    EXPECT_EQ (countAssertions (log), 1);
+    EXPECT_EQ (qltest::countAssertions (log), 1);
     EXPECT_EQ (c.searches.size(), 1u);
 }
 

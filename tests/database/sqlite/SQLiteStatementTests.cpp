@@ -2,6 +2,7 @@
 
 #include "database/sqlite/QLExceptions.h"
 #include "database/sqlite/SQLiteLock.h"
+#include "foundation/values/QLCFDictionary.h"
 
 #include <sqlite3.h>
 
@@ -20,6 +21,20 @@ std::pair<juce::String, juce::String> storeAndReadBack (SQLiteFixture& f, const 
     EXPECT_TRUE (insert->run());
     return { f.scalar ("SELECT typeof(x) FROM v"), f.scalar ("SELECT quote(x) FROM v") };
 }
+
+
+/** A file with table t whose write lock a second connection holds until it commits. */
+struct BusyFileFixture : public SQLiteFixture
+{
+    QLSQLite holder;
+
+    BusyFileFixture()
+    {
+        db->execute ("CREATE TABLE t (a);");
+        EXPECT_EQ (holder.open (file.getFullPathName(), false), "");
+        EXPECT_EQ (holder.execute ("BEGIN IMMEDIATE; INSERT INTO t VALUES (0);"), SQLITE_OK);
+    }
+};
 }
 
 TEST (SQLiteStatementBind, EachStoredTypeBindsAsItsSQLiteType)
@@ -133,12 +148,8 @@ TEST (SQLiteStatementBind, StoredValuesLastOnlyUntilTheNextExecution)
 
 TEST (SQLiteStatementRun, BusyFileIsRetriedElevenTimesThenGivesUp)
 {
-    SQLiteFixture f;
-    f.db->execute ("CREATE TABLE t (a);");
-
-    QLSQLite holder;
-    ASSERT_EQ (holder.open (f.file.getFullPathName(), false), "");
-    ASSERT_EQ (holder.execute ("BEGIN IMMEDIATE; INSERT INTO t VALUES (0);"), SQLITE_OK);
+    BusyFileFixture f;
+    auto& holder = f.holder;
 
     // A busy handler that declines to wait is asked once per step that finds the file busy.
     int steps = 0;
@@ -155,17 +166,12 @@ TEST (SQLiteStatementRun, BusyFileIsRetriedElevenTimesThenGivesUp)
     EXPECT_LT (elapsed, 1000.0);
     EXPECT_EQ (countLines (log, "SQLite Locked up"), 1);
 
-    holder.execute ("ROLLBACK;");
 }
 
 TEST (SQLiteStatementRun, BusyFileSucceedsWhenTheHolderLetsGoInTime)
 {
-    SQLiteFixture f;
-    f.db->execute ("CREATE TABLE t (a);");
-
-    QLSQLite holder;
-    ASSERT_EQ (holder.open (f.file.getFullPathName(), false), "");
-    ASSERT_EQ (holder.execute ("BEGIN IMMEDIATE; INSERT INTO t VALUES (0);"), SQLITE_OK);
+    BusyFileFixture f;
+    auto& holder = f.holder;
 
     // The holder commits on another thread, which needs the SQLite lock that run() gives up
     // while it sleeps.
@@ -180,37 +186,54 @@ TEST (SQLiteStatementRun, BusyFileSucceedsWhenTheHolderLetsGoInTime)
     EXPECT_EQ (f.scalar ("SELECT count(*) FROM t"), "2");
 }
 
+TEST (SQLiteStatementRun, ExecuteWaitsOutAFileHeldBusyByAnotherThread)
+{
+    BusyFileFixture f;
+    auto& holder = f.holder;
+
+    // Far beyond the ten repeats that run() allows; the holder needs the SQLite lock, which the
+    // wait must give up completely although execute() holds it around its step.
+    std::thread releaser ([&holder] { juce::Thread::sleep (150); holder.execute ("COMMIT;"); });
+
+    auto insert = f.db->prepare ("INSERT INTO t VALUES (1)");
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (insert->execute(), "");
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
+    releaser.join();
+
+    EXPECT_EQ (f.scalar ("SELECT count(*) FROM t"), "2");
+}
+
 TEST (SQLiteStatementRun, OutcomesOfRunAndExecute)
 {
     SQLiteFixture f;
     f.db->execute ("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER NOT NULL);"
                    "INSERT INTO t VALUES (1, 1);");
 
+    struct Case { const char* sql; bool viaExecute; bool succeeds; std::vector<juce::String> lines; };
+    const Case cases[] = {
+        { "SELECT n FROM t",                    false, true,  { "SQLITE Error:100" } },
+        { "INSERT INTO t VALUES (1, 2)",        true,  false, { "Primary Key Violation", "INSERT INTO t VALUES (1, 2)", "sqlite error:0" } },
+        { "INSERT INTO t VALUES (1, 2)",        false, false, { "Primary Key Violation", "INSERT INTO t VALUES (1, 2)" } },
+        { "INSERT INTO t VALUES ('text', 2)",   false, false, { "Attempted to insert wrong type" } },
+        { "INSERT INTO t VALUES (2, 2)",        false, true,  {} },
+    };
+
+    for (auto& c : cases)
     {
         LogCapture log;
-        auto select = f.db->prepare ("SELECT n FROM t");
-        EXPECT_TRUE (select->run());
-        EXPECT_EQ (countLines (log, "SQLITE Error:100"), 1);
-    }
-    {
-        LogCapture log;
-        auto duplicate = f.db->prepare ("INSERT INTO t VALUES (1, 2)");
-        EXPECT_EQ (duplicate->execute(), "sqlite error:0");
-        EXPECT_EQ (countLines (log, "Primary Key Violation"), 1);
-        EXPECT_EQ (countLines (log, "INSERT INTO t VALUES (1, 2)"), 1);
-        EXPECT_EQ (countLines (log, "sqlite error:0"), 1);
-    }
-    {
-        LogCapture log;
-        auto duplicate = f.db->prepare ("INSERT INTO t VALUES (1, 2)");
-        EXPECT_FALSE (duplicate->run());
-        EXPECT_EQ (countLines (log, "Primary Key Violation"), 1);
-    }
-    {
-        LogCapture log;
-        auto mismatch = f.db->prepare ("INSERT INTO t VALUES ('text id', 2)");
-        EXPECT_FALSE (mismatch->run());
-        EXPECT_EQ (countLines (log, "Attempted to insert wrong type"), 1);
+        auto statement = f.db->prepare (c.sql);
+
+        if (c.viaExecute)
+            EXPECT_EQ (statement->execute(), c.succeeds ? "" : "sqlite error:0") << c.sql;
+        else
+            EXPECT_EQ (statement->run(), c.succeeds) << c.sql;
+
+        for (auto& line : c.lines)
+            EXPECT_EQ (countLines (log, line), 1) << c.sql << ": " << line;
+
+        if (c.lines.empty())
+            EXPECT_TRUE (log.lines().isEmpty()) << c.sql;
     }
 }
 
@@ -270,6 +293,11 @@ TEST (SQLiteStatementFetch, RowsEndWithAnEmptyRow)
 
     EXPECT_EQ (statement->getColumnCount(), 1);
     EXPECT_EQ (statement->getColumnName (0), "a");
+
+    // Appending text prepares the whole statement again.
+    statement->appendSQL (" DESC");
+    EXPECT_EQ (statement->getSQL(), "SELECT a FROM t ORDER BY a DESC");
+    EXPECT_EQ (sqliteRowGetInt (statement->executeAndFetchRow(), 0), 2);
 }
 
 TEST (SQLiteStatementFetch, RowHelpersConvertBetweenStorageClasses)
@@ -346,6 +374,33 @@ TEST (SQLiteStatementFetch, RowAsVarKeysColumnsByName)
     EXPECT_TRUE (statement->fetchRowAsVar().isVoid());
 }
 
+TEST (SQLiteStatementFetch, RowAsDictionaryKeysColumnsByName)
+{
+    SQLiteFixture f;
+    auto statement = f.db->prepare ("SELECT 7 AS i, 2.5 AS d, 'abc' AS t, '' AS e, NULL AS n, x'6869' AS b, x'' AS z");
+    EXPECT_EQ (statement->execute(), "");
+
+    auto record = statement->fetchRowAsDictionary();
+    ASSERT_NE (record, nullptr);
+
+    const std::pair<const char*, int> types[] = {
+        { "i", QLCFDictionary::typeInteger }, { "d", QLCFDictionary::typeFloat }, { "t", QLCFDictionary::typeString },
+        { "e", QLCFDictionary::typeString },  { "n", QLCFDictionary::typeNull },  { "b", QLCFDictionary::typeData },
+        { "z", QLCFDictionary::typeAbsent },
+    };
+
+    for (auto& [key, type] : types)
+        EXPECT_EQ (record->getValueType (key), type) << key;
+
+    EXPECT_EQ (record->getInt64 ("i"), 7);
+    EXPECT_EQ (record->getDouble ("d"), 2.5);
+    EXPECT_EQ (record->getString ("t"), "abc");
+    EXPECT_EQ (*record->getData ("b"), juce::MemoryBlock ("hi", 2));
+    EXPECT_FALSE (record->hasKey ("z"));
+
+    EXPECT_EQ (statement->fetchRowAsDictionary(), nullptr);
+}
+
 TEST (SQLiteStatementLifetime, ClosingFinalisesALeakedStatementOnce)
 {
     boost::shared_ptr<SQLiteStatement> leaked;
@@ -370,6 +425,53 @@ TEST (SQLiteStatementLifetime, ClosingFinalisesALeakedStatementOnce)
     EXPECT_EQ (leaked->getColumnCount(), 0);
     EXPECT_THROW (leaked->appendSQL (" WHERE a = 1"), int);
     leaked.reset();
+}
+
+TEST (SQLiteStatementLifetime, ABlobStreamThatOutlivesItsConnectionFailsCleanly)
+{
+    std::unique_ptr<SQLiteWriteBlob> stream;
+    LogCapture log;
+
+    {
+        QLSQLite db;
+        ASSERT_EQ (db.openInMemory(), "");
+        db.execute ("CREATE TABLE b (data BLOB); INSERT INTO b VALUES (zeroblob(4));");
+        stream.reset (db.openWriteBlob ("b", "data", db.getLastInsertRowId()));
+        ASSERT_NE (stream, nullptr);
+    }
+
+    EXPECT_FALSE (log.contains ("error closing!"));
+    EXPECT_FALSE (stream->write ("abcd", 4));
+    stream.reset();
+}
+
+TEST (SQLiteStatementLifetime, ThreadsShareTheLockWithoutLosingWork)
+{
+    TempFolder folder;
+    QLSQLite shared;
+    ASSERT_EQ (shared.open (folder.child ("shared.sqlite").getFullPathName(), false), "");
+    shared.execute ("CREATE TABLE t (thread INTEGER, n INTEGER);");
+
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([&shared, t] {
+            auto insert = shared.prepare ("INSERT INTO t VALUES (?, ?)");
+            for (int n = 0; n < 100; ++n)
+            {
+                insert->bindInt (1, t);
+                insert->bindInt (2, n);
+                insert->run();
+            }
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    auto count = shared.prepare ("SELECT count(*), count(DISTINCT thread) FROM t");
+    auto row = count->executeAndFetchRow();
+    EXPECT_EQ (sqliteRowGetInt (row, 0), 400);
+    EXPECT_EQ (sqliteRowGetInt (row, 1), 4);
 }
 
 TEST (SQLiteWriteBlob, WritesInPlaceClippedToTheBlobLength)

@@ -1,30 +1,11 @@
 #pragma once
 
-#include "QLTestSupport.h"
+#include "../DatabaseTestSupport.h"
 
 #include "database/sqlite/QLSQLite.h"
 
 namespace qltest
 {
-/** Number of JUCE assertion lines the capture holds. */
-inline int countAssertions (const LogCapture& log)
-{
-    int n = 0;
-    for (auto& line : log.lines())
-        if (line.startsWith ("JUCE Assertion failure"))
-            ++n;
-    return n;
-}
-
-inline int countLines (const LogCapture& log, const juce::String& text)
-{
-    int n = 0;
-    for (auto& line : log.lines())
-        if (line == text)
-            ++n;
-    return n;
-}
-
 /** A connection on a fresh file in its own temp folder. */
 struct SQLiteFixture
 {

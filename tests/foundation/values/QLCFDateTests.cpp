@@ -74,7 +74,8 @@ TEST (QLCFDateTest, FourDigitZoneUsesTheMachineOffsetInstead)
 TEST (QLCFDateTest, TextsThatFitNoShapeGiveNoDate)
 {
     qltest::ScopedTimeZone zone ("UTC");
-    for (auto* text : { "", "2019.05.03", "yesterday", "03.13.2019", "2019:05:03 25:20:30", "19-13-40" })
+    for (auto* text : { "", "2019.05.03", "yesterday", "03.13.2019", "2019:05:03 25:20:30", "19-13-40",
+                        "Recorded on the beach in 2019" })
     {
         QLCFDate date = QLCFDate::parse (text);
         EXPECT_FALSE (date.isValid()) << text;

@@ -6,6 +6,11 @@
 #include "foundation/values/QLCFNumber.h"
 
 #include <boost/make_shared.hpp>
+#include <unicode/uloc.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -68,6 +73,23 @@ TEST (QLCFDictionaryTest, WrapperHoldingNothingAnswersEveryKeyAsNull)
     empty.setString ("x", "k"); // ignored, no crash
     EXPECT_EQ (empty.count(), 0);
     EXPECT_EQ (empty.clone()->getDictionaryRef(), nullptr);
+    EXPECT_TRUE (QLCFDictionary (empty).isNull ("any"));
+}
+
+TEST (QLCFDictionaryTest, WrapperHoldingAnArrayAnswersEveryKeyAsAbsent)
+{
+    // What a record made from a Lua array holds: no crash, no entries.
+    CFMutableArrayRef array = CFArrayCreateMutable (nullptr, 0, &kCFTypeArrayCallBacks);
+    CFArrayAppendValue (array, kCFBooleanTrue);
+    QLCFDictionary odd (reinterpret_cast<CFDictionaryRef> (array));
+
+    EXPECT_EQ (odd.count(), 0);
+    EXPECT_FALSE (odd.hasKey ("k"));
+    odd.setString ("x", "k");
+    odd.removeValue ("k");
+    EXPECT_EQ (odd.getString ("k", "default"), "default");
+    EXPECT_TRUE (odd.getAllKeys().isEmpty());
+    EXPECT_EQ (QLCFDictionary (odd).count(), 0);
 }
 
 TEST (QLCFDictionaryTest, EmptyStringIsAStringNotNull)
@@ -300,6 +322,9 @@ TEST (QLCFDictionaryTest, StringPairsStringArraysAndMerging)
     record.setArray (mixed, "list");
     EXPECT_EQ (record.getStringArray ("list"), juce::StringArray ("x", "y"));
     EXPECT_TRUE (record.getStringArray ("a").isEmpty());
+    record.setStringArray (juce::StringArray ("p", "", "q"), "strings");
+    EXPECT_EQ (record.getValueType ("strings"), 7);
+    EXPECT_EQ (record.getStringArray ("strings"), juce::StringArray ("p", "", "q"));
 
     QLCFDictionary other;
     other.setString ("replaced", "a");
@@ -311,7 +336,7 @@ TEST (QLCFDictionaryTest, StringPairsStringArraysAndMerging)
     EXPECT_FALSE (record.hasKey (""));
     EXPECT_TRUE (record.isNull ("c"));
     record.addEntriesFrom (record); // merging into itself changes nothing
-    EXPECT_EQ (record.count(), 4);
+    EXPECT_EQ (record.count(), 5);
 }
 
 TEST (QLCFDictionaryTest, HasNonEmptyValueIgnoresNullAndBlankText)
@@ -328,4 +353,44 @@ TEST (QLCFDictionaryTest, HasNonEmptyValueIgnoresNullAndBlankText)
     EXPECT_TRUE (hasNonEmptyValue (record, "zero"));
     EXPECT_TRUE (hasNonEmptyValue (record, "text"));
     EXPECT_FALSE (hasNonEmptyValue (nullptr, "text"));
+}
+
+TEST (QLCFDictionaryTest, SharedFormattersGiveTheSameTextFromManyThreads)
+{
+    qltest::ScopedTimeZone zone ("UTC");
+    QLCFDictionary record;
+    record.setDouble (1.0 / 3.0, "third");
+    record.setInt (1234567, "int");
+    record.setDate (juce::Time (2019, 4, 3, 10, 20, 30, 0, false), "when");
+
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([&]
+        {
+            for (int i = 0; i < 500; ++i)
+                if (record.getString ("third") != "0.333333" || record.getString ("int") != "1234567"
+                    || record.getString ("when") != "2019-05-03 10:20:30 +0000")
+                    ++wrong;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ (wrong.load(), 0);
+}
+
+TEST (QLCFDictionaryTest, NumberTextReadsBackWhateverTheUserLocale)
+{
+    // Swedish writes a U+2212 minus sign and Egyptian Arabic its own digits; stored text must not.
+    for (auto* locale : { "sv_SE", "ar_EG" })
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault (locale, &status);
+        QLCFDictionary record;
+        record.setInt (-1234, "int");
+        record.setDouble (-2.5, "double");
+        EXPECT_EQ (record.getString ("int"), "-1234") << locale;
+        EXPECT_EQ (record.getString ("double"), "-2.5") << locale;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault ("en_US_POSIX", &status);
 }

@@ -99,9 +99,9 @@ TEST (CFLitePropertyListTest, WritesTheStandardXmlForm)
     CFDictionarySetValue ((CFMutableDictionaryRef) back, CFSTR ("added"), kCFNull);
     EXPECT_EQ (CFDictionaryGetCount ((CFDictionaryRef) back), 8);
 
-    CFNumberRef count = (CFNumberRef) CFDictionaryGetValue ((CFDictionaryRef) back, CFSTR ("count"));
-    EXPECT_FALSE (CFNumberIsFloatType (count));
-    EXPECT_TRUE (CFNumberIsFloatType ((CFNumberRef) CFDictionaryGetValue ((CFDictionaryRef) back, CFSTR ("gain"))));
+    // Read numbers take the program's own kinds, so reals stay reals for every reader.
+    EXPECT_EQ (CFNumberGetType ((CFNumberRef) CFDictionaryGetValue ((CFDictionaryRef) back, CFSTR ("count"))), kCFNumberLongLongType);
+    EXPECT_EQ (CFNumberGetType ((CFNumberRef) CFDictionaryGetValue ((CFDictionaryRef) back, CFSTR ("gain"))), kCFNumberDoubleType);
     CFRelease (back);
     CFRelease (xml);
     CFRelease (dict);
