@@ -8,6 +8,7 @@
 
 #include <boost/any.hpp>
 #include <boost/shared_ptr.hpp>
+#include <boost/smart_ptr/shared_ptr.hpp>
 
 #include <map>
 #include <memory>
@@ -299,6 +300,11 @@ private:
         prepared or read from the old one. */
     void replaceDatabase (SharedDatabase newDatabase);
     void clearNameCaches();
+
+    // The name caches are read without controllerLock while a writer on another thread may
+    // replace them, so the pointers themselves are loaded and stored atomically.
+    static SharedStrings loadCache (const SharedStrings& cache)        { return boost::atomic_load (&cache); }
+    static void storeCache (SharedStrings& cache, SharedStrings value) { boost::atomic_store (&cache, std::move (value)); }
     SharedStrings readNameList (const juce::String& sql, const juce::String& stripUpTo);
     void fillColumnCaches();
 
@@ -308,7 +314,7 @@ private:
     juce::String resolveTemplateName (lua_State* L, const juce::String& name);
 
     void writeTags (const QLCFDictionary& record, int recordId, const juce::StringArray& tableNames);
-    void writeFacetLinks (const QLCFDictionary& record, int recordId);
+    void addFacetLinks (const QLCFDictionary& record, ValueMap& values);
     void convertValue (const QLCFDictionary& record, const juce::String& column, ValueMap& values);
     bool runCached (const juce::String& sql, const std::map<int, boost::any>& binds);
     SQLiteRow queryCached (const juce::String& sql, const std::map<int, boost::any>& binds);

@@ -117,8 +117,8 @@ juce::Result QLSQLiteController::buildIXMLFields()
     lua_setglobal (L, "createField");
     lua_gc (L, LUA_GCCOLLECT, 0);
 
-    columnNamesCache.reset();
-    textColumnNamesCache.reset();
+    storeCache (columnNamesCache, {});
+    storeCache (textColumnNamesCache, {});
     return juce::Result::ok();
 }
 
@@ -134,9 +134,9 @@ void QLSQLiteController::addSpotColumns()
         database->execute ("ALTER TABLE " + metadata + " ADD COLUMN " + column);
 
     addFacetTable ("SpottingFolderPath");
-    columnNamesCache.reset();
-    textColumnNamesCache.reset();
-    facetTableNamesCache.reset();
+    storeCache (columnNamesCache, {});
+    storeCache (textColumnNamesCache, {});
+    storeCache (facetTableNamesCache, {});
     spotItems = std::make_unique<QLSpotItems>();
 }
 

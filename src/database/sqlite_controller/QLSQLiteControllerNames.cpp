@@ -52,16 +52,16 @@ void QLSQLiteController::fillColumnCaches()
 
     columns->sort (true);
 
-    if (columnNamesCache == nullptr)
-        columnNamesCache = columns;
+    if (loadCache (columnNamesCache) == nullptr)
+        storeCache (columnNamesCache, columns);
 
-    if (textColumnNamesCache == nullptr)
-        textColumnNamesCache = textColumns;
+    if (loadCache (textColumnNamesCache) == nullptr)
+        storeCache (textColumnNamesCache, textColumns);
 }
 
 QLSQLiteController::SharedStrings QLSQLiteController::getColumnNames()
 {
-    if (auto cached = columnNamesCache)
+    if (auto cached = loadCache (columnNamesCache))
         return cached;
 
     const juce::ScopedLock sl (controllerLock);
@@ -70,12 +70,12 @@ QLSQLiteController::SharedStrings QLSQLiteController::getColumnNames()
         return {};
 
     fillColumnCaches();
-    return columnNamesCache;
+    return loadCache (columnNamesCache);
 }
 
 QLSQLiteController::SharedStrings QLSQLiteController::getTextColumnNames()
 {
-    if (auto cached = textColumnNamesCache)
+    if (auto cached = loadCache (textColumnNamesCache))
         return cached;
 
     const juce::ScopedLock sl (controllerLock);
@@ -84,12 +84,12 @@ QLSQLiteController::SharedStrings QLSQLiteController::getTextColumnNames()
         return {};
 
     fillColumnCaches();
-    return textColumnNamesCache;
+    return loadCache (textColumnNamesCache);
 }
 
 QLSQLiteController::SharedStrings QLSQLiteController::getFacetTableNames()
 {
-    if (auto cached = facetTableNamesCache)
+    if (auto cached = loadCache (facetTableNamesCache))
         return cached;
 
     const juce::ScopedLock sl (controllerLock);
@@ -97,14 +97,14 @@ QLSQLiteController::SharedStrings QLSQLiteController::getFacetTableNames()
     if (database == nullptr)
         return {};
 
-    facetTableNamesCache = readNameList ("SELECT name FROM sqlite_master WHERE type='table'  and name like '"
-                                         + tablePrefix + "rdb_%' ORDER BY name", "rdb_");
-    return facetTableNamesCache;
+    storeCache (facetTableNamesCache, readNameList ("SELECT name FROM sqlite_master WHERE type='table'  and name like '"
+                                         + tablePrefix + "rdb_%' ORDER BY name", "rdb_"));
+    return loadCache (facetTableNamesCache);
 }
 
 QLSQLiteController::SharedStrings QLSQLiteController::getTableNames()
 {
-    if (auto cached = tableNamesCache)
+    if (auto cached = loadCache (tableNamesCache))
         return cached;
 
     const juce::ScopedLock sl (controllerLock);
@@ -112,9 +112,9 @@ QLSQLiteController::SharedStrings QLSQLiteController::getTableNames()
     if (database == nullptr)
         return {};
 
-    tableNamesCache = readNameList ("SELECT name FROM sqlite_master WHERE type='table' and name like '"
-                                    + tablePrefix + "%' ORDER BY name", {});
-    return tableNamesCache;
+    storeCache (tableNamesCache, readNameList ("SELECT name FROM sqlite_master WHERE type='table' and name like '"
+                                    + tablePrefix + "%' ORDER BY name", {}));
+    return loadCache (tableNamesCache);
 }
 
 QLSQLiteController::SharedStrings QLSQLiteController::getMBTableNames()

@@ -223,3 +223,33 @@ TEST_F (LibraryRecords, TheSpotItemsOfAnUpdatedRecordFollowItsMetadata)
     EXPECT_EQ (stored["supernote"].toString(), "C3");
     EXPECT_DOUBLE_EQ (controller->getSpotItemMetadata (id)->getDouble ("InPoint"), 1.5);
 }
+
+TEST_F (LibraryRecords, TheChangeLogHearsOfEveryAddReplaceMoveAndUpdate)
+{
+    create();
+    juce::StringArray events;
+    controller->recordAdded.connect ([&] (int id, QLDatabaseController::Record) { events.add ("added " + juce::String (id)); });
+    controller->existingRecordAdded.connect ([&] (int id, QLDatabaseController::Record) { events.add ("replaced " + juce::String (id)); });
+    controller->filePathChanged.connect ([&] (int id, const juce::String& from, const juce::String& to)
+                                         { events.add ("moved " + juce::String (id) + " " + from + " " + to); });
+    controller->recordUpdated.connect ([&] (int id, QLDatabaseController::Record now, QLDatabaseController::Record before)
+    {
+        events.add ("changed " + juce::String (id) + " " + now->getString ("Description") + " was "
+                    + (before != nullptr ? before->getString ("Description") : juce::String ("-")));
+    });
+
+    const int silent = add ("/Lib/quiet.wav");
+    controller->changeLoggingEnabled = true;
+
+    const int id = add ("/Lib/a.wav", { { "Description", "one" } });
+    auto again = record ({ { "FilePath", "/Lib/a.wav" }, { "Description", "two" } });
+    controller->addRecord (again, true, 1, false);
+    auto move = record ({ { "FilePath", "/Lib/b.wav" }, { "Description", "three" } });
+    move->setBool (true, "_ChangeFilePath");
+    controller->updateRecord (id, move);
+
+    const auto n = juce::String (id);
+    EXPECT_EQ (events, juce::StringArray ("added " + n, "replaced " + n, "moved " + n + " /Lib/a.wav /Lib/b.wav",
+                                          "changed " + n + " three was two"));
+    EXPECT_GT (silent, 0);
+}
