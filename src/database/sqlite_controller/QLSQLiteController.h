@@ -146,6 +146,132 @@ public:
     Record getSpotItemMetadata (int recordId);
 
     //==============================================================================================
+    // Result selections and facet-value queries
+
+    int selectRecIDsJoined (const juce::String& condition, bool flag) override;
+    int runResultQuery (const juce::String& sql, bool flag) override;
+    SharedBits selectRecIDSet (const juce::String& sql) override;
+    SharedBits selectRecIDsWhere (const juce::String& field, const juce::String& value, bool flagA, bool flagB) override;
+    int whereAll() override;
+    int whereAllByReleaseDate() override;
+    int selectDateRange (const juce::String& field, juce::Time from, juce::Time to) override;
+    int whereDirty() override;
+    int whereEnteredSince (int timeValue) override;
+    SharedStrings getFacetValuesForResults (const juce::String& field) override;
+    int whereNewest (int count) override;
+    juce::String whereAllRecIDs() override;
+    int selectAllRecIDs() override;
+    juce::String buildContainsClause (const juce::String& field, const juce::String& value) override;
+    juce::Image getArtworkImageForRecID (int recID) override;
+    void executeStatement (const juce::String& sql) override;
+    juce::StringArray getFacetsWithValues() override;
+    void clearArtworkGroupCache() override;
+    juce::var getFieldsForRecID (int recID, const juce::String& field) override;
+
+    /** "select <metadata>.RecID from <metadata> " and the condition, with "where " unless it is
+        a join. */
+    juce::String selectRecIDsStatement (const juce::String& condition) const;
+    /** Values of the statement's column 0, an empty one as "n/a"; null when it fails. */
+    SharedStrings readValueList (const juce::String& sql, const std::vector<boost::any>& binds);
+    /** The qualified, quoted `<prefix>rdb_F`.`F` of a facet field F as stored. */
+    juce::String facetValueColumn (const juce::String& facet) const;
+    /** The metadata column as the library spells it (the row id included); empty when unknown. */
+    juce::String metadataColumn (const juce::String& field);
+    /** The name of the temporary record-id table that narrowed selections join. */
+    juce::String getTempRecIDTableName() const;
+    /** The search request as SQL selecting record ids, with its text binds; false when it gives none. */
+    bool buildSearchSQL (const juce::var& request, juce::String& sql, juce::StringArray& binds);
+
+    //==============================================================================================
+    // Artwork store: pictures, hashes, usage and groups
+
+    void linkArtworkByHash (const juce::String& hash, int recID) override;
+    void replaceArtwork (int artworkID, SharedBlock picture) override;
+    void replaceArtworkByHash (const juce::String& hash, SharedBlock picture) override;
+    SharedBlock getArtworkForHash (const juce::String& hash) override;
+    SharedBlock getArtworkForRecID (int recID) override;
+    juce::String hashForRecID (int recID) override;
+    SharedStrings getAllArtworkHashes() override;
+    SharedStrings getArtworkHashesForRecIDs (const juce::var& request) override;
+    int getArtworkCount() override;
+    void whereArtworkHash (const juce::String& hash) override;
+    void whereArtworkHashes (const juce::StringArray& hashes) override;
+    std::map<juce::String, SharedBlock> getArtworkUsage() override;
+    std::map<juce::String, Record> getArtworkGroups (const juce::StringArray& fields) override;
+    void removeOrphanArtwork();
+
+    /** The artwork id stored under the hash, 0 when none. */
+    int artworkIDForHash (const juce::String& hash);
+
+    std::map<juce::String, Record> artworkGroupCache;
+
+    //==============================================================================================
+    // Playlists and their tree
+
+    SharedStrings getPlaylistNames() override;
+    juce::ValueTree getPlaylistTree() override;
+    int findPlaylist (const juce::String& name) override;
+    void addFileToPlaylist (const juce::String& path, const juce::String& playlistName) override;
+    void addRecordToPlaylist (int recID, int playlistID) override;
+    void addRecordToPlaylistByName (int recID, const juce::String& playlistName) override;
+    void savePlaylist (const juce::BigInteger& recIDs, int playlistID) override;
+    void removeRecordFromPlaylist (int recID, int playlistID) override;
+    void removeRecordFromPlaylistByName (int recID, const juce::String& playlistName) override;
+    SharedIds getPlaylistRecIDs (const juce::String& playlistName) override;
+    void showPlaylist (const juce::String& playlistName) override;
+    void deletePlaylist (int playlistID) override;
+    void deletePlaylistByName (const juce::String& playlistName) override;
+    void renamePlaylist (const juce::String& oldName, const juce::String& newName) override;
+
+    /** The id of a new playlist of that name (not made unique), 0 on failure. */
+    int createPlaylist (const juce::String& name);
+    /** The name, or the first of name_1, name_2, ... that no playlist has (ignoring case). */
+    juce::String makeUniquePlaylistName (const juce::String& name);
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
+    void valueTreeParentChanged (juce::ValueTree&) override {}
+
+    juce::ValueTree playlistTree;
+
+    //==============================================================================================
+    // Record reads, export lines, deletion and counters
+
+    juce::StringArray getCachedFacetNames() override;
+    juce::String getFieldForRecID (int recID, const juce::String& field) override;
+    boost::shared_ptr<QLCFArray> getFieldForRecIDs (const juce::BigInteger& recIDs, const juce::StringArray& fields) override;
+    void deleteRecord (int recID) override;
+    int beginTransaction() override;
+    void endTransaction() override;
+    double getLastTouchedDate() override;
+    int getTotalRecordCount() override;
+    juce::String getExportLine (int resultIndex, const juce::StringArray& fields, bool withRecID, bool commaMode) override;
+    int findRecIDByFieldValue (const juce::String& value, const juce::String& field) override;
+    void incrementPopularity (int recID) override;
+    juce::String buildColumnFilter (const juce::String& field, const juce::String& value, bool flagA, bool flagB) override;
+    juce::ValueTree getFieldDescriptions() override;
+    juce::String escapeString (const juce::String& text) override;
+    juce::String quoteIdentifier (const juce::String& name) override;
+
+    juce::String exportLineForRecID (int recID, const juce::StringArray& fields, bool withRecID, bool commaMode);
+
+    //==============================================================================================
+    // Field-value suggestions and value lists
+
+    Record suggestFacetValues (const juce::String& typedText) override;
+    juce::ValueTree getSuggestions (const juce::String& typedText) override;
+    SharedStrings getFacetValuesForSearch (const juce::String& field, const juce::var& request) override;
+
+    /** The words of a typed text: split at blanks, double-quoted stretches kept whole. */
+    static juce::StringArray suggestionWords (const juce::String& typedText);
+    /** Installs the Unicode like() on the current connection once; suggestions rely on it. */
+    void ensureUnicodeLike();
+
+    void* unicodeLikeConnection = nullptr;
+
+    //==============================================================================================
 
     /** The prepared statement for the exact text, shared by every caller; empty without a
         connection or when the text does not prepare. */
@@ -188,7 +314,7 @@ private:
     juce::String resolveTemplateName (lua_State* L, const juce::String& name);
 
     void writeTags (const QLCFDictionary& record, int recordId, const juce::StringArray& tableNames);
-    void writeFacetLinks (const QLCFDictionary& record, int recordId);
+    void addFacetLinks (const QLCFDictionary& record, ValueMap& values);
     void convertValue (const QLCFDictionary& record, const juce::String& column, ValueMap& values);
     bool runCached (const juce::String& sql, const std::map<int, boost::any>& binds);
     SQLiteRow queryCached (const juce::String& sql, const std::map<int, boost::any>& binds);

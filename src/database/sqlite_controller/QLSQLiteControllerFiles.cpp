@@ -135,6 +135,10 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
 
         database->execute ("PRAGMA temp_store=2;");
         database->execute ("PRAGMA synchronous=OFF");
+
+        // SQLite's default page cache holds only about thirty of a library's 64 KiB pages, so a
+        // scan's index lookups would keep re-reading the same pages from the file.
+        database->execute ("PRAGMA cache_size=-65536");
         getFacetTableNames();
         registerMultiTagsModule (database->getHandle(), nullptr);
 

@@ -4,7 +4,6 @@
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "search/services/SQLQuotes.h"
 #include "spotting/services/QLSpotItems.h"
 #include "waveform/services/QLPathHash.h"
 
@@ -337,9 +336,10 @@ int QLSQLiteController::updateRow (int recordId, const ValueMap& values)
         return -1;
     }
 
+    // A changed facet value loses its old link unless the map brings the new one.
     if (auto facets = getFacetTableNames())
         for (auto& facet : *facets)
-            if (values.find (facet) != values.end())
+            if (values.find (facet) != values.end() && values.find ("_" + facet + "Link") == values.end())
                 database->execute ("UPDATE `" + tablePrefix + "metadata" + "` SET " + quoteName ("_" + facet + "Link")
                                    + " = NULL where `recid` = " + juce::String (recordId));
 
@@ -459,16 +459,12 @@ int QLSQLiteController::findRecIDByFilePath (const juce::String& path)
 
     try
     {
-        const juce::String sql ("SELECT `recid` FROM `" + tablePrefix + "metadata" + "` WHERE `" + "_FilePathHash" + "`='"
-                                + escapeSQLQuotes (sha1OfString (path)) + "' limit 1");
+        // Every scanned file asks this once, so the statement is kept and the hash bound.
+        auto row = queryCached ("SELECT `recid` FROM `" + tablePrefix + "metadata" + "` WHERE `_FilePathHash`=? limit 1",
+                                { { 1, sha1OfString (path) } });
 
-        if (auto statement = database->prepare (sql))
-        {
-            auto row = statement->executeAndFetchRow();
-
-            if (! row.empty())
-                return sqliteRowGetString (row, 0).getIntValue();
-        }
+        if (! row.empty())
+            return sqliteRowGetString (row, 0).getIntValue();
     }
     catch (...)
     {

@@ -166,6 +166,10 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
 
         const auto tableNames = getTableNames();
 
+        // Facet links travel in the row's own insert or update: a separate UPDATE per facet
+        // would also re-run the full-text triggers once per facet.
+        addFacetLinks (*record, values);
+
         if (recordId < 1)
         {
             if (hasColumn ("EntryDate"))
@@ -214,7 +218,6 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
                 recordWritten (record, writtenId, recordId >= 1, getFullTextFields());
 
             writeTags (*record, writtenId, tableNames != nullptr ? *tableNames : juce::StringArray());
-            writeFacetLinks (*record, writtenId);
 
             if (record->hasKey ("Picture"))
             {
@@ -300,7 +303,7 @@ void QLSQLiteController::writeTags (const QLCFDictionary& record, int recordId, 
     }
 }
 
-void QLSQLiteController::writeFacetLinks (const QLCFDictionary& record, int recordId)
+void QLSQLiteController::addFacetLinks (const QLCFDictionary& record, ValueMap& values)
 {
     auto facets = getFacetTableNames();
 
@@ -317,6 +320,7 @@ void QLSQLiteController::writeFacetLinks (const QLCFDictionary& record, int reco
         int rowId = -1;
 
         {
+            // The row id read must be the one of this insert.
             const juce::ScopedLock connection (database->connectionLock);
             auto row = queryCached ("SELECT `recid` from " + table + " where " + quoteName (facet) + " =  ?", { { 1, value } });
 
@@ -327,8 +331,7 @@ void QLSQLiteController::writeFacetLinks (const QLCFDictionary& record, int reco
         }
 
         if (rowId > 0)
-            runCached ("UPDATE " + quoteName (tablePrefix + "metadata") + " SET " + quoteName ("_" + facet + "Link")
-                       + " = ? where `recid` =?", { { 1, rowId }, { 2, recordId } });
+            values["_" + facet + "Link"] = rowId;
     }
 }
 
