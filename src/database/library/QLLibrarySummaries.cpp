@@ -1,6 +1,7 @@
 #include "database/library/QLLibrarySummaries.h"
 
 #include "database/sqlite/QLSQLite.h"
+#include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "tags/services/QLTagDerivation.h"
 
@@ -12,12 +13,9 @@ namespace
 {
 using SharedDatabase = QLLibrarySummaries::SharedDatabase;
 
-/** A field name inside backticks. Field names come from views and scripts: an inner backtick is
-    doubled so the name cannot end the identifier early. */
-juce::String ticked (const juce::String& name)
-{
-    return "`" + name.replace ("`", "``") + "`";
-}
+// Field names come from views and scripts: quoted, with an inner backtick doubled, a name cannot
+// end its identifier early.
+juce::String ticked (const juce::String& name)  { return QLSQLiteController::quoteName (name); }
 
 /** Runs the grouping select on the library and hands every row, as a record keyed by column
     name (NULL cells read as empty text and 0), to the callback. */

@@ -183,6 +183,15 @@ public:
     bool buildSearchSQL (const juce::var& request, juce::String& sql, juce::StringArray& binds);
 
     //==============================================================================================
+    // Browse summaries, launch pads and the multi-tag export (QLLibrarySummaries over this library)
+
+    SharedDatabase buildBrowseTable (bool wholeLibrary, const juce::StringArray& facetFields) override;
+    SharedDatabase buildLaunchPadByVolume() override;
+    SharedDatabase buildLaunchPadByLibrary() override;
+    SharedDatabase buildLaunchPadByManufacturer() override;
+    void buildMultiTagDatabase (const juce::String& folder, const juce::String& name, ProgressCallback progress) override;
+
+    //==============================================================================================
     // Artwork store: pictures, hashes, usage and groups
 
     void linkArtworkByHash (const juce::String& hash, int recID) override;
