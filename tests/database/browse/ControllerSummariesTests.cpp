@@ -1,8 +1,6 @@
 #include "../library/LibraryTestSupport.h"
 
-#include "database/sqlite/QLSQLite.h"
-
-#include <sqlite3.h>
+#include "SummaryTestSupport.h"
 
 using namespace qltest;
 
@@ -18,23 +16,6 @@ struct SummariesFixture : public LibraryFixture
         ids.push_back (add ("/sfx/b.wav", { { "Library", "Lib A" }, { "Category", "DOORS" } }));
         ids.push_back (add ("/sfx/c.wav", { { "Library", "Lib A" }, { "Category", "RAIN" } }));
         ids.push_back (add ("/sfx/d.wav", { { "Library", "Lib B" }, { "Category", "DOORS" } }));
-    }
-
-    static juce::StringArray summaryRows (QLSQLite& db, const juce::String& sql)
-    {
-        juce::StringArray result;
-        auto statement = db.prepare (sql);
-        if (statement == nullptr || statement->execute().isNotEmpty())
-            return result;
-        for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-        {
-            juce::StringArray cells;
-            for (int i = 0; i < (int) row.size(); ++i)
-                cells.add (sqliteRowGetString (row, i));
-            result.add (cells.joinIntoString ("|"));
-        }
-        result.sort (false);
-        return result;
     }
 
     std::vector<int> ids;

@@ -1,4 +1,4 @@
-#include "QLTestSupport.h"
+#include "SummaryTestSupport.h"
 
 #include "database/library/QLLibrarySummaries.h"
 #include "database/sqlite/QLSQLite.h"
@@ -55,24 +55,6 @@ struct LibraryFixture
     boost::shared_ptr<QLSQLite> library { boost::make_shared<QLSQLite>() };
 };
 
-/** Every row of a query on a summary, columns joined by "|", rows sorted. */
-juce::StringArray rowsOf (QLSQLite& db, const juce::String& sql)
-{
-    juce::StringArray rows;
-    auto statement = db.prepare (sql);
-    if (statement == nullptr || statement->execute().isNotEmpty())
-        return rows;
-
-    for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-    {
-        juce::StringArray cells;
-        for (int i = 0; i < (int) row.size(); ++i)
-            cells.add (sqliteRowGetString (row, i));
-        rows.add (cells.joinIntoString ("|"));
-    }
-    rows.sort (false);
-    return rows;
-}
 }
 
 TEST (QLLibrarySummaries, BrowseOfAnEmptyResultListIsNullEvenForTheWholeLibrary)
@@ -89,20 +71,20 @@ TEST (QLLibrarySummaries, BrowseOfTwoFieldsGroupsPairsAndSumsEachLevel)
     auto summary = QLLibrarySummaries::buildBrowseTable (f.library.get(), "Vorlan", 5, {}, { "Library", "Category" });
     ASSERT_NE (summary, nullptr);
 
-    EXPECT_EQ (rowsOf (*summary, "select id, ids, track_count, value0, value1 from browse"),
+    EXPECT_EQ (summaryRows (*summary, "select id, ids, track_count, value0, value1 from browse"),
                juce::StringArray ({ "1|1,2|2|Lib A|DOORS", "3|3|1|Lib A|RAIN", "4|4|1|Lib B|DOORS", "5|5|1|Lib B|" }));
-    EXPECT_EQ (rowsOf (*summary, "select field from columns"), juce::StringArray ({ "Category", "Library" }));
-    EXPECT_EQ (rowsOf (*summary, "select value, track_total from browse0"), juce::StringArray ({ "Lib A|3", "Lib B|2" }));
-    EXPECT_EQ (rowsOf (*summary, "select value, track_total from browse1"), juce::StringArray ({ "DOORS|3", "RAIN|1", "|1" }));
+    EXPECT_EQ (summaryRows (*summary, "select field from columns"), juce::StringArray ({ "Category", "Library" }));
+    EXPECT_EQ (summaryRows (*summary, "select value, track_total from browse0"), juce::StringArray ({ "Lib A|3", "Lib B|2" }));
+    EXPECT_EQ (summaryRows (*summary, "select value, track_total from browse1"), juce::StringArray ({ "DOORS|3", "RAIN|1", "|1" }));
 
     for (auto* level : { "0", "1" })
     {
         SCOPED_TRACE (level);
-        EXPECT_EQ (rowsOf (*summary, juce::String ("select count(*), count(distinct id) from hash") + level), juce::StringArray ("4|4"));
-        EXPECT_EQ (rowsOf (*summary, juce::String ("select count(*) from browse left join hash") + level + " h on h.id = browse.id where h.id is null"),
+        EXPECT_EQ (summaryRows (*summary, juce::String ("select count(*), count(distinct id) from hash") + level), juce::StringArray ("4|4"));
+        EXPECT_EQ (summaryRows (*summary, juce::String ("select count(*) from browse left join hash") + level + " h on h.id = browse.id where h.id is null"),
                    juce::StringArray ("0"));
         // Every hash entry points at the group of its own value.
-        EXPECT_EQ (rowsOf (*summary, juce::String ("select count(*) from hash") + level + " h join browse b on b.id=h.id join browse" + level
+        EXPECT_EQ (summaryRows (*summary, juce::String ("select count(*) from hash") + level + " h join browse b on b.id=h.id join browse" + level
                                      + " g on g.id=h.anID where g.value <> b.value" + level),
                    juce::StringArray ("0"));
     }
@@ -116,7 +98,7 @@ TEST (QLLibrarySummaries, BrowseOfTheCurrentResultsCoversOnlyThoseRecords)
 
     auto summary = QLLibrarySummaries::buildBrowseTable (f.library.get(), "Vorlan", 2, "0f0e0d0c0b0a09080706050403020100", { "Category" });
     ASSERT_NE (summary, nullptr);
-    EXPECT_EQ (rowsOf (*summary, "select ids, track_count, value0 from browse"), juce::StringArray ("2,4|2|DOORS"));
+    EXPECT_EQ (summaryRows (*summary, "select ids, track_count, value0 from browse"), juce::StringArray ("2,4|2|DOORS"));
 }
 
 TEST (QLLibrarySummaries, BrowseOfAFieldThatIsNoFacetOrOfTooManyFieldsLeavesEmptyTables)
@@ -130,10 +112,10 @@ TEST (QLLibrarySummaries, BrowseOfAFieldThatIsNoFacetOrOfTooManyFieldsLeavesEmpt
         SCOPED_TRACE (fields.joinIntoString (","));
         auto summary = QLLibrarySummaries::buildBrowseTable (f.library.get(), "Vorlan", 5, {}, fields);
         ASSERT_NE (summary, nullptr);
-        EXPECT_EQ (rowsOf (*summary, "select count(*) from browse"), juce::StringArray ("0"));
-        EXPECT_EQ (rowsOf (*summary, "select count(*) from columns"), juce::StringArray (juce::String (fields.size())));
+        EXPECT_EQ (summaryRows (*summary, "select count(*) from browse"), juce::StringArray ("0"));
+        EXPECT_EQ (summaryRows (*summary, "select count(*) from columns"), juce::StringArray (juce::String (fields.size())));
     }
-    EXPECT_EQ (rowsOf (*f.library, "select count(*) from Vorlanmetadata"), juce::StringArray ("5"));
+    EXPECT_EQ (summaryRows (*f.library, "select count(*) from Vorlanmetadata"), juce::StringArray ("5"));
 }
 
 TEST (QLLibrarySummaries, LaunchPadsGroupTheWholeLibrary)
@@ -154,7 +136,7 @@ TEST (QLLibrarySummaries, LaunchPadsGroupTheWholeLibrary)
         SCOPED_TRACE (c.sql);
         auto summary = c.build (f.library.get(), "Vorlan");
         ASSERT_NE (summary, nullptr);
-        EXPECT_EQ (rowsOf (*summary, c.sql), c.expected);
+        EXPECT_EQ (summaryRows (*summary, c.sql), c.expected);
     }
 }
 
@@ -163,7 +145,7 @@ TEST (QLLibrarySummaries, VolumePadTakesItsTitleFromCDTitleWhenTheLibraryHasThat
     LibraryFixture f (true);
     auto summary = QLLibrarySummaries::buildLaunchPadByVolume (f.library.get(), "Vorlan");
     ASSERT_NE (summary, nullptr);
-    EXPECT_EQ (rowsOf (*summary, "select id, CDTitle from launchPad"), juce::StringArray ({ "1|Title One", "3|", "4|", "5|" }));
+    EXPECT_EQ (summaryRows (*summary, "select id, CDTitle from launchPad"), juce::StringArray ({ "1|Title One", "3|", "4|", "5|" }));
 }
 
 TEST (QLLibrarySummaries, LaunchPadWithoutLibraryIsAnEmptySummary)
@@ -174,7 +156,7 @@ TEST (QLLibrarySummaries, LaunchPadWithoutLibraryIsAnEmptySummary)
     {
         auto summary = build (nullptr, "Vorlan");
         ASSERT_NE (summary, nullptr);
-        EXPECT_EQ (rowsOf (*summary, "select count(*) from launchPad"), juce::StringArray ("0"));
+        EXPECT_EQ (summaryRows (*summary, "select count(*) from launchPad"), juce::StringArray ("0"));
     }
 }
 
