@@ -23,9 +23,9 @@ namespace
         3    Lib A (5)   RAIN      M2            V2      S2    -
         4    Lib B (2)   DOORS     M2            V3      -     -
         5    Lib B (2)   -         -             -       -     -          */
-struct LibraryFixture
+struct SmallLibrary
 {
-    explicit LibraryFixture (bool withCDTitle = false)
+    explicit SmallLibrary (bool withCDTitle = false)
     {
         EXPECT_EQ (library->openInMemory(), "");
         run ("CREATE TABLE Vorlanmetadata (RecID INTEGER PRIMARY KEY, Mood TEXT, Category TEXT, Library TEXT, BPM TEXT, "
@@ -54,12 +54,11 @@ struct LibraryFixture
 
     boost::shared_ptr<QLSQLite> library { boost::make_shared<QLSQLite>() };
 };
-
 }
 
 TEST (QLLibrarySummaries, BrowseOfAnEmptyResultListIsNullEvenForTheWholeLibrary)
 {
-    LibraryFixture f;
+    SmallLibrary f;
     EXPECT_EQ (QLLibrarySummaries::buildBrowseTable (f.library.get(), "Vorlan", 0, {}, { "Library" }), nullptr);
     EXPECT_EQ (QLLibrarySummaries::buildBrowseTable (f.library.get(), "Vorlan", 5, {}, {}), nullptr);
     EXPECT_EQ (QLLibrarySummaries::buildBrowseTable (nullptr, "Vorlan", 5, {}, { "Library" }), nullptr);
@@ -67,7 +66,7 @@ TEST (QLLibrarySummaries, BrowseOfAnEmptyResultListIsNullEvenForTheWholeLibrary)
 
 TEST (QLLibrarySummaries, BrowseOfTwoFieldsGroupsPairsAndSumsEachLevel)
 {
-    LibraryFixture f;
+    SmallLibrary f;
     auto summary = QLLibrarySummaries::buildBrowseTable (f.library.get(), "Vorlan", 5, {}, { "Library", "Category" });
     ASSERT_NE (summary, nullptr);
 
@@ -92,7 +91,7 @@ TEST (QLLibrarySummaries, BrowseOfTwoFieldsGroupsPairsAndSumsEachLevel)
 
 TEST (QLLibrarySummaries, BrowseOfTheCurrentResultsCoversOnlyThoseRecords)
 {
-    LibraryFixture f;
+    SmallLibrary f;
     f.run ("CREATE TEMPORARY TABLE `0f0e0d0c0b0a09080706050403020100` (_tempRecID INTEGER PRIMARY KEY)");
     f.run ("INSERT INTO `0f0e0d0c0b0a09080706050403020100` VALUES (2),(4)");
 
@@ -103,7 +102,7 @@ TEST (QLLibrarySummaries, BrowseOfTheCurrentResultsCoversOnlyThoseRecords)
 
 TEST (QLLibrarySummaries, BrowseOfAFieldThatIsNoFacetOrOfTooManyFieldsLeavesEmptyTables)
 {
-    LibraryFixture f;
+    SmallLibrary f;
     LogCapture log;
     const juce::StringArray cases[] = { { "Mood" }, { "Library", "Category", "Manufacturer", "Volume", "Show" }, { "Lib`rary" } };
 
@@ -120,7 +119,7 @@ TEST (QLLibrarySummaries, BrowseOfAFieldThatIsNoFacetOrOfTooManyFieldsLeavesEmpt
 
 TEST (QLLibrarySummaries, LaunchPadsGroupTheWholeLibrary)
 {
-    LibraryFixture f;
+    SmallLibrary f;
     struct Case { QLLibrarySummaries::SharedDatabase (*build) (QLSQLite*, const juce::String&); const char* sql; juce::StringArray expected; };
     const Case cases[] = {
         { QLLibrarySummaries::buildLaunchPadByManufacturer, "select id, ids, idcount, Manufacturer, weighting from launchPad",
@@ -142,7 +141,7 @@ TEST (QLLibrarySummaries, LaunchPadsGroupTheWholeLibrary)
 
 TEST (QLLibrarySummaries, VolumePadTakesItsTitleFromCDTitleWhenTheLibraryHasThatFacet)
 {
-    LibraryFixture f (true);
+    SmallLibrary f (true);
     auto summary = QLLibrarySummaries::buildLaunchPadByVolume (f.library.get(), "Vorlan");
     ASSERT_NE (summary, nullptr);
     EXPECT_EQ (summaryRows (*summary, "select id, CDTitle from launchPad"), juce::StringArray ({ "1|Title One", "3|", "4|", "5|" }));
@@ -175,7 +174,7 @@ TEST (QLLibrarySummaries, TagsOfAValueAreTrimmedLowerCasedAndLongerThanOneCharac
 
 TEST (QLLibrarySummaries, MultiTagExportReadsOnlyExistingColumnsAndSkipsOneCharacterTags)
 {
-    LibraryFixture f;
+    SmallLibrary f;
     const juce::StringArray columns { "RecID", "Category", "Library", "BPM" };   // no Mood column
     juce::StringArray seenFields;
     std::set<std::tuple<juce::String, juce::String, int>> tags;
@@ -206,7 +205,7 @@ TEST (QLLibrarySummaries, MultiTagExportReadsOnlyExistingColumnsAndSkipsOneChara
 
 TEST (QLLibrarySummaries, MultiTagExportThroughTheMakeTagsScript)
 {
-    LibraryFixture f;
+    SmallLibrary f;
     TempFolder scripts;
     scripts.child ("maketags.lua").replaceWithText (
         "function maketags (record)\n"
