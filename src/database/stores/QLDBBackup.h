@@ -4,6 +4,10 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <functional>
+#include <vector>
+
+class DatabaseProvider;
 class QLCFDictionary;
 class QLSQLite;
 class SQLiteStatement;
@@ -49,6 +53,14 @@ public:
     static std::unique_ptr<juce::MemoryBlock> serializeMetadata (const QLCFDictionary* metadata, int format);
 
     const juce::File& getTemporaryFile() const noexcept  { return temporaryFile; }
+
+    /** One whole run as the backup command makes it: the records' metadata (with artwork) read
+        from the library, in transactions of 4000, ids below 1 skipped. progress gets index /
+        count; shouldStop, asked after every record, ends the run early and keeps what was
+        written. The number of records written. */
+    static int backupRecords (DatabaseProvider& library, const std::vector<int>& recIDs, const juce::File& backupFile,
+                              const std::function<void (double)>& progress = {},
+                              const std::function<bool()>& shouldStop = {});
 
 private:
     void close();

@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "../edits/FakeProvider.h"
 
 #include "database/stores/QLDBBackup.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -231,4 +232,32 @@ TEST (QLDBBackup, UnwritableFolderFailsWithoutTouchingAnything)
     backup.backupRecord (1, "uuid", record ("a.wav"));
     EXPECT_EQ (backup.storeArtwork ("hash", boost::make_shared<juce::MemoryBlock> (pictureBytes ("x"))), 0);
     EXPECT_FALSE (backup.finish());
+}
+
+TEST (QLDBBackup, WholeRunReadsEachRecordFromTheLibraryAndStopsWhenAsked)
+{
+    TempFolder folder;
+    const auto file = folder.child ("qlbackup.sqlite");
+    FakeProvider library;
+    std::vector<int> ids { 0, -3 };
+    for (int id = 1; id <= 10; ++id)
+    {
+        library.add (id)->setString ("f" + juce::String (id) + ".wav", "Filename");
+        ids.push_back (id);
+    }
+
+    std::vector<double> progress;
+    EXPECT_EQ (QLDBBackup::backupRecords (library, ids, file, [&] (double p) { progress.push_back (p); }), 10);
+
+    StoreReader reader (file);
+    EXPECT_EQ (reader.number ("select count(*) from assets"), 10);
+    EXPECT_EQ (reader.scalar ("select dbuuid from assets limit 1"), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ (progress.size(), ids.size());
+    EXPECT_DOUBLE_EQ (progress.front(), 0.0);
+    reader.db.reset();
+
+    int asked = 0;
+    EXPECT_EQ (QLDBBackup::backupRecords (library, { 1, 2, 3, 4 }, file, {}, [&] { return ++asked == 2; }), 2);
+    StoreReader stopped (file);
+    EXPECT_EQ (stopped.scalar ("select group_concat(orig_rec_id) from assets"), "1,2");
 }
