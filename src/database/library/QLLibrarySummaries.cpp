@@ -109,7 +109,7 @@ SharedDatabase QLLibrarySummaries::buildBrowseTable (QLSQLite* library, const ju
         juce::StringArray valueColumns, placeholders, selected, grouped, joins;
         for (int i = 0; i < fields.size(); ++i)
         {
-            const auto facet = ticked ("#rdb_" + fields[i]);
+            const auto facet = ticked (prefix + "rdb_" + fields[i]);
             valueColumns.add ("value" + juce::String (i));
             placeholders.add ("?" + juce::String (i + 4));
             selected.add (facet + "." + ticked (fields[i]) + " as value" + juce::String (i));
@@ -122,20 +122,22 @@ SharedDatabase QLLibrarySummaries::buildBrowseTable (QLSQLite* library, const ju
         auto insertBrowse = summary->prepare ("insert into browse (id,ids,track_count," + valueColumns.joinIntoString (",")
                                               + ") VALUES (?1,?2,?3," + placeholders.joinIntoString (",") + ")");
 
-        juce::String select = "select min(`#metadata`.`RecID`) as minRec,group_concat(`#metadata`.RecID) as ids, count(`#metadata`.RecID) as RecCount, "
+        // The prefix goes into the fixed text before any field name is appended, so a name holding
+        // "#" stays as it is.
+        juce::String select = withPrefix ("select min(`#metadata`.`RecID`) as minRec,group_concat(`#metadata`.RecID) as ids, count(`#metadata`.RecID) as RecCount, ", prefix)
                               + selected.joinIntoString (",");
 
         if (resultsTable.isEmpty())
-            select += " from `#metadata`" + joins.joinIntoString ("");
+            select += withPrefix (" from `#metadata`", prefix) + joins.joinIntoString ("");
         else
-            select += " from " + ticked (resultsTable) + " left join `#metadata` on " + ticked (resultsTable)
-                      + "._tempRecID=`#metadata`.RecID " + joins.joinIntoString ("");
+            select += " from " + ticked (resultsTable) + withPrefix (" left join `#metadata` on ", prefix) + ticked (resultsTable)
+                      + withPrefix ("._tempRecID=`#metadata`.RecID ", prefix) + joins.joinIntoString ("");
 
         select += " group by " + grouped.joinIntoString (",");
 
         if (insertBrowse != nullptr)
         {
-            forEachRow (*library, withPrefix (select, prefix), [&] (const QLCFDictionary& row)
+            forEachRow (*library, select, [&] (const QLCFDictionary& row)
             {
                 insertBrowse->bindInt (1, row.getInt ("minRec", 0));
                 insertBrowse->bindString (2, row.getString ("ids", "0"));
