@@ -289,12 +289,12 @@ void QLLibrarySummaries::exportMultiTags (QLSQLite* library, const juce::String&
     if (library == nullptr || ! library->isOpen() || ! derive || ! sink)
         return;
 
-    juce::StringArray kept;
+    juce::StringArray selected { "RecID" };
     for (auto& field : multiTagFieldNames())
         if (columns.contains (field))
-            kept.add (ticked (field));
+            selected.add (ticked (field));
 
-    auto statement = library->prepare ("select RecID, " + kept.joinIntoString (",") + " from `" + prefix + "metadata`");
+    auto statement = library->prepare ("select " + selected.joinIntoString (", ") + " from `" + prefix + "metadata`");
     if (statement == nullptr)
         return;
 

@@ -224,3 +224,13 @@ TEST (QLLibrarySummaries, MultiTagExportThroughTheMakeTagsScript)
         EXPECT_GT (std::get<1> (tag).length(), 1) << std::get<1> (tag);
     EXPECT_EQ (tags.size(), 11u);   // calm once, quiet and lib for all five records
 }
+
+TEST (QLLibrarySummaries, MultiTagExportOfALibraryWithoutTagFieldsStillVisitsEveryRecord)
+{
+    SmallLibrary f;
+    int records = 0;
+    QLLibrarySummaries::exportMultiTags (f.library.get(), "Vorlan", { "RecID" }, 5,
+        [&] (boost::shared_ptr<QLCFDictionary> record) { ++records; EXPECT_GT (record->getInt ("RecID"), 0); return nullptr; },
+        [] (const juce::String&, const juce::String&, int) {}, {});
+    EXPECT_EQ (records, 5);
+}
