@@ -228,22 +228,8 @@ juce::String QLSQLiteController::readIdentity()
     if (database == nullptr)
         return {};
 
-    try
-    {
-        if (auto select = database->prepare ("SELECT `_UMID` from `identity`"))
-        {
-            auto row = select->executeAndFetchRow();
-
-            if (! row.empty())
-                return sqliteRowGetString (row, 0);
-        }
-    }
-    catch (...)
-    {
-        jassertfalse;
-    }
-
-    return {};
+    auto row = firstRow ("SELECT `_UMID` from `identity`");
+    return row.empty() ? juce::String() : sqliteRowGetString (row, 0);
 }
 
 void QLSQLiteController::writeIdentity (const juce::String& identity)
@@ -320,4 +306,57 @@ SQLiteRow QLSQLiteController::queryCached (const juce::String& sql, const std::m
     // A statement left on a row would keep its read open between writes.
     statement->reset();
     return row;
+}
+
+SQLiteRow QLSQLiteController::firstRow (const juce::String& sql, const std::map<int, boost::any>& binds)
+{
+    const juce::ScopedLock sl (controllerLock);
+
+    if (database == nullptr)
+        return {};
+
+    try
+    {
+        if (auto statement = database->prepare (sql))
+        {
+            for (auto& [index, value] : binds)
+                statement->bind (index, value);
+
+            return statement->executeAndFetchRow();
+        }
+    }
+    catch (...)
+    {
+        jassertfalse;
+    }
+
+    return {};
+}
+
+juce::StringArray QLSQLiteController::columnTexts (const juce::String& sql, const std::map<int, boost::any>& binds, int column)
+{
+    const juce::ScopedLock sl (controllerLock);
+    juce::StringArray texts;
+
+    if (database == nullptr)
+        return texts;
+
+    try
+    {
+        if (auto statement = database->prepare (sql))
+        {
+            for (auto& [index, value] : binds)
+                statement->bind (index, value);
+
+            if (statement->execute().isEmpty())
+                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                    texts.add (sqliteRowGetString (row, column));
+        }
+    }
+    catch (...)
+    {
+        jassertfalse;
+    }
+
+    return texts;
 }
