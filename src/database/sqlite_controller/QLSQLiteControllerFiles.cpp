@@ -23,13 +23,14 @@ void QLSQLiteController::replaceDatabase (SharedDatabase newDatabase)
     const juce::ScopedLock sl (controllerLock);
 
     // Cached statements belong to the old connection; they must go before it does, and no name
-    // list read from it may answer for the new one.
+    // list or UUID read from it may answer for the new one.
     {
         const juce::ScopedLock cacheLock (statementCacheLock);
         statementCache.clear();
     }
 
     clearNameCaches();
+    databaseUUID.clear();   // read again from the library now in place
     database = std::move (newDatabase);
 }
 

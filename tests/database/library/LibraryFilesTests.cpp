@@ -129,6 +129,7 @@ TEST_F (LibraryFiles, NamesThatWouldLeaveTheDatabasesFolderAreRefused)
 TEST_F (LibraryFiles, ReplacingTheConnectionDropsCachedStatementsAndNames)
 {
     create ("Music1", "");
+    const auto firstUUID = controller->getDatabaseUUID();
     const int first = add ("/Lib/one.wav", { { "Category", "Rain" } });
     ASSERT_NE (controller->getMetadataForRecID (first, true, true), nullptr);   // fills the statement cache
 
@@ -144,6 +145,9 @@ TEST_F (LibraryFiles, ReplacingTheConnectionDropsCachedStatementsAndNames)
     ASSERT_NE (back, nullptr);
     EXPECT_EQ (back->getString ("FilePath"), "/Lib/two.wav");
     EXPECT_FALSE (log.contains ("Closing leaked statement"));
+
+    EXPECT_NE (controller->getDatabaseUUID(), firstUUID);
+    EXPECT_EQ (scalar ("select _UMID from Vorlanuuid"), controller->getDatabaseUUID());
 }
 
 TEST_F (LibraryFiles, InMemoryLibrariesKeepTheirConnectionAndHaveNoName)
