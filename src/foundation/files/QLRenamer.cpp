@@ -163,9 +163,6 @@ juce::Result QLRenamer::rename (const juce::StringArray& files, const juce::Stri
 
         if (naming == Naming::numbered)
         {
-            if (name.endsWith ("." + suffix))
-                name = name.dropLastCharacters (suffix.length() + 1);
-
             if (extension.isNotEmpty())
                 name = name.replace (extension, "");
 

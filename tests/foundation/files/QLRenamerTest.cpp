@@ -56,6 +56,19 @@ TEST (QLRenamer, SingleFileTakesTheTypedNameAndAFreeNumber)
     }
 }
 
+TEST (QLRenamer, OwnNameIsTakenAsAChangeOfCaseAndMovesNothing)
+{
+    qltest::TempFolder folder;
+    qltest::writeMonoWav (folder.child ("door.wav"), 480);
+    auto record = recordWithLayout ({});
+    qltest::LogCapture log;
+
+    EXPECT_TRUE (QLRenamer::rename (pathsIn (folder.get(), { "door.wav" }), "door", record).wasOk());
+    EXPECT_TRUE (log.contains ("Renaming - just changing case..."));
+    EXPECT_FALSE (log.contains ("Rename Old Name:"));
+    EXPECT_FALSE (record->hasKey ("FilePath"));
+}
+
 TEST (QLRenamer, RecordPathFieldsFollowTheFirstFile)
 {
     qltest::TempFolder folder;

@@ -2,6 +2,10 @@
 
 #include "foundation/text/QLRegEx.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 TEST (QLRegEx, EmptyPatternFindsNothingAndReplacesNothing)
 {
     QLRegEx regex ("");
@@ -118,4 +122,28 @@ TEST (QLRegEx, CopiesShareTheSubjectAndMatchIndependently)
     assigned = original;
     EXPECT_TRUE (assigned.isValid());
     EXPECT_EQ (assigned.replaceAll ("5x6", "#", true), juce::String ("#x#"));
+}
+
+TEST (QLRegEx, CacheSurvivesObjectsComingAndGoingOnSeveralThreads)
+{
+    // Each thread keeps dropping its last object, so the cache is deleted and rebuilt while the
+    // other threads clone from it.
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([&wrong]
+        {
+            for (int i = 0; i < 200; ++i)
+            {
+                QLRegEx regex ("(\\D)(\\d++)", false);
+                if (regex.replaceAll ("a1", "$1 $2", true) != "a 1")
+                    ++wrong;
+            }
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (wrong.load(), 0);
 }
