@@ -23,7 +23,7 @@ void QLSQLiteController::replaceDatabase (SharedDatabase newDatabase)
     const juce::ScopedLock sl (controllerLock);
 
     // Cached statements belong to the old connection; they must go before it does, and no name
-    // list or UUID read from it may answer for the new one.
+    // list, UUID or full-text field list read from it may answer for the new one.
     {
         const juce::ScopedLock cacheLock (statementCacheLock);
         statementCache.clear();
@@ -31,6 +31,7 @@ void QLSQLiteController::replaceDatabase (SharedDatabase newDatabase)
 
     clearNameCaches();
     databaseUUID.clear();   // read again from the library now in place
+    fullTextColumns.clear();
     database = std::move (newDatabase);
 }
 
@@ -142,6 +143,7 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
         database->execute ("PRAGMA cache_size=-65536");
         getFacetTableNames();
         registerMultiTagsModule (database->getHandle(), nullptr);
+        refreshFullTextColumns();
 
         if (auto version = database->prepare ("select `version` from `" + tablePrefix + "schema`"))
         {

@@ -138,6 +138,8 @@ TEST_F (LibraryFiles, ReplacingTheConnectionDropsCachedStatementsAndNames)
 
     EXPECT_FALSE (controller->getColumnNames()->contains ("Category"));
     EXPECT_TRUE (controller->getFacetTableNames()->isEmpty());
+    EXPECT_EQ (controller->fullTextColumns, juce::StringArray ("Filename", "Pathname", "Volume"));
+    EXPECT_EQ (scalar ("select count(*) from sqlite_master where name='fulltext'"), "1");
     EXPECT_EQ (controller->getMetadataForRecID (first, true, true), nullptr);
 
     const int second = add ("/Lib/two.wav");
