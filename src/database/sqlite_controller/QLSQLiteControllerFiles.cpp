@@ -81,6 +81,7 @@ juce::Result QLSQLiteController::createDatabase (const juce::String& name, const
             throw std::runtime_error (error.toStdString());
 
         database->execute ("PRAGMA synchronous=OFF");
+        registerMultiTagsModule (database->getHandle(), nullptr);
 
         if (auto probe = database->prepare ("SELECT name FROM sqlite_master WHERE type='table' and name like '" + tablePrefix + "%' ORDER BY name"))
         {
