@@ -136,6 +136,11 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
         if (database->open (file.getFullPathName(), false).isNotEmpty())
             throw std::runtime_error ("open");
 
+        // SQLite opens any file lazily; one that holds no database shows only at the first read,
+        // and must fail here rather than look like an empty library.
+        if (database->execute ("SELECT count(*) FROM sqlite_master") != 0)
+            throw std::runtime_error ("not a database");
+
         database->execute ("PRAGMA temp_store=2;");
         database->execute ("PRAGMA synchronous=OFF");
 

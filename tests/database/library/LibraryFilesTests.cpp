@@ -184,3 +184,24 @@ TEST_F (LibraryFiles, WithoutAConnectionWritesFailAndReadsAreEmpty)
     controller->buildTreeTable ("Category", "");
     controller->exportTagsToMultiTags (support.get().getFullPathName(), "Effects");
 }
+
+TEST_F (LibraryFiles, FilesThatCannotHoldALibraryFailClearly)
+{
+    qltest::LogCapture log;
+
+    // A file where the Databases folder should be.
+    support.child ("Databases").replaceWithText ("not a folder");
+    EXPECT_EQ (controller->createDatabase ("Effects", "min", false).getErrorMessage(), "unable to create database");
+    EXPECT_EQ (controller->getDatabase(), nullptr);
+    support.child ("Databases").deleteFile();
+
+    // A library file that holds no database: refused, and left as it was.
+    support.child ("Databases").createDirectory();
+    libraryFile ("Broken").replaceWithText ("this is no database, just text that is long enough to look like one");
+    const auto before = libraryFile ("Broken").loadFileAsString();
+
+    EXPECT_EQ (controller->selectDatabase ("Broken").getErrorMessage(), "error");
+    EXPECT_EQ (controller->getDatabase(), nullptr);
+    EXPECT_EQ (controller->createDatabase ("Broken", "min", false).getErrorMessage(), "error");
+    EXPECT_EQ (libraryFile ("Broken").loadFileAsString(), before);
+}
