@@ -499,6 +499,9 @@ void QLSQLiteController::refreshFullTextColumns()
 
 juce::StringArray& QLSQLiteController::getFullTextFields()
 {
+    if (fullTextColumns.isEmpty())
+        refreshFullTextColumns();
+
     return fullTextColumns;
 }
 
