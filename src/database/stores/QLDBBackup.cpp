@@ -1,5 +1,6 @@
 #include "database/stores/QLDBBackup.h"
 
+#include "database/controller/DatabaseProvider.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/stores/StoreSchema.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -66,10 +67,20 @@ QLDBBackup::QLDBBackup (const juce::File& file)
 
 QLDBBackup::~QLDBBackup()
 {
+    if (! abandoned)
+        finish();
+
     close();
 
     if (! finished)
         temporaryFile.deleteFile();
+}
+
+void QLDBBackup::abandon()
+{
+    abandoned = true;
+    close();
+    temporaryFile.deleteFile();
 }
 
 void QLDBBackup::close()
@@ -85,6 +96,8 @@ bool QLDBBackup::finish()
 {
     if (finished)
         return true;
+    if (abandoned)
+        return false;
 
     const bool written = database != nullptr;
     close();
@@ -244,4 +257,46 @@ juce::int64 QLDBBackup::storeArtwork (const juce::String& hash, boost::shared_pt
         jassertfalse;
         return 0;
     }
+}
+
+int QLDBBackup::backupRecords (DatabaseProvider& library, const std::vector<int>& recIDs, const juce::File& backupFile,
+                               const std::function<void (double)>& progress, const std::function<bool()>& shouldStop)
+{
+    constexpr size_t recordsPerTransaction = 4000;
+
+    QLDBBackup backup (backupFile);
+    const auto uuid = library.getDatabaseUUID();
+    int written = 0;
+
+    backup.beginTransaction();
+
+    for (size_t index = 0; index < recIDs.size(); ++index)
+    {
+        const int recID = recIDs[index];
+
+        if (recID > 0)
+        {
+            if (index % recordsPerTransaction == 0)
+            {
+                backup.endTransaction();
+                backup.beginTransaction();
+            }
+
+            if (auto metadata = library.getMetadataForRecID (recID, true, false))
+            {
+                backup.backupRecord (recID, uuid, metadata);
+                ++written;
+            }
+        }
+
+        if (progress)
+            progress ((double) index / (double) recIDs.size());
+
+        if (shouldStop && shouldStop())
+            break;
+    }
+
+    backup.endTransaction();
+    backup.finish();
+    return written;
 }

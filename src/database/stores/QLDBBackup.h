@@ -4,6 +4,10 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <functional>
+#include <vector>
+
+class DatabaseProvider;
 class QLCFDictionary;
 class QLSQLite;
 class SQLiteStatement;
@@ -14,8 +18,8 @@ class SQLiteStatement;
     once in `artwork`.
 
     One writer serves one run. The file is built under a temporary name beside the backup and
-    replaces the previous backup only when finish() is called, so a run that fails or is
-    abandoned leaves the old backup as it was. Records may be written from any one thread;
+    replaces the previous backup only when the run ends (finish(), or destruction), so a run
+    that dies half-way, or is abandoned, leaves the old backup as it was. Records may be written from any one thread;
     backupRecord serialises its bindings under the writer's own lock. */
 class QLDBBackup
 {
@@ -38,14 +42,25 @@ public:
     juce::int64 storeArtwork (const juce::String& hash, boost::shared_ptr<juce::MemoryBlock> picture);
 
     /** Closes the file and moves it over the backup file. False (the temporary file is removed and
-        the previous backup kept) when the file could not be written or moved. */
+        the previous backup kept) when the file could not be written or moved. Destruction does
+        the same for a run that did not call it. */
     bool finish();
+    /** Drops what this run wrote; the previous backup stays. */
+    void abandon();
 
     /** Format 4: the record's XML property-list bytes. Format 3: none. Any other: the "MAGIC"
         document as UTF-8 with one terminating zero byte; null for an empty document. */
     static std::unique_ptr<juce::MemoryBlock> serializeMetadata (const QLCFDictionary* metadata, int format);
 
     const juce::File& getTemporaryFile() const noexcept  { return temporaryFile; }
+
+    /** One whole run as the backup command makes it: the records' metadata (with artwork) read
+        from the library, in transactions of 4000, ids below 1 skipped. progress gets index /
+        count; shouldStop, asked after every record, ends the run early and keeps what was
+        written. The number of records written. */
+    static int backupRecords (DatabaseProvider& library, const std::vector<int>& recIDs, const juce::File& backupFile,
+                              const std::function<void (double)>& progress = {},
+                              const std::function<bool()>& shouldStop = {});
 
 private:
     void close();
@@ -54,7 +69,7 @@ private:
     boost::shared_ptr<QLSQLite> database;
     boost::shared_ptr<SQLiteStatement> insertAsset, findArtwork, insertArtwork;
     juce::CriticalSection writeLock;
-    bool finished = false;
+    bool finished = false, abandoned = false;
 
     JUCE_DECLARE_NON_COPYABLE (QLDBBackup)
 };

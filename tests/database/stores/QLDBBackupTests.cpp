@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "../edits/FakeProvider.h"
 
 #include "database/stores/QLDBBackup.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -191,24 +192,35 @@ TEST (QLDBBackup, SecondRunReplacesTheFirst)
     EXPECT_EQ (reader.number ("select count(*) from `schema`"), 1);
 }
 
-TEST (QLDBBackup, RunThatNeverFinishesLeavesThePreviousBackup)
+TEST (QLDBBackup, PreviousBackupStaysIntactUntilTheRunEnds)
 {
     TempFolder folder;
     const auto file = folder.child ("qlbackup.sqlite");
     runBackup (file, { record ("a.wav"), record ("b.wav") });
 
+    for (const bool abandon : { true, false })
     {
-        QLDBBackup abandoned (file);
-        abandoned.beginTransaction();
-        abandoned.backupRecord (1, "uuid", record ("new.wav"));
-        abandoned.endTransaction();
-        EXPECT_TRUE (abandoned.getTemporaryFile().existsAsFile());
-    }
+        SCOPED_TRACE (abandon ? "abandoned" : "destroyed");
+        {
+            QLDBBackup run (file);
+            run.beginTransaction();
+            run.backupRecord (1, "uuid", record ("new.wav"));
+            run.endTransaction();
+            EXPECT_TRUE (run.getTemporaryFile().existsAsFile());
 
-    EXPECT_FALSE (folder.child ("qlbackup.sqlite.partial").exists());
-    StoreReader reader (file);
-    EXPECT_EQ (reader.number ("select count(*) from assets"), 2);
-    EXPECT_EQ (reader.scalar ("select filename from assets where orig_rec_id=1"), "a.wav");
+            // While a run is under way (or when it dies) the old backup is what the file holds.
+            StoreReader old (file);
+            EXPECT_EQ (old.number ("select count(*) from assets"), 2);
+            old.db.reset();
+
+            if (abandon)
+                run.abandon();
+        }
+
+        EXPECT_FALSE (folder.child ("qlbackup.sqlite.partial").exists());
+        StoreReader reader (file);
+        EXPECT_EQ (reader.scalar ("select group_concat(filename) from assets"), abandon ? "a.wav,b.wav" : "new.wav");
+    }
 }
 
 TEST (QLDBBackup, UnwritableFolderFailsWithoutTouchingAnything)
@@ -220,4 +232,32 @@ TEST (QLDBBackup, UnwritableFolderFailsWithoutTouchingAnything)
     backup.backupRecord (1, "uuid", record ("a.wav"));
     EXPECT_EQ (backup.storeArtwork ("hash", boost::make_shared<juce::MemoryBlock> (pictureBytes ("x"))), 0);
     EXPECT_FALSE (backup.finish());
+}
+
+TEST (QLDBBackup, WholeRunReadsEachRecordFromTheLibraryAndStopsWhenAsked)
+{
+    TempFolder folder;
+    const auto file = folder.child ("qlbackup.sqlite");
+    FakeProvider library;
+    std::vector<int> ids { 0, -3 };
+    for (int id = 1; id <= 10; ++id)
+    {
+        library.add (id)->setString ("f" + juce::String (id) + ".wav", "Filename");
+        ids.push_back (id);
+    }
+
+    std::vector<double> progress;
+    EXPECT_EQ (QLDBBackup::backupRecords (library, ids, file, [&] (double p) { progress.push_back (p); }), 10);
+
+    StoreReader reader (file);
+    EXPECT_EQ (reader.number ("select count(*) from assets"), 10);
+    EXPECT_EQ (reader.scalar ("select dbuuid from assets limit 1"), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ (progress.size(), ids.size());
+    EXPECT_DOUBLE_EQ (progress.front(), 0.0);
+    reader.db.reset();
+
+    int asked = 0;
+    EXPECT_EQ (QLDBBackup::backupRecords (library, { 1, 2, 3, 4 }, file, {}, [&] { return ++asked == 2; }), 2);
+    StoreReader stopped (file);
+    EXPECT_EQ (stopped.scalar ("select group_concat(orig_rec_id) from assets"), "1,2");
 }

@@ -1,5 +1,7 @@
 #include "StoreTestSupport.h"
 
+#include "app/services/QLApplication.h"
+#include "database/stores/QLDatabaseOptions.h"
 #include "database/stores/QLDatabaseSnapshot.h"
 
 using namespace qltest;
@@ -168,4 +170,24 @@ TEST (QLDatabaseSnapshot, UnopenableStoreStoresAndFindsNothing)
     juce::String text ("x");
     EXPECT_EQ (store.loadSnapshot ("uuid-a", text), nullptr);
     EXPECT_EQ (text, "");
+}
+
+TEST (QLDatabaseSnapshot, SingletonStoresLiveInTheSupportFolder)
+{
+    TempFolder folder;
+    QLApplication::setSupportFolderOverride (folder.get());
+    {
+        auto app = QLApplication::getInstance();
+
+        QLDatabaseSnapshot::getInstance()->saveSnapshot ("uuid-a", "", bitsOf ({ 1 }), juce::var());
+        EXPECT_EQ (QLDatabaseSnapshot::getInstance(), QLDatabaseSnapshot::getInstance());
+        QLDatabaseOptions::getInstance()->createTables ("Effects");
+
+        EXPECT_TRUE (folder.child ("dbsnapshots.sqlite").existsAsFile());
+        EXPECT_TRUE (folder.child ("dboptions.sqlite").existsAsFile());
+
+        QLDatabaseSnapshot::deleteInstance();
+        QLDatabaseOptions::deleteInstance();
+    }
+    QLApplication::setSupportFolderOverride ({});
 }

@@ -1,0 +1,152 @@
+// Writes synthetic records (30 text fields, 4 facets, tags) into a fresh library through the
+// record writer, and the same rows through one plain prepared INSERT into an identical library,
+// each inside one transaction as a scan runs them; prints records per second and the ratio.
+//
+//   bench_record_writer [records]      (default 100000)
+
+#include "app/services/QLApplication.h"
+#include "database/sqlite/QLSQLite.h"
+#include "database/sqlite_controller/QLSQLiteController.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "scripting/services/QLLua.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace
+{
+constexpr int textFieldCount = 26;   // plus the four facet fields: 30 text fields
+
+const char* const benchTemplate = R"LUA(
+databaseOptions = { templates = { Bench = {} } }
+function databaseOptions:buildTable (name)
+    for i = 1, 26 do createField ("Field" .. i) end
+    createField ("Library") createField ("Category")
+end
+function databaseOptions:getIndexes (name) return { "Field1", "Field2", "Category" } end
+function databaseOptions:buildNormaledTables (name)
+    createNormaledField ("Library", 64) createNormaledField ("Category", 64)
+    createNormaledField ("Volume", 64) createNormaledField ("Pathname", 255)
+end
+)LUA";
+
+struct Row
+{
+    juce::StringArray names, values;
+};
+
+Row makeRow (int i)
+{
+    Row row;
+    const auto folder = "/Sounds/Lib" + juce::String (i % 10) + "/Folder" + juce::String (i % 1000);
+
+    auto add = [&row] (const juce::String& name, const juce::String& value) { row.names.add (name); row.values.add (value); };
+    add ("FilePath", folder + "/sound" + juce::String (i) + ".wav");
+    add ("Filename", "sound" + juce::String (i) + ".wav");
+    add ("Pathname", folder);
+    add ("Library", "Library " + juce::String (i % 10));
+    add ("Category", "Category " + juce::String (i % 50));
+    add ("Volume", "Volume " + juce::String (i % 100));
+
+    for (int f = 1; f <= textFieldCount; ++f)
+        add ("Field" + juce::String (f), "value " + juce::String (f) + " of record " + juce::String (i));
+
+    add ("_TagsMood", "dark | calm | tag" + juce::String (i % 20));
+    return row;
+}
+
+double seconds (juce::int64 ticks)
+{
+    return juce::Time::highResolutionTicksToSeconds (ticks);
+}
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 100000;
+
+    const auto support = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlbench", "");
+    support.createDirectory();
+    QLApplication::setSupportFolderOverride (support);
+    auto app = QLApplication::getInstance();
+
+    if (QLLua::getInstance()->runString (benchTemplate) != 0)
+        return 1;
+
+    QLSQLiteController writer, plain;
+
+    if (writer.createDatabase ("Writer", "Bench", false).failed() || plain.createDatabase ("Plain", "Bench", false).failed())
+        return 1;
+
+    // Through the record writer, as a scan does: records built and added in one transaction.
+    auto start = juce::Time::getHighResolutionTicks();
+    writer.getDatabase()->beginTransaction();
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto row = makeRow (i);
+        auto record = boost::make_shared<QLCFDictionary>();
+
+        for (int c = 0; c < row.names.size(); ++c)
+            record->setString (row.values[c], row.names[c]);
+
+        if (writer.addRecord (record, true, 0, false) < 1)
+        {
+            std::printf ("write %d failed\n", i);
+            return 1;
+        }
+    }
+
+    writer.getDatabase()->endTransaction();
+    const double writerSeconds = seconds (juce::Time::getHighResolutionTicks() - start);
+
+    // The same rows (their text columns and the path hash) through one prepared INSERT.
+    auto firstRow = makeRow (0);
+    firstRow.names.removeString ("_TagsMood");
+    juce::StringArray columns, placeholders;
+
+    for (auto& name : firstRow.names)
+    {
+        columns.add ("`" + name + "`");
+        placeholders.add ("?");
+    }
+
+    auto* db = plain.getDatabase()->getHandle();
+    sqlite3_stmt* insert = nullptr;
+    const auto sql = "INSERT into `Vorlanmetadata` (" + columns.joinIntoString (",") + ") VALUES (" + placeholders.joinIntoString (",") + ")";
+
+    if (sqlite3_prepare_v2 (db, sql.toRawUTF8(), -1, &insert, nullptr) != SQLITE_OK)
+        return 1;
+
+    start = juce::Time::getHighResolutionTicks();
+    sqlite3_exec (db, "BEGIN;", nullptr, nullptr, nullptr);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto row = makeRow (i);
+
+        for (int c = 0, bound = 0; c < row.names.size(); ++c)
+            if (row.names[c] != "_TagsMood")
+                sqlite3_bind_text (insert, ++bound, row.values[c].toRawUTF8(), -1, SQLITE_TRANSIENT);
+
+        sqlite3_step (insert);
+        sqlite3_reset (insert);
+    }
+
+    sqlite3_exec (db, "END;", nullptr, nullptr, nullptr);
+    sqlite3_finalize (insert);
+    const double plainSeconds = seconds (juce::Time::getHighResolutionTicks() - start);
+
+    std::printf ("records:              %d\n", count);
+    std::printf ("record writer:        %.0f records/s (%.2f s)\n", count / writerSeconds, writerSeconds);
+    std::printf ("plain prepared INSERT: %.0f records/s (%.2f s)\n", count / plainSeconds, plainSeconds);
+    std::printf ("ratio writer/plain:   %.2fx\n", writerSeconds / plainSeconds);
+
+    writer.createDatabase ("RAM", "min", true);
+    plain.createDatabase ("RAM", "min", true);
+    app = nullptr;
+    support.deleteRecursively();
+    return 0;
+}

@@ -1,0 +1,343 @@
+#pragma once
+
+#include "database/controller/QLDatabaseController.h"
+#include "database/sqlite/SQLiteValues.h"
+#include "mysql/services/QLDBBinLogger.h"
+
+#include "QLJuce.h"
+
+#include <boost/any.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/smart_ptr/shared_ptr.hpp>
+
+#include <functional>
+#include <map>
+#include <vector>
+#include <memory>
+
+class QLSQLite;
+class SQLiteStatement;
+class QLSpotItems;
+struct lua_State;
+
+/** The database controller over one library file, <support folder>/Databases/<name>.sqlite.
+
+    Every library table carries tablePrefix ("Vorlan") before its word: the records live in
+    Vorlanmetadata, facet values in Vorlanrdb_<field> with the link column _<field>Link. The
+    application controller owns one controller per open library and two in-memory ones.
+
+    Operations hold controllerLock for their whole run (it is re-entrant), and every SQLite call
+    also takes the process-wide SQLite lock. Field names that reach SQL are first looked up in the
+    column or facet lists and quoted; an unknown name gives the operation's empty value. Whenever
+    the connection is replaced, the prepared-statement cache and the name caches go with it. */
+class QLSQLiteController : public QLDBBinLogger,
+                           public QLDatabaseController,
+                           public juce::ValueTree::Listener
+{
+public:
+    using ValueMap = std::map<juce::String, boost::any>;
+    using Record = QLDatabaseController::Record;
+
+    QLSQLiteController();
+    ~QLSQLiteController() override;
+
+    /** Stores one record: a new row for recordId below 1, else an update of that row; keeps the
+        dates, UMID, tags, facet links and artwork link. The record id written, or -1. */
+    virtual int writeRecord (Record record, bool dirty, int recordId, const juce::String& umid);
+
+    //==============================================================================================
+    // Files and identity
+
+    juce::Result selectDatabase (const juce::String& name) override;
+    juce::Result createDatabase (const juce::String& name, const juce::String& templateName, bool inMemory) override;
+    juce::Result openDatabaseFile (const juce::File& file);
+    juce::String getDatabaseUUID() override;
+    void writeIdentity (const juce::String& identity) override;
+    juce::String readIdentity() override;
+
+    /** The Databases folder of the support folder. */
+    static juce::File getDatabasesFolder();
+    /** False for names that would leave the Databases folder or name no file. */
+    static bool isValidLibraryName (const juce::String& name);
+
+    //==============================================================================================
+    // Schema
+
+    /** Lays down the tables of a new library with the named template's columns and facets. */
+    void createSchema (const juce::String& templateName);
+    /** Vorlanrdb_<field>, the link column _<field>Link and their two indexes. */
+    void addFacetTable (const juce::String& field);
+
+    //==============================================================================================
+    // Name lists and derived tables
+
+    SharedStrings getColumnNames() override;
+    SharedStrings getTextColumnNames() override;
+    SharedStrings getFacetTableNames() override;
+    SharedStrings getTableNames();
+    SharedStrings getMBTableNames() override;
+    SharedStrings getTempTableNames();
+    bool hasMarkerListColumn() override;
+    bool hasTrackColourColumn() override;
+    void buildTreeTable (const juce::String& field, const juce::String& separator) override;
+    void dropTreeTables() override;
+    FolderListing getFilesInFolder (const juce::String& folderPath) override;
+    void exportTagsToMultiTags (const juce::String& folderPath, const juce::String& name);
+
+    /** The column as the library spells it, or empty when the library has no such column. */
+    juce::String findColumn (const juce::String& field);
+    /** The facet field as the library spells it, or empty when it has no facet table. */
+    juce::String findFacet (const juce::String& field);
+
+    //==============================================================================================
+    // Records
+
+    int addRecord (Record record, bool checkExisting, int mode, bool dirty) override;
+    int updateRecord (int recID, Record changes) override;
+    void changeFilePath (int recID, const juce::String& newPath) override;
+    Record getMetadataForRecID (int recID, bool skipEmpty, bool withoutArtwork) override;
+    Record getMetadataForUMID (const juce::String& umid) override;
+    int findRecIDByFilePath (const juce::String& path) override;
+    juce::String filePathForRecID (int recID) override;
+    juce::String getPathnameForRecID (int recID) override;
+    SharedStrings getFilePathsForFacetValue (const juce::String& folder) override;
+    Record getRecordFields (int recID, const juce::StringArray& fields) override;
+    void setSavepoint (const juce::String& name) override;
+    void releaseSavepoint (const juce::String& name) override;
+    void setDirtyFlag (int recID, bool dirty) override;
+
+    juce::int64 insertRow (const ValueMap& values);
+    int updateRow (int recordId, const ValueMap& values);
+    int recIDForUMID (const juce::String& umid);
+    Record readRecordFields (int recordId, const juce::StringArray& fields);
+    juce::String readFieldText (int recordId, const juce::String& field);
+    int getRecordCount();
+
+    /** The statement text insertRow prepares for these columns. */
+    juce::String buildInsertStatement (const juce::StringArray& columns) const;
+    /** The statement text updateRow prepares for these columns. */
+    juce::String buildUpdateStatement (const juce::StringArray& columns, int recordId) const;
+
+    //==============================================================================================
+    // Artwork links (the writer's part of the artwork store)
+
+    int addArtwork (Record recordWithPicture) override;
+    void setArtworkLink (int artworkID, int recID) override;
+    int getPictureLink (int recordId);
+
+    //==============================================================================================
+    // Full-text index and distinct values, as far as the schema and the tree tables need them
+
+    void createSearchIndex (const juce::StringArray& fields) override;
+    void rebuildSearchIndex (const juce::StringArray& fields) override;
+    void refreshFullTextColumns() override;
+    juce::StringArray getFullTextColumns();
+    juce::StringArray& getFullTextFields();
+    SharedStrings getDistinctValues (const juce::String& field, const juce::String& whereField,
+                                     const juce::String& whereValue) override;
+
+    //==============================================================================================
+    // Added columns and the spot library
+
+    void addLocalisedCategoryColumns() override;
+    juce::Result buildIXMLFields();
+    void addSpotColumns();
+    void setSpotItem (int recordId, const juce::var& item);
+    void clearSpotItems();
+    juce::var getSpotItem (int recordId);
+    Record getSpotItemMetadata (int recordId);
+
+    //==============================================================================================
+    // Result selections and facet-value queries
+
+    int selectRecIDsJoined (const juce::String& condition, bool flag) override;
+    int runResultQuery (const juce::String& sql, bool flag) override;
+    SharedBits selectRecIDSet (const juce::String& sql) override;
+    SharedBits selectRecIDsWhere (const juce::String& field, const juce::String& value, bool flagA, bool flagB) override;
+    int whereAll() override;
+    int whereAllByReleaseDate() override;
+    int selectDateRange (const juce::String& field, juce::Time from, juce::Time to) override;
+    int whereDirty() override;
+    int whereEnteredSince (int timeValue) override;
+    SharedStrings getFacetValuesForResults (const juce::String& field) override;
+    int whereNewest (int count) override;
+    juce::String whereAllRecIDs() override;
+    int selectAllRecIDs() override;
+    juce::String buildContainsClause (const juce::String& field, const juce::String& value) override;
+    juce::Image getArtworkImageForRecID (int recID) override;
+    void executeStatement (const juce::String& sql) override;
+    juce::StringArray getFacetsWithValues() override;
+    void clearArtworkGroupCache() override;
+    juce::var getFieldsForRecID (int recID, const juce::String& field) override;
+
+    /** "select <metadata>.RecID from <metadata> " and the condition, with "where " unless it is
+        a join. */
+    juce::String selectRecIDsStatement (const juce::String& condition) const;
+    /** Values of the statement's column 0, an empty one as "n/a"; null when it fails. */
+    SharedStrings readValueList (const juce::String& sql, const std::vector<boost::any>& binds);
+    /** The qualified, quoted `<prefix>rdb_F`.`F` of a facet field F as stored. */
+    juce::String facetValueColumn (const juce::String& facet) const;
+    /** The metadata column as the library spells it (the row id included); empty when unknown. */
+    juce::String metadataColumn (const juce::String& field);
+    /** The name of the temporary record-id table that narrowed selections join. */
+    juce::String getTempRecIDTableName() const;
+    /** The search request as SQL selecting record ids, with its text binds; false when it gives none. */
+    bool buildSearchSQL (const juce::var& request, juce::String& sql, juce::StringArray& binds);
+
+    //==============================================================================================
+    // Browse summaries, launch pads and the multi-tag export (QLLibrarySummaries over this library)
+
+    SharedDatabase buildBrowseTable (bool wholeLibrary, const juce::StringArray& facetFields) override;
+    SharedDatabase buildLaunchPadByVolume() override;
+    SharedDatabase buildLaunchPadByLibrary() override;
+    SharedDatabase buildLaunchPadByManufacturer() override;
+    void buildMultiTagDatabase (const juce::String& folder, const juce::String& name, ProgressCallback progress) override;
+
+    //==============================================================================================
+    // Artwork store: pictures, hashes, usage and groups
+
+    void linkArtworkByHash (const juce::String& hash, int recID) override;
+    void replaceArtwork (int artworkID, SharedBlock picture) override;
+    void replaceArtworkByHash (const juce::String& hash, SharedBlock picture) override;
+    SharedBlock getArtworkForHash (const juce::String& hash) override;
+    SharedBlock getArtworkForRecID (int recID) override;
+    juce::String hashForRecID (int recID) override;
+    SharedStrings getAllArtworkHashes() override;
+    SharedStrings getArtworkHashesForRecIDs (const juce::var& request) override;
+    int getArtworkCount() override;
+    void whereArtworkHash (const juce::String& hash) override;
+    void whereArtworkHashes (const juce::StringArray& hashes) override;
+    std::map<juce::String, SharedBlock> getArtworkUsage() override;
+    std::map<juce::String, Record> getArtworkGroups (const juce::StringArray& fields) override;
+    void removeOrphanArtwork();
+
+    /** The artwork id stored under the hash, 0 when none. */
+    int artworkIDForHash (const juce::String& hash);
+
+    std::map<juce::String, Record> artworkGroupCache;
+
+    //==============================================================================================
+    // Playlists and their tree
+
+    SharedStrings getPlaylistNames() override;
+    juce::ValueTree getPlaylistTree() override;
+    int findPlaylist (const juce::String& name) override;
+    void addFileToPlaylist (const juce::String& path, const juce::String& playlistName) override;
+    void addRecordToPlaylist (int recID, int playlistID) override;
+    void addRecordToPlaylistByName (int recID, const juce::String& playlistName) override;
+    void savePlaylist (const juce::BigInteger& recIDs, int playlistID) override;
+    void removeRecordFromPlaylist (int recID, int playlistID) override;
+    void removeRecordFromPlaylistByName (int recID, const juce::String& playlistName) override;
+    SharedIds getPlaylistRecIDs (const juce::String& playlistName) override;
+    void showPlaylist (const juce::String& playlistName) override;
+    void deletePlaylist (int playlistID) override;
+    void deletePlaylistByName (const juce::String& playlistName) override;
+    void renamePlaylist (const juce::String& oldName, const juce::String& newName) override;
+
+    /** The id of a new playlist of that name (not made unique), 0 on failure. */
+    int createPlaylist (const juce::String& name);
+    /** The name, or the first of name_1, name_2, ... that no playlist has (ignoring case). */
+    juce::String makeUniquePlaylistName (const juce::String& name);
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
+    void valueTreeParentChanged (juce::ValueTree&) override {}
+
+    juce::ValueTree playlistTree;
+
+    //==============================================================================================
+    // Record reads, export lines, deletion and counters
+
+    juce::StringArray getCachedFacetNames() override;
+    juce::String getFieldForRecID (int recID, const juce::String& field) override;
+    boost::shared_ptr<QLCFArray> getFieldForRecIDs (const juce::BigInteger& recIDs, const juce::StringArray& fields) override;
+    void deleteRecord (int recID) override;
+    int beginTransaction() override;
+    void endTransaction() override;
+    double getLastTouchedDate() override;
+    int getTotalRecordCount() override;
+    juce::String getExportLine (int resultIndex, const juce::StringArray& fields, bool withRecID, bool commaMode) override;
+    int findRecIDByFieldValue (const juce::String& value, const juce::String& field) override;
+    void incrementPopularity (int recID) override;
+    juce::String buildColumnFilter (const juce::String& field, const juce::String& value, bool flagA, bool flagB) override;
+    juce::ValueTree getFieldDescriptions() override;
+    juce::String escapeString (const juce::String& text) override;
+    juce::String quoteIdentifier (const juce::String& name) override;
+
+    juce::String exportLineForRecID (int recID, const juce::StringArray& fields, bool withRecID, bool commaMode);
+
+    //==============================================================================================
+    // Field-value suggestions and value lists
+
+    Record suggestFacetValues (const juce::String& typedText) override;
+    juce::ValueTree getSuggestions (const juce::String& typedText) override;
+    SharedStrings getFacetValuesForSearch (const juce::String& field, const juce::var& request) override;
+
+    /** The words of a typed text: split at blanks, double-quoted stretches kept whole. */
+    static juce::StringArray suggestionWords (const juce::String& typedText);
+    /** Installs the Unicode like() on the current connection once; suggestions rely on it. */
+    void ensureUnicodeLike();
+
+    void* unicodeLikeConnection = nullptr;
+
+    //==============================================================================================
+
+    /** The prepared statement for the exact text, shared by every caller; empty without a
+        connection or when the text does not prepare. */
+    boost::shared_ptr<SQLiteStatement> getCachedStatement (const juce::String& sql);
+
+    SharedDatabase getDatabase() const  { return database; }
+
+    /** The text with every "#" replaced by tablePrefix. */
+    juce::String withPrefix (const juce::String& sqlTemplate) const;
+    /** The name in backticks, with any backtick inside it doubled. */
+    static juce::String quoteName (const juce::String& name);
+
+    juce::String tablePrefix;
+    juce::CriticalSection controllerLock;
+    SharedDatabase database;
+    juce::String databaseUUID;
+    SharedStrings columnNamesCache, facetTableNamesCache, textColumnNamesCache, tableNamesCache;
+    juce::HashMap<juce::String, int> fieldTypes { 101 };
+    juce::StringArray rdbFields;
+    juce::HashMap<juce::String, boost::shared_ptr<SQLiteStatement>> statementCache { 101 };
+    juce::CriticalSection statementCacheLock;
+    std::unique_ptr<QLSpotItems> spotItems;
+
+private:
+    /** Puts a new connection (or none) in place of the old one, and drops everything that was
+        prepared or read from the old one. */
+    void replaceDatabase (SharedDatabase newDatabase);
+    void clearNameCaches();
+
+    // The name caches are read without controllerLock while a writer on another thread may
+    // replace them, so the pointers themselves are loaded and stored atomically.
+    static SharedStrings loadCache (const SharedStrings& cache)        { return boost::atomic_load (&cache); }
+    static void storeCache (SharedStrings& cache, SharedStrings value) { boost::atomic_store (&cache, std::move (value)); }
+    SharedStrings readNameList (const juce::String& sql, const juce::String& stripUpTo);
+    void fillColumnCaches();
+    /** The cached list, or the one fill() puts in the cache under controllerLock. */
+    SharedStrings cachedNames (SharedStrings& cache, const std::function<void()>& fill);
+    /** The map's keys that are columns, as the library spells them, with their values. */
+    bool selectKnownColumns (const ValueMap& values, juce::StringArray& columns, std::vector<const boost::any*>& bound);
+
+    /** Calls databaseOptions:<method>(name) with the name pushed as a Lua string; leaves the
+        method's results on the stack. 0 on success, 1 after a logged error. */
+    int callTemplateMethod (lua_State* L, const char* method, const juce::String& name, int results);
+    juce::String resolveTemplateName (lua_State* L, const juce::String& name);
+
+    void writeTags (const QLCFDictionary& record, int recordId, const juce::StringArray& tableNames);
+    void addFacetLinks (const QLCFDictionary& record, ValueMap& values);
+    void convertValue (const QLCFDictionary& record, const juce::String& column, ValueMap& values);
+    bool runCached (const juce::String& sql, const std::map<int, boost::any>& binds);
+
+    /** The first row of a statement made for this one query; empty when it fails or has none. */
+    SQLiteRow firstRow (const juce::String& sql, const std::map<int, boost::any>& binds = {});
+    /** One column of every row, as text; empty when the statement fails. */
+    juce::StringArray columnTexts (const juce::String& sql, const std::map<int, boost::any>& binds = {}, int column = 0);
+    SQLiteRow queryCached (const juce::String& sql, const std::map<int, boost::any>& binds);
+
+    JUCE_DECLARE_NON_COPYABLE (QLSQLiteController)
+};

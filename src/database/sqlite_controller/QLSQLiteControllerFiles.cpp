@@ -1,0 +1,371 @@
+#include "database/sqlite_controller/QLSQLiteController.h"
+
+#include "app/services/QLApplication.h"
+#include "database/sqlite/QLSQLite.h"
+#include "spotting/services/QLSpotItems.h"
+#include "tags/services/MultiTagsModule.h"
+
+QLSQLiteController::QLSQLiteController()
+    : tablePrefix ("Vorlan")
+{
+    libraryWeightingValue.referTo (QLApplication::getInstance()->v5Prefs.getPropertyAsValue ("useLibraryWeighting", nullptr));
+}
+
+QLSQLiteController::~QLSQLiteController()
+{
+    spotItems.reset();
+    replaceDatabase ({});
+    fieldTypes.clear();
+}
+
+void QLSQLiteController::replaceDatabase (SharedDatabase newDatabase)
+{
+    const juce::ScopedLock sl (controllerLock);
+
+    // Cached statements belong to the old connection; they must go before it does, and no name
+    // list, UUID or full-text field list read from it may answer for the new one.
+    {
+        const juce::ScopedLock cacheLock (statementCacheLock);
+        statementCache.clear();
+    }
+
+    clearNameCaches();
+    databaseUUID.clear();   // read again from the library now in place
+    fullTextColumns.clear();
+    database = std::move (newDatabase);
+}
+
+void QLSQLiteController::clearNameCaches()
+{
+    storeCache (columnNamesCache, {});
+    storeCache (facetTableNamesCache, {});
+    storeCache (textColumnNamesCache, {});
+    storeCache (tableNamesCache, {});
+}
+
+juce::File QLSQLiteController::getDatabasesFolder()
+{
+    return QLApplication::getInstance()->getSupportFolder().getChildFile ("Databases");
+}
+
+bool QLSQLiteController::isValidLibraryName (const juce::String& name)
+{
+    return name.trim().isNotEmpty() && ! name.containsAnyOf ("/\\:") && ! name.contains ("..");
+}
+
+juce::Result QLSQLiteController::createDatabase (const juce::String& name, const juce::String& templateName, bool inMemory)
+{
+    juce::Logger::writeToLog ("Creating Database:" + name);
+
+    const juce::ScopedLock sl (controllerLock);
+
+    if (! inMemory && ! isValidLibraryName (name))
+        return juce::Result::fail ("invalid library name");
+
+    juce::File file;
+
+    try
+    {
+        auto folder = getDatabasesFolder();
+
+        if (! inMemory)
+        {
+            folder.createDirectory();
+            file = folder.getChildFile (name + ".sqlite");
+        }
+
+        replaceDatabase (boost::make_shared<QLSQLite>());
+        const auto error = inMemory ? database->openInMemory() : database->open (file.getFullPathName(), false);
+
+        if (error.isNotEmpty())
+            throw std::runtime_error (error.toStdString());
+
+        database->execute ("PRAGMA synchronous=OFF");
+        registerMultiTagsModule (database->getHandle(), nullptr);
+
+        if (auto probe = database->prepare ("SELECT name FROM sqlite_master WHERE type='table' and name like '" + tablePrefix + "%' ORDER BY name"))
+        {
+            const bool stepped = probe->execute().isEmpty();
+            const bool isNew = stepped && ! probe->hasRow;
+            probe.reset();
+
+            if (isNew)
+            {
+                createSchema (templateName.isEmpty() ? juce::String ("Music") : templateName);
+                database->execute ("pragma page_size=65536;");
+                database->execute ("VACUUM;");
+
+                if (fullTextColumns.isEmpty())
+                    createSearchIndex ({});
+            }
+        }
+
+        if (! inMemory)
+            return openDatabaseFile (file);
+
+        return juce::Result::ok();
+    }
+    catch (...)
+    {
+        replaceDatabase ({});
+        return juce::Result::fail ("unable to create database");
+    }
+}
+
+juce::Result QLSQLiteController::selectDatabase (const juce::String& name)
+{
+    if (! isValidLibraryName (name))
+        return juce::Result::fail ("invalid library name");
+
+    return openDatabaseFile (getDatabasesFolder().getChildFile (name + ".sqlite"));
+}
+
+juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return juce::Result::fail ("file not found");
+
+    const juce::ScopedLock sl (controllerLock);
+
+    try
+    {
+        replaceDatabase ({});
+        databaseName = file.getFileNameWithoutExtension();
+        replaceDatabase (boost::make_shared<QLSQLite>());
+
+        if (database->open (file.getFullPathName(), false).isNotEmpty())
+            throw std::runtime_error ("open");
+
+        // SQLite opens any file lazily; one that holds no database shows only at the first read,
+        // and must fail here rather than look like an empty library.
+        if (database->execute ("SELECT count(*) FROM sqlite_master") != 0)
+            throw std::runtime_error ("not a database");
+
+        database->execute ("PRAGMA temp_store=2;");
+        database->execute ("PRAGMA synchronous=OFF");
+
+        // SQLite's default page cache holds only about thirty of a library's 64 KiB pages, so a
+        // scan's index lookups would keep re-reading the same pages from the file.
+        database->execute ("PRAGMA cache_size=-65536");
+        getFacetTableNames();
+        registerMultiTagsModule (database->getHandle(), nullptr);
+        refreshFullTextColumns();
+
+        if (auto version = database->prepare ("select `version` from `" + tablePrefix + "schema`"))
+        {
+            if (version->execute().isEmpty())
+            {
+                const bool hasRow = version->hasRow;
+                const auto row = hasRow ? version->fetchRow() : SQLiteRow();
+                version.reset();
+
+                if (! hasRow)
+                {
+                    auto* app = juce::JUCEApplicationBase::getInstance();
+                    const auto appName = app != nullptr ? app->getApplicationName() : juce::String ("QLHQ+");
+                    auto insert = database->prepare ("INSERT into `" + tablePrefix + "schema` (`schema`,`version`) VALUES (?,0)");
+
+                    if (insert != nullptr)
+                    {
+                        insert->bindString (1, appName);
+                        insert->run();
+                    }
+                }
+                else if (sqliteRowGetInt (row, 0) != 0)
+                {
+                    database->execute ("UPDATE `" + tablePrefix + "schema` SET `version` =0");
+                }
+            }
+        }
+
+        return juce::Result::ok();
+    }
+    catch (...)
+    {
+        replaceDatabase ({});
+        return juce::Result::fail ("error");
+    }
+}
+
+juce::String QLSQLiteController::getDatabaseUUID()
+{
+    const juce::ScopedLock sl (controllerLock);
+
+    if (database == nullptr)
+    {
+        jassertfalse;
+        return databaseUUID;
+    }
+
+    if (databaseUUID.isEmpty())
+    {
+        try
+        {
+            const auto table = quoteName (tablePrefix + "uuid");
+            database->execute ("CREATE TABLE IF NOT EXISTS " + table + " (`_UMID` TEXT NOT NULL default '')");
+
+            if (auto select = database->prepare ("select `_UMID` from " + table))
+            {
+                if (select->execute().isEmpty())
+                {
+                    if (select->hasRow)
+                    {
+                        databaseUUID = sqliteRowGetString (select->fetchRow(), 0);
+                    }
+                    else
+                    {
+                        select.reset();
+                        databaseUUID = juce::Uuid().toString();
+                        database->execute ("INSERT into " + table + " (`_UMID`) VALUES(\"" + databaseUUID + "\")");
+                    }
+                }
+            }
+        }
+        catch (...)
+        {
+            jassertfalse;
+        }
+    }
+
+    return databaseUUID;
+}
+
+juce::String QLSQLiteController::readIdentity()
+{
+    const juce::ScopedLock sl (controllerLock);
+
+    if (database == nullptr)
+        return {};
+
+    auto row = firstRow ("SELECT `_UMID` from `identity`");
+    return row.empty() ? juce::String() : sqliteRowGetString (row, 0);
+}
+
+void QLSQLiteController::writeIdentity (const juce::String& identity)
+{
+    const juce::ScopedLock sl (controllerLock);
+
+    if (database == nullptr)
+        return;
+
+    database->execute ("DROP TABLE IF exists `identity`");
+    database->execute ("CREATE TABLE `identity` (`_UMID` TEXT)");
+
+    // Bound, not pasted: the text is the caller's and may hold quotes.
+    if (auto insert = database->prepare ("INSERT into `identity` (`_UMID`) VALUES (?)"))
+    {
+        insert->bindString (1, identity);
+        insert->run();
+    }
+}
+
+juce::String QLSQLiteController::withPrefix (const juce::String& sqlTemplate) const
+{
+    return sqlTemplate.replace ("#", tablePrefix);
+}
+
+juce::String QLSQLiteController::quoteName (const juce::String& name)
+{
+    return "`" + name.replace ("`", "``") + "`";
+}
+
+boost::shared_ptr<SQLiteStatement> QLSQLiteController::getCachedStatement (const juce::String& sql)
+{
+    const juce::ScopedLock sl (statementCacheLock);
+
+    if (database == nullptr)
+        return {};
+
+    if (statementCache.contains (sql))
+        return statementCache[sql];
+
+    auto statement = database->prepare (sql);
+
+    if (statement != nullptr)
+        statementCache.set (sql, statement);
+
+    return statement;
+}
+
+bool QLSQLiteController::runCached (const juce::String& sql, const std::map<int, boost::any>& binds)
+{
+    auto statement = getCachedStatement (sql);
+
+    if (statement == nullptr)
+        return false;
+
+    for (auto& [index, value] : binds)
+        statement->bind (index, value);
+
+    return statement->run();
+}
+
+SQLiteRow QLSQLiteController::queryCached (const juce::String& sql, const std::map<int, boost::any>& binds)
+{
+    auto statement = getCachedStatement (sql);
+
+    if (statement == nullptr)
+        return {};
+
+    for (auto& [index, value] : binds)
+        statement->bind (index, value);
+
+    auto row = statement->executeAndFetchRow();
+
+    // A statement left on a row would keep its read open between writes.
+    statement->reset();
+    return row;
+}
+
+SQLiteRow QLSQLiteController::firstRow (const juce::String& sql, const std::map<int, boost::any>& binds)
+{
+    const juce::ScopedLock sl (controllerLock);
+
+    if (database == nullptr)
+        return {};
+
+    try
+    {
+        if (auto statement = database->prepare (sql))
+        {
+            for (auto& [index, value] : binds)
+                statement->bind (index, value);
+
+            return statement->executeAndFetchRow();
+        }
+    }
+    catch (...)
+    {
+        jassertfalse;
+    }
+
+    return {};
+}
+
+juce::StringArray QLSQLiteController::columnTexts (const juce::String& sql, const std::map<int, boost::any>& binds, int column)
+{
+    const juce::ScopedLock sl (controllerLock);
+    juce::StringArray texts;
+
+    if (database == nullptr)
+        return texts;
+
+    try
+    {
+        if (auto statement = database->prepare (sql))
+        {
+            for (auto& [index, value] : binds)
+                statement->bind (index, value);
+
+            if (statement->execute().isEmpty())
+                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                    texts.add (sqliteRowGetString (row, column));
+        }
+    }
+    catch (...)
+    {
+        jassertfalse;
+    }
+
+    return texts;
+}

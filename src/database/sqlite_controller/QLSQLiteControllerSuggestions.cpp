@@ -1,0 +1,221 @@
+#include "database/sqlite_controller/QLSQLiteController.h"
+
+#include "database/sqlite/QLSQLite.h"
+#include "database/sqlite/QLUnicodeLike.h"
+#include "database/sqlite/SQLiteLock.h"
+#include "database/sqlite_controller/QLControllerQuery.h"
+#include "foundation/values/QLCFArray.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "tags/services/QLLocaleManager.h"
+
+namespace
+{
+constexpr int maxSuggestions = 20;
+
+// n LIKE terms over the column, one bound word each; an empty word matches every value.
+juce::String wordCondition (const juce::String& column, int words)
+{
+    juce::StringArray terms;
+
+    for (int i = 0; i < words; ++i)
+        terms.add (column + " like '%' || ? || '%'");
+
+    return terms.joinIntoString (" AND ") + " limit " + juce::String (maxSuggestions);
+}
+
+std::vector<boost::any> wordBinds (const juce::StringArray& words)
+{
+    std::vector<boost::any> binds;
+
+    for (const auto& word : words)
+        binds.emplace_back (word);
+
+    return binds;
+}
+}
+
+juce::StringArray QLSQLiteController::suggestionWords (const juce::String& typedText)
+{
+    juce::StringArray words;
+    words.addTokens (typedText, " ", "\"");
+    words.trim();
+    return words;
+}
+
+void QLSQLiteController::ensureUnicodeLike()
+{
+    if (database == nullptr || ! database->isOpen())
+        return;
+
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    auto* handle = database->getHandle();
+
+    if (handle != unicodeLikeConnection && registerUnicodeLike (handle) == 0)
+        unicodeLikeConnection = handle;
+}
+
+QLDatabaseController::Record QLSQLiteController::suggestFacetValues (const juce::String& typedText)
+{
+    if (database == nullptr)
+        return {};
+
+    ensureUnicodeLike();
+
+    const auto words = suggestionWords (typedText);
+    const auto facets = getFacetTableNames();
+    auto result = boost::make_shared<QLCFDictionary>();
+    QLCFDictionary found;
+
+    if (! words.isEmpty() && facets != nullptr)
+    {
+        for (const auto& facet : *facets)
+        {
+            const auto column = facetValueColumn (facet);
+            const auto query = QLControllerQuery::run (database.get(),
+                                                       "SELECT " + column + " from " + quoteName (tablePrefix + "rdb_" + facet) + " where "
+                                                           + wordCondition (column, words.size()),
+                                                       wordBinds (words));
+            if (query.rows.empty())
+                continue;
+
+            QLCFArray values;
+
+            for (const auto& row : query.rows)
+                values.appendString (sqliteRowGetString (row, 0));
+
+            found.setArray (values, facet);
+        }
+    }
+
+    if (found.count() == 0)
+        return {};
+
+    result->setDictionary (found, "facets");
+    return result;
+}
+
+juce::ValueTree QLSQLiteController::getSuggestions (const juce::String& typedText)
+{
+    if (database == nullptr)
+        return {};
+
+    ensureUnicodeLike();
+
+    const auto words = suggestionWords (typedText);
+    const auto facets = getFacetTableNames();
+    juce::ValueTree suggestions ("suggestions");
+    juce::ValueTree facetsTree ("facets");
+    juce::ValueTree playlists ("playlists");
+
+    if (! words.isEmpty())
+    {
+        const auto playlistColumn = quoteName (tablePrefix + "playlists") + ".`playlistName`";
+        const auto found = QLControllerQuery::run (database.get(),
+                                                   "SELECT " + quoteName (tablePrefix + "playlists") + ".`recid`," + playlistColumn + " from "
+                                                       + quoteName (tablePrefix + "playlists") + " where " + wordCondition (playlistColumn, words.size()),
+                                                   wordBinds (words));
+
+        for (const auto& row : found.rows)
+        {
+            juce::ValueTree item ("item");
+            item.setProperty ("recid", sqliteRowGetInt (row, 0), nullptr);
+            item.setProperty ("name", sqliteRowGetString (row, 1), nullptr);
+            playlists.appendChild (item, nullptr);
+        }
+
+        if (playlists.getNumChildren() > 0)
+            suggestions.appendChild (playlists, nullptr);
+
+        if (facets != nullptr)
+        {
+            for (const auto& facet : *facets)
+            {
+                const auto column = facetValueColumn (facet);
+                const auto query = QLControllerQuery::run (database.get(),
+                                                           "SELECT " + column + " from " + quoteName (tablePrefix + "rdb_" + facet) + " where "
+                                                               + wordCondition (column, words.size()),
+                                                           wordBinds (words));
+                juce::ValueTree facetTree ("facet");
+                facetTree.setProperty ("field", facet, nullptr);
+
+                for (const auto& row : query.rows)
+                {
+                    juce::ValueTree item ("item");
+                    item.setProperty ("value", sqliteRowGetString (row, 0), nullptr);
+                    facetTree.appendChild (item, nullptr);
+                }
+
+                if (facetTree.getNumChildren() > 0)
+                    facetsTree.appendChild (facetTree, nullptr);
+            }
+        }
+
+        if (facetsTree.getNumChildren() > 0)
+            suggestions.appendChild (facetsTree, nullptr);
+    }
+
+    return suggestions.getNumChildren() > 0 ? suggestions : juce::ValueTree();
+}
+
+QLDatabaseController::SharedStrings QLSQLiteController::getFacetValuesForSearch (const juce::String& field, const juce::var& request)
+{
+    jassert (database != nullptr);
+
+    if (database == nullptr)
+        return {};
+
+    const auto facet = findFacet (field);
+    const auto column = facet.isEmpty() ? metadataColumn (field) : juce::String();
+
+    // Only names the library knows reach the statement.
+    if (facet.isEmpty() && column.isEmpty())
+        return {};
+
+    const auto metadata = quoteName (tablePrefix + "metadata");
+    juce::String sql;
+    std::vector<boost::any> binds;
+
+    if (request.isVoid())
+    {
+        if (facet.isNotEmpty())
+            sql = "select " + facetValueColumn (facet) + " from " + quoteName (tablePrefix + "rdb_" + facet) + " group by  " + facetValueColumn (facet);
+        else
+            sql = "select distinct " + quoteName (column) + " from " + metadata + " order by " + quoteName (column);
+    }
+    else
+    {
+        juce::String search;
+        juce::StringArray searchBinds;
+
+        if (! buildSearchSQL (request, search, searchBinds))
+            return {};
+
+        for (const auto& bind : searchBinds)
+            binds.emplace_back (bind);
+
+        if (facet.isNotEmpty())
+        {
+            const auto table = quoteName (tablePrefix + "rdb_" + facet);
+            sql = "select " + facetValueColumn (facet) + " from ((SELECT " + quoteName ("_" + facet + "Link") + " as Link from " + metadata
+                  + " where recid in (" + search + ")) as t1) left join " + table + " on " + table + ".recid=t1.Link group by  "
+                  + facetValueColumn (facet);
+        }
+        else
+        {
+            sql = "select distinct " + quoteName (column) + " from " + metadata + " where recid in (" + search + ")  order by " + quoteName (column);
+        }
+    }
+
+    const juce::ScopedLock sl (controllerLock);
+    auto values = readValueList (sql, binds);
+
+    if (values == nullptr)
+        return {};
+
+    const auto name = facet.isNotEmpty() ? facet : column;
+
+    if (name.contains ("_") && name.contains ("Category"))
+        QLLocaleManager::getInstance()->getCollator (*values, name.fromLastOccurrenceOf ("_", false, false));
+
+    return values;
+}

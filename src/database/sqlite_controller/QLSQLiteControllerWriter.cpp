@@ -1,0 +1,553 @@
+#include "database/sqlite_controller/QLSQLiteController.h"
+
+#include "database/sqlite/QLSQLite.h"
+#include "foundation/values/QLCFData.h"
+#include "foundation/values/QLCFDate.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "foundation/values/QLCFNumber.h"
+#include "search/services/SQLQuotes.h"
+
+namespace
+{
+/** Columns the writer keeps to itself: ids, dates and links it sets, or that other operations own. */
+bool isWriterOwnedColumn (const juce::String& name)
+{
+    static const juce::StringArray owned { "_Dirty", "comp", "_UMID", "EntryDate", "ScannedDate", "TouchedDate", "Time",
+                                           "_tag_Link", "_PictureLink", "_AltPictureLink", "_WaveformLink" };
+
+    return name.equalsIgnoreCase ("recid")
+        || owned.contains (name)
+        || (name.startsWithChar ('_') && name.endsWith ("Link"));
+}
+
+juce::String newUUID()
+{
+    return juce::Uuid().toString();
+}
+}
+
+void QLSQLiteController::convertValue (const QLCFDictionary& record, const juce::String& column, ValueMap& values)
+{
+    const bool isReleaseDate = column == "ReleaseDate";
+
+    switch (record.getValueType (column))
+    {
+        case QLCFDictionary::typeString:
+        {
+            const auto text = record.getString (column);
+
+            if (isReleaseDate && text.length() != 10)
+                values[column] = QLCFDate (text).format (true);
+            else
+                values[column] = text;
+
+            break;
+        }
+
+        case QLCFDictionary::typeDate:
+        {
+            const QLCFDate date ((CFDateRef) record.getValue (column));
+
+            if (isReleaseDate)
+                values[column] = date.format (true);
+            else
+                values[column] = date.toTime (false).formatted ("%Y-%m-%d %H:%M:%S");
+
+            break;
+        }
+
+        case QLCFDictionary::typeFloat:
+        case QLCFDictionary::typeInteger:
+            values[column] = QLCFNumber::toString ((CFNumberRef) record.getValue (column));
+            break;
+
+        case QLCFDictionary::typeData:
+        {
+            jassertfalse;  // bytes are not expected in metadata columns
+            auto bytes = record.getData (column);
+            values[column] = boost::shared_ptr<juce::MemoryBlock> (bytes != nullptr ? bytes.release() : new juce::MemoryBlock());
+            break;
+        }
+
+        case QLCFDictionary::typeNull:
+            values[column] = SQLiteNull();
+            break;
+
+        case QLCFDictionary::typeAbsent:
+            break;
+
+        default:
+            jassertfalse;  // booleans, arrays and records have no column form
+            break;
+    }
+}
+
+int QLSQLiteController::writeRecord (Record record, bool, int recordId, const juce::String& umid)
+{
+    const juce::ScopedLock sl (controllerLock);
+
+    if (database == nullptr || record == nullptr)
+        return -1;
+
+    const bool ownTransaction = ! database->isInTransaction();
+
+    if (ownTransaction)
+        database->beginTransaction();
+
+    int writtenId = -1;
+
+    try
+    {
+        // Libraries of the legacy template form grow a column the first time a record brings
+        // one of the template's fields.
+        if (fieldTypes.size() > 0)
+        {
+            bool added = false;
+
+            for (auto& key : record->getAllKeys())
+            {
+                if (findColumn (key).isNotEmpty() || ! fieldTypes.contains (key))
+                    continue;
+
+                database->execute ("ALTER TABLE " + quoteName (tablePrefix + "metadata") + " ADD COLUMN " + quoteName (key) + " TEXT");
+
+                if (rdbFields.contains (key))
+                {
+                    addFacetTable (key);
+                    storeCache (facetTableNamesCache, {});
+                }
+
+                added = true;
+                storeCache (columnNamesCache, {});
+            }
+
+            if (added)
+            {
+                storeCache (tableNamesCache, {});
+                storeCache (columnNamesCache, {});
+                storeCache (textColumnNamesCache, {});
+            }
+        }
+
+        auto keys = record->getAllKeys();
+        keys.sort (false);
+
+        {
+            auto* summary = new juce::DynamicObject();
+            juce::var tags (summary);
+
+            for (auto& key : keys)
+                if (key.startsWith ("_Tags") && record->getValueType (key) == QLCFDictionary::typeString)
+                {
+                    const auto text = record->getString (key);
+
+                    if (text.isNotEmpty())
+                        summary->setProperty (key, text);
+                }
+
+            if (! summary->getProperties().isEmpty())
+                record->setString (juce::JSON::toString (tags, true), "_Tags");
+        }
+
+        ValueMap values;
+        auto columns = getColumnNames();
+
+        if (columns != nullptr)
+            for (auto& column : *columns)
+                if (! isWriterOwnedColumn (column) && record->hasKey (column))
+                    convertValue (*record, column, values);
+
+        const int now = currentAbsoluteSeconds();
+        record->setInt (now, "TouchedDate");
+        const auto hasColumn = [&columns] (const char* name) { return columns != nullptr && columns->contains (name); };
+
+        if (hasColumn ("TouchedDate"))
+            values["TouchedDate"] = now;
+
+        const auto tableNames = getTableNames();
+
+        // Facet links travel in the row's own insert or update: a separate UPDATE per facet
+        // would also re-run the full-text triggers once per facet.
+        addFacetLinks (*record, values);
+
+        if (recordId < 1)
+        {
+            if (hasColumn ("EntryDate"))
+                values["EntryDate"] = now;
+
+            if (hasColumn ("ScannedDate"))
+                values["ScannedDate"] = juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S");
+
+            if (hasColumn ("_UMID"))
+            {
+                auto chosen = umid;
+
+                if (chosen.isEmpty())
+                {
+                    chosen = record->getString ("_PersistentUMID");
+
+                    if (chosen.isEmpty() || recIDForUMID (chosen) > 0)
+                        chosen = newUUID();
+                }
+
+                values["_UMID"] = chosen;
+                record->setString (chosen, "_UMID");
+            }
+
+            writtenId = (int) insertRow (values);
+        }
+        else
+        {
+            if (hasColumn ("_UMID"))
+            {
+                auto row = queryCached (withPrefix ("SELECT `_UMID` FROM `#metadata` WHERE recid=?"), { { 1, recordId } });
+
+                if (! row.empty())
+                    record->setString (sqliteRowGetString (row, 0), "_UMID");
+            }
+
+            if (hasColumn ("_Dirty"))
+                values["_Dirty"] = 1;
+
+            writtenId = updateRow (recordId, values);
+        }
+
+        if (writtenId > 0)
+        {
+            if (! recordWritten.empty())
+                recordWritten (record, writtenId, recordId >= 1, getFullTextFields());
+
+            writeTags (*record, writtenId, tableNames != nullptr ? *tableNames : juce::StringArray());
+
+            if (record->hasKey ("Picture"))
+            {
+                if (record->isNull ("Picture"))
+                {
+                    setArtworkLink (0, writtenId);
+                }
+                else
+                {
+                    const int picture = addArtwork (record);
+
+                    if (picture > 0)
+                        runCached (withPrefix ("UPDATE `#metadata` SET `_PictureLink`=? where `recid` = ?"),
+                                   { { 1, picture }, { 2, writtenId } });
+                }
+            }
+        }
+    }
+    catch (...)
+    {
+        jassertfalse;
+    }
+
+    if (ownTransaction)
+        database->endTransaction();
+
+    return writtenId;
+}
+
+void QLSQLiteController::writeTags (const QLCFDictionary& record, int recordId, const juce::StringArray& tableNames)
+{
+    runCached (withPrefix ("DELETE from `#tagshash` where `ids` =?"), { { 1, recordId } });
+
+    if (! tableNames.contains (tablePrefix + "tags"))
+        return;
+
+    const auto lookupSql = withPrefix ("SELECT `recid` from `#tags` where `tag_name` = ? and `tag_type` = ? limit 1");
+    const auto insertSql = withPrefix ("INSERT into `#tags` (`tag_name`,`tag_type`) VALUES (?,?)");
+    const auto linkSql = withPrefix ("INSERT into `#tagshash` (`id`,`ids`) VALUES (?,?)");
+
+    for (auto& key : record.getAllKeys())
+    {
+        if (! key.startsWith ("_Tags") || key.length() <= 5 || record.getValueType (key) != QLCFDictionary::typeString)
+            continue;
+
+        const auto text = record.getString (key);
+
+        if (text.isEmpty())
+            continue;
+
+        const auto type = key.substring (5).trim();
+        juce::StringArray pieces;
+        pieces.addTokens (text, "|", {});
+        pieces.trim();
+        pieces.removeEmptyStrings();
+        pieces.removeDuplicates (false);
+
+        for (auto& piece : pieces)
+        {
+            const auto tag = piece.toLowerCase().trim();
+
+            if (tag.length() <= 1)
+                continue;
+
+            int tagId = -1;
+            auto row = queryCached (lookupSql, { { 1, tag }, { 2, type } });
+
+            if (! row.empty())
+            {
+                tagId = sqliteRowGetInt (row, 0);
+            }
+            else
+            {
+                const juce::ScopedLock connection (database->connectionLock);
+
+                if (runCached (insertSql, { { 1, tag }, { 2, type } }))
+                    tagId = (int) database->getLastInsertRowId();
+            }
+
+            if (tagId > 0)
+                runCached (linkSql, { { 1, tagId }, { 2, recordId } });
+        }
+    }
+}
+
+void QLSQLiteController::addFacetLinks (const QLCFDictionary& record, ValueMap& values)
+{
+    auto facets = getFacetTableNames();
+
+    if (facets == nullptr)
+        return;
+
+    for (auto& facet : *facets)
+    {
+        if (record.getValueType (facet) != QLCFDictionary::typeString)
+            continue;
+
+        const auto value = record.getString (facet);
+        const auto table = quoteName (tablePrefix + "rdb_" + facet);
+        int rowId = -1;
+
+        {
+            // The row id read must be the one of this insert.
+            const juce::ScopedLock connection (database->connectionLock);
+            auto row = queryCached ("SELECT `recid` from " + table + " where " + quoteName (facet) + " =  ?", { { 1, value } });
+
+            if (! row.empty())
+                rowId = sqliteRowGetInt (row, 0);
+            else if (runCached ("INSERT into " + table + " (" + quoteName (facet) + ") VALUES (?)", { { 1, value } }))
+                rowId = (int) database->getLastInsertRowId();
+        }
+
+        if (rowId > 0)
+            values["_" + facet + "Link"] = rowId;
+    }
+}
+
+//==================================================================================================
+
+int QLSQLiteController::addArtwork (Record record)
+{
+    if (record == nullptr)
+    {
+        jassertfalse;
+        return 0;
+    }
+
+    // Two threads storing the same new picture would otherwise both miss the lookup and insert it twice.
+    const juce::ScopedLock sl (controllerLock);
+
+    if (database == nullptr || record->getValueType ("Picture") != QLCFDictionary::typeData)
+        return 0;
+
+    int artworkId = 0;
+
+    try
+    {
+        const QLCFData picture ((CFDataRef) record->getValue ("Picture"));
+        const auto hash = picture.sha1();
+
+        if (hash.isEmpty())
+            return 0;
+
+        if (auto lookup = database->prepare ("SELECT `recid` FROM `artwork` WHERE hash='" + escapeSQLQuotes (hash) + "' limit 1"))
+        {
+            auto row = lookup->executeAndFetchRow();
+
+            if (! row.empty())
+                return sqliteRowGetString (row, 0).getIntValue();
+        }
+
+        auto bytes = picture.getMemoryBlock();
+
+        if (bytes == nullptr)
+            return 0;
+
+        const juce::ScopedLock connection (database->connectionLock);
+
+        if (auto insert = database->prepare ("INSERT into `artwork` (`hash`,`Picture`) VALUES(?1,?2)"))
+        {
+            insert->bindString (1, hash);
+            insert->bindMemoryBlock (2, boost::shared_ptr<juce::MemoryBlock> (bytes.release()));
+
+            if (insert->run())
+                artworkId = (int) database->getLastInsertRowId();
+        }
+    }
+    catch (...)
+    {
+        jassertfalse;
+    }
+
+    return artworkId;
+}
+
+void QLSQLiteController::setArtworkLink (int artworkID, int recID)
+{
+    if (recID <= 0)
+        return;
+
+    const juce::ScopedLock sl (controllerLock);
+
+    if (database != nullptr)
+        database->execute ("UPDATE `" + tablePrefix + "metadata` SET `_PictureLink`=" + juce::String (artworkID)
+                           + " where `recid` = " + juce::String (recID));
+}
+
+int QLSQLiteController::getPictureLink (int recordId)
+{
+    const juce::ScopedLock sl (controllerLock);
+
+    if (database == nullptr)
+        return 0;
+
+    try
+    {
+        auto row = queryCached ("Select `_PictureLink` from `" + tablePrefix + "metadata" + "` where recid=? limit 1", { { 1, recordId } });
+        return row.empty() ? 0 : juce::jmax (0, sqliteRowGetInt (row, 0));
+    }
+    catch (...)
+    {
+        jassertfalse;
+        return 0;
+    }
+}
+
+//==================================================================================================
+
+void QLSQLiteController::createSearchIndex (const juce::StringArray& fields)
+{
+    if (database == nullptr)
+        return;
+
+    juce::StringArray wanted (fields);
+
+    if (wanted.isEmpty())
+        wanted = { "Filename", "Pathname", "Description", "Category", "SubCategory", "Volume", "Keywords",
+                   "CDTitle", "Location", "TrackTitle", "FXName", "Library", "Manufacturer" };
+
+    fullTextColumns.clear();
+    juce::StringArray kept;
+
+    if (auto columns = getColumnNames())
+        for (auto& name : wanted)
+            if (columns->contains (name, false) && ! kept.contains (name, true))
+                kept.add (name);
+
+    fullTextColumns = kept;
+
+    // Without a column the table cannot exist, and triggers naming it would break every write.
+    if (kept.isEmpty())
+        return;
+
+    juce::StringArray quotedColumns, newColumns;
+
+    for (auto& name : kept)
+    {
+        quotedColumns.add (quoteName (name));
+        newColumns.add ("new." + quoteName (name));
+    }
+
+    const auto columnList = quotedColumns.joinIntoString (",");
+    const auto metadata = tablePrefix + "metadata";
+    const auto insertNew = "INSERT into `fulltext` (docid," + columnList + ") VALUES ( new.recid, "
+                           + newColumns.joinIntoString (",") + ");";
+
+    database->execute ("DROP TABLE if EXISTS `fulltext`");
+    database->execute ("CREATE VIRTUAL TABLE  `fulltext` USING fts4(content=\"" + metadata + "\", " + columnList
+                       + ",tokenize=unicode61 \"remove_diacritics=2\")");
+    database->execute ("DELETE from `fulltext`");
+    database->execute ("INSERT into `fulltext` (docid," + columnList + ") SELECT recid," + columnList + " from `" + metadata + "`");
+
+    for (auto* trigger : { "ft_bu", "ft_bd", "ft_au", "ft_ad" })
+        database->execute ("DROP TRIGGER if exists " + juce::String (trigger));
+
+    const juce::String deleteBody ("metadata  BEGIN\n\t\t\tDELETE FROM fulltext WHERE docid=old.recid;\n\t\t\tEND;");
+    database->execute ("CREATE TRIGGER ft_bu BEFORE UPDATE ON " + tablePrefix + deleteBody);
+    database->execute ("CREATE TRIGGER ft_bd BEFORE DELETE ON " + tablePrefix + deleteBody);
+    database->execute ("CREATE TRIGGER ft_au AFTER UPDATE ON " + metadata + "  BEGIN\n" + insertNew + "\nEND;");
+    database->execute ("CREATE TRIGGER ft_ad AFTER INSERT ON " + metadata + "  BEGIN\n" + insertNew + "\nEND;");
+
+    refreshFullTextColumns();
+}
+
+void QLSQLiteController::rebuildSearchIndex (const juce::StringArray& fields)
+{
+    createSearchIndex (fields);
+}
+
+juce::StringArray QLSQLiteController::getFullTextColumns()
+{
+    return columnTexts ("PRAGMA table_info(fulltext);", {}, 1);
+}
+
+void QLSQLiteController::refreshFullTextColumns()
+{
+    fullTextColumns = getFullTextColumns();
+}
+
+juce::StringArray& QLSQLiteController::getFullTextFields()
+{
+    if (fullTextColumns.isEmpty())
+        refreshFullTextColumns();
+
+    return fullTextColumns;
+}
+
+QLDatabaseController::SharedStrings QLSQLiteController::getDistinctValues (const juce::String& field, const juce::String& whereField,
+                                                                          const juce::String& whereValue)
+{
+    const juce::ScopedLock sl (controllerLock);
+
+    if (database == nullptr || field.isEmpty())
+    {
+        jassertfalse;
+        return {};
+    }
+
+    const auto column = findColumn (field);
+
+    if (column.isEmpty())
+        return {};
+
+    const auto metadata = quoteName (tablePrefix + "metadata");
+    const auto quoted = quoteName (column);
+    juce::String sql;
+
+    if (whereField.isNotEmpty() && whereValue.isNotEmpty())
+    {
+        const auto whereColumn = findColumn (whereField);
+
+        if (whereColumn.isEmpty())
+            return {};
+
+        sql = "select distinct " + quoted + " from " + metadata + " where " + quoteName (whereColumn) + " = ? order by " + quoted;
+    }
+    else if (const auto facet = findFacet (column); facet.isNotEmpty())
+    {
+        sql = "select " + quoted + " from " + quoteName (tablePrefix + "rdb_" + facet) + " order by " + quoted;
+    }
+    else
+    {
+        sql = "select distinct " + quoted + " from " + metadata + " order by " + quoted;
+    }
+
+    std::map<int, boost::any> binds;
+
+    if (sql.contains ("?"))
+        binds[1] = whereValue;
+
+    auto values = boost::make_shared<juce::StringArray> (columnTexts (sql, binds));
+    return values->isEmpty() ? SharedStrings() : values;
+}

@@ -1,0 +1,597 @@
+#include "database/sqlite_controller/QLSearchQuery.h"
+
+#include "database/search/findparsesqlite.h"
+#include "database/sqlite/SQLiteQuoting.h"
+#include "database/sqlite_controller/QLCriteriaClauses.h"
+#include "database/sqlite_controller/QLIdTables.h"
+#include "database/sqlite_controller/QLLibraryMaintenance.h"
+#include "database/sqlite_controller/QLResultOrdering.h"
+#include "search/services/PlaylistLookup.h"
+#include "search/services/SearchCriteriaFromVar.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+using QLLibrarySQL::quoteName;
+
+namespace
+{
+/** One sub-select of record ids and the values its placeholders take, in order. */
+struct Clause
+{
+    juce::String sql;
+    juce::StringArray binds;
+
+    bool isEmpty() const { return sql.isEmpty(); }
+};
+
+/** The names the request may use, fetched once per build. */
+struct Names
+{
+    juce::String prefix;
+    juce::String metadata;      // `Vorlanmetadata`
+    QLDatabaseController::SharedStrings columns, facets;
+
+    bool isFacet (const juce::String& field) const  { return QLLibrarySQL::contains (facets, field, false); }
+    bool isColumn (const juce::String& field) const { return QLLibrarySQL::contains (columns, field, false); }
+    juce::String facetTable (const juce::String& field) const { return quoteName (prefix + "rdb_" + field); }
+    juce::String link (const juce::String& field) const      { return metadata + "." + quoteName ("_" + field + "Link"); }
+    juce::String selectRecID() const                           { return "SELECT " + metadata + ".recid from "; }
+};
+
+bool isComparisonOperator (const juce::String& op)
+{
+    return juce::StringArray { "=", "!=", "<>", "<", "<=", ">", ">=" }.contains (op);
+}
+
+/** Splits a full-text expression that begins with NOT into the negated operand and the rest.
+    The translator writes "-x y" as " NOT x y", which the full-text syntax rejects: NOT needs a
+    left operand. */
+bool splitLeadingNegation (const juce::String& expression, juce::String& negated, juce::String& rest)
+{
+    const auto text = expression.trimStart();
+
+    if (! text.startsWith ("NOT "))
+        return false;
+
+    const auto operand = text.substring (4).trimStart();
+    int end = 0;
+
+    if (operand.startsWithChar ('(') || operand.startsWithChar ('"'))
+    {
+        const auto open = operand[0];
+        const auto close = open == '(' ? (juce::juce_wchar) ')' : (juce::juce_wchar) '"';
+        int depth = 0;
+
+        for (end = 0; end < operand.length(); ++end)
+        {
+            const auto c = operand[end];
+
+            if (open == '(' && c == open)
+                ++depth;
+            else if (c == close && (open == '(' ? --depth == 0 : end > 0))
+                break;
+        }
+
+        end = juce::jmin (end + 1, operand.length());
+    }
+    else
+    {
+        while (end < operand.length() && ! juce::CharacterFunctions::isWhitespace (operand[end]) && operand[end] != '(')
+            ++end;
+    }
+
+    negated = operand.substring (0, end).trim();
+    rest = operand.substring (end).trim();
+    return negated.isNotEmpty();
+}
+
+Clause buildTextClause (const juce::StringArray& terms, const juce::StringArray& negations, const Names& names)
+{
+    Clause clause;
+
+    if (terms.isEmpty() && negations.isEmpty())
+        return clause;
+
+    // The MATCH texts are bound, never written into the statement: the translator's quotes
+    // and apostrophes reach the full-text parser exactly as written. A term that only negates
+    // has nothing for MATCH to start from, so it subtracts its matches instead.
+    const juce::String id (terms.isEmpty() ? "`recid`" : "`docid`");
+
+    if (terms.isEmpty())
+    {
+        clause.sql = "SELECT `recid` from " + names.metadata + " WHERE ";
+    }
+    else
+    {
+        clause.sql = "SELECT `docid` from `fulltext` WHERE `fulltext` MATCH ?";
+        clause.binds.add (terms.joinIntoString (" "));
+    }
+
+    for (int i = 0; i < negations.size(); ++i)
+    {
+        if (i > 0 || ! terms.isEmpty())
+            clause.sql << " AND ";
+
+        clause.sql << id << " NOT IN (SELECT `docid` from `fulltext` WHERE `fulltext` MATCH ?)";
+        clause.binds.add (negations[i]);
+    }
+
+    return clause;
+}
+
+Clause buildPatternClause (const juce::StringArray& patterns, const juce::StringArray& columns)
+{
+    Clause clause;
+
+    if (patterns.isEmpty() || columns.isEmpty())
+        return clause;
+
+    juce::StringArray parts;
+
+    for (const auto& column : columns)
+        parts.add ("ifnull(" + quoteName (column) + ",'')");
+
+    const auto concatenated = parts.joinIntoString ("||");
+
+    for (const auto& p : patterns)
+    {
+        const bool negated = p.startsWithChar ('-');
+        const auto pattern = negated ? p.substring (1) : p;
+
+        clause.sql << (clause.sql.isEmpty() ? "SELECT `docid` from `fulltext` WHERE " : " AND ")
+                   << concatenated << (negated ? " NOT LIKE " : " LIKE ") << sqliteQuoteString (pattern);
+    }
+
+    return clause;
+}
+
+Clause buildFieldValuesClause (const juce::var& elements, const Names& names)
+{
+    Clause clause;
+    juce::StringArray selects;
+
+    const auto* array = elements.getArray();
+
+    if (array == nullptr)
+        return clause;
+
+    for (const auto& element : *array)
+    {
+        if (! element.isObject() || ! element.hasProperty ("field"))
+            continue;
+
+        juce::Array<juce::var> values;
+
+        if (const auto* list = element.getProperty ("values", {}).getArray())
+            values = *list;
+        else if (! element.hasProperty ("values") && element.hasProperty ("value"))
+            values.add (element.getProperty ("value", {}));
+        else
+            continue;
+
+        const auto field = element.getProperty ("field", {}).toString();
+        const bool facet = names.isFacet (field);
+
+        if (! facet && ! names.isColumn (field))
+            continue;
+
+        for (const auto& item : values)
+        {
+            auto v = item.toString();
+            const bool prefix = v.endsWithChar ('*');
+
+            if (prefix)
+                v = v.dropLastCharacters (1);
+
+            const auto compare = prefix ? " like '" + sqliteEscapeString (v) + "%'" : juce::String ("=?");
+            juce::String select;
+
+            if (facet && v.isNotEmpty())
+                select << names.selectRecID() << names.facetTable (field) << " left join " << names.metadata << " on "
+                       << names.facetTable (field) << ".RecID = " << names.link (field) << " where "
+                       << names.facetTable (field) << "." << quoteName (field) << " " << compare;
+            else if (facet)
+                select << names.selectRecID() << names.metadata << "  where " << names.link (field) << "  = 0 OR "
+                       << names.link (field) << " is NULL";
+            else if (v.isNotEmpty())
+                select << names.selectRecID() << names.metadata << "  where " << names.metadata << "." << quoteName (field) << compare;
+            else
+                select << names.selectRecID() << names.metadata << "  where " << names.metadata << "." << quoteName (field)
+                       << "  = '' OR " << names.metadata << "." << quoteName (field) << " is NULL";
+
+            if (v.isNotEmpty() && ! prefix)
+                clause.binds.add (v);
+
+            selects.add (select);
+        }
+    }
+
+    clause.sql = selects.joinIntoString (" UNION ");
+    return clause;
+}
+
+Clause buildFacetClause (const juce::var& elements, const Names& names)
+{
+    Clause clause;
+    juce::StringArray selects;
+
+    const auto* array = elements.getArray();
+
+    if (array == nullptr)
+        return clause;
+
+    for (const auto& element : *array)
+    {
+        if (! element.isObject() || ! (element.hasProperty ("facet") || element.hasProperty ("field")) || ! element.hasProperty ("value"))
+            continue;
+
+        const auto field = (element.hasProperty ("facet") ? element.getProperty ("facet", {}) : element.getProperty ("field", {})).toString();
+        auto v = element.getProperty ("value", {}).toString();
+        const bool exclude = element.getProperty ("mode", {}).toString() == "exclude";
+        const auto op = element.getProperty ("operator", {}).toString();
+        const bool prefix = v.endsWithChar ('*');
+
+        if (prefix)
+            v = v.dropLastCharacters (1);
+
+        juce::String select;
+
+        if (names.isFacet (field))
+        {
+            if (v.isEmpty() || v == "n/a")
+            {
+                selects.add (names.selectRecID() + names.metadata + " where " + names.link (field) + " IS NULL");
+                continue;
+            }
+
+            const auto value = names.facetTable (field) + "." + quoteName (field);
+            select << names.selectRecID() << names.facetTable (field) << " left join " << names.metadata << " on "
+                   << names.facetTable (field) << ".recid = " << names.link (field) << " where ";
+
+            const bool folder = field == "Pathname" && v.endsWithChar ('/');
+            const bool category = field == "CategoryFull" || field == "OpenTier";
+
+            if (prefix && (folder || category))
+            {
+                // The value itself or anything below it: a folder and its sub-folders, a category
+                // and its sub-categories. Excluding negates the whole test.
+                select << (exclude ? "NOT " : "") << "(" << value << " = ? OR " << value << " LIKE '"
+                       << sqliteEscapeString (v) << (folder ? "%')" : "-%')");
+                clause.binds.add (folder ? v.dropLastCharacters (1) : v);
+            }
+            else if (prefix)
+            {
+                select << value << (exclude ? " NOT" : "") << " like '" << sqliteEscapeString (v) << "%'";
+            }
+            else
+            {
+                select << value << (exclude ? " !=?" : "=?");
+                clause.binds.add (v);
+            }
+        }
+        else if (names.isColumn (field))
+        {
+            juce::String compare;
+
+            if (prefix)
+                compare = exclude ? " NOT LIKE '%' || ? || '%'" : " LIKE '%' || ? || '%'";
+            else if (exclude)
+                compare = " !=?";
+            else if (op.isNotEmpty())
+                compare = isComparisonOperator (op) ? op + " ?" : juce::String();
+            else
+                compare = " = ?";
+
+            if (compare.isEmpty())
+                continue;
+
+            select << names.selectRecID() << names.metadata << " where " << quoteName (field) << compare;
+            clause.binds.add (v);
+        }
+        else
+        {
+            continue;
+        }
+
+        selects.add (select);
+    }
+
+    clause.sql = selects.joinIntoString (" INTERSECT ");
+    return clause;
+}
+
+Clause buildArtworkClause (const juce::var& request, const Names& names)
+{
+    Clause clause;
+    const bool exclude = request.hasProperty ("excludeartwork");
+    const auto* hashes = request.getProperty (exclude ? "excludeartwork" : "artwork", {}).getArray();
+
+    if (hashes == nullptr)
+        return clause;
+
+    juce::StringArray quoted;
+
+    for (const auto& hash : *hashes)
+        quoted.add (sqliteQuoteString (hash.toString()));
+
+    if (quoted.isEmpty())
+        return clause;
+
+    // Records without a picture are among those that do not show an excluded picture.
+    clause.sql << names.selectRecID() << names.metadata << " where "
+               << (exclude ? "ifnull(" + names.link ("Picture") + ",0) not in" : names.link ("Picture") + " in")
+               << " (SELECT `recid` from `artwork` where `hash` in (" << quoted.joinIntoString (",") << "))";
+    return clause;
+}
+}
+
+//==================================================================================================
+juce::var QLSearchQuery::getSearchTerms (const juce::var& request)
+{
+    if (! request.isObject() || ! request.hasProperty ("terms"))
+        return request;
+
+    auto copy = request.clone();
+
+    if (auto* terms = copy.getProperty ("terms", {}).getArray())
+    {
+        const auto columns = QLLibraryMaintenance (library).getFullTextColumns();
+
+        for (auto& term : *terms)
+        {
+            if (! term.isObject())
+                continue;
+
+            findparsesqlite translator (&columns, static_cast<const int16_t*> (library.getController().termExpansionSource.get()));
+            translator.defaultAnd = true;
+            translator.identifierQuote = "`";
+
+            juce::String expression;
+            juce::Array<juce::var> pieces;
+            translator.buildExpression (term.getProperty ("term", {}).toString(), expression, pieces);
+
+            if (expression.isNotEmpty())
+                term.getDynamicObject()->setProperty ("ftterm", expression);
+        }
+    }
+
+    return copy;
+}
+
+void QLSearchQuery::buildSearchQuery (const juce::var& request, juce::String& sql, juce::StringArray& binds)
+{
+    if (! request.isObject())
+        return;
+
+    auto& controller = library.getController();
+    Names names;
+    names.prefix = library.getTablePrefix();
+    names.metadata = quoteName (names.prefix + "metadata");
+    names.columns = controller.getColumnNames();
+    names.facets = controller.getFacetTableNames();
+
+    Clause text, pattern, fieldValues, facets, duration, criteria, artwork, list, vector, multiTags;
+
+    auto criteriaClause = [&] (const char* key)
+    {
+        Clause c;
+        const auto part = request.getProperty (key, {});
+        const auto items = searchCriteriaFromVar (part.getProperty ("items", {}));
+
+        if (! items.isEmpty())
+            c.sql = QLCriteriaClauses::buildCriteriaQuery (library, items, (int) part.getProperty ("mode", 0));
+
+        return c;
+    };
+
+    criteria = criteriaClause ("adv");
+    duration = criteriaClause ("dur");
+    artwork = buildArtworkClause (request, names);
+
+    QLIdTables tables (library);
+
+    if (request.hasProperty ("multitags"))
+    {
+        const auto table = tables.getMultiTagTable (request.getProperty ("multitags", {}));
+
+        if (table.isNotEmpty())
+            multiTags.sql = "SELECT `id` from " + quoteName (table);
+    }
+    else if (request.hasProperty ("vec"))
+    {
+        const auto table = tables.getVectorTable (request.getProperty ("vec", {}));
+
+        if (table.isNotEmpty())
+            vector.sql = "SELECT `id` from " + quoteName (table);
+    }
+
+    fieldValues = buildFieldValuesClause (request.getProperty (request.hasProperty ("mb") ? "mb" : "fields", {}), names);
+
+    const auto M = names.metadata;
+
+    if (const auto uuid = request.getProperty ("nr", {}).getProperty ("uuid", {}).toString(); uuid.isNotEmpty())
+        list.sql = "SELECT " + M + ".recid from " + M + ",(select * from " + M + " where " + M
+                   + ".recid=(select minrecid from newreleases where umid=" + sqliteQuoteString (uuid) + ") ) t1 where t1.Library="
+                   + M + ".`Library` and t1.CDTitle=" + M + ".`CDTitle` and t1.ReleaseDate=" + M + ".`ReleaseDate`";
+
+    if (const int playlist = (int) request.getProperty ("plleg", {}).getProperty ("recid", 0); playlist > 0)
+        list.sql = "SELECT " + M + ".recid from " + M + " where `recid` in (SELECT `metadataRecID` from "
+                   + quoteName (names.prefix + "links") + " where `playlistNameRecID`=" + juce::String (playlist) + ")";
+
+    if (const auto uuid = request.getProperty ("pl", {}).getProperty ("uuid", {}).toString(); uuid.isNotEmpty())
+        if (auto db = library.getDatabase())
+            if (const int id = findListIdByUuid (*db, "userplaylists", uuid); id > 0)
+                list.sql = "SELECT " + M + ".recid from " + M + " where _UMID in (SELECT uuid from `userplaylists`.`pivot` where list_id="
+                           + juce::String (id) + ")";
+
+    if (request.hasProperty ("list"))
+        if (const auto table = tables.getListTable (request.getProperty ("list", {}).getProperty ("name", {}).toString()); table.isNotEmpty())
+            list.sql = "SELECT `id` from " + quoteName (table);
+
+    if (const auto* terms = request.getProperty ("terms", {}).getArray())
+    {
+        juce::StringArray matchTerms, negations, patterns;
+
+        for (const auto& term : *terms)
+        {
+            const auto p = term.getProperty ("ftterm", {}).toString();
+
+            if (p.startsWithChar ('%') || p.startsWith ("-%"))
+            {
+                patterns.add (p);
+                continue;
+            }
+
+            if (p.trim().isEmpty())
+                continue;
+
+            juce::String negated, rest;
+
+            if (! splitLeadingNegation (p, negated, rest))
+                matchTerms.add ("(" + p + ")");
+            else if (rest.isEmpty())
+                negations.add (negated);
+            else
+                matchTerms.add ("((" + rest + ") NOT " + negated + ")");
+        }
+
+        text = buildTextClause (matchTerms, negations, names);
+
+        if (! patterns.isEmpty())
+            pattern = buildPatternClause (patterns, QLLibraryMaintenance (library).getFullTextColumns());
+    }
+
+    facets = buildFacetClause (request.getProperty ("facets", {}), names);
+
+    //----------------------------------------------------------------------------------------------
+    const Clause* ordered[] = { &text, &pattern, &fieldValues, &facets, &duration, &criteria, &artwork, &list, &vector };
+    juce::String statement;
+    int used = 0;
+
+    for (const auto* clause : ordered)
+        if (! clause->isEmpty())
+            ++used;
+
+    if (! multiTags.isEmpty())
+        ++used;
+
+    for (const auto* clause : ordered)
+    {
+        if (clause->isEmpty())
+            continue;
+
+        const bool wraps = clause == &text || clause == &pattern || clause == &vector;
+
+        if (statement.isEmpty())
+            statement = (used == 1 && ! wraps) ? clause->sql : "SELECT " + M + ".recid from " + M + " where recid in (" + clause->sql + ")";
+        else
+            statement << " AND " << M << ".recid in (" << clause->sql << ")";
+
+        binds.addArray (clause->binds);
+    }
+
+    if (! multiTags.isEmpty())
+    {
+        if (statement.isEmpty())
+            statement = multiTags.sql;
+        else if (! list.isEmpty())
+            statement << " INTERSECT " << multiTags.sql;
+        else
+            statement << " AND " << M << ".recid in (" << multiTags.sql << ")";
+    }
+
+    sql << statement;
+}
+
+//==================================================================================================
+int QLSearchQuery::runSearchQuery (const juce::String& sql, const juce::StringArray& binds)
+{
+    const juce::ScopedLock sl (library.getControllerLock());
+    auto db = library.getDatabase();
+
+    if (db == nullptr || sql.isEmpty())
+        return 0;
+
+    auto statement = db->prepare (sql);
+
+    if (statement == nullptr)
+        return 0;
+
+    for (int i = 0; i < binds.size(); ++i)
+        statement->bindString (i + 1, binds[i]);
+
+    if (! QLLibrarySQL::executeStatement (*statement))
+        return 0;
+
+    auto& controller = library.getController();
+    controller.results.clear();
+    controller.resultBits.clear();
+    QLLibrarySQL::appendIntColumn (*statement, controller.results);
+    controller.postResultsChanged (true);
+    return (int) controller.results.size();
+}
+
+void QLSearchQuery::sortByVector (std::vector<int>& ids, const std::vector<int>& order)
+{
+    std::unordered_map<int, size_t> firstPlace;
+
+    for (size_t i = 0; i < order.size(); ++i)
+        firstPlace.emplace (order[i], i);
+
+    auto place = [&firstPlace] (int id)
+    {
+        const auto found = firstPlace.find (id);
+        return found != firstPlace.end() ? found->second : std::numeric_limits<size_t>::max();
+    };
+
+    std::stable_sort (ids.begin(), ids.end(), [&place] (int a, int b) { return place (a) < place (b); });
+}
+
+void QLSearchQuery::searchOrderedByLibrary (const juce::var& request)
+{
+    const auto terms = getSearchTerms (request);
+    const auto prefix = library.getTablePrefix();
+    juce::String sql;
+    juce::StringArray binds;
+    buildSearchQuery (terms, sql, binds);
+
+    if (sql.isEmpty())
+        sql = "SELECT `recid` from " + quoteName (prefix + "metadata");
+
+    if (! sql.contains ("order by"))
+    {
+        const auto order = QLResultOrdering (library).buildOrderClause();
+
+        if (order.isNotEmpty())
+            sql = "SELECT " + quoteName (prefix + "metadata") + ".`recid` from " + quoteName (prefix + "metadata")
+                  + " where `recid` in (" + sql + ") " + order;
+        else
+            sql = QLResultOrdering::wrapInLibraryOrder (prefix, sql);
+    }
+
+    if (library.getDatabase() == nullptr)
+        return;
+
+    auto& controller = library.getController();
+    controller.results.clear();
+    controller.resultBits.clear();
+
+    const int found = runSearchQuery (sql, binds);
+    const auto vec = request.getProperty ("vec", {});
+
+    if (found > 0 && (bool) vec.getProperty ("order", false))
+    {
+        std::vector<int> order;
+
+        if (const auto* items = vec.getProperty ("items", {}).getArray())
+            for (const auto& item : *items)
+                order.push_back ((int) item);
+
+        sortByVector (controller.results, order);
+    }
+
+    // A rejected statement has emptied the list without announcing it; posts coalesce, so a
+    // successful run still announces once.
+    controller.postResultsChanged (true);
+}

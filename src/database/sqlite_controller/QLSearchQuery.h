@@ -1,0 +1,38 @@
+#pragma once
+
+#include "database/sqlite_controller/QLLibraryAccess.h"
+
+/** The search run of a library file: a search request (the "currentsearch" value) becomes one
+    statement that selects record ids, with every user value bound as text; the statement is
+    ordered by the sort field or by library order and its ids replace the result list.
+
+    Each kind of condition is a sub-select of record ids; the sub-selects are combined in a
+    fixed order (text, pattern, field values, facets, duration, criteria, artwork, list, vector,
+    multi-tags), so one request always gives the same statement. */
+class QLSearchQuery
+{
+public:
+    explicit QLSearchQuery (QLLibraryAccess& libraryToUse) : library (libraryToUse) {}
+
+    /** A deep copy of the request with "ftterm" set on every term the translator could express. */
+    juce::var getSearchTerms (const juce::var& request);
+
+    /** Appends the statement of the request's conditions to sql and its values to binds; sql
+        stays as it was when the request sets no condition. */
+    void buildSearchQuery (const juce::var& request, juce::String& sql, juce::StringArray& binds);
+
+    /** Runs the request and replaces the result list (always announced, also when the
+        statement is rejected and the list is left empty). */
+    void searchOrderedByLibrary (const juce::var& request);
+
+    /** Runs a statement that selects record ids and, when it runs, replaces the result list with
+        them; the number of ids read. */
+    int runSearchQuery (const juce::String& sql, const juce::StringArray& binds);
+
+    /** Orders ids by their first place in order; ids it does not hold keep their relative
+        order after all that it does. */
+    static void sortByVector (std::vector<int>& ids, const std::vector<int>& order);
+
+private:
+    QLLibraryAccess& library;
+};

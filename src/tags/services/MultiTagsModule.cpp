@@ -1,0 +1,199 @@
+#include "tags/services/MultiTagsModule.h"
+
+#include "tags/services/QLMultiTagsDB.h"
+
+#include "QLJuce.h"
+
+#include <sqlite3.h>
+
+namespace
+{
+struct MultiTagsTable
+{
+    sqlite3_vtab base;
+    sqlite3* connection;
+    QLMultiTagsDB* store;
+    bool owned;
+};
+
+struct MultiTagsCursor
+{
+    sqlite3_vtab_cursor base;
+    QLMultiTagsDB* store;
+};
+
+// Row ids handed out to inserted rows; only touched under the process-wide SQLite lock.
+int insertedRowCounter = 0;
+
+juce::String folderArgument (const char* argument)
+{
+    const auto text = juce::String::fromUTF8 (argument);
+    const int start = text.indexOfIgnoreCase ("path=\"");
+
+    if (start < 0)
+        return {};
+
+    auto folder = text.substring (start + 6);
+    return folder.endsWithChar ('"') ? folder.dropLastCharacters (1) : folder;
+}
+
+int connectTable (sqlite3* db, void* clientStore, int argc, const char* const* argv, sqlite3_vtab** outTable, char**)
+{
+    auto* table = (MultiTagsTable*) sqlite3_malloc (sizeof (MultiTagsTable));
+
+    if (table == nullptr)
+        return SQLITE_NOMEM;
+
+    std::memset (table, 0, sizeof (MultiTagsTable));
+    table->connection = db;
+
+    if (auto* store = (QLMultiTagsDB*) clientStore)
+    {
+        table->store = store;
+        table->owned = false;
+        store->clear();
+    }
+    else
+    {
+        table->store = new QLMultiTagsDB();
+        table->owned = true;
+
+        if (argc <= 3)
+        {
+            table->store->openInMemory();
+        }
+        else
+        {
+            const juce::String name (argc == 5 ? juce::String::fromUTF8 (argv[4]).trim()
+                                               : juce::String ("multitags.sqlite"));
+            table->store->open (juce::File::createFileWithoutCheckingPath (folderArgument (argv[3])), name);
+        }
+    }
+
+    const int rc = sqlite3_declare_vtab (db, "CREATE TABLE multitags (`tag_name` TEXT,`tag_type` TEXT, `ids` INTEGER)");
+
+    if (rc != SQLITE_OK)
+    {
+        if (table->owned)
+            delete table->store;
+
+        sqlite3_free (table);
+        return rc;
+    }
+
+    *outTable = &table->base;
+    return SQLITE_OK;
+}
+
+int disconnectTable (sqlite3_vtab* base)
+{
+    auto* table = (MultiTagsTable*) base;
+
+    if (table->store != nullptr)
+    {
+        table->store->saveTables();
+
+        if (table->owned)
+            delete table->store;
+    }
+
+    sqlite3_free (table);
+    return SQLITE_OK;
+}
+
+int bestIndex (sqlite3_vtab*, sqlite3_index_info*)   { return SQLITE_OK; }
+
+int openCursor (sqlite3_vtab* base, sqlite3_vtab_cursor** outCursor)
+{
+    auto* cursor = (MultiTagsCursor*) sqlite3_malloc (sizeof (MultiTagsCursor));
+
+    if (cursor == nullptr)
+        return SQLITE_NOMEM;
+
+    std::memset (cursor, 0, sizeof (MultiTagsCursor));
+    cursor->store = ((MultiTagsTable*) base)->store;
+    *outCursor = &cursor->base;
+    return SQLITE_OK;
+}
+
+int closeCursor (sqlite3_vtab_cursor* cursor)                                 { sqlite3_free (cursor); return SQLITE_OK; }
+int filter (sqlite3_vtab_cursor*, int, const char*, int, sqlite3_value**)     { return SQLITE_OK; }
+int next (sqlite3_vtab_cursor*)                                               { return SQLITE_OK; }
+int eof (sqlite3_vtab_cursor*)                                                { return 1; }
+int column (sqlite3_vtab_cursor*, sqlite3_context*, int)                      { return SQLITE_OK; }
+int rowId (sqlite3_vtab_cursor*, sqlite3_int64* outRowId)                     { *outRowId = 0; return SQLITE_OK; }
+int noOp (sqlite3_vtab*)                                                      { return SQLITE_OK; }
+int rename (sqlite3_vtab*, const char*)                                       { return SQLITE_OK; }
+
+juce::String textOf (sqlite3_value* value)
+{
+    auto* text = (const char*) sqlite3_value_text (value);
+    return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
+}
+
+int update (sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* outRowId)
+{
+    if (argc == 1)
+        return SQLITE_OK;
+
+    if (sqlite3_value_type (argv[1]) != SQLITE_NULL)
+    {
+        *outRowId = sqlite3_value_int64 (argv[1]);
+        return SQLITE_OK;
+    }
+
+    if (argc < 5)
+        return SQLITE_OK;
+
+    auto* table = (MultiTagsTable*) base;
+    table->store->addTag (textOf (argv[3]), textOf (argv[2]), (int) sqlite3_value_int64 (argv[4]));
+    *outRowId = ++insertedRowCounter;
+    return SQLITE_OK;
+}
+
+sqlite3_module makeModule()
+{
+    sqlite3_module module {};
+    module.iVersion = 1;
+    module.xCreate = connectTable;
+    module.xConnect = connectTable;
+    module.xBestIndex = bestIndex;
+    module.xDisconnect = disconnectTable;
+    module.xDestroy = disconnectTable;
+    module.xOpen = openCursor;
+    module.xClose = closeCursor;
+    module.xFilter = filter;
+    module.xNext = next;
+    module.xEof = eof;
+    module.xColumn = column;
+    module.xRowid = rowId;
+    module.xUpdate = update;
+    module.xBegin = noOp;
+    module.xCommit = noOp;
+    module.xRename = rename;
+    return module;
+}
+
+const sqlite3_module multiTagsModule = makeModule();
+}
+
+int registerMultiTagsModule (sqlite3* db, QLMultiTagsDB* store)
+{
+    if (db == nullptr)
+        return SQLITE_MISUSE;
+
+    // sqlite3_create_module replaces an existing module of the same name; a second registration
+    // must leave the first (and the store it feeds) in place.
+    sqlite3_stmt* probe = nullptr;
+
+    if (sqlite3_prepare_v2 (db, "SELECT 1 FROM pragma_module_list WHERE name='multitags'", -1, &probe, nullptr) == SQLITE_OK)
+    {
+        const bool present = sqlite3_step (probe) == SQLITE_ROW;
+        sqlite3_finalize (probe);
+
+        if (present)
+            return SQLITE_MISUSE;
+    }
+
+    return sqlite3_create_module (db, "multitags", &multiTagsModule, store);
+}

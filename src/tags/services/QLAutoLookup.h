@@ -1,0 +1,11 @@
+#pragma once
+
+#include "QLJuce.h"
+
+/** Finds the file behind a stored path before it is opened. */
+namespace QLAutoLookup
+{
+/** A text beginning "http" is kept as it is; any other path goes through the file linker's
+    stored location. */
+juce::File locateFile (const juce::String& storedPath);
+}

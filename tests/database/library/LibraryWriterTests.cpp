@@ -1,0 +1,236 @@
+#include "LibraryTestSupport.h"
+
+#include <thread>
+
+using qltest::LibraryFixture;
+
+using RecordWriter = LibraryFixture;
+
+TEST_F (RecordWriter, TagsAreSplitTrimmedLowerCasedAndLinkedPerPiece)
+{
+    create();
+    const int id = add ("/Lib/a.wav", { { "_TagsMood", "Dark | dark |  Calm|x" }, { "_TagsTempo", "" } });
+    ASSERT_GT (id, 0);
+
+    EXPECT_EQ (rows ("select tag_name, tag_type from Vorlantags order by tag_name"), juce::StringArray ("calm|Mood", "dark|Mood"));
+    EXPECT_EQ (rows ("select t.tag_name, count(*) from Vorlantagshash h join Vorlantags t on t.recid = h.id where h.ids = "
+                     + juce::String (id) + " group by t.tag_name order by t.tag_name"),
+               juce::StringArray ("calm|1", "dark|2"));
+
+    auto summary = juce::JSON::parse (scalar ("select _Tags from Vorlanmetadata"));
+    EXPECT_EQ (summary["_TagsMood"].toString(), "Dark | dark |  Calm|x");
+    EXPECT_FALSE (summary.hasProperty ("_TagsTempo"));
+
+    // Written again, the record's links are rebuilt, not added to.
+    auto again = record ({ { "_TagsMood", "calm" } });
+    controller->writeRecord (again, false, id, {});
+    EXPECT_EQ (scalar ("select count(*) from Vorlantagshash where ids = " + juce::String (id)), "1");
+    EXPECT_EQ (scalar ("select count(*) from Vorlantags"), "2");
+}
+
+TEST_F (RecordWriter, ValuesAreStoredInTheirColumnForms)
+{
+    qltest::ScopedTimeZone zone ("UTC");
+    create();
+
+    struct Case { const char* column; std::function<void (QLCFDictionary&)> set; const char* stored; };
+    const Case cases[] = {
+        { "ReleaseDate", [] (QLCFDictionary& r) { r.setString ("2019-03-07", "ReleaseDate"); }, "2019-03-07" },
+        { "ReleaseDate", [] (QLCFDictionary& r) { r.setString ("2019-03-07 10:20:30", "ReleaseDate"); }, "2019-03-07" },
+        { "ReleaseDate", [] (QLCFDictionary& r) { r.setString ("not a date at all", "ReleaseDate"); }, "" },
+        { "ReleaseDate", [] (QLCFDictionary& r) { r.setDate (juce::Time (2020, 0, 2, 3, 4, 5, 0, false), "ReleaseDate"); }, "2020-01-02" },
+        { "ModificationDate", [] (QLCFDictionary& r) { r.setDate (juce::Time (2020, 0, 2, 3, 4, 5, 0, false), "ModificationDate"); }, "2020-01-02 03:04:05" },
+        { "SampleRate", [] (QLCFDictionary& r) { r.setInt (44100, "SampleRate"); }, "44100" },
+        { "Duration", [] (QLCFDictionary& r) { r.setDouble (2.5, "Duration"); }, "2.5" },
+        { "Description", [] (QLCFDictionary& r) { r.setNull ("Description"); }, "<null>" },
+        { "Description", [] (QLCFDictionary& r) { r.setBool (true, "Description"); }, "<null>" },
+    };
+
+    int n = 0;
+    for (auto& c : cases)
+    {
+        auto r = record ({});
+        r->setString ("/Lib/v" + juce::String (++n) + ".wav", "FilePath");
+        c.set (*r);
+        const int id = controller->addRecord (r, true, 0, false);
+        ASSERT_GT (id, 0) << c.column;
+
+        EXPECT_EQ (scalar ("select ifnull(" + juce::String (c.column) + ", '<null>') from Vorlanmetadata where recid=" + juce::String (id)),
+                   c.stored) << c.column << " case " << n;
+    }
+}
+
+TEST_F (RecordWriter, AFacetValueGetsOneRowSharedByEveryRecordThatHasIt)
+{
+    create();
+    const int first = add ("/Lib/a.wav", { { "Library", "Foley" } });
+    EXPECT_EQ (scalar ("select count(*) from Vorlanrdb_Library"), "1");
+
+    const int second = add ("/Lib/b.wav", { { "Library", "Foley" } });
+    EXPECT_EQ (scalar ("select count(*) from Vorlanrdb_Library"), "1");
+    EXPECT_EQ (rows ("select _LibraryLink from Vorlanmetadata where recid in (" + juce::String (first) + "," + juce::String (second) + ")"),
+               juce::StringArray ("1", "1"));
+
+    add ("/Lib/c.wav", { { "Library", "Ambience" } });
+    EXPECT_EQ (scalar ("select count(*) from Vorlanrdb_Library"), "2");
+}
+
+TEST_F (RecordWriter, PicturesAreStoredOnceAndANullPictureClearsTheLink)
+{
+    create();
+    juce::MemoryBlock bytes ("picture-bytes", 13);
+
+    auto withPicture = [&] (const char* path)
+    {
+        auto r = record ({ { "FilePath", path } });
+        r->setData (bytes, "Picture");
+        return controller->addRecord (r, true, 0, false);
+    };
+
+    const int first = withPicture ("/Lib/a.wav");
+    const int second = withPicture ("/Lib/b.wav");
+    EXPECT_EQ (scalar ("select count(*) from artwork"), "1");
+    EXPECT_GT (controller->getPictureLink (first), 0);
+    EXPECT_EQ (controller->getPictureLink (first), controller->getPictureLink (second));
+
+    auto full = controller->getMetadataForRecID (first, true, false);
+    EXPECT_EQ (full->getString ("hash"), scalar ("select hash from artwork"));
+    EXPECT_EQ (*full->getData ("Picture"), bytes);
+
+    auto cleared = record ({});
+    cleared->setNull ("Picture");
+    controller->updateRecord (first, cleared);
+    EXPECT_EQ (controller->getPictureLink (first), 0);
+    EXPECT_EQ (scalar ("select _PictureLink from Vorlanmetadata where recid=" + juce::String (first)), "0");
+}
+
+TEST_F (RecordWriter, ConcurrentFirstInsertsOfOnePictureShareOneRow)
+{
+    create();
+    constexpr int pictures = 20;
+    std::vector<std::vector<int>> ids (4);
+    std::vector<std::thread> threads;
+
+    for (auto& out : ids)
+        threads.emplace_back ([this, &out]
+        {
+            for (int i = 0; i < pictures; ++i)
+            {
+                auto r = boost::make_shared<QLCFDictionary>();
+                const juce::String text ("shared picture " + juce::String (i));
+                r->setData (juce::MemoryBlock (text.toRawUTF8(), (size_t) text.length()), "Picture");
+                out.push_back (controller->addArtwork (r));
+            }
+        });
+
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_EQ (scalar ("select count(*) from artwork"), juce::String (pictures));
+
+    for (auto& out : ids)
+        EXPECT_EQ (out, ids[0]);
+
+    EXPECT_EQ (std::count (ids[0].begin(), ids[0].end(), 0), 0);
+}
+
+TEST_F (RecordWriter, AnUpdateKeepsTheStoredUMIDMarksDirtyAndStampsTheTouch)
+{
+    create();
+    const int id = add ("/Lib/a.wav");
+    const auto stored = scalar ("select _UMID from Vorlanmetadata");
+    controller->getDatabase()->execute ("UPDATE Vorlanmetadata SET _Dirty = 0, TouchedDate = 5");
+
+    auto changes = record ({ { "_UMID", "ffffffffffffffffffffffffffffffff" }, { "Description", "edited" } });
+    EXPECT_EQ (controller->updateRecord (id, changes), id);
+
+    EXPECT_EQ (scalar ("select _UMID, _Dirty, Description from Vorlanmetadata"), stored + "|1|edited");
+    EXPECT_EQ (changes->getString ("_UMID"), stored);
+    EXPECT_GT (scalar ("select TouchedDate from Vorlanmetadata").getIntValue(), 600000000);
+    EXPECT_EQ (changes->getInt ("TouchedDate"), scalar ("select TouchedDate from Vorlanmetadata").getIntValue());
+
+    auto clean = record ({ { "Description", "kept clean" } });
+    clean->setBool (false, "_SetDirty");
+    controller->updateRecord (id, clean);
+    EXPECT_EQ (scalar ("select _Dirty from Vorlanmetadata"), "0");
+}
+
+TEST_F (RecordWriter, AFailedUpdateIsReportedAsAFailure)
+{
+    create();
+    const int id = add ("/Lib/a.wav");
+    controller->getColumnNames();   // cached, so the writer still believes in the table
+    controller->getDatabase()->execute ("DROP TABLE Vorlanmetadata");
+
+    qltest::LogCapture log;
+    EXPECT_EQ (controller->updateRecord (id, record ({ { "Description", "lost" } })), -1);
+}
+
+TEST_F (RecordWriter, WritersAnnounceTheirRecordsWithTheFullTextFields)
+{
+    create();
+    std::vector<std::pair<int, bool>> seen;
+    juce::StringArray fields;
+    controller->recordWritten.connect ([&] (QLDatabaseController::Record, int id, bool update, const juce::StringArray& f)
+    {
+        seen.emplace_back (id, update);
+        fields = f;
+    });
+
+    const int id = add ("/Lib/a.wav");
+    controller->updateRecord (id, record ({ { "Description", "x" } }));
+
+    ASSERT_EQ (seen.size(), 2u);
+    EXPECT_EQ (seen[0], std::make_pair (id, false));
+    EXPECT_EQ (seen[1], std::make_pair (id, true));
+    EXPECT_EQ (fields, juce::StringArray ("Description", "Keywords"));
+}
+
+TEST_F (RecordWriter, ManyWritesShareTheCallersTransaction)
+{
+    create();
+    auto db = controller->getDatabase();
+    db->beginTransaction();
+
+    for (int i = 0; i < 3; ++i)
+        add ("/Lib/t" + juce::String (i) + ".wav");
+
+    EXPECT_TRUE (db->isInTransaction());
+    db->endTransaction();
+    EXPECT_FALSE (db->isInTransaction());
+    EXPECT_EQ (controller->getRecordCount(), 3);
+}
+
+TEST_F (RecordWriter, WritersOnSeveralThreadsAreSerialised)
+{
+    create();
+    constexpr int threadCount = 4, perThread = 50;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures { 0 };
+
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back ([this, t, &failures]
+        {
+            for (int i = 0; i < perThread; ++i)
+            {
+                auto r = record ({ { "Library", "Shared" }, { "Category", ("Cat" + juce::String (i % 5)).toRawUTF8() },
+                                   { "_TagsMood", "dark|calm" } });
+                r->setString ("/Lib/t" + juce::String (t) + "/" + juce::String (i) + ".wav", "FilePath");
+
+                if (controller->addRecord (r, true, 0, false) < 1
+                    || controller->getMetadataForRecID (controller->findRecIDByFilePath (r->getString ("FilePath")), true, true) == nullptr)
+                    ++failures;
+            }
+        });
+
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_EQ (failures.load(), 0);
+    EXPECT_EQ (controller->getRecordCount(), threadCount * perThread);
+    EXPECT_EQ (scalar ("select count(*) from Vorlanrdb_Library"), "1");
+    EXPECT_EQ (scalar ("select count(*) from Vorlanrdb_Category"), "5");
+    EXPECT_EQ (scalar ("select count(*) from Vorlantags"), "2");
+    EXPECT_EQ (scalar ("select count(*) from Vorlantagshash"), juce::String (2 * threadCount * perThread));
+    EXPECT_EQ (scalar ("select count(*) from Vorlanmetadata where _LibraryLink is null or _CategoryLink is null"), "0");
+}

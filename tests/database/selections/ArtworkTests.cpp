@@ -1,0 +1,228 @@
+#include "LibraryFixture.h"
+
+#include "foundation/values/QLCFDictionary.h"
+#include "waveform/services/QLPathHash.h"
+
+#include <lz4.h>
+
+using namespace qltest;
+
+namespace
+{
+class ArtworkTests : public LibraryFixture
+{
+protected:
+    juce::PNGImageFormat png;
+    juce::JPEGImageFormat jpeg;
+    juce::MemoryBlock red { pictureBytes (png, 4, 3, juce::Colours::red) };
+    juce::MemoryBlock blue { pictureBytes (jpeg, 8, 8, juce::Colours::blue) };
+
+    int store (const juce::MemoryBlock& bytes)
+    {
+        return insert ("artwork", { { "hash", sha1OfMemoryBlock (bytes) }, { "Picture", juce::var (bytes) } });
+    }
+
+    int linkOf (int recID)  { return number ("select _PictureLink from Vorlanmetadata where recid=" + juce::String (recID)); }
+
+    /** The record-id bytes inside one usage entry: a "bv41" header, the sizes, one LZ4 block. */
+    static juce::MemoryBlock decompress (const juce::MemoryBlock& stored)
+    {
+        if (stored.getSize() < 12 || stored.toString().substring (0, 4) != "bv41")
+            return {};
+
+        const auto* bytes = static_cast<const char*> (stored.getData());
+        const auto size = juce::ByteOrder::littleEndianInt (bytes + 4);
+        juce::MemoryBlock out (size);
+
+        if (size > 0)
+            LZ4_decompress_safe (bytes + 12, static_cast<char*> (out.getData()), (int) stored.getSize() - 12, (int) size);
+
+        return out;
+    }
+};
+}
+
+TEST_F (ArtworkTests, SamePictureIsStoredOnce)
+{
+    addRecords (2);
+    auto withPicture = boost::make_shared<QLCFDictionary>();
+    withPicture->setData (red, "Picture");
+
+    const int first = controller->addArtwork (withPicture);
+    const int second = controller->addArtwork (withPicture);
+    EXPECT_GT (first, 0);
+    EXPECT_EQ (first, second);
+    EXPECT_EQ (number ("select count(*) from artwork"), 1);
+
+    auto notData = boost::make_shared<QLCFDictionary>();
+    notData->setString ("picture.png", "Picture");
+    EXPECT_EQ (controller->addArtwork (notData), 0);
+    EXPECT_EQ (controller->addArtwork (boost::make_shared<QLCFDictionary>()), 0);
+    EXPECT_EQ (number ("select count(*) from artwork"), 1);
+}
+
+TEST_F (ArtworkTests, HashAndPictureOfARecord)
+{
+    const int art = store (red);
+    const int gone = store (blue);
+    db->execute ("delete from artwork where recid=" + juce::String (gone));
+
+    addRecord ({ { "recid", 1 }, { "_PictureLink", art } });
+    addRecord ({ { "recid", 2 }, { "_PictureLink", 0 } });
+    addRecord ({ { "recid", 3 } });
+    addRecord ({ { "recid", 4 }, { "_PictureLink", gone } });
+
+    EXPECT_EQ (controller->hashForRecID (1), sha1OfMemoryBlock (red));
+
+    for (int recID : { 2, 3, 4, 99 })
+    {
+        EXPECT_EQ (controller->hashForRecID (recID), "") << recID;
+        EXPECT_EQ (controller->getArtworkForRecID (recID), nullptr) << recID;
+        EXPECT_FALSE (controller->getArtworkImageForRecID (recID).isValid()) << recID;
+    }
+
+    auto bytes = controller->getArtworkForRecID (1);
+    ASSERT_NE (bytes, nullptr);
+    EXPECT_EQ (*bytes, red);
+    EXPECT_EQ (*controller->getArtworkForHash (sha1OfMemoryBlock (red)), red);
+    EXPECT_EQ (controller->getArtworkForHash ("unknown"), nullptr);
+
+    const auto image = controller->getArtworkImageForRecID (1);
+    EXPECT_EQ (image.getWidth(), 4);
+    EXPECT_EQ (image.getHeight(), 3);
+}
+
+TEST_F (ArtworkTests, PicturesThatDoNotDecodeGiveANullImage)
+{
+    for (const auto& bytes : { juce::MemoryBlock ("\x89PNG", 4), juce::MemoryBlock ("not a picture at all", 20) })
+    {
+        db->execute ("delete from artwork");
+        db->execute ("delete from Vorlanmetadata");
+        addRecord ({ { "recid", 1 }, { "_PictureLink", store (bytes) } });
+        EXPECT_FALSE (controller->getArtworkImageForRecID (1).isValid());
+    }
+
+    db->execute ("delete from artwork");
+    db->execute ("delete from Vorlanmetadata");
+    addRecord ({ { "recid", 1 }, { "_PictureLink", store (blue) } });
+    EXPECT_EQ (controller->getArtworkImageForRecID (1).getWidth(), 8);
+}
+
+TEST_F (ArtworkTests, UsageMapsEachPictureToItsCompressedRecordSet)
+{
+    const int p = store (red);
+    store (blue);
+    addRecord ({ { "recid", 3 }, { "_PictureLink", p } });
+    addRecord ({ { "recid", 10 }, { "_PictureLink", p } });
+    addRecord ({ { "recid", 11 } });
+
+    const auto usage = controller->getArtworkUsage();
+    ASSERT_EQ (usage.size(), 2u);
+
+    const auto used = usage.at (sha1OfMemoryBlock (red));
+    ASSERT_NE (used, nullptr);
+    EXPECT_EQ (decompress (*used), juce::MemoryBlock ("\x08\x04", 2));
+
+    const auto unused = usage.at (sha1OfMemoryBlock (blue));
+    ASSERT_NE (unused, nullptr);
+    EXPECT_EQ (decompress (*unused).getSize(), 0u);
+}
+
+TEST_F (ArtworkTests, GroupsStayCachedUntilCleared)
+{
+    const int p = store (red);
+    addRecord ({ { "recid", 1 }, { "_PictureLink", p }, { "Description", "one" } });
+
+    const auto first = controller->getArtworkGroups ({ "Description", "NoSuchField" });
+    ASSERT_EQ (first.size(), 1u);
+    const auto& group = first.at (sha1OfMemoryBlock (red));
+    EXPECT_EQ (group->getString ("Description"), "one");
+    EXPECT_FALSE (group->hasKey ("Filename"));
+
+    const auto second = controller->getArtworkGroups ({ "Filename" });
+    EXPECT_EQ (second.at (sha1OfMemoryBlock (red)), group);
+
+    controller->clearArtworkGroupCache();
+    const auto third = controller->getArtworkGroups ({ "Filename" });
+    EXPECT_TRUE (third.at (sha1OfMemoryBlock (red))->hasKey ("Filename"));
+    EXPECT_FALSE (third.at (sha1OfMemoryBlock (red))->hasKey ("Description"));
+}
+
+TEST_F (ArtworkTests, SelectingRecordsByPicture)
+{
+    const int p = store (red);
+    store (blue);
+    addRecord ({ { "recid", 1 }, { "_PictureLink", p } });
+    addRecord ({ { "recid", 2 } });
+    addRecord ({ { "recid", 3 }, { "_PictureLink", p } });
+    controller->results = { 2 };
+
+    controller->whereArtworkHash ("0000000000000000000000000000000000000000");
+    EXPECT_EQ (results(), (std::vector<int> { 2 }));
+
+    controller->whereArtworkHash (sha1OfMemoryBlock (red));
+    EXPECT_EQ (results(), (std::vector<int> { 1, 3 }));
+
+    controller->whereArtworkHashes ({ sha1OfMemoryBlock (blue), "it's" });
+    EXPECT_TRUE (results().empty());
+
+    EXPECT_EQ (controller->getArtworkCount(), 2);
+    auto hashes = controller->getAllArtworkHashes();
+    ASSERT_NE (hashes, nullptr);
+    EXPECT_EQ (hashes->size(), 2);
+    EXPECT_EQ (controller->getArtworkHashesForRecIDs ({})->size(), 2);
+}
+
+TEST_F (ArtworkTests, LinkingByHash)
+{
+    store (red);
+    addRecords (1);
+
+    controller->linkArtworkByHash (sha1OfMemoryBlock (blue), 1);
+    EXPECT_EQ (linkOf (1), 0);
+
+    controller->linkArtworkByHash (sha1OfMemoryBlock (red), 1);
+    EXPECT_EQ (controller->hashForRecID (1), sha1OfMemoryBlock (red));
+}
+
+TEST_F (ArtworkTests, ReplacingAPictureKeepsEveryRecordLinked)
+{
+    const int a = store (red);
+    const int b = store (blue);
+    addRecord ({ { "recid", 1 }, { "_PictureLink", a } });
+    addRecord ({ { "recid", 2 }, { "_PictureLink", b } });
+
+    // New bytes: the row keeps its id and takes the bytes and their hash.
+    const auto green = boost::make_shared<juce::MemoryBlock> (pictureBytes (png, 2, 2, juce::Colours::green));
+    controller->replaceArtworkByHash (sha1OfMemoryBlock (red), green);
+    EXPECT_EQ (linkOf (1), a);
+    EXPECT_EQ (controller->hashForRecID (1), sha1OfMemoryBlock (*green));
+    EXPECT_EQ (*controller->getArtworkForRecID (1), *green);
+
+    // Bytes another row holds already: both records end up on that row, nothing is lost.
+    controller->replaceArtwork (a, boost::make_shared<juce::MemoryBlock> (blue));
+    EXPECT_EQ (number ("select count(*) from artwork"), 1);
+    EXPECT_EQ (linkOf (1), b);
+    EXPECT_EQ (linkOf (2), b);
+    EXPECT_EQ (*controller->getArtworkForRecID (2), blue);
+
+    // Caller errors write nothing.
+    controller->replaceArtwork (0, green);
+    controller->replaceArtwork (b, {});
+    controller->replaceArtwork (b, boost::make_shared<juce::MemoryBlock>());
+    controller->replaceArtworkByHash ("unknown", green);
+    EXPECT_EQ (*controller->getArtworkForRecID (2), blue);
+}
+
+TEST_F (ArtworkTests, OrphanRemovalKeepsLinkedPictures)
+{
+    controller->removeOrphanArtwork();
+
+    const int kept = store (red);
+    store (blue);
+    addRecord ({ { "recid", 1 }, { "_PictureLink", kept } });
+
+    controller->removeOrphanArtwork();
+    EXPECT_EQ (number ("select count(*) from artwork"), 1);
+    EXPECT_EQ (number ("select recid from artwork"), kept);
+}

@@ -1,0 +1,150 @@
+#include "LibraryFixture.h"
+
+using namespace qltest;
+
+namespace
+{
+using SelectionTests = LibraryFixture;
+}
+
+TEST_F (SelectionTests, WhereNewestTakesTheHighestIdsFirst)
+{
+    addRecords (10);
+
+    EXPECT_EQ (controller->whereNewest (50), 10);
+    EXPECT_EQ (results(), (std::vector<int> { 10, 9, 8, 7, 6, 5, 4, 3, 2, 1 }));
+
+    EXPECT_EQ (controller->whereNewest (3), 3);
+    EXPECT_EQ (results(), (std::vector<int> { 10, 9, 8 }));
+}
+
+TEST_F (SelectionTests, ConditionOperationsSelectTheirRecords)
+{
+    addRecord ({ { "recid", 1 }, { "EntryDate", 100 }, { "_Dirty", 1 }, { "ReleaseDate", "2001-01-01" } });
+    addRecord ({ { "recid", 2 }, { "EntryDate", 200 }, { "_Dirty", 0 }, { "ReleaseDate", "2003-01-01" } });
+    addRecord ({ { "recid", 3 }, { "EntryDate", 300 }, { "_Dirty", 1 }, { "ReleaseDate", "2002-01-01" } });
+
+    struct Case { const char* name; std::function<int()> select; std::vector<int> expected; };
+    const Case cases[] = {
+        { "whereAll",              [&] { return controller->whereAll(); },              { 1, 2, 3 } },
+        { "selectAllRecIDs",       [&] { return controller->selectAllRecIDs(); },       { 1, 2, 3 } },
+        { "whereAllByReleaseDate", [&] { return controller->whereAllByReleaseDate(); }, { 2, 3, 1 } },
+        { "whereDirty",            [&] { return controller->whereDirty(); },            { 1, 3 } },
+        { "whereEnteredSince",     [&] { return controller->whereEnteredSince (200); }, { 2, 3 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        controller->showingPlaylist = true;
+        EXPECT_EQ (c.select(), (int) c.expected.size()) << c.name;
+        EXPECT_EQ (results(), c.expected) << c.name;
+        EXPECT_FALSE (controller->showingPlaylist) << c.name;
+    }
+}
+
+TEST_F (SelectionTests, NarrowingWithNoResultsSelectsTheWholeLibrary)
+{
+    addRecords (4);
+    controller->searchWithinResults = true;
+    controller->withinResultSet.setBit (2);
+
+    EXPECT_EQ (controller->whereAll(), 4);
+    EXPECT_FALSE (controller->searchWithinResults);
+    EXPECT_TRUE (controller->withinResultSet.isZero());
+}
+
+TEST_F (SelectionTests, JoinConditionsGetNoWhere)
+{
+    struct Case { const char* condition; const char* expected; };
+    const Case cases[] = {
+        { "RecID > 0",          "select `Vorlanmetadata`.`RecID` from `Vorlanmetadata` where RecID > 0" },
+        { "JOIN t on x",        "select `Vorlanmetadata`.`RecID` from `Vorlanmetadata` JOIN t on x" },
+        { "LEFT JOIN t on x",   "select `Vorlanmetadata`.`RecID` from `Vorlanmetadata` LEFT JOIN t on x" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (controller->selectRecIDsStatement (c.condition), c.expected);
+
+    addRecords (3);
+    controller->addRecordToPlaylistByName (2, "P");
+    EXPECT_EQ (controller->selectRecIDsJoined ("JOIN `Vorlanlinks` on `metadataRecID`=`Vorlanmetadata`.`RecID`", false), 1);
+    EXPECT_EQ (results(), (std::vector<int> { 2 }));
+}
+
+TEST_F (SelectionTests, FailedOrEmptySelectionsKeepTheResults)
+{
+    addRecords (2);
+    controller->results = { 1 };
+
+    EXPECT_EQ (controller->selectRecIDsJoined ("", false), 0);
+    EXPECT_EQ (controller->runResultQuery ("select nonsense from nowhere", false), 0);
+    EXPECT_EQ (controller->selectRecIDSet ("select nonsense from nowhere"), nullptr);
+    EXPECT_EQ (controller->selectRecIDsWhere ("Filename", "", false, false), nullptr);
+    EXPECT_EQ (results(), (std::vector<int> { 1 }));
+
+    auto bits = controller->selectRecIDSet ("select recid from Vorlanmetadata");
+    ASSERT_NE (bits, nullptr);
+    EXPECT_EQ (bits->toString (2), "110");
+    EXPECT_EQ (controller->selectRecIDSet ("select recid from Vorlanmetadata where recid > 5"), nullptr);
+}
+
+TEST_F (SelectionTests, FacetValuesForResultsWithoutResults)
+{
+    addFacetValue ("Category", "Rain");
+    addRecord ({ { "recid", 1 }, { "Description", "wet" } });
+    addRecord ({ { "recid", 2 } });
+
+    auto facet = controller->getFacetValuesForResults ("CATEGORY");
+    ASSERT_NE (facet, nullptr);
+    EXPECT_EQ (*facet, juce::StringArray ({ "Rain" }));
+
+    auto plain = controller->getFacetValuesForResults ("Description");
+    ASSERT_NE (plain, nullptr);
+    EXPECT_EQ (*plain, juce::StringArray ({ "n/a", "wet" }));
+}
+
+TEST_F (SelectionTests, FacetsWithValuesLeaveOutEmptyOnesAndSortIgnoringCase)
+{
+    db->execute ("CREATE TABLE `Vorlanrdb_ambience` (`recid` integer primary key, `ambience` text UNIQUE, `weighting` integer)");
+    addFacetValue ("ambience", "city");
+    addFacetValue ("Keywords", "loud");
+    addFacetValue ("Category", "Rain");
+
+    EXPECT_EQ (controller->getFacetsWithValues(), juce::StringArray ({ "ambience", "Category", "Keywords" }));
+}
+
+TEST_F (SelectionTests, UnknownFieldNamesGiveEmptyValues)
+{
+    addRecord ({ { "recid", 1 }, { "Description", "x" } });
+    const juce::String hostile ("Description` from Vorlanmetadata; drop table `Vorlanmetadata");
+
+    EXPECT_EQ (controller->getFacetValuesForResults (hostile), nullptr);
+    EXPECT_EQ (controller->getFacetValuesForSearch (hostile, {}), nullptr);
+    EXPECT_EQ (controller->getFieldForRecID (1, hostile), "");
+    EXPECT_TRUE (controller->getFieldsForRecID (1, hostile).isVoid());
+    EXPECT_EQ (controller->findRecIDByFieldValue ("x", hostile), -1);
+    EXPECT_EQ (controller->buildContainsClause (hostile, "x"), "");
+    EXPECT_EQ (controller->buildColumnFilter (hostile, "x", false, false), "");
+    EXPECT_EQ (controller->getFieldForRecIDs (juce::BigInteger (2), { hostile }), nullptr);
+
+    EXPECT_EQ (number ("select count(*) from Vorlanmetadata"), 1);
+}
+
+TEST_F (SelectionTests, ContainsClauseQuotesNameAndValue)
+{
+    EXPECT_EQ (controller->buildContainsClause ("description", "It's \"Big\""), "`Description` like '%it''s \"big\"%'");
+}
+
+TEST_F (SelectionTests, WithoutALibraryEverySelectionIsEmpty)
+{
+    QLSQLiteController closed;
+    closed.results = { 7 };
+
+    EXPECT_EQ (closed.whereAll(), 0);
+    EXPECT_EQ (closed.runResultQuery ("select 1", false), 0);
+    EXPECT_EQ (closed.selectRecIDSet ("select 1"), nullptr);
+    EXPECT_EQ (closed.getFacetValuesForResults ("Category"), nullptr);
+    EXPECT_TRUE (closed.getFacetsWithValues().isEmpty());
+    EXPECT_TRUE (closed.getFieldsForRecID (1, "Description").isVoid());
+    EXPECT_EQ (closed.results, (std::vector<int> { 7 }));
+}
