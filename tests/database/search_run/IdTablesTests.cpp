@@ -73,7 +73,12 @@ TEST (IdTables, VectorTableHoldsEachItemOnceAndReplacesTheLastVector)
     EXPECT_EQ (library.getVectorTable (request (R"({"umid":"xyz","items":[1]})")), "xyzvector");
     EXPECT_FALSE (library.tempTables().contains ("abcvector"));
 
+    // Inside a transaction of the caller's, which the fill neither ends nor breaks.
+    library.db->execute ("BEGIN");
     EXPECT_EQ (library.getVectorTable (request (R"({"items":[2]})")), "vec_vector");
+    EXPECT_TRUE (library.db->isInTransaction());
+    library.db->execute ("COMMIT");
+    EXPECT_EQ (library.query ("SELECT id FROM vec_vector"), "2");
     EXPECT_EQ (library.getVectorTable (request (R"({"umid":"e","items":[]})")), "");
     EXPECT_EQ (library.getVectorTable (juce::var ("abc")), "");
 }

@@ -253,3 +253,17 @@ TEST (SearchQuery, SearchTermsGetTheirFullTextFormOnACopy)
 
     EXPECT_EQ (juce::JSON::toString (library.getSearchTerms (request (R"({"facets":[]})")), true), R"({"facets": []})");
 }
+
+TEST (SearchQuery, ArtworkHashesAndFacetValuesOfARequestComeFromItsStatement)
+{
+    SearchLibrary library;
+    const auto rain = request (R"({"terms":[{"term":"rain"}]})");
+
+    const auto hashes = library.getArtworkHashesForRecIDs (rain);
+    ASSERT_NE (hashes, nullptr);
+    EXPECT_EQ (hashes->joinIntoString (","), "aaaa");
+
+    const auto libraries = library.getFacetValuesForSearch ("Library", request (R"({"terms":[{"term":"door"}],"facets":[{"field":"SampleRate","value":"48000"}]})"));
+    ASSERT_NE (libraries, nullptr);
+    EXPECT_EQ (libraries->joinIntoString (","), "Hollywood Edge");
+}
