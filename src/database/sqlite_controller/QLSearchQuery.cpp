@@ -361,6 +361,11 @@ juce::var QLSearchQuery::getSearchTerms (const juce::var& request)
 
 void QLSearchQuery::buildSearchQuery (const juce::var& request, juce::String& sql, juce::StringArray& binds)
 {
+    buildStatement (request, sql, binds, true);
+}
+
+void QLSearchQuery::buildStatement (const juce::var& request, juce::String& sql, juce::StringArray& binds, bool wrapLoneClause)
+{
     if (! request.isObject())
         return;
 
@@ -481,7 +486,7 @@ void QLSearchQuery::buildSearchQuery (const juce::var& request, juce::String& sq
         if (clause->isEmpty())
             continue;
 
-        const bool wraps = clause == &text || clause == &pattern || clause == &vector;
+        const bool wraps = wrapLoneClause && (clause == &text || clause == &pattern || clause == &vector);
 
         if (statement.isEmpty())
             statement = (used == 1 && ! wraps) ? clause->sql : "SELECT " + M + ".recid from " + M + " where recid in (" + clause->sql + ")";
@@ -554,7 +559,10 @@ void QLSearchQuery::searchOrderedByLibrary (const juce::var& request)
     const auto prefix = library.getTablePrefix();
     juce::String sql;
     juce::StringArray binds;
-    buildSearchQuery (terms, sql, binds);
+
+    // The ordering below selects from the metadata by recid in any case, so a lone full-text,
+    // pattern or vector select goes in as it is: wrapped, every hit would be looked up twice.
+    buildStatement (terms, sql, binds, false);
 
     if (sql.isEmpty())
         sql = "SELECT `recid` from " + quoteName (prefix + "metadata");
