@@ -4,7 +4,6 @@
 #include "database/sqlite/SQLiteQuoting.h"
 #include "database/sqlite_controller/QLCriteriaClauses.h"
 #include "database/sqlite_controller/QLIdTables.h"
-#include "database/sqlite_controller/QLLibraryMaintenance.h"
 #include "database/sqlite_controller/QLResultOrdering.h"
 #include "search/services/PlaylistLookup.h"
 #include "search/services/SearchCriteriaFromVar.h"
@@ -569,7 +568,12 @@ void QLSearchQuery::searchOrderedByLibrary (const juce::var& request)
 
     if (! sql.contains ("order by"))
     {
-        const auto order = QLResultOrdering (library).buildOrderClause();
+        auto order = QLResultOrdering (library).buildOrderClause();
+
+        // Library order joins the Library facet; a library without one would get no results
+        // at all from that statement, so it lists its records in record-id order instead.
+        if (order.isEmpty() && ! QLLibrarySQL::contains (library.getController().getFacetTableNames(), "Library", false))
+            order = " order by " + quoteName (prefix + "metadata") + ".`RecID`";
 
         if (order.isNotEmpty())
             sql = "SELECT " + quoteName (prefix + "metadata") + ".`recid` from " + quoteName (prefix + "metadata")
