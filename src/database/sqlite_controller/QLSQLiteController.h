@@ -266,10 +266,9 @@ public:
 
     /** The words of a typed text: split at blanks, double-quoted stretches kept whole. */
     static juce::StringArray suggestionWords (const juce::String& typedText);
-    /** Installs the Unicode like() on the current connection once; suggestions rely on it. */
+    /** Installs the Unicode like() on the current connection unless it is there already;
+        suggestions rely on it. */
     void ensureUnicodeLike();
-
-    void* unicodeLikeConnection = nullptr;
 
     //==============================================================================================
 

@@ -1,15 +1,15 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 
-// The temporary record-id table and the search query builder belong to the search operations.
-// Until those are part of this controller there is no table to narrow to (createTempTableFromResults
-// fails, so narrowed selections run over the whole library) and no request SQL (value lists and
-// artwork hashes of a search request are empty pointers).
+#include "database/sqlite_controller/QLIdTables.h"
 
 juce::String QLSQLiteController::getTempRecIDTableName() const
 {
-    return {};
+    return QLIdTables::getTempRecIDTableName();
 }
 
+// The search query builder belongs to the search operations. Until it is part of this
+// controller there is no request SQL: value lists and artwork hashes of a search request are
+// empty pointers.
 bool QLSQLiteController::buildSearchSQL (const juce::var&, juce::String&, juce::StringArray&)
 {
     return false;

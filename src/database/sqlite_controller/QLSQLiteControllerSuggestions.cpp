@@ -47,11 +47,12 @@ void QLSQLiteController::ensureUnicodeLike()
     if (database == nullptr || ! database->isOpen())
         return;
 
+    // Asking the connection itself is cheap and cannot be fooled by a new connection that
+    // happens to reuse an old handle's address.
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());
-    auto* handle = database->getHandle();
 
-    if (handle != unicodeLikeConnection && registerUnicodeLike (handle) == 0)
-        unicodeLikeConnection = handle;
+    if (QLControllerQuery::run (database.get(), juce::String::fromUTF8 ("select '\xc3\x89' like '\xc3\xa9'")).firstInt (0) != 1)
+        registerUnicodeLike (database->getHandle());
 }
 
 QLDatabaseController::Record QLSQLiteController::suggestFacetValues (const juce::String& typedText)

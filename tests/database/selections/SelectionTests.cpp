@@ -5,6 +5,38 @@ using namespace qltest;
 namespace
 {
 using SelectionTests = LibraryFixture;
+
+/** Fills the temporary record-id table from the result list with plain SQL, as the search
+    operations do, so that narrowing can be shown on its own. */
+class NarrowingController : public QLSQLiteController
+{
+public:
+    bool createTempTableFromResults() override
+    {
+        const auto table = "`" + getTempRecIDTableName() + "`";
+        database->execute ("DROP TABLE IF EXISTS temp." + table);
+        database->execute ("CREATE TEMPORARY TABLE " + table + " (`_tempRecID` integer primary key)");
+
+        if (results.empty())
+            return false;
+
+        for (int id : results)
+            database->execute ("INSERT INTO " + table + " VALUES (" + juce::String (id) + ")");
+
+        return true;
+    }
+};
+
+class NarrowingTests : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        controller = std::make_unique<NarrowingController>();
+        controller->database = db;
+    }
+};
 }
 
 TEST_F (SelectionTests, WhereNewestTakesTheHighestIdsFirst)
@@ -147,4 +179,42 @@ TEST_F (SelectionTests, WithoutALibraryEverySelectionIsEmpty)
     EXPECT_TRUE (closed.getFacetsWithValues().isEmpty());
     EXPECT_TRUE (closed.getFieldsForRecID (1, "Description").isVoid());
     EXPECT_EQ (closed.results, (std::vector<int> { 7 }));
+}
+
+TEST_F (NarrowingTests, SelectionsStayWithinTheResults)
+{
+    for (int id = 1; id <= 6; ++id)
+        addRecord ({ { "recid", id }, { "_Dirty", id % 2 } });
+
+    controller->results = { 2, 3, 5 };
+    controller->searchWithinResults = true;
+
+    EXPECT_EQ (controller->whereDirty(), 2);
+    EXPECT_EQ (results(), (std::vector<int> { 3, 5 }));
+    EXPECT_TRUE (controller->searchWithinResults);
+
+    // A join condition is appended to the narrowing join as it stands.
+    controller->results = { 1, 2 };
+    controller->addRecordToPlaylistByName (2, "P");
+    controller->addRecordToPlaylistByName (4, "P");
+    EXPECT_EQ (controller->selectRecIDsJoined ("JOIN `Vorlanlinks` on `metadataRecID`=`Vorlanmetadata`.`RecID`", false), 1);
+    EXPECT_EQ (results(), (std::vector<int> { 2 }));
+}
+
+TEST_F (NarrowingTests, FacetValuesOfTheResultsShowMissingValuesAsNA)
+{
+    const int rain = addFacetValue ("Category", "Rain");
+    addFacetValue ("Category", "Wind");
+    addRecord ({ { "recid", 1 }, { "_CategoryLink", rain }, { "Description", "wet" } });
+    addRecord ({ { "recid", 2 } });
+    addRecord ({ { "recid", 3 }, { "Description", "dry" } });
+    controller->results = { 1, 2 };
+
+    auto facet = controller->getFacetValuesForResults ("category");
+    ASSERT_NE (facet, nullptr);
+    EXPECT_EQ (*facet, juce::StringArray ({ "n/a", "Rain" }));
+
+    auto plain = controller->getFacetValuesForResults ("Description");
+    ASSERT_NE (plain, nullptr);
+    EXPECT_EQ (*plain, juce::StringArray ({ "n/a", "wet" }));
 }
