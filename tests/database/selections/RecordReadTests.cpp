@@ -61,7 +61,7 @@ TEST_F (RecordReadTests, ExportLinesSeparateCleanAndQuoteValues)
             << c.description;
     }
 
-    EXPECT_EQ (controller->exportLineForRecID (17, { "Filename" }, false, false), "f.wav");
+    EXPECT_EQ (controller->exportLineForRecID (17, { "filename" }, false, false), "f.wav");
     EXPECT_EQ (controller->exportLineForRecID (0, { "Filename" }, true, false), "");
     EXPECT_EQ (controller->exportLineForRecID (17, {}, true, false), "");
 }
