@@ -175,6 +175,9 @@ public:
     SharedStrings readValueList (const juce::String& sql, const std::vector<boost::any>& binds);
     /** The qualified, quoted `<prefix>rdb_F`.`F` of a facet field F as stored. */
     juce::String facetValueColumn (const juce::String& facet) const;
+    /** The distinct values of a facet (or else a column), both as stored, among the records that
+        idSelect selects; of the whole library when idSelect is empty. */
+    juce::String valueListStatement (const juce::String& facet, const juce::String& column, const juce::String& idSelect);
     /** The metadata column as the library spells it (the row id included); empty when unknown. */
     juce::String metadataColumn (const juce::String& field);
     /** The name of the temporary record-id table that narrowed selections join. */
