@@ -33,6 +33,9 @@ public:
     /** The names of the temporary tables of the library connection. */
     virtual juce::StringArray getTempTableNames() = 0;
 
+    /** The columns of the full-text table as it stands. */
+    virtual juce::StringArray getFullTextColumns() = 0;
+
     /** Removes artwork rows no record links. */
     virtual void removeOrphanArtwork() = 0;
 

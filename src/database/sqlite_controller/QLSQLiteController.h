@@ -274,6 +274,57 @@ public:
     void ensureUnicodeLike();
 
     //==============================================================================================
+    // Saved lists and temporary id tables
+
+    juce::String getListTable (const juce::String& listName);
+    juce::String makeListTable (const juce::String& listName);
+    std::unique_ptr<juce::BigInteger> loadListIDs (const juce::String& listName);
+    juce::String getMultiTagTable (const juce::var& value);
+    juce::String makeMultiTagTable (const juce::var& value, const juce::String& tableName);
+    juce::String getVectorTable (const juce::var& vector);
+    juce::String makeVectorTable (const juce::var& vector);
+
+    /** Answered by the multi-tag database: the ids of the records a request's multi-tag value
+        matches. */
+    boost::signals2::signal<SharedBits (const juce::var&)> multiTagLookup;
+
+    //==============================================================================================
+    // Advanced-find criteria clauses
+
+    juce::String buildCriteriaQuery (SearchCriteria criteria, int mode);
+
+    //==============================================================================================
+    // Maintenance and filter clauses
+
+    void removeOrphanFacetValues (const juce::String& facetField) override;
+    void removeOrphanTags (SharedStrings fields) override;
+    void clearLibrary() override;
+    juce::String buildFilterClause (const juce::String& field, const juce::String& value, bool like, bool exclude, bool useFacet) override;
+    juce::String buildFilterClauseForValues (const juce::String& field, const juce::StringArray& values, bool like, bool exclude, bool useFacet);
+    juce::String whereDateRange (const juce::String& field, juce::Time from, juce::Time to) override;
+    SharedIds getReleaseGroups (juce::Time since) override;
+
+    //==============================================================================================
+    // Search query builder and search run
+
+    juce::var getSearchTerms (const juce::var& request) override;
+    void buildSearchQuery (const juce::var& request, juce::String& sql, juce::StringArray& binds);
+    void searchOrderedByLibrary (const juce::var& request) override;
+    int runSearchQuery (const juce::String& sql, const juce::StringArray& binds);
+    bool createTempRecIDTable (std::vector<int>* recIDs) override;
+    bool createTempTableFromResults() override;
+
+    //==============================================================================================
+    // Facet weighting and result ordering
+
+    void setFacetWeighting (SharedStrings values, const juce::String& facetField) override;
+    SharedStrings getLibraryWeighting() override;
+    juce::String buildOrderClause() override;
+    void recIDsInTempTableOrdered() override;
+    void orderRecIDs (std::vector<int>& recIDs) override;
+    void recIDsInTempTable (std::vector<int>& recIDs) override;
+
+    //==============================================================================================
 
     /** The prepared statement for the exact text, shared by every caller; empty without a
         connection or when the text does not prepare. */

@@ -336,7 +336,7 @@ juce::var QLSearchQuery::getSearchTerms (const juce::var& request)
 
     if (auto* terms = copy.getProperty ("terms", {}).getArray())
     {
-        const auto columns = QLLibraryMaintenance (library).getFullTextColumns();
+        const auto columns = library.getFullTextColumns();
 
         for (auto& term : *terms)
         {
@@ -459,7 +459,7 @@ void QLSearchQuery::buildSearchQuery (const juce::var& request, juce::String& sq
         text = buildTextClause (matchTerms, negations, names);
 
         if (! patterns.isEmpty())
-            pattern = buildPatternClause (patterns, QLLibraryMaintenance (library).getFullTextColumns());
+            pattern = buildPatternClause (patterns, library.getFullTextColumns());
     }
 
     facets = buildFacetClause (request.getProperty ("facets", {}), names);
