@@ -162,6 +162,7 @@ public:
     juce::String whereAllRecIDs() override;
     int selectAllRecIDs() override;
     juce::String buildContainsClause (const juce::String& field, const juce::String& value) override;
+    int buildRecIDListClause (const SearchCriteria& criteria, int mode) override;
     juce::Image getArtworkImageForRecID (int recID) override;
     void executeStatement (const juce::String& sql) override;
     juce::StringArray getFacetsWithValues() override;

@@ -153,6 +153,12 @@ int QLSQLiteController::selectDateRange (const juce::String& field, juce::Time f
     return condition.isEmpty() ? 0 : selectRecIDsJoined (condition, false);
 }
 
+int QLSQLiteController::buildRecIDListClause (const SearchCriteria& criteria, int mode)
+{
+    const auto query = buildCriteriaQuery (criteria, mode);
+    return query.isEmpty() ? 0 : selectRecIDsJoined ("`recid` in (" + query + ")", false);
+}
+
 juce::String QLSQLiteController::facetValueColumn (const juce::String& facet) const
 {
     return quoteName (tablePrefix + "rdb_" + facet) + "." + quoteName (facet);

@@ -6,37 +6,7 @@ namespace
 {
 using SelectionTests = LibraryFixture;
 
-/** Fills the temporary record-id table from the result list with plain SQL, as the search
-    operations do, so that narrowing can be shown on its own. */
-class NarrowingController : public QLSQLiteController
-{
-public:
-    bool createTempTableFromResults() override
-    {
-        const auto table = "`" + getTempRecIDTableName() + "`";
-        database->execute ("DROP TABLE IF EXISTS temp." + table);
-        database->execute ("CREATE TEMPORARY TABLE " + table + " (`_tempRecID` integer primary key)");
-
-        if (results.empty())
-            return false;
-
-        for (int id : results)
-            database->execute ("INSERT INTO " + table + " VALUES (" + juce::String (id) + ")");
-
-        return true;
-    }
-};
-
-class NarrowingTests : public LibraryFixture
-{
-protected:
-    void SetUp() override
-    {
-        LibraryFixture::SetUp();
-        controller = std::make_unique<NarrowingController>();
-        controller->database = db;
-    }
-};
+using NarrowingTests = LibraryFixture;
 }
 
 TEST_F (SelectionTests, WhereNewestTakesTheHighestIdsFirst)
@@ -217,4 +187,48 @@ TEST_F (NarrowingTests, FacetValuesOfTheResultsShowMissingValuesAsNA)
     auto plain = controller->getFacetValuesForResults ("Description");
     ASSERT_NE (plain, nullptr);
     EXPECT_EQ (*plain, juce::StringArray ({ "n/a", "wet" }));
+}
+
+TEST_F (SelectionTests, CriteriaSelectTheirRecords)
+{
+    addRecord ({ { "recid", 1 }, { "Description", "wet" } });
+    addRecord ({ { "recid", 2 }, { "Description", "dry" } });
+
+    SearchCriteria criteria;
+    auto wet = new SearchCriterion();
+    wet->field = "Description";
+    wet->comparison = 0;
+    wet->value = "wet";
+    criteria.add (wet);
+
+    EXPECT_EQ (controller->buildRecIDListClause (criteria, 0), 1);
+    EXPECT_EQ (results(), (std::vector<int> { 1 }));
+}
+
+TEST_F (SelectionTests, ValueListsAndHashesOfASearchRequest)
+{
+    const int art = insert ("artwork", { { "hash", "h1" }, { "Picture", juce::var (juce::MemoryBlock ("xx", 2)) } });
+    insert ("artwork", { { "hash", "h2" }, { "Picture", juce::var (juce::MemoryBlock ("yy", 2)) } });
+    const int rain = addFacetValue ("Category", "Rain");
+    addFacetValue ("Category", "Wind");
+    addRecord ({ { "recid", 1 }, { "Description", "wet" }, { "_CategoryLink", rain }, { "_PictureLink", art } });
+    addRecord ({ { "recid", 2 }, { "Description", "wet" } });
+    addRecord ({ { "recid", 3 }, { "Description", "dry" } });
+
+    const auto request = juce::JSON::parse (R"({"fields": [{"field": "Description", "value": "wet"}]})");
+
+    auto facet = controller->getFacetValuesForSearch ("Category", request);
+    ASSERT_NE (facet, nullptr);
+    EXPECT_EQ (*facet, juce::StringArray ({ "n/a", "Rain" }));
+
+    auto plain = controller->getFacetValuesForSearch ("Description", request);
+    ASSERT_NE (plain, nullptr);
+    EXPECT_EQ (*plain, juce::StringArray ({ "wet" }));
+
+    auto hashes = controller->getArtworkHashesForRecIDs (request);
+    ASSERT_NE (hashes, nullptr);
+    EXPECT_EQ (*hashes, juce::StringArray ({ "h1" }));
+
+    // A request that sets no condition selects nothing to list.
+    EXPECT_EQ (controller->getFacetValuesForSearch ("Category", juce::JSON::parse ("{}")), nullptr);
 }
