@@ -2,6 +2,7 @@
 
 #include "database/controller/QLDatabaseController.h"
 #include "database/sqlite/QLSQLite.h"
+#include "database/sqlite_controller/QLSQLiteController.h"
 
 #include <boost/optional.hpp>
 
@@ -53,7 +54,7 @@ namespace QLLibrarySQL
 /** A name as a backtick-quoted identifier, inner backticks doubled. */
 inline juce::String quoteName (const juce::String& name)
 {
-    return "`" + name.replace ("`", "``") + "`";
+    return QLSQLiteController::quoteName (name);
 }
 
 /** Runs a prepared statement's first step; false (never an exception) when SQLite rejects it. */

@@ -267,3 +267,13 @@ TEST (SearchQuery, ArtworkHashesAndFacetValuesOfARequestComeFromItsStatement)
     ASSERT_NE (libraries, nullptr);
     EXPECT_EQ (libraries->joinIntoString (","), "Hollywood Edge");
 }
+
+TEST (SearchQuery, LibraryWithoutLibraryFacetListsItsRecordsInRecordIdOrder)
+{
+    SearchLibrary library;
+    library.db->execute ("DROP TABLE Vorlanrdb_Library");
+    library.reopen();
+
+    library.searchOrderedByLibrary (request (R"({"terms":[{"term":"door"}]})"));
+    EXPECT_EQ (library.results, (std::vector<int> { 3, 4, 10 }));
+}
