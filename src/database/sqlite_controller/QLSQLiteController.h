@@ -164,6 +164,7 @@ public:
     juce::String whereAllRecIDs() override;
     int selectAllRecIDs() override;
     juce::String buildContainsClause (const juce::String& field, const juce::String& value) override;
+    int buildRecIDListClause (const SearchCriteria& criteria, int mode) override;
     juce::Image getArtworkImageForRecID (int recID) override;
     void executeStatement (const juce::String& sql) override;
     juce::StringArray getFacetsWithValues() override;
@@ -177,6 +178,9 @@ public:
     SharedStrings readValueList (const juce::String& sql, const std::vector<boost::any>& binds);
     /** The qualified, quoted `<prefix>rdb_F`.`F` of a facet field F as stored. */
     juce::String facetValueColumn (const juce::String& facet) const;
+    /** The distinct values of a facet (or else a column), both as stored, among the records that
+        idSelect selects; of the whole library when idSelect is empty. */
+    juce::String valueListStatement (const juce::String& facet, const juce::String& column, const juce::String& idSelect);
     /** The metadata column as the library spells it (the row id included); empty when unknown. */
     juce::String metadataColumn (const juce::String& field);
     /** The name of the temporary record-id table that narrowed selections join. */
@@ -268,10 +272,9 @@ public:
 
     /** The words of a typed text: split at blanks, double-quoted stretches kept whole. */
     static juce::StringArray suggestionWords (const juce::String& typedText);
-    /** Installs the Unicode like() on the current connection once; suggestions rely on it. */
+    /** Installs the Unicode like() on the current connection unless it is there already;
+        suggestions rely on it. */
     void ensureUnicodeLike();
-
-    void* unicodeLikeConnection = nullptr;
 
     //==============================================================================================
     // Saved lists and temporary id tables
