@@ -56,3 +56,13 @@ int QLControllerQuery::firstInt (int fallback) const
 {
     return rows.empty() || rows.front().empty() ? fallback : sqliteRowGetInt (rows.front(), 0);
 }
+
+juce::StringArray QLControllerQuery::columnTexts() const
+{
+    juce::StringArray texts;
+
+    for (const auto& row : rows)
+        texts.add (sqliteRowGetString (row, 0));
+
+    return texts;
+}

@@ -27,4 +27,6 @@ struct QLControllerQuery
     /** The first row, or an empty row. */
     const SQLiteRow& firstRow() const;
     int firstInt (int fallback) const;
+    /** Column 0 of every row as text. */
+    juce::StringArray columnTexts() const;
 };

@@ -61,8 +61,9 @@ juce::String QLIdTables::fillTable (const juce::String& name, bool dropFirst, co
         return name;
     }
 
-    // A failed insert (a duplicate id of a vector) is logged by the wrapper and skipped.
-    db->beginTransaction();
+    // A failed insert (a duplicate id of a vector) is logged by the wrapper and skipped. A
+    // savepoint groups the inserts without ending a transaction the caller may have open.
+    db->savepoint ("idtable");
 
     for (const auto& id : ids)
     {
@@ -70,7 +71,7 @@ juce::String QLIdTables::fillTable (const juce::String& name, bool dropFirst, co
         insert->run();
     }
 
-    db->endTransaction();
+    db->releaseSavepoint ("idtable");
     return name;
 }
 

@@ -2,6 +2,7 @@
 
 #include "database/controller/QLDatabaseController.h"
 #include "database/sqlite/QLSQLite.h"
+#include "database/sqlite_controller/QLSQLiteController.h"
 
 #include <boost/optional.hpp>
 
@@ -33,6 +34,9 @@ public:
     /** The names of the temporary tables of the library connection. */
     virtual juce::StringArray getTempTableNames() = 0;
 
+    /** The columns of the full-text table as it stands. */
+    virtual juce::StringArray getFullTextColumns() = 0;
+
     /** Removes artwork rows no record links. */
     virtual void removeOrphanArtwork() = 0;
 
@@ -50,7 +54,7 @@ namespace QLLibrarySQL
 /** A name as a backtick-quoted identifier, inner backticks doubled. */
 inline juce::String quoteName (const juce::String& name)
 {
-    return "`" + name.replace ("`", "``") + "`";
+    return QLSQLiteController::quoteName (name);
 }
 
 /** Runs a prepared statement's first step; false (never an exception) when SQLite rejects it. */

@@ -186,13 +186,17 @@ void QLLibraryMaintenance::createSearchIndex (const juce::StringArray& fields)
         db->execute ("ROLLBACK TO SAVEPOINT 'searchindex'");
 
     db->releaseSavepoint ("searchindex");
-    controller.fullTextColumns = getFullTextColumns();
+    controller.refreshFullTextColumns();
 }
 
 juce::StringArray& QLLibraryMaintenance::getFullTextFields()
 {
     auto& controller = library.getController();
     auto& list = controller.fullTextColumns;
+
+    // A library just opened has not read its index yet: the columns of the index are the list.
+    if (list.isEmpty())
+        controller.refreshFullTextColumns();
 
     if (! list.isEmpty())
         return list;
@@ -230,24 +234,6 @@ juce::StringArray& QLLibraryMaintenance::getFullTextFields()
         list.addIfNotAlreadyThere (name);
 
     return list;
-}
-
-juce::StringArray QLLibraryMaintenance::getFullTextColumns()
-{
-    const juce::ScopedLock sl (library.getControllerLock());
-    juce::StringArray names;
-    auto db = library.getDatabase();
-
-    if (db == nullptr)
-        return names;
-
-    auto statement = db->prepare ("PRAGMA table_info(fulltext);");
-
-    if (statement != nullptr && QLLibrarySQL::executeStatement (*statement))
-        for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-            names.add (sqliteRowGetString (row, 1));
-
-    return names;
 }
 
 //==================================================================================================
@@ -342,66 +328,6 @@ juce::String QLLibraryMaintenance::whereDateRange (const juce::String& field, ju
 
     const auto column = quoteName (library.getTablePrefix() + "metadata") + "." + quoteName (field);
     return column + " >= '" + fromText + "' and " + column + " <= '" + toText + "'";
-}
-
-QLDatabaseController::SharedStrings QLLibraryMaintenance::getDistinctValues (const juce::String& field, const juce::String& whereField,
-                                                                             const juce::String& whereValue)
-{
-    const juce::ScopedLock sl (library.getControllerLock());
-    auto db = library.getDatabase();
-
-    if (db == nullptr || field.isEmpty())
-    {
-        jassertfalse;
-        return {};
-    }
-
-    auto& controller = library.getController();
-    const auto columns = controller.getColumnNames();
-
-    if (! QLLibrarySQL::contains (columns, field, true))
-        return {};
-
-    const auto P = library.getTablePrefix();
-    const auto F = quoteName (field);
-    const auto facets = controller.getFacetTableNames();
-    juce::String sql;
-
-    if (whereField.isNotEmpty() && whereValue.isNotEmpty())
-    {
-        if (! QLLibrarySQL::contains (columns, whereField, true))
-            return {};
-
-        sql = "select distinct " + F + " from " + quoteName (P + "metadata") + " where " + quoteName (whereField)
-              + " = " + sqliteQuoteString (whereValue) + " order by " + F;
-    }
-    else if (QLLibrarySQL::contains (facets, field, true))
-    {
-        sql = "select " + F + " from " + quoteName (P + "rdb_" + facets->getReference (facets->indexOf (field, true)))
-              + " order by " + F;
-    }
-    else
-    {
-        sql = "select distinct " + F + " from " + quoteName (P + "metadata") + " order by " + F;
-    }
-
-    auto values = boost::make_shared<juce::StringArray>();
-
-    if (auto statement = db->prepare (sql))
-    {
-        try
-        {
-            if (QLLibrarySQL::executeStatement (*statement))
-                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-                    values->add (sqliteRowGetString (row, 0));
-        }
-        catch (const std::exception&)
-        {
-            jassertfalse;
-        }
-    }
-
-    return values->isEmpty() ? QLDatabaseController::SharedStrings() : values;
 }
 
 QLDatabaseController::SharedIds QLLibraryMaintenance::getReleaseGroups (juce::Time since)

@@ -5,7 +5,7 @@
 /** The library-wide upkeep of a library file and the small builders the search and the browser
     share: removing facet values, pictures, tag links and temporary tables nothing uses, emptying
     the library, the full-text index (external-content FTS4 over the metadata table, kept current
-    by triggers), filter clauses on a field, date ranges, distinct values and release groups. */
+    by triggers), filter clauses on a field, date ranges and release groups. */
 class QLLibraryMaintenance
 {
 public:
@@ -22,7 +22,6 @@ public:
         removed, so writes to the metadata never name a missing table. */
     void createSearchIndex (const juce::StringArray& fields);
     juce::StringArray& getFullTextFields();
-    juce::StringArray getFullTextColumns();
 
     /** A condition on a facet (through its value table) or a plain column; a value ending in "*"
         matches as a prefix (on a facet: anywhere). Empty for a field the library does not know. */
@@ -30,7 +29,6 @@ public:
     juce::String buildFilterClauseForValues (const juce::String& field, const juce::StringArray& values, bool like, bool exclude, bool useFacet);
 
     juce::String whereDateRange (const juce::String& field, juce::Time from, juce::Time to);
-    QLDatabaseController::SharedStrings getDistinctValues (const juce::String& field, const juce::String& whereField, const juce::String& whereValue);
     QLDatabaseController::SharedIds getReleaseGroups (juce::Time since);
 
     /** The fields indexed when none are named, in this order. */

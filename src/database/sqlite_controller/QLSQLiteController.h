@@ -164,6 +164,7 @@ public:
     juce::String whereAllRecIDs() override;
     int selectAllRecIDs() override;
     juce::String buildContainsClause (const juce::String& field, const juce::String& value) override;
+    int buildRecIDListClause (const SearchCriteria& criteria, int mode) override;
     juce::Image getArtworkImageForRecID (int recID) override;
     void executeStatement (const juce::String& sql) override;
     juce::StringArray getFacetsWithValues() override;
@@ -177,6 +178,9 @@ public:
     SharedStrings readValueList (const juce::String& sql, const std::vector<boost::any>& binds);
     /** The qualified, quoted `<prefix>rdb_F`.`F` of a facet field F as stored. */
     juce::String facetValueColumn (const juce::String& facet) const;
+    /** The distinct values of a facet (or else a column), both as stored, among the records that
+        idSelect selects; of the whole library when idSelect is empty. */
+    juce::String valueListStatement (const juce::String& facet, const juce::String& column, const juce::String& idSelect);
     /** The metadata column as the library spells it (the row id included); empty when unknown. */
     juce::String metadataColumn (const juce::String& field);
     /** The name of the temporary record-id table that narrowed selections join. */
@@ -277,10 +281,60 @@ public:
 
     /** The words of a typed text: split at blanks, double-quoted stretches kept whole. */
     static juce::StringArray suggestionWords (const juce::String& typedText);
-    /** Installs the Unicode like() on the current connection once; suggestions rely on it. */
+    /** Installs the Unicode like() on the current connection unless it is there already;
+        suggestions rely on it. */
     void ensureUnicodeLike();
 
-    void* unicodeLikeConnection = nullptr;
+    //==============================================================================================
+    // Saved lists and temporary id tables
+
+    juce::String getListTable (const juce::String& listName);
+    juce::String makeListTable (const juce::String& listName);
+    std::unique_ptr<juce::BigInteger> loadListIDs (const juce::String& listName);
+    juce::String getMultiTagTable (const juce::var& value);
+    juce::String makeMultiTagTable (const juce::var& value, const juce::String& tableName);
+    juce::String getVectorTable (const juce::var& vector);
+    juce::String makeVectorTable (const juce::var& vector);
+
+    /** Answered by the multi-tag database: the ids of the records a request's multi-tag value
+        matches. */
+    boost::signals2::signal<SharedBits (const juce::var&)> multiTagLookup;
+
+    //==============================================================================================
+    // Advanced-find criteria clauses
+
+    juce::String buildCriteriaQuery (SearchCriteria criteria, int mode);
+
+    //==============================================================================================
+    // Maintenance and filter clauses
+
+    void removeOrphanFacetValues (const juce::String& facetField) override;
+    void removeOrphanTags (SharedStrings fields) override;
+    void clearLibrary() override;
+    juce::String buildFilterClause (const juce::String& field, const juce::String& value, bool like, bool exclude, bool useFacet) override;
+    juce::String buildFilterClauseForValues (const juce::String& field, const juce::StringArray& values, bool like, bool exclude, bool useFacet);
+    juce::String whereDateRange (const juce::String& field, juce::Time from, juce::Time to) override;
+    SharedIds getReleaseGroups (juce::Time since) override;
+
+    //==============================================================================================
+    // Search query builder and search run
+
+    juce::var getSearchTerms (const juce::var& request) override;
+    void buildSearchQuery (const juce::var& request, juce::String& sql, juce::StringArray& binds);
+    void searchOrderedByLibrary (const juce::var& request) override;
+    int runSearchQuery (const juce::String& sql, const juce::StringArray& binds);
+    bool createTempRecIDTable (std::vector<int>* recIDs) override;
+    bool createTempTableFromResults() override;
+
+    //==============================================================================================
+    // Facet weighting and result ordering
+
+    void setFacetWeighting (SharedStrings values, const juce::String& facetField) override;
+    SharedStrings getLibraryWeighting() override;
+    juce::String buildOrderClause() override;
+    void recIDsInTempTableOrdered() override;
+    void orderRecIDs (std::vector<int>& recIDs) override;
+    void recIDsInTempTable (std::vector<int>& recIDs) override;
 
     //==============================================================================================
 

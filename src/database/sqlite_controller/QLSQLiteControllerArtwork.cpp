@@ -121,12 +121,7 @@ QLDatabaseController::SharedStrings QLSQLiteController::getAllArtworkHashes()
     if (! query.ok)
         return {};
 
-    auto hashes = boost::make_shared<juce::StringArray>();
-
-    for (const auto& row : query.rows)
-        hashes->add (sqliteRowGetString (row, 0));
-
-    return hashes;
+    return boost::make_shared<juce::StringArray> (query.columnTexts());
 }
 
 int QLSQLiteController::getArtworkCount()
@@ -294,10 +289,5 @@ QLDatabaseController::SharedStrings QLSQLiteController::getArtworkHashesForRecID
     if (! query.ok)
         return {};
 
-    auto hashes = boost::make_shared<juce::StringArray>();
-
-    for (const auto& row : query.rows)
-        hashes->add (sqliteRowGetString (row, 0));
-
-    return hashes;
+    return boost::make_shared<juce::StringArray> (query.columnTexts());
 }

@@ -57,12 +57,7 @@ QLDatabaseController::SharedStrings QLSQLiteController::getPlaylistNames()
     if (! query.ok)
         return {};
 
-    auto names = boost::make_shared<juce::StringArray>();
-
-    for (const auto& row : query.rows)
-        names->add (sqliteRowGetString (row, 0));
-
-    return names;
+    return boost::make_shared<juce::StringArray> (query.columnTexts());
 }
 
 juce::ValueTree QLSQLiteController::getPlaylistTree()
@@ -241,13 +236,14 @@ juce::String QLSQLiteController::makeUniquePlaylistName (const juce::String& nam
     if (database == nullptr)
         return name;
 
+    // The names are compared without case below; the like() that preselects them must fold
+    // case the same way, beyond ASCII.
+    ensureUnicodeLike();
+
     const auto query = QLControllerQuery::run (database.get(),
                                                withPrefix ("SELECT `playlistName` from `#playlists` where `playlistName` like ? || '%' order by `playlistName` COLLATE NOCASE"),
                                                { name });
-    juce::StringArray taken;
-
-    for (const auto& row : query.rows)
-        taken.add (sqliteRowGetString (row, 0));
+    const auto taken = query.columnTexts();
 
     if (! taken.contains (name, true))
         return name;

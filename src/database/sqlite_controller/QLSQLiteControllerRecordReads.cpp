@@ -183,12 +183,15 @@ juce::String QLSQLiteController::exportLineForRecID (int recID, const juce::Stri
         if (separatorDue)
             line << (commaMode ? "," : "\t");
 
+        // The record is keyed by the columns as the library spells them.
+        const auto column = metadataColumn (name);
+        const auto key = column.isNotEmpty() ? column : name;
         juce::String value;
 
         if (name.equalsIgnoreCase ("Lyrics"))
-            value = record->getString ("Lyrics").replace ("\n", "|");
+            value = record->getString (key).replace ("\n", "|");
         else
-            value = record->getString (name).removeCharacters ("\t\n\r");
+            value = record->getString (key).removeCharacters ("\t\n\r");
 
         // A quoted value is a CSV field of its own: its inner quotes are doubled so that the
         // field ends where it should.

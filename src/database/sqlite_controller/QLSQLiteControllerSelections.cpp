@@ -153,6 +153,12 @@ int QLSQLiteController::selectDateRange (const juce::String& field, juce::Time f
     return condition.isEmpty() ? 0 : selectRecIDsJoined (condition, false);
 }
 
+int QLSQLiteController::buildRecIDListClause (const SearchCriteria& criteria, int mode)
+{
+    const auto query = buildCriteriaQuery (criteria, mode);
+    return query.isEmpty() ? 0 : selectRecIDsJoined ("`recid` in (" + query + ")", false);
+}
+
 juce::String QLSQLiteController::facetValueColumn (const juce::String& facet) const
 {
     return quoteName (tablePrefix + "rdb_" + facet) + "." + quoteName (facet);
@@ -177,6 +183,29 @@ QLDatabaseController::SharedStrings QLSQLiteController::readValueList (const juc
     return values;
 }
 
+juce::String QLSQLiteController::valueListStatement (const juce::String& facet, const juce::String& column, const juce::String& idSelect)
+{
+    const auto metadata = quoteName (tablePrefix + "metadata");
+
+    if (facet.isNotEmpty())
+    {
+        const auto table = quoteName (tablePrefix + "rdb_" + facet);
+
+        if (idSelect.isEmpty())
+            return "select " + facetValueColumn (facet) + " from " + table + " group by  " + facetValueColumn (facet);
+
+        // The left join keeps the records without a value: they give the NULL row ("n/a").
+        return "select " + facetValueColumn (facet) + " from ((SELECT " + quoteName ("_" + facet + "Link") + " as Link from " + metadata
+               + " where recid in (" + idSelect + ")) as t1) left join " + table + " on " + table + ".recid=t1.Link group by  "
+               + facetValueColumn (facet);
+    }
+
+    if (idSelect.isEmpty())
+        return "select distinct " + quoteName (column) + " from " + metadata + " order by " + quoteName (column);
+
+    return "select distinct " + quoteName (column) + " from " + metadata + " where recid in (" + idSelect + ")  order by " + quoteName (column);
+}
+
 QLDatabaseController::SharedStrings QLSQLiteController::getFacetValuesForResults (const juce::String& field)
 {
     const juce::ScopedLock sl (controllerLock);
@@ -191,37 +220,18 @@ QLDatabaseController::SharedStrings QLSQLiteController::getFacetValuesForResults
     if (facet.isEmpty() && column.isEmpty())
         return {};
 
+    if (! createTempTableFromResults())
+        return readValueList (valueListStatement (facet, column, {}), {});
+
+    const auto temp = quoteName (getTempRecIDTableName());
+
+    if (facet.isNotEmpty())
+        return readValueList (valueListStatement (facet, column, "select `_tempRecID` from " + temp), {});
+
     const auto metadata = quoteName (tablePrefix + "metadata");
-    juce::String sql;
-
-    if (createTempTableFromResults())
-    {
-        const auto temp = quoteName (getTempRecIDTableName());
-
-        if (facet.isNotEmpty())
-        {
-            const auto table = quoteName (tablePrefix + "rdb_" + facet);
-            sql = "select " + facetValueColumn (facet) + " from ((SELECT " + quoteName ("_" + facet + "Link")
-                  + " as Link from " + metadata + " where recid in (select `_tempRecID` from " + temp + ")) as t1) left join "
-                  + table + " on " + table + ".recid=t1.Link group by  " + facetValueColumn (facet);
-        }
-        else
-        {
-            sql = "select distinct " + quoteName (column) + " from " + temp + " left join " + metadata + " on " + metadata
-                  + ".recid= " + temp + ".`_tempRecID`  order by " + quoteName (column);
-        }
-    }
-    else if (facet.isNotEmpty())
-    {
-        sql = "select " + facetValueColumn (facet) + " from " + quoteName (tablePrefix + "rdb_" + facet)
-              + " group by  " + facetValueColumn (facet);
-    }
-    else
-    {
-        sql = "select distinct " + quoteName (column) + " from " + metadata + " order by " + quoteName (column);
-    }
-
-    return readValueList (sql, {});
+    return readValueList ("select distinct " + quoteName (column) + " from " + temp + " left join " + metadata + " on " + metadata
+                              + ".recid= " + temp + ".`_tempRecID`  order by " + quoteName (column),
+                          {});
 }
 
 juce::StringArray QLSQLiteController::getFacetsWithValues()

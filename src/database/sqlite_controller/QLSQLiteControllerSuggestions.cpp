@@ -32,6 +32,17 @@ std::vector<boost::any> wordBinds (const juce::StringArray& words)
 
     return binds;
 }
+
+// The values of one facet that hold every word, in the facet table's own order.
+juce::StringArray facetValuesWithWords (QLSQLiteController& controller, const juce::String& facet, const juce::StringArray& words)
+{
+    const auto column = controller.facetValueColumn (facet);
+    const auto query = QLControllerQuery::run (controller.database.get(),
+                                               "SELECT " + column + " from " + QLSQLiteController::quoteName (controller.tablePrefix + "rdb_" + facet)
+                                                   + " where " + wordCondition (column, words.size()),
+                                               wordBinds (words));
+    return query.columnTexts();
+}
 }
 
 juce::StringArray QLSQLiteController::suggestionWords (const juce::String& typedText)
@@ -47,11 +58,12 @@ void QLSQLiteController::ensureUnicodeLike()
     if (database == nullptr || ! database->isOpen())
         return;
 
+    // Asking the connection itself is cheap and cannot be fooled by a new connection that
+    // happens to reuse an old handle's address.
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());
-    auto* handle = database->getHandle();
 
-    if (handle != unicodeLikeConnection && registerUnicodeLike (handle) == 0)
-        unicodeLikeConnection = handle;
+    if (QLControllerQuery::run (database.get(), juce::String::fromUTF8 ("select '\xc3\x89' like '\xc3\xa9'")).firstInt (0) != 1)
+        registerUnicodeLike (database->getHandle());
 }
 
 QLDatabaseController::Record QLSQLiteController::suggestFacetValues (const juce::String& typedText)
@@ -70,20 +82,10 @@ QLDatabaseController::Record QLSQLiteController::suggestFacetValues (const juce:
     {
         for (const auto& facet : *facets)
         {
-            const auto column = facetValueColumn (facet);
-            const auto query = QLControllerQuery::run (database.get(),
-                                                       "SELECT " + column + " from " + quoteName (tablePrefix + "rdb_" + facet) + " where "
-                                                           + wordCondition (column, words.size()),
-                                                       wordBinds (words));
-            if (query.rows.empty())
-                continue;
+            const auto values = facetValuesWithWords (*this, facet, words);
 
-            QLCFArray values;
-
-            for (const auto& row : query.rows)
-                values.appendString (sqliteRowGetString (row, 0));
-
-            found.setArray (values, facet);
+            if (! values.isEmpty())
+                found.setArray (QLCFArray (values), facet);
         }
     }
 
@@ -130,18 +132,13 @@ juce::ValueTree QLSQLiteController::getSuggestions (const juce::String& typedTex
         {
             for (const auto& facet : *facets)
             {
-                const auto column = facetValueColumn (facet);
-                const auto query = QLControllerQuery::run (database.get(),
-                                                           "SELECT " + column + " from " + quoteName (tablePrefix + "rdb_" + facet) + " where "
-                                                               + wordCondition (column, words.size()),
-                                                           wordBinds (words));
                 juce::ValueTree facetTree ("facet");
                 facetTree.setProperty ("field", facet, nullptr);
 
-                for (const auto& row : query.rows)
+                for (const auto& value : facetValuesWithWords (*this, facet, words))
                 {
                     juce::ValueTree item ("item");
-                    item.setProperty ("value", sqliteRowGetString (row, 0), nullptr);
+                    item.setProperty ("value", value, nullptr);
                     facetTree.appendChild (item, nullptr);
                 }
 
@@ -171,16 +168,12 @@ QLDatabaseController::SharedStrings QLSQLiteController::getFacetValuesForSearch 
     if (facet.isEmpty() && column.isEmpty())
         return {};
 
-    const auto metadata = quoteName (tablePrefix + "metadata");
     juce::String sql;
     std::vector<boost::any> binds;
 
     if (request.isVoid())
     {
-        if (facet.isNotEmpty())
-            sql = "select " + facetValueColumn (facet) + " from " + quoteName (tablePrefix + "rdb_" + facet) + " group by  " + facetValueColumn (facet);
-        else
-            sql = "select distinct " + quoteName (column) + " from " + metadata + " order by " + quoteName (column);
+        sql = valueListStatement (facet, column, {});
     }
     else
     {
@@ -193,17 +186,7 @@ QLDatabaseController::SharedStrings QLSQLiteController::getFacetValuesForSearch 
         for (const auto& bind : searchBinds)
             binds.emplace_back (bind);
 
-        if (facet.isNotEmpty())
-        {
-            const auto table = quoteName (tablePrefix + "rdb_" + facet);
-            sql = "select " + facetValueColumn (facet) + " from ((SELECT " + quoteName ("_" + facet + "Link") + " as Link from " + metadata
-                  + " where recid in (" + search + ")) as t1) left join " + table + " on " + table + ".recid=t1.Link group by  "
-                  + facetValueColumn (facet);
-        }
-        else
-        {
-            sql = "select distinct " + quoteName (column) + " from " + metadata + " where recid in (" + search + ")  order by " + quoteName (column);
-        }
+        sql = valueListStatement (facet, column, search);
     }
 
     const juce::ScopedLock sl (controllerLock);

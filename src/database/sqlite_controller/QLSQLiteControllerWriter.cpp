@@ -426,62 +426,6 @@ int QLSQLiteController::getPictureLink (int recordId)
 
 //==================================================================================================
 
-void QLSQLiteController::createSearchIndex (const juce::StringArray& fields)
-{
-    if (database == nullptr)
-        return;
-
-    juce::StringArray wanted (fields);
-
-    if (wanted.isEmpty())
-        wanted = { "Filename", "Pathname", "Description", "Category", "SubCategory", "Volume", "Keywords",
-                   "CDTitle", "Location", "TrackTitle", "FXName", "Library", "Manufacturer" };
-
-    fullTextColumns.clear();
-    juce::StringArray kept;
-
-    if (auto columns = getColumnNames())
-        for (auto& name : wanted)
-            if (columns->contains (name, false) && ! kept.contains (name, true))
-                kept.add (name);
-
-    fullTextColumns = kept;
-
-    // Without a column the table cannot exist, and triggers naming it would break every write.
-    if (kept.isEmpty())
-        return;
-
-    juce::StringArray quotedColumns, newColumns;
-
-    for (auto& name : kept)
-    {
-        quotedColumns.add (quoteName (name));
-        newColumns.add ("new." + quoteName (name));
-    }
-
-    const auto columnList = quotedColumns.joinIntoString (",");
-    const auto metadata = tablePrefix + "metadata";
-    const auto insertNew = "INSERT into `fulltext` (docid," + columnList + ") VALUES ( new.recid, "
-                           + newColumns.joinIntoString (",") + ");";
-
-    database->execute ("DROP TABLE if EXISTS `fulltext`");
-    database->execute ("CREATE VIRTUAL TABLE  `fulltext` USING fts4(content=\"" + metadata + "\", " + columnList
-                       + ",tokenize=unicode61 \"remove_diacritics=2\")");
-    database->execute ("DELETE from `fulltext`");
-    database->execute ("INSERT into `fulltext` (docid," + columnList + ") SELECT recid," + columnList + " from `" + metadata + "`");
-
-    for (auto* trigger : { "ft_bu", "ft_bd", "ft_au", "ft_ad" })
-        database->execute ("DROP TRIGGER if exists " + juce::String (trigger));
-
-    const juce::String deleteBody ("metadata  BEGIN\n\t\t\tDELETE FROM fulltext WHERE docid=old.recid;\n\t\t\tEND;");
-    database->execute ("CREATE TRIGGER ft_bu BEFORE UPDATE ON " + tablePrefix + deleteBody);
-    database->execute ("CREATE TRIGGER ft_bd BEFORE DELETE ON " + tablePrefix + deleteBody);
-    database->execute ("CREATE TRIGGER ft_au AFTER UPDATE ON " + metadata + "  BEGIN\n" + insertNew + "\nEND;");
-    database->execute ("CREATE TRIGGER ft_ad AFTER INSERT ON " + metadata + "  BEGIN\n" + insertNew + "\nEND;");
-
-    refreshFullTextColumns();
-}
-
 void QLSQLiteController::rebuildSearchIndex (const juce::StringArray& fields)
 {
     createSearchIndex (fields);
@@ -495,14 +439,6 @@ juce::StringArray QLSQLiteController::getFullTextColumns()
 void QLSQLiteController::refreshFullTextColumns()
 {
     fullTextColumns = getFullTextColumns();
-}
-
-juce::StringArray& QLSQLiteController::getFullTextFields()
-{
-    if (fullTextColumns.isEmpty())
-        refreshFullTextColumns();
-
-    return fullTextColumns;
 }
 
 QLDatabaseController::SharedStrings QLSQLiteController::getDistinctValues (const juce::String& field, const juce::String& whereField,

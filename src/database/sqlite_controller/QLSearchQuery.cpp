@@ -4,7 +4,6 @@
 #include "database/sqlite/SQLiteQuoting.h"
 #include "database/sqlite_controller/QLCriteriaClauses.h"
 #include "database/sqlite_controller/QLIdTables.h"
-#include "database/sqlite_controller/QLLibraryMaintenance.h"
 #include "database/sqlite_controller/QLResultOrdering.h"
 #include "search/services/PlaylistLookup.h"
 #include "search/services/SearchCriteriaFromVar.h"
@@ -336,7 +335,7 @@ juce::var QLSearchQuery::getSearchTerms (const juce::var& request)
 
     if (auto* terms = copy.getProperty ("terms", {}).getArray())
     {
-        const auto columns = QLLibraryMaintenance (library).getFullTextColumns();
+        const auto columns = library.getFullTextColumns();
 
         for (auto& term : *terms)
         {
@@ -360,6 +359,11 @@ juce::var QLSearchQuery::getSearchTerms (const juce::var& request)
 }
 
 void QLSearchQuery::buildSearchQuery (const juce::var& request, juce::String& sql, juce::StringArray& binds)
+{
+    buildStatement (request, sql, binds, true);
+}
+
+void QLSearchQuery::buildStatement (const juce::var& request, juce::String& sql, juce::StringArray& binds, bool wrapLoneClause)
 {
     if (! request.isObject())
         return;
@@ -459,7 +463,7 @@ void QLSearchQuery::buildSearchQuery (const juce::var& request, juce::String& sq
         text = buildTextClause (matchTerms, negations, names);
 
         if (! patterns.isEmpty())
-            pattern = buildPatternClause (patterns, QLLibraryMaintenance (library).getFullTextColumns());
+            pattern = buildPatternClause (patterns, library.getFullTextColumns());
     }
 
     facets = buildFacetClause (request.getProperty ("facets", {}), names);
@@ -481,7 +485,7 @@ void QLSearchQuery::buildSearchQuery (const juce::var& request, juce::String& sq
         if (clause->isEmpty())
             continue;
 
-        const bool wraps = clause == &text || clause == &pattern || clause == &vector;
+        const bool wraps = wrapLoneClause && (clause == &text || clause == &pattern || clause == &vector);
 
         if (statement.isEmpty())
             statement = (used == 1 && ! wraps) ? clause->sql : "SELECT " + M + ".recid from " + M + " where recid in (" + clause->sql + ")";
@@ -554,14 +558,22 @@ void QLSearchQuery::searchOrderedByLibrary (const juce::var& request)
     const auto prefix = library.getTablePrefix();
     juce::String sql;
     juce::StringArray binds;
-    buildSearchQuery (terms, sql, binds);
+
+    // The ordering below selects from the metadata by recid in any case, so a lone full-text,
+    // pattern or vector select goes in as it is: wrapped, every hit would be looked up twice.
+    buildStatement (terms, sql, binds, false);
 
     if (sql.isEmpty())
         sql = "SELECT `recid` from " + quoteName (prefix + "metadata");
 
     if (! sql.contains ("order by"))
     {
-        const auto order = QLResultOrdering (library).buildOrderClause();
+        auto order = QLResultOrdering (library).buildOrderClause();
+
+        // Library order joins the Library facet; a library without one would get no results
+        // at all from that statement, so it lists its records in record-id order instead.
+        if (order.isEmpty() && ! QLLibrarySQL::contains (library.getController().getFacetTableNames(), "Library", false))
+            order = " order by " + quoteName (prefix + "metadata") + ".`RecID`";
 
         if (order.isNotEmpty())
             sql = "SELECT " + quoteName (prefix + "metadata") + ".`recid` from " + quoteName (prefix + "metadata")

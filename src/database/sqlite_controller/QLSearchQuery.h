@@ -34,5 +34,9 @@ public:
     static void sortByVector (std::vector<int>& ids, const std::vector<int>& order);
 
 private:
+    /** wrapLoneClause: a statement of only a full-text, pattern or vector select is itself
+        wrapped in a select from the metadata, so that it yields record ids of existing records. */
+    void buildStatement (const juce::var& request, juce::String& sql, juce::StringArray& binds, bool wrapLoneClause);
+
     QLLibraryAccess& library;
 };

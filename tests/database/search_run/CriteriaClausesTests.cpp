@@ -47,12 +47,12 @@ TEST (CriteriaClauses, EachComparisonHasItsSQLForm)
     {
         SearchCriteria criteria;
         criteria.add (criterion (c.field, c.comparison, c.dataType, c.value));
-        EXPECT_EQ (QLCriteriaClauses::buildCriteriaQuery (library, criteria, 0), head + c.sql) << c.field << " " << c.comparison;
+        EXPECT_EQ (library.buildCriteriaQuery (criteria, 0), head + c.sql) << c.field << " " << c.comparison;
     }
 
     SearchCriteria list;
     list.add (criterion ("Category", 14, 2, {}, { "DOORS", "O'Brien" }));
-    EXPECT_EQ (QLCriteriaClauses::buildCriteriaQuery (library, list, 0), head + "`Category` in ('DOORS','O''Brien') COLLATE NOCASE");
+    EXPECT_EQ (library.buildCriteriaQuery (list, 0), head + "`Category` in ('DOORS','O''Brien') COLLATE NOCASE");
 }
 
 TEST (CriteriaClauses, CriteriaJoinByModeAndUnknownFieldsAreLeftOut)
@@ -63,8 +63,8 @@ TEST (CriteriaClauses, CriteriaJoinByModeAndUnknownFieldsAreLeftOut)
     criteria.add (criterion ("Categroy", 0, 2, "x"));
     criteria.add (criterion ("SampleRate", 0, 1, "96000"));
 
-    const auto all = QLCriteriaClauses::buildCriteriaQuery (library, criteria, 0);
-    const auto any = QLCriteriaClauses::buildCriteriaQuery (library, criteria, 1);
+    const auto all = library.buildCriteriaQuery (criteria, 0);
+    const auto any = library.buildCriteriaQuery (criteria, 1);
     EXPECT_EQ (all.replace (" INTERSECT ", "|"), any.replace (" UNION ", "|"));
     EXPECT_FALSE (all.contains ("Categroy"));
     EXPECT_EQ (library.select (all, {}), std::vector<int> { 2 });
@@ -72,7 +72,7 @@ TEST (CriteriaClauses, CriteriaJoinByModeAndUnknownFieldsAreLeftOut)
 
     SearchCriteria unknown;
     unknown.add (criterion ("Nope", 8, 2, "x"));
-    EXPECT_EQ (QLCriteriaClauses::buildCriteriaQuery (library, unknown, 0), "");
+    EXPECT_EQ (library.buildCriteriaQuery (unknown, 0), "");
 }
 
 TEST (CriteriaClauses, FacetAndFullTextCriteriaSelectTheirRecords)
@@ -91,7 +91,7 @@ TEST (CriteriaClauses, FacetAndFullTextCriteriaSelectTheirRecords)
     {
         SearchCriteria criteria;
         criteria.add (c.c);
-        auto sql = QLCriteriaClauses::buildCriteriaQuery (library, criteria, 0);
+        auto sql = library.buildCriteriaQuery (criteria, 0);
 
         if (c.c->field == "search_index")
             sql = "SELECT recid FROM Vorlanmetadata WHERE" + sql;

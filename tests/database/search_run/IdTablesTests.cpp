@@ -24,13 +24,13 @@ TEST (IdTables, SavedListBecomesATableOfItsIdsThatIsReused)
     SearchLibrary library;
     addList (library, "Ambience", { 0x06, 0x01 });
 
-    const auto table = QLIdTables (library).getListTable ("Ambience");
+    const auto table = library.getListTable ("Ambience");
     EXPECT_EQ (table, QLIdTables::listTableName ("Ambience"));
     EXPECT_EQ (library.query ("SELECT id FROM `" + table + "`"), "1,2,8");
 
     // Reused by name: a change to the stored list shows only once the table is dropped.
     library.db->execute ("UPDATE Vorlanlists SET ids = x'02' WHERE name = 'Ambience'");
-    EXPECT_EQ (QLIdTables (library).getListTable ("Ambience"), table);
+    EXPECT_EQ (library.getListTable ("Ambience"), table);
     EXPECT_EQ (library.query ("SELECT id FROM `" + table + "`"), "1,2,8");
 
     EXPECT_EQ (library.idsFor (request (R"({"list":{"name":"Ambience"}})")), (std::vector<int> { 1, 2, 8 }));
@@ -55,10 +55,10 @@ TEST (IdTables, MissingEmptyOrNullListsGiveNoTable)
     addList (library, "Null", {}, true);
 
     for (auto* name : { "", "Missing", "Empty", "Null" })
-        EXPECT_EQ (QLIdTables (library).getListTable (name), "") << name;
+        EXPECT_EQ (library.getListTable (name), "") << name;
 
     EXPECT_TRUE (log.contains ("JUCE Assertion failure")) << "a NULL ids blob";
-    EXPECT_EQ (QLIdTables (library).loadListIDs ("Null"), nullptr);
+    EXPECT_EQ (library.loadListIDs ("Null"), nullptr);
     EXPECT_EQ (library.idsFor (request (R"({"list":{"name":"Missing"}})")).size(), SearchLibrary::rows().size());
 }
 
@@ -66,17 +66,21 @@ TEST (IdTables, VectorTableHoldsEachItemOnceAndReplacesTheLastVector)
 {
     SearchLibrary library;
     qltest::LogCapture log;
-    QLIdTables tables (library);
 
-    EXPECT_EQ (tables.getVectorTable (request (R"({"umid":"abc","items":[5,3,5]})")), "abcvector");
+    EXPECT_EQ (library.getVectorTable (request (R"({"umid":"abc","items":[5,3,5]})")), "abcvector");
     EXPECT_EQ (library.query ("SELECT id FROM abcvector ORDER BY id"), "3,5");
 
-    EXPECT_EQ (tables.getVectorTable (request (R"({"umid":"xyz","items":[1]})")), "xyzvector");
+    EXPECT_EQ (library.getVectorTable (request (R"({"umid":"xyz","items":[1]})")), "xyzvector");
     EXPECT_FALSE (library.tempTables().contains ("abcvector"));
 
-    EXPECT_EQ (tables.getVectorTable (request (R"({"items":[2]})")), "vec_vector");
-    EXPECT_EQ (tables.getVectorTable (request (R"({"umid":"e","items":[]})")), "");
-    EXPECT_EQ (tables.getVectorTable (juce::var ("abc")), "");
+    // Inside a transaction of the caller's, which the fill neither ends nor breaks.
+    library.db->execute ("BEGIN");
+    EXPECT_EQ (library.getVectorTable (request (R"({"items":[2]})")), "vec_vector");
+    EXPECT_TRUE (library.db->isInTransaction());
+    library.db->execute ("COMMIT");
+    EXPECT_EQ (library.query ("SELECT id FROM vec_vector"), "2");
+    EXPECT_EQ (library.getVectorTable (request (R"({"umid":"e","items":[]})")), "");
+    EXPECT_EQ (library.getVectorTable (juce::var ("abc")), "");
 }
 
 TEST (IdTables, VectorNameFromTheRequestCannotLeaveItsIdentifier)
@@ -84,7 +88,7 @@ TEST (IdTables, VectorNameFromTheRequestCannotLeaveItsIdentifier)
     SearchLibrary library;
     qltest::LogCapture log;
 
-    const auto name = QLIdTables (library).getVectorTable (request (R"({"umid":"a` (id); DROP TABLE artwork; --","items":[4]})"));
+    const auto name = library.getVectorTable (request (R"({"umid":"a` (id); DROP TABLE artwork; --","items":[4]})"));
     EXPECT_EQ (name, "a` (id); DROP TABLE artwork; --vector");
     EXPECT_EQ (library.query ("SELECT count(*) FROM artwork"), "2");
     EXPECT_EQ (library.idsFor (request (R"({"vec":{"umid":"a` (id); DROP TABLE artwork; --","items":[4]}})")), std::vector<int> { 4 });
@@ -97,20 +101,19 @@ TEST (IdTables, MultiTagAnswerBecomesATableAndNoAnswerGivesNone)
     int lookups = 0;
     library.multiTagLookup.connect ([&] (const juce::var&) { ++lookups; return boost::make_shared<juce::BigInteger> (answer); });
 
-    QLIdTables tables (library);
     const auto value = request (R"({"Category":["DOORS"]})");
-    EXPECT_EQ (tables.getMultiTagTable (value), "") << "an empty set";
+    EXPECT_EQ (library.getMultiTagTable (value), "") << "an empty set";
     EXPECT_EQ (library.tempTables().size(), 0);
 
     answer.setBit (3);
     answer.setBit (10);
-    const auto table = tables.getMultiTagTable (value);
+    const auto table = library.getMultiTagTable (value);
     EXPECT_EQ (table, QLIdTables::multiTagTableName (value));
     EXPECT_TRUE (table.startsWith ("mt_"));
     EXPECT_EQ (library.query ("SELECT id FROM `" + table + "`"), "3,10");
-    EXPECT_EQ (tables.getMultiTagTable (value), table);
+    EXPECT_EQ (library.getMultiTagTable (value), table);
     EXPECT_EQ (lookups, 2) << "the existing table is reused";
-    EXPECT_EQ (tables.getMultiTagTable ({}), "");
+    EXPECT_EQ (library.getMultiTagTable ({}), "");
 
     EXPECT_EQ (library.idsFor (request (R"({"multitags":{"Category":["DOORS"]},"vec":{"umid":"v","items":[1]}})")), (std::vector<int> { 3, 10 }));
 }
@@ -118,5 +121,5 @@ TEST (IdTables, MultiTagAnswerBecomesATableAndNoAnswerGivesNone)
 TEST (IdTables, MultiTagsWithoutAnyListenerGiveNoTable)
 {
     SearchLibrary library;
-    EXPECT_EQ (QLIdTables (library).getMultiTagTable (request (R"({"a":1})")), "");
+    EXPECT_EQ (library.getMultiTagTable (request (R"({"a":1})")), "");
 }

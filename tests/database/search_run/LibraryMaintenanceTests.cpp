@@ -51,21 +51,39 @@ TEST (LibraryMaintenance, SearchIndexWithoutUsableColumnLeavesNoTriggersBehind)
     EXPECT_EQ (matchIds (library, "y"), "41");
 }
 
+TEST (LibraryMaintenance, FailedIndexBuildKeepsTheLibraryAsItWas)
+{
+    SearchLibrary library;
+    qltest::LogCapture log;
+    library.createSearchIndex ({ "Foo" });
+
+    // A table in the way of the index's own tables makes the new index fail to be made.
+    library.db->execute ("CREATE TABLE fulltext_segments (x)");
+    library.createSearchIndex ({ "Description" });
+
+    EXPECT_EQ (triggers (library), "");
+    EXPECT_FALSE (library.db->isInTransaction());
+    EXPECT_EQ (library.db->execute ("UPDATE Vorlanmetadata SET Description = 'x' WHERE recid = 1"), 0);
+}
+
 TEST (LibraryMaintenance, FullTextFieldsComeFromTheIndexOrTheOlderFieldList)
 {
     SearchLibrary library;
-    QLLibraryMaintenance maintenance (library);
-    EXPECT_EQ (maintenance.getFullTextFields(), juce::StringArray ("Description", "Category"));
-
+    qltest::LogCapture log;
     library.fullTextColumns.clear();
-    EXPECT_TRUE (maintenance.getFullTextFields().isEmpty()) << "no older list to read";
+    EXPECT_EQ (library.getFullTextFields(), juce::StringArray ("Description", "Category")) << "read from the index";
+
+    library.createSearchIndex ({ "Foo" });
+    library.fullTextColumns.clear();
+    EXPECT_TRUE (library.getFullTextFields().isEmpty()) << "no index and no older list to read";
 
     library.db->execute ("CREATE TABLE Vorlanfulltext (ftindex TEXT)");
-    EXPECT_EQ (maintenance.getFullTextFields().joinIntoString (","), "Description,Library,Category,Keywords,CDTitle,Pathname,Source");
+    library.reopen();
+    EXPECT_EQ (library.getFullTextFields().joinIntoString (","), "Description,Library,Category,Keywords,CDTitle,Pathname,Source");
 
     library.fullTextColumns.clear();
     library.db->execute ("INSERT INTO Vorlanfulltext VALUES ('Description,Keywords')");
-    EXPECT_EQ (maintenance.getFullTextFields(), juce::StringArray ("Description", "Keywords"));
+    EXPECT_EQ (library.getFullTextFields(), juce::StringArray ("Description", "Keywords"));
 }
 
 TEST (LibraryMaintenance, OrphanCleanUpRemovesWhatNoRecordUses)
@@ -75,7 +93,7 @@ TEST (LibraryMaintenance, OrphanCleanUpRemovesWhatNoRecordUses)
     library.db->execute ("INSERT INTO Vorlantagshash (id, ids) VALUES (1, 3), (1, 5), (2, 6)");
     std::vector<int> ids { 1 };
     library.createTempRecIDTable (&ids);
-    QLIdTables (library).getVectorTable (request (R"({"umid":"u","items":[1]})"));
+    library.getVectorTable (request (R"({"umid":"u","items":[1]})"));
 
     library.db->execute ("DELETE FROM Vorlanmetadata WHERE recid IN (3, 5, 6, 11, 12)");
     library.removeOrphanTags (boost::make_shared<juce::StringArray> (juce::StringArray { "Library", "Picture" }));
@@ -97,6 +115,7 @@ TEST (LibraryMaintenance, ClearLibraryEmptiesEveryTableVacuumsAndTellsTheChangeL
     library.db->execute ("INSERT INTO Vorlantags (tag) VALUES ('t'); INSERT INTO Vorlantagshash (id, ids) VALUES (1, 1);"
                          "INSERT INTO Vorlanplaylists (name) VALUES ('p'); INSERT INTO Vorlanlinks (playlistNameRecID, metadataRecID) VALUES (1, 1)");
 
+    library.changeLoggingEnabled = true;
     library.clearLibrary();
 
     for (auto* table : { "Vorlanmetadata", "artwork", "Vorlantags", "Vorlantagshash", "Vorlanplaylists", "Vorlanlinks",
@@ -106,7 +125,6 @@ TEST (LibraryMaintenance, ClearLibraryEmptiesEveryTableVacuumsAndTellsTheChangeL
     EXPECT_EQ (matchIds (library, "rain"), "");
     EXPECT_EQ (library.query ("PRAGMA freelist_count"), "0");
     EXPECT_EQ (library.clearedNotifications, 1);
-    EXPECT_EQ (library.treeTableDrops, 1);
 }
 
 TEST (LibraryMaintenance, FilterClausesOnFacetsAndColumns)
@@ -130,7 +148,7 @@ TEST (LibraryMaintenance, FilterClausesOnFacetsAndColumns)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (QLLibraryMaintenance (library).buildFilterClauseForValues (c.field, c.values, c.like, c.exclude, c.useFacet), c.clause) << c.field;
+        EXPECT_EQ (library.buildFilterClauseForValues (c.field, c.values, c.like, c.exclude, c.useFacet), c.clause) << c.field;
 
     EXPECT_EQ (library.buildFilterClause ("Library", "Hollywood*", false, false, true), juce::String (cases[0].clause));
     const auto clause = library.buildFilterClause ("Library", "Hollywood*", false, false, true);

@@ -32,6 +32,7 @@ TEST (ResultOrdering, TwoValuesGetWeightsZeroAndOne)
     EXPECT_EQ (*library.getLibraryWeighting(), juce::StringArray ("B", "A"));
 
     library.db->execute ("DROP TABLE Vorlanrdb_Library");
+    library.reopen();
     EXPECT_EQ (library.getLibraryWeighting(), nullptr);
 }
 
@@ -155,7 +156,6 @@ TEST (ResultOrdering, TempRecIDTableRefusesEmptyAndDuplicateListsAndClosesItsTra
 
     // A later write is committed, not swallowed by a transaction left open.
     library.db->execute ("UPDATE Vorlanmetadata SET Volume = 'V9' WHERE recid = 1");
-    library.db = boost::make_shared<QLSQLite>();
-    library.db->open (library.folder.child ("library.sqlite").getFullPathName(), false);
+    library.reopen();
     EXPECT_EQ (library.query ("SELECT Volume FROM Vorlanmetadata WHERE recid = 1"), "V9");
 }

@@ -3,23 +3,42 @@
 #include "QLTestSupport.h"
 
 #include "app/services/QLApplication.h"
-#include "database/sqlite_controller/QLCriteriaClauses.h"
 #include "database/sqlite_controller/QLIdTables.h"
 #include "database/sqlite_controller/QLLibraryMaintenance.h"
 #include "database/sqlite_controller/QLResultOrdering.h"
 #include "database/sqlite_controller/QLSearchQuery.h"
+#include "database/sqlite_controller/QLSQLiteController.h"
 
 #include <gtest/gtest.h>
 
-#include <boost/signals2.hpp>
-
 namespace qltest
 {
-/** A library controller over a small library file: the search, ordering and maintenance
-    operations wired in the way the file-backed controller wires them, over a hand-made schema
-    with the tables those operations touch. */
-class SearchLibrary : public QLDatabaseController,
-                      public QLLibraryAccess
+/** A library controller over a small library file with a hand-made schema holding the tables
+    the search, ordering and upkeep operations touch: twelve records over three libraries with
+    weightings, Library, Pathname and CategoryFull facets, volumes and tracks, two pictures. */
+struct SearchLibrarySupport
+{
+    // The controller binds its preferences when it is made, so the support folder of the test
+    // must be in place before.
+    SearchLibrarySupport()
+    {
+        QLApplication::setSupportFolderOverride (folder.child ("support"));
+        app = QLApplication::getInstance();
+        app->v5Prefs.setProperty ("useLibraryWeighting", true, nullptr);
+    }
+
+    ~SearchLibrarySupport()
+    {
+        app = nullptr;
+        QLApplication::setSupportFolderOverride ({});
+    }
+
+    TempFolder folder;
+    QLApplication::Ptr app;
+};
+
+class SearchLibrary : public SearchLibrarySupport,
+                      public QLSQLiteController
 {
 public:
     /** Record rows: id, Description, Category, Library, Volume, Track, Pathname, CategoryFull,
@@ -64,21 +83,28 @@ public:
 
     SearchLibrary()
     {
-        QLApplication::setSupportFolderOverride (folder.child ("support"));
-        app = QLApplication::getInstance();
         orderClause().removeAllChildren (nullptr);
 
-        EXPECT_EQ (db->open (folder.child ("library.sqlite").getFullPathName(), false), "");
+        db = boost::make_shared<QLSQLite>();
+        EXPECT_EQ (db->open (file.getFullPathName(), false), "");
         createSchema();
         fill();
-        QLLibraryMaintenance (*this).createSearchIndex ({ "Description", "Category" });
+        reopen();
+        createSearchIndex ({ "Description", "Category" });
+        allRecordsDeleted.connect ([this] { ++clearedNotifications; });
+    }
+
+    /** Opens the file again, as after a schema change: fresh connection, fresh name lists. */
+    void reopen()
+    {
+        db.reset();
+        EXPECT_TRUE (openDatabaseFile (file).wasOk());
+        db = database;
     }
 
     ~SearchLibrary() override
     {
         orderClause().removeAllChildren (nullptr);
-        app = nullptr;
-        QLApplication::setSupportFolderOverride ({});
     }
 
     //==============================================================================================
@@ -147,88 +173,18 @@ public:
     {
         juce::String sql;
         juce::StringArray binds;
-        QLSearchQuery (*this).buildSearchQuery (QLSearchQuery (*this).getSearchTerms (request), sql, binds);
+        buildSearchQuery (getSearchTerms (request), sql, binds);
         auto ids = select (sql.isEmpty() ? "SELECT recid from Vorlanmetadata" : sql, binds);
         std::sort (ids.begin(), ids.end());
         return ids;
     }
 
-    juce::StringArray tempTables() { return getTempTableNames(); }
+    juce::StringArray tempTables() { return *getTempTableNames(); }
 
     //==============================================================================================
-    // QLLibraryAccess
-
-    QLDatabaseController& getController() override           { return *this; }
-    SharedDatabase getDatabase() override                     { return open ? db : SharedDatabase(); }
-    juce::CriticalSection& getControllerLock() override       { return controllerLock; }
-    juce::String getTablePrefix() override                    { return "Vorlan"; }
-    void removeOrphanArtwork() override
-    {
-        db->execute ("DELETE FROM artwork WHERE recid NOT IN (SELECT _PictureLink FROM Vorlanmetadata WHERE _PictureLink IS NOT NULL)");
-    }
-    void notifyLibraryCleared() override                      { ++clearedNotifications; }
-    boost::optional<SharedBits> lookupMultiTags (const juce::var& value) override { return multiTagLookup (value); }
-
-    juce::StringArray getTempTableNames() override
-    {
-        juce::StringArray names;
-        names.addTokens (query ("SELECT name FROM sqlite_temp_master WHERE type='table' ORDER BY name"), ",", {});
-        return names;
-    }
-
-    //==============================================================================================
-    // The controller operations, forwarded as the file-backed controller forwards them.
-
-    SharedStrings getColumnNames() override
-    {
-        auto names = boost::make_shared<juce::StringArray>();
-        names->addTokens (query ("SELECT name FROM pragma_table_info('Vorlanmetadata')"), ",", {});
-        return names;
-    }
-
-    SharedStrings getFacetTableNames() override
-    {
-        auto names = boost::make_shared<juce::StringArray>();
-        names->addTokens (query ("SELECT substr(name, 11) FROM sqlite_master WHERE type='table' AND name LIKE 'Vorlanrdb\\_%' ESCAPE '\\' ORDER BY name"), ",", {});
-        return names;
-    }
-
-    void dropTreeTables() override                                                 { ++treeTableDrops; }
-    void refreshFullTextColumns() override                                         { fullTextColumns = QLLibraryMaintenance (*this).getFullTextColumns(); }
-    void searchOrderedByLibrary (const juce::var& request) override                { QLSearchQuery (*this).searchOrderedByLibrary (request); }
-    juce::var getSearchTerms (const juce::var& request) override                   { return QLSearchQuery (*this).getSearchTerms (request); }
-    bool createTempRecIDTable (std::vector<int>* ids) override                     { return QLIdTables (*this).createTempRecIDTable (ids); }
-    bool createTempTableFromResults() override                                     { return createTempRecIDTable (getResults()); }
-    void recIDsInTempTable (std::vector<int>& ids) override                        { QLResultOrdering (*this).recIDsInTempTable (ids); }
-    void recIDsInTempTableOrdered() override                                       { QLResultOrdering (*this).recIDsInTempTableOrdered(); }
-    void orderRecIDs (std::vector<int>& ids) override                              { QLResultOrdering (*this).orderRecIDs (ids); }
-    juce::String buildOrderClause() override                                       { return QLResultOrdering (*this).buildOrderClause(); }
-    SharedStrings getLibraryWeighting() override                                   { return QLResultOrdering (*this).getLibraryWeighting(); }
-    void setFacetWeighting (SharedStrings values, const juce::String& field) override { QLResultOrdering (*this).setFacetWeighting (values, field); }
-    void clearLibrary() override                                                   { QLLibraryMaintenance (*this).clearLibrary(); }
-    void removeOrphanTags (SharedStrings fields) override                          { QLLibraryMaintenance (*this).removeOrphanTags (fields); }
-    void removeOrphanFacetValues (const juce::String& field) override              { QLLibraryMaintenance (*this).removeOrphanFacetValues (field); }
-    void createSearchIndex (const juce::StringArray& fields) override              { QLLibraryMaintenance (*this).createSearchIndex (fields); }
-    juce::String buildFilterClause (const juce::String& f, const juce::String& v, bool like, bool exclude, bool facet) override
-    {
-        return QLLibraryMaintenance (*this).buildFilterClause (f, v, like, exclude, facet);
-    }
-    juce::String whereDateRange (const juce::String& f, juce::Time from, juce::Time to) override { return QLLibraryMaintenance (*this).whereDateRange (f, from, to); }
-    SharedStrings getDistinctValues (const juce::String& f, const juce::String& wf, const juce::String& wv) override
-    {
-        return QLLibraryMaintenance (*this).getDistinctValues (f, wf, wv);
-    }
-    SharedIds getReleaseGroups (juce::Time since) override                         { return QLLibraryMaintenance (*this).getReleaseGroups (since); }
-
-    //==============================================================================================
-    TempFolder folder;
-    QLApplication::Ptr app;
-    SharedDatabase db { boost::make_shared<QLSQLite>() };
-    juce::CriticalSection controllerLock;
-    bool open = true;
+    juce::File file { folder.child ("library.sqlite") };
+    SharedDatabase db;
     int clearedNotifications = 0;
-    int treeTableDrops = 0;
-    boost::signals2::signal<SharedBits (const juce::var&)> multiTagLookup;
 
 private:
     void createSchema()

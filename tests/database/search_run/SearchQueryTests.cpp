@@ -15,7 +15,7 @@ std::vector<int> all() { return allExcept ({}); }
 juce::String buildSQL (SearchLibrary& library, const juce::var& r, juce::StringArray& binds)
 {
     juce::String sql;
-    QLSearchQuery (library).buildSearchQuery (r, sql, binds);
+    library.buildSearchQuery (r, sql, binds);
     return sql;
 }
 }
@@ -232,11 +232,11 @@ TEST (SearchQuery, WithoutConnectionTheResultsStayAndNothingRuns)
 {
     SearchLibrary library;
     library.results = { 4, 5 };
-    library.open = false;
+    library.database = nullptr;
 
     library.searchOrderedByLibrary (request ("{}"));
     EXPECT_EQ (library.results, (std::vector<int> { 4, 5 }));
-    EXPECT_EQ (QLSearchQuery (library).runSearchQuery ("SELECT 1", {}), 0);
+    EXPECT_EQ (library.runSearchQuery ("SELECT 1", {}), 0);
     EXPECT_FALSE (library.createTempRecIDTable (&library.results));
 }
 
@@ -252,4 +252,28 @@ TEST (SearchQuery, SearchTermsGetTheirFullTextFormOnACopy)
     EXPECT_FALSE (original["terms"][0].hasProperty ("ftterm"));
 
     EXPECT_EQ (juce::JSON::toString (library.getSearchTerms (request (R"({"facets":[]})")), true), R"({"facets": []})");
+}
+
+TEST (SearchQuery, ArtworkHashesAndFacetValuesOfARequestComeFromItsStatement)
+{
+    SearchLibrary library;
+    const auto rain = request (R"({"terms":[{"term":"rain"}]})");
+
+    const auto hashes = library.getArtworkHashesForRecIDs (rain);
+    ASSERT_NE (hashes, nullptr);
+    EXPECT_EQ (hashes->joinIntoString (","), "aaaa");
+
+    const auto libraries = library.getFacetValuesForSearch ("Library", request (R"({"terms":[{"term":"door"}],"facets":[{"field":"SampleRate","value":"48000"}]})"));
+    ASSERT_NE (libraries, nullptr);
+    EXPECT_EQ (libraries->joinIntoString (","), "Hollywood Edge");
+}
+
+TEST (SearchQuery, LibraryWithoutLibraryFacetListsItsRecordsInRecordIdOrder)
+{
+    SearchLibrary library;
+    library.db->execute ("DROP TABLE Vorlanrdb_Library");
+    library.reopen();
+
+    library.searchOrderedByLibrary (request (R"({"terms":[{"term":"door"}]})"));
+    EXPECT_EQ (library.results, (std::vector<int> { 3, 4, 10 }));
 }

@@ -30,7 +30,7 @@ protected:
                            " `Description` text, `Category` text, `Category_de` text, `Lyrics` text, `Popularity` integer,"
                            " `TouchedDate` integer, `EntryDate` real, `_Dirty` integer default 0, `ReleaseDate` date,"
                            " `_PictureLink` integer, `_CategoryLink` integer, `_KeywordsLink` integer, `_xlink` integer,"
-                           " `Rating` integer NOT NULL default 0)",
+                           " `_FilePathHash` text, `Rating` integer NOT NULL default 0)",
                            "CREATE TABLE `Vorlanrdb_Category` (`recid` integer primary key, `Category` text UNIQUE, `weighting` integer)",
                            "CREATE TABLE `Vorlanrdb_Keywords` (`recid` integer primary key, `Keywords` text UNIQUE, `weighting` integer)",
                            "CREATE TABLE `Vorlanrdb_Library` (`recid` integer primary key, `Library` text UNIQUE, `weighting` integer)",

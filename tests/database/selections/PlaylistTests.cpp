@@ -1,5 +1,7 @@
 #include "LibraryFixture.h"
 
+#include "waveform/services/QLPathHash.h"
+
 using namespace qltest;
 
 namespace
@@ -146,6 +148,13 @@ TEST_F (PlaylistTests, TreeAndNamesSortIgnoringCase)
 
     EXPECT_EQ (treeNames (controller->getPlaylistTree()), juce::StringArray ({ "apple", "Banana", "cherry" }));
 
+    // Rows of one name keep their table order.
+    const int first = controller->createPlaylist ("Same");
+    const int second = controller->createPlaylist ("same");
+    const auto tree = controller->getPlaylistTree();
+    EXPECT_EQ ((int) tree.getChild (3)["recid"], first);
+    EXPECT_EQ ((int) tree.getChild (4)["recid"], second);
+
     QLSQLiteController other;
     EXPECT_EQ (other.getPlaylistTree().getNumChildren(), 0);
     EXPECT_EQ (other.getPlaylistTree()["name"].toString(), "root");
@@ -184,4 +193,15 @@ TEST_F (PlaylistTests, WithoutALibraryNothingIsWritten)
     EXPECT_EQ (empty.makeUniquePlaylistName ("x"), "x");
     empty.deletePlaylistByName ("x");
     empty.renamePlaylist ("x", "y");
+}
+
+TEST_F (PlaylistTests, AddingAFileFindsItsRecordByPath)
+{
+    addRecord ({ { "recid", 4 }, { "FilePath", "/sfx/door.wav" }, { "_FilePathHash", sha1OfString ("/sfx/door.wav") } });
+
+    controller->addFileToPlaylist ("/sfx/door.wav", "Files");
+    controller->addFileToPlaylist ("/sfx/unknown.wav", "Files");
+
+    EXPECT_EQ (linkCount(), 1);
+    EXPECT_EQ (number ("select metadataRecID from Vorlanlinks"), 4);
 }

@@ -61,7 +61,7 @@ TEST_F (RecordReadTests, ExportLinesSeparateCleanAndQuoteValues)
             << c.description;
     }
 
-    EXPECT_EQ (controller->exportLineForRecID (17, { "Filename" }, false, false), "f.wav");
+    EXPECT_EQ (controller->exportLineForRecID (17, { "filename" }, false, false), "f.wav");
     EXPECT_EQ (controller->exportLineForRecID (0, { "Filename" }, true, false), "");
     EXPECT_EQ (controller->exportLineForRecID (17, {}, true, false), "");
 }
@@ -161,6 +161,11 @@ TEST_F (RecordReadTests, DeletingARecordRemovesItsLinksAndTellsListeners)
 
     controller->deleteRecord (0);
     EXPECT_EQ (deleted.size(), 2u);
+
+    // An id that does not exist deletes nothing and is announced all the same.
+    controller->changeLoggingEnabled = false;
+    controller->deleteRecord (42);
+    EXPECT_EQ (deleted, (std::vector<int> { 1, 2, 42 }));
 }
 
 TEST_F (RecordReadTests, FieldReadsUseTheStoredColumnName)

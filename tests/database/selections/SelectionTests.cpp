@@ -5,6 +5,8 @@ using namespace qltest;
 namespace
 {
 using SelectionTests = LibraryFixture;
+
+using NarrowingTests = LibraryFixture;
 }
 
 TEST_F (SelectionTests, WhereNewestTakesTheHighestIdsFirst)
@@ -147,4 +149,86 @@ TEST_F (SelectionTests, WithoutALibraryEverySelectionIsEmpty)
     EXPECT_TRUE (closed.getFacetsWithValues().isEmpty());
     EXPECT_TRUE (closed.getFieldsForRecID (1, "Description").isVoid());
     EXPECT_EQ (closed.results, (std::vector<int> { 7 }));
+}
+
+TEST_F (NarrowingTests, SelectionsStayWithinTheResults)
+{
+    for (int id = 1; id <= 6; ++id)
+        addRecord ({ { "recid", id }, { "_Dirty", id % 2 } });
+
+    controller->results = { 2, 3, 5 };
+    controller->searchWithinResults = true;
+
+    EXPECT_EQ (controller->whereDirty(), 2);
+    EXPECT_EQ (results(), (std::vector<int> { 3, 5 }));
+    EXPECT_TRUE (controller->searchWithinResults);
+
+    // A join condition is appended to the narrowing join as it stands.
+    controller->results = { 1, 2 };
+    controller->addRecordToPlaylistByName (2, "P");
+    controller->addRecordToPlaylistByName (4, "P");
+    EXPECT_EQ (controller->selectRecIDsJoined ("JOIN `Vorlanlinks` on `metadataRecID`=`Vorlanmetadata`.`RecID`", false), 1);
+    EXPECT_EQ (results(), (std::vector<int> { 2 }));
+}
+
+TEST_F (NarrowingTests, FacetValuesOfTheResultsShowMissingValuesAsNA)
+{
+    const int rain = addFacetValue ("Category", "Rain");
+    addFacetValue ("Category", "Wind");
+    addRecord ({ { "recid", 1 }, { "_CategoryLink", rain }, { "Description", "wet" } });
+    addRecord ({ { "recid", 2 } });
+    addRecord ({ { "recid", 3 }, { "Description", "dry" } });
+    controller->results = { 1, 2 };
+
+    auto facet = controller->getFacetValuesForResults ("category");
+    ASSERT_NE (facet, nullptr);
+    EXPECT_EQ (*facet, juce::StringArray ({ "n/a", "Rain" }));
+
+    auto plain = controller->getFacetValuesForResults ("Description");
+    ASSERT_NE (plain, nullptr);
+    EXPECT_EQ (*plain, juce::StringArray ({ "n/a", "wet" }));
+}
+
+TEST_F (SelectionTests, CriteriaSelectTheirRecords)
+{
+    addRecord ({ { "recid", 1 }, { "Description", "wet" } });
+    addRecord ({ { "recid", 2 }, { "Description", "dry" } });
+
+    SearchCriteria criteria;
+    auto wet = new SearchCriterion();
+    wet->field = "Description";
+    wet->comparison = 0;
+    wet->value = "wet";
+    criteria.add (wet);
+
+    EXPECT_EQ (controller->buildRecIDListClause (criteria, 0), 1);
+    EXPECT_EQ (results(), (std::vector<int> { 1 }));
+}
+
+TEST_F (SelectionTests, ValueListsAndHashesOfASearchRequest)
+{
+    const int art = insert ("artwork", { { "hash", "h1" }, { "Picture", juce::var (juce::MemoryBlock ("xx", 2)) } });
+    insert ("artwork", { { "hash", "h2" }, { "Picture", juce::var (juce::MemoryBlock ("yy", 2)) } });
+    const int rain = addFacetValue ("Category", "Rain");
+    addFacetValue ("Category", "Wind");
+    addRecord ({ { "recid", 1 }, { "Description", "wet" }, { "_CategoryLink", rain }, { "_PictureLink", art } });
+    addRecord ({ { "recid", 2 }, { "Description", "wet" } });
+    addRecord ({ { "recid", 3 }, { "Description", "dry" } });
+
+    const auto request = juce::JSON::parse (R"({"fields": [{"field": "Description", "value": "wet"}]})");
+
+    auto facet = controller->getFacetValuesForSearch ("Category", request);
+    ASSERT_NE (facet, nullptr);
+    EXPECT_EQ (*facet, juce::StringArray ({ "n/a", "Rain" }));
+
+    auto plain = controller->getFacetValuesForSearch ("Description", request);
+    ASSERT_NE (plain, nullptr);
+    EXPECT_EQ (*plain, juce::StringArray ({ "wet" }));
+
+    auto hashes = controller->getArtworkHashesForRecIDs (request);
+    ASSERT_NE (hashes, nullptr);
+    EXPECT_EQ (*hashes, juce::StringArray ({ "h1" }));
+
+    // A request that sets no condition selects nothing to list.
+    EXPECT_EQ (controller->getFacetValuesForSearch ("Category", juce::JSON::parse ("{}")), nullptr);
 }

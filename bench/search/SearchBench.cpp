@@ -1,0 +1,198 @@
+// Times searches through the library controller (request -> statement -> ordered, replaced
+// result list) beside the raw FTS4 MATCH of the same words on the same file, which is the
+// least any search can cost; prints each as a ratio to that raw query.
+//
+//   bench_search [records]      (default 1000000; the library is built once and kept in the
+//                                build folder, rebuilt when the record count differs)
+
+#include "app/services/QLApplication.h"
+#include "database/sqlite/QLSQLite.h"
+#include "database/sqlite_controller/QLSQLiteController.h"
+
+#include <cstdio>
+
+namespace
+{
+const char* const words[] = {
+    "rain", "heavy", "light", "thunder", "storm", "wind", "gust", "door", "wood", "metal", "slam", "creak",
+    "open", "close", "car", "engine", "idle", "pass", "by", "horn", "dog", "bark", "cat", "meow", "bird",
+    "chirp", "forest", "city", "traffic", "crowd", "walla", "footsteps", "gravel", "concrete", "water",
+    "splash", "drip", "stream", "river", "ocean", "wave", "fire", "crackle", "explosion", "debris", "glass",
+    "break", "shatter", "impact", "whoosh", "swish", "hit", "punch", "body", "fall", "machine", "hum",
+    "buzz", "electric", "spark", "alarm", "bell", "ring", "phone", "beep", "click", "button", "switch",
+    "keyboard", "typing", "paper", "rustle", "cloth", "leather", "squeak", "chair", "table", "drawer",
+    "distant", "close-up", "interior", "exterior", "night", "day", "morning", "ambience", "room", "tone",
+    "hall", "church", "cave", "tunnel", "subway", "train", "station", "airport", "plane", "jet", "helicopter" };
+constexpr int wordCount = (int) (sizeof (words) / sizeof (words[0]));
+
+const char* const categories[] = { "AMBIENCE", "WEATHER", "DOORS", "VEHICLES", "ANIMALS", "CROWDS", "FOLEY",
+                                   "WATER", "FIRE", "EXPLOSIONS", "GLASS", "IMPACTS", "WHOOSHES", "MACHINES",
+                                   "ELECTRICITY", "ALARMS", "TELEPHONES", "OFFICE", "AIRCRAFT", "TRAINS" };
+
+juce::uint32 nextRandom (juce::uint32& state)
+{
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+bool buildLibrary (const juce::File& file, int count)
+{
+    file.deleteFile();
+    QLSQLite db;
+
+    if (db.open (file.getFullPathName(), false).isNotEmpty())
+        return false;
+
+    for (auto* sql : {
+             "CREATE TABLE Vorlanmetadata (recid INTEGER PRIMARY KEY, Filename TEXT, Description TEXT, Category TEXT, "
+             "Library TEXT, Volume TEXT, Track INTEGER, CDTitle TEXT, ReleaseDate TEXT, _LibraryLink INTEGER, "
+             "_CategoryLink INTEGER, _PictureLink INTEGER)",
+             "CREATE TABLE Vorlanrdb_Library (recid INTEGER PRIMARY KEY, Library TEXT UNIQUE, weighting INTEGER)",
+             "CREATE TABLE Vorlanrdb_Category (recid INTEGER PRIMARY KEY, Category TEXT UNIQUE, weighting INTEGER)",
+             "CREATE INDEX libraryLinkIndex ON Vorlanmetadata (_LibraryLink)",
+             "CREATE INDEX categoryLinkIndex ON Vorlanmetadata (_CategoryLink)",
+             "CREATE TABLE artwork (recid INTEGER PRIMARY KEY, hash TEXT, picture BLOB)" })
+        if (db.execute (sql) != 0)
+            return false;
+
+    db.execute ("BEGIN");
+
+    for (int i = 1; i <= 20; ++i)
+        db.execute ("INSERT INTO Vorlanrdb_Library (recid, Library, weighting) VALUES (" + juce::String (i) + ", 'Library " + juce::String (i)
+                    + "', " + juce::String (20 - i) + ")");
+
+    for (int i = 0; i < (int) (sizeof (categories) / sizeof (categories[0])); ++i)
+        db.execute ("INSERT INTO Vorlanrdb_Category (recid, Category, weighting) VALUES (" + juce::String (i + 1) + ", '"
+                    + juce::String (categories[i]) + "', 0)");
+
+    auto insert = db.prepare ("INSERT INTO Vorlanmetadata (recid, Filename, Description, Category, Library, Volume, Track, "
+                              "_LibraryLink, _CategoryLink) VALUES (?,?,?,?,?,?,?,?,?)");
+    juce::uint32 state = 12345;
+
+    for (int i = 1; i <= count; ++i)
+    {
+        juce::StringArray description;
+        const int length = 4 + (int) (nextRandom (state) % 7);
+
+        for (int w = 0; w < length; ++w)
+        {
+            // Somewhat skewed, as in real descriptions: the first words of the list come up
+            // about twice as often as the last.
+            const auto r = nextRandom (state) % 10000;
+            description.add (words[(int) ((r + r * r / 10000) / 2 * wordCount / 10000)]);
+        }
+
+        const int library = 1 + (int) (nextRandom (state) % 20);
+        const int category = (int) (nextRandom (state) % 20);
+        insert->bindInt (1, i);
+        insert->bindString (2, "sound" + juce::String (i) + ".wav");
+        insert->bindString (3, description.joinIntoString (" "));
+        insert->bindString (4, categories[category]);
+        insert->bindString (5, "Library " + juce::String (library));
+        insert->bindString (6, "Volume " + juce::String (i / 500));
+        insert->bindInt (7, i % 500);
+        insert->bindInt (8, library);
+        insert->bindInt (9, category + 1);
+        insert->run();
+    }
+
+    db.execute ("COMMIT");
+    return true;
+}
+
+double timeBest (const std::function<size_t()>& run, size_t& found)
+{
+    double best = 1.0e9;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto start = juce::Time::getHighResolutionTicks();
+        found = run();
+        best = juce::jmin (best, juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start));
+    }
+
+    return best;
+}
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 1000000;
+
+    const auto support = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlbench", "");
+    support.createDirectory();
+    QLApplication::setSupportFolderOverride (support);
+    auto app = QLApplication::getInstance();
+    app->v5Prefs.setProperty ("useLibraryWeighting", true, nullptr);
+
+    const juce::File file (QL_BENCH_LIBRARY);
+    const auto stamp = file.withFileExtension (".count");
+    bool fresh = false;
+
+    if (! file.existsAsFile() || stamp.loadFileAsString().getIntValue() != count)
+    {
+        std::printf ("building a library of %d records in %s ...\n", count, file.getFullPathName().toRawUTF8());
+        const auto start = juce::Time::getMillisecondCounter();
+
+        if (! buildLibrary (file, count))
+            return 1;
+
+        stamp.replaceWithText (juce::String (count));
+        fresh = true;
+        std::printf ("  records written in %.1f s\n", (juce::Time::getMillisecondCounter() - start) / 1000.0);
+    }
+
+    {
+        QLSQLiteController controller;
+
+        if (controller.openDatabaseFile (file).failed())
+            return 1;
+
+        if (fresh || controller.getFullTextColumns().isEmpty())
+        {
+            const auto start = juce::Time::getMillisecondCounter();
+            controller.createSearchIndex ({ "Description", "Category", "Filename" });
+            std::printf ("  full-text index built in %.1f s\n", (juce::Time::getMillisecondCounter() - start) / 1000.0);
+        }
+
+        auto raw = [&controller] (const juce::String& sql)
+        {
+            std::vector<int> ids;
+            auto statement = controller.database->prepare (sql);
+
+            if (statement != nullptr && statement->execute().isEmpty())
+                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                    ids.push_back (sqliteRowGetInt (row, 0));
+
+            return ids.size();
+        };
+
+        struct Case { const char* name; const char* request; const char* rawSQL; };
+        const Case cases[] = {
+            { "one word",              R"({"terms":[{"term":"rain"}]})",
+              "SELECT docid FROM fulltext WHERE fulltext MATCH 'rain*'" },
+            { "three words, AND/NOT",  R"({"terms":[{"term":"door wood -metal"}]})",
+              "SELECT docid FROM fulltext WHERE fulltext MATCH 'door* wood* NOT metal*'" },
+            { "word and two facets",   R"({"terms":[{"term":"door"}],"facets":[{"facet":"Library","value":"Library 3"},{"facet":"Category","value":"DOORS"}]})",
+              "SELECT docid FROM fulltext WHERE fulltext MATCH 'door*'" },
+            { "library order",         "{}",
+              "SELECT recid FROM Vorlanmetadata" },
+        };
+
+        std::printf ("\n%-22s %10s %10s %10s %10s %7s\n", "search", "results", "search s", "raw rows", "raw s", "ratio");
+
+        for (const auto& c : cases)
+        {
+            const auto request = juce::JSON::parse (c.request);
+            size_t found = 0, rawFound = 0;
+            const double searchTime = timeBest ([&] { controller.searchOrderedByLibrary (request); return controller.results.size(); }, found);
+            const double rawTime = timeBest ([&] { return raw (c.rawSQL); }, rawFound);
+            std::printf ("%-22s %10zu %10.3f %10zu %10.3f %7.2f\n", c.name, found, searchTime, rawFound, rawTime, searchTime / rawTime);
+        }
+    }
+
+    app = nullptr;
+    support.deleteRecursively();
+    return 0;
+}
