@@ -1,6 +1,7 @@
 #include "scanning/services/MetadataIO.h"
 #include "scanning/services/QLAudioScanner.h"
 
+#include "foundation/files/FileNameHelpers.h"
 #include "foundation/values/QLCFDictionary.h"
 
 namespace
@@ -36,7 +37,10 @@ std::unique_ptr<MetadataIO> readWithJuce (const juce::File& file)
     record->setString (reader->getFormatName(), "FileType");
     QLAudioScanner::setPathFields (file, record);
 
-    return std::make_unique<MetadataIO> (record, juce::StringArray (file.getFullPathName()));
+    // The members of a split multi-mono set travel together (renames move them all).
+    juce::StringArray siblings, channels;
+    findSplitChannelSiblings (file, siblings, channels);
+    return std::make_unique<MetadataIO> (record, siblings);
 }
 }
 
