@@ -34,6 +34,16 @@ TEST_F (SummariesFixture, BrowseNeedsAResultListEvenForTheWholeLibrary)
     EXPECT_EQ (summaryRows (*summary, "select value, track_total from browse0"), juce::StringArray ({ "Lib A|3", "Lib B|1" }));
 }
 
+TEST_F (SummariesFixture, BrowseWithinResultsCountsOnlyTheResults)
+{
+    std::vector<int> someResults { ids[0], ids[3] };
+    controller->replaceResults (&someResults, false);
+    auto summary = controller->buildBrowseTable (false, { "Library", "Category" });
+    ASSERT_NE (summary, nullptr);
+    EXPECT_EQ (summaryRows (*summary, "select track_count, value0, value1 from browse"),
+               juce::StringArray ({ "1|Lib A|DOORS", "1|Lib B|DOORS" }));
+}
+
 TEST_F (SummariesFixture, LaunchPadByLibraryCountsTheWholeLibrary)
 {
     auto summary = controller->buildLaunchPadByLibrary();
