@@ -243,21 +243,39 @@ void QLSQLiteController::removeOrphanArtwork()
     if (! artwork.ok)
         return;
 
-    const auto probe = "Select RecID from " + quoteName (tablePrefix + "metadata") + " where _PictureLink = ? limit 1";
-
-    for (const auto& row : artwork.rows)
+    try
     {
-        const int id = sqliteRowGetInt (row, 0);
+        // Two statements prepared once and rebound per picture: a library holds thousands.
+        auto remove = database->prepare ("DELETE from `artwork` where RecID = ?");
+        auto probe = database->prepare ("Select RecID from " + quoteName (tablePrefix + "metadata") + " where _PictureLink = ? limit 1");
 
-        if (id <= 0)
-            continue;
+        if (remove == nullptr || probe == nullptr)
+            return;
 
-        const auto linked = QLControllerQuery::run (database.get(), probe, { id }, 1);
+        for (const auto& row : artwork.rows)
+        {
+            const int id = sqliteRowGetInt (row, 0);
 
-        if (linked.ok && linked.rows.empty())
-            QLControllerQuery::run (database.get(), "DELETE from `artwork` where RecID = ?", { id });
+            if (id <= 0)
+                continue;
+
+            probe->bindInt (1, id);
+
+            // A probe that fails says nothing about the picture, which then stays.
+            if (probe->execute().isEmpty() && probe->fetchRow().empty())
+            {
+                remove->bindInt (1, id);
+                remove->execute();
+                remove->reset();
+            }
+
+            probe->reset();
+        }
     }
-
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("SQLITE Error: " + juce::String (e.what()));
+    }
 }
 
 QLDatabaseController::SharedStrings QLSQLiteController::getArtworkHashesForRecIDs (const juce::var& request)
