@@ -54,9 +54,15 @@ void QLSQLiteController::replaceArtwork (int artworkID, SharedBlock picture)
     {
         const auto metadata = quoteName (tablePrefix + "metadata");
         database->execute ("SAVEPOINT 'artworkreplace'");
-        database->execute ("UPDATE " + metadata + " SET `_PictureLink`=" + juce::String (existing)
-                           + " where `_PictureLink`=" + juce::String (artworkID));
-        database->execute ("DELETE from `artwork` where `recid`=" + juce::String (artworkID));
+
+        const bool moved = database->execute ("UPDATE " + metadata + " SET `_PictureLink`=" + juce::String (existing)
+                                              + " where `_PictureLink`=" + juce::String (artworkID)) == 0
+                           && database->execute ("DELETE from `artwork` where `recid`=" + juce::String (artworkID)) == 0;
+
+        // Half a move would leave records pointing at a deleted row.
+        if (! moved)
+            database->execute ("ROLLBACK TO SAVEPOINT 'artworkreplace'");
+
         database->execute ("RELEASE SAVEPOINT 'artworkreplace'");
         return;
     }
