@@ -232,3 +232,17 @@ TEST_F (ArtworkTests, OrphanRemovalKeepsLinkedPictures)
     EXPECT_EQ (text ("select group_concat(recid) from (select recid from artwork order by recid)"),
                juce::String (ids[0]) + "," + juce::String (ids[2]));
 }
+
+TEST_F (ArtworkTests, AFailedMoveToAnExistingPictureChangesNothing)
+{
+    const int a = store (red);
+    store (blue);
+    addRecord ({ { "recid", 1 }, { "_PictureLink", a } });
+    db->execute ("CREATE TRIGGER keepArtwork BEFORE DELETE ON artwork BEGIN SELECT RAISE (ABORT, 'kept'); END");
+
+    controller->replaceArtwork (a, boost::make_shared<juce::MemoryBlock> (blue));
+
+    EXPECT_EQ (linkOf (1), a);
+    EXPECT_EQ (number ("select count(*) from artwork"), 2);
+    EXPECT_EQ (*controller->getArtworkForRecID (1), red);
+}
