@@ -194,6 +194,10 @@ juce::StringArray& QLLibraryMaintenance::getFullTextFields()
     auto& controller = library.getController();
     auto& list = controller.fullTextColumns;
 
+    // A library just opened has not read its index yet: the columns of the index are the list.
+    if (list.isEmpty())
+        controller.refreshFullTextColumns();
+
     if (! list.isEmpty())
         return list;
 

@@ -10,7 +10,9 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/smart_ptr/shared_ptr.hpp>
 
+#include <functional>
 #include <map>
+#include <vector>
 #include <memory>
 
 class QLSQLite;
@@ -361,6 +363,10 @@ private:
     static void storeCache (SharedStrings& cache, SharedStrings value) { boost::atomic_store (&cache, std::move (value)); }
     SharedStrings readNameList (const juce::String& sql, const juce::String& stripUpTo);
     void fillColumnCaches();
+    /** The cached list, or the one fill() puts in the cache under controllerLock. */
+    SharedStrings cachedNames (SharedStrings& cache, const std::function<void()>& fill);
+    /** The map's keys that are columns, as the library spells them, with their values. */
+    bool selectKnownColumns (const ValueMap& values, juce::StringArray& columns, std::vector<const boost::any*>& bound);
 
     /** Calls databaseOptions:<method>(name) with the name pushed as a Lua string; leaves the
         method's results on the stack. 0 on success, 1 after a logged error. */
@@ -371,6 +377,11 @@ private:
     void addFacetLinks (const QLCFDictionary& record, ValueMap& values);
     void convertValue (const QLCFDictionary& record, const juce::String& column, ValueMap& values);
     bool runCached (const juce::String& sql, const std::map<int, boost::any>& binds);
+
+    /** The first row of a statement made for this one query; empty when it fails or has none. */
+    SQLiteRow firstRow (const juce::String& sql, const std::map<int, boost::any>& binds = {});
+    /** One column of every row, as text; empty when the statement fails. */
+    juce::StringArray columnTexts (const juce::String& sql, const std::map<int, boost::any>& binds = {}, int column = 0);
     SQLiteRow queryCached (const juce::String& sql, const std::map<int, boost::any>& binds);
 
     JUCE_DECLARE_NON_COPYABLE (QLSQLiteController)

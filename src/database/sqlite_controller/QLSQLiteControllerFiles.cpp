@@ -23,13 +23,15 @@ void QLSQLiteController::replaceDatabase (SharedDatabase newDatabase)
     const juce::ScopedLock sl (controllerLock);
 
     // Cached statements belong to the old connection; they must go before it does, and no name
-    // list read from it may answer for the new one.
+    // list, UUID or full-text field list read from it may answer for the new one.
     {
         const juce::ScopedLock cacheLock (statementCacheLock);
         statementCache.clear();
     }
 
     clearNameCaches();
+    databaseUUID.clear();   // read again from the library now in place
+    fullTextColumns.clear();
     database = std::move (newDatabase);
 }
 
@@ -79,6 +81,7 @@ juce::Result QLSQLiteController::createDatabase (const juce::String& name, const
             throw std::runtime_error (error.toStdString());
 
         database->execute ("PRAGMA synchronous=OFF");
+        registerMultiTagsModule (database->getHandle(), nullptr);
 
         if (auto probe = database->prepare ("SELECT name FROM sqlite_master WHERE type='table' and name like '" + tablePrefix + "%' ORDER BY name"))
         {
@@ -133,6 +136,11 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
         if (database->open (file.getFullPathName(), false).isNotEmpty())
             throw std::runtime_error ("open");
 
+        // SQLite opens any file lazily; one that holds no database shows only at the first read,
+        // and must fail here rather than look like an empty library.
+        if (database->execute ("SELECT count(*) FROM sqlite_master") != 0)
+            throw std::runtime_error ("not a database");
+
         database->execute ("PRAGMA temp_store=2;");
         database->execute ("PRAGMA synchronous=OFF");
 
@@ -141,6 +149,7 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
         database->execute ("PRAGMA cache_size=-65536");
         getFacetTableNames();
         registerMultiTagsModule (database->getHandle(), nullptr);
+        refreshFullTextColumns();
 
         if (auto version = database->prepare ("select `version` from `" + tablePrefix + "schema`"))
         {
@@ -228,22 +237,8 @@ juce::String QLSQLiteController::readIdentity()
     if (database == nullptr)
         return {};
 
-    try
-    {
-        if (auto select = database->prepare ("SELECT `_UMID` from `identity`"))
-        {
-            auto row = select->executeAndFetchRow();
-
-            if (! row.empty())
-                return sqliteRowGetString (row, 0);
-        }
-    }
-    catch (...)
-    {
-        jassertfalse;
-    }
-
-    return {};
+    auto row = firstRow ("SELECT `_UMID` from `identity`");
+    return row.empty() ? juce::String() : sqliteRowGetString (row, 0);
 }
 
 void QLSQLiteController::writeIdentity (const juce::String& identity)
@@ -320,4 +315,57 @@ SQLiteRow QLSQLiteController::queryCached (const juce::String& sql, const std::m
     // A statement left on a row would keep its read open between writes.
     statement->reset();
     return row;
+}
+
+SQLiteRow QLSQLiteController::firstRow (const juce::String& sql, const std::map<int, boost::any>& binds)
+{
+    const juce::ScopedLock sl (controllerLock);
+
+    if (database == nullptr)
+        return {};
+
+    try
+    {
+        if (auto statement = database->prepare (sql))
+        {
+            for (auto& [index, value] : binds)
+                statement->bind (index, value);
+
+            return statement->executeAndFetchRow();
+        }
+    }
+    catch (...)
+    {
+        jassertfalse;
+    }
+
+    return {};
+}
+
+juce::StringArray QLSQLiteController::columnTexts (const juce::String& sql, const std::map<int, boost::any>& binds, int column)
+{
+    const juce::ScopedLock sl (controllerLock);
+    juce::StringArray texts;
+
+    if (database == nullptr)
+        return texts;
+
+    try
+    {
+        if (auto statement = database->prepare (sql))
+        {
+            for (auto& [index, value] : binds)
+                statement->bind (index, value);
+
+            if (statement->execute().isEmpty())
+                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                    texts.add (sqliteRowGetString (row, column));
+        }
+    }
+    catch (...)
+    {
+        jassertfalse;
+    }
+
+    return texts;
 }

@@ -5,22 +5,11 @@
 
 QLSQLiteController::SharedStrings QLSQLiteController::readNameList (const juce::String& sql, const juce::String& stripUpTo)
 {
-    auto names = boost::make_shared<juce::StringArray>();
+    auto names = boost::make_shared<juce::StringArray> (columnTexts (sql));
 
-    try
-    {
-        if (auto statement = database->prepare (sql))
-            if (statement->execute().isEmpty())
-                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-                {
-                    auto name = sqliteRowGetString (row, 0);
-                    names->add (stripUpTo.isEmpty() ? name : name.fromFirstOccurrenceOf (stripUpTo, false, false));
-                }
-    }
-    catch (...)
-    {
-        jassertfalse;
-    }
+    if (stripUpTo.isNotEmpty())
+        for (auto& name : *names)
+            name = name.fromFirstOccurrenceOf (stripUpTo, false, false);
 
     return names;
 }
@@ -59,9 +48,9 @@ void QLSQLiteController::fillColumnCaches()
         storeCache (textColumnNamesCache, textColumns);
 }
 
-QLSQLiteController::SharedStrings QLSQLiteController::getColumnNames()
+QLSQLiteController::SharedStrings QLSQLiteController::cachedNames (SharedStrings& cache, const std::function<void()>& fill)
 {
-    if (auto cached = loadCache (columnNamesCache))
+    if (auto cached = loadCache (cache))
         return cached;
 
     const juce::ScopedLock sl (controllerLock);
@@ -69,52 +58,39 @@ QLSQLiteController::SharedStrings QLSQLiteController::getColumnNames()
     if (database == nullptr)
         return {};
 
-    fillColumnCaches();
-    return loadCache (columnNamesCache);
+    if (auto filledMeanwhile = loadCache (cache))
+        return filledMeanwhile;
+
+    fill();
+    return loadCache (cache);
+}
+
+QLSQLiteController::SharedStrings QLSQLiteController::getColumnNames()
+{
+    return cachedNames (columnNamesCache, [this] { fillColumnCaches(); });
 }
 
 QLSQLiteController::SharedStrings QLSQLiteController::getTextColumnNames()
 {
-    if (auto cached = loadCache (textColumnNamesCache))
-        return cached;
-
-    const juce::ScopedLock sl (controllerLock);
-
-    if (database == nullptr)
-        return {};
-
-    fillColumnCaches();
-    return loadCache (textColumnNamesCache);
+    return cachedNames (textColumnNamesCache, [this] { fillColumnCaches(); });
 }
 
 QLSQLiteController::SharedStrings QLSQLiteController::getFacetTableNames()
 {
-    if (auto cached = loadCache (facetTableNamesCache))
-        return cached;
-
-    const juce::ScopedLock sl (controllerLock);
-
-    if (database == nullptr)
-        return {};
-
-    storeCache (facetTableNamesCache, readNameList ("SELECT name FROM sqlite_master WHERE type='table'  and name like '"
-                                         + tablePrefix + "rdb_%' ORDER BY name", "rdb_"));
-    return loadCache (facetTableNamesCache);
+    return cachedNames (facetTableNamesCache, [this]
+    {
+        storeCache (facetTableNamesCache, readNameList ("SELECT name FROM sqlite_master WHERE type='table'  and name like '"
+                                                        + tablePrefix + "rdb_%' ORDER BY name", "rdb_"));
+    });
 }
 
 QLSQLiteController::SharedStrings QLSQLiteController::getTableNames()
 {
-    if (auto cached = loadCache (tableNamesCache))
-        return cached;
-
-    const juce::ScopedLock sl (controllerLock);
-
-    if (database == nullptr)
-        return {};
-
-    storeCache (tableNamesCache, readNameList ("SELECT name FROM sqlite_master WHERE type='table' and name like '"
-                                    + tablePrefix + "%' ORDER BY name", {}));
-    return loadCache (tableNamesCache);
+    return cachedNames (tableNamesCache, [this]
+    {
+        storeCache (tableNamesCache, readNameList ("SELECT name FROM sqlite_master WHERE type='table' and name like '"
+                                                   + tablePrefix + "%' ORDER BY name", {}));
+    });
 }
 
 QLSQLiteController::SharedStrings QLSQLiteController::getMBTableNames()

@@ -248,14 +248,9 @@ juce::String QLSQLiteController::buildUpdateStatement (const juce::StringArray& 
            + " where recid = " + juce::String (recordId);
 }
 
-juce::int64 QLSQLiteController::insertRow (const ValueMap& values)
+bool QLSQLiteController::selectKnownColumns (const ValueMap& values, juce::StringArray& columns,
+                                             std::vector<const boost::any*>& bound)
 {
-    if (values.empty() || database == nullptr)
-        return -1;
-
-    juce::StringArray columns;
-    std::vector<const boost::any*> bound;
-
     for (auto& [name, value] : values)
     {
         const auto column = findColumn (name);
@@ -270,7 +265,18 @@ juce::int64 QLSQLiteController::insertRow (const ValueMap& values)
         bound.push_back (&value);
     }
 
-    if (columns.isEmpty())
+    return ! columns.isEmpty();
+}
+
+juce::int64 QLSQLiteController::insertRow (const ValueMap& values)
+{
+    if (values.empty() || database == nullptr)
+        return -1;
+
+    juce::StringArray columns;
+    std::vector<const boost::any*> bound;
+
+    if (! selectKnownColumns (values, columns, bound))
         return -1;
 
     try
@@ -306,21 +312,7 @@ int QLSQLiteController::updateRow (int recordId, const ValueMap& values)
     juce::StringArray columns;
     std::vector<const boost::any*> bound;
 
-    for (auto& [name, value] : values)
-    {
-        const auto column = findColumn (name);
-
-        if (column.isEmpty())
-        {
-            jassertfalse;
-            continue;
-        }
-
-        columns.add (column);
-        bound.push_back (&value);
-    }
-
-    if (columns.isEmpty())
+    if (! selectKnownColumns (values, columns, bound))
         return -1;
 
     if (auto statement = database->prepare (buildUpdateStatement (columns, recordId)))
@@ -485,24 +477,8 @@ juce::String QLSQLiteController::filePathForRecID (int recID)
     }
 
     jassert (recID != 0);
-
-    try
-    {
-        if (auto statement = database->prepare ("select `FilePath` from `" + tablePrefix + "metadata" + "` where recid="
-                                                + juce::String (recID) + " limit 1"))
-        {
-            auto row = statement->executeAndFetchRow();
-
-            if (! row.empty())
-                return sqliteRowGetString (row, 0);
-        }
-    }
-    catch (...)
-    {
-        jassertfalse;
-    }
-
-    return {};
+    auto row = firstRow ("select `FilePath` from `" + tablePrefix + "metadata" + "` where recid=" + juce::String (recID) + " limit 1");
+    return row.empty() ? juce::String() : sqliteRowGetString (row, 0);
 }
 
 juce::String QLSQLiteController::readFieldText (int recordId, const juce::String& field)
@@ -519,23 +495,8 @@ juce::String QLSQLiteController::readFieldText (int recordId, const juce::String
     if (column.isEmpty())
         return {};
 
-    try
-    {
-        if (auto statement = database->prepare ("SELECT " + quoteName (column) + withPrefix (" from `#metadata` where recid=?")))
-        {
-            statement->bindInt (1, recordId);
-            auto row = statement->executeAndFetchRow();
-
-            if (! row.empty())
-                return sqliteRowGetString (row, 0);
-        }
-    }
-    catch (...)
-    {
-        jassertfalse;
-    }
-
-    return {};
+    auto row = firstRow ("SELECT " + quoteName (column) + withPrefix (" from `#metadata` where recid=?"), { { 1, recordId } });
+    return row.empty() ? juce::String() : sqliteRowGetString (row, 0);
 }
 
 juce::String QLSQLiteController::getPathnameForRecID (int recID)
@@ -550,27 +511,9 @@ QLDatabaseController::SharedStrings QLSQLiteController::getFilePathsForFacetValu
     if (database == nullptr)
         return {};
 
-    auto paths = boost::make_shared<juce::StringArray>();
-
-    try
-    {
-        const juce::String sql (juce::String ("SELECT `FilePath` from `#metadata` where _$Link in (select `recid` from `#rdb_$` where `$` = ?)")
-                                    .replace ("#", tablePrefix).replace ("$", "Pathname"));
-
-        if (auto statement = database->prepare (sql))
-        {
-            statement->bindString (1, folder);
-
-            if (statement->execute().isEmpty())
-                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-                    paths->add (sqliteRowGetString (row, 0));
-        }
-    }
-    catch (...)
-    {
-        jassertfalse;
-    }
-
+    const juce::String sql (juce::String ("SELECT `FilePath` from `#metadata` where _$Link in (select `recid` from `#rdb_$` where `$` = ?)")
+                                .replace ("#", tablePrefix).replace ("$", "Pathname"));
+    auto paths = boost::make_shared<juce::StringArray> (columnTexts (sql, { { 1, folder } }));
     return paths->isEmpty() ? SharedStrings() : paths;
 }
 
@@ -624,23 +567,8 @@ int QLSQLiteController::getRecordCount()
 {
     const juce::ScopedLock sl (controllerLock);
 
-    if (database == nullptr)
-        return 0;
-
-    try
-    {
-        if (auto statement = database->prepare (withPrefix ("SELECT count(*) from `#metadata`")))
-        {
-            auto row = statement->executeAndFetchRow();
-            return row.empty() ? 0 : sqliteRowGetInt (row, 0);
-        }
-    }
-    catch (...)
-    {
-        jassertfalse;
-    }
-
-    return 0;
+    auto row = firstRow (withPrefix ("SELECT count(*) from `#metadata`"));
+    return row.empty() ? 0 : sqliteRowGetInt (row, 0);
 }
 
 void QLSQLiteController::setSavepoint (const juce::String& name)

@@ -137,6 +137,28 @@ void registerClosure (lua_State* L, const char* name, lua_CFunction function, vo
     lua_setglobal (L, name);
 }
 
+/** The string elements of the array at the index, in order up to the first nil; others skipped. */
+juce::StringArray stringsOfArray (lua_State* L, int index)
+{
+    juce::StringArray strings;
+
+    for (int i = 1;; ++i)
+    {
+        lua_rawgeti (L, index, i);
+
+        if (lua_isnil (L, -1))
+        {
+            lua_pop (L, 1);
+            return strings;
+        }
+
+        if (lua_type (L, -1) == LUA_TSTRING)
+            strings.add (luaText (L, -1));
+
+        lua_pop (L, 1);
+    }
+}
+
 void logLuaFailure (lua_State* L)
 {
     juce::Logger::writeToLog ("[ ERROR ]1:" + luaText (L, -1));
@@ -261,23 +283,7 @@ void QLSQLiteController::createSchema (const juce::String& templateName)
                 lua_getfield (L, -1, "RDB");
 
                 if (lua_istable (L, -1))
-                {
-                    for (int i = 1;; ++i)
-                    {
-                        lua_rawgeti (L, -1, i);
-
-                        if (lua_isnil (L, -1))
-                        {
-                            lua_pop (L, 1);
-                            break;
-                        }
-
-                        if (lua_type (L, -1) == LUA_TSTRING)
-                            rdbFields.add (luaText (L, -1));
-
-                        lua_pop (L, 1);
-                    }
-                }
+                    rdbFields.addArray (stringsOfArray (L, -1));
             }
 
             lua_settop (L, 0);
@@ -300,23 +306,9 @@ void QLSQLiteController::createSchema (const juce::String& templateName)
                 jassert (lua_istable (L, -1));
 
                 if (lua_istable (L, -1))
-                {
-                    for (int i = 1;; ++i)
-                    {
-                        lua_rawgeti (L, -1, i);
+                    indexes = stringsOfArray (L, -1);
 
-                        if (lua_isnil (L, -1))
-                        {
-                            lua_pop (L, 1);
-                            break;
-                        }
-
-                        if (lua_type (L, -1) == LUA_TSTRING && luaText (L, -1).isNotEmpty())
-                            indexes.add (luaText (L, -1));
-
-                        lua_pop (L, 1);
-                    }
-                }
+                indexes.removeEmptyStrings();
 
                 if (! indexes.isEmpty())
                     rebuildSearchIndex (indexes);

@@ -433,25 +433,7 @@ void QLSQLiteController::rebuildSearchIndex (const juce::StringArray& fields)
 
 juce::StringArray QLSQLiteController::getFullTextColumns()
 {
-    const juce::ScopedLock sl (controllerLock);
-    juce::StringArray names;
-
-    if (database == nullptr)
-        return names;
-
-    try
-    {
-        if (auto statement = database->prepare ("PRAGMA table_info(fulltext);"))
-            if (statement->execute().isEmpty())
-                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-                    names.add (sqliteRowGetString (row, 1));
-    }
-    catch (...)
-    {
-        jassertfalse;
-    }
-
-    return names;
+    return columnTexts ("PRAGMA table_info(fulltext);", {}, 1);
 }
 
 void QLSQLiteController::refreshFullTextColumns()
@@ -497,24 +479,11 @@ QLDatabaseController::SharedStrings QLSQLiteController::getDistinctValues (const
         sql = "select distinct " + quoted + " from " + metadata + " order by " + quoted;
     }
 
-    auto values = boost::make_shared<juce::StringArray>();
+    std::map<int, boost::any> binds;
 
-    try
-    {
-        if (auto statement = database->prepare (sql))
-        {
-            if (sql.contains ("?"))
-                statement->bindString (1, whereValue);
+    if (sql.contains ("?"))
+        binds[1] = whereValue;
 
-            if (statement->execute().isEmpty())
-                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-                    values->add (sqliteRowGetString (row, 0));
-        }
-    }
-    catch (...)
-    {
-        jassertfalse;
-    }
-
+    auto values = boost::make_shared<juce::StringArray> (columnTexts (sql, binds));
     return values->isEmpty() ? SharedStrings() : values;
 }

@@ -175,7 +175,7 @@ juce::String toTextValue (CFTypeRef value, bool keepEmptyStrings, bool includeDa
     if (kind == CFBooleanGetTypeID())
         return CFBooleanGetValue ((CFBooleanRef) value) ? "true" : "false";
     if (kind != CFNullGetTypeID())
-        jassertfalse;
+        QL_DEBUG_ASSERT_FALSE;
     return {};
 }
 }
@@ -221,7 +221,7 @@ juce::var QLCFDictionary::getVar (const juce::String& key, const juce::var& defa
     if (kind == CFNullGetTypeID())
         return {};
 
-    jassertfalse;
+    QL_DEBUG_ASSERT_FALSE;
     return defaultValue;
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/values/QLCFLuaConversion.h"
 
+#include "foundation/values/QLCFAssert.h"
 #include "foundation/values/QLCFConversionSupport.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFString.h"
@@ -78,7 +79,7 @@ bool pushValue (CFTypeRef value, lua_State* L, bool keepEmptyStrings, bool nullA
         const auto keys = copy.getAllKeys();
         lua_createtable (L, 0, 0);
         const bool room = lua_checkstack (L, keys.size() + 5);
-        jassert (room);
+        QL_DEBUG_ASSERT (room);
         juce::ignoreUnused (room);
 
         for (auto& key : keys)
@@ -113,7 +114,7 @@ bool pushValue (CFTypeRef value, lua_State* L, bool keepEmptyStrings, bool nullA
         }
         else
         {
-            jassertfalse;
+            QL_DEBUG_ASSERT_FALSE;
             lua_pushnil (L);
         }
         lua_remove (L, -2);
@@ -126,7 +127,7 @@ bool pushValue (CFTypeRef value, lua_State* L, bool keepEmptyStrings, bool nullA
         return true;
     }
 
-    jassertfalse;   // a URL or another kind that has no Lua form
+    QL_DEBUG_ASSERT_FALSE;   // a URL or another kind that has no Lua form
     return false;
 }
 
@@ -212,12 +213,12 @@ CFTypeRef FromLua::convertValue (bool asArrayElement, int depth)
             }
             if (isNull)
                 return CFRetain (kCFNull);
-            jassertfalse;
+            QL_DEBUG_ASSERT_FALSE;
             return nullptr;
         }
 
         default:
-            jassertfalse;   // functions, threads and light userdata have no record form
+            QL_DEBUG_ASSERT_FALSE;   // functions, threads and light userdata have no record form
             return nullptr;
     }
 }
@@ -228,7 +229,7 @@ CFTypeRef FromLua::convert (int depth)
                                                             &kCFTypeDictionaryValueCallBacks);
     if (depth > maxTableDepth || ! lua_checkstack (L, 10))
     {
-        jassertfalse;
+        QL_DEBUG_ASSERT_FALSE;
         return dict;
     }
 
@@ -236,7 +237,7 @@ CFTypeRef FromLua::convert (int depth)
     {
         juce::Logger::writeToLog (juce::String ("Cannot convert a Lua ") + lua_typename (L, lua_type (L, -1))
                                   + " to a record");
-        jassertfalse;
+        QL_DEBUG_ASSERT_FALSE;
         return dict;
     }
 
@@ -271,13 +272,13 @@ CFTypeRef FromLua::convert (int depth)
                 index = (int) lua_tonumber (L, -2);
             else
             {
-                jassertfalse;   // a number key in a record
+                QL_DEBUG_ASSERT_FALSE;   // a number key in a record
                 key = juce::String ((int) lua_tonumber (L, -2));
             }
         }
         else
         {
-            jassertfalse;   // a key that is neither text nor number
+            QL_DEBUG_ASSERT_FALSE;   // a key that is neither text nor number
         }
 
         const bool asArrayElement = key.isEmpty() && index >= 1;
@@ -315,7 +316,7 @@ bool pushCFValueToLua (CFTypeRef value, lua_State* L, bool keepEmptyStrings, boo
 CFTypeRef cfValueFromLua (lua_State* L)
 {
     const bool room = lua_checkstack (L, 10);
-    jassert (room);
+    QL_DEBUG_ASSERT (room);
     juce::ignoreUnused (room);
 
     const int top = lua_gettop (L);

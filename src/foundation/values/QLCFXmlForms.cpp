@@ -1,6 +1,7 @@
 #include "foundation/values/QLCFXmlForms.h"
 
 #include "foundation/util/QLHelpers.h"
+#include "foundation/values/QLCFAssert.h"
 #include "foundation/values/QLCFConversionSupport.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -106,7 +107,7 @@ std::unique_ptr<juce::XmlElement> elementFor (CFTypeRef value, const juce::Strin
         return element;
     }
 
-    jassertfalse;   // a URL or another kind that has no element form
+    QL_DEBUG_ASSERT_FALSE;   // a URL or another kind that has no element form
     return nullptr;
 }
 
@@ -159,7 +160,7 @@ CFMutableDictionaryRef dictionaryFromXml (const juce::XmlElement* element)
                 }
                 else
                 {
-                    jassert (item->hasTagName ("CHILD"));
+                    QL_DEBUG_ASSERT (item->hasTagName ("CHILD"));
                     QLCFString text (item->getAllSubText());
                     CFArrayAppendValue (array, text.getStringRef());
                 }
@@ -255,7 +256,7 @@ CFDataRef propertyListToXmlData (CFPropertyListRef value)
                 CFDictionaryRemoveValue (copy, keys[(size_t) i]);
 
         CFDataRef data = CFPropertyListCreateXMLData (kCFAllocatorDefault, copy);
-        jassert (data != nullptr);
+        QL_DEBUG_ASSERT (data != nullptr);
         CFRelease (copy);
         return data;
     }

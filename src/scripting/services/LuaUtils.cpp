@@ -186,3 +186,19 @@ void luaTableToTreeProperties (lua_State* L, juce::ValueTree& tree)
         return;
     tableToProperties<false> (L, tree);
 }
+
+juce::ValueTree luaTableToValueTree (lua_State* L)
+{
+    if (lua_gettop (L) < 2 || lua_type (L, -1) != LUA_TSTRING || lua_objlen (L, -1) == 0 || ! lua_istable (L, -2))
+    {
+        lua_pushstring (L, "pass in the object to parse and the identifier");
+        lua_error (L);
+        return {};
+    }
+
+    juce::ValueTree tree (juce::Identifier (luaStringToText (L, -1)));
+    lua_pushvalue (L, -2);
+    luaTableToTreeProperties (L, tree);
+    lua_pop (L, 1);
+    return tree;
+}

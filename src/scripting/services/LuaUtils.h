@@ -28,3 +28,9 @@ void luaTableToValueTreeProperties (lua_State* L, juce::ValueTree& tree);
 
 /** As luaTableToValueTreeProperties, but string keys only. */
 void luaTableToTreeProperties (lua_State* L, juce::ValueTree& tree);
+
+/** A new tree whose type is the string on top and whose properties are the string-keyed entries
+    of the table below it (nested tables become array or object vars, never child trees). Raises
+    the Lua error "pass in the object to parse and the identifier" unless the stack holds a table
+    below a non-empty string. */
+juce::ValueTree luaTableToValueTree (lua_State* L);

@@ -1,5 +1,7 @@
 #include "scripting/services/QLLua.h"
 
+#include "scripting/services/LuaModules.h"
+
 #include <lua.hpp>
 
 JUCE_IMPLEMENT_SINGLETON (QLLua)
@@ -9,7 +11,10 @@ QLLua::QLLua()
     state = luaL_newstate();
 
     if (state != nullptr)
+    {
         luaL_openlibs (state);
+        registerLuaModules (state);
+    }
 }
 
 QLLua::~QLLua()

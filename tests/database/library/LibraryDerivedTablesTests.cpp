@@ -72,6 +72,13 @@ TEST_F (DerivedTables, TagExportWritesAMultiTagFileAndLeavesNoTable)
     juce::BigInteger ids;
     ids.loadFromMemoryBlock (*bits);
     EXPECT_EQ (ids.toString (2), "110");
+
+    // Texts that would end the module's argument list are refused before any SQL runs.
+    qltest::LogCapture log;
+    controller->exportTagsToMultiTags (support.get().getFullPathName() + "\") x (\"", "Effects");
+    controller->exportTagsToMultiTags (support.get().getFullPathName(), "Bad\",name");
+    EXPECT_FALSE (log.contains ("Sql Error:"));
+    EXPECT_EQ (support.child ("MultiTags").getNumberOfChildFiles (juce::File::findFiles), 1);
 }
 
 TEST_F (DerivedTables, TheMultiTagModuleIgnoresSelectsUpdatesAndSecondRegistrations)

@@ -129,6 +129,7 @@ TEST_F (LibraryFiles, NamesThatWouldLeaveTheDatabasesFolderAreRefused)
 TEST_F (LibraryFiles, ReplacingTheConnectionDropsCachedStatementsAndNames)
 {
     create ("Music1", "");
+    const auto firstUUID = controller->getDatabaseUUID();
     const int first = add ("/Lib/one.wav", { { "Category", "Rain" } });
     ASSERT_NE (controller->getMetadataForRecID (first, true, true), nullptr);   // fills the statement cache
 
@@ -137,6 +138,8 @@ TEST_F (LibraryFiles, ReplacingTheConnectionDropsCachedStatementsAndNames)
 
     EXPECT_FALSE (controller->getColumnNames()->contains ("Category"));
     EXPECT_TRUE (controller->getFacetTableNames()->isEmpty());
+    EXPECT_EQ (controller->fullTextColumns, juce::StringArray ("Filename", "Pathname", "Volume"));
+    EXPECT_EQ (scalar ("select count(*) from sqlite_master where name='fulltext'"), "1");
     EXPECT_EQ (controller->getMetadataForRecID (first, true, true), nullptr);
 
     const int second = add ("/Lib/two.wav");
@@ -144,6 +147,9 @@ TEST_F (LibraryFiles, ReplacingTheConnectionDropsCachedStatementsAndNames)
     ASSERT_NE (back, nullptr);
     EXPECT_EQ (back->getString ("FilePath"), "/Lib/two.wav");
     EXPECT_FALSE (log.contains ("Closing leaked statement"));
+
+    EXPECT_NE (controller->getDatabaseUUID(), firstUUID);
+    EXPECT_EQ (scalar ("select _UMID from Vorlanuuid"), controller->getDatabaseUUID());
 }
 
 TEST_F (LibraryFiles, InMemoryLibrariesKeepTheirConnectionAndHaveNoName)
@@ -177,4 +183,25 @@ TEST_F (LibraryFiles, WithoutAConnectionWritesFailAndReadsAreEmpty)
     controller->writeIdentity ("x");
     controller->buildTreeTable ("Category", "");
     controller->exportTagsToMultiTags (support.get().getFullPathName(), "Effects");
+}
+
+TEST_F (LibraryFiles, FilesThatCannotHoldALibraryFailClearly)
+{
+    qltest::LogCapture log;
+
+    // A file where the Databases folder should be.
+    support.child ("Databases").replaceWithText ("not a folder");
+    EXPECT_EQ (controller->createDatabase ("Effects", "min", false).getErrorMessage(), "unable to create database");
+    EXPECT_EQ (controller->getDatabase(), nullptr);
+    support.child ("Databases").deleteFile();
+
+    // A library file that holds no database: refused, and left as it was.
+    support.child ("Databases").createDirectory();
+    libraryFile ("Broken").replaceWithText ("this is no database, just text that is long enough to look like one");
+    const auto before = libraryFile ("Broken").loadFileAsString();
+
+    EXPECT_EQ (controller->selectDatabase ("Broken").getErrorMessage(), "error");
+    EXPECT_EQ (controller->getDatabase(), nullptr);
+    EXPECT_EQ (controller->createDatabase ("Broken", "min", false).getErrorMessage(), "error");
+    EXPECT_EQ (libraryFile ("Broken").loadFileAsString(), before);
 }

@@ -200,3 +200,37 @@ TEST_F (RecordWriter, ManyWritesShareTheCallersTransaction)
     EXPECT_FALSE (db->isInTransaction());
     EXPECT_EQ (controller->getRecordCount(), 3);
 }
+
+TEST_F (RecordWriter, WritersOnSeveralThreadsAreSerialised)
+{
+    create();
+    constexpr int threadCount = 4, perThread = 50;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures { 0 };
+
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back ([this, t, &failures]
+        {
+            for (int i = 0; i < perThread; ++i)
+            {
+                auto r = record ({ { "Library", "Shared" }, { "Category", ("Cat" + juce::String (i % 5)).toRawUTF8() },
+                                   { "_TagsMood", "dark|calm" } });
+                r->setString ("/Lib/t" + juce::String (t) + "/" + juce::String (i) + ".wav", "FilePath");
+
+                if (controller->addRecord (r, true, 0, false) < 1
+                    || controller->getMetadataForRecID (controller->findRecIDByFilePath (r->getString ("FilePath")), true, true) == nullptr)
+                    ++failures;
+            }
+        });
+
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_EQ (failures.load(), 0);
+    EXPECT_EQ (controller->getRecordCount(), threadCount * perThread);
+    EXPECT_EQ (scalar ("select count(*) from Vorlanrdb_Library"), "1");
+    EXPECT_EQ (scalar ("select count(*) from Vorlanrdb_Category"), "5");
+    EXPECT_EQ (scalar ("select count(*) from Vorlantags"), "2");
+    EXPECT_EQ (scalar ("select count(*) from Vorlantagshash"), juce::String (2 * threadCount * perThread));
+    EXPECT_EQ (scalar ("select count(*) from Vorlanmetadata where _LibraryLink is null or _CategoryLink is null"), "0");
+}

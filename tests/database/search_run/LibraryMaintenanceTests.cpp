@@ -69,10 +69,13 @@ TEST (LibraryMaintenance, FailedIndexBuildKeepsTheLibraryAsItWas)
 TEST (LibraryMaintenance, FullTextFieldsComeFromTheIndexOrTheOlderFieldList)
 {
     SearchLibrary library;
-    EXPECT_EQ (library.getFullTextFields(), juce::StringArray ("Description", "Category"));
-
+    qltest::LogCapture log;
     library.fullTextColumns.clear();
-    EXPECT_TRUE (library.getFullTextFields().isEmpty()) << "no older list to read";
+    EXPECT_EQ (library.getFullTextFields(), juce::StringArray ("Description", "Category")) << "read from the index";
+
+    library.createSearchIndex ({ "Foo" });
+    library.fullTextColumns.clear();
+    EXPECT_TRUE (library.getFullTextFields().isEmpty()) << "no index and no older list to read";
 
     library.db->execute ("CREATE TABLE Vorlanfulltext (ftindex TEXT)");
     library.reopen();

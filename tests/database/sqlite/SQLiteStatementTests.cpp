@@ -401,47 +401,34 @@ TEST (SQLiteStatementFetch, RowAsDictionaryKeysColumnsByName)
     EXPECT_EQ (statement->fetchRowAsDictionary(), nullptr);
 }
 
-TEST (SQLiteStatementLifetime, ClosingFinalisesALeakedStatementOnce)
+TEST (SQLiteStatementLifetime, ClosingReleasesLeakedStatementsAndBlobsWhichThenFailCleanly)
 {
     boost::shared_ptr<SQLiteStatement> leaked;
-    LogCapture log;
-
-    {
-        QLSQLite db;
-        ASSERT_EQ (db.openInMemory(), "");
-        db.execute ("CREATE TABLE t (a); INSERT INTO t VALUES (1);");
-        leaked = db.prepare ("SELECT a FROM t");
-        EXPECT_EQ (leaked->execute(), "");
-    }
-
-    EXPECT_EQ (countLines (log, "Closing leaked statement"), 1);
-    EXPECT_FALSE (log.contains ("error closing!"));
-
-    // The statement outlived its connection: it fails cleanly, and releasing it does not
-    // finalise its handle a second time.
-    EXPECT_TRUE (leaked->fetchRow().empty());
-    EXPECT_FALSE (leaked->run());
-    EXPECT_EQ (leaked->execute(), "sqlite error:0");
-    EXPECT_EQ (leaked->getColumnCount(), 0);
-    EXPECT_THROW (leaked->appendSQL (" WHERE a = 1"), int);
-    leaked.reset();
-}
-
-TEST (SQLiteStatementLifetime, ABlobStreamThatOutlivesItsConnectionFailsCleanly)
-{
     std::unique_ptr<SQLiteWriteBlob> stream;
     LogCapture log;
 
     {
         QLSQLite db;
         ASSERT_EQ (db.openInMemory(), "");
-        db.execute ("CREATE TABLE b (data BLOB); INSERT INTO b VALUES (zeroblob(4));");
-        stream.reset (db.openWriteBlob ("b", "data", db.getLastInsertRowId()));
+        db.execute ("CREATE TABLE t (a BLOB); INSERT INTO t VALUES (zeroblob(4));");
+        leaked = db.prepare ("SELECT a FROM t");
+        EXPECT_EQ (leaked->execute(), "");
+        stream.reset (db.openWriteBlob ("t", "a", db.getLastInsertRowId()));
         ASSERT_NE (stream, nullptr);
     }
 
+    EXPECT_EQ (countLines (log, "Closing leaked statement"), 1);
     EXPECT_FALSE (log.contains ("error closing!"));
+
+    // Both outlived their connection: they fail cleanly, and releasing them does not
+    // finalise or close a handle a second time.
+    EXPECT_TRUE (leaked->fetchRow().empty());
+    EXPECT_FALSE (leaked->run());
+    EXPECT_EQ (leaked->execute(), "sqlite error:0");
+    EXPECT_EQ (leaked->getColumnCount(), 0);
+    EXPECT_THROW (leaked->appendSQL (" WHERE a = 1"), int);
     EXPECT_FALSE (stream->write ("abcd", 4));
+    leaked.reset();
     stream.reset();
 }
 

@@ -4,6 +4,8 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFLuaConversion.h"
 #include "foundation/values/QLCFString.h"
+#include "foundation/values/QLCFData.h"
+#include "foundation/values/QLCFURL.h"
 #include "scripting/services/LuaMemoryBlock.h"
 #include "scripting/services/LuaModules.h"
 
@@ -92,6 +94,7 @@ TEST (QLCFLuaConversion, PushToLuaLeavesOutEmptyStringsEmptyDataAndNulls)
 
 TEST (QLCFLuaConversion, PushedDataBecomesMemoryBlockAndNullCanBeQLNull)
 {
+    qltest::ScopedTimeZone utc ("UTC");
     Lua lua;
     QLCFDictionary record;
     record.setData (juce::MemoryBlock ("\x00\xff", 2), "bytes");
@@ -151,6 +154,7 @@ TEST (QLCFLuaConversion, TableShapesBecomeArraysOrRecords)
 
     auto flags = recordFromLua (lua, "{x = true, y = false, n = ql.null, e = '', f = print}");
     EXPECT_EQ (flags.getValueType ("x"), 5);
+    EXPECT_EQ (CFNumberGetType ((CFNumberRef) flags.getValue ("x")), kCFNumberIntType);
     EXPECT_EQ (flags.getInt ("x", -1), 1);
     EXPECT_EQ (flags.getInt ("y", -1), 0);
     EXPECT_TRUE (flags.isNull ("n"));
@@ -224,4 +228,28 @@ TEST (QLCFLuaConversion, SelfHoldingTableDoesNotRecurseForever)
     lua.push ("(function() local t = {a = 1} t.self = t return t end)()");
     QLCFDictionary record (lua.L);
     EXPECT_EQ (record.getInt ("a", 0), 1);
+}
+
+TEST (QLCFLuaConversion, RecordMadeFromArrayTableHoldsTheArray)
+{
+    Lua lua;
+    ASSERT_EQ (luaL_dostring (lua.L, describe), 0);
+    auto record = recordFromLua (lua, "{'a', 'b'}");
+    EXPECT_EQ (record.count(), 0);
+    EXPECT_FALSE (record.hasKey ("1"));
+
+    ASSERT_TRUE (record.pushToLua (lua.L, false));
+    EXPECT_EQ (lua.callWithTop ("describe"), "1=string:a 2=string:b");
+}
+
+TEST (QLCFLuaConversion, ValuesWithoutLuaFormPushNothing)
+{
+    lua_State* bare = luaL_newstate();   // qlmemoryblock not registered
+    QLCFData bytes (juce::String ("ab"));
+    EXPECT_FALSE (pushCFValueToLua (bytes.getDataRef(), bare, false, true));
+    QLCFURL url (juce::String ("http://example.com/a"));
+    EXPECT_FALSE (pushCFValueToLua (url.getURLRef(), bare, false, true));
+    EXPECT_FALSE (pushCFValueToLua (nullptr, bare, false, true));
+    EXPECT_EQ (lua_gettop (bare), 0);
+    lua_close (bare);
 }

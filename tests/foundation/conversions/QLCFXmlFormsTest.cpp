@@ -1,6 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "foundation/values/QLCFArray.h"
+#include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFXmlForms.h"
 
@@ -123,6 +124,28 @@ TEST (QLCFXmlForms, DatesReadBackThroughTheTextParser)
     EXPECT_EQ (record.getString ("ReleaseDate", {}), "2019-05-03 00:00:00 +0000");
     EXPECT_EQ (record.getString ("Other", {}), "2019-05-03 10:20:30 +0000");
     EXPECT_TRUE (record.isNull ("Bad"));
+}
+
+TEST (QLCFXmlForms, DatesComeBackMovedByTheLocalOffset)
+{
+    // The written "+0200" reads as 0 hours, so the parser applies the zone's offset of today.
+    for (auto* zone : { "UTC", "Europe/Berlin" })
+    {
+        qltest::ScopedTimeZone tz (zone);
+        const int shiftHours = (int) (secondsFromGMT() / 3600);
+        EXPECT_EQ (shiftHours == 0, juce::String (zone) == "UTC");
+        const juce::Time written (2019, 4, 3, 10, 20, 30, 0, false);
+
+        QLCFDictionary record;
+        record.setDate (written, "Recorded");
+        auto xml = record.toXmlElement ("r", true);
+        QLCFDictionary back (xml.get(), false);
+
+        ASSERT_EQ (back.getValueType ("Recorded"), 6) << zone;
+        const double moved = QLCFDate ((CFDateRef) back.getValue ("Recorded")).getAbsoluteTime()
+                           - QLCFDate (written).getAbsoluteTime();
+        EXPECT_EQ (moved, shiftHours * 3600.0) << zone << " " << xml->toString().toStdString();
+    }
 }
 
 TEST (QLCFXmlForms, ArraysRoundTripOnlyAsStringsOrRecords)

@@ -1,6 +1,7 @@
 #include "LuaTestState.h"
 
 #include "scripting/services/LuaMemoryBlock.h"
+#include "scripting/services/QLLua.h"
 #include "scripting/services/LuaUtils.h"
 
 namespace
@@ -173,4 +174,34 @@ TEST (LuaServices, TablePropertiesTakeStringKeysAndNumberKeysAsIntegerText)
     EXPECT_EQ (stringKeys.getNumProperties(), 2);
     EXPECT_FALSE (stringKeys.hasProperty ("2"));
     EXPECT_EQ (lua_gettop (lua.L), 1);
+}
+
+TEST (LuaServices, TableBelowIdentifierBecomesValueTreeOfStringKeys)
+{
+    LuaTestState lua;
+    ASSERT_EQ (lua.run ("return {name = 'n', [1] = 'skipped', list = {1, 2}}, 'preset'"), "");
+    const auto tree = luaTableToValueTree (lua);
+    EXPECT_EQ (tree.getType().toString(), "preset");
+    EXPECT_EQ (tree.getNumProperties(), 2);
+    EXPECT_EQ (tree["list"].size(), 2);
+    EXPECT_EQ (tree.getNumChildren(), 0);
+    EXPECT_EQ (lua_gettop (lua.L), 2);
+    lua_settop (lua.L, 0);
+
+    lua_pushcfunction (lua.L, [] (lua_State* s) -> int
+    {
+        lua_pushstring (s, "identifier only");
+        luaTableToValueTree (s);
+        return 0;
+    });
+    ASSERT_NE (lua_pcall (lua.L, 0, 0, 0), 0);
+    EXPECT_STREQ (lua_tostring (lua.L, -1), "pass in the object to parse and the identifier");
+}
+
+TEST (LuaServices, MainStateHasTheCommonModules)
+{
+    lua_State* L = QLLua::getInstance()->getLuaState();
+    ASSERT_EQ (QLLua::getInstance()->runString ("return tostring(ql.null) .. type(qlvaluetree) .. type(qlmemoryblock)"), 0);
+    EXPECT_STREQ (lua_tostring (L, -1), "nulltabletable");
+    lua_pop (L, 1);
 }
