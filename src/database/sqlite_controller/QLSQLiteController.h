@@ -183,6 +183,8 @@ public:
     juce::String valueListStatement (const juce::String& facet, const juce::String& column, const juce::String& idSelect);
     /** The metadata column as the library spells it (the row id included); empty when unknown. */
     juce::String metadataColumn (const juce::String& field);
+    /** The facet of that name as stored, or else the column; false when the library has neither. */
+    bool findValueField (const juce::String& field, juce::String& facet, juce::String& column);
     /** The name of the temporary record-id table that narrowed selections join. */
     juce::String getTempRecIDTableName() const;
     /** The search request as SQL selecting record ids, with its text binds; false when it gives none. */

@@ -54,9 +54,15 @@ void QLSQLiteController::replaceArtwork (int artworkID, SharedBlock picture)
     {
         const auto metadata = quoteName (tablePrefix + "metadata");
         database->execute ("SAVEPOINT 'artworkreplace'");
-        database->execute ("UPDATE " + metadata + " SET `_PictureLink`=" + juce::String (existing)
-                           + " where `_PictureLink`=" + juce::String (artworkID));
-        database->execute ("DELETE from `artwork` where `recid`=" + juce::String (artworkID));
+
+        const bool moved = database->execute ("UPDATE " + metadata + " SET `_PictureLink`=" + juce::String (existing)
+                                              + " where `_PictureLink`=" + juce::String (artworkID)) == 0
+                           && database->execute ("DELETE from `artwork` where `recid`=" + juce::String (artworkID)) == 0;
+
+        // Half a move would leave records pointing at a deleted row.
+        if (! moved)
+            database->execute ("ROLLBACK TO SAVEPOINT 'artworkreplace'");
+
         database->execute ("RELEASE SAVEPOINT 'artworkreplace'");
         return;
     }
@@ -243,21 +249,39 @@ void QLSQLiteController::removeOrphanArtwork()
     if (! artwork.ok)
         return;
 
-    const auto probe = "Select RecID from " + quoteName (tablePrefix + "metadata") + " where _PictureLink = ? limit 1";
-
-    for (const auto& row : artwork.rows)
+    try
     {
-        const int id = sqliteRowGetInt (row, 0);
+        // Two statements prepared once and rebound per picture: a library holds thousands.
+        auto remove = database->prepare ("DELETE from `artwork` where RecID = ?");
+        auto probe = database->prepare ("Select RecID from " + quoteName (tablePrefix + "metadata") + " where _PictureLink = ? limit 1");
 
-        if (id <= 0)
-            continue;
+        if (remove == nullptr || probe == nullptr)
+            return;
 
-        const auto linked = QLControllerQuery::run (database.get(), probe, { id }, 1);
+        for (const auto& row : artwork.rows)
+        {
+            const int id = sqliteRowGetInt (row, 0);
 
-        if (linked.ok && linked.rows.empty())
-            QLControllerQuery::run (database.get(), "DELETE from `artwork` where RecID = ?", { id });
+            if (id <= 0)
+                continue;
+
+            probe->bindInt (1, id);
+
+            // A probe that fails says nothing about the picture, which then stays.
+            if (probe->execute().isEmpty() && probe->fetchRow().empty())
+            {
+                remove->bindInt (1, id);
+                remove->execute();
+                remove->reset();
+            }
+
+            probe->reset();
+        }
     }
-
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("SQLITE Error: " + juce::String (e.what()));
+    }
 }
 
 QLDatabaseController::SharedStrings QLSQLiteController::getArtworkHashesForRecIDs (const juce::var& request)

@@ -213,11 +213,9 @@ QLDatabaseController::SharedStrings QLSQLiteController::getFacetValuesForResults
     if (database == nullptr)
         return {};
 
-    const auto facet = findFacet (field);
-    const auto column = facet.isEmpty() ? metadataColumn (field) : juce::String();
+    juce::String facet, column;
 
-    // Only names the library knows reach the statement.
-    if (facet.isEmpty() && column.isEmpty())
+    if (! findValueField (field, facet, column))
         return {};
 
     if (! createTempTableFromResults())
@@ -321,6 +319,14 @@ void QLSQLiteController::clearArtworkGroupCache()
 {
     const juce::ScopedLock sl (controllerLock);
     artworkGroupCache.clear();
+}
+
+bool QLSQLiteController::findValueField (const juce::String& field, juce::String& facet, juce::String& column)
+{
+    // Only names the library knows reach a statement.
+    facet = findFacet (field);
+    column = facet.isEmpty() ? metadataColumn (field) : juce::String();
+    return facet.isNotEmpty() || column.isNotEmpty();
 }
 
 juce::String QLSQLiteController::metadataColumn (const juce::String& field)

@@ -161,11 +161,9 @@ QLDatabaseController::SharedStrings QLSQLiteController::getFacetValuesForSearch 
     if (database == nullptr)
         return {};
 
-    const auto facet = findFacet (field);
-    const auto column = facet.isEmpty() ? metadataColumn (field) : juce::String();
+    juce::String facet, column;
 
-    // Only names the library knows reach the statement.
-    if (facet.isEmpty() && column.isEmpty())
+    if (! findValueField (field, facet, column))
         return {};
 
     juce::String sql;

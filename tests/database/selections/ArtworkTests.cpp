@@ -217,12 +217,32 @@ TEST_F (ArtworkTests, ReplacingAPictureKeepsEveryRecordLinked)
 TEST_F (ArtworkTests, OrphanRemovalKeepsLinkedPictures)
 {
     controller->removeOrphanArtwork();
+    EXPECT_EQ (controller->getArtworkCount(), 0);
 
-    const int kept = store (red);
-    store (blue);
-    addRecord ({ { "recid", 1 }, { "_PictureLink", kept } });
+    // Linked and unlinked pictures alternate, so each probe must start afresh.
+    std::vector<int> ids;
+
+    for (int i = 0; i < 4; ++i)
+        ids.push_back (store (pictureBytes (png, 1 + i, 1, juce::Colours::white)));
+
+    addRecord ({ { "recid", 1 }, { "_PictureLink", ids[0] } });
+    addRecord ({ { "recid", 2 }, { "_PictureLink", ids[2] } });
 
     controller->removeOrphanArtwork();
-    EXPECT_EQ (number ("select count(*) from artwork"), 1);
-    EXPECT_EQ (number ("select recid from artwork"), kept);
+    EXPECT_EQ (text ("select group_concat(recid) from (select recid from artwork order by recid)"),
+               juce::String (ids[0]) + "," + juce::String (ids[2]));
+}
+
+TEST_F (ArtworkTests, AFailedMoveToAnExistingPictureChangesNothing)
+{
+    const int a = store (red);
+    store (blue);
+    addRecord ({ { "recid", 1 }, { "_PictureLink", a } });
+    db->execute ("CREATE TRIGGER keepArtwork BEFORE DELETE ON artwork BEGIN SELECT RAISE (ABORT, 'kept'); END");
+
+    controller->replaceArtwork (a, boost::make_shared<juce::MemoryBlock> (blue));
+
+    EXPECT_EQ (linkOf (1), a);
+    EXPECT_EQ (number ("select count(*) from artwork"), 2);
+    EXPECT_EQ (*controller->getArtworkForRecID (1), red);
 }

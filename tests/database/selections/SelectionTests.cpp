@@ -232,3 +232,27 @@ TEST_F (SelectionTests, ValueListsAndHashesOfASearchRequest)
     // A request that sets no condition selects nothing to list.
     EXPECT_EQ (controller->getFacetValuesForSearch ("Category", juce::JSON::parse ("{}")), nullptr);
 }
+
+TEST_F (SelectionTests, RecIDsWhereAFieldHoldsAValue)
+{
+    const int rain = addFacetValue ("Category", "Rain");
+    addRecord ({ { "recid", 1 }, { "Description", "wet" }, { "_CategoryLink", rain } });
+    addRecord ({ { "recid", 2 }, { "Description", "dry" } });
+    addRecord ({ { "recid", 3 }, { "Description", "wet" } });
+    controller->results = { 2 };
+
+    struct Case { const char* field; const char* value; const char* bits; };
+    const Case cases[] = {
+        { "Description", "wet",  "1010" },
+        { "Category",    "Rain", "10" },
+        { "Description", "snow", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto bits = controller->selectRecIDsWhere (c.field, c.value, false, false);
+        EXPECT_EQ (bits != nullptr ? bits->toString (2) : juce::String(), c.bits) << c.field << "=" << c.value;
+    }
+
+    EXPECT_EQ (results(), (std::vector<int> { 2 }));
+}
