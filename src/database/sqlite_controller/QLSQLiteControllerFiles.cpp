@@ -1,5 +1,7 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 
+#include "database/sqlite/QLUnicodeLike.h"
+
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "spotting/services/QLSpotItems.h"
@@ -82,6 +84,7 @@ juce::Result QLSQLiteController::createDatabase (const juce::String& name, const
 
         database->execute ("PRAGMA synchronous=OFF");
         registerMultiTagsModule (database->getHandle(), nullptr);
+        registerUnicodeLike (database->getHandle());
 
         if (auto probe = database->prepare ("SELECT name FROM sqlite_master WHERE type='table' and name like '" + tablePrefix + "%' ORDER BY name"))
         {
@@ -149,6 +152,7 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
         database->execute ("PRAGMA cache_size=-65536");
         getFacetTableNames();
         registerMultiTagsModule (database->getHandle(), nullptr);
+        registerUnicodeLike (database->getHandle());
         refreshFullTextColumns();
 
         if (auto version = database->prepare ("select `version` from `" + tablePrefix + "schema`"))

@@ -44,6 +44,9 @@ juce::String sha1OfString (const juce::String& text)
 
 juce::String sha1OfMemoryBlock (const juce::MemoryBlock& block)
 {
+    // No bytes, no picture: artwork hashes treat the empty text as "nothing to store".
+    if (block.isEmpty())
+        return {};
     return sha1Digest (block.getData(), block.getSize());
 }
 

@@ -10,6 +10,7 @@ TEST (QLPathHash, DigestsAgreeAcrossTextMemoryStreamAndFile)
     EXPECT_EQ (sha1OfString (""), empty);
     EXPECT_EQ (sha1OfString ("abc"), abc);
     EXPECT_EQ (sha1OfMemoryBlock (juce::MemoryBlock ("abc", 3)), abc);
+    EXPECT_EQ (sha1OfMemoryBlock (juce::MemoryBlock()), juce::String());   // no bytes, no picture hash
     EXPECT_EQ (sha1Digest ("abc", 3), abc);
 
     // More than one 2048-byte chunk, so the stream digest really is incremental.
