@@ -306,5 +306,6 @@ juce::String QLSQLiteController::quoteIdentifier (const juce::String& name)
     if (name.length() > 1 && name.startsWith ("`") && name.endsWith ("`"))
         return name;
 
-    return "`" + name + "`";
+    // A backtick inside the name is doubled, so the name cannot end the identifier early.
+    return "`" + name.replace ("`", "``") + "`";
 }
