@@ -1,4 +1,5 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
+#include "database/sqlite/SQLiteQuoting.h"
 
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLControllerQuery.h"
@@ -298,7 +299,9 @@ void QLSQLiteController::endTransaction()
 
 juce::String QLSQLiteController::escapeString (const juce::String& text)
 {
-    return escapeSQLQuotes (text);
+    // Inside an SQLite literal only the apostrophe is special: doubling double quotes as well
+    // would change the value, so 12" Vinyl would never match.
+    return sqliteEscapeString (text);
 }
 
 juce::String QLSQLiteController::quoteIdentifier (const juce::String& name)

@@ -181,7 +181,7 @@ TEST_F (RecordReadTests, FieldReadsUseTheStoredColumnName)
 
 TEST_F (RecordReadTests, QuotingHelpers)
 {
-    EXPECT_EQ (controller->escapeString ("it's \"x\""), "it''s \"\"x\"\"");
+    EXPECT_EQ (controller->escapeString ("it's \"x\""), "it''s \"x\"");
     EXPECT_EQ (controller->quoteIdentifier ("`Name`"), "`Name`");
     EXPECT_EQ (controller->quoteIdentifier ("Name"), "`Name`");
     EXPECT_EQ (controller->quoteIdentifier ("a`b"), "`a``b`");
