@@ -5,7 +5,6 @@
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFNumber.h"
-#include "search/services/SQLQuotes.h"
 
 namespace
 {
@@ -361,8 +360,9 @@ int QLSQLiteController::addArtwork (Record record)
         if (hash.isEmpty())
             return 0;
 
-        if (auto lookup = database->prepare ("SELECT `recid` FROM `artwork` WHERE hash='" + escapeSQLQuotes (hash) + "' limit 1"))
+        if (auto lookup = database->prepare ("SELECT `recid` FROM `artwork` WHERE hash=? limit 1"))
         {
+            lookup->bindString (1, hash);
             auto row = lookup->executeAndFetchRow();
 
             if (! row.empty())
