@@ -76,8 +76,7 @@ inline bool appendIntColumn (SQLiteStatement& statement, std::vector<int>& ids)
 {
     try
     {
-        for (auto row = statement.fetchRow(); ! row.empty(); row = statement.fetchRow())
-            ids.push_back (sqliteRowGetInt (row, 0));
+        statement.appendIntColumn (ids);
     }
     catch (const std::exception&)
     {

@@ -363,7 +363,8 @@ void QLSearchQuery::buildSearchQuery (const juce::var& request, juce::String& sq
     buildStatement (request, sql, binds, true);
 }
 
-void QLSearchQuery::buildStatement (const juce::var& request, juce::String& sql, juce::StringArray& binds, bool wrapLoneClause)
+void QLSearchQuery::buildStatement (const juce::var& request, juce::String& sql, juce::StringArray& binds, bool wrapLoneClause,
+                                    juce::StringArray* idSelects)
 {
     if (! request.isObject())
         return;
@@ -493,6 +494,9 @@ void QLSearchQuery::buildStatement (const juce::var& request, juce::String& sql,
             statement << " AND " << M << ".recid in (" << clause->sql << ")";
 
         binds.addArray (clause->binds);
+
+        if (idSelects != nullptr)
+            idSelects->add (clause->sql);
     }
 
     if (! multiTags.isEmpty())
@@ -503,6 +507,14 @@ void QLSearchQuery::buildStatement (const juce::var& request, juce::String& sql,
             statement << " INTERSECT " << multiTags.sql;
         else
             statement << " AND " << M << ".recid in (" << multiTags.sql << ")";
+
+        if (idSelects != nullptr)
+        {
+            if (! list.isEmpty() && idSelects->size() > 0)
+                *idSelects = juce::StringArray (statement);
+            else
+                idSelects->add (multiTags.sql);
+        }
     }
 
     sql << statement;
@@ -556,15 +568,11 @@ void QLSearchQuery::searchOrderedByLibrary (const juce::var& request)
 {
     const auto terms = getSearchTerms (request);
     const auto prefix = library.getTablePrefix();
+    const auto M = quoteName (prefix + "metadata");
     juce::String sql;
-    juce::StringArray binds;
+    juce::StringArray binds, idSelects;
 
-    // The ordering below selects from the metadata by recid in any case, so a lone full-text,
-    // pattern or vector select goes in as it is: wrapped, every hit would be looked up twice.
-    buildStatement (terms, sql, binds, false);
-
-    if (sql.isEmpty())
-        sql = "SELECT `recid` from " + quoteName (prefix + "metadata");
+    buildStatement (terms, sql, binds, false, &idSelects);
 
     if (! sql.contains ("order by"))
     {
@@ -573,13 +581,26 @@ void QLSearchQuery::searchOrderedByLibrary (const juce::var& request)
         // Library order joins the Library facet; a library without one would get no results
         // at all from that statement, so it lists its records in record-id order instead.
         if (order.isEmpty() && ! QLLibrarySQL::contains (library.getController().getFacetTableNames(), "Library", false))
-            order = " order by " + quoteName (prefix + "metadata") + ".`RecID`";
+            order = " order by " + M + ".`RecID`";
+
+        // The conditions go straight into the ordering select: wrapped in a select of their
+        // own, every id would be collected, looked up and collected again before the sort.
+        // Rows still reach the sort in record-id order, so equal sort keys keep their order.
+        juce::StringArray conditions;
+
+        for (const auto& select : idSelects)
+            conditions.add (M + ".recid in (" + select + ")");
+
+        const auto where = conditions.isEmpty() ? juce::String() : " where " + conditions.joinIntoString (" AND ");
 
         if (order.isNotEmpty())
-            sql = "SELECT " + quoteName (prefix + "metadata") + ".`recid` from " + quoteName (prefix + "metadata")
-                  + " where `recid` in (" + sql + ") " + order;
+            sql = "SELECT " + M + ".`recid` from " + M + where + " " + order;
         else
-            sql = QLResultOrdering::wrapInLibraryOrder (prefix, sql);
+            sql = juce::String ("SELECT #metadata.recid from `#metadata` left join #rdb_! on #metadata._!Link=#rdb_!.recid")
+                      .replace ("#", prefix).replace ("!", "Library")
+                  + where
+                  + juce::String (" order by #rdb_!.weighting asc, #metadata.Volume desc, #metadata.Track asc")
+                        .replace ("#", prefix).replace ("!", "Library");
     }
 
     if (library.getDatabase() == nullptr)

@@ -35,8 +35,11 @@ public:
 
 private:
     /** wrapLoneClause: a statement of only a full-text, pattern or vector select is itself
-        wrapped in a select from the metadata, so that it yields record ids of existing records. */
-    void buildStatement (const juce::var& request, juce::String& sql, juce::StringArray& binds, bool wrapLoneClause);
+        wrapped in a select from the metadata, so that it yields record ids of existing records.
+        idSelects, when given, receives the id selects that every result id must be in (binds in
+        the same order): one per clause, or the whole statement when it is a compound select. */
+    void buildStatement (const juce::var& request, juce::String& sql, juce::StringArray& binds, bool wrapLoneClause,
+                         juce::StringArray* idSelects = nullptr);
 
     QLLibraryAccess& library;
 };
