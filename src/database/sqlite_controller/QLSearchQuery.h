@@ -41,5 +41,13 @@ private:
     void buildStatement (const juce::var& request, juce::String& sql, juce::StringArray& binds, bool wrapLoneClause,
                          juce::StringArray* idSelects = nullptr);
 
+    /** complete: whether every row was read. */
+    int runSearchQuery (const juce::String& sql, const juce::StringArray& binds, bool& complete);
+
+    /** Runs the statement of a search in library order; while the kept listing of the whole
+        library is valid, a search only reads the ids its selects have in common and orders them
+        by that listing. */
+    int runInLibraryOrder (const juce::String& sql, const juce::StringArray& binds, const juce::StringArray& idSelects);
+
     QLLibraryAccess& library;
 };
