@@ -1,6 +1,7 @@
 // Times searches through the library controller (request -> statement -> ordered, replaced
 // result list) beside the raw FTS4 MATCH of the same words on the same file, which is the
-// least any search can cost; prints each as a ratio to that raw query.
+// least any search can cost; prints each as a ratio to that raw query (best of three runs;
+// the first run is shown too).
 //
 //   bench_search [records]      (default 1000000; the library is built once and kept in the
 //                                build folder, rebuilt when the record count differs)
@@ -100,7 +101,8 @@ bool buildLibrary (const juce::File& file, int count)
     return true;
 }
 
-double timeBest (const std::function<size_t()>& run, size_t& found)
+/** The best of three runs; first, when given, receives the time of the first. */
+double timeBest (const std::function<size_t()>& run, size_t& found, double* first = nullptr)
 {
     double best = 1.0e9;
 
@@ -108,7 +110,11 @@ double timeBest (const std::function<size_t()>& run, size_t& found)
     {
         const auto start = juce::Time::getHighResolutionTicks();
         found = run();
-        best = juce::jmin (best, juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start));
+        const auto seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+        best = juce::jmin (best, seconds);
+
+        if (first != nullptr && i == 0)
+            *first = seconds;
     }
 
     return best;
@@ -180,15 +186,21 @@ int main (int argc, char** argv)
               "SELECT recid FROM Vorlanmetadata" },
         };
 
-        std::printf ("\n%-22s %10s %10s %10s %10s %7s\n", "search", "results", "search s", "raw rows", "raw s", "ratio");
-
-        for (const auto& c : cases)
+        // The second pass comes after a listing of the whole library, as in the program, which
+        // lists the library when it opens: that listing's order is kept for later searches.
+        for (const auto* pass : { "cold", "after a whole-library listing" })
         {
-            const auto request = juce::JSON::parse (c.request);
-            size_t found = 0, rawFound = 0;
-            const double searchTime = timeBest ([&] { controller.searchOrderedByLibrary (request); return controller.results.size(); }, found);
-            const double rawTime = timeBest ([&] { return raw (c.rawSQL); }, rawFound);
-            std::printf ("%-22s %10zu %10.3f %10zu %10.3f %7.2f\n", c.name, found, searchTime, rawFound, rawTime, searchTime / rawTime);
+            std::printf ("\n%-22s %10s %10s %10s %10s %10s %7s   (%s)\n", "search", "results", "first s", "search s", "raw rows", "raw s", "ratio", pass);
+
+            for (const auto& c : cases)
+            {
+                const auto request = juce::JSON::parse (c.request);
+                size_t found = 0, rawFound = 0;
+                double firstTime = 0;
+                const double searchTime = timeBest ([&] { controller.searchOrderedByLibrary (request); return controller.results.size(); }, found, &firstTime);
+                const double rawTime = timeBest ([&] { return raw (c.rawSQL); }, rawFound);
+                std::printf ("%-22s %10zu %10.3f %10.3f %10zu %10.3f %7.2f\n", c.name, found, firstTime, searchTime, rawFound, rawTime, searchTime / rawTime);
+            }
         }
     }
 

@@ -393,6 +393,32 @@ SQLiteRow SQLiteStatement::fetchRow()
     return row;
 }
 
+void SQLiteStatement::appendIntColumn (std::vector<int>& ids)
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+
+    if (! executed)
+        jassertfalse;
+
+    while (hasRow && statement != nullptr && sqlite3_data_count (statement) > 0)
+    {
+        int id = -1;
+
+        switch (sqlite3_column_type (statement, 0))
+        {
+            case SQLITE_INTEGER: id = (int) (juce::uint32) (juce::uint64) sqlite3_column_int64 (statement, 0); break;
+            case SQLITE_TEXT:    id = std::atoi ((const char*) sqlite3_column_text (statement, 0)); break;
+            default:             break;
+        }
+
+        // As fetchRow: a row after which the statement cannot be reset is not handed out.
+        if (! advanceAfterFetch (true))
+            return;
+
+        ids.push_back (id);
+    }
+}
+
 SQLiteRow SQLiteStatement::executeAndFetchRow()
 {
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());

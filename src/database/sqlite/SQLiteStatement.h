@@ -44,6 +44,9 @@ public:
 
     /** The current row, then advances; an empty row when there is none. */
     SQLiteRow fetchRow();
+    /** Appends column 0 of the current and every later row as an int, as sqliteRowGetInt reads
+        it from a fetched row, without building the rows: the fast path of long id lists. */
+    void appendIntColumn (std::vector<int>& ids);
     SQLiteRow executeAndFetchRow();
     boost::shared_ptr<QLCFDictionary> fetchRowAsDictionary();
     juce::var fetchRowAsVar();

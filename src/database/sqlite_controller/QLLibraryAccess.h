@@ -2,6 +2,7 @@
 
 #include "database/controller/QLDatabaseController.h"
 #include "database/sqlite/QLSQLite.h"
+#include "database/sqlite_controller/QLLibraryOrderCache.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 
 #include <boost/optional.hpp>
@@ -46,6 +47,9 @@ public:
     /** Asks the multi-tag database for the ids that match a search request's multi-tag value;
         none when nobody answers. */
     virtual boost::optional<QLDatabaseController::SharedBits> lookupMultiTags (const juce::var& value) = 0;
+
+    /** The controller's kept listing of the whole library in library order. */
+    virtual QLLibraryOrderCache& getLibraryOrderCache() = 0;
 };
 
 /** Small SQL helpers shared by the library operations. */
@@ -76,8 +80,7 @@ inline bool appendIntColumn (SQLiteStatement& statement, std::vector<int>& ids)
 {
     try
     {
-        for (auto row = statement.fetchRow(); ! row.empty(); row = statement.fetchRow())
-            ids.push_back (sqliteRowGetInt (row, 0));
+        statement.appendIntColumn (ids);
     }
     catch (const std::exception&)
     {

@@ -18,6 +18,7 @@
 class QLSQLite;
 class SQLiteStatement;
 class QLSpotItems;
+class QLLibraryOrderCache;
 struct lua_State;
 
 /** The database controller over one library file, <support folder>/Databases/<name>.sqlite.
@@ -361,6 +362,8 @@ public:
     juce::HashMap<juce::String, boost::shared_ptr<SQLiteStatement>> statementCache { 101 };
     juce::CriticalSection statementCacheLock;
     std::unique_ptr<QLSpotItems> spotItems;
+    /** The last listing of the whole library in library order (see QLLibraryOrderCache). */
+    std::shared_ptr<QLLibraryOrderCache> libraryOrderCache;
 
 private:
     /** Puts a new connection (or none) in place of the old one, and drops everything that was

@@ -33,6 +33,7 @@ void QLSQLiteController::replaceDatabase (SharedDatabase newDatabase)
 
     clearNameCaches();
     databaseUUID.clear();   // read again from the library now in place
+    libraryOrderCache.reset();
     fullTextColumns.clear();
     database = std::move (newDatabase);
 }

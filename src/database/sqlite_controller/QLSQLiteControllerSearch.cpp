@@ -40,6 +40,14 @@ public:
         return controller.multiTagLookup (value);
     }
 
+    QLLibraryOrderCache& getLibraryOrderCache() override
+    {
+        if (controller.libraryOrderCache == nullptr)
+            controller.libraryOrderCache = std::make_shared<QLLibraryOrderCache>();
+
+        return *controller.libraryOrderCache;
+    }
+
 private:
     QLSQLiteController& controller;
 };

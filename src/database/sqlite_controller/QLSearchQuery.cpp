@@ -20,6 +20,8 @@ struct Clause
 {
     juce::String sql;
     juce::StringArray binds;
+    /** When not empty: the selects whose intersection sql is, in order, with the binds in order. */
+    juce::StringArray intersected;
 
     bool isEmpty() const { return sql.isEmpty(); }
 };
@@ -297,6 +299,10 @@ Clause buildFacetClause (const juce::var& elements, const Names& names)
     }
 
     clause.sql = selects.joinIntoString (" INTERSECT ");
+
+    if (selects.size() > 1)
+        clause.intersected = selects;
+
     return clause;
 }
 
@@ -363,7 +369,8 @@ void QLSearchQuery::buildSearchQuery (const juce::var& request, juce::String& sq
     buildStatement (request, sql, binds, true);
 }
 
-void QLSearchQuery::buildStatement (const juce::var& request, juce::String& sql, juce::StringArray& binds, bool wrapLoneClause)
+void QLSearchQuery::buildStatement (const juce::var& request, juce::String& sql, juce::StringArray& binds, bool wrapLoneClause,
+                                    juce::StringArray* idSelects)
 {
     if (! request.isObject())
         return;
@@ -493,6 +500,9 @@ void QLSearchQuery::buildStatement (const juce::var& request, juce::String& sql,
             statement << " AND " << M << ".recid in (" << clause->sql << ")";
 
         binds.addArray (clause->binds);
+
+        if (idSelects != nullptr)
+            idSelects->addArray (clause->intersected.isEmpty() ? juce::StringArray (clause->sql) : clause->intersected);
     }
 
     if (! multiTags.isEmpty())
@@ -503,37 +513,122 @@ void QLSearchQuery::buildStatement (const juce::var& request, juce::String& sql,
             statement << " INTERSECT " << multiTags.sql;
         else
             statement << " AND " << M << ".recid in (" << multiTags.sql << ")";
+
+        if (idSelects != nullptr)
+        {
+            if (! list.isEmpty() && idSelects->size() > 0)
+                *idSelects = juce::StringArray (statement);
+            else
+                idSelects->add (multiTags.sql);
+        }
     }
 
     sql << statement;
 }
 
 //==================================================================================================
-int QLSearchQuery::runSearchQuery (const juce::String& sql, const juce::StringArray& binds)
+namespace
 {
-    const juce::ScopedLock sl (library.getControllerLock());
-    auto db = library.getDatabase();
-
-    if (db == nullptr || sql.isEmpty())
-        return 0;
-
-    auto statement = db->prepare (sql);
+/** The statement of an id select with its text binds, taken to its first row; null when it
+    does not prepare or run. */
+boost::shared_ptr<SQLiteStatement> runIdSelect (QLSQLite& db, const juce::String& sql, const juce::StringArray& binds)
+{
+    auto statement = db.prepare (sql);
 
     if (statement == nullptr)
-        return 0;
+        return {};
 
     for (int i = 0; i < binds.size(); ++i)
         statement->bindString (i + 1, binds[i]);
 
-    if (! QLLibrarySQL::executeStatement (*statement))
+    return QLLibrarySQL::executeStatement (*statement) ? statement : nullptr;
+}
+}
+
+int QLSearchQuery::runSearchQuery (const juce::String& sql, const juce::StringArray& binds)
+{
+    bool complete = false;
+    return runSearchQuery (sql, binds, complete);
+}
+
+int QLSearchQuery::runSearchQuery (const juce::String& sql, const juce::StringArray& binds, bool& complete)
+{
+    const juce::ScopedLock sl (library.getControllerLock());
+    auto db = library.getDatabase();
+    complete = false;
+
+    if (db == nullptr || sql.isEmpty())
+        return 0;
+
+    auto statement = runIdSelect (*db, sql, binds);
+
+    if (statement == nullptr)
         return 0;
 
     auto& controller = library.getController();
     controller.results.clear();
     controller.resultBits.clear();
-    QLLibrarySQL::appendIntColumn (*statement, controller.results);
+    complete = QLLibrarySQL::appendIntColumn (*statement, controller.results);
     controller.postResultsChanged (true);
     return (int) controller.results.size();
+}
+
+int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::StringArray& binds, const juce::StringArray& idSelects)
+{
+    const juce::ScopedLock sl (library.getControllerLock());
+    auto db = library.getDatabase();
+
+    if (db == nullptr)
+        return 0;
+
+    auto& controller = library.getController();
+    auto& kept = library.getLibraryOrderCache();
+    const auto stamp = QLLibraryOrderCache::stampOf (db, library.getTablePrefix());
+
+    if (kept.isValidFor (db, stamp))
+    {
+        std::vector<int> ids;
+
+        if (idSelects.isEmpty())
+        {
+            ids = kept.getOrder();
+        }
+        else
+        {
+            // The ids of the first select that every other select holds too: no record row is
+            // read, the kept order says which ids are records.
+            auto select = idSelects[0];
+
+            if (idSelects.size() > 1)
+            {
+                select = "WITH `_qlsearchids` (`_qlsearchid`) AS (" + select + ") SELECT `_qlsearchid` from `_qlsearchids` where ";
+
+                for (int i = 1; i < idSelects.size(); ++i)
+                    select << (i > 1 ? " AND " : "") << "`_qlsearchid` in (" << idSelects[i] << ")";
+            }
+
+            auto statement = runIdSelect (*db, select, binds);
+
+            if (statement == nullptr || ! QLLibrarySQL::appendIntColumn (*statement, ids))
+                return 0;
+
+            kept.orderIDs (ids);
+        }
+
+        controller.results = std::move (ids);
+        controller.resultBits.clear();
+        controller.postResultsChanged (true);
+        return (int) controller.results.size();
+    }
+
+    bool complete = false;
+    const int found = runSearchQuery (sql, binds, complete);
+
+    // Only a listing read to its end is kept: a step that failed part-way leaves a short one.
+    if (idSelects.isEmpty() && found > 0 && complete)
+        kept.store (db, stamp, controller.results);
+
+    return found;
 }
 
 void QLSearchQuery::sortByVector (std::vector<int>& ids, const std::vector<int>& order)
@@ -556,15 +651,12 @@ void QLSearchQuery::searchOrderedByLibrary (const juce::var& request)
 {
     const auto terms = getSearchTerms (request);
     const auto prefix = library.getTablePrefix();
+    const auto M = quoteName (prefix + "metadata");
     juce::String sql;
-    juce::StringArray binds;
+    juce::StringArray binds, idSelects;
 
-    // The ordering below selects from the metadata by recid in any case, so a lone full-text,
-    // pattern or vector select goes in as it is: wrapped, every hit would be looked up twice.
-    buildStatement (terms, sql, binds, false);
-
-    if (sql.isEmpty())
-        sql = "SELECT `recid` from " + quoteName (prefix + "metadata");
+    buildStatement (terms, sql, binds, false, &idSelects);
+    bool libraryOrder = false;
 
     if (! sql.contains ("order by"))
     {
@@ -573,13 +665,28 @@ void QLSearchQuery::searchOrderedByLibrary (const juce::var& request)
         // Library order joins the Library facet; a library without one would get no results
         // at all from that statement, so it lists its records in record-id order instead.
         if (order.isEmpty() && ! QLLibrarySQL::contains (library.getController().getFacetTableNames(), "Library", false))
-            order = " order by " + quoteName (prefix + "metadata") + ".`RecID`";
+            order = " order by " + M + ".`RecID`";
 
-        if (order.isNotEmpty())
-            sql = "SELECT " + quoteName (prefix + "metadata") + ".`recid` from " + quoteName (prefix + "metadata")
-                  + " where `recid` in (" + sql + ") " + order;
+        // The conditions go straight into the ordering select: wrapped in a select of their
+        // own, every id would be collected, looked up and collected again before the sort.
+        // Rows still reach the sort in record-id order, so equal sort keys keep their order.
+        juce::StringArray conditions;
+
+        for (const auto& select : idSelects)
+            conditions.add (M + ".recid in (" + select + ")");
+
+        const auto where = conditions.isEmpty() ? juce::String() : " where " + conditions.joinIntoString (" AND ");
+
+        libraryOrder = order.isEmpty();
+
+        if (! libraryOrder)
+            sql = "SELECT " + M + ".`recid` from " + M + where + " " + order;
         else
-            sql = QLResultOrdering::wrapInLibraryOrder (prefix, sql);
+            sql = juce::String ("SELECT #metadata.recid from `#metadata` left join #rdb_! on #metadata._!Link=#rdb_!.recid")
+                      .replace ("#", prefix).replace ("!", "Library")
+                  + where
+                  + juce::String (" order by #rdb_!.weighting asc, #metadata.Volume desc, #metadata.Track asc")
+                        .replace ("#", prefix).replace ("!", "Library");
     }
 
     if (library.getDatabase() == nullptr)
@@ -589,7 +696,7 @@ void QLSearchQuery::searchOrderedByLibrary (const juce::var& request)
     controller.results.clear();
     controller.resultBits.clear();
 
-    const int found = runSearchQuery (sql, binds);
+    const int found = libraryOrder ? runInLibraryOrder (sql, binds, idSelects) : runSearchQuery (sql, binds);
     const auto vec = request.getProperty ("vec", {});
 
     if (found > 0 && (bool) vec.getProperty ("order", false))

@@ -35,8 +35,19 @@ public:
 
 private:
     /** wrapLoneClause: a statement of only a full-text, pattern or vector select is itself
-        wrapped in a select from the metadata, so that it yields record ids of existing records. */
-    void buildStatement (const juce::var& request, juce::String& sql, juce::StringArray& binds, bool wrapLoneClause);
+        wrapped in a select from the metadata, so that it yields record ids of existing records.
+        idSelects, when given, receives the id selects that every result id must be in (binds in
+        the same order): one per clause, or the whole statement when it is a compound select. */
+    void buildStatement (const juce::var& request, juce::String& sql, juce::StringArray& binds, bool wrapLoneClause,
+                         juce::StringArray* idSelects = nullptr);
+
+    /** complete: whether every row was read. */
+    int runSearchQuery (const juce::String& sql, const juce::StringArray& binds, bool& complete);
+
+    /** Runs the statement of a search in library order; while the kept listing of the whole
+        library is valid, a search only reads the ids its selects have in common and orders them
+        by that listing. */
+    int runInLibraryOrder (const juce::String& sql, const juce::StringArray& binds, const juce::StringArray& idSelects);
 
     QLLibraryAccess& library;
 };

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "database/controller/QLDatabaseController.h"
+
+#include <vector>
+
+/** The library order of the whole library, as its last listing gave it, kept for as long as the
+    library file is unchanged. Library order is a total order (records whose sort keys are equal
+    keep their record-id order), so the order of any set of records is the whole order kept to
+    that set: a later search in library order needs only its ids, not a sort of its rows.
+
+    The stamp that keeps the listing valid changes with every write of the connection (its change
+    count, temporary tables included), every commit of another connection (data_version) and
+    every schema change; a new connection is never taken for the old one. */
+class QLLibraryOrderCache
+{
+public:
+    /** The library file's present state as seen through this connection; empty when it cannot
+        be read. */
+    static juce::String stampOf (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix);
+
+    /** True when a listing is kept for this connection and stamp. */
+    bool isValidFor (const QLDatabaseController::SharedDatabase& db, const juce::String& stamp) const;
+
+    /** Keeps the listing; a listing whose ids are too sparse to index cheaply is not kept. */
+    void store (const QLDatabaseController::SharedDatabase& db, const juce::String& stamp, const std::vector<int>& wholeLibrary);
+    void clear();
+
+    const std::vector<int>& getOrder() const noexcept { return order; }
+
+    /** Puts the ids in library order; ids of no record are dropped and repeated ids kept once. */
+    void orderIDs (std::vector<int>& ids) const;
+
+private:
+    boost::weak_ptr<QLSQLite> database;
+    juce::String stamp;
+    std::vector<int> order, rank;
+};

@@ -1,0 +1,121 @@
+#include "SearchLibraryFixture.h"
+
+#include "database/sqlite_controller/QLLibraryOrderCache.h"
+
+using qltest::request;
+using qltest::SearchLibrary;
+
+namespace
+{
+std::vector<int> search (SearchLibrary& library, const char* json)
+{
+    library.searchOrderedByLibrary (request (json));
+    return library.results;
+}
+
+const char* const requests[] = {
+    R"({"terms":[{"term":"rain"}]})",
+    R"({"terms":[{"term":"-rain"}]})",
+    R"({"terms":[{"term":"door"}],"facets":[{"facet":"Library","value":"Hollywood Edge"},{"facet":"Pathname","value":"/Lib/Doors"}]})",
+    R"({"mb":[{"field":"Volume","values":["V1","V2"]}],"facets":[{"facet":"Library","value":"Nature"}]})",
+    R"({"facets":[{"facet":"Library","value":"n/a"}]})",
+    R"({"vec":{"umid":"kept","items":[12,3,99,8,3]}})",
+    R"({"vec":{"umid":"kept2","items":[12,3,8],"order":true}})",
+};
+}
+
+TEST (KeptLibraryOrder, SearchesAfterAWholeListingGiveTheSameIdsInTheSameOrder)
+{
+    SearchLibrary library;
+
+    // Ties across libraries of equal weighting and within one library, a record whose library
+    // row is missing, and one id above all others.
+    library.db->execute ("UPDATE Vorlanrdb_Library SET weighting = 0 WHERE Library = 'Nature'");
+    library.db->execute ("INSERT INTO Vorlanmetadata (recid, Description, Volume, Track, _LibraryLink) "
+                         "SELECT 20, 'rain drops', 'V2', 1, recid FROM Vorlanrdb_Library WHERE Library = 'Hollywood Edge'");
+    library.db->execute ("INSERT INTO Vorlanmetadata (recid, Description, Volume, Track, _LibraryLink) VALUES (21, 'door rain', 'V1', 1, 77)");
+    library.db->execute ("INSERT INTO Vorlanmetadata (recid, Description, Volume, Track, _LibraryLink) "
+                         "SELECT 500, 'rain door', 'V2', 1, recid FROM Vorlanrdb_Library WHERE Library = 'Nature'");
+
+    std::vector<std::vector<int>> bySort;
+
+    for (auto* r : requests)
+        bySort.push_back (search (library, r));
+
+    const auto whole = search (library, "{}");
+    EXPECT_EQ (whole, (std::vector<int> { 21, 9, 3, 7, 20, 500, 4, 8, 1, 10, 2, 5, 6, 12, 11 }));
+    EXPECT_EQ (search (library, "{}"), whole);
+
+    for (size_t i = 0; i < bySort.size(); ++i)
+        EXPECT_EQ (search (library, requests[i]), bySort[i]) << requests[i];
+
+    EXPECT_EQ (bySort[0], (std::vector<int> { 21, 7, 20, 500, 1, 2 }));
+}
+
+TEST (KeptLibraryOrder, WritesWeightingChangesAndOtherConnectionsAreSeenByTheNextSearch)
+{
+    SearchLibrary library;
+    EXPECT_EQ (search (library, "{}"), SearchLibrary::libraryOrder());
+
+    library.setFacetWeighting (boost::make_shared<juce::StringArray> (juce::StringArray { "Nature", "Hollywood Edge", "Hollywood Classics" }), "Library");
+    EXPECT_EQ (search (library, "{}"), (std::vector<int> { 9, 7, 8, 1, 2, 3, 4, 10, 5, 6, 12, 11 }));
+
+    library.db->execute ("UPDATE Vorlanmetadata SET Volume = 'V9' WHERE recid = 1");
+    EXPECT_EQ (search (library, R"({"terms":[{"term":"rain"}]})"), (std::vector<int> { 1, 7, 2 }));
+    EXPECT_EQ (search (library, "{}"), (std::vector<int> { 9, 1, 7, 8, 2, 3, 4, 10, 5, 6, 12, 11 }));
+
+    {
+        QLSQLite other;
+        ASSERT_EQ (other.open (library.file.getFullPathName(), false), "");
+        EXPECT_EQ (other.execute ("UPDATE Vorlanmetadata SET Volume = 'V8' WHERE recid = 2"), 0);
+    }
+
+    EXPECT_EQ (search (library, R"({"terms":[{"term":"rain"}]})"), (std::vector<int> { 1, 2, 7 }));
+    EXPECT_EQ (search (library, "{}"), (std::vector<int> { 9, 1, 2, 7, 8, 3, 4, 10, 5, 6, 12, 11 }));
+
+    // A library table made anew changes no row, only the schema: every weighting is now missing.
+    library.db->execute ("DROP TABLE Vorlanrdb_Library");
+    library.db->execute ("CREATE TABLE Vorlanrdb_Library (recid INTEGER PRIMARY KEY, Library TEXT UNIQUE, weighting INTEGER)");
+    const std::vector<int> byVolume { 1, 2, 5, 6, 12, 3, 7, 4, 8, 10, 11, 9 };
+    EXPECT_EQ (search (library, "{}"), byVolume);
+
+    library.reopen();
+    EXPECT_EQ (search (library, "{}"), byVolume);
+    EXPECT_EQ (search (library, R"({"terms":[{"term":"rain"}]})"), (std::vector<int> { 1, 2, 7 }));
+}
+
+TEST (KeptLibraryOrder, OrdersIdsByTheListingAndRefusesListingsItCannotIndex)
+{
+    auto db = boost::make_shared<QLSQLite>();
+    ASSERT_EQ (db->openInMemory(), "");
+    const auto stamp = QLLibraryOrderCache::stampOf (db, "Vorlan");
+    ASSERT_TRUE (stamp.isNotEmpty());
+
+    std::vector<int> descending;
+
+    for (int id = 100; id > 0; --id)
+        descending.push_back (id);
+
+    QLLibraryOrderCache kept;
+    kept.store (db, stamp, descending);
+    EXPECT_TRUE (kept.isValidFor (db, stamp));
+    EXPECT_FALSE (kept.isValidFor (boost::make_shared<QLSQLite>(), stamp));
+
+    // Few ids are sorted, many are marked on the listing: both drop strangers and repeats.
+    std::vector<int> few { 1, 42, -3, 5, 200, 42 };
+    kept.orderIDs (few);
+    EXPECT_EQ (few, (std::vector<int> { 42, 5, 1 }));
+    std::vector<int> many { 1, 9, 1, 7, 5, 3, 3, 150 };
+    kept.orderIDs (many);
+    EXPECT_EQ (many, (std::vector<int> { 9, 7, 5, 3, 1 }));
+
+    db->execute ("CREATE TABLE t (x)");
+    EXPECT_FALSE (kept.isValidFor (db, QLLibraryOrderCache::stampOf (db, "Vorlan")));
+
+    for (const auto& listing : { std::vector<int> { 1, 2, 1 }, std::vector<int> { 1, -2 }, std::vector<int> { 1, 100000000 } })
+    {
+        kept.store (db, stamp, listing);
+        EXPECT_FALSE (kept.isValidFor (db, stamp));
+        EXPECT_TRUE (kept.getOrder().empty());
+    }
+}
