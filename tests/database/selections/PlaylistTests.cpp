@@ -205,3 +205,17 @@ TEST_F (PlaylistTests, AddingAFileFindsItsRecordByPath)
     EXPECT_EQ (linkCount(), 1);
     EXPECT_EQ (number ("select metadataRecID from Vorlanlinks"), 4);
 }
+
+TEST_F (PlaylistTests, RenamingByNameRenamesEveryRowOfThatExactName)
+{
+    const int first = controller->createPlaylist ("Hits");
+    const int second = controller->createPlaylist ("Hits");
+    const int other = controller->createPlaylist ("hits");
+    controller->createPlaylist ("Keep");
+
+    controller->renamePlaylist ("Hits", "Keep");   // not made unique
+    for (int id : { first, second })
+        EXPECT_EQ (text ("select playlistName from Vorlanplaylists where recid=" + juce::String (id)), "Keep") << id;
+    EXPECT_EQ (text ("select playlistName from Vorlanplaylists where recid=" + juce::String (other)), "hits");
+    EXPECT_EQ (playlistCount ("Keep"), 3);
+}
