@@ -219,3 +219,17 @@ TEST_F (PlaylistTests, RenamingByNameRenamesEveryRowOfThatExactName)
     EXPECT_EQ (text ("select playlistName from Vorlanplaylists where recid=" + juce::String (other)), "hits");
     EXPECT_EQ (playlistCount ("Keep"), 3);
 }
+
+TEST_F (PlaylistTests, RemovingARecordDropsOnlyItsLinkToThatPlaylist)
+{
+    addRecords (2);
+    controller->addRecordToPlaylistByName (1, "A");
+    controller->addRecordToPlaylistByName (2, "A");
+    controller->addRecordToPlaylistByName (1, "B");
+
+    controller->removeRecordFromPlaylist (1, controller->findPlaylist ("A"));
+    controller->removeRecordFromPlaylist (2, 0);
+    EXPECT_EQ (text ("select group_concat(p.playlistName || ':' || l.metadataRecID) from (select * from Vorlanlinks order by "
+                     "playlistNameRecID, metadataRecID) l join Vorlanplaylists p on p.recid = l.playlistNameRecID"),
+               "A:2,B:1");
+}
