@@ -74,6 +74,23 @@ TEST (ChangeMetadataAction, FailedWriteIsReportedAndNotKeptForUndo)
     EXPECT_EQ (db.updates, 1);
 }
 
+TEST (ChangeMetadataAction, FailedUndoIsReportedAndDropsTheHistory)
+{
+    FakeProvider db;
+    db.add (3)->setString ("Rain", "Description");
+    juce::UndoManager undoManager;
+    ASSERT_TRUE (edit (undoManager, db, 3, values ({ { "Description", "Storm" } })));
+
+    db.updateResult = -1;
+    ChangeMetadataAction direct (3, values ({ { "Description", "Rain" } }), values ({ { "Description", "Storm" } }), &db);
+    EXPECT_FALSE (direct.undo());
+    EXPECT_FALSE (direct.perform());
+
+    undoManager.undo();
+    EXPECT_FALSE (undoManager.canUndo());
+    EXPECT_FALSE (undoManager.canRedo());
+}
+
 TEST (ChangeMetadataAction, EmptyValueSetsWriteNothing)
 {
     FakeProvider db;

@@ -205,3 +205,18 @@ TEST_F (LibraryFiles, FilesThatCannotHoldALibraryFailClearly)
     EXPECT_EQ (controller->createDatabase ("Broken", "min", false).getErrorMessage(), "error");
     EXPECT_EQ (libraryFile ("Broken").loadFileAsString(), before);
 }
+
+TEST_F (LibraryFiles, EveryOpenedConnectionComparesNonAsciiTextWithoutCase)
+{
+    const auto likeFolds = [this] { return scalar (juce::String::fromUTF8 ("select '\xc3\x89lan' like '%\xc3\xa9la%'")); };
+
+    create ("Effects", "min");
+    EXPECT_EQ (likeFolds(), "1") << "created";
+
+    controller = std::make_unique<QLSQLiteController>();
+    ASSERT_TRUE (controller->selectDatabase ("Effects").wasOk());
+    EXPECT_EQ (likeFolds(), "1") << "selected";
+
+    ASSERT_TRUE (controller->createDatabase ("Scratch", "min", true).wasOk());
+    EXPECT_EQ (likeFolds(), "1") << "in memory";
+}

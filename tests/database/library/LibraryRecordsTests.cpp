@@ -51,6 +51,30 @@ TEST_F (LibraryRecords, AnExistingPathIsSkippedInModeZeroAndRewrittenInModeOne)
     EXPECT_EQ (scalar ("select Description, Category from Vorlanmetadata"), "new|");
 }
 
+TEST_F (LibraryRecords, AKnownUMIDUnderTheSamePathIsSkippedInModeZero)
+{
+    create();
+    const juce::String umid ("00112233445566778899aabbccddeeff");
+    // Stored without its path hash, so only the UMID can recognise the file.
+    ASSERT_GT (controller->insertRow ({ { "FilePath", juce::String ("/Lib/a.wav") }, { "_UMID", umid } }), 0);
+
+    struct Case { const char* path; int mode; bool added; };
+    const Case cases[] = {
+        { "/Lib/a.wav", 0, false },
+        { "/Lib/a.wav", 1, true },
+        { "/Lib/b.wav", 0, true },
+    };
+
+    for (auto& c : cases)
+    {
+        const int before = controller->getRecordCount();
+        auto r = record ({ { "FilePath", c.path }, { "_UMID", umid.toRawUTF8() } });
+        const int id = controller->addRecord (r, true, c.mode, false);
+        EXPECT_EQ (id > 0, c.added) << c.path << " mode " << c.mode;
+        EXPECT_EQ (controller->getRecordCount(), before + (c.added ? 1 : 0)) << c.path << " mode " << c.mode;
+    }
+}
+
 TEST_F (LibraryRecords, APersistentUMIDIsKeptUnlessAnotherRecordHasIt)
 {
     create();

@@ -144,6 +144,7 @@ TEST_F (LibrarySchema, TheLegacyFormAddsItsFieldsWhenRecordsBringThem)
     ASSERT_GT (id, 0);
 
     EXPECT_TRUE (controller->getColumnNames()->contains ("Composer"));
+    EXPECT_TRUE (controller->getTextColumnNames()->contains ("Composer")) << "added as TEXT";
     EXPECT_FALSE (controller->getColumnNames()->contains ("Unlisted"));
     EXPECT_EQ (*controller->getFacetTableNames(), juce::StringArray ("Label"));
     EXPECT_EQ (scalar ("select Composer, Label from Vorlanmetadata"), "Bach|Decca");

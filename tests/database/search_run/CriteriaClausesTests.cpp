@@ -41,6 +41,13 @@ TEST (CriteriaClauses, EachComparisonHasItsSQLForm)
         { "SampleRate",   3,  1, "48000",    "`SampleRate`>= 48000" },
         { "SampleRate",   5,  1, "44100",    "`SampleRate`!= 44100" },
         { "recid",        2,  1, "3",        "`recid`< 3" },
+        { "Volume",       1,  2, "V2",       "`Volume` > 'v2'" },
+        { "Volume",       2,  2, "V2",       "`Volume` < 'v2'" },
+        { "Volume",       4,  2, "V2",       "`Volume` <= 'v2'" },
+        { "SampleRate",   1,  1, "44100",    "`SampleRate`> 44100" },
+        { "SampleRate",   4,  1, "44100",    "`SampleRate`<= 44100" },
+        { "Description",  8,  2, "12\" oak", "`Description` like '%12\" oak%' COLLATE NOCASE" },
+        { "Description",  6,  2, "x",        "`Description`" },
     };
 
     for (const auto& c : cases)
@@ -53,6 +60,9 @@ TEST (CriteriaClauses, EachComparisonHasItsSQLForm)
     SearchCriteria list;
     list.add (criterion ("Category", 14, 2, {}, { "DOORS", "O'Brien" }));
     EXPECT_EQ (library.buildCriteriaQuery (list, 0), head + "`Category` in ('DOORS','O''Brien') COLLATE NOCASE");
+    SearchCriteria none;
+    none.add (criterion ("Category", 15, 2, {}, { "DOORS", "O'Brien" }));
+    EXPECT_EQ (library.buildCriteriaQuery (none, 0), head + "`Category` not in ('DOORS','O''Brien')");
 }
 
 TEST (CriteriaClauses, CriteriaJoinByModeAndUnknownFieldsAreLeftOut)

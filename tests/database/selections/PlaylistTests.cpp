@@ -205,3 +205,31 @@ TEST_F (PlaylistTests, AddingAFileFindsItsRecordByPath)
     EXPECT_EQ (linkCount(), 1);
     EXPECT_EQ (number ("select metadataRecID from Vorlanlinks"), 4);
 }
+
+TEST_F (PlaylistTests, RenamingByNameRenamesEveryRowOfThatExactName)
+{
+    const int first = controller->createPlaylist ("Hits");
+    const int second = controller->createPlaylist ("Hits");
+    const int other = controller->createPlaylist ("hits");
+    controller->createPlaylist ("Keep");
+
+    controller->renamePlaylist ("Hits", "Keep");   // not made unique
+    for (int id : { first, second })
+        EXPECT_EQ (text ("select playlistName from Vorlanplaylists where recid=" + juce::String (id)), "Keep") << id;
+    EXPECT_EQ (text ("select playlistName from Vorlanplaylists where recid=" + juce::String (other)), "hits");
+    EXPECT_EQ (playlistCount ("Keep"), 3);
+}
+
+TEST_F (PlaylistTests, RemovingARecordDropsOnlyItsLinkToThatPlaylist)
+{
+    addRecords (2);
+    controller->addRecordToPlaylistByName (1, "A");
+    controller->addRecordToPlaylistByName (2, "A");
+    controller->addRecordToPlaylistByName (1, "B");
+
+    controller->removeRecordFromPlaylist (1, controller->findPlaylist ("A"));
+    controller->removeRecordFromPlaylist (2, 0);
+    EXPECT_EQ (text ("select group_concat(p.playlistName || ':' || l.metadataRecID) from (select * from Vorlanlinks order by "
+                     "playlistNameRecID, metadataRecID) l join Vorlanplaylists p on p.recid = l.playlistNameRecID"),
+               "A:2,B:1");
+}

@@ -1,5 +1,6 @@
 #include "LibraryFixture.h"
 
+#include "database/sqlite_controller/QLIdTables.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 
@@ -185,4 +186,32 @@ TEST_F (RecordReadTests, QuotingHelpers)
     EXPECT_EQ (controller->quoteIdentifier ("`Name`"), "`Name`");
     EXPECT_EQ (controller->quoteIdentifier ("Name"), "`Name`");
     EXPECT_EQ (controller->quoteIdentifier ("a`b"), "`a``b`");
+}
+
+TEST_F (RecordReadTests, DirtyFlagAndArtworkLinkAreWrittenForTheOneRecord)
+{
+    addRecords (2);
+    db->execute ("update Vorlanmetadata set _Dirty = 0, _PictureLink = 0");
+
+    controller->setDirtyFlag (2, true);
+    controller->setArtworkLink (7, 2);
+    controller->setArtworkLink (9, 0);   // no record: nothing
+    EXPECT_EQ (text ("select group_concat(_Dirty || ':' || _PictureLink) from (select * from Vorlanmetadata order by recid)"),
+               "0:0,1:7");
+
+    controller->setDirtyFlag (2, false);
+    EXPECT_EQ (number ("select _Dirty from Vorlanmetadata where recid=2"), 0);
+}
+
+TEST_F (RecordReadTests, TempTableFromResultsHoldsTheCurrentResults)
+{
+    addRecords (3);
+    controller->results = { 3, 1 };
+    ASSERT_TRUE (controller->createTempTableFromResults());
+    EXPECT_EQ (text ("select group_concat(_tempRecID) from (select _tempRecID from `" + QLIdTables::getTempRecIDTableName()
+                     + "` order by 1)"),
+               "1,3");
+
+    controller->results.clear();
+    EXPECT_FALSE (controller->createTempTableFromResults());
 }

@@ -33,6 +33,8 @@ TEST_F (SelectionTests, ConditionOperationsSelectTheirRecords)
         { "whereAllByReleaseDate", [&] { return controller->whereAllByReleaseDate(); }, { 2, 3, 1 } },
         { "whereDirty",            [&] { return controller->whereDirty(); },            { 1, 3 } },
         { "whereEnteredSince",     [&] { return controller->whereEnteredSince (200); }, { 2, 3 } },
+        { "selectDateRange",       [&] { return controller->selectDateRange ("ReleaseDate", juce::Time (2001, 5, 1, 12, 0),
+                                                                              juce::Time (2003, 5, 1, 12, 0)); },  { 2, 3 } },
     };
 
     for (const auto& c : cases)
@@ -125,6 +127,9 @@ TEST_F (SelectionTests, UnknownFieldNamesGiveEmptyValues)
     EXPECT_EQ (controller->getFieldForRecID (1, hostile), "");
     EXPECT_TRUE (controller->getFieldsForRecID (1, hostile).isVoid());
     EXPECT_EQ (controller->findRecIDByFieldValue ("x", hostile), -1);
+    controller->results = { 1 };
+    EXPECT_EQ (controller->selectDateRange (hostile, juce::Time(), juce::Time::getCurrentTime()), 0);
+    EXPECT_EQ (results(), (std::vector<int> { 1 }));
     EXPECT_EQ (controller->buildContainsClause (hostile, "x"), "");
     EXPECT_EQ (controller->buildColumnFilter (hostile, "x", false, false), "");
     EXPECT_EQ (controller->getFieldForRecIDs (juce::BigInteger (2), { hostile }), nullptr);

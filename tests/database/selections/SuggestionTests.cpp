@@ -67,6 +67,10 @@ TEST_F (SuggestionTests, AtMostTwentyValuesPerFacet)
     const auto tree = controller->getSuggestions ("bell");
     const auto keywords = tree.getChildWithName ("facets").getChildWithProperty ("field", "Keywords");
     EXPECT_EQ (keywords.getNumChildren(), 20);
+
+    for (int i = 0; i < 25; ++i)
+        controller->createPlaylist ("Bell list " + juce::String (i));
+    EXPECT_EQ (controller->getSuggestions ("bell").getChildWithName ("playlists").getNumChildren(), 20);
 }
 
 TEST_F (SuggestionTests, SuggestionTreeListsPlaylistsThenFacets)

@@ -69,6 +69,22 @@ TEST (QLDatabaseOptions, PlayTwiceKeepsOneRowWithTheLaterStampAndListsOldestFirs
     EXPECT_EQ (idsOf (f.store.getPlayedIDs()), std::vector<int> ({ 3 }));
 }
 
+TEST (QLDatabaseOptions, UnmarkAndRemovePlayForgetOnlyThatRecord)
+{
+    OptionsFixture f;
+    f.store.createTables ("Effects");
+    for (int id : { 1, 2 })
+    {
+        f.store.mark (id);
+        f.store.addPlay (id);
+    }
+
+    f.store.unmark (1);
+    f.store.removePlay (2);
+    EXPECT_EQ (idsOf (f.store.getMarkedIDs()), std::vector<int> ({ 2 }));
+    EXPECT_EQ (idsOf (f.store.getPlayedIDs()), std::vector<int> ({ 1 }));
+}
+
 TEST (QLDatabaseOptions, LibraryNamesWithBlanksAndQuotesStayOneTableName)
 {
     // Each name must name its own pair of tables and never break or change the statements.

@@ -161,10 +161,30 @@ TEST (QLAESCrypt, BlockRoundTripsWithTheSamePassword)
 
 TEST (QLAESCrypt, StreamThatStopsYieldingFailsInsteadOfSpinning)
 {
-    StalledStream input;
-    juce::MemoryOutputStream output;
-    const auto result = QLAESCrypt::encryptStream ("pw", input, output);
-    EXPECT_TRUE (result.failed());
+    for (bool encrypt : { true, false })
+    {
+        StalledStream input;
+        juce::MemoryOutputStream output;
+        const auto result = encrypt ? QLAESCrypt::encryptStream ("pw", input, output)
+                                    : QLAESCrypt::decryptStream ("pw", input, output);
+        EXPECT_TRUE (result.failed()) << encrypt;
+    }
+}
+
+TEST (QLAESCrypt, StreamsRoundTripAcrossSeveralBlocks)
+{
+    juce::MemoryBlock plain (5000);
+    juce::Random (3).fillBitsRandomly (plain.getData(), plain.getSize());
+
+    juce::MemoryInputStream clearInput (plain, false);
+    juce::MemoryOutputStream cipher;
+    ASSERT_TRUE (QLAESCrypt::encryptStream ("pass", clearInput, cipher).wasOk());
+    EXPECT_EQ (5008u, cipher.getDataSize());   // padded to whole cipher blocks
+
+    juce::MemoryInputStream cipherInput (cipher.getData(), cipher.getDataSize(), false);
+    juce::MemoryOutputStream back;
+    ASSERT_TRUE (QLAESCrypt::decryptStream ("pass", cipherInput, back).wasOk());
+    EXPECT_EQ (plain, back.getMemoryBlock());
 }
 
 TEST (AudioChecksum, ExactAndThumbprintTexts)

@@ -155,3 +155,19 @@ TEST (QLBsonConversion, TopLevelArrayKeepsDictionariesAndStrings)
     onlyNumbers.append (QLCFNumber (1));
     EXPECT_EQ (nullptr, cfArrayToBson (onlyNumbers));
 }
+
+TEST (QLBsonConversion, IntsComeBackAs64BitAndDatesAsWholeSeconds)
+{
+    QLCFDictionary record;
+    record.setInt (7, "int");
+    record.setDate (juce::Time (juce::Time (2013, 1, 10, 10, 20, 0, 750, false).toMilliseconds()), "when");
+    auto bytes = cfDictionaryToBson (record);
+    ASSERT_NE (nullptr, bytes);
+    auto back = dictionaryFromBsonBytes (bytes->getData(), bytes->getSize());
+    ASSERT_NE (nullptr, back);
+
+    EXPECT_EQ (kCFNumberSInt64Type, CFNumberGetType ((CFNumberRef) back->getValue ("int")));
+    EXPECT_EQ (7, back->getInt ("int"));
+    const auto seconds = CFDateGetAbsoluteTime ((CFDateRef) back->getValue ("when")) + kCFAbsoluteTimeIntervalSince1970;
+    EXPECT_DOUBLE_EQ (1360491600.0, seconds);
+}

@@ -91,6 +91,9 @@ TEST (QLSaxParser, CopiesTracksAndPlaylistsIntoTheScratchDatabase)
     EXPECT_EQ (0, countRows (parser, "SELECT count(*) FROM tracks WHERE `Track ID` = 102"));
     EXPECT_EQ (0, countRows (parser, "SELECT count(*) FROM tracks WHERE `Track ID` = 999"));  // after the Playlists array
     EXPECT_EQ (4200, countRows (parser, "SELECT `Total Time` FROM tracks WHERE `Track ID` = 101"));
+    EXPECT_EQ (2, countRows (parser, "SELECT count(*) FROM playlist_links WHERE `Playlist ID` = 7 AND `Track ID` = 101"));
+    EXPECT_EQ (0, countRows (parser, "SELECT count(*) FROM playlists WHERE `Playlist ID` = 0"));
+    EXPECT_EQ (0, countRows (parser, "SELECT count(*) FROM playlist_links WHERE `Playlist ID` = 0"));
 
     auto playlists = parser.getPlaylists();
     ASSERT_EQ (2u, playlists->size());

@@ -31,6 +31,11 @@ TEST (XmpMeta, SerialisedPacketReadsBackEveryPropertyForm)
     EXPECT_NE (std::string::npos, packet.find ("<rdf:Seq>"));
     EXPECT_NE (std::string::npos, packet.find ("xml:lang=\"x-default\""));
     EXPECT_EQ (packet.size() - std::strlen ("<?xpacket end=\"w\"?>"), packet.rfind ("<?xpacket end=\"w\"?>"));
+    // Whitespace padding between the packet body and its end marker lets the packet grow in place.
+    const auto bodyEnd = packet.rfind ("</x:xmpmeta>") + std::strlen ("</x:xmpmeta>");
+    const auto padding = packet.substr (bodyEnd, packet.rfind ("<?xpacket end") - bodyEnd);
+    EXPECT_GE (padding.size(), 2000u);
+    EXPECT_EQ (std::string::npos, padding.find_first_not_of (" \n"));
 
     XmpMeta reread;
     reread.parseFromBuffer (packet.data(), packet.size());
