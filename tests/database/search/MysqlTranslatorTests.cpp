@@ -185,3 +185,15 @@ TEST (MysqlTranslator, ThesaurusConditionsSelectTheExpectedRowsOnMariaDB)
     EXPECT_EQ (library.ids (condition ("dog cat", thesaurus.get())), "10");
     EXPECT_EQ (library.ids (condition ("dog", categoriesOnly.get())), "6");
 }
+
+TEST (MysqlTranslator, TermTooDeepToWriteFindsNothing)
+{
+    juce::StringArray words;
+    for (int i = 0; i < 200000; ++i)
+        words.add ("w" + juce::String (i));
+
+    qltest::LogCapture log;
+    findparsemysql translator (&fullTextFields);
+    EXPECT_EQ (translator.buildCondition (words.joinIntoString (",")), "(RecID=0)");
+    EXPECT_TRUE (log.contains ("Search term too long: 200000 levels"));
+}

@@ -228,3 +228,30 @@ TEST (SqliteTranslator, ThesaurusReplacesWordsWithTheirSynonyms)
 
     EXPECT_EQ (toFullText ("dog cat", categoriesOnly.get()).expression, "hound cat* ");
 }
+
+TEST (SqliteTranslator, TermTooDeepToWriteFindsNothingAndIsLogged)
+{
+    const auto wordsText = [] (int count)
+    {
+        juce::StringArray words;
+        for (int i = 0; i < count; ++i)
+            words.add ("w" + juce::String (i));
+        return words.joinIntoString (" ");
+    };
+
+    // Each word adds one level; far beyond the limit the writers would run out of stack.
+    const struct { int words; bool refused; } cases[] = { { 2000, false }, { 2001, true }, { 200000, true } };
+
+    for (const auto& c : cases)
+    {
+        qltest::LogCapture log;
+        const auto result = toFullText (wordsText (c.words));
+
+        if (c.refused)
+            EXPECT_EQ (result.expression, "(RecID=0)") << c.words;
+        else
+            EXPECT_TRUE (result.expression.startsWith ("w0* w1* ") && result.expression.endsWith ("w1999* ")) << c.words;
+
+        EXPECT_EQ (log.contains ("Search term too long: "), c.refused) << c.words;
+    }
+}
