@@ -33,6 +33,16 @@ findparsesqlite::findparsesqlite (const juce::StringArray* fieldList, const int1
     identifierQuote = "`";
 }
 
+namespace
+{
+/** A double quote inside a word would open a phrase in the MATCH text and make the whole query
+    fail; the tokenizer drops it from the stored text anyway, so it is dropped here too. */
+juce::String withoutQuoteMarks (const juce::String& text)
+{
+    return text.removeCharacters ("\"");
+}
+}
+
 void findparsesqlite::translateExpression (juce::String& output, juce::Array<juce::var>& pieces, ExpressionNode* root)
 {
     output.clear();
@@ -124,15 +134,23 @@ void findparsesqlite::translate (const ExpressionNode& node, juce::String& outpu
             {
                 addPiece (output, pieces, "%" + node.text + "%");
             }
-            else
+            else if (auto word = withoutQuoteMarks (node.text); word.isNotEmpty())
             {
-                addPiece (output, pieces, node.text + "* ");
+                addPiece (output, pieces, word + "* ");
             }
             break;
         }
 
-        case Node::Prefix:    addPiece (output, pieces, node.text + "* ");        break;
-        case Node::Quoted:    addPiece (output, pieces, node.text);               break;
+        case Node::Prefix:
+            if (auto word = withoutQuoteMarks (node.text); word.isNotEmpty())
+                addPiece (output, pieces, word + "* ");
+            break;
+
+        case Node::Quoted:
+            if (auto words = withoutQuoteMarks (node.text); words.isNotEmpty())
+                addPiece (output, pieces, words);
+            break;
+
         case Node::Braced:    addPiece (output, pieces, "(" + node.text + ")");   break;
         case Node::Contains:  addPiece (output, pieces, "%" + node.text + "%");   break;
         case Node::All:       output << "(RecID>0)";                              break;

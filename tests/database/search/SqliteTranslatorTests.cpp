@@ -40,7 +40,7 @@ public:
         const char* rows[][2] = {
             { "dog barking", "animals" }, { "cat meow", "animals" }, { "cat bark", "pets" },
             { "big cat roaring", "wild" }, { "it's loud", "weather" }, { "rain storm", "weather" },
-            { "big cat chases dog", "wild" }, { "hound with cat", "pets" },
+            { "big cat chases dog", "wild" }, { "hound with cat", "pets" }, { "plank 5'10 long", "wood" },
         };
 
         int docid = 0;
@@ -151,6 +151,8 @@ TEST (SqliteTranslator, ExpressionsFindTheExpectedRecords)
         { "'big cat' dog",      "7" },
         { "big cat -roaring",   "7" },
         { "\"it's\"",           "5" },
+        { "5'10\"",             "9" },    // a stray double quote must not break the query
+        { "plank 5'10\" long",  "9" },
     };
 
     for (auto& [text, ids] : cases)
