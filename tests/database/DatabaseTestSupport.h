@@ -2,6 +2,9 @@
 
 #include "QLTestSupport.h"
 
+#include "database/sqlite/QLSQLite.h"
+#include "database/sqlite/SQLiteStatement.h"
+
 namespace qltest
 {
 /** Number of JUCE assertion lines the capture holds. */
@@ -22,5 +25,14 @@ inline int countLines (const LogCapture& log, const juce::String& text)
         if (line == text)
             ++n;
     return n;
+}
+
+/** The first column of the first row of a query, as text; "<no statement>" when it does not prepare. */
+inline juce::String queryScalar (QLSQLite& db, const juce::String& sql)
+{
+    auto statement = db.prepare (sql);
+    if (statement == nullptr)
+        return "<no statement>";
+    return sqliteRowGetString (statement->executeAndFetchRow(), 0);
 }
 }

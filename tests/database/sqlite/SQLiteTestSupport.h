@@ -19,12 +19,6 @@ struct SQLiteFixture
     }
 
     /** The first column of the first row of a query, as text. */
-    juce::String scalar (const juce::String& sql)
-    {
-        auto statement = db->prepare (sql);
-        if (statement == nullptr)
-            return "<no statement>";
-        return sqliteRowGetString (statement->executeAndFetchRow(), 0);
-    }
+    juce::String scalar (const juce::String& sql)  { return queryScalar (*db, sql); }
 };
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QLTestSupport.h"
+#include "../DatabaseTestSupport.h"
 
 #include "database/sqlite/QLSQLite.h"
 
@@ -16,13 +16,7 @@ struct StoreReader
         EXPECT_EQ (db->open (file.getFullPathName(), false), "");
     }
 
-    juce::String scalar (const juce::String& sql)
-    {
-        auto statement = db->prepare (sql);
-        if (statement == nullptr)
-            return "<no statement>";
-        return sqliteRowGetString (statement->executeAndFetchRow(), 0);
-    }
+    juce::String scalar (const juce::String& sql)  { return queryScalar (*db, sql); }
 
     int number (const juce::String& sql)  { return scalar (sql).getIntValue(); }
 
