@@ -120,11 +120,16 @@ void QLNotificationCenter::removeListener (QLNotificationListener* listener)
 void QLNotificationCenter::postNotification (const juce::String& name, boost::shared_ptr<QLCFDictionary> record,
                                              bool asynchronous)
 {
-    const juce::ScopedLock sl (lock);
-    auto& broadcaster = broadcasters[name];
-
-    if (broadcaster == nullptr)
-        return;
+    // The list is taken under the lock but called outside it, so a listener that waits for
+    // another thread never holds up that thread's own posts.
+    boost::shared_ptr<QLNotificationBroadcaster> broadcaster;
+    {
+        const juce::ScopedLock sl (lock);
+        const auto found = broadcasters.find (name);
+        if (found == broadcasters.end() || found->second == nullptr)
+            return;
+        broadcaster = found->second;
+    }
 
     if (! asynchronous && juce::MessageManager::getInstance()->isThisTheMessageThread())
         broadcaster->listeners.deliver (name, dictionaryOf (record));
