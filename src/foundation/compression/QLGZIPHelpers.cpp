@@ -57,7 +57,7 @@ std::unique_ptr<juce::MemoryBlock> zlibCompressBytes (const void* bytes, size_t 
     return block;
 }
 
-std::unique_ptr<juce::MemoryBlock> zlibDecompressBytes (const void* bytes, size_t length)
+std::unique_ptr<juce::MemoryBlock> zlibDecompressBytes (const void* bytes, size_t length, size_t maxOutput)
 {
     if (bytes == nullptr || length == 0)
         return nullptr;
@@ -74,6 +74,8 @@ std::unique_ptr<juce::MemoryBlock> zlibDecompressBytes (const void* bytes, size_
         const int got = unzipper.read (buffer.get(), zlibReadChunk);
         if (got <= 0)
             break;
+        if (block->getSize() + (size_t) got > maxOutput)
+            return nullptr;
         block->append (buffer.get(), (size_t) got);
     }
 

@@ -19,5 +19,11 @@ std::unique_ptr<juce::MemoryBlock> lz4CompressBigInteger (const juce::BigInteger
 /** One zlib stream of the bytes at the default level. */
 std::unique_ptr<juce::MemoryBlock> zlibCompressBytes (const void* bytes, size_t length);
 
-/** Inflates one zlib stream; null when nothing comes out (for example bytes that are no zlib stream). */
-std::unique_ptr<juce::MemoryBlock> zlibDecompressBytes (const void* bytes, size_t length);
+/** The most a stored or received zlib stream may inflate to; a few hundred bytes of zeros can
+    otherwise claim gigabytes. */
+constexpr size_t zlibMaxInflatedSize = 256 * 1024 * 1024;
+
+/** Inflates one zlib stream; null when nothing comes out (for example bytes that are no zlib
+    stream) or when the output would pass maxOutput. */
+std::unique_ptr<juce::MemoryBlock> zlibDecompressBytes (const void* bytes, size_t length,
+                                                        size_t maxOutput = zlibMaxInflatedSize);

@@ -85,3 +85,16 @@ TEST (QLGZIPHelpers, ZlibRoundTripsAndRejectsForeignBytes)
     EXPECT_EQ (zlibDecompressBytes (notZlib, sizeof (notZlib)), nullptr);
     EXPECT_EQ (zlibDecompressBytes (nullptr, 0), nullptr);
 }
+
+TEST (QLGZIPHelpers, ZlibStreamThatInflatesPastTheLimitIsRefused)
+{
+    const juce::MemoryBlock zeros (1 << 20, true);
+    auto packed = zlibCompressBytes (zeros.getData(), zeros.getSize());
+    ASSERT_NE (packed, nullptr);
+    EXPECT_LT (packed->getSize(), 4096u);   // a megabyte of zeros packs into a few kilobytes
+
+    EXPECT_EQ (zlibDecompressBytes (packed->getData(), packed->getSize(), 100000), nullptr);
+    auto whole = zlibDecompressBytes (packed->getData(), packed->getSize(), zeros.getSize());
+    ASSERT_NE (whole, nullptr);
+    EXPECT_EQ (whole->getSize(), zeros.getSize());
+}
