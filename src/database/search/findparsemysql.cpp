@@ -221,6 +221,23 @@ void findparsemysql::writeWord (const ExpressionNode& node, juce::String& output
     if (node.text.isEmpty())
         return;
 
+    // The server's boolean syntax takes these characters as operators even inside a word, and
+    // rejects the whole query ("john@example.com", "dog~"); such a word is searched as a phrase
+    // of its parts instead, which is what the index holds of it.
+    if (node.text.containsAnyOf ("@~<>()\"*"))
+    {
+        const auto phrase = node.text.removeCharacters ("\"*").trim();
+        if (phrase.isEmpty())
+            return;
+
+        if (! output.endsWithChar ('\''))
+            output << " ";
+        if (mode == Mode::required)       output << "+";
+        else if (mode == Mode::excluded)  output << "-";
+        output << "\"" << escapeLiteral (phrase) << "\"";
+        return;
+    }
+
     if (! output.endsWithChar ('\''))
         output << " ";
 

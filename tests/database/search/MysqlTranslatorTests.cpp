@@ -83,6 +83,7 @@ TEST (MysqlTranslator, WritesFullTextAndSqlConditions)
         { "Description^rain",    match + "'+rain*' IN BOOLEAN MODE) " },
         { "dog Category<pets",   match + "'+dog* +pets*' IN BOOLEAN MODE) " },
         { "Category^*rain",      "(concat_ws(' ', `category`) LIKE '%%rain%%')" },
+        { "john@example.com",    match + "'+\"john@example.com\"' IN BOOLEAN MODE) " },   // operators inside a word
         { "(dog,*rain) cat",     "(" + match + "'+dog*' IN BOOLEAN MODE)  OR (concat_ws(' ', `Description`,`Category`) LIKE '%%rain%%')) AND "
                                      + match + "'+cat*' IN BOOLEAN MODE) " },
     };
@@ -170,7 +171,8 @@ TEST (MysqlTranslator, ConditionsSelectTheExpectedRowsOnMariaDB)
 
     // Malformed terms still give conditions the server accepts.
     for (auto* text : { "(dog,cat", "dog)", "+dog", "a<>b", "dog,,cat", "-(-(dog))", "dog -", ",dog",
-                        "(((dog)))", "-*rain", "Description^", "^rain", "dog  a", "\"\" dog", "", "-" })
+                        "(((dog)))", "-*rain", "Description^", "^rain", "dog  a", "\"\" dog", "", "-",
+                        "john@example.com", "~dog", "dog~", "@dog", "**", "a<b", "x>y" })
         EXPECT_FALSE (library.ids (translator.buildCondition (text)).startsWith ("error")) << "text: " << text;
 }
 
