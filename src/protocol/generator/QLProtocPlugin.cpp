@@ -10,6 +10,7 @@
 #include <google/protobuf/io/zero_copy_stream.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,28 @@ std::string className (const pb::Descriptor* message)
 std::string qualifiedClassName (const pb::Descriptor* message)
 {
     return qualifiedNamespace (message->file()) + "::" + className (message);
+}
+
+// The accessor stem that protoc's C++ generator gives a field: its name in lower case, with an
+// underscore appended where that is a C++ keyword.
+std::string accessorName (const pb::FieldDescriptor* field)
+{
+    static const std::set<std::string> keywords {
+        "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case",
+        "catch", "char", "class", "compl", "const", "constexpr", "const_cast", "continue", "decltype",
+        "default", "delete", "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern",
+        "false", "float", "for", "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace",
+        "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or", "or_eq", "private", "protected",
+        "public", "register", "reinterpret_cast", "return", "short", "signed", "sizeof", "static",
+        "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local", "throw",
+        "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual", "void",
+        "volatile", "wchar_t", "while", "xor", "xor_eq", "char8_t", "char16_t", "char32_t", "concept",
+        "consteval", "constinit", "co_await", "co_return", "co_yield", "requires"
+    };
+    std::string name = field->lowercase_name();
+    if (keywords.count (name) > 0)
+        name += "_";
+    return name;
 }
 
 void collectMessages (const pb::Descriptor* message, std::vector<const pb::Descriptor*>& out)
@@ -137,11 +160,11 @@ public:
                     if (field->is_repeated())
                         printer.Print ("    for (auto& element : *message.mutable_$name$())\n"
                                        "        $callee$ (element);\n",
-                                       "name", field->lowercase_name(), "callee", callee);
+                                       "name", accessorName (field), "callee", callee);
                     else
                         printer.Print ("    if (message.has_$name$())\n"
                                        "        $callee$ (*message.mutable_$name$());\n",
-                                       "name", field->lowercase_name(), "callee", callee);
+                                       "name", accessorName (field), "callee", callee);
                 }
                 printer.Print ("}\n");
             }

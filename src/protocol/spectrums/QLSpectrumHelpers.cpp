@@ -1,19 +1,30 @@
 #include "protocol/spectrums/QLSpectrumHelpers.h"
 
+#include "foundation/compression/QLGZIPHelpers.h"
 #include "protocol/codec/QLProtoCodec.h"
-#include "protocol/codec/QLZlibStreams.h"
 #include "spectrums.ql.h"
+
+#include <optional>
 
 namespace
 {
 using Entry = SpectrumData_SpectralFFT;
 
-const Entry* firstEntry (const SpectrumData& message, bool thumbnail)
+// The first entry of the wanted kind in a complete SpectrumData; nothing when the bytes do not
+// parse (an entry without data, a FeatureData without its required field ...) or hold none.
+std::optional<Entry> firstEntry (const void* data, std::size_t size, bool thumbnail)
 {
-    for (const auto& entry : message.spectral_fft())
+    if (data == nullptr || size == 0)
+        return std::nullopt;
+
+    SpectrumData message;
+    if (! QLProtoCodec::parse (message, data, size))
+        return std::nullopt;
+
+    for (auto& entry : *message.mutable_spectral_fft())
         if (entry.thumbnail() == thumbnail)
-            return &entry;
-    return nullptr;
+            return std::move (entry);
+    return std::nullopt;
 }
 }
 
@@ -22,16 +33,22 @@ QLSpectrumHelpers::Block QLSpectrumHelpers::encodeThumbnail (const juce::Image& 
     if (! image.isValid())
         return {};
 
-    const auto grey = image.getFormat() == juce::Image::SingleChannel ? image
-                                                                      : image.convertedToFormat (juce::Image::SingleChannel);
-    const int width = grey.getWidth();
-    const int height = grey.getHeight();
+    const int width = image.getWidth();
+    const int height = image.getHeight();
     jassert (width < 256);
 
     std::string pixels ((std::size_t) width * (std::size_t) height, '\0');
-    const juce::Image::BitmapData bitmap (grey, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < height; ++y)
-        std::memcpy (&pixels[(std::size_t) y * (std::size_t) width], bitmap.getLinePointer (y), (std::size_t) width);
+    {
+        auto* row = reinterpret_cast<juce::uint8*> (&pixels[(std::size_t) y * (std::size_t) width]);
+        if (image.getFormat() == juce::Image::SingleChannel)
+            std::memcpy (row, bitmap.getLinePointer (y), (std::size_t) width);
+        else
+            // A colour picture is stored by its brightness (JUCE's own conversion would keep alpha).
+            for (int x = 0; x < width; ++x)
+                row[x] = (juce::uint8) juce::roundToInt (bitmap.getPixelColour (x, y).getBrightness() * 255.0f);
+    }
 
     SpectrumData message;
     auto* entry = message.add_spectral_fft();
@@ -44,21 +61,16 @@ QLSpectrumHelpers::Block QLSpectrumHelpers::encodeThumbnail (const juce::Image& 
 
 juce::Image QLSpectrumHelpers::decodeThumbnail (const void* data, std::size_t size)
 {
-    if (data == nullptr || size == 0)
-        return {};
-
-    SpectrumData message;
-    if (! QLProtoCodec::parse (message, data, size))
-        return {};
-
-    const auto* entry = firstEntry (message, true);
-    if (entry == nullptr)
+    const auto entry = firstEntry (data, size, true);
+    if (! entry.has_value())
         return {};
 
     if (entry->encoding() == Entry::ZLIB)
     {
-        const auto pixels = QLZlibStreams::inflate (entry->data().data(), entry->data().size());
-        return makeThumbnailImage (pixels.getData(), pixels.getSize(), (int) entry->width(), (int) entry->height());
+        const auto pixels = zlibDecompressBytes (entry->data().data(), entry->data().size());
+        if (pixels == nullptr)
+            return {};
+        return makeThumbnailImage (pixels->getData(), pixels->getSize(), (int) entry->width(), (int) entry->height());
     }
     return makeThumbnailImage (entry->data().data(), entry->data().size(), (int) entry->width(), (int) entry->height());
 }
@@ -68,35 +80,25 @@ QLSpectrumHelpers::Block QLSpectrumHelpers::encodeBitmap (const void* pixels, st
     if (pixels == nullptr || size == 0)
         return {};
 
-    const auto compressed = QLZlibStreams::compress (pixels, size);
+    const auto compressed = zlibCompressBytes (pixels, size);
 
     SpectrumData message;
     auto* entry = message.add_spectral_fft();
     entry->set_encoding (Entry::ZLIB);
-    entry->set_data (compressed.getData(), compressed.getSize());
+    entry->set_data (compressed->getData(), compressed->getSize());
     return QLProtoCodec::serialize (message);
 }
 
 QLSpectrumHelpers::Block QLSpectrumHelpers::decodeBitmap (const void* data, std::size_t size)
 {
-    if (data == nullptr || size == 0)
-        return {};
-
-    SpectrumData message;
-    if (! QLProtoCodec::parse (message, data, size))
-        return {};
-
-    const auto* entry = firstEntry (message, false);
-    if (entry == nullptr)
+    const auto entry = firstEntry (data, size, false);
+    if (! entry.has_value())
         return {};
 
     jassert (entry->width() == 4096 && entry->height() == 1024 && entry->encoding() == Entry::ZLIB);
 
     // A bitmap entry is inflated whatever its encoding says.
-    auto pixels = QLZlibStreams::inflate (entry->data().data(), entry->data().size());
-    if (pixels.getSize() == 0)
-        return {};
-    return Block (new juce::MemoryBlock (std::move (pixels)));
+    return Block (zlibDecompressBytes (entry->data().data(), entry->data().size()).release());
 }
 
 juce::Image QLSpectrumHelpers::makeThumbnailImage (const void* pixels, std::size_t size, int width, int height)

@@ -1,7 +1,7 @@
 #include "protocol/waveforms/QLWaveformArchiver.h"
 
+#include "foundation/compression/QLGZIPHelpers.h"
 #include "protocol/codec/QLProtoCodec.h"
-#include "protocol/codec/QLZlibStreams.h"
 #include "waveforms.ql.h"
 
 QLWaveformArchiver::Block QLWaveformArchiver::archive (const Blocks& channels, const juce::String& filePath)
@@ -21,9 +21,9 @@ QLWaveformArchiver::Block QLWaveformArchiver::archive (const Blocks& channels, c
         entry->set_index (i);
         entry->set_compressed (true);
 
-        const auto compressed = channel != nullptr ? QLZlibStreams::compress (channel->getData(), channel->getSize())
-                                                   : QLZlibStreams::compress (nullptr, 0);
-        entry->set_data (compressed.getData(), compressed.getSize());
+        const auto compressed = channel != nullptr ? zlibCompressBytes (channel->getData(), channel->getSize())
+                                                   : zlibCompressBytes (nullptr, 0);
+        entry->set_data (compressed->getData(), compressed->getSize());
     }
 
     auto archived = QLProtoCodec::serialize (message);
@@ -48,10 +48,11 @@ QLWaveformArchiver::Blocks QLWaveformArchiver::unarchive (const void* data, std:
 
         if (entry.has_compressed() && entry.compressed())
         {
-            auto inflated = QLZlibStreams::inflate (entry.data().data(), entry.data().size());
-            jassert (inflated.getSize() > 0);
-            if (inflated.getSize() > 0)
-                channels.add (Block (new juce::MemoryBlock (std::move (inflated))));
+            // Inflates to nothing for data that is no zlib stream; such a channel is left out.
+            auto inflated = zlibDecompressBytes (entry.data().data(), entry.data().size());
+            jassert (inflated != nullptr);
+            if (inflated != nullptr)
+                channels.add (Block (inflated.release()));
         }
         else
         {

@@ -4,6 +4,7 @@
 #include "protocol/codec/QLProtoCodec.h"
 #include "editorhost.ql.h"
 #include "reaper.ql.h"
+#include "server/metrics.ql.h"
 #include "spectrums.ql.h"
 #include "waveforms.ql.h"
 
@@ -69,6 +70,7 @@ TEST (QLProtoCodec, ParseKeepsPresenceAndLastOccurrence)
 
 TEST (QLProtoCodec, TypeNamesCarryPackageAndEnclosingType)
 {
+    EXPECT_EQ (MetricData_Metric().GetTypeName(), "MetricData.Metric");
     EXPECT_EQ (WaveData_ChannelData().GetTypeName(), "WaveData.ChannelData");
     EXPECT_EQ (SpectrumData_SpectralFFT().GetTypeName(), "SpectrumData.SpectralFFT");
     EXPECT_EQ (QLReaper::SpotCommand().GetTypeName(), "QLReaper.SpotCommand");

@@ -1,8 +1,8 @@
 #include "QLTestSupport.h"
+#include "foundation/compression/QLGZIPHelpers.h"
 #include "../QLProtoTestBytes.h"
 
 #include "protocol/codec/QLProtoCodec.h"
-#include "protocol/codec/QLZlibStreams.h"
 #include "protocol/spectrums/QLSpectrumHelpers.h"
 #include "spectrums.ql.h"
 
@@ -45,10 +45,9 @@ Entry thumbnailEntry (const std::string& pixels, int width, int height)
 
 Entry rasterEntry (const std::string& pixels)
 {
-    const auto compressed = QLZlibStreams::compress (pixels.data(), pixels.size());
     Entry entry;
     entry.set_encoding (Entry::ZLIB);
-    entry.set_data (compressed.getData(), compressed.getSize());
+    entry.set_data (qltest::stringOf (*zlibCompressBytes (pixels.data(), pixels.size())));
     return entry;
 }
 
@@ -103,6 +102,23 @@ TEST (QLSpectrumHelpers, ThumbnailOfResultsListSizeRoundTrips)
     EXPECT_EQ (QLSpectrumHelpers::encodeThumbnail (juce::Image()), nullptr);
 }
 
+TEST (QLSpectrumHelpers, ThumbnailEncodingTakesWideAndColourImagesToo)
+{
+    qltest::LogCapture log;
+    const auto wide = thumbnailImage (300, 2);
+    const auto encoded = QLSpectrumHelpers::encodeThumbnail (wide);
+    ASSERT_NE (encoded, nullptr);
+    EXPECT_TRUE (log.contains ("QLSpectrumHelpers")) << "a thumbnail 256 or more pixels wide is a logged assertion";
+    EXPECT_EQ (pixelsOf (QLSpectrumHelpers::decodeThumbnail (encoded->getData(), encoded->getSize())), pixelsOf (wide));
+
+    juce::Image colour (juce::Image::RGB, 3, 1, true);
+    colour.setPixelAt (0, 0, juce::Colours::white);
+    colour.setPixelAt (1, 0, juce::Colour (0xff808080));
+    const auto grey = QLSpectrumHelpers::encodeThumbnail (colour);
+    ASSERT_NE (grey, nullptr);
+    EXPECT_EQ (hex (pixelsOf (QLSpectrumHelpers::decodeThumbnail (grey->getData(), grey->getSize()))), "FF 80 00");
+}
+
 TEST (QLSpectrumHelpers, BitmapIsStoredAsZlibAndRoundTrips)
 {
     std::string raster (4096 * 1024, '\0');
@@ -149,9 +165,8 @@ TEST (QLSpectrumHelpers, UnreadableOrMismatchedMessagesGiveNoPicture)
 {
     const auto pixels = pixelsOf (thumbnailImage (4, 2));
     auto compressedThumbnail = thumbnailEntry ("", 4, 2);
-    const auto zlibPixels = QLZlibStreams::compress (pixels.data(), pixels.size());
     compressedThumbnail.set_encoding (Entry::ZLIB);
-    compressedThumbnail.set_data (zlibPixels.getData(), zlibPixels.getSize());
+    compressedThumbnail.set_data (qltest::stringOf (*zlibCompressBytes (pixels.data(), pixels.size())));
 
     auto message = [] (std::vector<Entry> entries, bool withFeatureData = false, bool feature100 = true)
     {

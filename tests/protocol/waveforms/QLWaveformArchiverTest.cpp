@@ -1,8 +1,8 @@
 #include "QLTestSupport.h"
+#include "foundation/compression/QLGZIPHelpers.h"
 #include "../QLProtoTestBytes.h"
 
 #include "protocol/codec/QLProtoCodec.h"
-#include "protocol/codec/QLZlibStreams.h"
 #include "protocol/waveforms/QLOverviewSample.h"
 #include "protocol/waveforms/QLWaveformArchiver.h"
 #include "waveforms.ql.h"
@@ -110,8 +110,7 @@ TEST (QLWaveformArchiver, UnarchiveTakesEntriesByPositionAndSkipsThoseThatInflat
 {
     const auto zlib = [] (const std::string& data)
     {
-        const auto block = QLZlibStreams::compress (data.data(), data.size());
-        return std::string ((const char*) block.getData(), block.getSize());
+        return qltest::stringOf (*zlibCompressBytes (data.data(), data.size()));
     };
     auto entry = [] (std::optional<int> index, const std::string& data, std::optional<bool> compressed)
     {
