@@ -132,46 +132,49 @@ TEST (ServerEnvelope, EveryPayloadNumberIsCarriedAndEveryGapIsSkipped)
 
 TEST (ServerEnvelope, RequiredCheckReachesNestedPayloadFields)
 {
+    enum Envelope { server, client };
+
     struct Case
     {
         const char* what;
+        Envelope envelope;
         std::string bytes;
         bool initialised;
     };
 
     const Case cases[] = {
-        { "upload response without field 2", "08 02 10 01 EA 06 02 0A 00", false },
-        { "upload response with field 2", "08 02 10 01 EA 06 02 10 00", true },
-        { "empty auto-suggest response", "08 02 10 01 A2 07 00", true },
-        { "log upload response without field 2", "08 02 10 01 C2 07 00", false },
-        { "playlist query with an empty element", "08 02 10 01 DA 07 02 0A 00", false },
-        { "playlist query with a complete element", "08 02 10 01 DA 07 05 0A 03 0A 01 75", true },
-        { "envelope without request id", "08 02", false },
-        { "envelope without type", "10 01", false },
+        { "upload response without field 2", server, "08 02 10 01 EA 06 02 0A 00", false },
+        { "upload response with field 2", server, "08 02 10 01 EA 06 02 10 00", true },
+        { "empty auto-suggest response", server, "08 02 10 01 A2 07 00", true },
+        { "log upload response without field 2", server, "08 02 10 01 C2 07 00", false },
+        { "playlist query with an empty element", server, "08 02 10 01 DA 07 02 0A 00", false },
+        { "playlist query with a complete element", server, "08 02 10 01 DA 07 05 0A 03 0A 01 75", true },
+        { "envelope without request id", server, "08 02", false },
+        { "envelope without type", server, "10 01", false },
+        { "artwork resize with width only", client, "08 01 10 01 E2 06 04 1A 02 08 01", false },
+        { "artwork resize with width and height", client, "08 01 10 01 E2 06 06 1A 04 08 01 10 01", true },
+        { "metric without its name", client, "08 01 10 01 D2 07 02 0A 00", false },
+        { "playlist create with an empty element", client, "08 01 10 01 FA 07 02 2A 00", false },
+        { "waveform upload with data only", client, "08 01 10 01 BA 07 02 12 00", false },
+        { "update request without field 1", client, "08 01 10 01 E2 07 02 20 00", false },
+    };
+
+    auto check = [] (auto& message, const Case& c)
+    {
+        ASSERT_TRUE (mergePartialFromHex (message, c.bytes)) << c.what;
+        EXPECT_EQ (message.IsInitialized(), c.initialised) << c.what;
+        EXPECT_EQ (parseFromHex (message, c.bytes), c.initialised) << c.what;
     };
 
     for (const auto& c : cases)
     {
-        ServerMessage message;
-        ASSERT_TRUE (mergePartialFromHex (message, c.bytes)) << c.what;
-        EXPECT_EQ (message.IsInitialized(), c.initialised) << c.what;
-        EXPECT_EQ (parseFromHex (message, c.bytes), c.initialised) << c.what;
-    }
+        ServerMessage serverMessage;
+        ClientMessage clientMessage;
 
-    const Case clientCases[] = {
-        { "artwork resize with width only", "08 01 10 01 E2 06 04 1A 02 08 01", false },
-        { "artwork resize with width and height", "08 01 10 01 E2 06 06 1A 04 08 01 10 01", true },
-        { "metric without its name", "08 01 10 01 D2 07 02 0A 00", false },
-        { "playlist create with an empty element", "08 01 10 01 FA 07 02 2A 00", false },
-        { "waveform upload with data only", "08 01 10 01 BA 07 02 12 00", false },
-        { "update request without field 1", "08 01 10 01 E2 07 02 20 00", false },
-    };
-
-    for (const auto& c : clientCases)
-    {
-        ClientMessage message;
-        ASSERT_TRUE (mergePartialFromHex (message, c.bytes)) << c.what;
-        EXPECT_EQ (message.IsInitialized(), c.initialised) << c.what;
+        if (c.envelope == server)
+            check (serverMessage, c);
+        else
+            check (clientMessage, c);
     }
 }
 
