@@ -70,8 +70,6 @@ void QLNotificationListenerList::postCoalesced (const juce::String& name, boost:
     if (pending || listeners.isEmpty())
         return;
 
-    lastRecord = record;
-    lastName = name;
     postMessage (new QLMessage (name, std::move (record)));
     pending = true;
 }

@@ -41,8 +41,6 @@ public:
 private:
     juce::Array<QLNotificationListener*> listeners;
     juce::CriticalSection lock;
-    boost::shared_ptr<QLCFDictionary> lastRecord;
-    juce::String lastName;
     bool pending = false;
 
     JUCE_DECLARE_NON_COPYABLE (QLNotificationListenerList)
