@@ -1,3 +1,72 @@
+# Unity builds: each library and test suite is compiled in batches of QL_UNITY_BATCH files from one
+# folder, so a batch pays once for the precompiled header that every file loads. Every file must
+# still compile on its own (scripts/check-standalone.sh builds with QL_UNITY_BUILD=OFF).
+#
+# CMake's own unity build writes absolute paths into the batch files, which would make the batches
+# of every fresh clone miss the compiler cache; these batch files include their sources by paths
+# relative to the batch, so an unchanged tree in another folder compiles to the same cache entries.
+option(QL_UNITY_BUILD "Compile libraries and test suites in batches of files" ON)
+set(QL_UNITY_BATCH 8 CACHE STRING "How many files of one folder make one unity batch")
+
+# ql_unity_sources(<out var> <target> <sources>...)
+# Replaces the C++ sources by batch files (the originals stay in the target as headers, so they
+# are shown and tracked but not compiled twice); C sources are compiled on their own.
+function(ql_unity_sources out target)
+  if(NOT QL_UNITY_BUILD)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(result "")
+  set(folders "")
+  foreach(source IN LISTS ARGN)
+    if(source MATCHES "\\.cpp$")
+      get_filename_component(folder ${source} DIRECTORY)
+      string(MAKE_C_IDENTIFIER "${folder}" key)
+      list(APPEND "files_${key}" ${source})
+      list(APPEND folders ${folder})
+    else()
+      list(APPEND result ${source})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity)
+  set(index 0)
+  foreach(folder IN LISTS folders)
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    set(files ${files_${key}})
+    list(SORT files)
+    list(LENGTH files count)
+    if(count EQUAL 1)
+      list(APPEND result ${files})
+      continue()
+    endif()
+    set(content "")
+    set(in_batch 0)
+    foreach(file IN LISTS files)
+      file(RELATIVE_PATH rel ${batch_dir} ${file})
+      string(APPEND content "#include \"${rel}\"\n")
+      math(EXPR in_batch "${in_batch} + 1")
+      if(in_batch EQUAL QL_UNITY_BATCH)
+        set(batch ${batch_dir}/batch_${index}.cpp)
+        file(CONFIGURE OUTPUT ${batch} CONTENT "${content}" @ONLY)
+        list(APPEND result ${batch})
+        math(EXPR index "${index} + 1")
+        set(content "")
+        set(in_batch 0)
+      endif()
+    endforeach()
+    if(in_batch GREATER 0)
+      set(batch ${batch_dir}/batch_${index}.cpp)
+      file(CONFIGURE OUTPUT ${batch} CONTENT "${content}" @ONLY)
+      list(APPEND result ${batch})
+      math(EXPR index "${index} + 1")
+    endif()
+    set_source_files_properties(${files} PROPERTIES HEADER_FILE_ONLY ON)
+    list(APPEND result ${files})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # ql_add_library(<name> DIR <folder> [EXCLUDE <subfolder>...] [LIBS <targets>...])
 # One static library from every .cpp below <folder> (minus the excluded subfolders).
 # Headers are included as "<subsystem>/<path>.h" from src/, so src/ is the public include root.
@@ -13,6 +82,7 @@ function(ql_add_library name)
     file(WRITE ${stub} "")
     set(sources ${stub})
   endif()
+  ql_unity_sources(sources ${name} ${sources})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ql_juce ql::boost Threads::Threads ${ARG_LIBS})
@@ -29,12 +99,20 @@ function(ql_add_test_suite name)
     return()
   endif()
   set(target test_${name})
+  ql_unity_sources(sources ${target} ${sources})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ql_testing ${ARG_LIBS})
   target_precompile_headers(${target} REUSE_FROM ql_pch)
-  target_compile_definitions(${target} PRIVATE
-      QL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-      QL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  # Tests compile at -O1: test code is mostly assertions that gain nothing from -O2 but take
+  # longer to compile; the libraries under test keep the release flags.
+  target_compile_options(${target} PRIVATE -O1)
+  # Paths reach the tests at run time (qltest::testPath), never through the compile line, so
+  # that a fresh clone of an unchanged tree hits the compiler cache.
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/ql-test-paths.txt CONTENT
+"source=${CMAKE_CURRENT_SOURCE_DIR}
+binary=${CMAKE_CURRENT_BINARY_DIR}
+mariadb-socket=${QL_TEST_MARIADB_FOLDER}/sock
+" @ONLY)
   gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60

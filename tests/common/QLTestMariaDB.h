@@ -11,15 +11,16 @@ namespace qltest
 /**
     A schema of its own on the throwaway MariaDB server that CTest starts for suites requiring
     the "mariadb" fixture. The schema is named after the process, so tests running in parallel
-    never meet, and dropped on destruction. A suite using it links ql::mariadb and defines
-    QL_TEST_MARIADB_SOCKET as the server's socket (tests/common/CMakeLists.txt says where).
+    never meet, and dropped on destruction. A suite using it links ql::mariadb and finds the server's socket
+    through testPath ("mariadb-socket") (tests/common/CMakeLists.txt says where).
 */
 class MariaDBTestDatabase
 {
 public:
     MariaDBTestDatabase()
     {
-        const char* socket = QL_TEST_MARIADB_SOCKET;
+        const auto socketPath = qltest::testPath ("mariadb-socket");
+        const char* socket = socketPath.toRawUTF8();
 
         connection = mysql_init (nullptr);
         if (mysql_real_connect (connection, nullptr, "root", nullptr, nullptr, 0, socket, 0) == nullptr)

@@ -91,4 +91,28 @@ bool runMessageLoopUntil (const std::function<bool()>& predicate, int timeoutMil
     }
     return true;
 }
+
+juce::String testPath (const juce::String& key)
+{
+    static const juce::StringPairArray paths = []
+    {
+        juce::StringPairArray result;
+        const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                              .getSiblingFile ("ql-test-paths.txt");
+        juce::StringArray lines;
+        lines.addLines (file.loadFileAsString());
+        for (const auto& line : lines)
+            if (line.containsChar ('='))
+                result.set (line.upToFirstOccurrenceOf ("=", false, false),
+                            line.fromFirstOccurrenceOf ("=", false, false));
+        return result;
+    }();
+
+    return paths[key];
+}
+
+juce::File testSourceFolder()
+{
+    return juce::File (testPath ("source"));
+}
 }

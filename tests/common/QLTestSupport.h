@@ -70,4 +70,13 @@ void runMessageLoopFor (int milliseconds);
 
 /** Runs the message loop until the predicate holds or the time-out passes; returns the predicate's last value. */
 bool runMessageLoopUntil (const std::function<bool()>& predicate, int timeoutMilliseconds = 5000);
+
+/** A path the suite's build knows, read at run time from "ql-test-paths.txt" beside the test
+    executable (written by CMake), so that no checkout's path is compiled into a test:
+    "source" is the suite's folder under tests/, "binary" its build folder, and
+    "mariadb-socket" the throwaway MariaDB server's socket. Empty when unknown. */
+juce::String testPath (const juce::String& key);
+
+/** testPath ("source") as a folder. */
+juce::File testSourceFolder();
 }

@@ -12,7 +12,7 @@ namespace
 {
 using BlobPtr = boost::shared_ptr<juce::MemoryBlock>;
 
-void logLine (const juce::String& text)
+void logStatementLine (const juce::String& text)
 {
     juce::Logger::writeToLog (text);
 }
@@ -75,8 +75,8 @@ void SQLiteStatement::prepareStatement()
 
     if (rc != SQLITE_OK)
     {
-        logLine (sql);
-        logLine (juce::String::fromUTF8 (sqlite3_errmsg (db())));
+        logStatementLine (sql);
+        logStatementLine (juce::String::fromUTF8 (sqlite3_errmsg (db())));
         jassertfalse;
         finalize();
         throw rc;
@@ -165,7 +165,7 @@ void SQLiteStatement::bindValues()
     if (parameterCount != (int) values.size())
     {
         jassertfalse;
-        logLine (sql + " BindCount:" + juce::String (parameterCount) + " Vector:" + juce::String ((int) values.size()));
+        logStatementLine (sql + " BindCount:" + juce::String (parameterCount) + " Vector:" + juce::String ((int) values.size()));
     }
 
     for (auto& [index, value] : values)
@@ -227,12 +227,12 @@ bool SQLiteStatement::step()
                 throw QLExceptions::UnknownError ("step failed: " + std::string (sqlite3_errmsg (db())));
 
             case SQLITE_CORRUPT:
-                logLine ("SQLite Corrupt");
+                logStatementLine ("SQLite Corrupt");
                 return false;
 
             case SQLITE_CONSTRAINT:
-                logLine ("Primary Key Violation");
-                logLine (sql);
+                logStatementLine ("Primary Key Violation");
+                logStatementLine (sql);
                 jassertfalse;
                 sqlite3_reset (statement);
                 return false;
@@ -269,7 +269,7 @@ juce::String SQLiteStatement::execute()
 
     jassertfalse;
     const juce::String error ("sqlite error:" + juce::String ((int) stepped));
-    logLine (error);
+    logStatementLine (error);
     return error;
 }
 
@@ -280,7 +280,7 @@ bool SQLiteStatement::advanceAfterFetch (bool emptyRowOnResetError)
 
     if (sqlite3_reset (statement) != SQLITE_OK)
     {
-        logLine (juce::String::fromUTF8 (sqlite3_errmsg (db())));
+        logStatementLine (juce::String::fromUTF8 (sqlite3_errmsg (db())));
 
         if (emptyRowOnResetError)
         {
@@ -548,7 +548,7 @@ bool SQLiteStatement::run()
                 if (++retries > maxRunRepeats)
                 {
                     jassertfalse;
-                    logLine ("SQLite Locked up");
+                    logStatementLine ("SQLite Locked up");
                     lockedUp = true;
                 }
             }
@@ -572,19 +572,19 @@ bool SQLiteStatement::run()
         }
         else if (rc == SQLITE_CONSTRAINT)
         {
-            logLine ("Primary Key Violation");
-            logLine (sql);
+            logStatementLine ("Primary Key Violation");
+            logStatementLine (sql);
             jassertfalse;
             sqlite3_reset (statement);
         }
         else if (rc == SQLITE_MISMATCH)
         {
-            logLine ("Attempted to insert wrong type");
+            logStatementLine ("Attempted to insert wrong type");
             jassertfalse;
         }
         else
         {
-            logLine ("SQLITE Error:" + juce::String (rc));
+            logStatementLine ("SQLITE Error:" + juce::String (rc));
             jassertfalse;
         }
 

@@ -8,10 +8,10 @@
 
 namespace
 {
-juce::CriticalSection instanceLock;
-QLDatabaseSnapshot* instance = nullptr;
+juce::CriticalSection snapshotInstanceLock;
+QLDatabaseSnapshot* snapshotInstance = nullptr;
 
-constexpr int storeVersion = 1;
+constexpr int snapshotStoreVersion = 1;
 const char* const addFacetsColumn = "ALTER TABLE `snapshots` ADD COLUMN `facets` TEXT";
 
 juce::MemoryBlock compressedBits (const juce::BigInteger& ids)
@@ -48,18 +48,18 @@ juce::MemoryBlock inflated (const juce::MemoryBlock& compressed)
 
 QLDatabaseSnapshot* QLDatabaseSnapshot::getInstance()
 {
-    const juce::ScopedLock sl (instanceLock);
+    const juce::ScopedLock sl (snapshotInstanceLock);
 
-    if (instance == nullptr)
-        instance = new QLDatabaseSnapshot (QLApplication::getInstance()->getSupportFolder().getChildFile ("dbsnapshots.sqlite"));
+    if (snapshotInstance == nullptr)
+        snapshotInstance = new QLDatabaseSnapshot (QLApplication::getInstance()->getSupportFolder().getChildFile ("dbsnapshots.sqlite"));
 
-    return instance;
+    return snapshotInstance;
 }
 
 void QLDatabaseSnapshot::deleteInstance()
 {
-    const juce::ScopedLock sl (instanceLock);
-    delete instance;
+    const juce::ScopedLock sl (snapshotInstanceLock);
+    delete snapshotInstance;
 }
 
 QLDatabaseSnapshot::QLDatabaseSnapshot (const juce::File& storeFile)
@@ -81,16 +81,16 @@ QLDatabaseSnapshot::QLDatabaseSnapshot (const juce::File& storeFile)
     {
         StoreSchema::insertRow (*database, "`schema`,`version`", 0);
         database->execute (addFacetsColumn);
-        StoreSchema::setVersion (*database, storeVersion);
+        StoreSchema::setVersion (*database, snapshotStoreVersion);
     }
     else if (version == 0)
     {
         database->execute (addFacetsColumn);
-        StoreSchema::setVersion (*database, storeVersion);
+        StoreSchema::setVersion (*database, snapshotStoreVersion);
     }
-    else if (version != storeVersion)
+    else if (version != snapshotStoreVersion)
     {
-        StoreSchema::setVersion (*database, storeVersion);
+        StoreSchema::setVersion (*database, snapshotStoreVersion);
     }
 }
 
@@ -98,9 +98,9 @@ QLDatabaseSnapshot::~QLDatabaseSnapshot()
 {
     database.reset();
 
-    const juce::ScopedLock sl (instanceLock);
-    if (instance == this)
-        instance = nullptr;
+    const juce::ScopedLock sl (snapshotInstanceLock);
+    if (snapshotInstance == this)
+        snapshotInstance = nullptr;
 }
 
 juce::String QLDatabaseSnapshot::requestToStoredText (const juce::var& request)

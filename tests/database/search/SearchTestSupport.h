@@ -41,7 +41,7 @@ class TestThesaurus
 {
 public:
     explicit TestThesaurus (bool categoriesOnly = false)
-        : session (WTHES_OpenSession (juce::File (QL_TEST_SOURCE_DIR).getChildFile ("search/lexicon.txt")
+        : session (WTHES_OpenSession (qltest::testSourceFolder().getChildFile ("search/lexicon.txt")
                                           .getFullPathName().toRawUTF8(), categoriesOnly))
     {
     }
