@@ -8,18 +8,21 @@
 option(QL_UNITY_BUILD "Compile libraries and test suites in batches of files" ON)
 set(QL_UNITY_BATCH 8 CACHE STRING "How many files of one folder make one unity batch")
 
-# ql_unity_sources(<out var> <target> <sources>...)
+# ql_unity_sources(<out var> <target> [NO_PCH] <sources>...)
 # Replaces the C++ sources by batch files (the originals stay in the target as headers, so they
-# are shown and tracked but not compiled twice); C sources are compiled on their own.
+# are shown and tracked but not compiled twice); C sources are compiled on their own. NO_PCH
+# marks the batches as compiled without the precompiled header, as their sources are.
 function(ql_unity_sources out target)
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "NO_PCH" "" "")
+  set(sources ${ARG_UNPARSED_ARGUMENTS})
   if(NOT QL_UNITY_BUILD)
-    set(${out} ${ARGN} PARENT_SCOPE)
+    set(${out} ${sources} PARENT_SCOPE)
     return()
   endif()
   set(result "")
   set(folders "")
-  foreach(source IN LISTS ARGN)
-    if(source MATCHES "\\.cpp$")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.(cpp|cc)$")
       get_filename_component(folder ${source} DIRECTORY)
       string(MAKE_C_IDENTIFIER "${folder}" key)
       list(APPEND "files_${key}" ${source})
@@ -64,6 +67,9 @@ function(ql_unity_sources out target)
     set_source_files_properties(${files} PROPERTIES HEADER_FILE_ONLY ON)
     list(APPEND result ${files})
   endforeach()
+  if(ARG_NO_PCH)
+    set_source_files_properties(${result} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
