@@ -25,10 +25,15 @@ constexpr int maxValueDepth = 1000;
 //==============================================================================
 // Generator
 
+// yajl's own depth limit; deeper opens fail in yajl before this stack could overflow.
+constexpr int maxGeneratorDepth = 128;
+
 struct YajlGenerator
 {
     yajl_gen gen;
     int printerRef;
+    int openCount;                          // containers opened through the methods
+    bool openIsArray[maxGeneratorDepth];    // yajl closes whatever close it is given
 };
 
 const char* yajlGenStatusText (yajl_gen_status status)
@@ -59,6 +64,7 @@ YajlGenerator* yajlNewGenerator (lua_State* L, int printerIndex, int indentIndex
     auto* generator = static_cast<YajlGenerator*> (lua_newuserdata (L, sizeof (YajlGenerator)));
     generator->gen = nullptr;
     generator->printerRef = LUA_NOREF;
+    generator->openCount = 0;
     luaL_getmetatable (L, yajlGeneratorMeta);
     lua_setmetatable (L, -2);
 
@@ -251,18 +257,29 @@ void yajlGenerateValue (lua_State* L, int generatorIndex, int index, int depth)
     yajlGenCheck (L, yajl_gen_map_close (gen));
 }
 
-int yajlGenOpenObject (lua_State* L) { auto* g = yajlCheckGenerator (L, 1); yajlGenCheck (L, yajl_gen_map_open (g->gen)); yajlFlush (L, g); return 0; }
-int yajlGenOpenArray (lua_State* L)  { auto* g = yajlCheckGenerator (L, 1); yajlGenCheck (L, yajl_gen_array_open (g->gen)); yajlFlush (L, g); return 0; }
+int yajlGenOpen (lua_State* L, bool array)
+{
+    auto* g = yajlCheckGenerator (L, 1);
+    yajlGenCheck (L, array ? yajl_gen_array_open (g->gen) : yajl_gen_map_open (g->gen));
+    if (g->openCount < maxGeneratorDepth)
+        g->openIsArray[g->openCount] = array;
+    ++g->openCount;
+    yajlFlush (L, g);
+    return 0;
+}
+
+int yajlGenOpenObject (lua_State* L) { return yajlGenOpen (L, false); }
+int yajlGenOpenArray (lua_State* L)  { return yajlGenOpen (L, true); }
 int yajlGenNull (lua_State* L)       { auto* g = yajlCheckGenerator (L, 1); yajlGenCheck (L, yajl_gen_null (g->gen)); yajlFlush (L, g); return 0; }
 
 int yajlGenClose (lua_State* L)
 {
     auto* g = yajlCheckGenerator (L, 1);
-    // The innermost open container is closed; yajl knows which kind it is only by trying.
-    auto status = yajl_gen_map_close (g->gen);
-    if (status != yajl_gen_status_ok)
-        status = yajl_gen_array_close (g->gen);
-    yajlGenCheck (L, status);
+    if (g->openCount <= 0 || g->openCount > maxGeneratorDepth)
+        return luaL_error (L, "yajl generator: nothing to close");
+    // The innermost open container is closed with its own kind.
+    --g->openCount;
+    yajlGenCheck (L, g->openIsArray[g->openCount] ? yajl_gen_array_close (g->gen) : yajl_gen_map_close (g->gen));
     yajlFlush (L, g);
     return 0;
 }
