@@ -3,6 +3,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/host/QLLuaConfig.h"
 #include "scripting/services/LuaSearchPaths.h"
+#include "scripting/stores/QLLuaProcessLogger.h"
 
 #include <set>
 
@@ -168,4 +169,17 @@ TEST_F (LuaJobStates, PublicKeyFunctionsUseTheConfiguredKeyOnly)
     EXPECT_EQ (lua.eval ("local ok, e = pcall(qlsystem.encryptUsingPublic, {}) return tostring(ok) .. ' ' .. e"), "false Not a string");
     EXPECT_EQ (lua.eval ("local ok, e = pcall(qlsystem.decryptUsingPublic) return e"), "Not a string");
     app->removePreference (luaPublicKeyPreference);
+}
+
+TEST_F (LuaJobStates, FileCopierStatesLogThroughTheProcessLogger)
+{
+    auto logger = QLLuaProcessLogger::getOrCreate (support.child ("copier.sqlite"));
+    {
+        ClosedState job (newLuaState (nullptr, registerLuaModules));
+        EXPECT_EQ (registerFileCopierFunctions (job.L), 1);
+        ASSERT_EQ (luaL_dostring (job.L, "logError (4, 'copy failed', 'Copy') logInfo ('done') "
+                                         "logExport ('/a.wav', '/b.wav', { Description = 'x' })"), 0);
+    }
+    EXPECT_EQ (logger->getErrorCount(), 1);
+    EXPECT_EQ (logger->getError (0)->getString ("error"), "copy failed");
 }

@@ -127,6 +127,27 @@ TEST_F (LuaWorkQueues, HookResultsDecideWhatIsWrittenAndEveryRecordCounts)
     EXPECT_EQ (scalar ("select Notes from Vorlanmetadata where RecID = " + juce::String (given)), "one\r\ntwo");
 }
 
+TEST_F (LuaWorkQueues, ResultsThatAreNoRecordWriteNothingAndUnconvertibleOnesAreScriptErrors)
+{
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter installed (alerts);
+    const int list = add ("/lib/list.wav", { { "Description", "list" } });
+    const int proxy = add ("/lib/proxy.wav", { { "Description", "proxy" } });
+
+    // A sequence converts to an array, not to a record; a userdata without a metatable does not
+    // convert at all, and must come back as this record's error rather than stop the worker.
+    LuaWorkQueue queue (controller.get(),
+        "function processMetadata (r) if r.Description == 'list' then return true, { 'x', 'y' } end "
+        "return true, { Notes = newproxy (false) } end");
+    queue.processRecord (list, nullptr);
+    queue.processRecord (proxy, nullptr);
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return alerts.count() == 1; }));
+
+    EXPECT_TRUE (alerts.alerts()[0].text.startsWith ("[ ERROR ] 2:")) << alerts.alerts()[0].text;
+    EXPECT_EQ (queue.getProcessedCount(), 1);
+    EXPECT_EQ (scalar ("select count(*) from Vorlanmetadata where Notes is not null and Notes <> ''"), "0");
+}
+
 TEST_F (LuaWorkQueues, UndoWritesEmptyTextForAFieldTheRecordLackedAndNullForANullOne)
 {
     RecordingProvider provider;
@@ -279,7 +300,9 @@ TEST_F (LuaWorkQueues, WithoutALuaStateOneAssertionIsLoggedAndLuaPacketsAreSkipp
 TEST_F (LuaWorkQueues, ScriptsSeeTheLibraryAsQLDatabase)
 {
     qltest::LogCapture log;
-    LuaWorkQueue queue (controller.get(), "qlprint (QLDatabase:getDatabaseName () .. ':' .. QLDatabase:recordCount ())");
+    LuaWorkQueue queue (controller.get(), "qlprint (QLDatabase:getDatabaseName () .. ':' .. QLDatabase:recordCount ()) "
+                                          "qlprint (supportPath .. ' ' .. tostring (ql.null) .. ' ' .. type (yajl))");
     drain (queue);
-    EXPECT_TRUE (log.contains (controller->getDatabaseName() + ":0"));
+    EXPECT_TRUE (log.lines().contains (controller->getDatabaseName() + ":0"));
+    EXPECT_TRUE (log.lines().contains (support.get().getFullPathName() + " null table"));
 }
