@@ -2,9 +2,6 @@
 
 #include <lua.hpp>
 
-/** One method of a bound class: its Lua name and the member that runs it. The member sees the
-    script's arguments at stack positions 1, 2, ... (the receiver has been removed) and returns
-    the number of results it pushed. A method list ends with an entry whose name is null. */
 /** Raises a Lua error with exactly the text: API errors carry no position prefix. */
 inline int raiseLuaError (lua_State* L, const char* text)
 {
@@ -12,6 +9,9 @@ inline int raiseLuaError (lua_State* L, const char* text)
     return lua_error (L);
 }
 
+/** One method of a bound class: its Lua name and the member that runs it. The member sees the
+    script's arguments at stack positions 1, 2, ... (the receiver has been removed) and returns
+    the number of results it pushed. A method list ends with an entry whose name is null. */
 template <class T>
 struct LuaMethodEntry
 {
@@ -42,38 +42,7 @@ public:
         registry metatable and one closure per method; leaves the stack as it found it. */
     static void registerClass (lua_State* L)
     {
-        lua_newtable (L);
-        const int methods = lua_gettop (L);
-        luaL_newmetatable (L, T::luaTypeName);
-        const int meta = lua_gettop (L);
-
-        lua_pushvalue (L, methods);
-        lua_setglobal (L, T::luaTypeName);
-
-        lua_pushvalue (L, methods);
-        lua_setfield (L, meta, "__metatable");
-        lua_pushvalue (L, methods);
-        lua_setfield (L, meta, "__index");
-        lua_pushcfunction (L, toString);
-        lua_setfield (L, meta, "__tostring");
-        lua_pushcfunction (L, collect);
-        lua_setfield (L, meta, "__gc");
-
-        lua_newtable (L);
-        lua_pushcfunction (L, construct);
-        lua_pushvalue (L, -1);
-        lua_setfield (L, methods, "new");
-        lua_setfield (L, -2, "__call");
-        lua_setmetatable (L, methods);
-
-        for (const LuaMethodEntry<T>* entry = T::luaMethods; entry->name != nullptr; ++entry)
-        {
-            lua_pushlightuserdata (L, const_cast<LuaMethodEntry<T>*> (entry));
-            lua_pushcclosure (L, dispatch, 1);
-            lua_setfield (L, methods, entry->name);
-        }
-
-        lua_pop (L, 2);
+        registerWith (L, construct, collect);
     }
 
     /** Pushes the object's userdata (nil for null) and returns its stack index (0 for nil).
@@ -148,7 +117,45 @@ public:
         return same ? *static_cast<T**> (ud) : nullptr;
     }
 
-private:
+protected:
+    /** Registration shared with LuaSimpleClassBinder, which brings its own construction and
+        collection. */
+    static void registerWith (lua_State* L, lua_CFunction constructor, lua_CFunction collector)
+    {
+        lua_newtable (L);
+        const int methods = lua_gettop (L);
+        luaL_newmetatable (L, T::luaTypeName);
+        const int meta = lua_gettop (L);
+
+        lua_pushvalue (L, methods);
+        lua_setglobal (L, T::luaTypeName);
+
+        lua_pushvalue (L, methods);
+        lua_setfield (L, meta, "__metatable");
+        lua_pushvalue (L, methods);
+        lua_setfield (L, meta, "__index");
+        lua_pushcfunction (L, toString);
+        lua_setfield (L, meta, "__tostring");
+        lua_pushcfunction (L, collector);
+        lua_setfield (L, meta, "__gc");
+
+        lua_newtable (L);
+        lua_pushcfunction (L, constructor);
+        lua_pushvalue (L, -1);
+        lua_setfield (L, methods, "new");
+        lua_setfield (L, -2, "__call");
+        lua_setmetatable (L, methods);
+
+        for (const LuaMethodEntry<T>* entry = T::luaMethods; entry->name != nullptr; ++entry)
+        {
+            lua_pushlightuserdata (L, const_cast<LuaMethodEntry<T>*> (entry));
+            lua_pushcclosure (L, dispatch, 1);
+            lua_setfield (L, methods, entry->name);
+        }
+
+        lua_pop (L, 2);
+    }
+
     static void getWeakTable (lua_State* L, int meta, const char* field, const char* mode)
     {
         lua_getfield (L, meta, field);

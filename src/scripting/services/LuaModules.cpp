@@ -3,12 +3,14 @@
 #include "QLJuce.h"
 #include "scripting/services/LuaMemoryBlock.h"
 #include "scripting/services/LuaValueTree.h"
+#include "scripting/services/LuaYajl.h"
 
 #include <atomic>
 
 namespace
 {
 std::atomic<LuaModuleRegistrar> cipherFunctionsRegistrar { nullptr };
+std::atomic<LuaModuleRegistrar> xmlDecryptionRegistrar { nullptr };
 
 int nullToString (lua_State* L)
 {
@@ -25,11 +27,64 @@ int registerCipherFunctions (lua_State* L)
         return registrar (L);
     return 1;
 }
+
+int registerXMLDecryption (lua_State* L)
+{
+    if (auto registrar = xmlDecryptionRegistrar.load())
+        return registrar (L);
+    return 1;
+}
+
+// The place of a module whose script area has not been built yet.
+int reservedModulePlace (lua_State*)  { return 1; }
+
+const LuaModuleSlot commonLuaModules[] = {
+    { "qlregex",                              reservedModulePlace },
+    { "qlscanner",                            reservedModulePlace },
+    { "findStems",                            reservedModulePlace },
+    { "qlspellcheck",                         reservedModulePlace },
+    { "qlmemoryblock",                        registerMemoryBlock },
+    { "qlvaluetree",                          registerValueTree },
+    { "qltreeviewitem",                       reservedModulePlace },
+    { "qlstring",                             reservedModulePlace },
+    { "qlstringarray",                        reservedModulePlace },
+    { "qltime",                               reservedModulePlace },
+    { "curlnetwork",                          reservedModulePlace },
+    { "yajl",                                 registerLuaYajl },
+    { "qlimage",                              reservedModulePlace },
+    { "qlname",                               reservedModulePlace },
+    { "qlsha",                                reservedModulePlace },
+    { "qlfilereader",                         reservedModulePlace },
+    { "qlfilewriter",                         reservedModulePlace },
+    { "qldiriterator",                        reservedModulePlace },
+    { "qlfile",                               reservedModulePlace },
+    { "qlencrypt qldecrypt",                  registerCipherFunctions },
+    { "qlfilechooser",                        reservedModulePlace },
+    { "qllogger",                             reservedModulePlace },
+    { "strutil",                              reservedModulePlace },
+    { "qlalertwindow",                        reservedModulePlace },
+    { "qlbigint",                             reservedModulePlace },
+    { "qlfileconverter",                      reservedModulePlace },
+    { "decryptXMLString decryptXMLFunction",  registerXMLDecryption },
+    { "qlvariant",                            reservedModulePlace },
+    { "ql",                                   registerQLNull },
+};
+}
+
+const LuaModuleSlot* getCommonLuaModules (int& numSlots)
+{
+    numSlots = (int) juce::numElementsInArray (commonLuaModules);
+    return commonLuaModules;
 }
 
 void setLuaCipherFunctionsRegistrar (LuaModuleRegistrar registrar)
 {
     cipherFunctionsRegistrar = registrar;
+}
+
+void setLuaXMLDecryptionRegistrar (LuaModuleRegistrar registrar)
+{
+    xmlDecryptionRegistrar = registrar;
 }
 
 int registerQLNull (lua_State* L)
@@ -47,19 +102,11 @@ int registerQLNull (lua_State* L)
 
 int registerLuaModules (lua_State* L)
 {
-    // Modules of later script areas take their places in this list as they are built.
-    const LuaModuleRegistrar registrars[] = {
-        registerMemoryBlock,
-        registerValueTree,
-        registerCipherFunctions,
-        registerQLNull,
-    };
-
-    for (auto registrar : registrars)
+    for (const auto& slot : commonLuaModules)
     {
         const int top = lua_gettop (L);
-        if (registrar (L) != 1)
-            jassertfalse;
+        if (slot.registrar (L) != 1)
+            jassertfalse;   // logged; the other modules are still installed
         jassert (lua_gettop (L) == top);
         lua_settop (L, top);
     }

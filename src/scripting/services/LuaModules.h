@@ -6,8 +6,21 @@
     returns 1 for success. */
 using LuaModuleRegistrar = int (*) (lua_State*);
 
+/** One place of the common module set: the globals it installs (for the reader and the log) and
+    its registrar. */
+struct LuaModuleSlot
+{
+    const char* globals;
+    LuaModuleRegistrar registrar;
+};
+
+/** The common set in its fixed order (29 places). Modules whose script areas are not built yet
+    keep their places with a registrar that installs nothing and reports success. */
+const LuaModuleSlot* getCommonLuaModules (int& numSlots);
+
 /** Installs the common set of modules in a state, in their fixed order. A registrar that reports
-    failure is logged as an assertion and the rest still run. Returns 1. */
+    failure is logged as an assertion and the rest still run; the stack is left as it was.
+    Returns 1. */
 int registerLuaModules (lua_State* L);
 
 /** Creates the global table `ql` whose field `null` is an empty table with the registry
@@ -19,3 +32,6 @@ int registerQLNull (lua_State* L);
     builds on this one; they install their registrar here at start-up. Until then, and with null,
     registerLuaModules skips that step. */
 void setLuaCipherFunctionsRegistrar (LuaModuleRegistrar registrar);
+
+/** The same for "decryptXMLString"/"decryptXMLFunction", which the foundation library gives. */
+void setLuaXMLDecryptionRegistrar (LuaModuleRegistrar registrar);

@@ -4,6 +4,8 @@
 
 #include <lua.hpp>
 
+#include <memory>
+
 /** Conversions between Lua values on the stack and JUCE values. Each works on the stack of the
     calling thread's state and leaves it as it found it. */
 
@@ -34,3 +36,32 @@ void luaTableToTreeProperties (lua_State* L, juce::ValueTree& tree);
     the Lua error "pass in the object to parse and the identifier" unless the stack holds a table
     below a non-empty string. */
 juce::ValueTree luaTableToValueTree (lua_State* L);
+
+/** The string-keyed entries of the table on top as key and value text (numbers as Lua writes
+    them, other values ""); keys compare without regard to case, later ones replace earlier.
+    Null when the value is not a table (an assertion) or no entry had a string key: callers tell
+    "nothing given" from an empty set by the null. */
+std::unique_ptr<juce::StringPairArray> luaTableToStringPairArray (lua_State* L);
+
+/** Clears the array and appends the text of every value of the table on top in traversal order
+    (numbers as Lua writes them, other values ""); keys are ignored. An assertion, and an empty
+    array, when the value is not a table. */
+juce::StringArray& luaTableToStringArray (lua_State* L, juce::StringArray& array);
+
+/** Pushes exactly one value: strings, numbers and bools as themselves, arrays as tables 1..n,
+    DynamicObjects as tables of their properties, anything else (void, methods, binary data) nil. */
+void pushVarAsLua (lua_State* L, const juce::var& value);
+
+/** Pushes a table with one field per property of the tree and, at 1..n, one table per child
+    holding a single field named by the child's type whose value is the child's own table. */
+void pushValueTreeAsLuaTable (lua_State* L, const juce::ValueTree& tree);
+
+/** Pushes a table with the strings at 1..n; returns 1. */
+int pushStringArrayAsLuaTable (lua_State* L, const juce::StringArray& array);
+
+/** Makes the element's child elements fields of the table on top (nothing is pushed): a child
+    whose first node is text becomes the field of its tag holding that text; another child becomes
+    a table filled the same way, stored under its tag when the tag occurs once and otherwise
+    wrapped as { tag = table } at the next free count of the target. Children with no nodes and
+    attributes are left out. */
+void pushXmlChildrenAsLuaFields (lua_State* L, const juce::XmlElement& element);

@@ -1,6 +1,8 @@
 #include "scripting/services/QLLua.h"
 
+#include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/services/LuaModules.h"
+#include "scripting/services/LuaPrint.h"
 
 #include <lua.hpp>
 
@@ -14,6 +16,7 @@ QLLua::QLLua()
     {
         luaL_openlibs (state);
         registerLuaModules (state);
+        registerLuaPrint (state);
     }
 }
 
@@ -65,10 +68,10 @@ int runLuaString (lua_State* state, const char* chunk)
     jassertfalse;
 
     // Shown without a modal loop: the caller goes on after the error either way, and a modal
-    // box would stall whatever the message thread was doing when the script failed.
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
-        && juce::MessageManager::getInstance()->isThisTheMessageThread())
-        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Lua Execution Error", text);
+    // box would stall whatever the message thread was doing when the script failed. A worker
+    // thread only logs: its state belongs to a job nobody is watching.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+        QLAlertPresenter::showMessage ("Lua Execution Error", text);
 
     lua_pop (state, 1);
     return 1;

@@ -4,9 +4,10 @@
 
 struct lua_State;
 
-/** The long-lived Lua state of the message thread, with the standard libraries and the
-    program's modules. Created on first use of getInstance (under the JUCE singleton lock) and
-    deleted at shut-down, which closes the state. Only the message thread uses it: it has no lock. */
+/** The long-lived Lua state of the message thread, with the standard libraries, the common
+    modules and `qlprint`; start-up adds its search paths and `qlsystem` (configureLuaState).
+    Created on first use of getInstance (under the JUCE singleton lock) and deleted at
+    shut-down, which closes the state. Only the message thread uses it: it has no lock. */
 class QLLua : public juce::DeletedAtShutdown
 {
 public:

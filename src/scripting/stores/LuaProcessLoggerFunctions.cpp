@@ -1,5 +1,9 @@
 #include "scripting/stores/LuaProcessLoggerFunctions.h"
 #include "scripting/stores/QLLuaProcessLogger.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "foundation/values/QLCFLuaConversion.h"
+
+#include <boost/make_shared.hpp>
 
 #include <new>
 
@@ -65,6 +69,27 @@ int luaLogError (lua_State* L)
 
     return 0;
 }
+
+int luaLogExport (lua_State* L)
+{
+    jassert (lua_gettop (L) == 3 && lua_istable (L, -1));
+
+    // Converted before any C++ object exists here: the conversion may raise a Lua error.
+    CFTypeRef converted = lua_istable (L, -1) ? cfValueFromLua (L) : nullptr;
+
+    {
+        auto record = boost::make_shared<QLCFDictionary>();
+        if (converted != nullptr && CFGetTypeID (converted) == CFDictionaryGetTypeID())
+            record = boost::make_shared<QLCFDictionary> (static_cast<CFDictionaryRef> (converted));
+        else if (converted != nullptr)
+            CFRelease (converted);
+
+        auto* holder = holderAt (L);
+        if (holder != nullptr && *holder != nullptr)
+            (*holder)->logExport (utf8Text (L, 1), utf8Text (L, 2), record);
+    }
+    return 0;
+}
 }
 
 int registerProcessLoggerFunctions (lua_State* L)
@@ -82,6 +107,10 @@ int registerProcessLoggerFunctions (lua_State* L)
     lua_pushvalue (L, -1);
     lua_pushcclosure (L, luaLogInfo, 1);
     lua_setglobal (L, "logInfo");
+
+    lua_pushvalue (L, -1);
+    lua_pushcclosure (L, luaLogExport, 1);
+    lua_setglobal (L, "logExport");
 
     lua_pushcclosure (L, luaLogError, 1);
     lua_setglobal (L, "logError");

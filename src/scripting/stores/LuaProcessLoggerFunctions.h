@@ -2,7 +2,8 @@
 
 #include <lua.hpp>
 
-/** Installs the globals "logInfo" and "logError" in the state. Both share one userdata that
+/** Installs the globals "logInfo" (text), "logError" (record id, text, type) and "logExport"
+    (source path, destination path, metadata table) in the state. All three share one userdata that
     holds a counted reference to the current process logger (which must exist) and drops it when
     collected. Returns 1. */
 int registerProcessLoggerFunctions (lua_State* L);

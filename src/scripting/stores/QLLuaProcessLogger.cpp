@@ -1,7 +1,9 @@
 #include "scripting/stores/QLLuaProcessLogger.h"
 
 #include "app/services/QLApplicationName.h"
+#include "foundation/formats/QLJSONWriter.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "database/sqlite/SQLiteValues.h"
 
 namespace
 {
@@ -31,6 +33,14 @@ const char* const tablesAfterStatements[] = {
     "CREATE TABLE IF NOT EXISTS `schema` (`schema` TEXT NOT NULL default '',`version` INTEGER)",
     "PRAGMA cache_size = 100",
     "PRAGMA synchronous=OFF",
+};
+
+// The file facts the library scanner fills itself: an export keeps only the descriptive fields.
+const char* const scannerFileProperties[] = {
+    "Channels", "SampleRate", "Filename", "Duration", "TotalFrames", "_Time", "BitDepth", "FilePath",
+    "Pathname", "InPoint", "OutPoint", "SyncPoint", "Pitch", "recid", "RecID", "CreationDate",
+    "SpottingFolderPath", "TransferredFrames", "FileSize", "ModificationDate", "ScannedDate", "FileType",
+    "_FilePathHash", "AudioFileType", "_Dirty",
 };
 }
 
@@ -69,6 +79,9 @@ QLLuaProcessLogger::~QLLuaProcessLogger()
 
     insertError.reset();
     insertInfo.reset();
+    insertExport.reset();
+    selectArtworkId.reset();
+    insertArtwork.reset();
     database.reset();
 }
 
@@ -79,6 +92,9 @@ void QLLuaProcessLogger::createSchema()
 
     insertError = database->prepare ("INSERT into `errors` (`recid`,`error`,`type`) VALUES (?,?,?)");
     insertInfo = database->prepare ("INSERT into `info` (`info`,`type`) VALUES (?,?)");
+    insertExport = database->prepare ("INSERT into `export` (`sourceFile`, `destFile`,`sourcefilepathhash`,`metadata`,`pic_id`) VALUES (?,?,?,?,?)");
+    selectArtworkId = database->prepare ("SELECT `ID` from `artwork` where `hash` = ?");
+    insertArtwork = database->prepare ("INSERT into `artwork` (`hash`,`picture`) VALUES (?,?)");
 
     for (auto* sql : tablesAfterStatements)
         database->execute (sql);
@@ -172,4 +188,78 @@ boost::shared_ptr<QLCFDictionary> QLLuaProcessLogger::getError (int index)
     }
 
     return {};
+}
+
+juce::int64 QLLuaProcessLogger::logExport (const juce::String& sourcePath, const juce::String& destinationPath,
+                                          boost::shared_ptr<QLCFDictionary> record)
+{
+    if (record == nullptr)
+        return -1;
+
+    const juce::ScopedLock sl (lock);
+    if (insertExport == nullptr)
+        return -1;
+
+    insertExport->bindString (1, sourcePath);
+    insertExport->bindString (2, destinationPath);
+
+    QLCFDictionary exported (*record);
+    const auto hash = record->getString ("_FilePathHash");
+
+    if (hash.isNotEmpty())
+    {
+        insertExport->bindString (3, hash);
+        if (auto remove = database->prepare ("DELETE FROM `export` where `sourcefilepathhash` =?"))
+        {
+            remove->bindString (1, hash);
+            remove->run();
+        }
+    }
+    else
+    {
+        insertExport->bind (3, SQLiteNull());
+    }
+
+    std::unique_ptr<juce::MemoryBlock> picture;
+    if (exported.hasKey ("Picture") && exported.hasKey ("hash") && exported.getValueType ("Picture") == QLCFDictionary::typeData)
+    {
+        picture = exported.getData ("Picture");
+        exported.removeValue ("Picture");
+    }
+
+    for (auto* key : scannerFileProperties)
+        exported.removeValue (key);
+    for (const auto& key : exported.getAllKeys())
+        if (key.startsWith ("_") && key.endsWith ("Link"))
+            exported.removeValue (key);
+
+    QLJSONWriter writer;
+    insertExport->bindString (4, writer.writeDictionary (exported));
+
+    const auto pictureId = picture != nullptr ? getOrInsertArtwork (record->getString ("hash"), *picture) : 0;
+    if (pictureId != 0)
+        insertExport->bind (5, (juce::int64) pictureId);
+    else
+        insertExport->bind (5, SQLiteNull());
+
+    insertExport->run();
+    return database->getLastInsertRowId();
+}
+
+juce::int64 QLLuaProcessLogger::getOrInsertArtwork (const juce::String& hash, const juce::MemoryBlock& picture)
+{
+    if (selectArtworkId == nullptr || insertArtwork == nullptr)
+        return 0;
+
+    selectArtworkId->bindString (1, hash);
+    const auto row = selectArtworkId->executeAndFetchRow();
+    selectArtworkId->reset();
+    if (! row.empty())
+        return sqliteRowGetInt (row, 0);
+
+    insertArtwork->bindString (1, hash);
+    insertArtwork->bindMemoryBlock (2, boost::make_shared<juce::MemoryBlock> (picture));
+    if (! insertArtwork->run())
+        return 0;
+    return database->getLastInsertRowId();
 }

@@ -31,6 +31,13 @@ public:
     void logInfo (const juce::String& text, const juce::String& type);
     void logError (int recordId, const juce::String& text, const juce::String& type);
 
+    /** Records that a file was exported with its metadata: the row replaces earlier exports of
+        the same source (by _FilePathHash), keeps the metadata as JSON without the scanner's
+        file properties and link keys, and stores the picture once per artwork hash. The new
+        row id, -1 for a null record. */
+    juce::int64 logExport (const juce::String& sourcePath, const juce::String& destinationPath,
+                           boost::shared_ptr<QLCFDictionary> record);
+
     int getErrorCount();
 
     /** The error row at the 0-based index as a record with "error" and "type"; null when there
@@ -45,7 +52,9 @@ private:
     void upgradeSchema();
 
     boost::shared_ptr<QLSQLite> database;
-    boost::shared_ptr<SQLiteStatement> insertError, insertInfo;
+    juce::int64 getOrInsertArtwork (const juce::String& hash, const juce::MemoryBlock& picture);
+
+    boost::shared_ptr<SQLiteStatement> insertError, insertInfo, insertExport, selectArtworkId, insertArtwork;
     juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE (QLLuaProcessLogger)

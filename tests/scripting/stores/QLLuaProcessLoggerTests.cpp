@@ -4,6 +4,7 @@
 #include "scripting/stores/QLLuaProcessLogger.h"
 #include "foundation/values/QLCFDictionary.h"
 
+#include <boost/make_shared.hpp>
 #include <lua.hpp>
 
 namespace
@@ -98,4 +99,39 @@ TEST (QLLuaProcessLogger, LuaLogInfoWritesOneNoteWithAnEmptyType)
 
     EXPECT_EQ (rowsOf (file, "SELECT info, type FROM info ORDER BY id"), juce::StringArray ({ "x|", "42|", "|" }));
     EXPECT_EQ (rowsOf (file, "SELECT recid, error, type FROM errors"), juce::StringArray ({ "7|/a.wav|unable to copy file" }));
+}
+
+TEST (QLLuaProcessLogger, LogExportKeepsOneRowPerSourceWithoutFilePropertiesAndStoresArtworkOnce)
+{
+    qltest::TempFolder temp;
+    const auto file = temp.child ("export.sqlite");
+    {
+        auto logger = QLLuaProcessLogger::getOrCreate (file);
+        EXPECT_EQ (logger->logExport ("/a.wav", "/b.wav", nullptr), -1);
+
+        auto record = boost::make_shared<QLCFDictionary>();
+        record->setString ("hash1", "_FilePathHash");
+        record->setString ("Rain", "Description");
+        record->setString ("/a.wav", "FilePath");
+        record->setString ("7", "_PictureLink");
+        record->setString ("arthash", "hash");
+        record->setData (juce::MemoryBlock ("png", 3), "Picture");
+
+        logger->logExport ("/a.wav", "/old.wav", record);
+        const auto id = logger->logExport ("/a.wav", "/b.wav", record);
+        EXPECT_GT (id, 0);
+
+        LuaState lua;
+        registerProcessLoggerFunctions (lua.L);
+        EXPECT_EQ (lua.run ("logExport('/c.wav', '/d.wav', { Description = 'Wind', RecID = 3 })"), "");
+    }
+
+    EXPECT_EQ (rowsOf (file, "select sourceFile, destFile, quote(sourcefilepathhash), quote(pic_id) from export order by id")
+                   .joinIntoString (" / "),
+               "/a.wav|/b.wav|'hash1'|1 / /c.wav|/d.wav|NULL|NULL");
+    const auto metadata = rowsOf (file, "select metadata from export order by id");
+    EXPECT_TRUE (metadata[0].contains ("Rain") && metadata[0].contains ("arthash"));
+    EXPECT_FALSE (metadata[0].contains ("/a.wav") || metadata[0].contains ("_PictureLink") || metadata[0].contains ("png"));
+    EXPECT_FALSE (metadata[1].contains ("RecID"));
+    EXPECT_EQ (rowsOf (file, "select count(*), hash from artwork"), juce::StringArray ({ "1|arthash" }));
 }

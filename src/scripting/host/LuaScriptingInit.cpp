@@ -1,0 +1,86 @@
+#include "scripting/host/LuaScriptingInit.h"
+
+#include "app/services/QLApplication.h"
+#include "foundation/crypto/QLLuaCipherFunctions.h"
+#include "foundation/crypto/QLLuaXMLDecryption.h"
+#include "scripting/services/LuaModules.h"
+#include "scripting/services/LuaPrint.h"
+#include "scripting/services/LuaSearchPaths.h"
+#include "scripting/stores/LuaProcessLoggerFunctions.h"
+
+#include <lua.hpp>
+
+#include <atomic>
+
+namespace
+{
+std::atomic<LuaStateFactory> luaStateFactory { nullptr };
+
+juce::File executableFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+}
+}
+
+juce::File getLuaHelpersFolder()    { return executableFolder().getChildFile ("Helpers"); }
+juce::File getLuaResourcesFolder()  { return executableFolder().getChildFile ("Resources"); }
+
+void installLuaModuleHooks()
+{
+    setLuaCipherFunctionsRegistrar (registerLuaCipherFunctions);
+    setLuaXMLDecryptionRegistrar (registerLuaXMLDecryptionFunctions);
+}
+
+void setLuaStateFactory (LuaStateFactory factory)
+{
+    luaStateFactory = factory;
+}
+
+lua_State* newLuaState (LuaFolderList folders, const LuaStateInitFunction& init)
+{
+    installLuaModuleHooks();
+
+    auto factory = luaStateFactory.load();
+    lua_State* L = factory != nullptr ? factory() : luaL_newstate();
+    if (L == nullptr)
+        return nullptr;
+
+    initLuaState (L, folders, init);
+    return L;
+}
+
+void initLuaState (lua_State* L, LuaFolderList folders, const LuaStateInitFunction& init)
+{
+    jassert (L != nullptr);
+    if (L == nullptr)
+        return;
+
+    luaL_openlibs (L);
+
+    if (init && init (L) != 1)
+        jassertfalse;   // logged only: the state is still usable
+
+    registerLuaPrint (L);
+
+    if (folders == nullptr)
+        folders = boost::shared_ptr<juce::StringArray> (new juce::StringArray());
+
+    const auto supportFolder = QLApplication::getInstance()->getSupportFolder().getFullPathName();
+    folders->addIfNotAlreadyThere (supportFolder);
+    folders->addIfNotAlreadyThere (getLuaHelpersFolder().getFullPathName());
+    folders->addIfNotAlreadyThere (getLuaResourcesFolder().getFullPathName());
+
+    juce::String entries;
+    for (const auto& folder : *folders)
+        entries << luaPathEntry (folder);
+    prependToPackageField (L, "path", entries);
+
+    const auto supportPath = supportFolder.replaceCharacter ('\\', '/');
+    lua_pushstring (L, supportPath.toRawUTF8());
+    lua_setglobal (L, "supportPath");
+}
+
+int registerFileCopierFunctions (lua_State* L)
+{
+    return registerProcessLoggerFunctions (L);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "QLJuce.h"
+#include "foundation/threads/JuceThreadQueue.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <atomic>
+#include <memory>
+
+struct lua_State;
+class DatabaseProvider;
+class QLCFDictionary;
+
+/**
+    Runs scripts over library records off the message thread, in one Lua state of its own that
+    only its worker thread ("LuaThreadQueue") touches. Every operation is queued and runs
+    strictly in order; the first packet makes the state (common modules, the global QLDatabase
+    over the provider) and runs the init script, which normally defines the hook
+    processMetadata (record table -> changed, changes table).
+
+    The first script error is shown once, on the message thread, titled "Script Error"; showing
+    it finishes the queue, so the record packets behind it are skipped (runScript packets still
+    run). Owners queue their work, then finish(), poll isFinished(), then delete the queue;
+    deleting runs what is still queued (skipping record packets), closes the state and ends the
+    thread. Never delete it on its own worker thread.
+
+    The provider (and any undo manager passed in) must outlive the queue; both are used on the
+    worker thread.
+*/
+class LuaWorkQueue
+{
+public:
+    LuaWorkQueue (DatabaseProvider* provider, const juce::String& initScript);
+    virtual ~LuaWorkQueue();
+
+    void runScript (const juce::String& script);
+    void processRecord (int recordId, juce::UndoManager* undoManager);
+    void processMetadataChange (int recordId, boost::shared_ptr<QLCFDictionary> metadata);
+    void processMetadataChangeWithUndo (int recordId, boost::shared_ptr<QLCFDictionary> change,
+                                        juce::UndoManager* undoManager);
+    /** Passes a new record through processMetadata and adds it to the library with
+        addRecord (record, true, mode, dirty). */
+    void processDictionary (boost::shared_ptr<QLCFDictionary> metadata, int mode, bool dirty);
+    void finish();
+
+    bool isFinished() const noexcept    { return finished->load(); }
+    int getProcessedCount() const noexcept { return processed.load(); }
+
+    /** The error box of one queue, posted from its worker. It shares the queue's finished flag
+        rather than pointing at the queue, so one delivered after the queue has gone does no
+        harm (it finds the flag set and does nothing). */
+    class LuaCallbackMessage : public juce::CallbackMessage
+    {
+    public:
+        LuaCallbackMessage (const juce::String& errorText, std::shared_ptr<std::atomic<bool>> finishedFlag);
+        void messageCallback() override;
+
+    private:
+        juce::String text;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+
+private:
+    void init (const juce::String& script);
+    void runScriptPacket (const juce::String& script);
+    void processRecordPacket (int recordId, juce::UndoManager* undoManager);
+    void processMetadataChangePacket (int recordId, boost::shared_ptr<QLCFDictionary> metadata);
+    void processMetadataChangeWithUndoPacket (int recordId, boost::shared_ptr<QLCFDictionary> change,
+                                              juce::UndoManager* undoManager);
+    void processDictionaryPacket (boost::shared_ptr<QLCFDictionary> metadata, int mode, bool dirty);
+    void finishPacket();
+    void closePacket();
+
+    /** Calls processMetadata with the record; 0 on success with both results on the stack,
+        else the pcall status with the error message on top. */
+    int callHook (const QLCFDictionary& record, bool checkHook);
+    void postError (const juce::String& text);
+    static juce::String errorText (int status, lua_State* L);
+
+    lua_State* state = nullptr;
+    DatabaseProvider* provider;
+    std::shared_ptr<std::atomic<bool>> finished;
+    std::atomic<int> processed { 0 };
+
+    // Last, so that it is destroyed first: its destructor waits for the packets still queued,
+    // which use every field above.
+    JuceThreadQueue queue;
+
+    JUCE_DECLARE_NON_COPYABLE (LuaWorkQueue)
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <lua.hpp>
+
+/** The module search paths of a state. Each entry is put in front of what the path held, so the
+    folder added last is searched first. */
+
+/** The package.path entry of a folder: its full path, "/" and "?.lua;". */
+juce::String luaPathEntry (const juce::String& folder);
+
+/** The package.cpath entry of a folder: its full path, "/" and "?.so;". */
+juce::String luaCPathEntry (const juce::String& folder);
+
+/** Prepends the folder's entry to package.path, but only when the folder exists; otherwise
+    nothing changes. A null state is an assertion. */
+void addLuaPath (lua_State* L, const juce::File& folder);
+
+/** Prepends the folder's entry to package.cpath. A null state, or a folder that is not a
+    folder, is an assertion; the entry is added all the same. */
+void addLuaCPath (lua_State* L, const juce::File& folder);
+
+/** Prepends text to the string field of the package table (path or cpath). */
+void prependToPackageField (lua_State* L, const char* field, const juce::String& text);
