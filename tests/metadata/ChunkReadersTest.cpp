@@ -227,6 +227,24 @@ TEST (QLMetadataParser, NmixNamesAreLookedUpExactly)
     EXPECT_EQ (0, untouched->count());
 }
 
+TEST (QLMetadataParser, UnparsableIXmlChangesNothing)
+{
+    for (auto* text : { "<<BWFXML>> & <</SCENE>", "not xml at all, but long enough" })
+    {
+        SCOPED_TRACE (text);
+        KeyedMemoryBlock chunks;
+        chunks.set ("iXML", qltest::bytesOf (text));
+        auto record = emptyRecord();
+        record->setString ("kept", "Scene");
+
+        QLMetadataParser::readIXml (chunks, record);
+        QLMetadataParser::readIXmlUser (chunks, record);
+
+        EXPECT_EQ ("kept", record->getString ("Scene"));
+        EXPECT_EQ (1, record->count());
+    }
+}
+
 TEST (StaticInititalizerMD, TablesAreCaseSensitiveAndListInfoIsInAscendingOrder)
 {
     auto* tables = StaticInititalizerMD::getInstance();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -121,9 +122,22 @@ QLVolumeTable::Volume volumeOfMount (const QLVolumeTable::MountEntry& mount)
     return volume;
 }
 
+/** The mount table, read again when it is older than a second: every record a scan makes asks
+    for its volume, and mounts change far less often than that. */
 std::vector<QLVolumeTable::MountEntry> currentMounts()
 {
-    return QLVolumeTable::parseMountInfo (readWholeFile ("/proc/self/mountinfo"));
+    static std::mutex lock;
+    static std::vector<QLVolumeTable::MountEntry> cached;
+    static std::chrono::steady_clock::time_point readAt;
+
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard<std::mutex> guard (lock);
+    if (cached.empty() || now - readAt > std::chrono::seconds (1))
+    {
+        cached = QLVolumeTable::parseMountInfo (readWholeFile ("/proc/self/mountinfo"));
+        readAt = now;
+    }
+    return cached;
 }
 
 std::string portableName (const std::string& label, std::int32_t serial)

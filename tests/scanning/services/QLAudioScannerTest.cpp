@@ -145,7 +145,7 @@ TEST (QLAudioScanner, MissingFileIsLoggedAndNothingOpens)
     EXPECT_EQ (0, scanner.getTotalFrames());
 }
 
-TEST (QLAudioScanner, StandInReaderGivesTechnicalValuesAndSplitSetValues)
+TEST (QLAudioScanner, DefaultReaderGivesFormatFieldsAndSplitSetSiblings)
 {
     qltest::TempFolder temp;
     const auto left = writeMonoWav (temp.child ("door.L.wav"), 480);
