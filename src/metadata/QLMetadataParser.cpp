@@ -29,7 +29,7 @@ juce::String descriptiveLatin1 (const char* bytes, size_t maxBytes)
     return QLICUConverter::decode (bytes, "ISO-8859-1", (int) n);
 }
 
-bool hasRecord (const QLMetadataParser::Record& record)
+bool descriptiveHasRecord (const QLMetadataParser::Record& record)
 {
     jassert (record != nullptr);
     return record != nullptr;
@@ -39,7 +39,7 @@ bool hasRecord (const QLMetadataParser::Record& record)
 void QLMetadataParser::readAnnotation (const KeyedMemoryBlock& chunks, Record record)
 {
     const auto body = chunks.get ("ANNO");
-    if (body == nullptr || body->isEmpty() || ! hasRecord (record))
+    if (body == nullptr || body->isEmpty() || ! descriptiveHasRecord (record))
         return;
 
     const auto text = descriptiveUtf8 (static_cast<const char*> (body->getData()), body->getSize());
@@ -50,7 +50,7 @@ void QLMetadataParser::readAnnotation (const KeyedMemoryBlock& chunks, Record re
 void QLMetadataParser::readBext (const KeyedMemoryBlock& chunks, Record record)
 {
     const auto body = chunks.get ("bext");
-    if (body == nullptr || ! hasRecord (record))
+    if (body == nullptr || ! descriptiveHasRecord (record))
         return;
 
     // Short bodies read as zero bytes beyond their end.
@@ -86,7 +86,7 @@ void QLMetadataParser::readBext (const KeyedMemoryBlock& chunks, Record record)
 void QLMetadataParser::readListInfo (const KeyedMemoryBlock& chunks, Record record)
 {
     const auto body = chunks.get ("LISTINFO");
-    if (body == nullptr || body->isEmpty() || ! hasRecord (record))
+    if (body == nullptr || body->isEmpty() || ! descriptiveHasRecord (record))
         return;
 
     const auto* bytes = static_cast<const char*> (body->getData());

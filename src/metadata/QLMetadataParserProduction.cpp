@@ -42,7 +42,7 @@ juce::String productionBodyText (const KeyedMemoryBlock& chunks, const char* key
 }
 
 /** "SUBCATEGORYFULL" -> "SubCategoryFull": the tag's own form with "category" and "full" capitalised. */
-juce::String userFieldName (const juce::String& tag)
+juce::String ixmlUserFieldName (const juce::String& tag)
 {
     auto field = StaticInititalizerMD::lookUp (StaticInititalizerMD::getInstance()->getIXmlUserTable(), tag.toUpperCase());
     if (field.isEmpty())
@@ -123,7 +123,7 @@ void QLMetadataParser::readIXmlUser (const KeyedMemoryBlock& chunks, Record user
         const auto tag = field->getTagName();
         if (field->isTextElement() || tag.isEmpty())
             continue;
-        userRecord->setString (field->getAllSubText(), userFieldName (tag));
+        userRecord->setString (field->getAllSubText(), ixmlUserFieldName (tag));
     }
 }
 

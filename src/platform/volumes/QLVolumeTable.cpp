@@ -14,26 +14,26 @@
 
 namespace
 {
-struct VolumeOverride
+struct VolumeTableOverride
 {
     std::string folder;
     std::string label;
     std::int32_t serial = 0;
 };
 
-std::mutex& overrideLock()
+std::mutex& volumeOverrideLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-std::vector<VolumeOverride>& overrideTable()
+std::vector<VolumeTableOverride>& volumeOverrideTable()
 {
-    static std::vector<VolumeOverride> table;
+    static std::vector<VolumeTableOverride> table;
     return table;
 }
 
-std::string withoutTrailingSlash (std::string path)
+std::string volumePathWithoutTrailingSlash (std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
@@ -41,7 +41,7 @@ std::string withoutTrailingSlash (std::string path)
 }
 
 /** True when prefix is the path itself or one of its parent folders. */
-bool isFolderPrefix (const std::string& prefix, const std::string& path)
+bool isVolumeFolderPrefix (const std::string& prefix, const std::string& path)
 {
     if (prefix == "/")
         return ! path.empty() && path[0] == '/';
@@ -50,7 +50,7 @@ bool isFolderPrefix (const std::string& prefix, const std::string& path)
     return path.size() == prefix.size() || path[prefix.size()] == '/';
 }
 
-std::string readWholeFile (const char* path)
+std::string readVolumeTableFile (const char* path)
 {
     std::ifstream in (path);
     std::stringstream text;
@@ -58,14 +58,14 @@ std::string readWholeFile (const char* path)
     return text.str();
 }
 
-std::string lastComponent (const std::string& path)
+std::string lastVolumePathComponent (const std::string& path)
 {
     const auto slash = path.find_last_of ('/');
     return slash == std::string::npos ? path : path.substr (slash + 1);
 }
 
 /** The name of the /dev/disk/<folder> link that points at the device, unescaped; empty if none. */
-std::string diskLinkNameFor (const char* folder, unsigned int major, unsigned int minor)
+std::string volumeDiskLinkNameFor (const char* folder, unsigned int major, unsigned int minor)
 {
     std::string found;
     if (major == 0)
@@ -95,7 +95,7 @@ std::string diskLinkNameFor (const char* folder, unsigned int major, unsigned in
 
 std::int32_t serialOfMount (const QLVolumeTable::MountEntry& mount)
 {
-    const auto uuid = diskLinkNameFor ("/dev/disk/by-uuid", mount.major, mount.minor);
+    const auto uuid = volumeDiskLinkNameFor ("/dev/disk/by-uuid", mount.major, mount.minor);
     if (! uuid.empty())
         if (auto serial = QLVolumeTable::serialFromUuid (uuid))
             return serial;
@@ -115,16 +115,16 @@ QLVolumeTable::Volume volumeOfMount (const QLVolumeTable::MountEntry& mount)
     volume.found = true;
     volume.mountPoint = mount.mountPoint;
     volume.portable = QLVolumeTable::isPortableMountPoint (mount.mountPoint);
-    volume.label = diskLinkNameFor ("/dev/disk/by-label", mount.major, mount.minor);
+    volume.label = volumeDiskLinkNameFor ("/dev/disk/by-label", mount.major, mount.minor);
     if (volume.label.empty() && mount.mountPoint != "/")
-        volume.label = lastComponent (mount.mountPoint);
+        volume.label = lastVolumePathComponent (mount.mountPoint);
     volume.serial = serialOfMount (mount);
     return volume;
 }
 
 /** The mount table, read again when it is older than a second: every record a scan makes asks
     for its volume, and mounts change far less often than that. */
-std::vector<QLVolumeTable::MountEntry> currentMounts()
+std::vector<QLVolumeTable::MountEntry> currentVolumeMounts()
 {
     static std::mutex lock;
     static std::vector<QLVolumeTable::MountEntry> cached;
@@ -134,13 +134,13 @@ std::vector<QLVolumeTable::MountEntry> currentMounts()
     const std::lock_guard<std::mutex> guard (lock);
     if (cached.empty() || now - readAt > std::chrono::seconds (1))
     {
-        cached = QLVolumeTable::parseMountInfo (readWholeFile ("/proc/self/mountinfo"));
+        cached = QLVolumeTable::parseMountInfo (readVolumeTableFile ("/proc/self/mountinfo"));
         readAt = now;
     }
     return cached;
 }
 
-std::string portableName (const std::string& label, std::int32_t serial)
+std::string portableVolumeName (const std::string& label, std::int32_t serial)
 {
     return label.empty() ? std::to_string (serial) : label;
 }
@@ -211,7 +211,7 @@ std::vector<QLVolumeTable::MountEntry> QLVolumeTable::parseMountInfo (const std:
             continue;
 
         fields >> entry.fileSystem >> entry.source;
-        entry.mountPoint = withoutTrailingSlash (unescapeOctal (mountPoint));
+        entry.mountPoint = volumePathWithoutTrailingSlash (unescapeOctal (mountPoint));
         entry.source = unescapeOctal (entry.source);
         entries.push_back (std::move (entry));
     }
@@ -253,39 +253,39 @@ bool QLVolumeTable::isPortableMountPoint (const std::string& mountPoint)
 //==============================================================================
 void QLVolumeTable::setOverride (const std::string& folder, const std::string& label, std::int32_t serial)
 {
-    const auto key = withoutTrailingSlash (folder);
-    const std::lock_guard<std::mutex> guard (overrideLock());
-    auto& table = overrideTable();
-    table.erase (std::remove_if (table.begin(), table.end(), [&] (const VolumeOverride& o) { return o.folder == key; }),
+    const auto key = volumePathWithoutTrailingSlash (folder);
+    const std::lock_guard<std::mutex> guard (volumeOverrideLock());
+    auto& table = volumeOverrideTable();
+    table.erase (std::remove_if (table.begin(), table.end(), [&] (const VolumeTableOverride& o) { return o.folder == key; }),
                  table.end());
     table.push_back ({ key, label, serial });
 }
 
 void QLVolumeTable::removeOverride (const std::string& folder)
 {
-    const auto key = withoutTrailingSlash (folder);
-    const std::lock_guard<std::mutex> guard (overrideLock());
-    auto& table = overrideTable();
-    table.erase (std::remove_if (table.begin(), table.end(), [&] (const VolumeOverride& o) { return o.folder == key; }),
+    const auto key = volumePathWithoutTrailingSlash (folder);
+    const std::lock_guard<std::mutex> guard (volumeOverrideLock());
+    auto& table = volumeOverrideTable();
+    table.erase (std::remove_if (table.begin(), table.end(), [&] (const VolumeTableOverride& o) { return o.folder == key; }),
                  table.end());
 }
 
 void QLVolumeTable::clearOverrides()
 {
-    const std::lock_guard<std::mutex> guard (overrideLock());
-    overrideTable().clear();
+    const std::lock_guard<std::mutex> guard (volumeOverrideLock());
+    volumeOverrideTable().clear();
 }
 
 QLVolumeTable::Volume QLVolumeTable::volumeForPath (const std::string& absolutePath)
 {
-    const auto path = withoutTrailingSlash (absolutePath);
+    const auto path = volumePathWithoutTrailingSlash (absolutePath);
     Volume best;
 
     {
-        const std::lock_guard<std::mutex> guard (overrideLock());
-        for (const auto& o : overrideTable())
+        const std::lock_guard<std::mutex> guard (volumeOverrideLock());
+        for (const auto& o : volumeOverrideTable())
         {
-            if (isFolderPrefix (o.folder, path) && (! best.found || o.folder.size() > best.mountPoint.size()))
+            if (isVolumeFolderPrefix (o.folder, path) && (! best.found || o.folder.size() > best.mountPoint.size()))
             {
                 best.found = true;
                 best.portable = true;
@@ -297,9 +297,9 @@ QLVolumeTable::Volume QLVolumeTable::volumeForPath (const std::string& absoluteP
     }
 
     const MountEntry* bestMount = nullptr;
-    const auto mounts = currentMounts();
+    const auto mounts = currentVolumeMounts();
     for (const auto& m : mounts)
-        if (isFolderPrefix (m.mountPoint, path)
+        if (isVolumeFolderPrefix (m.mountPoint, path)
              && (bestMount == nullptr || m.mountPoint.size() >= bestMount->mountPoint.size()))
             bestMount = &m;   // a later mount over the same point hides the earlier one
 
@@ -312,13 +312,13 @@ QLVolumeTable::Volume QLVolumeTable::volumeForPath (const std::string& absoluteP
 
 std::string QLVolumeTable::portableFolderPath (const std::string& folder)
 {
-    const auto path = withoutTrailingSlash (folder);
+    const auto path = volumePathWithoutTrailingSlash (folder);
     const auto volume = volumeForPath (path);
 
     if (! volume.portable)
         return path;
 
-    auto result = "/Volumes/" + portableName (volume.label, volume.serial);
+    auto result = "/Volumes/" + portableVolumeName (volume.label, volume.serial);
     if (path.size() > volume.mountPoint.size())
         result += path.substr (volume.mountPoint == "/" ? 0 : volume.mountPoint.size());
     return result;
@@ -335,18 +335,18 @@ std::string QLVolumeTable::localPathForPortable (const std::string& portablePath
     const auto rest = end == std::string::npos ? std::string() : portablePath.substr (end);
 
     {
-        const std::lock_guard<std::mutex> guard (overrideLock());
-        for (const auto& o : overrideTable())
-            if (portableName (o.label, o.serial) == name)
+        const std::lock_guard<std::mutex> guard (volumeOverrideLock());
+        for (const auto& o : volumeOverrideTable())
+            if (portableVolumeName (o.label, o.serial) == name)
                 return o.folder + rest;
     }
 
-    for (const auto& m : currentMounts())
+    for (const auto& m : currentVolumeMounts())
     {
         if (! isPortableMountPoint (m.mountPoint))
             continue;
         const auto volume = volumeOfMount (m);
-        if (portableName (volume.label, volume.serial) == name)
+        if (portableVolumeName (volume.label, volume.serial) == name)
             return volume.mountPoint + rest;
     }
     return {};

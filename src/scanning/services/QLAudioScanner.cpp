@@ -33,7 +33,7 @@ bool readScannerWord (const juce::File& file, juce::int64 offset, juce::uint32& 
     return true;
 }
 
-juce::String typeFromExtension (const juce::String& ext)
+juce::String scannerTypeFromExtension (const juce::String& ext)
 {
     if (ext == ".aiff")     return "AIFF";
     if (ext == ".flac")     return "FLAC";
@@ -93,7 +93,7 @@ juce::String QLAudioScanner::detectFileType (const juce::File& file)
 
     if (ext.isNotEmpty())
     {
-        type = typeFromExtension (ext);
+        type = scannerTypeFromExtension (ext);
 
         // Listed extensions without a type of their own (.caf, .sd2) may hide a RIFF file.
         if (type.isEmpty() && knownAudioExtensions().contains (ext, true) && file.getSize() > 12)

@@ -7,6 +7,7 @@
 #include "scanning/services/MetadataReaderHooks.h"
 #include "scanning/services/QLAudioScanner.h"
 #include "waveform/services/QLPathHash.h"
+#include "widgets/services/QLPathComponents.h"
 
 namespace
 {
@@ -253,7 +254,10 @@ TEST (QLAudioScanner, PathFieldsUsePortableVolumeNamesAndHashThePath)
     {
         QLVolumeTable::setOverride (folder.toStdString(), c.label, c.serial);
         QLAudioScanner::setPathFields (file, record);
+        const auto volumeRoot = getPathComponents (temp.get());   // a folder names itself
         QLVolumeTable::removeOverride (folder.toStdString());
+
+        EXPECT_EQ (juce::String (c.pathname).dropLastCharacters (4), volumeRoot);
 
         const juce::String expected (c.pathname);
         EXPECT_EQ (expected, record->getString ("Pathname"));
