@@ -9,8 +9,26 @@ namespace
 constexpr juce::uint8 builtInKeyMask = 0x5c;
 const juce::uint8 builtInKeyTable[12] = { 0x0c, 0x36, 0x2d, 0x3d, 0x31, 0x6f, 0x0f, 0x2c, 0x33, 0x37, 0x33, 0x5c };
 
+juce::SpinLock& ownChunkKeyLock()
+{
+    static juce::SpinLock lock;
+    return lock;
+}
+
+juce::String& ownChunkKeySetting()
+{
+    static juce::String setting;
+    return setting;
+}
+
 JUCEBlowFish::Key builtInKey()
 {
+    {
+        const juce::SpinLock::ScopedLockType sl (ownChunkKeyLock());
+        if (ownChunkKeySetting().isNotEmpty())
+            return JUCEBlowFish::Key (ownChunkKeySetting());
+    }
+
     char key[12];
     for (int i = 0; i < 12; ++i)
         key[i] = (char) (builtInKeyTable[i] ^ builtInKeyMask);
@@ -193,4 +211,20 @@ juce::String JUCEBlowFish::decryptWithBuiltInKey (const juce::MemoryBlock& block
     if (auto plain = decryptMemoryBlock (block, builtInKey()))
         return textFromUtf16Form (plain->getData(), plain->getSize());
     return {};
+}
+
+juce::MemoryBlock JUCEBlowFish::encryptBytesWithBuiltInKey (const juce::MemoryBlock& plain)
+{
+    return encryptMemoryBlock (plain, builtInKey());
+}
+
+std::unique_ptr<juce::MemoryBlock> JUCEBlowFish::decryptBytesWithBuiltInKey (const juce::MemoryBlock& block)
+{
+    return decryptMemoryBlock (block, builtInKey());
+}
+
+void JUCEBlowFish::setOwnChunkKeySetting (const juce::String& keyText)
+{
+    const juce::SpinLock::ScopedLockType sl (ownChunkKeyLock());
+    ownChunkKeySetting() = keyText;
 }

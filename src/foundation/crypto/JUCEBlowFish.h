@@ -41,6 +41,17 @@ public:
     static juce::MemoryBlock encryptWithBuiltInKey (const juce::String& text);
     static juce::String decryptWithBuiltInKey (const juce::MemoryBlock& block);
 
+    /** The length-prefixed block of any bytes under the own-chunk key (the compressed own
+        chunk); an empty block for empty input, null for a block that does not decipher. */
+    static juce::MemoryBlock encryptBytesWithBuiltInKey (const juce::MemoryBlock& plain);
+    static std::unique_ptr<juce::MemoryBlock> decryptBytesWithBuiltInKey (const juce::MemoryBlock& block);
+
+    /** The own-chunk key is the setting "ownChunkKey", whose default is the built-in key: the
+        application copies the preference here when it changes; an empty text restores the
+        default. Every writer and reader of the own chunks must agree on it, so it is one
+        process-wide value, read from any thread. It obscures the chunks; it protects nothing. */
+    static void setOwnChunkKeySetting (const juce::String& keyText);
+
     /** The UTF-16 text form's plain bytes and their reading (either byte order of the mark). */
     static juce::MemoryBlock utf16TextForm (const juce::String& text);
     static juce::String textFromUtf16Form (const void* data, size_t numBytes);

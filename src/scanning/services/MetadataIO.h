@@ -1,32 +1,79 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "scanning/services/KeyedMemoryBlock.h"
 
 #include <boost/shared_ptr.hpp>
-#include <functional>
-#include <memory>
 
 class QLCFDictionary;
 
-/** The metadata read from one sound file: its record (empty when none could be read) and the
-    paths of the files it belongs with (the file alone unless it is one of a split set). */
+/** The base of every per-format metadata reader and writer (PCMReader for WAV/AIFF/RF64, the Ogg
+    reader, and the FLAC, MP3, AAF and REX readers).
+
+    A reader's constructor reads the file's technical values into metadataValues (through
+    readAudioProperties) and its chunks into the chunk store; QLAudioScanner::createMetadataIO then
+    runs readNativeMetadata, parseChunks, addKeywordsFromFilename and finishRecord, and the
+    parser's buildMarkerList. The record it hands out (getMetadata) is shared and outlives the
+    reader. Created by QLAudioScanner and owned by its caller; used by one thread at a time. */
 class MetadataIO
 {
 public:
-    MetadataIO (boost::shared_ptr<QLCFDictionary> record, juce::StringArray siblings)
-        : metadata (std::move (record)), siblingPaths (std::move (siblings)) {}
-    virtual ~MetadataIO() = default;
+    MetadataIO (const juce::File& file, const juce::String& typeCode);
+    virtual ~MetadataIO();
+
+    //==============================================================================
+    // The eight operations a format overrides, in this order.
+    virtual bool writeStoredChunkAs (const juce::String& storedId, const juce::String& fileChunkId);
+    virtual bool writeStoredChunk (const juce::String& chunkId);
+    virtual bool writeChunk (const juce::String& chunkId, const juce::MemoryBlock& body);
+    virtual void nullMetadataChunks (const juce::String& fillText);
+    virtual void readNativeMetadata();
+    virtual bool readAudioProperties();
+    virtual void writeMetadata (bool option, bool finish);
+
+    //==============================================================================
+    /** Runs the parser's chunk readers that the flag bits select into the records (0x01 ANNO,
+        0x02 bext, 0x04 ID3, 0x08 zfil and iXML (WAVE and FLAC only), 0x10 LIST INFO, adtl and cue,
+        0x20 nmix), merges them into the record, then lets the program's own chunks (0x80)
+        override everything. */
+    void parseChunks (unsigned int parseFlags);
+    /** Keywords = the readable form of the name when the record has none. */
+    void addKeywordsFromFilename (const juce::String& name);
+    /** Path fields, type, dates, technical values, split-set values and Duration. */
+    void finishRecord();
+    /** Track, Index and Volume from the record's Source. */
+    void applySourceField();
 
     boost::shared_ptr<QLCFDictionary> getMetadata() const  { return metadata; }
-    const juce::StringArray& getSiblingPaths() const noexcept  { return siblingPaths; }
+    /** A new record of every technical value that is not void. */
+    boost::shared_ptr<QLCFDictionary> getMetadataValues() const;
+    juce::int64 getTotalFrames() const;
+    /** The "iXML" body in the chunk store (shared; empty when there is none). */
+    KeyedMemoryBlock::Block getIXmlChunk() const  { return chunks.get ("iXML"); }
+
+    /** The files of the split set this file belongs to, in channel order; the file alone for an
+        ordinary file. Renames and copies move them together. */
+    const juce::StringArray& getSiblingPaths() const noexcept  { return splitChannelFiles; }
+
+    const juce::File& getFile() const noexcept                 { return file; }
+    const juce::String& getFileType() const noexcept           { return fileType; }
+    const juce::ValueTree& getTechnicalValues() const noexcept { return metadataValues; }
+    KeyedMemoryBlock& getChunks() noexcept                     { return chunks; }
+    const KeyedMemoryBlock& getChunks() const noexcept         { return chunks; }
+
+protected:
+    /** Logs an assertion naming the gateway for a base operation that a reader must override. */
+    static void logMissingOverride (const char* operation);
+
+    juce::ValueTree metadataValues { "MetadataValues" };
+    KeyedMemoryBlock chunks;
+    juce::File file;
+    juce::String fileType;
+    boost::shared_ptr<QLCFDictionary> metadata;
+    boost::shared_ptr<QLCFDictionary> chunkMetadata;
+    boost::shared_ptr<QLCFDictionary> overlayMetadata;
+    juce::StringArray splitChannelFiles;
 
 private:
-    boost::shared_ptr<QLCFDictionary> metadata;
-    juce::StringArray siblingPaths;
+    JUCE_DECLARE_NON_COPYABLE (MetadataIO)
 };
-
-/** The metadata readers of the file formats belong to the metadata subsystem, which installs
-    itself here. Until then, and for the files it declines (null), the scanner reads what JUCE's
-    audio readers give: the audio format, the path fields and the format's own metadata values. */
-using MetadataReader = std::function<std::unique_ptr<MetadataIO> (const juce::File&)>;
-void setMetadataReader (MetadataReader reader);

@@ -7,24 +7,47 @@
 class QLCFDictionary;
 class MetadataIO;
 
-/** The per-file metadata gateway. What the lower subsystems need of it so far: the path fields
-    that key a record to its file. */
+/** The one gateway through which the program reads the metadata of a single sound file: it
+    decides the file's type code ("WAVE", "AIFF", "FLAC", "OGG ", "MP3 ", "AAC ", "MOOV", "AAF ",
+    "MXF ", "REX "; empty for files the program does not read), creates the reader of that type
+    and hands out the finished record, or the reader itself for writing.
+
+    Cheap and short-lived: callers make one per use, on any thread; every open reads the file
+    again. Nothing is thrown to callers. */
 class QLAudioScanner
 {
 public:
     explicit QLAudioScanner (const juce::File& file);
     virtual ~QLAudioScanner();
 
-    const juce::File& getFile() const noexcept  { return file; }
+    const juce::File& getFile() const noexcept        { return file; }
+    const juce::String& getFileType() const noexcept  { return fileType; }
+    bool isValid() const noexcept                     { return valid; }
 
-    /** Sets "Pathname" (the folder), "FilePath" (folder + "/" + name), "Filename" and
-        "_FilePathHash" (SHA-1 of FilePath) from the file. */
+    /** The finished record; empty when no reader could be made. */
+    boost::shared_ptr<QLCFDictionary> getMetadata();
+    /** TotalFrames from a reader that parses no chunks; 0 without one. */
+    juce::int64 getTotalFrames();
+
+    /** The reader of the file's type (the caller owns it), its record finished; null for a
+        gateway that is not valid and for types without a reader. parseFlags selects the chunk
+        readers (MetadataIO::parseChunks). */
+    MetadataIO* createMetadataIO (bool readMetadata, bool forReading, unsigned int parseFlags);
+    MetadataIO* openMetadataIO (bool readMetadata, bool forReading, bool ownChunksOnly);
+    MetadataIO* openMetadataIODefault (bool readMetadata);
+    /** A reader that parses the iXML chunk alone. */
+    MetadataIO* openIXmlOnly();
+
+    static juce::String detectFileType (const juce::File& file);
+    /** The first four characters of an extension padded with blanks, packed big-endian. */
+    static juce::uint32 extensionCode (const juce::String& extension);
+
+    /** Sets "Pathname" (the folder in portable form, see getPathComponents), "FilePath"
+        (Pathname + "/" + name), "Filename" and "_FilePathHash" (SHA-1 of FilePath). */
     static void setPathFields (const juce::File& file, boost::shared_ptr<QLCFDictionary> record);
-
-    /** Opens the file's metadata reader for reading (the caller owns it); null when the file
-        cannot be read as a sound file. */
-    MetadataIO* openMetadataIODefault (int mode);
 
 private:
     juce::File file;
+    juce::String fileType;
+    bool valid = false;
 };

@@ -1,9 +1,20 @@
 #include "transfer/services/QLFileLinker.h"
 
+#include "platform/volumes/QLVolumeTable.h"
+
 juce::File QLFileLinker::lookupLinkedPath (const juce::String& storedPath) const
 {
     if (! juce::File::isAbsolutePath (storedPath))
         return {};
+
+    // Records name files on removable and extra drives "/Volumes/<label>/...", as the Mac does;
+    // here that drive is mounted wherever the system put it.
+    if (storedPath.startsWith ("/Volumes/"))
+    {
+        const auto local = QLVolumeTable::localPathForPortable (storedPath.toStdString());
+        if (! local.empty())
+            return juce::File (juce::String::fromUTF8 (local.c_str()));
+    }
 
     return juce::File (storedPath);
 }

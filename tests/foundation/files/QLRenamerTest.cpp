@@ -4,6 +4,7 @@
 #include "app/services/CantarMode.h"
 #include "foundation/files/QLRenamer.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/volumes/QLVolumeTable.h"
 #include "waveform/services/QLPathHash.h"
 
 namespace
@@ -74,12 +75,18 @@ TEST (QLRenamer, RecordPathFieldsFollowTheFirstFile)
     qltest::TempFolder folder;
     qltest::writeMonoWav (folder.child ("door.wav"), 480);
     auto record = recordWithLayout ({});
+    // The folder stands for a removable drive, which records name by its label.
+    const auto root = folder.get().getFullPathName().toStdString();
+    QLVolumeTable::setOverride (root, "SFX Drive", 1);
 
-    ASSERT_TRUE (QLRenamer::rename (pathsIn (folder.get(), { "door.wav" }), "Gate", record).wasOk());
+    const auto renamed = QLRenamer::rename (pathsIn (folder.get(), { "door.wav" }), "Gate", record);
+    QLVolumeTable::removeOverride (root);
+    ASSERT_TRUE (renamed.wasOk());
 
-    const auto path = folder.child ("Gate.wav").getFullPathName();
+    const juce::String path ("/Volumes/SFX Drive/Gate.wav");
+    EXPECT_TRUE (folder.child ("Gate.wav").existsAsFile());
     EXPECT_EQ (record->getString ("FilePath", ""), path);
-    EXPECT_EQ (record->getString ("Pathname", ""), folder.get().getFullPathName());
+    EXPECT_EQ (record->getString ("Pathname", ""), juce::String ("/Volumes/SFX Drive"));
     EXPECT_EQ (record->getString ("Filename", ""), juce::String ("Gate.wav"));
     EXPECT_EQ (record->getString ("_FilePathHash", ""), sha1OfString (path));
 }

@@ -4,6 +4,7 @@
 #include "foundation/stores/jobs/TransferThreadPoolJob.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scanning/services/MetadataIO.h"
+#include "scanning/services/MetadataReaderHooks.h"
 #include "scripting/stores/QLLuaProcessLogger.h"
 #include "transfer/services/QLEmbedQueue.h"
 
@@ -49,21 +50,30 @@ void writeWav (const juce::File& file, int frames)
 }
 
 // Makes every file's own metadata hold the plug-in state and markers a transfer may carry.
+class PlantedReader : public MetadataIO
+{
+public:
+    explicit PlantedReader (const juce::File& f) : MetadataIO (f, "WAVE")
+    {
+        metadata->setString ("from file", "Description");
+        metadata->setString ("markers of " + f.getFileName(), "_MarkerList");
+        metadata->setString ("vst state", "_vstProps");
+        metadata->setString ("sampler state", "_ferriteProps");
+    }
+
+    bool readAudioProperties() override  { return true; }
+};
+
 struct PlantedFileMetadata
 {
     PlantedFileMetadata()
     {
-        setMetadataReader ([] (const juce::File& file) -> std::unique_ptr<MetadataIO>
+        setMetadataReader ("WAVE", [] (const juce::File& file, const juce::String&, bool, bool) -> std::unique_ptr<MetadataIO>
         {
-            auto record = boost::make_shared<QLCFDictionary>();
-            record->setString ("from file", "Description");
-            record->setString ("markers of " + file.getFileName(), "_MarkerList");
-            record->setString ("vst state", "_vstProps");
-            record->setString ("sampler state", "_ferriteProps");
-            return std::make_unique<MetadataIO> (record, juce::StringArray (file.getFullPathName()));
+            return std::make_unique<PlantedReader> (file);
         });
     }
-    ~PlantedFileMetadata()  { setMetadataReader ({}); }
+    ~PlantedFileMetadata()  { setMetadataReader ("WAVE", {}); }
 };
 
 juce::ValueTree optionsWith (bool copyDSP)

@@ -1,0 +1,3 @@
+#include "app/services/FlacInterop.h"
+
+std::atomic<bool> flacInterop { false };

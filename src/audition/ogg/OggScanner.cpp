@@ -1,0 +1,38 @@
+#include "audition/ogg/OggScanner.h"
+
+#include "scanning/services/MetadataReaderHooks.h"
+
+OggScanner::OggScanner (const juce::File& f, const juce::String& type)
+    : MetadataIO (f, type)
+{
+    readAudioProperties();
+}
+
+void OggScanner::install()
+{
+    setMetadataReader ("OGG ", [] (const juce::File& file, const juce::String& type, bool, bool) -> std::unique_ptr<MetadataIO>
+    {
+        return std::make_unique<OggScanner> (file, type);
+    });
+}
+
+bool OggScanner::readAudioProperties()
+{
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return false;
+
+    juce::OggVorbisAudioFormat ogg;
+    std::unique_ptr<juce::AudioFormatReader> reader (ogg.createReaderFor (stream.release(), true));
+    if (reader == nullptr)
+        return false;
+
+    const auto sampleRate = (int) reader->sampleRate;
+    metadataValues.setProperty ("SampleRate", sampleRate, nullptr);
+    metadataValues.setProperty ("Channels", (int) reader->numChannels, nullptr);
+    metadataValues.setProperty ("BitDepth", (int) reader->bitsPerSample, nullptr);
+    metadataValues.setProperty ("TotalFrames", (juce::int64) reader->lengthInSamples, nullptr);
+    if (sampleRate != 0 && reader->lengthInSamples != 0)
+        metadataValues.setProperty ("_Time", (double) reader->lengthInSamples / sampleRate, nullptr);
+    return true;
+}

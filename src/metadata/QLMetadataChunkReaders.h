@@ -1,0 +1,25 @@
+#pragma once
+
+#include "scanning/services/MetadataReaderHooks.h"
+
+/** The metadata subsystem as the gateway sees it: the parser's chunk readers behind the gateway's
+    hook, and the readers of the types this subsystem reads (PCMReader for "WAVE" and "AIFF").
+    install() puts them into the gateway; the application calls it once at start-up, before the
+    first scan, and tests call it before they read files. Calling it again changes nothing. */
+class QLMetadataChunkReaders : public MetadataChunkReaders
+{
+public:
+    static void install();
+
+    void readAnnotation (const KeyedMemoryBlock&, Record) override;
+    void readBext (const KeyedMemoryBlock&, Record) override;
+    void readZfil (const KeyedMemoryBlock&, Record) override;
+    void readIXml (const KeyedMemoryBlock&, Record) override;
+    void readIXmlUser (const KeyedMemoryBlock&, Record) override;
+    void readListInfo (const KeyedMemoryBlock&, Record) override;
+    void readAdtlList (const KeyedMemoryBlock&, Record) override;
+    void readCueChunk (const KeyedMemoryBlock&, Record) override;
+    void readNmix (const KeyedMemoryBlock&, Record) override;
+    void readOwnChunks (const KeyedMemoryBlock&, Record) override;
+    void buildMarkerList (Record) override;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/*  File times the way the program's records need them.
+
+    A record's CreationDate is when the file was made. Linux keeps that as the birth time that
+    statx reports on file systems that record one (ext4, btrfs, xfs, tmpfs ...); st_ctime, which
+    JUCE reports as the creation time, changes on every chmod and metadata write, so it would give
+    a file a new "creation" each time its metadata is embedded. Where no birth time is kept, the
+    modification time stands in. */
+class QLFileTimes
+{
+public:
+    /** Milliseconds since 1970 (UTC); 0 when the file cannot be examined. */
+    static std::int64_t creationTimeMs (const std::string& path);
+    static std::int64_t modificationTimeMs (const std::string& path);
+
+    /** A file whose name starts with "." (the platform's hidden files). */
+    static bool isHiddenName (const std::string& fileName)  { return ! fileName.empty() && fileName[0] == '.'; }
+};

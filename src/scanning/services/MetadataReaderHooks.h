@@ -1,0 +1,55 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <functional>
+#include <memory>
+
+class KeyedMemoryBlock;
+class MetadataIO;
+class QLCFDictionary;
+
+/*  Where the metadata subsystem plugs into the gateway.
+
+    The format readers and the chunk parser belong to higher subsystems (src/metadata, the Ogg
+    reader of src/audition) that this library must not link; each installs itself here at start-up
+    (and tests install what they need). Until a reader is installed for a type, FLAC, MP3, Ogg and
+    WAV/AIFF files are read through JUCE's audio formats for their technical values alone; without
+    chunk readers, parseChunks only merges what the reader itself stored. */
+
+/** Creates the reader of one type code (file, type code, readMetadata, forReading); null when it
+    cannot read the file. */
+using MetadataReaderFactory = std::function<std::unique_ptr<MetadataIO> (const juce::File&, const juce::String&, bool, bool)>;
+
+/** Installs (or, with an empty function, removes) the reader of a type code such as "WAVE". */
+void setMetadataReader (const juce::String& typeCode, MetadataReaderFactory factory);
+MetadataReaderFactory getMetadataReader (const juce::String& typeCode);
+
+/** The chunk readers of the metadata parser, as MetadataIO::parseChunks calls them. Each reads
+    from the chunk store into the record it is given; the defaults read nothing. */
+class MetadataChunkReaders
+{
+public:
+    using Record = boost::shared_ptr<QLCFDictionary>;
+
+    virtual ~MetadataChunkReaders() = default;
+
+    virtual void readAnnotation (const KeyedMemoryBlock&, Record) {}
+    virtual void readBext (const KeyedMemoryBlock&, Record) {}
+    virtual void readID3Chunk (const KeyedMemoryBlock&, Record) {}
+    virtual void readZfil (const KeyedMemoryBlock&, Record) {}
+    virtual void readIXml (const KeyedMemoryBlock&, Record) {}
+    virtual void readIXmlUser (const KeyedMemoryBlock&, Record) {}
+    virtual void readListInfo (const KeyedMemoryBlock&, Record) {}
+    virtual void readAdtlList (const KeyedMemoryBlock&, Record) {}
+    virtual void readCueChunk (const KeyedMemoryBlock&, Record) {}
+    virtual void readNmix (const KeyedMemoryBlock&, Record) {}
+    virtual void readOwnChunks (const KeyedMemoryBlock&, Record) {}
+    virtual void buildMarkerList (Record) {}
+};
+
+void setMetadataChunkReaders (std::shared_ptr<MetadataChunkReaders> readers);
+/** The installed readers, or ones that read nothing. */
+std::shared_ptr<MetadataChunkReaders> getMetadataChunkReaders();
