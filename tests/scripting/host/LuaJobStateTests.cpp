@@ -33,8 +33,6 @@ std::string defaultLuaPath()
     return path;
 }
 
-lua_State* noState()  { return nullptr; }
-
 struct ClosedState
 {
     explicit ClosedState (lua_State* s) : L (s) {}
@@ -96,7 +94,7 @@ TEST_F (LuaJobStates, FailingInitIsLoggedAndTheStateStillMade)
 
 TEST_F (LuaJobStates, NoStateWhenLuaCannotMakeOne)
 {
-    setLuaStateFactory (noState);
+    setLuaStateFactory (qltest::noLuaState);
     lua_State* L = newLuaState (nullptr, registerLuaModules);
     setLuaStateFactory (nullptr);
     EXPECT_EQ (L, nullptr);

@@ -23,8 +23,6 @@ int countAssertionLines (const qltest::LogCapture& log)
     return n;
 }
 
-lua_State* noState()  { return nullptr; }
-
 /** Serves records from memory, null values included (the SQLite library never reads a null
     into a record), and remembers every write. */
 struct RecordingProvider : public DatabaseProvider
@@ -281,7 +279,7 @@ TEST_F (LuaWorkQueues, WithoutALuaStateOneAssertionIsLoggedAndLuaPacketsAreSkipp
 {
     qltest::LogCapture log;
     const int id = add ("/lib/a.wav");
-    setLuaStateFactory (noState);
+    setLuaStateFactory (qltest::noLuaState);
     {
         LuaWorkQueue queue (controller.get(), "function processMetadata (r) return true, { Notes = 'x' } end");
         queue.runScript ("qlprint ('script ran')");

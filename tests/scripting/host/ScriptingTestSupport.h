@@ -112,4 +112,7 @@ struct ScriptingLibraryFixture : public ScriptingFixture
         controller->getDatabase()->execute (sql);
     }
 };
+
+/** A Lua state factory that never makes one, for the paths taken when no state can be created. */
+inline lua_State* noLuaState()  { return nullptr; }
 }
