@@ -20,7 +20,6 @@ struct SummariesFixture : public LibraryFixture
 
     std::vector<int> ids;
 };
-}
 
 TEST_F (SummariesFixture, BrowseNeedsAResultListEvenForTheWholeLibrary)
 {
@@ -69,4 +68,5 @@ TEST_F (SummariesFixture, MultiTagDatabaseIsWrittenToTheNamedFile)
     EXPECT_TRUE (tables.contains ("Category")) << tables.joinIntoString (",");
     EXPECT_TRUE (tables.contains ("Library")) << tables.joinIntoString (",");
     EXPECT_EQ (summaryRows (tags, "select key from Category"), juce::StringArray ({ "doors", "rain" }));
+}
 }

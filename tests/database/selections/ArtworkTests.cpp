@@ -40,7 +40,6 @@ protected:
         return out;
     }
 };
-}
 
 TEST_F (ArtworkTests, SamePictureIsStoredOnce)
 {
@@ -245,4 +244,5 @@ TEST_F (ArtworkTests, AFailedMoveToAnExistingPictureChangesNothing)
     EXPECT_EQ (linkOf (1), a);
     EXPECT_EQ (number ("select count(*) from artwork"), 2);
     EXPECT_EQ (*controller->getArtworkForRecID (1), red);
+}
 }

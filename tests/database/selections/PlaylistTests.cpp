@@ -25,7 +25,6 @@ protected:
         return names;
     }
 };
-}
 
 TEST_F (PlaylistTests, AddingARecordTwiceKeepsOneLinkRow)
 {
@@ -232,4 +231,5 @@ TEST_F (PlaylistTests, RemovingARecordDropsOnlyItsLinkToThatPlaylist)
     EXPECT_EQ (text ("select group_concat(p.playlistName || ':' || l.metadataRecID) from (select * from Vorlanlinks order by "
                      "playlistNameRecID, metadataRecID) l join Vorlanplaylists p on p.recid = l.playlistNameRecID"),
                "A:2,B:1");
+}
 }

@@ -34,7 +34,6 @@ protected:
         juce::StringArray statements;
     };
 };
-}
 
 TEST_F (RecordReadTests, ExportLinesSeparateCleanAndQuoteValues)
 {
@@ -214,4 +213,5 @@ TEST_F (RecordReadTests, TempTableFromResultsHoldsTheCurrentResults)
 
     controller->results.clear();
     EXPECT_FALSE (controller->createTempTableFromResults());
+}
 }

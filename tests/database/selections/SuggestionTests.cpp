@@ -31,7 +31,6 @@ protected:
         return values;
     }
 };
-}
 
 TEST_F (SuggestionTests, EveryTypedWordMustOccurInTheValue)
 {
@@ -146,4 +145,5 @@ TEST_F (SuggestionTests, LocalisedCategoriesSortByTheirLanguage)
     const juce::StringArray expected { juce::String ("Apfel"), juce::String::fromUTF8 ("Äpfel"), juce::String ("Ofen"),
                                        juce::String::fromUTF8 ("Öl"), juce::String ("Zug") };
     EXPECT_EQ (*values, expected);
+}
 }
