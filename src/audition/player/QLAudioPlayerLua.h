@@ -1,0 +1,12 @@
+#pragma once
+
+struct lua_State;
+class QLAudioPlayer;
+
+/** Registers the Lua class "QLAudioPlayer" (tolua++ style: one checked C function per method)
+    in the state; 1 on success. */
+int registerAudioPlayerLuaClass (lua_State* L);
+
+/** Registers the class and stores the player as the global "QLAudioPlayer"; false when the
+    registration failed. */
+bool publishAudioPlayerInLua (lua_State* L, QLAudioPlayer* player);
