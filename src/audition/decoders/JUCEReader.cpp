@@ -271,9 +271,10 @@ bool JUCEReader::fill (int frames)
 
             if (looping && endOfStream && reader != nullptr)
             {
-                wrapped = true;
+                // The seek clears the flag, so it is set after it.
                 endOfStream = false;
                 seek (loopStartFrame.load(), true);
+                wrapped = true;
             }
         }
     }

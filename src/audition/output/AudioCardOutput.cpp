@@ -19,6 +19,8 @@ juce::String AudioCardOutput::start()
         deviceManager.addAudioDeviceType (std::make_unique<QLNullAudioIODeviceType> (48000.0));
     else if (testDevice == "Null 0 Hz")
         deviceManager.addAudioDeviceType (std::make_unique<QLNullAudioIODeviceType> (0.0));
+    else if (testDevice == "Null Manual")
+        deviceManager.addAudioDeviceType (std::make_unique<QLNullAudioIODeviceType> (48000.0, false));
 
     auto saved = application->getXmlPreference ("audioDeviceSetup");
     const auto error = deviceManager.initialise (0, 2, saved.get(), true, {}, nullptr);

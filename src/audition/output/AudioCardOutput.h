@@ -8,8 +8,9 @@
     as its callback that runs the attached processor. The device stays open while the output
     lives; processors are attached and detached any number of times.
 
-    With the preference "testOutputDevice" set to "Null" (or "Null 0 Hz") the manager offers only
-    the Null device of the platform layer, so tests and benchmarks run without a sound card.
+    With the preference "testOutputDevice" set to "Null" ("Null 0 Hz", "Null Manual") the manager
+    offers only the Null device of the platform layer (at 0 Hz, without a clock), so tests and
+    benchmarks run without a sound card.
 */
 class AudioCardOutput : public AbstractAudioPlayerDelegate,
                         private juce::ChangeListener

@@ -8,8 +8,8 @@ class QLNullAudioIODevice : public juce::AudioIODevice,
                             private juce::Thread
 {
 public:
-    QLNullAudioIODevice (double rate)
-        : juce::AudioIODevice (qlNullDeviceName, "Null"), juce::Thread ("Null audio device"), reportedRate (rate)
+    QLNullAudioIODevice (double rate, bool clock)
+        : juce::AudioIODevice (qlNullDeviceName, "Null"), juce::Thread ("Null audio device"), reportedRate (rate), runsClock (clock)
     {
     }
 
@@ -47,7 +47,7 @@ public:
             const juce::ScopedLock sl (callbackLock);
             callback = newCallback;
         }
-        if (reportedRate > 0.0)
+        if (reportedRate > 0.0 && runsClock)
             startThread (juce::Thread::Priority::highest);
     }
 
@@ -101,6 +101,7 @@ private:
     }
 
     double reportedRate;
+    bool runsClock;
     bool opened = false;
     juce::BigInteger activeOutputs;
     juce::CriticalSection callbackLock;
@@ -108,7 +109,10 @@ private:
 };
 }
 
-QLNullAudioIODeviceType::QLNullAudioIODeviceType (double rate) : juce::AudioIODeviceType ("Null"), reportedRate (rate) {}
+QLNullAudioIODeviceType::QLNullAudioIODeviceType (double rate, bool clock)
+    : juce::AudioIODeviceType ("Null"), reportedRate (rate), runsClock (clock)
+{
+}
 
 juce::StringArray QLNullAudioIODeviceType::getDeviceNames (bool wantInputNames) const
 {
@@ -126,5 +130,5 @@ juce::AudioIODevice* QLNullAudioIODeviceType::createDevice (const juce::String& 
 {
     if (outputDeviceName.isNotEmpty() && outputDeviceName != qlNullDeviceName)
         return nullptr;
-    return new QLNullAudioIODevice (reportedRate);
+    return new QLNullAudioIODevice (reportedRate, runsClock);
 }
