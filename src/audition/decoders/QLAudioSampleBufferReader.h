@@ -1,25 +1,16 @@
 #pragma once
 
-#include "audition/decoders/QLAudioProcessorImpl.h"
+#include "audition/decoders/REXReader.h"
 
 #include <memory>
 
-class QLSampleBufferPositionableAudioSource;
-
 /** The decoder over a sound already in memory (a shared float buffer at a given rate), used by
-    the conversion engine for rendered or recorded sounds. Nothing is decoded ahead: fill does
-    nothing and delivery renders straight from the buffer. */
-class QLAudioSampleBufferReader : public QLAudioProcessorImpl
+    the conversion engine for rendered or recorded sounds. It delivers like the REX reader, from a
+    QLSampleBufferPositionableAudioSource; it is created open, so open itself is the base's. */
+class QLAudioSampleBufferReader : public REXReader
 {
 public:
     QLAudioSampleBufferReader (std::shared_ptr<juce::AudioBuffer<float>> buffer, int rate);
-    ~QLAudioSampleBufferReader() override;
 
-    int getNumReady() override;
-    bool fill (int) override  { return true; }
-    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
-    bool seek (juce::int64 frame, bool decoderOnly) override;
-
-private:
-    std::unique_ptr<QLSampleBufferPositionableAudioSource> source;
+    juce::String open (const juce::String& path) override  { return QLAudioProcessorImpl::open (path); }
 };

@@ -3,6 +3,7 @@
 #include "audition/decoders/JUCEReader.h"
 #include "audition/decoders/QLAudioSampleBufferReader.h"
 #include "audition/decoders/QTAudioProcessor.h"
+#include "audition/decoders/REXReader.h"
 
 namespace
 {
@@ -34,8 +35,14 @@ std::unique_ptr<QTAudioProcessor> QTManager::createProcessor (const juce::String
     const bool http = qlStartsWithHttp (path);
     const bool exists = ! http && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
 
-    // REX loops need the REX renderer of the metadata subsystem, which is not in this build:
-    // they fall through to the readers below, which report them as unreadable.
+    if (! http && exists && qlEndsWithAny (path, { ".rx2", ".rex" }))
+    {
+        auto reader = std::make_unique<REXReader>();
+        const auto error = reader->open (path);
+        if (error.isEmpty())
+            return std::make_unique<QTAudioProcessor> (std::move (reader), buffered, readSize);
+        juce::Logger::writeToLog (error);
+    }
 
     if (! http && exists && qlEndsWithAny (path, { ".wav", ".aif", ".aiff", ".mp3", ".flac" }))
     {

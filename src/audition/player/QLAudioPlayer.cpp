@@ -18,6 +18,7 @@
 #include "rack/services/QLVSTSource.h"
 #include "sampler/engine/services/QLMonitorMatrix.h"
 #include "sampler/engine/services/QLSamplerAudioProcessor.h"
+#include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
 #include "scripting/services/QLLua.h"
 #include "transfer/services/QLFinalAudioSource.h"
 #include "transfer/services/SplitAudioSource.h"
@@ -47,6 +48,7 @@ QLAudioPlayer::QLAudioPlayer()
     recorder = std::make_unique<QLAudioRecorder> (finalStage.get());
     sampler = std::make_unique<QLSamplerAudioProcessor>();
     samplerSupport = std::make_unique<QLSamplerSupport> (*sampler);
+    samplerWrapper = std::make_unique<QLSamplerWrapperAudioProcessor> (*sampler);
 
     sourceProcessor = std::make_unique<QLAudioSourceProcessor> (recorder.get());
     blockConnection = sourceProcessor->blockRendered.connect ([this] (int n) { blockRendered (n); });
@@ -358,8 +360,9 @@ void QLAudioPlayer::stop (bool immediate)
         // The sampler stays playable from MIDI while nothing is auditioned.
         rack->setInputEnabled (false);
         finalStage->processingOn = false;
+        samplerWrapper->setPlayConfigDetails (2, 2, outputSampleRate.load(), 512);
         sampler->setPlayConfigDetails (2, 2, outputSampleRate.load(), 512);
-        output->setSource (sampler.get());
+        output->setSource (samplerWrapper.get());
     }
 }
 

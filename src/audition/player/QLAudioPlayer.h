@@ -16,6 +16,7 @@ class QLFinalAudioSource;
 class QLMonitorMatrix;
 class QLSamplerAudioProcessor;
 class QLSamplerSupport;
+class QLSamplerWrapperAudioProcessor;
 class QLVSTSource;
 class QTAudioProcessor;
 class SampleRateProcessor;
@@ -130,6 +131,7 @@ public:
     QLFinalAudioSource& getFinalStage() const noexcept       { return *finalStage; }
     QLAudioSourceProcessor& getSourceProcessor() const noexcept { return *sourceProcessor; }
     QLSamplerAudioProcessor& getSampler() const noexcept     { return *sampler; }
+    QLSamplerWrapperAudioProcessor& getSamplerWrapper() const noexcept { return *samplerWrapper; }
     QTAudioProcessor* getDecoder (int index) const;
     int getNumDecoders() const noexcept  { return decoders.size(); }
     juce::String getCurrentPath() const  { return currentPath; }
@@ -152,6 +154,7 @@ private:
     std::unique_ptr<QLAudioSourceProcessor> sourceProcessor;
     std::unique_ptr<QLSamplerAudioProcessor> sampler;
     std::unique_ptr<QLSamplerSupport> samplerSupport;
+    std::unique_ptr<QLSamplerWrapperAudioProcessor> samplerWrapper;
 
     juce::Array<QTAudioProcessor*> decoders;   // owned by the splitter
     std::atomic<QTAudioProcessor*> firstDecoder { nullptr };

@@ -3,6 +3,7 @@
 #include "audition/chain/FadeAudioSource.h"
 #include "audition/chain/SampleRateProcessor.h"
 #include "audition/decoders/QTAudioProcessor.h"
+#include "audition/decoders/QTManager.h"
 #include "audition/output/AbstractAudioPlayerDelegate.h"
 #include "audition/output/QLAudioSourceProcessor.h"
 #include "audition/player/QLAudioPlayer.h"
@@ -12,6 +13,7 @@
 #include "rack/services/QLVSTSource.h"
 #include "sampler/engine/services/QLMonitorMatrix.h"
 #include "sampler/engine/services/QLSamplerAudioProcessor.h"
+#include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
 #include "transfer/services/SplitAudioSource.h"
 
 namespace
@@ -105,7 +107,45 @@ TEST (QLAudioPlayer, OpeningTheLeftMemberPlaysTheWholeSplitSet)
     EXPECT_EQ (f.player->getNumDecoders(), 1);
     EXPECT_EQ (f.player->getRateStage().getNumChannels(), 2);
     EXPECT_TRUE (f.player->hasFileReadyToPlay());
+
+    // A mono file is converted as two channels, the least the rate stage takes.
+    f.player->loadSource (f.environment.folder.child ("set.C.wav").getFullPathName());
+    EXPECT_EQ (f.player->getNumChannels(), 1);
+    EXPECT_EQ (f.player->getRateStage().getNumChannels(), 2);
     EXPECT_EQ (f.presenter.count(), 0);
+}
+
+TEST (QLAudioPlayer, HttpUrlsOpenAloneWithoutLookingForSiblings)
+{
+    PlayerFixture f;
+    const auto left = f.tone ("net.L.wav", 1);
+    f.tone ("net.R.wav", 1);
+    juce::StringArray requested;
+    QTManager::setHttpStreamFactory ([&] (const juce::String& url) -> std::unique_ptr<juce::InputStream>
+    {
+        requested.add (url);
+        return left.createInputStream();
+    });
+
+    f.player->loadSource ("http://127.0.0.1:9/net.L.wav");
+    EXPECT_EQ (f.player->getNumDecoders(), 1);
+    EXPECT_EQ (requested, juce::StringArray ({ "http://127.0.0.1:9/net.L.wav" }));
+    QTManager::setHttpStreamFactory ({});
+}
+
+TEST (QLAudioPlayer, SamplerModeKeepsTheSamplerOnTheOutputWhenStopped)
+{
+    PlayerFixture f;
+    f.player->loadSource (f.tone ("sampler.wav").getFullPathName());
+    f.player->play();
+    f.player->setSamplerMode (1);
+    EXPECT_FALSE (f.player->isPlaying());
+    ASSERT_NE (f.player->getOutput()->getProcessorPlayer(), nullptr);
+    EXPECT_EQ (f.player->getOutput()->getProcessorPlayer()->getCurrentProcessor(), &f.player->getSamplerWrapper());
+    f.player->play();
+    EXPECT_TRUE (f.player->isPlaying());
+    f.player->setSamplerMode (0);
+    EXPECT_FALSE (f.player->getOutput()->hasSource());
 }
 
 TEST (QLAudioPlayer, MissingPathsOpenNothingSilentlyAndUndecodableMembersShowAnError)

@@ -1,6 +1,7 @@
 #include "AuditionTestSupport.h"
 
 #include "audition/decoders/JUCEReader.h"
+#include "audition/decoders/QLAudioProcessorImpl.h"
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/decoders/QTManager.h"
 
@@ -122,24 +123,31 @@ TEST (QTManager, OpensMp3FilesWithAndWithoutAnID3v2Tag)
         EXPECT_EQ (decoder->getSampleRate(), 44100);
     }
 
-    // A tag large enough that the MP3 reader gives up looking for the first frame: the fallback
-    // skips the tag by its syncsafe size and opens the frames behind it.
+    // Two tags in a row: the MP3 reader steps over the first only and gives up in the padding of
+    // the second, so the file is rejected as a whole; the fallback skips the first by its
+    // syncsafe size and the reader, started at the second, opens the frames behind it.
     juce::MemoryBlock frames;
     ASSERT_TRUE (folder.child ("plain.mp3").loadFileAsData (frames));
-    const int padding = 1 << 20;
+    const auto writeTag = [] (juce::MemoryOutputStream& out, int padding)
+    {
+        out.write ("ID3\x03\x00\x00", 6);
+        for (int shift : { 21, 14, 7, 0 })
+            out.writeByte ((char) ((padding >> shift) & 0x7f));
+        for (int i = 0; i < padding; ++i)
+            out.writeByte (0);
+    };
     juce::MemoryOutputStream bytes;
-    bytes.write ("ID3\x03\x00\x00", 6);
-    for (int shift : { 21, 14, 7, 0 })
-        bytes.writeByte ((char) ((padding >> shift) & 0x7f));
-    for (int i = 0; i < padding; ++i)
-        bytes.writeByte (0);
+    writeTag (bytes, 16);
+    writeTag (bytes, 1 << 20);
     bytes.write (frames.getData(), frames.getSize());
-    const auto padded = folder.child ("padded.mp3");
-    ASSERT_TRUE (padded.replaceWithData (bytes.getData(), bytes.getDataSize()));
+    const auto doubled = folder.child ("doubled.mp3");
+    ASSERT_TRUE (doubled.replaceWithData (bytes.getData(), bytes.getDataSize()));
 
+    qltest::LogCapture log;
     JUCEReader reader;
-    EXPECT_EQ (reader.open (padded.getFullPathName()), "");
+    EXPECT_EQ (reader.open (doubled.getFullPathName()), "");
     EXPECT_EQ (reader.numChannels, 2u);
+    EXPECT_TRUE (log.contains ("Seek to mp3 frame"));
 }
 
 TEST (QTAudioProcessor, LoopingLimitsCrossTheEndWithoutAGapAndReportTheWrap)
@@ -269,4 +277,56 @@ TEST (QTManager, HttpUrlsAreReadThroughTheStreamFactoryAndOggIsRecognisedByName)
     EXPECT_EQ (remoteWav->getNumChannels(), 1);
     EXPECT_EQ (requested, juce::StringArray ({ "http://127.0.0.1:9/sound.ogg?token=1", "http://127.0.0.1:9/sound.L.wav" }));
     QTManager::setHttpStreamFactory ({});
+}
+
+TEST (QTManager, RexLoopsWithoutAudioAreLoggedAndFallThrough)
+{
+    qltest::TempFolder folder;
+    qltest::LogCapture log;
+    const auto loop = folder.child ("beat.rx2");
+    loop.replaceWithText ("CAT REX2");
+    EXPECT_EQ (QTManager::createProcessor (loop.getFullPathName(), true, 0), nullptr);
+    EXPECT_TRUE (log.contains ("no audio"));
+}
+
+TEST (QTManager, SoundsInMemoryPlayUnbufferedToTheirEnd)
+{
+    EXPECT_EQ (QTManager::createProcessorForBuffer (nullptr, 48000.0), nullptr);
+
+    auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, 1000);
+    for (int i = 0; i < 1000; ++i)
+    {
+        buffer->setSample (0, i, 0.25f);
+        buffer->setSample (1, i, -0.25f);
+    }
+    auto decoder = QTManager::createProcessorForBuffer (buffer, 44100.9);
+    ASSERT_NE (decoder, nullptr);
+    EXPECT_EQ (decoder->getSampleRate(), 44100);
+    EXPECT_EQ (decoder->getTotalLength(), 1000);
+    EXPECT_FALSE (decoder->isBuffered());
+    decoder->prepareToPlay (512, 44100.0);
+    auto out = auditiontest::render (*decoder, 2, 1536);
+    EXPECT_EQ (out.getSample (0, 999), 0.25f);
+    EXPECT_EQ (out.getSample (1, 0), -0.25f);
+    EXPECT_EQ (out.getMagnitude (0, 1000, 536), 0.0f);
+    EXPECT_TRUE (decoder->isFinished());
+}
+
+TEST (QTAudioProcessor, OnlyTheFirst99UnderrunsOfTheProcessAreLogged)
+{
+    qltest::TempFolder folder;
+    const auto file = folder.child ("starved.wav");
+    ASSERT_TRUE (auditiontest::writeSound (file, 1, 48000.0, 16, 48000, auditiontest::sine (48000.0)));
+    auto decoder = QTManager::createProcessor (file.getFullPathName(), false, 0);
+    ASSERT_NE (decoder, nullptr);
+    decoder->paused = true;
+    decoder->prepareToPlay (512, 48000.0);
+    decoder->setNextReadPosition (10);
+
+    qltest::LogCapture log;
+    const int before = QLAudioProcessorImpl::getUnderrunCount();
+    auditiontest::render (*decoder, 1, 512 * 120);
+    EXPECT_EQ (QLAudioProcessorImpl::getUnderrunCount() - before, 120);
+    EXPECT_EQ (log.lines().size(), juce::jmax (0, 99 - before));
+    decoder->releaseResources();
 }
