@@ -12,6 +12,7 @@
 #include "audition/output/QLAudioSourceProcessor.h"
 #include "audition/player/QLAudioPlayerLua.h"
 #include "foundation/files/FileNameHelpers.h"
+#include "foundation/values/QLCFArray.h"
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
@@ -680,4 +681,14 @@ juce::var QLAudioPlayer::forwardQuery (const juce::var& first, const juce::var& 
     if (queryCallback)
         return queryCallback (first, second);
     return {};
+}
+
+boost::shared_ptr<QLCFArray> QLAudioPlayer::copyRackState()
+{
+    return rack->copyRackState();
+}
+
+boost::shared_ptr<QLCFDictionary> QLAudioPlayer::getRackSlotState (int slot)
+{
+    return rack->getSlotState (slot);
 }

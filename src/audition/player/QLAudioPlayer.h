@@ -82,6 +82,7 @@ public:
     void setMonitorOutputs (const juce::BigInteger& outputs) override;
     juce::String getMonitorMatrixText() override;
     void setPitch (float pitch) override;
+    boost::shared_ptr<QLCFArray> copyRackState() override;
 
     //==============================================================================
     void openSource (const juce::String& pathOrUrl);
@@ -102,6 +103,7 @@ public:
     void setRackPlugIn (juce::AudioProcessor* effect, int slot, bool bypass);
     void removeRackPlugIn (int slot);
     void setRackBypass (int slot, bool bypass);
+    boost::shared_ptr<QLCFDictionary> getRackSlotState (int slot);
 
     //==============================================================================
     // The sampler page's requests, forwarded to the controller callbacks. An unset callback does

@@ -1,5 +1,10 @@
 #include "rack/services/QLVSTSource.h"
 
+#include "foundation/values/QLCFArray.h"
+#include "foundation/values/QLCFDictionary.h"
+
+#include <boost/make_shared.hpp>
+
 QLVSTSource::QLVSTSource (juce::AudioSource* in) : input (in) {}
 
 QLVSTSource::~QLVSTSource() = default;
@@ -97,4 +102,30 @@ juce::AudioProcessor* QLVSTSource::getPlugIn (int slot) const
 {
     const juce::ScopedLock sl (lock);
     return slot >= 0 && slot < numSlots ? slots[(size_t) slot] : nullptr;
+}
+
+boost::shared_ptr<QLCFDictionary> QLVSTSource::getSlotState (int slot) const
+{
+    auto* plugIn = getPlugIn (slot);
+    if (plugIn == nullptr)
+        return {};
+
+    juce::MemoryBlock state;
+    plugIn->getStateInformation (state);
+
+    auto record = boost::make_shared<QLCFDictionary>();
+    record->setInt (slot, "slot");
+    record->setString (plugIn->getName(), "name");
+    record->setBool (isBypassed (slot), "bypass");
+    record->setData (state, "state");
+    return record;
+}
+
+boost::shared_ptr<QLCFArray> QLVSTSource::copyRackState() const
+{
+    auto states = boost::make_shared<QLCFArray>();
+    for (int slot = 0; slot < numSlots; ++slot)
+        if (auto record = getSlotState (slot))
+            states->append (*record);
+    return states;
 }

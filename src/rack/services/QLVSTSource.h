@@ -2,8 +2,13 @@
 
 #include "QLJuce.h"
 
+#include <boost/shared_ptr.hpp>
+
 #include <array>
 #include <atomic>
+
+class QLCFArray;
+class QLCFDictionary;
 
 /**
     The plug-in rack stage of the audition chain: 24 slots, each holding a plug-in (a
@@ -36,6 +41,13 @@ public:
     void setBypass (int slot, bool bypass);
     bool isBypassed (int slot) const;
     juce::AudioProcessor* getPlugIn (int slot) const;
+
+    /** The slot's state record ("slot", "name", "bypass" and the plug-in's state bytes as
+        "state"); an empty pointer for an empty slot or one outside 0..23. */
+    boost::shared_ptr<QLCFDictionary> getSlotState (int slot) const;
+
+    /** The state records of the filled slots, in slot order. */
+    boost::shared_ptr<QLCFArray> copyRackState() const;
 
 private:
     juce::AudioSource* input;

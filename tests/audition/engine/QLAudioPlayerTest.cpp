@@ -8,6 +8,7 @@
 #include "audition/output/QLAudioSourceProcessor.h"
 #include "audition/player/QLAudioPlayer.h"
 #include "foundation/notifications/QLNotificationCenter.h"
+#include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "rack/services/QLVSTSource.h"
@@ -290,6 +291,12 @@ TEST (QLAudioPlayer, APlugInTailKeepsPlaybackUnfinishedForTheTailLength)
     EXPECT_FALSE (f.player->isFinishedPlaying());
     f.pull (1);
     EXPECT_TRUE (f.player->isFinishedPlaying());
+
+    auto rack = f.player->copyRackState();
+    ASSERT_NE (rack, nullptr);
+    EXPECT_EQ (rack->count(), 1);
+    EXPECT_EQ (f.player->getRackSlotState (0)->getString ("name"), "pass");
+    EXPECT_EQ (f.player->getRackSlotState (1), nullptr);
     f.player->setRackPlugIn (nullptr, 0, false);
 }
 
