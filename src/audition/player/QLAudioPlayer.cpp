@@ -77,6 +77,9 @@ QLAudioPlayer::~QLAudioPlayer()
         output.reset();
     }
 
+    if (auto* lua = QLLua::getInstanceWithoutCreating())
+        unpublishAudioPlayerInLua (lua->getLuaState(), this);
+
     blockConnection.disconnect();
     splitter->removeAllSources();
     decoders.clear();
@@ -617,6 +620,19 @@ void QLAudioPlayer::restoreRackState()
 
     if (copied)
         copy.deleteFile();
+}
+
+juce::String QLAudioPlayer::renderSamplerSlot (double sampleRate, boost::shared_ptr<QLCFDictionary> properties)
+{
+    stop (false);
+    if (output != nullptr)
+        output->removeSource();
+    sampler->setPlayConfigDetails (2, 2, sampleRate, 512);
+
+    const int note = (int) QLApplication::getInstance()->ferritePrefs.getProperty ("renderNote", 60);
+    const auto result = sampler->render (note, properties.get());
+    stop (false);
+    return result;
 }
 
 void QLAudioPlayer::setSamplerState (const juce::MemoryBlock& state)

@@ -97,6 +97,10 @@ public:
     /** Reloads the sampler's last rack state from the library folder (see the .cpp). */
     void restoreRackState();
     void setSamplerState (const juce::MemoryBlock& state);
+
+    /** Renders the sampler's slot offline at the sample rate, at the "renderNote" preference of
+        the sampler preferences (60 when unset); returns the render's result text. */
+    juce::String renderSamplerSlot (double sampleRate, boost::shared_ptr<QLCFDictionary> properties);
     void addSamplerRecording (const juce::String& path, boost::shared_ptr<QLCFDictionary> metadata);
 
     /** Rack operations of the rack window: the first three stop and restart a running playback. */

@@ -146,3 +146,17 @@ bool publishAudioPlayerInLua (lua_State* L, QLAudioPlayer* player)
     lua_setglobal (L, "QLAudioPlayer");
     return true;
 }
+
+void unpublishAudioPlayerInLua (lua_State* L, QLAudioPlayer* player)
+{
+    if (L == nullptr)
+        return;
+    lua_getglobal (L, "QLAudioPlayer");
+    const bool ours = lua_isuserdata (L, -1) && tolua_tousertype (L, -1, nullptr) == player;
+    lua_pop (L, 1);
+    if (ours)
+    {
+        lua_pushnil (L);
+        lua_setglobal (L, "QLAudioPlayer");
+    }
+}

@@ -51,5 +51,7 @@ TEST (QLAudioPlayerLua, ScriptsCallThePlayerAndWrongArgumentsNameTheMethod)
     const auto wrongType = runLua (L, "QLAudioPlayer:setPitch ('fast')");
     EXPECT_NE (wrongType.find ("error in function 'setPitch'."), std::string::npos) << wrongType;
 
+    unpublishAudioPlayerInLua (L, &player);
+    EXPECT_EQ (runLua (L, "assert (QLAudioPlayer == nil)"), "");
     lua_close (L);
 }

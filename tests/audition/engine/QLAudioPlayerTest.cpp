@@ -201,6 +201,13 @@ TEST (QLAudioPlayer, PlayLimitsWhileStoppedMoveThePositionAndEndsOutsideTheSound
     EXPECT_EQ (f.player->getDecoder (0)->getEndFrame(), 24000);
     f.player->setMaxPlayableFrame (0.0f);
     EXPECT_EQ (f.player->getDecoder (0)->getEndFrame(), 48000);
+
+    f.player->setCurrentPlayPosition (0.75f, false);
+    EXPECT_FALSE (f.player->isPlaying());
+    EXPECT_FLOAT_EQ (f.player->currentPlayPosition(), 0.75f);
+    EXPECT_DOUBLE_EQ (f.player->getRealTimePosition(), 0.75);
+    f.player->setCurrentPlayPosition (0.5f, true);
+    EXPECT_TRUE (f.player->isPlaying());
 }
 
 TEST (QLAudioPlayer, TogglePlayTwiceEmitsStartedThenStopped)

@@ -1,5 +1,6 @@
 #include "AuditionTestSupport.h"
 
+#include "audition/chain/BufferedReader.h"
 #include "audition/chain/FadeAudioSource.h"
 #include "audition/chain/SampleRateProcessor.h"
 
@@ -99,4 +100,12 @@ TEST (FadeAudioSource, ADelayLeavesTheStartOfTheBlockUntouched)
     }
     EXPECT_EQ (fade.progress.load(), 212);
     EXPECT_EQ (fade.delay.load(), 0);
+}
+
+TEST (BufferedReader, ResumingAReaderWhoseThreadNeverStartedReturnsAtOnce)
+{
+    BufferedReader reader;
+    reader.setPaused (true);
+    reader.setPaused (false);
+    EXPECT_FALSE (reader.isThreadRunning());
 }

@@ -16,3 +16,8 @@ void QLSamplerAudioProcessor::addRecording (const juce::String& path, const QLCF
 {
     recordings.add (path);
 }
+
+juce::String QLSamplerAudioProcessor::render (int, QLCFDictionary*)
+{
+    return {};
+}

@@ -36,6 +36,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override  { destData = state; }
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** Renders the current slot offline at the note and returns the result text (the written
+        file's path); empty while the engine cannot render. */
+    virtual juce::String render (int note, QLCFDictionary* properties);
+
     /** Adds a recorded file to the sampler's recordings. */
     virtual void addRecording (const juce::String& path, const QLCFDictionary* metadata);
 
