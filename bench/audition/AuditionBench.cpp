@@ -19,30 +19,43 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 //==============================================================================
-// Every heap allocation of the process is counted while the audio thread is inside a block.
+// Every heap allocation of the process (malloc, which operator new and JUCE's HeapBlock both
+// reach) is counted while the audio thread is inside a block.
 namespace
 {
 thread_local bool benchInsideBlock = false;
 std::atomic<long> benchAudioAllocations { 0 };
 }
 
-void* operator new (std::size_t size)
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+
+void* malloc (std::size_t size)
 {
     if (benchInsideBlock)
         ++benchAudioAllocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
+    return __libc_malloc (size);
 }
 
-void* operator new[] (std::size_t size)               { return operator new (size); }
-void operator delete (void* p) noexcept               { std::free (p); }
-void operator delete[] (void* p) noexcept             { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept  { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void* calloc (std::size_t count, std::size_t size)
+{
+    if (benchInsideBlock)
+        ++benchAudioAllocations;
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* block, std::size_t size)
+{
+    if (benchInsideBlock)
+        ++benchAudioAllocations;
+    return __libc_realloc (block, size);
+}
+}
 
 namespace
 {
@@ -134,8 +147,9 @@ void runConfiguration (QLAudioPlayer& player, BlockTimer& timer, const juce::Fil
     benchAudioAllocations = 0;
     player.play();
 
-    juce::Thread::sleep (500);   // the first blocks after attaching prepare nothing, but let the device settle
-    benchAudioAllocations = 0;
+    // Allocations count from the first block on; the times from half a second in, once the
+    // device has settled.
+    juce::Thread::sleep (500);
     timer.reset();
     timer.measuring = true;
     juce::Thread::sleep ((int) (seconds * 1000.0));
@@ -192,6 +206,14 @@ int main (int argc, char** argv)
 {
     const double totalSeconds = argc > 1 ? juce::jmax (4.0, std::atof (argv[1])) : 600.0;
     juce::ScopedJuceInitialiser_GUI juce;
+
+    {
+        // The counter must see JUCE's own allocations, or a 0 below would mean nothing.
+        benchInsideBlock = true;
+        juce::HeapBlock<float> probe (4096);
+        benchInsideBlock = false;
+        std::printf ("Allocation counter %s\n", benchAudioAllocations.exchange (0) > 0 ? "sees heap allocations" : "IS NOT WORKING");
+    }
 
     juce::TemporaryFile folderName;
     const auto folder = folderName.getFile();

@@ -8,6 +8,7 @@ namespace
 {
 std::atomic<int> qlDecoderUnderruns { 0 };
 constexpr int qlLoggedUnderruns = 99;
+constexpr int qlWidestChainChannels = 25;   // the monitor matrix's legs
 }
 
 QLAudioProcessorImpl::~QLAudioProcessorImpl() = default;
@@ -41,6 +42,9 @@ void QLAudioProcessorImpl::prepare (int blockSize)
 {
     scratchCapacity = 2 * (juce::int64) juce::jmax (1, blockSize);
     scratch.allocate ((size_t) (scratchCapacity * std::max<juce::int64> (1, numChannels)), true);
+    // Delivery may be asked for more channels than the sound has (a mono file into a stereo
+    // chain): room for the widest chain is made here, so the audio thread never allocates.
+    temporary.setSize (juce::jmax (qlWidestChainChannels, (int) numChannels), (int) scratchCapacity, false, true, false);
     temporary.setSize ((int) std::max<juce::uint32> (1, numChannels), (int) scratchCapacity, false, true, true);
 
     remaining = endFrame.load() - readPosition.load();

@@ -3,6 +3,11 @@
 #include "app/services/QLApplication.h"
 #include "audition/decoders/QTAudioProcessor.h"
 
+namespace
+{
+constexpr int qlSplitWidestChannels = 25;   // the monitor matrix's legs
+}
+
 SplitAudioSource::SplitAudioSource()
 {
     silenceLevel = (float) QLApplication::getInstance()->getDoublePreference ("skipSilenceAudioLevel", -85.0);
@@ -71,7 +76,11 @@ bool SplitAudioSource::isFinished() const
 void SplitAudioSource::prepareToPlay (int samplesPerBlockExpected, double rate)
 {
     const juce::ScopedLock sl (lock);
-    mixBuffer.setSize (sources.isEmpty() ? 20 : sources.size(), juce::jmax (1, samplesPerBlockExpected));
+    // Reads may need more channels than there are sources (a stereo file, a wider caller); the
+    // room is made here so that the audio thread does not allocate.
+    const int block = juce::jmax (1, samplesPerBlockExpected);
+    mixBuffer.setSize (qlSplitWidestChannels, block, false, true, false);
+    mixBuffer.setSize (sources.isEmpty() ? 20 : sources.size(), block, false, true, true);
     mixBuffer.clear();
     sampleRate = rate;
     blockSize = samplesPerBlockExpected;

@@ -18,12 +18,15 @@ void QLMonitorMatrix::releaseResources()
 void QLMonitorMatrix::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     const int n = info.numSamples;
-    const int inputs = juce::jmax (numInputs.load(), info.buffer->getNumChannels());
+    const int inputs = numInputs.load();
     if (scratch.getNumSamples() < n || scratch.getNumChannels() < inputs)
         scratch.setSize (juce::jmax (inputs, scratch.getNumChannels()), n, false, false, true);
 
-    juce::AudioSourceChannelInfo block (&scratch, 0, n);
-    block.clearActiveBufferRegion();
+    // The input renders only the channels the sound has; a view of the scratch block does not
+    // allocate (up to 32 channels).
+    juce::AudioBuffer<float> view (scratch.getArrayOfWritePointers(), inputs, n);
+    view.clear();
+    juce::AudioSourceChannelInfo block (&view, 0, n);
     if (input != nullptr)
         input->getNextAudioBlock (block);
 
@@ -53,6 +56,6 @@ void QLMonitorMatrix::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
             continue;
 
         for (int c = leg.routing.findNextSetBit (0); c >= 0 && c < inputs; c = leg.routing.findNextSetBit (c + 1))
-            info.buffer->addFrom (out, info.startSample, scratch, c, 0, n, leg.volume);
+            info.buffer->addFrom (out, info.startSample, view.getReadPointer (c), n, leg.volume);
     }
 }
