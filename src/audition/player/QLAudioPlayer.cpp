@@ -663,6 +663,32 @@ void QLAudioPlayer::removeRackPlugIn (int slot)
         play();
 }
 
+void QLAudioPlayer::setRack (const std::array<juce::AudioProcessor*, 24>& plugIns, const std::array<bool, 24>& bypass)
+{
+    if (std::all_of (plugIns.begin(), plugIns.end(), [] (juce::AudioProcessor* p) { return p == nullptr; }))
+        return;
+
+    const bool wasPlaying = isPlaying();
+    stop (false);
+    rack->setRack (plugIns, bypass);
+    if (wasPlaying)
+        play();
+}
+
+void QLAudioPlayer::moveRackSlot (int from, int to)
+{
+    const bool wasPlaying = isPlaying();
+    stop (false);
+    rack->moveSlot (from, to);
+    if (wasPlaying)
+        play();
+}
+
+void QLAudioPlayer::restoreRackMidiLearn (const juce::var& assignments, int slot)
+{
+    rack->restoreMidiLearn (assignments, slot);
+}
+
 void QLAudioPlayer::setRackBypass (int slot, bool bypass)
 {
     jassert (slot >= 0 && slot < QLVSTSource::numSlots);

@@ -5,6 +5,7 @@
 #include <boost/function.hpp>
 #include <boost/signals2.hpp>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -106,6 +107,10 @@ public:
     /** Rack operations of the rack window: the first three stop and restart a running playback. */
     void setRackPlugIn (juce::AudioProcessor* effect, int slot, bool bypass);
     void removeRackPlugIn (int slot);
+    /** Nothing happens when the saved rack is empty. */
+    void setRack (const std::array<juce::AudioProcessor*, 24>& plugIns, const std::array<bool, 24>& bypass);
+    void moveRackSlot (int from, int to);
+    void restoreRackMidiLearn (const juce::var& assignments, int slot);
     void setRackBypass (int slot, bool bypass);
     boost::shared_ptr<QLCFDictionary> getRackSlotState (int slot);
 

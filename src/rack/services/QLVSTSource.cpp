@@ -129,3 +129,37 @@ boost::shared_ptr<QLCFArray> QLVSTSource::copyRackState() const
             states->append (*record);
     return states;
 }
+
+void QLVSTSource::setRack (const std::array<juce::AudioProcessor*, numSlots>& plugIns, const std::array<bool, numSlots>& bypass)
+{
+    if (rate > 0.0)
+        for (auto* plugIn : plugIns)
+            if (plugIn != nullptr)
+                plugIn->prepareToPlay (rate, blockSize);
+
+    const juce::ScopedLock sl (lock);
+    slots = plugIns;
+    bypassed = bypass;
+}
+
+void QLVSTSource::restoreMidiLearn (const juce::var& assignments, int slot)
+{
+    if (slot < 0 || slot >= numSlots)
+    {
+        jassertfalse;
+        return;
+    }
+    const juce::ScopedLock sl (lock);
+    midiLearn[(size_t) slot] = assignments;
+}
+
+juce::var QLVSTSource::getMidiLearn (int slot) const
+{
+    const juce::ScopedLock sl (lock);
+    return slot >= 0 && slot < numSlots ? midiLearn[(size_t) slot] : juce::var();
+}
+
+void QLVSTSource::moveSlot (int, int)
+{
+    jassertfalse;
+}

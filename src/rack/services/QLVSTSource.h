@@ -42,6 +42,16 @@ public:
     bool isBypassed (int slot) const;
     juce::AudioProcessor* getPlugIn (int slot) const;
 
+    /** Replaces all 24 slots and their bypass flags from a saved rack. */
+    void setRack (const std::array<juce::AudioProcessor*, numSlots>& plugIns, const std::array<bool, numSlots>& bypass);
+
+    /** Keeps a slot's stored MIDI-learn assignments for the plug-in hosting to apply. */
+    void restoreMidiLearn (const juce::var& assignments, int slot);
+    juce::var getMidiLearn (int slot) const;
+
+    /** Moving slots is not offered by this stage: a programming error (asserted), nothing moves. */
+    void moveSlot (int from, int to);
+
     /** The slot's state record ("slot", "name", "bypass" and the plug-in's state bytes as
         "state"); an empty pointer for an empty slot or one outside 0..23. */
     boost::shared_ptr<QLCFDictionary> getSlotState (int slot) const;
@@ -53,6 +63,7 @@ private:
     juce::AudioSource* input;
     std::array<juce::AudioProcessor*, numSlots> slots {};
     std::array<bool, numSlots> bypassed {};
+    std::array<juce::var, numSlots> midiLearn;
     std::atomic<bool> inputEnabled { true };
     juce::CriticalSection lock;
     juce::MidiBuffer midi;

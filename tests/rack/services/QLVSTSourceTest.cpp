@@ -92,3 +92,25 @@ TEST (QLVSTSource, StateRecordsListTheFilledSlots)
     EXPECT_EQ (rack.getSlotState (4), nullptr);
     EXPECT_EQ (rack.getSlotState (30), nullptr);
 }
+
+TEST (QLVSTSource, ASavedRackReplacesEverySlotAndMidiLearnIsKeptPerSlot)
+{
+    QLOnesTestSource input;
+    QLVSTSource rack (&input);
+    QLHalvingTestPlugIn a, b;
+    rack.setPlugIn (&a, 0, false);
+
+    std::array<juce::AudioProcessor*, QLVSTSource::numSlots> saved {};
+    std::array<bool, QLVSTSource::numSlots> bypass {};
+    saved[3] = &b;
+    rack.setRack (saved, bypass);
+    EXPECT_EQ (rack.getPlugIn (0), nullptr);
+    EXPECT_EQ (rack.getPlugIn (3), &b);
+    EXPECT_EQ (firstSample (rack), 0.5f);
+
+    rack.restoreMidiLearn ("cc7", 3);
+    EXPECT_EQ (rack.getMidiLearn (3).toString(), "cc7");
+    EXPECT_TRUE (rack.getMidiLearn (2).isVoid());
+    rack.moveSlot (3, 4);   // not offered: nothing moves
+    EXPECT_EQ (rack.getPlugIn (3), &b);
+}
