@@ -214,3 +214,21 @@ juce::StringArray* QLApplication::getStandardFieldNames() const
                                    "Mood", "Library", "Key", "LongID", "Keywords", "Lyrics", "Description_J",
                                    "Category_J" };
 }
+
+std::unique_ptr<juce::XmlElement> QLApplication::getXmlPreference (const juce::String& key) const
+{
+    return properties->getXmlValue (key);
+}
+
+void QLApplication::setXmlPreference (const juce::String& key, const juce::XmlElement* xml)
+{
+    if (xml == nullptr)
+        properties->removeValue (key);
+    else
+        properties->setValue (key, xml);
+}
+
+double QLApplication::getDoublePreference (const juce::String& key, double defaultValue) const
+{
+    return properties->getDoubleValue (key, defaultValue);
+}

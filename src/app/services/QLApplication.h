@@ -62,6 +62,15 @@ public:
 
     bool crashedOnLastRun = false;
 
+    //==============================================================================
+    // Flat preferences of other kinds, in the same properties file.
+
+    /** The XML stored under the key, null when none was ever stored (or it does not parse). */
+    std::unique_ptr<juce::XmlElement> getXmlPreference (const juce::String& key) const;
+    /** Null removes the key. */
+    void setXmlPreference (const juce::String& key, const juce::XmlElement* xml);
+    double getDoublePreference (const juce::String& key, double defaultValue) const;
+
 private:
     QLApplication();
 

@@ -69,3 +69,65 @@ std::unique_ptr<juce::XmlElement> QLMonitorMatrixSettings::toXml() const
 
     return xml;
 }
+
+void QLMonitorMatrixSettings::setRoute (int leg, int channel)
+{
+    jassert (leg < numLegs);
+    if (leg < 0 || leg >= numLegs || channel < 0)
+        return;
+    legs[(size_t) leg].routing.setBit (channel);
+}
+
+bool QLMonitorMatrixSettings::isIdentity() const
+{
+    if (reverse)
+        return false;
+
+    for (int n = 0; n < numLegs; ++n)
+    {
+        const auto& leg = legs[(size_t) n];
+        if (leg.muted || leg.volume != 1.0f || leg.routing.countNumberOfSetBits() != 1 || ! leg.routing[n])
+            return false;
+    }
+    return true;
+}
+
+int QLMonitorMatrixSettings::findLegForChannel (int channel) const
+{
+    for (int n = 0; n < numLegs; ++n)
+    {
+        const auto& routing = legs[(size_t) n].routing;
+        if (! routing.isZero() && routing.findNextSetBit (0) == channel)
+            return n;
+    }
+    return -1;
+}
+
+juce::String QLMonitorMatrixSettings::toXmlText() const
+{
+    return toXml()->toString (juce::XmlElement::TextFormat().singleLine());
+}
+
+void QLMonitorMatrixSettings::fromXmlText (const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+
+    auto xml = juce::parseXML (text);
+    if (xml == nullptr)
+        return;
+
+    for (auto* element : xml->getChildWithTagNameIterator ("element"))
+    {
+        const int n = element->getIntAttribute ("leg", 0);
+        if (n < 0 || n >= numLegs)
+            continue;
+
+        auto& leg = legs[(size_t) n];
+        leg.volume = (float) element->getDoubleAttribute ("volume", 0.0);
+        leg.muted = element->getIntAttribute ("muted", 0) == 1;
+        leg.routing.parseString (element->getAllSubText().trim(), 16);
+    }
+
+    reverse = xml->getBoolAttribute ("reverse", false);
+}

@@ -30,6 +30,17 @@ public:
 
     /** Empties every leg's routing at unity volume, unmuted; the reverse flag is kept. */
     void clear();
+    void clearRoutes()  { clear(); }
+
+    /** Adds the source channel to the leg. A leg above 24 is a programming error (asserted) and,
+        like a negative leg or channel, is ignored. */
+    void setRoute (int leg, int channel);
+
+    /** Every leg n takes exactly channel n, unmuted, at a volume of exactly 1, not reversed. */
+    bool isIdentity() const;
+
+    /** The lowest leg whose lowest source channel is the channel; -1 when there is none. */
+    int findLegForChannel (int channel) const;
 
     /** A leg is audible when it is routed, not muted and its volume is not 0 (NaN counts as not 0).
         Leg numbers outside 0..24 are never audible. */
@@ -42,6 +53,14 @@ public:
     int getHighestUsedChannel (int legCount) const;
 
     std::unique_ptr<juce::XmlElement> toXml() const;
+
+    /** The whole document on one line with an XML declaration, encoding "UTF-8". */
+    juce::String toXmlText() const;
+
+    /** Replaces the legs named by the document's "element" children, in document order (a missing
+        "volume" reads as 0, a missing "leg" as leg 0; legs outside 0..24 are skipped), then the
+        reverse flag. An empty text or one that does not parse changes nothing. */
+    void fromXmlText (const juce::String& text);
 
     std::array<Leg, numLegs> legs;
     bool reverse = false;

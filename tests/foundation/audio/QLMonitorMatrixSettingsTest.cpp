@@ -70,3 +70,68 @@ TEST (QLMonitorMatrixSettings, XmlHoldsReverseAndOneElementPerLeg)
     EXPECT_EQ (xml->getChildElement (8)->getAllSubText(), "0");
     EXPECT_EQ (xml->getChildElement (24)->getAllSubText(), "1000000");
 }
+
+TEST (QLMonitorMatrixSettings, IdentityTextRoundTripsAndAnyChangeBreaksTheIdentity)
+{
+    QLMonitorMatrixSettings matrix;
+    EXPECT_TRUE (matrix.isIdentity());
+    const auto text = matrix.toXmlText();
+    EXPECT_TRUE (text.startsWith ("<?xml")) << text;
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    QLMonitorMatrixSettings parsed;
+    parsed.clearRoutes();
+    parsed.fromXmlText (text);
+    EXPECT_TRUE (parsed.isIdentity());
+
+    const std::function<void (QLMonitorMatrixSettings&)> changes[] = {
+        [] (QLMonitorMatrixSettings& m) { m.legs[4].volume = 0.999f; },
+        [] (QLMonitorMatrixSettings& m) { m.legs[0].muted = true; },
+        [] (QLMonitorMatrixSettings& m) { m.reverse = true; },
+        [] (QLMonitorMatrixSettings& m) { m.setRoute (2, 5); },
+    };
+    for (const auto& change : changes)
+    {
+        QLMonitorMatrixSettings m;
+        change (m);
+        EXPECT_FALSE (m.isIdentity());
+    }
+}
+
+TEST (QLMonitorMatrixSettings, ParsingTakesLegsInDocumentOrderAndSkipsWhatItCannotUse)
+{
+    QLMonitorMatrixSettings matrix;
+    matrix.fromXmlText ("<monitormatrix reverse=\"1\">"
+                        "<element leg=\"2\" muted=\"1\">6</element>"
+                        "<element leg=\"3\" volume=\"0.5\">1</element>"
+                        "<element leg=\"3\" volume=\"0.25\">2</element>"
+                        "<element leg=\"40\" volume=\"1\">1</element>"
+                        "<other leg=\"4\">ff</other></monitormatrix>");
+    EXPECT_EQ (matrix.legs[2].volume, 0.0f);   // no volume attribute reads as 0
+    EXPECT_TRUE (matrix.legs[2].muted);
+    EXPECT_EQ (matrix.legs[2].routing.toInteger(), 6);
+    EXPECT_EQ (matrix.legs[3].volume, 0.25f);  // the later element wins
+    EXPECT_EQ (matrix.legs[3].routing.toInteger(), 2);
+    EXPECT_EQ (matrix.legs[4].routing.toInteger(), 16);
+    EXPECT_TRUE (matrix.reverse);
+
+    const auto before = matrix.toXmlText();
+    matrix.fromXmlText ("<monitormatrix><element");
+    matrix.fromXmlText ("");
+    EXPECT_EQ (matrix.toXmlText(), before);
+}
+
+TEST (QLMonitorMatrixSettings, FindsTheLegWhoseLowestSourceIsTheChannel)
+{
+    QLMonitorMatrixSettings matrix;
+    EXPECT_EQ (matrix.findLegForChannel (1), 1);
+    matrix.clearRoutes();
+    EXPECT_EQ (matrix.findLegForChannel (1), -1);
+    matrix.setRoute (6, 3);
+    matrix.setRoute (6, 5);
+    EXPECT_EQ (matrix.findLegForChannel (3), 6);
+    EXPECT_EQ (matrix.findLegForChannel (5), -1);
+    matrix.setRoute (25, 0);   // an assertion, ignored
+    matrix.setRoute (-1, 0);
+    EXPECT_EQ (matrix.findLegForChannel (0), -1);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "audition/chain/SRProcessorInterface.h"
+
+#include <atomic>
+#include <memory>
+
+struct SRC_STATE_tag;
+
+/**
+    Plays an audio source of any rate at the output rate and at any pitch, through libsamplerate.
+    The speed is set with an atomic exchange and takes effect at the next block; nothing is rebuilt.
+    A speed of exactly 1 bypasses the converter: the input renders straight into the caller's block.
+
+    Allocates only in prepareToPlay (work buffers of 2 x max(block, 8192) frames per channel) and
+    in setNumChannels, which replaces the converter state: call it while the chain is not running.
+    The converter state carries across blocks until the next prepare.
+*/
+class SampleRateProcessor : public SRProcessorInterface
+{
+public:
+    /** converterType is libsamplerate's (0 best sinc .. 2 fastest sinc, 4 linear). */
+    SampleRateProcessor (juce::AudioSource* input, bool ownsInput, int numChannels, int converterType);
+    ~SampleRateProcessor() override;
+
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    void setSpeed (float speed) override;
+    float getSpeed() const override  { return speed.load(); }
+    void setNumChannels (int count) override;
+    int getNumChannels() const noexcept  { return numChannels; }
+    int getConverterType() const noexcept  { return converterType; }
+
+    /** 1 / speed limited to 1/256 .. 256. */
+    static double ratioForSpeed (float speed);
+
+private:
+    void clearProcessRecord();
+
+    juce::AudioSource* input;
+    bool ownsInput;
+    int numChannels;
+    int bufferSize = 0;
+    std::atomic<float> speed { 1.0f };
+    std::shared_ptr<juce::AudioBuffer<float>> inputBlock;
+    juce::AudioSourceChannelInfo inputInfo;
+    juce::HeapBlock<float> interleavedIn, interleavedOut;
+    SRC_STATE_tag* state = nullptr;
+
+    struct Record
+    {
+        const float* dataIn = nullptr;
+        float* dataOut = nullptr;
+        long inputFrames = 0, outputFrames = 0, inputFramesUsed = 0, outputFramesGenerated = 0;
+        int endOfInput = 0;
+        double ratio = 1.0;
+    } record;
+
+    int converterType;
+
+    JUCE_DECLARE_NON_COPYABLE (SampleRateProcessor)
+};

@@ -1,0 +1,306 @@
+#include "audition/decoders/JUCEReader.h"
+
+#include "audition/buffers/QLAudioRingBuffer.h"
+
+#include <cstring>
+
+namespace
+{
+float qlIntBitsToFloat (int bits) noexcept
+{
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
+juce::SpinLock qlSharedFormatLock;
+int qlSharedFormatUsers = 0;
+juce::AudioFormatManager* qlSharedFormats = nullptr;
+
+juce::AudioFormatManager* qlAcquireFormatManager()
+{
+    const juce::SpinLock::ScopedLockType sl (qlSharedFormatLock);
+    if (qlSharedFormatUsers++ == 0)
+    {
+        qlSharedFormats = new juce::AudioFormatManager();
+        qlSharedFormats->registerBasicFormats();
+    }
+    return qlSharedFormats;
+}
+
+void qlReleaseFormatManager()
+{
+    const juce::SpinLock::ScopedLockType sl (qlSharedFormatLock);
+    if (--qlSharedFormatUsers == 0)
+    {
+        delete qlSharedFormats;
+        qlSharedFormats = nullptr;
+    }
+}
+}
+
+JUCEReader::JUCEReader() : formatManager (qlAcquireFormatManager()) {}
+
+JUCEReader::~JUCEReader()
+{
+    reader.reset();
+    qlReleaseFormatManager();
+}
+
+juce::AudioFormatManager* JUCEReader::getSharedFormatManager()
+{
+    const juce::SpinLock::ScopedLockType sl (qlSharedFormatLock);
+    return qlSharedFormats;
+}
+
+float JUCEReader::convertIntegerSample (int sample) noexcept
+{
+    volatile float value = (float) sample * (1.0f / 2147483648.0f);
+    value = value + 0.1f;
+    value = value - 0.1f;
+    return value;
+}
+
+bool JUCEReader::skipID3v2Tag (juce::InputStream& stream)
+{
+    const auto start = stream.getPosition();
+    const auto word = (juce::uint32) stream.readInt();   // little-endian
+
+    if ((word & 0xffffffu) == (juce::uint32) ('I' | ('D' << 8) | ('3' << 16)))
+    {
+        juce::uint8 header[6] = {};
+        if (stream.read (header, 6) == 6 && header[0] != 0xff
+            && (header[2] & 0x80) == 0 && (header[3] & 0x80) == 0 && (header[4] & 0x80) == 0 && (header[5] & 0x80) == 0)
+        {
+            const juce::int64 size = ((juce::int64) header[2] << 21) | ((juce::int64) header[3] << 14)
+                                   | ((juce::int64) header[4] << 7) | (juce::int64) header[5];
+            stream.skipNextBytes (size);
+            return true;
+        }
+    }
+
+    stream.setPosition (start);
+    return false;
+}
+
+juce::String JUCEReader::setUpReader (const juce::String& failureText)
+{
+    if (reader == nullptr)
+        return failureText;
+
+    if (reader->numChannels == 0)
+    {
+        jassertfalse;
+        reader.reset();
+        return {};   // the caller words the error
+    }
+
+    sampleRate = (int) reader->sampleRate;
+    bitsPerSample = (int) reader->bitsPerSample;
+    numChannels = (juce::uint32) reader->numChannels;
+    totalLength = reader->lengthInSamples;
+    endFrame = totalLength;
+    decodePosition = 0;
+    createRing();
+
+    decodeCapacity = juce::jmax (1, ring->getFreeSpace() - 2);
+    channelPointers.allocate (numChannels, true);
+    for (juce::uint32 c = 0; c < numChannels; ++c)
+    {
+        decodeBuffers.emplace_back ((size_t) decodeCapacity, 0);
+        channelPointers[c] = decodeBuffers.back().data();
+    }
+    interleaving.allocate ((size_t) decodeCapacity * numChannels, true);
+    return {};
+}
+
+juce::String JUCEReader::open (const juce::String& path)
+{
+    const juce::File file (path);
+    if (! file.existsAsFile())
+        return "file not found";
+
+    reader.reset (formatManager->createReaderFor (file));
+
+    if (reader == nullptr && file.getFileExtension() == ".mp3")
+    {
+        // Some MP3 files carry a tag that the MP3 reader does not step over; retry from the
+        // first frame after it.
+        juce::Logger::writeToLog ("Seek to mp3 frame");
+        if (auto stream = file.createInputStream())
+        {
+            skipID3v2Tag (*stream);
+            const auto from = stream->getPosition();
+            const auto length = stream->getTotalLength() - from;
+            auto* sub = new juce::SubregionStream (stream.release(), from, length, true);
+            reader.reset (formatManager->createReaderFor (std::unique_ptr<juce::InputStream> (sub)));
+        }
+    }
+
+    if (reader == nullptr)
+        return "unable to get reader:" + path;
+
+    if (reader->numChannels == 0)
+    {
+        jassertfalse;
+        reader.reset();
+        return "unable to get channels:" + path;
+    }
+
+    return setUpReader ({});
+}
+
+juce::String JUCEReader::openStream (std::unique_ptr<juce::InputStream> stream, const juce::String& hint)
+{
+    jassert (stream != nullptr);
+    if (stream == nullptr)
+        return "stream not recognized";
+
+    try
+    {
+        if (hint == "ogg")
+        {
+            juce::OggVorbisAudioFormat ogg;
+            if (auto* r = ogg.createReaderFor (stream.get(), false))
+            {
+                stream.release();   // the reader owns it now
+                reader.reset (r);
+            }
+        }
+
+        if (reader == nullptr)
+            reader.reset (formatManager->createReaderFor (std::move (stream)));
+    }
+    catch (...)
+    {
+        return "Exception thrown while opening stream";
+    }
+
+    if (reader == nullptr)
+        return "stream not recognized";
+
+    if (reader->numChannels == 0)
+    {
+        jassertfalse;
+        reader.reset();
+        return "no channels found.";
+    }
+
+    return setUpReader ({});
+}
+
+juce::String JUCEReader::adoptReader (std::unique_ptr<juce::AudioFormatReader> newReader)
+{
+    reader.reset (newReader.release());
+    if (reader == nullptr || reader->numChannels == 0)
+    {
+        reader.reset();
+        return "no channels found.";
+    }
+    return setUpReader ({});
+}
+
+bool JUCEReader::fill (int frames)
+{
+    if (endOfStream || reader == nullptr)
+        return false;
+
+    int expected = 0;
+    if (! busy.compare_exchange_strong (expected, 1))
+        return false;
+
+    juce::int64 count = 0;
+
+    if (numChannels > 0 && ring != nullptr)
+    {
+        const int free = ring->getFreeSpace();
+
+        if (free > 2 && decodePosition <= endFrame.load())
+        {
+            count = (frames > 0 && frames < free - 2) ? frames : free - 2;
+            count = std::min<juce::int64> (count, decodeCapacity);
+
+            if (decodePosition + count >= endFrame.load())
+            {
+                endOfStream = true;
+                count = endFrame.load() - decodePosition;
+            }
+
+            if (count > 0)
+            {
+                bool ok = false;
+                try
+                {
+                    ok = reader->read (channelPointers.get(), (int) numChannels, decodePosition, (int) count, false);
+                }
+                catch (...)
+                {
+                    ok = false;
+                }
+
+                if (ok)
+                {
+                    decodePosition += count;
+                    const bool floats = reader->usesFloatingPointData;
+                    float* out = interleaving.get();
+
+                    for (juce::int64 i = 0; i < count; ++i)
+                        for (juce::uint32 c = 0; c < numChannels; ++c)
+                        {
+                            const int raw = channelPointers[c][i];
+                            *out++ = floats ? qlIntBitsToFloat (raw) : convertIntegerSample (raw);
+                        }
+
+                    ring->writeInterleaved (interleaving.get(), (int) count);
+                }
+                else
+                {
+                    // A damaged file: stop decoding and let delivery drain the ring and then
+                    // report the end, rather than playing silence for ever.
+                    jassertfalse;
+                    reader.reset();
+                    endOfStream = true;
+                    if (! loggedReadFailure)
+                    {
+                        loggedReadFailure = true;
+                        juce::Logger::writeToLog ("Decoding failed: the sound ends at the last frame read");
+                    }
+                    count = 0;
+                }
+            }
+
+            if (looping && endOfStream && reader != nullptr)
+            {
+                // The seek clears the flag, so it is set after it.
+                endOfStream = false;
+                seek (loopStartFrame.load(), true);
+                wrapped = true;
+            }
+        }
+    }
+
+    busy = 0;
+    return count > 0;
+}
+
+bool JUCEReader::seek (juce::int64 frame, bool decoderOnly)
+{
+    wrapped = false;
+    if (endFrame.load() < frame)
+        endFrame = totalLength;
+
+    if (frame > totalLength)
+        return true;
+
+    decodePosition = frame;
+    if (! decoderOnly)
+    {
+        readPosition = frame;
+        temporary.clear();
+        if (ring != nullptr)
+            ring->reset();
+    }
+
+    endOfStream = false;
+    return true;
+}

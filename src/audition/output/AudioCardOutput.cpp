@@ -1,0 +1,74 @@
+#include "audition/output/AudioCardOutput.h"
+
+#include "app/services/QLApplication.h"
+#include "platform/audio/QLNullAudioIODeviceType.h"
+
+AudioCardOutput::AudioCardOutput() = default;
+
+AudioCardOutput::~AudioCardOutput()
+{
+    deviceManager.removeChangeListener (this);
+    deviceManager.removeAudioCallback (&processorPlayer);
+}
+
+juce::String AudioCardOutput::start()
+{
+    auto application = QLApplication::getInstance();
+    const auto testDevice = application->getPreference ("testOutputDevice");
+    if (testDevice == "Null")
+        deviceManager.addAudioDeviceType (std::make_unique<QLNullAudioIODeviceType> (48000.0));
+    else if (testDevice == "Null 0 Hz")
+        deviceManager.addAudioDeviceType (std::make_unique<QLNullAudioIODeviceType> (0.0));
+    else if (testDevice == "Null Manual")
+        deviceManager.addAudioDeviceType (std::make_unique<QLNullAudioIODeviceType> (48000.0, false));
+
+    auto saved = application->getXmlPreference ("audioDeviceSetup");
+    const auto error = deviceManager.initialise (0, 2, saved.get(), true, {}, nullptr);
+    jassert (error.isEmpty());
+    juce::ignoreUnused (error);
+
+    deviceManager.addAudioCallback (&processorPlayer);
+    deviceManager.addChangeListener (this);
+    return {};
+}
+
+void AudioCardOutput::close()
+{
+    deviceManager.removeChangeListener (this);
+    deviceManager.removeAudioCallback (&processorPlayer);
+    deviceManager.closeAudioDevice();
+    processorPlayer.setProcessor (nullptr);
+}
+
+void AudioCardOutput::setSource (juce::AudioProcessor* processor)
+{
+    jassert (processor != nullptr);
+    processorPlayer.setProcessor (processor);
+}
+
+void AudioCardOutput::removeSource()
+{
+    processorPlayer.setProcessor (nullptr);
+}
+
+bool AudioCardOutput::hasSource()   { return processorPlayer.getCurrentProcessor() != nullptr; }
+bool AudioCardOutput::isAttached()  { return processorPlayer.getCurrentProcessor() != nullptr; }
+
+double AudioCardOutput::getOutputSampleRate()
+{
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        return device->getCurrentSampleRate();
+    return 0.0;
+}
+
+juce::String AudioCardOutput::getOutputName()
+{
+    return deviceManager.getAudioDeviceSetup().outputDeviceName;
+}
+
+void AudioCardOutput::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    juce::Logger::writeToLog ("Audio Hardware Changed");
+    if (auto state = deviceManager.createStateXml())
+        juce::Logger::writeToLog (state->toString());
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "audition/output/AbstractAudioPlayerDelegate.h"
+
+/**
+    The sound-card output: a juce::AudioDeviceManager (ALSA, or JACK where present) opened from
+    the stored "audioDeviceSetup" with two outputs and no input, and a juce::AudioProcessorPlayer
+    as its callback that runs the attached processor. The device stays open while the output
+    lives; processors are attached and detached any number of times.
+
+    With the preference "testOutputDevice" set to "Null" ("Null 0 Hz", "Null Manual") the manager
+    offers only the Null device of the platform layer (at 0 Hz, without a clock), so tests and
+    benchmarks run without a sound card.
+*/
+class AudioCardOutput : public AbstractAudioPlayerDelegate,
+                        private juce::ChangeListener
+{
+public:
+    AudioCardOutput();
+    ~AudioCardOutput() override;
+
+    juce::String start() override;
+    void close() override;
+    void setSource (juce::AudioProcessor* processor) override;
+    void removeSource() override;
+    bool hasSource() override;
+    bool isAttached() override;
+    double getOutputSampleRate() override;
+    juce::String getOutputName() override;
+    juce::AudioProcessorPlayer* getProcessorPlayer() override  { return &processorPlayer; }
+
+    juce::AudioDeviceManager& getDeviceManager() noexcept  { return deviceManager; }
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    juce::AudioDeviceManager deviceManager;
+    juce::AudioProcessorPlayer processorPlayer;
+
+    JUCE_DECLARE_NON_COPYABLE (AudioCardOutput)
+};

@@ -1,0 +1,27 @@
+#include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
+
+#include "sampler/engine/services/QLSamplerAudioProcessor.h"
+
+QLSamplerWrapperAudioProcessor::QLSamplerWrapperAudioProcessor (QLSamplerAudioProcessor& s)
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      sampler (s)
+{
+}
+
+void QLSamplerWrapperAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
+{
+    sampler.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    sampler.prepareToPlay (sampleRate, blockSize);
+}
+
+void QLSamplerWrapperAudioProcessor::releaseResources()
+{
+    sampler.releaseResources();
+}
+
+void QLSamplerWrapperAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    sampler.processBlock (buffer, midi);
+    if (recorderHook)
+        recorderHook (buffer);
+}
