@@ -51,7 +51,7 @@ void QLITunesScannerDialog::run()
     auto count = itunesLibrary->prepare (juce::String ("select count(*)") + itunesPlaylistTracks);
     if (count == nullptr)
         return;
-    count->bindString (1, playlistID);
+    count->bind (1, (juce::int64) playlistID.getLargeIntValue());
     const auto countRow = count->executeAndFetchRow();
     if (countRow.empty() || sqliteRowGetInt (countRow, 0) <= 0)
         return;
@@ -60,7 +60,7 @@ void QLITunesScannerDialog::run()
                                           + itunesPlaylistTracks);
     if (select == nullptr)
         return;
-    select->bindString (1, playlistID);
+    select->bind (1, (juce::int64) playlistID.getLargeIntValue());
     if (select->execute().isNotEmpty())
         return;
 
