@@ -17,17 +17,3 @@ public:
         characters. The renamer itself strips separators and never replaces a file. */
     static bool isAcceptableNewName (const juce::String& name);
 };
-
-/** One row of a remerge: renames the file when the Filename changed, then updates the record. */
-class QLRemergeJob : public juce::ThreadPoolJob
-{
-public:
-    QLRemergeJob (QLRemergeTextDialog& dialog, int recID, boost::shared_ptr<QLCFDictionary> values);
-
-    JobStatus runJob() override;
-
-private:
-    QLRemergeTextDialog& dialog;
-    int recID;
-    boost::shared_ptr<QLCFDictionary> values;
-};
