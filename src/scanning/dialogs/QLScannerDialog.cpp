@@ -189,7 +189,7 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
     // The queue never holds a whole tree: the files of a folder wait for the previous folder's.
     while (pool->getNumJobs() > 0 && ! threadShouldExit()
            && progressWindow != nullptr && progressWindow->isCurrentlyModal())
-        juce::Thread::yield();
+        juce::Thread::sleep (1);
 
     auto collector = makeCollector();
     for (auto& path : kept)

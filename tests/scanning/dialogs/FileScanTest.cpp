@@ -3,6 +3,8 @@
 #include "platform/volumes/QLVolumeTable.h"
 #include "scanning/dialogs/QLFileScannerDialog.h"
 #include "scanning/dialogs/QLScanJob.h"
+#include "scanning/services/MetadataIO.h"
+#include "scanning/services/MetadataReaderHooks.h"
 #include "scanning/services/QLScanCrashMarker.h"
 
 #include <thread>
@@ -217,4 +219,40 @@ TEST_F (FileScanTest, ANetworkPathWithoutAMountedShareIsLoggedAndSkipped)
     EXPECT_EQ (dialog.getErrorCount(), 1);
     EXPECT_TRUE (importLog().contains ("Unable to convert unc to a drive letter. Make sure network shares are mapped to a drive letter.)"));
     EXPECT_EQ (filenames().joinIntoString (","), "ok.wav");
+}
+
+TEST_F (FileScanTest, AFileCarryingAPictureKeepsItAndANullPictureIsReplaced)
+{
+    // Wraps the installed WAV reader: files named "own" carry a picture, files named "null" a null one.
+    const auto wavReader = getMetadataReader ("WAVE");
+    ASSERT_TRUE (wavReader);
+    setMetadataReader ("WAVE", [wavReader] (const juce::File& f, const juce::String& type, bool a, bool b)
+    {
+        auto reader = wavReader (f, type, a, b);
+        if (reader != nullptr && reader->getMetadata() != nullptr)
+        {
+            if (f.getFileName().startsWith ("own"))
+                reader->getMetadata()->setData (juce::MemoryBlock ("OWN", 3), "Picture");
+            else if (f.getFileName().startsWith ("null"))
+                reader->getMetadata()->setNull ("Picture");
+        }
+        return reader;
+    });
+
+    auto folder = files.child ("Pictures");
+    qlscantest::writeWav (folder.getChildFile ("own.wav"), 1000);
+    qlscantest::writeWav (folder.getChildFile ("null.wav"), 1000);
+    const auto png = qlscantest::writeImage (folder.getChildFile ("cover.png"), 64, 64, juce::Colours::red, true);
+    QLFileScannerDialog dialog (controller.get(), { folder.getFullPathName() }, false);
+    EXPECT_TRUE (dialog.runScan());
+    setMetadataReader ("WAVE", wavReader);
+
+    auto pictureOf = [this] (const char* name)
+    {
+        const int recID = rows ("SELECT RecID FROM Vorlanmetadata WHERE Filename = '" + juce::String (name) + "'")[0].getIntValue();
+        auto data = controller->getArtworkForRecID (recID);
+        return data != nullptr ? data->getSize() : (size_t) 0;
+    };
+    EXPECT_EQ (pictureOf ("own.wav"), 3u);
+    EXPECT_EQ (pictureOf ("null.wav"), (size_t) png.getSize());
 }

@@ -234,3 +234,14 @@ TEST (PreScannerPathsTest, RowsNamingFoldersAndFilesBecomeLocalPaths)
     }
     QLApplication::setSupportFolderOverride ({});
 }
+
+TEST_F (TextImportTest, HeaderNamesNeverReachSqlUnlessTheLibrarySpellsThemSo)
+{
+    app->setBoolPreference ("addFieldsFromText", true);
+    auto wav = qlscantest::writeWav (files.child ("q/one.wav"), 1000);
+    EXPECT_TRUE (import (writeText ("evil.txt", "FilePath\tDescription`=1; DROP TABLE Vorlanmetadata; --\tDescription\n"
+                                                + wav.getFullPathName() + "\tx\tkept\n")));
+    app->setBoolPreference ("addFieldsFromText", false);
+    EXPECT_EQ (alerts.count(), 0);
+    EXPECT_EQ (rows ("SELECT Description FROM Vorlanmetadata").joinIntoString (","), "kept");
+}
