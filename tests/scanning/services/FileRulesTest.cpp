@@ -1,5 +1,7 @@
 #include "../ScanningTestSupport.h"
 
+#include "../../metadata/ChunkFileBuilder.h"
+
 #include "app/services/CantarMode.h"
 #include "scanning/services/QLAudioScanner.h"
 
@@ -124,4 +126,33 @@ TEST (FileRulesTest, ExifOrientationSixTurnsTheArtworkUpright)
     // The red left half of the picture is its top half now.
     EXPECT_GT (picture.getPixelAt (384, 200).getRed(), 200);
     EXPECT_LT (picture.getPixelAt (384, 800).getRed(), 60);
+}
+
+namespace
+{
+juce::File writeSplitMember (const juce::File& file, int index, const char* trackName)
+{
+    const juce::String ixml = "<BWFXML><FILE_SET><TOTAL_FILES>2</TOTAL_FILES><FILE_SET_INDEX>" + juce::String (index)
+                              + "</FILE_SET_INDEX></FILE_SET><TRACK_LIST><TRACK><CHANNEL_INDEX>1</CHANNEL_INDEX><NAME>"
+                              + trackName + "</NAME></TRACK></TRACK_LIST></BWFXML>";
+    const auto bytes = qltest::ChunkFileBuilder::wave()
+                           .chunk ("fmt ", qltest::pcmFormat (1, 48000, 16))
+                           .chunk ("iXML", ixml)
+                           .chunk ("data", qltest::silence (4000))
+                           .finish();
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+}
+
+TEST (FileRulesTest, SplitSetTrackNamesGatherTheIxmlOfEveryMember)
+{
+    qltest::TempFolder folder;
+    QLMetadataChunkReaders::install();
+    const auto left = writeSplitMember (folder.child ("boom.L.wav"), 1, "Boom L");
+    writeSplitMember (folder.child ("boom.R.wav"), 2, "Boom R");
+    qlscantest::writeWav (folder.child ("plain.wav"), 1000);
+
+    EXPECT_EQ (QLAudioScanner::getSplitSetTrackNames (left), "Boom L (1),Boom R (2)");
+    EXPECT_EQ (QLAudioScanner::getSplitSetTrackNames (folder.child ("plain.wav")), "");
 }
