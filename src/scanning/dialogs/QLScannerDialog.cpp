@@ -115,7 +115,7 @@ bool QLScannerDialog::runScan()
     {
         while (isThreadRunning() || pool->getNumJobs() > 0)
         {
-            progressWindow->setMessage (progressText());
+            showMessage (progressText());
             runScannerMessageLoop (10);
             if (! progressWindow->isCurrentlyModal())
                 break;
@@ -144,8 +144,7 @@ bool QLScannerDialog::runScan()
     {
         if (progressWindow == nullptr || ! progressWindow->isCurrentlyModal())
             adder->signalThreadShouldExit();
-        if (progressWindow != nullptr)
-            progressWindow->setMessage ("Waiting for flush to database to catchup.");
+        showMessage ("Waiting for flush to database to catchup.");
         runScannerMessageLoop (5);
     }
 
@@ -157,6 +156,13 @@ bool QLScannerDialog::runScan()
 
     crashWatcher.reset();
     return ! producerStillRunning;
+}
+
+void QLScannerDialog::showMessage (const juce::String& text)
+{
+    shownMessage = text;
+    if (progressWindow != nullptr)
+        progressWindow->setMessage (text);
 }
 
 void QLScannerDialog::waitWhilePoolHolds (int limit, int stepMs)

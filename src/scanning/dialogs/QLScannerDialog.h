@@ -68,8 +68,10 @@ public:
     int getAddedCount() const;
     int getStartTime() const noexcept                    { return startTime; }
     juce::AlertWindow* getProgressWindow() const noexcept { return progressWindow.get(); }
-    /** The text the progress window shows now. */
+    /** The progress text of the moment. */
     juce::String progressText() const;
+    /** What the progress window shows (message thread). */
+    const juce::String& getShownMessage() const noexcept  { return shownMessage; }
 
     static juce::File importLogFile();
 
@@ -80,6 +82,9 @@ protected:
     juce::CriticalSection progressLock;
 
 private:
+    void showMessage (const juce::String& text);
+
+    juce::String shownMessage;
     std::atomic<int> scannedCount { 0 };
     std::unique_ptr<juce::ThreadPool> pool;
     std::shared_ptr<juce::AlertWindow> progressWindow;

@@ -256,3 +256,51 @@ TEST_F (FileScanTest, AFileCarryingAPictureKeepsItAndANullPictureIsReplaced)
     EXPECT_EQ (pictureOf ("own.wav"), 3u);
     EXPECT_EQ (pictureOf ("null.wav"), (size_t) png.getSize());
 }
+
+namespace
+{
+/** A library that writes new records slowly, so that a run is still flushing when Cancel comes. */
+class SlowWriter : public qlscantest::CountingController
+{
+public:
+    int addRecord (Record record, bool checkExisting, int mode, bool dirty) override
+    {
+        juce::Thread::sleep (40);
+        return QLSQLiteController::addRecord (record, checkExisting, mode, dirty);
+    }
+};
+}
+
+TEST_F (FileScanTest, CancelDuringTheFlushKeepsOnlyTheRecordsWrittenBefore)
+{
+    controller = std::make_unique<SlowWriter>();
+    ASSERT_TRUE (controller->createDatabase ("Slow", "", false).wasOk());
+    auto folder = files.child ("Many");
+    for (int i = 0; i < 30; ++i)
+        qlscantest::writeWav (folder.getChildFile ("f" + juce::String (i) + ".wav"), 500);
+
+    QLFileScannerDialog dialog (controller.get(), { folder.getFullPathName() }, false);
+    bool sawFlushMessage = false;
+    auto watching = std::make_shared<bool> (true);
+    std::function<void()> watch = [&, watching]
+    {
+        if (! *watching)
+            return;
+        if (dialog.getShownMessage() == "Waiting for flush to database to catchup." && dialog.getAddedCount() > 0)
+        {
+            sawFlushMessage = true;
+            dialog.getProgressWindow()->exitModalState (0);
+            return;
+        }
+        juce::Timer::callAfterDelay (2, watch);
+    };
+    juce::Timer::callAfterDelay (2, watch);
+
+    EXPECT_TRUE (dialog.runScan());   // the producer had ended by itself
+    *watching = false;
+    EXPECT_TRUE (sawFlushMessage);
+    const int written = controller->getTotalRecordCount();
+    EXPECT_GT (written, 0);
+    EXPECT_LT (written, 30);
+    EXPECT_EQ (written, dialog.getAddedCount());
+}
