@@ -68,6 +68,18 @@ bool QLFileSystemRoots::isNetworkPath (const std::string& path)
     return path.rfind ("\\\\", 0) == 0 || path.rfind ("//", 0) == 0;
 }
 
+std::string QLFileSystemRoots::networkShareRoot (const std::string& path)
+{
+    if (! isNetworkPath (path))
+        return {};
+    std::string unified = path;
+    std::replace (unified.begin(), unified.end(), '\\', '/');
+    const auto serverEnd = unified.find ('/', 2);
+    if (serverEnd == std::string::npos || serverEnd == 2 || serverEnd + 1 >= unified.size() || unified[serverEnd + 1] == '/')
+        return {};
+    return unified.substr (0, unified.find ('/', serverEnd + 1));
+}
+
 std::string QLFileSystemRoots::mapNetworkPath (const std::string& path, const std::vector<QLFileSystemRoot>& roots)
 {
     if (! isNetworkPath (path))

@@ -32,6 +32,10 @@ public:
 
     static bool isNetworkPath (const std::string& path);
 
+    /** "//server/share" of a network-share path (with "/" separators); empty when the path names
+        no share. */
+    static std::string networkShareRoot (const std::string& path);
+
     /** The local path of a network-share path: the matching root's mount point followed by the
         rest of the path below the share, with "/" separators; empty when no root matches (the last
         matching root wins when several do). */

@@ -30,6 +30,14 @@ juce::String QLFileScannerDialog::resolvePath (const juce::String& path)
     if (QLFileSystemRoots::isNetworkPath (path.toStdString()))
     {
         juce::Logger::writeToLog ("Converting unc to local drive:" + path);
+        const auto serverRoot = juce::String::fromUTF8 (QLFileSystemRoots::networkShareRoot (path.toStdString()).c_str());
+        if (serverRoot.isEmpty())
+        {
+            logFailureLines ({ "PathStripToRoot failed. Drives need to have a drive name associated with them. (Right click on the drive in explorer and assign a label/name.)" });
+            return {};
+        }
+        juce::Logger::writeToLog ("looking up volume name in known mapped drives. Volume Name:" + serverRoot.fromLastOccurrenceOf ("/", false, false)
+                                  + " ServerPath:" + serverRoot);
         const auto local = QLFileSystemRoots::mapNetworkPath (path.toStdString(), roots);
         if (local.empty())
         {

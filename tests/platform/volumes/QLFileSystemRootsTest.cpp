@@ -39,3 +39,12 @@ TEST (QLFileSystemRootsTest, NetworkPathsMapToTheMountOfTheirShare)
     for (auto& c : cases)
         EXPECT_EQ (QLFileSystemRoots::mapNetworkPath (c.path, roots), std::string (c.local)) << c.path;
 }
+
+TEST (QLFileSystemRootsTest, TheShareRootIsServerAndShare)
+{
+    EXPECT_EQ (QLFileSystemRoots::networkShareRoot ("\\\\nas\\sfx\\a\\b.wav"), "//nas/sfx");
+    EXPECT_EQ (QLFileSystemRoots::networkShareRoot ("//nas/sfx"), "//nas/sfx");
+    EXPECT_EQ (QLFileSystemRoots::networkShareRoot ("\\\\nas"), "");
+    EXPECT_EQ (QLFileSystemRoots::networkShareRoot ("\\\\nas\\"), "");
+    EXPECT_EQ (QLFileSystemRoots::networkShareRoot ("/local"), "");
+}

@@ -214,9 +214,10 @@ TEST_F (FileScanTest, ANetworkPathWithoutAMountedShareIsLoggedAndSkipped)
 {
     qlscantest::LogViewerCloser closer;
     auto wav = qlscantest::writeWav (files.child ("n/ok.wav"), 1000);
-    QLFileScannerDialog dialog (controller.get(), { "\\\\nosuchserver\\noshare\\x.wav", wav.getFullPathName() }, false);
+    QLFileScannerDialog dialog (controller.get(), { "\\\\nosuchserver\\noshare\\x.wav", "\\\\lonelyserver", wav.getFullPathName() }, false);
     EXPECT_TRUE (dialog.runScan());
-    EXPECT_EQ (dialog.getErrorCount(), 1);
+    EXPECT_EQ (dialog.getErrorCount(), 2);
+    EXPECT_TRUE (importLog().contains ("PathStripToRoot failed. Drives need to have a drive name associated with them."));
     EXPECT_TRUE (importLog().contains ("Unable to convert unc to a drive letter. Make sure network shares are mapped to a drive letter.)"));
     EXPECT_EQ (filenames().joinIntoString (","), "ok.wav");
 }
