@@ -11,7 +11,7 @@
 
 namespace
 {
-bool isPseudoFileSystem (const std::string& type)
+bool rootsIsPseudoFileSystem (const std::string& type)
 {
     static const std::set<std::string> pseudo {
         "proc", "sysfs", "devtmpfs", "devpts", "tmpfs", "cgroup", "cgroup2", "mqueue", "securityfs",
@@ -27,7 +27,7 @@ std::string lowerRootText (std::string text)
     return text;
 }
 
-bool isShareFileSystem (const std::string& type)
+bool rootsIsShareFileSystem (const std::string& type)
 {
     return type == "cifs" || type == "smb3" || type == "smbfs" || type == "nfs" || type == "nfs4";
 }
@@ -38,7 +38,7 @@ std::vector<QLFileSystemRoot> QLFileSystemRoots::fromMountInfo (const std::strin
     std::vector<QLFileSystemRoot> roots;
     for (auto& entry : QLVolumeTable::parseMountInfo (mountInfo))
     {
-        if (isPseudoFileSystem (entry.fileSystem))
+        if (rootsIsPseudoFileSystem (entry.fileSystem))
             continue;
 
         QLFileSystemRoot root;
@@ -103,7 +103,7 @@ std::string QLFileSystemRoots::mapNetworkPath (const std::string& path, const st
     const QLFileSystemRoot* byLabel = nullptr;
     for (auto& root : roots)
     {
-        if (isShareFileSystem (root.fileSystem) && lowerRootText (root.source) == lowerRootText (serverRoot))
+        if (rootsIsShareFileSystem (root.fileSystem) && lowerRootText (root.source) == lowerRootText (serverRoot))
             bySource = &root;
         if (! root.label.empty() && lowerRootText (root.label) == lowerRootText (share))
             byLabel = &root;

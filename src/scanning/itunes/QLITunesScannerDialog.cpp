@@ -82,8 +82,9 @@ void QLITunesScannerDialog::run()
         }
         else
         {
-            const juce::ScopedLock sl (progressLock);
-            reportFailure ("Scan Failure(Unable to locate soundfile)" + location, false);
+            // Written to the import log too: the log viewer opens after a run with failures, and
+            // it should not open on a log that leaves them out.
+            reportFailure ("Scan Failure(Unable to locate soundfile)" + location, true);
         }
         waitWhilePoolHolds (maxQueuedJobs + 1, 8000);
     }

@@ -19,12 +19,12 @@ void preScannerAssertion (const juce::String& what, int line)
     juce::Logger::writeToLog ("JUCE Assertion failure in core/QLPreScanner:" + juce::String (line) + " " + what);
 }
 
-juce::String recordText (const boost::shared_ptr<QLCFDictionary>& record, const char* key)
+juce::String preScanRecordText (const boost::shared_ptr<QLCFDictionary>& record, const char* key)
 {
     return QLPreScanner::unquoted (record->getString (key));
 }
 
-bool isWindowsStylePath (const juce::String& path)
+bool preScanIsWindowsPath (const juce::String& path)
 {
     return path.length() > 3 && path[1] == ':' && path[2] == '\\';
 }
@@ -162,7 +162,7 @@ juce::String QLPreScanner::joinFolderAndName (const juce::String& folder, const 
 {
     if (folder.contains ("/"))
         return folder + "/" + name;
-    if (isWindowsStylePath (folder))
+    if (preScanIsWindowsPath (folder))
         return folder + "\\" + name;
     return folder + ":" + name;
 }
@@ -173,7 +173,7 @@ juce::String QLPreScanner::localPathFor (const juce::String& path)
         return path;
 
     auto& linker = fileLinkOptionsInstance();
-    if (isWindowsStylePath (path))
+    if (preScanIsWindowsPath (path))
         return linker.locateFile (path);
 
     // HFS: "Volume:Folder:file.wav" names the file on the volume of that label.
@@ -192,17 +192,17 @@ juce::String QLPreScanner::findFileForRecord (boost::shared_ptr<QLCFDictionary> 
     const auto keys = record->getAllKeys();
     if (keys.contains ("FilePath"))
     {
-        path = recordText (record, "FilePath");
+        path = preScanRecordText (record, "FilePath");
     }
     else if (keys.contains ("Pathname"))
     {
-        const auto folder = recordText (record, "Pathname");
+        const auto folder = preScanRecordText (record, "Pathname");
         if (folder.isNotEmpty())
-            path = joinFolderAndName (folder, recordText (record, "Filename"));
+            path = joinFolderAndName (folder, preScanRecordText (record, "Filename"));
     }
     else
     {
-        const auto name = recordText (record, "Filename");
+        const auto name = preScanRecordText (record, "Filename");
         if (name.isNotEmpty())
         {
             const auto besideLast = juce::File (lastFolder).getChildFile (name);
@@ -235,12 +235,12 @@ juce::String QLPreScanner::fileForRecord (boost::shared_ptr<QLCFDictionary> reco
     juce::String path;
     const auto keys = record->getAllKeys();
     if (keys.contains ("FilePath"))
-        path = recordText (record, "FilePath");
+        path = preScanRecordText (record, "FilePath");
     else if (keys.contains ("Pathname"))
     {
-        const auto folder = recordText (record, "Pathname");
+        const auto folder = preScanRecordText (record, "Pathname");
         if (folder.isNotEmpty())
-            path = joinFolderAndName (folder, recordText (record, "Filename"));
+            path = joinFolderAndName (folder, preScanRecordText (record, "Filename"));
     }
     else
     {

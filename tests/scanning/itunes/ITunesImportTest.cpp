@@ -59,6 +59,8 @@ TEST_F (ITunesImportTest, PlaylistTracksCarryTheLibraryValuesAndThePlaylistAsSho
         EXPECT_EQ (dialog.getErrorCount(), 1);
         EXPECT_EQ (dialog.getLastError(), "Scan Failure(Unable to locate soundfile)" + missing);
     }
+    EXPECT_TRUE (importLog().contains ("Scan Failure(Unable to locate soundfile)" + missing));
+    EXPECT_EQ (closer.timesShown, 1);
     const auto imported = rows ("SELECT Filename, TrackTitle, Artist, Category, CDTitle, Show FROM Vorlanmetadata ORDER BY Filename");
     EXPECT_EQ (imported.joinIntoString ("\n"), "door.wav|Title 1|Crew|Foley|Disc|Doors\nwind.wav|Title 2|Crew||Disc|Doors");
 }
