@@ -4,6 +4,7 @@
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SQLiteValues.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "foundation/values/QLCFURL.h"
 #include "scanning/dialogs/QLScanJob.h"
 #include "scanning/text/QLPreScanner.h"
 
@@ -28,17 +29,17 @@ QLITunesScannerDialog::~QLITunesScannerDialog()
 
 juce::String QLITunesScannerDialog::localPathForLocation (const juce::String& location)
 {
-    auto path = location;
-    if (path.startsWithIgnoreCase ("file://"))
-        path = path.substring (7);
-    if (path.startsWithIgnoreCase ("localhost"))
-        path = path.substring (9);
-    path = juce::URL::removeEscapeChars (path);
+    const QLCFURL url (juce::MemoryBlock (location.toRawUTF8(), location.getNumBytesAsUTF8()));
+    const auto host = url.getHost();
+    const auto path = url.getPOSIXPath();
+    if (path.isEmpty() || ! url.toString().startsWithIgnoreCase ("file://"))
+        return {};
 
-    // "/C:/Users/..." is a Windows location; anything else a POSIX one.
-    if (path.length() > 3 && path[0] == '/' && path[2] == ':' && path[3] == '/')
-        return QLPreScanner::localPathFor (path.substring (1).replaceCharacter ('/', '\\'));
-    return path.startsWithChar ('/') ? path : juce::String();
+    // A drive letter ("/C:/Users/...") or another host names a Windows location; the linker maps
+    // those it knows.
+    if ((host.isNotEmpty() && ! host.equalsIgnoreCase ("localhost")) || (path.length() > 2 && path[2] == ':'))
+        return QLPreScanner::localPathFor (url.getFileSystemPath());
+    return path;
 }
 
 void QLITunesScannerDialog::run()

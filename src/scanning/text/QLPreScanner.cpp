@@ -5,6 +5,7 @@
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SQLiteValues.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "foundation/values/QLCFURL.h"
 #include "scanning/services/QLAudioScanner.h"
 #include "transfer/services/QLFileLinker.h"
 #include "waveform/services/QLPathHash.h"
@@ -170,17 +171,17 @@ juce::String QLPreScanner::joinFolderAndName (const juce::String& folder, const 
 juce::String QLPreScanner::localPathFor (const juce::String& path)
 {
     if (path.contains ("/"))
-        return path;
+        return QLCFURL (path, 0).getPOSIXPath();
 
     auto& linker = fileLinkOptionsInstance();
     if (preScanIsWindowsPath (path))
-        return linker.locateFile (path);
+        return linker.locateFile (QLCFURL (path, 2).getFileSystemPath());
 
     // HFS: "Volume:Folder:file.wav" names the file on the volume of that label.
-    const auto hfs = path.startsWithChar (':') ? path.substring (1) : path;
-    if (hfs.isEmpty())
+    const auto hfs = QLCFURL (path, 1).getPOSIXPath();
+    if (hfs.isEmpty() || ! hfs.startsWithChar ('/'))
         return {};
-    return linker.locateFile ("/Volumes/" + hfs.replaceCharacter (':', '/'));
+    return linker.locateFile ("/Volumes" + hfs);
 }
 
 juce::String QLPreScanner::findFileForRecord (boost::shared_ptr<QLCFDictionary> record)
