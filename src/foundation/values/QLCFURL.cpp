@@ -29,6 +29,12 @@ QLCFURL::QLCFURL (const juce::String& text) : url (makeURL (text)) {}
 
 QLCFURL::QLCFURL (const juce::String& path, int pathStyle) : url (makeFileURL (path, pathStyle)) {}
 
+QLCFURL::QLCFURL (const juce::MemoryBlock& utf8Bytes)
+    : url (CFURLCreateWithBytes (kCFAllocatorDefault, static_cast<const UInt8*> (utf8Bytes.getData()),
+                                 (CFIndex) utf8Bytes.getSize(), kCFStringEncodingUTF8, nullptr))
+{
+}
+
 QLCFURL::QLCFURL (CFURLRef u) : url (qlcfRetained (u)) {}
 
 QLCFURL::QLCFURL (const QLCFURL& other) : QLCFURL (other.url) {}
@@ -52,6 +58,24 @@ juce::String QLCFURL::getFileSystemPath() const
     juce::String result = stringFromCFString (path);
     qlcfRelease (path);
     return result;
+}
+
+juce::String QLCFURL::getPOSIXPath() const
+{
+    if (url == nullptr)
+        return {};
+    CFStringRef path = CFURLCopyFileSystemPath (url, kCFURLPOSIXPathStyle);
+    juce::String result = stringFromCFString (path);
+    qlcfRelease (path);
+    return result;
+}
+
+juce::String QLCFURL::getHost() const
+{
+    const auto text = toString();
+    if (! text.startsWithIgnoreCase ("file://"))
+        return {};
+    return text.substring (7).upToFirstOccurrenceOf ("/", false, false);
 }
 
 juce::String QLCFURL::toString() const

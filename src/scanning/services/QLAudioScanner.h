@@ -46,6 +46,28 @@ public:
         (Pathname + "/" + name), "Filename" and "_FilePathHash" (SHA-1 of FilePath). */
     static void setPathFields (const juce::File& file, boost::shared_ptr<QLCFDictionary> record);
 
+    //==============================================================================
+    // File rules of the importers.
+
+    /** True when an importer must not import the file: it is missing, a system file (empty name,
+        "Icon", a name beginning with '.'), or one member of a set that another file stands for
+        (the non-left files of a split set, later numbered takes of about the same length while
+        cantarMode is on and, with checkNumberedParts, numbered parts .A2 and up beside .A1).
+        Opens readers only for a numbered take whose first take exists. */
+    static bool shouldSkipFile (const juce::File& file, bool checkNumberedParts);
+
+    /** The iXML track names of every file of the file's split set, joined by ","; empty when none. */
+    static juce::String getSplitSetTrackNames (const juce::File& file);
+
+    /** A record of an artwork file: "Picture" (JPEG, the longer side resampled to 1024 pixels,
+        turned upright) with the EXIF values Orientation, GPSLon, GPSLat, GPSAlt and ShootDate.
+        Only JPEG files give a record; empty for anything else or an unreadable picture. */
+    static boost::shared_ptr<QLCFDictionary> readArtworkFile (const juce::File& file);
+
+    /** The image turned as the record's EXIF "Orientation" says (3, 6 or 8); the image itself for
+        any other value or without one. */
+    static juce::Image applyExifOrientation (const juce::Image& image, boost::shared_ptr<QLCFDictionary> record);
+
 private:
     juce::File file;
     juce::String fileType;

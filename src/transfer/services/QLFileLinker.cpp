@@ -19,6 +19,22 @@ juce::File QLFileLinker::lookupLinkedPath (const juce::String& storedPath) const
     return juce::File (storedPath);
 }
 
+juce::String QLFileLinker::locateFile (const juce::String& storedPath, juce::String* details) const
+{
+    const auto text = storedPath.trim();
+    if (! text.startsWithChar ('/'))
+    {
+        if (details != nullptr)
+            *details = "no drive table";
+        return {};
+    }
+
+    const auto file = lookupLinkedPath (text);
+    if (details != nullptr)
+        *details = file.getFullPathName() == text ? "as stored" : "volume table";
+    return file.getFullPathName();
+}
+
 QLFileLinker& fileLinkOptionsInstance()
 {
     static QLFileLinker linker;

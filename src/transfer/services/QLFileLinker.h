@@ -15,6 +15,12 @@ public:
         stored for it and no mounted volume matches, an empty file for a text that is no absolute
         path. */
     juce::File lookupLinkedPath (const juce::String& storedPath) const;
+
+    /** The local path of a stored path, for the importers, which test whether it exists: a
+        "/Volumes/..." path mapped through the volume table, any other absolute path as it stands.
+        Paths in a Windows form ("C:\\...") are not mapped yet and give an empty path. details,
+        when given, receives how the path was found. */
+    juce::String locateFile (const juce::String& storedPath, juce::String* details = nullptr) const;
 };
 
 QLFileLinker& fileLinkOptionsInstance();

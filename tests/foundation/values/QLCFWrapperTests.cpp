@@ -97,3 +97,22 @@ TEST (QLCFURLTest, WebAddressesAndFileLocations)
     EXPECT_EQ (record.getString ("link"), "file:///a/b.wav");
     EXPECT_EQ (QLCFURL (CFURLRef (nullptr)).toString(), "");
 }
+
+TEST (QLCFURLTest, PosixPathsAndHostsOfFileUrls)
+{
+    struct Case { const char* bytes; const char* posix; const char* host; };
+    const Case cases[] = {
+        { "file://localhost/Users/me/My%20Music/a.wav", "/Users/me/My Music/a.wav", "localhost" },
+        { "file:///srv/sfx/b.wav", "/srv/sfx/b.wav", "" },
+        { "file://localhost/C:/Music/c.wav", "/C:/Music/c.wav", "localhost" },
+        { "http://example.com/a.wav", "", "" },
+    };
+    for (auto& c : cases)
+    {
+        const QLCFURL url (juce::MemoryBlock (c.bytes, std::strlen (c.bytes)));
+        EXPECT_EQ (url.getPOSIXPath(), c.posix) << c.bytes;
+        EXPECT_EQ (url.getHost(), c.host) << c.bytes;
+    }
+    EXPECT_EQ (QLCFURL ("Drive:Folder:x.wav", 1).getPOSIXPath(), "/Drive/Folder/x.wav");
+    EXPECT_EQ (QLCFURL (juce::MemoryBlock ("file:///bad path", 16)).getPOSIXPath(), "");
+}

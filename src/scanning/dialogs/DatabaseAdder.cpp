@@ -1,0 +1,92 @@
+#include "scanning/dialogs/DatabaseAdder.h"
+
+#include "database/controller/QLDatabaseController.h"
+#include "foundation/threads/ThreadPriority.h"
+#include "foundation/values/QLCFDictionary.h"
+
+DatabaseAdder::DatabaseAdder (QLDatabaseController* db) : juce::Thread ("dbadder"), database (db)
+{
+    startThread (juceThreadPriority (9));
+}
+
+DatabaseAdder::~DatabaseAdder()
+{
+    signalThreadShouldExit();
+    notify();
+    stopThread (-1);
+}
+
+void DatabaseAdder::addBatch (const QLScannerCollector::RecordMap& records)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        batches.push_back (records);
+    }
+    notify();
+}
+
+void DatabaseAdder::finish()
+{
+    {
+        const juce::ScopedLock sl (lock);
+        finishing = true;
+    }
+    notify();
+}
+
+void DatabaseAdder::run()
+{
+    // Batches are only appended while the thread runs and never removed before the destructor,
+    // so an iterator stays valid once taken under the lock.
+    std::list<QLScannerCollector::RecordMap>::iterator batch;
+    bool haveBatch = false;
+    {
+        const juce::ScopedLock sl (lock);
+        haveBatch = ! batches.empty();
+        if (haveBatch)
+            batch = batches.begin();
+    }
+
+    while (! threadShouldExit())
+    {
+        if (haveBatch && ! batch->empty())
+        {
+            juce::Logger::writeToLog ("Adding Files to Database");
+            for (auto& entry : *batch)
+            {
+                if (threadShouldExit())
+                    break;
+                if (database != nullptr)
+                    database->addRecord (entry.second, false, 0, false);
+                ++addedCount;
+            }
+            if (threadShouldExit())
+                break;
+            batch->clear();
+        }
+
+        {
+            const juce::ScopedLock sl (lock);
+            if (haveBatch && std::next (batch) != batches.end())
+            {
+                ++batch;
+                continue;
+            }
+            if (! haveBatch && ! batches.empty())
+            {
+                batch = batches.begin();
+                haveBatch = true;
+                continue;
+            }
+            if (finishing)
+                break;
+        }
+
+        wait (1000);
+        // Walk again from the first batch: written batches are empty and are passed over.
+        const juce::ScopedLock sl (lock);
+        haveBatch = ! batches.empty();
+        if (haveBatch)
+            batch = batches.begin();
+    }
+}

@@ -1,0 +1,76 @@
+#include "scanning/dialogs/QLNaturalOrder.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+bool naturalIsDigit (char c)  { return c >= '0' && c <= '9'; }
+
+/** Compares the digit runs starting at a[i] and b[j] by value and moves both past them. */
+int compareNaturalDigitRuns (const std::string& a, size_t& i, const std::string& b, size_t& j)
+{
+    size_t endA = i, endB = j;
+    while (endA < a.size() && naturalIsDigit (a[endA])) ++endA;
+    while (endB < b.size() && naturalIsDigit (b[endB])) ++endB;
+
+    // Leading zeros carry no value; what is left compares by length, then digit by digit.
+    size_t startA = i, startB = j;
+    while (startA + 1 < endA && a[startA] == '0') ++startA;
+    while (startB + 1 < endB && b[startB] == '0') ++startB;
+
+    int result = 0;
+    const size_t lengthA = endA - startA, lengthB = endB - startB;
+    if (lengthA != lengthB)
+        result = lengthA < lengthB ? -1 : 1;
+    else
+        for (size_t k = 0; k < lengthA && result == 0; ++k)
+            if (a[startA + k] != b[startB + k])
+                result = a[startA + k] < b[startB + k] ? -1 : 1;
+
+    i = endA;
+    j = endB;
+    return result;
+}
+
+int naturalCompareLowered (const std::string& a, const std::string& b)
+{
+    size_t i = 0, j = 0;
+    for (;;)
+    {
+        if (i >= a.size())
+            return j < b.size() ? -1 : 0;
+        if (j >= b.size())
+            return 1;
+
+        const bool digitA = naturalIsDigit (a[i]), digitB = naturalIsDigit (b[j]);
+        if (digitA && digitB)
+        {
+            if (const int r = compareNaturalDigitRuns (a, i, b, j))
+                return r;
+            continue;
+        }
+        if (digitA) return -1;
+        if (digitB) return 1;
+
+        // Signed bytes: the bytes of multi-byte UTF-8 characters sort before ASCII.
+        const auto ca = (signed char) a[i], cb = (signed char) b[j];
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+}
+}
+
+int naturalCompare (const juce::String& a, const juce::String& b)
+{
+    const std::string lowerA = a.toLowerCase().toStdString();
+    const std::string lowerB = b.toLowerCase().toStdString();
+    if (const int r = naturalCompareLowered (lowerA, lowerB))
+        return r;
+
+    const std::string rawA = a.toStdString(), rawB = b.toStdString();
+    const int r = std::strcmp (rawA.c_str(), rawB.c_str());
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}

@@ -1,0 +1,79 @@
+#include "scanning/dialogs/QLScanJob.h"
+
+#include "database/controller/QLDatabaseController.h"
+#include "foundation/files/FileNameHelpers.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "scanning/dialogs/QLScannerDialog.h"
+#include "scanning/services/MetadataIO.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "widgets/services/QLPathComponents.h"
+
+#include <memory>
+
+QLScanJob::QLScanJob (QLScannerDialog& owner, const juce::File& f, QLScannerCollector::Record initial,
+                      bool shouldReadMetadata, QLScannerCollector::Handle c)
+    : juce::ThreadPoolJob ("QLScannerJob"), dialog (owner), file (f), initialMetadata (initial),
+      readMetadata (shouldReadMetadata), collector (std::move (c))
+{
+}
+
+juce::ThreadPoolJob::JobStatus QLScanJob::runJob()
+{
+    if (shouldExit() || dialog.jobsHaveStopped())
+        return jobHasFinished;
+
+    try
+    {
+        scanFile();
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("Scan job exception:" + file.getFullPathName());
+    }
+    return jobHasFinished;
+}
+
+void QLScanJob::scanFile()
+{
+    const auto path = file.getFullPathName();
+    if (path.isEmpty())
+        return;
+    if (dialog.shouldLogScans())
+        juce::Logger::writeToLog (path);
+
+    QLAudioScanner scanner (file);
+    std::unique_ptr<MetadataIO> reader (scanner.openMetadataIODefault (readMetadata));
+    if (reader == nullptr || reader->getTotalFrames() <= 0)
+    {
+        dialog.reportFailure ("Unable to scan audiofile:\r" + path + "\r", true);
+        if (dialog.shouldLogScans())
+            juce::Logger::writeToLog ("Unable to scan audiofile:" + path);
+        return;
+    }
+
+    auto record = reader->getMetadata();
+    if (record == nullptr)
+        return;
+
+    if (! record->hasKey ("Picture") || record->isNull ("Picture"))
+        if (auto picture = dialog.findFolderArtwork (file.getParentDirectory()))
+            record->setData (*picture, "Picture");
+
+    if (initialMetadata != nullptr)
+        record->addEntriesFrom (*initialMetadata);
+
+    const auto source = record->getString ("Source");
+    if (source.isNotEmpty())
+        parseTrackAndIndexFromName (source, *record);
+
+    const auto trackNames = QLAudioScanner::getSplitSetTrackNames (file);
+    if (trackNames.isNotEmpty())
+        record->setString (trackNames, "ixmlTrackLayout");
+
+    auto* database = dialog.getDatabase();
+    const auto libraryPath = getPathComponents (file) + "/" + file.getFileName();
+    if (database == nullptr || database->findRecIDByFilePath (libraryPath) <= 0)
+        collector->add (path, record);
+
+    dialog.countScanned();
+}

@@ -1,0 +1,315 @@
+#include "scanning/dialogs/QLScannerDialog.h"
+
+#include "app/services/QLApplication.h"
+#include "database/controller/QLDatabaseController.h"
+#include "foundation/threads/ThreadPriority.h"
+#include "foundation/values/QLCFDate.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "scanning/dialogs/ArtFinderCache.h"
+#include "scanning/dialogs/CrashWatcher.h"
+#include "scanning/dialogs/DatabaseAdder.h"
+#include "scanning/dialogs/QLLogViewer.h"
+#include "scanning/dialogs/QLScanJob.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "widgets/services/QLFreeImageCodec.h"
+
+#include <boost/make_shared.hpp>
+
+namespace
+{
+int scannerPoolSize()
+{
+    return juce::jmax (2, juce::jmin (6, juce::SystemStats::getNumCpus()));
+}
+
+void runScannerMessageLoop (int milliseconds)
+{
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
+        mm->runDispatchLoopUntil (milliseconds);
+    else
+        juce::Thread::sleep (milliseconds);
+}
+}
+
+QLScannerDialog::QLScannerDialog (QLDatabaseController* db, bool shouldLogScans)
+    : juce::Thread ("ScanningThread"), database (db), logScans (shouldLogScans)
+{
+    jassert (database != nullptr);
+
+    progressWindow = std::make_shared<juce::AlertWindow> ("Quillon Scanner", "Items Remaining:", juce::MessageBoxIconType::NoIcon);
+    progressWindow->addButton ("Cancel", 0);
+    progressWindow->centreAroundComponent (nullptr, progressWindow->getWidth(), progressWindow->getHeight());
+    progressWindow->setVisible (true);
+    progressWindow->enterModalState (true);
+
+    adder = std::make_unique<DatabaseAdder> (database);
+    startTime = (int) currentAbsoluteSeconds();
+    if (database != nullptr)
+        database->beginTransaction();
+
+    importLog = std::make_unique<juce::FileLogger> (importLogFile(), juce::String(), 0);
+    errorCount = 0;
+    artCache = std::make_shared<ArtFinderCache> (100);
+
+    pool = std::make_unique<juce::ThreadPool> (scannerPoolSize(), 0, juceThreadPriority (8));
+}
+
+QLScannerDialog::~QLScannerDialog()
+{
+    stopThread (-1);
+    progressWindow.reset();
+    if (pool != nullptr)
+        pool->removeAllJobs (false, -1);
+    pool.reset();
+    if (database != nullptr)
+        database->endTransaction();
+
+    if (getErrorCount() > 0)
+    {
+        QLLogViewer viewer;
+        viewer.setBounds (100, 100, 500, 500);
+        viewer.loadFile (importLogFile());
+    }
+
+    adder.reset();
+    artCache.reset();
+    importLog.reset();
+}
+
+juce::File QLScannerDialog::importLogFile()
+{
+    return QLApplication::getInstance()->getSupportFolder().getChildFile ("quillon import log.txt");
+}
+
+QLScannerCollector::Handle QLScannerDialog::makeCollector()
+{
+    auto* target = adder.get();
+    return QLScannerCollector::makeShared ([target] (const QLScannerCollector::RecordMap& records)
+    {
+        jassert (target != nullptr);
+        if (target != nullptr)
+            target->addBatch (records);
+    });
+}
+
+juce::String QLScannerDialog::progressText() const
+{
+    const juce::ScopedLock sl (progressLock);
+    juce::String text = "Items Remaining in Queue:" + juce::String (pool != nullptr ? pool->getNumJobs() : 0) + "\r"
+                      + "Total Items Scanned:" + juce::String (scannedCount.load()) + "\r" + lastError;
+    if (adder != nullptr)
+        text << " " << "In DB:" << adder->getAddedCount();
+    return text;
+}
+
+bool QLScannerDialog::runScan()
+{
+    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    auto crashWatcher = std::make_unique<CrashWatcher> (database != nullptr ? database->getDatabaseUUID() : juce::String());
+
+    jobsStopped = 0;
+    startThread();
+
+    if (progressWindow != nullptr && progressWindow->isCurrentlyModal())
+    {
+        while (isThreadRunning() || pool->getNumJobs() > 0)
+        {
+            showMessage (progressText());
+            runScannerMessageLoop (10);
+            if (! progressWindow->isCurrentlyModal())
+                break;
+        }
+    }
+
+    // A producer still running here was cancelled.
+    const bool producerStillRunning = isThreadRunning();
+    stopThread (-1);
+
+    jobsStopped = 1;
+    while (pool->getNumJobs() > 0 && pool->getNumThreads() > 0 && [this] {
+               for (int i = 0; i < pool->getNumJobs(); ++i)
+                   if (auto* job = pool->getJob (i))
+                       if (job->isRunning())
+                           return true;
+               return false; }())
+        runScannerMessageLoop (33);
+    pool->removeAllJobs (false, -1);
+
+    const bool cancelled = progressWindow == nullptr || ! progressWindow->isCurrentlyModal();
+    adder->finish();
+    if (cancelled)
+        adder->signalThreadShouldExit();
+    while (adder->isThreadRunning())
+    {
+        if (progressWindow == nullptr || ! progressWindow->isCurrentlyModal())
+            adder->signalThreadShouldExit();
+        showMessage ("Waiting for flush to database to catchup.");
+        runScannerMessageLoop (5);
+    }
+
+    if (database != nullptr)
+    {
+        database->removeOrphanTags ({});
+        database->whereEnteredSince (startTime);
+    }
+
+    crashWatcher.reset();
+    return ! producerStillRunning;
+}
+
+void QLScannerDialog::showMessage (const juce::String& text)
+{
+    shownMessage = text;
+    if (progressWindow != nullptr)
+        progressWindow->setMessage (text);
+}
+
+void QLScannerDialog::waitWhilePoolHolds (int limit, int stepMs)
+{
+    while (! threadShouldExit() && pool->getNumJobs() >= limit)
+        wait (stepMs);
+}
+
+void QLScannerDialog::scanFolder (const juce::File& folder)
+{
+    jassert (folder.isDirectory());
+    if (folder.getFileName().endsWith ("{}"))
+        return;
+
+    juce::Logger::writeToLog ("Entering Directory:" + folder.getFullPathName());
+
+    juce::StringArray kept;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
+                                                            juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+    {
+        if (threadShouldExit())
+            break;
+        const auto& child = entry.getFile();
+        if (child.getFileName().startsWithChar ('.') || child.getFileExtension().equalsIgnoreCase (".aaf"))
+            continue;
+        kept.add (child.getFullPathName());
+    }
+    kept.sort (false);
+
+    // The queue never holds a whole tree: the files of a folder wait for the previous folder's.
+    while (pool->getNumJobs() > 0 && ! threadShouldExit()
+           && progressWindow != nullptr && progressWindow->isCurrentlyModal())
+        juce::Thread::sleep (1);
+
+    auto collector = makeCollector();
+    for (auto& path : kept)
+    {
+        if (threadShouldExit())
+            break;
+        const juce::File child (path);
+        if (child.getFileName().startsWithChar ('.') || child.isHidden())
+            continue;
+        if (child.isDirectory())
+        {
+            scanFolder (child);
+            continue;
+        }
+        jassert (child.existsAsFile());
+        if (QLAudioScanner::detectFileType (child).isNotEmpty() && ! QLAudioScanner::shouldSkipFile (child, true))
+            pool->addJob (new QLScanJob (*this, child, {}, true, collector), true);
+    }
+}
+
+void QLScannerDialog::reportFailure (const juce::String& text, bool writeToLog)
+{
+    const juce::ScopedLock sl (progressLock);
+    ++errorCount;
+    lastError = text;
+    if (writeToLog && importLog != nullptr)
+        importLog->logMessage (text);
+}
+
+void QLScannerDialog::logFailureLines (const juce::StringArray& lines)
+{
+    const juce::ScopedLock sl (progressLock);
+    ++errorCount;
+    if (importLog != nullptr)
+        for (auto& line : lines)
+            importLog->logMessage (line);
+}
+
+void QLScannerDialog::writeToImportLog (const juce::String& text)
+{
+    if (importLog != nullptr)
+        importLog->logMessage (text);
+}
+
+boost::shared_ptr<juce::MemoryBlock> QLScannerDialog::findFolderArtwork (const juce::File& folder)
+{
+    const juce::ScopedLock sl (artLock);
+    const auto key = folder.getFullPathName();
+    auto block = artCache->get (key);
+    if (block == nullptr)
+    {
+        const auto images = folder.findChildFiles (juce::File::findFiles, false, "*.jpg;*.png;*.jpeg");
+        if (! images.isEmpty())
+        {
+            juce::MemoryBlock bytes;
+            if (images.getFirst().loadFileAsData (bytes))
+            {
+                const auto image = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+                if (image.isValid() && image.getWidth() <= 512 && image.getHeight() <= 512)
+                {
+                    block = boost::make_shared<juce::MemoryBlock> (bytes);
+                }
+                else
+                {
+                    const auto scaled = decodeAndScaleImage (bytes, 512, 512);
+                    if (scaled.isValid())
+                        if (auto jpeg = imageToJPEGData (scaled))
+                            block = boost::make_shared<juce::MemoryBlock> (*jpeg);
+                }
+            }
+        }
+        if (block != nullptr && block->getSize() > 0)
+            artCache->put (key, block);
+    }
+
+    if (block != nullptr && block->getSize() > 0)
+        return block;
+
+    // Remember the folder without a picture so that its other files do not search again.
+    artCache->put (key, boost::make_shared<juce::MemoryBlock>());
+    return {};
+}
+
+void QLScannerDialog::noteTruncation (const juce::String& field, int length)
+{
+    const juce::ScopedLock sl (truncationLock);
+    if (! truncations.contains (field) || truncations[field] < length)
+        truncations.set (field, length);
+}
+
+juce::String QLScannerDialog::truncationSummary() const
+{
+    const juce::ScopedLock sl (truncationLock);
+    if (truncations.size() == 0)
+        return {};
+    juce::String text = "Fields Truncated\n";
+    for (juce::HashMap<juce::String, int>::Iterator i (truncations); i.next();)
+        text << "Field:" << i.getKey() << " New Max Length:" << i.getValue() << "\n";
+    return text;
+}
+
+int QLScannerDialog::getErrorCount() const
+{
+    const juce::ScopedLock sl (progressLock);
+    return errorCount;
+}
+
+juce::String QLScannerDialog::getLastError() const
+{
+    const juce::ScopedLock sl (progressLock);
+    return lastError;
+}
+
+int QLScannerDialog::getAddedCount() const
+{
+    return adder != nullptr ? adder->getAddedCount() : 0;
+}

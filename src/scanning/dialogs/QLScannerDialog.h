@@ -1,0 +1,105 @@
+#pragma once
+
+#include "scanning/dialogs/QLScannerCollector.h"
+
+#include "QLJuce.h"
+
+#include <atomic>
+#include <memory>
+
+class ArtFinderCache;
+class DatabaseAdder;
+class QLDatabaseController;
+
+/** The frame of every modal import run (files and folders, text exports, remerges, iTunes
+    playlists): a progress window on the message thread, a producer thread ("ScanningThread",
+    the subclass's run) that finds the files and queues one scan job per file on a pool of
+    2 to 6 threads, and a database adder that writes the jobs' records inside one transaction
+    per run. Failures are counted, shown in the window and written to the import log
+    ("quillon import log.txt" in the support folder, new for every run), which the log viewer
+    shows after a run with failures.
+
+    The controller makes a dialog for one run, calls runScan on the message thread and deletes it
+    right after; the transaction spans construction to destruction. */
+class QLScannerDialog : public juce::Thread
+{
+public:
+    QLScannerDialog (QLDatabaseController* database, bool logScans);
+    ~QLScannerDialog() override;
+
+    /** Runs the whole import (message thread only). True when the producer ended by itself, false
+        when the user cancelled while it still ran. */
+    bool runScan();
+
+    /** The recursive walk of the file scan: queues the importable files of a folder and its
+        subfolders, one collector per folder (producer thread). */
+    void scanFolder (const juce::File& folder);
+
+    //==============================================================================
+    // What scan jobs and subclasses use.
+
+    QLDatabaseController* getDatabase() const noexcept  { return database; }
+    juce::ThreadPool& getPool() noexcept                 { return *pool; }
+    bool shouldLogScans() const noexcept                 { return logScans; }
+    bool jobsHaveStopped() const noexcept                { return jobsStopped.load() != 0; }
+
+    /** A new collector whose records reach the database adder when its last handle goes. */
+    QLScannerCollector::Handle makeCollector();
+
+    /** Counts a failure, shows it as the latest error and, when asked, writes it to the import log. */
+    void reportFailure (const juce::String& text, bool writeToImportLog);
+    /** Counts a failure and writes the lines to the import log without showing them. */
+    void logFailureLines (const juce::StringArray& lines);
+    void writeToImportLog (const juce::String& text);
+    void countScanned()                                  { ++scannedCount; }
+
+    /** The encoded picture of the folder's first image (at most 512 x 512), searched once per
+        folder and cached; null when the folder has none. */
+    boost::shared_ptr<juce::MemoryBlock> findFolderArtwork (const juce::File& folder);
+
+    /** Keeps the longest too-long value length per field for the run's truncation summary. */
+    void noteTruncation (const juce::String& field, int length);
+    /** "Fields Truncated\n" and one "Field:..." line per field; empty when nothing was truncated. */
+    juce::String truncationSummary() const;
+
+    int getErrorCount() const;
+    juce::String getLastError() const;
+    int getScannedCount() const noexcept                 { return scannedCount.load(); }
+    int getAddedCount() const;
+    int getStartTime() const noexcept                    { return startTime; }
+    juce::AlertWindow* getProgressWindow() const noexcept { return progressWindow.get(); }
+    /** The progress text of the moment. */
+    juce::String progressText() const;
+    /** What the progress window shows (message thread). */
+    const juce::String& getShownMessage() const noexcept  { return shownMessage; }
+
+    static juce::File importLogFile();
+
+protected:
+    /** Waits while the pool holds at least `limit` jobs, in steps of up to `stepMs` (producer thread). */
+    void waitWhilePoolHolds (int limit, int stepMs);
+
+    juce::CriticalSection progressLock;
+
+private:
+    void showMessage (const juce::String& text);
+
+    juce::String shownMessage;
+    std::atomic<int> scannedCount { 0 };
+    std::unique_ptr<juce::ThreadPool> pool;
+    std::shared_ptr<juce::AlertWindow> progressWindow;
+    QLDatabaseController* database = nullptr;
+    bool logScans = false;
+    juce::String lastError;
+    std::unique_ptr<juce::FileLogger> importLog;
+    int errorCount = 0;
+    std::shared_ptr<ArtFinderCache> artCache;
+    juce::CriticalSection artLock;
+    juce::HashMap<juce::String, int> truncations;
+    juce::CriticalSection truncationLock;
+    std::unique_ptr<DatabaseAdder> adder;
+    int startTime = 0;
+    std::atomic<int> jobsStopped { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (QLScannerDialog)
+};

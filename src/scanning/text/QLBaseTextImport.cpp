@@ -1,0 +1,159 @@
+#include "scanning/text/QLBaseTextImport.h"
+
+#include "app/services/QLApplication.h"
+#include "foundation/files/FileNameHelpers.h"
+#include "foundation/formats/QLMdenText.h"
+#include "foundation/text/QLICUConverter.h"
+#include "foundation/text/QLImportText.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
+
+#include <boost/make_shared.hpp>
+
+namespace
+{
+/** The field description of that name at any depth (the controllers group them by table). */
+juce::ValueTree findTextImportField (const juce::ValueTree& tree, const juce::String& name)
+{
+    for (const auto& child : tree)
+    {
+        if (child.hasType ("field") && child["name"].toString() == name)
+            return child;
+        const auto found = findTextImportField (child, name);
+        if (found.isValid())
+            return found;
+    }
+    return {};
+}
+
+juce::String lyricsWithLineFeeds (const juce::String& value, juce::juce_wchar divider)
+{
+    return value.replaceCharacter (divider, '\n');
+}
+}
+
+QLBaseTextImport::QLBaseTextImport (QLDatabaseController* database, const juce::File& file, bool logScans)
+    : QLScannerDialog (database, logScans), textFile (file)
+{
+    const auto divider = QLApplication::getInstance()->getPreference ("lyricsDivider", "|");
+    if (divider.isNotEmpty())
+        lyricsDivider = divider[0];
+
+    jassert (textFile.existsAsFile());
+    if (! textFile.existsAsFile())
+        return;
+
+    isCSV = textFile.getFileExtension().equalsIgnoreCase (".csv");
+    juce::MemoryBlock bytes;
+    textFile.loadFileAsData (bytes);
+
+    if (textFile.getFileExtension().equalsIgnoreCase (".mden"))
+    {
+        text = decodeMdenText (bytes);
+        if (text.isEmpty())
+        {
+            QLAlertPresenter::showMessage ("Decryption Error", "Unable to decrypt the text file.");
+            return;
+        }
+    }
+    else
+    {
+        int signatureLength = 0;
+        const auto charset = QLICUConverter::detectBOMEncoding (bytes.getData(), signatureLength, (int) bytes.getSize());
+        if (charset.isNotEmpty())
+            text = QLICUConverter::decode (static_cast<const char*> (bytes.getData()) + signatureLength, charset.toRawUTF8(),
+                                           (int) bytes.getSize() - signatureLength);
+        else
+            text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    }
+
+    importer = std::make_shared<QLImportText> (text, isCSV ? 1 : 0);
+    if (importer->headers != nullptr)
+        headers = *importer->headers;
+    if (! headers.isEmpty())
+        headersOK = true;
+    else
+        QLAlertPresenter::showMessage ("No Headers", "The first line of your text export must contain the column headers.");
+}
+
+QLBaseTextImport::~QLBaseTextImport()
+{
+    stopThread (-1);
+}
+
+juce::String QLBaseTextImport::cleanedValue (const juce::String& value)
+{
+    juce::String v = value;
+    if (v.length() >= 2 && v.startsWithChar ('"') && v.endsWithChar ('"'))
+        v = v.substring (1, v.length() - 1);
+    return v.replace ("\"\"", "\"");
+}
+
+bool QLBaseTextImport::isImportableKey (const juce::String& key, const juce::StringArray& excluded)
+{
+    return key.isNotEmpty() && ! excluded.contains (key) && key != "RecID" && key != "Volume" && key != "Track";
+}
+
+boost::shared_ptr<QLCFDictionary> QLBaseTextImport::rowToRecord (const juce::StringArray& headerNames, const juce::StringArray& row,
+                                                                 juce::juce_wchar divider)
+{
+    auto record = boost::make_shared<QLCFDictionary>();
+    for (int i = 0; i < headerNames.size(); ++i)
+    {
+        auto value = i < row.size() ? row[i] : juce::String();
+        if (headerNames[i] == "Lyrics")
+            value = lyricsWithLineFeeds (value, divider);
+        record->setString (value, headerNames[i]);
+    }
+    return record;
+}
+
+boost::shared_ptr<QLCFDictionary> QLBaseTextImport::copyImportFields (const QLCFDictionary& record, const juce::StringArray& excluded)
+{
+    auto values = boost::make_shared<QLCFDictionary>();
+    for (auto& key : record.getAllKeys())
+    {
+        if (! isImportableKey (key, excluded))
+            continue;
+        const auto value = stripControlCharacters (cleanedValue (record.getString (key)));
+        values->setString (value, key);
+        if (key == "Source" && value.isNotEmpty())
+            parseTrackAndIndexFromName (value, *values);
+    }
+    return values;
+}
+
+void QLBaseTextImport::buildRecord (const juce::StringArray& row, const juce::StringArray& excluded, QLCFDictionary& record)
+{
+    const int columns = juce::jmin (headers.size(), row.size());
+    for (int i = 0; i < columns; ++i)
+    {
+        const auto& key = headers[i];
+        if (! isImportableKey (key, excluded))
+            continue;
+        auto value = cleanedValue (row[i]);
+        value = key == "Lyrics" ? lyricsWithLineFeeds (value, lyricsDivider) : stripControlCharacters (value);
+        record.setString (value, key);
+        if (key == "Source" && value.isNotEmpty())
+            parseTrackAndIndexFromName (value, record);
+    }
+}
+
+void QLBaseTextImport::checkLengths (const QLCFDictionary& record, const juce::ValueTree& descriptions, int rowNumber)
+{
+    if (! descriptions.isValid())
+        return;
+    for (auto& key : record.getAllKeys())
+    {
+        const auto field = findTextImportField (descriptions, key);
+        if (! field.isValid() || ! field.hasProperty ("maxlength"))
+            continue;
+        const int length = record.getString (key).length();
+        if (length > (int) field["maxlength"])
+        {
+            noteTruncation (key, length);
+            logFailureLines ({ "Error:Truncation Problem. The value in " + key + " is too long. Line:" + juce::String (rowNumber)
+                               + " TextLength:" + juce::String (length) });
+        }
+    }
+}

@@ -1,0 +1,154 @@
+#include "scanning/text/QLImportTextDialog.h"
+
+#include "app/services/QLApplication.h"
+#include "database/controller/QLDatabaseController.h"
+#include "foundation/stores/QLArtworkScanner.h"
+#include "foundation/text/QLImportText.h"
+#include "foundation/threads/ThreadPriority.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "scanning/dialogs/QLScanJob.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "scanning/text/QLPreScanner.h"
+
+namespace
+{
+QLImportTextDialog::FolderChooser& importFolderChooser()
+{
+    static QLImportTextDialog::FolderChooser chooser;
+    return chooser;
+}
+}
+
+void QLImportTextDialog::setFolderChooser (FolderChooser chooser)
+{
+    importFolderChooser() = std::move (chooser);
+}
+
+juce::File QLImportTextDialog::chooseFolder (const juce::String& title)
+{
+    if (importFolderChooser())
+        return importFolderChooser() (title);
+    juce::FileChooser chooser (title);
+    return chooser.browseForDirectory() ? chooser.getResult() : juce::File();
+}
+
+QLImportTextDialog::QLImportTextDialog (QLDatabaseController* database, const juce::File& file, bool logScans)
+    : QLBaseTextImport (database, file, logScans)
+{
+    if (! headersOK)
+        return;
+
+    if (headers.contains ("CoverArt"))
+    {
+        const auto folder = chooseFolder ("Select the folder containing your images.");
+        if (folder.isDirectory())
+        {
+            artworkIndex = std::make_shared<QLArtworkScanner> (folder);
+            if (! artworkIndex->runThread (juceThreadPriority (5)))
+                artworkIndex.reset();
+        }
+    }
+
+    if (! headers.contains ("FilePath"))
+    {
+        if (! headers.contains ("Filename"))
+        {
+            // The run still follows and reports every row as not found.
+            QLAlertPresenter::showMessage ("No Filename field",
+                "There is no Filename field in your text exported.  You are required to have either a Filename field or a FilePath field in your text.");
+            return;
+        }
+        if (! headers.contains ("Pathname"))
+        {
+            const auto folder = chooseFolder ("Select the starting point to relink your files.");
+            if (! folder.isDirectory())
+                return;
+            preScanner = std::make_shared<QLPreScanner> (folder);
+            // A cancelled pre-scan keeps what it indexed so far.
+            if (! preScanner->runThread (juceThreadPriority (10)))
+                return;
+        }
+    }
+
+    juce::StringArray unmatched;
+    const auto columns = database != nullptr ? database->getColumnNames() : QLDatabaseController::SharedStrings();
+    for (auto& header : headers)
+        if (header != "Filename" && header != "FilePath" && header != "RecID" && header != "CoverArt"
+            && (columns == nullptr || ! columns->contains (header)))
+            unmatched.add (header);
+
+    if (! unmatched.isEmpty())
+    {
+        if (! QLApplication::getInstance()->getBoolPreference ("addFieldsFromText", false))
+        {
+            const bool goOn = QLAlertPresenter::askOkCancel ("Unmatched Fields",
+                "Warning...The following field headers aren't in the database:\n" + unmatched.joinIntoString (",")
+                + "\nIf you expected to use these fields, please make sure your column headings match the database field names(they are case sensitive).\n\nWould you like to continue?");
+            if (! goOn)
+                headersOK = false;
+        }
+        else
+        {
+            juce::Logger::writeToLog ("JUCE Assertion failure in core/QLScannerDialog: fields added from text");
+        }
+    }
+}
+
+QLImportTextDialog::~QLImportTextDialog()
+{
+    stopThread (-1);
+}
+
+void QLImportTextDialog::run()
+{
+    if (importer == nullptr || ! headersOK)
+        return;
+
+    try
+    {
+        const auto descriptions = getDatabase() != nullptr ? getDatabase()->getFieldDescriptions() : juce::ValueTree();
+        const auto excluded = QLApplication::getInstance()->getSystemFieldNames();
+        {
+            auto collector = makeCollector();
+            int rowNumber = 0;
+            for (auto row = importer->getNextRow(); row != nullptr && ! threadShouldExit(); row = importer->getNextRow())
+            {
+                ++rowNumber;
+                auto record = rowToRecord (headers, *row, lyricsDivider);
+                checkLengths (*record, descriptions, rowNumber);
+
+                const auto path = preScanner != nullptr ? preScanner->findFileForRecord (record)
+                                                        : QLPreScanner::fileForRecord (record);
+                const juce::File file (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
+                if (path.isNotEmpty() && file.existsAsFile())
+                {
+                    if (! file.getFileName().startsWithChar ('.') && ! file.isHidden() && ! QLAudioScanner::shouldSkipFile (file, true))
+                    {
+                        auto values = copyImportFields (*record, excluded);
+                        if (preScanner != nullptr)
+                            if (auto picture = preScanner->artworkForFolder (file.getParentDirectory().getFullPathName()))
+                                values->setData (*picture, "Picture");
+                        getPool().addJob (new QLScanJob (*this, file, values, true, collector), true);
+                    }
+                }
+                else
+                {
+                    const auto message = "Scan Failure(Unable to locate soundfile)" + path + " Line:" + juce::String (rowNumber + 1);
+                    reportFailure (message, true);
+                    writeToImportLog (path);
+                    writeToImportLog ("----------------------------------------");
+                }
+                waitWhilePoolHolds (2001, 8000);
+            }
+        }
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("Import Text Worker Exception");
+    }
+
+    const auto summary = truncationSummary();
+    if (summary.isNotEmpty())
+        writeToImportLog (summary);
+}

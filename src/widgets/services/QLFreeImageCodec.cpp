@@ -1,0 +1,135 @@
+#include "widgets/services/QLFreeImageCodec.h"
+
+#include <FreeImage.h>
+
+namespace
+{
+constexpr unsigned freeImageRedMask = 0x00ff0000, freeImageGreenMask = 0x0000ff00, freeImageBlueMask = 0x000000ff;
+
+void freeImageMessage (FREE_IMAGE_FORMAT, const char* message)
+{
+    juce::Logger::writeToLog (juce::String::fromUTF8 (message != nullptr ? message : ""));
+    jassertfalse;
+}
+
+void installFreeImageMessageHandler()
+{
+    static const bool installed = [] { FreeImage_SetOutputMessage (freeImageMessage); return true; }();
+    juce::ignoreUnused (installed);
+}
+
+/** The bitmap as a top-down ARGB image. */
+juce::Image freeImageBitmapToImage (FIBITMAP* bitmap)
+{
+    jassert (bitmap != nullptr);
+    if (bitmap == nullptr)
+        return {};
+
+    const int width = (int) FreeImage_GetWidth (bitmap);
+    const int height = (int) FreeImage_GetHeight (bitmap);
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    const juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+    FreeImage_ConvertToRawBits (out.data, bitmap, out.lineStride, 32,
+                                freeImageRedMask, freeImageGreenMask, freeImageBlueMask, TRUE);
+    // A picture without alpha leaves the alpha bytes as FreeImage wrote them: make it opaque.
+    if (FreeImage_GetBPP (bitmap) != 32)
+        for (int y = 0; y < height; ++y)
+        {
+            auto* line = out.getLinePointer (y);
+            for (int x = 0; x < width; ++x)
+                line[x * 4 + 3] = 0xff;
+        }
+    return image;
+}
+
+juce::Image freeImageScaleToFit (FIBITMAP* bitmap, int maxWidth, int maxHeight, FREE_IMAGE_FILTER filter)
+{
+    if (bitmap == nullptr)
+        return {};
+
+    const int w = (int) FreeImage_GetWidth (bitmap);
+    const int h = (int) FreeImage_GetHeight (bitmap);
+    if (w <= maxWidth && h <= maxHeight && (w == maxWidth || h == maxHeight))
+        return freeImageBitmapToImage (bitmap);
+
+    const float aspect = (float) w / (float) h;
+    const float heightForWidth = (float) maxWidth / aspect;
+    int newWidth = maxWidth, newHeight = maxHeight;
+    if ((float) maxHeight >= heightForWidth)
+        newHeight = (int) heightForWidth;
+    else
+        newWidth = (int) ((float) maxHeight * aspect);
+
+    FIBITMAP* scaled = FreeImage_Rescale (bitmap, juce::jmax (1, newWidth), juce::jmax (1, newHeight), filter);
+    if (scaled == nullptr)
+        return {};
+    auto image = freeImageBitmapToImage (scaled);
+    FreeImage_Unload (scaled);
+    return image;
+}
+}
+
+juce::Image decodeAndScaleImage (const juce::MemoryBlock& data, int maxWidth, int maxHeight)
+{
+    installFreeImageMessageHandler();
+    if (data.getSize() == 0)
+        return {};
+
+    juce::Image result;
+    try
+    {
+        FIMEMORY* memory = FreeImage_OpenMemory (static_cast<BYTE*> (const_cast<void*> (data.getData())), (DWORD) data.getSize());
+        if (memory == nullptr)
+            return {};
+
+        const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory (memory, 0);
+        if (format != FIF_UNKNOWN)
+            if (FIBITMAP* bitmap = FreeImage_LoadFromMemory (format, memory, 0))
+            {
+                result = freeImageScaleToFit (bitmap, maxWidth, maxHeight, FILTER_LANCZOS3);
+                FreeImage_Unload (bitmap);
+            }
+        FreeImage_CloseMemory (memory);
+    }
+    catch (int code)
+    {
+        juce::Logger::writeToLog ("decodeAndScaleImage Exception caught:" + juce::String (code));
+        return {};
+    }
+    catch (...)
+    {
+        return {};
+    }
+    return result;
+}
+
+std::unique_ptr<juce::MemoryBlock> imageToJPEGData (const juce::Image& image)
+{
+    jassert (image.isValid());
+    if (! image.isValid())
+        return nullptr;
+
+    // JPEG has no alpha: the colour values are written as stored, whatever their transparency.
+    juce::Image opaque (juce::Image::RGB, image.getWidth(), image.getHeight(), false);
+    {
+        const juce::Image::BitmapData in (image, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData out (opaque, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto* p = in.getPixelPointer (x, y);
+                auto* q = out.getPixelPointer (x, y);
+                if (image.getFormat() == juce::Image::SingleChannel)
+                    q[0] = q[1] = q[2] = p[0];
+                else
+                    q[0] = p[0], q[1] = p[1], q[2] = p[2];
+            }
+    }
+
+    juce::MemoryOutputStream stream (256);
+    juce::JPEGImageFormat jpeg;
+    jpeg.setQuality (0.8f);
+    if (! jpeg.writeImageToStream (opaque, stream))
+        return nullptr;
+    return std::make_unique<juce::MemoryBlock> (stream.getData(), stream.getDataSize());
+}

@@ -1,0 +1,307 @@
+#include "../ScanningTestSupport.h"
+
+#include "platform/volumes/QLVolumeTable.h"
+#include "scanning/dialogs/QLFileScannerDialog.h"
+#include "scanning/dialogs/QLScanJob.h"
+#include "scanning/services/MetadataIO.h"
+#include "scanning/services/MetadataReaderHooks.h"
+#include "scanning/services/QLScanCrashMarker.h"
+
+#include <thread>
+
+namespace
+{
+using FileScanTest = qlscantest::ImportFixture;
+
+bool runFileScan (QLDatabaseController* db, const juce::StringArray& paths)
+{
+    QLFileScannerDialog dialog (db, paths, false);
+    return dialog.runScan();
+}
+}
+
+TEST_F (FileScanTest, FolderWalkSkipsHiddenBracedAndAafEntriesAndKeepsDistinctNames)
+{
+    auto root = files.child ("Library");
+    for (auto* name : { "Rain.wav", "rain.wav", "take01.wav", "take1.wav", "a10.wav", "a9.wav",
+                        "deep/one.wav", "deep/deeper/two.wav", "skip{}/x.wav", ".hidden/y.wav", ".dot.wav",
+                        "mix.AAF", "mix.aaf" })
+        qlscantest::writeWav (root.getChildFile (name), 1200);
+
+    EXPECT_TRUE (runFileScan (controller.get(), { root.getFullPathName() }));
+
+    auto names = filenames();
+    names.sort (false);
+    EXPECT_EQ (names.joinIntoString (","), "Rain.wav,a10.wav,a9.wav,one.wav,rain.wav,take01.wav,take1.wav,two.wav");
+    EXPECT_EQ (controller->begins.load(), 1);
+    EXPECT_EQ (controller->ends.load(), 1);
+
+    // The run's records are the current results afterwards, written in natural order per folder.
+    EXPECT_EQ ((int) controller->getResults()->size(), 8);
+    const auto top = rows ("SELECT Filename FROM Vorlanmetadata WHERE Filename LIKE 'a%' ORDER BY RecID");
+    EXPECT_EQ (top.joinIntoString (","), "a9.wav,a10.wav");
+}
+
+TEST_F (FileScanTest, AChosenAafFileInCapitalsIsQueuedAndAFileAlreadyInTheLibraryIsNotAddedAgain)
+{
+    auto folder = files.child ("Drive");
+    folder.createDirectory();
+    QLVolumeTable::setOverride (folder.getFullPathName().toStdString(), "SFXDrive", 1234);
+    auto wav = qlscantest::writeWav (folder.getChildFile ("boom.wav"), 1500);
+    auto aaf = qlscantest::writeWav (folder.getChildFile ("x.AAF"), 1500);
+
+    qlscantest::LogViewerCloser closer;
+    EXPECT_TRUE (runFileScan (controller.get(), { wav.getFullPathName(), aaf.getFullPathName() }));
+    EXPECT_EQ (rows ("SELECT FilePath FROM Vorlanmetadata WHERE Filename = 'boom.wav'").joinIntoString (","),
+               "/Volumes/SFXDrive/boom.wav");
+    // The chosen AAF is queued; it is no sound the gateway reads, so the job reports it.
+    EXPECT_TRUE (importLog().contains ("Unable to scan audiofile:\r" + aaf.getFullPathName() + "\r"));
+
+    EXPECT_TRUE (runFileScan (controller.get(), { wav.getFullPathName() }));
+    EXPECT_EQ (rows ("SELECT count(*) FROM Vorlanmetadata WHERE Filename = 'boom.wav'")[0], "1");
+    QLVolumeTable::removeOverride (folder.getFullPathName().toStdString());
+}
+
+TEST_F (FileScanTest, FolderArtworkFillsMissingOrNullPicturesOnly)
+{
+    auto withArt = files.child ("WithArt");
+    qlscantest::writeWav (withArt.getChildFile ("one.wav"), 1000);
+    qlscantest::writeWav (withArt.getChildFile ("two.wav"), 1000);
+    const auto png = qlscantest::writeImage (withArt.getChildFile ("cover.png"), 400, 400, juce::Colours::red, true);
+    auto bare = files.child ("Bare");
+    qlscantest::writeWav (bare.getChildFile ("three.wav"), 1000);
+
+    QLFileScannerDialog dialog (controller.get(), { withArt.getFullPathName(), bare.getFullPathName() }, false);
+    EXPECT_TRUE (dialog.runScan());
+
+    // A small picture is stored byte for byte; a folder without one gets none, and is remembered.
+    EXPECT_EQ ((int) controller->getTotalRecordCount(), 3);
+    juce::MemoryBlock pngData;
+    png.loadFileAsData (pngData);
+    EXPECT_EQ (dialog.findFolderArtwork (withArt) != nullptr ? dialog.findFolderArtwork (withArt)->getSize() : 0, pngData.getSize());
+    EXPECT_EQ (dialog.findFolderArtwork (bare), nullptr);
+    qlscantest::writeImage (bare.getChildFile ("late.png"), 10, 10, juce::Colours::red, true);
+    EXPECT_EQ (dialog.findFolderArtwork (bare), nullptr) << "a folder is searched once";
+
+    // A large picture is scaled to fit 512 x 512.
+    auto big = files.child ("Big");
+    qlscantest::writeImage (big.getChildFile ("huge.jpg"), 3000, 1500, juce::Colours::blue, false);
+    auto scaled = dialog.findFolderArtwork (big);
+    ASSERT_NE (scaled, nullptr);
+    const auto image = juce::ImageFileFormat::loadFrom (scaled->getData(), scaled->getSize());
+    EXPECT_EQ (image.getWidth(), 512);
+    EXPECT_EQ (image.getHeight(), 256);
+}
+
+TEST_F (FileScanTest, AnUnreadableFileIsLoggedAndTheLogViewerOpensAfterTheRun)
+{
+    auto folder = files.child ("Mixed");
+    qlscantest::writeWav (folder.getChildFile ("good.wav"), 1000);
+    auto bad = folder.getChildFile ("bad.wav");
+    bad.replaceWithText ("RIFF....WAVEjunk");
+
+    qlscantest::LogViewerCloser closer;
+    {
+        QLFileScannerDialog dialog (controller.get(), { folder.getFullPathName() }, false);
+        EXPECT_EQ (dialog.getProgressWindow()->getName(), "Quillon Scanner");
+        EXPECT_EQ (dialog.getProgressWindow()->getNumButtons(), 1);
+        juce::StringArray buttons;
+        for (auto* child : dialog.getProgressWindow()->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                buttons.add (button->getButtonText());
+        EXPECT_EQ (buttons.joinIntoString (","), "Cancel");
+        EXPECT_TRUE (dialog.runScan());
+        EXPECT_EQ (dialog.getErrorCount(), 1);
+        EXPECT_EQ (dialog.progressText(), "Items Remaining in Queue:0\rTotal Items Scanned:1\rUnable to scan audiofile:\r"
+                                            + bad.getFullPathName() + "\r In DB:1");
+        EXPECT_EQ (closer.timesShown, 0);
+    }
+    EXPECT_EQ (closer.timesShown, 1);
+    EXPECT_EQ (closer.title, "Quillon Log Window");
+    EXPECT_EQ (closer.bounds.getWidth(), 500);
+    EXPECT_TRUE (closer.shownText.contains ("Unable to scan audiofile:\r" + bad.getFullPathName() + "\r"));
+
+    // The next run starts a new log; without failures no viewer opens.
+    bad.deleteFile();
+    {
+        QLFileScannerDialog dialog (controller.get(), { folder.getChildFile ("good.wav").getFullPathName() }, false);
+        EXPECT_TRUE (dialog.runScan());
+    }
+    EXPECT_EQ (closer.timesShown, 1);
+    EXPECT_FALSE (importLog().contains ("Unable to scan"));
+}
+
+namespace
+{
+/** A producer that queues nothing and runs until it is told to exit. */
+class StubbornProducer : public QLScannerDialog
+{
+public:
+    using QLScannerDialog::QLScannerDialog;
+    ~StubbornProducer() override  { stopThread (-1); }
+    void run() override
+    {
+        while (! threadShouldExit())
+            wait (5);
+    }
+};
+
+/** A producer that queues one slow file and ends at once. */
+class QuickProducer : public QLScannerDialog
+{
+public:
+    QuickProducer (QLDatabaseController* db, juce::File f) : QLScannerDialog (db, false), file (f) {}
+    ~QuickProducer() override  { stopThread (-1); }
+    void run() override
+    {
+        auto collector = makeCollector();
+        getPool().addJob (new QLScanJob (*this, file, {}, true, collector), true);
+        // Holds the job back until the test has pressed Cancel.
+        getPool().addJob ([] { juce::Thread::sleep (400); });
+    }
+    juce::File file;
+};
+
+void pressCancelSoon (QLScannerDialog& dialog, int milliseconds)
+{
+    juce::Timer::callAfterDelay (milliseconds, [&dialog] { dialog.getProgressWindow()->exitModalState (0); });
+}
+}
+
+TEST_F (FileScanTest, CancelWhileTheProducerRunsReturnsFalseAndAfterItEndedTrue)
+{
+    qlscantest::LogViewerCloser closer;
+    {
+        StubbornProducer dialog (controller.get(), false);
+        pressCancelSoon (dialog, 100);
+        EXPECT_FALSE (dialog.runScan());
+    }
+    {
+        QuickProducer dialog (controller.get(), qlscantest::writeWav (files.child ("slow.wav"), 1000));
+        pressCancelSoon (dialog, 100);
+        EXPECT_TRUE (dialog.runScan());
+    }
+    EXPECT_EQ (controller->begins.load(), 2);
+    EXPECT_EQ (controller->ends.load(), 2);
+}
+
+namespace
+{
+/** A producer that looks at the crash marker while the run is on. */
+class MarkerPeekingProducer : public QLScannerDialog
+{
+public:
+    using QLScannerDialog::QLScannerDialog;
+    ~MarkerPeekingProducer() override  { stopThread (-1); }
+    void run() override  { seen = QLScanCrashMarker::read(); }
+    juce::String seen;
+};
+}
+
+TEST_F (FileScanTest, TheCrashMarkerHoldsTheDatabaseUuidOnlyDuringTheRun)
+{
+    const auto uuid = controller->getDatabaseUUID();
+    ASSERT_TRUE (uuid.isNotEmpty());
+    {
+        MarkerPeekingProducer dialog (controller.get(), false);
+        EXPECT_TRUE (dialog.runScan());
+        EXPECT_EQ (dialog.seen, uuid);
+    }
+    EXPECT_FALSE (QLScanCrashMarker::markerFile().exists());
+}
+
+TEST_F (FileScanTest, ANetworkPathWithoutAMountedShareIsLoggedAndSkipped)
+{
+    qlscantest::LogViewerCloser closer;
+    auto wav = qlscantest::writeWav (files.child ("n/ok.wav"), 1000);
+    QLFileScannerDialog dialog (controller.get(), { "\\\\nosuchserver\\noshare\\x.wav", "\\\\lonelyserver", wav.getFullPathName() }, false);
+    EXPECT_TRUE (dialog.runScan());
+    EXPECT_EQ (dialog.getErrorCount(), 2);
+    EXPECT_TRUE (importLog().contains ("PathStripToRoot failed. Drives need to have a drive name associated with them."));
+    EXPECT_TRUE (importLog().contains ("Unable to convert unc to a drive letter. Make sure network shares are mapped to a drive letter.)"));
+    EXPECT_EQ (filenames().joinIntoString (","), "ok.wav");
+}
+
+TEST_F (FileScanTest, AFileCarryingAPictureKeepsItAndANullPictureIsReplaced)
+{
+    // Wraps the installed WAV reader: files named "own" carry a picture, files named "null" a null one.
+    const auto wavReader = getMetadataReader ("WAVE");
+    ASSERT_TRUE (wavReader);
+    setMetadataReader ("WAVE", [wavReader] (const juce::File& f, const juce::String& type, bool a, bool b)
+    {
+        auto reader = wavReader (f, type, a, b);
+        if (reader != nullptr && reader->getMetadata() != nullptr)
+        {
+            if (f.getFileName().startsWith ("own"))
+                reader->getMetadata()->setData (juce::MemoryBlock ("OWN", 3), "Picture");
+            else if (f.getFileName().startsWith ("null"))
+                reader->getMetadata()->setNull ("Picture");
+        }
+        return reader;
+    });
+
+    auto folder = files.child ("Pictures");
+    qlscantest::writeWav (folder.getChildFile ("own.wav"), 1000);
+    qlscantest::writeWav (folder.getChildFile ("null.wav"), 1000);
+    const auto png = qlscantest::writeImage (folder.getChildFile ("cover.png"), 64, 64, juce::Colours::red, true);
+    QLFileScannerDialog dialog (controller.get(), { folder.getFullPathName() }, false);
+    EXPECT_TRUE (dialog.runScan());
+    setMetadataReader ("WAVE", wavReader);
+
+    auto pictureOf = [this] (const char* name)
+    {
+        const int recID = rows ("SELECT RecID FROM Vorlanmetadata WHERE Filename = '" + juce::String (name) + "'")[0].getIntValue();
+        auto data = controller->getArtworkForRecID (recID);
+        return data != nullptr ? data->getSize() : (size_t) 0;
+    };
+    EXPECT_EQ (pictureOf ("own.wav"), 3u);
+    EXPECT_EQ (pictureOf ("null.wav"), (size_t) png.getSize());
+}
+
+namespace
+{
+/** A library that writes new records slowly, so that a run is still flushing when Cancel comes. */
+class SlowWriter : public qlscantest::CountingController
+{
+public:
+    int addRecord (Record record, bool checkExisting, int mode, bool dirty) override
+    {
+        juce::Thread::sleep (40);
+        return QLSQLiteController::addRecord (record, checkExisting, mode, dirty);
+    }
+};
+}
+
+TEST_F (FileScanTest, CancelDuringTheFlushKeepsOnlyTheRecordsWrittenBefore)
+{
+    controller = std::make_unique<SlowWriter>();
+    ASSERT_TRUE (controller->createDatabase ("Slow", "", false).wasOk());
+    auto folder = files.child ("Many");
+    for (int i = 0; i < 30; ++i)
+        qlscantest::writeWav (folder.getChildFile ("f" + juce::String (i) + ".wav"), 500);
+
+    QLFileScannerDialog dialog (controller.get(), { folder.getFullPathName() }, false);
+    bool sawFlushMessage = false;
+    auto watching = std::make_shared<bool> (true);
+    std::function<void()> watch = [&, watching]
+    {
+        if (! *watching)
+            return;
+        if (dialog.getShownMessage() == "Waiting for flush to database to catchup." && dialog.getAddedCount() > 0)
+        {
+            sawFlushMessage = true;
+            dialog.getProgressWindow()->exitModalState (0);
+            return;
+        }
+        juce::Timer::callAfterDelay (2, watch);
+    };
+    juce::Timer::callAfterDelay (2, watch);
+
+    EXPECT_TRUE (dialog.runScan());   // the producer had ended by itself
+    *watching = false;
+    EXPECT_TRUE (sawFlushMessage);
+    const int written = controller->getTotalRecordCount();
+    EXPECT_GT (written, 0);
+    EXPECT_LT (written, 30);
+    EXPECT_EQ (written, dialog.getAddedCount());
+}
