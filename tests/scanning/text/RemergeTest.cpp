@@ -34,7 +34,6 @@ struct RemergeTest : public qlscantest::ImportFixture
 
     qlscantest::LogViewerCloser closer;
 };
-}
 
 TEST_F (RemergeTest, AnExportWithoutRecIDsIsRefused)
 {
@@ -102,4 +101,5 @@ TEST (RemergeNamesTest, OnlyPlainFileNamesAreAcceptedForRenames)
                            { "bad\nname", false }, { "tab\there", false }, { "del\x7f", false } };
     for (auto& c : cases)
         EXPECT_EQ (QLRemergeTextDialog::isAcceptableNewName (c.name), c.ok) << c.name;
+}
 }

@@ -56,7 +56,6 @@ struct TextImportTest : public qlscantest::ImportFixture
 
     qlscantest::LogViewerCloser closer;
 };
-}
 
 TEST_F (TextImportTest, AHeaderLineAloneImportsAndLogsNothing)
 {
@@ -244,4 +243,5 @@ TEST_F (TextImportTest, HeaderNamesNeverReachSqlUnlessTheLibrarySpellsThemSo)
     app->setBoolPreference ("addFieldsFromText", false);
     EXPECT_EQ (alerts.count(), 0);
     EXPECT_EQ (rows ("SELECT Description FROM Vorlanmetadata").joinIntoString (","), "kept");
+}
 }
