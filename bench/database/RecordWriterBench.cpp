@@ -2,7 +2,7 @@
 // record writer, and the same rows through one plain prepared INSERT into an identical library,
 // each inside one transaction as a scan runs them; prints records per second and the ratio.
 //
-//   bench_record_writer [records]      (default 100000)
+//   bench_record_writer [records ...]      (default 100000 1000000; fresh libraries for each)
 
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
@@ -60,25 +60,15 @@ double seconds (juce::int64 ticks)
 {
     return juce::Time::highResolutionTicksToSeconds (ticks);
 }
-}
 
-int main (int argc, char** argv)
+/** Writes count records both ways into two fresh libraries; false when a write fails. */
+bool benchCount (int count, const juce::File& support)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 100000;
-
-    const auto support = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlbench", "");
-    support.createDirectory();
-    QLApplication::setSupportFolderOverride (support);
-    auto app = QLApplication::getInstance();
-
-    if (QLLua::getInstance()->runString (benchTemplate) != 0)
-        return 1;
-
+    const auto suffix = juce::String (count);
     QLSQLiteController writer, plain;
 
-    if (writer.createDatabase ("Writer", "Bench", false).failed() || plain.createDatabase ("Plain", "Bench", false).failed())
-        return 1;
+    if (writer.createDatabase ("Writer" + suffix, "Bench", false).failed() || plain.createDatabase ("Plain" + suffix, "Bench", false).failed())
+        return false;
 
     // Through the record writer, as a scan does: records built and added in one transaction.
     auto start = juce::Time::getHighResolutionTicks();
@@ -95,14 +85,14 @@ int main (int argc, char** argv)
         if (writer.addRecord (record, true, 0, false) < 1)
         {
             std::printf ("write %d failed\n", i);
-            return 1;
+            return false;
         }
     }
 
     writer.getDatabase()->endTransaction();
     const double writerSeconds = seconds (juce::Time::getHighResolutionTicks() - start);
 
-    // The same rows (their text columns and the path hash) through one prepared INSERT.
+    // The same rows (their text columns) through one prepared INSERT.
     auto firstRow = makeRow (0);
     firstRow.names.removeString ("_TagsMood");
     juce::StringArray columns, placeholders;
@@ -118,7 +108,7 @@ int main (int argc, char** argv)
     const auto sql = "INSERT into `Vorlanmetadata` (" + columns.joinIntoString (",") + ") VALUES (" + placeholders.joinIntoString (",") + ")";
 
     if (sqlite3_prepare_v2 (db, sql.toRawUTF8(), -1, &insert, nullptr) != SQLITE_OK)
-        return 1;
+        return false;
 
     start = juce::Time::getHighResolutionTicks();
     sqlite3_exec (db, "BEGIN;", nullptr, nullptr, nullptr);
@@ -139,14 +129,48 @@ int main (int argc, char** argv)
     sqlite3_finalize (insert);
     const double plainSeconds = seconds (juce::Time::getHighResolutionTicks() - start);
 
-    std::printf ("records:              %d\n", count);
-    std::printf ("record writer:        %.0f records/s (%.2f s)\n", count / writerSeconds, writerSeconds);
+    std::printf ("\nrecords:               %d\n", count);
+    std::printf ("record writer:         %.0f records/s (%.2f s)\n", count / writerSeconds, writerSeconds);
     std::printf ("plain prepared INSERT: %.0f records/s (%.2f s)\n", count / plainSeconds, plainSeconds);
-    std::printf ("ratio writer/plain:   %.2fx\n", writerSeconds / plainSeconds);
+    std::printf ("ratio writer/plain:    %.2fx\n", writerSeconds / plainSeconds);
 
+    // The files are large: they go as soon as they are measured.
     writer.createDatabase ("RAM", "min", true);
     plain.createDatabase ("RAM", "min", true);
+
+    for (auto* name : { "Writer", "Plain" })
+        support.getChildFile ("Databases").getChildFile (name + suffix + ".sqlite").deleteFile();
+
+    return true;
+}
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::vector<int> counts;
+
+    for (int i = 1; i < argc; ++i)
+        counts.push_back (juce::jmax (1, juce::String (argv[i]).getIntValue()));
+
+    if (counts.empty())
+        counts = { 100000, 1000000 };
+
+    const auto support = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlbench", "");
+    support.createDirectory();
+    QLApplication::setSupportFolderOverride (support);
+    auto app = QLApplication::getInstance();
+
+    if (QLLua::getInstance()->runString (benchTemplate) != 0)
+        return 1;
+
+    int outcome = 0;
+
+    for (const auto count : counts)
+        if (! benchCount (count, support))
+            outcome = 1;
+
     app = nullptr;
     support.deleteRecursively();
-    return 0;
+    return outcome;
 }

@@ -289,8 +289,9 @@ boost::shared_ptr<SQLiteStatement> QLSQLiteController::getCachedStatement (const
     if (database == nullptr)
         return {};
 
-    if (statementCache.contains (sql))
-        return statementCache[sql];
+    // One hash of the text per call: the record writer asks for the same few texts per record.
+    if (auto cached = statementCache[sql])
+        return cached;
 
     auto statement = database->prepare (sql);
 

@@ -182,3 +182,17 @@ TEST (LibraryOrderTable, ALibraryWithoutWhatLibraryOrderNeedsGetsNoTableAndIsSti
     EXPECT_EQ (library.query ("SELECT count(*) FROM sqlite_master WHERE name LIKE 'Vorlanorder%'"), "0");
     EXPECT_EQ (search (library, "{}"), expectedOrder (library));
 }
+
+TEST (LibraryOrderTable, AFailingSearchLeavesTheKeptListingTrue)
+{
+    SearchLibrary library;
+    search (library, "{}");
+
+    // Text in braces reaches the full-text parser unchanged, which refuses it.
+    qltest::LogCapture log;
+    EXPECT_TRUE (search (library, R"({"terms":[{"term":"{\"unbalanced}"}]})").empty());
+    library.db->execute ("UPDATE Vorlanmetadata SET Volume = 'V0' WHERE recid = 3");
+    EXPECT_TRUE (search (library, R"({"terms":[{"term":"{(}"}]})").empty());
+
+    expectListingsFollowTheRecords (library, "after failing searches");
+}
