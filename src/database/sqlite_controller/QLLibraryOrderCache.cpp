@@ -51,6 +51,12 @@ juce::String QLLibraryOrderCache::stampOf (const QLDatabaseController::SharedDat
     return tablePrefix + ":" + juce::String ((juce::int64) sqlite3_total_changes64 (db->getHandle())) + ":" + dataVersion + ":" + schemaVersion;
 }
 
+bool QLLibraryOrderCache::isDenseEnough (int lowest, int highest, size_t count)
+{
+    // The place of each id is looked up by index, so the ids must be dense enough for that.
+    return lowest >= 0 && (size_t) highest <= 8 * count + 65536;
+}
+
 bool QLLibraryOrderCache::isValidFor (const QLDatabaseController::SharedDatabase& db, const juce::String& currentStamp) const
 {
     return db != nullptr && currentStamp.isNotEmpty() && currentStamp == stamp && database.lock() == db;
@@ -66,8 +72,7 @@ void QLLibraryOrderCache::store (const QLDatabaseController::SharedDatabase& db,
 
     const auto [lowest, highest] = std::minmax_element (wholeLibrary.begin(), wholeLibrary.end());
 
-    // The place of each id is looked up by index, so the ids must be dense enough for that.
-    if (*lowest < 0 || (size_t) *highest > 8 * wholeLibrary.size() + 65536)
+    if (! isDenseEnough (*lowest, *highest, wholeLibrary.size()))
         return;
 
     rank.assign ((size_t) *highest + 1, -1);
@@ -157,20 +162,22 @@ bool QLLibraryOrderCache::update (const QLDatabaseController::SharedDatabase& db
     if (checkedDatabase.lock() != db || checkedSchema != current[0] + ":" + current[3])
     {
         const bool firstOnConnection = checkedDatabase.lock() != db;
-        checkedDatabase.reset();
 
         if (changes == nullptr)
             changes = std::make_shared<QLLibraryOrderTable::ChangeLog>();
 
-        if (! table.ensure (checkRows && firstOnConnection, changes))
-        {
-            clear();
-            return false;
-        }
-
+        checkedUsable = table.ensure (checkRows && firstOnConnection, changes);
         checkedDatabase = db;
-        // Building the table changed the schema version; the check holds for the new one.
+
+        // Building the table changed the schema version; the check holds for the new one. A
+        // library that cannot keep the table is not asked again until its schema changes.
         checkedSchema = current[0] + ":" + stampParts (stampOf (db, tablePrefix))[3];
+    }
+
+    if (! checkedUsable || now == unindexable)
+    {
+        clear();
+        return false;
     }
 
     // Only this connection wrote since the listing was read: its change log names every record
@@ -192,6 +199,16 @@ bool QLLibraryOrderCache::update (const QLDatabaseController::SharedDatabase& db
     // The log is emptied first: what the read shows includes every change logged so far.
     if (changes != nullptr)
         changes->take (changed);
+
+    // Ids too sparse for the listing's index are found without reading the whole order, and
+    // not looked at again until the file changes.
+    int lowest = 0, highest = 0, count = 0;
+
+    if (! table.idRange (lowest, highest, count) || (count > 0 && ! isDenseEnough (lowest, highest, (size_t) count)))
+    {
+        unindexable = stampOf (db, tablePrefix);
+        return false;
+    }
 
     if (! table.readOrder (whole))
         return false;

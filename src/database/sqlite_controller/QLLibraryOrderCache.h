@@ -42,6 +42,9 @@ public:
         connection (opening a library). */
     bool update (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix, bool checkRows = false);
 
+    /** True when ids from lowest to highest, count of them, can be placed through an index. */
+    static bool isDenseEnough (int lowest, int highest, size_t count);
+
 private:
     bool catchUp (QLLibraryOrderTable& table, const std::vector<int>& changed);
 
@@ -52,5 +55,8 @@ private:
     // The connection and schema version for which the order table was last found in place.
     boost::weak_ptr<QLSQLite> checkedDatabase;
     juce::String checkedSchema;
+    bool checkedUsable = false;
+    // The state of the file in which the ids were found too sparse to keep a listing of.
+    juce::String unindexable;
     std::shared_ptr<QLLibraryOrderTable::ChangeLog> changes;
 };

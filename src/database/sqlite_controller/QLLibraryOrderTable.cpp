@@ -312,6 +312,24 @@ bool QLLibraryOrderTable::readOrder (std::vector<int>& ids)
     return statement != nullptr && orderTableReadIds (*statement, ids);
 }
 
+bool QLLibraryOrderTable::idRange (int& lowest, int& highest, int& count)
+{
+    auto statement = db.prepare ("SELECT ifnull(min(`recid`), 0), ifnull(max(`recid`), 0), count(*) FROM " + table);
+
+    if (statement == nullptr || ! orderTableStep (*statement))
+        return false;
+
+    const auto row = statement->fetchRow();
+
+    if (row.size() < 3)
+        return false;
+
+    lowest = sqliteRowGetInt (row, 0);
+    highest = sqliteRowGetInt (row, 1);
+    count = sqliteRowGetInt (row, 2);
+    return true;
+}
+
 bool QLLibraryOrderTable::orderOf (const std::vector<int>& ids, std::vector<int>& ordered)
 {
     if (ids.empty())

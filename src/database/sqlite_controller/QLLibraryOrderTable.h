@@ -59,6 +59,9 @@ public:
         then holds what was read). */
     bool readOrder (std::vector<int>& ids);
 
+    /** The lowest and highest record id and the number of records. */
+    bool idRange (int& lowest, int& highest, int& count);
+
     /** Those of the ids that are records, in library order. */
     bool orderOf (const std::vector<int>& ids, std::vector<int>& ordered);
 

@@ -196,3 +196,18 @@ TEST (LibraryOrderTable, AFailingSearchLeavesTheKeptListingTrue)
 
     expectListingsFollowTheRecords (library, "after failing searches");
 }
+
+TEST (LibraryOrderTable, ALibraryWhoseIdsAreTooSparseToKeepIsStillOrdered)
+{
+    SearchLibrary library;
+    library.db->execute ("INSERT INTO Vorlanmetadata (recid, Description, Volume, Track, _LibraryLink) VALUES (90000000, 'rain far', 'V3', 1, 2)");
+
+    for (int i = 0; i < 2; ++i)
+    {
+        expectListingsFollowTheRecords (library, "sparse ids");
+        library.db->execute ("UPDATE Vorlanmetadata SET Volume = 'V7' WHERE recid = 2");
+    }
+
+    library.db->execute ("DELETE FROM Vorlanmetadata WHERE recid = 90000000");
+    expectListingsFollowTheRecords (library, "dense again");
+}
