@@ -2,7 +2,8 @@
 // result list) beside the raw query of the same words on the same file, which is the least any
 // search can cost: the FTS4 MATCH of the words, and for the whole-library listing a plain select
 // of every record id. Each search is timed three times; the first run and the best of three are
-// printed, each as a ratio to the raw query's best of three in the same run.
+// printed, each as a ratio to the raw query's best of three in the same run; in the cold pass the
+// raw query's first run on a fresh connection is printed too.
 //
 // Three passes per library: "cold" (just opened, before any whole-library listing), "after a
 // whole-library listing", and "after a write", where one record is moved in library order
@@ -156,6 +157,16 @@ bool benchLibrary (int count)
         std::printf ("  records written in %.1f s\n", secondsSince (start));
     }
 
+    // The file is read once first, so that the figures show the program's work and SQLite's
+    // rather than the disk's (the machine may have evicted the file while other work ran).
+    {
+        juce::FileInputStream in (file);
+        juce::HeapBlock<char> buffer (1 << 20);
+
+        while (in.openedOk() && ! in.isExhausted())
+            in.read (buffer.get(), 1 << 20);
+    }
+
     QLSQLiteController controller;
     auto start = juce::Time::getHighResolutionTicks();
 
@@ -197,6 +208,26 @@ bool benchLibrary (int count)
         return ids.size();
     };
 
+    // The raw query's own first run, on a connection of its own whose page cache is as cold as
+    // the controller's was after opening.
+    auto rawOnFreshConnection = [&file] (const juce::String& sql)
+    {
+        QLSQLite fresh;
+
+        if (fresh.open (file.getFullPathName(), false).isNotEmpty())
+            return 0.0;
+
+        fresh.execute ("PRAGMA cache_size=-65536");
+        const auto began = juce::Time::getHighResolutionTicks();
+        std::vector<int> ids;
+
+        if (auto statement = fresh.prepare (sql); statement != nullptr && statement->execute().isEmpty())
+            for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                ids.push_back (sqliteRowGetInt (row, 0));
+
+        return secondsSince (began);
+    };
+
     struct Case { const char* name; const char* request; const char* rawSQL; };
     const Case cases[] = {
         { "one word",              R"({"terms":[{"term":"rain"}]})",
@@ -224,8 +255,9 @@ bool benchLibrary (int count)
     for (const auto* pass : { "cold", "after a whole-library listing", "after a write" })
     {
         const bool writes = juce::String (pass) == "after a write";
-        std::printf ("\n%-22s %10s %10s %10s %10s %10s %7s %7s   (%s, %d records)\n", "search", "results", "first s", "best s",
-                     "raw rows", "raw s", "first/r", "best/r", pass, count);
+        const bool cold = juce::String (pass) == "cold";
+        std::printf ("\n%-22s %10s %10s %10s %10s %10s %7s %7s %12s   (%s, %d records)\n", "search", "results", "first s", "best s",
+                     "raw rows", "raw s", "first/r", "best/r", cold ? "raw cold s" : "", pass, count);
 
         for (const auto& c : cases)
         {
@@ -238,9 +270,30 @@ bool benchLibrary (int count)
 
             const double searchTime = timeBest ([&] { controller.searchOrderedByLibrary (request); return controller.results.size(); }, found, &firstTime);
             const double rawTime = timeBest ([&] { return raw (c.rawSQL); }, rawFound);
-            std::printf ("%-22s %10zu %10.3f %10.3f %10zu %10.3f %7.2f %7.2f\n", c.name, found, firstTime, searchTime, rawFound, rawTime,
-                         firstTime / rawTime, searchTime / rawTime);
+            const auto rawCold = cold ? juce::String (rawOnFreshConnection (c.rawSQL), 3) : juce::String();
+            std::printf ("%-22s %10zu %10.3f %10.3f %10zu %10.3f %7.2f %7.2f %12s\n", c.name, found, firstTime, searchTime, rawFound, rawTime,
+                         firstTime / rawTime, searchTime / rawTime, rawCold.toRawUTF8());
         }
+    }
+
+    // What the order table adds to a change of the library weighting: the rows of every record
+    // whose library moved are rewritten. The weighting is reversed, listed, and put back.
+    if (auto weighting = controller.getLibraryWeighting())
+    {
+        juce::StringArray reversed;
+
+        for (int i = weighting->size(); --i >= 0;)
+            reversed.add ((*weighting)[i]);
+
+        start = juce::Time::getHighResolutionTicks();
+        controller.setFacetWeighting (boost::make_shared<juce::StringArray> (reversed), "Library");
+        const double changeSeconds = secondsSince (start);
+        start = juce::Time::getHighResolutionTicks();
+        controller.searchOrderedByLibrary (juce::JSON::parse ("{}"));
+        const double listingSeconds = secondsSince (start);
+        std::printf ("\nreversing the weighting of %d libraries: %.3f s, then the whole-library listing: %.3f s\n", reversed.size(),
+                     changeSeconds, listingSeconds);
+        controller.setFacetWeighting (weighting, "Library");
     }
 
     return true;
