@@ -151,7 +151,7 @@ bool QLLibraryOrderCache::update (const QLDatabaseController::SharedDatabase& db
 
     // Inside a transaction the listing is neither read nor caught up: a rollback would take back
     // rows it then showed, and the change log with them. It stays stamped as it is.
-    if (sqlite3_get_autocommit (db->getHandle()) == 0)
+    if (db->isInTransaction())
         return false;
 
     const auto current = stampParts (now);

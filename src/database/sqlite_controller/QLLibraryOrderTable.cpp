@@ -1,6 +1,7 @@
 #include "database/sqlite_controller/QLLibraryOrderTable.h"
 
 #include "database/sqlite/QLSQLite.h"
+#include "database/sqlite/SQLiteLock.h"
 #include "database/sqlite/SQLiteQuoting.h"
 #include "database/sqlite/SQLiteStatement.h"
 
@@ -108,6 +109,7 @@ juce::StringArray QLLibraryOrderTable::schemaStatements (const juce::String& tab
 
 bool QLLibraryOrderTable::isEligible()
 {
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     auto* handle = db.getHandle();
 
     if (handle == nullptr)
@@ -232,6 +234,7 @@ void orderLogRelease (void* log)
 
 bool QLLibraryOrderTable::ensureChangeLog (const std::shared_ptr<ChangeLog>& log)
 {
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     auto* holder = new std::shared_ptr<ChangeLog> (log);
 
     // SQLite owns the holder from here on, also when registering fails.
