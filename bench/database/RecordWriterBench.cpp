@@ -129,16 +129,94 @@ bool benchCount (int count, const juce::File& support)
     sqlite3_finalize (insert);
     const double plainSeconds = seconds (juce::Time::getHighResolutionTicks() - start);
 
+    // The rows exactly as the writer stored them (path hash, UMID, dates, facet links, tags
+    // summary included), read back from its library and stored again through one prepared INSERT
+    // into a third identical library holding the same facet rows: what storing the same rows
+    // costs without the writer's own lookups, tag index and record handling. Reading the rows
+    // back is part of the loop; it is a sequential scan and small beside the insert.
+    QLSQLiteController same;
+    double sameSeconds = 0;
+
+    if (same.createDatabase ("Same" + suffix, "Bench", false).wasOk())
+    {
+        auto* source = writer.getDatabase()->getHandle();
+        auto* target = same.getDatabase()->getHandle();
+
+        for (auto* facet : { "Library", "Category", "Volume", "Pathname" })
+        {
+            const auto table = "`Vorlanrdb_" + juce::String (facet) + "`";
+            sqlite3_stmt* rows = nullptr;
+            sqlite3_stmt* copy = nullptr;
+            sqlite3_prepare_v2 (source, ("SELECT * FROM " + table).toRawUTF8(), -1, &rows, nullptr);
+            sqlite3_prepare_v2 (target, ("INSERT INTO " + table + " VALUES (?,?,?)").toRawUTF8(), -1, &copy, nullptr);
+
+            while (rows != nullptr && copy != nullptr && sqlite3_step (rows) == SQLITE_ROW)
+            {
+                for (int c = 0; c < 3; ++c)
+                    sqlite3_bind_value (copy, c + 1, sqlite3_column_value (rows, c));
+
+                sqlite3_step (copy);
+                sqlite3_reset (copy);
+            }
+
+            sqlite3_finalize (rows);
+            sqlite3_finalize (copy);
+        }
+
+        sqlite3_stmt* read = nullptr;
+        sqlite3_prepare_v2 (source, "SELECT * FROM `Vorlanmetadata` ORDER BY `recid`", -1, &read, nullptr);
+        const int columnCount = read != nullptr ? sqlite3_column_count (read) : 0;
+        juce::StringArray names, marks;
+
+        for (int c = 0; c < columnCount; ++c)
+        {
+            names.add ("`" + juce::String (sqlite3_column_name (read, c)) + "`");
+            marks.add ("?");
+        }
+
+        sqlite3_stmt* write = nullptr;
+        const auto insertSQL = "INSERT into `Vorlanmetadata` (" + names.joinIntoString (",") + ") VALUES (" + marks.joinIntoString (",") + ")";
+
+        if (read != nullptr && sqlite3_prepare_v2 (target, insertSQL.toRawUTF8(), -1, &write, nullptr) == SQLITE_OK)
+        {
+            start = juce::Time::getHighResolutionTicks();
+            sqlite3_exec (target, "BEGIN;", nullptr, nullptr, nullptr);
+
+            while (sqlite3_step (read) == SQLITE_ROW)
+            {
+                for (int c = 0; c < columnCount; ++c)
+                    sqlite3_bind_value (write, c + 1, sqlite3_column_value (read, c));
+
+                sqlite3_step (write);
+                sqlite3_reset (write);
+            }
+
+            sqlite3_exec (target, "END;", nullptr, nullptr, nullptr);
+            sameSeconds = seconds (juce::Time::getHighResolutionTicks() - start);
+        }
+
+        sqlite3_finalize (write);
+        sqlite3_finalize (read);
+    }
+
     std::printf ("\nrecords:               %d\n", count);
     std::printf ("record writer:         %.0f records/s (%.2f s)\n", count / writerSeconds, writerSeconds);
     std::printf ("plain prepared INSERT: %.0f records/s (%.2f s)\n", count / plainSeconds, plainSeconds);
     std::printf ("ratio writer/plain:    %.2fx\n", writerSeconds / plainSeconds);
 
+    if (sameSeconds > 0)
+    {
+        std::printf ("plain INSERT of the rows as stored: %.0f records/s (%.2f s)\n", count / sameSeconds, sameSeconds);
+        std::printf ("ratio writer/rows as stored:        %.2fx\n", writerSeconds / sameSeconds);
+    }
+
     // The files are large: they go as soon as they are measured.
     writer.createDatabase ("RAM", "min", true);
     plain.createDatabase ("RAM", "min", true);
 
-    for (auto* name : { "Writer", "Plain" })
+    same.createDatabase ("RAM", "min", true);
+
+    for (auto* name : { "Writer", "Plain", "Same" })
         support.getChildFile ("Databases").getChildFile (name + suffix + ".sqlite").deleteFile();
 
     return true;
