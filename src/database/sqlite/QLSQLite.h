@@ -45,8 +45,8 @@ public:
     void detachDatabase (const juce::String& alias);
 
     juce::StringArray getTableNames();
-    /** True when a table (or view) of that name exists on the connection; names compare
-        without case, as SQLite's do. */
+    /** True when a table of that name exists on the connection (views do not count); names
+        compare without case, as SQLite's do. */
     bool hasTable (const juce::String& name);
     int getPageSize();
     juce::int64 getLastInsertRowId();

@@ -189,7 +189,7 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
         }
 
         // The program lists the library as it opens it: the order is read now, from the file's
-        // order table, which a file from before it gets here.
+        // order table, which a file made before there was one gets here.
         prepareLibraryOrder();
         return juce::Result::ok();
     }
