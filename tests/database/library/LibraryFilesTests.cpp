@@ -227,7 +227,7 @@ TEST_F (LibraryFiles, CreatingAndOpeningLibrariesLogsNoSqlErrorAndNoAssertion)
     create ("Effects", "");
     create ("Minimal", "min");
 
-    // A library file another program made, holding no schema table.
+    // A library file another program made, holding no schema table, as the search benchmark's.
     {
         QLSQLite raw;
         raw.open (libraryFile ("Foreign").getFullPathName(), false);
@@ -235,7 +235,7 @@ TEST_F (LibraryFiles, CreatingAndOpeningLibrariesLogsNoSqlErrorAndNoAssertion)
     }
 
     EXPECT_TRUE (controller->openDatabaseFile (libraryFile ("Foreign")).wasOk());
-    EXPECT_EQ (qltest::countAssertions (log), 0);
+    EXPECT_EQ (qltest::countAssertions (log), 0) << log.lines().joinIntoString ("\n");
     EXPECT_FALSE (log.contains ("no such table"));
     EXPECT_FALSE (log.contains ("Sql Error"));
     EXPECT_EQ (scalar ("select count(*) from sqlite_master where name='Vorlanschema'"), "0");
