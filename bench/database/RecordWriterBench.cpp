@@ -2,7 +2,7 @@
 // record writer, and the same rows through one plain prepared INSERT into an identical library,
 // each inside one transaction as a scan runs them; prints records per second and the ratio.
 //
-//   bench_record_writer [records]      (default 100000)
+//   bench_record_writer [records ...]      (default 100000 1000000; fresh libraries for each)
 
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
@@ -60,25 +60,15 @@ double seconds (juce::int64 ticks)
 {
     return juce::Time::highResolutionTicksToSeconds (ticks);
 }
-}
 
-int main (int argc, char** argv)
+/** Writes count records both ways into two fresh libraries; false when a write fails. */
+bool benchCount (int count, const juce::File& support)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 100000;
-
-    const auto support = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlbench", "");
-    support.createDirectory();
-    QLApplication::setSupportFolderOverride (support);
-    auto app = QLApplication::getInstance();
-
-    if (QLLua::getInstance()->runString (benchTemplate) != 0)
-        return 1;
-
+    const auto suffix = juce::String (count);
     QLSQLiteController writer, plain;
 
-    if (writer.createDatabase ("Writer", "Bench", false).failed() || plain.createDatabase ("Plain", "Bench", false).failed())
-        return 1;
+    if (writer.createDatabase ("Writer" + suffix, "Bench", false).failed() || plain.createDatabase ("Plain" + suffix, "Bench", false).failed())
+        return false;
 
     // Through the record writer, as a scan does: records built and added in one transaction.
     auto start = juce::Time::getHighResolutionTicks();
@@ -95,14 +85,14 @@ int main (int argc, char** argv)
         if (writer.addRecord (record, true, 0, false) < 1)
         {
             std::printf ("write %d failed\n", i);
-            return 1;
+            return false;
         }
     }
 
     writer.getDatabase()->endTransaction();
     const double writerSeconds = seconds (juce::Time::getHighResolutionTicks() - start);
 
-    // The same rows (their text columns and the path hash) through one prepared INSERT.
+    // The same rows (their text columns) through one prepared INSERT.
     auto firstRow = makeRow (0);
     firstRow.names.removeString ("_TagsMood");
     juce::StringArray columns, placeholders;
@@ -118,7 +108,7 @@ int main (int argc, char** argv)
     const auto sql = "INSERT into `Vorlanmetadata` (" + columns.joinIntoString (",") + ") VALUES (" + placeholders.joinIntoString (",") + ")";
 
     if (sqlite3_prepare_v2 (db, sql.toRawUTF8(), -1, &insert, nullptr) != SQLITE_OK)
-        return 1;
+        return false;
 
     start = juce::Time::getHighResolutionTicks();
     sqlite3_exec (db, "BEGIN;", nullptr, nullptr, nullptr);
@@ -139,14 +129,126 @@ int main (int argc, char** argv)
     sqlite3_finalize (insert);
     const double plainSeconds = seconds (juce::Time::getHighResolutionTicks() - start);
 
-    std::printf ("records:              %d\n", count);
-    std::printf ("record writer:        %.0f records/s (%.2f s)\n", count / writerSeconds, writerSeconds);
-    std::printf ("plain prepared INSERT: %.0f records/s (%.2f s)\n", count / plainSeconds, plainSeconds);
-    std::printf ("ratio writer/plain:   %.2fx\n", writerSeconds / plainSeconds);
+    // The rows exactly as the writer stored them (path hash, UMID, dates, facet links, tags
+    // summary included), read back from its library and stored again through one prepared INSERT
+    // into a third identical library holding the same facet rows: what storing the same rows
+    // costs without the writer's own lookups, tag index and record handling. Reading the rows
+    // back is part of the loop; it is a sequential scan and small beside the insert.
+    QLSQLiteController same;
+    double sameSeconds = 0;
 
+    if (same.createDatabase ("Same" + suffix, "Bench", false).wasOk())
+    {
+        auto* source = writer.getDatabase()->getHandle();
+        auto* target = same.getDatabase()->getHandle();
+
+        for (auto* facet : { "Library", "Category", "Volume", "Pathname" })
+        {
+            const auto table = "`Vorlanrdb_" + juce::String (facet) + "`";
+            sqlite3_stmt* rows = nullptr;
+            sqlite3_stmt* copy = nullptr;
+            sqlite3_prepare_v2 (source, ("SELECT * FROM " + table).toRawUTF8(), -1, &rows, nullptr);
+            sqlite3_prepare_v2 (target, ("INSERT INTO " + table + " VALUES (?,?,?)").toRawUTF8(), -1, &copy, nullptr);
+
+            while (rows != nullptr && copy != nullptr && sqlite3_step (rows) == SQLITE_ROW)
+            {
+                for (int c = 0; c < 3; ++c)
+                    sqlite3_bind_value (copy, c + 1, sqlite3_column_value (rows, c));
+
+                sqlite3_step (copy);
+                sqlite3_reset (copy);
+            }
+
+            sqlite3_finalize (rows);
+            sqlite3_finalize (copy);
+        }
+
+        sqlite3_stmt* read = nullptr;
+        sqlite3_prepare_v2 (source, "SELECT * FROM `Vorlanmetadata` ORDER BY `recid`", -1, &read, nullptr);
+        const int columnCount = read != nullptr ? sqlite3_column_count (read) : 0;
+        juce::StringArray names, marks;
+
+        for (int c = 0; c < columnCount; ++c)
+        {
+            names.add ("`" + juce::String (sqlite3_column_name (read, c)) + "`");
+            marks.add ("?");
+        }
+
+        sqlite3_stmt* write = nullptr;
+        const auto insertSQL = "INSERT into `Vorlanmetadata` (" + names.joinIntoString (",") + ") VALUES (" + marks.joinIntoString (",") + ")";
+
+        if (read != nullptr && sqlite3_prepare_v2 (target, insertSQL.toRawUTF8(), -1, &write, nullptr) == SQLITE_OK)
+        {
+            start = juce::Time::getHighResolutionTicks();
+            sqlite3_exec (target, "BEGIN;", nullptr, nullptr, nullptr);
+
+            while (sqlite3_step (read) == SQLITE_ROW)
+            {
+                for (int c = 0; c < columnCount; ++c)
+                    sqlite3_bind_value (write, c + 1, sqlite3_column_value (read, c));
+
+                sqlite3_step (write);
+                sqlite3_reset (write);
+            }
+
+            sqlite3_exec (target, "END;", nullptr, nullptr, nullptr);
+            sameSeconds = seconds (juce::Time::getHighResolutionTicks() - start);
+        }
+
+        sqlite3_finalize (write);
+        sqlite3_finalize (read);
+    }
+
+    std::printf ("\nrecords:               %d\n", count);
+    std::printf ("record writer:         %.0f records/s (%.2f s)\n", count / writerSeconds, writerSeconds);
+    std::printf ("plain prepared INSERT: %.0f records/s (%.2f s)\n", count / plainSeconds, plainSeconds);
+    std::printf ("ratio writer/plain:    %.2fx\n", writerSeconds / plainSeconds);
+
+    if (sameSeconds > 0)
+    {
+        std::printf ("plain INSERT of the rows as stored: %.0f records/s (%.2f s)\n", count / sameSeconds, sameSeconds);
+        std::printf ("ratio writer/rows as stored:        %.2fx\n", writerSeconds / sameSeconds);
+    }
+
+    // The files are large: they go as soon as they are measured.
     writer.createDatabase ("RAM", "min", true);
     plain.createDatabase ("RAM", "min", true);
+
+    same.createDatabase ("RAM", "min", true);
+
+    for (auto* name : { "Writer", "Plain", "Same" })
+        support.getChildFile ("Databases").getChildFile (name + suffix + ".sqlite").deleteFile();
+
+    return true;
+}
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::vector<int> counts;
+
+    for (int i = 1; i < argc; ++i)
+        counts.push_back (juce::jmax (1, juce::String (argv[i]).getIntValue()));
+
+    if (counts.empty())
+        counts = { 100000, 1000000 };
+
+    const auto support = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlbench", "");
+    support.createDirectory();
+    QLApplication::setSupportFolderOverride (support);
+    auto app = QLApplication::getInstance();
+
+    if (QLLua::getInstance()->runString (benchTemplate) != 0)
+        return 1;
+
+    int outcome = 0;
+
+    for (const auto count : counts)
+        if (! benchCount (count, support))
+            outcome = 1;
+
     app = nullptr;
     support.deleteRecursively();
-    return 0;
+    return outcome;
 }

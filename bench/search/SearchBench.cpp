@@ -1,14 +1,24 @@
 // Times searches through the library controller (request -> statement -> ordered, replaced
-// result list) beside the raw FTS4 MATCH of the same words on the same file, which is the
-// least any search can cost; prints each as a ratio to that raw query (best of three runs;
-// the first run is shown too).
+// result list) beside the raw query of the same words on the same file, which is the least any
+// search can cost: the FTS4 MATCH of the words, and for the whole-library listing a plain select
+// of every record id. Each search is timed three times; the first run and the best of three are
+// printed, each as a ratio to the raw query's best of three in the same run; in the cold pass the
+// raw query's first run on a fresh connection is printed too.
 //
-//   bench_search [records]      (default 1000000; the library is built once and kept in the
-//                                build folder, rebuilt when the record count differs)
+// Three passes per library: "cold" (just opened, before any whole-library listing), "after a
+// whole-library listing", and "after a write", where one record is moved in library order
+// through the controller before every search (as a scan leaves the library), so that each first
+// run meets a library this connection has just written.
+//
+//   bench_search [records ...]      (default 100000 1000000; each library is built once and kept
+//                                    in the build folder, rebuilt when its record count differs)
 
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
+
+#include "database/sqlite_controller/QLLibraryOrderCache.h"
+#include "foundation/values/QLCFDictionary.h"
 
 #include <cstdio>
 
@@ -119,12 +129,187 @@ double timeBest (const std::function<size_t()>& run, size_t& found, double* firs
 
     return best;
 }
+
+
+double secondsSince (juce::int64 start)
+{
+    return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+}
+
+bool benchLibrary (int count)
+{
+    const juce::File file (juce::String (QL_BENCH_LIBRARY).replace ("RECORDS", juce::String (count)));
+    const auto stamp = file.withFileExtension (".count");
+    bool fresh = false;
+
+    std::printf ("\n=== %d records ===\n", count);
+
+    if (! file.existsAsFile() || stamp.loadFileAsString().getIntValue() != count)
+    {
+        std::printf ("building a library of %d records in %s ...\n", count, file.getFullPathName().toRawUTF8());
+        const auto start = juce::Time::getHighResolutionTicks();
+
+        if (! buildLibrary (file, count))
+            return false;
+
+        stamp.replaceWithText (juce::String (count));
+        fresh = true;
+        std::printf ("  records written in %.1f s\n", secondsSince (start));
+    }
+
+    // The file is read once first, so that the figures show the program's work and SQLite's
+    // rather than the disk's (the machine may have evicted the file while other work ran).
+    {
+        juce::FileInputStream in (file);
+        juce::HeapBlock<char> buffer (1 << 20);
+
+        while (in.openedOk() && ! in.isExhausted())
+            in.read (buffer.get(), 1 << 20);
+    }
+
+    QLSQLiteController controller;
+    auto start = juce::Time::getHighResolutionTicks();
+
+    if (controller.openDatabaseFile (file).failed())
+        return false;
+
+    std::printf ("  opened in %.3f s (this reads the kept library order", secondsSince (start));
+
+    {
+        // What reading the library order costs on its own: a second listing, read from the index.
+        QLLibraryOrderCache order;
+        start = juce::Time::getHighResolutionTicks();
+        order.update (controller.database, controller.tablePrefix);
+        std::printf ("; read alone: %.3f s, %zu ids)\n", secondsSince (start), order.getOrder().size());
+    }
+
+    // The tag tables the record writer of the "after a write" pass expects (files built before
+    // this bench wrote them lack them).
+    controller.database->execute ("CREATE TABLE IF NOT EXISTS Vorlantags (recid INTEGER PRIMARY KEY, tag_name TEXT, tag_type TEXT)");
+    controller.database->execute ("CREATE TABLE IF NOT EXISTS Vorlantagshash (recid INTEGER PRIMARY KEY, id INTEGER, ids INTEGER)");
+    controller.database->execute ("CREATE INDEX IF NOT EXISTS Vorlanhashidsindex ON Vorlantagshash (ids)");
+
+    if (fresh || controller.getFullTextColumns().isEmpty())
+    {
+        start = juce::Time::getHighResolutionTicks();
+        controller.createSearchIndex ({ "Description", "Category", "Filename" });
+        std::printf ("  full-text index built in %.1f s\n", secondsSince (start));
+    }
+
+    auto raw = [&controller] (const juce::String& sql)
+    {
+        std::vector<int> ids;
+        auto statement = controller.database->prepare (sql);
+
+        if (statement != nullptr && statement->execute().isEmpty())
+            for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                ids.push_back (sqliteRowGetInt (row, 0));
+
+        return ids.size();
+    };
+
+    // The raw query's own first run, on a connection of its own whose page cache is as cold as
+    // the controller's was after opening.
+    auto rawOnFreshConnection = [&file] (const juce::String& sql)
+    {
+        QLSQLite fresh;
+
+        if (fresh.open (file.getFullPathName(), false).isNotEmpty())
+            return 0.0;
+
+        fresh.execute ("PRAGMA cache_size=-65536");
+        const auto began = juce::Time::getHighResolutionTicks();
+        std::vector<int> ids;
+
+        if (auto statement = fresh.prepare (sql); statement != nullptr && statement->execute().isEmpty())
+            for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                ids.push_back (sqliteRowGetInt (row, 0));
+
+        return secondsSince (began);
+    };
+
+    struct Case { const char* name; const char* request; const char* rawSQL; };
+    const Case cases[] = {
+        { "one word",              R"({"terms":[{"term":"rain"}]})",
+          "SELECT docid FROM fulltext WHERE fulltext MATCH 'rain*'" },
+        { "three words, AND/NOT",  R"({"terms":[{"term":"door wood -metal"}]})",
+          "SELECT docid FROM fulltext WHERE fulltext MATCH 'door* wood* NOT metal*'" },
+        { "word and two facets",   R"({"terms":[{"term":"door"}],"facets":[{"facet":"Library","value":"Library 3"},{"facet":"Category","value":"DOORS"}]})",
+          "SELECT docid FROM fulltext WHERE fulltext MATCH 'door*'" },
+        { "library order",         "{}",
+          "SELECT recid FROM Vorlanmetadata" },
+    };
+
+    // A write that moves one record in library order, through the controller as a scan writes.
+    int written = 0;
+    auto write = [&controller, &written, count]
+    {
+        auto changes = boost::make_shared<QLCFDictionary>();
+        changes->setString ("Volume " + juce::String (written % 7), "Volume");
+        controller.updateRecord (1 + (written * 7919) % count, changes);
+        ++written;
+    };
+
+    // The second pass comes after a listing of the whole library, as in the program, which
+    // lists the library when it opens it.
+    for (const auto* pass : { "cold", "after a whole-library listing", "after a write" })
+    {
+        const bool writes = juce::String (pass) == "after a write";
+        const bool cold = juce::String (pass) == "cold";
+        std::printf ("\n%-22s %10s %10s %10s %10s %10s %7s %7s %12s   (%s, %d records)\n", "search", "results", "first s", "best s",
+                     "raw rows", "raw s", "first/r", "best/r", cold ? "raw cold s" : "", pass, count);
+
+        for (const auto& c : cases)
+        {
+            const auto request = juce::JSON::parse (c.request);
+            size_t found = 0, rawFound = 0;
+            double firstTime = 0;
+
+            if (writes)
+                write();
+
+            const double searchTime = timeBest ([&] { controller.searchOrderedByLibrary (request); return controller.results.size(); }, found, &firstTime);
+            const double rawTime = timeBest ([&] { return raw (c.rawSQL); }, rawFound);
+            const auto rawCold = cold ? juce::String (rawOnFreshConnection (c.rawSQL), 3) : juce::String();
+            std::printf ("%-22s %10zu %10.3f %10.3f %10zu %10.3f %7.2f %7.2f %12s\n", c.name, found, firstTime, searchTime, rawFound, rawTime,
+                         firstTime / rawTime, searchTime / rawTime, rawCold.toRawUTF8());
+        }
+    }
+
+    // What the order table adds to a change of the library weighting: the rows of every record
+    // whose library moved are rewritten. The weighting is reversed, listed, and put back.
+    if (auto weighting = controller.getLibraryWeighting())
+    {
+        juce::StringArray reversed;
+
+        for (int i = weighting->size(); --i >= 0;)
+            reversed.add ((*weighting)[i]);
+
+        start = juce::Time::getHighResolutionTicks();
+        controller.setFacetWeighting (boost::make_shared<juce::StringArray> (reversed), "Library");
+        const double changeSeconds = secondsSince (start);
+        start = juce::Time::getHighResolutionTicks();
+        controller.searchOrderedByLibrary (juce::JSON::parse ("{}"));
+        const double listingSeconds = secondsSince (start);
+        std::printf ("\nreversing the weighting of %d libraries: %.3f s, then the whole-library listing: %.3f s\n", reversed.size(),
+                     changeSeconds, listingSeconds);
+        controller.setFacetWeighting (weighting, "Library");
+    }
+
+    return true;
+}
 }
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 1000000;
+    std::vector<int> counts;
+
+    for (int i = 1; i < argc; ++i)
+        counts.push_back (juce::jmax (1, juce::String (argv[i]).getIntValue()));
+
+    if (counts.empty())
+        counts = { 100000, 1000000 };
 
     const auto support = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlbench", "");
     support.createDirectory();
@@ -132,79 +317,13 @@ int main (int argc, char** argv)
     auto app = QLApplication::getInstance();
     app->v5Prefs.setProperty ("useLibraryWeighting", true, nullptr);
 
-    const juce::File file (QL_BENCH_LIBRARY);
-    const auto stamp = file.withFileExtension (".count");
-    bool fresh = false;
+    int outcome = 0;
 
-    if (! file.existsAsFile() || stamp.loadFileAsString().getIntValue() != count)
-    {
-        std::printf ("building a library of %d records in %s ...\n", count, file.getFullPathName().toRawUTF8());
-        const auto start = juce::Time::getMillisecondCounter();
-
-        if (! buildLibrary (file, count))
-            return 1;
-
-        stamp.replaceWithText (juce::String (count));
-        fresh = true;
-        std::printf ("  records written in %.1f s\n", (juce::Time::getMillisecondCounter() - start) / 1000.0);
-    }
-
-    {
-        QLSQLiteController controller;
-
-        if (controller.openDatabaseFile (file).failed())
-            return 1;
-
-        if (fresh || controller.getFullTextColumns().isEmpty())
-        {
-            const auto start = juce::Time::getMillisecondCounter();
-            controller.createSearchIndex ({ "Description", "Category", "Filename" });
-            std::printf ("  full-text index built in %.1f s\n", (juce::Time::getMillisecondCounter() - start) / 1000.0);
-        }
-
-        auto raw = [&controller] (const juce::String& sql)
-        {
-            std::vector<int> ids;
-            auto statement = controller.database->prepare (sql);
-
-            if (statement != nullptr && statement->execute().isEmpty())
-                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-                    ids.push_back (sqliteRowGetInt (row, 0));
-
-            return ids.size();
-        };
-
-        struct Case { const char* name; const char* request; const char* rawSQL; };
-        const Case cases[] = {
-            { "one word",              R"({"terms":[{"term":"rain"}]})",
-              "SELECT docid FROM fulltext WHERE fulltext MATCH 'rain*'" },
-            { "three words, AND/NOT",  R"({"terms":[{"term":"door wood -metal"}]})",
-              "SELECT docid FROM fulltext WHERE fulltext MATCH 'door* wood* NOT metal*'" },
-            { "word and two facets",   R"({"terms":[{"term":"door"}],"facets":[{"facet":"Library","value":"Library 3"},{"facet":"Category","value":"DOORS"}]})",
-              "SELECT docid FROM fulltext WHERE fulltext MATCH 'door*'" },
-            { "library order",         "{}",
-              "SELECT recid FROM Vorlanmetadata" },
-        };
-
-        // The second pass comes after a listing of the whole library, as in the program, which
-        // lists the library when it opens: that listing's order is kept for later searches.
-        for (const auto* pass : { "cold", "after a whole-library listing" })
-        {
-            std::printf ("\n%-22s %10s %10s %10s %10s %10s %7s   (%s)\n", "search", "results", "first s", "search s", "raw rows", "raw s", "ratio", pass);
-
-            for (const auto& c : cases)
-            {
-                const auto request = juce::JSON::parse (c.request);
-                size_t found = 0, rawFound = 0;
-                double firstTime = 0;
-                const double searchTime = timeBest ([&] { controller.searchOrderedByLibrary (request); return controller.results.size(); }, found, &firstTime);
-                const double rawTime = timeBest ([&] { return raw (c.rawSQL); }, rawFound);
-                std::printf ("%-22s %10zu %10.3f %10.3f %10zu %10.3f %7.2f\n", c.name, found, firstTime, searchTime, rawFound, rawTime, searchTime / rawTime);
-            }
-        }
-    }
+    for (const auto count : counts)
+        if (! benchLibrary (count))
+            outcome = 1;
 
     app = nullptr;
     support.deleteRecursively();
-    return 0;
+    return outcome;
 }

@@ -212,6 +212,19 @@ juce::StringArray QLSQLite::getTableNames()
     return names;
 }
 
+bool QLSQLite::hasTable (const juce::String& name)
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+
+    if (connection->handle == nullptr)
+        return false;
+
+    // SQLite's own table check: no statement against a missing table is ever prepared, so
+    // nothing is logged either way.
+    return sqlite3_table_column_metadata (connection->handle, nullptr, name.toRawUTF8(), nullptr,
+                                          nullptr, nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 int QLSQLite::getPageSize()
 {
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());

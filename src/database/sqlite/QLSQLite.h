@@ -45,6 +45,9 @@ public:
     void detachDatabase (const juce::String& alias);
 
     juce::StringArray getTableNames();
+    /** True when a table of that name exists on the connection (views do not count); names
+        compare without case, as SQLite's do. */
+    bool hasTable (const juce::String& name);
     int getPageSize();
     juce::int64 getLastInsertRowId();
     void setBulkLoadPragmas();

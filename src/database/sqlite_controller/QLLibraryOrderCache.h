@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/controller/QLDatabaseController.h"
+#include "database/sqlite_controller/QLLibraryOrderTable.h"
 
 #include <vector>
 
@@ -31,8 +32,31 @@ public:
     /** Puts the ids in library order; ids of no record are dropped and repeated ids kept once. */
     void orderIDs (std::vector<int>& ids) const;
 
+    /** Brings the listing up to date with the library file from the file's library order table
+        (QLLibraryOrderTable): kept while the file is unchanged, caught up from the connection's
+        change log after writes of this connection alone, read anew from the table's index after
+        anything else. False when the library keeps no such table, or inside a transaction (whose
+        rollback would take back what a listing read now shows); the listing is then either left
+        as it was, still stamped with the state it is true for, or cleared. checkRows: also
+        compare the table's row count with the records' when the table is first checked on this
+        connection (opening a library). */
+    bool update (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix, bool checkRows = false);
+
+    /** True when ids from lowest to highest, count of them, can be placed through an index. */
+    static bool isDenseEnough (int lowest, int highest, size_t count);
+
 private:
+    bool catchUp (QLLibraryOrderTable& table, const std::vector<int>& changed);
+
     boost::weak_ptr<QLSQLite> database;
     juce::String stamp;
     std::vector<int> order, rank;
+
+    // The connection and schema version for which the order table was last found in place.
+    boost::weak_ptr<QLSQLite> checkedDatabase;
+    juce::String checkedSchema;
+    bool checkedUsable = false;
+    // The state of the file in which the ids were found too sparse to keep a listing of.
+    juce::String unindexable;
+    std::shared_ptr<QLLibraryOrderTable::ChangeLog> changes;
 };

@@ -326,6 +326,9 @@ public:
     void buildSearchQuery (const juce::var& request, juce::String& sql, juce::StringArray& binds);
     void searchOrderedByLibrary (const juce::var& request) override;
     int runSearchQuery (const juce::String& sql, const juce::StringArray& binds);
+    /** Makes the library order table of the open library where it is missing and reads the kept
+        listing of the whole library from it; run when a library file is opened. */
+    void prepareLibraryOrder();
     bool createTempRecIDTable (std::vector<int>* recIDs) override;
     bool createTempTableFromResults() override;
 
@@ -364,6 +367,10 @@ public:
     std::unique_ptr<QLSpotItems> spotItems;
     /** The last listing of the whole library in library order (see QLLibraryOrderCache). */
     std::shared_ptr<QLLibraryOrderCache> libraryOrderCache;
+    // The record writer's last insert columns and their statement text, and its facet texts.
+    juce::StringArray lastInsertColumns;
+    juce::String lastInsertSQL;
+    std::map<juce::String, std::pair<juce::String, juce::String>> facetLinkTexts;
 
 private:
     /** Puts a new connection (or none) in place of the old one, and drops everything that was
@@ -388,6 +395,8 @@ private:
     juce::String resolveTemplateName (lua_State* L, const juce::String& name);
 
     void writeTags (const QLCFDictionary& record, int recordId, const juce::StringArray& tableNames);
+    /** The statement texts of the facet lookups and inserts of one facet, made once per facet. */
+    const std::pair<juce::String, juce::String>& facetLinkSQL (const juce::String& facet);
     void addFacetLinks (const QLCFDictionary& record, ValueMap& values);
     void convertValue (const QLCFDictionary& record, const juce::String& column, ValueMap& values);
     bool runCached (const juce::String& sql, const std::map<int, boost::any>& binds);

@@ -156,7 +156,12 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
         registerUnicodeLike (database->getHandle());
         refreshFullTextColumns();
 
-        if (auto version = database->prepare ("select `version` from `" + tablePrefix + "schema`"))
+        // A library made by another program, or whose schema was never completed, has no schema
+        // table: the version is only read where the table exists, so that opening it logs
+        // neither an SQL error nor an assertion.
+        if (auto version = database->hasTable (tablePrefix + "schema")
+                               ? database->prepare ("select `version` from `" + tablePrefix + "schema`")
+                               : nullptr)
         {
             if (version->execute().isEmpty())
             {
@@ -183,6 +188,9 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
             }
         }
 
+        // The program lists the library as it opens it: the order is read now, from the file's
+        // order table, which a file made before there was one gets here.
+        prepareLibraryOrder();
         return juce::Result::ok();
     }
     catch (...)
@@ -281,8 +289,9 @@ boost::shared_ptr<SQLiteStatement> QLSQLiteController::getCachedStatement (const
     if (database == nullptr)
         return {};
 
-    if (statementCache.contains (sql))
-        return statementCache[sql];
+    // One hash of the text per call: the record writer asks for the same few texts per record.
+    if (auto cached = statementCache[sql])
+        return cached;
 
     auto statement = database->prepare (sql);
 

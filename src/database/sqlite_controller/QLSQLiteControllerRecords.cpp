@@ -251,9 +251,13 @@ juce::String QLSQLiteController::buildUpdateStatement (const juce::StringArray& 
 bool QLSQLiteController::selectKnownColumns (const ValueMap& values, juce::StringArray& columns,
                                              std::vector<const boost::any*>& bound)
 {
+    const auto known = getColumnNames();
+
     for (auto& [name, value] : values)
     {
-        const auto column = findColumn (name);
+        // The writer's names are the library's own spelling; only others need the search that
+        // ignores case.
+        const auto column = known != nullptr && known->contains (name) ? name : findColumn (name);
 
         if (column.isEmpty())
         {
@@ -282,7 +286,16 @@ juce::int64 QLSQLiteController::insertRow (const ValueMap& values)
     try
     {
         const juce::ScopedLock sl (database->connectionLock);
-        auto statement = getCachedStatement (buildInsertStatement (columns));
+
+        // A scan writes rows of the same columns one after another: their statement text is
+        // built once.
+        if (columns != lastInsertColumns)
+        {
+            lastInsertColumns = columns;
+            lastInsertSQL = buildInsertStatement (columns);
+        }
+
+        auto statement = getCachedStatement (lastInsertSQL);
 
         if (statement == nullptr)
             return -1;

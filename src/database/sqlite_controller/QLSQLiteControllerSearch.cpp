@@ -133,6 +133,7 @@ int QLSQLiteController::runSearchQuery (const juce::String& sql, const juce::Str
     return QLSearchQuery (a).runSearchQuery (sql, binds);
 }
 
+void QLSQLiteController::prepareLibraryOrder()                           { ControllerAccess a (*this); QLSearchQuery (a).prepareLibraryOrder(); }
 bool QLSQLiteController::createTempRecIDTable (std::vector<int>* recIDs) { ControllerAccess a (*this); return QLIdTables (a).createTempRecIDTable (recIDs); }
 bool QLSQLiteController::createTempTableFromResults()                    { return createTempRecIDTable (getResults()); }
 

@@ -151,9 +151,10 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
         ValueMap values;
         auto columns = getColumnNames();
 
+        // convertValue leaves out a column the record does not hold.
         if (columns != nullptr)
             for (auto& column : *columns)
-                if (! isWriterOwnedColumn (column) && record->hasKey (column))
+                if (! isWriterOwnedColumn (column))
                     convertValue (*record, column, values);
 
         const int now = currentAbsoluteSeconds();
@@ -302,6 +303,20 @@ void QLSQLiteController::writeTags (const QLCFDictionary& record, int recordId, 
     }
 }
 
+const std::pair<juce::String, juce::String>& QLSQLiteController::facetLinkSQL (const juce::String& facet)
+{
+    auto found = facetLinkTexts.find (facet);
+
+    if (found == facetLinkTexts.end())
+    {
+        const auto table = quoteName (tablePrefix + "rdb_" + facet);
+        found = facetLinkTexts.emplace (facet, std::make_pair ("SELECT `recid` from " + table + " where " + quoteName (facet) + " =  ?",
+                                                               "INSERT into " + table + " (" + quoteName (facet) + ") VALUES (?)")).first;
+    }
+
+    return found->second;
+}
+
 void QLSQLiteController::addFacetLinks (const QLCFDictionary& record, ValueMap& values)
 {
     auto facets = getFacetTableNames();
@@ -315,17 +330,17 @@ void QLSQLiteController::addFacetLinks (const QLCFDictionary& record, ValueMap& 
             continue;
 
         const auto value = record.getString (facet);
-        const auto table = quoteName (tablePrefix + "rdb_" + facet);
+        const auto& [lookupSQL, insertSQL] = facetLinkSQL (facet);
         int rowId = -1;
 
         {
             // The row id read must be the one of this insert.
             const juce::ScopedLock connection (database->connectionLock);
-            auto row = queryCached ("SELECT `recid` from " + table + " where " + quoteName (facet) + " =  ?", { { 1, value } });
+            auto row = queryCached (lookupSQL, { { 1, value } });
 
             if (! row.empty())
                 rowId = sqliteRowGetInt (row, 0);
-            else if (runCached ("INSERT into " + table + " (" + quoteName (facet) + ") VALUES (?)", { { 1, value } }))
+            else if (runCached (insertSQL, { { 1, value } }))
                 rowId = (int) database->getLastInsertRowId();
         }
 

@@ -585,7 +585,7 @@ int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::Strin
     auto& kept = library.getLibraryOrderCache();
     const auto stamp = QLLibraryOrderCache::stampOf (db, library.getTablePrefix());
 
-    if (kept.isValidFor (db, stamp))
+    if (kept.update (db, library.getTablePrefix()))
     {
         std::vector<int> ids;
 
@@ -624,11 +624,21 @@ int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::Strin
     bool complete = false;
     const int found = runSearchQuery (sql, binds, complete);
 
-    // Only a listing read to its end is kept: a step that failed part-way leaves a short one.
-    if (idSelects.isEmpty() && found > 0 && complete)
+    // Without an order table in the file, the listing this select read is kept instead; only one
+    // read to its end, outside a transaction that could still be rolled back: a step that failed
+    // part-way leaves a short one.
+    if (idSelects.isEmpty() && found > 0 && complete && ! db->isInTransaction())
         kept.store (db, stamp, controller.results);
 
     return found;
+}
+
+void QLSearchQuery::prepareLibraryOrder()
+{
+    const juce::ScopedLock sl (library.getControllerLock());
+
+    if (auto db = library.getDatabase())
+        library.getLibraryOrderCache().update (db, library.getTablePrefix(), true);
 }
 
 void QLSearchQuery::sortByVector (std::vector<int>& ids, const std::vector<int>& order)

@@ -220,3 +220,23 @@ TEST_F (LibraryFiles, EveryOpenedConnectionComparesNonAsciiTextWithoutCase)
     ASSERT_TRUE (controller->createDatabase ("Scratch", "min", true).wasOk());
     EXPECT_EQ (likeFolds(), "1") << "in memory";
 }
+
+TEST_F (LibraryFiles, CreatingAndOpeningLibrariesLogsNoSqlErrorAndNoAssertion)
+{
+    qltest::LogCapture log;
+    create ("Effects", "");
+    create ("Minimal", "min");
+
+    // A library file another program made, holding no schema table, as the search benchmark's.
+    {
+        QLSQLite raw;
+        raw.open (libraryFile ("Foreign").getFullPathName(), false);
+        raw.execute ("CREATE TABLE Vorlanmetadata (recid INTEGER PRIMARY KEY, Volume TEXT, Track INTEGER)");
+    }
+
+    EXPECT_TRUE (controller->openDatabaseFile (libraryFile ("Foreign")).wasOk());
+    EXPECT_EQ (qltest::countAssertions (log), 0) << log.lines().joinIntoString ("\n");
+    EXPECT_FALSE (log.contains ("no such table"));
+    EXPECT_FALSE (log.contains ("Sql Error"));
+    EXPECT_EQ (scalar ("select count(*) from sqlite_master where name='Vorlanschema'"), "0");
+}

@@ -7,12 +7,6 @@ using qltest::SearchLibrary;
 
 namespace
 {
-std::vector<int> search (SearchLibrary& library, const char* json)
-{
-    library.searchOrderedByLibrary (request (json));
-    return library.results;
-}
-
 const char* const requests[] = {
     R"({"terms":[{"term":"rain"}]})",
     R"({"terms":[{"term":"-rain"}]})",
@@ -40,14 +34,14 @@ TEST (KeptLibraryOrder, SearchesAfterAWholeListingGiveTheSameIdsInTheSameOrder)
     std::vector<std::vector<int>> bySort;
 
     for (auto* r : requests)
-        bySort.push_back (search (library, r));
+        bySort.push_back (qltest::searchInLibraryOrder (library, r));
 
-    const auto whole = search (library, "{}");
+    const auto whole = qltest::searchInLibraryOrder (library, "{}");
     EXPECT_EQ (whole, (std::vector<int> { 21, 9, 3, 7, 20, 500, 4, 8, 1, 10, 2, 5, 6, 12, 11 }));
-    EXPECT_EQ (search (library, "{}"), whole);
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), whole);
 
     for (size_t i = 0; i < bySort.size(); ++i)
-        EXPECT_EQ (search (library, requests[i]), bySort[i]) << requests[i];
+        EXPECT_EQ (qltest::searchInLibraryOrder (library, requests[i]), bySort[i]) << requests[i];
 
     EXPECT_EQ (bySort[0], (std::vector<int> { 21, 7, 20, 500, 1, 2 }));
 }
@@ -55,14 +49,14 @@ TEST (KeptLibraryOrder, SearchesAfterAWholeListingGiveTheSameIdsInTheSameOrder)
 TEST (KeptLibraryOrder, WritesWeightingChangesAndOtherConnectionsAreSeenByTheNextSearch)
 {
     SearchLibrary library;
-    EXPECT_EQ (search (library, "{}"), SearchLibrary::libraryOrder());
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), SearchLibrary::libraryOrder());
 
     library.setFacetWeighting (boost::make_shared<juce::StringArray> (juce::StringArray { "Nature", "Hollywood Edge", "Hollywood Classics" }), "Library");
-    EXPECT_EQ (search (library, "{}"), (std::vector<int> { 9, 7, 8, 1, 2, 3, 4, 10, 5, 6, 12, 11 }));
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), (std::vector<int> { 9, 7, 8, 1, 2, 3, 4, 10, 5, 6, 12, 11 }));
 
     library.db->execute ("UPDATE Vorlanmetadata SET Volume = 'V9' WHERE recid = 1");
-    EXPECT_EQ (search (library, R"({"terms":[{"term":"rain"}]})"), (std::vector<int> { 1, 7, 2 }));
-    EXPECT_EQ (search (library, "{}"), (std::vector<int> { 9, 1, 7, 8, 2, 3, 4, 10, 5, 6, 12, 11 }));
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, R"({"terms":[{"term":"rain"}]})"), (std::vector<int> { 1, 7, 2 }));
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), (std::vector<int> { 9, 1, 7, 8, 2, 3, 4, 10, 5, 6, 12, 11 }));
 
     {
         QLSQLite other;
@@ -70,18 +64,18 @@ TEST (KeptLibraryOrder, WritesWeightingChangesAndOtherConnectionsAreSeenByTheNex
         EXPECT_EQ (other.execute ("UPDATE Vorlanmetadata SET Volume = 'V8' WHERE recid = 2"), 0);
     }
 
-    EXPECT_EQ (search (library, R"({"terms":[{"term":"rain"}]})"), (std::vector<int> { 1, 2, 7 }));
-    EXPECT_EQ (search (library, "{}"), (std::vector<int> { 9, 1, 2, 7, 8, 3, 4, 10, 5, 6, 12, 11 }));
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, R"({"terms":[{"term":"rain"}]})"), (std::vector<int> { 1, 2, 7 }));
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), (std::vector<int> { 9, 1, 2, 7, 8, 3, 4, 10, 5, 6, 12, 11 }));
 
     // A library table made anew changes no row, only the schema: every weighting is now missing.
     library.db->execute ("DROP TABLE Vorlanrdb_Library");
     library.db->execute ("CREATE TABLE Vorlanrdb_Library (recid INTEGER PRIMARY KEY, Library TEXT UNIQUE, weighting INTEGER)");
     const std::vector<int> byVolume { 1, 2, 5, 6, 12, 3, 7, 4, 8, 10, 11, 9 };
-    EXPECT_EQ (search (library, "{}"), byVolume);
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), byVolume);
 
     library.reopen();
-    EXPECT_EQ (search (library, "{}"), byVolume);
-    EXPECT_EQ (search (library, R"({"terms":[{"term":"rain"}]})"), (std::vector<int> { 1, 2, 7 }));
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), byVolume);
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, R"({"terms":[{"term":"rain"}]})"), (std::vector<int> { 1, 2, 7 }));
 }
 
 TEST (KeptLibraryOrder, OrdersIdsByTheListingAndRefusesListingsItCannotIndex)

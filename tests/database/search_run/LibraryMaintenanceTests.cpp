@@ -10,9 +10,10 @@ juce::String matchIds (SearchLibrary& library, const juce::String& words)
     return library.query ("SELECT docid FROM fulltext WHERE fulltext MATCH '" + words + "' ORDER BY docid");
 }
 
+/** The full-text index's triggers; the library order table keeps triggers of its own. */
 juce::String triggers (SearchLibrary& library)
 {
-    return library.query ("SELECT name FROM sqlite_master WHERE type='trigger' ORDER BY name");
+    return library.query ("SELECT name FROM sqlite_master WHERE type='trigger' AND name NOT LIKE 'Vorlanorder%' ORDER BY name");
 }
 }
 

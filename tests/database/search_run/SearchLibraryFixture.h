@@ -266,4 +266,11 @@ inline juce::var request (const juce::String& json)
     EXPECT_TRUE (value.isObject()) << json;
     return value;
 }
+
+/** The ids a search of the JSON request finds, in library order. */
+inline std::vector<int> searchInLibraryOrder (SearchLibrary& library, const char* json)
+{
+    library.searchOrderedByLibrary (request (json));
+    return library.results;
+}
 }
