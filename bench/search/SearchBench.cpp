@@ -138,7 +138,9 @@ double secondsSince (juce::int64 start)
 
 bool benchLibrary (int count)
 {
-    const juce::File file (juce::String (QL_BENCH_LIBRARY).replace ("RECORDS", juce::String (count)));
+    // The library is kept beside the program between runs, as it takes long to make.
+    const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                          .getSiblingFile ("bench_search_library_" + juce::String (count) + ".sqlite");
     const auto stamp = file.withFileExtension (".count");
     bool fresh = false;
 
