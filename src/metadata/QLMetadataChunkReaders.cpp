@@ -2,6 +2,11 @@
 
 #include "metadata/PCMReader.h"
 #include "metadata/QLMetadataParser.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "transfer/services/QLEmbedQueue.h"
+
+#include <boost/make_shared.hpp>
 
 void QLMetadataChunkReaders::install()
 {
@@ -13,6 +18,22 @@ void QLMetadataChunkReaders::install()
     };
     setMetadataReader ("WAVE", pcm);
     setMetadataReader ("AIFF", pcm);
+
+    setMetadataEmbedder ([] (const juce::File& file, const QLCFDictionary& record, lua_State*)
+                         { return embedRecord (file, record); });
+}
+
+juce::Result QLMetadataChunkReaders::embedRecord (const juce::File& file, const QLCFDictionary& record)
+{
+    QLAudioScanner scanner (file);
+    std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, true));
+    if (io == nullptr)
+        return juce::Result::fail ("Unable to open for writing: " + file.getFullPathName());
+
+    io->writeRecord (boost::make_shared<QLCFDictionary> (record), true, false, nullptr, false, false);
+    if (io->didWriteFail())
+        return juce::Result::fail ("Unable to write the record into " + file.getFullPathName());
+    return juce::Result::ok();
 }
 
 void QLMetadataChunkReaders::readAnnotation (const KeyedMemoryBlock& c, Record r) { QLMetadataParser::readAnnotation (c, r); }
@@ -26,3 +47,7 @@ void QLMetadataChunkReaders::readCueChunk (const KeyedMemoryBlock& c, Record r) 
 void QLMetadataChunkReaders::readNmix (const KeyedMemoryBlock& c, Record r)       { QLMetadataParser::readNmix (c, r); }
 void QLMetadataChunkReaders::readOwnChunks (const KeyedMemoryBlock& c, Record r)  { QLMetadataParser::readOwnChunks (c, r); }
 void QLMetadataChunkReaders::buildMarkerList (Record r)                           { QLMetadataParser::buildMarkerList (r); }
+
+void QLMetadataChunkReaders::writeXmp (Record r, KeyedMemoryBlock& c)        { QLMetadataParser::writeXmp (r, c); }
+void QLMetadataChunkReaders::writeQledChunk (Record r, KeyedMemoryBlock& c)  { QLMetadataParser::writeQledChunk (r, c); }
+void QLMetadataChunkReaders::writeQlgzChunk (Record r, KeyedMemoryBlock& c)  { QLMetadataParser::writeQlgzChunk (r, c); }

@@ -3,8 +3,8 @@
 #include "scanning/services/MetadataReaderHooks.h"
 
 /** The metadata subsystem as the gateway sees it: the parser's chunk readers behind the gateway's
-    hook, and the readers of the types this subsystem reads (PCMReader for "WAVE" and "AIFF").
-    install() puts them into the gateway; the application calls it once at start-up, before the
+    hook, the readers of the types this subsystem reads (PCMReader for "WAVE" and "AIFF"), and the
+    metadata embedder of the file transfers. install() puts them into place; the application calls it once at start-up, before the
     first scan, and tests call it before they read files. Calling it again changes nothing. */
 class QLMetadataChunkReaders : public MetadataChunkReaders
 {
@@ -22,4 +22,12 @@ public:
     void readNmix (const KeyedMemoryBlock&, Record) override;
     void readOwnChunks (const KeyedMemoryBlock&, Record) override;
     void buildMarkerList (Record) override;
+
+    void writeXmp (Record, KeyedMemoryBlock&) override;
+    void writeQledChunk (Record, KeyedMemoryBlock&) override;
+    void writeQlgzChunk (Record, KeyedMemoryBlock&) override;
+
+    /** The embedder of the file transfers: opens the file for writing with the own chunks only
+        and writes the record into it. */
+    static juce::Result embedRecord (const juce::File& file, const QLCFDictionary& record);
 };

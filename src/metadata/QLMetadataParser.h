@@ -48,6 +48,11 @@ public:
     /** The record's text as the own chunks carry it. */
     static juce::String ownChunkText (const QLCFDictionary& record);
 
+    // XMP (QLMetadataParserXmp.cpp).
+    /** A packet carrying the record's fields, built on the store's "XMP " (else "_PMX") packet,
+        stored as "_PMX" and as "APPL" ("XMP " + packet); the store is unchanged when none is made. */
+    static void writeXmp (Record record, KeyedMemoryBlock& chunks);
+
     // Markers (QLMetadataParserMarkers.cpp).
     static void readCueChunk (const KeyedMemoryBlock& chunks, Record record);
     static void readAdtlList (const KeyedMemoryBlock& chunks, Record record);
