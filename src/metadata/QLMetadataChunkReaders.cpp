@@ -1,5 +1,6 @@
 #include "metadata/QLMetadataChunkReaders.h"
 
+#include "metadata/FlacMetadata.h"
 #include "metadata/PCMReader.h"
 #include "metadata/QLMetadataParser.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -18,6 +19,13 @@ void QLMetadataChunkReaders::install()
     };
     setMetadataReader ("WAVE", pcm);
     setMetadataReader ("AIFF", pcm);
+
+    setMetadataReader ("FLAC", [] (const juce::File& file, const juce::String& type, bool readMetadata, bool) -> std::unique_ptr<MetadataIO>
+    {
+        auto flac = std::make_unique<FlacMetadata> (file, readMetadata, type);
+        flac->setInteropFromPreferences();
+        return flac;
+    });
 
     setMetadataEmbedder ([] (const juce::File& file, const QLCFDictionary& record, lua_State*)
                          { return embedRecord (file, record); });

@@ -3,7 +3,7 @@
 #include "scanning/services/MetadataReaderHooks.h"
 
 /** The metadata subsystem as the gateway sees it: the parser's chunk readers behind the gateway's
-    hook, the readers of the types this subsystem reads (PCMReader for "WAVE" and "AIFF"), and the
+    hook, the readers of the types this subsystem reads (PCMReader for "WAVE" and "AIFF", FlacMetadata for "FLAC"), and the
     metadata embedder of the file transfers. install() puts them into place; the application calls it once at start-up, before the
     first scan, and tests call it before they read files. Calling it again changes nothing. */
 class QLMetadataChunkReaders : public MetadataChunkReaders

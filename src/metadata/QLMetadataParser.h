@@ -53,6 +53,11 @@ public:
         stored as "_PMX" and as "APPL" ("XMP " + packet); the store is unchanged when none is made. */
     static void writeXmp (Record record, KeyedMemoryBlock& chunks);
 
+    // Vorbis comments of FLAC files (QLMetadataParserVorbis.cpp).
+    /** "VORBART" as "Picture"; the "VORB" comments under their names and their mapped field
+        names, and the CHAPTER comments as "VORB_CHAPTERS" (JSON). Under sharedTableLock. */
+    static void readVorbisComments (const KeyedMemoryBlock& chunks, Record record);
+
     // Markers (QLMetadataParserMarkers.cpp).
     static void readCueChunk (const KeyedMemoryBlock& chunks, Record record);
     static void readAdtlList (const KeyedMemoryBlock& chunks, Record record);
