@@ -1,6 +1,8 @@
 #include "metadata/QLMetadataChunkReaders.h"
 
 #include "metadata/FlacMetadata.h"
+#include "metadata/ID3Reader.h"
+#include "metadata/TagLibID3Reader.h"
 #include "metadata/PCMReader.h"
 #include "metadata/QLMetadataParser.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -25,6 +27,11 @@ void QLMetadataChunkReaders::install()
         auto flac = std::make_unique<FlacMetadata> (file, readMetadata, type);
         flac->setInteropFromPreferences();
         return flac;
+    });
+
+    setMetadataReader ("MP3 ", [] (const juce::File& file, const juce::String& type, bool readMetadata, bool) -> std::unique_ptr<MetadataIO>
+    {
+        return std::make_unique<ID3Reader<TagLibID3Reader>> (file, readMetadata, type);
     });
 
     setMetadataEmbedder ([] (const juce::File& file, const QLCFDictionary& record, lua_State*)

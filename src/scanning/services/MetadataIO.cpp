@@ -61,6 +61,7 @@ bool MetadataIO::readAudioProperties()
 void MetadataIO::writeMetadata (bool, bool)
 {
     logMissingOverride ("writeMetadata");
+    lastWriteFailed = true;
 }
 
 //==============================================================================
