@@ -1,7 +1,9 @@
 #include "metadata/QLMetadataChunkReaders.h"
 
 #include "metadata/FlacMetadata.h"
+#include "metadata/ID3LibImpl.h"
 #include "metadata/ID3Reader.h"
+#include "metadata/ID3Writer.h"
 #include "metadata/TagLibID3Reader.h"
 #include "metadata/PCMReader.h"
 #include "metadata/QLMetadataParser.h"
@@ -29,9 +31,11 @@ void QLMetadataChunkReaders::install()
         return flac;
     });
 
-    setMetadataReader ("MP3 ", [] (const juce::File& file, const juce::String& type, bool readMetadata, bool) -> std::unique_ptr<MetadataIO>
+    setMetadataReader ("MP3 ", [] (const juce::File& file, const juce::String& type, bool readMetadata, bool forReading) -> std::unique_ptr<MetadataIO>
     {
-        return std::make_unique<ID3Reader<TagLibID3Reader>> (file, readMetadata, type);
+        if (forReading)
+            return std::make_unique<ID3Reader<TagLibID3Reader>> (file, readMetadata, type);
+        return std::make_unique<ID3Writer<ID3LibImpl>> (file, type);
     });
 
     setMetadataEmbedder ([] (const juce::File& file, const QLCFDictionary& record, lua_State*)
