@@ -57,6 +57,7 @@ juce::Result QLMetadataChunkReaders::embedRecord (const juce::File& file, const 
 
 void QLMetadataChunkReaders::readAnnotation (const KeyedMemoryBlock& c, Record r) { QLMetadataParser::readAnnotation (c, r); }
 void QLMetadataChunkReaders::readBext (const KeyedMemoryBlock& c, Record r)       { QLMetadataParser::readBext (c, r); }
+void QLMetadataChunkReaders::readID3Chunk (const KeyedMemoryBlock& c, Record r)   { QLMetadataParser::readID3Chunk (c, r); }
 void QLMetadataChunkReaders::readZfil (const KeyedMemoryBlock& c, Record r)       { QLMetadataParser::readZfil (c, r); }
 void QLMetadataChunkReaders::readIXml (const KeyedMemoryBlock& c, Record r)       { QLMetadataParser::readIXml (c, r); }
 void QLMetadataChunkReaders::readIXmlUser (const KeyedMemoryBlock& c, Record r)   { QLMetadataParser::readIXmlUser (c, r); }

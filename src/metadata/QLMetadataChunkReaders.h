@@ -13,6 +13,7 @@ public:
 
     void readAnnotation (const KeyedMemoryBlock&, Record) override;
     void readBext (const KeyedMemoryBlock&, Record) override;
+    void readID3Chunk (const KeyedMemoryBlock&, Record) override;
     void readZfil (const KeyedMemoryBlock&, Record) override;
     void readIXml (const KeyedMemoryBlock&, Record) override;
     void readIXmlUser (const KeyedMemoryBlock&, Record) override;
