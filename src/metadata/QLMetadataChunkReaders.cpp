@@ -6,6 +6,7 @@
 #include "metadata/ID3Writer.h"
 #include "metadata/TagLibID3Reader.h"
 #include "metadata/PCMReader.h"
+#include "metadata/QLRexReader.h"
 #include "metadata/QLMetadataParser.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scanning/services/QLAudioScanner.h"
@@ -36,6 +37,11 @@ void QLMetadataChunkReaders::install()
         if (forReading)
             return std::make_unique<ID3Reader<TagLibID3Reader>> (file, readMetadata, type);
         return std::make_unique<ID3Writer<ID3LibImpl>> (file, type);
+    });
+
+    setMetadataReader ("REX ", [] (const juce::File& file, const juce::String& type, bool, bool) -> std::unique_ptr<MetadataIO>
+    {
+        return std::make_unique<QLRexReader> (file, type);
     });
 
     setMetadataEmbedder ([] (const juce::File& file, const QLCFDictionary& record, lua_State*)
