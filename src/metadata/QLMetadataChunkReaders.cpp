@@ -6,6 +6,7 @@
 #include "metadata/ID3Writer.h"
 #include "metadata/TagLibID3Reader.h"
 #include "metadata/PCMReader.h"
+#include "metadata/QLAAFReader.h"
 #include "metadata/QLRexReader.h"
 #include "metadata/QLMetadataParser.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -42,6 +43,11 @@ void QLMetadataChunkReaders::install()
     setMetadataReader ("REX ", [] (const juce::File& file, const juce::String& type, bool, bool) -> std::unique_ptr<MetadataIO>
     {
         return std::make_unique<QLRexReader> (file, type);
+    });
+
+    setMetadataReader ("AAF ", [] (const juce::File& file, const juce::String& type, bool, bool) -> std::unique_ptr<MetadataIO>
+    {
+        return std::make_unique<QLAAFReader> (file, type);
     });
 
     setMetadataEmbedder ([] (const juce::File& file, const QLCFDictionary& record, lua_State*)
