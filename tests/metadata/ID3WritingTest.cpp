@@ -235,4 +235,20 @@ TEST_F (Mp3WriterFixture, WrittenRecordReadsBackThroughTheGateway)
     EXPECT_EQ ("Storms", record->getString ("Category"));
     EXPECT_EQ (44100, record->getInt ("SampleRate"));
 }
+
+TEST_F (Mp3WriterFixture, FailedTagUpdateIsLoggedAndReported)
+{
+    const auto file = qltest::writeSilentMp3 (temp.child ("gone.mp3"), 5);
+    ID3LibImpl tag (file);
+    tag.setTextFrame (ID3FID_TITLE, "lost", false);
+    // The file turns into a folder before the tag is written back.
+    file.deleteFile();
+    file.createDirectory();
+
+    qltest::LogCapture log;
+    tag.requestUpdate();
+    EXPECT_FALSE (tag.update());
+    EXPECT_TRUE (tag.didUpdateFail());
+    EXPECT_TRUE (log.contains ("Unable to write the ID3 tag into " + file.getFullPathName()));
+}
 }
