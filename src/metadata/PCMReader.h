@@ -62,6 +62,8 @@ public:
         shorten them. */
     static int renameAttempts;
     static int renamePauseMs;
+    /** The call that moves the rebuilt copy over the file (rename(2)); tests make it fail. */
+    static int (*moveFile) (const char* from, const char* to);
 
     /** The chunk index as of the last walk; an unknown key gives offset 0 and size 0. */
     juce::int64 getChunkOffset (const juce::String& key) const;

@@ -19,6 +19,7 @@
 
 int PCMReader::renameAttempts = 202;
 int PCMReader::renamePauseMs = 100;
+int (*PCMReader::moveFile) (const char*, const char*) = &std::rename;
 
 namespace
 {
@@ -687,7 +688,7 @@ bool PCMReader::rebuildFile (bool dropOwnChunks)
         {
             if (attempt > 1)
                 juce::Thread::sleep (renamePauseMs);
-            moved = std::rename (temp.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0;
+            moved = moveFile (temp.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0;
             if (! moved)
                 moveError = std::strerror (errno);
         }

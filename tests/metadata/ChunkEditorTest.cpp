@@ -3,6 +3,7 @@
 
 #include "metadata/PCMReader.h"
 
+#include <cerrno>
 #include <regex>
 
 using qltest::ChunkFileBuilder;
@@ -387,4 +388,34 @@ TEST (PCMReaderEditing, AiffSizesAreBigEndianAndTheSoundChunkStaysPut)
         EXPECT_EQ (qltest::bytesOf ("rec"), *after.getChunks().get ("QLED"));
         EXPECT_EQ (qltest::bytesOf ("XMP <xmp/>"), *after.getChunks().get ("APPL"));
     }
+}
+
+TEST (PCMReaderEditing, RebuildThatCannotMoveItsCopyFailsAndLeavesNoTemporaryFile)
+{
+    qltest::TempFolder temp;
+    const auto file = editorWave().chunk ("data", editorAudio (16)).chunk ("iXML", juce::String ("ix")).writeTo (temp.child ("stuck.wav"));
+    juce::MemoryBlock before;
+    file.loadFileAsData (before);
+
+    static int attempts = 0;
+    attempts = 0;
+    const auto savedMove = PCMReader::moveFile;
+    const auto savedPause = PCMReader::renamePauseMs;
+    PCMReader::moveFile = [] (const char*, const char*) { ++attempts; errno = EBUSY; return -1; };
+    PCMReader::renamePauseMs = 0;
+
+    qltest::LogCapture log;
+    {
+        PCMReader reader (file, "WAVE");
+        EXPECT_FALSE (reader.rebuildFile (false));
+    }
+    PCMReader::moveFile = savedMove;
+    PCMReader::renamePauseMs = savedPause;
+
+    EXPECT_EQ (202, attempts);
+    EXPECT_TRUE (log.contains (file.getFullPathName()));
+    EXPECT_TRUE (temp.get().findChildFiles (juce::File::findFiles, false, "tempFile*").isEmpty());
+    juce::MemoryBlock after;
+    file.loadFileAsData (after);
+    EXPECT_EQ (before, after);
 }
