@@ -9,9 +9,12 @@
 
     On construction it reads the audio properties through JUCE's readers, then walks the chunk list
     once: every chunk is indexed (key, offset, body size) and the bodies of the metadata chunks are
-    loaded into the chunk store, where the parser reads them. Writing chunks back is not built yet:
-    the write operations keep the base behaviour. Audio bodies are never loaded, so the
-    cost of a file does not grow with its audio. A damaged chunk list ends the walk with walkFailed
+    loaded into the chunk store, where the parser reads them. Writing puts bodies from the chunk
+    store back into the file, in place wherever it can: same-size bodies are overwritten where they
+    lie, new ones are appended, removed ones become "filr" fillers or are closed up by moving the
+    chunks behind the audio down, and only a damaged chunk list (or a grown "bext") makes it copy
+    the whole file through a sibling temporary file (PCMReaderWriting.cpp). Audio bodies are never
+    loaded, so the cost of a file does not grow with its audio. A damaged chunk list ends the walk with walkFailed
     set and keeps what was indexed so far. Made by the gateway for the types "WAVE" and "AIFF". */
 class PCMReader : public MetadataIO
 {
@@ -27,6 +30,40 @@ public:
     ~PCMReader() override;
 
     bool readAudioProperties() override;
+
+    //==============================================================================
+    // Writing (PCMReaderWriting.cpp). Failures are logged, never thrown.
+    bool writeStoredChunkAs (const juce::String& storedId, const juce::String& fileChunkId) override;
+    bool writeStoredChunk (const juce::String& chunkId) override;
+    /** Replaces the chunk in place, else removes it and appends the body; a grown "bext" then
+        rebuilds the file so that it lies before the audio again. */
+    bool writeChunk (const juce::String& chunkId, const juce::MemoryBlock& body) override;
+    /** Writes fillText (padded with blanks) into the bext description, turns every other
+        metadata chunk into a filler and cuts off what lies behind the audio. */
+    void nullMetadataChunks (const juce::String& fillText) override;
+    /** The XMP chunk, the markers (WAVE) and "QLED" from the chunk store; with finish the space
+        behind the audio is closed up. A damaged file is rebuilt first. */
+    void writeMetadata (bool option, bool finish) override;
+
+    /** Overwrites a chunk of the same size where it lies (a bext may shrink; it is zero-padded). */
+    bool replaceChunk (const juce::String& key, const juce::MemoryBlock& body);
+    /** Before the audio the chunk becomes a filler; behind it, the later chunks move down. */
+    bool removeChunk (const juce::String& key);
+    /** Appends the chunk at the end of the file and updates the file's size field. */
+    bool addChunk (const juce::String& chunkId, const juce::MemoryBlock& body);
+    /** Writes "cue " and "LIST" adtl from the record's "_MarkerList" (when it has one). */
+    bool writeMarkers (bool compact);
+    /** Moves every chunk behind the audio down against it and truncates the file after them. */
+    void compactAfterAudio (bool reloadFirst);
+    /** Copies the file chunk by chunk into a sibling temporary file and moves it over the file. */
+    bool rebuildFile (bool dropOwnChunks);
+
+    /** How many moves rebuildFile tries before giving up, and the pause between them; tests
+        shorten them. */
+    static int renameAttempts;
+    static int renamePauseMs;
+    /** The call that moves the rebuilt copy over the file (rename(2)); tests make it fail. */
+    static int (*moveFile) (const char* from, const char* to);
 
     /** The chunk index as of the last walk; an unknown key gives offset 0 and size 0. */
     juce::int64 getChunkOffset (const juce::String& key) const;
@@ -48,6 +85,12 @@ protected:
     std::shared_ptr<juce::AudioFormatReader> createReaderFor (juce::AudioFormat& format);
 
 private:
+    bool isEditableForm() const noexcept;
+    bool bigEndianSizes() const noexcept;
+    juce::String audioChunkKey() const;
+    void writeFileSize (juce::OutputStream& out, juce::int64 newSize);
+    void truncateFile (juce::int64 length);
+
     juce::StringArray metadataChunkIds;
     std::shared_ptr<juce::InputStream> inputStream;
     std::map<juce::String, std::shared_ptr<PCMTAG>> chunkTable;

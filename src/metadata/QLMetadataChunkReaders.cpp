@@ -1,7 +1,19 @@
 #include "metadata/QLMetadataChunkReaders.h"
 
+#include "metadata/FlacMetadata.h"
+#include "metadata/ID3LibImpl.h"
+#include "metadata/ID3Reader.h"
+#include "metadata/ID3Writer.h"
+#include "metadata/TagLibID3Reader.h"
 #include "metadata/PCMReader.h"
+#include "metadata/QLAAFReader.h"
+#include "metadata/QLRexReader.h"
 #include "metadata/QLMetadataParser.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "transfer/services/QLEmbedQueue.h"
+
+#include <boost/make_shared.hpp>
 
 void QLMetadataChunkReaders::install()
 {
@@ -13,10 +25,51 @@ void QLMetadataChunkReaders::install()
     };
     setMetadataReader ("WAVE", pcm);
     setMetadataReader ("AIFF", pcm);
+
+    setMetadataReader ("FLAC", [] (const juce::File& file, const juce::String& type, bool readMetadata, bool) -> std::unique_ptr<MetadataIO>
+    {
+        auto flac = std::make_unique<FlacMetadata> (file, readMetadata, type);
+        flac->setInteropFromPreferences();
+        return flac;
+    });
+
+    setMetadataReader ("MP3 ", [] (const juce::File& file, const juce::String& type, bool readMetadata, bool forReading) -> std::unique_ptr<MetadataIO>
+    {
+        if (forReading)
+            return std::make_unique<ID3Reader<TagLibID3Reader>> (file, readMetadata, type);
+        return std::make_unique<ID3Writer<ID3LibImpl>> (file, type);
+    });
+
+    setMetadataReader ("REX ", [] (const juce::File& file, const juce::String& type, bool, bool) -> std::unique_ptr<MetadataIO>
+    {
+        return std::make_unique<QLRexReader> (file, type);
+    });
+
+    setMetadataReader ("AAF ", [] (const juce::File& file, const juce::String& type, bool, bool) -> std::unique_ptr<MetadataIO>
+    {
+        return std::make_unique<QLAAFReader> (file, type);
+    });
+
+    setMetadataEmbedder ([] (const juce::File& file, const QLCFDictionary& record, lua_State*)
+                         { return embedRecord (file, record); });
+}
+
+juce::Result QLMetadataChunkReaders::embedRecord (const juce::File& file, const QLCFDictionary& record)
+{
+    QLAudioScanner scanner (file);
+    std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, true));
+    if (io == nullptr)
+        return juce::Result::fail ("Unable to open for writing: " + file.getFullPathName());
+
+    io->writeRecord (boost::make_shared<QLCFDictionary> (record), true, false, nullptr, false, false);
+    if (io->didWriteFail())
+        return juce::Result::fail ("Unable to write the record into " + file.getFullPathName());
+    return juce::Result::ok();
 }
 
 void QLMetadataChunkReaders::readAnnotation (const KeyedMemoryBlock& c, Record r) { QLMetadataParser::readAnnotation (c, r); }
 void QLMetadataChunkReaders::readBext (const KeyedMemoryBlock& c, Record r)       { QLMetadataParser::readBext (c, r); }
+void QLMetadataChunkReaders::readID3Chunk (const KeyedMemoryBlock& c, Record r)   { QLMetadataParser::readID3Chunk (c, r); }
 void QLMetadataChunkReaders::readZfil (const KeyedMemoryBlock& c, Record r)       { QLMetadataParser::readZfil (c, r); }
 void QLMetadataChunkReaders::readIXml (const KeyedMemoryBlock& c, Record r)       { QLMetadataParser::readIXml (c, r); }
 void QLMetadataChunkReaders::readIXmlUser (const KeyedMemoryBlock& c, Record r)   { QLMetadataParser::readIXmlUser (c, r); }
@@ -26,3 +79,7 @@ void QLMetadataChunkReaders::readCueChunk (const KeyedMemoryBlock& c, Record r) 
 void QLMetadataChunkReaders::readNmix (const KeyedMemoryBlock& c, Record r)       { QLMetadataParser::readNmix (c, r); }
 void QLMetadataChunkReaders::readOwnChunks (const KeyedMemoryBlock& c, Record r)  { QLMetadataParser::readOwnChunks (c, r); }
 void QLMetadataChunkReaders::buildMarkerList (Record r)                           { QLMetadataParser::buildMarkerList (r); }
+
+void QLMetadataChunkReaders::writeXmp (Record r, KeyedMemoryBlock& c)        { QLMetadataParser::writeXmp (r, c); }
+void QLMetadataChunkReaders::writeQledChunk (Record r, KeyedMemoryBlock& c)  { QLMetadataParser::writeQledChunk (r, c); }
+void QLMetadataChunkReaders::writeQlgzChunk (Record r, KeyedMemoryBlock& c)  { QLMetadataParser::writeQlgzChunk (r, c); }

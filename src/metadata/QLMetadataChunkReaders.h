@@ -3,8 +3,8 @@
 #include "scanning/services/MetadataReaderHooks.h"
 
 /** The metadata subsystem as the gateway sees it: the parser's chunk readers behind the gateway's
-    hook, and the readers of the types this subsystem reads (PCMReader for "WAVE" and "AIFF").
-    install() puts them into the gateway; the application calls it once at start-up, before the
+    hook, the readers of the types this subsystem reads (PCMReader for "WAVE" and "AIFF", FlacMetadata for "FLAC"), and the
+    metadata embedder of the file transfers. install() puts them into place; the application calls it once at start-up, before the
     first scan, and tests call it before they read files. Calling it again changes nothing. */
 class QLMetadataChunkReaders : public MetadataChunkReaders
 {
@@ -13,6 +13,7 @@ public:
 
     void readAnnotation (const KeyedMemoryBlock&, Record) override;
     void readBext (const KeyedMemoryBlock&, Record) override;
+    void readID3Chunk (const KeyedMemoryBlock&, Record) override;
     void readZfil (const KeyedMemoryBlock&, Record) override;
     void readIXml (const KeyedMemoryBlock&, Record) override;
     void readIXmlUser (const KeyedMemoryBlock&, Record) override;
@@ -22,4 +23,12 @@ public:
     void readNmix (const KeyedMemoryBlock&, Record) override;
     void readOwnChunks (const KeyedMemoryBlock&, Record) override;
     void buildMarkerList (Record) override;
+
+    void writeXmp (Record, KeyedMemoryBlock&) override;
+    void writeQledChunk (Record, KeyedMemoryBlock&) override;
+    void writeQlgzChunk (Record, KeyedMemoryBlock&) override;
+
+    /** The embedder of the file transfers: opens the file for writing with the own chunks only
+        and writes the record into it. */
+    static juce::Result embedRecord (const juce::File& file, const QLCFDictionary& record);
 };

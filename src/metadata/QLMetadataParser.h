@@ -48,6 +48,26 @@ public:
     /** The record's text as the own chunks carry it. */
     static juce::String ownChunkText (const QLCFDictionary& record);
 
+    // XMP (QLMetadataParserXmp.cpp).
+    /** A packet carrying the record's fields, built on the store's "XMP " (else "_PMX") packet,
+        stored as "_PMX" and as "APPL" ("XMP " + packet); the store is unchanged when none is made. */
+    static void writeXmp (Record record, KeyedMemoryBlock& chunks);
+
+    // ISRC as axml and the ID3 tags carried in chunks (QLMetadataParserID3.cpp).
+    /** An "axml" body holding the record's ISRC; nothing without one. */
+    static void writeAxml (Record record, KeyedMemoryBlock& chunks);
+    /** The "ID3 " (else "id3 ") chunk's tag into the record: v2.4 through TagLib, older through id3lib. */
+    static void readID3Chunk (const KeyedMemoryBlock& chunks, Record record);
+    /** An "ID3 " chunk from the record's "ID3_..." keys and "Picture". */
+    static void writeID3Chunk (Record record, KeyedMemoryBlock& chunks);
+    /** The frames of the "ID3VT" tree under their "ID3_..." keys. */
+    static void readID3Frames (const KeyedMemoryBlock& chunks, Record record);
+
+    // Vorbis comments of FLAC files (QLMetadataParserVorbis.cpp).
+    /** "VORBART" as "Picture"; the "VORB" comments under their names and their mapped field
+        names, and the CHAPTER comments as "VORB_CHAPTERS" (JSON). Under sharedTableLock. */
+    static void readVorbisComments (const KeyedMemoryBlock& chunks, Record record);
+
     // Markers (QLMetadataParserMarkers.cpp).
     static void readCueChunk (const KeyedMemoryBlock& chunks, Record record);
     static void readAdtlList (const KeyedMemoryBlock& chunks, Record record);

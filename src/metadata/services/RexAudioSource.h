@@ -2,28 +2,45 @@
 
 #include "QLJuce.h"
 
+#include <memory>
+
+class RexLoop;
+
 /**
-    Renders a REX loop file on demand as stereo at 44.1 kHz. The REX library is a platform
-    interface that the REX rendering work of the metadata subsystem provides; until then every
-    loop has a length of 0, so the decoders report it as holding no audio. Header-only, so that
-    the audition engine can use it before the metadata library exists.
+    A REX loop rendered once into memory, slice by slice, as stereo at 44.1 kHz, then played from
+    there: mono loops play on both channels and overlapping slice tails are mixed. Slices are
+    placed at the output rate, so loops made at other rates play without gaps. Needs the REX
+    library to be loaded already (QLRexReader keeps it); without it the loop has length 0. Made by
+    the audition engine's REX decoder, which owns it.
 */
 class RexAudioSource : public juce::PositionableAudioSource
 {
 public:
-    explicit RexAudioSource (const juce::File& loopFile) : file (loopFile) {}
+    static constexpr double outputRate = 44100.0;
+
+    explicit RexAudioSource (const juce::File& loopFile);
+    ~RexAudioSource() override;
 
     void prepareToPlay (int, double) override {}
     void releaseResources() override {}
-    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override  { info.clearActiveBufferRegion(); }
-    void setNextReadPosition (juce::int64 frame) override  { position = frame; }
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+    void setNextReadPosition (juce::int64 frame) override;
     juce::int64 getNextReadPosition() const override  { return position; }
-    juce::int64 getTotalLength() const override  { return 0; }
-    bool isLooping() const override  { return false; }
+    juce::int64 getTotalLength() const override       { return buffer.getNumSamples(); }
+    bool isLooping() const override                   { return looping; }
+    void setLooping (bool shouldLoop) override        { looping = shouldLoop; }
 
-    const juce::File& getFile() const noexcept  { return file; }
+    const juce::File& getFile() const noexcept        { return file; }
+    /** One property per slice, named by its index, holding its start frame. */
+    const juce::ValueTree& getCueList() const noexcept  { return cueList; }
 
 private:
+    void render();
+
     juce::File file;
+    juce::AudioBuffer<float> buffer { 2, 0 };
+    std::unique_ptr<RexLoop> rexLoop;
     juce::int64 position = 0;
+    bool looping = false;
+    juce::ValueTree cueList { "cuelist" };
 };

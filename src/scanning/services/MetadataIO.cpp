@@ -61,6 +61,7 @@ bool MetadataIO::readAudioProperties()
 void MetadataIO::writeMetadata (bool, bool)
 {
     logMissingOverride ("writeMetadata");
+    lastWriteFailed = true;
 }
 
 //==============================================================================
@@ -186,4 +187,32 @@ boost::shared_ptr<QLCFDictionary> MetadataIO::getMetadataValues() const
 juce::int64 MetadataIO::getTotalFrames() const
 {
     return getMetadataValues()->getInt64 ("TotalFrames");
+}
+
+//==============================================================================
+void MetadataIO::prepareChunks()
+{
+    if (metadata == nullptr)
+        return;
+
+    auto writers = getMetadataChunkReaders();
+    writers->writeXmp (metadata, chunks);
+    writers->writeQledChunk (metadata, chunks);
+    writers->writeQlgzChunk (metadata, chunks);
+}
+
+void MetadataIO::writeRecord (boost::shared_ptr<QLCFDictionary> record, bool write, bool option,
+                              const juce::StringArray* fieldList, bool keepMarkers, bool takeGPS)
+{
+    QLAudioScanner::buildScanRecord (record, metadata, write, fieldList, keepMarkers, takeGPS);
+
+    if (! write || metadata == nullptr)
+        return;
+
+    metadata->removeValue ("XtraMetadata");
+    if (! keepMarkers)
+        metadata->removeValue ("_MarkerList");
+
+    prepareChunks();
+    writeMetadata (option, true);
 }

@@ -44,6 +44,17 @@ public:
     /** Track, Index and Volume from the record's Source. */
     void applySourceField();
 
+    //==============================================================================
+    /** Fresh XMP ("_PMX"/"APPL"), "QLED" and "QLGZ" bodies from the record, into the chunk store. */
+    void prepareChunks();
+    /** Merges the edited record into this file's record (QLAudioScanner::buildScanRecord, with
+        write as keepAll) and, with write, builds the chunks and writes them into the file.
+        fieldList names keys to clear where the record lacks them; null for none. */
+    void writeRecord (boost::shared_ptr<QLCFDictionary> record, bool write, bool option,
+                      const juce::StringArray* fieldList, bool keepMarkers, bool takeGPS);
+    /** True once a write of this reader could not put the record into the file. */
+    bool didWriteFail() const noexcept  { return lastWriteFailed; }
+
     boost::shared_ptr<QLCFDictionary> getMetadata() const  { return metadata; }
     /** A new record of every technical value that is not void. */
     boost::shared_ptr<QLCFDictionary> getMetadataValues() const;
@@ -73,6 +84,7 @@ protected:
     boost::shared_ptr<QLCFDictionary> chunkMetadata;
     boost::shared_ptr<QLCFDictionary> overlayMetadata;
     juce::StringArray splitChannelFiles;
+    bool lastWriteFailed = false;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (MetadataIO)

@@ -27,7 +27,7 @@ using MetadataReaderFactory = std::function<std::unique_ptr<MetadataIO> (const j
 void setMetadataReader (const juce::String& typeCode, MetadataReaderFactory factory);
 MetadataReaderFactory getMetadataReader (const juce::String& typeCode);
 
-/** The chunk readers of the metadata parser, as MetadataIO::parseChunks calls them. Each reads
+/** The chunk readers and writers of the metadata parser, as MetadataIO calls them. Each reads
     from the chunk store into the record it is given; the defaults read nothing. */
 class MetadataChunkReaders
 {
@@ -48,6 +48,12 @@ public:
     virtual void readNmix (const KeyedMemoryBlock&, Record) {}
     virtual void readOwnChunks (const KeyedMemoryBlock&, Record) {}
     virtual void buildMarkerList (Record) {}
+
+    // The chunk writers that MetadataIO::prepareChunks calls: each builds a body from the record
+    // into the chunk store; the defaults build nothing.
+    virtual void writeXmp (Record, KeyedMemoryBlock&) {}
+    virtual void writeQledChunk (Record, KeyedMemoryBlock&) {}
+    virtual void writeQlgzChunk (Record, KeyedMemoryBlock&) {}
 };
 
 void setMetadataChunkReaders (std::shared_ptr<MetadataChunkReaders> readers);

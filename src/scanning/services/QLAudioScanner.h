@@ -68,6 +68,22 @@ public:
         any other value or without one. */
     static juce::Image applyExifOrientation (const juce::Image& image, boost::shared_ptr<QLCFDictionary> record);
 
+    //==============================================================================
+    // Writing a record back into a file.
+
+    /** The 25 technical and identity keys that a record handed in for writing never copies. */
+    static juce::StringArray getProtectedFieldNames();
+    static void removeProtectedFields (boost::shared_ptr<QLCFDictionary> record);
+    /** Edits the record by the write-back rules (persistent identifier, identifier history, GPS,
+        markers, votes, protected keys, cleared fields) and merges it into fileRecord. Without
+        keepAll only the "_Xfer" keys and _PersistentUMID arrive. fieldList may be null. */
+    static void buildScanRecord (boost::shared_ptr<QLCFDictionary> record, boost::shared_ptr<QLCFDictionary> fileRecord,
+                                 bool keepAll, const juce::StringArray* fieldList, bool keepMarkers, bool takeGPS);
+    /** QLVersion as every written record carries it: name, platform and version. */
+    static juce::String getVersionText();
+    /** A random version-4 identifier as 32 lower-case hexadecimal digits. */
+    static juce::String makeRandomIdentifier();
+
 private:
     juce::File file;
     juce::String fileType;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "scanning/services/MetadataIO.h"
+
+#include <memory>
+
+/** The MP3 reader the gateway makes for files opened for reading: the tag reader (Reader, in
+    practice TagLibID3Reader) gives the frame tree, genre, cover, audio values and the program's
+    own chunks; this object turns them into the chunk store and the record. It never writes. */
+template <class Reader>
+class ID3Reader : public MetadataIO
+{
+public:
+    ID3Reader (const juce::File& f, bool readMetadata, const juce::String& type)
+        : MetadataIO (f, type), reader (std::make_unique<Reader> (f))
+    {
+        if (readAudioProperties() && readMetadata)
+            reader->loadOwnChunks (chunks);
+    }
+
+    void readNativeMetadata() override;
+    bool readAudioProperties() override;
+
+    Reader& getReader() noexcept  { return *reader; }
+
+private:
+    std::unique_ptr<Reader> reader;
+};
+
+class TagLibID3Reader;
+template <> void ID3Reader<TagLibID3Reader>::readNativeMetadata();
+template <> bool ID3Reader<TagLibID3Reader>::readAudioProperties();

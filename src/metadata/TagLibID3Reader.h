@@ -1,0 +1,53 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <memory>
+
+class KeyedMemoryBlock;
+
+namespace TagLib { class File; namespace ID3v2 { class Tag; } }
+
+/** The process-wide lock around every use of TagLib objects. */
+juce::CriticalSection& getTagLibLock();
+
+/** Owns one TagLib file; closed under the TagLib lock. Shared by the readers that use it. */
+struct TagLibID3Impl
+{
+    ~TagLibID3Impl();
+    TagLib::File* tagFile = nullptr;
+};
+
+/** Reads an MP3 file's ID3v2 tag and audio properties through TagLib: the frame texts as a tree,
+    the genre, the front cover, and the program's own metadata carried in the tag. Owned by the
+    MP3 reader (ID3Reader); one thread at a time, every TagLib call under the TagLib lock. */
+class TagLibID3Reader
+{
+public:
+    explicit TagLibID3Reader (const juce::File& file);
+    virtual ~TagLibID3Reader();
+
+    /** frameTreeFromTag of the file's tag; invalid when TagLib could not open the file. */
+    juce::ValueTree getFrameTree();
+    juce::String getGenre();
+    std::shared_ptr<juce::MemoryBlock> getFrontCover();
+    /** "MetadataValues" with SampleRate, BitDepth (the bit rate), Channels, _Time and TotalFrames. */
+    juce::ValueTree getAudioProperties();
+    /** "QLED" from the GEOB frame described "Quillon Metadata", else "QLXL" from TPE4. */
+    void loadOwnChunks (KeyedMemoryBlock& chunks);
+
+private:
+    TagLib::ID3v2::Tag* id3v2Tag() const;
+
+    std::shared_ptr<TagLibID3Impl> handle;
+    juce::File file;
+};
+
+/** The frame tree ("ID3Tags") of a tag (null gives an empty tree). */
+juce::ValueTree frameTreeFromTag (TagLib::ID3v2::Tag* tag);
+/** The front cover's bytes (type 3, else the first picture); empty without one. */
+std::shared_ptr<juce::MemoryBlock> frontCoverFromTag (TagLib::ID3v2::Tag* tag);
+/** The frame tree of an ID3v2 tag at the start of the block, with "Picture"; invalid for null. */
+juce::ValueTree readID3TagFromMemory (std::shared_ptr<juce::MemoryBlock> block);
+/** A text in the layout of the "QLXL" chunk: FF FE, UTF-16LE code units, a zero unit. */
+juce::MemoryBlock qlxlBodyFromText (const juce::String& text);

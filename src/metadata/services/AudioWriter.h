@@ -1,0 +1,19 @@
+#pragma once
+
+#include "QLJuce.h"
+
+/** The base of every object the program streams audio samples into (file writers for recording
+    and conversion, memory writers, the AAF export): prepared once with the largest block size,
+    handed blocks of float samples, finished at the end, then deleted through this base. */
+class AudioWriter
+{
+public:
+    virtual ~AudioWriter() = default;
+
+    virtual void prepareToWrite (int /*maximumBlockSize*/) {}
+    virtual void finishWriting() {}
+    /** Takes min(numSamples, buffer length - startSample) samples from startSample (0 samples:
+        the whole buffer) and returns how many it took. The base takes none and logs it: every
+        concrete writer overrides this. */
+    virtual int write (const juce::AudioBuffer<float>& buffer, int numSamples, int startSample);
+};

@@ -1,0 +1,305 @@
+#include "QLTestSupport.h"
+
+#include "foundation/values/QLCFDictionary.h"
+#include "metadata/QLAAF.h"
+#include "metadata/QLAAFInitialize.h"
+#include "metadata/QLAAFReader.h"
+#include "metadata/QLMetadataChunkReaders.h"
+#include "platform/aaf/AAFSDK.h"
+#include "scanning/services/QLAudioScanner.h"
+
+#include <vector>
+
+namespace
+{
+std::u16string aafTestPath (const juce::File& f)
+{
+    std::u16string out;
+    for (auto p = f.getFullPathName().toUTF16(); *p != 0; ++p)
+        out.push_back ((char16_t) *p);
+    return out;
+}
+
+/** The slots of every mob of a kind: (name, physical number). */
+std::vector<std::pair<juce::String, int>> aafTestSlots (const juce::File& file, aafMobKind_t kind, int* mobCount = nullptr)
+{
+    std::vector<std::pair<juce::String, int>> result;
+    IAAFFile* f = nullptr;
+    if (AAFFileOpenExistingRead (aafTestPath (file).c_str(), 0, &f) < 0)
+        return result;
+    IAAFHeader* header = nullptr;
+    f->GetHeader (&header);
+    aafSearchCrit_t criteria {};
+    criteria.searchTag = kAAFByMobKind;
+    criteria.tags.mobKind = kind;
+    IEnumAAFMobs* mobs = nullptr;
+    header->GetMobs (&criteria, &mobs);
+    IAAFMob* mob = nullptr;
+    int count = 0;
+    while (mobs->NextOne (&mob) >= 0)
+    {
+        ++count;
+        IEnumAAFMobSlots* slots = nullptr;
+        mob->GetSlots (&slots);
+        IAAFMobSlot* slot = nullptr;
+        while (slots->NextOne (&slot) >= 0)
+        {
+            aafCharacter name[64] = {};
+            aafUInt32 number = 0;
+            slot->GetName (name, sizeof (name));
+            slot->GetPhysicalNum (&number);
+            result.emplace_back (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))),
+                                 (int) number);
+            slot->Release();
+        }
+        slots->Release();
+        mob->Release();
+    }
+    if (mobCount != nullptr)
+        *mobCount = count;
+    mobs->Release();
+    header->Release();
+    f->Close();
+    f->Release();
+    return result;
+}
+
+/** The bytes of the essence behind a master mob's slot. */
+std::vector<aafUInt8> aafTestEssence (const juce::File& file, aafSlotID_t slotID)
+{
+    std::vector<aafUInt8> bytes;
+    IAAFFile* f = nullptr;
+    AAFFileOpenExistingRead (aafTestPath (file).c_str(), 0, &f);
+    IAAFHeader* header = nullptr;
+    f->GetHeader (&header);
+    aafSearchCrit_t criteria {};
+    criteria.searchTag = kAAFByMobKind;
+    criteria.tags.mobKind = kAAFMasterMob;
+    IEnumAAFMobs* mobs = nullptr;
+    header->GetMobs (&criteria, &mobs);
+    IAAFMob* mob = nullptr;
+    mobs->NextOne (&mob);
+    void* master = nullptr;
+    mob->QueryInterface (IID_IAAFMasterMob, &master);
+    IAAFEssenceAccess* access = nullptr;
+    static_cast<IAAFMasterMob*> (master)->OpenEssence (slotID, nullptr, 0, 1, &access);
+    bytes.resize (64);
+    aafUInt32 samples = 0, read = 0;
+    access->ReadSamples (64, 64, bytes.data(), &samples, &read);
+    bytes.resize (read);
+    access->Release();
+    static_cast<IAAFMasterMob*> (master)->Release();
+    mob->Release();
+    mobs->Release();
+    header->Release();
+    f->Close();
+    f->Release();
+    return bytes;
+}
+
+struct AAFFixture : ::testing::Test
+{
+    AAFFixture()  { QLMetadataChunkReaders::install(); }
+
+    juce::File exportStereo (const juce::String& name, int bits, const juce::StringPairArray& comments)
+    {
+        const auto file = temp.child (name + ".aaf");
+        QLAAF writer (file.getFullPathName());
+        EXPECT_EQ (0, writer.getError());
+        EXPECT_TRUE (writer.setMobNameAndComments (name, comments).wasOk());
+        EXPECT_TRUE (writer.addAudioChannel (1, 48000, bits).wasOk());
+        EXPECT_TRUE (writer.addAudioChannel (2, 48000, bits).wasOk());
+        juce::AudioBuffer<float> buffer (2, 1024);
+        buffer.clear();
+        buffer.setSample (0, 100, 1.5f);
+        buffer.setSample (1, 100, -1.0f);
+        EXPECT_EQ (924, writer.write (buffer, 0, 100));
+        return file;
+    }
+
+    qltest::TempFolder temp;
+};
+
+TEST_F (AAFFixture, StereoExportHasOneMasterMobWithTwoAudioSlotsAndNumberedFileMobs)
+{
+    juce::StringPairArray comments;
+    comments.set ("Description", "Door slam");
+    comments.set ("Encoder", "Quillon");
+    const auto file = exportStereo ("Door", 16, comments);
+
+    int masters = 0;
+    const auto slots = aafTestSlots (file, kAAFMasterMob, &masters);
+    EXPECT_EQ (1, masters);
+    ASSERT_EQ (2u, slots.size());
+    EXPECT_EQ (std::make_pair (juce::String ("Audio Slot"), 1), slots[0]);
+    EXPECT_EQ (std::make_pair (juce::String ("Audio Slot"), 2), slots[1]);
+
+    int fileMobs = 0;
+    const auto sources = aafTestSlots (file, kAAFFileMob, &fileMobs);
+    ASSERT_EQ (2, fileMobs);
+    EXPECT_EQ (1, sources[0].second);
+    EXPECT_EQ (2, sources[1].second);
+
+    const auto read = QLAAF::readMobComments (file.getFullPathName());
+    EXPECT_EQ ("Door slam", read["Description"]);
+    EXPECT_EQ ("Quillon", read["encoder"]);
+}
+
+TEST_F (AAFFixture, SamplesAreClampedAndWrittenLittleEndianAtTheirDepth)
+{
+    const struct { int bits; std::vector<aafUInt8> plus; std::vector<aafUInt8> minus; } cases[] = {
+        { 16, { 0xFF, 0x7F }, { 0x01, 0x80 } },                 // 32767, -32767
+        { 24, { 0xFF, 0xFF, 0x7F }, { 0x01, 0x00, 0x80 } },     // 8388607, -8388607
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bits);
+        const auto file = exportStereo ("depth" + juce::String (c.bits), c.bits, {});
+        const auto left = aafTestEssence (file, 1);
+        const auto right = aafTestEssence (file, 2);
+        const auto width = (size_t) c.bits / 8;
+        ASSERT_GE (left.size(), width);
+        EXPECT_EQ (c.plus, std::vector<aafUInt8> (left.begin(), left.begin() + (long) width));
+        EXPECT_EQ (c.minus, std::vector<aafUInt8> (right.begin(), right.begin() + (long) width));
+    }
+}
+
+TEST_F (AAFFixture, CommentKeysCollapseByCaseWhenReadBack)
+{
+    juce::StringPairArray comments (false);
+    comments.set ("Take", "first");
+    comments.set ("take", "second");
+    const auto file = exportStereo ("Case", 16, comments);
+    const auto read = QLAAF::readMobComments (file.getFullPathName());
+    EXPECT_EQ (1, read.size());
+    EXPECT_EQ ("second", read["TAKE"]);
+}
+
+TEST_F (AAFFixture, ExportedFileReadsBackAsASound)
+{
+    juce::StringPairArray comments (false);
+    comments.set ("Shoot Date", "2024-05-01");
+    comments.set ("Filepath", "/edit/a.wav");
+    comments.set ("filepath", "/other");
+    const auto file = exportStereo ("Thunder", 24, comments);
+
+    const auto record = QLAudioScanner (file).getMetadata();
+    ASSERT_NE (nullptr, record);
+    EXPECT_EQ ("Thunder", record->getString ("ClipName"));
+    EXPECT_EQ ("2024-05-01", record->getString ("Shoot_Date"));
+    EXPECT_EQ ("/edit/a.wav", record->getString ("EditFilePath"));
+    EXPECT_EQ ("/other", record->getString ("filepath"));
+    EXPECT_EQ (24, record->getInt ("BitDepth"));
+    EXPECT_EQ (48000, record->getInt ("SampleRate"));
+    EXPECT_EQ (1, record->getInt ("Channels"));
+    EXPECT_EQ (924, record->getInt ("TotalFrames"));
+}
+
+TEST_F (AAFFixture, RationalRatesTruncateAndFilesWithoutEssenceYieldNothing)
+{
+    ASSERT_NE (nullptr, QLAAFInitialize::getInstance());
+    const auto write = [] (const juce::File& file, bool withEssence)
+    {
+        IAAFFile* f = nullptr;
+        ASSERT_GE (AAFFileOpenNewModifyEx (aafTestPath (file).c_str(), &kAAFFileKind_Aaf4KBinary, 0, nullptr, &f), 0);
+        IAAFHeader* header = nullptr;
+        IAAFDictionary* dictionary = nullptr;
+        IAAFClassDef* classDef = nullptr;
+        IAAFDataDef* sound = nullptr;
+        IUnknown* instance = nullptr;
+        f->GetHeader (&header);
+        header->GetDictionary (&dictionary);
+        dictionary->LookupClassDef (AUID_AAFMasterMob, &classDef);
+        dictionary->LookupDataDef (kAAFDataDef_Sound, &sound);
+        classDef->CreateInstance (IID_IAAFMob, &instance);
+        auto* mob = static_cast<IAAFMob*> (instance);
+        mob->SetName (u"Clip");
+        mob->AppendComment (u"Note", u"kept");
+        header->AddMob (mob);
+        if (withEssence)
+        {
+            void* master = nullptr;
+            mob->QueryInterface (IID_IAAFMasterMob, &master);
+            IAAFEssenceAccess* access = nullptr;
+            static_cast<IAAFMasterMob*> (master)->CreateEssence (1, sound, kAAFCodecWAVE, { 30000, 1001 }, { 30000, 1001 }, 1,
+                                                                 nullptr, ContainerAAF, &access);
+            const aafInt32 bits = 16;
+            IAAFEssenceFormat* format = nullptr;
+            access->GetEmptyFileFormat (&format);
+            format->AddFormatSpecifier (kAAFAudioSampleBits, 4, reinterpret_cast<const aafUInt8*> (&bits));
+            access->PutFileFormat (format);
+            format->Release();
+            const aafUInt8 samples[4] = {};
+            aafUInt32 n = 0, b = 0;
+            access->WriteSamples (2, 4, samples, &n, &b);
+            access->CompleteWrite();
+            access->Release();
+            static_cast<IAAFMasterMob*> (master)->Release();
+        }
+        mob->Release();
+        classDef->Release();
+        sound->Release();
+        dictionary->Release();
+        header->Release();
+        f->Save();
+        f->Close();
+        f->Release();
+    };
+
+    const auto rational = temp.child ("ntsc.aaf");
+    write (rational, true);
+    QLAAFReader reader (rational, "AAF ");
+    EXPECT_EQ (29, reader.getFileRecord()->getInt ("SampleRate"));
+    EXPECT_EQ (2, reader.getFileRecord()->getInt ("TotalFrames"));
+
+    const auto bare = temp.child ("bare.aaf");
+    write (bare, false);
+    QLAAFReader empty (bare, "AAF ");
+    EXPECT_EQ (0, empty.getFileRecord()->count());
+    EXPECT_TRUE (empty.readAudioProperties());
+    EXPECT_FALSE (empty.getTechnicalValues().hasProperty ("TotalFrames"));
+
+    const auto other = temp.child ("other.aaf");
+    other.replaceWithText ("not ours");
+    QLAAFReader refused (other, "AAF ");
+    EXPECT_EQ (0, refused.getFileRecord()->count());
+}
+
+TEST_F (AAFFixture, AFailingCallWhileFinishingIsLoggedAndTheFileIsStillSaved)
+{
+    const auto file = temp.child ("late.aaf");
+    qltest::LogCapture log;
+    {
+        QLAAF writer (file.getFullPathName());
+        writer.setMobNameAndComments ("Late", {});
+        writer.addAudioChannel (1, 44100, 16);
+        aafTestFailCall (1);   // the first completion call of the finish
+    }
+    aafTestFailCall (0);
+    EXPECT_TRUE (log.contains ("80120999"));
+    juce::Result result = juce::Result::fail ("not read");
+    QLAAF::readMobComments (file.getFullPathName(), &result);
+    EXPECT_TRUE (result.wasOk());
+}
+
+TEST (AAFLibrary, UnloadableLibraryIsLoggedWithItsCodeInLowerCaseHex)
+{
+    QLAAFInitialize::deleteInstance();
+    aafTestSetLoadFails (true);
+    qltest::LogCapture log;
+    int error = 0;
+    EXPECT_EQ (nullptr, QLAAFInitialize::getInstance (&error));
+    {
+        QLAAF writer (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("never.aaf").getFullPathName());
+        EXPECT_NE (0, writer.getError());
+        EXPECT_TRUE (writer.setMobNameAndComments ("x", {}).failed());
+    }
+    aafTestSetLoadFails (false);
+
+    EXPECT_TRUE (log.contains ("Error : Failed to load the AAF library"));
+    EXPECT_TRUE (log.contains ("check environment variables -"));
+    EXPECT_TRUE (log.contains ("  Unix/Linux - $LD_LIBRARY_PATH"));
+    EXPECT_TRUE (log.contains ("8012016b"));
+    EXPECT_NE (0, error);
+}
+}

@@ -1,0 +1,219 @@
+#include "QLTestSupport.h"
+#include "FlacFileBuilder.h"
+
+#include "app/services/FlacInterop.h"
+#include "foundation/formats/QLXMP.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "foundation/values/QLCFXmlForms.h"
+#include "metadata/FlacChain.h"
+#include "metadata/FlacMetadata.h"
+#include "metadata/QLMetadataChunkReaders.h"
+#include "scanning/services/QLAudioScanner.h"
+
+#include <boost/make_shared.hpp>
+
+namespace
+{
+struct FlacFixture : ::testing::Test
+{
+    FlacFixture()
+    {
+        QLXMP::initialise();
+        QLMetadataChunkReaders::install();
+        flacInterop = false;
+    }
+    ~FlacFixture() override  { flacInterop = false; }
+
+    /** Writes the record into the file through the gateway's writer, as an embed does. */
+    static void writeInto (const juce::File& file, std::initializer_list<std::pair<const char*, const char*>> values,
+                           bool keepMarkers = false, const std::function<void (MetadataIO&)>& before = {})
+    {
+        auto record = boost::make_shared<QLCFDictionary>();
+        for (auto& v : values)
+            record->setString (v.second, v.first);
+        QLAudioScanner scanner (file);
+        std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, false));
+        ASSERT_NE (nullptr, io);
+        if (before)
+            before (*io);
+        io->writeRecord (record, true, false, nullptr, keepMarkers, false);
+        EXPECT_FALSE (io->didWriteFail());
+    }
+
+    qltest::TempFolder temp;
+};
+
+TEST_F (FlacFixture, CommentsStreamPropertiesAndAnEmptyStreamAreRead)
+{
+    const auto file = qltest::writeFlacFile (temp.child ("rain.flac"), 8000, 2, 16000, { "title=Rain", "noequals" }, 0);
+    FlacMetadata reader (file, true, "FLAC");
+    ASSERT_TRUE (reader.hasFlacData());
+
+    const auto vorb = reader.getChunks().get ("VORB");
+    ASSERT_NE (nullptr, vorb);
+    const auto value = propertyListFromMemoryBlock (*vorb);
+    ASSERT_NE (nullptr, value);
+    QLCFDictionary comments ((CFDictionaryRef) value);
+    EXPECT_EQ ("Rain", comments.getString ("TITLE"));
+    EXPECT_EQ (1, comments.count());
+
+    const auto values = reader.getMetadataValues();
+    EXPECT_EQ (8000, values->getInt ("SampleRate"));
+    EXPECT_EQ (2, values->getInt ("Channels"));
+    EXPECT_EQ (16, values->getInt ("BitDepth"));
+    EXPECT_EQ (16000, values->getInt64 ("TotalFrames"));
+    EXPECT_DOUBLE_EQ (2.0, values->getDouble ("_Time"));
+
+    const auto record = QLAudioScanner (file).getMetadata();
+    EXPECT_EQ ("Rain", record->getString ("TrackTitle"));
+
+    const auto empty = qltest::writeFlacFile (temp.child ("empty.flac"), 8000, 1, 0, {}, 0);
+    FlacMetadata emptyReader (empty, true, "FLAC");
+    EXPECT_FALSE (emptyReader.getTechnicalValues().hasProperty ("TotalFrames"));
+
+    const auto notFlac = temp.child ("fake.flac");
+    notFlac.replaceWithText ("not a flac file");
+    FlacMetadata refused (notFlac, true, "FLAC");
+    EXPECT_FALSE (refused.hasFlacData());
+}
+
+TEST_F (FlacFixture, InteropDecidesWhichBlocksAndCommentsAreWritten)
+{
+    for (bool interop : { false, true })
+    {
+        SCOPED_TRACE (interop ? "interop on" : "interop off");
+        flacInterop = interop;
+        const auto file = qltest::writeFlacFile (temp.child (interop ? "on.flac" : "off.flac"), 8000, 1, 8000,
+                                                 { "ARTIST=Someone", "TITLE=Rain" }, 4096);
+        writeInto (file, { { "Description", "Wind in trees" }, { "Category", "Weather" } }, false,
+                   [] (MetadataIO& io) { io.getChunks().set ("iXML", juce::MemoryBlock ("<BWFXML/>", 9)); });
+
+        const qltest::FlacBlockList blocks (file);
+        EXPECT_TRUE (blocks.applications.contains ("QLED"));
+        EXPECT_EQ (interop, blocks.applications.contains ("iXML"));
+        EXPECT_EQ (interop, blocks.applications.contains ("XMP "));
+        EXPECT_EQ (interop, blocks.comments.contains ("GENRE=Weather"));
+        EXPECT_EQ (interop, blocks.comments.contains ("DESCRIPTION=Wind in trees"));
+        EXPECT_TRUE (blocks.comments.contains ("ARTIST=Someone"));
+
+        // A fresh read gives the record back from the own block.
+        const auto record = QLAudioScanner (file).getMetadata();
+        EXPECT_EQ ("Wind in trees", record->getString ("Description"));
+        EXPECT_EQ (1.0, record->getDouble ("_Time"));
+    }
+}
+
+TEST_F (FlacFixture, MarkersBecomeChaptersAheadOfTheOtherComments)
+{
+    const auto file = qltest::writeFlacFile (temp.child ("chapters.flac"), 8000, 1, 80000,
+                                             { "CHAPTER001=00:00:09.000", "CHAPTER001NAME=old", "ALBUM=Storms" }, 1024);
+    const juce::String markers ("<markerlist><mark id=\"First\" inpoint=\"0.25\" outpoint=\"0\"/>"
+                                "<mark id=\"Second\" inpoint=\"0.5\" outpoint=\"0\"/></markerlist>");
+    writeInto (file, { { "_MarkerList", markers.toRawUTF8() } }, true);
+
+    const qltest::FlacBlockList blocks (file);
+    EXPECT_EQ ((juce::StringArray { "chapter001=00:00:02.500", "chapter001NAME=First", "chapter002=00:00:05.000",
+                                    "chapter002NAME=Second", "ALBUM=Storms" }),
+               blocks.comments);
+
+    // An empty marker list leaves the file as it is.
+    juce::MemoryBlock before;
+    file.loadFileAsData (before);
+    FlacMetadata reader (file, true, "FLAC");
+    reader.getMetadata()->setString ("<markerlist/>", "_MarkerList");
+    EXPECT_EQ ("", reader.writeMarkers());
+    juce::MemoryBlock after;
+    file.loadFileAsData (after);
+    EXPECT_EQ (before, after);
+}
+
+TEST_F (FlacFixture, OwnContainerAndRiffBlocksAreReadWithinTheirBlocks)
+{
+    const auto file = qltest::writeFlacFile (temp.child ("blocks.flac"), 8000, 1, 800, {}, 0);
+    const juce::MemoryBlock body ("stored record", 13);
+    {
+        FlacChain chain;
+        ASSERT_TRUE (chain.read (file.getFullPathName()).isEmpty());
+        EXPECT_TRUE (chain.writeOwnBlock (body).isEmpty());
+
+        // A "cue " chunk of size 0, and a "LIST" chunk whose size claims more than the block holds.
+        juce::MemoryOutputStream cue;
+        cue.write ("cue ", 4);
+        cue.writeInt (0);
+        EXPECT_TRUE (chain.setApplicationBlock ("riff", cue.getMemoryBlock()).isEmpty());
+    }
+
+    const qltest::FlacBlockList blocks (file);
+    ASSERT_EQ (25u, blocks.ownBlock.getSize());
+    EXPECT_EQ (juce::ByteOrder::bigEndianInt (blocks.ownBlock.getData()), 12u + 13u);
+    EXPECT_EQ (juce::MemoryBlock ("qlgz", 4), juce::MemoryBlock (static_cast<const char*> (blocks.ownBlock.getData()) + 4, 4));
+
+    FlacMetadata reader (file, true, "FLAC");
+    ASSERT_NE (nullptr, reader.getChunks().get ("QLGZ"));
+    EXPECT_EQ (body, *reader.getChunks().get ("QLGZ"));
+    EXPECT_FALSE (reader.getChunks().contains ("cue "));
+
+    {
+        FlacChain chain;
+        chain.read (file.getFullPathName());
+        juce::MemoryOutputStream list;
+        list.write ("LIST", 4);
+        list.writeInt (1000);
+        list.write ("adtlabcd", 8);
+        chain.setApplicationBlock ("riff", list.getMemoryBlock());
+    }
+    qltest::LogCapture log;
+    FlacMetadata bounded (file, true, "FLAC");
+    ASSERT_NE (nullptr, bounded.getChunks().get ("LISTadtl"));
+    EXPECT_EQ (juce::MemoryBlock ("adtlabcd", 8), *bounded.getChunks().get ("LISTadtl"));
+    EXPECT_TRUE (log.contains ("JUCE Assertion failure"));
+}
+
+TEST_F (FlacFixture, WritesFitIntoPaddingAndGrowTheFileWithoutIt)
+{
+    for (unsigned padding : { 8192u, 0u })
+    {
+        SCOPED_TRACE (padding);
+        const auto file = qltest::writeFlacFile (temp.child ("pad" + juce::String (padding) + ".flac"), 8000, 1, 8000, {}, padding);
+        const auto length = file.getSize();
+        writeInto (file, { { "Description", "Padding test" } });
+        if (padding > 0)
+            EXPECT_EQ (length, file.getSize());
+        else
+            EXPECT_GT (file.getSize(), length);
+        EXPECT_EQ ("Padding test", QLAudioScanner (file).getMetadata()->getString ("Description"));
+        EXPECT_EQ (8000, QLAudioScanner (file).getMetadata()->getInt64 ("TotalFrames"));
+    }
+}
+
+TEST_F (FlacFixture, ChapterCommentsBecomeMarkers)
+{
+    const auto file = qltest::writeFlacFile (temp.child ("hit.flac"), 8000, 1, 16000,
+                                             { "CHAPTER000=00:00:01.000", "CHAPTER000NAME=Hit" }, 0);
+    const auto record = QLAudioScanner (file).getMetadata();
+    const auto chapters = juce::JSON::parse (record->getString ("VORB_CHAPTERS"));
+    ASSERT_NE (nullptr, chapters.getArray());
+    ASSERT_EQ (1, chapters.getArray()->size());
+    EXPECT_EQ ("Hit", (*chapters.getArray())[0].getProperty ("name", {}).toString());
+    EXPECT_TRUE (record->getString ("_MarkerList").contains ("Hit"));
+}
+
+TEST_F (FlacFixture, FailedChainWriteIsLoggedWithThePathAndReported)
+{
+    const auto file = qltest::writeFlacFile (temp.child ("gone.flac"), 8000, 1, 800, {}, 0);
+    QLAudioScanner scanner (file);
+    std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, false));
+    ASSERT_NE (nullptr, io);
+    file.deleteFile();
+
+    qltest::LogCapture log;
+    auto record = boost::make_shared<QLCFDictionary>();
+    record->setString ("lost", "Description");
+    io->writeRecord (record, true, false, nullptr, false, false);
+    EXPECT_TRUE (io->didWriteFail());
+    bool logged = false;
+    for (auto& line : log.lines())
+        logged = logged || (line.startsWith ("Write failed:") && line.contains (file.getFullPathName()));
+    EXPECT_TRUE (logged);
+}
+}
