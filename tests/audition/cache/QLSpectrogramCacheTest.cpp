@@ -56,6 +56,7 @@ protected:
     }
 
     qltest::TempFolder folder;
+    qlwavetest::ScopedSupportFolder support { folder.child ("support") };
     juce::ValueTree prefsTree { "v5Prefs" };
 };
 

@@ -33,6 +33,7 @@ protected:
     }
 
     qltest::TempFolder folder;
+    qlwavetest::ScopedSupportFolder support { folder.child ("support") };
 };
 
 TEST_F (QLSpectrumAnalysisTest, SineGivesABrightBandAtItsBinAndSilenceStaysDark)

@@ -116,6 +116,7 @@ TEST (QLWaveformBuilder, ReductionKeepsSmallBlocksAndShrinksLargeOnes)
 TEST (QLWaveformBuilder, BuildsWholeWavAndFlacFilesInBlocksOf2048Frames)
 {
     qltest::TempFolder folder;
+    qlwavetest::ScopedSupportFolder support (folder.child ("support"));
     const double rate = 44100.0;
     const juce::int64 frames = 2048 * 10 + 100;
     for (const auto* name : { "stereo.wav", "stereo.flac" })

@@ -2,6 +2,8 @@
 
 #include "QLJuce.h"
 
+#include "app/services/QLApplication.h"
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -9,6 +11,13 @@
 /** Audio fixtures the waveform and spectrum tests write into their temporary folders. */
 namespace qlwavetest
 {
+/** Keeps the preferences model that decoding chains open inside a test folder. */
+struct ScopedSupportFolder
+{
+    explicit ScopedSupportFolder (const juce::File& folder)  { QLApplication::setSupportFolderOverride (folder); }
+    ~ScopedSupportFolder()                                   { QLApplication::setSupportFolderOverride ({}); }
+};
+
 using SampleFunction = std::function<float (int channel, juce::int64 frame)>;
 
 /** Writes a 16-bit (or 24-bit) file in the format the extension names (".wav" or ".flac"). */
