@@ -64,6 +64,12 @@ void QLFFTSpectrum::pushSamples (const float* samples, int count)
     }
 }
 
+void QLFFTSpectrum::reserveFrames (juce::int64 frames)
+{
+    if (frames > 0)
+        fft.magnitudes.reserve ((size_t) frames * (size_t) (frameSize / 2));
+}
+
 boost::shared_ptr<juce::MemoryBlock> QLFFTSpectrum::getMagnitudeBitmap()
 {
     const auto& magnitudes = fft.getMagnitudes();

@@ -32,6 +32,10 @@ public:
 
     const QLFFTEngine& getEngine() const noexcept  { return fft; }
 
+    /** Sizes the magnitude list for the frames expected, so that long files do not make it grow
+        by doubling (which would briefly need half as much again). */
+    void reserveFrames (juce::int64 frames);
+
     static constexpr int frameSize = 2048;
     static constexpr int hop = 512;
 

@@ -32,6 +32,9 @@ std::unique_ptr<QLFFTSpectrum> analyseAudioFile (const juce::String& path, doubl
     auto spectrum = std::make_unique<QLFFTSpectrum> (chain.release());
     constexpr int blockSize = 512;
     spectrum->prepareToPlay (blockSize, sampleRate);
+    if (first->getSampleRate() > 0)
+        spectrum->reserveFrames ((juce::int64) std::ceil ((double) first->getTotalLength() * sampleRate
+                                                          / (double) first->getSampleRate() / QLFFTSpectrum::hop) + 2);
 
     juce::AudioBuffer<float> buffer (1, blockSize);
     do

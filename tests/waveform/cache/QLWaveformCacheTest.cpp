@@ -61,6 +61,20 @@ TEST_F (QLWaveformCacheTest, EachRequestIsItsOwnPassAskingTheSourcesAgain)
     EXPECT_FALSE (cache.getCachedImage ("/b.wav").isValid());
 }
 
+TEST_F (QLWaveformCacheTest, NullPicturesAreNotKeptSoALaterPictureShows)
+{
+    QLWaveformCache cache (prefsTree);
+    cache.setPictureHeight (0);    // nothing can be drawn at this size
+    cache.imageFromBlocks (cacheBlocks(), "/null.wav");
+    EXPECT_FALSE (cache.getCachedImage ("/null.wav").isValid());
+
+    cache.setPictureHeight (30);
+    cache.imageFromBlocks (cacheBlocks(), "/null.wav");
+    const auto picture = cache.getCachedImage ("/null.wav");
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_EQ (picture.getHeight(), 30);
+}
+
 TEST_F (QLWaveformCacheTest, BurstsKeepTheNewest102Requests)
 {
     QLWaveformCache cache (prefsTree);
