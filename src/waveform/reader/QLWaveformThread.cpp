@@ -19,6 +19,10 @@ QLWaveformThread::~QLWaveformThread()
 
 void QLWaveformThread::stop()
 {
+    {
+        const juce::ScopedLock cl (callbackLock);
+        announcing = false;
+    }
     stopTimer();
     stopThread (-1);
     const juce::ScopedLock sl (stateLock);
@@ -64,6 +68,10 @@ bool QLWaveformThread::start (const juce::String& newLocation, const juce::Strin
         result.clear();
     }
     decodingEnded = false;
+    {
+        const juce::ScopedLock cl (callbackLock);
+        announcing = true;
+    }
     startThread (juceThreadPriority (6));
     startTimer (200);
     return true;
@@ -139,6 +147,10 @@ void QLWaveformThread::timerCallback()
         return;
     }
     stopTimer();
+    const juce::ScopedLock cl (callbackLock);
+    if (! announcing)
+        return;
+    announcing = false;
     Blocks blocks;
     juce::String buildLocation;
     {

@@ -59,5 +59,10 @@ private:
     Blocks result;
     std::atomic<bool> decodingEnded { false };
 
+    // Held while the completion hook runs on the message thread, so that stopping (and then
+    // deleting) the build from another thread waits for a callback in progress.
+    juce::CriticalSection callbackLock;
+    bool announcing = false;
+
     JUCE_DECLARE_NON_COPYABLE (QLWaveformThread)
 };
