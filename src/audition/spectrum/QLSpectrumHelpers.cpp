@@ -1,9 +1,11 @@
 #include "audition/spectrum/QLSpectrumHelpers.h"
 
 #include "foundation/compression/QLGZIPHelpers.h"
+#include "widgets/services/QLImageResizing.h"
 #include "protocol/codec/QLProtoCodec.h"
 #include "spectrums.ql.h"
 
+#include <cmath>
 #include <optional>
 
 namespace
@@ -113,4 +115,68 @@ juce::Image QLSpectrumHelpers::makeThumbnailImage (const void* pixels, std::size
     for (int y = 0; y < height; ++y)
         std::memcpy (bitmap.getLinePointer (y), bytes + (std::size_t) y * (std::size_t) width, (std::size_t) width);
     return image;
+}
+
+QLSpectrumHelpers::Block QLSpectrumHelpers::makeThumbnailBytes (const Block& bitmap)
+{
+    auto thumbnail = resizeToThumbnail (bitmap.get());
+    return Block (thumbnail.release());
+}
+
+namespace
+{
+// Brightness rises twice as fast as the level; past full brightness the colour bleaches to
+// white as the level nears 1.
+juce::Colour spectrumSchemeRamp (float level, float hue, float gain, float bleach)
+{
+    float brightness = gain * level;
+    float saturation = 1.0f;
+    if (brightness > 1.0f)
+    {
+        brightness = 1.0f;
+        saturation = juce::jlimit (0.0f, 1.0f, 1.0f - (std::sqrt (level) - 0.707f) * bleach);
+    }
+    return juce::Colour (hue, saturation, brightness, 1.0f);
+}
+
+juce::Colour spectrumSchemeA (float level, float hue) { return spectrumSchemeRamp (level, hue, 2.0f, 3.413f); }
+juce::Colour spectrumSchemeB (float level, float hue) { return spectrumSchemeRamp (level, hue, 1.44837f, 3.01999f); }
+juce::Colour spectrumSchemeC (float level, float hue) { return juce::Colour (hue, 1.0f, level, 1.0f); }
+juce::Colour spectrumSchemeD (float level, float)     { return juce::Colour::greyLevel (level); }
+}
+
+QLSpectrumHelpers::ColourScheme QLSpectrumHelpers::colourScheme (int spectrumColour)
+{
+    switch (spectrumColour)
+    {
+        case 2:  return { 0.971f, spectrumSchemeB };
+        case 3:  return { 0.781f, spectrumSchemeB };
+        case 4:  return { 0.372f, spectrumSchemeB };
+        case 5:  return { 0.15134f, spectrumSchemeC };
+        case 6:  return { 0.0f, spectrumSchemeD };
+        default: return { 0.666f, spectrumSchemeA };
+    }
+}
+
+juce::Image QLSpectrumHelpers::colourise (const juce::Image& grey, float hue, ColourFunction function)
+{
+    if (! grey.isValid() || function == nullptr)
+    {
+        jassertfalse;    // a grey image with no pixels is a caller error
+        return {};
+    }
+
+    const int width = grey.getWidth(), height = grey.getHeight();
+    juce::Image result (juce::Image::RGB, width, height, false);
+    const bool single = grey.getFormat() == juce::Image::SingleChannel;
+    const juce::Image::BitmapData in (grey, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const float level = single ? (float) *in.getPixelPointer (x, y) / 255.0f
+                                       : in.getPixelColour (x, y).getBrightness();
+            out.setPixelColour (x, y, function (level, hue));
+        }
+    return result;
 }

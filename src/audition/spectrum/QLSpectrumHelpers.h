@@ -36,4 +36,26 @@ struct QLSpectrumHelpers
     /** A single-channel image of width x height filled row by row from the bytes; invalid when
         the byte count is not exactly width x height (or is 0). */
     static juce::Image makeThumbnailImage (const void* pixels, std::size_t size, int width, int height);
+
+    static constexpr int thumbnailWidth = 173;
+    static constexpr int thumbnailHeight = 44;
+
+    /** The 173 x 44 one-byte thumbnail of a 4096 x 1024 spectrum bitmap; null for a missing or
+        smaller bitmap. */
+    static Block makeThumbnailBytes (const Block& bitmap);
+
+    /** A thumbnail colour scheme: a colour of a level (0..1) and a hue. */
+    using ColourFunction = juce::Colour (*) (float level, float hue);
+    struct ColourScheme
+    {
+        float hue;
+        ColourFunction function;
+    };
+
+    /** The scheme of a "spectrumColour" value (1-6; anything else is scheme 1). */
+    static ColourScheme colourScheme (int spectrumColour);
+
+    /** A new RGB image of the grey image's size, each pixel the function of its level / 255 (a
+        pixel's brightness for images that are not single-channel). */
+    static juce::Image colourise (const juce::Image& grey, float hue, ColourFunction function);
 };

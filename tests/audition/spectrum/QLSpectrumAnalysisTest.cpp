@@ -1,0 +1,161 @@
+#include "QLTestSupport.h"
+
+#include "audition/spectrum/QLFFTSpectrum.h"
+#include "audition/spectrum/QLSpectrumAnalysis.h"
+#include "audition/spectrum/QLSpectrumHelpers.h"
+#include "../../waveform/support/QLWaveformTestAudio.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int spectrumW = QLSpectrumAnalysis::bitmapWidth;
+constexpr int spectrumH = QLSpectrumAnalysis::bitmapHeight;
+
+int binTopRow (int bin)
+{
+    return (int) std::floor (std::log10 ((double) (bin + 1) / 1024.0 * 39.0 + 1.0) / std::log10 (40.0) * spectrumH);
+}
+
+int spectrumPixel (const juce::MemoryBlock& bitmap, int x, int row)
+{
+    return static_cast<const juce::uint8*> (bitmap.getData())[(size_t) row * spectrumW + (size_t) x];
+}
+
+class QLSpectrumAnalysisTest : public ::testing::Test
+{
+protected:
+    juce::String writeFile (const char* name, juce::int64 frames, const qlwavetest::SampleFunction& f, double rate = 44100.0)
+    {
+        const auto file = folder.child (name);
+        EXPECT_TRUE (qlwavetest::writeAudioFile (file, 1, rate, frames, f, 32));
+        return file.getFullPathName();
+    }
+
+    qltest::TempFolder folder;
+    qlwavetest::ScopedSupportFolder support { folder.child ("support") };
+};
+
+TEST_F (QLSpectrumAnalysisTest, SineGivesABrightBandAtItsBinAndSilenceStaysDark)
+{
+    const auto bitmap = QLSpectrumAnalysis::computeSpectrogramBitmap (writeFile ("sine.wav", 88200, qlwavetest::sine (1000.0, 44100.0)));
+    ASSERT_NE (bitmap, nullptr);
+    ASSERT_EQ (bitmap->getSize(), (size_t) spectrumW * spectrumH);
+
+    // The band: the bins drawn at full level in a column are those next to bin 93
+    // (1000 / 22050 x 2048), while bins far off stay much darker.
+    const int column = spectrumW / 2;
+    auto binLevel = [&] (int bin) { return spectrumPixel (*bitmap, column, spectrumH - binTopRow (bin)); };
+    EXPECT_EQ (binLevel (93), 254);
+    int lowestFull = 93, highestFull = 93;
+    while (lowestFull > 0 && binLevel (lowestFull - 1) == 254) --lowestFull;
+    while (highestFull < 1023 && binLevel (highestFull + 1) == 254) ++highestFull;
+    EXPECT_GT (lowestFull, 80) << highestFull;
+    EXPECT_LT (highestFull, 106) << lowestFull;
+    EXPECT_LT (binLevel (20), 200);
+    EXPECT_LT (binLevel (900), 200);
+
+    const auto quiet = QLSpectrumAnalysis::computeSpectrogramBitmap (writeFile ("silence.wav", 44100, qlwavetest::silence()));
+    ASSERT_NE (quiet, nullptr);
+    const auto* bytes = static_cast<const juce::uint8*> (quiet->getData());
+    EXPECT_EQ (std::count (bytes, bytes + quiet->getSize(), 0), (std::ptrdiff_t) quiet->getSize());
+}
+
+TEST_F (QLSpectrumAnalysisTest, ShortFilesStillGiveAFrameAndAFullBitmap)
+{
+    const auto path = writeFile ("short.wav", 300, qlwavetest::sine (440.0, 22050.0), 22050.0);
+    const auto spectrum = QLSpectrumAnalysis::analyseAudioFile (path, 22050.0);
+    ASSERT_NE (spectrum, nullptr);
+    EXPECT_GE (spectrum->getEngine().frameCount, 1);
+    EXPECT_EQ (spectrum->getEngine().magnitudes.size(), (size_t) spectrum->getEngine().frameCount * 1024);
+
+    const auto bitmap = QLSpectrumAnalysis::computeSpectrogramBitmap (path);
+    ASSERT_NE (bitmap, nullptr);
+    EXPECT_EQ (bitmap->getSize(), (size_t) spectrumW * spectrumH);
+
+    const auto thumbnail = QLSpectrumHelpers::makeThumbnailBytes (bitmap);
+    ASSERT_NE (thumbnail, nullptr);
+    EXPECT_EQ (thumbnail->getSize(), 7612u);
+    EXPECT_EQ (QLSpectrumHelpers::makeThumbnailBytes ({}), nullptr);
+}
+
+TEST_F (QLSpectrumAnalysisTest, MissingFilesAndStoppedAnalysesGiveNothing)
+{
+    EXPECT_EQ (QLSpectrumAnalysis::computeSpectrogramBitmap (folder.child ("none.wav").getFullPathName()), nullptr);
+    EXPECT_EQ (QLSpectrumAnalysis::computeSpectrogramBitmap (folder.get().getFullPathName()), nullptr);
+    folder.child ("text.wav").replaceWithText ("no audio");
+    EXPECT_EQ (QLSpectrumAnalysis::computeSpectrogramBitmap (folder.child ("text.wav").getFullPathName()), nullptr);
+
+    struct StoppedThread : juce::Thread
+    {
+        explicit StoppedThread (juce::String p) : juce::Thread ("stopped"), path (std::move (p)) {}
+        void run() override
+        {
+            signalThreadShouldExit();
+            gotNothing = QLSpectrumAnalysis::analyseAudioFile (path, 22050.0) == nullptr;
+        }
+        juce::String path;
+        std::atomic<bool> gotNothing { false };
+    };
+    StoppedThread thread (writeFile ("long.wav", 44100, qlwavetest::sine (300.0, 44100.0)));
+    thread.startThread();
+    ASSERT_TRUE (thread.waitForThreadToExit (10000));
+    EXPECT_TRUE (thread.gotNothing.load());
+}
+
+TEST (QLSpectrumBitmap, LevelsSpanMinus100To0DecibelsOfTheRawMagnitude)
+{
+    EXPECT_EQ (QLSpectrumAnalysis::renderMagnitudeBitmap ({}, 2048, 4), nullptr);
+
+    struct Case { float magnitude; int byte; };
+    for (const auto& c : { Case { 1.0f, 254 }, Case { 10.0f, 254 }, Case { 0.01f, 152 }, Case { 1.0e-6f, 0 }, Case { 0.0f, 0 } })
+    {
+        const std::vector<float> oneFrame (1024, c.magnitude);
+        const auto bitmap = QLSpectrumAnalysis::renderMagnitudeBitmap (oneFrame, 2048, 4);
+        ASSERT_NE (bitmap, nullptr);
+        ASSERT_EQ (bitmap->getSize(), (size_t) spectrumW * spectrumH);
+        for (auto [x, row] : { std::pair<int, int> { 0, 0 }, { 4095, 1023 }, { 2000, 512 } })
+            EXPECT_EQ (spectrumPixel (*bitmap, x, row), c.byte) << c.magnitude << " at " << x << "," << row;
+    }
+
+    // Two frames share the width; the low bins are stretched over many rows at the bottom.
+    std::vector<float> twoFrames (2048, 1.0e-6f);
+    twoFrames[0] = 1.0f;
+    const auto bitmap = QLSpectrumAnalysis::renderMagnitudeBitmap (twoFrames, 2048, 4);
+    EXPECT_EQ (spectrumPixel (*bitmap, 0, spectrumH - 1), 254);
+    EXPECT_EQ (spectrumPixel (*bitmap, 2047, spectrumH - binTopRow (0)), 254);
+    EXPECT_EQ (spectrumPixel (*bitmap, 2048, spectrumH - 1), 0);
+    EXPECT_EQ (spectrumPixel (*bitmap, 0, spectrumH - binTopRow (0) - 1), 0);
+}
+
+TEST (QLSpectrumColours, SchemesFollowTheirHueAndRamp)
+{
+    const auto one = QLSpectrumHelpers::colourScheme (1);
+    EXPECT_FLOAT_EQ (one.hue, 0.666f);
+    EXPECT_EQ (one.function (1.0f, one.hue).getARGB(), 0xffffffffu);
+    const auto quarter = one.function (0.25f, one.hue);
+    EXPECT_NEAR (quarter.getBrightness(), 0.5f, 0.01f);
+    EXPECT_NEAR (quarter.getSaturation(), 1.0f, 0.01f);
+
+    struct Case { int value; float hue; };
+    for (const auto& c : { Case { 2, 0.971f }, Case { 3, 0.781f }, Case { 4, 0.372f }, Case { 5, 0.15134f }, Case { 6, 0.0f }, Case { 0, 0.666f }, Case { 9, 0.666f } })
+        EXPECT_FLOAT_EQ (QLSpectrumHelpers::colourScheme (c.value).hue, c.hue) << c.value;
+
+    const auto five = QLSpectrumHelpers::colourScheme (5);
+    EXPECT_NEAR (five.function (0.5f, five.hue).getBrightness(), 0.5f, 0.01f);
+    EXPECT_NEAR (five.function (0.5f, five.hue).getHue(), 0.15134f, 0.01f);
+    const auto six = QLSpectrumHelpers::colourScheme (6);
+    EXPECT_EQ (six.function (1.0f, six.hue).getARGB(), 0xffffffffu);
+
+    juce::Image grey (juce::Image::SingleChannel, 3, 2, true);
+    {
+        juce::Image::BitmapData data (grey, juce::Image::BitmapData::writeOnly);
+        *data.getPixelPointer (1, 0) = 255;
+    }
+    const auto coloured = QLSpectrumHelpers::colourise (grey, six.hue, six.function);
+    ASSERT_TRUE (coloured.isValid());
+    EXPECT_EQ (coloured.getFormat(), juce::Image::RGB);
+    EXPECT_EQ (coloured.getPixelAt (1, 0).getARGB(), 0xffffffffu);
+    EXPECT_EQ (coloured.getPixelAt (0, 0).getARGB(), 0xff000000u);
+}
+}
