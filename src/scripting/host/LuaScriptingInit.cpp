@@ -1,4 +1,5 @@
 #include "scripting/host/LuaScriptingInit.h"
+#include "scripting/host/LuaEmbedSupport.h"
 
 #include "app/services/QLApplication.h"
 #include "foundation/crypto/QLLuaCipherFunctions.h"
@@ -29,6 +30,8 @@ void installLuaModuleHooks()
 {
     setLuaCipherFunctionsRegistrar (registerLuaCipherFunctions);
     setLuaXMLDecryptionRegistrar (registerLuaXMLDecryptionFunctions);
+    setLuaFindStemsRegistrar (registerFindStems);
+    setLuaEmbedSupportRegistrar (registerLuaEmbedSupport);
 }
 
 void setLuaStateFactory (LuaStateFactory factory)

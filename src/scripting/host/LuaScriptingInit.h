@@ -41,7 +41,8 @@ void initLuaState (lua_State* L, LuaFolderList folders, const LuaStateInitFuncti
     constructors join as the copier is built. Returns 1. */
 int registerFileCopierFunctions (lua_State* L);
 
-/** Hands the registrars of the libraries above the Lua services (the Blowfish cipher globals and
-    the XML decryption globals) to registerLuaModules. Start-up calls it before the main state is
+/** Hands the registrars of the libraries above the Lua services (the Blowfish cipher globals,
+    the XML decryption globals and `findStems`) to registerLuaModules, and the embedding
+    functions to the embed queue's worker states. Start-up calls it before the main state is
     made; newLuaState calls it too, so job states always have them. Safe to call again. */
 void installLuaModuleHooks();

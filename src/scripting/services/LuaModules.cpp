@@ -11,6 +11,8 @@ namespace
 {
 std::atomic<LuaModuleRegistrar> cipherFunctionsRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> xmlDecryptionRegistrar { nullptr };
+std::atomic<LuaModuleRegistrar> findStemsRegistrar { nullptr };
+std::atomic<LuaModuleRegistrar> embedSupportRegistrar { nullptr };
 
 int nullToString (lua_State* L)
 {
@@ -35,13 +37,20 @@ int registerXMLDecryption (lua_State* L)
     return 1;
 }
 
+int registerFindStemsPlace (lua_State* L)
+{
+    if (auto registrar = findStemsRegistrar.load())
+        return registrar (L);
+    return 1;
+}
+
 // The place of a module whose script area has not been built yet.
 int reservedModulePlace (lua_State*)  { return 1; }
 
 const LuaModuleSlot commonLuaModules[] = {
     { "qlregex",                              reservedModulePlace },
     { "qlscanner",                            reservedModulePlace },
-    { "findStems",                            reservedModulePlace },
+    { "findStems",                            registerFindStemsPlace },
     { "qlspellcheck",                         reservedModulePlace },
     { "qlmemoryblock",                        registerMemoryBlock },
     { "qlvaluetree",                          registerValueTree },
@@ -111,4 +120,21 @@ int registerLuaModules (lua_State* L)
         lua_settop (L, top);
     }
     return 1;
+}
+
+void setLuaFindStemsRegistrar (LuaModuleRegistrar registrar)
+{
+    findStemsRegistrar = registrar;
+}
+
+void setLuaEmbedSupportRegistrar (LuaModuleRegistrar registrar)
+{
+    embedSupportRegistrar = registrar;
+}
+
+int runLuaEmbedSupportRegistrar (lua_State* L)
+{
+    if (auto registrar = embedSupportRegistrar.load())
+        return registrar (L);
+    return 0;
 }
