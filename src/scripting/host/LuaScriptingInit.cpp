@@ -1,5 +1,6 @@
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/host/LuaEmbedSupport.h"
+#include "scripting/host/LuaImage.h"
 
 #include "app/services/QLApplication.h"
 #include "foundation/crypto/QLLuaCipherFunctions.h"
@@ -31,6 +32,7 @@ void installLuaModuleHooks()
     setLuaCipherFunctionsRegistrar (registerLuaCipherFunctions);
     setLuaXMLDecryptionRegistrar (registerLuaXMLDecryptionFunctions);
     setLuaFindStemsRegistrar (registerFindStems);
+    setLuaImageRegistrar (LuaImage::registerType);
     setLuaEmbedSupportRegistrar (registerLuaEmbedSupport);
 }
 

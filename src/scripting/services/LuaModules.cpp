@@ -13,6 +13,7 @@ std::atomic<LuaModuleRegistrar> cipherFunctionsRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> xmlDecryptionRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> findStemsRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> embedSupportRegistrar { nullptr };
+std::atomic<LuaModuleRegistrar> imageRegistrar { nullptr };
 
 int nullToString (lua_State* L)
 {
@@ -44,6 +45,13 @@ int registerFindStemsPlace (lua_State* L)
     return 1;
 }
 
+int registerImagePlace (lua_State* L)
+{
+    if (auto registrar = imageRegistrar.load())
+        return registrar (L);
+    return 1;
+}
+
 // The place of a module whose script area has not been built yet.
 int reservedModulePlace (lua_State*)  { return 1; }
 
@@ -60,7 +68,7 @@ const LuaModuleSlot commonLuaModules[] = {
     { "qltime",                               reservedModulePlace },
     { "curlnetwork",                          reservedModulePlace },
     { "yajl",                                 registerLuaYajl },
-    { "qlimage",                              reservedModulePlace },
+    { "qlimage",                              registerImagePlace },
     { "qlname",                               reservedModulePlace },
     { "qlsha",                                reservedModulePlace },
     { "qlfilereader",                         reservedModulePlace },
@@ -137,4 +145,9 @@ int runLuaEmbedSupportRegistrar (lua_State* L)
     if (auto registrar = embedSupportRegistrar.load())
         return registrar (L);
     return 0;
+}
+
+void setLuaImageRegistrar (LuaModuleRegistrar registrar)
+{
+    imageRegistrar = registrar;
 }

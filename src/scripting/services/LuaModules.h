@@ -39,6 +39,9 @@ void setLuaXMLDecryptionRegistrar (LuaModuleRegistrar registrar);
 /** The same for `findStems`, which stands on the foundation's file helpers. */
 void setLuaFindStemsRegistrar (LuaModuleRegistrar registrar);
 
+/** The same for the `qlimage` type, which stands on the image helpers over FreeImage. */
+void setLuaImageRegistrar (LuaModuleRegistrar registrar);
+
 /** The embedding functions of metadata scripts (registerLuaEmbedSupport of the scripting host)
     reach the embed queue's worker states, which live below the host, through this hook. */
 void setLuaEmbedSupportRegistrar (LuaModuleRegistrar registrar);
