@@ -1,6 +1,7 @@
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/host/LuaEmbedSupport.h"
 #include "scripting/host/LuaImage.h"
+#include "scripting/host/LuaScanner.h"
 
 #include "app/services/QLApplication.h"
 #include "foundation/crypto/QLLuaCipherFunctions.h"
@@ -33,6 +34,7 @@ void installLuaModuleHooks()
     setLuaXMLDecryptionRegistrar (registerLuaXMLDecryptionFunctions);
     setLuaFindStemsRegistrar (registerFindStems);
     setLuaImageRegistrar (LuaImage::registerType);
+    setLuaScannerRegistrar (LuaScanner::registerType);
     setLuaEmbedSupportRegistrar (registerLuaEmbedSupport);
 }
 

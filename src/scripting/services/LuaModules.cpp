@@ -14,6 +14,7 @@ std::atomic<LuaModuleRegistrar> xmlDecryptionRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> findStemsRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> embedSupportRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> imageRegistrar { nullptr };
+std::atomic<LuaModuleRegistrar> scannerRegistrar { nullptr };
 
 int nullToString (lua_State* L)
 {
@@ -52,12 +53,19 @@ int registerImagePlace (lua_State* L)
     return 1;
 }
 
+int registerScannerPlace (lua_State* L)
+{
+    if (auto registrar = scannerRegistrar.load())
+        return registrar (L);
+    return 1;
+}
+
 // The place of a module whose script area has not been built yet.
 int reservedModulePlace (lua_State*)  { return 1; }
 
 const LuaModuleSlot commonLuaModules[] = {
     { "qlregex",                              reservedModulePlace },
-    { "qlscanner",                            reservedModulePlace },
+    { "qlscanner",                            registerScannerPlace },
     { "findStems",                            registerFindStemsPlace },
     { "qlspellcheck",                         reservedModulePlace },
     { "qlmemoryblock",                        registerMemoryBlock },
@@ -150,4 +158,9 @@ int runLuaEmbedSupportRegistrar (lua_State* L)
 void setLuaImageRegistrar (LuaModuleRegistrar registrar)
 {
     imageRegistrar = registrar;
+}
+
+void setLuaScannerRegistrar (LuaModuleRegistrar registrar)
+{
+    scannerRegistrar = registrar;
 }

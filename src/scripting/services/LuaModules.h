@@ -42,6 +42,9 @@ void setLuaFindStemsRegistrar (LuaModuleRegistrar registrar);
 /** The same for the `qlimage` type, which stands on the image helpers over FreeImage. */
 void setLuaImageRegistrar (LuaModuleRegistrar registrar);
 
+/** The same for the `qlscanner` type, which stands on the scanner's metadata gateway. */
+void setLuaScannerRegistrar (LuaModuleRegistrar registrar);
+
 /** The embedding functions of metadata scripts (registerLuaEmbedSupport of the scripting host)
     reach the embed queue's worker states, which live below the host, through this hook. */
 void setLuaEmbedSupportRegistrar (LuaModuleRegistrar registrar);
