@@ -2,6 +2,8 @@
 #include "scripting/host/LuaEmbedSupport.h"
 #include "scripting/host/LuaImage.h"
 #include "scripting/host/LuaScanner.h"
+#include "foundation/stores/jobs/CopyThreadPoolJob.h"
+#include "foundation/stores/jobs/TransferThreadPoolJob.h"
 
 #include "app/services/QLApplication.h"
 #include "foundation/crypto/QLLuaCipherFunctions.h"
@@ -89,5 +91,7 @@ void initLuaState (lua_State* L, LuaFolderList folders, const LuaStateInitFuncti
 
 int registerFileCopierFunctions (lua_State* L)
 {
+    LuaClassBinder<CopyThreadPoolJob>::registerClass (L);
+    LuaClassBinder<TransferThreadPoolJob>::registerClass (L);
     return registerProcessLoggerFunctions (L);
 }
