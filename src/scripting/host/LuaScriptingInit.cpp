@@ -1,5 +1,6 @@
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/host/LuaEmbedSupport.h"
+#include "scripting/host/LuaFileConverter.h"
 #include "scripting/host/LuaImage.h"
 #include "scripting/host/LuaScanner.h"
 #include "foundation/stores/jobs/CopyThreadPoolJob.h"
@@ -37,6 +38,7 @@ void installLuaModuleHooks()
     setLuaFindStemsRegistrar (registerFindStems);
     setLuaImageRegistrar (LuaImage::registerType);
     setLuaScannerRegistrar (LuaScanner::registerType);
+    setLuaFileConverterRegistrar (LuaFileConverter::registerType);
     setLuaEmbedSupportRegistrar (registerLuaEmbedSupport);
 }
 

@@ -15,6 +15,7 @@ std::atomic<LuaModuleRegistrar> findStemsRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> embedSupportRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> imageRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> scannerRegistrar { nullptr };
+std::atomic<LuaModuleRegistrar> fileConverterRegistrar { nullptr };
 
 int nullToString (lua_State* L)
 {
@@ -60,6 +61,13 @@ int registerScannerPlace (lua_State* L)
     return 1;
 }
 
+int registerFileConverterPlace (lua_State* L)
+{
+    if (auto registrar = fileConverterRegistrar.load())
+        return registrar (L);
+    return 1;
+}
+
 // The place of a module whose script area has not been built yet.
 int reservedModulePlace (lua_State*)  { return 1; }
 
@@ -89,7 +97,7 @@ const LuaModuleSlot commonLuaModules[] = {
     { "strutil",                              reservedModulePlace },
     { "qlalertwindow",                        reservedModulePlace },
     { "qlbigint",                             reservedModulePlace },
-    { "qlfileconverter",                      reservedModulePlace },
+    { "qlfileconverter",                      registerFileConverterPlace },
     { "decryptXMLString decryptXMLFunction",  registerXMLDecryption },
     { "qlvariant",                            reservedModulePlace },
     { "ql",                                   registerQLNull },
@@ -163,4 +171,9 @@ void setLuaImageRegistrar (LuaModuleRegistrar registrar)
 void setLuaScannerRegistrar (LuaModuleRegistrar registrar)
 {
     scannerRegistrar = registrar;
+}
+
+void setLuaFileConverterRegistrar (LuaModuleRegistrar registrar)
+{
+    fileConverterRegistrar = registrar;
 }

@@ -45,6 +45,9 @@ void setLuaImageRegistrar (LuaModuleRegistrar registrar);
 /** The same for the `qlscanner` type, which stands on the scanner's metadata gateway. */
 void setLuaScannerRegistrar (LuaModuleRegistrar registrar);
 
+/** The same for the `qlfileconverter` type, which drives the transfer services' conversion engine. */
+void setLuaFileConverterRegistrar (LuaModuleRegistrar registrar);
+
 /** The embedding functions of metadata scripts (registerLuaEmbedSupport of the scripting host)
     reach the embed queue's worker states, which live below the host, through this hook. */
 void setLuaEmbedSupportRegistrar (LuaModuleRegistrar registrar);
