@@ -1,6 +1,7 @@
 #include "QLTestSupport.h"
 #include "LuaTestState.h"
 
+#include "foundation/audio/QLMonitorMatrixSettings.h"
 #include "metadata/PCMReader.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scanning/services/MetadataIO.h"
@@ -266,6 +267,24 @@ TEST_F (EmbedSupport, TrackListsFollowTheLayoutTheMatrixAndTheStem)
     EXPECT_EQ (lua.eval ("local t = evaluateMonitorMatrix({ ixmlTrackLayout = 'Mic (1),Boom' }, { Channels = 3 }, {}) "
                          "return t[1].NAME .. t[1].CHANNEL_INDEX .. t[2].NAME .. t[3].NAME .. t[3].CHANNEL_INDEX"),
                "Mic1BoomTrack3");
+}
+
+TEST_F (EmbedSupport, ARoutedMatrixNamesTheTracksOfTheLegThatTakesTheStem)
+{
+    QLMonitorMatrixSettings swapped;
+    swapped.clear();
+    swapped.setRoute (0, 1);
+    swapped.setRoute (1, 0);
+    lua_pushstring (lua, swapped.toXmlText().toRawUTF8());
+    lua_setglobal (lua, "matrix");
+
+    EXPECT_EQ (lua.eval ("local t = evaluateMonitorMatrix({ _monitormatrix = matrix, ChannelLayout = 'L' }, { Channels = 2 }, {}) "
+                         "local s = '' for i, e in ipairs(t) do s = s .. e.CHANNEL_INDEX .. e.INTERLEAVE_INDEX .. e.NAME .. ';' end return s"),
+               "11L;22Track(2);");
+    // One stem of a split set: one entry, without an interleave index.
+    EXPECT_EQ (lua.eval ("local t = evaluateMonitorMatrix({ _monitormatrix = matrix, ixmlTrackLayout = 'Boom,Lav' }, { Channels = 1 }, "
+                         "{ totalstems = 2, currentstem = 2 }) return #t .. t[1].CHANNEL_INDEX .. tostring(t[1].INTERLEAVE_INDEX) .. t[1].NAME"),
+               "11nilLav");
 }
 
 TEST_F (EmbedSupport, TimestampsAndUserTablesAreDerivedFromTheRecord)
