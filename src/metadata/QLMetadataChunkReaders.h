@@ -27,6 +27,9 @@ public:
     void writeXmp (Record, KeyedMemoryBlock&) override;
     void writeQledChunk (Record, KeyedMemoryBlock&) override;
     void writeQlgzChunk (Record, KeyedMemoryBlock&) override;
+    void writeAxml (Record, KeyedMemoryBlock&) override;
+    void writeID3Chunk (Record, KeyedMemoryBlock&) override;
+    void readID3Frames (const KeyedMemoryBlock&, Record) override;
 
     /** The embedder of the file transfers: opens the file for writing with the own chunks only
         and writes the record into it. */

@@ -54,6 +54,11 @@ public:
     virtual void writeXmp (Record, KeyedMemoryBlock&) {}
     virtual void writeQledChunk (Record, KeyedMemoryBlock&) {}
     virtual void writeQlgzChunk (Record, KeyedMemoryBlock&) {}
+
+    // What the embedding functions of metadata scripts build and read; the defaults do nothing.
+    virtual void writeAxml (Record, KeyedMemoryBlock&) {}
+    virtual void writeID3Chunk (Record, KeyedMemoryBlock&) {}
+    virtual void readID3Frames (const KeyedMemoryBlock&, Record) {}
 };
 
 void setMetadataChunkReaders (std::shared_ptr<MetadataChunkReaders> readers);

@@ -1,4 +1,10 @@
 #include "scripting/host/LuaScriptingInit.h"
+#include "scripting/host/LuaEmbedSupport.h"
+#include "scripting/host/LuaFileConverter.h"
+#include "scripting/host/LuaImage.h"
+#include "scripting/host/LuaScanner.h"
+#include "foundation/stores/jobs/CopyThreadPoolJob.h"
+#include "foundation/stores/jobs/TransferThreadPoolJob.h"
 
 #include "app/services/QLApplication.h"
 #include "foundation/crypto/QLLuaCipherFunctions.h"
@@ -29,6 +35,11 @@ void installLuaModuleHooks()
 {
     setLuaCipherFunctionsRegistrar (registerLuaCipherFunctions);
     setLuaXMLDecryptionRegistrar (registerLuaXMLDecryptionFunctions);
+    setLuaFindStemsRegistrar (registerFindStems);
+    setLuaImageRegistrar (LuaImage::registerType);
+    setLuaScannerRegistrar (LuaScanner::registerType);
+    setLuaFileConverterRegistrar (LuaFileConverter::registerType);
+    setLuaEmbedSupportRegistrar (registerLuaEmbedSupport);
 }
 
 void setLuaStateFactory (LuaStateFactory factory)
@@ -82,5 +93,7 @@ void initLuaState (lua_State* L, LuaFolderList folders, const LuaStateInitFuncti
 
 int registerFileCopierFunctions (lua_State* L)
 {
+    LuaClassBinder<CopyThreadPoolJob>::registerClass (L);
+    LuaClassBinder<TransferThreadPoolJob>::registerClass (L);
     return registerProcessLoggerFunctions (L);
 }

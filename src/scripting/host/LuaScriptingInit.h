@@ -36,12 +36,14 @@ lua_State* newLuaState (LuaFolderList folders, const LuaStateInitFunction& init)
     slashes). A null list is replaced by a new one. */
 void initLuaState (lua_State* L, LuaFolderList folders, const LuaStateInitFunction& init);
 
-/** The file copier's additions to its job state: the process-logger globals `logError`,
-    `logExport` and `logInfo` (the process logger must exist). The copier's own types and
-    constructors join as the copier is built. Returns 1. */
+/** The file copier's additions to its job state: the job types `qlfilecopyjob` and
+    `qltransferjob` (no methods; scripts make, pass on and collect them) and the process-logger
+    globals `logError`, `logExport` and `logInfo` (the process logger must exist). The copier's
+    own constructors join as the copier is built. Returns 1. */
 int registerFileCopierFunctions (lua_State* L);
 
-/** Hands the registrars of the libraries above the Lua services (the Blowfish cipher globals and
-    the XML decryption globals) to registerLuaModules. Start-up calls it before the main state is
+/** Hands the registrars of the libraries above the Lua services (the Blowfish cipher globals,
+    the XML decryption globals and `findStems`) to registerLuaModules, and the embedding
+    functions to the embed queue's worker states. Start-up calls it before the main state is
     made; newLuaState calls it too, so job states always have them. Safe to call again. */
 void installLuaModuleHooks();

@@ -11,6 +11,11 @@ namespace
 {
 std::atomic<LuaModuleRegistrar> cipherFunctionsRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> xmlDecryptionRegistrar { nullptr };
+std::atomic<LuaModuleRegistrar> findStemsRegistrar { nullptr };
+std::atomic<LuaModuleRegistrar> embedSupportRegistrar { nullptr };
+std::atomic<LuaModuleRegistrar> imageRegistrar { nullptr };
+std::atomic<LuaModuleRegistrar> scannerRegistrar { nullptr };
+std::atomic<LuaModuleRegistrar> fileConverterRegistrar { nullptr };
 
 int nullToString (lua_State* L)
 {
@@ -35,13 +40,41 @@ int registerXMLDecryption (lua_State* L)
     return 1;
 }
 
+int registerFindStemsPlace (lua_State* L)
+{
+    if (auto registrar = findStemsRegistrar.load())
+        return registrar (L);
+    return 1;
+}
+
+int registerImagePlace (lua_State* L)
+{
+    if (auto registrar = imageRegistrar.load())
+        return registrar (L);
+    return 1;
+}
+
+int registerScannerPlace (lua_State* L)
+{
+    if (auto registrar = scannerRegistrar.load())
+        return registrar (L);
+    return 1;
+}
+
+int registerFileConverterPlace (lua_State* L)
+{
+    if (auto registrar = fileConverterRegistrar.load())
+        return registrar (L);
+    return 1;
+}
+
 // The place of a module whose script area has not been built yet.
 int reservedModulePlace (lua_State*)  { return 1; }
 
 const LuaModuleSlot commonLuaModules[] = {
     { "qlregex",                              reservedModulePlace },
-    { "qlscanner",                            reservedModulePlace },
-    { "findStems",                            reservedModulePlace },
+    { "qlscanner",                            registerScannerPlace },
+    { "findStems",                            registerFindStemsPlace },
     { "qlspellcheck",                         reservedModulePlace },
     { "qlmemoryblock",                        registerMemoryBlock },
     { "qlvaluetree",                          registerValueTree },
@@ -51,7 +84,7 @@ const LuaModuleSlot commonLuaModules[] = {
     { "qltime",                               reservedModulePlace },
     { "curlnetwork",                          reservedModulePlace },
     { "yajl",                                 registerLuaYajl },
-    { "qlimage",                              reservedModulePlace },
+    { "qlimage",                              registerImagePlace },
     { "qlname",                               reservedModulePlace },
     { "qlsha",                                reservedModulePlace },
     { "qlfilereader",                         reservedModulePlace },
@@ -64,7 +97,7 @@ const LuaModuleSlot commonLuaModules[] = {
     { "strutil",                              reservedModulePlace },
     { "qlalertwindow",                        reservedModulePlace },
     { "qlbigint",                             reservedModulePlace },
-    { "qlfileconverter",                      reservedModulePlace },
+    { "qlfileconverter",                      registerFileConverterPlace },
     { "decryptXMLString decryptXMLFunction",  registerXMLDecryption },
     { "qlvariant",                            reservedModulePlace },
     { "ql",                                   registerQLNull },
@@ -111,4 +144,36 @@ int registerLuaModules (lua_State* L)
         lua_settop (L, top);
     }
     return 1;
+}
+
+void setLuaFindStemsRegistrar (LuaModuleRegistrar registrar)
+{
+    findStemsRegistrar = registrar;
+}
+
+void setLuaEmbedSupportRegistrar (LuaModuleRegistrar registrar)
+{
+    embedSupportRegistrar = registrar;
+}
+
+int runLuaEmbedSupportRegistrar (lua_State* L)
+{
+    if (auto registrar = embedSupportRegistrar.load())
+        return registrar (L);
+    return 0;
+}
+
+void setLuaImageRegistrar (LuaModuleRegistrar registrar)
+{
+    imageRegistrar = registrar;
+}
+
+void setLuaScannerRegistrar (LuaModuleRegistrar registrar)
+{
+    scannerRegistrar = registrar;
+}
+
+void setLuaFileConverterRegistrar (LuaModuleRegistrar registrar)
+{
+    fileConverterRegistrar = registrar;
 }

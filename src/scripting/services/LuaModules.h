@@ -35,3 +35,21 @@ void setLuaCipherFunctionsRegistrar (LuaModuleRegistrar registrar);
 
 /** The same for "decryptXMLString"/"decryptXMLFunction", which the foundation library gives. */
 void setLuaXMLDecryptionRegistrar (LuaModuleRegistrar registrar);
+
+/** The same for `findStems`, which stands on the foundation's file helpers. */
+void setLuaFindStemsRegistrar (LuaModuleRegistrar registrar);
+
+/** The same for the `qlimage` type, which stands on the image helpers over FreeImage. */
+void setLuaImageRegistrar (LuaModuleRegistrar registrar);
+
+/** The same for the `qlscanner` type, which stands on the scanner's metadata gateway. */
+void setLuaScannerRegistrar (LuaModuleRegistrar registrar);
+
+/** The same for the `qlfileconverter` type, which drives the transfer services' conversion engine. */
+void setLuaFileConverterRegistrar (LuaModuleRegistrar registrar);
+
+/** The embedding functions of metadata scripts (registerLuaEmbedSupport of the scripting host)
+    reach the embed queue's worker states, which live below the host, through this hook. */
+void setLuaEmbedSupportRegistrar (LuaModuleRegistrar registrar);
+/** Runs the installed embedding registrar; 0 (a failed set-up) when none is installed. */
+int runLuaEmbedSupportRegistrar (lua_State* L);

@@ -4,6 +4,10 @@
 #include "foundation/formats/QLJSONWriter.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "database/sqlite/SQLiteValues.h"
+#include "scanning/services/QLAudioScanner.h"
+
+#include <set>
+#include <utility>
 
 namespace
 {
@@ -33,14 +37,6 @@ const char* const tablesAfterStatements[] = {
     "CREATE TABLE IF NOT EXISTS `schema` (`schema` TEXT NOT NULL default '',`version` INTEGER)",
     "PRAGMA cache_size = 100",
     "PRAGMA synchronous=OFF",
-};
-
-// The file facts the library scanner fills itself: an export keeps only the descriptive fields.
-const char* const scannerFileProperties[] = {
-    "Channels", "SampleRate", "Filename", "Duration", "TotalFrames", "_Time", "BitDepth", "FilePath",
-    "Pathname", "InPoint", "OutPoint", "SyncPoint", "Pitch", "recid", "RecID", "CreationDate",
-    "SpottingFolderPath", "TransferredFrames", "FileSize", "ModificationDate", "ScannedDate", "FileType",
-    "_FilePathHash", "AudioFileType", "_Dirty",
 };
 }
 
@@ -227,7 +223,8 @@ juce::int64 QLLuaProcessLogger::logExport (const juce::String& sourcePath, const
         exported.removeValue ("Picture");
     }
 
-    for (auto* key : scannerFileProperties)
+    // An export keeps only the descriptive fields: the file facts belong to the file it went to.
+    for (auto& key : QLAudioScanner::getProtectedFieldNames())
         exported.removeValue (key);
     for (const auto& key : exported.getAllKeys())
         if (key.startsWith ("_") && key.endsWith ("Link"))
@@ -242,8 +239,58 @@ juce::int64 QLLuaProcessLogger::logExport (const juce::String& sourcePath, const
     else
         insertExport->bind (5, SQLiteNull());
 
-    insertExport->run();
+    // A failed insert must not hand out the id of an earlier row.
+    if (! insertExport->run())
+        return -1;
     return database->getLastInsertRowId();
+}
+
+void QLLuaProcessLogger::removeInvalidPicks()
+{
+    const juce::ScopedLock sl (lock);
+
+    std::set<std::pair<juce::String, juce::String>> invalidPicks;
+    if (auto select = database->prepare ("select `Library`,`Volume` from `adminpicks` where `Valid`=0"))
+        for (auto row = select->executeAndFetchRow(); ! row.empty(); row = select->fetchRow())
+            if (const auto library = sqliteRowGetString (row, 0); library.isNotEmpty())
+                invalidPicks.insert ({ library, sqliteRowGetString (row, 1) });
+
+    if (invalidPicks.empty())
+        return;
+
+    // Pages keep a large log out of memory; ids come in ascending order within the table's order.
+    constexpr int pageSize = 2000;
+    std::set<juce::int64> marked;
+    for (int offset = 0;; offset += pageSize)
+    {
+        auto page = database->prepare ("select `id`,`metadata` from `export` limit " + juce::String (offset) + ","
+                                       + juce::String (pageSize));
+        if (page == nullptr)
+            break;
+
+        int rows = 0;
+        for (auto row = page->executeAndFetchRow(); ! row.empty(); row = page->fetchRow())
+        {
+            ++rows;
+            const auto metadata = juce::JSON::parse (sqliteRowGetString (row, 1));
+            if (auto* object = metadata.getDynamicObject())
+                if (invalidPicks.count ({ object->getProperty ("Library").toString(), object->getProperty ("Volume").toString() }) != 0)
+                    marked.insert (sqliteRowGetString (row, 0).getLargeIntValue());
+        }
+
+        if (rows == 0)
+            break;
+    }
+
+    if (marked.empty())
+        return;
+
+    juce::StringArray ids;
+    for (auto id : marked)
+        ids.add (juce::String (id));
+
+    database->execute ("delete from `export` where `id` in (" + ids.joinIntoString (",") + ")");
+    database->execute ("delete from `adminpicks` where `Valid`=0");
 }
 
 juce::int64 QLLuaProcessLogger::getOrInsertArtwork (const juce::String& hash, const juce::MemoryBlock& picture)

@@ -34,9 +34,13 @@ public:
     /** Records that a file was exported with its metadata: the row replaces earlier exports of
         the same source (by _FilePathHash), keeps the metadata as JSON without the scanner's
         file properties and link keys, and stores the picture once per artwork hash. The new
-        row id, -1 for a null record. */
+        row id, -1 for a null record or a failed insert. */
     juce::int64 logExport (const juce::String& sourcePath, const juce::String& destinationPath,
                            boost::shared_ptr<QLCFDictionary> record);
+
+    /** Deletes the exports whose metadata names a library and volume that adminpicks marks as
+        invalid, then those picks; when no export matches, nothing is deleted. */
+    void removeInvalidPicks();
 
     int getErrorCount();
 

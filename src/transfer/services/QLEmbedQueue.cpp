@@ -54,6 +54,10 @@ lua_State* QLEmbedQueue::getWorkerState (juce::Thread::ThreadID key)
     luaL_openlibs (L);
     registerLuaModules (L);
 
+    // The script's hook calls the embedding functions, so they must exist before it loads.
+    if (runLuaEmbedSupportRegistrar (L) != 1)
+        juce::Logger::writeToLog ("embedscript: the embedding functions could not be installed");
+
     lua_getglobal (L, "require");
     lua_pushstring (L, "embedscript");
     if (lua_pcall (L, 1, 0, 0) != 0)

@@ -1,5 +1,7 @@
 #include "transfer/services/QLFileConversion.h"
 
+#include <lua.hpp>
+
 QLFileConversion::QLFileConversion (int conversionFlag, const juce::ValueTree& transferOptions)
     : juce::Thread ("converterThread"),
       flag (conversionFlag),
@@ -34,6 +36,7 @@ juce::Result QLFileConversion::setupSound (const juce::String& sourcePath, boost
             return created;
     }
 
+    transferFolder = folder;
     source = juce::File (sourcePath);
     destination = folder.getChildFile (source.getFileNameWithoutExtension() + ".wav");
     metadata = std::move (record);
@@ -69,14 +72,22 @@ juce::int64 QLFileConversion::runOnCallingThread()
 
     stream.release();   // the writer owns it now
 
-    if (! writer->writeFromAudioReader (*reader, 0, reader->lengthInSamples))
-        throw "Unable to write the transferred file";
+    // Blocks of a second keep the progress current for whoever follows the run.
+    const auto total = reader->lengthInSamples;
+    const int block = juce::jmax (1, (int) reader->sampleRate);
+    for (juce::int64 done = 0; done < total && ! threadShouldExit(); done += block)
+    {
+        if (! writer->writeFromAudioReader (*reader, done, (int) juce::jmin ((juce::int64) block, total - done)))
+            throw "Unable to write the transferred file";
+        progress = (double) juce::jmin (total, done + block) / (double) total;
+    }
 
-    return reader->lengthInSamples;
+    return total;
 }
 
 void QLFileConversion::run()
 {
+    failedWithException = false;
     try
     {
         result = runOnCallingThread();
@@ -84,5 +95,53 @@ void QLFileConversion::run()
     catch (const char*)
     {
         result = -1;
+        failedWithException = true;
     }
+}
+
+juce::int64 QLFileConversion::runAndWait (lua_State* L)
+{
+    int callback = LUA_NOREF;
+    if (L != nullptr && lua_gettop (L) > 0 && lua_isfunction (L, -1))
+    {
+        lua_pushvalue (L, -1);
+        callback = luaL_ref (L, LUA_REGISTRYINDEX);
+    }
+
+    progress = 0.0;
+    startThread (juce::Thread::Priority::highest);   // the old scale's 10
+
+    if (callback == LUA_NOREF)
+    {
+        waitForThreadToExit (-1);
+    }
+    else
+    {
+        while (isThreadRunning() && ! threadShouldExit())
+        {
+            lua_settop (L, 0);
+            lua_rawgeti (L, LUA_REGISTRYINDEX, callback);
+            lua_pushnumber (L, progress.load());
+            lua_pcall (L, 1, 0, 0);
+            lua_settop (L, 0);
+            waitForThreadToExit (200);
+        }
+        luaL_unref (L, LUA_REGISTRYINDEX, callback);
+    }
+
+    if (failedWithException)
+    {
+        juce::Logger::writeToLog ("An error occurred opening the soundfile");
+        return 0;
+    }
+    return result;
+}
+
+bool QLFileConversion::isTransferPathValid() const
+{
+    if (transferFolder == juce::File())
+        return false;
+    if (! transferFolder.isDirectory() && transferFolder.createDirectory().failed())
+        return false;
+    return transferFolder.hasWriteAccess();
 }

@@ -4,6 +4,10 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <atomic>
+
+struct lua_State;
+
 class QLCFDictionary;
 
 /**
@@ -32,6 +36,19 @@ public:
     void run() override;
     juce::int64 getResult() const noexcept  { return result; }
 
+    /** Runs the prepared conversion on the engine's thread (priority 10) and waits for its end.
+        When the last value on the state's stack is a function, it is called in protected mode
+        every 200 ms with the progress (0 to 1) as its only argument (its errors and results are
+        ignored; the stack is emptied first); without one the wait blocks on the thread's end. The
+        result code, 0 when the run failed with an exception. */
+    juce::int64 runAndWait (lua_State* L);
+
+    /** How far the running conversion has come, 0 to 1. */
+    double getProgress() const noexcept  { return progress; }
+
+    /** True when the transfer folder exists or can be made, and can be written. */
+    bool isTransferPathValid() const;
+
     juce::File getDestinationFile() const  { return destination; }
     boost::shared_ptr<QLCFDictionary> getMetadata() const  { return metadata; }
 
@@ -42,7 +59,10 @@ private:
     boost::shared_ptr<QLCFDictionary> metadata;
     int transferOption = 0;
     bool prepared = false;
+    juce::File transferFolder;
     std::atomic<juce::int64> result { -1 };
+    std::atomic<double> progress { 0.0 };
+    std::atomic<bool> failedWithException { false };
 
     JUCE_DECLARE_NON_COPYABLE (QLFileConversion)
 };

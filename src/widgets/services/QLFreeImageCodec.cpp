@@ -11,15 +11,9 @@ void freeImageMessage (FREE_IMAGE_FORMAT, const char* message)
     juce::Logger::writeToLog (juce::String::fromUTF8 (message != nullptr ? message : ""));
     jassertfalse;
 }
-
-void installFreeImageMessageHandler()
-{
-    static const bool installed = [] { FreeImage_SetOutputMessage (freeImageMessage); return true; }();
-    juce::ignoreUnused (installed);
 }
 
-/** The bitmap as a top-down ARGB image. */
-juce::Image freeImageBitmapToImage (FIBITMAP* bitmap)
+juce::Image fiBitmapToImage (FIBITMAP* bitmap)
 {
     jassert (bitmap != nullptr);
     if (bitmap == nullptr)
@@ -42,6 +36,25 @@ juce::Image freeImageBitmapToImage (FIBITMAP* bitmap)
     return image;
 }
 
+FIBITMAP* imageToFIBitmap (const juce::Image& image)
+{
+    if (! image.isValid())
+        return nullptr;
+
+    const juce::Image::BitmapData in (image, juce::Image::BitmapData::readOnly);
+    return FreeImage_ConvertFromRawBits (in.data, image.getWidth(), image.getHeight(), in.lineStride,
+                                         (unsigned) (in.pixelStride * 8), freeImageRedMask, freeImageGreenMask,
+                                         freeImageBlueMask, TRUE);
+}
+
+namespace
+{
+void installFreeImageMessageHandler()
+{
+    static const bool installed = [] { FreeImage_SetOutputMessage (freeImageMessage); return true; }();
+    juce::ignoreUnused (installed);
+}
+
 juce::Image freeImageScaleToFit (FIBITMAP* bitmap, int maxWidth, int maxHeight, FREE_IMAGE_FILTER filter)
 {
     if (bitmap == nullptr)
@@ -50,7 +63,7 @@ juce::Image freeImageScaleToFit (FIBITMAP* bitmap, int maxWidth, int maxHeight, 
     const int w = (int) FreeImage_GetWidth (bitmap);
     const int h = (int) FreeImage_GetHeight (bitmap);
     if (w <= maxWidth && h <= maxHeight && (w == maxWidth || h == maxHeight))
-        return freeImageBitmapToImage (bitmap);
+        return fiBitmapToImage (bitmap);
 
     const float aspect = (float) w / (float) h;
     const float heightForWidth = (float) maxWidth / aspect;
@@ -63,7 +76,7 @@ juce::Image freeImageScaleToFit (FIBITMAP* bitmap, int maxWidth, int maxHeight, 
     FIBITMAP* scaled = FreeImage_Rescale (bitmap, juce::jmax (1, newWidth), juce::jmax (1, newHeight), filter);
     if (scaled == nullptr)
         return {};
-    auto image = freeImageBitmapToImage (scaled);
+    auto image = fiBitmapToImage (scaled);
     FreeImage_Unload (scaled);
     return image;
 }

@@ -127,3 +127,19 @@ TEST (QLIXML, UnparsedChunkAnswersEmpty)
     ixml.setUserValue ("x", 1);
     EXPECT_EQ ("", ixml.toXmlString());
 }
+
+TEST (QLIXML, DictionaryOfASetMemberAndItsTypedAttributes)
+{
+    auto ixml = parsed (tracks ("<FILE_SET><TOTAL_FILES>4</TOTAL_FILES><FILE_SET_INDEX>3</FILE_SET_INDEX></FILE_SET>"
+                                "<TRACK_LIST><TRACK><CHANNEL_INDEX>1</CHANNEL_INDEX><NAME>Mix</NAME></TRACK></TRACK_LIST>"
+                                "<STEINBERG><ATTR_LIST>"
+                                "<ATTR><NAME>MediaComment</NAME><TYPE>float</TYPE><VALUE>wind</VALUE></ATTR>"
+                                "<ATTR><NAME>ReelCount</NAME><TYPE>int</TYPE><VALUE>4</VALUE></ATTR>"
+                                "</ATTR_LIST></STEINBERG>"));
+    auto record = ixml.toDictionary();
+    EXPECT_EQ ("Mix (3)", record->getString ("ixmlTrackLayout"));
+    EXPECT_FALSE (record->hasKey ("ChannelLayout"));   // one track names no channel layout
+    EXPECT_EQ ("wind", record->getString ("Description"));
+    EXPECT_EQ (QLCFDictionary::typeInteger, record->getValueType ("ReelCount"));
+    EXPECT_EQ (4, record->getInt ("ReelCount"));
+}

@@ -135,3 +135,66 @@ TEST (QLLuaProcessLogger, LogExportKeepsOneRowPerSourceWithoutFilePropertiesAndS
     EXPECT_FALSE (metadata[1].contains ("RecID"));
     EXPECT_EQ (rowsOf (file, "select count(*), hash from artwork"), juce::StringArray ({ "1|arthash" }));
 }
+
+TEST (QLLuaProcessLogger, ANewLogHasEveryTableAndIndexAndReopeningChangesNothing)
+{
+    qltest::TempFolder temp;
+    const auto file = temp.child ("schema.sqlite");
+    const auto objects = "select type || ':' || name from sqlite_master where name not like 'sqlite_%' order by name";
+    QLLuaProcessLogger::getOrCreate (file);
+    const auto created = rowsOf (file, objects);
+    EXPECT_EQ (created.joinIntoString (" "),
+               "table:adminpicks table:artwork index:artworkhashindex table:errors index:existsindex table:export "
+               "index:exportshipmentindex table:importlog table:info table:job index:pickedindex index:picksindex "
+               "table:schema table:shipment index:shipmentindex index:shippedindex index:srcpathindex");
+    EXPECT_EQ (rowsOf (file, "select count(*) from pragma_table_info('adminpicks') where name = 'CDTitle'"), juce::StringArray ({ "1" }));
+
+    QLLuaProcessLogger::getOrCreate (file);
+    EXPECT_EQ (rowsOf (file, objects), created);
+    EXPECT_EQ (rowsOf (file, "select count(*), max(version) from schema"), juce::StringArray ({ "1|1" }));
+}
+
+TEST (QLLuaProcessLogger, AFailedExportInsertGivesMinusOne)
+{
+    qltest::TempFolder temp;
+    const auto file = temp.child ("failing.sqlite");
+    auto logger = QLLuaProcessLogger::getOrCreate (file);
+    auto record = boost::make_shared<QLCFDictionary>();
+    record->setString ("Rain", "Description");
+    EXPECT_GT (logger->logExport ("/a.wav", "/b.wav", record), 0);
+
+    logger->getDatabase()->execute ("CREATE TRIGGER refuseexport BEFORE INSERT ON export BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_EQ (logger->logExport ("/c.wav", "/d.wav", record), -1);
+    EXPECT_EQ (rowsOf (file, "select count(*) from export"), juce::StringArray ({ "1" }));
+}
+
+TEST (QLLuaProcessLogger, RemoveInvalidPicksDeletesTheirExportsAndThenThePicks)
+{
+    qltest::TempFolder temp;
+    const auto file = temp.child ("picks.sqlite");
+    auto logger = QLLuaProcessLogger::getOrCreate (file);
+    auto db = logger->getDatabase();
+    db->execute ("insert into adminpicks (Library, Volume, Valid) values ('A', 'V', 0), ('B', 'V', 1), ('', 'V', 0)");
+
+    const auto exportOf = [&] (const char* library, const char* volume)
+    {
+        auto record = boost::make_shared<QLCFDictionary>();
+        record->setString (library, "Library");
+        record->setString (volume, "Volume");
+        logger->logExport ("/s.wav", "/d.wav", record);
+    };
+
+    // No export of the invalid pick yet: nothing is deleted, the pick stays.
+    exportOf ("B", "V");
+    logger->removeInvalidPicks();
+    EXPECT_EQ (rowsOf (file, "select count(*) from export"), juce::StringArray ({ "1" }));
+    EXPECT_EQ (rowsOf (file, "select count(*) from adminpicks where Valid = 0"), juce::StringArray ({ "2" }));
+
+    exportOf ("A", "V");
+    exportOf ("A", "W");
+    exportOf ("A", "V");
+    logger->removeInvalidPicks();
+    EXPECT_EQ (rowsOf (file, "select json_extract(metadata, '$.Library') || json_extract(metadata, '$.Volume') from export order by id"),
+               juce::StringArray ({ "BV", "AW" }));
+    EXPECT_EQ (rowsOf (file, "select Library from adminpicks order by id"), juce::StringArray ({ "B" }));
+}

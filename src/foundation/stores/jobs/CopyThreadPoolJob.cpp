@@ -12,6 +12,9 @@ CopyThreadPoolJob::CopyThreadPoolJob (const juce::File& sourceFile, const juce::
 {
 }
 
+const char* const CopyThreadPoolJob::luaTypeName = "qlfilecopyjob";
+const LuaMethodEntry<CopyThreadPoolJob> CopyThreadPoolJob::luaMethods[] = { { nullptr, nullptr } };
+
 std::unique_ptr<CopyThreadPoolJob> CopyThreadPoolJob::fromLua (lua_State* L)
 {
     // Every check comes before anything is built: a raised error skips C++ destructors.

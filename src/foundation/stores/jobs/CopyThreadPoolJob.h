@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "scripting/services/LuaClassBinder.h"
 
 #include <boost/shared_ptr.hpp>
 #include <lua.hpp>
@@ -24,6 +25,11 @@ public:
     static std::unique_ptr<CopyThreadPoolJob> fromLua (lua_State* L);
 
     JobStatus runJob() override;
+
+    // The script type "qlfilecopyjob": a job with no methods, which scripts make, pass on and collect.
+    static const char* const luaTypeName;
+    static const LuaMethodEntry<CopyThreadPoolJob> luaMethods[];
+    static CopyThreadPoolJob* constructFromLua (lua_State* L, const char*& error)  { juce::ignoreUnused (error); return fromLua (L).release(); }
 
     juce::File source, destination;
     boost::shared_ptr<QLCFDictionary> record;

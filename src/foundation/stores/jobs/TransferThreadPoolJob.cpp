@@ -75,6 +75,9 @@ void TransferThreadPoolJob::completeRecordFromSource()
     }
 }
 
+const char* const TransferThreadPoolJob::luaTypeName = "qltransferjob";
+const LuaMethodEntry<TransferThreadPoolJob> TransferThreadPoolJob::luaMethods[] = { { nullptr, nullptr } };
+
 std::unique_ptr<TransferThreadPoolJob> TransferThreadPoolJob::fromLua (lua_State* L)
 {
     // Every check comes before anything is built: a raised error skips C++ destructors.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "scripting/services/LuaClassBinder.h"
 
 #include <boost/shared_ptr.hpp>
 #include <lua.hpp>
@@ -28,6 +29,11 @@ public:
     static std::unique_ptr<TransferThreadPoolJob> fromLua (lua_State* L);
 
     JobStatus runJob() override;
+
+    // The script type "qltransferjob": a job with no methods, which scripts make, pass on and collect.
+    static const char* const luaTypeName;
+    static const LuaMethodEntry<TransferThreadPoolJob> luaMethods[];
+    static TransferThreadPoolJob* constructFromLua (lua_State* L, const char*& error)  { juce::ignoreUnused (error); return fromLua (L).release(); }
 
     /** The keys a transfer carries over from the source file's own metadata, in order. */
     static const juce::StringArray& carriedKeys();
