@@ -18,6 +18,10 @@ inline void PrintTo (const String& s, std::ostream* os)            { *os << '"' 
 
 namespace qltest
 {
+/** Interns the window-manager atoms that JUCE looks up "if exists" on a connection that stays
+    open for the whole run, so windows open under a bare Xvfb (which has no window manager). */
+void internWindowManagerAtoms();
+
 /** A fresh folder below the system temp folder, deleted with everything in it on destruction. */
 class TempFolder
 {
