@@ -12,6 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
+"$root/scripts/setup-clang.sh"
 
 seconds=${1:-60}
 [[ $# -gt 0 ]] && shift

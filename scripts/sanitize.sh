@@ -6,6 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QL_BUILD_DIR:-$root/build-sanitize}
+"$root/scripts/setup-clang.sh"
 CC=clang-14 CXX=clang++-14 QL_BUILD_DIR=$build \
   QL_CMAKE_ARGS="-DQL_SANITIZE=ON -DQL_BUILD_TESTS=ON ${QL_CMAKE_ARGS:-}" "$root/scripts/build.sh"
 
