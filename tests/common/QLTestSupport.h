@@ -18,6 +18,11 @@ inline void PrintTo (const String& s, std::ostream* os)            { *os << '"' 
 
 namespace qltest
 {
+/** Readies the X server for windows of a process without an application object: interns the
+    window-manager atoms that JUCE looks up "if exists" on a connection that stays open for the
+    whole run (a bare Xvfb has no window manager), and ignores X errors as the program does. */
+void prepareXServer();
+
 /** A fresh folder below the system temp folder, deleted with everything in it on destruction. */
 class TempFolder
 {

@@ -3,6 +3,9 @@
 #include "foundation/text/scanner.h"
 #include "platform/wthes/WTHES.h"
 
+#include <new>
+#include <vector>
+
 namespace
 {
 using Node = ExpressionNode;
@@ -207,85 +210,123 @@ void ExpressionTree::closeGroup()
         operators.pop_back();
 }
 
-void ExpressionTree::normalize (ExpressionNode& node)
+void ExpressionTree::normalize (ExpressionNode& root)
 {
-    if (node.isComparison() && (kindOf (node.left) == Node::And || kindOf (node.left) == Node::Or))
+    // Depth first with a stack of our own rather than by recursion: every word of a long term adds
+    // a level, and a recursion per level runs out of stack (sooner under the sanitizers). Each
+    // node is visited twice: before its children (distributing a comparison over a group) and
+    // after them (folding All and None, passing needsSql up).
+    struct Visit
     {
-        // f1,f2^x searches x in either field: (f1^x),(f2^x).
-        auto group = std::move (node.left);
-        auto rightSide = std::move (node.right);
-        auto rightCopy = rightSide != nullptr ? rightSide->deepCopy() : nullptr;
+        Node* node;
+        bool childrenDone;
+    };
+    std::vector<Visit> pending { { &root, false } };
 
-        auto first = std::make_unique<Node> (node.kind);
-        first->left = std::move (group->left);
-        first->right = std::move (rightSide);
-
-        auto second = std::make_unique<Node> (node.kind);
-        second->left = std::move (group->right);
-        second->right = std::move (rightCopy);
-
-        node.kind = group->kind;
-        node.left = std::move (first);
-        node.right = std::move (second);
-    }
-
-    if (node.left != nullptr)
+    while (! pending.empty())
     {
-        normalize (*node.left);
-        if (node.left->needsSql())
-            node.setNeedsSql();
-    }
+        Node& node = *pending.back().node;
 
-    if (node.right != nullptr)
-    {
-        normalize (*node.right);
-        if (node.right->needsSql())
-            node.setNeedsSql();
-    }
+        if (! pending.back().childrenDone)
+        {
+            pending.back().childrenDone = true;
 
-    const auto leftKind = kindOf (node.left);
-    const auto rightKind = kindOf (node.right);
-
-    switch (node.kind)
-    {
-        case Node::And:
-            if (leftKind == Node::All)                               replaceByChild (node, &Node::right);
-            else if (rightKind == Node::All || leftKind == Node::None)  replaceByChild (node, &Node::left);
-            else if (rightKind == Node::None)                        replaceByChild (node, &Node::right);
-            break;
-
-        case Node::Or:
-            if (leftKind == Node::None)                              replaceByChild (node, &Node::right);
-            else if (rightKind == Node::None || leftKind == Node::All)  replaceByChild (node, &Node::left);
-            else if (rightKind == Node::All)                         replaceByChild (node, &Node::right);
-            break;
-
-        case Node::Not:
-            if (leftKind == Node::None || leftKind == Node::All)
+            if (node.isComparison() && (kindOf (node.left) == Node::And || kindOf (node.left) == Node::Or))
             {
-                node.kind = (leftKind == Node::None) ? Node::All : Node::None;
-                node.left.reset();
+                // f1,f2^x searches x in either field: (f1^x),(f2^x).
+                auto group = std::move (node.left);
+                auto rightSide = std::move (node.right);
+                auto rightCopy = rightSide != nullptr ? rightSide->deepCopy() : nullptr;
+
+                auto first = std::make_unique<Node> (node.kind);
+                first->left = std::move (group->left);
+                first->right = std::move (rightSide);
+
+                auto second = std::make_unique<Node> (node.kind);
+                second->left = std::move (group->right);
+                second->right = std::move (rightCopy);
+
+                node.kind = group->kind;
+                node.left = std::move (first);
+                node.right = std::move (second);
             }
-            break;
 
-        case Node::Braced:
-        case Node::Contains:
-        case Node::All:
-        case Node::None:
+            // Right pushed first so the left subtree is done first, as a recursion would.
+            if (node.right != nullptr)
+                pending.push_back ({ node.right.get(), false });
+            if (node.left != nullptr)
+                pending.push_back ({ node.left.get(), false });
+            continue;
+        }
+
+        pending.pop_back();
+
+        if ((node.left != nullptr && node.left->needsSql()) || (node.right != nullptr && node.right->needsSql()))
             node.setNeedsSql();
-            break;
 
-        default:
-            break;
+        const auto leftKind = kindOf (node.left);
+        const auto rightKind = kindOf (node.right);
+
+        switch (node.kind)
+        {
+            case Node::And:
+                if (leftKind == Node::All)                               replaceByChild (node, &Node::right);
+                else if (rightKind == Node::All || leftKind == Node::None)  replaceByChild (node, &Node::left);
+                else if (rightKind == Node::None)                        replaceByChild (node, &Node::right);
+                break;
+
+            case Node::Or:
+                if (leftKind == Node::None)                              replaceByChild (node, &Node::right);
+                else if (rightKind == Node::None || leftKind == Node::All)  replaceByChild (node, &Node::left);
+                else if (rightKind == Node::All)                         replaceByChild (node, &Node::right);
+                break;
+
+            case Node::Not:
+                if (leftKind == Node::None || leftKind == Node::All)
+                {
+                    node.kind = (leftKind == Node::None) ? Node::All : Node::None;
+                    node.left.reset();
+                }
+                break;
+
+            case Node::Braced:
+            case Node::Contains:
+            case Node::All:
+            case Node::None:
+                node.setNeedsSql();
+                break;
+
+            default:
+                break;
+        }
     }
 }
 
 int ExpressionTree::nodeCount (const ExpressionNode* node) noexcept
 {
-    if (node == nullptr)
-        return 0;
+    // Iterative for the same reason as normalize(). A failed allocation counts what was seen.
+    int count = 0;
+    std::vector<const ExpressionNode*> pending;
+    try
+    {
+        if (node != nullptr)
+            pending.push_back (node);
 
-    return 1 + nodeCount (node->left.get()) + nodeCount (node->right.get());
+        while (! pending.empty())
+        {
+            const auto* next = pending.back();
+            pending.pop_back();
+            ++count;
+            if (next->left != nullptr)
+                pending.push_back (next->left.get());
+            if (next->right != nullptr)
+                pending.push_back (next->right.get());
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    return count;
 }
 
 juce::StringArray ExpressionTree::getSynonyms (const juce::String& word, int16_t session)

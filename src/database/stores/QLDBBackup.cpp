@@ -8,6 +8,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <cstdio>
+
 namespace
 {
 const char* const setupPragmas = "PRAGMA synchronous = OFF;\tPRAGMA journal_mode = OFF;\tPRAGMA locking_mode = EXCLUSIVE;\t"
@@ -104,8 +106,12 @@ bool QLDBBackup::finish()
 
     if (written && temporaryFile.existsAsFile())
     {
-        removeFileOrFolder (backupFile);
-        finished = temporaryFile.moveFileTo (backupFile);
+        // One rename replaces the old backup: a process killed at any moment leaves the old file
+        // or the new one, whole (deleting first and moving after would leave neither for a while).
+        // Only a folder in the way is removed beforehand, since a file cannot be renamed over one.
+        if (backupFile.isDirectory())
+            removeFileOrFolder (backupFile);
+        finished = std::rename (temporaryFile.getFullPathName().toRawUTF8(), backupFile.getFullPathName().toRawUTF8()) == 0;
     }
 
     if (! finished)

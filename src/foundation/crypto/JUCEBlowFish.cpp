@@ -4,6 +4,15 @@
 
 namespace
 {
+/** Deciphered bytes as text, or nothing when they are no UTF-8 (a wrong key or a damaged block):
+    a JUCE string must hold valid UTF-8, and readers of invalid bytes run past their end. */
+juce::String blowfishPlainText (const char* bytes, size_t length)
+{
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) length))
+        return {};
+    return juce::String::fromUTF8 (bytes, (int) length);
+}
+
 // The built-in key is assembled at run time so it does not stand in the binary as text.
 // Files written with it must stay readable: never change these bytes.
 constexpr juce::uint8 builtInKeyMask = 0x5c;
@@ -126,7 +135,7 @@ std::unique_ptr<juce::MemoryBlock> JUCEBlowFish::decryptMemoryBlock (const juce:
 juce::String JUCEBlowFish::decryptToString (const juce::MemoryBlock& block, const Key& key)
 {
     if (auto plain = decryptMemoryBlock (block, key))
-        return juce::String::fromUTF8 (static_cast<const char*> (plain->getData()), (int) plain->getSize());
+        return blowfishPlainText (static_cast<const char*> (plain->getData()), plain->getSize());
     return {};
 }
 
@@ -156,7 +165,7 @@ juce::String JUCEBlowFish::decryptBase64ToString (const juce::String& base64, co
     size_t length = 0;
     while (length < block->getSize() && chars[length] != 0)
         ++length;
-    return juce::String::fromUTF8 (chars, (int) length);
+    return blowfishPlainText (chars, length);
 }
 
 juce::String JUCEBlowFish::encryptStringToEscapedBase64 (const juce::String& text, const Key& key)

@@ -184,7 +184,8 @@ int NamingExpression::parseNumber (const juce::String& text)
             value = value * 10 + (uint32_t) (*p - '0');
     }
 
-    return negative ? -(int) value : (int) value;
+    // Unsigned negation: the digits wrap in 32 bits, and "-2147483648" must not overflow an int.
+    return negative ? (int) (0u - value) : (int) value;
 }
 
 juce::String NamingExpression::fieldText (const juce::String& field, const QLCFDictionary* record)
@@ -303,8 +304,12 @@ void NamingExpression::closePart (Part& part, const PartSettings& settings) cons
     if (part.text.length() > settings.maximumLength)
         part.text = part.text.substring (0, juce::jmax (0, settings.maximumLength));
 
-    if (part.text.length() < settings.minimumLength)
-        part.text = juce::String::repeatedString ("0", settings.minimumLength - part.text.length()) + part.text;
+    // The width comes from the expression, which may be typed or stored by anyone: "i99999999999"
+    // must not build a string of gigabytes. No name or path is longer than the cap.
+    constexpr int maximumPaddedLength = 4096;
+    const auto width = juce::jmin (settings.minimumLength, maximumPaddedLength);
+    if (part.text.length() < width)
+        part.text = juce::String::repeatedString ("0", width - part.text.length()) + part.text;
 }
 
 juce::String NamingExpression::evaluate (const juce::String& expression, const QLCFDictionary* record,

@@ -147,8 +147,9 @@ std::unique_ptr<QLCFDictionary> dictionaryFromBson (const bson_t& document)
                 break;
             case BSON_TYPE_DATE_TIME:
             {
-                const auto ms = bson_iter_date_time (&iter) - referenceMilliseconds();
-                setValue (dictionary, key, CFDateCreate (kCFAllocatorDefault, (double) ms / 1000.0));
+                // In double: a stored count near the 64-bit limits would overflow the subtraction.
+                const double ms = (double) bson_iter_date_time (&iter) - (double) referenceMilliseconds();
+                setValue (dictionary, key, CFDateCreate (kCFAllocatorDefault, ms / 1000.0));
                 break;
             }
             case BSON_TYPE_NULL:
@@ -296,10 +297,11 @@ void appendBsonValue (bson_t& document, const juce::String& key, CFTypeRef value
     }
     else if (type == CFDateGetTypeID())
     {
-        // Whole seconds since 1970 (toward zero); dates before 1970-01-01 00:00:01 are not written.
-        const auto seconds = (juce::int64) (CFDateGetAbsoluteTime ((CFDateRef) value) + kCFAbsoluteTimeIntervalSince1970);
-        if (seconds >= 1)
-            bson_append_date_time (&document, k, keyLength, seconds * 1000);
+        // Whole seconds since 1970 (toward zero); dates before 1970-01-01 00:00:01 are not written,
+        // nor dates whose milliseconds do not fit the 64 bits BSON holds them in.
+        const double seconds = CFDateGetAbsoluteTime ((CFDateRef) value) + kCFAbsoluteTimeIntervalSince1970;
+        if (seconds >= 1.0 && seconds < 9.0e15)
+            bson_append_date_time (&document, k, keyLength, (juce::int64) seconds * 1000);
     }
     else if (type == CFDataGetTypeID())
     {

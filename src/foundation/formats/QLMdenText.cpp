@@ -5,6 +5,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFXmlForms.h"
 
+#include <libxml/parser.h>
 #include <zlib.h>
 
 namespace
@@ -12,6 +13,19 @@ namespace
 // The inflated text of an export is at most this large; a "text_size" above it is refused
 // rather than allocated, since it comes from the file.
 constexpr juce::int64 maxTextSize = 256 * 1024 * 1024;
+
+/** True when the text is well-formed XML. JUCE's reader, which builds the record, takes
+    exponential time on some malformed nesting (a few hundred bytes can hang it), so libxml2,
+    which is linear, decides first whether the text is worth reading. */
+bool mdenIsWellFormedXml (const juce::String& text)
+{
+    auto* document = xmlReadMemory (text.toRawUTF8(), (int) text.getNumBytesAsUTF8(), nullptr, "UTF-8",
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (document == nullptr)
+        return false;
+    xmlFreeDoc (document);
+    return true;
+}
 }
 
 juce::String mdenKeySetting()
@@ -28,7 +42,7 @@ juce::String decodeMdenText (const juce::MemoryBlock& fileBytes, const juce::Str
         return {};
     }
 
-    auto element = juce::XmlDocument::parse (xmlText);
+    auto element = mdenIsWellFormedXml (xmlText) ? juce::XmlDocument::parse (xmlText) : nullptr;
     if (element == nullptr)
     {
         jassertfalse;
@@ -57,5 +71,7 @@ juce::String decodeMdenText (const juce::MemoryBlock& fileBytes, const juce::Str
     size_t length = 0;
     while (length < inflatedSize && inflated[length] != 0)
         ++length;
+    if (! juce::CharPointer_UTF8::isValidString (inflated.get(), (int) length))
+        return {};
     return juce::String::fromUTF8 (inflated.get(), (int) length);
 }

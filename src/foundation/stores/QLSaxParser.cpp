@@ -7,6 +7,9 @@
 #include <libxml/parser.h>
 #include <libxml/SAX2.h>
 
+#include <cstring>
+#include <string>
+
 namespace
 {
 constexpr int chunkSize = 300000;
@@ -35,10 +38,27 @@ void onCharacters (void* ctx, const xmlChar* bytes, int length)
     parserFrom (ctx)->characters (reinterpret_cast<const char*> (bytes), length);
 }
 
+/** libxml2's message as text. It may quote raw bytes of a broken file, which need not be UTF-8;
+    those become '?' rather than a string that readers run past the end of. */
+juce::String saxErrorText (const char* message)
+{
+    if (message == nullptr)
+        return {};
+    const auto length = (int) std::strlen (message);
+    if (juce::CharPointer_UTF8::isValidString (message, length))
+        return juce::String::fromUTF8 (message, length);
+
+    std::string ascii (message, (size_t) length);
+    for (auto& c : ascii)
+        if ((unsigned char) c >= 0x80)
+            c = '?';
+    return juce::String (ascii.c_str());
+}
+
 void onError (void* ctx, xmlErrorPtr error)
 {
     if (error != nullptr)
-        parserFrom (ctx)->parseError (error->code, juce::String::fromUTF8 (error->message).trimEnd(), error->line);
+        parserFrom (ctx)->parseError (error->code, saxErrorText (error->message).trimEnd(), error->line);
 }
 
 const char* trackColumns[] = { "Track ID", "Name", "Artist", "Album Artist", "Album", "Genre", "Total Time", "Year",

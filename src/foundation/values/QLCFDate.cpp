@@ -3,6 +3,7 @@
 #include "foundation/values/QLCFAssert.h"
 #include "foundation/values/QLCFString.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -191,7 +192,15 @@ double QLCFDate::getAbsoluteTime() const
 
 juce::int32 QLCFDate::toUnixSeconds() const
 {
-    return date != nullptr ? (juce::int32) (CFDateGetAbsoluteTime (date) + kCFAbsoluteTimeIntervalSince1970) : 0;
+    if (date == nullptr)
+        return 0;
+
+    // Dates after 2038 (or before 1902) do not fit 32 bits; converting such a double straight to
+    // int32 is undefined, so the count goes through 64 bits and keeps its low 32 bits.
+    const double seconds = CFDateGetAbsoluteTime (date) + kCFAbsoluteTimeIntervalSince1970;
+    if (! (std::abs (seconds) < 9.0e18))
+        return 0;
+    return (juce::int32) (juce::uint32) (juce::int64) seconds;
 }
 
 juce::Time QLCFDate::toTime (bool useLocalTime) const

@@ -204,7 +204,9 @@ const UInt8* CFDataGetBytePtr (CFDataRef theData);
 //==============================================================================
 // Numbers: each remembers the kind it was created with.
 
-typedef enum
+// CFIndex-wide, so that any number a caller passes is a value of the type and CFNumberCreate can
+// refuse an unknown kind instead of reading an enum out of its range.
+typedef enum : CFIndex
 {
     kCFNumberSInt8Type = 1,
     kCFNumberSInt16Type = 2,

@@ -5,6 +5,8 @@
 #include "foundation/files/NamingExpression.h"
 #include "foundation/values/QLCFDictionary.h"
 
+#include <limits>
+
 namespace
 {
 struct Field { const char* key; const char* value; };
@@ -114,6 +116,8 @@ TEST (NamingExpression, ParseNumberReadsSignHexAndDecimalPrefix)
     const struct { const char* text; int expected; } cases[] =
     {
         { "", 0 }, { "12", 12 }, { "-5", -5 }, { "0x1F", 31 }, { "0Xff", 255 }, { "-0x10", 0 }, { "7abc", 7 },
+        { "-2147483648", std::numeric_limits<int>::min() },   // no overflow in the negation
+        { "4294967297", 1 },                                   // digits wrap in 32 bits
     };
 
     for (const auto& c : cases)
@@ -157,4 +161,16 @@ TEST (NamingExpression, DateFieldsUseTheCurrentLocalTime)
     EXPECT_EQ (date, juce::Time::getCurrentTime().formatted ("%y-%m-%d"));
     EXPECT_EQ (dateTime.length(), 17);
     EXPECT_TRUE (dateTime.startsWith (date)) << dateTime;
+}
+
+TEST (NamingExpression, HugePaddingWidthsAreCapped)
+{
+    // A fuzzer's input: a padding width of billions once built a string of gigabytes.
+    NamingExpression naming;
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto padded = naming.evaluate ("'7':i8222222222222222222200000000054501841", nullptr, 100000, false);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+    EXPECT_LE (padded.length(), 4096);
+    EXPECT_TRUE (padded.endsWith ("7"));
+    EXPECT_EQ (naming.evaluate ("'7':i3", nullptr, 255, false), "007");
 }

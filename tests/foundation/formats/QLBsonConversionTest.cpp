@@ -8,6 +8,8 @@
 
 #include <bson/bson.h>
 
+#include <limits>
+
 namespace
 {
 QLBsonDocument documentFromJson (const char* json)
@@ -170,4 +172,24 @@ TEST (QLBsonConversion, IntsComeBackAs64BitAndDatesAsWholeSeconds)
     EXPECT_EQ (7, back->getInt ("int"));
     const auto seconds = CFDateGetAbsoluteTime ((CFDateRef) back->getValue ("when")) + kCFAbsoluteTimeIntervalSince1970;
     EXPECT_DOUBLE_EQ (1360491600.0, seconds);
+}
+
+TEST (QLBsonConversion, DatesAtThe64BitLimitsReadAndAreNotWrittenBack)
+{
+    // A stored count near INT64_MIN once overflowed the shift to the 2001 reference; such a date
+    // (and one near INT64_MAX) reads as a date, and its milliseconds, which do not fit 64 bits
+    // once whole seconds are taken again, are not written back.
+    for (const auto milliseconds : { std::numeric_limits<int64_t>::min() + 7143616, std::numeric_limits<int64_t>::max() })
+    {
+        QLBsonDocument document (bson_new());
+        bson_append_date_time (document.get(), "when", -1, milliseconds);
+        bson_append_utf8 (document.get(), "s", -1, "x", -1);
+        auto record = dictionaryFromBson (*document);
+        ASSERT_NE (nullptr, record) << milliseconds;
+        EXPECT_EQ (QLCFDictionary::typeDate, record->getValueType ("when")) << milliseconds;
+
+        auto bytes = cfDictionaryToBson (*record);
+        ASSERT_NE (nullptr, bytes);
+        EXPECT_EQ (jsonOf (*bytes), R"({ "s" : "x" })") << milliseconds;
+    }
 }

@@ -69,3 +69,34 @@ TEST (QLMdenText, KeyIsAPreferenceWithTheStandardDefault)
     }
     QLApplication::setSupportFolderOverride ({});
 }
+
+TEST (QLMdenText, TextThatIsNoUtf8GivesEmptyText)
+{
+    // Deciphered bytes that are no UTF-8 once made a string that the XML reader ran past the end
+    // of (a fuzzer's input: a record with a stray 0xcb in its declaration).
+    const char record[] = "<?xnc\xcbong?>\n<plist version=\"o\xeb";
+    EXPECT_EQ ("", decodeMdenText (JUCEBlowFish::encryptBytes (record, sizeof (record) - 1, "k"), "k"));
+    EXPECT_EQ ("", JUCEBlowFish::decryptToString (JUCEBlowFish::encryptBytes (record, sizeof (record) - 1, "k"), "k"));
+
+    // An export whose inflated text is no UTF-8.
+    const char latin1[] = "Filename\tDescription\ncaf\xe9.wav\tDoor\n";
+    auto compressed = zlibCompressBytes (latin1, sizeof (latin1) - 1);
+    QLCFDictionary fields;
+    fields.setData (*compressed, "text");
+    fields.setInt ((int) sizeof (latin1) - 1, "text_size");
+    const auto xml = fields.toXmlString ("mden", true);
+    EXPECT_EQ ("", decodeMdenText (JUCEBlowFish::encryptBytes (xml.toRawUTF8(), xml.getNumBytesAsUTF8(), "k"), "k"));
+}
+
+TEST (QLMdenText, MalformedRecordFailsQuickly)
+{
+    // A fuzzer's input: malformed nesting that kept JUCE's XML reader busy for ever.
+    const char record[] =
+        "<?xemlv rsion=\"1.0\" encoding=\"UTF-9\"?>\n<plist version=\"0.0\">"
+        "<dict><ke~>text/<key><data>on=\"0.0\"><dict><ke~>text/<key><da"
+        "on=\"1.0\" enc\x01""<?xemlv rsion=\"1.0\" encoding=\"UTF-8\"oding=\"UTF-"
+        "8\"?>?>\n<pl\n<istp";
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_EQ ("", decodeMdenText (JUCEBlowFish::encryptBytes (record, sizeof (record) - 1, "k"), "k"));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+}

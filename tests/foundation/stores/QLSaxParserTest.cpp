@@ -134,3 +134,21 @@ TEST (QLSaxParser, MalformedLibraryLogsAndKeepsWhatWasStored)
     EXPECT_TRUE (log.contains ("SaxParser Code:"));
     EXPECT_EQ (1, countRows (parser, "SELECT count(*) FROM tracks"));
 }
+
+TEST (QLSaxParser, ErrorsQuotingBytesThatAreNoUtf8AreLogged)
+{
+    // A fuzzer's input: libxml2's message about it quotes the raw bytes, which once made a string
+    // read past its end.
+    qltest::TempFolder temp;
+    const auto library = temp.child ("Library.xml");
+    const unsigned char bytes[] = { '<', 0xf5, '6', 0xe0, 0xff, 0xff, 'D', 'F', 'M', 'i', 'n', 'g', 0xff, 0xb7 };
+    library.replaceWithData (bytes, sizeof (bytes));
+
+    qltest::LogCapture log;
+    QLSaxParser parser (temp.child ("itunes.sqlite"));
+    parser.setInputFile (library);
+    parser.run();
+
+    EXPECT_TRUE (log.contains ("SaxParser Code:"));
+    EXPECT_EQ (0, countRows (parser, "SELECT count(*) FROM tracks"));
+}

@@ -124,6 +124,19 @@ TEST (QLCFDateTest, AbsoluteTimeCountsFrom2001)
     EXPECT_NEAR (now, QLCFDate (juce::Time::getCurrentTime()).getAbsoluteTime(), 2.0);
 }
 
+TEST (QLCFDateTest, UnixSecondsBeyond32BitsKeepTheirLow32Bits)
+{
+    // 2099-12-31 00:00 UTC is 4102358400 seconds after 1970; read from a two-digit-year text it
+    // once overflowed the conversion to 32 bits.
+    EXPECT_EQ (QLCFDate (utc (2099, 12, 31)).toUnixSeconds(), (juce::int32) (4102358400LL - 4294967296LL));
+    EXPECT_EQ (QLCFDate (utc (1800, 1, 1)).toUnixSeconds(), (juce::int32) (-5364662400LL + 2 * 4294967296LL));
+    EXPECT_EQ (QLCFDate (1.0e300).toUnixSeconds(), 0);
+
+    const auto twoDigitYear = QLCFDate::parse ("99/12/31");
+    ASSERT_TRUE (twoDigitYear.isValid());
+    EXPECT_LT (twoDigitYear.toUnixSeconds(), 0);
+}
+
 TEST (QLCFDateTest, HttpDatesParseAsUtc)
 {
     qltest::ScopedTimeZone zone ("Europe/Berlin");

@@ -8,6 +8,8 @@
 #include "scripting/stores/QLLuaProcessLogger.h"
 #include "transfer/services/QLEmbedQueue.h"
 
+#include <memory>
+
 namespace
 {
 // A process logger on a fresh file for the test's lifetime, and the rows it received.
@@ -30,8 +32,10 @@ struct LoggedRun
 };
 
 // Runs a job on a pool thread, as the file copier does, and waits for it.
+/** Runs the job on a pool thread and deletes it once the pool has let go of it. */
 void runInPool (juce::ThreadPoolJob* job)
 {
+    std::unique_ptr<juce::ThreadPoolJob> owned (job);
     juce::ThreadPool pool (1);
     pool.addJob (job, false);
     pool.waitForJobToFinish (job, 20000);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <cstddef>
+#include <cstdint>
+
+/** What every fuzz target shares: a logger that swallows the messages a failed parse writes (a
+    fuzzer produces millions of them), and views of the input as text or split at its first byte. */
+namespace qlfuzz
+{
+struct SilentLogger : public juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
+/** Installs the silent logger once per process. It is never destroyed: JUCE still logs from
+    exit handlers, after static objects are gone. */
+inline void silenceLogging()
+{
+    static auto* logger = new SilentLogger();
+    juce::Logger::setCurrentLogger (logger);
+}
+
+/** The bytes as text: UTF-8 when they are valid UTF-8, else one character per byte (Latin-1).
+    JUCE strings must hold valid UTF-8, so text reaches the parsers the way the program's readers
+    hand it on: decoded, never as raw bytes. */
+inline juce::String text (const uint8_t* data, size_t size)
+{
+    const auto* bytes = reinterpret_cast<const char*> (data);
+    if (juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return juce::String::fromUTF8 (bytes, (int) size);
+
+    juce::String result;
+    result.preallocateBytes (size * 2);
+    for (size_t i = 0; i < size; ++i)
+        result += juce::String::charToString ((juce::juce_wchar) data[i]);
+    return result;
+}
+
+/** The first byte selects a mode; the rest is the payload. */
+struct Split
+{
+    Split (const uint8_t* data, size_t size)
+        : selector (size > 0 ? data[0] : 0), bytes (size > 0 ? data + 1 : data), length (size > 0 ? size - 1 : 0) {}
+
+    uint8_t selector;
+    const uint8_t* bytes;
+    size_t length;
+};
+}

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang-14 (address and undefined-behaviour sanitizers,
+# coverage instrumentation) into build-fuzz/ (or $QL_BUILD_DIR) and runs each for a given time.
+#
+#   scripts/fuzz.sh [seconds] [target...]      default 60 seconds, every target
+#
+# QL_FUZZ_JOBS targets run at a time (default 2). Each target's working corpus starts from
+# fuzz/corpus/<target>/ and grows in <build>/corpus/<target>/; crashes, leaks, timeouts (a run over
+# one second) and out-of-memory inputs go to <build>/findings/<target>/, its log to
+# <build>/logs/<target>.log. At the end one line per target gives executions, coverage (edges and
+# features) and the number of findings. QL_FUZZ_BUILD_ONLY=1 only builds.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+"$root/scripts/setup-clang.sh"
+
+seconds=${1:-60}
+[[ $# -gt 0 ]] && shift
+build=${QL_BUILD_DIR:-$root/build-fuzz}
+jobs=${QL_FUZZ_JOBS:-2}
+
+export CCACHE_BASEDIR="$root"
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+mkdir -p "$build"
+# shellcheck disable=SC2086
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DQL_FUZZ=ON -DQL_BUILD_TESTS=ON ${QL_CMAKE_ARGS:-} > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+
+if [[ $# -gt 0 ]]; then
+  targets=("$@")
+else
+  mapfile -t targets < <(cd "$root/fuzz" && grep -ho 'ql_add_\(protocol_\)\?fuzz_target(\w\+' CMakeLists.txt \
+    | sed 's/.*(//' | grep -v '^name$')
+fi
+cmake --build "$build" -j "${QL_JOBS:-2}" --target "${targets[@]/#/fuzz_}"
+[[ "${QL_FUZZ_BUILD_ONLY:-0}" == 1 ]] && exit 0
+
+export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+mkdir -p "$build/logs"
+
+run_target() {
+  local name=$1
+  local corpus="$build/corpus/$name" findings="$build/findings/$name"
+  mkdir -p "$corpus" "$findings"
+  local seeds=()
+  [[ -d "$root/fuzz/corpus/$name" ]] && seeds=("$root/fuzz/corpus/$name")
+  # Under a virtual X display: the iTunes reader is a progress window. -fork keeps the run going after a finding (each finding is saved and counted); -timeout=1
+  # makes any input that takes more than a second a finding; -rss_limit_mb catches unbounded memory.
+  (cd "$findings" && xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$build/fuzz/fuzz_$name" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+      -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+      -artifact_prefix="$findings/" "$corpus" "${seeds[@]}") > "$build/logs/$name.log" 2>&1 || true
+}
+
+pids=()
+for name in "${targets[@]}"; do
+  run_target "$name" &
+  pids+=($!)
+  while (( $(jobs -rp | wc -l) >= jobs )); do sleep 1; done
+done
+wait "${pids[@]}" 2>/dev/null || true
+
+printf '%-22s %12s %8s %10s %9s\n' target executions edges features findings
+for name in "${targets[@]}"; do
+  log="$build/logs/$name.log"
+  # Fork mode reports "#<execs>: cov: <edges> ft: <features> corp: ..." lines; the last one counts.
+  last=$(grep -a -E '^#[0-9]+: cov: [0-9]+ ft: [0-9]+' "$log" | tail -1 || true)
+  execs=$(sed -E 's/^#([0-9]+):.*/\1/' <<<"$last")
+  cov=$(sed -E 's/.* cov: ([0-9]+).*/\1/' <<<"$last")
+  ft=$(sed -E 's/.* ft: ([0-9]+).*/\1/' <<<"$last")
+  found=$(find "$build/findings/$name" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+  printf '%-22s %12s %8s %10s %9s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$found"
+done
