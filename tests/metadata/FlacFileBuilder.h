@@ -68,7 +68,7 @@ struct FlacBlockList
                 {
                     const juce::String id (juce::CharPointer_ASCII ((const char*) b->data.application.id), 4);
                     applications.add (id);
-                    applicationData.set (id, juce::String (juce::CharPointer_UTF8 ((const char*) b->data.application.data), b->length - 4));
+                    applicationData.set (id, juce::String::fromUTF8 ((const char*) b->data.application.data, (int) b->length - 4));
                     if (id == "QLED")
                         ownBlock = juce::MemoryBlock (b->data.application.data, b->length - 4);
                 }

@@ -9,6 +9,9 @@
 #include "waveform/services/QLPathHash.h"
 #include "widgets/services/QLPathComponents.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 juce::File writeMonoWav (const juce::File& file, int frames)
@@ -29,9 +32,11 @@ juce::File writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
 
 juce::MemoryBlock headerBytes (const char* head, const char* form, size_t totalSize = 64)
 {
-    juce::MemoryBlock block (totalSize, true);
+    // Written whole, then cut: a file shorter than its 12 header bytes is one of the cases.
+    juce::MemoryBlock block (std::max<size_t> (totalSize, 12), true);
     std::memcpy (block.getData(), head, 4);
     std::memcpy (static_cast<char*> (block.getData()) + 8, form, 4);
+    block.setSize (totalSize);
     return block;
 }
 
