@@ -6,6 +6,7 @@
 //
 //   xvfb-run -a bench_import_scan [files] [folders]      (default 10000 files in 100 folders)
 
+#include "QLTestSupport.h"
 #include "app/services/QLApplication.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -14,7 +15,6 @@
 #include "scanning/services/QLAudioScanner.h"
 #include "scripting/services/QLLua.h"
 
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -34,25 +34,6 @@ function databaseOptions:buildNormaledTables (name) end
 function databaseOptions:buildIXMLFields () end
 )LUA";
 
-// A bare Xvfb server has no window manager, so atoms such as WM_STATE do not exist until a client
-// interns them; the scanner's progress window needs them (as the test main does).
-void internBenchWindowAtoms()
-{
-    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (x11 == nullptr)
-        return;
-    using OpenDisplay = void* (*) (const char*);
-    using InternAtom = unsigned long (*) (void*, const char*, int);
-    auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
-    auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
-    if (openDisplay == nullptr || internAtom == nullptr)
-        return;
-    if (auto* display = openDisplay (nullptr))
-        for (auto* name : { "WM_STATE", "WM_CHANGE_STATE", "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW",
-                            "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE",
-                            "_NET_FRAME_EXTENTS", "_NET_WORKAREA" })
-            internAtom (display, name, 0);
-}
 
 double secondsSince (std::chrono::steady_clock::time_point start)
 {
@@ -83,7 +64,7 @@ int main (int argc, char** argv)
     const int fileCount = argc > 1 ? juce::jmax (1, atoi (argv[1])) : 10000;
     const int folderCount = argc > 2 ? juce::jmax (1, atoi (argv[2])) : 100;
 
-    internBenchWindowAtoms();
+    qltest::prepareXServer();
     juce::ScopedJuceInitialiser_GUI gui;
     const auto root = juce::File::createTempFile ("qlimportbench");
     root.createDirectory();

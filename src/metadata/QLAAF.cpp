@@ -1,4 +1,5 @@
 #include "metadata/QLAAF.h"
+#include "metadata/QLAAFText.h"
 
 #include "metadata/QLAAFInitialize.h"
 #include "platform/aaf/AAFSDK.h"
@@ -11,14 +12,6 @@ juce::CriticalSection& aafWritingLock()
 {
     static juce::CriticalSection lock;
     return lock;
-}
-
-std::u16string aafWriterText (const juce::String& s)
-{
-    std::u16string out;
-    for (auto p = s.toUTF16(); *p != 0; ++p)
-        out.push_back ((char16_t) *p);
-    return out;
 }
 
 template <class T>
@@ -60,7 +53,7 @@ struct QLAAF::State
 
     AAFRESULT open (const juce::String& path)
     {
-        const auto wide = aafWriterText (path);
+        const auto wide = toAAFText (path);
         static const aafCharacter company[] = u"Quillon Inc";
         static const aafCharacter product[] = u"Quillon";
         aafProductVersion_t version { 1, 0, 0, 0, 0 };
@@ -87,9 +80,9 @@ struct QLAAF::State
             juce::Logger::writeToLog ("JUCE Assertion failure in core/QLAAF:" + juce::String (__LINE__));
             return AAFRESULT_NULL_PARAM;
         }
-        QL_AAF_CHECK (mob->SetName (aafWriterText (name).c_str()));
+        QL_AAF_CHECK (mob->SetName (toAAFText (name).c_str()));
         for (auto& key : comments.getAllKeys())
-            QL_AAF_CHECK (mob->AppendComment (aafWriterText (key).c_str(), aafWriterText (comments[key]).c_str()));
+            QL_AAF_CHECK (mob->AppendComment (toAAFText (key).c_str(), toAAFText (comments[key]).c_str()));
         QL_AAF_CHECK (header->AddMob (mob));
         return AAFRESULT_SUCCESS;
     }
@@ -294,7 +287,7 @@ juce::StringPairArray QLAAF::readMobComments (const juce::String& path, juce::Re
     }
 
     IAAFFile* file = nullptr;
-    auto r = AAFFileOpenExistingRead (aafWriterText (path).c_str(), 0, &file);
+    auto r = AAFFileOpenExistingRead (toAAFText (path).c_str(), 0, &file);
     if (AAFRESULT_FAILED (r))
     {
         fail (r, __LINE__);

@@ -1,4 +1,5 @@
 #include "metadata/QLAAFReader.h"
+#include "metadata/QLAAFText.h"
 
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLAAFInitialize.h"
@@ -14,14 +15,6 @@ juce::CriticalSection& aafReadingLock()
 {
     static juce::CriticalSection lock;
     return lock;
-}
-
-std::u16string aafReaderText (const juce::String& s)
-{
-    std::u16string out;
-    for (auto p = s.toUTF16(); *p != 0; ++p)
-        out.push_back ((char16_t) *p);
-    return out;
 }
 
 juce::String aafReaderString (const void* units, size_t maxChars)
@@ -166,7 +159,7 @@ struct QLAAFReader::State
     {
         if (! source.existsAsFile())
             aafReaderAssertion (__LINE__);
-        if (AAFRESULT_FAILED (AAFFileOpenExistingRead (aafReaderText (source.getFullPathName()).c_str(), 0, &file)))
+        if (AAFRESULT_FAILED (AAFFileOpenExistingRead (toAAFText (source.getFullPathName()).c_str(), 0, &file)))
         {
             file = nullptr;
             return;

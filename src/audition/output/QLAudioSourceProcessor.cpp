@@ -1,7 +1,7 @@
 #include "audition/output/QLAudioSourceProcessor.h"
 
 QLAudioSourceProcessor::QLAudioSourceProcessor (juce::AudioSource* s, bool owns)
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    : QLPlainAudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       source (s), ownsSource (owns)
 {
 }

@@ -184,24 +184,31 @@ juce::String QLPreScanner::localPathFor (const juce::String& path)
     return linker.locateFile ("/Volumes" + hfs);
 }
 
+bool QLPreScanner::storedPathOf (const boost::shared_ptr<QLCFDictionary>& record, juce::String& path)
+{
+    const auto keys = record->getAllKeys();
+    if (keys.contains ("FilePath"))
+    {
+        path = preScanRecordText (record, "FilePath");
+        return true;
+    }
+    if (keys.contains ("Pathname"))
+    {
+        const auto folder = preScanRecordText (record, "Pathname");
+        if (folder.isNotEmpty())
+            path = joinFolderAndName (folder, preScanRecordText (record, "Filename"));
+        return true;
+    }
+    return false;
+}
+
 juce::String QLPreScanner::findFileForRecord (boost::shared_ptr<QLCFDictionary> record)
 {
     if (record == nullptr)
         return {};
 
     juce::String path;
-    const auto keys = record->getAllKeys();
-    if (keys.contains ("FilePath"))
-    {
-        path = preScanRecordText (record, "FilePath");
-    }
-    else if (keys.contains ("Pathname"))
-    {
-        const auto folder = preScanRecordText (record, "Pathname");
-        if (folder.isNotEmpty())
-            path = joinFolderAndName (folder, preScanRecordText (record, "Filename"));
-    }
-    else
+    if (! storedPathOf (record, path))
     {
         const auto name = preScanRecordText (record, "Filename");
         if (name.isNotEmpty())
@@ -234,16 +241,7 @@ juce::String QLPreScanner::fileForRecord (boost::shared_ptr<QLCFDictionary> reco
         return {};
 
     juce::String path;
-    const auto keys = record->getAllKeys();
-    if (keys.contains ("FilePath"))
-        path = preScanRecordText (record, "FilePath");
-    else if (keys.contains ("Pathname"))
-    {
-        const auto folder = preScanRecordText (record, "Pathname");
-        if (folder.isNotEmpty())
-            path = joinFolderAndName (folder, preScanRecordText (record, "Filename"));
-    }
-    else
+    if (! storedPathOf (record, path))
     {
         preScannerAssertion ("no FilePath or Pathname", __LINE__);
         return {};

@@ -49,6 +49,9 @@ public:
 
 private:
     static juce::String joinFolderAndName (const juce::String& folder, const juce::String& name);
+    /** The path a record names through FilePath, else Pathname and Filename (empty when Pathname
+        is empty); false when it has neither key. */
+    static bool storedPathOf (const boost::shared_ptr<QLCFDictionary>& record, juce::String& path);
 
     juce::String lastFolder;
     std::unique_ptr<QLSQLite> database;

@@ -7,6 +7,7 @@
 #include "audition/output/AbstractAudioPlayerDelegate.h"
 #include "audition/output/QLAudioSourceProcessor.h"
 #include "audition/player/QLAudioPlayer.h"
+#include "foundation/audio/QLPlainAudioProcessor.h"
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -20,25 +21,13 @@
 namespace
 {
 /** A plug-in that passes audio through: enough for the rack to count as active. */
-class QLPassThroughTestPlugIn : public juce::AudioProcessor
+class QLPassThroughTestPlugIn : public QLPlainAudioProcessor
 {
 public:
     const juce::String getName() const override  { return "pass"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override  { return 0.0; }
-    bool acceptsMidi() const override  { return false; }
-    bool producesMidi() const override  { return false; }
-    juce::AudioProcessorEditor* createEditor() override  { return nullptr; }
-    bool hasEditor() const override  { return false; }
-    int getNumPrograms() override  { return 1; }
-    int getCurrentProgram() override  { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override  { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 class QLTestNotificationListener : public QLNotificationListener

@@ -1,7 +1,7 @@
 #include "sampler/engine/services/QLSamplerAudioProcessor.h"
 
 QLSamplerAudioProcessor::QLSamplerAudioProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : QLPlainAudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QLJuce.h"
+#include "foundation/audio/QLPlainAudioProcessor.h"
 
 #include <atomic>
 
@@ -12,7 +12,7 @@ class QLCFDictionary;
     and the prepared flag that stopping clears. The sampler subsystem derives its engine from this
     class; until then it renders silence and keeps the state bytes it was given.
 */
-class QLSamplerAudioProcessor : public juce::AudioProcessor
+class QLSamplerAudioProcessor : public QLPlainAudioProcessor
 {
 public:
     QLSamplerAudioProcessor();
@@ -23,16 +23,7 @@ public:
     void releaseResources() override  { prepared = false; }
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override  { buffer.clear(); }
 
-    double getTailLengthSeconds() const override  { return 0.0; }
     bool acceptsMidi() const override  { return true; }
-    bool producesMidi() const override  { return false; }
-    juce::AudioProcessorEditor* createEditor() override  { return nullptr; }
-    bool hasEditor() const override  { return false; }
-    int getNumPrograms() override  { return 1; }
-    int getCurrentProgram() override  { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override  { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override  { destData = state; }
     void setStateInformation (const void* data, int sizeInBytes) override;
 

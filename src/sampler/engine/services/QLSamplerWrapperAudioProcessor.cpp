@@ -3,7 +3,7 @@
 #include "sampler/engine/services/QLSamplerAudioProcessor.h"
 
 QLSamplerWrapperAudioProcessor::QLSamplerWrapperAudioProcessor (QLSamplerAudioProcessor& s)
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    : QLPlainAudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       sampler (s)
 {
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QLJuce.h"
+#include "foundation/audio/QLPlainAudioProcessor.h"
 
 #include <functional>
 
@@ -8,7 +8,7 @@ class QLSamplerAudioProcessor;
 
 /** What the output runs in sampler mode: renders the sampler and then hands the block to the
     recorder hook (the audition recorder, which records what the sampler plays). Neither is owned. */
-class QLSamplerWrapperAudioProcessor : public juce::AudioProcessor
+class QLSamplerWrapperAudioProcessor : public QLPlainAudioProcessor
 {
 public:
     explicit QLSamplerWrapperAudioProcessor (QLSamplerAudioProcessor& sampler);
@@ -21,18 +21,7 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
-    double getTailLengthSeconds() const override  { return 0.0; }
     bool acceptsMidi() const override  { return true; }
-    bool producesMidi() const override  { return false; }
-    juce::AudioProcessorEditor* createEditor() override  { return nullptr; }
-    bool hasEditor() const override  { return false; }
-    int getNumPrograms() override  { return 1; }
-    int getCurrentProgram() override  { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override  { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     QLSamplerAudioProcessor& sampler;
