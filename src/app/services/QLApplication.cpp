@@ -46,6 +46,11 @@ juce::File QLApplication::findSupportFolder()
     return folder;
 }
 
+juce::File QLApplication::getApplicationDataFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quillon");
+}
+
 QLApplication::QLApplication()
 {
     supportFolder = findSupportFolder();
@@ -231,4 +236,22 @@ void QLApplication::setXmlPreference (const juce::String& key, const juce::XmlEl
 double QLApplication::getDoublePreference (const juce::String& key, double defaultValue) const
 {
     return properties->getDoubleValue (key, defaultValue);
+}
+
+juce::Rectangle<int> QLApplication::getBoundsPreference (const juce::String& key, juce::Rectangle<int> defaultBounds) const
+{
+    auto text = properties->getValue (key).trim();
+    if (text.isEmpty())
+        return defaultBounds;
+    auto parts = juce::StringArray::fromTokens (text, " ", {});
+    parts.removeEmptyStrings();
+    if (parts.size() != 4)
+        return defaultBounds;
+    return { parts[0].getIntValue(), parts[1].getIntValue(), parts[2].getIntValue(), parts[3].getIntValue() };
+}
+
+void QLApplication::setBoundsPreference (const juce::String& key, juce::Rectangle<int> bounds)
+{
+    properties->setValue (key, juce::String (bounds.getX()) + " " + juce::String (bounds.getY()) + " "
+                                   + juce::String (bounds.getWidth()) + " " + juce::String (bounds.getHeight()));
 }

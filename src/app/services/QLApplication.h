@@ -26,6 +26,10 @@ public:
 
     ~QLApplication() override;
 
+    /** The folder "Quillon" in the user's application-data folder, which holds the log, the log
+        archive and the usage metrics (not the support folder). Not created here. */
+    static juce::File getApplicationDataFolder();
+
     juce::File getSupportFolder() const;
     juce::File getCachesFolder() const;
 
@@ -70,6 +74,9 @@ public:
     /** Null removes the key. */
     void setXmlPreference (const juce::String& key, const juce::XmlElement* xml);
     double getDoublePreference (const juce::String& key, double defaultValue) const;
+    /** A rectangle stored as "x y w h"; the default when the key is absent, empty or not four numbers. */
+    juce::Rectangle<int> getBoundsPreference (const juce::String& key, juce::Rectangle<int> defaultBounds) const;
+    void setBoundsPreference (const juce::String& key, juce::Rectangle<int> bounds);
 
 private:
     QLApplication();

@@ -1,0 +1,152 @@
+#include "platform/launcher/QLLauncher.h"
+
+#include <atomic>
+
+namespace
+{
+    std::atomic<QLLauncher*> installedLauncher { nullptr };
+
+    QLDesktopLauncher& desktopLauncher()
+    {
+        static QLDesktopLauncher launcher;
+        return launcher;
+    }
+
+    // Starts a helper program detached from us; the child process object may go at once, the
+    // program runs on. False when it could not be started.
+    bool launchDetached (const juce::StringArray& arguments)
+    {
+        juce::ChildProcess process;
+        return process.start (arguments, 0);
+    }
+
+    bool programOnPath (const juce::String& name)
+    {
+        auto path = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
+        for (auto& folder : juce::StringArray::fromTokens (path, ":", {}))
+            if (folder.isNotEmpty() && juce::File (folder).getChildFile (name).existsAsFile())
+                return true;
+        return false;
+    }
+}
+
+QLLauncher& QLLauncher::current()
+{
+    if (auto* launcher = installedLauncher.load())
+        return *launcher;
+    return desktopLauncher();
+}
+
+void QLLauncher::install (QLLauncher* launcher)
+{
+    installedLauncher = launcher;
+}
+
+bool QLLauncher::isOpenableAddress (const juce::String& address)
+{
+    auto text = address.trim();
+    if (text != address || text.isEmpty())
+        return false;
+    if (! (text.startsWithIgnoreCase ("http://") || text.startsWithIgnoreCase ("https://")))
+        return false;
+    // Control characters and blanks never belong in an address handed to another program.
+    for (auto c : text)
+        if (c < 0x21 || c == 0x7f)
+            return false;
+    juce::URL url (text);
+    return url.isWellFormed() && url.getDomain().isNotEmpty();
+}
+
+//==============================================================================
+bool QLDesktopLauncher::openURL (const juce::String& address)
+{
+    if (! isOpenableAddress (address))
+    {
+        juce::Logger::writeToLog ("Not opening an address that is not http or https: " + address.quoted());
+        return false;
+    }
+    return launchDetached ({ "xdg-open", address });
+}
+
+std::vector<juce::StringArray> QLDesktopLauncher::revealCommands (const juce::File& file)
+{
+    auto uri = juce::URL (file).toString (false);
+    std::vector<juce::StringArray> commands;
+    if (programOnPath ("gdbus"))
+        commands.push_back ({ "gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1",
+                              "--object-path", "/org/freedesktop/FileManager1",
+                              "--method", "org.freedesktop.FileManager1.ShowItems",
+                              "['" + uri.replace ("'", "%27") + "']", "" });
+    if (programOnPath ("dbus-send"))
+        commands.push_back ({ "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
+                              "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+                              "array:string:" + uri, "string:" });
+    commands.push_back ({ "xdg-open", (file.isDirectory() ? file : file.getParentDirectory()).getFullPathName() });
+    return commands;
+}
+
+bool QLDesktopLauncher::revealFile (const juce::File& file)
+{
+    if (! file.exists())
+        return false;
+
+    auto commands = revealCommands (file);
+    // The D-Bus calls answer when a file manager took the request; the last entry is the
+    // fall-back that needs no answer.
+    for (size_t i = 0; i + 1 < commands.size(); ++i)
+    {
+        juce::ChildProcess process;
+        if (process.start (commands[i], 0) && process.waitForProcessToFinish (3000)
+            && process.getExitCode() == 0)
+            return true;
+        process.kill();
+    }
+    return launchDetached (commands.back());
+}
+
+//==============================================================================
+bool QLRecordingLauncher::openURL (const juce::String& address)
+{
+    if (! isOpenableAddress (address))
+        return false;
+    std::lock_guard<std::mutex> guard (lock);
+    urls.add (address);
+    return true;
+}
+
+bool QLRecordingLauncher::revealFile (const juce::File& file)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    files.add (file);
+    return true;
+}
+
+juce::StringArray QLRecordingLauncher::openedURLs() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return urls;
+}
+
+juce::Array<juce::File> QLRecordingLauncher::revealedFiles() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return files;
+}
+
+void QLRecordingLauncher::clear()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    urls.clear();
+    files.clear();
+}
+
+//==============================================================================
+QLScopedLauncher::QLScopedLauncher (QLLauncher& launcher)
+    : previous (installedLauncher.exchange (&launcher))
+{
+}
+
+QLScopedLauncher::~QLScopedLauncher()
+{
+    installedLauncher = previous;
+}

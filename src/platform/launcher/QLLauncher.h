@@ -1,0 +1,77 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <mutex>
+#include <vector>
+
+/**
+    The one place that hands an address or a file to the desktop: web pages to the browser, files
+    to the file manager. JUCE's own calls for this run a shell over the text, so a quote, `$( )` or
+    a backtick in an address would run commands; this launcher starts its helper programs with an
+    argument array and no shell.
+
+    Only http:// and https:// addresses that parse as URLs are opened; anything else is logged and
+    ignored. Revealing a file asks the file manager over D-Bus to show it selected and, when no
+    file manager answers, opens its folder. Tests install a recording launcher in place of the
+    desktop one.
+*/
+class QLLauncher
+{
+public:
+    virtual ~QLLauncher() = default;
+
+    /** True when the address was accepted (and handed on). */
+    virtual bool openURL (const juce::String& address) = 0;
+    /** True when the file exists and was handed on. */
+    virtual bool revealFile (const juce::File& file) = 0;
+
+    /** The installed launcher, or the desktop one when none is installed. */
+    static QLLauncher& current();
+    /** Installs a launcher (not owned; null puts the desktop one back). */
+    static void install (QLLauncher* launcher);
+
+    /** Whether the text is an http:// or https:// address with a host; no other address is opened. */
+    static bool isOpenableAddress (const juce::String& address);
+};
+
+/** The desktop launcher: xdg-open for addresses; the FileManager1 D-Bus service (through gdbus or
+    dbus-send), else xdg-open on the parent folder, for files. */
+class QLDesktopLauncher final : public QLLauncher
+{
+public:
+    bool openURL (const juce::String& address) override;
+    bool revealFile (const juce::File& file) override;
+
+    /** The argument arrays it would run, in the order tried (exposed for tests). */
+    static std::vector<juce::StringArray> revealCommands (const juce::File& file);
+};
+
+/** A launcher for tests: keeps what it is asked to open, applying the same address check. */
+class QLRecordingLauncher final : public QLLauncher
+{
+public:
+    bool openURL (const juce::String& address) override;
+    bool revealFile (const juce::File& file) override;
+
+    juce::StringArray openedURLs() const;
+    juce::Array<juce::File> revealedFiles() const;
+    void clear();
+
+private:
+    mutable std::mutex lock;
+    juce::StringArray urls;
+    juce::Array<juce::File> files;
+};
+
+/** Installs a launcher for the lifetime of the object and puts the earlier one back after. */
+class QLScopedLauncher
+{
+public:
+    explicit QLScopedLauncher (QLLauncher& launcher);
+    ~QLScopedLauncher();
+
+private:
+    QLLauncher* previous;
+    JUCE_DECLARE_NON_COPYABLE (QLScopedLauncher)
+};
