@@ -1,0 +1,2 @@
+#include "QLTestSupport.h"
+TEST (ControllerBuild, Links) {}
