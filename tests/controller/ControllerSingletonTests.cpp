@@ -1,2 +1,0 @@
-#include "QLTestSupport.h"
-TEST (ControllerBuild, Links) {}
