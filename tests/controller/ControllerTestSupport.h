@@ -40,6 +40,7 @@ function databaseOptions:buildNormaledTables (name)
     createNormaledField ("Library", 64)
 end
 function databaseOptions:buildIXMLFields () end
+package.preload.fields = function () return {} end
 )LUA";
 
 /** The main content as the controller sees it: a results table and switches the tests set. */
