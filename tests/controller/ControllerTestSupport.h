@@ -16,6 +16,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <cstdlib>
+
 namespace qltest
 {
 inline int countAssertions (const LogCapture& log)
@@ -119,6 +121,9 @@ struct ControllerFixture : public ::testing::Test
 
     ControllerFixture()
     {
+        // The application-data folder (usage metrics) of each test is its own.
+        previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        setenv ("HOME", support.child ("home").getFullPathName().toRawUTF8(), 1);
         QLApplication::setSupportFolderOverride (support.get());
         QLMetrics::setStoreFileOverride (support.child ("metrics.sqlite"));
         app = QLApplication::getInstance();
@@ -138,7 +143,14 @@ struct ControllerFixture : public ::testing::Test
         app = nullptr;
         QLMetrics::setStoreFileOverride ({});
         QLApplication::setSupportFolderOverride ({});
+
+        if (previousHome.isEmpty())
+            unsetenv ("HOME");
+        else
+            setenv ("HOME", previousHome.toRawUTF8(), 1);
     }
+
+    juce::String previousHome;
 
     QLAppController& controller()
     {
