@@ -30,6 +30,7 @@ class QLLuaCurl;
 class QLSavedSearches;
 class QLSynthLoaderThread;
 class QLTreeView;
+class QLWaveformReader;
 class QLUsageMetrics;
 class SubscriptionWatcher;
 class TimerCallback;
@@ -68,6 +69,9 @@ public:
     };
 
     using SharedDatabase = boost::shared_ptr<QLDatabaseController>;
+
+    /** Makes a waveform reader load a sound's overview on the message thread. */
+    class WaveformCallbackMessage;
 
     //==============================================================================
     /** The controller, made on first use; null once it has been deleted (with a logged
@@ -141,6 +145,8 @@ public:
     void setPlayerAttributes (const playerAttributes& sound);
     void setPlayer (QLAudioPlayerInterface* playerToUse)  { player = playerToUse; }
     QLAudioPlayerInterface* getPlayer() const noexcept  { return player; }
+    /** The reader of the loaded sound's overview (shared with the messages that use it). */
+    boost::shared_ptr<QLWaveformReader> getWaveformReader() const  { return waveformReader; }
 
     QLUserPerms::Ptr getUserPermissions() const  { return userPermissions; }
     juce::ValueTree getUCSVendor() const  { return ucsVendor; }
@@ -240,6 +246,7 @@ private:
     QLUserPerms::Ptr userPermissions;
     TrellisContent* content = nullptr;
     QLTreeView* spotTreeView = nullptr;
+    boost::shared_ptr<QLWaveformReader> waveformReader;
     std::unique_ptr<QLListboxModel> resultsListModel;
     QLAudioPlayerInterface* player = nullptr;
     QLFerriteRegionEmbedder regionEmbedder;

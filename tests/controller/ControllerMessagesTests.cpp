@@ -4,6 +4,8 @@
 #include "controller/messages/QLGenericModalDocumentWindow.h"
 #include "controller/messages/ShowResultsCallBack.h"
 #include "controller/messages/TimerCallback.h"
+#include "controller/messages/WaveformCallbackMessage.h"
+#include "waveform/reader/QLWaveformReader.h"
 #include "platform/alerts/QLAlertPresenter.h"
 
 namespace qltest
@@ -60,6 +62,32 @@ TEST (QLGenericModalDocumentWindow, TheCloseButtonEndsTheModalLoopWithOne)
 
     juce::MessageManager::callAsync ([&window] { window.closeButtonPressed(); });
     EXPECT_EQ (window.runModalLoop(), 1);
+}
+
+using WaveformMessage = ControllerFixture;
+
+TEST_F (WaveformMessage, TheReaderLoadsTheOverviewByThePathTextAndNoReaderDoesNothing)
+{
+    auto reader = boost::make_shared<QLWaveformReader>();
+    juce::StringArray asked, announced;
+    reader->provider = [&asked] (const juce::String& path)
+    {
+        asked.add (path);
+        return QLWaveformReader::Blocks { boost::make_shared<juce::MemoryBlock> (16, true) };
+    };
+    reader->blocksReady.connect ([&announced] (const QLWaveformReader::Blocks& blocks, const juce::String& path)
+    {
+        announced.add (path + ":" + juce::String (blocks.size()));
+    });
+
+    (new QLAppController::WaveformCallbackMessage (reader, "http://server/door.wav", "/Volumes/FX/door.wav"))->post();
+    (new QLAppController::WaveformCallbackMessage (nullptr, "http://server/rain.wav", "rain"))->post();
+    reader = nullptr;   // the message keeps it alive
+
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! announced.isEmpty(); }));
+    runMessageLoopFor (30);
+    EXPECT_EQ (asked, juce::StringArray ("/Volumes/FX/door.wav"));
+    EXPECT_EQ (announced, juce::StringArray ("/Volumes/FX/door.wav:1"));
 }
 
 using ShowResults = ControllerFixture;
