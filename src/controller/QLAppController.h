@@ -136,6 +136,14 @@ public:
         empty list. */
     void showRecordList (const juce::String& title, const std::vector<int>& ids, int order);
 
+    /** A plain message box (OK only); jobs bind it with their texts and post it to the
+        message thread. */
+    static void showAlertCallback (const juce::String& title, const juce::String& text);
+
+    /** The server keep-alive: pings the shared connection when there is one (the answer is
+        not used; a dead link shows at the next real request). */
+    void pingServerConnection();
+
     /** A bubble with the text at the side tabs, removed by a click. */
     void showBubbleMessage (const juce::String& text);
     juce::String getBubbleText() const  { return bubbleText; }

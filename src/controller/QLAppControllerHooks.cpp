@@ -157,6 +157,20 @@ boost::shared_ptr<QLCFArray> QLAppController::getSelectedMetadata()
     return records->count() > 0 ? records : boost::shared_ptr<QLCFArray>();
 }
 
+void QLAppController::showAlertCallback (const juce::String& title, const juce::String& text)
+{
+    QLAlertPresenter::showMessage (title, text);
+}
+
+void QLAppController::pingServerConnection()
+{
+    if (mysqlConnection == nullptr)
+        return;
+
+    const juce::ScopedLock sl (mysqlConnection->lock);
+    mysqlConnection->ping();
+}
+
 juce::ValueTree QLAppController::getTouchedParameters()
 {
     // What the player would do with the rack's touched parameters is not settled: it is always

@@ -3,6 +3,9 @@
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/values/QLCFArray.h"
 #include "mysql/services/MySQLHandler.h"
+#include "controller/ScannerTempFolder.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "scanning/services/QLScanCrashMarker.h"
 
 namespace qltest
 {
@@ -136,5 +139,21 @@ TEST_F (ControllerHooks, SelectedMetadataFallsBackToTheLoadedSound)
     ASSERT_NE (selected, nullptr);
     ASSERT_EQ (selected->count(), 2);
     EXPECT_EQ (QLCFDictionary ((CFDictionaryRef) CFRetain (selected->getValueAt (1))).getString ("Filename"), "rain.wav");
+}
+TEST_F (ControllerHooks, JobAlertsAreOkBoxesWithTheirTexts)
+{
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scoped (alerts);
+
+    QLAppController::showAlertCallback ("MySQL Error", "Unable to init connection");
+
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "MySQL Error");
+    EXPECT_EQ (alerts.alerts()[0].text, "Unable to init connection");
+}
+
+TEST_F (ControllerHooks, TheScannerFolderHoldsTheImportMarker)
+{
+    EXPECT_EQ (getScannerTempFolder().getChildFile ("qlscanner"), QLScanCrashMarker::markerFile());
 }
 }
