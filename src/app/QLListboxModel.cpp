@@ -39,8 +39,8 @@ int QLListboxModel::getNumRows()
 
 void QLListboxModel::paintRowBackground (juce::Graphics& g, int, int, int, bool selected)
 {
-    if (selected)
-        g.fillAll (juce::Colours::lightblue);
+    if (selected && table != nullptr)
+        g.fillAll (table->findColour (juce::TextEditor::highlightColourId));
 }
 
 void QLListboxModel::paintCell (juce::Graphics& g, int row, int columnId, int width, int height, bool)
@@ -54,7 +54,7 @@ void QLListboxModel::paintCell (juce::Graphics& g, int row, int columnId, int wi
     if (field.isEmpty() || recID <= 0)
         return;
 
-    g.setColour (juce::Colours::black);
+    g.setColour (table->findColour (juce::ListBox::textColourId));
     g.drawText (database->getFieldForRecID (recID, field), 2, 0, width - 4, height,
                 juce::Justification::centredLeft, true);
 }
