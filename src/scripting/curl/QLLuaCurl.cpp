@@ -13,6 +13,12 @@ size_t qlCurlAppendBody (char* data, size_t size, size_t count, void* target)
     return size * count;
 }
 
+// A non-zero answer makes libcurl stop the transfer with CURLE_ABORTED_BY_CALLBACK.
+int qlCurlProgress (void* abortFlag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<std::atomic<bool>*> (abortFlag)->load() ? 1 : 0;
+}
+
 struct QLCurlGlobal
 {
     QLCurlGlobal()  { curl_global_init (CURL_GLOBAL_DEFAULT); }
@@ -27,8 +33,11 @@ QLLuaCurl::QLLuaCurl()
 
 QLLuaCurl::~QLLuaCurl()
 {
+    abortRequested = true;
     waitForCompletion();
 }
+
+
 
 void QLLuaCurl::open (const juce::String& address)
 {
@@ -90,6 +99,9 @@ void QLLuaCurl::perform (Completion completion)
         curl_easy_setopt (handle, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, qlCurlAppendBody);
         curl_easy_setopt (handle, CURLOPT_WRITEDATA, &received);
+        curl_easy_setopt (handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt (handle, CURLOPT_XFERINFOFUNCTION, qlCurlProgress);
+        curl_easy_setopt (handle, CURLOPT_XFERINFODATA, &abortRequested);
 
         if (connectTimeout > 0)
             curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT, (long) connectTimeout);

@@ -16,8 +16,9 @@
     runs on the thread that did the transfer (the caller's, or the request's own), so callers
     that touch the user interface post from it to the message thread.
 
-    The owner keeps the object alive until the request is done; the destructor waits for a
-    running asynchronous transfer (which the time-outs bound).
+    The owner keeps the object alive until the request is done. The destructor aborts a running
+    asynchronous transfer (its completion then reports a failure) and waits for its thread, so
+    deleting a request never hangs on a server that accepted the connection but does not answer.
 */
 class QLLuaCurl
 {
@@ -56,6 +57,7 @@ private:
     bool asynchronous = false;
     std::atomic<bool> running { false };
     std::atomic<int> responseCode { 0 };
+    std::atomic<bool> abortRequested { false };
     std::thread worker;
     mutable juce::CriticalSection lock;
 

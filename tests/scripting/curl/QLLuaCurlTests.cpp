@@ -14,6 +14,11 @@ class EchoServer
 public:
     EchoServer()
     {
+        server.Get ("/slow", [] (const httplib::Request&, httplib::Response& response)
+        {
+            std::this_thread::sleep_for (std::chrono::seconds (3));
+            response.set_content ("late", "text/plain");
+        });
         server.Post ("/echo", [] (const httplib::Request& request, httplib::Response& response)
         {
             response.set_content ("got " + request.body, "text/plain");
@@ -83,4 +88,21 @@ TEST (QLLuaCurl, ErrorStatusesAndRefusedConnectionsFail)
 
     QLLuaCurl unopened;
     EXPECT_FALSE (unopened.start ({}));
+}
+
+TEST (QLLuaCurl, DeletingARequestAbortsATransferThatGetsNoAnswer)
+{
+    EchoServer server;
+    std::atomic<int> result { -1 };
+    const auto started = juce::Time::getMillisecondCounter();
+    {
+        QLLuaCurl request;
+        request.open (server.url ("/slow"));
+        request.setAsynchronous (true);
+        request.start ([&result] (bool ok) { result = ok ? 1 : 0; });
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    }
+
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2000u);
+    EXPECT_EQ (result.load(), 0);
 }
