@@ -142,8 +142,7 @@ QLAppController::~QLAppController()
     keepAliveTimer.reset();
     mysqlConnection = nullptr;
 
-    if (initialised)
-        QLAudioPlayer::deleteInstance();
+    QLAudioPlayer::deleteInstance();
     player = nullptr;
 
     storeWindowBounds ("spotToDBWindow", spotToDBWindow.get());
@@ -161,8 +160,7 @@ QLAppController::~QLAppController()
     modelConnection.disconnect();
     resultsListModel.reset();
 
-    if (initialised)
-        QLDatabaseOptions::deleteInstance();
+    QLDatabaseOptions::deleteInstance();
     databaseOptions = nullptr;
 
     if (usageMetrics != nullptr)
@@ -172,8 +170,7 @@ QLAppController::~QLAppController()
         usageMetrics.reset();
     }
 
-    if (initialised)
-        QLDatabaseSnapshot::deleteInstance();
+    QLDatabaseSnapshot::deleteInstance();
 
     for (auto* tree : { &valuePrefs, &extraPrefs, &temp, &recSettings })
         tree->removeListener (this);

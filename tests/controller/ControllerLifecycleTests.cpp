@@ -4,6 +4,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/stores/QLDatabaseOptions.h"
+#include "mysql/services/MySQLHandler.h"
 #include "network/services/QLUsageMetrics.h"
 
 namespace qltest
@@ -54,6 +55,39 @@ TEST_F (ControllerLifecycle, DestroyingStoresTheToolWindowBoundsAndRecordsTheClo
     for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
         types.add (sqliteRowGetString (row, 0));
     EXPECT_EQ (types.joinIntoString (","), "3,2");
+}
+
+namespace
+{
+template <typename Base>
+struct OrphanCounting : public Base
+{
+    template <typename... Args>
+    explicit OrphanCounting (int& countToBump, Args&&... args) : Base (std::forward<Args> (args)...), count (countToBump) {}
+    void removeOrphanTags (QLDatabaseController::SharedStrings fields) override  { ++count; EXPECT_EQ (fields, nullptr); }
+    int& count;
+};
+}
+
+TEST_F (ControllerLifecycle, OnlyALocalDatabaseHasItsOrphanTagsRemovedOnDestruction)
+{
+    struct Case { const char* name; bool local; bool open; int cleanups; };
+    const Case cases[] = { { "local", true, true, 1 }, { "server", false, true, 0 }, { "none", true, false, 0 } };
+
+    for (auto& c : cases)
+    {
+        int cleanups = 0;
+        QLAppController::permitNewInstance();
+        auto& controllerToDelete = controller();
+
+        if (c.open && c.local)
+            controllerToDelete.setCurrentDatabase (boost::make_shared<OrphanCounting<QLSQLiteController>> (cleanups));
+        else if (c.open)
+            controllerToDelete.setCurrentDatabase (boost::make_shared<OrphanCounting<MySQLHandler>> (cleanups, MySQLConnection::getInstance()));
+
+        QLAppController::deleteInstance();
+        EXPECT_EQ (cleanups, c.cleanups) << c.name;
+    }
 }
 
 TEST_F (ControllerLifecycle, InitialisingClearsOnlyThePlayHistoriesWhenAsked)
