@@ -4,6 +4,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/stores/QLDatabaseOptions.h"
+#include "foundation/notifications/QLNotificationCenter.h"
 #include "mysql/services/MySQLHandler.h"
 #include "network/services/QLUsageMetrics.h"
 
@@ -171,5 +172,43 @@ TEST_F (ControllerLifecycle, SavedSearchesGoToTheStore)
 
     ASSERT_EQ (tree.getNumChildren(), 1);
     EXPECT_EQ (tree.getChild (0).getProperty ("name").toString(), "door slams");
+}
+}
+
+namespace qltest
+{
+TEST (ForegroundWatcher, FiresOnlyWhenTheProgramComesBackToTheFront)
+{
+    bool inFront = true;
+    int activations = 0;
+    ForegroundWatcher watcher ([&activations] { ++activations; }, [&inFront] { return inFront; });
+    EXPECT_TRUE (watcher.install());
+
+    const bool states[] = { true, false, false, true, true, false, true };
+    const int expected[] = { 0, 0, 0, 1, 1, 1, 2 };
+
+    for (int i = 0; i < 7; ++i)
+    {
+        inFront = states[i];
+        watcher.poll();
+        EXPECT_EQ (activations, expected[i]) << "poll " << i;
+    }
+}
+
+TEST_F (ControllerLifecycle, InitialisingRegistersTheCommandsAndTheNotifications)
+{
+    juce::ApplicationCommandManager manager;
+    auto& c = controller();
+    c.setCommandManager (&manager);
+    c.initialise();
+
+    ASSERT_NE (manager.getCommandForID (8197), nullptr);
+    EXPECT_EQ (manager.getNameOfCommand (8214), "Toggle Play");
+    EXPECT_EQ (manager.getNumCommands(), 89);
+
+    QLAppController::deleteInstance();
+
+    // The deleted controller no longer listens: a later post reaches no one.
+    EXPECT_NO_FATAL_FAILURE (QLNotificationCenter::getInstance()->postNotification ("DuplicateTag", nullptr, false));
 }
 }

@@ -1,7 +1,8 @@
 #include "controller/platform/ForegroundWatcher.h"
 
-ForegroundWatcher::ForegroundWatcher (boost::function<void()> onActivatedToUse)
-    : onActivated (std::move (onActivatedToUse))
+ForegroundWatcher::ForegroundWatcher (boost::function<void()> onActivatedToUse, boost::function<bool()> inFront)
+    : onActivated (std::move (onActivatedToUse)),
+      inFrontQuery (inFront ? std::move (inFront) : boost::function<bool()> (&ForegroundWatcher::isThisProcessInFront))
 {
 }
 
@@ -12,7 +13,7 @@ ForegroundWatcher::~ForegroundWatcher()
 
 bool ForegroundWatcher::install()
 {
-    wasInFront = isThisProcessInFront();
+    wasInFront = inFrontQuery();
     startTimer (pollIntervalMs);
     installed = true;
     return true;
@@ -37,7 +38,12 @@ void ForegroundWatcher::simulateActivation()
 
 void ForegroundWatcher::timerCallback()
 {
-    const bool inFront = isThisProcessInFront();
+    poll();
+}
+
+void ForegroundWatcher::poll()
+{
+    const bool inFront = inFrontQuery();
     const bool activated = inFront && ! wasInFront;
     wasInFront = inFront;
 

@@ -16,7 +16,8 @@
 class ForegroundWatcher : private juce::Timer
 {
 public:
-    explicit ForegroundWatcher (boost::function<void()> onActivatedToUse);
+    /** inFront answers whether the program is in front; by default isThisProcessInFront. */
+    explicit ForegroundWatcher (boost::function<void()> onActivatedToUse, boost::function<bool()> inFront = {});
     ~ForegroundWatcher() override;
 
     /** Starts polling; false when watching cannot start (the caller logs it and goes on). */
@@ -30,12 +31,16 @@ public:
     /** Acts as if the program had just come back to the front (tests). */
     void simulateActivation();
 
+    /** One poll: fires onActivated when the program has come to the front since the last one. */
+    void poll();
+
     static constexpr int pollIntervalMs = 250;
 
 private:
     void timerCallback() override;
 
     boost::function<void()> onActivated;
+    boost::function<bool()> inFrontQuery;
     bool installed = false;
     bool wasInFront = false;
 
