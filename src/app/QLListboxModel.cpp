@@ -22,9 +22,16 @@ void QLListboxModel::setDatabase (QLDatabaseController* newDatabase, int newType
     databaseType = newType;
     cancelPendingWork();
     undoManager.clearUndoHistory();
+    refresh();
+}
 
-    if (table != nullptr)
-        table->updateContent();
+void QLListboxModel::refresh()
+{
+    if (table == nullptr)
+        return;
+
+    table->updateContent();
+    table->repaint();
 }
 
 void QLListboxModel::cancelPendingWork()

@@ -24,6 +24,9 @@ public:
     void setDatabase (QLDatabaseController* database, int databaseType);
     QLDatabaseController* getDatabase() const noexcept  { return database; }
 
+    /** Re-reads the rows and repaints the table. */
+    void refresh();
+
     /** Drops queued artwork loads and the pending row work. */
     void cancelPendingWork();
 
