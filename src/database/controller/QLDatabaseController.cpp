@@ -2,6 +2,7 @@
 
 #include "app/services/QLApplication.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -157,6 +158,18 @@ void QLDatabaseController::shuffleResults()
         std::swap (results[i], results[(size_t) uniformRandomUpTo ((int) i)]);
 
     postResultsChanged (true);
+}
+
+void QLDatabaseController::removeFromResults (const std::vector<int>& recIDs)
+{
+    for (auto recID : recIDs)
+    {
+        const auto found = std::find (results.begin(), results.end(), recID);
+        if (found != results.end())
+            results.erase (found);
+    }
+
+    postResultsChanged (false);
 }
 
 void QLDatabaseController::fillResultSet()

@@ -247,6 +247,9 @@ public:
     /** A new order for the existing list; nothing when the list is empty. */
     void updateResults (const std::vector<int>* recIDs);
     void shuffleResults();
+    /** Drops the first occurrence of each id from the result list (later ones stay, unknown ids
+        are ignored) and announces a reorder. */
+    void removeFromResults (const std::vector<int>& recIDs);
     void fillResultSet();
     void stopSearchingWithinResults();
 

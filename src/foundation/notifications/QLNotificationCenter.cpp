@@ -108,6 +108,10 @@ void QLNotificationCenter::addListener (QLNotificationListener* listener, const 
 
 void QLNotificationCenter::removeListener (QLNotificationListener* listener)
 {
+    jassert (listener != nullptr);
+    if (listener == nullptr)
+        return;
+
     const juce::ScopedLock sl (lock);
 
     for (auto& entry : broadcasters)

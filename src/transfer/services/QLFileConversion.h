@@ -50,6 +50,10 @@ public:
     bool isTransferPathValid() const;
 
     juce::File getDestinationFile() const  { return destination; }
+
+    /** The audio of a conversion rendered into memory instead of a file; empty for one that
+        writes a file. Its number of frames is what callers report as TransferredFrames. */
+    boost::shared_ptr<juce::AudioBuffer<float>> getOutputBuffer() const  { return outputBuffer; }
     boost::shared_ptr<QLCFDictionary> getMetadata() const  { return metadata; }
 
 private:
@@ -57,6 +61,7 @@ private:
     juce::ValueTree options;
     juce::File source, destination;
     boost::shared_ptr<QLCFDictionary> metadata;
+    boost::shared_ptr<juce::AudioBuffer<float>> outputBuffer;
     int transferOption = 0;
     bool prepared = false;
     juce::File transferFolder;

@@ -193,6 +193,20 @@ TEST (QLDatabaseControllerResults, ShuffleKeepsTheIdsAndPostsTrue)
     EXPECT_EQ (empty.deliver(), (std::vector<bool> { true }));
 }
 
+TEST (QLDatabaseControllerResults, RemovingIdsDropsTheirFirstOccurrenceAndPostsAReorder)
+{
+    ScriptedController c;
+    std::vector<int> ids { 5, 3, 5, 7 };
+    c.replaceResults (&ids, false);
+    c.deliver();
+    c.emissions.clear();
+
+    c.removeFromResults ({ 5, 7, 42 });
+
+    EXPECT_EQ (c.results, (std::vector<int> { 3, 5 }));
+    EXPECT_EQ (c.deliver(), (std::vector<bool> { false }));
+}
+
 TEST (QLDatabaseControllerHistory, GoingBackRunsThePreviousSearchAndRestoresItsComponents)
 {
     ScriptedController c;

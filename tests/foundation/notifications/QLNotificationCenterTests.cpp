@@ -211,3 +211,44 @@ TEST (QLNotificationCenter, PendingMessageKeepsTheRecordAliveUntilDelivered)
     ASSERT_EQ (deliveries.size(), 1u);
     EXPECT_EQ (deliveries[0].value, "kept");
 }
+
+TEST (QLNotificationCenter, RegisteringTwiceUnderOneNameDeliversOnce)
+{
+    std::vector<Delivery> log;
+    Recorder listener ("a", log);
+    const auto name = uniqueName ("twice");
+    Registered registered ({ &listener, &listener }, name);
+
+    QLNotificationCenter::getInstance()->postNotification (name, nullptr, false);
+
+    EXPECT_EQ (listenersOf (log), juce::StringArray ("a"));
+}
+
+TEST (QLNotificationCenter, RemovingAListenerStopsEveryNameItHeard)
+{
+    std::vector<Delivery> log;
+    Recorder listener ("a", log);
+    const auto first = uniqueName ("first"), second = uniqueName ("second");
+    auto* centre = QLNotificationCenter::getInstance();
+    centre->addListener (&listener, first);
+    centre->addListener (&listener, second);
+
+    centre->removeListener (&listener);
+    centre->postNotification (first, nullptr, false);
+    centre->postNotification (second, nullptr, true);
+    qltest::runMessageLoopFor (30);
+
+    EXPECT_TRUE (log.empty());
+}
+
+TEST (QLNotificationCenter, RemovingANullListenerIsAnAssertion)
+{
+    qltest::LogCapture capture;
+    QLNotificationCenter::getInstance()->removeListener (nullptr);
+
+    int assertions = 0;
+    for (auto& line : capture.lines())
+        if (line.startsWith ("JUCE Assertion failure"))
+            ++assertions;
+    EXPECT_EQ (assertions, 1);
+}

@@ -1,0 +1,447 @@
+#include "controller/QLAppController.h"
+
+#include "app/QLListboxModel.h"
+#include "app/TrellisContent.h"
+#include "app/services/QLApplication.h"
+#include "audition/player/QLAudioPlayer.h"
+#include "controller/messages/BoostVoidSignalMessage.h"
+#include "controller/messages/InternalPlaybackTimer.h"
+#include "controller/messages/TimerCallback.h"
+#include "controller/platform/ForegroundWatcher.h"
+#include "database/controller/QLDatabaseController.h"
+#include "database/controller/QLDatabaseHelpers.h"
+#include "database/sqlite_controller/QLSQLiteController.h"
+#include "database/stores/QLDatabaseOptions.h"
+#include "database/stores/QLDatabaseSnapshot.h"
+#include "foundation/notifications/QLNotificationCenter.h"
+#include "mysql/services/MySQLHandler.h"
+#include "network/services/QLUsageMetrics.h"
+#include "sampler/engine/services/QLSynthLoaderThread.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "scanning/services/SubscriptionWatcher.h"
+#include "scripting/curl/QLLuaCurl.h"
+#include "scripting/services/QLLua.h"
+#include "search/services/QLSavedSearches.h"
+
+#include <boost/make_shared.hpp>
+#include <lua.hpp>
+
+namespace
+{
+// The singleton: an atomic pointer read without the lock, a lock for creation and deletion,
+// and the flags that refuse a recursive creation and a second controller in one run.
+std::atomic<QLAppController*> qlControllerInstance { nullptr };
+juce::CriticalSection qlControllerLock;
+bool qlControllerCreating = false;
+bool qlControllerWasDeleted = false;
+
+const char* const qlNotificationNames[] = { "PlaybackEngineLogging", "MetadataChange", "DuplicateTag" };
+}
+
+//==============================================================================
+QLAppController* QLAppController::getInstance()
+{
+    if (auto* existing = qlControllerInstance.load (std::memory_order_acquire))
+        return existing;
+
+    const juce::ScopedLock sl (qlControllerLock);
+
+    if (auto* existing = qlControllerInstance.load (std::memory_order_acquire))
+        return existing;
+
+    if (qlControllerCreating)
+    {
+        // The constructor (or something it called) asked for the controller.
+        jassertfalse;
+        juce::Logger::writeToLog ("QLAppController: recursive creation of the singleton");
+        return nullptr;
+    }
+
+    if (qlControllerWasDeleted)
+    {
+        // Asked for after shut-down deleted it: a second controller would outlive the program's
+        // services, so none is made.
+        jassertfalse;
+        juce::Logger::writeToLog ("QLAppController: singleton asked for after it was deleted");
+        return nullptr;
+    }
+
+    qlControllerCreating = true;
+    auto* created = new QLAppController();
+    qlControllerInstance.store (created, std::memory_order_release);
+    qlControllerCreating = false;
+    return created;
+}
+
+QLAppController* QLAppController::getInstanceWithoutCreating()
+{
+    return qlControllerInstance.load (std::memory_order_acquire);
+}
+
+void QLAppController::deleteInstance()
+{
+    const juce::ScopedLock sl (qlControllerLock);
+    auto* existing = qlControllerInstance.load();
+
+    if (existing == nullptr)
+        return;
+
+    qlControllerWasDeleted = true;
+    delete existing;
+    qlControllerInstance.store (nullptr);
+}
+
+void QLAppController::permitNewInstance()
+{
+    const juce::ScopedLock sl (qlControllerLock);
+    qlControllerWasDeleted = false;
+}
+
+//==============================================================================
+QLAppController::QLAppController()
+{
+    foregroundWatcher = std::make_unique<ForegroundWatcher> ([this] { foregroundActivated(); });
+
+    // Watching cannot fail on this platform; the path stays for a platform where it can.
+    if (! foregroundWatcher->install())
+        juce::Logger::writeToLog ("Unable to install hook function:" + juce::String (0));
+
+    samplerLoader = std::make_unique<QLSynthLoaderThread>();
+    samplerLoader->resultCallback = [] (QLSynthLoaderThread::SharedBlock left, QLSynthLoaderThread::SharedBlock right,
+                                        const juce::var& request, const juce::String& name, int slot, int rate, bool looped)
+    {
+        // The player takes the loaded sound for the sampler; it is reached on the loader thread,
+        // which is what the player's sampler side expects.
+        juce::ignoreUnused (left, right, request, name, slot, rate, looped);
+    };
+
+    savedSearches = std::make_unique<QLSavedSearches>();
+    loadUCSVendor();
+    startHTTPCheck();
+}
+
+QLAppController::~QLAppController()
+{
+    if (currentDatabase != nullptr && dynamic_cast<MySQLHandler*> (currentDatabase.get()) == nullptr)
+        currentDatabase->removeOrphanTags ({});
+
+    if (foregroundWatcher != nullptr)
+        foregroundWatcher->remove();
+
+    closeDatabase();
+    setPlayerAttributes ({});
+
+    if (player != nullptr)
+        player->closeFiles();
+
+    if (auto* centre = QLNotificationCenter::getInstanceWithoutCreating())
+        centre->removeListener (this);
+
+    storeWindowBounds ("workflowWindow", workflowWindow.get());
+    workflowWindow.reset();
+    keepAliveTimer.reset();
+    mysqlConnection = nullptr;
+
+    QLAudioPlayer::deleteInstance();
+    player = nullptr;
+
+    storeWindowBounds ("spotToDBWindow", spotToDBWindow.get());
+    spotToDBWindow.reset();
+    storeWindowBounds ("compWindow", compWindow.get());
+    compWindow.reset();
+    storeWindowBounds ("ucsWindow", ucsWindow.get());
+    ucsWindow.reset();
+    storeWindowBounds ("metatagWindow", metatagWindow.get());
+    metatagWindow.reset();
+    storeWindowBounds ("spellcheckWindow", spellcheckWindow.get());
+    spellcheckWindow.reset();
+
+    playbackTimer.reset();
+    modelConnection.disconnect();
+    resultsListModel.reset();
+
+    QLDatabaseOptions::deleteInstance();
+    databaseOptions = nullptr;
+
+    if (usageMetrics != nullptr)
+    {
+        usageMetrics->logEvent ({}, 3);
+        usageMetrics->close();
+        usageMetrics.reset();
+    }
+
+    QLDatabaseSnapshot::deleteInstance();
+
+    for (auto* tree : { &valuePrefs, &extraPrefs, &temp, &recSettings })
+        tree->removeListener (this);
+
+    // The check's thread may still be running; it finishes within its time-out and its
+    // completion finds no controller to report to.
+    httpCheck.reset();
+
+    auto* self = this;
+    qlControllerInstance.compare_exchange_strong (self, nullptr);
+}
+
+//==============================================================================
+void QLAppController::loadUCSVendor()
+{
+    const auto script = QLApplication::getInstance()->getSupportFolder().getChildFile ("ucsvendor.lua");
+
+    if (! script.existsAsFile())
+        return;
+
+    auto* lua = QLLua::getInstance();
+    auto* L = lua->getLuaState();
+
+    if (lua->runString (script.loadFileAsString().toRawUTF8()) != 0)
+    {
+        juce::Logger::writeToLog ("ucsvendor.lua: " + lua->lastError);
+        lua_settop (L, 0);
+        return;
+    }
+
+    lua_settop (L, 0);
+    lua_getglobal (L, "ucsvendor");
+
+    if (lua_istable (L, -1))
+    {
+        juce::ValueTree vendor ("ucs");
+
+        lua_pushnil (L);
+        while (lua_next (L, -2) != 0)
+        {
+            // Only string keys with string values count; lua_tostring is not used on the key
+            // so that lua_next keeps its place.
+            if (lua_type (L, -2) == LUA_TSTRING && lua_type (L, -1) == LUA_TSTRING)
+            {
+                const juce::String key (juce::CharPointer_UTF8 (lua_tostring (L, -2)));
+                if (key.isNotEmpty())
+                    vendor.setProperty (key, juce::String (juce::CharPointer_UTF8 (lua_tostring (L, -1))), nullptr);
+            }
+            lua_pop (L, 1);
+        }
+
+        ucsVendor = vendor;
+    }
+
+    lua_settop (L, 0);
+}
+
+bool QLAppController::hasUCSVendor() const
+{
+    return ucsVendor.isValid() && ucsVendor.getProperty ("vendor").toString().isNotEmpty();
+}
+
+void QLAppController::startHTTPCheck()
+{
+    auto& v5Prefs = QLApplication::getInstance()->v5Prefs;
+    const auto url = v5Prefs.getProperty ("httpurl").toString();
+
+    if (! (bool) v5Prefs.getProperty ("checkhttp", false) || url == "http://127.0.0.1/")
+        return;
+
+    httpCheck = std::make_unique<QLLuaCurl>();
+    httpCheck->open (url);
+    httpCheck->setConnectTimeout (1);
+    httpCheck->setAsynchronous (true);
+
+    juce::WeakReference<QLAppController> weakThis (this);
+    httpCheck->start ([weakThis] (bool succeeded)
+    {
+        // Reached on the request's thread: the preference is switched on the message thread,
+        // and only while this controller still exists.
+        (new BoostVoidSignalMessage ([weakThis, succeeded]
+        {
+            if (auto* controller = weakThis.get())
+                controller->finishHTTPCheck (succeeded);
+        }))->post();
+    });
+}
+
+bool QLAppController::isCheckingHTTP() const
+{
+    return httpCheck != nullptr && httpCheck->isRunning();
+}
+
+void QLAppController::finishHTTPCheck (bool succeeded)
+{
+    juce::Logger::writeToLog (succeeded ? "http url ok, turning on http" : "http url not responding, turning off http");
+    QLApplication::getInstance()->v5Prefs.setProperty ("useHTTP", succeeded, nullptr);
+}
+
+void QLAppController::storeWindowBounds (const juce::String& key, juce::DocumentWindow* window)
+{
+    if (window != nullptr)
+        QLApplication::getInstance()->setBoundsPreference (key, window->getBounds());
+}
+
+//==============================================================================
+void QLAppController::initialise()
+{
+    jassert (! initialised);
+    initialised = true;
+
+    auto application = QLApplication::getInstance();
+
+    auto metricsFolder = QLApplication::getApplicationDataFolder();
+    metricsFolder.createDirectory();
+    usageMetrics = std::make_unique<QLUsageMetrics> (metricsFolder);
+    usageMetrics->logEvent ({}, 2);
+
+    application->setPreference ("orderfield", {});
+
+    auto* audioPlayer = QLAudioPlayer::getInstance();
+    if (player == nullptr)
+        player = audioPlayer;
+
+    juce::WeakReference<QLAppController> weakThis (this);
+    audioPlayer->stringListCallback = [weakThis] (const juce::StringArray& paths)
+    {
+        if (auto* controller = weakThis.get())
+            controller->filesDropped (paths);
+    };
+
+    userPermissions = QLUserPerms::getInstance();
+
+    databaseOptions = QLDatabaseOptions::getInstance();
+    const auto optionTables = databaseOptions->getTableNames();
+    juce::ignoreUnused (optionTables);
+
+    valuePrefs = application->valuePrefs;
+    extraPrefs = application->extraPrefs;
+    temp = application->temp;
+
+    player->setMonoSum ((bool) valuePrefs.getProperty ("sumToMono", false) ? 1 : 0);
+
+    loopValue = false;
+    loopValue = application->getBoolPreference ("loop", false);
+
+    // The options store drops the tables itself, from the names it reads, so only tables of
+    // the two kinds asked for go.
+    databaseOptions->clearHistoriesOfAllLibraries ((bool) valuePrefs.getProperty ("clearPlayHistoryOnLaunch", false),
+                                                   (bool) valuePrefs.getProperty ("clearMarkHistoryOnLaunch", false));
+
+    if (commandManager != nullptr)
+        commandManager->registerAllCommandsForTarget (this);
+
+    auto* centre = QLNotificationCenter::getInstance();
+    for (auto* name : qlNotificationNames)
+        centre->addListener (this, name);
+
+    mysqlConnection = MySQLConnection::getInstance();
+    QLDatabaseHelpers::reloadFieldsModule();
+
+    const auto templateName = application->getPreference ("lastTemplate", "Music and FX");
+    auto ram = boost::make_shared<QLSQLiteController>();
+    ram->createDatabase ("RAM DB", templateName, true);
+    ramDatabase = ram;
+
+    auto spot = boost::make_shared<QLSQLiteController>();
+    spot->createDatabase ("Spot DB", templateName, true);
+    spot->addSpotColumns();
+    spotDatabase = spot;
+
+    for (auto* tree : { &valuePrefs, &extraPrefs, &temp })
+        tree->addListener (this);
+
+    valueTreePropertyChanged (extraPrefs, "preciseDuration");
+    valueTreePropertyChanged (valuePrefs, "IQTransfers");
+
+    recSettings = juce::ValueTree ("recSettings");
+    recSettings.setProperty ("pauseState", 0, nullptr);
+    recSettings.setProperty ("recState", 0, nullptr);
+    recSettings.setProperty ("getRecordTime", juce::var::NativeFunction ([weakThis] (const juce::var::NativeFunctionArgs&) -> juce::var
+    {
+        auto* controller = weakThis.get();
+        return controller != nullptr && controller->player != nullptr ? (double) controller->player->getRecordedSeconds() : 0.0;
+    }), nullptr);
+    recSettings.addListener (this);
+
+    resultsDragFlag.exchange (0);
+    dragResetConnection = foregroundChangedSignal.connect ([this] { resultsDragFlag.exchange (0); });
+
+    subscriptionWatcher = std::make_unique<SubscriptionWatcher>();
+    subscriptionWatcher->subscribe = [] (const juce::String& databaseName, bool)
+    {
+        juce::Logger::writeToLog ("Subscribed folders changed: " + databaseName);
+    };
+    subscriptionWatcher->stopScanner = [] {};
+
+    commitRegions.referTo (application->v5Prefs, "commitRegions", nullptr, false);
+}
+
+void QLAppController::setContent (TrellisContent* newContent)
+{
+    content = newContent;
+
+    modelConnection.disconnect();
+    resultsListModel = std::make_unique<QLListboxModel> (content != nullptr ? content->getResultsTable() : nullptr, this);
+
+    auto* model = resultsListModel.get();
+    modelConnection = databaseSelected.connect ([model] (QLDatabaseController* database, DatabaseType type)
+    {
+        model->setDatabase (database, (int) type);
+    });
+
+    model->setDatabase (currentDatabase.get(), (int) getDatabaseType());
+}
+
+juce::ValueTree QLAppController::getSavedSearchesTree() const
+{
+    return savedSearches != nullptr ? savedSearches->getTree() : juce::ValueTree();
+}
+
+void QLAppController::saveSearch (const juce::String& name, const juce::var& request)
+{
+    if (savedSearches != nullptr)
+        savedSearches->addSearch (name, request);
+}
+
+int QLAppController::beginResultsDrag()
+{
+    return resultsDragFlag.exchange (1);
+}
+
+//==============================================================================
+void QLAppController::setCurrentDatabase (SharedDatabase database)
+{
+    currentDatabase = std::move (database);
+    isLocalDatabase = dynamic_cast<MySQLHandler*> (currentDatabase.get()) == nullptr;
+    resultsShownSinceOpen = false;
+    databaseSelected (currentDatabase.get(), getDatabaseType());
+}
+
+void QLAppController::closeDatabase()
+{
+    if (currentDatabase == nullptr)
+        return;
+
+    setCurrentDatabase (nullptr);
+}
+
+void QLAppController::setPlayerAttributes (const playerAttributes& sound)
+{
+    currentSound = sound;
+}
+
+void QLAppController::foregroundActivated()
+{
+    if (isBatchRunning)
+        return;
+
+    foregroundChangedSignal();
+}
+
+void QLAppController::playbackTick()
+{
+}
+
+int QLAppController::countSelectedRows() const
+{
+    if (content == nullptr)
+        return 0;
+
+    auto* table = content->getResultsTable();
+    return table != nullptr ? table->getNumSelectedRows() : 0;
+}

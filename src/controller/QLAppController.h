@@ -1,0 +1,290 @@
+#pragma once
+
+#include "controller/services/AppDelegate.h"
+#include "controller/services/FilepathComponentListener.h"
+#include "controller/services/playerAttributes.h"
+#include "foundation/notifications/QLNotificationListener.h"
+#include "mysql/services/MySQLConnection.h"
+#include "network/services/QLUserPerms.h"
+#include "sampler/presets/services/QLFerriteRegionEmbedder.h"
+
+#include "QLJuce.h"
+
+#include <boost/shared_ptr.hpp>
+#include <boost/signals2.hpp>
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+class ForegroundWatcher;
+class InternalPlaybackTimer;
+class MySQLHandler;
+class QLAudioPlayerInterface;
+class QLCFArray;
+class QLCFDictionary;
+class QLDatabaseController;
+class QLDatabaseOptions;
+class QLListboxModel;
+class QLLuaCurl;
+class QLSavedSearches;
+class QLSynthLoaderThread;
+class QLTreeView;
+class QLWaveformReader;
+class QLUsageMetrics;
+class SubscriptionWatcher;
+class TimerCallback;
+class TrellisContent;
+
+/**
+    The application controller: the one object behind the main window. The views report to it
+    (AppDelegate), it owns the current database controller and the two scratch databases, keeps
+    the sound loaded into the audition player, answers the controller's commands and owns the
+    tool windows that commands open.
+
+    A process-wide singleton made on first use of getInstance and deleted by the main content
+    through deleteInstance; once deleted it is never made again in the same run. It lives on the
+    message thread: getInstance may be called from any thread, nothing else may.
+
+    Construction installs the foreground watcher, starts the sampler loader, makes the saved
+    searches, reads the UCS vendor script and starts the HTTP reachability check; initialise
+    and setContent link it to the rest of the program (see there). Other issues add the
+    command bodies, the searches, the database opening and the playback.
+*/
+class QLAppController : public juce::ActionListener,
+                        public AppDelegate,
+                        public juce::ApplicationCommandTarget,
+                        public FilepathComponentListener,
+                        public juce::AsyncUpdater,
+                        public QLNotificationListener,
+                        public juce::Timer,
+                        public juce::ValueTree::Listener
+{
+public:
+    enum DatabaseType
+    {
+        MySQLDatabase = 2,
+        SQLiteDatabase = 3,
+        NoDatabase = 4
+    };
+
+    using SharedDatabase = boost::shared_ptr<QLDatabaseController>;
+
+    /** Makes a waveform reader load a sound's overview on the message thread. */
+    class WaveformCallbackMessage;
+
+    //==============================================================================
+    /** The controller, made on first use; null once it has been deleted (with a logged
+        assertion) and while its constructor runs. */
+    static QLAppController* getInstance();
+    /** The controller when it exists; never makes one. */
+    static QLAppController* getInstanceWithoutCreating();
+    /** Deletes the controller under the singleton lock and clears the instance. */
+    static void deleteInstance();
+    /** Lets getInstance make a controller again after one was deleted: for tools and tests
+        that need more than one controller in a process. */
+    static void permitNewInstance();
+
+    ~QLAppController() override;
+
+    //==============================================================================
+    // Initialisation with the main content.
+
+    /** Links the controller to the player, the permissions, the preference trees, the option
+        tables and the scratch databases; called once, before setContent. */
+    void initialise();
+    /** Attaches the main content and makes the results list model over its table. */
+    void setContent (TrellisContent* content);
+    TrellisContent* getContent() const noexcept  { return content; }
+    QLListboxModel* getResultsListModel() const noexcept  { return resultsListModel.get(); }
+
+    juce::ValueTree getSavedSearchesTree() const;
+    void saveSearch (const juce::String& name, const juce::var& request);
+
+    /** Sets the results-drag flag and answers its previous value (0 or 1). */
+    int beginResultsDrag();
+
+    /** The command manager the commands register with (set by the start-up code). */
+    void setCommandManager (juce::ApplicationCommandManager* manager)  { commandManager = manager; }
+
+    //==============================================================================
+    // The current database.
+
+    SharedDatabase getDatabaseController() const  { return currentDatabase; }
+    DatabaseType getDatabaseType() const;
+    /** Makes the controller current (null closes) and announces it through databaseSelected. */
+    void setCurrentDatabase (SharedDatabase database);
+    void closeDatabase();
+    SharedDatabase getRamDatabase() const   { return ramDatabase; }
+    SharedDatabase getSpotDatabase() const  { return spotDatabase; }
+
+    //==============================================================================
+    // Service hooks.
+
+    /** The HTTP command server's assignment: each name gets the value of the same index on
+        every selected record, as one undoable change per record. False, with nothing changed,
+        without the edit right or when the arrays differ in length. Empty names, names that
+        begin with "_" and the file-property fields are skipped. */
+    bool assignFieldsToSelection (const juce::StringArray& names, const juce::StringArray& values);
+    /** The metadata of the selected records, or of the loaded sound when nothing is selected;
+        an empty pointer when there is neither. */
+    boost::shared_ptr<QLCFArray> getSelectedMetadata();
+    juce::ValueTree getTouchedParameters();
+    void toggleMetadataTab();
+
+    /** Shows the ids as the result list under the title (a "vector" request). Nothing for an
+        empty list. */
+    void showRecordList (const juce::String& title, const std::vector<int>& ids, int order);
+
+    /** A plain message box (OK only); jobs bind it with their texts and post it to the
+        message thread. */
+    static void showAlertCallback (const juce::String& title, const juce::String& text);
+
+    /** The server keep-alive: pings the shared connection when there is one (the answer is
+        not used; a dead link shows at the next real request). */
+    void pingServerConnection();
+
+    /** A bubble with the text at the side tabs, removed by a click. */
+    void showBubbleMessage (const juce::String& text);
+    juce::String getBubbleText() const  { return bubbleText; }
+
+    /** The loaded sound. */
+    const playerAttributes& getPlayerAttributes() const noexcept  { return currentSound; }
+    void setPlayerAttributes (const playerAttributes& sound);
+    void setPlayer (QLAudioPlayerInterface* playerToUse)  { player = playerToUse; }
+    QLAudioPlayerInterface* getPlayer() const noexcept  { return player; }
+    /** The reader of the loaded sound's overview (shared with the messages that use it). */
+    boost::shared_ptr<QLWaveformReader> getWaveformReader() const  { return waveformReader; }
+
+    QLUserPerms::Ptr getUserPermissions() const  { return userPermissions; }
+    juce::ValueTree getUCSVendor() const  { return ucsVendor; }
+    bool hasUCSVendor() const;
+    bool isSearchLocked() const;
+    bool canToggleLock() const;
+    bool canGoBack() const;
+
+    ForegroundWatcher* getForegroundWatcher() const noexcept  { return foregroundWatcher.get(); }
+    QLSynthLoaderThread* getSamplerLoader() const noexcept    { return samplerLoader.get(); }
+    QLUsageMetrics* getUsageMetrics() const noexcept          { return usageMetrics.get(); }
+    juce::ValueTree getRecSettings() const                    { return recSettings; }
+    /** True while the HTTP reachability check is waiting for its answer. */
+    bool isCheckingHTTP() const;
+
+    /** Called by the playback timer. */
+    void playbackTick();
+
+    //==============================================================================
+    // juce::ActionListener
+    void actionListenerCallback (const juce::String& message) override;
+
+    // AppDelegate
+    void searchForTerms (const juce::String& text) override;
+    void selectionChanged (int row) override;
+    void loadRowAndPlay (int row) override;
+    void playRowFrom (int row, double position) override;
+    void startPlaybackVisualisation() override;
+    void playWholeFile() override;
+    void reservedOperation1() override {}
+    void reservedOperation2() override {}
+    void addFacetFilter (const juce::String& facet, const juce::var& value, bool direct) override;
+    void setFacetFilter (const juce::String& facet, const juce::var& value) override;
+    void advancedSearch (const juce::String& field, const juce::String& text) override;
+    void sortOrderChanged (const juce::String& orderField, int direction) override;
+    void creationDateQuery (const juce::String& text) override;
+    void entryDateQuery (int time) override;
+    void filesDropped (const juce::StringArray& paths) override;
+    bool playlistPillActive() override;
+    void metadataChanged (int recordId, const juce::var& oldValue, const juce::var& newValue) override;
+    std::vector<boost::shared_ptr<juce::MemoryBlock>> fetchRemoteOverview (const juce::String& path) override;
+
+    // juce::ApplicationCommandTarget
+    juce::ApplicationCommandTarget* getNextCommandTarget() override  { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    // FilepathComponentListener
+    void pathChanged (const juce::String& path) override;
+
+    // juce::AsyncUpdater
+    void handleAsyncUpdate() override;
+
+    // QLNotificationListener
+    void handleNotification (const juce::String& name, CFDictionaryRef dictionary) override;
+
+    // juce::Timer
+    void timerCallback() override;
+
+    // juce::ValueTree::Listener
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override {}
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override {}
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
+    void valueTreeParentChanged (juce::ValueTree&) override {}
+
+    //==============================================================================
+    // Signals, all fired on the message thread.
+    boost::signals2::signal<void()> foregroundChangedSignal;
+    boost::signals2::signal<void()> selectionChangedSignal;
+    boost::signals2::signal<void (boost::shared_ptr<juce::BigInteger>)> resultSetSignal;
+    boost::signals2::signal<void (QLDatabaseController*, DatabaseType)> databaseSelected;
+    boost::signals2::signal<void (QLDatabaseController*)> databaseReloaded;
+    boost::signals2::signal<void()> databaseChanged;
+
+    /** While set, the foreground watcher does not re-read the DAW session. */
+    bool isBatchRunning = false;
+
+    //==============================================================================
+    // Tool windows: made by the commands that open them and kept for reuse; each stores its
+    // bounds under its key when the controller goes.
+    std::unique_ptr<juce::DocumentWindow> workflowWindow, spotToDBWindow, compWindow, ucsWindow,
+                                          metatagWindow, spellcheckWindow;
+
+private:
+    QLAppController();
+
+    void foregroundActivated();
+    void loadUCSVendor();
+    void startHTTPCheck();
+    void finishHTTPCheck (bool succeeded);
+    void storeWindowBounds (const juce::String& key, juce::DocumentWindow* window);
+    int countSelectedRows() const;
+
+    playerAttributes currentSound;
+    QLUserPerms::Ptr userPermissions;
+    TrellisContent* content = nullptr;
+    QLTreeView* spotTreeView = nullptr;
+    boost::shared_ptr<QLWaveformReader> waveformReader;
+    std::unique_ptr<QLListboxModel> resultsListModel;
+    QLAudioPlayerInterface* player = nullptr;
+    QLFerriteRegionEmbedder regionEmbedder;
+    SharedDatabase currentDatabase, ramDatabase, spotDatabase, stashedDatabase;
+    QLDatabaseOptions* databaseOptions = nullptr;
+    MySQLConnection::Ptr mysqlConnection;
+    std::unique_ptr<TimerCallback> keepAliveTimer;
+    int currentRow = -1;
+    std::unique_ptr<InternalPlaybackTimer> playbackTimer;
+    bool isLocalDatabase = true;
+    juce::Value loopValue;
+    juce::String serverUserName;
+    std::unique_ptr<juce::BubbleMessageComponent> bubble;
+    juce::String bubbleText;
+    std::unique_ptr<QLUsageMetrics> usageMetrics;
+    std::unique_ptr<QLSynthLoaderThread> samplerLoader;
+    std::unique_ptr<QLSavedSearches> savedSearches;
+    juce::ValueTree valuePrefs { "dummy" }, extraPrefs, temp;
+    juce::ValueTree recSettings;
+    bool resultsShownSinceOpen = false;
+    std::unique_ptr<ForegroundWatcher> foregroundWatcher;
+    juce::CachedValue<bool> commitRegions;
+    std::atomic<int> resultsDragFlag { 0 };
+    juce::ValueTree ucsVendor;
+    std::unique_ptr<QLLuaCurl> httpCheck;
+    std::unique_ptr<SubscriptionWatcher> subscriptionWatcher;
+    juce::ApplicationCommandManager* commandManager = nullptr;
+    boost::signals2::scoped_connection modelConnection, dragResetConnection;
+    bool initialised = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (QLAppController)
+    JUCE_DECLARE_NON_COPYABLE (QLAppController)
+};

@@ -1,0 +1,243 @@
+#include "controller/QLAppController.h"
+
+#include "app/QLListboxModel.h"
+#include "app/TrellisContent.h"
+#include "app/services/QLApplication.h"
+#include "database/controller/QLDatabaseController.h"
+#include "database/library/ChangeMetadataAction.h"
+#include "database/sqlite_controller/QLSQLiteController.h"
+#include "foundation/values/QLCFArray.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "mysql/services/MySQLHandler.h"
+#include "platform/alerts/QLAlertPresenter.h"
+
+#include <boost/make_shared.hpp>
+
+//==============================================================================
+QLAppController::DatabaseType QLAppController::getDatabaseType() const
+{
+    if (currentDatabase == nullptr)
+        return NoDatabase;
+
+    if (dynamic_cast<QLSQLiteController*> (currentDatabase.get()) != nullptr)
+        return SQLiteDatabase;
+
+    if (dynamic_cast<MySQLHandler*> (currentDatabase.get()) != nullptr)
+        return MySQLDatabase;
+
+    return NoDatabase;
+}
+
+void QLAppController::handleNotification (const juce::String& name, CFDictionaryRef)
+{
+    if (name == "MetadataChange")
+    {
+        if (content != nullptr)
+            content->refreshResults();
+    }
+    else if (name == "DuplicateTag")
+    {
+        showBubbleMessage (TRANS ("Some items already tagged(skipping those duplicates)"));
+    }
+}
+
+void QLAppController::showBubbleMessage (const juce::String& text)
+{
+    bubbleText = text;
+
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        return;
+
+    bubble = std::make_unique<juce::BubbleMessageComponent>();
+    bubble->addToDesktop (0);
+
+    const auto target = content != nullptr ? content->getSideTabsScreenBounds()
+                                           : juce::Rectangle<int> (100, 100, 10, 10);
+    juce::AttributedString message;
+    message.append (text, juce::Font (14.0f));
+    bubble->showAt (target, message, 0, true, false);
+}
+
+//==============================================================================
+bool QLAppController::assignFieldsToSelection (const juce::StringArray& names, const juce::StringArray& values)
+{
+    jassert (userPermissions != nullptr);
+
+    if (userPermissions == nullptr || ! userPermissions->checkPermission ("editRecords"))
+        return false;
+
+    // The arrays come from an HTTP request: a shorter value list would be read past its end.
+    if (names.size() != values.size())
+        return false;
+
+    auto application = QLApplication::getInstance();
+    const auto& fileProperties = application->getSystemFieldNames();
+
+    // What may be written from outside: no empty name, no program-internal "_" key and no file
+    // property (a "Filename" would rename the file on disk).
+    juce::StringArray fields, texts;
+    for (int j = 0; j < names.size(); ++j)
+    {
+        const auto& field = names[j];
+        if (field.isEmpty() || field.startsWith ("_") || fileProperties.contains (field))
+            continue;
+
+        fields.add (field);
+        texts.add (values[j]);
+    }
+
+    auto* table = content != nullptr ? content->getResultsTable() : nullptr;
+
+    if (table != nullptr && currentDatabase != nullptr && resultsListModel != nullptr && ! fields.isEmpty())
+    {
+        auto& undoManager = resultsListModel->getUndoManager();
+        undoManager.beginNewTransaction ("Assign Fields");
+
+        const auto selection = table->getSelectedRows();
+        for (int r = 0; r < selection.getNumRanges(); ++r)
+        {
+            const auto range = selection.getRange (r);
+            for (int row = range.getStart(); row < range.getEnd(); ++row)
+            {
+                const int recID = currentDatabase->recIDAtIndex (row);
+                if (recID <= 0)
+                    continue;
+
+                auto current = currentDatabase->getMetadataForRecID (recID, false, true);
+                if (current == nullptr)
+                    continue;
+
+                auto changes = boost::make_shared<QLCFDictionary>();
+                for (int j = 0; j < fields.size(); ++j)
+                    changes->setString (texts[j], fields[j]);
+
+                undoManager.perform (new ChangeMetadataAction (recID, makeUndoValues (current, changes), changes,
+                                                               currentDatabase.get()));
+            }
+        }
+    }
+
+    if (resultsListModel != nullptr)
+        resultsListModel->cancelPendingWork();
+
+    if (content != nullptr)
+        content->refreshResults();
+
+    return true;
+}
+
+boost::shared_ptr<QLCFArray> QLAppController::getSelectedMetadata()
+{
+    auto records = boost::make_shared<QLCFArray>();
+    auto* table = content != nullptr ? content->getResultsTable() : nullptr;
+    const int selected = countSelectedRows();
+
+    if (selected > 0 && currentDatabase != nullptr && table != nullptr)
+    {
+        const auto selection = table->getSelectedRows();
+        for (int r = 0; r < selection.getNumRanges(); ++r)
+        {
+            const auto range = selection.getRange (r);
+            for (int row = range.getStart(); row < range.getEnd(); ++row)
+            {
+                const int recID = currentDatabase->recIDAtIndex (row);
+                if (recID <= 0)
+                    continue;
+
+                if (auto metadata = currentDatabase->getMetadataForRecID (recID, false, false))
+                    records->append (*metadata);
+            }
+        }
+    }
+    else if (selected == 0 && currentSound.metadata != nullptr)
+    {
+        records->append (*currentSound.metadata);
+    }
+
+    return records->count() > 0 ? records : boost::shared_ptr<QLCFArray>();
+}
+
+void QLAppController::showAlertCallback (const juce::String& title, const juce::String& text)
+{
+    QLAlertPresenter::showMessage (title, text);
+}
+
+void QLAppController::pingServerConnection()
+{
+    if (mysqlConnection == nullptr)
+        return;
+
+    const juce::ScopedLock sl (mysqlConnection->lock);
+    mysqlConnection->ping();
+}
+
+juce::ValueTree QLAppController::getTouchedParameters()
+{
+    // What the player would do with the rack's touched parameters is not settled: it is always
+    // answered with an empty tree.
+    return {};
+}
+
+void QLAppController::toggleMetadataTab()
+{
+    if (content != nullptr)
+        content->toggleMetadataTab();
+}
+
+void QLAppController::showRecordList (const juce::String& title, const std::vector<int>& ids, int order)
+{
+    if (ids.empty() || content == nullptr)
+        return;
+
+    juce::Array<juce::var> items;
+    for (auto id : ids)
+        items.add (id);
+
+    auto* request = new juce::DynamicObject();
+    request->setProperty ("vector", title);
+    request->setProperty ("items", items);
+    request->setProperty ("order", order);
+    content->handOverFilter (juce::var (request), true);
+}
+
+bool QLAppController::playlistPillActive()
+{
+    return content != nullptr && content->hasPlaylistFilter();
+}
+
+//==============================================================================
+// Callbacks whose behaviour the search, playback, drop and preference work adds; until then
+// they keep only the state this class owns.
+
+void QLAppController::actionListenerCallback (const juce::String&) {}
+void QLAppController::searchForTerms (const juce::String&) {}
+
+void QLAppController::selectionChanged (int row)
+{
+    currentRow = row;
+    selectionChangedSignal();
+}
+
+void QLAppController::loadRowAndPlay (int row)                                { currentRow = row; }
+void QLAppController::playRowFrom (int row, double)                           { currentRow = row; }
+void QLAppController::startPlaybackVisualisation() {}
+void QLAppController::playWholeFile() {}
+void QLAppController::addFacetFilter (const juce::String&, const juce::var&, bool) {}
+void QLAppController::setFacetFilter (const juce::String&, const juce::var&) {}
+void QLAppController::advancedSearch (const juce::String&, const juce::String&) {}
+void QLAppController::sortOrderChanged (const juce::String&, int) {}
+
+void QLAppController::creationDateQuery (const juce::String&) {}
+void QLAppController::entryDateQuery (int) {}
+void QLAppController::filesDropped (const juce::StringArray&) {}
+void QLAppController::metadataChanged (int, const juce::var&, const juce::var&) {}
+
+std::vector<boost::shared_ptr<juce::MemoryBlock>> QLAppController::fetchRemoteOverview (const juce::String&)
+{
+    return {};
+}
+
+void QLAppController::pathChanged (const juce::String&) {}
+void QLAppController::handleAsyncUpdate() {}
+void QLAppController::timerCallback()  { stopTimer(); }
+void QLAppController::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) {}

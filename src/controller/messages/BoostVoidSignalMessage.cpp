@@ -1,0 +1,11 @@
+#include "controller/messages/BoostVoidSignalMessage.h"
+
+BoostVoidSignalMessage::BoostVoidSignalMessage (Signal::slot_type slot)
+    : connection (signal.connect (slot))
+{
+}
+
+void BoostVoidSignalMessage::messageCallback()
+{
+    signal();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <boost/shared_ptr.hpp>
+
+class QLCFDictionary;
+
+/**
+    The sound loaded into the audition player, as the controller and the views pass it round:
+    where it comes from, its record and its metadata, and its regions and identified regions.
+    A plain copyable value.
+*/
+struct playerAttributes
+{
+    /** -1 none, 0 library record, 1 spot-list item, 4 spot-database record, 5 sound known by
+        its path, 6 file opened by path, 7 sound handed over by another component. */
+    int sourceType = -1;
+    juce::String sourcePath;
+    juce::String dbPath;
+    juce::File sourceFile;
+    int currentRecID = -1;
+    boost::shared_ptr<QLCFDictionary> metadata;
+    juce::ValueTree regions;
+    juce::ValueTree ident;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <boost/shared_ptr.hpp>
+#include <boost/signals2.hpp>
+
+#include <atomic>
+
+class QLCFDictionary;
+class QLSQLite;
+
+/**
+    The usage-metrics store: one SQLite file ("metrics.sqlite" in the application-data folder)
+    with the search log (log_searches) and the transfer log (log_transfers). The searches and
+    transfers of the program write one row each; nothing here reads them back.
+
+    A process-wide singleton. getInstance may be called from any thread: the instance pointer is
+    atomic and creation happens once, under the store's own lock. Writes take the store's lock as
+    well as the SQLite lock, so they may come from any thread too.
+*/
+class QLMetrics
+{
+public:
+    /** The store, created (and its file opened) on first use; null while the constructor runs
+        on another call of this thread (a recursive creation, which is a fault). */
+    static QLMetrics* getInstance();
+    static void deleteInstance();
+
+    /** Where getInstance opens its store unless a tool or test gave another file. */
+    static juce::File getDefaultStoreFile();
+    /** Makes getInstance open this file (an empty file undoes it); only before the first use. */
+    static void setStoreFileOverride (const juce::File& file);
+
+    /** Opens (or creates) the store and brings its tables up to date. */
+    explicit QLMetrics (const juce::File& storeFile);
+    ~QLMetrics();
+
+    bool isOpen() const noexcept  { return database != nullptr; }
+
+    /** One row of the search log; nothing for an empty text or a closed store. */
+    void logSearch (const juce::String& text, int total, bool locked);
+    void logTransfer (const juce::String& sourcePath, const juce::String& transferFolder);
+
+    /** umid, destination file, destination name, main-stem flag, metadata. */
+    boost::signals2::signal<void (const juce::String&, const juce::File&, const juce::String&, bool,
+                                  boost::shared_ptr<QLCFDictionary>)> fileTransferred;
+
+    /** The number of stores constructed in this process, for the creation checks. */
+    static int getConstructionCount();
+
+private:
+    boost::shared_ptr<QLSQLite> database;
+    juce::CriticalSection lock;
+
+    JUCE_DECLARE_NON_COPYABLE (QLMetrics)
+};

@@ -1,0 +1,42 @@
+#include "network/services/QLUserPerms.h"
+
+namespace
+{
+juce::CriticalSection qlUserPermsLock;
+QLUserPerms::Ptr& qlUserPermsInstance()
+{
+    static QLUserPerms::Ptr instance;
+    return instance;
+}
+}
+
+QLUserPerms::Ptr QLUserPerms::getInstance()
+{
+    const juce::ScopedLock sl (qlUserPermsLock);
+    auto& instance = qlUserPermsInstance();
+
+    if (instance == nullptr)
+        instance = new QLUserPerms();
+
+    return instance;
+}
+
+void QLUserPerms::resetInstance()
+{
+    const juce::ScopedLock sl (qlUserPermsLock);
+    qlUserPermsInstance() = nullptr;
+}
+
+bool QLUserPerms::checkPermission (const juce::String& name) const
+{
+    if (name == "librarianAccess")
+        return librarianAccess;
+
+    if (librarianAccess || ! restricted)
+        return true;
+
+    if (! hasTable)
+        return false;
+
+    return (bool) permissionTable.getWithDefault (juce::Identifier (name), false);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "QLJuce.h"
+
+/**
+    What the signed-in user may do: the full-access flag ("librarianAccess"), the administrator
+    flag, whether server-database restrictions are in force, and the permission table that the
+    server's permission groups give (a name such as "editRecords" is granted when the table
+    holds it as a true property).
+
+    One object per process, counted (getInstance); the application controller keeps a reference
+    from its initialisation on. Without restrictions every permission is granted, which is the
+    state of a local database. Used on the message thread.
+*/
+class QLUserPerms : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<QLUserPerms>;
+
+    static Ptr getInstance();
+    /** Drops the process's object; the next getInstance makes a fresh one (tests, sign-out). */
+    static void resetInstance();
+
+    /** For "librarianAccess" the full-access flag alone; otherwise full access, no restrictions
+        in force, or a table that grants the name. Restricted without a table grants nothing. */
+    bool checkPermission (const juce::String& name) const;
+
+    /** The administrator flag or full access. */
+    bool isAdministrator() const noexcept  { return administrator || librarianAccess; }
+
+    void setPermissionTable (const juce::NamedValueSet& table)  { permissionTable = table; hasTable = true; }
+    void clearPermissionTable()  { permissionTable.clear(); hasTable = false; }
+
+    bool librarianAccess = false;
+    bool administrator = false;
+    bool restricted = false;
+    juce::StringArray groups;
+    juce::var currentEntry;
+
+private:
+    QLUserPerms() = default;
+
+    juce::NamedValueSet permissionTable;
+    bool hasTable = false;
+
+    JUCE_DECLARE_NON_COPYABLE (QLUserPerms)
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "QLJuce.h"
+
+/**
+    The spot-list tree view of the main content, as the application controller holds it (not
+    owned). The spot-list issue fills it; this base answers that it shows nothing.
+*/
+class QLTreeView : public juce::TreeView
+{
+public:
+    QLTreeView() = default;
+    ~QLTreeView() override = default;
+
+    /** The spot item that came from the library record, an invalid tree when none does. */
+    virtual juce::ValueTree findItemByRecId (int /*recordId*/)  { return {}; }
+    /** The folder new spot items go into; invalid when none is selected. */
+    virtual juce::ValueTree getTargetFolder()  { return {}; }
+    virtual void refreshSelectedFolder()  {}
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (QLTreeView)
+};

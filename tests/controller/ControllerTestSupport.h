@@ -1,0 +1,189 @@
+#pragma once
+
+#include "QLTestSupport.h"
+
+#include "app/QLListboxModel.h"
+#include "app/TrellisContent.h"
+#include "app/services/QLApplication.h"
+#include "audition/player/QLAudioPlayerInterface.h"
+#include "controller/QLAppController.h"
+#include "database/sqlite_controller/QLSQLiteController.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "mysql/services/MySQLConnection.h"
+#include "network/services/QLMetrics.h"
+#include "network/services/QLUserPerms.h"
+#include "scripting/services/QLLua.h"
+
+#include <boost/make_shared.hpp>
+
+#include <cstdlib>
+
+namespace qltest
+{
+inline int countAssertions (const LogCapture& log)
+{
+    int n = 0;
+    for (auto& line : log.lines())
+        if (line.startsWith ("JUCE Assertion failure"))
+            ++n;
+    return n;
+}
+
+/** The library template the scratch databases and the test libraries are made from. */
+inline const char* const templateFixture = R"LUA(
+databaseOptions = { templates = { ["Music and FX"] = {} } }
+function databaseOptions:buildTable (name)
+    createField ("Description")
+    createField ("Category")
+    createField ("Library")
+end
+function databaseOptions:getIndexes (name) return {} end
+function databaseOptions:buildNormaledTables (name)
+    createNormaledField ("Library", 64)
+end
+function databaseOptions:buildIXMLFields () end
+package.preload.fields = function () return {} end
+)LUA";
+
+/** The main content as the controller sees it: a results table and switches the tests set. */
+class TestContent : public TrellisContent
+{
+public:
+    TestContent()
+    {
+        table.getHeader().addColumn ("Filename", 1, 100);
+        table.setMultipleSelectionEnabled (true);
+        addAndMakeVisible (table);
+        setSize (400, 300);
+        table.setBounds (getLocalBounds());
+    }
+
+    juce::TableListBox* getResultsTable() override  { return &table; }
+    void refreshResults() override                    { ++refreshes; }
+    bool hasPlaylistFilter() override                 { return playlistPill; }
+    bool isFilterBrowserShown() override              { return filterBrowser; }
+    void handOverFilter (const juce::var& filter, bool replace) override
+    {
+        handedFilter = filter;
+        handedReplace = replace;
+    }
+
+    juce::TableListBox table;
+    int refreshes = 0;
+    bool playlistPill = false, filterBrowser = false;
+    juce::var handedFilter;
+    bool handedReplace = false;
+};
+
+/** A player whose state the tests set. */
+class TestPlayer : public QLAudioPlayerInterface
+{
+public:
+    void loadFile (const juce::String&, const juce::String&) override {}
+    void loadSource (const juce::String&) override {}
+    void openPath (const juce::String&) override {}
+    void setMetadata (boost::shared_ptr<QLCFDictionary>) override {}
+    void setAuditionVolume (float) override {}
+    void setOutputGain (float) override {}
+    void setCurrentPlayPosition (float, bool) override {}
+    void setPlayLimits (float, float, bool) override {}
+    void setMaxPlayableFrame (float) override {}
+    float currentPlayPosition() override  { return 0.0f; }
+    void togglePlay() override  { playing = ! playing; }
+    double getTotalTime() override  { return 0.0; }
+    double getRealTimePosition() override  { return 0.0; }
+    void play() override  { playing = true; }
+    void stop (bool) override  { playing = false; }
+    bool isPlaying() override  { return playing; }
+    void closeFiles() override  { ++closed; }
+    bool hasFileReadyToPlay() override  { return ready; }
+    void setMonoSum (int on) override  { monoSum = on; }
+    void setMidSideEncode (int) override {}
+    void setMidSideDecode (int) override {}
+    double getAuditionedTime() override  { return 0.0; }
+    float currentPeakLevel() override  { return 0.0f; }
+    void resetMonitorMatrix() override {}
+    void soloMonitorOutput (int) override {}
+    void setMonitorOutputs (const juce::BigInteger&) override {}
+    juce::String getMonitorMatrixText() override  { return {}; }
+
+    bool playing = false, ready = false;
+    int closed = 0, monoSum = -1;
+};
+
+/** A support folder of its own, the metrics store inside it, and a controller made on demand
+    (so that a test can prepare the support folder or the preferences first). */
+struct ControllerFixture : public ::testing::Test
+{
+    TempFolder support;
+    QLApplication::Ptr app;
+    TestContent content;
+
+    ControllerFixture()
+    {
+        // The application-data folder (usage metrics) of each test is its own.
+        previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        setenv ("HOME", support.child ("home").getFullPathName().toRawUTF8(), 1);
+        QLApplication::setSupportFolderOverride (support.get());
+        QLMetrics::setStoreFileOverride (support.child ("metrics.sqlite"));
+        app = QLApplication::getInstance();
+        app->setLanguage ("en");
+        EXPECT_EQ (QLLua::getInstance()->runString (templateFixture), 0);
+        QLUserPerms::resetInstance();
+        MySQLConnection::resetInstance();
+        QLAppController::permitNewInstance();
+    }
+
+    ~ControllerFixture() override
+    {
+        QLAppController::deleteInstance();
+        QLAppController::permitNewInstance();
+        QLUserPerms::resetInstance();
+        MySQLConnection::resetInstance();
+        app = nullptr;
+        QLMetrics::setStoreFileOverride ({});
+        QLApplication::setSupportFolderOverride ({});
+
+        if (previousHome.isEmpty())
+            unsetenv ("HOME");
+        else
+            setenv ("HOME", previousHome.toRawUTF8(), 1);
+    }
+
+    juce::String previousHome;
+
+    QLAppController& controller()
+    {
+        auto* c = QLAppController::getInstance();
+        EXPECT_NE (c, nullptr);
+        return *c;
+    }
+
+    /** Initialised, with the content attached. */
+    QLAppController& attached()
+    {
+        auto& c = controller();
+        c.initialise();
+        c.setContent (&content);
+        return c;
+    }
+
+    /** A database controller whose result list is the ids (no file behind it). */
+    static boost::shared_ptr<QLSQLiteController> listOf (std::vector<int> ids)
+    {
+        auto db = boost::make_shared<QLSQLiteController>();
+        db->results = std::move (ids);
+        return db;
+    }
+
+    juce::ApplicationCommandInfo info (int id)
+    {
+        juce::ApplicationCommandInfo result (id);
+        controller().getCommandInfo (id, result);
+        return result;
+    }
+
+    bool enabled (int id)  { return (info (id).flags & juce::ApplicationCommandInfo::isDisabled) == 0; }
+    bool ticked (int id)   { return (info (id).flags & juce::ApplicationCommandInfo::isTicked) != 0; }
+};
+}
