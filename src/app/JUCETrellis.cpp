@@ -87,7 +87,13 @@ void JUCETrellis::initialise (const juce::String& commandLine)
 {
     singleInstance = std::make_unique<QLSingleInstance> ("quillon-razi");
 
-    if (! singleInstance->becomePrimary ([this] (const juce::String& forwarded) { anotherInstanceStarted (forwarded); }))
+    auto fromLaterLaunch = [this] (const juce::String& forwarded)
+    {
+        juce::Logger::writeToLog ("Command line from another launch:" + forwarded);
+        anotherInstanceStarted (forwarded);
+    };
+
+    if (! singleInstance->becomePrimary (fromLaterLaunch))
     {
         singleInstance->forward (commandLine);
         singleInstance.reset();
