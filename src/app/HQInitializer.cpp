@@ -97,6 +97,7 @@ HQInitializer::HQInitializer()
     if (! application->getSupportFolder().isDirectory())
         return;
 
+    spectroDBase = QLSpectroDBase::getInstance();
     customization = QLCustomization::getInstance();
 
     if (juce::MessageManager::getInstance()->isThisTheMessageThread())
@@ -153,6 +154,7 @@ HQInitializer::~HQInitializer()
     juce::Logger::setCurrentLogger (nullptr);
     globalCommandManager.reset();
     xmlCleanupParser();
+    spectroDBase = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     crashReporter.reset();
 

@@ -2,6 +2,7 @@
 
 #include "app/services/QLApplication.h"
 #include "app/services/QLCustomization.h"
+#include "audition/cache/QLSpectroDBase.h"
 
 #include <memory>
 
@@ -50,6 +51,7 @@ private:
     bool rexUser = false;
     QLCustomization::Ptr customization;
     QLApplication::Ptr application;
+    QLSpectroDBase::Ptr spectroDBase;
     bool luaConfigured = false;
     bool complete = false;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <cinttypes>
+#include <cstdlib>
 #include <cstdio>
 #include <sys/stat.h>
 

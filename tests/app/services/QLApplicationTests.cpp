@@ -198,8 +198,10 @@ TEST (QLApplicationSupportFiles, BrokenFilesAreLoggedAndChangeNothing)
     test.support.createDirectory();
     test.support.getChildFile ("facilityprefs.xml").replaceWithText ("<PROPERTIES><VALUE name=\"valuePrefs\"><valuePrefs sampleRate=");
     test.support.getChildFile ("metatags.json").replaceWithText ("{ nope");
+    test.support.getChildFile ("prefs.lua").replaceWithText ("qlprefs = { sampleRate = 1 } error ('broken prefs')");
 
     auto& app = test.start();
+    EXPECT_EQ (test.alerts.count(), 0);
     EXPECT_TRUE (test.log.contains ("Unable to parse facility prefs"));
     EXPECT_TRUE (test.log.contains ("Unable to parse metatags"));
     EXPECT_EQ ((int) app.valuePrefs["sampleRate"], 48000);
