@@ -15,6 +15,7 @@
 #include "scripting/host/QLLuaConfig.h"
 #include "scripting/services/QLLua.h"
 #include "tags/services/QLMasterCategoryLists.h"
+#include "transfer/services/QLFileLinker.h"
 
 #include <libxml/parser.h>
 #include <lua.hpp>
@@ -99,6 +100,7 @@ HQInitializer::HQInitializer()
 
     spectroDBase = QLSpectroDBase::getInstance();
     customization = QLCustomization::getInstance();
+    fileLinkOptionsInstance();
 
     if (juce::MessageManager::getInstance()->isThisTheMessageThread())
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);

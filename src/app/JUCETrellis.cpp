@@ -5,6 +5,8 @@
 #include "app/QLTranslations.h"
 #include "audition/decoders/JUCEReader.h"
 #include "foundation/text/QLRegEx.h"
+#include "foundation/values/QLCFDate.h"
+#include "foundation/values/QLCFNumber.h"
 #include "network/services/QLCurl.h"
 #include "network/services/QLHTTPServerHandle.h"
 #include "platform/alerts/QLAlertPresenter.h"
@@ -104,6 +106,10 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     started = true;
     version = versionFromBuild (QL_APP_VERSION);
     splitPairPattern = std::make_unique<QLRegEx> ("(\\.[Ll]$)|(\\.[Ll](?=\\..{3,4}$))");
+
+    // Makes the shared date formatter and the number formatting ready before any thread needs them.
+    QLCFDate ("2013-02-10 10:20:00").format();
+    QLCFNumber (10.0).toString();
 
     curl = QLCurl::getInstance();
     freeType = QLFreeType::getInstance();
