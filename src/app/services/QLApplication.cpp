@@ -1,9 +1,20 @@
 #include "app/services/QLApplication.h"
 
+#include "app/services/QLApplicationName.h"
+#include "app/services/QLApplicationVersion.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "platform/launcher/QLLauncher.h"
+#include "platform/system/QLSystemFolders.h"
+#include "scripting/services/LuaSearchPaths.h"
+#include "scripting/services/LuaUtils.h"
+#include "scripting/services/QLLua.h"
+
+#include <lua.hpp>
+
 namespace
 {
 // A plain pointer that does not count as a reference: the model lives as long as its users.
-QLApplication* instance = nullptr;
+QLApplication* qlAppInstance = nullptr;
 
 juce::File& supportFolderOverride()
 {
@@ -11,17 +22,50 @@ juce::File& supportFolderOverride()
     return folder;
 }
 
-const char* const crashMarkerName = ".crashfile";
-const char* const preferencesFileName = "QLHQPrefsWinBeta.xml";
-const char* const supportFolderName = "REVedoDuru";
+juce::File& programFolderOverride()
+{
+    static juce::File folder;
+    return folder;
+}
+
+std::function<void()>& quitHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+const char* const qlAppCrashMarkerName = ".crashfile";
+const char* const qlAppPreferencesFileName = "QLHQPrefsWinBeta.xml";
+const char* const qlAppSupportFolderName = "REVedoDuru";
+
+// The trees that are stored, in the order they are loaded (temp is never stored).
+juce::Array<juce::ValueTree*> storedTrees (QLApplication& app)
+{
+    return { &app.valuePrefs, &app.displayPrefs, &app.extraPrefs, &app.colours, &app.v5Prefs,
+             &app.hqprefs, &app.ferritePrefs, &app.userPrefs };
+}
+
+// Creates the folder when missing; false when it is still no folder.
+bool ensureSupportFolder (const juce::File& folder)
+{
+    return folder.isDirectory() || (folder.createDirectory().wasOk() && folder.isDirectory());
+}
+
+void reportSupportFolderError (const juce::String& text)
+{
+    QLAlertPresenter::showMessage ("Support Folder Error", text, QLAlert::Icon::none);
+    // Without its folder the program can keep nothing; staying up would only hold the
+    // single-instance lock with no window to show for it.
+    QLApplication::requestQuit();
+}
 }
 
 QLApplication::Ptr QLApplication::getInstance()
 {
-    if (instance == nullptr)
-        instance = new QLApplication();
+    if (qlAppInstance == nullptr)
+        qlAppInstance = new QLApplication();
 
-    return Ptr (instance);
+    return Ptr (qlAppInstance);
 }
 
 void QLApplication::setSupportFolderOverride (const juce::File& folder)
@@ -29,19 +73,78 @@ void QLApplication::setSupportFolderOverride (const juce::File& folder)
     supportFolderOverride() = folder;
 }
 
+void QLApplication::setProgramFolderOverride (const juce::File& folder)
+{
+    programFolderOverride() = folder;
+}
+
+juce::File QLApplication::getProgramFolder()
+{
+    if (programFolderOverride() != juce::File())
+        return programFolderOverride();
+
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+}
+
+void QLApplication::setQuitHandler (std::function<void()> handler)
+{
+    quitHandler() = std::move (handler);
+}
+
+void QLApplication::requestQuit()
+{
+    if (quitHandler())
+        quitHandler()();
+    else if (juce::JUCEApplicationBase::getInstance() != nullptr)
+        juce::JUCEApplicationBase::quit();
+}
+
 juce::File QLApplication::findSupportFolder()
 {
-    auto folder = supportFolderOverride();
+    auto config = getProgramFolder().getChildFile ("qlconfig.lua");
 
-    if (folder == juce::File())
+    if (config.existsAsFile())
     {
-        folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (supportFolderName);
-        juce::Logger::writeToLog ("Regular Support Folder:" + folder.getFullPathName());
+        try
+        {
+            auto* L = QLLua::getInstance()->getLuaState();
+            auto text = config.loadFileAsString();
+            // A failing chunk is reported by the Lua host; the global may still have been set.
+            runLuaString (L, text.toRawUTF8());
+            lua_settop (L, 0);
+            lua_getglobal (L, "supportFolder");
+
+            juce::String configured;
+            if (lua_type (L, -1) == LUA_TSTRING)
+                configured = luaStringToText (L, -1);
+            lua_settop (L, 0);
+
+            if (configured.isNotEmpty())
+            {
+                auto folder = configured.equalsIgnoreCase ("currentExecutable")
+                                  ? getProgramFolder().getChildFile (qlAppSupportFolderName)
+                                  : juce::File (juce::File::isAbsolutePath (configured)
+                                                    ? configured
+                                                    : getProgramFolder().getChildFile (configured).getFullPathName());
+
+                if (! ensureSupportFolder (folder))
+                    reportSupportFolderError ("Unable to create the QLData support folder");
+
+                return folder;
+            }
+        }
+        catch (...)
+        {
+        }
     }
 
-    if (! folder.isDirectory() && ! folder.createDirectory())
-        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Support Folder Error",
-                                                     "Unable to create the support folder:" + folder.getFullPathName());
+    auto folder = supportFolderOverride() != juce::File()
+                      ? supportFolderOverride()
+                      : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (qlAppSupportFolderName);
+    juce::Logger::writeToLog ("Regular Support Folder:" + folder.getFullPathName());
+
+    if (! ensureSupportFolder (folder))
+        reportSupportFolderError ("Unable to create the support folder:" + folder.getFullPathName());
 
     return folder;
 }
@@ -53,15 +156,18 @@ juce::File QLApplication::getApplicationDataFolder()
 
 QLApplication::QLApplication()
 {
+    applicationKey = getBuiltInApplicationKey();
+
     supportFolder = findSupportFolder();
     juce::Logger::writeToLog ("Support Folder:" + supportFolder.getFullPathName());
 
     // The marker is removed by a clean shut-down, so finding it means the last run crashed.
-    auto marker = supportFolder.getChildFile (crashMarkerName);
+    auto marker = supportFolder.getChildFile (qlAppCrashMarkerName);
 
     if (marker.existsAsFile())
     {
         juce::Logger::writeToLog ("Crashed on last run");
+        QLLauncher::current().revealFile (supportFolder);
         crashedOnLastRun = true;
     }
     else
@@ -69,31 +175,76 @@ QLApplication::QLApplication()
         marker.create();
     }
 
+    // Only a real write tells: a folder can refuse files whatever its mode bits say, and the
+    // program would then lose its preferences and logs without a word.
+    if (supportFolder.isDirectory() && ! QLSystemFolders::canWriteInto (supportFolder))
+    {
+        QLAlertPresenter::showMessage ("Write Error",
+                                       "You have tried to launch the application from a location that doesn't have read/write access.  "
+                                       "Please copy the application or fix the permissions and try again.",
+                                       QLAlert::Icon::warning);
+        requestQuit();
+    }
+
+    installLookupScripts();
+    addModuleFolders();
+
     juce::PropertiesFile::Options options;
     options.millisecondsBeforeSaving = 300;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.ignoreCaseOfKeyNames = false;
-    properties = std::make_unique<juce::PropertiesFile> (supportFolder.getChildFile (preferencesFileName), options);
+    options.doNotSave = false;
+    properties = std::make_unique<juce::PropertiesFile> (supportFolder.getChildFile (qlAppPreferencesFileName), options);
 
     setPreference ("lastSupportFolder", supportFolder.getFullPathName());
     loadTrees();
+    loadLuaPreferences();
+    setDefaults();
+    loadFacilityPreferences();
 
-    for (auto* tree : { &valuePrefs, &extraPrefs, &colours, &v5Prefs, &hqprefs, &displayPrefs, &ferritePrefs, &userPrefs })
+    for (auto* tree : storedTrees (*this))
         tree->addListener (this);
+
+    moveDisplayTrees();
+    loadApplicationKey();
+    setPreference ("version", getQLApplicationName() + "-" + getQLApplicationVersion());
 }
 
 QLApplication::~QLApplication()
 {
-    supportFolder.getChildFile (crashMarkerName).deleteFile();
+    for (auto* tree : storedTrees (*this))
+        tree->removeListener (this);
+
+    supportFolder.getChildFile (qlAppCrashMarkerName).deleteFile();
     properties.reset();
 
-    if (instance == this)
-        instance = nullptr;
+    if (qlAppInstance == this)
+        qlAppInstance = nullptr;
+}
+
+void QLApplication::addModuleFolders()
+{
+    auto* L = QLLua::getInstance()->getLuaState();
+    addLuaPath (L, supportFolder);
+
+    // Searched before the user's own folder, so whoever may write it decides what every user's
+    // scripts load: it is used only when an administrator (or the user) alone can write it.
+    auto shared = QLSystemFolders::commonApplicationData().getChildFile (qlAppSupportFolderName);
+
+    if (shared.isDirectory())
+    {
+        juce::String reason;
+
+        if (QLSystemFolders::isTrustedModuleFolder (shared, &reason))
+            addLuaPath (L, shared);
+        else
+            juce::Logger::writeToLog ("Shared Lua folder skipped (" + reason + "):" + shared.getFullPathName());
+    }
 }
 
 void QLApplication::loadTrees()
 {
-    for (auto* tree : { &valuePrefs, &displayPrefs, &extraPrefs, &colours, &v5Prefs, &hqprefs, &ferritePrefs, &userPrefs })
+    for (auto* tree : storedTrees (*this))
     {
         auto key = tree->getType().toString();
 
@@ -109,6 +260,105 @@ void QLApplication::loadTrees()
                 *tree = loaded;
         }
     }
+}
+
+void QLApplication::loadLuaPreferences()
+{
+    auto* L = QLLua::getInstance()->getLuaState();
+    lua_settop (L, 0);
+
+    // A missing or broken prefs module is normal: nothing is applied and nothing is said.
+    if (luaL_loadstring (L, "require \"prefs\"") == 0 && lua_pcall (L, 0, 0, 0) == 0)
+    {
+        lua_getglobal (L, "qlprefs");
+        applyLuaPreferenceTable (L);
+        lua_settop (L, 0);
+
+        lua_getglobal (L, "qlcustom");
+        if (lua_istable (L, -1))
+        {
+            lua_getfield (L, -1, "prefs");
+            applyLuaPreferenceTable (L);
+        }
+    }
+
+    lua_settop (L, 0);
+}
+
+void QLApplication::applyLuaPreferenceTable (lua_State* L)
+{
+    if (lua_gettop (L) == 0 || ! lua_istable (L, -1))
+        return;
+
+    lua_pushnil (L);
+
+    while (lua_next (L, -2) != 0)
+    {
+        lua_pushvalue (L, -2);
+        auto key = luaStringToText (L, -1);
+        lua_pop (L, 1);
+
+        switch (lua_type (L, -1))
+        {
+            case LUA_TBOOLEAN: valuePrefs.setProperty (key, lua_toboolean (L, -1) ? 1 : 0, nullptr); break;
+            case LUA_TNUMBER:  valuePrefs.setProperty (key, (double) lua_tonumber (L, -1), nullptr); break;
+            case LUA_TSTRING:  valuePrefs.setProperty (key, luaStringToText (L, -1), nullptr); break;
+            default:           jassertfalse; break;
+        }
+
+        lua_pop (L, 1);
+    }
+
+    lua_pop (L, 1);
+}
+
+void QLApplication::moveDisplayTrees()
+{
+    for (auto* name : { "browserFieldPrefs", "filterBrowserPrefs", "databasePrefs", "filterBrowserFields", "sidePanelOrder" })
+    {
+        auto child = valuePrefs.getChildWithName (name);
+
+        if (child.isValid())
+        {
+            valuePrefs.removeChild (child, nullptr);
+            displayPrefs.appendChild (child, nullptr);
+        }
+    }
+}
+
+void QLApplication::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree == valuePrefs && property == juce::Identifier ("xferPath"))
+    {
+        auto path = tree[property].toString();
+        auto recent = extraPrefs.getOrCreateChildWithName ("recentXferPaths", nullptr);
+
+        for (int i = recent.getNumChildren(); --i >= 0;)
+            if (recent.getChild (i).hasType ("item") && recent.getChild (i)["file"].toString() == path)
+            {
+                recent.removeChild (i, nullptr);
+                break;
+            }
+
+        juce::ValueTree item ("item");
+        item.setProperty ("file", path, nullptr);
+        recent.addChild (item, 0, nullptr);
+
+        while (recent.getNumChildren() > 10)
+            recent.removeChild (10, nullptr);
+    }
+    else if (tree == valuePrefs && property == juce::Identifier ("referenceOriginal"))
+    {
+        extraPrefs.getOrCreateChildWithName ("ovPrefs", nullptr).setProperty (property, tree[property], nullptr);
+    }
+
+    storeTree (tree);
+}
+
+void QLApplication::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
+{
+    if (parent == displayPrefs || parent.getParent() == displayPrefs)
+        storeTree (parent);
 }
 
 void QLApplication::storeTree (const juce::ValueTree& tree)
@@ -128,7 +378,7 @@ void QLApplication::storeTree (const juce::ValueTree& tree)
             properties->removeValue ("v4prefs");
         }
 
-        properties->setValue (key, xml.get());
+        setXmlPreference (key, xml.get());
     }
 }
 
@@ -151,6 +401,24 @@ void QLApplication::setLanguage (const juce::String& code)
     juce::Logger::writeToLog ("Language Code:" + code);
 }
 
+juce::String QLApplication::getDefaultDatabaseName() const
+{
+    return v5Prefs.getProperty ("defaultDatabase", "Quillon_DB").toString();
+}
+
+void QLApplication::setDefaultDatabaseName (const juce::String& name)
+{
+    v5Prefs.setProperty ("defaultDatabase", name, nullptr);
+}
+
+juce::String QLApplication::getPreferencesFileText() const
+{
+    if (properties == nullptr)
+        return {};
+
+    return properties->getFile().loadFileAsString();
+}
+
 juce::String QLApplication::getPreference (const juce::String& key, const juce::String& defaultValue) const
 {
     return properties->getValue (key, defaultValue);
@@ -158,7 +426,8 @@ juce::String QLApplication::getPreference (const juce::String& key, const juce::
 
 void QLApplication::setPreference (const juce::String& key, const juce::String& value)
 {
-    properties->setValue (key, value);
+    if (key.isNotEmpty())
+        properties->setValue (key, value);
 }
 
 bool QLApplication::getBoolPreference (const juce::String& key, bool defaultValue) const
@@ -171,7 +440,7 @@ bool QLApplication::getBoolPreference (const juce::String& key, bool defaultValu
 
 void QLApplication::setBoolPreference (const juce::String& key, bool value)
 {
-    properties->setValue (key, value ? "1" : "0");
+    setPreference (key, value ? "1" : "0");
 }
 
 int QLApplication::getIntPreference (const juce::String& key, int defaultValue) const
@@ -184,7 +453,7 @@ int QLApplication::getIntPreference (const juce::String& key, int defaultValue) 
 
 void QLApplication::setIntPreference (const juce::String& key, int value)
 {
-    properties->setValue (key, juce::String (value));
+    setPreference (key, juce::String (value));
 }
 
 void QLApplication::removePreference (const juce::String& key)
@@ -193,44 +462,57 @@ void QLApplication::removePreference (const juce::String& key)
         properties->removeValue (key);
 }
 
-const juce::StringArray& QLApplication::getSystemFieldNames()
-{
-    if (systemFieldNames.isEmpty())
-        systemFieldNames = { "Filename", "Pathname", "CreationDate", "Channels", "ModificationDate", "BitDepth",
-                             "SampleRate", "FilePath", "_FilePathHash", "FileType", "AudioFileType", "_Time",
-                             "Duration", "TotalFrames", "TransferredFrames", "FileSize", "ScannedDate",
-                             "SpottingFolderPath" };
-
-    return systemFieldNames;
-}
-
-juce::StringArray* QLApplication::getDefaultFieldNames() const
-{
-    return new juce::StringArray { "Description", "Library", "Filename", "Source", "Category", "SubCategory",
-                                   "Keywords", "Composer", "Artist", "TrackTitle", "CDTitle", "CDDescription",
-                                   "FeaturedInstrument", "UserComments", "Description_J", "Category_J" };
-}
-
-juce::StringArray* QLApplication::getStandardFieldNames() const
-{
-    return new juce::StringArray { "Filename", "Description", "Source", "Duration", "Category", "SubCategory",
-                                   "BPM", "Tempo", "CDTitle", "CDDescription", "Composer", "Publisher", "Artist",
-                                   "FeaturedInstrument", "Manufacturer", "Notes", "Version", "Usage", "TrackTitle",
-                                   "Mood", "Library", "Key", "LongID", "Keywords", "Lyrics", "Description_J",
-                                   "Category_J" };
-}
-
 std::unique_ptr<juce::XmlElement> QLApplication::getXmlPreference (const juce::String& key) const
 {
+    if (! properties->containsKey (key))
+        return {};
+
     return properties->getXmlValue (key);
 }
 
 void QLApplication::setXmlPreference (const juce::String& key, const juce::XmlElement* xml)
 {
+    if (key.isEmpty())
+        return;
+
     if (xml == nullptr)
-        properties->removeValue (key);
+        properties->setValue (key, juce::String());
     else
-        properties->setValue (key, xml);
+        properties->setValue (key, xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+}
+
+juce::ValueTree QLApplication::getTreePreference (const juce::String& key) const
+{
+    if (auto xml = getXmlPreference (key))
+        return juce::ValueTree::fromXml (*xml);
+
+    return {};
+}
+
+juce::StringArray QLApplication::getStringArrayPreference (const juce::String& key, const juce::StringArray& defaultValue) const
+{
+    auto xml = getXmlPreference (key);
+
+    if (xml == nullptr)
+        return defaultValue;
+
+    juce::StringArray values;
+
+    for (auto* child : xml->getChildWithTagNameIterator ("VALUE"))
+        if (child->hasAttribute ("val"))
+            values.add (child->getStringAttribute ("val"));
+
+    return values;
+}
+
+void QLApplication::setStringArrayPreference (const juce::String& key, const juce::StringArray& values)
+{
+    juce::XmlElement array ("ARRAY");
+
+    for (auto& value : values)
+        array.createNewChildElement ("VALUE")->setAttribute ("val", value);
+
+    setXmlPreference (key, &array);
 }
 
 double QLApplication::getDoublePreference (const juce::String& key, double defaultValue) const
@@ -240,18 +522,23 @@ double QLApplication::getDoublePreference (const juce::String& key, double defau
 
 juce::Rectangle<int> QLApplication::getBoundsPreference (const juce::String& key, juce::Rectangle<int> defaultBounds) const
 {
-    auto text = properties->getValue (key).trim();
-    if (text.isEmpty())
+    auto text = properties->getValue (key);
+
+    if (text.trim().isEmpty())
         return defaultBounds;
-    auto parts = juce::StringArray::fromTokens (text, " ", {});
-    parts.removeEmptyStrings();
-    if (parts.size() != 4)
-        return defaultBounds;
-    return { parts[0].getIntValue(), parts[1].getIntValue(), parts[2].getIntValue(), parts[3].getIntValue() };
+
+    auto parts = juce::StringArray::fromTokens (text, ",; \t\r\n", {});
+    parts.removeEmptyStrings (false);
+    int values[4] = {};
+
+    for (int i = 0; i < 4 && i < parts.size(); ++i)
+        values[i] = parts[i].trimStart().getIntValue();
+
+    return { values[0], values[1], values[2], values[3] };
 }
 
 void QLApplication::setBoundsPreference (const juce::String& key, juce::Rectangle<int> bounds)
 {
-    properties->setValue (key, juce::String (bounds.getX()) + " " + juce::String (bounds.getY()) + " "
-                                   + juce::String (bounds.getWidth()) + " " + juce::String (bounds.getHeight()));
+    setPreference (key, juce::String (bounds.getX()) + " " + juce::String (bounds.getY()) + " "
+                            + juce::String (bounds.getWidth()) + " " + juce::String (bounds.getHeight()));
 }

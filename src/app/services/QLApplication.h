@@ -2,16 +2,22 @@
 
 #include "QLJuce.h"
 
+#include <functional>
+#include <map>
 #include <memory>
+
+struct lua_State;
 
 /** The application's preferences model: the support folder, the preference trees (juce
     ValueTrees, observed and edited directly by the rest of the program), flat key/value
-    preferences in the same properties file, and the shared field-name lists.
+    preferences in the same properties file, the files it keeps beside them (facility
+    preferences, key mappings, the application key, plug-in chain snapshots) and the shared
+    field-name lists.
 
     One model exists at a time. getInstance creates it on first use and hands out counted
-    references; the object goes when the last reference does. Created and changed on the
-    message thread; the flat accessors go through the properties file's own lock and may be
-    used from any thread. */
+    references; the object goes when the last reference does, deleting ".crashfile" and writing
+    the preferences file. Created and changed on the message thread; the flat accessors go
+    through the properties file's own lock and may be used from any thread. */
 class QLApplication : public juce::ReferenceCountedObject,
                       private juce::ValueTree::Listener
 {
@@ -21,8 +27,20 @@ public:
     static Ptr getInstance();
 
     /** Puts the support folder of every model made afterwards in this folder instead of the
-        user's application-data folder (tools, tests, portable installs); an empty file undoes it. */
+        user's application-data folder (tools, tests, portable installs); an empty file undoes it.
+        A `qlconfig.lua` beside the program still decides first. */
     static void setSupportFolderOverride (const juce::File& folder);
+
+    /** The folder taken as the program's own (where `qlconfig.lua`, "Resources" and the folder of
+        "currentExecutable" are looked for); by default the executable's folder. Tests point it
+        at a temporary folder; an empty file undoes it. */
+    static void setProgramFolderOverride (const juce::File& folder);
+    static juce::File getProgramFolder();
+
+    /** What the model calls to ask the program to quit ("Write Error", "Support Folder Error").
+        By default JUCE's quit when an application object exists; tests record the call. */
+    static void setQuitHandler (std::function<void()> handler);
+    static void requestQuit();
 
     ~QLApplication() override;
 
@@ -36,6 +54,19 @@ public:
     juce::String getLanguage() const               { return language; }
     void setLanguage (const juce::String& code);
 
+    /** The current key that signs and enciphers stored states. */
+    juce::String getShortName() const              { return applicationKey; }
+    /** Every key of the key file, first the current one. */
+    juce::Array<juce::var> getApplicationKeys() const  { return applicationKeys; }
+    /** The keys a stored state may be signed with: the key file's, then the built-in key that
+        states written before the key file existed carry. Nothing new is signed with that one. */
+    juce::StringArray getVerificationKeys() const;
+    static juce::String getBuiltInApplicationKey();
+
+    juce::String getDefaultDatabaseName() const;
+    void setDefaultDatabaseName (const juce::String& name);
+    juce::String getPreferencesFileText() const;
+
     juce::String getPreference (const juce::String& key, const juce::String& defaultValue = {}) const;
     void setPreference (const juce::String& key, const juce::String& value);
     bool getBoolPreference (const juce::String& key, bool defaultValue) const;
@@ -44,8 +75,34 @@ public:
     void setIntPreference (const juce::String& key, int value);
     void removePreference (const juce::String& key);
 
-    /** Writes the whole tree that holds the given one into the properties file under its type. */
+    /** Writes the whole tree that holds the given one into the properties file under its type
+        (a `v4prefs` root is written as `v5Prefs`, and the old key goes). */
     void storeTree (const juce::ValueTree& tree);
+
+    /** Applies the Lua table on top of the state's stack to valuePrefs (booleans as 1 or 0,
+        numbers as doubles, strings as text) and pops it; nothing when the top is no table. */
+    void applyLuaPreferenceTable (lua_State* L);
+
+    /** Sets the property without undo when the tree lacks it or when forced. */
+    static void setPropertyIfMissing (juce::ValueTree& tree, const juce::Identifier& key, const juce::var& value,
+                                      bool force = false);
+
+    //==============================================================================
+    // Files beside the preferences file.
+
+    /** Stores the key mappings in the preferences file and in keymappings.xml; null does nothing. */
+    void saveKeyMappings (const juce::XmlElement* mappings);
+    /** keymappings.xml when it parses, else the copy in the preferences file, else null. */
+    std::unique_ptr<juce::XmlElement> loadKeyMappings() const;
+    /** Writes a snapshot of a plug-in chain state into DSP_STATE, keeping the three newest
+        earlier files. May run on a transfer's thread. */
+    void saveDSPState (const juce::ValueTree& state);
+    /** The snapshot name of a local time: "%04d%02d%02dT%02d%02d%06.03f", the UTC offset as
+        "+hhmm"/"-hhmm" or "Z", then ".xml". */
+    static juce::String dspStateFileName (const juce::Time& time);
+
+    //==============================================================================
+    // Field-name lists.
 
     /** The technical fields that the program fills itself, built once. */
     const juce::StringArray& getSystemFieldNames();
@@ -53,6 +110,17 @@ public:
     /** New lists that the caller owns: the 16 default and the 27 standard descriptive fields. */
     juce::StringArray* getDefaultFieldNames() const;
     juce::StringArray* getStandardFieldNames() const;
+
+    juce::StringArray getDisplayFields() const;
+    /** Cached lists, read from the Lua table `qlmodifiers` on first use (message thread). */
+    const juce::StringArray& getIgnoredFields();
+    const juce::StringArray& getIgnoredFilterFields();
+    const juce::StringArray& getAvidFields();
+
+    /** Builds the field/display-name map from `qlmodifiers.DisplayMappings` (first pair wins). */
+    void loadDisplayMappings();
+    juce::String localise (const juce::String& fieldName) const;
+    juce::String delocalise (const juce::String& displayName) const;
 
     juce::ValueTree extraPrefs   { "extraPrefs" };
     juce::ValueTree colours      { "colours" };
@@ -71,10 +139,14 @@ public:
 
     /** The XML stored under the key, null when none was ever stored (or it does not parse). */
     std::unique_ptr<juce::XmlElement> getXmlPreference (const juce::String& key) const;
-    /** Null removes the key. */
+    /** Null stores an empty value. */
     void setXmlPreference (const juce::String& key, const juce::XmlElement* xml);
+    juce::ValueTree getTreePreference (const juce::String& key) const;
+    juce::StringArray getStringArrayPreference (const juce::String& key, const juce::StringArray& defaultValue) const;
+    void setStringArrayPreference (const juce::String& key, const juce::StringArray& values);
     double getDoublePreference (const juce::String& key, double defaultValue) const;
-    /** A rectangle stored as "x y w h"; the default when the key is absent, empty or not four numbers. */
+    /** A rectangle stored as "x y w h" (read leniently: any of , ; blank tab CR LF separates,
+        missing parts are 0); the default when the key is absent or empty. */
     juce::Rectangle<int> getBoundsPreference (const juce::String& key, juce::Rectangle<int> defaultBounds) const;
     void setBoundsPreference (const juce::String& key, juce::Rectangle<int> bounds);
 
@@ -82,16 +154,28 @@ private:
     QLApplication();
 
     static juce::File findSupportFolder();
+    void addModuleFolders();
+    void installLookupScripts();
     void loadTrees();
+    void loadLuaPreferences();
+    void setDefaults();
+    void loadFacilityPreferences();
+    void moveDisplayTrees();
+    void loadApplicationKey();
+    void readLuaModifierList (const char* member, juce::StringArray& into);
 
-    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override  { storeTree (tree); }
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override            { storeTree (parent); }
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override     { storeTree (parent); }
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override;
 
     juce::String language { "en" };
+    juce::String applicationKey;
+    juce::Array<juce::var> applicationKeys;
     juce::File supportFolder;
     std::unique_ptr<juce::PropertiesFile> properties;
-    juce::StringArray systemFieldNames;
+    std::unique_ptr<std::map<juce::String, juce::String>> fieldToDisplay, displayToField;
+    juce::StringArray systemFieldNames, ignoredFields, ignoredFilterFields, avidFields;
 
     JUCE_DECLARE_NON_COPYABLE (QLApplication)
 };

@@ -1,5 +1,7 @@
 #include "foundation/util/QLHelpers.h"
 
+#include "platform/launcher/QLLauncher.h"
+
 #include <array>
 
 namespace
@@ -115,9 +117,9 @@ bool revealInExplorer (const juce::File& file)
         return false;
     }
 
-    // The desktop's own file browser takes the place of Explorer on this platform.
-    file.revealToUser();
-    return true;
+    // The desktop's file manager takes the place of Explorer. JUCE's revealToUser runs a shell
+    // over the path, so the launcher hands it on as an argument instead.
+    return QLLauncher::current().revealFile (file);
 }
 
 juce::StringArray splitDelimitedLine (const juce::String& text, juce::juce_wchar delimiter)

@@ -1,6 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "foundation/util/QLHelpers.h"
+#include "platform/launcher/QLLauncher.h"
 
 namespace
 {
@@ -71,4 +72,17 @@ TEST (QLHelpers, RevealInExplorerOfMissingFileIsFalse)
 {
     qltest::TempFolder temp;
     EXPECT_FALSE (revealInExplorer (temp.child ("missing.wav")));
+}
+
+TEST (QLHelpers, RevealInExplorerGoesThroughTheLauncher)
+{
+    qltest::TempFolder temp;
+    auto file = temp.child ("a $(touch x) `b`.wav");
+    file.create();
+    QLRecordingLauncher launcher;
+    QLScopedLauncher scope (launcher);
+
+    EXPECT_TRUE (revealInExplorer (file));
+    ASSERT_EQ (launcher.revealedFiles().size(), 1);
+    EXPECT_EQ (launcher.revealedFiles()[0], file);
 }

@@ -1,0 +1,7 @@
+#include "app/QLStartupHooks.h"
+
+QLStartupHooks& QLStartupHooks::get()
+{
+    static QLStartupHooks hooks;
+    return hooks;
+}

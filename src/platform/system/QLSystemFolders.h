@@ -1,0 +1,29 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <cstdint>
+
+/** The system's shared folders and the checks the start-up makes on them.
+
+    The common application-data folder is where an administrator puts files for every user of
+    the machine (facility preferences, shared Lua modules). It is JUCE's common folder unless the
+    environment variable QL_COMMON_APPDATA names another one (sites that keep it elsewhere, and
+    tests). Everything here only reads the file system and may run on any thread. */
+class QLSystemFolders
+{
+public:
+    static juce::File commonApplicationData();
+
+    /** True when Lua modules in the folder may be loaded into every user's scripts: the folder
+        is owned by root or by the running user, and neither its group nor others may write it.
+        A folder anyone could write would let one user run code in another user's program. */
+    static bool isTrustedModuleFolder (const juce::File& folder, juce::String* reason = nullptr);
+
+    /** Writes, reads back and deletes a small probe file in the folder: true only when that works.
+        A directory's permission bits alone do not say it (read-only mounts, ACLs, a full disk). */
+    static bool canWriteInto (const juce::File& folder);
+
+    /** A random 64-bit value from the kernel's generator (getrandom); false when it gave none. */
+    static bool secureRandom64 (std::uint64_t& value);
+};
