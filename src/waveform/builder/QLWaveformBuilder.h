@@ -39,6 +39,10 @@ public:
     /** The channel's first pair; a channel that does not exist is a caller error (null). */
     const juce::int8* getChannelData (int channel) const;
 
+    /** The lock every accessor takes; the background build's timer try-locks it so that a busy
+        builder never holds up the message thread. */
+    const juce::CriticalSection& getLock() const noexcept  { return lock; }
+
     /** A copy of every channel's pairs, reduced as reduceBlocks does. */
     Blocks getChannelBlocks() const;
 
