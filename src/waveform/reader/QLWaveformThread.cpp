@@ -154,7 +154,6 @@ void QLWaveformThread::run()
             juce::AudioBuffer<float> buffer (numChannels, framesPerBlock);
             juce::MidiBuffer midi;
             processor = std::make_unique<QLAudioSourceProcessor> (source.get());
-            processor->setPlayConfigDetails (numChannels, numChannels, rate, framesPerBlock);
             processor->prepareToPlay (rate, framesPerBlock);
 
             for (juce::int64 buffers = 0;;)
