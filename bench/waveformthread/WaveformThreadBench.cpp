@@ -11,6 +11,7 @@
 #include "audition/decoders/QTManager.h"
 #include "audition/output/QLAudioSourceProcessor.h"
 #include "transfer/services/SplitAudioSource.h"
+#include "waveform/builder/QLWaveformBuilder.h"
 #include "waveform/cache/QLWaveformArchiver.h"
 #include "waveform/reader/QLWaveformThread.h"
 
@@ -23,6 +24,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace
 {
 using BenchClock = std::chrono::steady_clock;
@@ -30,6 +33,16 @@ using BenchClock = std::chrono::steady_clock;
 double benchSince (BenchClock::time_point start)
 {
     return std::chrono::duration<double> (BenchClock::now() - start).count();
+}
+
+// CPU seconds of the whole process: steadier than wall time on a shared machine, and during the
+// build the message thread mostly sleeps, so it is the worker's time.
+double benchCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec * 1.0e-6
+         + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec * 1.0e-6;
 }
 
 long benchResidentKiB()
@@ -72,8 +85,11 @@ void writeBenchWave (const juce::File& file, int channels, double rate, double s
 
 // The build's read chain without the builder: one decoder in a split source, read through the
 // audio-source processor in 512-frame buffers for ceil (T / 512) buffers.
-double decodeAlone (const juce::String& path, juce::int64& frames)
+double decodeAlone (const juce::String& path, juce::int64& frames, long* peakExtraKiB = nullptr, double* cpuSeconds = nullptr)
 {
+    const double cpuStart = benchCpuSeconds();
+    const long before = benchResidentKiB();
+    long peak = before;
     const auto start = BenchClock::now();
     SplitAudioSource split;
     auto decoder = QTManager::createProcessor (path, false, 0);
@@ -91,8 +107,14 @@ double decodeAlone (const juce::String& path, juce::int64& frames)
     {
         processor.processBlock (buffer, midi);
         sink += buffer.getSample (0, 0);
+        if (peakExtraKiB != nullptr && (b & 4095) == 0)
+            peak = std::max (peak, benchResidentKiB());
     }
     processor.releaseResources();
+    if (peakExtraKiB != nullptr)
+        *peakExtraKiB = std::max (peak, benchResidentKiB()) - before;
+    if (cpuSeconds != nullptr)
+        *cpuSeconds = benchCpuSeconds() - cpuStart;
     if (sink == 12345.0f)
         std::printf (" ");
     return benchSince (start);
@@ -101,6 +123,7 @@ double decodeAlone (const juce::String& path, juce::int64& frames)
 struct BuildFigures
 {
     double seconds = 0.0;
+    double cpuSeconds = 0.0;
     double worstDispatchMs = 0.0;
     long peakExtraKiB = 0;
     size_t outputBytes = 0;
@@ -124,6 +147,7 @@ BuildFigures buildThroughThread (const juce::String& path)
         done = true;
     };
 
+    const double cpuStart = benchCpuSeconds();
     const auto start = BenchClock::now();
     if (! build.startBuild (path, "bench"))
     {
@@ -146,6 +170,7 @@ BuildFigures buildThroughThread (const juce::String& path)
         }
     }
     figures.seconds = benchSince (start);
+    figures.cpuSeconds = benchCpuSeconds() - cpuStart;
     peak = std::max (peak, benchResidentKiB());
     figures.peakExtraKiB = peak - before;
     for (const auto& block : figures.blocks)
@@ -158,17 +183,56 @@ void benchFile (const juce::String& what, const juce::File& file, bool archive)
 {
     juce::int64 frames = 0;
     decodeAlone (file.getFullPathName(), frames);   // warms the page cache
-    const auto built = buildThroughThread (file.getFullPathName());
-    const double alone = decodeAlone (file.getFullPathName(), frames);
+
+    // Alternating runs, the best of each kept: the machine is shared, and the best run is the
+    // one least disturbed by others.
+    constexpr int rounds = 2;
+    BuildFigures built;
+    double alone = 1.0e9, aloneCpu = 1.0e9;
+    long aloneExtraKiB = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto figures = buildThroughThread (file.getFullPathName());
+        if (round == 0 || figures.seconds < built.seconds)
+        {
+            const double worst = std::max (built.worstDispatchMs, figures.worstDispatchMs);
+            const long peak = std::max (built.peakExtraKiB, figures.peakExtraKiB);
+            built = figures;
+            built.worstDispatchMs = worst;
+            built.peakExtraKiB = peak;
+        }
+        long extra = 0;
+        double cpu = 0.0;
+        const double seconds = decodeAlone (file.getFullPathName(), frames, &extra, &cpu);
+        alone = std::min (alone, seconds);
+        aloneCpu = std::min (aloneCpu, cpu);
+        aloneExtraKiB = std::max (aloneExtraKiB, extra);
+    }
 
     const double builtRate = (double) frames / built.seconds, aloneRate = (double) frames / alone;
-    std::printf ("%s (%lld frames)\n", what.toRawUTF8(), (long long) frames);
-    std::printf ("  decode alone           %8.2f s  %12.0f frames/s\n", alone, aloneRate);
-    std::printf ("  QLWaveformThread build %8.2f s  %12.0f frames/s  (build/decode time %.3fx)\n",
-                 built.seconds, builtRate, built.seconds / alone);
-    std::printf ("  worst message-thread tick %.2f ms over %d progress calls\n", built.worstDispatchMs, built.ticks);
-    std::printf ("  peak memory above the start %.1f MiB, overview %.2f MiB in %d channels\n",
-                 (double) built.peakExtraKiB / 1024.0, (double) built.outputBytes / (1024.0 * 1024.0), built.blocks.size());
+    std::printf ("%s (%lld frames), best of %d runs each\n", what.toRawUTF8(), (long long) frames, rounds);
+    std::printf ("  decode alone           %8.2f s  %12.0f frames/s  (%.2f CPU s)\n", alone, aloneRate, aloneCpu);
+    std::printf ("  QLWaveformThread build %8.2f s  %12.0f frames/s  (%.2f CPU s)  build/decode: time %.3fx, CPU %.3fx\n",
+                 built.seconds, builtRate, built.cpuSeconds, built.seconds / alone, built.cpuSeconds / aloneCpu);
+    std::printf ("  worst message-thread tick %.2f ms (%d progress calls in the best run)\n", built.worstDispatchMs, built.ticks);
+    std::printf ("  peak memory above the start %.1f MiB (decoding alone %.1f MiB), overview %.2f MiB in %d channels\n",
+                 (double) built.peakExtraKiB / 1024.0, (double) aloneExtraKiB / 1024.0,
+                 (double) built.outputBytes / (1024.0 * 1024.0), built.blocks.size());
+
+    // The builder's own share: the same number of buffers folded without decoding.
+    {
+        const int channels = built.blocks.size();
+        juce::AudioBuffer<float> buffer (juce::jmax (1, channels), QLWaveformThread::framesPerBlock);
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (c, i, std::sin (0.01f * (float) (i + c)));
+        QLWaveformBuilder builder;
+        const double cpuStart = benchCpuSeconds();
+        const auto blocks = (frames + QLWaveformThread::framesPerBlock - 1) / QLWaveformThread::framesPerBlock;
+        for (juce::int64 b = 0; b < blocks; ++b)
+            builder.processBlock (buffer);
+        std::printf ("  the builder alone over as many buffers: %.2f CPU s\n", benchCpuSeconds() - cpuStart);
+    }
 
     if (archive && ! built.blocks.isEmpty())
     {

@@ -5,6 +5,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <memory>
+#include <vector>
 
 /**
     Turns decoded audio into overview blocks: per channel, one (highest, lowest) pair of signed
@@ -56,7 +57,7 @@ public:
     static std::unique_ptr<QLWaveformBuilder> buildFromFile (const juce::String& path);
 
 private:
-    juce::OwnedArray<juce::MemoryBlock> blocks;
+    std::vector<std::vector<juce::int8>> blocks;   // per channel: the header, then the pairs
     juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE (QLWaveformBuilder)
