@@ -84,6 +84,15 @@ TEST_F (QLSizingComponentTest, RangesAreClampedAndTheBarMovesTheWholeRangeUpToTh
     sizing.getBar().mouseDoubleClick (qlmousetest::at (sizing.getBar(), 5, 5, false, 5, 5, false, 2));
     EXPECT_FLOAT_EQ (sizing.getInPoint(), 0.1f);
     EXPECT_FLOAT_EQ (sizing.getOutPoint(), 0.3f);
+
+    // Points outside 0..1 are asserted and applied as they come; the getters clamp.
+    {
+        qltest::LogCapture log;
+        sizing.setHandleWidth (20);
+        sizing.setOutPoint (1.5f);
+        EXPECT_TRUE (log.contains ("QLSizingComponent.cpp"));
+        EXPECT_EQ (sizing.getOutPoint(), 1.0f);
+    }
 }
 
 TEST (QLSizingBarPieces, HandlesAndBarStayInsideTheirParentAndReportEveryDrag)
