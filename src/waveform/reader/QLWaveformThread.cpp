@@ -54,8 +54,11 @@ bool QLWaveformThread::startBuild (const juce::String& newPath, const juce::Stri
     stopThread (-1);
 
     decoders.clear();
-    path = newPath;
-    cacheKey = newCacheKey;
+    {
+        const juce::ScopedLock nl (nameLock);
+        path = newPath;
+        cacheKey = newCacheKey;
+    }
     {
         const juce::ScopedLock pl (progressLock);
         progressBlocks.clear();
@@ -109,13 +112,13 @@ void QLWaveformThread::stopBuild()
 
 juce::String QLWaveformThread::getPath() const
 {
-    const juce::ScopedLock cl (controlLock);
+    const juce::ScopedLock nl (nameLock);
     return path;
 }
 
 juce::String QLWaveformThread::getCacheKey() const
 {
-    const juce::ScopedLock cl (controlLock);
+    const juce::ScopedLock nl (nameLock);
     return cacheKey;
 }
 

@@ -73,6 +73,10 @@ private:
     Blocks copyBuilderChannels() const;
 
     juce::CriticalSection controlLock;
+    // Only for the getters, which a signal's slot may call while the control lock is held by a
+    // caller waiting for this very worker to stop. The worker reads the strings without it: they
+    // change only while it is stopped.
+    mutable juce::CriticalSection nameLock;
     juce::String path, cacheKey;
     std::unique_ptr<QLWaveformBuilder> builder;
 
