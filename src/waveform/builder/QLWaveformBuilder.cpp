@@ -14,13 +14,15 @@ namespace
 // Seven little-endian int32 values that lead every channel block inside the builder.
 const juce::int32 builderHeaderWords[] = { 1, 24, 1, 256, 8, 1, 0 };
 
-juce::MemoryBlock* makeBuilderChannelBlock()
+std::vector<juce::int8> makeBuilderChannelBlock()
 {
-    auto* block = new juce::MemoryBlock();
+    // A vector grows geometrically, so a long build does not reallocate for every pair.
+    std::vector<juce::int8> block;
     for (auto word : builderHeaderWords)
     {
         const auto le = juce::ByteOrder::swapIfBigEndian ((juce::uint32) word);
-        block->append (&le, sizeof (le));
+        const auto* bytes = reinterpret_cast<const juce::int8*> (&le);
+        block.insert (block.end(), bytes, bytes + sizeof (le));
     }
     return block;
 }
@@ -42,8 +44,8 @@ void QLWaveformBuilder::processBlock (const juce::AudioBuffer<float>& buffer)
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
-        while (blocks.size() <= c)
-            blocks.add (makeBuilderChannelBlock());
+        while ((int) blocks.size() <= c)
+            blocks.push_back (makeBuilderChannelBlock());
 
         float lowest = 0.0f, highest = 0.0f;
         if (! buffer.hasBeenCleared() && numSamples > 0)
@@ -53,41 +55,42 @@ void QLWaveformBuilder::processBlock (const juce::AudioBuffer<float>& buffer)
             highest = range.getEnd();
         }
 
-        const juce::int8 pair[2] = { QLOverviewSample::toByte (highest), QLOverviewSample::toByte (lowest) };
-        blocks.getUnchecked (c)->append (pair, 2);
+        auto& block = blocks[(size_t) c];
+        block.push_back (QLOverviewSample::toByte (highest));
+        block.push_back (QLOverviewSample::toByte (lowest));
     }
 }
 
 int QLWaveformBuilder::getNumChannels() const
 {
     const juce::ScopedLock sl (lock);
-    return blocks.size();
+    return (int) blocks.size();
 }
 
 int QLWaveformBuilder::getChannelDataSize (int channel) const
 {
     const juce::ScopedLock sl (lock);
-    if (! juce::isPositiveAndBelow (channel, blocks.size()))
+    if (! juce::isPositiveAndBelow (channel, (int) blocks.size()))
         return 0;
-    return (int) blocks.getUnchecked (channel)->getSize() - headerSize;
+    return (int) blocks[(size_t) channel].size() - headerSize;
 }
 
 const juce::int8* QLWaveformBuilder::getChannelData (int channel) const
 {
     const juce::ScopedLock sl (lock);
-    if (! juce::isPositiveAndBelow (channel, blocks.size()))
+    if (! juce::isPositiveAndBelow (channel, (int) blocks.size()))
     {
         jassertfalse;
         return nullptr;
     }
-    return static_cast<const juce::int8*> (blocks.getUnchecked (channel)->getData()) + headerSize;
+    return blocks[(size_t) channel].data() + headerSize;
 }
 
 QLWaveformBuilder::Blocks QLWaveformBuilder::getChannelBlocks() const
 {
     const juce::ScopedLock sl (lock);
     Blocks copies;
-    for (int c = 0; c < blocks.size(); ++c)
+    for (int c = 0; c < (int) blocks.size(); ++c)
         copies.add (Block (new juce::MemoryBlock (getChannelData (c), (size_t) getChannelDataSize (c))));
     return reduceBlocks (copies);
 }

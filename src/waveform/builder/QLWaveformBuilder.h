@@ -5,6 +5,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <memory>
+#include <vector>
 
 /**
     Turns decoded audio into overview blocks: per channel, one (highest, lowest) pair of signed
@@ -39,6 +40,10 @@ public:
     /** The channel's first pair; a channel that does not exist is a caller error (null). */
     const juce::int8* getChannelData (int channel) const;
 
+    /** The lock every accessor takes; the background build's timer try-locks it so that a busy
+        builder never holds up the message thread. */
+    const juce::CriticalSection& getLock() const noexcept  { return lock; }
+
     /** A copy of every channel's pairs, reduced as reduceBlocks does. */
     Blocks getChannelBlocks() const;
 
@@ -52,7 +57,7 @@ public:
     static std::unique_ptr<QLWaveformBuilder> buildFromFile (const juce::String& path);
 
 private:
-    juce::OwnedArray<juce::MemoryBlock> blocks;
+    std::vector<std::vector<juce::int8>> blocks;   // per channel: the header, then the pairs
     juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE (QLWaveformBuilder)

@@ -25,8 +25,9 @@ public:
     static Block archive (const Blocks& channels, const juce::String& filePath);
 
     /** The per-channel blocks in message order; empty when there are no bytes or they are not
-        one complete WaveData (every entry needs its data). A compressed entry that inflates to
-        nothing is left out, so later channels move up. */
+        one complete WaveData (every entry needs its data), and when a compressed entry does not
+        inflate (damaged, no zlib stream, or beyond the inflation cap). A valid stream of an
+        empty channel gives an empty block in its place: channels never move. */
     static Blocks unarchive (const void* data, std::size_t size);
 
     static Blocks unarchiveBlock (const Block& block);

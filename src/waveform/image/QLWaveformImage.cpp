@@ -1,6 +1,41 @@
 #include "waveform/image/QLWaveformImage.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Takes the bytes of one output column: starting from the last byte of the previous column, one
+// byte after another, each adding pixelsPerByte, until the column is full or the data ends.
+// The small tolerance keeps a sum such as 100 x 0.01 from falling just short of a whole column.
+struct WaveformColumnReader
+{
+    const juce::int8* data;
+    int len;
+    double pixelsPerByte;
+    int next = 0;
+    double filled = 0.0;
+    int carried = 0;
+
+    bool atEnd() const noexcept  { return next >= len; }
+
+    void take (int& low, int& high)
+    {
+        low = high = carried;
+        while (next < len)
+        {
+            const int v = data[next++];
+            low = std::min (low, v);
+            high = std::max (high, v);
+            carried = v;
+            filled += pixelsPerByte;
+            if (filled >= 1.0 - 1.0e-9)
+                break;
+        }
+        filled -= 1.0;
+    }
+};
+}
 
 juce::Image QLWaveformImage::render (const Blocks& blocks, int width, int height, juce::Colour colour, float verticalScale)
 {
@@ -41,6 +76,91 @@ juce::Image QLWaveformImage::render (const Blocks& blocks, int width, int height
             const float y2 = juce::jlimit (top, top + laneHeight, centre - (float) low * halfLane);
             g.fillRect ((float) x, std::min (y1, y2), 1.0f, std::max (1.0f, std::abs (y2 - y1)));
         }
+    }
+    return image;
+}
+
+void QLWaveformImage::drawWaveform (const juce::int8* data, int len, juce::Image& image, juce::Colour colour, float gain)
+{
+    jassert (image.isValid());
+    jassert (data != nullptr && len > 0);
+    if (! image.isValid() || data == nullptr || len <= 0)
+        return;
+
+    const int width = image.getWidth(), height = image.getHeight();
+    const float centre = (float) juce::roundToInt ((float) height * 0.5f);
+    const float scale = (float) height * (1.0f / 256.0f) * gain;
+    const double bytesPerPixel = (double) len / (double) width;
+    const double pixelsPerByte = 1.0 / bytesPerPixel;
+
+    if (bytesPerPixel <= 1.0)
+    {
+        juce::Graphics g (image);
+        g.setColour (colour);
+        float lastX = 0.0f, lastY = centre;
+        for (int i = 0; i < len; ++i)
+        {
+            const auto x = (float) (i * pixelsPerByte);
+            const auto y = centre - (float) (int) ((float) data[i] * scale);
+            g.drawLine (lastX, lastY, x, y, 2.0f);
+            lastX = x;
+            lastY = y;
+        }
+        g.drawLine (lastX, lastY, (float) width, centre, 2.0f);
+        return;
+    }
+
+    WaveformColumnReader columns { data, len, pixelsPerByte };
+    if (height >= pixelPathHeight)
+    {
+        juce::Graphics g (image);
+        g.setColour (colour);
+        for (int j = 0; ! columns.atEnd(); ++j)
+        {
+            int low = 0, high = 0;
+            columns.take (low, high);
+            const float top = centre - (float) high * scale;
+            float extent = (float) (high - low) * scale;
+            if (extent == 0.0f)
+                extent = 1.0f;
+            g.drawLine ((float) j, top, (float) j, top + extent, 2.0f);
+        }
+        return;
+    }
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    for (int j = 0; j < width && ! columns.atEnd(); ++j)
+    {
+        int low = 0, high = 0;
+        columns.take (low, high);
+        const int top = std::max (0, (int) (centre - (float) high * scale));
+        int count = (int) ((float) (high - low) * scale);
+        count = juce::jlimit (1, std::max (1, height - top), count);
+        for (int y = top; y < top + count && y < height; ++y)
+            pixels.setPixelColour (j, y, colour);
+    }
+}
+
+juce::Image QLWaveformImage::createImage (const juce::int8* data, int len, int width, int height, juce::Colour colour, float gain)
+{
+    jassert (data != nullptr);
+    if (data == nullptr || len <= 0 || width <= 0 || height <= 0)
+        return {};
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    drawWaveform (data, len, image, colour, gain);
+    return image;
+}
+
+juce::Image QLWaveformImage::createMultiChannelImage (const Blocks& blocks, int width, int height, juce::Colour colour, float gain)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    for (const auto& block : blocks)
+    {
+        jassert (block != nullptr);
+        if (block != nullptr && block->getSize() > 0)
+            drawWaveform (static_cast<const juce::int8*> (block->getData()), (int) block->getSize(), image, colour, gain);
     }
     return image;
 }

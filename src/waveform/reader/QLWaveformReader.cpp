@@ -30,7 +30,7 @@ void QLWaveformReader::releaseBuild()
     forwardConnection.disconnect();
     if (build != nullptr)
     {
-        build->stop();
+        build->stopBuild();
         build.reset();
     }
 }
@@ -70,22 +70,22 @@ void QLWaveformReader::readWaveformFile (const juce::String& location, const juc
         return;
 
     build.reset (new QLWaveformThread());
-    build->channelHook = [this] (Block block)
+    build->channelProgress = [this] (Block block)
     {
         if (channelHook)
             channelHook (block);
     };
-    build->completionHook = [this] (const Blocks& blocks, const juce::String& text) { blocksReady (blocks, text); };
+    build->buildFinished = [this] (const Blocks& blocks, const juce::String& text) { blocksReady (blocks, text); };
     if (database != nullptr)
-        storeConnection = build->store.connect ([this] (const Blocks& blocks, const juce::String& where, const juce::String& forPath)
+        storeConnection = build->overviewBuilt.connect ([this] (const Blocks& blocks, const juce::String& where, const juce::String& forPath)
                                                 { storeInDatabase (blocks, where, forPath); });
-    forwardConnection = build->finished.connect ([this] (const Blocks& blocks, const juce::String& where)
+    forwardConnection = build->overviewReady.connect ([this] (const Blocks& blocks, const juce::String& where)
                                                  { blocksDelivered (blocks, where); });
 
     bool started = false;
     try
     {
-        started = build->start (location, path);
+        started = build->startBuild (location, path);
     }
     catch (...)
     {
@@ -192,5 +192,5 @@ bool QLWaveformReader::isBusy() const
 juce::String QLWaveformReader::currentPath() const
 {
     const juce::ScopedLock sl (lock);
-    return build != nullptr ? build->currentPath() : juce::String();
+    return build != nullptr ? build->getCacheKey() : juce::String();
 }

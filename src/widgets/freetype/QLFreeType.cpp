@@ -38,6 +38,11 @@ QLFreeType::~QLFreeType()
 
 bool QLFreeType::addFontData (const void* data, int size)
 {
+    return addFontData (data, size, {}, {});
+}
+
+bool QLFreeType::addFontData (const void* data, int size, const juce::String& family, const juce::String& style)
+{
     jassert (data != nullptr && size > 0);
     if (data == nullptr || size <= 0 || ! opensAsFont (data, size))
         return false;
@@ -46,12 +51,15 @@ bool QLFreeType::addFontData (const void* data, int size)
     if (typeface == nullptr || typeface->getName().isEmpty())
         return false;
 
+    const auto familyName = family.isNotEmpty() ? family : typeface->getName();
+    const auto styleName = style.isNotEmpty() ? style : typeface->getStyle();
+
     const juce::ScopedLock sl (lock);
     for (const auto& e : entries)
-        if (e.family == typeface->getName() && e.style == typeface->getStyle())
+        if (e.family == familyName && e.style == styleName)
             return true;
 
-    entries.push_back ({ typeface->getName(), typeface->getStyle(), data, size, typeface });
+    entries.push_back ({ familyName, styleName, data, size, typeface });
     return true;
 }
 
@@ -68,8 +76,9 @@ juce::Typeface::Ptr QLFreeType::findTypeface (const juce::String& family, const 
             if (e->family == family && e->style == style.substring (5))
                 return e->typeface;
 
-    if (! entries.empty() && entries.front().family == family)
-        return entries.front().typeface;
+    for (const auto& e : entries)
+        if (e.family == family)
+            return e.typeface;
 
     return {};
 }

@@ -21,6 +21,11 @@ public:
         False when the data is not a font. */
     bool addFontData (const void* data, int size);
 
+    /** Registers the first face of a font file held in memory under the given family and style
+        instead of the names the file states: a stand-in for a face the program names but the
+        system does not ship. Registering a family and style that is already known does nothing. */
+    bool addFontData (const void* data, int size, const juce::String& family, const juce::String& style);
+
     /** The typeface registered under the family and style: exact names first, then a "Bold X"
         style falls back to "X", then the oldest face of the family; null when the family is
         not registered. */

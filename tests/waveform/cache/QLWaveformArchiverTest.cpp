@@ -101,12 +101,12 @@ TEST (QLWaveformArchiver, ArchiveGivesNothingWithoutAFirstChannel)
     EXPECT_EQ (QLWaveformArchiver::archive ({}, "/a.wav"), nullptr);
     EXPECT_EQ (QLWaveformArchiver::archive ({ blockOf (""), blockOf ("\x7f\x80") }, "/a.wav"), nullptr);
 
-    // An empty later channel is written, but inflates to nothing and is dropped on reading.
+    // An empty later channel is written and read back in its place, so channel 2 stays channel 2.
     const auto archived = archiveBytes ({ blockOf ("\x10\xf0"), blockOf (""), blockOf ("\x20\xe0") }, "/a.wav");
-    EXPECT_EQ (hexOfBlocks (unarchive (archived)), (std::vector<std::string> { "10 F0", "20 E0" }));
+    EXPECT_EQ (hexOfBlocks (unarchive (archived)), (std::vector<std::string> { "10 F0", "", "20 E0" }));
 }
 
-TEST (QLWaveformArchiver, UnarchiveTakesEntriesByPositionAndSkipsThoseThatInflateToNothing)
+TEST (QLWaveformArchiver, UnarchiveTakesEntriesByPositionAndKeepsEmptyChannelsInPlace)
 {
     const auto zlib = [] (const std::string& data)
     {
@@ -127,10 +127,9 @@ TEST (QLWaveformArchiver, UnarchiveTakesEntriesByPositionAndSkipsThoseThatInflat
         { "compressed flag absent means raw", { entry (std::nullopt, bytes ("01 02"), std::nullopt) }, { "01 02" } },
         { "raw entry kept even when empty", { entry (0, "", false), entry (1, bytes ("03"), false) }, { "", "03" } },
         { "index out of sequence is ignored", { entry (5, bytes ("01"), false), entry (0, bytes ("02"), false) }, { "01", "02" } },
-        { "compressed entry that is no zlib stream is skipped",
-          { entry (0, bytes ("01 02 03"), true), entry (1, zlib (bytes ("7F 80")), true) }, { "7F 80" } },
-        { "gzip framing is not accepted",
-          { entry (0, bytes ("1F 8B 08 00 00 00 00 00 00 03 03 00 00 00 00 00 00 00 00 00"), true) }, {} },
+        { "valid stream of an empty channel keeps its place",
+          { entry (0, zlib (bytes ("7F 80")), true), entry (1, zlib (""), true), entry (2, zlib (bytes ("01 FF")), true) },
+          { "7F 80", "", "01 FF" } },
     };
 
     qltest::LogCapture assertionLog;
@@ -140,6 +139,47 @@ TEST (QLWaveformArchiver, UnarchiveTakesEntriesByPositionAndSkipsThoseThatInflat
         for (const auto& e : c.entries)
             *message.add_channels() = e;
         EXPECT_EQ (hexOfBlocks (unarchive (message.SerializePartialAsString())), c.blocks) << c.what;
+    }
+}
+
+TEST (QLWaveformArchiver, ChannelThatDoesNotInflateMakesTheWholeArchiveDamaged)
+{
+    const auto zlib = [] (const std::string& data)
+    {
+        return qltest::stringOf (*zlibCompressBytes (data.data(), data.size()));
+    };
+    const auto good = zlib (bytes ("7F 80 40 C0"));
+    auto flipped = zlib (std::string (4000, '\x11') + "abc");
+    flipped[flipped.size() / 2] ^= 0x5a;
+    // Zeros beyond the 256 MiB cap compress to a few hundred kilobytes.
+    const auto oversized = [&]
+    {
+        juce::MemoryBlock zeros (zlibMaxInflatedSize + 1024, true);
+        return qltest::stringOf (*zlibCompressBytes (zeros.getData(), zeros.getSize()));
+    }();
+
+    struct Case { const char* what; std::string damaged; };
+    const Case cases[] = {
+        { "no zlib stream", bytes ("01 02 03") },
+        { "gzip framing", bytes ("1F 8B 08 00 00 00 00 00 00 03 03 00 00 00 00 00 00 00 00 00") },
+        { "stream cut short", good.substr (0, good.size() - 3) },
+        { "damaged stream", flipped },
+        { "past the inflation cap", oversized },
+    };
+
+    qltest::LogCapture assertionLog;
+    for (const auto& c : cases)
+    {
+        // The damaged channel is the middle one: the third must not move up into its place.
+        WaveData message;
+        for (const auto& data : { good, c.damaged, good })
+        {
+            auto* e = message.add_channels();
+            e->set_index (message.channels_size() - 1);
+            e->set_data (data);
+            e->set_compressed (true);
+        }
+        EXPECT_TRUE (unarchive (message.SerializePartialAsString()).isEmpty()) << c.what;
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include "app/services/QLApplication.h"
 #include "audition/cache/QLSpectroDBase.h"
+#include "foundation/compression/QLGZIPHelpers.h"
 #include "waveform/cache/QLWaveformArchiver.h"
 #include "waveform/reader/QLWaveformReader.h"
 #include "waveform/services/QLPathHash.h"
+#include "waveforms.ql.h"
 #include "../support/QLWaveformTestAudio.h"
 
 #include <atomic>
@@ -196,8 +198,8 @@ TEST_F (QLWaveformReaderTest, BuiltDataCarriesTheLocationAndIsStoredUnderThePath
     EXPECT_EQ (events.delivered[0].text, location);
     EXPECT_EQ (events.ready[0].text, location);
     ASSERT_EQ (events.delivered[0].blocks.size(), 2);
-    // 20 blocks of 512 frames, and the read that finds the end.
-    EXPECT_NEAR ((int) events.delivered[0].blocks[0]->getSize(), 41, 1);
+    // 20 blocks of 512 frames: the build stops at the file's length, not one read later.
+    EXPECT_EQ ((int) events.delivered[0].blocks[0]->getSize(), 40);
     EXPECT_EQ (firstByte (events.delivered[0].blocks), 127);
 
     const auto stored = database->loadOverviews (path);
@@ -205,4 +207,40 @@ TEST_F (QLWaveformReaderTest, BuiltDataCarriesTheLocationAndIsStoredUnderThePath
     EXPECT_EQ (stored[1]->getSize(), events.delivered[0].blocks[1]->getSize());
     EXPECT_TRUE (database->loadOverviews (location).isEmpty());
 }
+}
+
+TEST_F (QLWaveformReaderTest, SidecarWithADamagedChannelIsBuiltAgain)
+{
+    const auto audio = support.child ("Damaged.wav");
+    ASSERT_TRUE (qlwavetest::writeAudioFile (audio, 2, 44100.0, 512 * 4, qlwavetest::square (100)));
+    const auto path = audio.getFullPathName();
+
+    // The second of two channels does not inflate: read as it is, the first would be all there
+    // is and a stereo file would show as mono.
+    WaveData message;
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* entry = message.add_channels();
+        entry->set_index (i);
+        entry->set_compressed (true);
+        if (i == 0)
+        {
+            const auto good = zlibCompressBytes ("\x05\x05", 2);
+            entry->set_data (good->getData(), good->getSize());
+        }
+        else
+        {
+            entry->set_data ("\x78\x9c damaged");
+        }
+    }
+    const auto bytes = message.SerializeAsString();
+    ASSERT_TRUE (QLWaveformReader::sidecarFileFor (audio).replaceWithData (bytes.data(), bytes.size()));
+
+    qltest::LogCapture assertions;
+    QLWaveformReader reader;
+    ReaderEvents events (reader);
+    reader.readWaveformFile (path, path);
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return events.count (events.ready) == 1; }, 10000));
+    ASSERT_EQ (events.ready[0].blocks.size(), 2);
+    EXPECT_EQ (events.ready[0].blocks[0]->getSize(), 8u) << "built from the audio, not the sidecar's two bytes";
 }

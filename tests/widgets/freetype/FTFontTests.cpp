@@ -1,5 +1,6 @@
 #include "widgets/freetype/FTFont.h"
 #include "widgets/freetype/QLFreeType.h"
+#include "widgets/freetype/QLProgramFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -64,5 +65,18 @@ namespace
         FTFont empty ("Nonesuch", "Regular", 12);
         EXPECT_FALSE (empty.hasFace());
         EXPECT_FALSE (empty.loadGlyphIfPossible ('A'));
+    }
+
+    TEST_F (FreeTypeFixture, AStandInFaceIsFoundUnderTheProgramsOwnNames)
+    {
+        ASSERT_TRUE (QLProgramFonts::registerOneSlot());
+        ASSERT_TRUE (QLProgramFonts::registerOneSlot());   // known: no-op
+        EXPECT_NE (freeType->findTypeface ("OneSlot", "Regular"), nullptr);
+        EXPECT_GT (FTFont::makeFont ("OneSlot", "Regular", 12.0f).getStringWidthFloat ("00:00"), 10.0f);
+
+        // A family registered earlier still falls back to its own first face.
+        freeType->addFontData (dejaVuSans().getData(), (int) dejaVuSans().getSize());
+        EXPECT_NE (freeType->findTypeface ("DejaVu Sans", "Condensed"), nullptr);
+        EXPECT_EQ (freeType->findTypeface ("OneSlot", "Bold"), freeType->findTypeface ("OneSlot", "Regular"));
     }
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "QLJuce.h"
+
+/** The font files the program carries as its own data, loaded once and kept for the whole run
+    (the font registry keeps pointers into them).
+
+    "OneSlot", the narrow face of the overview timeline's labels, is stood in for by DejaVu Sans
+    from the system's fonts (Debian's fonts-dejavu-core); it is registered under the program's
+    own family and style names, so callers ask for "OneSlot" / "Regular" as everywhere else. */
+namespace QLProgramFonts
+{
+constexpr const char* oneSlotFamily = "OneSlot";
+constexpr const char* oneSlotStyle = "Regular";
+
+/** The OneSlot font file's bytes; an empty block when the file is missing. */
+const juce::MemoryBlock& oneSlotFontData();
+
+/** Registers OneSlot with QLFreeType; false when its data is missing or is no font. */
+bool registerOneSlot();
+}
