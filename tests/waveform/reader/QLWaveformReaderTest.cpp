@@ -207,7 +207,6 @@ TEST_F (QLWaveformReaderTest, BuiltDataCarriesTheLocationAndIsStoredUnderThePath
     EXPECT_EQ (stored[1]->getSize(), events.delivered[0].blocks[1]->getSize());
     EXPECT_TRUE (database->loadOverviews (location).isEmpty());
 }
-}
 
 TEST_F (QLWaveformReaderTest, SidecarWithADamagedChannelIsBuiltAgain)
 {
@@ -244,3 +243,4 @@ TEST_F (QLWaveformReaderTest, SidecarWithADamagedChannelIsBuiltAgain)
     ASSERT_EQ (events.ready[0].blocks.size(), 2);
     EXPECT_EQ (events.ready[0].blocks[0]->getSize(), 8u) << "built from the audio, not the sidecar's two bytes";
 }
+} // namespace

@@ -130,7 +130,6 @@ qlwavetest::SampleFunction constantLevels (float left, float right)
 {
     return [=] (int channel, juce::int64) { return channel == 0 ? left : right; };
 }
-}
 
 TEST_F (QLWaveformThreadTest, ThousandFramesGiveFourBytesPerChannelDeliveredOnceTheFileIsRead)
 {
@@ -290,3 +289,4 @@ TEST_F (QLWaveformThreadTest, DestroyingDuringABuildWaitsForTheWorkerAndAnnounce
     qltest::runMessageLoopFor (300);
     EXPECT_EQ (events.count (events.built) + events.count (events.ready) + events.count (events.finished), 0u);
 }
+} // namespace
