@@ -88,7 +88,10 @@ namespace widgettest
 
         bool waitForFocus()
         {
-            return qltest::runMessageLoopUntil ([this] { toFront (true); return getPeer() != nullptr && getPeer()->isFocused(); }, 3000);
+            const bool focused = qltest::runMessageLoopUntil ([this] { toFront (true); return getPeer() != nullptr && getPeer()->isFocused(); }, 3000);
+            // Focus events still queued would hand the focus back to the window afterwards.
+            qltest::runMessageLoopFor (100);
+            return focused;
         }
 
         void mouse (juce::Point<int> at, bool down)
