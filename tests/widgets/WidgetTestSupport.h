@@ -64,18 +64,25 @@ namespace widgettest
             && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
     }
 
-    /** A top-level component on the (Xvfb) desktop that takes keyboard focus, with real mouse
-        events sent through its peer. */
+    /** A top-level component on the (Xvfb) desktop, with real mouse events sent through its peer.
+
+        Focus: the server's focus event can reach JUCE late (after a test has focused a child),
+        and JUCE then focuses the window's first focusable component unless something inside it
+        already has the focus. So the window itself takes no focus and a 1-pixel sink, first in
+        the focus order, receives it: a late event never takes the focus from a child. */
     class DesktopWindow : public juce::Component
     {
     public:
         explicit DesktopWindow (int width = 400, int height = 200)
         {
-            setWantsKeyboardFocus (true);
+            setWantsKeyboardFocus (false);
+            focusSink.setWantsKeyboardFocus (true);
+            focusSink.setExplicitFocusOrder (1);
+            focusSink.setBounds (0, 0, 1, 1);
+            addAndMakeVisible (focusSink);
             setBounds (50, 50, width, height);
             addToDesktop (juce::ComponentPeer::windowIsTemporary);
             setVisible (true);
-            toFront (true);
             qltest::runMessageLoopFor (50);
         }
 
@@ -86,13 +93,20 @@ namespace widgettest
 
         void paint (juce::Graphics& g) override  { g.fillAll (juce::Colours::darkgrey); }
 
+        /** Brings the window to the front with the input focus (on the sink). */
         bool waitForFocus()
         {
-            const bool focused = qltest::runMessageLoopUntil ([this] { toFront (true); return getPeer() != nullptr && getPeer()->isFocused(); }, 3000);
-            // Focus events still queued would hand the focus back to the window afterwards.
-            qltest::runMessageLoopFor (100);
+            const bool focused = qltest::runMessageLoopUntil ([this]
+            {
+                if (getPeer() == nullptr || ! getPeer()->isFocused() || ! hasKeyboardFocus (true))
+                    toFront (true);
+                return getPeer() != nullptr && getPeer()->isFocused() && hasKeyboardFocus (true);
+            }, 3000);
+            qltest::runMessageLoopFor (50);
             return focused;
         }
+
+        juce::Component focusSink;
 
         void mouse (juce::Point<int> at, bool down)
         {

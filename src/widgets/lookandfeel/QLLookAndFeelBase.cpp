@@ -15,6 +15,36 @@ juce::Typeface::Ptr QLLookAndFeelBase::getTypefaceForFont (const juce::Font& fon
     return juce::LookAndFeel::getTypefaceForFont (font);
 }
 
+bool QLLookAndFeelBase::applyCustomizationFont (const juce::String& fontName, const juce::File& resourcesFolder)
+{
+    if (fontName.isEmpty())
+        return true;
+
+    auto& current = juce::LookAndFeel::getDefaultLookAndFeel();
+    if (! fontName.startsWith ("embed:"))
+    {
+        current.setDefaultSansSerifTypefaceName (fontName);
+        juce::Typeface::clearTypefaceCache();
+        return true;
+    }
+
+    const auto file = resourcesFolder.getChildFile (fontName.fromFirstOccurrenceOf ("embed:", false, false));
+    juce::MemoryBlock bytes;
+    juce::Typeface::Ptr typeface;
+    if (file.existsAsFile() && file.loadFileAsData (bytes) && bytes.getSize() > 0)
+        typeface = juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize());
+
+    if (typeface == nullptr || typeface->getName().isEmpty())
+    {
+        juce::Logger::writeToLog ("Customisation font not loaded: " + file.getFullPathName());
+        return false;
+    }
+
+    if (auto* ours = dynamic_cast<QLLookAndFeelBase*> (&current))
+        ours->setDefaultTypeface (typeface);
+    return true;
+}
+
 juce::Colour QLLookAndFeelBase::shadeButtonColour (juce::Colour colour, bool hasKeyboardFocus, bool isMouseOver, bool isButtonDown)
 {
     colour = colour.withMultipliedSaturation (hasKeyboardFocus ? 1.3f : 0.9f);

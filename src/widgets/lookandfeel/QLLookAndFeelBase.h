@@ -22,6 +22,13 @@ public:
 
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
+    /** The customisation's font choice, applied to JUCE's current default look-and-feel:
+        "embed:<file>" reads that font file from the resources folder and makes it the default
+        typeface (when the default look-and-feel is one of ours); any other non-empty name
+        becomes the default sans-serif typeface name. An empty name changes nothing. False, with
+        a log line, when the embedded file is missing or is not a font. */
+    static bool applyCustomizationFont (const juce::String& fontName, const juce::File& resourcesFolder);
+
     /** Saturation times 1.3 (keyboard focus) or 0.9, then contrasted by 0.2 when down or 0.1
         when the mouse is over. */
     static juce::Colour shadeButtonColour (juce::Colour colour, bool hasKeyboardFocus, bool isMouseOver, bool isButtonDown);

@@ -61,7 +61,8 @@ namespace
         ASSERT_TRUE (window.waitForFocus());
         window.click ({ 60, 22 });
         qltest::runMessageLoopFor (30);
-        ASSERT_TRUE (editor().hasKeyboardFocus (false));
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_TRUE (editor().hasKeyboardFocus (false)) << (focused != nullptr ? focused->getName() : juce::String ("nothing")) << " peer focused " << window.getPeer()->isFocused();
         EXPECT_EQ (editor().getHighlightedRegion(), juce::Range<int> (0, 11));
 
         editor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));

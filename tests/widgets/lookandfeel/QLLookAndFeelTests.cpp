@@ -214,6 +214,32 @@ namespace
         laf.setDefaultTypeface (nullptr);
     }
 
+    TEST (LookAndFeel, TheCustomisationsEmbeddedFontBecomesTheDefaultTypeface)
+    {
+        QLLookAndFeel laf;
+        juce::LookAndFeel::setDefaultLookAndFeel (&laf);
+        const juce::File fonts ("/usr/share/fonts/truetype/dejavu");
+
+        EXPECT_TRUE (QLLookAndFeelBase::applyCustomizationFont ({}, fonts));
+        EXPECT_EQ (laf.getDefaultTypeface(), nullptr);
+
+        {
+            qltest::LogCapture log;
+            EXPECT_FALSE (QLLookAndFeelBase::applyCustomizationFont ("embed:missing.ttf", fonts));
+            EXPECT_TRUE (log.contains ("missing.ttf"));
+            EXPECT_EQ (laf.getDefaultTypeface(), nullptr);
+        }
+
+        ASSERT_TRUE (QLLookAndFeelBase::applyCustomizationFont ("embed:DejaVuSans.ttf", fonts));
+        ASSERT_NE (laf.getDefaultTypeface(), nullptr);
+        EXPECT_EQ (laf.getDefaultTypeface()->getName(), "DejaVu Sans");
+        EXPECT_EQ (juce::Font (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain).getTypefacePtr(),
+                   laf.getDefaultTypeface());
+
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        laf.setDefaultTypeface (nullptr);
+    }
+
     TEST (ProgressBarLook, FillsThePillInProportionAndNeverDrawsText)
     {
         QLProgressBarLF laf;
