@@ -263,6 +263,30 @@ namespace
         }
     }
 
+    TEST (FlexNode, WrappedLinesFollowAlignContentAndReversedAxesStartAtTheEnd)
+    {
+        struct Case { Node::Direction direction; Node::Wrap wrap; Node::Align content; Box first, second; };
+        const Case cases[] = {
+            { Node::Direction::Row, Node::Wrap::Wrap, Node::Align::Center, { 0, 35, 60, 10 }, { 0, 45, 60, 20 } },
+            { Node::Direction::Row, Node::Wrap::Wrap, Node::Align::FlexEnd, { 0, 70, 60, 10 }, { 0, 80, 60, 20 } },
+            { Node::Direction::Row, Node::Wrap::WrapReverse, Node::Align::FlexStart, { 0, 90, 60, 10 }, { 0, 70, 60, 20 } },
+            { Node::Direction::ColumnReverse, Node::Wrap::NoWrap, Node::Align::FlexStart, { 0, 90, 60, 10 }, { 0, 70, 60, 20 } },
+        };
+        for (auto c : cases)
+        {
+            FlexTree t;
+            t.root.setFlexDirection (c.direction);
+            t.root.setFlexWrap (c.wrap);
+            t.root.setAlignContent (c.content);
+            t.root.setAlignItems (Node::Align::FlexStart);
+            auto& a = t.add (60, 10);
+            auto& b = t.add (60, 20);
+            t.root.calculateLayout (100, 100);
+            expectBox (a, c.first, "first");
+            expectBox (b, c.second, "second");
+        }
+    }
+
     TEST (FlexNode, AlignSpaceBetweenOnItemsStretchesAndCenterCentres)
     {
         FlexTree t;

@@ -138,4 +138,33 @@ namespace
         EXPECT_GE (layoutsAtLastMove, 3);   // the first layout and one for each step
         window.removeChildComponent (&panel);
     }
+
+    juce::MouseEvent layoutBarEvent (juce::Component& bar, float x)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), { x, 0.0f }, juce::ModifierKeys::leftButtonModifier,
+                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+                 &bar, &bar, now, { 0.0f, 0.0f }, now, 1, x != 0.0f };
+    }
+
+    TEST (YogaLayoutBar, ItemsWithoutAnyRoomKeepUsableGrows)
+    {
+        // Nothing between the two ends: a drag has no span to be a share of.
+        Node root, left, right;
+        root.setFlexDirection (Node::Direction::Row);
+        root.insertChild (&left, 0);
+        root.insertChild (&right, 1);
+        root.calculateLayout (0, 10);
+        QLYogaResizableLayoutBar bar (&left, &right, true);
+        int moves = 0;
+        bar.moved.connect ([&] { ++moves; });
+
+        bar.mouseDown (layoutBarEvent (bar, 0.0f));
+        bar.mouseDrag (layoutBarEvent (bar, 25.0f));
+        EXPECT_EQ (left.getFlexGrow(), 0.0f);
+        EXPECT_EQ (right.getFlexGrow(), 0.0f);
+        EXPECT_EQ (moves, 1);
+        root.removeAllChildren();
+    }
 }
