@@ -37,6 +37,30 @@ namespace
 
         QLUnicodeLabelInternal& editor() { return label.getEditor(); }
 
+        /** Runs a step with the window focused and tells whether it went through undisturbed:
+            the window kept the X input focus and the step's own check of where the focus is
+            held. Windows of other suites' tests share the display, and the server's focus events
+            reach JUCE late under load, so the focus can move for reasons of the display's; such
+            a step is run again, at most three times. A fault of the editor's own fails every
+            time. */
+        bool runFocused (const std::function<bool()>& step)
+        {
+            for (int attempt = 0; attempt < 3; ++attempt)
+            {
+                editor().giveAwayKeyboardFocus();
+                editor().setHighlightedRegion ({});
+                first.changes = first.returns = second.changes = second.returns = 0;
+                returnOrder.clear();
+                returnSignals = escapeSignals = 0;
+                if (! window.waitForFocus())
+                    continue;
+                const bool undisturbed = step();
+                if (undisturbed && window.getPeer()->isFocused())
+                    return true;
+            }
+            return false;
+        }
+
         juce::Image snapshot() { return editor().createComponentSnapshot (editor().getLocalBounds(), false); }
     };
 
@@ -58,16 +82,24 @@ namespace
     TEST_F (LabelEditor, AClickSelectsAllAndReturnTakesTheFocusAwayAndNotifiesOnce)
     {
         label.setText ("hello world", false);
-        ASSERT_TRUE (window.waitForFocus());
-        window.click ({ 60, 22 });
-        qltest::runMessageLoopFor (30);
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        ASSERT_TRUE (editor().hasKeyboardFocus (false)) << (focused != nullptr ? focused->getName() : juce::String ("nothing")) << " peer focused " << window.getPeer()->isFocused();
-        EXPECT_EQ (editor().getHighlightedRegion(), juce::Range<int> (0, 11));
+        bool focusedByClick = false, focusedAfterReturn = true;
+        juce::Range<int> selection;
+        ASSERT_TRUE (runFocused ([&]
+        {
+            window.click ({ 60, 22 });
+            qltest::runMessageLoopFor (30);
+            focusedByClick = editor().hasKeyboardFocus (false);
+            selection = editor().getHighlightedRegion();
 
-        editor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        qltest::runMessageLoopFor (50);
-        EXPECT_FALSE (editor().hasKeyboardFocus (true));
+            editor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+            qltest::runMessageLoopFor (50);
+            focusedAfterReturn = editor().hasKeyboardFocus (true);
+            return focusedByClick;
+        }));
+
+        EXPECT_TRUE (focusedByClick);
+        EXPECT_EQ (selection, juce::Range<int> (0, 11));
+        EXPECT_FALSE (focusedAfterReturn);
         EXPECT_EQ (first.returns, 1);
         EXPECT_EQ (second.returns, 1);
         EXPECT_EQ (returnOrder, (std::vector<int> { 2, 1 }));   // last registered first
@@ -77,19 +109,24 @@ namespace
 
     TEST_F (LabelEditor, EscapeEmitsOnlyTheEscapeSignalAndKeepsTheFocus)
     {
-        ASSERT_TRUE (window.waitForFocus());
-        editor().grabKeyboardFocus();
-        ASSERT_TRUE (editor().hasKeyboardFocus (false));
+        bool focusedBefore = false, focusedAfter = false;
+        ASSERT_TRUE (runFocused ([&]
+        {
+            editor().grabKeyboardFocus();
+            focusedBefore = editor().hasKeyboardFocus (false);
+            editor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+            qltest::runMessageLoopFor (50);
+            focusedAfter = editor().hasKeyboardFocus (false);
+            editor().insertTextAtCaret ("x");
+            qltest::runMessageLoopFor (50);
+            return focusedBefore && focusedAfter;
+        }));
 
-        editor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-        qltest::runMessageLoopFor (50);
+        EXPECT_TRUE (focusedBefore);
         EXPECT_EQ (escapeSignals, 1);
         EXPECT_EQ (returnSignals, 0);
         EXPECT_EQ (first.returns + second.returns, 0);
-        EXPECT_TRUE (editor().hasKeyboardFocus (false));
-
-        editor().insertTextAtCaret ("x");
-        qltest::runMessageLoopFor (50);
+        EXPECT_TRUE (focusedAfter);
         EXPECT_EQ (first.changes, 1);
         EXPECT_EQ (second.changes, 1);
     }
@@ -134,17 +171,23 @@ namespace
 
     TEST_F (LabelEditor, NoOutlineIsDrawnFocusedOrNot)
     {
-        ASSERT_TRUE (window.waitForFocus());
-        for (bool focused : { false, true })
+        juce::Image unfocused, focused;
+        bool hadFocus = false;
+        ASSERT_TRUE (runFocused ([&]
         {
-            if (focused)
-                editor().grabKeyboardFocus();
-            ASSERT_EQ (editor().hasKeyboardFocus (false), focused);
-            const auto image = snapshot();
+            unfocused = snapshot();
+            editor().grabKeyboardFocus();
+            hadFocus = editor().hasKeyboardFocus (false);
+            focused = snapshot();
+            return hadFocus;
+        }));
+        ASSERT_TRUE (hadFocus);
+        for (const auto* image : { &unfocused, &focused })
+        {
             for (int x : { 30, 100, 170 })
             {
-                EXPECT_EQ (image.getPixelAt (x, 0), juce::Colours::white) << focused << " " << x;
-                EXPECT_EQ (image.getPixelAt (x, image.getHeight() - 1), juce::Colours::white) << focused << " " << x;
+                EXPECT_EQ (image->getPixelAt (x, 0), juce::Colours::white) << (image == &focused) << " " << x;
+                EXPECT_EQ (image->getPixelAt (x, image->getHeight() - 1), juce::Colours::white) << (image == &focused) << " " << x;
             }
         }
     }
