@@ -41,12 +41,16 @@ namespace
             the window kept the X input focus and the step's own check of where the focus is
             held. Windows of other suites' tests share the display, and the server's focus events
             reach JUCE late under load, so the focus can move for reasons of the display's; such
-            a step is run again, at most three times. A fault of the editor's own fails every
+            a step is run again, at most five times. A fault of the editor's own fails every
             time. */
         bool runFocused (const std::function<bool()>& step)
         {
-            for (int attempt = 0; attempt < 3; ++attempt)
+            for (int attempt = 0; attempt < 5; ++attempt)
             {
+                // Waiting longer each time lets another test's window come and go; it also keeps a
+                // click from counting as a double click with the last one.
+                if (attempt > 0)
+                    qltest::runMessageLoopFor (juce::MouseEvent::getDoubleClickTimeout() + 400 * attempt);
                 editor().giveAwayKeyboardFocus();
                 editor().setHighlightedRegion ({});
                 first.changes = first.returns = second.changes = second.returns = 0;
@@ -86,6 +90,9 @@ namespace
         juce::Range<int> selection;
         ASSERT_TRUE (runFocused ([&]
         {
+            // A click into an editor that already has the focus only moves the caret.
+            window.focusSink.grabKeyboardFocus();
+            const bool startedOutside = window.focusSink.hasKeyboardFocus (false);
             window.click ({ 60, 22 });
             qltest::runMessageLoopFor (30);
             focusedByClick = editor().hasKeyboardFocus (false);
@@ -94,7 +101,7 @@ namespace
             editor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
             qltest::runMessageLoopFor (50);
             focusedAfterReturn = editor().hasKeyboardFocus (true);
-            return focusedByClick;
+            return startedOutside && focusedByClick;
         }));
 
         EXPECT_TRUE (focusedByClick);
