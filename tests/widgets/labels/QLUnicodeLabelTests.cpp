@@ -101,7 +101,7 @@ namespace
             editor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
             qltest::runMessageLoopFor (50);
             focusedAfterReturn = editor().hasKeyboardFocus (true);
-            return startedOutside && focusedByClick;
+            return startedOutside && focusedByClick && ! focusedAfterReturn;
         }));
 
         EXPECT_TRUE (focusedByClick);
