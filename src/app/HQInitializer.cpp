@@ -7,6 +7,7 @@
 #include "app/services/QLApplicationName.h"
 #include "app/services/QLApplicationVersion.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "widgets/lookandfeel/QLLookAndFeel.h"
 #include "platform/rex/RexLibrary.h"
 #include "platform/system/QLDriveType.h"
 #include "platform/system/QLProcessPriority.h"
@@ -91,7 +92,10 @@ HQInitializer::HQInitializer()
         return;
     }
 
-    // The program's look-and-feel is installed here as the framework's default.
+    // The program's look-and-feel is the framework's default from here on; every window made
+    // afterwards draws with it.
+    lookAndFeel = std::make_unique<QLLookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 
     application = QLApplication::getInstance();
 

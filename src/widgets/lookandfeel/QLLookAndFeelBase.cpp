@@ -1,0 +1,74 @@
+#include "widgets/lookandfeel/QLLookAndFeelBase.h"
+
+void QLLookAndFeelBase::setDefaultTypeface (juce::Typeface::Ptr typeface)
+{
+    defaultTypeface = std::move (typeface);
+    // Fonts resolve their typeface once and cache it by name; without this, text already drawn
+    // in "<Sans-Serif>" would keep the old face.
+    juce::Typeface::clearTypefaceCache();
+}
+
+juce::Typeface::Ptr QLLookAndFeelBase::getTypefaceForFont (const juce::Font& font)
+{
+    if (defaultTypeface != nullptr && font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
+        return defaultTypeface;
+    return juce::LookAndFeel::getTypefaceForFont (font);
+}
+
+bool QLLookAndFeelBase::applyCustomizationFont (const juce::String& fontName, const juce::File& resourcesFolder)
+{
+    if (fontName.isEmpty())
+        return true;
+
+    auto& current = juce::LookAndFeel::getDefaultLookAndFeel();
+    if (! fontName.startsWith ("embed:"))
+    {
+        current.setDefaultSansSerifTypefaceName (fontName);
+        juce::Typeface::clearTypefaceCache();
+        return true;
+    }
+
+    const auto file = resourcesFolder.getChildFile (fontName.fromFirstOccurrenceOf ("embed:", false, false));
+    juce::MemoryBlock bytes;
+    juce::Typeface::Ptr typeface;
+    if (file.existsAsFile() && file.loadFileAsData (bytes) && bytes.getSize() > 0)
+        typeface = juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize());
+
+    if (typeface == nullptr || typeface->getName().isEmpty())
+    {
+        juce::Logger::writeToLog ("Customisation font not loaded: " + file.getFullPathName());
+        return false;
+    }
+
+    if (auto* ours = dynamic_cast<QLLookAndFeelBase*> (&current))
+        ours->setDefaultTypeface (typeface);
+    return true;
+}
+
+juce::Colour QLLookAndFeelBase::shadeButtonColour (juce::Colour colour, bool hasKeyboardFocus, bool isMouseOver, bool isButtonDown)
+{
+    colour = colour.withMultipliedSaturation (hasKeyboardFocus ? 1.3f : 0.9f);
+    if (isButtonDown)
+        return colour.contrasting (0.2f);
+    if (isMouseOver)
+        return colour.contrasting (0.1f);
+    return colour;
+}
+
+void QLLookAndFeelBase::drawButtonShape (juce::Graphics& g, const juce::Path& outline, juce::Colour baseColour,
+                                         float height, float gradientEndY)
+{
+    const float alpha = baseColour.getFloatAlpha();
+    const float brightness = baseColour.getBrightness();
+
+    g.setGradientFill (juce::ColourGradient::vertical (baseColour.brighter (0.2f), 0.0f,
+                                                       baseColour.darker (0.25f), gradientEndY));
+    g.fillPath (outline);
+
+    g.setColour (juce::Colours::white.withAlpha (0.4f * alpha * brightness * brightness));
+    g.strokePath (outline, juce::PathStrokeType (1.0f),
+                  juce::AffineTransform::translation (0.0f, 1.0f).scaled (1.0f, (height - 1.6f) / height));
+
+    g.setColour (juce::Colours::black.withAlpha (0.4f * alpha));
+    g.strokePath (outline, juce::PathStrokeType (1.0f));
+}

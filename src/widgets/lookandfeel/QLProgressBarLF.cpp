@@ -1,0 +1,70 @@
+#include "widgets/lookandfeel/QLProgressBarLF.h"
+
+#include "widgets/lookandfeel/QLLookAndFeel.h"
+
+QLProgressBarLF::QLProgressBarLF()
+{
+    setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff272727));
+    setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xffaec72f));
+    setColour (juce::TextButton::buttonColourId, juce::Colour (0xffeeeeee));
+}
+
+void QLProgressBarLF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                            bool isMouseOver, bool isButtonDown)
+{
+    const int width = button.getWidth(), height = button.getHeight();
+    if (width - 1 <= 0 || height - 1 <= 0)
+        return;
+
+    auto base = backgroundColour.withMultipliedSaturation (button.hasKeyboardFocus (true) ? 1.3f : 0.9f)
+                                .withMultipliedAlpha (button.isEnabled() ? 0.9f : 0.5f);
+    if (isButtonDown)
+        base = base.contrasting (0.2f);
+    else if (isMouseOver)
+        base = base.contrasting (0.1f);
+
+    const bool left = button.isConnectedOnLeft(), right = button.isConnectedOnRight();
+    const bool top = button.isConnectedOnTop(), bottom = button.isConnectedOnBottom();
+
+    juce::Path outline;
+    outline.addRoundedRectangle (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f, 4.0f, 4.0f,
+                                 ! (left || top), ! (right || top), ! (left || bottom), ! (right || bottom));
+    drawButtonShape (g, outline, base, (float) height - 1.0f, (float) height - 1.0f);
+}
+
+void QLProgressBarLF::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,
+                                       const juce::String&)
+{
+    const auto background = bar.findColour (juce::ProgressBar::backgroundColourId);
+    const auto foreground = bar.findColour (juce::ProgressBar::foregroundColourId);
+    const float w = (float) width, h = (float) height;
+
+    // A corner of 0.7 x the height is more than JUCE allows, which limits it to half the
+    // smaller side: the shapes come out as pills.
+    if (progress >= 0.0 && progress <= 1.0)
+    {
+        juce::Path track;
+        track.addRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 0.7f * h);
+        g.setColour (background);
+        g.fillPath (track);
+        g.setColour (background.darker (1.0f));
+        g.strokePath (track, juce::PathStrokeType (1.0f));
+
+        juce::Path inner;
+        inner.addRoundedRectangle (1.0f, 1.0f, w - 2.0f, h - 2.0f, 0.7f * (h - 2.0f));
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (inner);
+        g.setColour (foreground);
+        g.fillRect (0, 0, (int) (w * (float) progress), height);
+        return;
+    }
+
+    juce::Path pill;
+    pill.addRoundedRectangle (0.0f, 0.0f, w, h, 0.7f * h);
+    g.setColour (background);
+    g.fillPath (pill);
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (pill);
+    QLLookAndFeel::fillBusyStripes (g, width, height, foreground, false);
+}
