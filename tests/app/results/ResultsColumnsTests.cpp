@@ -15,7 +15,7 @@ struct RecordingFilterHolder : public QLRDBFilterHolder
 struct ResultsColumns : public qltest::ResultsFixture
 {
     const juce::StringArray fields { "Filename", "Description", "Duration", "Library", "Category", "FilePath", "hash",
-                                     "_Internal", "Artwork", "_QLINT" };
+                                     "_Internal", "Artwork", "_QLINT", "PICTURE" };
     QLResultsColumns columns { table, model.get() };
     RecordingFilterHolder filters;
 
@@ -54,7 +54,7 @@ TEST_F (ResultsColumns, AnEmptyVisibleListShowsTheDisplayFieldsWithArtworkAsTheF
     EXPECT_EQ (header.getIndexOfColumnId (QLListboxModel::artworkColumn, false), 1);
     EXPECT_EQ (header.getIndexOfColumnId (9, false), -1);   // the library's "Artwork" field makes no column
 
-    // Hidden: the remaining fields that are neither internal nor ignored (letter case ignored).
+    // Hidden: the remaining fields that are neither internal nor ignored ("PICTURE": letter case ignored).
     EXPECT_EQ (allCaptions().joinIntoString (","),
                "Mark,Artwork,Waveform,Spectrogram,Filename,Description,Duration,Library,Category,SpectralSearch");
     EXPECT_FALSE (header.isColumnVisible (5));
