@@ -211,12 +211,18 @@ int main (int argc, char** argv)
 
         if (pngPath.isNotEmpty())
         {
-            table.setRowHeight (50);
+            QLDatabaseOptions::getInstance()->mark (library.recIDAtIndex (4));
+            columns.buildColumns (fields, { "Mark", "Artwork", "Filename", "Description", "Duration", "Library" }, {});
             table.getViewport()->setViewPosition (0, 0);
             table.selectRow (2);
-            QLDatabaseOptions::getInstance()->mark (library.recIDAtIndex (4));
-            table.repaint();
-            runMessagesUntil ([] { return false; }, 500);
+            table.selectRow (4, false, false);
+            table.updateContent();
+            paintTable (table);
+            runMessagesUntil ([] { return false; }, 300);
+            paintTable (table);     // the header's change notice came after the first paint and emptied the caches
+            runMessagesUntil ([] { return false; }, 300);
+            if (auto* t = model->getArtworkThread())
+                std::printf ("artwork before the picture: %d cached, %d waiting\n", t->getNumCachedImages(), t->getNumRequests());
             const auto snapshot = table.createComponentSnapshot (table.getLocalBounds());
             juce::FileOutputStream out { juce::File (pngPath) };
             out.setPosition (0);
