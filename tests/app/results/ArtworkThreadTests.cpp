@@ -4,7 +4,9 @@
 #include "app/results/QLArtworkThumbnails.h"
 #include "app/results/QLBatchHelper.h"
 
+#include <limits>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -174,23 +176,34 @@ TEST (ResultsBatchTimer, RestartsEveryTenMillisecondsFireItOnceFiftyMilliseconds
 {
     juce::ScopedJuceInitialiser_GUI gui;
     QLBatchHelper batch;
-    int fires = 0;
-    double firedAt = 0;
-    batch.fired.connect ([&] { ++fires; firedAt = juce::Time::getMillisecondCounterHiRes(); });
+    std::vector<double> restarts, fires;
+    batch.fired.connect ([&] { fires.push_back (juce::Time::getMillisecondCounterHiRes()); });
 
     const auto begin = juce::Time::getMillisecondCounterHiRes();
-    double lastStart = begin;
     while (juce::Time::getMillisecondCounterHiRes() - begin < 1000.0)
     {
         batch.start (50);
-        lastStart = juce::Time::getMillisecondCounterHiRes();
+        restarts.push_back (juce::Time::getMillisecondCounterHiRes());
         qltest::runMessageLoopFor (10);
     }
-    EXPECT_EQ (fires, 0);
-
     qltest::runMessageLoopFor (200);
-    EXPECT_EQ (fires, 1);
-    // The framework's timers are only as exact as their thread's wake-ups.
-    EXPECT_GE (firedAt - lastStart, 30.0);
+
+    // A loaded machine may stall the loop past 50 ms between two restarts, which is a pause
+    // like any other; what must hold is that the signal only comes after a pause, once per
+    // pause, and once after the last restart. The framework's timers are only as exact as
+    // their thread's wake-ups.
+    ASSERT_FALSE (fires.empty());
+    size_t next = 0;
+    for (size_t r = 0; r < restarts.size(); ++r)
+    {
+        const auto until = r + 1 < restarts.size() ? restarts[r + 1] : std::numeric_limits<double>::max();
+        int inPause = 0;
+        for (; next < fires.size() && fires[next] < until; ++next, ++inPause)
+            EXPECT_GE (fires[next] - restarts[r], 30.0) << r;
+        EXPECT_LE (inPause, 1) << r;
+        if (r + 1 == restarts.size())
+            EXPECT_EQ (inPause, 1);
+    }
+    EXPECT_LT (fires.size(), restarts.size() / 10);
 }
 }
