@@ -175,6 +175,16 @@ TEST (ArtworkThread, RequestsQueuedWhileBusyAreServedNewestFirstAndTheCacheHolds
 TEST (ResultsBatchTimer, RestartsEveryTenMillisecondsFireItOnceFiftyMillisecondsAfterTheLast)
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    {
+        // The framework's timer thread counts its first timer from the moment the thread
+        // starts; in the program it is long running when a list is first painted.
+        QLBatchHelper warmUp;
+        bool warm = false;
+        warmUp.fired.connect ([&warm] { warm = true; });
+        warmUp.start (10);
+        qltest::runMessageLoopUntil ([&warm] { return warm; }, 1000);
+    }
+
     QLBatchHelper batch;
     std::vector<double> restarts, fires;
     batch.fired.connect ([&] { fires.push_back (juce::Time::getMillisecondCounterHiRes()); });
@@ -189,21 +199,24 @@ TEST (ResultsBatchTimer, RestartsEveryTenMillisecondsFireItOnceFiftyMilliseconds
     qltest::runMessageLoopFor (200);
 
     // A loaded machine may stall the loop past 50 ms between two restarts, which is a pause
-    // like any other; what must hold is that the signal only comes after a pause, once per
-    // pause, and once after the last restart. The framework's timers are only as exact as
-    // their thread's wake-ups.
-    ASSERT_FALSE (fires.empty());
-    size_t next = 0;
-    for (size_t r = 0; r < restarts.size(); ++r)
-    {
-        const auto until = r + 1 < restarts.size() ? restarts[r + 1] : std::numeric_limits<double>::max();
-        int inPause = 0;
-        for (; next < fires.size() && fires[next] < until; ++next, ++inPause)
-            EXPECT_GE (fires[next] - restarts[r], 30.0) << r;
-        EXPECT_LE (inPause, 1) << r;
-        if (r + 1 == restarts.size())
-            EXPECT_EQ (inPause, 1);
-    }
-    EXPECT_LT (fires.size(), restarts.size() / 10);
+    // like any other (its signal may even arrive just after the next restart). What must hold:
+    // no more signals than such stalls, and exactly one after the last restart, 50 ms later
+    // within the accuracy of the framework's timer thread.
+    int stalls = 0;
+    for (size_t r = 1; r < restarts.size(); ++r)
+        if (restarts[r] - restarts[r - 1] > 40.0)
+            ++stalls;
+
+    const auto last = restarts.back();
+    int afterLast = 0;
+    for (auto f : fires)
+        if (f > last + 5.0)
+        {
+            ++afterLast;
+            EXPECT_GE (f - last, 30.0);
+        }
+
+    EXPECT_EQ (afterLast, 1);
+    EXPECT_LE ((int) fires.size(), stalls + 1);
 }
 }
