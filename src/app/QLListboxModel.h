@@ -2,21 +2,57 @@
 
 #include "QLJuce.h"
 
+#include "app/results/QLRecordIdCache.h"
+#include "app/services/QLApplication.h"
+
+#include <boost/shared_ptr.hpp>
+#include <boost/signals2/connection.hpp>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+
 class AppDelegate;
+class ArtworkThread;
+class DatabaseProvider;
+class QLBatchHelper;
+class QLCFDictionary;
 class QLDatabaseController;
+class QLSpectrogramCache;
+class QLWaveformCache;
 
 /**
-    The model of the main results table: one row per record of the current database's result
-    list. It reports selection and playback to the application controller (its delegate), keeps
-    the undo history of record edits made from the list, and knows the field of the column last
-    chosen. The controller makes one over the content's results table when the content is
-    attached, connects setDatabase to its database-selected signal and owns the model.
+    The model of the main results table: one row per record id of the current database's result
+    list, in the list's own order (the model never sorts). It fetches the display fields of the
+    rows as they are painted (one query a row; on a shared MySQL server with "lazyLoadMySQL" on,
+    one batched query once painting has paused for 50 ms) and keeps the 5000 most recently used
+    rows and paths; draws the played, marked and selected states; places the mark buttons and the
+    waveform, spectrogram and field cells; defers the selection callback while a navigation key
+    is held; and stores the column layout of each database under displayPrefs/browserFieldPrefs.
+    It owns the picture caches the cells read (waveform, spectrogram, artwork).
 
-    The main-window issue completes the drawing and editing; message thread only.
+    The application controller makes one over the content's results table when the content is
+    attached, connects setDatabase to its database-selected signal, acts as its delegate and owns
+    it. Message thread only; the artwork and the picture caches work on threads of their own.
 */
-class QLListboxModel : public juce::TableListBoxModel
+class QLListboxModel : public juce::TableListBoxModel,
+                       public juce::Button::Listener,
+                       public juce::TableHeaderComponent::Listener,
+                       public juce::KeyListener,
+                       public juce::Value::Listener,
+                       public juce::ValueTree::Listener,
+                       public juce::AsyncUpdater
 {
 public:
+    using Record = boost::shared_ptr<QLCFDictionary>;
+
+    static constexpr int waveformColumn = 251, spectrogramColumn = 252, artworkColumn = 253,
+                         spectralSearchColumn = 254, markColumn = 255;
+    static constexpr int cacheCapacity = 5000;
+    static constexpr int maxPendingRows = 500;
+    static constexpr int gridColourId = 0x1000501;
+
     QLListboxModel (juce::TableListBox* table, AppDelegate* delegate);
     ~QLListboxModel() override;
 
@@ -24,10 +60,15 @@ public:
     void setDatabase (QLDatabaseController* database, int databaseType);
     QLDatabaseController* getDatabase() const noexcept  { return database; }
 
+    /** Switches the rows to another provider (null for none); the database type stays. */
+    void setDataProvider (DatabaseProvider* provider);
+    DatabaseProvider* getProvider() const noexcept  { return provider; }
+    bool isLazy() const noexcept                    { return lazy; }
+
     /** Re-reads the rows and repaints the table. */
     void refresh();
 
-    /** Drops queued artwork loads and the pending row work. */
+    /** Forgets cached rows, paths, colours and pictures and every pending row. */
     void cancelPendingWork();
 
     juce::UndoManager& getUndoManager() noexcept  { return undoManager; }
@@ -41,18 +82,125 @@ public:
     /** The row whose work is still to be done, -1 for none. */
     int pendingRow = -1;
 
+    //==============================================================================================
+    /** Stores the row height for the current database and gives it to the table. */
+    void setRowHeight (int height);
+    void setForceRefresh (bool shouldForce)  { forceRefresh = shouldForce; }
+
+    juce::String getClickedFieldName() const;
+    juce::String getClickedFieldDisplayName() const;
+    int getClickedRow() const noexcept     { return clickedRow; }
+    int getClickedColumn() const noexcept  { return clickedColumn; }
+
+    juce::Font getFont() const  { return font; }
+    juce::Colour getTextColour (int row, int recordId, bool selected);
+    juce::Colour getGridColour() const;
+
+    /** The row's display fields for painting: null for an id of 0 or less, and always null in
+        lazy mode (the row fills in when its batch has arrived). */
+    Record fetchRecord (int recordId);
+    juce::String getFieldNameForColumn (int columnId) const;
+    /** The file path of a record, from the path cache or else the provider (then cached). */
+    juce::String pathForRecord (int recordId);
+
+    void clearImageCaches();
+    void rebuildColumnMap (juce::TableHeaderComponent& header);
+    /** Writes the header's visible columns as the current database's stored layout. */
+    void saveColumnLayout();
+
+    QLRecordIdCache<Record>& getRecordCache() noexcept        { return recordCache; }
+    QLRecordIdCache<juce::String>& getPathCache() noexcept    { return pathCache; }
+    QLWaveformCache* getWaveformCache() const noexcept         { return waveformCache.get(); }
+    QLSpectrogramCache* getSpectrogramCache() const noexcept   { return spectrogramCache.get(); }
+    ArtworkThread* getArtworkThread() const noexcept           { return artworkThread.get(); }
+    const juce::StringArray& getDisplayFields() const noexcept { return displayFields; }
+    int getNumPendingIds() const noexcept                      { return pendingIds.countNumberOfSetBits(); }
+
+    /** The record id of the mark just toggled, -1 otherwise; field cells listen to it. */
+    juce::Value& getMarkedValue() noexcept  { return markedValue; }
+    juce::Value& getRowHeightValue() noexcept  { return rowHeightValue; }
+
+    /** Whether even rows take the customisation's alternate background; process-wide, set by
+        the main content, off until set. */
+    static void setAlternatingRowColours (bool shouldAlternate) noexcept;
+    static bool getAlternatingRowColours() noexcept;
+
+    /** What tells a held navigation key (JUCE's key state by default); tests give their own. */
+    std::function<bool (int keyCode)> isKeyDown;
+
+    //==============================================================================================
     int getNumRows() override;
     void paintRowBackground (juce::Graphics&, int row, int width, int height, bool selected) override;
     void paintCell (juce::Graphics&, int row, int columnId, int width, int height, bool selected) override;
+    juce::Component* refreshComponentForCell (int row, int columnId, bool selected, juce::Component* existing) override;
+    void cellClicked (int row, int columnId, const juce::MouseEvent&) override;
+    void cellDoubleClicked (int row, int columnId, const juce::MouseEvent&) override;
+    juce::String getCellTooltip (int row, int columnId) override;
     void selectedRowsChanged (int lastRowSelected) override;
+    void returnKeyPressed (int lastRowSelected) override;
+    void listWasScrolled() override {}
+    juce::var getDragSourceDescription (const juce::SparseSet<int>& rowsToDescribe) override;
+
+    void buttonClicked (juce::Button*) override;
+    void buttonStateChanged (juce::Button*) override {}
+
+    void tableColumnsChanged (juce::TableHeaderComponent*) override;
+    void tableColumnsResized (juce::TableHeaderComponent*) override;
+    void tableSortOrderChanged (juce::TableHeaderComponent*) override {}
+
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override  { return false; }
+    bool keyStateChanged (bool isKeyDown, juce::Component*) override;
+
+    void valueChanged (juce::Value&) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void handleAsyncUpdate() override;
 
 private:
+    void loadDisplayFieldsIfEmpty();
+    void applyColour (const juce::String& property);
+    juce::Colour overrideColour (const juce::String& name) const;
+    bool isMarked (int recordId) const;
+    void paintArtwork (juce::Graphics&, int row, int width, int height);
+    void drawPlaceholder (juce::Graphics&, int height);
+    void onBatchTimer();
+
     juce::TableListBox* table;
     AppDelegate* delegate;
     QLDatabaseController* database = nullptr;
     int databaseType = 4;
+    DatabaseProvider* provider = nullptr;
+    bool lazy = false;
+    QLApplication::Ptr application;
+
+    std::map<int, juce::String> columnMap;
+    juce::BigInteger pendingIds;
+    std::atomic<int> fetchAllowed { 0 };
+    int clickedColumn = -1, clickedRow = -1;
+    juce::Font font { 14.0f };
+    juce::StringArray displayFields;
+    std::unique_ptr<ArtworkThread> artworkThread;
+    juce::Image placeholder;
+    Record currentRecord;
+
+    QLRecordIdCache<Record> recordCache { cacheCapacity };
+    QLRecordIdCache<juce::String> pathCache { cacheCapacity };
+
     juce::UndoManager undoManager;
+    std::map<juce::String, juce::Colour> colourOverrides;
+    std::unique_ptr<QLBatchHelper> batchHelper;
+    juce::Value markedValue { juce::var (-1) }, rowHeightValue;
+    bool forceRefresh = false;
     juce::String currentField;
+
+    int colourCacheRow = -1;
+    juce::Colour cachedColour;
+    int lastSelectedRow = -1;
+    bool selectionDeferred = false;
+
+    juce::ValueTree coloursTree;
+    std::unique_ptr<QLSpectrogramCache> spectrogramCache;
+    std::unique_ptr<QLWaveformCache> waveformCache;
+    boost::signals2::scoped_connection spectroConnection, waveformConnection;
 
     JUCE_DECLARE_NON_COPYABLE (QLListboxModel)
 };

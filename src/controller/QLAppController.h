@@ -104,6 +104,10 @@ public:
     /** Sets the results-drag flag and answers its previous value (0 or 1). */
     int beginResultsDrag();
 
+    /** The overview blocks of a path stored on the shared MySQL server; none until the server
+        controller keeps overviews. Any thread may ask. */
+    juce::Array<boost::shared_ptr<juce::MemoryBlock>> getServerWaveformData (const juce::String& path);
+
     /** The command manager the commands register with (set by the start-up code). */
     void setCommandManager (juce::ApplicationCommandManager* manager)  { commandManager = manager; }
 

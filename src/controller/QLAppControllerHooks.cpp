@@ -1,6 +1,7 @@
 #include "controller/QLAppController.h"
 
 #include "app/QLListboxModel.h"
+#include "app/results/QLPreciseDuration.h"
 #include "app/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
@@ -240,4 +241,13 @@ std::vector<boost::shared_ptr<juce::MemoryBlock>> QLAppController::fetchRemoteOv
 void QLAppController::pathChanged (const juce::String&) {}
 void QLAppController::handleAsyncUpdate() {}
 void QLAppController::timerCallback()  { stopTimer(); }
-void QLAppController::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) {}
+void QLAppController::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree == extraPrefs && property == juce::Identifier ("preciseDuration"))
+        QLPreciseDuration::set (tree.getProperty (property, true));
+}
+
+juce::Array<boost::shared_ptr<juce::MemoryBlock>> QLAppController::getServerWaveformData (const juce::String&)
+{
+    return {};
+}

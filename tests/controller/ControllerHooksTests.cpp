@@ -3,6 +3,7 @@
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/values/QLCFArray.h"
 #include "mysql/services/MySQLHandler.h"
+#include "app/results/QLPreciseDuration.h"
 #include "controller/ScannerTempFolder.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scanning/services/QLScanCrashMarker.h"
@@ -155,5 +156,22 @@ TEST_F (ControllerHooks, JobAlertsAreOkBoxesWithTheirTexts)
 TEST_F (ControllerHooks, TheScannerFolderHoldsTheImportMarker)
 {
     EXPECT_EQ (getScannerTempFolder().getChildFile ("qlscanner"), QLScanCrashMarker::markerFile());
+}
+}
+
+namespace qltest
+{
+TEST_F (ControllerHooks, ThePreciseDurationFlagFollowsItsPreferenceAndServerOverviewsAreEmptyForNow)
+{
+    app->extraPrefs.setProperty ("preciseDuration", false, nullptr);
+    auto& c = attached();
+    EXPECT_FALSE (QLPreciseDuration::isOn());
+
+    app->extraPrefs.setProperty ("preciseDuration", true, nullptr);
+    EXPECT_TRUE (QLPreciseDuration::isOn());
+
+    EXPECT_TRUE (c.getServerWaveformData ("/sounds/a.wav").isEmpty());
+    ASSERT_NE (c.getResultsListModel(), nullptr);
+    EXPECT_EQ (c.getResultsListModel()->getTable(), content.getResultsTable());
 }
 }

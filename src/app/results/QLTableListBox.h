@@ -1,0 +1,28 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <boost/signals2.hpp>
+
+/**
+    The main window's results table ("mainListbox"): a table whose rows and cells come from the
+    results list model. Rows dragged out show the customisation's "dragimage" (a transparent
+    48 x 48 picture without one), and a tag dragged onto a row is accepted while exactly one row
+    is selected and reported through tagDroppedOnRow. Owned by the main content.
+*/
+class QLTableListBox : public juce::TableListBox,
+                       public juce::DragAndDropTarget
+{
+public:
+    explicit QLTableListBox (const juce::String& name = "mainListbox");
+    ~QLTableListBox() override;
+
+    boost::signals2::signal<void (int row)> tagDroppedOnRow;
+
+    juce::ScaledImage createSnapshotOfRows (const juce::SparseSet<int>& rows, int& x, int& y) override;
+
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
+    JUCE_DECLARE_NON_COPYABLE (QLTableListBox)
+};
