@@ -11,7 +11,6 @@
 #include "app/services/QLCustomization.h"
 #include "audition/cache/QLSpectroDBase.h"
 #include "audition/cache/QLSpectrogramCache.h"
-#include "controller/QLAppController.h"
 #include "controller/services/AppDelegate.h"
 #include "database/controller/DatabaseProvider.h"
 #include "database/controller/QLDatabaseController.h"
@@ -78,10 +77,9 @@ QLListboxModel::QLListboxModel (juce::TableListBox* tableToShow, AppDelegate* de
                 blocks.add (block);
         return blocks;
     };
-    waveformCache->primaryProvider = [] (const juce::String& path)
+    waveformCache->primaryProvider = [this] (const juce::String& path)
     {
-        auto* controller = QLAppController::getInstanceWithoutCreating();
-        return controller != nullptr ? controller->getServerWaveformData (path) : QLWaveformCache::Blocks();
+        return delegate != nullptr ? delegate->getServerWaveformData (path) : QLWaveformCache::Blocks();
     };
     waveformConnection = waveformCache->waveformsUpdated.connect ([this] { if (table != nullptr) table->repaint(); });
 

@@ -106,7 +106,7 @@ public:
 
     /** The overview blocks of a path stored on the shared MySQL server; none until the server
         controller keeps overviews. Any thread may ask. */
-    juce::Array<boost::shared_ptr<juce::MemoryBlock>> getServerWaveformData (const juce::String& path);
+    juce::Array<boost::shared_ptr<juce::MemoryBlock>> getServerWaveformData (const juce::String& path) override;
 
     /** The command manager the commands register with (set by the start-up code). */
     void setCommandManager (juce::ApplicationCommandManager* manager)  { commandManager = manager; }

@@ -36,6 +36,8 @@ public:
     virtual void metadataChanged (int recordId, const juce::var& oldValue, const juce::var& newValue) = 0;
     /** The overview channel blocks of a remote sound. */
     virtual std::vector<boost::shared_ptr<juce::MemoryBlock>> fetchRemoteOverview (const juce::String& path) = 0;
+    /** The overview blocks of a path kept on the shared server; none without one. Any thread may ask. */
+    virtual juce::Array<boost::shared_ptr<juce::MemoryBlock>> getServerWaveformData (const juce::String& path) = 0;
 
 protected:
     ~AppDelegate() = default;

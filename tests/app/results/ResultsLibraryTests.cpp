@@ -89,8 +89,12 @@ TEST (ResultsOverALibrary, TenThousandRecordsAreReadRowByRowAndArtworkThumbnails
         QLListboxModel model (&table, nullptr);
         model.setDataProvider (&library);
         QLResultsColumns columns (table, &model);
-        library.rowReads = 0;   // the table's own field cells and the painting share the reads
         columns.buildColumns (*library.getColumnNames(), {}, {});
+        // The header announces its new columns asynchronously and the model drops its caches
+        // then, as it does on screen: count from there. The table's own field cells and the
+        // painting share the reads.
+        library.rowReads = 0;
+        qltest::runMessageLoopFor (100);
         EXPECT_EQ (model.getNumRows(), 10000);
 
         for (int row = 0; row < 30; ++row)

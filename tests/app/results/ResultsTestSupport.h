@@ -119,6 +119,7 @@ struct RecordingDelegate : public AppDelegate
     bool playlistPillActive() override  { return false; }
     void metadataChanged (int, const juce::var&, const juce::var&) override {}
     std::vector<boost::shared_ptr<juce::MemoryBlock>> fetchRemoteOverview (const juce::String&) override  { return {}; }
+    juce::Array<boost::shared_ptr<juce::MemoryBlock>> getServerWaveformData (const juce::String&) override  { return {}; }
 };
 
 /** A preferences model, a results table with its model and a counting result list; the
