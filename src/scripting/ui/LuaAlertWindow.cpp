@@ -1,6 +1,7 @@
 #include "scripting/ui/LuaAlertWindow.h"
 
 #include "scripting/services/LuaUtils.h"
+#include "search/services/QLArtworkDragAndDropHolder.h"
 #include "scripting/ui/ToggleEditor.h"
 
 class LuaAlertWindow::ModalCallback : public juce::ModalComponentManager::Callback
@@ -53,6 +54,8 @@ const LuaMethodEntry<LuaAlertWindow> LuaAlertWindow::luaMethods[] = {
     { "addDropDown",                 &LuaAlertWindow::addDropDown },
     { "addSpacer",                   &LuaAlertWindow::addSpacer },
     { "addProgressBar",              &LuaAlertWindow::addProgressBar },
+    { "addArtworkHolder",            &LuaAlertWindow::addArtworkHolder },
+    { "getArtwork",                  &LuaAlertWindow::getArtwork },
     { "runAlert",                    &LuaAlertWindow::runAlert },
     { "enterModal",                  &LuaAlertWindow::enterModal },
     { "exitModal",                   &LuaAlertWindow::exitModal },
@@ -405,4 +408,38 @@ int LuaAlertWindow::testCallback (lua_State* L)
 {
     callCallbackHook (L, 654);
     return 0;
+}
+
+int LuaAlertWindow::addArtworkHolder (lua_State*)
+{
+    auto* holder = new QLArtworkDragAndDropHolder ("artholder");
+    holder->setSize (64, 64);
+    addExtra (holder);
+    return 0;
+}
+
+int LuaAlertWindow::getArtwork (lua_State* L)
+{
+    bool pushed = false;
+    {
+        for (auto* extra : extras)
+            if (extra->getName() == "artholder")
+                if (auto* holder = dynamic_cast<QLArtworkDragAndDropHolder*> (extra))
+                {
+                    const auto image = holder->getArtwork();
+                    if (image.isValid())
+                    {
+                        juce::MemoryOutputStream png;
+                        if (juce::PNGImageFormat().writeImageToStream (image, png))
+                        {
+                            lua_pushlstring (L, static_cast<const char*> (png.getData()), png.getDataSize());
+                            pushed = true;
+                        }
+                    }
+                    break;
+                }
+    }
+    if (! pushed)
+        lua_pushnil (L);
+    return 1;
 }

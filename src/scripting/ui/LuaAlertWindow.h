@@ -8,7 +8,7 @@
 #include <memory>
 
 /** The `qlalertwindow` type: an alert window a script fills with buttons, texts, editors,
-    toggles, drop-downs, spacers and a progress bar, runs modally (or enters modally with the
+    toggles, drop-downs, spacers, a progress bar and an artwork drop target, runs modally (or enters modally with the
     state's callback hook `qlalertwindow.callback`) and reads back. Lua-owned; it owns the window
     and the extra components. Closing the state collects it, which dismisses the window and
     disarms its pending callback, so a callback never runs in a closed state. */
@@ -35,6 +35,8 @@ public:
     int addDropDown (lua_State* L);
     int addSpacer (lua_State* L);
     int addProgressBar (lua_State* L);
+    int addArtworkHolder (lua_State* L);
+    int getArtwork (lua_State* L);
     int runAlert (lua_State* L);
     int enterModal (lua_State* L);
     int exitModal (lua_State* L);

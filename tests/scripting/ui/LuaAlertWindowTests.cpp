@@ -130,3 +130,24 @@ TEST (LuaAlertWindow, CallbackHookRunsForModalResultsAndNeverAfterTheStateCloses
     qltest::runMessageLoopFor (100);
     SUCCEED();
 }
+
+TEST (LuaAlertWindow, ArtworkHolderHandsOutTheDroppedPictureAsPng)
+{
+    AlertState lua;
+    qltest::TempFolder folder;
+    const auto file = folder.child ("art.png");
+    {
+        juce::Image picture (juce::Image::ARGB, 5, 4, true);
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+    }
+
+    ASSERT_EQ (lua.run ("w = qlalertwindow('T', 'M') w:addArtworkHolder()"), "");
+    EXPECT_EQ (lua.eval ("return tostring(w:getArtwork())"), "nil");
+
+    auto* holder = dynamic_cast<juce::FileDragAndDropTarget*> (lua.window ("w")->getExtras()[0]);
+    ASSERT_NE (holder, nullptr);
+    EXPECT_EQ (lua.window ("w")->getExtras()[0]->getWidth(), 64);
+    holder->filesDropped ({ file.getFullPathName() }, 0, 0);
+    EXPECT_EQ (lua.eval ("return w:getArtwork():sub(2, 4)"), "PNG");
+}
