@@ -48,6 +48,7 @@ int main (int argc, char** argv)
     luaL_openlibs (L);
     registerLuaModules (L);
     LuaComponentBuilder::registerClass (L);
+    registerLuaFlexbox (L);
     if (luaL_dostring (L, benchPanel) != 0)
     {
         std::fprintf (stderr, "panel script failed: %s\n", lua_tostring (L, -1));

@@ -377,7 +377,6 @@ LuaComponentBuilder* LuaComponentBuilder::constructFromLua (lua_State*, const ch
 void LuaComponentBuilder::registerClass (lua_State* L)
 {
     LuaClassBinder<LuaComponentBuilder>::registerClass (L);
-    registerLuaFlexbox (L);
 }
 
 int LuaComponentBuilder::createView (lua_State* L)

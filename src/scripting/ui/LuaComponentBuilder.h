@@ -15,7 +15,9 @@ public:
     static const LuaMethodEntry<LuaComponentBuilder> luaMethods[];
     static LuaComponentBuilder* constructFromLua (lua_State* L, const char*& error);
 
-    /** Installs the type (and, as panels need it, the `Flexbox` global) in a state. */
+    /** Installs the type in a state (the global table "qlbuilder" and the metatable of builder
+        objects); the stack is left as it was. Panels that lay out with Flexbox need
+        registerLuaFlexbox in the same state. */
     static void registerClass (lua_State* L);
     static int registerType (lua_State* L)  { registerClass (L); return 1; }
 

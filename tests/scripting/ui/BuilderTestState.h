@@ -3,6 +3,7 @@
 #include "LuaTestState.h"
 
 #include "scripting/ui/LuaComponentBuilder.h"
+#include "scripting/ui/LuaFlexbox.h"
 #include "scripting/ui/ScriptMenuRunner.h"
 #include "scripting/ui/ViewComponent.h"
 
@@ -12,7 +13,11 @@
     (before the state closes, as the workflow editor does). */
 struct BuilderTestState : LuaTestState
 {
-    BuilderTestState()  { LuaComponentBuilder::registerClass (L); }
+    BuilderTestState()
+    {
+        LuaComponentBuilder::registerClass (L);
+        registerLuaFlexbox (L);
+    }
     ~BuilderTestState() { views.clear(); }
 
     /** Runs a chunk that returns a view's light userdata and takes ownership of the view. */
