@@ -13,6 +13,7 @@
 #include "platform/instance/QLSingleInstance.h"
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/services/QLLua.h"
+#include "scripting/ui/LuaInterfaceModules.h"
 #include "widgets/freetype/QLFreeType.h"
 
 #include <clocale>
@@ -117,6 +118,7 @@ void JUCETrellis::initialise (const juce::String& commandLine)
 
     // Libraries above the Lua services hand in their modules before the main state exists.
     installLuaModuleHooks();
+    installLuaInterfaceModuleHooks();
     auto model = QLApplication::getInstance();
 
     auto resources = QLApplication::getProgramFolder().getChildFile ("Resources");

@@ -16,6 +16,8 @@ std::atomic<LuaModuleRegistrar> embedSupportRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> imageRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> scannerRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> fileConverterRegistrar { nullptr };
+std::atomic<LuaModuleRegistrar> treeViewItemRegistrar { nullptr };
+std::atomic<LuaModuleRegistrar> alertWindowRegistrar { nullptr };
 
 int nullToString (lua_State* L)
 {
@@ -68,6 +70,20 @@ int registerFileConverterPlace (lua_State* L)
     return 1;
 }
 
+int registerTreeViewItemPlace (lua_State* L)
+{
+    if (auto registrar = treeViewItemRegistrar.load())
+        return registrar (L);
+    return 1;
+}
+
+int registerAlertWindowPlace (lua_State* L)
+{
+    if (auto registrar = alertWindowRegistrar.load())
+        return registrar (L);
+    return 1;
+}
+
 // The place of a module whose script area has not been built yet.
 int reservedModulePlace (lua_State*)  { return 1; }
 
@@ -78,7 +94,7 @@ const LuaModuleSlot commonLuaModules[] = {
     { "qlspellcheck",                         reservedModulePlace },
     { "qlmemoryblock",                        registerMemoryBlock },
     { "qlvaluetree",                          registerValueTree },
-    { "qltreeviewitem",                       reservedModulePlace },
+    { "qltreeviewitem",                       registerTreeViewItemPlace },
     { "qlstring",                             reservedModulePlace },
     { "qlstringarray",                        reservedModulePlace },
     { "qltime",                               reservedModulePlace },
@@ -95,7 +111,7 @@ const LuaModuleSlot commonLuaModules[] = {
     { "qlfilechooser",                        reservedModulePlace },
     { "qllogger",                             reservedModulePlace },
     { "strutil",                              reservedModulePlace },
-    { "qlalertwindow",                        reservedModulePlace },
+    { "qlalertwindow",                        registerAlertWindowPlace },
     { "qlbigint",                             reservedModulePlace },
     { "qlfileconverter",                      registerFileConverterPlace },
     { "decryptXMLString decryptXMLFunction",  registerXMLDecryption },
@@ -114,6 +130,9 @@ void setLuaCipherFunctionsRegistrar (LuaModuleRegistrar registrar)
 {
     cipherFunctionsRegistrar = registrar;
 }
+
+void setLuaTreeViewItemRegistrar (LuaModuleRegistrar registrar)  { treeViewItemRegistrar = registrar; }
+void setLuaAlertWindowRegistrar (LuaModuleRegistrar registrar)   { alertWindowRegistrar = registrar; }
 
 void setLuaXMLDecryptionRegistrar (LuaModuleRegistrar registrar)
 {

@@ -48,6 +48,11 @@ void setLuaScannerRegistrar (LuaModuleRegistrar registrar);
 /** The same for the `qlfileconverter` type, which drives the transfer services' conversion engine. */
 void setLuaFileConverterRegistrar (LuaModuleRegistrar registrar);
 
+/** The same for the `qltreeviewitem` and `qlalertwindow` types, which are windows and widgets
+    (the scripting_ui library installs them with installLuaInterfaceModuleHooks). */
+void setLuaTreeViewItemRegistrar (LuaModuleRegistrar registrar);
+void setLuaAlertWindowRegistrar (LuaModuleRegistrar registrar);
+
 /** The embedding functions of metadata scripts (registerLuaEmbedSupport of the scripting host)
     reach the embed queue's worker states, which live below the host, through this hook. */
 void setLuaEmbedSupportRegistrar (LuaModuleRegistrar registrar);

@@ -53,6 +53,7 @@ juce::Image QLInterfaceButton::makeStateImage (const juce::Path& path, int width
 void QLInterfaceButton::setStyle (const QLInterfaceButtonStyle& newStyle, bool highlight)
 {
     style = newStyle;
+    highlighted = highlight;
     setSize (style.width, style.height);
 
     const juce::Colour outline (style.outlineColour);

@@ -19,6 +19,10 @@ public:
         toggled state's hover and pressed looks are darkened by a black overlay. */
     void setStyle (const QLInterfaceButtonStyle& style, bool highlight);
     const QLInterfaceButtonStyle& getStyle() const noexcept  { return style; }
+    /** Changes the style in place (the size and icons follow with updateImages). */
+    QLInterfaceButtonStyle& getStyle() noexcept              { return style; }
+    /** Rebuilds the drawables from the current style, keeping the highlight choice. */
+    void updateImages()  { setStyle (QLInterfaceButtonStyle (style), highlighted); }
 
     /** A cleared ARGB image of width x height with the path scaled to fit inside the inset
         (proportions kept) and placed by the placement flags, filled and then stroked with a 1-pixel
@@ -34,6 +38,7 @@ protected:
 
 private:
     QLInterfaceButtonStyle style;
+    bool highlighted = false;
 
     JUCE_DECLARE_NON_COPYABLE (QLInterfaceButton)
 };
