@@ -483,8 +483,7 @@ juce::String QLAudioPlayer::stopRecording (int stemSwitch)
 
 void QLAudioPlayer::finishRecording (bool finishing)
 {
-    recorder->finishing = finishing;
-    recorder->rampDone = false;
+    recorder->setFinishing (finishing);
 }
 
 float QLAudioPlayer::getRecordedSeconds()  { return recorder->getRecordedSeconds(); }
