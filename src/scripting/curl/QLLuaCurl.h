@@ -40,6 +40,8 @@ public:
     void open (const juce::String& url);
     void setConnectTimeout (int seconds)  { connectTimeout = seconds; }
     void setTimeout (int seconds)         { timeout = seconds; }
+    int getTimeout() const noexcept         { return timeout; }
+    int getConnectTimeout() const noexcept  { return connectTimeout; }
     void setAsynchronous (bool shouldRunOnOwnThread)  { asynchronous = shouldRunOnOwnThread; }
     /** Appends to the body, which makes the request a POST. */
     void setPostData (const juce::String& text)  { postData << text; }
