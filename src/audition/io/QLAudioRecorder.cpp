@@ -30,6 +30,11 @@ void QLAudioRecorder::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     else
         info.clearActiveBufferRegion();
 
+    recordBlock (info);
+}
+
+void QLAudioRecorder::recordBlock (const juce::AudioSourceChannelInfo& info)
+{
     const juce::SpinLock::ScopedTryLockType sl (writerLock);
     if (! sl.isLocked() || writer == nullptr || writer->isWaiting())
         return;

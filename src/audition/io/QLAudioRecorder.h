@@ -21,6 +21,9 @@ public:
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+    /** Records a block rendered elsewhere (the sampler in sampler mode), with the same arming
+        and closing fade as the blocks of the input. Audio thread. */
+    void recordBlock (const juce::AudioSourceChannelInfo& info);
 
     /** Starts a new recording (a previous one is completed first). Returns true. */
     bool startRecording (const juce::File& file, double sampleRate, bool waitForTrigger, int bitDepth, int stemChannels);

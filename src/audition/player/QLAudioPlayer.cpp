@@ -51,6 +51,11 @@ QLAudioPlayer::QLAudioPlayer()
     sampler = std::make_unique<QLSamplerAudioProcessor>();
     samplerSupport = std::make_unique<QLSamplerSupport> (*sampler);
     samplerWrapper = std::make_unique<QLSamplerWrapperAudioProcessor> (*sampler);
+    samplerWrapper->recorderHook = [this] (juce::AudioBuffer<float>& block)
+    {
+        recorder->writeDirect (block, block.getNumSamples());
+        recorder->recordBlock (juce::AudioSourceChannelInfo (&block, 0, block.getNumSamples()));
+    };
     samplerWrapper->triggerHook = [this]
     {
         if (recorder->isWaitingForTrigger())
@@ -477,7 +482,9 @@ void QLAudioPlayer::startRecording (const juce::File& file, bool waitForTrigger,
     const bool wasPlaying = isPlaying();
     stop (false);
     const int bits = QLApplication::getInstance()->getBoolPreference ("recThirtyTwoBit", false) ? 32 : 24;
-    recorder->startRecording (file, outputSampleRate.load(), waitForTrigger, bits, stemChannels);
+    // The output's own rate: in sampler mode nothing may have been loaded that set the mirror.
+    const double rate = output != nullptr ? output->getOutputSampleRate() : outputSampleRate.load();
+    recorder->startRecording (file, rate, waitForTrigger, bits, stemChannels);
     if (wasPlaying)
         play();
 }

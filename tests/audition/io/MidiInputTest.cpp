@@ -7,6 +7,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "sampler/engine/services/QLMidiLearn.h"
 #include "sampler/engine/services/QLSamplerAudioProcessor.h"
+#include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
 
 namespace
 {
@@ -143,4 +144,35 @@ TEST (MidiInput, TheSecondaryStartsAnArmedRecordingAndLongMessagesReachNeitherSa
     EXPECT_FALSE (recorder.isWaitingForTrigger());
     EXPECT_TRUE (recorder.isRecording());
     player.stopRecording (0);
+}
+
+TEST (MidiInput, InSamplerModeANoteOnInTheBlockStartsTheArmedRecordingOfTheSampler)
+{
+    auditiontest::AuditionEnvironment environment ("Null Manual");
+    QLRecordingAlertPresenter presenter;
+    QLScopedAlertPresenter alerts (presenter);
+    QLRecordingMidiDevices devices ({});
+    QLScopedMidiDevices installed (devices);
+    QLAudioPlayer player;
+    const auto file = environment.folder.child ("sampler.wav");
+    player.startRecording (file, true, 0);
+
+    auto& wrapper = player.getSamplerWrapper();
+    wrapper.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    wrapper.processBlock (block, midi);
+    EXPECT_TRUE (player.getRecorder().isWaitingForTrigger());
+
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0), 0);   // velocity 0 is a note-off
+    wrapper.processBlock (block, midi);
+    EXPECT_TRUE (player.getRecorder().isWaitingForTrigger());
+
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+    wrapper.processBlock (block, midi);
+    midi.clear();
+    wrapper.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (1024.0f / 48000.0f, player.getRecordedSeconds());
+    EXPECT_EQ (file.getFullPathName(), player.stopRecording (0));
 }
