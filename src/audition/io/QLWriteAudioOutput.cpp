@@ -75,6 +75,7 @@ QLWriteAudioOutput::~QLWriteAudioOutput()
 
     drainMain();
     drainStems();
+    logDroppedBlocks();
     pcmWriter.reset();   // completes the main file
 
     if (! cuePositions.isEmpty() && cueChunkWriter())
@@ -96,7 +97,7 @@ bool QLWriteAudioOutput::writeOutput (const float* const* channels, int frames, 
 
     const bool written = mainRing->writeChannels (channels, frames, juce::jmin (2, numSourceChannels));
     if (! written)
-        juce::Logger::writeToLog ("writing to record buffer too fast");
+        ++droppedBlocks;   // logged by the writer thread: logging allocates and may block
     notify();
     framesWritten += frames;
     return written;
@@ -119,11 +120,20 @@ void QLWriteAudioOutput::run()
 {
     while (! threadShouldExit())
     {
+        if (drainHook)
+            drainHook();
+        logDroppedBlocks();
         const bool main = drainMain();
         const bool stems = drainStems();
         if (! main && ! stems)
             wait (-1);
     }
+}
+
+void QLWriteAudioOutput::logDroppedBlocks()
+{
+    for (int n = droppedBlocks.exchange (0); n > 0; --n)
+        juce::Logger::writeToLog ("writing to record buffer too fast");
 }
 
 bool QLWriteAudioOutput::drainMain()

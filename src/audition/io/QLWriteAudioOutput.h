@@ -29,7 +29,7 @@ public:
 
     /** Audio thread. Before start (when waiting for it) does nothing and returns true; otherwise
         queues the first two channels and counts the frames even when the ring is full (the block
-        is then dropped, logged, and false is returned). */
+        is then dropped and false is returned; the writer thread logs the drop). */
     bool writeOutput (const float* const* channels, int frames, int numSourceChannels);
     /** Audio thread. Keeps the sampler's separate outputs, only for a recording that waited for
         its start and has started. */
@@ -42,6 +42,10 @@ public:
     void setWriteStems (bool shouldWrite) noexcept  { writeStems = shouldWrite; }
     double getSampleRate() const noexcept { return sampleRate; }
 
+    /** Runs on the writer thread before each pass over the rings (measurements simulate a slow
+        disk with it). Set before the first block. */
+    void setDrainHook (std::function<void()> hook)  { drainHook = std::move (hook); }
+
     /** Cue points of the main file, written as its cue chunk at the end when there are any. */
     void addCuePosition (int sampleOffset)  { cuePositions.add (sampleOffset); }
 
@@ -53,6 +57,7 @@ public:
 private:
     void run() override;
     bool drainMain();
+    void logDroppedBlocks();
     bool drainStems();
     void writeStemFiles();
 
@@ -70,6 +75,8 @@ private:
     std::atomic<int> framesWritten { 0 };
     const int stemChannels;
     std::atomic<bool> writeStems { false };
+    std::function<void()> drainHook;
+    std::atomic<int> droppedBlocks { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (QLWriteAudioOutput)
 };
