@@ -69,11 +69,13 @@ private:
     juce::StringArray rangeHeaders, names;
 };
 
-/** A loopback server that gives every connection the same raw answer. */
+/** A loopback server that gives its first connection one raw answer and every later one
+    another (by default the same). */
 class RawServer
 {
 public:
-    explicit RawServer (std::string answer) : response (std::move (answer))
+    explicit RawServer (std::string answer, std::string laterAnswer = {})
+        : response (std::move (answer)), later (laterAnswer.empty() ? response : std::move (laterAnswer))
     {
         listener.createListener (0, "127.0.0.1");
         thread = std::thread ([this]
@@ -93,7 +95,8 @@ public:
                         break;
                     request.append (buffer, (size_t) n);
                 }
-                client->write (response.data(), (int) response.size());
+                const auto& text = count == 1 ? response : later;
+                client->write (text.data(), (int) text.size());
                 client->close();
             }
         });
@@ -110,7 +113,7 @@ public:
     int requests() const  { return count; }
 
 private:
-    std::string response;
+    std::string response, later;
     juce::StreamingSocket listener;
     std::thread thread;
     std::atomic<bool> stopping { false };
@@ -223,6 +226,20 @@ TEST (CurlAuditioner, ErrorsFailTheStreamAndEveryReadGivesNothing)
     auto empty = streamOf (silent.url());
     EXPECT_FALSE (empty->setPosition (1));
     EXPECT_TRUE (empty->setPosition (0));
+}
+
+TEST (CurlAuditioner, AReadThatNothingMoreCanSupplyFailsInsteadOfWaiting)
+{
+    RawServer server ("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/5000\r\nContent-Length: 100\r\nConnection: close\r\n\r\n"
+                          + std::string (100, 'q'),
+                      "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 100-99/5000\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    auto stream = streamOf (server.url());
+    ASSERT_EQ (5000, stream->getTotalLength());
+    char bytes[200];
+    EXPECT_EQ (0, stream->read (bytes, 200));   // the first piece ended short and nothing more arrives
+    EXPECT_TRUE (stream->isFailed());
+    EXPECT_EQ (0, stream->read (bytes, 50));
+    EXPECT_EQ (2, server.requests());
 }
 
 TEST (CurlAuditioner, RequestsWaitUpTo260SecondsAnd10ToConnect)
