@@ -4,13 +4,16 @@
 #include "app/QLStartupHooks.h"
 #include "app/QLTranslations.h"
 #include "audition/decoders/JUCEReader.h"
+#include "audition/ogg/OggScanner.h"
 #include "foundation/text/QLRegEx.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFNumber.h"
+#include "metadata/QLMetadataChunkReaders.h"
 #include "network/services/QLCurl.h"
 #include "network/services/QLHTTPServerHandle.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/instance/QLSingleInstance.h"
+#include "scripting/curl/QLLuaCurlHttpTransfer.h"
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/services/QLLua.h"
 #include "scripting/ui/LuaInterfaceModules.h"
@@ -119,6 +122,11 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     // Libraries above the Lua services hand in their modules before the main state exists.
     installLuaModuleHooks();
     installLuaInterfaceModuleHooks();
+    // The metadata readers and the Ogg scanner install themselves into the scanner's services,
+    // and http sounds stream through libcurl in range pieces; all before any file is opened.
+    QLMetadataChunkReaders::install();
+    OggScanner::install();
+    QLLuaCurlHttpTransfer::install();
     auto model = QLApplication::getInstance();
 
     auto resources = QLApplication::getProgramFolder().getChildFile ("Resources");

@@ -2,6 +2,15 @@
 
 QLAudioRecorder::QLAudioRecorder (juce::AudioSource* in) : input (in) {}
 
+QLAudioRecorder::~QLAudioRecorder()
+{
+    std::unique_ptr<QLWriteAudioOutput> old;
+    {
+        const juce::SpinLock::ScopedLockType sl (writerLock);
+        old = std::move (writer);
+    }
+}
+
 void QLAudioRecorder::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
     if (input != nullptr)
@@ -20,14 +29,88 @@ void QLAudioRecorder::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
         input->getNextAudioBlock (info);
     else
         info.clearActiveBufferRegion();
+
+    recordBlock (info);
 }
 
-bool QLAudioRecorder::startRecording (const juce::File&, double, bool, int, int)
+void QLAudioRecorder::recordBlock (const juce::AudioSourceChannelInfo& info)
 {
-    return false;
+    const juce::SpinLock::ScopedTryLockType sl (writerLock);
+    if (! sl.isLocked() || writer == nullptr || writer->isWaiting())
+        return;
+    if (finishing && rampDone)
+        return;
+
+    auto& buffer = *info.buffer;
+    if (finishing)
+    {
+        // The closing block: the listener hears it faded too.
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.applyGainRamp (c, info.startSample, info.numSamples, 1.0f, 0.0f);
+        rampDone = true;
+    }
+
+    writer->writeOutput (buffer.getArrayOfReadPointers(), info.numSamples, buffer.getNumChannels());
 }
 
-juce::String QLAudioRecorder::stopRecording (int)
+bool QLAudioRecorder::startRecording (const juce::File& file, double sampleRate, bool waitForTrigger, int bitDepth, int stemChannels)
 {
-    return {};
+    // The new writer is made, and the old one completed, outside the lock.
+    auto fresh = std::make_unique<QLWriteAudioOutput> (file, sampleRate, juce::ValueTree(), waitForTrigger, bitDepth, stemChannels);
+    std::unique_ptr<QLWriteAudioOutput> old;
+    {
+        const juce::SpinLock::ScopedLockType sl (writerLock);
+        old = std::move (writer);
+        writer = std::move (fresh);
+    }
+    return true;
+}
+
+juce::String QLAudioRecorder::stopRecording (int stemSwitch)
+{
+    std::unique_ptr<QLWriteAudioOutput> old;
+    {
+        const juce::SpinLock::ScopedLockType sl (writerLock);
+        old = std::move (writer);
+    }
+    if (old == nullptr)
+        return {};
+
+    const auto path = old->getPath();
+    old->setWriteStems (stemSwitch != 0);
+    old.reset();   // completes every file
+    return path;
+}
+
+bool QLAudioRecorder::isWaitingForTrigger() const
+{
+    const juce::SpinLock::ScopedLockType sl (writerLock);
+    return writer != nullptr && writer->isWaiting();
+}
+
+void QLAudioRecorder::trigger()
+{
+    const juce::SpinLock::ScopedLockType sl (writerLock);
+    if (writer != nullptr)
+        writer->start();
+}
+
+bool QLAudioRecorder::isRecording() const
+{
+    const juce::SpinLock::ScopedLockType sl (writerLock);
+    return writer != nullptr && ! writer->isWaiting() && ! finishing;
+}
+
+bool QLAudioRecorder::writeDirect (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    const juce::SpinLock::ScopedTryLockType sl (writerLock);
+    if (! sl.isLocked() || writer == nullptr || finishing)
+        return false;
+    return writer->writeStemBlock (buffer, numSamples);
+}
+
+float QLAudioRecorder::getRecordedSeconds() const
+{
+    const juce::SpinLock::ScopedLockType sl (writerLock);
+    return writer == nullptr ? 0.0f : writer->getLengthInSeconds();
 }

@@ -18,15 +18,18 @@ void OggScanner::install()
 
 bool OggScanner::readAudioProperties()
 {
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
+    if (! file.existsAsFile())
         return false;
 
-    juce::OggVorbisAudioFormat ogg;
-    std::unique_ptr<juce::AudioFormatReader> reader (ogg.createReaderFor (stream.release(), true));
+    // Any standard format is accepted, so a file named .ogg that holds other audio still gets
+    // its properties.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
         return false;
 
+    // The rate is stored, and the duration computed, as a whole number of hertz.
     const auto sampleRate = (int) reader->sampleRate;
     metadataValues.setProperty ("SampleRate", sampleRate, nullptr);
     metadataValues.setProperty ("Channels", (int) reader->numChannels, nullptr);

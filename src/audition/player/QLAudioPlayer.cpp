@@ -8,6 +8,7 @@
 #include "audition/io/QLAudioRecorder.h"
 #include "audition/io/QLReWireOutput.h"
 #include "audition/io/QLSamplerSupport.h"
+#include "sampler/engine/services/QLMidiLearn.h"
 #include "audition/output/AudioCardOutput.h"
 #include "audition/output/QLAudioSourceProcessor.h"
 #include "audition/player/QLAudioPlayerLua.h"
@@ -50,6 +51,16 @@ QLAudioPlayer::QLAudioPlayer()
     sampler = std::make_unique<QLSamplerAudioProcessor>();
     samplerSupport = std::make_unique<QLSamplerSupport> (*sampler);
     samplerWrapper = std::make_unique<QLSamplerWrapperAudioProcessor> (*sampler);
+    samplerWrapper->recorderHook = [this] (juce::AudioBuffer<float>& block)
+    {
+        recorder->writeDirect (block, block.getNumSamples());
+        recorder->recordBlock (juce::AudioSourceChannelInfo (&block, 0, block.getNumSamples()));
+    };
+    samplerWrapper->triggerHook = [this]
+    {
+        if (recorder->isWaitingForTrigger())
+            recorder->trigger();
+    };
 
     sourceProcessor = std::make_unique<QLAudioSourceProcessor> (recorder.get());
     blockConnection = sourceProcessor->blockRendered.connect ([this] (int n) { blockRendered (n); });
@@ -70,6 +81,12 @@ QLAudioPlayer::QLAudioPlayer()
 
 QLAudioPlayer::~QLAudioPlayer()
 {
+    primaryMidiConnection.disconnect();
+    secondaryMidiConnection.disconnect();
+    {
+        const juce::SpinLock::ScopedLockType sl (midiTargetLock);
+        midiTarget = nullptr;
+    }
     jassert (output != nullptr);
     if (output != nullptr)
     {
@@ -465,7 +482,9 @@ void QLAudioPlayer::startRecording (const juce::File& file, bool waitForTrigger,
     const bool wasPlaying = isPlaying();
     stop (false);
     const int bits = QLApplication::getInstance()->getBoolPreference ("recThirtyTwoBit", false) ? 32 : 24;
-    recorder->startRecording (file, outputSampleRate.load(), waitForTrigger, bits, stemChannels);
+    // The output's own rate: in sampler mode nothing may have been loaded that set the mirror.
+    const double rate = output != nullptr ? output->getOutputSampleRate() : outputSampleRate.load();
+    recorder->startRecording (file, rate, waitForTrigger, bits, stemChannels);
     if (wasPlaying)
         play();
 }
@@ -483,8 +502,7 @@ juce::String QLAudioPlayer::stopRecording (int stemSwitch)
 
 void QLAudioPlayer::finishRecording (bool finishing)
 {
-    recorder->finishing = finishing;
-    recorder->rampDone = false;
+    recorder->setFinishing (finishing);
 }
 
 float QLAudioPlayer::getRecordedSeconds()  { return recorder->getRecordedSeconds(); }
@@ -548,6 +566,12 @@ double QLAudioPlayer::getOutputSampleRate()
 
 void QLAudioPlayer::createOutput (bool useReWire)
 {
+    primaryMidiConnection.disconnect();
+    secondaryMidiConnection.disconnect();
+    {
+        const juce::SpinLock::ScopedLockType sl (midiTargetLock);
+        midiTarget = nullptr;
+    }
     output.reset();
 
     if (useReWire)
@@ -564,7 +588,34 @@ void QLAudioPlayer::createOutput (bool useReWire)
         output = std::make_unique<AudioCardOutput>();
         output->start();
         jassert (output->getProcessorPlayer() != nullptr);
+
+        if (auto* processorPlayer = output->getProcessorPlayer())
+        {
+            const juce::SpinLock::ScopedLockType sl (midiTargetLock);
+            midiTarget = &processorPlayer->getMidiMessageCollector();
+        }
+        primaryMidiConnection = samplerSupport->primaryMidi().connect ([this] (const juce::MidiMessage& m) { primaryMidiReceived (m); });
+        secondaryMidiConnection = samplerSupport->secondaryMidi().connect ([this] (const juce::MidiMessage& m) { secondaryMidiReceived (m); });
     }
+}
+
+void QLAudioPlayer::primaryMidiReceived (const juce::MidiMessage& message)
+{
+    jassert (message.getRawDataSize() <= 999);
+    if (message.getRawDataSize() > 3)
+        return;   // system exclusive and the like reach neither the sampler nor MIDI learn
+    {
+        const juce::SpinLock::ScopedLockType sl (midiTargetLock);
+        if (midiTarget != nullptr)
+            midiTarget->addMessageToQueue (message);
+    }
+    QLMidiLearn::getInstance().handleMidiMessage (message);
+}
+
+void QLAudioPlayer::secondaryMidiReceived (const juce::MidiMessage& message)
+{
+    if (message.isNoteOn() && recorder->isWaitingForTrigger())
+        recorder->trigger();
 }
 
 juce::String QLAudioPlayer::connectReWire()

@@ -143,6 +143,8 @@ public:
     QLAudioSourceProcessor& getSourceProcessor() const noexcept { return *sourceProcessor; }
     QLSamplerAudioProcessor& getSampler() const noexcept     { return *sampler; }
     QLSamplerWrapperAudioProcessor& getSamplerWrapper() const noexcept { return *samplerWrapper; }
+    QLSamplerSupport& getSamplerSupport() const noexcept     { return *samplerSupport; }
+    QLAudioRecorder& getRecorder() const noexcept            { return *recorder; }
     QTAudioProcessor* getDecoder (int index) const;
     int getNumDecoders() const noexcept  { return decoders.size(); }
     juce::String getCurrentPath() const  { return currentPath; }
@@ -186,6 +188,14 @@ private:
     std::atomic<float> tailMirror { 0.0f };
 
     boost::signals2::scoped_connection blockConnection;
+
+    // The MIDI handlers run on the MIDI input threads; the collector of the sound card's
+    // processor player they queue into is swapped under midiTargetLock when the output changes.
+    void primaryMidiReceived (const juce::MidiMessage& message);
+    void secondaryMidiReceived (const juce::MidiMessage& message);
+    juce::SpinLock midiTargetLock;
+    juce::MidiMessageCollector* midiTarget = nullptr;
+    boost::signals2::scoped_connection primaryMidiConnection, secondaryMidiConnection;
 
     JUCE_DECLARE_NON_COPYABLE (QLAudioPlayer)
 };

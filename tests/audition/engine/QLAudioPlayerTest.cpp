@@ -367,3 +367,26 @@ TEST (QLAudioPlayer, RestoringTheRackStateDeletesOnlyItsCopy)
     EXPECT_TRUE (original.existsAsFile());
     EXPECT_EQ (f.player->getSampler().getRestoredState().toString(), "second");
 }
+
+TEST (QLAudioPlayer, RecordsAt32BitsWhenChosenAndAStopThatIsNotImmediateKeepsRecording)
+{
+    PlayerFixture f;
+    f.environment.application->setBoolPreference ("recThirtyTwoBit", true);
+    const auto take = f.environment.folder.child ("take.wav");
+    f.player->loadSource (f.tone ("rec.wav").getFullPathName());
+    f.player->startRecording (take, false, 0);
+    f.player->play();
+    f.pull (4);
+
+    f.player->stop (false);
+    EXPECT_TRUE (f.player->getOutput()->hasSource());
+    f.pull (2);
+    EXPECT_FLOAT_EQ (6.0f * 512.0f / 48000.0f, f.player->getRecordedSeconds());
+    EXPECT_EQ (take.getFullPathName(), f.player->stopRecording (0));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (take.createInputStream().release(), true));
+    ASSERT_NE (nullptr, reader);
+    EXPECT_EQ (32, (int) reader->bitsPerSample);
+    EXPECT_EQ (6 * 512, reader->lengthInSamples);
+}

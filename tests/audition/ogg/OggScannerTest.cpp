@@ -31,3 +31,37 @@ TEST (OggScanner, GatewayReadsAnOggFileThroughIt)
     EXPECT_EQ ("00:01.000", record->getString ("Duration"));
     EXPECT_EQ ("OGG ", record->getString ("FileType"));
 }
+
+TEST (OggScanner, StoresTheRateAsWholeHertzAndSetsNoTimeForAnEmptyOrUnreadableFile)
+{
+    qltest::TempFolder temp;
+    const auto writeAiff = [&] (const juce::String& name, double rate, int frames)
+    {
+        const auto file = temp.child (name);
+        juce::AiffAudioFormat aiff;
+        std::unique_ptr<juce::AudioFormatWriter> writer (aiff.createWriterFor (new juce::FileOutputStream (file), rate, 1, 16, {}, 0));
+        if (writer != nullptr && frames > 0)
+        {
+            juce::AudioBuffer<float> buffer (1, frames);
+            buffer.clear();
+            writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+        }
+        return file;
+    };
+
+    OggScanner fractional (writeAiff ("half.aif", 44100.5, 88201), "OGG ");
+    EXPECT_EQ (44100, (int) fractional.getTechnicalValues()["SampleRate"]);
+    EXPECT_DOUBLE_EQ (88201.0 / 44100.0, (double) fractional.getTechnicalValues()["_Time"]);
+
+    OggScanner empty (writeAiff ("empty.aif", 48000.0, 0), "OGG ");
+    EXPECT_EQ (0, (juce::int64) empty.getTechnicalValues()["TotalFrames"]);
+    EXPECT_FALSE (empty.getTechnicalValues().hasProperty ("_Time"));
+
+    const auto junk = temp.child ("junk.ogg");
+    junk.replaceWithText ("not audio at all");
+    OggScanner unreadable (junk, "OGG ");
+    const int before = unreadable.getTechnicalValues().getNumProperties();
+    EXPECT_FALSE (unreadable.readAudioProperties());
+    EXPECT_EQ (before, unreadable.getTechnicalValues().getNumProperties());
+    EXPECT_FALSE (unreadable.getTechnicalValues().hasProperty ("SampleRate"));
+}

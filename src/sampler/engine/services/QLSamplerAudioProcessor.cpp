@@ -21,3 +21,8 @@ juce::String QLSamplerAudioProcessor::render (int, QLCFDictionary*)
 {
     return {};
 }
+
+void QLSamplerAudioProcessor::handleSecondaryMidi (juce::MidiInput*, const juce::MidiMessage&)
+{
+    ++secondaryMessages;
+}

@@ -34,6 +34,15 @@ public:
     /** Adds a recorded file to the sampler's recordings. */
     virtual void addRecording (const juce::String& path, const QLCFDictionary* metadata);
 
+    /** Messages of the secondary MIDI device (at most 3 bytes each), on a MIDI input thread. The
+        engine maps them to its controls; this base only counts them. */
+    virtual void handleSecondaryMidi (juce::MidiInput* source, const juce::MidiMessage& message);
+    int getNumSecondaryMessages() const noexcept  { return secondaryMessages; }
+
+    /** The names of the primary (notes) and secondary (controls) MIDI input devices; the MIDI
+        support opens whatever they name. */
+    juce::Value primaryMidiDevice, secondaryMidiDevice;
+
     /** The bytes of the last setStateInformation. */
     const juce::MemoryBlock& getRestoredState() const noexcept  { return state; }
     int getNumRecordings() const noexcept  { return recordings.size(); }
@@ -43,4 +52,5 @@ public:
 private:
     juce::MemoryBlock state;
     juce::StringArray recordings;
+    std::atomic<int> secondaryMessages { 0 };
 };

@@ -21,6 +21,14 @@ void QLSamplerWrapperAudioProcessor::releaseResources()
 
 void QLSamplerWrapperAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    if (triggerHook)
+        for (const auto metadata : midi)
+            if (metadata.getMessage().isNoteOn())
+            {
+                triggerHook();
+                break;
+            }
+
     sampler.processBlock (buffer, midi);
     if (recorderHook)
         recorderHook (buffer);

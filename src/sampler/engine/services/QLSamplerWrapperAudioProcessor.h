@@ -13,6 +13,10 @@ class QLSamplerWrapperAudioProcessor : public QLPlainAudioProcessor
 public:
     explicit QLSamplerWrapperAudioProcessor (QLSamplerAudioProcessor& sampler);
 
+    /** Called on the audio thread when a block's MIDI holds a note-on (velocity above 0), before
+        the block renders: the player starts an armed recording with it. */
+    std::function<void()> triggerHook;
+
     /** Called with every rendered block, on the audio thread. */
     std::function<void (juce::AudioBuffer<float>&)> recorderHook;
 

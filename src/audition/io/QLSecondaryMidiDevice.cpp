@@ -1,0 +1,12 @@
+#include "audition/io/QLSecondaryMidiDevice.h"
+
+#include "sampler/engine/services/QLSamplerAudioProcessor.h"
+
+void QLSecondaryMidiDevice::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
+{
+    if (message.getRawDataSize() > 3)
+        return;
+    if (sampler != nullptr)
+        sampler->handleSecondaryMidi (source, message);
+    messageReceived (message);
+}

@@ -1,0 +1,178 @@
+#include "QLTestSupport.h"
+
+#include "../engine/AuditionTestSupport.h"
+#include "audition/io/QLAudioRecorder.h"
+#include "audition/io/QLSamplerSupport.h"
+#include "audition/player/QLAudioPlayer.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "sampler/engine/services/QLMidiLearn.h"
+#include "sampler/engine/services/QLSamplerAudioProcessor.h"
+#include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
+
+namespace
+{
+juce::ValueTree& midiTestPrefs (auditiontest::AuditionEnvironment& environment)
+{
+    return environment.application->ferritePrefs;
+}
+
+void midiTestForget (auditiontest::AuditionEnvironment& environment)
+{
+    midiTestPrefs (environment).removeProperty ("lastMidiDevice", nullptr);
+    midiTestPrefs (environment).removeProperty ("secondaryMidiDevice", nullptr);
+}
+} // namespace
+
+TEST (MidiInput, TheAutomaticPrimaryIsTheFirstDeviceThatLooksLikeAKeyboard)
+{
+    struct Case { juce::StringArray devices; const char* stored; const char* opened; };
+    const Case cases[] = {
+        { { "Network Bus 1", "IAC Driver Bus 1", "TouchOSC Bridge", "USB Keys" }, "", "USB Keys" },
+        { { "Midi Through Port-0", "network keys", "USB Keys" }, "", "network keys" },   // "Network" is matched with case
+        { { "Network Bus 1", "IAC Driver Bus 1", "TouchOSC Bridge", "Midi Through Port-0" }, "", "" },
+        { { "Midi Through Port-0", "USB Keys" }, "Midi Through Port-0", "Midi Through Port-0" },   // a stored name still opens it
+        { { "USB Keys", "Pads" }, "Pads", "Pads" },
+    };
+    auditiontest::AuditionEnvironment environment;
+    for (const auto& c : cases)
+    {
+        midiTestForget (environment);
+        if (*c.stored != 0)
+            midiTestPrefs (environment).setProperty ("lastMidiDevice", c.stored, nullptr);
+        QLRecordingMidiDevices devices (c.devices);
+        QLScopedMidiDevices installed (devices);
+        qltest::LogCapture log;
+
+        QLSamplerAudioProcessor sampler;
+        QLSamplerSupport support (sampler);
+
+        const juce::String expected (c.opened);
+        EXPECT_EQ (expected.isEmpty() ? juce::StringArray() : juce::StringArray (expected), devices.getRunning()) << expected;
+        if (expected.isEmpty())
+        {
+            EXPECT_FALSE (midiTestPrefs (environment).hasProperty ("lastMidiDevice"));
+            EXPECT_FALSE (log.contains ("opening Midi Device:"));
+        }
+        else
+        {
+            EXPECT_EQ (expected, midiTestPrefs (environment)["lastMidiDevice"].toString());
+            EXPECT_TRUE (log.lines().contains ("opening Midi Device:" + expected));
+        }
+    }
+}
+
+TEST (MidiInput, ASecondaryFirstInTheListIsNotOpenedAndChoosingAnotherReopensBoth)
+{
+    auditiontest::AuditionEnvironment environment;
+    midiTestPrefs (environment).setProperty ("lastMidiDevice", "USB Keys", nullptr);
+    midiTestPrefs (environment).setProperty ("secondaryMidiDevice", "USB Keys", nullptr);
+    QLRecordingMidiDevices devices ({ "USB Keys", "Pads", "Knobs" });
+    QLScopedMidiDevices installed (devices);
+    qltest::LogCapture log;
+
+    QLSamplerAudioProcessor sampler;
+    QLSamplerSupport support (sampler);
+    EXPECT_EQ (juce::StringArray ({ "USB Keys" }), devices.getOpened());
+    EXPECT_FALSE (support.hasSecondaryDevice());
+    EXPECT_FALSE (log.contains ("opening Secondary Midi Device:"));
+
+    midiTestPrefs (environment).removeProperty ("lastMidiDevice", nullptr);
+    sampler.secondaryMidiDevice = "Knobs";
+    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return devices.getOpened().size() == 3; }, 2000));
+    EXPECT_EQ (juce::StringArray ({ "USB Keys", "USB Keys", "Knobs" }), devices.getOpened());
+    EXPECT_EQ (juce::StringArray ({ "Knobs", "USB Keys" }), devices.getRunning());
+    EXPECT_TRUE (support.hasSecondaryDevice());
+    EXPECT_EQ ("Knobs", midiTestPrefs (environment)["secondaryMidiDevice"].toString());
+    EXPECT_FALSE (midiTestPrefs (environment).hasProperty ("lastMidiDevice"));
+}
+
+TEST (MidiInput, ADeviceThatFailsToOpenIsLoggedAndTheOtherStillOpens)
+{
+    struct Case { const char* failing; const char* logged; const char* running; };
+    const Case cases[] = {
+        { "USB Keys", "Unable to open MIDI device:USB Keys", "Pads" },
+        { "Pads", "Unable to open secondary MIDI device:Pads", "USB Keys" },
+    };
+    for (const auto& c : cases)
+    {
+        auditiontest::AuditionEnvironment environment;
+        midiTestPrefs (environment).setProperty ("lastMidiDevice", "USB Keys", nullptr);
+        midiTestPrefs (environment).setProperty ("secondaryMidiDevice", "Pads", nullptr);
+        QLRecordingMidiDevices devices ({ "USB Keys", "Pads" }, { c.failing });
+        QLScopedMidiDevices installed (devices);
+        qltest::LogCapture log;
+
+        QLSamplerAudioProcessor sampler;
+        QLSamplerSupport support (sampler);
+        EXPECT_TRUE (log.lines().contains (c.logged)) << c.failing;
+        EXPECT_EQ (juce::StringArray ({ c.running }), devices.getRunning()) << c.failing;
+    }
+}
+
+TEST (MidiInput, TheSecondaryStartsAnArmedRecordingAndLongMessagesReachNeitherSamplerNorLearn)
+{
+    auditiontest::AuditionEnvironment environment ("Null Manual");
+    QLRecordingAlertPresenter presenter;
+    QLScopedAlertPresenter alerts (presenter);
+    midiTestPrefs (environment).setProperty ("lastMidiDevice", "USB Keys", nullptr);
+    midiTestPrefs (environment).setProperty ("secondaryMidiDevice", "Pads", nullptr);
+    QLRecordingMidiDevices devices ({ "USB Keys", "Pads" });
+    QLScopedMidiDevices installed (devices);
+
+    QLAudioPlayer player;
+    player.startRecording (environment.folder.child ("armed.wav"), true, 0);
+    auto& recorder = player.getRecorder();
+    ASSERT_TRUE (recorder.isWaitingForTrigger());
+
+    const juce::uint8 sysexData[] = { 0x7e, 0x7f, 0x09, 0x01 };
+    const auto sysex = juce::MidiMessage::createSysExMessage (sysexData, (int) sizeof (sysexData));
+    const int learnt = QLMidiLearn::getInstance().getNumMessagesHandled();
+    ASSERT_TRUE (devices.send ("Pads", sysex));
+    ASSERT_TRUE (devices.send ("USB Keys", sysex));
+    EXPECT_EQ (0, player.getSampler().getNumSecondaryMessages());
+    EXPECT_EQ (learnt, QLMidiLearn::getInstance().getNumMessagesHandled());
+
+    devices.send ("USB Keys", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    EXPECT_EQ (learnt + 1, QLMidiLearn::getInstance().getNumMessagesHandled());
+    EXPECT_TRUE (recorder.isWaitingForTrigger());   // notes of the primary do not trigger
+
+    devices.send ("Pads", juce::MidiMessage::noteOn (1, 36, (juce::uint8) 0));
+    EXPECT_EQ (1, player.getSampler().getNumSecondaryMessages());
+    EXPECT_TRUE (recorder.isWaitingForTrigger());
+    devices.send ("Pads", juce::MidiMessage::noteOn (1, 36, (juce::uint8) 90));
+    EXPECT_EQ (2, player.getSampler().getNumSecondaryMessages());
+    EXPECT_FALSE (recorder.isWaitingForTrigger());
+    EXPECT_TRUE (recorder.isRecording());
+    player.stopRecording (0);
+}
+
+TEST (MidiInput, InSamplerModeANoteOnInTheBlockStartsTheArmedRecordingOfTheSampler)
+{
+    auditiontest::AuditionEnvironment environment ("Null Manual");
+    QLRecordingAlertPresenter presenter;
+    QLScopedAlertPresenter alerts (presenter);
+    QLRecordingMidiDevices devices ({});
+    QLScopedMidiDevices installed (devices);
+    QLAudioPlayer player;
+    const auto file = environment.folder.child ("sampler.wav");
+    player.startRecording (file, true, 0);
+
+    auto& wrapper = player.getSamplerWrapper();
+    wrapper.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    wrapper.processBlock (block, midi);
+    EXPECT_TRUE (player.getRecorder().isWaitingForTrigger());
+
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0), 0);   // velocity 0 is a note-off
+    wrapper.processBlock (block, midi);
+    EXPECT_TRUE (player.getRecorder().isWaitingForTrigger());
+
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+    wrapper.processBlock (block, midi);
+    midi.clear();
+    wrapper.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (1024.0f / 48000.0f, player.getRecordedSeconds());
+    EXPECT_EQ (file.getFullPathName(), player.stopRecording (0));
+}
