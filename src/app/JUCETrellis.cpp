@@ -13,6 +13,8 @@
 #include "network/services/QLHTTPServerHandle.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/instance/QLSingleInstance.h"
+#include "platform/xmp/XmpMeta.h"
+#include "rack/services/QLPlugInDatabase.h"
 #include "scripting/curl/QLLuaCurlHttpTransfer.h"
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/services/QLLua.h"
@@ -117,6 +119,7 @@ void JUCETrellis::initialise (const juce::String& commandLine)
 
     curl = QLCurl::getInstance();
     freeType = QLFreeType::getInstance();
+    samplerFonts = QLSamplerFonts::getInstance();
     (new AudioInitialize())->post();
 
     // Libraries above the Lua services hand in their modules before the main state exists.
@@ -133,6 +136,9 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     auto translations = buildTranslationText (resources, model->getSupportFolder());
     std::setlocale (LC_NUMERIC, "C");
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (translations, false));
+
+    xmp::initialize();
+    plugInDatabase = std::make_unique<QLPlugInDatabase>();
 
     initializer = new HQInitializer();
 
@@ -159,8 +165,13 @@ void JUCETrellis::shutdown()
     if (QLStartupHooks::get().deleteController)
         QLStartupHooks::get().deleteController();
 
+    xmp::terminate();
+
+    // The rest in reverse order of their making; the spotters go with the object.
     httpServer.reset();
     singleInstance.reset();
+    samplerFonts = nullptr;
+    plugInDatabase.reset();
     splitPairPattern.reset();
     freeType = nullptr;
     curl = nullptr;

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "app/HQInitializer.h"
+#include "sampler/pages/services/QLSamplerFonts.h"
+#include "spotting/services/QLDAWConnections.h"
 
 #include <memory>
 
 class QLCurl;
 class QLFreeType;
 class QLHTTPServerHandle;
+class QLPlugInDatabase;
 class QLRegEx;
 class QLSingleInstance;
 
@@ -55,7 +58,11 @@ private:
     juce::ReferenceCountedObjectPtr<QLCurl> curl;
     juce::ReferenceCountedObjectPtr<QLFreeType> freeType;
     std::unique_ptr<QLRegEx> splitPairPattern;
+    std::unique_ptr<QLPlugInDatabase> plugInDatabase;
+    juce::ReferenceCountedObjectPtr<QLSamplerFonts> samplerFonts;
     juce::String version;
+    QLReaperSpot reaperSpotter;
+    QLNuendoSKISpotter nuendoSpotter;
     std::unique_ptr<QLHTTPServerHandle> httpServer;
     std::unique_ptr<QLSingleInstance> singleInstance;
     bool started = false;
