@@ -6,6 +6,7 @@
 #include "scripting/services/LuaYajl.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace
 {
@@ -68,38 +69,48 @@ int registerFileConverterPlace (lua_State* L)
     return 1;
 }
 
-// The place of a module whose script area has not been built yet.
-int reservedModulePlace (lua_State*)  { return 1; }
+// The places that a library above this one fills through setLuaCommonModuleRegistrar; until it
+// does, the place installs nothing and reports success.
+constexpr int numCommonModulePlaces = 29;
+std::atomic<LuaModuleRegistrar> placeRegistrars[numCommonModulePlaces] {};
+
+template <int place>
+int hookedModulePlace (lua_State* L)
+{
+    if (auto registrar = placeRegistrars[place].load())
+        return registrar (L);
+    return 1;
+}
 
 const LuaModuleSlot commonLuaModules[] = {
-    { "qlregex",                              reservedModulePlace },
+    { "qlregex",                              hookedModulePlace<0> },
     { "qlscanner",                            registerScannerPlace },
     { "findStems",                            registerFindStemsPlace },
-    { "qlspellcheck",                         reservedModulePlace },
+    { "qlspellcheck",                         hookedModulePlace<3> },
     { "qlmemoryblock",                        registerMemoryBlock },
     { "qlvaluetree",                          registerValueTree },
-    { "qltreeviewitem",                       reservedModulePlace },
-    { "qlstring",                             reservedModulePlace },
-    { "qlstringarray",                        reservedModulePlace },
-    { "qltime",                               reservedModulePlace },
-    { "curlnetwork",                          reservedModulePlace },
+    { "qltreeviewitem",                       hookedModulePlace<6> },
+    { "qlstring",                             hookedModulePlace<7> },
+    { "qlstringarray",                        hookedModulePlace<8> },
+    { "qltime",                               hookedModulePlace<9> },
+    { "curlnetwork",                          hookedModulePlace<10> },
     { "yajl",                                 registerLuaYajl },
     { "qlimage",                              registerImagePlace },
-    { "qlname",                               reservedModulePlace },
-    { "qlsha",                                reservedModulePlace },
-    { "qlfilereader",                         reservedModulePlace },
-    { "qlfilewriter",                         reservedModulePlace },
-    { "qldiriterator",                        reservedModulePlace },
-    { "qlfile",                               reservedModulePlace },
+    { "qlname",                               hookedModulePlace<13> },
+    { "qlsha",                                hookedModulePlace<14> },
+    { "qlfilereader",                         hookedModulePlace<15> },
+    { "qlfilewriter",                         hookedModulePlace<16> },
+    { "qldiriterator",                        hookedModulePlace<17> },
+    { "qlfile",                               hookedModulePlace<18> },
     { "qlencrypt qldecrypt",                  registerCipherFunctions },
-    { "qlfilechooser",                        reservedModulePlace },
-    { "qllogger",                             reservedModulePlace },
-    { "strutil",                              reservedModulePlace },
-    { "qlalertwindow",                        reservedModulePlace },
-    { "qlbigint",                             reservedModulePlace },
+    { "qlfilechooser",                        hookedModulePlace<20> },
+    { "qllogger",                             hookedModulePlace<21> },
+    { "strutil",                              hookedModulePlace<22> },
+    { "qlalertwindow",                        hookedModulePlace<23> },
+    { "qlbigint",                             hookedModulePlace<24> },
     { "qlfileconverter",                      registerFileConverterPlace },
     { "decryptXMLString decryptXMLFunction",  registerXMLDecryption },
-    { "qlvariant",                            reservedModulePlace },
+    { "qlvariant",                            hookedModulePlace<27> },
     { "ql",                                   registerQLNull },
 };
 }
@@ -108,6 +119,21 @@ const LuaModuleSlot* getCommonLuaModules (int& numSlots)
 {
     numSlots = (int) juce::numElementsInArray (commonLuaModules);
     return commonLuaModules;
+}
+
+bool setLuaCommonModuleRegistrar (const char* globals, LuaModuleRegistrar registrar)
+{
+    static_assert (juce::numElementsInArray (commonLuaModules) == numCommonModulePlaces);
+    for (int i = 0; i < numCommonModulePlaces; ++i)
+    {
+        if (std::strcmp (commonLuaModules[i].globals, globals) == 0)
+        {
+            placeRegistrars[i] = registrar;
+            return true;
+        }
+    }
+    jassertfalse;
+    return false;
 }
 
 void setLuaCipherFunctionsRegistrar (LuaModuleRegistrar registrar)
