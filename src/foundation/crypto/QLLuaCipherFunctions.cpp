@@ -13,7 +13,8 @@ int qlencrypt (lua_State* L)
     if (lua_gettop (L) != 2)
         return raiseLuaError (L, "invalid parameters");
 
-    if (lua_type (L, 1) != LUA_TSTRING)
+    // Text is a string or a number, as everywhere in the script API.
+    if (lua_type (L, 1) != LUA_TSTRING && lua_type (L, 1) != LUA_TNUMBER)
     {
         lua_pushnil (L);
         return 1;

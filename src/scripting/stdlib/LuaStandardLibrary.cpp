@@ -4,7 +4,11 @@
 #include "scripting/stdlib/LuaBigInteger.h"
 #include "scripting/stdlib/LuaRegex.h"
 #include "scripting/stdlib/LuaSha.h"
+#include "scripting/stdlib/LuaString.h"
+#include "scripting/stdlib/LuaStringArray.h"
 #include "scripting/stdlib/LuaStringUtilities.h"
+#include "scripting/stdlib/LuaTime.h"
+#include "scripting/stdlib/LuaVariant.h"
 
 void installLuaStandardLibrary()
 {
@@ -12,4 +16,8 @@ void installLuaStandardLibrary()
     setLuaCommonModuleRegistrar ("qlsha", registerLuaSha);
     setLuaCommonModuleRegistrar ("strutil", registerLuaStringUtilities);
     setLuaCommonModuleRegistrar ("qlbigint", LuaBigInteger::registerType);
+    setLuaCommonModuleRegistrar ("qlstring", LuaString::registerType);
+    setLuaCommonModuleRegistrar ("qlstringarray", LuaStringArray::registerType);
+    setLuaCommonModuleRegistrar ("qltime", LuaTime::registerType);
+    setLuaCommonModuleRegistrar ("qlvariant", LuaVariant::registerType);
 }
