@@ -2,6 +2,12 @@
 
 #include "scripting/services/LuaModules.h"
 #include "scripting/stdlib/LuaBigInteger.h"
+#include "scripting/stdlib/LuaDirectoryIterator.h"
+#include "scripting/stdlib/LuaFile.h"
+#include "scripting/stdlib/LuaFileChooser.h"
+#include "scripting/stdlib/LuaFileReader.h"
+#include "scripting/stdlib/LuaFileWriter.h"
+#include "scripting/stdlib/LuaLogger.h"
 #include "scripting/stdlib/LuaRegex.h"
 #include "scripting/stdlib/LuaSha.h"
 #include "scripting/stdlib/LuaString.h"
@@ -20,4 +26,10 @@ void installLuaStandardLibrary()
     setLuaCommonModuleRegistrar ("qlstringarray", LuaStringArray::registerType);
     setLuaCommonModuleRegistrar ("qltime", LuaTime::registerType);
     setLuaCommonModuleRegistrar ("qlvariant", LuaVariant::registerType);
+    setLuaCommonModuleRegistrar ("qlfile", LuaFile::registerType);
+    setLuaCommonModuleRegistrar ("qldiriterator", LuaDirectoryIterator::registerType);
+    setLuaCommonModuleRegistrar ("qlfilereader", LuaFileReader::registerType);
+    setLuaCommonModuleRegistrar ("qlfilewriter", LuaFileWriter::registerType);
+    setLuaCommonModuleRegistrar ("qllogger", LuaLogger::registerType);
+    setLuaCommonModuleRegistrar ("qlfilechooser", LuaFileChooser::registerType);
 }
