@@ -8,6 +8,7 @@
 #include "scripting/stdlib/LuaFileReader.h"
 #include "scripting/stdlib/LuaFileWriter.h"
 #include "scripting/stdlib/LuaLogger.h"
+#include "scripting/stdlib/LuaNaming.h"
 #include "scripting/stdlib/LuaRegex.h"
 #include "scripting/stdlib/LuaSha.h"
 #include "scripting/stdlib/LuaString.h"
@@ -20,6 +21,7 @@ void installLuaStandardLibrary()
 {
     setLuaCommonModuleRegistrar ("qlregex", registerLuaRegex);
     setLuaCommonModuleRegistrar ("qlsha", registerLuaSha);
+    setLuaCommonModuleRegistrar ("qlname", registerLuaNaming);
     setLuaCommonModuleRegistrar ("strutil", registerLuaStringUtilities);
     setLuaCommonModuleRegistrar ("qlbigint", LuaBigInteger::registerType);
     setLuaCommonModuleRegistrar ("qlstring", LuaString::registerType);
