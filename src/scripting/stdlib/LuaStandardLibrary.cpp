@@ -11,6 +11,7 @@
 #include "scripting/stdlib/LuaNaming.h"
 #include "scripting/stdlib/LuaRegex.h"
 #include "scripting/stdlib/LuaSha.h"
+#include "scripting/stdlib/LuaSpellCheck.h"
 #include "scripting/stdlib/LuaString.h"
 #include "scripting/stdlib/LuaStringArray.h"
 #include "scripting/stdlib/LuaStringUtilities.h"
@@ -22,6 +23,7 @@ void installLuaStandardLibrary()
     setLuaCommonModuleRegistrar ("qlregex", registerLuaRegex);
     setLuaCommonModuleRegistrar ("qlsha", registerLuaSha);
     setLuaCommonModuleRegistrar ("qlname", registerLuaNaming);
+    setLuaCommonModuleRegistrar ("qlspellcheck", registerSpellCheck);
     setLuaCommonModuleRegistrar ("strutil", registerLuaStringUtilities);
     setLuaCommonModuleRegistrar ("qlbigint", LuaBigInteger::registerType);
     setLuaCommonModuleRegistrar ("qlstring", LuaString::registerType);
