@@ -100,3 +100,20 @@ TEST (LuaBigIntegerMethods, SetAndClearBitsAndReadBackHex)
     EXPECT_EQ (lua.value ("n:toHexString()"), "0");
 }
 }
+
+namespace
+{
+TEST (LuaStandardLibrary, FillsItsPlacesOfTheCommonSet)
+{
+    StdlibTestState lua;
+    for (const char* name : { "qlregex", "qlspellcheck", "qlstring", "qlstringarray", "qltime", "qlname", "qlsha",
+                              "qlfilereader", "qlfilewriter", "qldiriterator", "qlfile", "qlfilechooser", "qllogger",
+                              "strutil", "qlbigint", "qlvariant" })
+    {
+        lua_getglobal (lua, name);
+        EXPECT_FALSE (lua_isnil (lua, -1)) << name;
+        lua_pop (lua, 1);
+    }
+    EXPECT_FALSE (setLuaCommonModuleRegistrar ("nosuchmodule", nullptr));
+}
+}
