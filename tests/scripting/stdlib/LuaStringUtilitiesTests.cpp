@@ -140,3 +140,16 @@ TEST (LuaStringUtilities, RegisteringAddsToAnExistingTableAndLeavesTheStack)
     EXPECT_EQ (lua.value ("strutil.mine + strutil.length('ab')"), "3");
 }
 }
+
+namespace
+{
+TEST (LuaStringUtilities, ClipboardTextReachesScripts)
+{
+    qltest::prepareXServer();
+    juce::MessageManager::getInstance();
+    juce::SystemClipboard::copyTextToClipboard (juce::CharPointer_UTF8 ("Door \xc3\xa9"));
+    StdlibTestState lua;
+    EXPECT_EQ (lua.value ("strutil.getClipboard()"), "Door \xc3\xa9");
+    EXPECT_EQ (lua.value ("strutil.getClipboard(1, 2)"), "Door \xc3\xa9");   // arguments are ignored
+}
+}
