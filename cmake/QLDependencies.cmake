@@ -30,6 +30,7 @@ ql_pkg(samplerate samplerate)
 ql_pkg(rubberband rubberband)
 ql_pkg(snappy_pc snappy)
 ql_pkg(mariadb libmariadb)
+ql_pkg(hunspell hunspell)
 # Debian's JUCE decodes FLAC and Ogg Vorbis with the system libraries instead of its bundled copies.
 ql_pkg(juce_codecs flac vorbisfile vorbisenc vorbis ogg zlib)
 

@@ -7,6 +7,7 @@
 #include "audition/ogg/OggScanner.h"
 #include "foundation/text/QLRegEx.h"
 #include "foundation/values/QLCFDate.h"
+#include "foundation/util/QLSharedInstance.h"
 #include "foundation/values/QLCFNumber.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "network/services/QLCurl.h"
@@ -19,6 +20,7 @@
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/services/QLLua.h"
 #include "scripting/ui/LuaInterfaceModules.h"
+#include "tags/services/SSCELookupWord.h"
 #include "widgets/freetype/QLFreeType.h"
 
 #include <clocale>
@@ -131,6 +133,7 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     OggScanner::install();
     QLLuaCurlHttpTransfer::install();
     auto model = QLApplication::getInstance();
+    spellChecker = QLSharedInstance<SSCELookupWord>::acquire();
 
     auto resources = QLApplication::getProgramFolder().getChildFile ("Resources");
     auto translations = buildTranslationText (resources, model->getSupportFolder());
@@ -169,6 +172,7 @@ void JUCETrellis::shutdown()
 
     // The rest in reverse order of their making; the spotters go with the object.
     httpServer.reset();
+    spellChecker.reset();
     singleInstance.reset();
     samplerFonts = nullptr;
     plugInDatabase.reset();

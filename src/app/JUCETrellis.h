@@ -10,6 +10,7 @@ class QLCurl;
 class QLFreeType;
 class QLHTTPServerHandle;
 class QLPlugInDatabase;
+class SSCELookupWord;
 class QLRegEx;
 class QLSingleInstance;
 
@@ -63,6 +64,7 @@ private:
     juce::String version;
     QLReaperSpot reaperSpotter;
     QLNuendoSKISpotter nuendoSpotter;
+    std::shared_ptr<SSCELookupWord> spellChecker;
     std::unique_ptr<QLHTTPServerHandle> httpServer;
     std::unique_ptr<QLSingleInstance> singleInstance;
     bool started = false;

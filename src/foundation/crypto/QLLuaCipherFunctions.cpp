@@ -1,6 +1,7 @@
 #include "foundation/crypto/QLLuaCipherFunctions.h"
 
 #include "foundation/crypto/JUCEBlowFish.h"
+#include "foundation/crypto/QLUnkeyedBlowFish.h"
 #include "scripting/services/LuaMemoryBlock.h"
 
 namespace
@@ -13,7 +14,8 @@ int qlencrypt (lua_State* L)
     if (lua_gettop (L) != 2)
         return raiseLuaError (L, "invalid parameters");
 
-    if (lua_type (L, 1) != LUA_TSTRING)
+    // Text is a string or a number, as everywhere in the script API.
+    if (lua_type (L, 1) != LUA_TSTRING && lua_type (L, 1) != LUA_TNUMBER)
     {
         lua_pushnil (L);
         return 1;
@@ -62,8 +64,18 @@ int qldecrypt (lua_State* L)
     const char* key = lua_tostring (L, 2);
     std::string plain;
     {
-        const auto text = JUCEBlowFish::decryptToString (block->block, JUCEBlowFish::Key (key != nullptr ? key : ""));
-        plain = text.toStdString();
+        const JUCEBlowFish::Key blowfishKey (key != nullptr ? key : "");
+        if (blowfishKey.bytes.getSize() > 56)
+        {
+            // Earlier versions left the cipher unkeyed for such keys; their blocks still open.
+            if (auto bytes = QLUnkeyedBlowFish::decryptMemoryBlock (block->block))
+                if (juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes->getData()), (int) bytes->getSize()))
+                    plain.assign (static_cast<const char*> (bytes->getData()), bytes->getSize());
+        }
+        else
+        {
+            plain = JUCEBlowFish::decryptToString (block->block, blowfishKey).toStdString();
+        }
     }
     lua_pushlstring (L, plain.data(), plain.size());
     return 1;

@@ -12,6 +12,7 @@
 #include "scripting/services/LuaModules.h"
 #include "scripting/services/LuaPrint.h"
 #include "scripting/services/LuaSearchPaths.h"
+#include "scripting/stdlib/LuaStandardLibrary.h"
 #include "scripting/stores/LuaProcessLoggerFunctions.h"
 
 #include <lua.hpp>
@@ -40,6 +41,7 @@ void installLuaModuleHooks()
     setLuaScannerRegistrar (LuaScanner::registerType);
     setLuaFileConverterRegistrar (LuaFileConverter::registerType);
     setLuaEmbedSupportRegistrar (registerLuaEmbedSupport);
+    installLuaStandardLibrary();
 }
 
 void setLuaStateFactory (LuaStateFactory factory)

@@ -15,6 +15,13 @@ public:
 
     juce::MemoryBlock block;
 
+    /** Script methods: the byte count, the bytes as one string, JUCE's base-64 form ("<count>."
+        then six-bit groups) and its inverse, which answers false for text without the full stop. */
+    int getSize (lua_State* L);
+    int getData (lua_State* L);
+    int getBase64 (lua_State* L);
+    int fromBase64 (lua_State* L);
+
     static void registerClass (lua_State* L)  { LuaClassBinder<LuaMemoryBlock>::registerClass (L); }
 
     static const char* const luaTypeName;

@@ -6,6 +6,7 @@
 #include "scripting/services/LuaYajl.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace
 {
@@ -16,8 +17,6 @@ std::atomic<LuaModuleRegistrar> embedSupportRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> imageRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> scannerRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> fileConverterRegistrar { nullptr };
-std::atomic<LuaModuleRegistrar> treeViewItemRegistrar { nullptr };
-std::atomic<LuaModuleRegistrar> alertWindowRegistrar { nullptr };
 
 int nullToString (lua_State* L)
 {
@@ -70,52 +69,48 @@ int registerFileConverterPlace (lua_State* L)
     return 1;
 }
 
-int registerTreeViewItemPlace (lua_State* L)
+// The places that a library above this one fills through setLuaCommonModuleRegistrar; until it
+// does, the place installs nothing and reports success.
+constexpr int numCommonModulePlaces = 29;
+std::atomic<LuaModuleRegistrar> placeRegistrars[numCommonModulePlaces] {};
+
+template <int place>
+int hookedModulePlace (lua_State* L)
 {
-    if (auto registrar = treeViewItemRegistrar.load())
+    if (auto registrar = placeRegistrars[place].load())
         return registrar (L);
     return 1;
 }
-
-int registerAlertWindowPlace (lua_State* L)
-{
-    if (auto registrar = alertWindowRegistrar.load())
-        return registrar (L);
-    return 1;
-}
-
-// The place of a module whose script area has not been built yet.
-int reservedModulePlace (lua_State*)  { return 1; }
 
 const LuaModuleSlot commonLuaModules[] = {
-    { "qlregex",                              reservedModulePlace },
+    { "qlregex",                              hookedModulePlace<0> },
     { "qlscanner",                            registerScannerPlace },
     { "findStems",                            registerFindStemsPlace },
-    { "qlspellcheck",                         reservedModulePlace },
+    { "qlspellcheck",                         hookedModulePlace<3> },
     { "qlmemoryblock",                        registerMemoryBlock },
     { "qlvaluetree",                          registerValueTree },
-    { "qltreeviewitem",                       registerTreeViewItemPlace },
-    { "qlstring",                             reservedModulePlace },
-    { "qlstringarray",                        reservedModulePlace },
-    { "qltime",                               reservedModulePlace },
-    { "curlnetwork",                          reservedModulePlace },
+    { "qltreeviewitem",                       hookedModulePlace<6> },
+    { "qlstring",                             hookedModulePlace<7> },
+    { "qlstringarray",                        hookedModulePlace<8> },
+    { "qltime",                               hookedModulePlace<9> },
+    { "curlnetwork",                          hookedModulePlace<10> },
     { "yajl",                                 registerLuaYajl },
     { "qlimage",                              registerImagePlace },
-    { "qlname",                               reservedModulePlace },
-    { "qlsha",                                reservedModulePlace },
-    { "qlfilereader",                         reservedModulePlace },
-    { "qlfilewriter",                         reservedModulePlace },
-    { "qldiriterator",                        reservedModulePlace },
-    { "qlfile",                               reservedModulePlace },
+    { "qlname",                               hookedModulePlace<13> },
+    { "qlsha",                                hookedModulePlace<14> },
+    { "qlfilereader",                         hookedModulePlace<15> },
+    { "qlfilewriter",                         hookedModulePlace<16> },
+    { "qldiriterator",                        hookedModulePlace<17> },
+    { "qlfile",                               hookedModulePlace<18> },
     { "qlencrypt qldecrypt",                  registerCipherFunctions },
-    { "qlfilechooser",                        reservedModulePlace },
-    { "qllogger",                             reservedModulePlace },
-    { "strutil",                              reservedModulePlace },
-    { "qlalertwindow",                        registerAlertWindowPlace },
-    { "qlbigint",                             reservedModulePlace },
+    { "qlfilechooser",                        hookedModulePlace<20> },
+    { "qllogger",                             hookedModulePlace<21> },
+    { "strutil",                              hookedModulePlace<22> },
+    { "qlalertwindow",                        hookedModulePlace<23> },
+    { "qlbigint",                             hookedModulePlace<24> },
     { "qlfileconverter",                      registerFileConverterPlace },
     { "decryptXMLString decryptXMLFunction",  registerXMLDecryption },
-    { "qlvariant",                            reservedModulePlace },
+    { "qlvariant",                            hookedModulePlace<27> },
     { "ql",                                   registerQLNull },
 };
 }
@@ -126,13 +121,25 @@ const LuaModuleSlot* getCommonLuaModules (int& numSlots)
     return commonLuaModules;
 }
 
+bool setLuaCommonModuleRegistrar (const char* globals, LuaModuleRegistrar registrar)
+{
+    static_assert (juce::numElementsInArray (commonLuaModules) == numCommonModulePlaces);
+    for (int i = 0; i < numCommonModulePlaces; ++i)
+    {
+        if (std::strcmp (commonLuaModules[i].globals, globals) == 0)
+        {
+            placeRegistrars[i] = registrar;
+            return true;
+        }
+    }
+    jassertfalse;
+    return false;
+}
+
 void setLuaCipherFunctionsRegistrar (LuaModuleRegistrar registrar)
 {
     cipherFunctionsRegistrar = registrar;
 }
-
-void setLuaTreeViewItemRegistrar (LuaModuleRegistrar registrar)  { treeViewItemRegistrar = registrar; }
-void setLuaAlertWindowRegistrar (LuaModuleRegistrar registrar)   { alertWindowRegistrar = registrar; }
 
 void setLuaXMLDecryptionRegistrar (LuaModuleRegistrar registrar)
 {

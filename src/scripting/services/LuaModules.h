@@ -28,6 +28,11 @@ int registerLuaModules (lua_State* L);
     use it as the explicit null. Returns 1. */
 int registerQLNull (lua_State* L);
 
+/** Fills a place of the common set whose module stands on a library above this one (strutil,
+    qlregex, qlfile, ...), found by its globals' name as the set lists it; null empties it again.
+    False (and an assertion) for a name the set does not hold. */
+bool setLuaCommonModuleRegistrar (const char* globals, LuaModuleRegistrar registrar);
+
 /** The "qlencrypt"/"qldecrypt" globals come from the crypto helpers, which sit in a library that
     builds on this one; they install their registrar here at start-up. Until then, and with null,
     registerLuaModules skips that step. */
@@ -47,11 +52,6 @@ void setLuaScannerRegistrar (LuaModuleRegistrar registrar);
 
 /** The same for the `qlfileconverter` type, which drives the transfer services' conversion engine. */
 void setLuaFileConverterRegistrar (LuaModuleRegistrar registrar);
-
-/** The same for the `qltreeviewitem` and `qlalertwindow` types, which are windows and widgets
-    (the scripting_ui library installs them with installLuaInterfaceModuleHooks). */
-void setLuaTreeViewItemRegistrar (LuaModuleRegistrar registrar);
-void setLuaAlertWindowRegistrar (LuaModuleRegistrar registrar);
 
 /** The embedding functions of metadata scripts (registerLuaEmbedSupport of the scripting host)
     reach the embed queue's worker states, which live below the host, through this hook. */

@@ -6,6 +6,6 @@
 
 void installLuaInterfaceModuleHooks()
 {
-    setLuaTreeViewItemRegistrar (LuaTreeViewItem::registerType);
-    setLuaAlertWindowRegistrar (LuaAlertWindow::registerType);
+    setLuaCommonModuleRegistrar ("qltreeviewitem", LuaTreeViewItem::registerType);
+    setLuaCommonModuleRegistrar ("qlalertwindow", LuaAlertWindow::registerType);
 }

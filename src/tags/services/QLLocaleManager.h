@@ -18,6 +18,14 @@ public:
     /** Sorts the values in place by the rules of the language (a code such as "de"). */
     void getCollator (juce::StringArray& values, const juce::String& language);
 
+    /** True when a sorts before b by the rules of the locale (a name such as "de" or "sv_SE"),
+        comparing both texts in full; equal texts give false. */
+    bool collatesBefore (const juce::String& a, const juce::String& b, const juce::String& locale);
+
+    /** The first of the user's preferred languages, such as "en-GB" ("en" when the system names
+        none); with bareLanguage, cut at "-" or "_" to the language alone. */
+    static juce::String getPreferredLanguage (bool bareLanguage);
+
 private:
     QLLocaleManager() = default;
 

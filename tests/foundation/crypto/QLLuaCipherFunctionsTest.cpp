@@ -32,8 +32,9 @@ TEST (QLLuaCipherFunctions, BadArgumentsAndKeys)
     EXPECT_EQ ("invalid parameters", lua.run ("qldecrypt (1, 2, 3)"));
     EXPECT_NE (std::string::npos, lua.run ("qldecrypt ('not a block', 'k')").find ("qlmemoryblock expected"));
 
-    ASSERT_EQ ("", lua.run ("n = qlencrypt (5, 'key')"));
-    EXPECT_EQ ("nil", lua.global ("n"));
+    // A number is text, as everywhere in the script API.
+    ASSERT_EQ ("", lua.run ("n = qldecrypt (qlencrypt (5, 'key'), 'key')"));
+    EXPECT_EQ ("5", lua.global ("n"));
     ASSERT_EQ ("", lua.run ("e = qlencrypt ('a', '')  l = qlencrypt ('a', string.rep ('k', 57))"));
     EXPECT_EQ ("nil", lua.global ("e"));
     EXPECT_EQ ("nil", lua.global ("l"));

@@ -1,0 +1,110 @@
+#include "StdlibTestState.h"
+
+#include "scripting/stdlib/LuaUserPrefs.h"
+
+#include <atomic>
+
+namespace
+{
+struct UserPrefsFixture : public ::testing::Test
+{
+    juce::ValueTree prefs { "userPrefs" };
+    qltest::TempFolder temp;
+    StdlibTestState lua;
+
+    UserPrefsFixture()
+    {
+        juce::MessageManager::getInstance();   // this thread is the message thread
+        LuaUserPrefs::registerUserPrefs (lua, prefs);
+        LuaUserPrefs::registerCreatePrefFile (lua);
+        lua.run (("root = [[" + temp.get().getFullPathName().toStdString() + "]]").c_str());
+    }
+};
+
+TEST_F (UserPrefsFixture, FieldsReadAndWriteTheSharedTree)
+{
+    lua.run ("userPrefs.count = 3 userPrefs.name = 'door' userPrefs.flag = true");
+    EXPECT_EQ (lua.value ("userPrefs.count"), "3");
+    EXPECT_EQ ((int) prefs.getProperty ("count"), 3);
+    EXPECT_EQ (lua.value ("userPrefs:toTable().count"), "3");
+    EXPECT_EQ (lua.value ("userPrefs:toTable().name"), "door");
+
+    lua.run ("userPrefs.count = nil");
+    EXPECT_TRUE (prefs.hasProperty ("count"));
+    EXPECT_TRUE (prefs.getProperty ("count").isVoid());
+    EXPECT_EQ (lua.value ("userPrefs.count"), "nil");
+    EXPECT_EQ (lua.value ("userPrefs.missing"), "nil");
+
+    lua.run ("userPrefs.options = { a = 1, b = 'x', nested = { 1 } }");
+    auto* options = prefs.getProperty ("options").getDynamicObject();
+    ASSERT_NE (options, nullptr);
+    EXPECT_EQ (options->getProperties().size(), 2);
+    EXPECT_FALSE (options->hasProperty ("nested"));
+
+    prefs.setProperty ("list", juce::Array<juce::var> { 1, "two" }, nullptr);
+    EXPECT_EQ (lua.value ("table.concat(userPrefs.list, ',')"), "1,two");
+
+    EXPECT_EQ (lua.value ("type(userPrefs.save)"), "function");
+    lua.run ("userPrefs.save = 1");
+    EXPECT_EQ (lua.value ("userPrefs.save"), "1");
+    EXPECT_FALSE (prefs.hasProperty ("save"));
+    EXPECT_EQ (lua.value ("userPrefs[''] "), "nil");
+    EXPECT_EQ (lua.value ("(function() userPrefs[''] = 1 end)()"), "raised: invalid parameters");
+}
+
+TEST_F (UserPrefsFixture, SavedFilesLoadBackAndAFailedSaveKeepsTheOldFile)
+{
+    lua.run ("userPrefs.count = 3 userPrefs.name = 'door'");
+    const auto before = lua.value ("userPrefs:toString()");
+    lua.run ("userPrefs:saveXML(root .. '/prefs.xml') userPrefs:save(root .. '/prefs.bin')");
+    EXPECT_TRUE (temp.get().getChildFile ("prefs.xml").loadFileAsString().startsWith ("<?xml"));
+
+    lua.run ("a = createPrefFile('userPrefs') a:loadXML(root .. '/prefs.xml')");
+    EXPECT_EQ (lua.value ("a:toString()"), before);
+    lua.run ("b = createPrefFile('other') b:load(root .. '/prefs.bin')");
+    EXPECT_EQ (lua.value ("b:toString()"), before);
+    lua.run ("b.count = 9 b:load(root .. '/missing.bin')");
+    EXPECT_EQ ((int) prefs.getProperty ("count"), 3);   // b stands for its loaded tree
+    EXPECT_EQ (lua.value ("b.count"), "9");
+
+    // A target that cannot be replaced (a folder in its place) is left as it was.
+    const auto blocked = temp.get().getChildFile ("blocked.xml");
+    blocked.createDirectory();
+    blocked.getChildFile ("keep").replaceWithText ("kept");
+    lua.run ("userPrefs:saveXML(root .. '/blocked.xml')");
+    EXPECT_EQ (blocked.getChildFile ("keep").loadFileAsString(), "kept");
+
+    EXPECT_EQ (lua.value ("createPrefFile()"), "raised: invalid parameters");
+    EXPECT_EQ (lua.value ("userPrefs:save()"), "raised: invalid parameters");
+    EXPECT_EQ (lua.value ("userPrefs.toTable()"), "raised: invalid parameters");
+}
+
+TEST_F (UserPrefsFixture, WritesFromAJobThreadHappenOnTheMessageThread)
+{
+    std::atomic<bool> done { false };
+    std::atomic<bool> wroteOnMessageThread { false };
+
+    struct Watcher : juce::ValueTree::Listener
+    {
+        std::atomic<bool>& flag;
+        explicit Watcher (std::atomic<bool>& f) : flag (f) {}
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+        {
+            flag = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        }
+    } watcher (wroteOnMessageThread);
+    prefs.addListener (&watcher);
+
+    std::string result;
+    juce::Thread::launch ([&]
+    {
+        result = lua.value ("(function() userPrefs.fromJob = 5 return userPrefs.fromJob end)()");
+        done = true;
+    });
+    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return done.load(); }));
+    prefs.removeListener (&watcher);
+
+    EXPECT_EQ (result, "5");
+    EXPECT_TRUE (wroteOnMessageThread);
+}
+}
