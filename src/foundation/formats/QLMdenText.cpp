@@ -1,4 +1,5 @@
 #include "foundation/formats/QLMdenText.h"
+#include "foundation/text/QLUTF8Text.h"
 
 #include "app/services/QLApplication.h"
 #include "foundation/crypto/JUCEBlowFish.h"
@@ -71,7 +72,7 @@ juce::String decodeMdenText (const juce::MemoryBlock& fileBytes, const juce::Str
     size_t length = 0;
     while (length < inflatedSize && inflated[length] != 0)
         ++length;
-    if (! juce::CharPointer_UTF8::isValidString (inflated.get(), (int) length))
+    if (! QLUTF8Text::isValid (inflated.get(), (int) length))
         return {};
     return juce::String::fromUTF8 (inflated.get(), (int) length);
 }
