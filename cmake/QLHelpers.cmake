@@ -135,6 +135,16 @@ mariadb-socket=${QL_TEST_MARIADB_FOLDER}/sock
   file(WRITE ${properties_script}
     "if(${target}_TESTS)\n"
     "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\" TIMEOUT 300 ${fixtures})\n"
+    # scripts/sanitize.sh names the tests that reach a known fault of a system library that
+    # AddressSanitizer can only silence for a whole process (see that script); read when CTest
+    # starts, so the same build also runs them with every check.
+    "  if(DEFINED ENV{QL_ASAN_NEW_DELETE_MISMATCH_TESTS})\n"
+    "    foreach(test IN LISTS ${target}_TESTS)\n"
+    "      if(test MATCHES \"\$ENV{QL_ASAN_NEW_DELETE_MISMATCH_TESTS}\")\n"
+    "        set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT_MODIFICATION \"ASAN_OPTIONS=string_append::new_delete_type_mismatch=0\")\n"
+    "      endif()\n"
+    "    endforeach()\n"
+    "  endif()\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_script})
 endfunction()

@@ -11,8 +11,28 @@ CC=clang-14 CXX=clang++-14 QL_BUILD_DIR=$build \
   QL_CMAKE_ARGS="-DQL_SANITIZE=ON -DQL_BUILD_TESTS=ON ${QL_CMAKE_ARGS:-}" "$root/scripts/build.sh"
 
 # Leaks are reported at exit; the first report of either sanitizer ends the process with a failure.
+# Known faults of third-party code are silenced as narrowly as each sanitizer allows:
+# - UBSan: scripts/ubsan.supp names the one check and the one JUCE file (a left shift of negative
+#   samples in JUCE's FLAC reader); src/juce/CMakeLists.txt makes that check recoverable in JUCE
+#   alone, since only recoverable checks can be suppressed.
+# - ASan: Debian's id3lib frees frames with a delete whose size differs from their allocation
+#   (inside ID3_FrameImpl's copy assignment). ASan's suppression files cannot name a function for
+#   this report, only turn the check off for a process, so it is off only in the tests below: the
+#   six that render a tag through id3lib (ID3_Tag::Render copies its frames). cmake/QLHelpers.cmake
+#   reads the list when CTest starts; every other test keeps the check. A new test that renders an
+#   id3lib tag fails here until it is added to the list.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:${ASAN_OPTIONS:-}"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/ubsan.supp:${UBSAN_OPTIONS:-}"
+id3lib_render_tests=(
+  'metadata\.ForeignFormats\.Id3ChunksAreReadThroughTheLibraryOfTheirVersion'
+  'metadata\.ForeignFormats\.Id3ChunkIsBuiltFromId3KeysAndThePicture'
+  'metadata\.ID3LibTag\.GenreTextRulesAndTheRenderedTag'
+  'metadata\.ID3LibTag\.ValueTreeKeepsTheFirstFrameAndDropsItunesBookkeeping'
+  'metadata\.Mp3WriterFixture\.AnId3ChunkReplacesTheRecordFramesAndTheFileChangesOnlyOnDeletion'
+  'scripting\.EmbedSupport\.AxmlMarkAndId3ChunksComeFromTheParser'
+)
+QL_ASAN_NEW_DELETE_MISMATCH_TESTS="^($(IFS='|'; echo "${id3lib_render_tests[*]}"))\$"
+export QL_ASAN_NEW_DELETE_MISMATCH_TESTS
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 
 cd "$build"

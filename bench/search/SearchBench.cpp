@@ -20,6 +20,8 @@
 #include "database/sqlite_controller/QLLibraryOrderCache.h"
 #include "foundation/values/QLCFDictionary.h"
 
+#include <boost/make_shared.hpp>
+
 #include <cstdio>
 
 namespace
@@ -177,11 +179,18 @@ bool benchLibrary (int count)
 
     std::printf ("  opened in %.3f s (this reads the kept library order", secondsSince (start));
 
+    // A connection of the bench's own for the listings it times apart from the controller: a
+    // second listing on the controller's connection would take over that connection's change log.
+    auto other = boost::make_shared<QLSQLite>();
+
+    if (other->open (file.getFullPathName(), false).isNotEmpty())
+        return false;
+
     {
         // What reading the library order costs on its own: a second listing, read from the index.
         QLLibraryOrderCache order;
         start = juce::Time::getHighResolutionTicks();
-        order.update (controller.database, controller.tablePrefix);
+        order.update (other, controller.tablePrefix);
         std::printf ("; read alone: %.3f s, %zu ids)\n", secondsSince (start), order.getOrder().size());
     }
 
@@ -278,8 +287,9 @@ bool benchLibrary (int count)
         }
     }
 
-    // What the order table adds to a change of the library weighting: the rows of every record
-    // whose library moved are rewritten. The weighting is reversed, listed, and put back.
+    // A change of the library weighting rewrites nothing in the file (the index holds no
+    // weighting), but the kept listing is read anew. The weighting is reversed, listed, and put
+    // back.
     if (auto weighting = controller.getLibraryWeighting())
     {
         juce::StringArray reversed;
@@ -296,6 +306,33 @@ bool benchLibrary (int count)
         std::printf ("\nreversing the weighting of %d libraries: %.3f s, then the whole-library listing: %.3f s\n", reversed.size(),
                      changeSeconds, listingSeconds);
         controller.setFacetWeighting (weighting, "Library");
+    }
+
+    // New libraries all get the same weighting, so in most files every library has one: the
+    // listing then merges the records of all of them. Read anew on the bench's connection, then
+    // the weightings are put back as the file had them.
+    {
+        other->execute ("CREATE TEMP TABLE benchweighting AS SELECT recid, weighting FROM Vorlanrdb_Library");
+        other->execute ("UPDATE Vorlanrdb_Library SET weighting = 0");
+        QLLibraryOrderCache order;
+        start = juce::Time::getHighResolutionTicks();
+        order.update (other, controller.tablePrefix);
+        const double mergedSeconds = secondsSince (start);
+        const auto listed = order.getOrder().size();
+        std::vector<int> sorted;
+        start = juce::Time::getHighResolutionTicks();
+
+        if (auto statement = other->prepare ("SELECT m.recid FROM Vorlanmetadata m LEFT JOIN Vorlanrdb_Library l ON m._LibraryLink = l.recid "
+                                             "ORDER BY l.weighting, m.Volume DESC, m.Track"); statement != nullptr && statement->execute().isEmpty())
+            for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                sorted.push_back (sqliteRowGetInt (row, 0));
+
+        const double sortedSeconds = secondsSince (start);
+        std::printf ("every library of one weighting: the whole-library listing read anew: %.3f s (%zu ids); "
+                     "the ordering select: %.3f s (%zu rows)\n", mergedSeconds, listed, sortedSeconds, sorted.size());
+        other->execute ("UPDATE Vorlanrdb_Library SET weighting = (SELECT weighting FROM benchweighting b "
+                        "WHERE b.recid = Vorlanrdb_Library.recid)");
+        other->execute ("DROP TABLE benchweighting");
     }
 
     return true;

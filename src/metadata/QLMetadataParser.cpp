@@ -1,4 +1,5 @@
 #include "metadata/QLMetadataParser.h"
+#include "foundation/text/QLUTF8Text.h"
 
 #include "foundation/text/QLICUConverter.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -61,7 +62,7 @@ void QLMetadataParser::readBext (const KeyedMemoryBlock& chunks, Record record)
     if (bytes[0] != 0)
     {
         const auto n = descriptiveTextLength (bytes, 256);
-        if (juce::CharPointer_UTF8::isValidString (bytes, (int) n))
+        if (QLUTF8Text::isValid (bytes, (int) n))
             record->setString (juce::String::fromUTF8 (bytes, (int) n), "Description");
         else
             record->setString (descriptiveLatin1 (bytes, n), "Description");
@@ -100,7 +101,7 @@ void QLMetadataParser::readListInfo (const KeyedMemoryBlock& chunks, Record reco
         while (pos + 8 <= size)
         {
             const auto* id = bytes + pos;
-            if (juce::ByteOrder::bigEndianInt (id) == 0 || ! juce::CharPointer_UTF8::isValidString (id, 4))
+            if (juce::ByteOrder::bigEndianInt (id) == 0 || ! QLUTF8Text::isValid (id, 4))
                 break;
 
             const size_t valueSize = juce::ByteOrder::littleEndianInt (bytes + pos + 4);

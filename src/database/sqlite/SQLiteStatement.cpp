@@ -1,4 +1,5 @@
 #include "database/sqlite/SQLiteStatement.h"
+#include "foundation/text/QLUTF8Text.h"
 
 #include "database/sqlite/QLExceptions.h"
 #include "database/sqlite/SQLiteLock.h"
@@ -347,7 +348,7 @@ juce::String columnName (sqlite3_stmt* statement, int index)
 bool isCleanText (const BlobBytes& blob)
 {
     auto* bytes = static_cast<const char*> (blob.data);
-    return juce::CharPointer_UTF8::isValidString (bytes, blob.size)
+    return QLUTF8Text::isValid (bytes, blob.size)
         && (int) juce::String::fromUTF8 (bytes, blob.size).getNumBytesAsUTF8() == blob.size;
 }
 }

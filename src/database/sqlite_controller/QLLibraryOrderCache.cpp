@@ -136,7 +136,7 @@ void QLLibraryOrderCache::orderIDs (std::vector<int>& ids) const
 }
 
 //==================================================================================================
-bool QLLibraryOrderCache::update (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix, bool checkRows)
+bool QLLibraryOrderCache::update (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix)
 {
     const auto now = stampOf (db, tablePrefix);
 
@@ -161,12 +161,10 @@ bool QLLibraryOrderCache::update (const QLDatabaseController::SharedDatabase& db
 
     if (checkedDatabase.lock() != db || checkedSchema != current[0] + ":" + current[3])
     {
-        const bool firstOnConnection = checkedDatabase.lock() != db;
-
         if (changes == nullptr)
             changes = std::make_shared<QLLibraryOrderTable::ChangeLog>();
 
-        checkedUsable = table.ensure (checkRows && firstOnConnection, changes);
+        checkedUsable = table.ensure (changes);
         checkedDatabase = db;
 
         // Building the table changed the schema version; the check holds for the new one. A

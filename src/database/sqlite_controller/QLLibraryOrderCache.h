@@ -32,15 +32,13 @@ public:
     /** Puts the ids in library order; ids of no record are dropped and repeated ids kept once. */
     void orderIDs (std::vector<int>& ids) const;
 
-    /** Brings the listing up to date with the library file from the file's library order table
-        (QLLibraryOrderTable): kept while the file is unchanged, caught up from the connection's
-        change log after writes of this connection alone, read anew from the table's index after
-        anything else. False when the library keeps no such table, or inside a transaction (whose
-        rollback would take back what a listing read now shows); the listing is then either left
-        as it was, still stamped with the state it is true for, or cleared. checkRows: also
-        compare the table's row count with the records' when the table is first checked on this
-        connection (opening a library). */
-    bool update (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix, bool checkRows = false);
+    /** Brings the listing up to date with the library file through the file's library order
+        index (QLLibraryOrderTable): kept while the file is unchanged, caught up from the
+        connection's change log after writes of this connection alone, read anew from the index
+        after anything else. False when the library keeps no such index, or inside a transaction
+        (whose rollback would take back what a listing read now shows); the listing is then either
+        left as it was, still stamped with the state it is true for, or cleared. */
+    bool update (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix);
 
     /** True when ids from lowest to highest, count of them, can be placed through an index. */
     static bool isDenseEnough (int lowest, int highest, size_t count);
@@ -52,7 +50,7 @@ private:
     juce::String stamp;
     std::vector<int> order, rank;
 
-    // The connection and schema version for which the order table was last found in place.
+    // The connection and schema version for which the order index was last found in place.
     boost::weak_ptr<QLSQLite> checkedDatabase;
     juce::String checkedSchema;
     bool checkedUsable = false;

@@ -7,19 +7,30 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 namespace
 {
 // The change log is an SQL function of the connection called by TEMP triggers, so no other
 // connection or program ever sees or runs them, and no statement of the file depends on it.
 const char* const orderLogFunction = "ql_libraryorder_moved";
 
+// What earlier versions kept in the file instead of the index: a side table and its triggers.
+const char* const formerOrderTriggers[] = { "_insert", "_update", "_delete", "_weighting", "_libraryadd", "_libraryremove" };
+
 juce::String orderTemplate (const juce::String& prefix, const char* text)
 {
     return juce::String (text)
-        .replace ("#T", sqliteQuoteIdentifier (prefix + "order"))
+        .replace ("#I", sqliteQuoteIdentifier (prefix + "bylibraryorder"))
         .replace ("#M", sqliteQuoteIdentifier (prefix + "metadata"))
-        .replace ("#L", sqliteQuoteIdentifier (prefix + "rdb_Library"))
-        .replace ("#N", prefix + "order");
+        .replace ("#L", sqliteQuoteIdentifier (prefix + "rdb_Library"));
+}
+
+juce::String likePattern (const juce::String& text)
+{
+    return text.replace ("\\", "\\\\").replace ("%", "\\%").replace ("_", "\\_");
 }
 
 /** The statement's first step, without an exception; false when SQLite refuses it. */
@@ -62,49 +73,170 @@ juce::String orderColumnCollation (sqlite3* handle, const juce::String& table, c
 
     return collation != nullptr ? juce::String (collation) : juce::String ("BINARY");
 }
+
+/** One value exactly as SQLite stores it, compared as ORDER BY compares it under the binary
+    collation: NULL first, then numbers by value (integers and reals alike), then text and blobs
+    byte by byte, the shorter first where one begins the other. */
+struct LibraryOrderValue
+{
+    enum Kind { null, number, text, blob };
+    Kind kind = null;
+    bool isInteger = true;
+    sqlite3_int64 integer = 0;
+    double real = 0;
+    std::string bytes;
+
+    void read (sqlite3_stmt* statement, int column)
+    {
+        switch (sqlite3_column_type (statement, column))
+        {
+            case SQLITE_INTEGER: kind = number; isInteger = true; integer = sqlite3_column_int64 (statement, column); break;
+            case SQLITE_FLOAT:   kind = number; isInteger = false; real = sqlite3_column_double (statement, column); break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB:
+            {
+                kind = sqlite3_column_type (statement, column) == SQLITE_TEXT ? text : blob;
+                const auto* data = static_cast<const char*> (kind == text ? (const void*) sqlite3_column_text (statement, column)
+                                                                          : sqlite3_column_blob (statement, column));
+                bytes.assign (data != nullptr ? data : "", (size_t) sqlite3_column_bytes (statement, column));
+                break;
+            }
+            default: kind = null; break;
+        }
+    }
+
+    int bind (sqlite3_stmt* statement, int index) const
+    {
+        switch (kind)
+        {
+            case number: return isInteger ? sqlite3_bind_int64 (statement, index, integer) : sqlite3_bind_double (statement, index, real);
+            case text:   return sqlite3_bind_text (statement, index, bytes.data(), (int) bytes.size(), SQLITE_TRANSIENT);
+            case blob:   return sqlite3_bind_blob (statement, index, bytes.data(), (int) bytes.size(), SQLITE_TRANSIENT);
+            case null:   break;
+        }
+
+        return sqlite3_bind_null (statement, index);
+    }
+
+    /** SQLite's own comparison of an integer with a real: exact, the integer never rounded. */
+    static int compareIntegerWithReal (sqlite3_int64 i, double r)
+    {
+        if (r < -9223372036854775808.0)
+            return 1;
+        if (r >= 9223372036854775808.0)
+            return -1;
+
+        const auto truncated = (sqlite3_int64) r;
+
+        if (i != truncated)
+            return i < truncated ? -1 : 1;
+
+        const auto widened = (double) i;
+        return widened < r ? -1 : (widened > r ? 1 : 0);
+    }
+
+    static int compare (const LibraryOrderValue& a, const LibraryOrderValue& b)
+    {
+        if (a.kind != b.kind)
+            return a.kind < b.kind ? -1 : 1;
+
+        switch (a.kind)
+        {
+            case null:
+                return 0;
+            case number:
+                if (a.isInteger && b.isInteger)
+                    return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+                if (! a.isInteger && ! b.isInteger)
+                    return a.real < b.real ? -1 : (a.real > b.real ? 1 : 0);
+                return a.isInteger ? compareIntegerWithReal (a.integer, b.real) : -compareIntegerWithReal (b.integer, a.real);
+            case text:
+            case blob:
+            {
+                const auto shorter = std::min (a.bytes.size(), b.bytes.size());
+                const int c = shorter > 0 ? std::memcmp (a.bytes.data(), b.bytes.data(), shorter) : 0;
+
+                if (c != 0)
+                    return c;
+
+                return a.bytes.size() < b.bytes.size() ? -1 : (a.bytes.size() > b.bytes.size() ? 1 : 0);
+            }
+        }
+
+        return 0;
+    }
+};
+
+/** A prepared statement of the raw handle, finalized when it goes. */
+struct LibraryOrderStatement
+{
+    sqlite3_stmt* statement = nullptr;
+
+    LibraryOrderStatement (sqlite3* handle, const juce::String& sql)
+    {
+        if (sqlite3_prepare_v2 (handle, sql.toRawUTF8(), -1, &statement, nullptr) != SQLITE_OK)
+            statement = nullptr;
+    }
+    ~LibraryOrderStatement()  { sqlite3_finalize (statement); }
+    LibraryOrderStatement (const LibraryOrderStatement&) = delete;
+    LibraryOrderStatement& operator= (const LibraryOrderStatement&) = delete;
+};
+
+/** The records of one Library link value, read from the index in their order within it. */
+struct LibraryOrderCursor
+{
+    std::unique_ptr<LibraryOrderStatement> query;
+    int id = 0;
+    LibraryOrderValue volume, track;
+
+    /** Reads the next record; false at the end, error set when the step failed. */
+    bool next (bool& error)
+    {
+        const int rc = sqlite3_step (query->statement);
+
+        if (rc == SQLITE_ROW)
+        {
+            id = sqlite3_column_int (query->statement, 0);
+            volume.read (query->statement, 1);
+            track.read (query->statement, 2);
+            return true;
+        }
+
+        error = error || rc != SQLITE_DONE;
+        return false;
+    }
+
+    /** True when this cursor's record comes before the other's: Volume descending, Track
+        ascending, record id ascending. */
+    bool precedes (const LibraryOrderCursor& other) const
+    {
+        if (const int c = LibraryOrderValue::compare (volume, other.volume))
+            return c > 0;
+
+        if (const int c = LibraryOrderValue::compare (track, other.track))
+            return c < 0;
+
+        return id < other.id;
+    }
+};
+
+/** One distinct `_LibraryLink` value of the records (or their NULL) and the weighting its
+    Library row gives it (NULL without a row, as the ordering select's left join gives it). */
+struct LibraryOrderLink
+{
+    bool isNull = false;
+    LibraryOrderValue value, weighting;
+};
 }
 
 QLLibraryOrderTable::QLLibraryOrderTable (QLSQLite& database, const juce::String& tablePrefix)
-    : db (database), prefix (tablePrefix), table (sqliteQuoteIdentifier (tablePrefix + "order"))
+    : db (database), prefix (tablePrefix)
 {
 }
 
-juce::StringArray QLLibraryOrderTable::schemaStatements (const juce::String& tablePrefix)
+juce::String QLLibraryOrderTable::indexStatement (const juce::String& tablePrefix)
 {
-    // The triggers copy the values as stored, and look the weighting up with the same equality
-    // as the ordering select's left join, so the index orders exactly as that select sorts.
-    // Records whose place cannot move are not rewritten: an update that leaves the three keys
-    // alone (a rescan, a metadata edit) costs one comparison.
-    static const char* const statements[] = {
-        "CREATE TABLE #T (`recid` INTEGER PRIMARY KEY, `weighting`, `Volume`, `Track`)",
-        "CREATE INDEX `#Nindex` ON #T (`weighting`, `Volume` DESC, `Track`)",
-        "CREATE TRIGGER `#N_insert` AFTER INSERT ON #M BEGIN "
-        "INSERT OR REPLACE INTO #T (`recid`, `weighting`, `Volume`, `Track`) VALUES (new.`recid`, "
-        "(SELECT `weighting` FROM #L WHERE #L.`recid` = new.`_LibraryLink`), new.`Volume`, new.`Track`); END",
-        "CREATE TRIGGER `#N_update` AFTER UPDATE OF `recid`, `_LibraryLink`, `Volume`, `Track` ON #M "
-        "WHEN old.`recid` IS NOT new.`recid` OR old.`_LibraryLink` IS NOT new.`_LibraryLink` "
-        "OR old.`Volume` IS NOT new.`Volume` OR old.`Track` IS NOT new.`Track` BEGIN "
-        "DELETE FROM #T WHERE `recid` = old.`recid`; "
-        "INSERT OR REPLACE INTO #T (`recid`, `weighting`, `Volume`, `Track`) VALUES (new.`recid`, "
-        "(SELECT `weighting` FROM #L WHERE #L.`recid` = new.`_LibraryLink`), new.`Volume`, new.`Track`); END",
-        "CREATE TRIGGER `#N_delete` AFTER DELETE ON #M BEGIN DELETE FROM #T WHERE `recid` = old.`recid`; END",
-        "CREATE TRIGGER `#N_weighting` AFTER UPDATE OF `recid`, `weighting` ON #L "
-        "WHEN old.`recid` IS NOT new.`recid` OR old.`weighting` IS NOT new.`weighting` BEGIN "
-        "UPDATE #T SET `weighting` = NULL WHERE old.`recid` IS NOT new.`recid` "
-        "AND `recid` IN (SELECT `recid` FROM #M WHERE `_LibraryLink` = old.`recid`); "
-        "UPDATE #T SET `weighting` = new.`weighting` WHERE `recid` IN (SELECT `recid` FROM #M WHERE `_LibraryLink` = new.`recid`); END",
-        "CREATE TRIGGER `#N_libraryadd` AFTER INSERT ON #L BEGIN "
-        "UPDATE #T SET `weighting` = new.`weighting` WHERE `recid` IN (SELECT `recid` FROM #M WHERE `_LibraryLink` = new.`recid`); END",
-        "CREATE TRIGGER `#N_libraryremove` AFTER DELETE ON #L BEGIN "
-        "UPDATE #T SET `weighting` = NULL WHERE `recid` IN (SELECT `recid` FROM #M WHERE `_LibraryLink` = old.`recid`); END",
-    };
-
-    juce::StringArray texts;
-
-    for (auto* text : statements)
-        texts.add (orderTemplate (tablePrefix, text));
-
-    return texts;
+    return orderTemplate (tablePrefix, "CREATE INDEX #I ON #M (`_LibraryLink`, `Volume` DESC, `Track`)");
 }
 
 bool QLLibraryOrderTable::isEligible()
@@ -134,29 +266,23 @@ bool QLLibraryOrderTable::isEligible()
 
 bool QLLibraryOrderTable::isInPlace()
 {
-    const auto expected = schemaStatements (prefix);
-    int found = 0;
+    // The index as this program makes it, and nothing of the side table of earlier versions.
+    auto statement = db.prepare ("SELECT (SELECT count(*) FROM `sqlite_master` WHERE `type` = 'index' AND `name` = ?1 AND `sql` = ?2), "
+                                 "(SELECT count(*) FROM `sqlite_master` WHERE `name` = ?3 OR `name` LIKE ?4 ESCAPE '\\')");
 
-    if (auto statement = db.prepare ("SELECT `sql` FROM `sqlite_master` WHERE `tbl_name` IN (?, ?, ?) AND `name` LIKE ? ESCAPE '\\'"))
-    {
-        statement->bindString (1, prefix + "order");
-        statement->bindString (2, prefix + "metadata");
-        statement->bindString (3, prefix + "rdb_Library");
-        statement->bindString (4, (prefix + "order").replace ("\\", "\\\\").replace ("%", "\\%").replace ("_", "\\_") + "%");
+    if (statement == nullptr)
+        return false;
 
-        if (! orderTableStep (*statement))
-            return false;
+    statement->bindString (1, prefix + "bylibraryorder");
+    statement->bindString (2, indexStatement (prefix));
+    statement->bindString (3, prefix + "order");
+    statement->bindString (4, likePattern (prefix + "order_") + "%");
 
-        for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-        {
-            if (! expected.contains (sqliteRowGetString (row, 0)))
-                return false;
+    if (! orderTableStep (*statement))
+        return false;
 
-            ++found;
-        }
-    }
-
-    return found == expected.size();
+    const auto row = statement->fetchRow();
+    return row.size() == 2 && sqliteRowGetInt (row, 0) == 1 && sqliteRowGetInt (row, 1) == 0;
 }
 
 bool QLLibraryOrderTable::rebuild()
@@ -168,25 +294,20 @@ bool QLLibraryOrderTable::rebuild()
 
     juce::StringArray statements;
 
-    for (auto* trigger : { "_insert", "_update", "_delete", "_weighting", "_libraryadd", "_libraryremove" })
+    // The side table's triggers would fail every later write of a record or Library row once
+    // their table is gone: they go first, the table with them.
+    for (auto* trigger : formerOrderTriggers)
         statements.add ("DROP TRIGGER IF EXISTS " + sqliteQuoteIdentifier (prefix + "order" + trigger));
 
-    statements.add ("DROP TABLE IF EXISTS " + table);
-
-    const auto schema = schemaStatements (prefix);
-    statements.add (schema[0]);
-    statements.add (orderTemplate (prefix, "INSERT INTO #T (`recid`, `weighting`, `Volume`, `Track`) "
-                                           "SELECT #M.`recid`, #L.`weighting`, #M.`Volume`, #M.`Track` FROM #M "
-                                           "LEFT JOIN #L ON #M.`_LibraryLink` = #L.`recid`"));
-
-    for (int i = 1; i < schema.size(); ++i)
-        statements.add (schema[i]);
+    statements.add ("DROP TABLE IF EXISTS " + sqliteQuoteIdentifier (prefix + "order"));
+    statements.add ("DROP INDEX IF EXISTS " + sqliteQuoteIdentifier (prefix + "bylibraryorder"));
+    statements.add (indexStatement (prefix));
 
     for (const auto& sql : statements)
     {
         if (db.execute (sql) != SQLITE_OK)
         {
-            // Nothing of a half-made table stays behind: the savepoint takes it all back.
+            // Nothing half-made stays behind: the savepoint takes it all back.
             db.execute ("ROLLBACK TO " + savepoint);
             db.releaseSavepoint (savepoint);
             return false;
@@ -242,16 +363,35 @@ bool QLLibraryOrderTable::ensureChangeLog (const std::shared_ptr<ChangeLog>& log
                                     nullptr, nullptr, orderLogRelease) != SQLITE_OK)
         return false;
 
-    const auto target = "main." + table;
     const auto trigger = [] (const char* kind) { return sqliteQuoteIdentifier (juce::String (orderLogFunction) + kind); };
+    const auto logId = [] (const char* id) { return juce::String ("SELECT ") + orderLogFunction + "(" + id + ");"; };
+    // The records of a Library row, found through the index's first column.
+    const auto logLibrary = [this] (const char* row)
+    {
+        return juce::String ("SELECT ") + orderLogFunction + "(`recid`) FROM "
+             + sqliteQuoteIdentifier (prefix + "metadata") + " WHERE `_LibraryLink` = " + row + ".`recid`;";
+    };
 
+    // Only writes that can move a record are logged: an update that leaves the sort keys alone
+    // (a rescan, a metadata edit) costs one comparison.
+    const auto metadata = "main." + sqliteQuoteIdentifier (prefix + "metadata");
+    const auto library = "main." + sqliteQuoteIdentifier (prefix + "rdb_Library");
     const juce::StringArray statements {
-        "CREATE TEMP TRIGGER IF NOT EXISTS " + trigger ("_insert") + " AFTER INSERT ON " + target
-            + " BEGIN SELECT " + orderLogFunction + "(new.`recid`); END",
-        "CREATE TEMP TRIGGER IF NOT EXISTS " + trigger ("_update") + " AFTER UPDATE ON " + target
-            + " BEGIN SELECT " + orderLogFunction + "(old.`recid`); SELECT " + orderLogFunction + "(new.`recid`); END",
-        "CREATE TEMP TRIGGER IF NOT EXISTS " + trigger ("_delete") + " AFTER DELETE ON " + target
-            + " BEGIN SELECT " + orderLogFunction + "(old.`recid`); END",
+        "CREATE TEMP TRIGGER IF NOT EXISTS " + trigger ("_recordinsert") + " AFTER INSERT ON " + metadata
+            + " BEGIN " + logId ("new.`recid`") + " END",
+        "CREATE TEMP TRIGGER IF NOT EXISTS " + trigger ("_recordupdate") + " AFTER UPDATE OF `recid`, `_LibraryLink`, `Volume`, `Track` ON "
+            + metadata + " WHEN old.`recid` IS NOT new.`recid` OR old.`_LibraryLink` IS NOT new.`_LibraryLink` "
+            "OR old.`Volume` IS NOT new.`Volume` OR old.`Track` IS NOT new.`Track` BEGIN "
+            + logId ("old.`recid`") + " " + logId ("new.`recid`") + " END",
+        "CREATE TEMP TRIGGER IF NOT EXISTS " + trigger ("_recorddelete") + " AFTER DELETE ON " + metadata
+            + " BEGIN " + logId ("old.`recid`") + " END",
+        "CREATE TEMP TRIGGER IF NOT EXISTS " + trigger ("_libraryinsert") + " AFTER INSERT ON " + library
+            + " BEGIN " + logLibrary ("new") + " END",
+        "CREATE TEMP TRIGGER IF NOT EXISTS " + trigger ("_libraryupdate") + " AFTER UPDATE OF `recid`, `weighting` ON " + library
+            + " WHEN old.`recid` IS NOT new.`recid` OR old.`weighting` IS NOT new.`weighting` BEGIN "
+            + logLibrary ("old") + " " + logLibrary ("new") + " END",
+        "CREATE TEMP TRIGGER IF NOT EXISTS " + trigger ("_librarydelete") + " AFTER DELETE ON " + library
+            + " BEGIN " + logLibrary ("old") + " END",
     };
 
     for (const auto& sql : statements)
@@ -263,28 +403,31 @@ bool QLLibraryOrderTable::ensureChangeLog (const std::shared_ptr<ChangeLog>& log
 
 void QLLibraryOrderTable::removeLeftovers()
 {
-    auto statement = db.prepare ("SELECT count(*) FROM `sqlite_master` WHERE `name` = ? OR `name` LIKE ? ESCAPE '\\'");
+    auto statement = db.prepare ("SELECT count(*) FROM `sqlite_master` WHERE `name` IN (?1, ?2) OR `name` LIKE ?3 ESCAPE '\\'");
 
     if (statement == nullptr)
         return;
 
     statement->bindString (1, prefix + "order");
-    statement->bindString (2, (prefix + "order").replace ("\\", "\\\\").replace ("%", "\\%").replace ("_", "\\_") + "\\_%");
+    statement->bindString (2, prefix + "bylibraryorder");
+    statement->bindString (3, likePattern (prefix + "order_") + "%");
 
     if (! orderTableStep (*statement) || sqliteRowGetInt (statement->fetchRow(), 0) == 0)
         return;
 
     statement.reset();
 
-    // Triggers of a table that can no longer be kept would fail every later write of a record
-    // or Library row once their table is gone: none may stay behind.
-    for (auto* trigger : { "_insert", "_update", "_delete", "_weighting", "_libraryadd", "_libraryremove" })
+    // Triggers of a side table that can no longer be kept would fail every later write of a
+    // record or Library row once their table is gone: none may stay behind. The index would
+    // only cost every write.
+    for (auto* trigger : formerOrderTriggers)
         db.execute ("DROP TRIGGER IF EXISTS " + sqliteQuoteIdentifier (prefix + "order" + trigger));
 
-    db.execute ("DROP TABLE IF EXISTS " + table);
+    db.execute ("DROP TABLE IF EXISTS " + sqliteQuoteIdentifier (prefix + "order"));
+    db.execute ("DROP INDEX IF EXISTS " + sqliteQuoteIdentifier (prefix + "bylibraryorder"));
 }
 
-bool QLLibraryOrderTable::ensure (bool checkRows, const std::shared_ptr<ChangeLog>& log)
+bool QLLibraryOrderTable::ensure (const std::shared_ptr<ChangeLog>& log)
 {
     if (! isEligible())
     {
@@ -292,17 +435,7 @@ bool QLLibraryOrderTable::ensure (bool checkRows, const std::shared_ptr<ChangeLo
         return false;
     }
 
-    bool inPlace = isInPlace();
-
-    if (inPlace && checkRows)
-    {
-        // Triggers keep the table true, but a copy of the table taken from an older file, or a
-        // file edited without triggers, is cheaper to catch here than to trust.
-        auto statement = db.prepare (orderTemplate (prefix, "SELECT (SELECT count(*) FROM #M) = (SELECT count(*) FROM #T)"));
-        inPlace = statement != nullptr && orderTableStep (*statement) && sqliteRowGetInt (statement->fetchRow(), 0) == 1;
-    }
-
-    if (! inPlace && ! rebuild())
+    if (! isInPlace() && ! rebuild())
         return false;
 
     return log != nullptr && ensureChangeLog (log);
@@ -310,14 +443,152 @@ bool QLLibraryOrderTable::ensure (bool checkRows, const std::shared_ptr<ChangeLo
 
 bool QLLibraryOrderTable::readOrder (std::vector<int>& ids)
 {
-    // The order of the index itself: no sort, and ties keep record-id order.
-    auto statement = db.prepare ("SELECT `recid` FROM " + table + " ORDER BY `weighting`, `Volume` DESC, `Track`, `recid`");
-    return statement != nullptr && orderTableReadIds (*statement, ids);
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    auto* handle = db.getHandle();
+
+    if (handle == nullptr)
+        return false;
+
+    // INDEXED BY: each library's records come in the index's order, so nothing is sorted (and
+    // without the index the listing fails rather than sorting the whole library).
+    const auto from = orderTemplate (prefix, "FROM #M INDEXED BY #I WHERE ");
+    const auto keysOrder = juce::String (" ORDER BY `Volume` DESC, `Track`, `recid`");
+
+    // The distinct link values, one index seek each.
+    std::vector<LibraryOrderLink> links;
+    {
+        LibraryOrderStatement nulls (handle, "SELECT 1 " + from + "`_LibraryLink` IS NULL LIMIT 1");
+        LibraryOrderStatement first (handle, "SELECT `_LibraryLink` " + from + "`_LibraryLink` IS NOT NULL ORDER BY `_LibraryLink` LIMIT 1");
+        LibraryOrderStatement after (handle, "SELECT `_LibraryLink` " + from + "`_LibraryLink` > ?1 ORDER BY `_LibraryLink` LIMIT 1");
+        LibraryOrderStatement weighting (handle, orderTemplate (prefix, "SELECT `weighting` FROM #L WHERE `recid` = ?1"));
+
+        if (nulls.statement == nullptr || first.statement == nullptr || after.statement == nullptr || weighting.statement == nullptr)
+            return false;
+
+        int rc = sqlite3_step (nulls.statement);
+
+        if (rc == SQLITE_ROW)
+        {
+            links.emplace_back();
+            links.back().isNull = true;
+        }
+        else if (rc != SQLITE_DONE)
+        {
+            return false;
+        }
+
+        for (auto* step = first.statement;;)
+        {
+            rc = sqlite3_step (step);
+
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                return false;
+
+            LibraryOrderLink link;
+            link.value.read (step, 0);
+            sqlite3_reset (step);
+
+            sqlite3_reset (weighting.statement);
+            link.value.bind (weighting.statement, 1);
+            rc = sqlite3_step (weighting.statement);
+
+            if (rc == SQLITE_ROW)
+                link.weighting.read (weighting.statement, 0);
+            else if (rc != SQLITE_DONE)
+                return false;
+
+            sqlite3_reset (after.statement);
+            link.value.bind (after.statement, 1);
+            links.push_back (std::move (link));
+            step = after.statement;
+        }
+    }
+
+    std::stable_sort (links.begin(), links.end(), [] (const LibraryOrderLink& a, const LibraryOrderLink& b)
+                      { return LibraryOrderValue::compare (a.weighting, b.weighting) < 0; });
+
+    const auto openCursor = [&] (const LibraryOrderLink& link, const char* columns)
+    {
+        auto query = std::make_unique<LibraryOrderStatement> (handle, juce::String ("SELECT ") + columns + " " + from
+                                                                          + (link.isNull ? "`_LibraryLink` IS NULL" : "`_LibraryLink` = ?1") + keysOrder);
+
+        if (query->statement != nullptr && ! link.isNull)
+            link.value.bind (query->statement, 1);
+
+        return query;
+    };
+
+    for (size_t begin = 0; begin < links.size();)
+    {
+        auto end = begin + 1;
+
+        while (end < links.size() && LibraryOrderValue::compare (links[begin].weighting, links[end].weighting) == 0)
+            ++end;
+
+        if (end - begin == 1)
+        {
+            // A library of its own weighting: its records as the index lists them.
+            auto query = openCursor (links[begin], "`recid`");
+
+            if (query->statement == nullptr)
+                return false;
+
+            int rc;
+
+            while ((rc = sqlite3_step (query->statement)) == SQLITE_ROW)
+                ids.push_back (sqlite3_column_int (query->statement, 0));
+
+            if (rc != SQLITE_DONE)
+                return false;
+        }
+        else
+        {
+            // Libraries of equal weighting: their records merged by Volume, Track and id.
+            std::vector<LibraryOrderCursor> cursors (end - begin);
+            std::vector<size_t> heap;
+            bool error = false;
+            const auto later = [&cursors] (size_t a, size_t b) { return cursors[b].precedes (cursors[a]); };
+
+            for (size_t i = 0; i < cursors.size(); ++i)
+            {
+                cursors[i].query = openCursor (links[begin + i], "`recid`, `Volume`, `Track`");
+
+                if (cursors[i].query->statement == nullptr)
+                    return false;
+
+                if (cursors[i].next (error))
+                    heap.push_back (i);
+            }
+
+            std::make_heap (heap.begin(), heap.end(), later);
+
+            while (! heap.empty() && ! error)
+            {
+                std::pop_heap (heap.begin(), heap.end(), later);
+                auto& cursor = cursors[heap.back()];
+                ids.push_back (cursor.id);
+
+                if (cursor.next (error))
+                    std::push_heap (heap.begin(), heap.end(), later);
+                else
+                    heap.pop_back();
+            }
+
+            if (error)
+                return false;
+        }
+
+        begin = end;
+    }
+
+    return true;
 }
 
 bool QLLibraryOrderTable::idRange (int& lowest, int& highest, int& count)
 {
-    auto statement = db.prepare ("SELECT ifnull(min(`recid`), 0), ifnull(max(`recid`), 0), count(*) FROM " + table);
+    auto statement = db.prepare (orderTemplate (prefix, "SELECT ifnull(min(`recid`), 0), ifnull(max(`recid`), 0), count(*) FROM #M"));
 
     if (statement == nullptr || ! orderTableStep (*statement))
         return false;
@@ -333,6 +604,13 @@ bool QLLibraryOrderTable::idRange (int& lowest, int& highest, int& count)
     return true;
 }
 
+namespace
+{
+// The ordering select's own sort, with record-id order for equal keys.
+const char* const orderedRecordsSelect = "SELECT #M.`recid` FROM #M LEFT JOIN #L ON #M.`_LibraryLink` = #L.`recid` WHERE #M.`recid` IN (%) "
+                                         "ORDER BY #L.`weighting`, #M.`Volume` DESC, #M.`Track`, #M.`recid`";
+}
+
 bool QLLibraryOrderTable::orderOf (const std::vector<int>& ids, std::vector<int>& ordered)
 {
     if (ids.empty())
@@ -343,8 +621,7 @@ bool QLLibraryOrderTable::orderOf (const std::vector<int>& ids, std::vector<int>
     for (const auto id : ids)
         list << (list.isEmpty() ? "" : ",") << id;
 
-    auto statement = db.prepare ("SELECT `recid` FROM " + table + " WHERE `recid` IN (" + list
-                                 + ") ORDER BY `weighting`, `Volume` DESC, `Track`, `recid`");
+    auto statement = db.prepare (orderTemplate (prefix, orderedRecordsSelect).replace ("%", list));
     return statement != nullptr && orderTableReadIds (*statement, ordered);
 }
 
@@ -352,8 +629,7 @@ int QLLibraryOrderTable::precedes (int a, int b)
 {
     // Prepared once per object: a catch-up compares each moved record about twenty times.
     if (comparison == nullptr)
-        comparison = db.prepare ("SELECT `recid` FROM " + table + " WHERE `recid` IN (?1, ?2) "
-                                 "ORDER BY `weighting`, `Volume` DESC, `Track`, `recid`");
+        comparison = db.prepare (orderTemplate (prefix, orderedRecordsSelect).replace ("%", "?1, ?2"));
 
     if (comparison == nullptr)
         return -1;

@@ -11,16 +11,18 @@ class QLSQLite;
 class SQLiteStatement;
 
 /** The library order kept inside the library file, so that listing the whole library in library
-    order reads one index instead of sorting every record, in this program and in every other copy
+    order reads an index instead of sorting every record, in this program and in every other copy
     of it that opens the file.
 
-    The side table `<prefix>order` holds, per record, the three sort keys of library order
-    exactly as the metadata row and its Library facet row hold them (the Library weighting, Volume
-    and Track; its columns have no declared type, so every value keeps its storage class and
-    compares as it does in the metadata). Its index `<prefix>orderindex` lists the records
-    in library order: weighting ascending, Volume descending, Track ascending, record id ascending.
-    Triggers in the file keep it true on every insert, update and delete of a record and every
-    change of a Library facet row, whichever connection or program writes.
+    Library order sorts by the weighting of the record's Library row ascending, then Volume
+    descending, Track ascending and record id ascending. The index `<prefix>bylibraryorder` on
+    the records, (`_LibraryLink`, `Volume` DESC, `Track`), lists each library's records in that
+    order; SQLite keeps it true on every write, whichever connection or program writes, and
+    nothing else is stored. The listing reads each library's records from the index and merges
+    the libraries of equal weighting in code, comparing values exactly as SQLite sorts them.
+
+    Files written by earlier versions carry a side table `<prefix>order` with six triggers in its
+    place; opening such a file removes them and builds the index.
 
     Besides, a temporary change log on each connection (TEMP triggers, seen by that connection
     only) names the records whose place this connection's writes may have moved, so that a listing
@@ -34,8 +36,9 @@ public:
 
     /** The ids whose place this connection's writes may have moved, in the order they were
         logged, possibly repeated. Filled by an SQL function that the connection's own TEMP
-        triggers on the side table call; the connection co-owns it. Not transactional: a rolled
-        back write stays logged, which costs a needless look at its record and nothing else. */
+        triggers on the records and Library rows call; the connection co-owns it. Not
+        transactional: a rolled back write stays logged, which costs a needless look at its
+        record and nothing else. */
     struct ChangeLog
     {
         juce::CriticalSection lock;
@@ -46,14 +49,13 @@ public:
         bool take (std::vector<int>& changed);
     };
 
-    /** Makes sure the side table, its index and its triggers are in place and match what this
-        program writes, and that this connection's writes go to the change log; builds them where
-        missing and rebuilds them where any differs (also after a Library facet table was made
-        anew) or, when checkRows is set, where the table does not hold one row per record. False
-        when the library cannot keep one (no Library facet table, no Volume, Track or link
-        column, or a collation other than the binary one on Volume or Track) or the file refuses
-        the change: library order is then left to the ordering select. */
-    bool ensure (bool checkRows, const std::shared_ptr<ChangeLog>& log);
+    /** Makes sure the index is in place as this program writes it, that no side table or trigger
+        of earlier versions is left, and that this connection's writes go to the change log;
+        builds, rebuilds or removes what differs. False when the library cannot keep library order
+        in an index (no Library facet table, no Volume, Track or link column, or a collation other
+        than the binary one on Volume or Track) or the file refuses the change: library order is
+        then left to the ordering select. */
+    bool ensure (const std::shared_ptr<ChangeLog>& log);
 
     /** The whole library in library order, read from the index; false when a step fails (ids
         then holds what was read). */
@@ -69,8 +71,8 @@ public:
         no record or the comparison fails. */
     int precedes (int a, int b);
 
-    /** The statements that make the side table, its index and its triggers, in order. */
-    static juce::StringArray schemaStatements (const juce::String& tablePrefix);
+    /** The statement that makes the index. */
+    static juce::String indexStatement (const juce::String& tablePrefix);
 
 private:
     bool isEligible();
@@ -80,6 +82,6 @@ private:
     bool ensureChangeLog (const std::shared_ptr<ChangeLog>& log);
 
     QLSQLite& db;
-    juce::String prefix, table;
+    juce::String prefix;
     boost::shared_ptr<SQLiteStatement> comparison;
 };

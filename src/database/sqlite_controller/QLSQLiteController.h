@@ -326,7 +326,7 @@ public:
     void buildSearchQuery (const juce::var& request, juce::String& sql, juce::StringArray& binds);
     void searchOrderedByLibrary (const juce::var& request) override;
     int runSearchQuery (const juce::String& sql, const juce::StringArray& binds);
-    /** Makes the library order table of the open library where it is missing and reads the kept
+    /** Makes the library order index of the open library where it is missing and reads the kept
         listing of the whole library from it; run when a library file is opened. */
     void prepareLibraryOrder();
     bool createTempRecIDTable (std::vector<int>* recIDs) override;

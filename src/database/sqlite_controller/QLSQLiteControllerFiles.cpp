@@ -189,7 +189,8 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
         }
 
         // The program lists the library as it opens it: the order is read now, from the file's
-        // order table, which a file made before there was one gets here.
+        // library order index, which a file made before there was one (or with the side table
+        // of earlier versions instead) gets here.
         prepareLibraryOrder();
         return juce::Result::ok();
     }

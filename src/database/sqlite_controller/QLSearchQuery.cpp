@@ -624,7 +624,7 @@ int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::Strin
     bool complete = false;
     const int found = runSearchQuery (sql, binds, complete);
 
-    // Without an order table in the file, the listing this select read is kept instead; only one
+    // Without an order index in the file, the listing this select read is kept instead; only one
     // read to its end, outside a transaction that could still be rolled back: a step that failed
     // part-way leaves a short one.
     if (idSelects.isEmpty() && found > 0 && complete && ! db->isInTransaction())
@@ -638,7 +638,7 @@ void QLSearchQuery::prepareLibraryOrder()
     const juce::ScopedLock sl (library.getControllerLock());
 
     if (auto db = library.getDatabase())
-        library.getLibraryOrderCache().update (db, library.getTablePrefix(), true);
+        library.getLibraryOrderCache().update (db, library.getTablePrefix());
 }
 
 void QLSearchQuery::sortByVector (std::vector<int>& ids, const std::vector<int>& order)

@@ -29,8 +29,8 @@ public:
         them; the number of ids read. */
     int runSearchQuery (const juce::String& sql, const juce::StringArray& binds);
 
-    /** Makes the library's order table where it is missing or untrue and reads the kept listing
-        from it, so that the first listing and search after opening a library find both. */
+    /** Makes the library's order index where it is missing or differs and reads the kept
+        listing from it, so that the first listing and search after opening a library find both. */
     void prepareLibraryOrder();
 
     /** Orders ids by their first place in order; ids it does not hold keep their relative

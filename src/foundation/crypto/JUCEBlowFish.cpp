@@ -1,4 +1,5 @@
 #include "foundation/crypto/JUCEBlowFish.h"
+#include "foundation/text/QLUTF8Text.h"
 
 #include "foundation/util/QLHelpers.h"
 
@@ -8,7 +9,7 @@ namespace
     a JUCE string must hold valid UTF-8, and readers of invalid bytes run past their end. */
 juce::String blowfishPlainText (const char* bytes, size_t length)
 {
-    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) length))
+    if (! QLUTF8Text::isValid (bytes, (int) length))
         return {};
     return juce::String::fromUTF8 (bytes, (int) length);
 }

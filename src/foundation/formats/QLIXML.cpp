@@ -1,5 +1,6 @@
 #include "foundation/formats/QLIXML.h"
 
+#include "foundation/text/QLUTF8Text.h"
 #include "foundation/values/QLCFDictionary.h"
 
 #include <libxml/tree.h>
@@ -61,7 +62,7 @@ QLXMLElementPtr childNamed (const QLXMLElementPtr& parent, const juce::String& n
     if (parent == nullptr)
         return {};
     for (auto child = parent->getNode()->children; child != nullptr; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && name == juce::String::fromUTF8 (reinterpret_cast<const char*> (child->name)))
+        if (child->type == XML_ELEMENT_NODE && name == QLUTF8Text::toString (reinterpret_cast<const char*> (child->name)))
             return boost::make_shared<QLXMLElement> (child);
     return {};
 }
@@ -224,7 +225,7 @@ void QLIXML::setSteinbergAttribute (const juce::String& name, const juce::var& v
     QLXMLElementPtr attr;
     for (auto child = list->getNode()->children; child != nullptr && attr == nullptr; child = child->next)
     {
-        if (child->type != XML_ELEMENT_NODE || juce::String (reinterpret_cast<const char*> (child->name)) != "ATTR")
+        if (child->type != XML_ELEMENT_NODE || QLUTF8Text::toString (reinterpret_cast<const char*> (child->name)) != "ATTR")
             continue;
         auto candidate = boost::make_shared<QLXMLElement> (child);
         if (auto existingName = childNamed (candidate, "NAME"); existingName != nullptr && existingName->getContent() == name)

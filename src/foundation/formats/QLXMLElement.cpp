@@ -1,5 +1,7 @@
 #include "foundation/formats/QLXMLElement.h"
 
+#include "foundation/text/QLUTF8Text.h"
+
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
@@ -16,7 +18,7 @@ juce::String escaped (xmlNode* node, const juce::String& text)
     auto encoded = xmlEncodeEntitiesReentrant (node != nullptr ? node->doc : nullptr, X (text));
     if (encoded == nullptr)
         return {};
-    juce::String result = juce::String::fromUTF8 (reinterpret_cast<const char*> (encoded));
+    juce::String result = QLUTF8Text::toString (reinterpret_cast<const char*> (encoded));
     xmlFree (encoded);
     return result;
 }
@@ -40,7 +42,7 @@ juce::String QLXMLElement::toString() const
 
     const auto* content = xmlOutputBufferGetContent (buffer);
     const auto size = xmlOutputBufferGetSize (buffer);
-    juce::String text = content != nullptr ? juce::String::fromUTF8 (reinterpret_cast<const char*> (content), (int) size) : juce::String();
+    juce::String text = content != nullptr ? QLUTF8Text::toString (reinterpret_cast<const char*> (content), (int) size) : juce::String();
     xmlOutputBufferClose (buffer);
     return text;
 }

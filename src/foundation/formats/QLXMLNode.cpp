@@ -1,5 +1,7 @@
 #include "foundation/formats/QLXMLNode.h"
 
+#include "foundation/text/QLUTF8Text.h"
+
 #include <libxml/tree.h>
 
 juce::String QLXMLNode::toString() const
@@ -7,7 +9,7 @@ juce::String QLXMLNode::toString() const
     juce::String text;
     if (auto content = xmlNodeGetContent (node))
     {
-        text = juce::String::fromUTF8 (reinterpret_cast<const char*> (content));
+        text = QLUTF8Text::toString (reinterpret_cast<const char*> (content));
         xmlFree (content);
     }
     return text;

@@ -1,4 +1,5 @@
 #include "foundation/stores/QLSaxParser.h"
+#include "foundation/text/QLUTF8Text.h"
 
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
@@ -45,7 +46,7 @@ juce::String saxErrorText (const char* message)
     if (message == nullptr)
         return {};
     const auto length = (int) std::strlen (message);
-    if (juce::CharPointer_UTF8::isValidString (message, length))
+    if (QLUTF8Text::isValid (message, length))
         return juce::String::fromUTF8 (message, length);
 
     std::string ascii (message, (size_t) length);

@@ -1,11 +1,11 @@
 #include "foundation/values/QLCFDictionary.h"
+#include "foundation/text/QLUTF8Text.h"
 #include "foundation/values/QLCFAssert.h"
 #include "foundation/values/QLCFRetain.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFNumber.h"
 #include "foundation/values/QLCFString.h"
 
-#include <unicode/ustring.h>
 
 #include <cstdlib>
 #include <vector>
@@ -52,7 +52,7 @@ juce::String textOfData (CFDataRef data, bool binaryAsHex)
     while (textLength < size && bytes[textLength] != 0)
         ++textLength;
 
-    if (juce::CharPointer_UTF8::isValidString (bytes, (int) textLength))
+    if (QLUTF8Text::isValid (bytes, (int) textLength))
     {
         juce::String text = juce::String::fromUTF8 (bytes, (int) textLength);
         if (text.getNumBytesAsUTF8() == size)
@@ -63,14 +63,7 @@ juce::String textOfData (CFDataRef data, bool binaryAsHex)
         return juce::String::toHexString (bytes, (int) size, 0);
 
     // Decoded anyway, with U+FFFD for what is not UTF-8.
-    std::vector<UChar> units (textLength + 1);
-    int32_t written = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub (units.data(), (int32_t) units.size(), &written, bytes, (int32_t) textLength, 0xFFFD, nullptr, &status);
-    if (U_FAILURE (status))
-        return {};
-    auto* start = reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (units.data());
-    return juce::String (juce::CharPointer_UTF16 (start), juce::CharPointer_UTF16 (start + written));
+    return QLUTF8Text::toString (bytes, (int) textLength);
 }
 }
 

@@ -1,6 +1,7 @@
 #include "SearchLibraryFixture.h"
 
 #include "../DatabaseTestSupport.h"
+#include "database/sqlite_controller/QLLibraryOrderTable.h"
 #include "foundation/values/QLCFDictionary.h"
 
 using qltest::request;
@@ -19,20 +20,15 @@ std::vector<int> expectedOrder (SearchLibrary& library, const juce::String& word
     return library.select (juce::String (sortedByJoin).replace ("#W", where), {});
 }
 
-/** The rows the order table holds that the records and their Library rows do not give, and the
-    other way round: "0" when the table is true. */
-juce::String untrueRows (SearchLibrary& library)
+/** The names of what the file keeps for library order: the index alone when it is in place. */
+juce::String orderSchema (SearchLibrary& library)
 {
-    const juce::String table ("SELECT recid, weighting, Volume, Track FROM Vorlanorder");
-    const juce::String join ("SELECT m.recid, l.weighting, m.Volume, m.Track FROM Vorlanmetadata m "
-                             "LEFT JOIN Vorlanrdb_Library l ON m._LibraryLink = l.recid");
-    return library.query ("SELECT (SELECT count(*) FROM (" + table + " EXCEPT " + join + ")) + (SELECT count(*) FROM (" + join
-                          + " EXCEPT " + table + "))");
+    return library.query ("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
+                          "WHERE name LIKE 'Vorlanorder%' OR name = 'Vorlanbylibraryorder' ORDER BY name)");
 }
 
 void expectListingsFollowTheRecords (SearchLibrary& library, const juce::String& context)
 {
-    EXPECT_EQ (untrueRows (library), "0") << context;
     EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), expectedOrder (library)) << context;
     EXPECT_EQ (qltest::searchInLibraryOrder (library, R"({"terms":[{"term":"rain"}]})"), expectedOrder (library, "rain")) << context;
 }
@@ -56,17 +52,56 @@ const char* const writes[] = {
 };
 }
 
-TEST (LibraryOrderTable, OpeningALibraryGivesItAnOrderTableThatListsItInLibraryOrder)
+TEST (LibraryOrderTable, OpeningALibraryGivesItAnIndexThatListsEachLibraryWithoutASort)
 {
     SearchLibrary library;
 
-    EXPECT_EQ (library.query ("SELECT count(*) FROM sqlite_master WHERE name LIKE 'Vorlanorder%'"), "8");
-    EXPECT_EQ (untrueRows (library), "0");
+    EXPECT_EQ (orderSchema (library), "Vorlanbylibraryorder");
     EXPECT_EQ (expectedOrder (library), SearchLibrary::libraryOrder());
     EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), SearchLibrary::libraryOrder());
+
+    // Each library's records come in the index's own order: reading them sorts nothing.
+    for (auto* where : { "_LibraryLink = 1", "_LibraryLink IS NULL" })
+    {
+        auto statement = library.db->prepare (juce::String ("EXPLAIN QUERY PLAN SELECT recid, Volume, Track FROM Vorlanmetadata "
+                                                            "INDEXED BY Vorlanbylibraryorder WHERE ") + where
+                                              + " ORDER BY Volume DESC, Track, recid");
+        ASSERT_NE (statement, nullptr) << where;
+        ASSERT_TRUE (statement->execute().isEmpty());
+        juce::String details;
+        for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+            details << sqliteRowGetString (row, 3) << "; ";
+        EXPECT_TRUE (details.contains ("Vorlanbylibraryorder")) << details;
+        EXPECT_FALSE (details.contains ("TEMP B-TREE")) << details;
+    }
 }
 
-TEST (LibraryOrderTable, WritesOfThisAndOfAnotherConnectionKeepTableAndListingsTrue)
+TEST (LibraryOrderTable, EqualWeightingsAreMergedAsTheOrderingSelectSortsEveryKindOfValue)
+{
+    SearchLibrary library;
+
+    // Every storage class the columns keep (Volume is text: NULL, text and blobs; Track also
+    // integers beside reals), links to no Library row and no link at all, across libraries of
+    // equal weighting ('one' stays text and sorts after every number).
+    const char* const statements[] = {
+        "UPDATE Vorlanrdb_Library SET weighting = 1",
+        "INSERT INTO Vorlanrdb_Library (recid, Library, weighting) VALUES (20, 'Real', 1.0), (21, 'Text', 'one'), (22, 'Low', -3)",
+        "INSERT INTO Vorlanmetadata (recid, Description, Volume, Track, _LibraryLink) VALUES "
+        "(100, 'a', NULL, 2, 1), (101, 'b', 3, 1, 2), (102, 'c', 3.0, 0, 20), (103, 'd', 2.5, 1, 3), (104, 'e', '10', NULL, 20), "
+        "(105, 'f', 'b', 'x', 21), (106, 'g', x'00', 1, 2), (107, 'h', 'B', 2.5, 1), (108, 'i', 'Vb', 9, 99), (109, 'j', 'V1', 1, NULL), "
+        "(110, 'k', 'V1', 1, 22), (111, 'l', 9223372036854775807, 1, 1), (112, 'm', 9.3e18, 1, 20), (113, 'n', '', 1, 3), "
+        "(114, 'o', 'V1', 1, 'abc'), (115, 'p', 3, 1, 20)",
+    };
+
+    for (auto* sql : statements)
+        ASSERT_EQ (library.db->execute (sql), 0) << sql;
+
+    library.reopen();
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), expectedOrder (library));
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, R"({"terms":[{"term":"rain"}]})"), expectedOrder (library, "rain"));
+}
+
+TEST (LibraryOrderTable, WritesOfThisAndOfAnotherConnectionKeepTheListingsTrue)
 {
     for (const bool own : { true, false })
     {
@@ -129,14 +164,11 @@ TEST (LibraryOrderTable, ListingsInsideATransactionAreNotKeptAndARollbackLeavesT
     EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), SearchLibrary::libraryOrder());
 }
 
-TEST (LibraryOrderTable, AnOrderTableThatIsMissingPartOrUntrueIsRebuiltOnOpen)
+TEST (LibraryOrderTable, AMissingOrDifferentIndexIsRebuiltOnOpen)
 {
     const char* const damages[] = {
-        "DROP TRIGGER Vorlanorder_insert",
-        "DROP TABLE Vorlanorder",
-        "DELETE FROM Vorlanorder WHERE recid = 3",
-        "UPDATE Vorlanorder SET Volume = 'V0'",
-        "DROP INDEX Vorlanorderindex",
+        "DROP INDEX Vorlanbylibraryorder",
+        "DROP INDEX Vorlanbylibraryorder; CREATE INDEX Vorlanbylibraryorder ON Vorlanmetadata (_LibraryLink, Volume)",
     };
 
     for (auto* damage : damages)
@@ -145,24 +177,62 @@ TEST (LibraryOrderTable, AnOrderTableThatIsMissingPartOrUntrueIsRebuiltOnOpen)
         EXPECT_EQ (library.db->execute (damage), 0) << damage;
         library.reopen();
 
-        EXPECT_EQ (library.query ("SELECT count(*) FROM sqlite_master WHERE name LIKE 'Vorlanorder%'"), "8") << damage;
-
-        // Rewritten sort keys stay unseen by the row count: a row the triggers no longer match
-        // is only mended by the next write of its record, so that case checks the table's shape.
-        if (juce::String (damage).startsWith ("UPDATE"))
-            continue;
-
-        EXPECT_EQ (untrueRows (library), "0") << damage;
+        EXPECT_EQ (orderSchema (library), "Vorlanbylibraryorder") << damage;
+        EXPECT_EQ (library.query ("SELECT sql FROM sqlite_master WHERE name = 'Vorlanbylibraryorder'"),
+                   QLLibraryOrderTable::indexStatement ("Vorlan")) << damage;
         EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), SearchLibrary::libraryOrder()) << damage;
         library.db->execute ("UPDATE Vorlanmetadata SET Track = 9 WHERE recid = 9");
         expectListingsFollowTheRecords (library, damage);
     }
 }
 
-TEST (LibraryOrderTable, ALibraryWithoutWhatLibraryOrderNeedsGetsNoTableAndIsStillOrdered)
+TEST (LibraryOrderTable, ALibraryWithTheFormerSideTableAndTriggersIsMigratedOnOpen)
+{
+    // What earlier versions kept in the file: a side table of sort keys, its index, and six
+    // triggers on the records and Library rows that wrote into it.
+    const char* const former[] = {
+        "DROP INDEX Vorlanbylibraryorder",
+        "CREATE TABLE `Vorlanorder` (`recid` INTEGER PRIMARY KEY, `weighting`, `Volume`, `Track`)",
+        "CREATE INDEX `Vorlanorderindex` ON `Vorlanorder` (`weighting`, `Volume` DESC, `Track`)",
+        "INSERT INTO Vorlanorder SELECT m.recid, l.weighting, m.Volume, m.Track FROM Vorlanmetadata m "
+        "LEFT JOIN Vorlanrdb_Library l ON m._LibraryLink = l.recid",
+        "CREATE TRIGGER `Vorlanorder_insert` AFTER INSERT ON Vorlanmetadata BEGIN INSERT OR REPLACE INTO Vorlanorder VALUES "
+        "(new.recid, (SELECT weighting FROM Vorlanrdb_Library WHERE recid = new._LibraryLink), new.Volume, new.Track); END",
+        "CREATE TRIGGER `Vorlanorder_update` AFTER UPDATE OF recid, _LibraryLink, Volume, Track ON Vorlanmetadata BEGIN "
+        "DELETE FROM Vorlanorder WHERE recid = old.recid; INSERT OR REPLACE INTO Vorlanorder VALUES "
+        "(new.recid, (SELECT weighting FROM Vorlanrdb_Library WHERE recid = new._LibraryLink), new.Volume, new.Track); END",
+        "CREATE TRIGGER `Vorlanorder_delete` AFTER DELETE ON Vorlanmetadata BEGIN DELETE FROM Vorlanorder WHERE recid = old.recid; END",
+        "CREATE TRIGGER `Vorlanorder_weighting` AFTER UPDATE OF recid, weighting ON Vorlanrdb_Library BEGIN "
+        "UPDATE Vorlanorder SET weighting = new.weighting WHERE recid IN (SELECT recid FROM Vorlanmetadata WHERE _LibraryLink = new.recid); END",
+        "CREATE TRIGGER `Vorlanorder_libraryadd` AFTER INSERT ON Vorlanrdb_Library BEGIN "
+        "UPDATE Vorlanorder SET weighting = new.weighting WHERE recid IN (SELECT recid FROM Vorlanmetadata WHERE _LibraryLink = new.recid); END",
+        "CREATE TRIGGER `Vorlanorder_libraryremove` AFTER DELETE ON Vorlanrdb_Library BEGIN "
+        "UPDATE Vorlanorder SET weighting = NULL WHERE recid IN (SELECT recid FROM Vorlanmetadata WHERE _LibraryLink = old.recid); END",
+    };
+
+    SearchLibrary library;
+
+    for (auto* sql : former)
+        ASSERT_EQ (library.db->execute (sql), 0) << sql;
+
+    ASSERT_EQ (orderSchema (library).upToFirstOccurrenceOf (" ", false, false), "Vorlanorder");
+    library.reopen();
+
+    EXPECT_EQ (orderSchema (library), "Vorlanbylibraryorder");
+    EXPECT_EQ (library.query ("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'Vorlanorder%'"), "0");
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), SearchLibrary::libraryOrder());
+
+    // Writes of every kind still work and keep the listing true.
+    for (auto* sql : writes)
+    {
+        EXPECT_EQ (library.db->execute (sql), 0) << sql;
+        expectListingsFollowTheRecords (library, juce::String ("after the migration: ") + sql);
+    }
+}
+
+TEST (LibraryOrderTable, ALibraryWithoutWhatLibraryOrderNeedsGetsNoIndexAndIsStillOrdered)
 {
     SearchLibrary library;
-    library.db->execute ("DROP TABLE Vorlanorder");
     library.db->execute ("CREATE TABLE v2 AS SELECT * FROM Vorlanmetadata");
     library.db->execute ("DROP TABLE Vorlanmetadata");
     library.db->execute ("CREATE TABLE Vorlanmetadata (recid INTEGER PRIMARY KEY, Description TEXT, Category TEXT, Volume TEXT COLLATE NOCASE, "
@@ -172,8 +242,8 @@ TEST (LibraryOrderTable, ALibraryWithoutWhatLibraryOrderNeedsGetsNoTableAndIsSti
     library.db->execute ("UPDATE Vorlanmetadata SET Volume = lower(Volume) WHERE recid % 2 = 0");
     library.reopen();
 
-    // Volume sorts without case here, which an index of plain values would not: no table.
-    EXPECT_EQ (library.query ("SELECT count(*) FROM sqlite_master WHERE name LIKE 'Vorlanorder%'"), "0");
+    // Volume sorts without case here, which an index of plain values would not: no index.
+    EXPECT_EQ (orderSchema (library), "");
     EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), expectedOrder (library));
 }
 

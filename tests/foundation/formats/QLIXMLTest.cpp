@@ -143,3 +143,21 @@ TEST (QLIXML, DictionaryOfASetMemberAndItsTypedAttributes)
     EXPECT_EQ (QLCFDictionary::typeInteger, record->getValueType ("ReelCount"));
     EXPECT_EQ (4, record->getInt ("ReelCount"));
 }
+
+TEST (QLIXML, BytesThatAreNoUTF8ReadAsReplacementCharacters)
+{
+    // Found by fuzzing: libxml2 recovers this document keeping its raw bytes, which JUCE's
+    // strings copied past their end.
+    const char document[] = "<BWFXML><<NOTE>\xfb\xb4\xa7\xb2\xbcOTE>\xfb\xb4\xa7\xb2\xbcOTE<bN\xe6\x97\x80" "B>\xfb\xb4\xa7\xb2\xbcUTE>";
+    QLIXML ixml;
+    ASSERT_TRUE (ixml.parse (document, (int) sizeof (document) - 1));
+
+    const auto record = ixml.toDictionary();
+    ASSERT_NE (record, nullptr);
+    juce::String values;
+    for (auto& key : record->getAllKeys())
+        values << record->getString (key);
+    EXPECT_TRUE (values.containsChar (0xfffd)) << values;
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (values.toRawUTF8(), (int) values.getNumBytesAsUTF8()));
+    EXPECT_TRUE (ixml.toXmlString().isNotEmpty());
+}

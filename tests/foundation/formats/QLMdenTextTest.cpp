@@ -96,7 +96,14 @@ TEST (QLMdenText, MalformedRecordFailsQuickly)
         "<dict><ke~>text/<key><data>on=\"0.0\"><dict><ke~>text/<key><da"
         "on=\"1.0\" enc\x01""<?xemlv rsion=\"1.0\" encoding=\"UTF-8\"oding=\"UTF-"
         "8\"?>?>\n<pl\n<istp";
+    // Another: well-formed, but a processing instruction inside an element followed by text,
+    // on which JUCE's reader loops for ever.
+    const char instruction[] =
+        "<?ml xv\"?>\n<plist EEEEN10__cxxabiv117utf7ass_type_invoEEXX.EEEEEEEXEEXEEE.EEEEENXX.OEE"
+        "EEoEEEEEEuhf8EEEEEE=\"1YN1\">iUTF-8ENXX.OEEEEGEEEEEEEEEEEE=\"1YN1\">iUTF-8ct<?ml xv\"?>>"
+        "</plist>";
     const auto started = juce::Time::getMillisecondCounter();
     EXPECT_EQ ("", decodeMdenText (JUCEBlowFish::encryptBytes (record, sizeof (record) - 1, "k"), "k"));
+    EXPECT_EQ ("", decodeMdenText (JUCEBlowFish::encryptBytes (instruction, sizeof (instruction) - 1, "k"), "k"));
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
 }

@@ -1,6 +1,9 @@
 #include "QLTestSupport.h"
 #include "LuaTestState.h"
 
+#include "foundation/stores/jobs/CopyThreadPoolJob.h"
+#include "foundation/stores/jobs/TransferThreadPoolJob.h"
+#include "foundation/values/QLCFDictionary.h"
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/stores/QLLuaProcessLogger.h"
 
@@ -39,5 +42,41 @@ TEST_F (LuaJobTypes, ACopyJobHasNoMethodsAndIsCollected)
                "userdatanilnil");
     EXPECT_EQ (lua.eval ("local j = qlfilecopyjob('/a.wav', '/b.wav') j = nil collectgarbage() collectgarbage() return 'collected'"),
                "collected");
+}
+
+/** Makes a job through its script constructor, keeps it in the global of that name, and follows
+    its record, which lives exactly as long as the job. */
+template <class Job>
+boost::weak_ptr<QLCFDictionary> makeScriptJob (LuaTestState& lua, const std::string& global, const std::string& call)
+{
+    EXPECT_EQ (lua.run ((global + " = " + call + " return " + global).c_str()), "") << call;
+    auto* job = LuaClassBinder<Job>::test (lua, -1);
+    lua_settop (lua, 0);
+    if (job == nullptr || job->record == nullptr)
+    {
+        ADD_FAILURE() << "no job with a record from " << call;
+        return {};
+    }
+    return job->record;
+}
+
+TEST_F (LuaJobTypes, ACollectedJobIsDeletedOnceAndNotBefore)
+{
+    const auto destination = folder.child ("out").getFullPathName().toStdString();
+    std::vector<boost::weak_ptr<QLCFDictionary>> records {
+        makeScriptJob<CopyThreadPoolJob> (lua, "copy", "qlfilecopyjob('/a.wav', '/b.wav', { Description = 'd' })"),
+        makeScriptJob<TransferThreadPoolJob> (lua, "transfer", "qltransferjob('/a.wav', '" + destination + "', {}, { Description = 'd' })"),
+    };
+
+    // Still referenced by the script: a collection leaves each job alone.
+    lua.run ("collectgarbage() collectgarbage()");
+    for (auto& record : records)
+        EXPECT_FALSE (record.expired());
+
+    // Unreferenced, and collected again: deleted by the first collection, and a second delete
+    // would be a double free (the sanitizer run reports it).
+    EXPECT_EQ (lua.run ("copy, transfer = nil, nil collectgarbage() collectgarbage()"), "");
+    for (auto& record : records)
+        EXPECT_TRUE (record.expired());
 }
 }

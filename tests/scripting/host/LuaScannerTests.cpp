@@ -5,6 +5,8 @@
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scripting/host/LuaScanner.h"
 #include "scripting/host/LuaScriptingInit.h"
+#include "scanning/services/MetadataIO.h"
+#include "foundation/values/QLCFDictionary.h"
 
 namespace
 {
@@ -71,6 +73,15 @@ TEST_F (LuaScanners, AWaveFileGivesItsRecordMarkersReaderAndThumbprint)
     EXPECT_EQ (scannerCall (wave, "local t = s:getMarkers() return #t .. ':' .. t[1].name .. '@' .. t[1].position .. ','"
                                   " .. t[2].name .. '@' .. t[2].position"),
                "2:1@0,Hit@0.5");
+    // A marker list stored by another program may leave a marker unnamed: its name is "".
+    ASSERT_EQ (lua.run (("scanner = qlscanner('" + wave.getFullPathName().toStdString() + "') return scanner:getMetadataIO()").c_str()), "");
+    auto* io = static_cast<MetadataIO*> (lua_touserdata (lua, -1));
+    lua_pop (lua, 1);
+    ASSERT_NE (io, nullptr);
+    io->getMetadata()->setString ("<markerlist><mark inpoint=\"0.25\"/><mark id=\"Tail\" inpoint=\"0.75\"/></markerlist>", "_MarkerList");
+    EXPECT_EQ (lua.eval ("local t = scanner:getMarkers() return #t .. ':[' .. t[1].name .. ']@' .. t[1].position .. ',' .. t[2].name"),
+               "2:[]@0.25,Tail");
+
     EXPECT_EQ (scannerCall (wave, "return type(s:getMetadataIO()) .. #s:getThumbprint() .. tostring(#s:getRawMarkers() > 0)"),
                "userdata" + std::to_string (audioChecksumForFile (wave, false).getNumBytesAsUTF8()) + "true");
 }
