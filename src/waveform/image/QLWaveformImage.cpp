@@ -1,41 +1,8 @@
 #include "waveform/image/QLWaveformImage.h"
+#include "waveform/image/QLWaveformColumnReader.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-// Takes the bytes of one output column: starting from the last byte of the previous column, one
-// byte after another, each adding pixelsPerByte, until the column is full or the data ends.
-// The small tolerance keeps a sum such as 100 x 0.01 from falling just short of a whole column.
-struct WaveformColumnReader
-{
-    const juce::int8* data;
-    int len;
-    double pixelsPerByte;
-    int next = 0;
-    double filled = 0.0;
-    int carried = 0;
-
-    bool atEnd() const noexcept  { return next >= len; }
-
-    void take (int& low, int& high)
-    {
-        low = high = carried;
-        while (next < len)
-        {
-            const int v = data[next++];
-            low = std::min (low, v);
-            high = std::max (high, v);
-            carried = v;
-            filled += pixelsPerByte;
-            if (filled >= 1.0 - 1.0e-9)
-                break;
-        }
-        filled -= 1.0;
-    }
-};
-}
 
 juce::Image QLWaveformImage::render (const Blocks& blocks, int width, int height, juce::Colour colour, float verticalScale)
 {
@@ -110,7 +77,7 @@ void QLWaveformImage::drawWaveform (const juce::int8* data, int len, juce::Image
         return;
     }
 
-    WaveformColumnReader columns { data, len, pixelsPerByte };
+    QLWaveformColumnReader columns { data, len, 0, pixelsPerByte };
     if (height >= pixelPathHeight)
     {
         juce::Graphics g (image);

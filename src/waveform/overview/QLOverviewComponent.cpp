@@ -1,6 +1,7 @@
 #include "waveform/overview/QLOverviewComponent.h"
 
 #include "waveform/image/QLSpectralTint.h"
+#include "waveform/image/QLWaveformColumnReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,34 +13,6 @@ struct OverviewLane
 {
     float centre;
     float scale;
-};
-
-// Adds one column's bytes to the running maximum and minimum, starting from the last byte of
-// the previous column, until a whole pixel is filled or the bytes end.
-struct OverviewColumnReader
-{
-    const juce::int8* data;
-    int end;
-    int next;
-    double pixelsPerByte;
-    double filled = 0.0;
-    int carried = 0;
-
-    void take (int& low, int& high)
-    {
-        low = high = carried;
-        while (next < end)
-        {
-            const int v = data[next++];
-            low = std::min (low, v);
-            high = std::max (high, v);
-            carried = v;
-            filled += pixelsPerByte;
-            if (filled >= 1.0 - 1.0e-9)
-                break;
-        }
-        filled -= 1.0;
-    }
 };
 
 // The stroked outline of bytes first..end, x from 0 in steps of pixelsPerByte; gaps of more
@@ -284,7 +257,7 @@ void QLOverviewComponent::renderVisibleArea (int visibleX)
             const int first = (int) (visibleX * bytesPerPixel);
             const int end = std::min (len, (int) ((imageWidth + visibleX) * bytesPerPixel));
             const juce::Image::BitmapData pixels (cachedImage, juce::Image::BitmapData::readWrite);
-            OverviewColumnReader columns { data, end, first, pixelsPerByte };
+            QLWaveformColumnReader columns { data, end, first, pixelsPerByte };
             for (int column = 0; columns.next < end; ++column)
             {
                 int low = 0, high = 0;
@@ -347,7 +320,7 @@ void QLOverviewComponent::paintWithoutViewport (juce::Graphics& g)
         else if (len > 0)
         {
             juce::Path bars;
-            OverviewColumnReader columns { data, len, 0, 1.0 / bytesPerPixel };
+            QLWaveformColumnReader columns { data, len, 0, 1.0 / bytesPerPixel };
             for (int column = 0; columns.next < len; ++column)
             {
                 int low = 0, high = 0;

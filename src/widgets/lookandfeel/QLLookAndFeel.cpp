@@ -64,23 +64,7 @@ void QLLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& scrollBar
 void QLLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                           bool isMouseOver, bool isButtonDown)
 {
-    const int width = button.getWidth(), height = button.getHeight();
-
-    auto base = backgroundColour.withMultipliedSaturation (button.hasKeyboardFocus (true) ? 1.3f : 0.9f)
-                                .withMultipliedAlpha (button.isEnabled() ? 0.9f : 0.5f);
-    if (isButtonDown)
-        base = base.contrasting (0.2f);
-    else if (isMouseOver)
-        base = base.contrasting (0.1f);
-
-    const bool left = button.isConnectedOnLeft(), right = button.isConnectedOnRight();
-    const bool top = button.isConnectedOnTop(), bottom = button.isConnectedOnBottom();
-
-    juce::Path outline;
-    outline.addRoundedRectangle (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f, 4.0f, 4.0f,
-                                 ! (left || top), ! (right || top), ! (left || bottom), ! (right || bottom));
-
-    drawButtonShape (g, outline, base, (float) height - 1.0f, (float) height);
+    drawConnectedButtonBackground (g, button, backgroundColour, isMouseOver, isButtonDown, (float) button.getHeight());
 }
 
 void QLLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)

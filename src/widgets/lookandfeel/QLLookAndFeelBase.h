@@ -39,6 +39,12 @@ public:
     static void drawButtonShape (juce::Graphics&, const juce::Path& outline, juce::Colour baseColour,
                                  float height, float gradientEndY);
 
+    /** A text button's background: the colour shaded for focus, enablement and the mouse, in a
+        4-pixel rounded rectangle whose corners are square where the button joins a neighbour,
+        drawn with drawButtonShape down to gradientEndY. */
+    static void drawConnectedButtonBackground (juce::Graphics&, juce::Button&, juce::Colour backgroundColour,
+                                               bool isMouseOver, bool isButtonDown, float gradientEndY);
+
 private:
     juce::Typeface::Ptr defaultTypeface;
 

@@ -12,24 +12,9 @@ QLProgressBarLF::QLProgressBarLF()
 void QLProgressBarLF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                             bool isMouseOver, bool isButtonDown)
 {
-    const int width = button.getWidth(), height = button.getHeight();
-    if (width - 1 <= 0 || height - 1 <= 0)
+    if (button.getWidth() - 1 <= 0 || button.getHeight() - 1 <= 0)
         return;
-
-    auto base = backgroundColour.withMultipliedSaturation (button.hasKeyboardFocus (true) ? 1.3f : 0.9f)
-                                .withMultipliedAlpha (button.isEnabled() ? 0.9f : 0.5f);
-    if (isButtonDown)
-        base = base.contrasting (0.2f);
-    else if (isMouseOver)
-        base = base.contrasting (0.1f);
-
-    const bool left = button.isConnectedOnLeft(), right = button.isConnectedOnRight();
-    const bool top = button.isConnectedOnTop(), bottom = button.isConnectedOnBottom();
-
-    juce::Path outline;
-    outline.addRoundedRectangle (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f, 4.0f, 4.0f,
-                                 ! (left || top), ! (right || top), ! (left || bottom), ! (right || bottom));
-    drawButtonShape (g, outline, base, (float) height - 1.0f, (float) height - 1.0f);
+    drawConnectedButtonBackground (g, button, backgroundColour, isMouseOver, isButtonDown, (float) button.getHeight() - 1.0f);
 }
 
 void QLProgressBarLF::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,
