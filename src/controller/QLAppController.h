@@ -10,6 +10,8 @@
 
 #include "QLJuce.h"
 
+#include <functional>
+
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>
 
@@ -253,6 +255,8 @@ private:
     void finishHTTPCheck (bool succeeded);
     void storeWindowBounds (const juce::String& key, juce::DocumentWindow* window);
     int countSelectedRows() const;
+    /** Calls back with the record id of each selected row of the results table, in row order. */
+    void forEachSelectedRecID (const std::function<void (int recID)>& callback) const;
 
     playerAttributes currentSound;
     QLUserPerms::Ptr userPermissions;

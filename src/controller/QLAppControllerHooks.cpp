@@ -94,28 +94,19 @@ bool QLAppController::assignFieldsToSelection (const juce::StringArray& names, c
         auto& undoManager = resultsListModel->getUndoManager();
         undoManager.beginNewTransaction ("Assign Fields");
 
-        const auto selection = table->getSelectedRows();
-        for (int r = 0; r < selection.getNumRanges(); ++r)
+        forEachSelectedRecID ([&] (int recID)
         {
-            const auto range = selection.getRange (r);
-            for (int row = range.getStart(); row < range.getEnd(); ++row)
-            {
-                const int recID = currentDatabase->recIDAtIndex (row);
-                if (recID <= 0)
-                    continue;
+            auto current = currentDatabase->getMetadataForRecID (recID, false, true);
+            if (current == nullptr)
+                return;
 
-                auto current = currentDatabase->getMetadataForRecID (recID, false, true);
-                if (current == nullptr)
-                    continue;
+            auto changes = boost::make_shared<QLCFDictionary>();
+            for (int j = 0; j < fields.size(); ++j)
+                changes->setString (texts[j], fields[j]);
 
-                auto changes = boost::make_shared<QLCFDictionary>();
-                for (int j = 0; j < fields.size(); ++j)
-                    changes->setString (texts[j], fields[j]);
-
-                undoManager.perform (new ChangeMetadataAction (recID, makeUndoValues (current, changes), changes,
-                                                               currentDatabase.get()));
-            }
-        }
+            undoManager.perform (new ChangeMetadataAction (recID, makeUndoValues (current, changes), changes,
+                                                           currentDatabase.get()));
+        });
     }
 
     if (resultsListModel != nullptr)
@@ -127,6 +118,22 @@ bool QLAppController::assignFieldsToSelection (const juce::StringArray& names, c
     return true;
 }
 
+void QLAppController::forEachSelectedRecID (const std::function<void (int recID)>& callback) const
+{
+    auto* table = content != nullptr ? content->getResultsTable() : nullptr;
+    if (table == nullptr || currentDatabase == nullptr)
+        return;
+
+    const auto selection = table->getSelectedRows();
+    for (int r = 0; r < selection.getNumRanges(); ++r)
+    {
+        const auto range = selection.getRange (r);
+        for (int row = range.getStart(); row < range.getEnd(); ++row)
+            if (const int recID = currentDatabase->recIDAtIndex (row); recID > 0)
+                callback (recID);
+    }
+}
+
 boost::shared_ptr<QLCFArray> QLAppController::getSelectedMetadata()
 {
     auto records = boost::make_shared<QLCFArray>();
@@ -135,20 +142,11 @@ boost::shared_ptr<QLCFArray> QLAppController::getSelectedMetadata()
 
     if (selected > 0 && currentDatabase != nullptr && table != nullptr)
     {
-        const auto selection = table->getSelectedRows();
-        for (int r = 0; r < selection.getNumRanges(); ++r)
+        forEachSelectedRecID ([&] (int recID)
         {
-            const auto range = selection.getRange (r);
-            for (int row = range.getStart(); row < range.getEnd(); ++row)
-            {
-                const int recID = currentDatabase->recIDAtIndex (row);
-                if (recID <= 0)
-                    continue;
-
-                if (auto metadata = currentDatabase->getMetadataForRecID (recID, false, false))
-                    records->append (*metadata);
-            }
-        }
+            if (auto metadata = currentDatabase->getMetadataForRecID (recID, false, false))
+                records->append (*metadata);
+        });
     }
     else if (selected == 0 && currentSound.metadata != nullptr)
     {
