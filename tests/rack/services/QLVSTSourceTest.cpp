@@ -1,5 +1,6 @@
 #include "QLTestSupport.h"
 
+#include "foundation/audio/QLPlainAudioProcessor.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "rack/services/QLVSTSource.h"
@@ -19,25 +20,14 @@ public:
 };
 
 /** Halves what passes, and says so in its state. */
-class QLHalvingTestPlugIn : public juce::AudioProcessor
+class QLHalvingTestPlugIn : public QLPlainAudioProcessor
 {
 public:
     const juce::String getName() const override  { return "half"; }
     void prepareToPlay (double, int) override  { ++prepared; }
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override  { buffer.applyGain (0.5f); }
-    double getTailLengthSeconds() const override  { return 0.0; }
-    bool acceptsMidi() const override  { return false; }
-    bool producesMidi() const override  { return false; }
-    juce::AudioProcessorEditor* createEditor() override  { return nullptr; }
-    bool hasEditor() const override  { return false; }
-    int getNumPrograms() override  { return 1; }
-    int getCurrentProgram() override  { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override  { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& data) override  { data.append ("half", 4); }
-    void setStateInformation (const void*, int) override {}
     int prepared = 0;
 };
 
