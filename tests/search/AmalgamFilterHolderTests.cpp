@@ -6,8 +6,6 @@
 using searchtest::json;
 using searchtest::list;
 
-namespace
-{
 /** A pill row with its changed callback counted, over a temporary preferences model. */
 struct FilterRowFixture : public ::testing::Test
 {
@@ -31,7 +29,6 @@ struct FilterRowFixture : public ::testing::Test
 };
 
 using FilterRow = FilterRowFixture;
-}
 
 TEST_F (FilterRow, AnEmptyTermClearsEverythingAndNotifiesOnce)
 {

@@ -3,8 +3,6 @@
 #include "search/SearchBox.h"
 #include "widgets/labels/QLUnicodeLabelInternal.h"
 
-namespace
-{
 /** The command target behind the search box: records the commands it is asked to perform. */
 struct SearchBoxCommandRecorder : public juce::ApplicationCommandTarget
 {
@@ -49,7 +47,6 @@ struct SearchBoxFixture : public ::testing::Test
 };
 
 using SearchBoxTest = SearchBoxFixture;
-}
 
 TEST_F (SearchBoxTest, SuggestionsStartAtThreeCharacters)
 {
