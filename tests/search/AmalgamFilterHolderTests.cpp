@@ -293,3 +293,21 @@ TEST_F (FilterRow, PillsTakeTheCustomisationColours)
     EXPECT_EQ (pill->findColour (QLRoundedTextButton::outlineColourId), juce::Colour (0xff7ba2f7));
     EXPECT_EQ (pill->findColour (QLRoundedTextButton::textColourId), juce::Colour (0xffe2f2ff));
 }
+
+TEST_F (FilterRow, TheOwnersCallbackHandsTheRequestAndTheListToTheSearch)
+{
+    // What the main content installs: the controller's runSearch, here a recorder.
+    juce::Array<juce::var> requests, lists;
+    row.onFiltersChanged = [&] { requests.add (row.getSearchRequest()); lists.add (row.getFilters()); };
+
+    row.addFilter (json (R"({"term":"rain"})"), true);
+    row.addFilter (json (R"({"facet":"Category","value":"AMBIENCE"})"), true);
+    row.clearFilters (true);
+
+    ASSERT_EQ (requests.size(), 3);
+    EXPECT_EQ (requests[1]["terms"][0]["term"].toString(), "rain");
+    EXPECT_EQ (requests[1]["facets"][0]["value"].toString(), "AMBIENCE");
+    EXPECT_EQ (lists[1][0]["facet"].toString(), "Category");   // newest first
+    EXPECT_TRUE (requests[2].isVoid());                          // the end of the search
+    EXPECT_EQ (lists[2].size(), 0);
+}
