@@ -101,6 +101,13 @@ TEST_F (SavedSearchesPanel, DraggingBelowTheFirstTwoRowHeightsMovesTheNamedSearc
 
     panel->reorderForDrag (dragged, { 400, 3 * rowHeight + 2 });   // outside the list's width
     EXPECT_EQ (names(), juce::StringArray ("c", "d", "b", "a"));
+
+    // Only rows of its own list are reordered.
+    auto* row = panel->getList().getComponentForRowNumber (0);
+    ASSERT_NE (row, nullptr);
+    EXPECT_TRUE (panel->isInterestedInDragSource ({ dragged, row, {} }));
+    juce::Component stranger;
+    EXPECT_FALSE (panel->isInterestedInDragSource ({ dragged, &stranger, {} }));
 }
 
 TEST_F (SavedSearchesPanel, RenamingOntoAnExistingNameAsksAndLeavesOneSearchOfThatName)
@@ -244,4 +251,41 @@ TEST (QLCaptionFont, TheCaptionFaceIsRegisteredUnderItsProgramName)
     EXPECT_TRUE (QLCaptionFont::registerFace());
     EXPECT_FLOAT_EQ (font.getHeight(), 12.0f);
     EXPECT_GT (font.getStringWidthFloat ("SAVE CURRENT SEARCH"), 0.0f);
+}
+
+namespace
+{
+/** Stands for the main content, which performs "save current search". */
+struct SaveCommandRecorder : public juce::ApplicationCommandTarget
+{
+    juce::ApplicationCommandTarget* getNextCommandTarget() override  { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& c) override  { c.add (QLSavedSearchesComponent::saveCurrentSearchCommand); }
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo& info) override  { info.setInfo ("Save Search", "", "Search", 0); }
+    bool perform (const InvocationInfo& info) override  { performed.add (info.commandID); return true; }
+    juce::Array<juce::CommandID> performed;
+};
+}
+
+TEST (QLSavedSearchesComponent, ThePlusButtonTriggersSaveCurrentSearch)
+{
+    SaveCommandRecorder recorder;
+    juce::ApplicationCommandManager manager;
+    manager.setFirstCommandTarget (&recorder);
+    {
+        QLSavedSearches store;
+        QLSavedSearchesComponent panel (store.getSearchesTree(), &manager);
+        panel.setSize (300, 200);
+
+        juce::Button* save = nullptr;
+        for (auto* child : panel.getChildren())
+            if (child->getName() == "save")
+                save = dynamic_cast<juce::Button*> (child);
+        ASSERT_NE (save, nullptr);
+        EXPECT_EQ (save->getBounds(), juce::Rectangle<int> (0, 0, 25, 30));
+
+        save->triggerClick();
+        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return recorder.performed.size() == 1; }));
+        EXPECT_EQ (recorder.performed[0], 12440);
+    }
+    manager.setFirstCommandTarget (nullptr);
 }
