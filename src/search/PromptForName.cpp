@@ -93,3 +93,9 @@ void PromptForName::resized()
     okButton.setBounds (getWidth() - 55, getHeight() - 30, 50, 20);
     cancelButton.setBounds (getWidth() - 135, getHeight() - 30, 70, 20);
 }
+
+void PromptForName::parentHierarchyChanged()
+{
+    if (isShowing() && ! editor.hasKeyboardFocus (false))
+        editor.grabKeyboardFocus();
+}

@@ -82,3 +82,9 @@ void PromptForReName::resized()
     okButton.setBounds (getWidth() - 55, getHeight() - 30, 50, 20);
     cancelButton.setBounds (getWidth() - 135, getHeight() - 30, 70, 20);
 }
+
+void PromptForReName::parentHierarchyChanged()
+{
+    if (isShowing() && ! editor.hasKeyboardFocus (false))
+        editor.grabKeyboardFocus();
+}
