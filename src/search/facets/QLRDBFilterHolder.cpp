@@ -2,6 +2,8 @@
 
 #include "app/services/QLCustomization.h"
 #include "platform/flex/QLFlexNode.h"
+#include "search/QLCaptionFont.h"
+#include "search/QLTimeSearch.h"
 #include "search/facets/QLRDBFiltering.h"
 #include "waveform/services/QLYogaAnimator.h"
 #include "widgets/buttons/QLHelpButton.h"
@@ -60,7 +62,7 @@ QLRDBFilterHolder::QLRDBFilterHolder()
     helpButton = std::make_unique<QLHelpButton> ("filtersearch", juce::Colour (0xffacacac));
     addAndMakeVisible (*helpButton);
 
-    titleFont = juce::Font (12.0f, juce::Font::bold);
+    titleFont = QLCaptionFont::getFont (12.0f);
     logo = QLCustomization::getInstance()->getImage ("qllogo");
 
     selectionTree.addListener (this);
@@ -661,6 +663,28 @@ void QLRDBFilterHolder::clearAll()
 
 void QLRDBFilterHolder::showTimeSearch()
 {
+    auto editor = std::make_unique<QLTimeSearch>();
+    auto* editorPtr = editor.get();
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (editor), timeSearchButton->getScreenBounds(), nullptr);
+    juce::Component::SafePointer<juce::CallOutBox> safeBox (&box);
+    juce::Component::SafePointer<QLRDBFilterHolder> safeThis (this);
+
+    editorPtr->finished.connect ([safeThis, safeBox, editorPtr] (bool accepted)
+    {
+        if (accepted && safeThis != nullptr)
+            safeThis->takeTimeSearch (editorPtr->buildFilter());
+        if (safeBox != nullptr)
+            safeBox->dismiss();
+    });
+}
+
+void QLRDBFilterHolder::takeTimeSearch (const juce::var& filter)
+{
+    if (timeSearchDone)
+        timeSearchDone (filter);
+    else
+        jassertfalse;   // the owner installs timeSearchDone right after construction
+    refreshNow();
 }
 
 bool QLRDBFilterHolder::isInterestedInDragSource (const SourceDetails& details)

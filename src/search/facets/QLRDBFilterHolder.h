@@ -90,8 +90,10 @@ public:
     void refreshNow();
     /** The clear-all button's action. */
     void clearAll();
-    /** The time-search button's action. */
+    /** The time-search button's action: the duration editor in a call-out box. */
     void showTimeSearch();
+    /** An accepted duration filter of the time search goes to the owner; then a refresh. */
+    void takeTimeSearch (const juce::var& filter);
 
     int getNumColumns() const noexcept;
     QLRDBFiltering* getColumn (int index) const noexcept;

@@ -212,7 +212,8 @@ juce::String QLSummaryView::writeExport (const juce::File& file) const
         {
             if (i > 0)
                 out.writeByte ('\r');
-            out.writeString ((*values)[i]);
+            const auto& value = (*values)[i];
+            out.write (value.toRawUTF8(), value.getNumBytesAsUTF8());
         }
         out.flush();
         if (out.getStatus().failed())
