@@ -11,6 +11,7 @@ CalloutChoiceComponent::CalloutChoiceComponent (SharedStrings values, QLRDBFilte
     tree.setMultiSelectEnabled (false);
     tree.setIndentSize (15);
     tree.setColour (juce::TreeView::backgroundColourId, juce::Colour (0xffbec2c3));
+    tree.setColour (juce::Label::textColourId, juce::Colour (0xff1e1e1e));   // the items' text, dark on the light list
     addAndMakeVisible (tree);
     setValues (values, 0, false);
 }
