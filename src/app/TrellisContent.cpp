@@ -17,6 +17,10 @@
 #include "rack/services/QLVSTRackContentComponent.h"
 #include "search/AmalgamFilterHolder.h"
 #include "search/QLSavedSearchesComponent.h"
+#include "search/facets/QLRDBFilterHolder.h"
+#include "search/summary/QLSummaryView.h"
+#include "waveform/services/QLAnimatable.h"
+#include "waveform/services/QLYogaAnimator.h"
 #include "search/browser/AlbumViewModel.h"
 #include "search/browser/OrmondTabbedComponent.h"
 #include "search/browser/QLMetadataView.h"
@@ -53,6 +57,7 @@ TrellisContent::TrellisContent()
 
     nodes.root = QLFlexNode::create();
     nodes.root->setFlexDirection (QLFlexNode::Direction::Column);
+    animationJuggler = QLAnimatableJuggler<QLYogaAnimator>::getInstance();
 
     recordCount.referTo (app->temp.getPropertyAsValue ("dbrecordcount", nullptr));
     recordCount = 0;
@@ -154,6 +159,8 @@ TrellisContent::~TrellisContent()
 
     bubbleMessage = nullptr;
     daemonTimer = nullptr;
+    if (animationJuggler != nullptr)
+        animationJuggler->removeAll();
     juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
 
     // The overview callbacks live in the temp tree, which outlives the content: nothing may

@@ -28,6 +28,10 @@ class QLOverviewArea;
 class QLPitchSlider;
 class QLPlaylistComponent;
 class QLPosterViewComponent;
+class QLRDBFilterHolder;
+class QLSummaryView;
+class QLYogaAnimator;
+template <typename T> class QLAnimatableJuggler;
 class QLRecallButtons;
 class QLRecButton;
 class QLSavedSearchesComponent;
@@ -126,6 +130,8 @@ public:
     QLOverviewArea* getOverviewArea() const noexcept           { return overviewArea.get(); }
     AmalgamFilterHolder* getFilterHolder() const noexcept      { return filterHolder.get(); }
     QLFilterBrowser* getFilterBrowser() const noexcept         { return filterBrowser.get(); }
+    QLRDBFilterHolder* getRDBFilterHolder() const noexcept     { return rdbFilterHolder.get(); }
+    QLSummaryView* getSummaryView() const noexcept             { return summaryView.get(); }
     juce::Label* getRecordLabel() const noexcept               { return recordLabel.get(); }
     juce::Label* getScreensetLabel() const noexcept            { return screensetLabel.get(); }
     juce::Label* getCountLabel() const noexcept                { return countLabel.get(); }
@@ -209,12 +215,12 @@ private:
     std::unique_ptr<QLBackgroundScanIndicator> scanIndicator;
     std::unique_ptr<AmalgamFilterHolder> filterHolder;
     std::unique_ptr<juce::TabbedComponent> leftTabs;
-    std::unique_ptr<juce::Component> rdbFilterHolder;
+    std::unique_ptr<QLRDBFilterHolder> rdbFilterHolder;
     std::unique_ptr<QLSavedSearchesComponent> savedSearches;
     std::unique_ptr<QLPlaylistComponent> playlists;
     std::unique_ptr<QLTableListBox> resultsTable;
     std::unique_ptr<OrmondTabbedComponent> browserTabs;
-    std::unique_ptr<juce::Component> summaryView;
+    std::unique_ptr<QLSummaryView> summaryView;
     std::unique_ptr<juce::Label> recordLabel, screensetLabel, countLabel;
     std::unique_ptr<QLHQDatabaseSelector> databaseSelector;
     std::unique_ptr<QLRecallButtons> recallButtons;
@@ -245,6 +251,8 @@ private:
     std::unique_ptr<LambdaTimer> daemonTimer;
 
     QLListboxModel* resultsModel = nullptr;
+    QLDatabaseController* currentDatabase = nullptr;   // the controller's, as last announced
+    juce::ReferenceCountedObjectPtr<QLAnimatableJuggler<QLYogaAnimator>> animationJuggler;
     int filterBrowserShown = 0;
     juce::StringArray savedFacetFields;
     juce::Value recordCount, dawValue, overviewValue, databaseKind;

@@ -14,6 +14,9 @@
 #include "scanning/services/QLBackgroundScanIndicator.h"
 #include "search/AmalgamFilterHolder.h"
 #include "search/QLSavedSearchesComponent.h"
+#include "search/SearchBox.h"
+#include "search/facets/QLRDBFilterHolder.h"
+#include "search/summary/QLSummaryView.h"
 #include "search/browser/AlbumViewModel.h"
 #include "search/browser/OrmondTabbedComponent.h"
 #include "search/browser/QLMetadataView.h"
@@ -221,9 +224,34 @@ void TrellisContent::buildPanels()
     leftTabs->setTabBarDepth (22);
     addAndMakeVisible (*leftTabs);
 
-    // The linked filter's facet panel comes with the search views; until then its page is empty.
-    rdbFilterHolder = std::make_unique<juce::Component> ("rdbFilterHolder");
+    rdbFilterHolder = std::make_unique<QLRDBFilterHolder>();
+    rdbFilterHolder->currentFilters = [this] { return filterHolder->getFilters(); };
+    rdbFilterHolder->currentRequest = [this] { return filterHolder->getSearchRequest(); };
+    rdbFilterHolder->facetValues = [this] (const juce::String& field, const juce::var& request)
+    {
+        return currentDatabase != nullptr ? currentDatabase->getFacetValuesForSearch (field, request)
+                                          : QLRDBFilterHolder::SharedStrings();
+    };
+    rdbFilterHolder->searchText = [this]
+    {
+        auto* box = topToolbar != nullptr ? topToolbar->getSearchBox() : nullptr;
+        return box != nullptr ? box->getText() : juce::String();
+    };
+    rdbFilterHolder->applyFilterList = [this] (const juce::var& filters) { filterHolder->setFilters (filters, true); };
+    connections.emplace_back (rdbFilterHolder->clearAllRequested.connect ([] {}));
+    connections.emplace_back (filterHolder->filterCloseRequested.connect ([this] (const juce::var& filter)
+    {
+        return rdbFilterHolder->offerFilterRemoval (filter);
+    }));
+    filterHolder->suggestReference = rdbFilterHolder->getSelectionTree();
     leftTabs->addTab ("Linked Filter", juce::Colours::black, rdbFilterHolder.get(), false);
+
+    // A change of the search text offers the linked filter a refresh.
+    if (auto* box = topToolbar->getSearchBox())
+        connections.emplace_back (box->autosuggestText.connect ([this] (const juce::String&)
+        {
+            rdbFilterHolder->scheduleRefresh();
+        }));
 
     if (hooks.prepareController != nullptr)
         hooks.prepareController();
@@ -262,8 +290,26 @@ void TrellisContent::buildPanels()
     browserTabs->setTabBarDepth (25);
     addAndMakeVisible (*browserTabs);
 
-    // The summary view comes with the search views; until then its page is empty.
-    summaryView = std::make_unique<juce::Component> ("summaryView");
+    summaryView = std::make_unique<QLSummaryView> (app->colours);
+    summaryView->valueChosen = [this] (const juce::String& field, const juce::String& value)
+    {
+        auto* facet = new juce::DynamicObject();
+        facet->setProperty ("facet", field);
+        facet->setProperty ("value", value);
+        facet->setProperty ("sidefilter", false);
+        filterHolder->addFilter (juce::var (facet), true);
+        rdbFilterHolder->scheduleRefresh();
+    };
+    summaryView->fieldValueChosen = summaryView->valueChosen;
+    summaryView->fieldValuesQuery = [this] (const juce::String& field)
+    {
+        return currentDatabase != nullptr ? currentDatabase->getFacetValuesForSearch (field, filterHolder->getSearchRequest())
+                                          : QLSummaryView::SharedStrings();
+    };
+    summaryView->fieldChosen = [] (const juce::String& field)
+    {
+        QLApplication::getInstance()->v5Prefs.setProperty ("subSearchField", field, nullptr);
+    };
     const auto summaryColour = juce::Colour ((juce::uint32) app->colours.getProperty ("summaryBGColor", "ffffff")
                                                            .toString().getHexValue64());
     browserTabs->addTab ("Summary", summaryColour,
@@ -348,11 +394,17 @@ void TrellisContent::connectDatabaseSignals()
 
     connections.emplace_back (hooks.connectDatabaseChanged ([this] (QLDatabaseController* database, int type)
     {
+        currentDatabase = database;
+
         if (playlists != nullptr)
             playlists->setPlaylistTree (database != nullptr ? database->getPlaylistTree() : juce::ValueTree());
 
         updateToolbarForDatabase (database, type);
         databaseKind = database != nullptr ? type : 0;
+
+        if (rdbFilterHolder != nullptr)
+            rdbFilterHolder->setAvailableFields (database != nullptr ? database->getFacetTableNames()
+                                                                     : QLRDBFilterHolder::SharedStrings());
 
         if (metadataView != nullptr)
             metadataView->setLocalDatabase (type == 3);

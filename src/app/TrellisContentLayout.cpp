@@ -11,6 +11,7 @@
 #include "scanning/services/QLBackgroundScanIndicator.h"
 #include "search/AmalgamFilterHolder.h"
 #include "search/browser/OrmondTabbedComponent.h"
+#include "search/facets/QLRDBFilterHolder.h"
 #include "search/browser/QLMetadataView.h"
 #include "transfer/services/QLTransferViewer.h"
 #include "waveform/area/QLOverviewArea.h"
@@ -444,6 +445,12 @@ void TrellisContent::restoreSavedFacetFields()
                 fields.add (name);
 
     savedFacetFields = fields;
+
+    if (fields.isEmpty() || rdbFilterHolder == nullptr)
+        return;
+
+    rdbFilterHolder->clearAllFilters();
+    rdbFilterHolder->setPanelFields (fields);
 }
 
 void TrellisContent::updateToolbarForDatabase (QLDatabaseController* database, int type)
@@ -470,6 +477,9 @@ void TrellisContent::storeStateAtClose()
     prefs.setProperty (rightFractionKey, getRightPanelFraction(), nullptr);
     prefs.setProperty (rightCollapsedKey, isRightPanelCollapsed(), nullptr);
     prefs.setProperty (waveHeightKey, getOverviewFraction(), nullptr);
+
+    if (rdbFilterHolder != nullptr)
+        storeLeftPanelSavedState (rdbFilterHolder->getPanelFields());
 }
 
 void TrellisContent::writeLastRackState()
