@@ -4,6 +4,8 @@
 #include "app/QLContentLookAndFeel.h"
 #include "app/TopToolbarComponent.h"
 #include "app/TrellisContentHooks.h"
+#include "app/QLListboxModel.h"
+#include "controller/services/AppDelegate.h"
 #include "app/results/QLTableListBox.h"
 #include "app/services/QLApplication.h"
 #include "app/services/QLCustomization.h"
@@ -354,7 +356,26 @@ void TrellisContent::buildPanels()
     if (hooks.attachContent != nullptr)
         resultsModel = hooks.attachContent (this);
 
+    // What the views ask of the controller goes through the delegate the results model reports to.
+    auto* delegate = resultsModel != nullptr ? resultsModel->getDelegate() : nullptr;
+
+    topToolbar->setFolderChosenCallback ([delegate] (const juce::String& folder)
+    {
+        if (delegate != nullptr)
+            delegate->addFacetFilter ("Pathname", folder + "/*", false);
+    });
+
     QLMetadataView::Callbacks viewCallbacks;
+    viewCallbacks.advancedSearch = [delegate] (const juce::String& field, const juce::String& text)
+    {
+        if (delegate != nullptr)
+            delegate->advancedSearch (field, text);
+    };
+    viewCallbacks.addFacetFilter = [delegate] (const juce::String& facet, const juce::var& value)
+    {
+        if (delegate != nullptr)
+            delegate->addFacetFilter (facet, value, true);
+    };
     viewCallbacks.openURL = [] (const juce::String& text) { openMetadataLink (text); };
     viewCallbacks.togglePopout = [this] { toggleMetadataPopout(); };
     metadataView = std::make_unique<QLMetadataView> (std::move (viewCallbacks), juce::ValueTree ("metadata"));

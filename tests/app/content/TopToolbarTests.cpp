@@ -1,6 +1,7 @@
 #include "ContentTestSupport.h"
 
 #include "app/TopToolbarComponent.h"
+#include "network/services/QLRDBSelector.h"
 
 namespace
 {
@@ -89,6 +90,18 @@ TEST_F (TopToolbar, TheLockPictureFollowsTheTickOfItsCommand)
     commands.commandStatusChanged();
     pump();
     EXPECT_EQ (lock.getNormalImage(), unlockedPicture);
+}
+
+TEST_F (TopToolbar, AChosenFolderFiltersTheResultsToIt)
+{
+    auto& content = make();
+    auto& selector = content.getTopToolbar()->getFolderSelector();
+    selector.setFolderPaths ({ "/Sounds/Doors", "/Sounds/Rain" });
+
+    ASSERT_FALSE (selector.idToPath.empty());
+    const auto chosen = selector.idToPath.begin();
+    selector.menuResultChosen (chosen->first);
+    EXPECT_EQ (delegate.facetFilters, juce::StringArray ("Pathname=" + chosen->second + "/*"));
 }
 
 TEST_F (TopToolbar, LaysOutBackLockFolderSearchAndTheToolbarInARow)
