@@ -391,10 +391,19 @@ using TrellisContentAuditionStrip = ContentFixture;
 
 TEST_F (TrellisContentAuditionStrip, TheSlidersFollowTheirValuesWithinTheirRanges)
 {
+    juce::Array<float> volumes;
+    TrellisContentHooks::get().setAuditionVolume = [&volumes] (float volume) { volumes.add (volume); };
+    app().valuePrefs.setProperty ("auditionVolume", 0.5, nullptr);
     auto& content = make();
+    // The player starts at the slider's volume.
+    EXPECT_EQ (volumes, juce::Array<float> ({ 0.5f }));
 
     app().valuePrefs.setProperty ("auditionVolume", 0.25, nullptr);
     EXPECT_DOUBLE_EQ (content.getVolumeSlider()->getValue(), 0.25);
+    // A move of the slider itself goes to the player.
+    content.getVolumeSlider()->setValue (0.75, juce::sendNotificationSync);
+    EXPECT_EQ (volumes.getLast(), 0.75f);
+    EXPECT_DOUBLE_EQ ((double) app().valuePrefs["auditionVolume"], 0.75);
     EXPECT_DOUBLE_EQ (content.getVolumeSlider()->getDoubleClickReturnValue(), 1.0);
 
     auto& pitch = *content.getPitchSlider();
