@@ -30,6 +30,7 @@
 #include "spotting/services/QLSpotManager.h"
 #include "spotting/services/QLSpottingContent.h"
 #include "spotting/services/QLTreeBase.h"
+#include "tags/services/QLAutoSuggest.h"
 #include "transfer/services/QLTransferViewer.h"
 #include "waveform/area/QLOverviewArea.h"
 #include "widgets/buttons/QLInterfaceButton.h"
@@ -157,6 +158,9 @@ TrellisContent::~TrellisContent()
         removeKeyListener (commands->getKeyMappings());
     }
 
+    // The suggestions listen to the search box and the controller: they go first.
+    connections.clear();
+    autoSuggest = nullptr;
     bubbleMessage = nullptr;
     daemonTimer = nullptr;
     if (animationJuggler != nullptr)
@@ -175,7 +179,6 @@ TrellisContent::~TrellisContent()
     releaseRack();
 
     // The controller points at this content and its results model at the table: it goes first.
-    connections.clear();
     if (auto& deleteController = QLStartupHooks::get().deleteController)
         deleteController();
     resultsModel = nullptr;

@@ -25,6 +25,7 @@
 #include "search/browser/QLPlaylistComponent.h"
 #include "search/browser/QLPosterViewComponent.h"
 #include "spotting/services/QLSpotManager.h"
+#include "tags/services/QLAutoSuggest.h"
 #include "spotting/services/QLSpottingContent.h"
 #include "transfer/services/QLTransferViewer.h"
 #include "widgets/buttons/QLInterfaceButton.h"
@@ -169,6 +170,17 @@ void TrellisContent::buildInterface()
         auto on = contentDrawable (face);
         rewireButton->setImages (normal.get(), nullptr, nullptr, nullptr, on.get());
         addAndMakeVisible (*rewireButton);
+    }
+
+    // Suggestions only where the toolbar has a search box to suggest for.
+    if (auto* box = topToolbar->getSearchBox())
+    {
+        autoSuggest = std::make_unique<QLAutoSuggest>();
+        connections.emplace_back (box->autosuggestText.connect ([this] (const juce::String& text) { autoSuggest->textEntered (text); }));
+        connections.emplace_back (box->fieldDone.connect ([this] { autoSuggest->dismiss(); }));
+
+        if (auto& connect = TrellisContentHooks::get().connectDatabaseChanged)
+            connections.emplace_back (connect ([this] (QLDatabaseController*, int) { autoSuggest->dismiss(); }));
     }
 
     buildLayoutTree();

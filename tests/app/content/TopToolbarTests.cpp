@@ -2,6 +2,8 @@
 
 #include "app/TopToolbarComponent.h"
 #include "network/services/QLRDBSelector.h"
+#include "search/SearchBox.h"
+#include "tags/services/QLAutoSuggest.h"
 
 namespace
 {
@@ -102,6 +104,19 @@ TEST_F (TopToolbar, AChosenFolderFiltersTheResultsToIt)
     const auto chosen = selector.idToPath.begin();
     selector.menuResultChosen (chosen->first);
     EXPECT_EQ (delegate.facetFilters, juce::StringArray ("Pathname=" + chosen->second + "/*"));
+}
+
+TEST_F (TopToolbar, TheSearchBoxFeedsTheSuggestionsUntilItIsDone)
+{
+    auto& content = make();
+    auto* box = content.getTopToolbar()->getSearchBox();
+    ASSERT_NE (box, nullptr);
+    ASSERT_NE (content.getAutoSuggest(), nullptr);
+
+    box->autosuggestText ("rain");
+    EXPECT_EQ (content.getAutoSuggest()->getPendingText(), "rain");
+    box->fieldDone();
+    EXPECT_EQ (content.getAutoSuggest()->getPendingText(), "");
 }
 
 TEST_F (TopToolbar, LaysOutBackLockFolderSearchAndTheToolbarInARow)
