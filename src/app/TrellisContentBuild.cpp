@@ -284,6 +284,20 @@ void TrellisContent::buildPanels()
     }
 
     playlists = std::make_unique<QLPlaylistComponent>();
+    // A playlist picked becomes the only filter.
+    playlists->playlistSelected = [this] (const juce::ValueTree& playlist)
+    {
+        auto* leg = new juce::DynamicObject();
+        leg->setProperty ("recid", (int) playlist.getProperty ("recid", 0));
+        leg->setProperty ("name", playlist.getProperty ("name").toString());
+        auto* filter = new juce::DynamicObject();
+        filter->setProperty ("listleg", juce::var (leg));
+
+        if (rdbFilterHolder != nullptr)
+            rdbFilterHolder->clearAllFilters();
+        filterHolder->clearFilters (false);
+        filterHolder->addFilter (juce::var (filter), true);
+    };
     leftTabs->addTab ("Playlists", juce::Colours::black, playlists.get(), false);
 
     resultsTable = std::make_unique<QLTableListBox> ("mainListbox");
@@ -311,6 +325,8 @@ void TrellisContent::buildPanels()
         facet->setProperty ("facet", field);
         facet->setProperty ("value", value);
         facet->setProperty ("sidefilter", false);
+        facet->setProperty ("summary", true);
+        filterHolder->clearSideFilterMarks();
         filterHolder->addFilter (juce::var (facet), true);
         rdbFilterHolder->scheduleRefresh();
     };
@@ -398,6 +414,25 @@ void TrellisContent::buildPanels()
     posterView = std::make_unique<QLPosterViewComponent> (*albumModel);
     browserTabs->addTab ("Artwork", juce::Colour (0xfff9f8f9), posterView.get(), false);
     connections.emplace_back (albumModel->changed.connect ([this] { posterView->updateLayout(); }));
+    connections.emplace_back (posterView->posterClicked.connect ([this] (int index)
+    {
+        // A click beside the posters, or on one without artwork, filters nothing.
+        if (index < 0)
+            return;
+
+        const auto key = albumModel->getArtworkKey (index);
+
+        if (key.isEmpty())
+            return;
+
+        auto* filter = new juce::DynamicObject();
+        filter->setProperty ("artwork", key);
+        filterHolder->clearSideFilterMarks();
+        filterHolder->addFilter (juce::var (filter), true);
+
+        if (rdbFilterHolder != nullptr)
+            rdbFilterHolder->scheduleRefresh();
+    }));
 
     spotManager = QLSpotManager::getInstance();
     spotRoot = spotManager->getRoot();
@@ -434,6 +469,7 @@ void TrellisContent::connectDatabaseSignals()
 
         updateToolbarForDatabase (database, type);
         databaseKind = database != nullptr ? type : 0;
+        recordCount = database != nullptr ? database->getTotalRecordCount() : 0;
 
         if (rdbFilterHolder != nullptr)
             rdbFilterHolder->setAvailableFields (database != nullptr ? database->getFacetTableNames()

@@ -2,7 +2,11 @@
 
 #include "app/TopToolbarComponent.h"
 #include "platform/flex/QLFlexNode.h"
+#include "search/AmalgamFilterHolder.h"
+#include "search/browser/AlbumViewModel.h"
 #include "search/browser/OrmondTabbedComponent.h"
+#include "search/browser/QLPlaylistComponent.h"
+#include "search/browser/QLPosterViewComponent.h"
 #include "waveform/area/QLOverviewArea.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 #include "widgets/components/QLMetadataPopoutWindow.h"
@@ -384,6 +388,34 @@ TEST_F (TrellisContentPanels, SavedFacetFieldsAreKeptInSavedOrderAsFarAsTheDatab
     auto& again = make();
     again.restoreSavedFacetFields();
     EXPECT_TRUE (again.getSavedFacetFields().isEmpty());
+}
+
+TEST_F (TrellisContentPanels, APosterWithArtworkAndAPlaylistBecomeFilters)
+{
+    auto& content = make();
+    auto& filters = *content.getFilterHolder();
+    auto* posters = dynamic_cast<QLPosterViewComponent*> (content.getBrowserTabs()->getTabContentComponent (2));
+    ASSERT_NE (posters, nullptr);
+
+    posters->posterClicked (-1);
+    EXPECT_EQ (filters.getFilters().size(), 0);
+
+    // The model's second item has no artwork key.
+    auto* model = &posters->getModel();
+    model->setItems ({ "abc123", "" });
+    posters->posterClicked (1);
+    EXPECT_EQ (filters.getFilters().size(), 0);
+    posters->posterClicked (0);
+    ASSERT_EQ (filters.getFilters().size(), 1);
+    EXPECT_EQ (filters.getFilters()[0]["artwork"].toString(), "abc123");
+
+    auto* playlists = dynamic_cast<QLPlaylistComponent*> (content.getLeftTabs()->getTabContentComponent (2));
+    ASSERT_NE (playlists, nullptr);
+    playlists->playlistSelected (juce::ValueTree ("playlist", { { "recid", 7 }, { "name", "Doors" } }));
+    ASSERT_EQ (filters.getFilters().size(), 1);
+    EXPECT_EQ ((int) filters.getFilters()[0]["listleg"]["recid"], 7);
+    EXPECT_EQ (filters.getFilters()[0]["listleg"]["name"].toString(), "Doors");
+    EXPECT_TRUE (content.hasPlaylistFilter());
 }
 
 //==============================================================================
