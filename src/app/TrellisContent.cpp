@@ -178,6 +178,20 @@ TrellisContent::~TrellisContent()
         writeLastRackState();
     releaseRack();
 
+    // The rack controller lives for the run; its bindings point at the player this content
+    // chose and must not outlive the content.
+    {
+        auto rack = QLVSTHQController::getInstance();
+        rack->setPlugIn = nullptr;
+        rack->removePlugIn = nullptr;
+        rack->setBypass = nullptr;
+        rack->setChain = nullptr;
+        rack->setMidiLearn = nullptr;
+        rack->restartPlayback = nullptr;
+        rack->getSlotState = nullptr;
+        rack->getRackState = nullptr;
+    }
+
     // The controller points at this content and its results model at the table: it goes first.
     if (auto& deleteController = QLStartupHooks::get().deleteController)
         deleteController();

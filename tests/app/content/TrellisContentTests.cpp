@@ -2,6 +2,7 @@
 
 #include "app/TopToolbarComponent.h"
 #include "platform/flex/QLFlexNode.h"
+#include "rack/services/QLVSTHQController.h"
 #include "search/AmalgamFilterHolder.h"
 #include "search/browser/AlbumViewModel.h"
 #include "search/browser/OrmondTabbedComponent.h"
@@ -369,6 +370,9 @@ TEST_F (TrellisContentPanels, TheRackStateIsWrittenAtCloseOnlyWhenTheQuitPathKep
     make();
     this->content = nullptr;
     EXPECT_FALSE (file.exists());
+
+    // Once the content is gone its player is out of the rack controller's reach.
+    EXPECT_EQ (QLVSTHQController::getInstance()->copyRackState(), nullptr);
 }
 
 TEST_F (TrellisContentPanels, SavedFacetFieldsAreKeptInSavedOrderAsFarAsTheDatabaseHasThem)
