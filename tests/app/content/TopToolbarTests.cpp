@@ -10,7 +10,7 @@ namespace
 using TopToolbar = qltest::ContentFixture;
 
 /** A target whose command 8201 ("Lock") is ticked as the test says. */
-struct LockTarget : public juce::ApplicationCommandTarget
+struct ToolbarLockTarget : public juce::ApplicationCommandTarget
 {
     juce::ApplicationCommandTarget* getNextCommandTarget() override  { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& ids) override  { ids.add (8201); }
@@ -68,7 +68,7 @@ TEST_F (TopToolbar, TheLockPictureFollowsTheTickOfItsCommand)
 
     TopToolbarComponent toolbar (true);
     juce::ApplicationCommandManager commands;
-    LockTarget target;
+    ToolbarLockTarget target;
     commands.registerAllCommandsForTarget (&target);
     commands.setFirstCommandTarget (&target);
     auto& lock = toolbar.getLockButton();

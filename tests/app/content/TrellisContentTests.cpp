@@ -17,7 +17,7 @@ namespace
 {
 using qltest::ContentFixture;
 
-juce::StringArray tabNames (juce::TabbedComponent& tabs)
+juce::StringArray contentTabNames (juce::TabbedComponent& tabs)
 {
     return tabs.getTabNames();
 }
@@ -47,12 +47,12 @@ TEST_F (TrellisContentConstruction, SideTabsHoldTheirPagesInOrderWithTheMetadata
     auto& content = make();
     auto& left = *content.getLeftTabs();
 
-    EXPECT_EQ (tabNames (left), juce::StringArray ({ "Linked Filter", "Saved Searches", "Playlists" }));
+    EXPECT_EQ (contentTabNames (left), juce::StringArray ({ "Linked Filter", "Saved Searches", "Playlists" }));
     EXPECT_EQ (left.getOrientation(), juce::TabbedButtonBar::TabsAtBottom);
     EXPECT_EQ (left.getTabBarDepth(), 22);
 
     auto& browser = *content.getBrowserTabs();
-    EXPECT_EQ (tabNames (browser), juce::StringArray ({ "Metadata", "Summary", "Artwork", "Spotting", "Transfer History" }));
+    EXPECT_EQ (contentTabNames (browser), juce::StringArray ({ "Metadata", "Summary", "Artwork", "Spotting", "Transfer History" }));
     EXPECT_EQ (browser.getCurrentTabIndex(), 0);
     // The default black metadata background, made contrasting: white at 0.2 over black.
     EXPECT_EQ (browser.getTabBackgroundColour (4), juce::Colours::black.overlaidWith (juce::Colours::white.withAlpha (0.2f)));
@@ -62,7 +62,7 @@ TEST_F (TrellisContentConstruction, WithoutASavedSearchesTreeTheirTabIsLeftOut)
 {
     savedSearches = {};
     auto& content = make();
-    EXPECT_EQ (tabNames (*content.getLeftTabs()), juce::StringArray ({ "Linked Filter", "Playlists" }));
+    EXPECT_EQ (contentTabNames (*content.getLeftTabs()), juce::StringArray ({ "Linked Filter", "Playlists" }));
 }
 
 TEST_F (TrellisContentConstruction, ConnectsToTheDaemonOnceAfterOneAndAHalfSecondsOnlyWhenAsked)
@@ -102,7 +102,7 @@ TEST_F (TrellisContentConstruction, MissingChildTreesAreMadeAndAnUnreadableSpott
     EXPECT_TRUE (app().v5Prefs.getChildWithName ("mini").isValid());
     EXPECT_TRUE (app().extraPrefs.getChildWithName ("ovPrefs").isValid());
     EXPECT_TRUE (app().temp.getChildWithName ("ovcallbacks").isValid());
-    EXPECT_EQ (tabNames (*content.getBrowserTabs())[3], "Spotting");
+    EXPECT_EQ (contentTabNames (*content.getBrowserTabs())[3], "Spotting");
     // Without "ovPrefs" entries the artwork shows and the timeline and track labels do not.
     EXPECT_TRUE (content.getOverviewArea()->isArtworkVisible());
     EXPECT_FALSE (content.getOverviewArea()->isTimelineVisible());
