@@ -188,8 +188,21 @@ QLLuaCurl::NameMap QLLuaCurl::parseCookieText (const juce::String& text)
 }
 
 //==============================================================================
+bool QLLuaCurl::isInsideOwnTransfer() const
+{
+    return transfersInProgress.load() > 0 && transferThread.load() == juce::Thread::getCurrentThreadId();
+}
+
 void QLLuaCurl::open (const juce::String& address)
 {
+    // A callback of this request's own transfer (a script handler of a synchronous send, say)
+    // cannot reset the handle that libcurl is working with: the call is refused.
+    if (isInsideOwnTransfer())
+    {
+        jassertfalse;
+        return;
+    }
+
     if (isThreadRunning())
     {
         jassertfalse;   // a transfer still ran: it is cancelled
@@ -378,7 +391,7 @@ QLLuaCurl::NameMap QLLuaCurl::getCookies() const
 //==============================================================================
 bool QLLuaCurl::start (Completion newCompletion)
 {
-    if (handle == nullptr || url.isEmpty())
+    if (handle == nullptr || url.isEmpty() || isInsideOwnTransfer())
         return false;
 
     if (asynchronous)

@@ -117,7 +117,8 @@ public:
     /** Joined by any number of listeners; told of failures like the error callback. */
     boost::signals2::signal<void (int)> errorSignal;
 
-    /** Starts the transfer. False when nothing was opened. */
+    /** Starts the transfer. False when nothing was opened, or when called from a callback of
+        this request's own transfer (open is ignored there too). */
     bool start (Completion completion = {});
     /** Stops a running transfer, waits until it has stopped and drops the response. */
     void cancel();
@@ -181,6 +182,7 @@ private:
     void run() override;
     void perform();
     bool stopRequested() const;
+    bool isInsideOwnTransfer() const;
     void logFailure (int code);
     void dispatchScript (const char* handler, bool releaseTable);
     void finishHeaderBlock();

@@ -211,7 +211,7 @@ TEST (LuaCurlNetwork, ProgressReportsTheTableAndTwoFractions)
     EXPECT_EQ (lua.value ("headersSeen"), "200");
 }
 
-TEST (LuaCurlNetwork, AnErrorInAHandlerIsDiscarded)
+TEST (LuaCurlNetwork, AnErrorInAHandlerIsDiscardedAndItCannotReopenItsOwnTransfer)
 {
     CurlTestServer server;
     CurlLuaState lua (server);
@@ -219,6 +219,12 @@ TEST (LuaCurlNetwork, AnErrorInAHandlerIsDiscarded)
                         " r.onheaders = function() error('headers broke') end"
                         " r.onload = function() error('load broke') end r:send() after = r.status"), "");
     EXPECT_EQ (lua.value ("after"), "200");
+
+    // A handler of a synchronous send cannot reopen or resend the request it runs for.
+    ASSERT_EQ (lua.run ("r.onheaders = function(t) t:open('GET', URL .. '/missing') t:send() end"
+                        " r.onload = function(t) done = t.status end r:send()"), "");
+    EXPECT_EQ (lua.value ("done"), "200");
+    EXPECT_EQ (lua.value ("r.responseText"), "hello");
 }
 
 TEST (LuaCurlNetwork, CancellingWhileTheHeaderHandlerWaitsDoesNotHang)
