@@ -149,7 +149,7 @@ TEST (LuaCurlNetwork, MethodsRefuseWrongArgumentsWithTheirTexts)
     EXPECT_EQ (lua.value ("(function() rawset(r, '_curlproxy', nil) return r.status end)()"), "raised: unable to get proxy object");
 }
 
-TEST (LuaCurlNetwork, SetTimeoutSetsTheConnectionTimeOutAndOpenTheMethod)
+TEST (LuaCurlNetwork, SetTimeoutSetsTheConnectionTimeOutAndOpenTheMethodAndBodies)
 {
     CurlTestServer server;
     CurlLuaState lua (server);
@@ -162,6 +162,14 @@ TEST (LuaCurlNetwork, SetTimeoutSetsTheConnectionTimeOutAndOpenTheMethod)
     // The table form with a POST; a string body is sent as it is.
     ASSERT_EQ (lua.run ("r:open{url = URL .. '/echo', method = 'POST'} r:setAsynchronous(false) r:send('door\\0slam')"), "");
     EXPECT_EQ (lua.value ("r.responseText == 'got door\\0slam'"), "true");
+
+    // A file as a form part.
+    qltest::TempFolder folder;
+    const auto file = folder.get().getChildFile ("door.wav");
+    file.replaceWithText ("RIFF");
+    lua.run (("path = [[" + file.getFullPathName().toStdString() + "]]").c_str());
+    ASSERT_EQ (lua.run ("r:open('POST', URL .. '/echo') r:setUploadFile('sound', path) r:setAsynchronous(false) r:send()"), "");
+    EXPECT_EQ (lua.value ("r.responseText"), "got file door.wav:RIFF");
 }
 
 TEST (LuaCurlNetwork, ScriptHeadersAndCookiesAreSentSortedAndWithoutSpaces)

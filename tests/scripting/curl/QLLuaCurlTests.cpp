@@ -104,7 +104,7 @@ TEST (QLLuaCurl, BodiesArePostedPutAndSentAsFormsAndTheAnswerIsKept)
     EXPECT_EQ (request.getAnnouncedLength(), 5.0);
 }
 
-TEST (QLLuaCurl, RequestHeadersGoInOrderOfNameIgnoringCaseWithTheAgentAndTheFixedTimeouts)
+TEST (QLLuaCurl, RequestHeadersGoInOrderOfNameIgnoringCaseWithTheAgentCredentialsAndTheFixedTimeouts)
 {
     qltest::RawRequestServer server;
     QLLuaCurl request;
@@ -115,6 +115,7 @@ TEST (QLLuaCurl, RequestHeadersGoInOrderOfNameIgnoringCaseWithTheAgentAndTheFixe
     request.setRequestHeader ("b", "2");
     request.setRequestHeader ("A", "1");
     request.setRequestHeaders ({ { "B", "3" } });   // replaces b, ignoring case
+    request.setCredentials ("sam", "pw");
     request.start();
 
     const auto head = server.lastHead();
@@ -124,6 +125,7 @@ TEST (QLLuaCurl, RequestHeadersGoInOrderOfNameIgnoringCaseWithTheAgentAndTheFixe
     EXPECT_LT (a, b);
     EXPECT_EQ (head.find ("b: 2"), std::string::npos);
     EXPECT_NE (head.find ("User-Agent: " + QLLuaCurl::getUserAgent().toStdString() + "\r\n"), std::string::npos) << head;
+    EXPECT_NE (head.find ("Authorization: Basic " + juce::Base64::toBase64 ("sam:pw").toStdString() + "\r\n"), std::string::npos) << head;
 }
 
 namespace
