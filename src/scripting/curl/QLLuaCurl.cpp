@@ -10,6 +10,14 @@ namespace
 {
 CURL* qlCurlHandle (void* handle)  { return static_cast<CURL*> (handle); }
 
+// libcurl keeps the names given to CURLOPT_COOKIEFILE in a list that neither curl_easy_reset
+// nor curl_easy_cleanup frees; a null name frees it. The cookies themselves live in the shared
+// jar of QLCurl and stay.
+void qlCurlForgetCookieFiles (CURL* h)
+{
+    curl_easy_setopt (h, CURLOPT_COOKIEFILE, static_cast<const char*> (nullptr));
+}
+
 // The host part of a URL, lower-case; empty when it does not parse.
 juce::String qlCurlHostOf (const juce::String& url)
 {
@@ -83,7 +91,10 @@ QLLuaCurl::~QLLuaCurl()
     if (form != nullptr)
         curl_mime_free (static_cast<curl_mime*> (form));
     if (handle != nullptr)
+    {
+        qlCurlForgetCookieFiles (qlCurlHandle (handle));
         curl_easy_cleanup (qlCurlHandle (handle));
+    }
     handle = nullptr;
     curlSetup = nullptr;
 }
@@ -235,6 +246,7 @@ void QLLuaCurl::open (const juce::String& address)
     auto* h = qlCurlHandle (handle);
     if (h == nullptr)
         return;
+    qlCurlForgetCookieFiles (h);
     curl_easy_reset (h);
     curl_easy_setopt (h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt (h, CURLOPT_URL, address.toRawUTF8());
