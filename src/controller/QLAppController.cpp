@@ -247,10 +247,11 @@ void QLAppController::startHTTPCheck()
     httpCheck->setAsynchronous (true);
 
     juce::WeakReference<QLAppController> weakThis (this);
-    httpCheck->start ([weakThis] (bool succeeded)
+    httpCheck->start ([weakThis] (int status)
     {
-        // Reached on the request's thread: the preference is switched on the message thread,
-        // and only while this controller still exists.
+        // An error status counts as no answer. The preference is switched on the message
+        // thread, and only while this controller still exists.
+        const bool succeeded = status > 0 && status < 400;
         (new BoostVoidSignalMessage ([weakThis, succeeded]
         {
             if (auto* controller = weakThis.get())

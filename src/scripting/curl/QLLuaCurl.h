@@ -2,113 +2,248 @@
 
 #include "QLJuce.h"
 
+#include "network/services/QLCurl.h"
+#include "scripting/curl/QLLuaCurlScriptLink.h"
+
 #include <boost/function.hpp>
+#include <boost/signals2/signal.hpp>
 
 #include <atomic>
+#include <map>
 #include <memory>
-#include <thread>
+
+struct lua_State;
 
 /**
-    One HTTP request over libcurl, as scripts and the application controller make them: open a
-    URL, set the time-outs, optionally a POST body, then start it on the calling thread or, when
-    asynchronous, on a thread of its own. The completion callback gets true when the transfer
-    finished with an HTTP status below 400, false for a failed connection or an error status; it
-    runs on the thread that did the transfer (the caller's, or the request's own), so callers
-    that touch the user interface post from it to the message thread.
+    The program's one HTTP request object: a libcurl easy handle with its own request thread
+    ("luacurl"), request and response buffers, headers, a cookie jar and callbacks. Scripts make
+    it through `curlnetwork.createHTTPClient` (LuaCurlNetwork), which binds it to their state;
+    the application controller, streamed audition and the network services use it natively.
 
-    The owner keeps the object alive until the request is done. The destructor aborts a running
-    asynchronous transfer (its completion then reports a failure) and waits for its thread, so
-    deleting a request never hangs on a server that accepted the connection but does not answer.
+    Use: open a URL (which resets every request option), set what the request needs, then start
+    it, on the calling thread or, when asynchronous (the default), on the request thread. When
+    it ends the native callbacks run on the thread of the transfer: a libcurl failure goes to the
+    error callback and signal with libcurl's code, an HTTP status above 399 with code 22, anything
+    else to the success callback. A completion callback given to start runs afterwards on the
+    message thread with the HTTP status. A script-bound object calls its table's onload, onerror,
+    onheaders and onprogress handlers on the message thread.
 
-    Native callers that stream a body (such as ranged audition of remote files) point the body at
-    an output stream of their own, ask for a byte range, and may be told of the response headers
-    as soon as they are complete and of a failure by its code (libcurl's, or 22 for an HTTP
-    status above 399). The body is written under the data lock, which readers of that stream
-    take too.
+    Ownership: counted references (scripts' proxies, Ptr holders); a native owner that never
+    shares it may hold it in a std::unique_ptr. Destruction, cancel and open stop a running
+    transfer and wait for the request thread; that thread never waits on the message thread once
+    it has been asked to stop, so none of them can hang on a pending header notification.
 */
-class QLLuaCurl
+class QLLuaCurl : public juce::ReferenceCountedObject,
+                  public juce::Thread,
+                  public juce::ChangeBroadcaster
 {
 public:
-    using Completion = boost::function<void (bool succeeded)>;
+    using Ptr = juce::ReferenceCountedObjectPtr<QLLuaCurl>;
+    using Completion = boost::function<void (int responseCode)>;
+    using SuccessFunction = boost::function<void()>;
     using ErrorFunction = boost::function<void (int code)>;
-    using HeadersFunction = boost::function<void (QLLuaCurl& transfer)>;
+    using HeadersFunction = boost::function<void (QLLuaCurl& request)>;
+    using ProgressFunction = boost::function<void (double downloaded, double downloadTotal,
+                                                   double uploadTotal, double uploaded)>;
 
-    QLLuaCurl();
-    ~QLLuaCurl();
+    /** Orders header and cookie names ignoring case. */
+    struct NameLess
+    {
+        bool operator() (const juce::String& a, const juce::String& b) const  { return a.compareIgnoreCase (b) < 0; }
+    };
+    using NameMap = std::map<juce::String, juce::String, NameLess>;
 
-    /** Resets the request to a GET of the URL with the fixed options (redirects followed). */
+    /** A script state binds the object to that state (LuaCurlNetwork does); null for native use. */
+    explicit QLLuaCurl (lua_State* scriptState = nullptr);
+    ~QLLuaCurl() override;
+
+    /** Prepares a new request for the URL with the fixed options: 20 s in all, 4 s to connect,
+        up to 10 redirects followed, certificates checked, any content encoding accepted (unless
+        switched off). Cancels a running transfer first. */
     void open (const juce::String& url);
-    void setConnectTimeout (int seconds)  { connectTimeout = seconds; }
-    void setTimeout (int seconds)         { timeout = seconds; }
+    /** A custom request method; "HEAD" also asks for no body. */
+    void setMethod (const juce::String& method);
+    /** A plain POST (of the request body, or of nothing). */
+    void setPlainPost();
+    /** Asks for bytes first ... last; last 0 or less leaves the end open. */
+    void setRange (juce::int64 first, juce::int64 last);
+    void setTimeout (int seconds);
+    void setConnectTimeout (int seconds);
     int getTimeout() const noexcept         { return timeout; }
     int getConnectTimeout() const noexcept  { return connectTimeout; }
-    void setAsynchronous (bool shouldRunOnOwnThread)  { asynchronous = shouldRunOnOwnThread; }
-    /** Appends to the body, which makes the request a POST. */
-    void setPostData (const juce::String& text)  { postData << text; }
 
-    /** Called with libcurl's code, or 22 for an HTTP status above 399; when set, a failed
-        transfer calls it in place of the completion. */
-    void setErrorFunction (ErrorFunction f)      { errorFunction = std::move (f); }
-    /** Called on the transfer's thread once each response's headers are complete. */
-    void setHeadersFunction (HeadersFunction f)  { headersFunction = std::move (f); }
+    /** Request headers, sent in order of name ignoring case; a later value of a name replaces
+        the earlier one. */
+    void setRequestHeader (const juce::String& name, const juce::String& value);
+    void setRequestHeaders (const NameMap& headers);
+    NameMap getRequestHeaders() const;
 
-    /** The stream that receives the body (not owned; null: the internal response buffer). A
-        refused write aborts the transfer. Kept across open. */
+    /** Appends to the request body, which makes the transfer a POST of exactly those bytes. */
+    void setPostData (const juce::String& text);
+    void appendPostData (const void* bytes, size_t length);
+    /** Uploads a copy of the bytes as the body of a PUT. */
+    void setUploadData (const void* bytes, size_t length);
+    /** Adds a multipart form part named fieldName holding the file. */
+    void addFormFile (const juce::String& fieldName, const juce::File& file);
+
+    /** The stream that receives the body in place of the response block (not owned; null: the
+        response block). A refused write aborts the transfer. Cleared by open. */
     void setOutputStream (juce::OutputStream* stream);
-    /** Asks for bytes first ... last; last 0 or less leaves the end open. Cleared by open. */
-    void setRange (juce::int64 first, juce::int64 last);
-    /** Whether the request asks for any content encoding the library can decode (on by default).
-        Callers that count bytes of the stored file switch it off. */
+    void setAsynchronous (bool shouldRunOnRequestThread)  { asynchronous = shouldRunOnRequestThread; }
+    bool isAsynchronous() const noexcept                   { return asynchronous; }
+    /** Whether the request asks for any content encoding libcurl can decode (on by default);
+        read by open. Callers that count bytes of the stored file switch it off. */
     void setAcceptAnyEncoding (bool shouldAccept)  { acceptAnyEncoding = shouldAccept; }
+    /** Whether a script-bound request calls its onprogress handler (off by default). */
+    void setScriptProgress (bool shouldNotify)     { scriptProgress = shouldNotify; }
+    /** Sent as libcurl's user and password when either is not empty. */
+    void setCredentials (const juce::String& userName, const juce::String& password);
+    /** Receives the download fraction as the transfer goes (null: none). */
+    void setDownloadFractionTarget (double* target)  { fractionTarget = target; }
+    /** Kept for callers: every transfer reports progress, and certificates are always checked. */
+    void disableProgress() {}
+    void disableHostVerification() {}
 
-    /** The expected size of the whole resource: the number after the last "/" of a
-        Content-Range header (after its last "-" without one) when the response has a body,
-        otherwise its Content-Length; -1 when unknown. */
-    double getContentLength() const;
-    juce::String getResponseHeader (const juce::String& name) const;
+    /** Parses cookie text ("a=1; b="x;y"") into the jar. The jar is sent with later transfers of
+        this object, but only to the host that set each cookie. */
+    void setCookie (const juce::String& text);
+    NameMap getCookies() const;
 
-    /** Stops a running transfer, waits for it to end and drops the response. */
+    void setSuccessFunction (SuccessFunction f)    { successFunction = std::move (f); }
+    void setErrorFunction (ErrorFunction f)        { errorFunction = std::move (f); }
+    /** Called on the transfer's thread once each response's header block is complete. */
+    void setHeadersFunction (HeadersFunction f)    { headersFunction = std::move (f); }
+    void setProgressFunction (ProgressFunction f)  { progressFunction = std::move (f); }
+    /** Joined by any number of listeners; told of failures like the error callback. */
+    boost::signals2::signal<void (int)> errorSignal;
+
+    /** Starts the transfer. False when nothing was opened, or when called from a callback of
+        this request's own transfer (open is ignored there too). */
+    bool start (Completion completion = {});
+    /** Stops a running transfer, waits until it has stopped and drops the response. */
     void cancel();
+    /** Returns when the request thread has finished; a script-bound request waiting on the
+        message thread keeps the message loop running meanwhile. */
+    void waitForResponse();
+    /** True while a transfer runs (on the request thread or on a caller's). */
+    bool isRunning() const noexcept  { return isThreadRunning() || transfersInProgress.load() > 0; }
+    void callCompletionCallback();
+
+    int getResultCode() const noexcept    { return resultCode; }
+    int getResponseCode() const noexcept  { return responseCode; }
+    juce::String getEffectiveURL() const;
+    /** The response bytes and their number (null and 0 when there is no response). Hold the data
+        lock while using the pointer of a running transfer. */
+    const void* getResponseData() const;
+    size_t getResponseSize() const;
+    juce::MemoryBlock copyResponseData() const;
+    /** The response as UTF-8 text; empty when there is none or it holds 50 MiB or more. */
+    juce::String getResponseText() const;
+    /** libcurl's text for the last result code; empty for 0. */
+    juce::String getErrorText() const;
+    /** The expected size of the whole resource: the number after "/" of a Content-Range header
+        (after "-" without one) when libcurl announces a length that is not 0, else that length;
+        -1 when unknown. */
+    double getContentLength() const;
+    /** libcurl's announced download length (-1 when unknown). */
+    double getAnnouncedLength() const noexcept  { return announcedLength; }
+    NameMap getResponseHeaders() const;
+    juce::String getResponseHeader (const juce::String& name) const;
+    juce::String getContentType() const;
+    double getTotalTime() const noexcept     { return totalTime; }
+    double getDownloadSize() const noexcept  { return downloadSize; }
+    double getUploadSize() const noexcept    { return uploadSize; }
+    double getHeaderSize() const noexcept    { return headerSize; }
+    double getDownloadFraction() const noexcept  { return downloadFraction; }
+    double getUploadFraction() const noexcept    { return uploadFraction; }
 
     /** Held while the body is written into the output stream. */
     juce::CriticalSection& getDataLock() noexcept  { return dataLock; }
 
-    /** Runs the request. False when a transfer is already running or nothing was opened. */
-    bool start (Completion completion);
+    /** The script tie (null for native use). */
+    QLLuaCurlScriptLink* getScriptLink() const noexcept  { return scriptLink.get(); }
 
-    /** Blocks until an asynchronous transfer has ended (at once when none runs). */
-    void waitForCompletion();
-    bool isRunning() const noexcept  { return running; }
+    /** The User-Agent of every request: name "/Linux-" version of the application object, or
+        "quillon/Linux" without one. Built once. */
+    static juce::String getUserAgent();
+    static juce::String makeUserAgent();
 
-    int getResponseCode() const noexcept  { return responseCode; }
-    juce::String getResponseText() const;
-    juce::String getErrorText() const;
-    juce::String getEffectiveURL() const;
+    /** A URL as failures log it: no user name, password, query or fragment. */
+    static juce::String urlForLog (const juce::String& url);
+    /** The cookie pairs of a Set-Cookie or setCookie text, attributes included. */
+    static NameMap parseCookieText (const juce::String& text);
+
+    /** At most this many bytes of a failed transfer's response reach the log. */
+    static constexpr size_t logResponseLimit = 512;
+    /** Responses of this many bytes or more are not given as text. */
+    static constexpr size_t textLimit = 50u * 1024u * 1024u;
 
 private:
-    void perform (Completion completion);
+    void run() override;
+    void perform();
+    bool stopRequested() const;
+    bool isInsideOwnTransfer() const;
+    void logFailure (int code);
+    void dispatchScript (const char* handler, bool releaseTable);
+    void finishHeaderBlock();
+    void takeTransferInfo();
+
     static size_t writeBody (char* data, size_t size, size_t count, void* self);
     static size_t receiveHeader (char* data, size_t size, size_t count, void* self);
+    static size_t readUpload (char* buffer, size_t size, size_t count, void* self);
+    static int reportProgress (void* self, long long downloadTotal, long long downloaded,
+                               long long uploadTotal, long long uploaded);
 
-    ErrorFunction errorFunction;
+    struct JarCookie
+    {
+        juce::String value, host;   // host empty: set by the caller, for the host opened
+    };
+
+    // Declared first so that libcurl stays initialised until the handle is gone.
+    QLCurl::Ptr curlSetup;
+    void* handle = nullptr;
+
+    SuccessFunction successFunction;
     HeadersFunction headersFunction;
-    juce::OutputStream* outputStream = nullptr;
-    juce::String range;
-    bool acceptAnyEncoding = true;
-    juce::StringPairArray responseHeaders { false };
-    void* activeHandle = nullptr;
-    juce::MemoryBlock* activeBody = nullptr;
-    juce::CriticalSection dataLock;
+    ErrorFunction errorFunction;
+    ProgressFunction progressFunction;
 
-    juce::String url, postData, effectiveURL, errorText;
-    juce::MemoryBlock response;
-    int connectTimeout = 0, timeout = 0;
-    bool asynchronous = false;
-    std::atomic<bool> running { false };
-    std::atomic<int> responseCode { 0 };
-    std::atomic<bool> abortRequested { false };
-    std::thread worker;
-    mutable juce::CriticalSection lock;
+    void* form = nullptr;   // curl_mime*
+    std::unique_ptr<juce::MemoryInputStream> uploadStream;
+    juce::MemoryBlock uploadBlock;
+    juce::OutputStream* outputStream = nullptr;
+    std::unique_ptr<juce::MemoryOutputStream> responseStream;
+
+    juce::MemoryBlock responseBlock, requestBody;
+
+    QLLuaCurlScriptLink::Ptr scriptLink;
+
+    std::atomic<int> resultCode { 0 };
+    char errorBuffer[256] = {};
+
+    NameMap requestHeaders, responseHeaders, incomingHeaders;
+    bool statusLineSeen = false;
+    std::map<juce::String, JarCookie, NameLess> cookieJar;
+    juce::String url, userName, password;
+
+    std::atomic<double> downloadFraction { 0.0 }, uploadFraction { 0.0 };
+    double* fractionTarget = nullptr;
+
+    std::atomic<bool> asynchronous { true }, scriptProgress { false }, cancelRequested { false };
+    bool acceptAnyEncoding = true;
+    std::shared_ptr<std::atomic<bool>> progressPending { std::make_shared<std::atomic<bool>> (false) };
+
+    juce::CriticalSection dataLock;
+    mutable juce::CriticalSection stateLock;
+
+    Completion completion;
+
+    std::atomic<int> responseCode { 0 }, transfersInProgress { 0 };
+    std::atomic<juce::Thread::ThreadID> transferThread { nullptr };
+    std::atomic<double> announcedLength { -1.0 }, totalTime { 0.0 }, downloadSize { 0.0 },
+                        uploadSize { 0.0 }, headerSize { 0.0 };
+    juce::String effectiveURL;
+    int timeout = 20, connectTimeout = 4;
 
     JUCE_DECLARE_NON_COPYABLE (QLLuaCurl)
 };

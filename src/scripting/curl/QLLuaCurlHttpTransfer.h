@@ -13,6 +13,9 @@ class QLLuaCurlHttpTransfer final : public QLHttpTransfer
 public:
     static void install();
 
+    /** Each piece is fetched on the reading thread that asks for it. */
+    QLLuaCurlHttpTransfer()  { curl.setAsynchronous (false); }
+
     void open (const juce::String& url) override          { curl.open (url); }
     void setTimeout (int seconds) override                { curl.setTimeout (seconds); }
     void setConnectTimeout (int seconds) override         { curl.setConnectTimeout (seconds); }

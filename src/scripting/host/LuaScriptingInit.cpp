@@ -9,6 +9,7 @@
 #include "app/services/QLApplication.h"
 #include "foundation/crypto/QLLuaCipherFunctions.h"
 #include "foundation/crypto/QLLuaXMLDecryption.h"
+#include "scripting/curl/LuaCurlNetwork.h"
 #include "scripting/services/LuaModules.h"
 #include "scripting/services/LuaPrint.h"
 #include "scripting/services/LuaSearchPaths.h"
@@ -42,6 +43,7 @@ void installLuaModuleHooks()
     setLuaFileConverterRegistrar (LuaFileConverter::registerType);
     setLuaEmbedSupportRegistrar (registerLuaEmbedSupport);
     installLuaStandardLibrary();
+    setLuaCommonModuleRegistrar ("curlnetwork", registerLuaCurlNetwork);
 }
 
 void setLuaStateFactory (LuaStateFactory factory)

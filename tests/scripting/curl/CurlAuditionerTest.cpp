@@ -90,6 +90,8 @@ public:
                 char buffer[1024];
                 while (request.find ("\r\n\r\n") == std::string::npos)
                 {
+                    if (client->waitUntilReady (true, 2000) != 1)
+                        break;
                     const int n = client->read (buffer, sizeof (buffer), false);
                     if (n <= 0)
                         break;
