@@ -117,8 +117,9 @@ int suCount (lua_State* L)
         return raiseLuaError (L, "invalid character to search");
 
     const auto wanted = suText (L, 2)[0];
+    const auto text = suText (L, 1);   // kept alive for the walk below
     int count = 0;
-    for (auto p = suText (L, 1).getCharPointer(); ! p.isEmpty();)
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
         if (p.getAndAdvance() == wanted)
             ++count;
     lua_pushinteger (L, count);
