@@ -170,7 +170,8 @@ void QLMetadataView::setArtwork (const juce::Image& image, const juce::String& h
         juce::Graphics g (rendered);
         g.drawImageAt (image, 0, 0);
 
-        // Below the picture its mirror image, faded into the panel colour.
+        // Below the picture its mirror image, fading from the panel colour into the panel's
+        // background colour.
         const auto pictureHeight = image.getHeight();
         g.setOpacity (0.2f);
         g.drawImageTransformed (image, juce::AffineTransform::verticalFlip ((float) pictureHeight)
@@ -182,7 +183,7 @@ void QLMetadataView::setArtwork (const juce::Image& image, const juce::String& h
         if (fadeHeight > 0)
         {
             const auto bottom = QLCustomization::getInstance()->getCustomColour ("MetadataPanelBGColour", panelColour);
-            g.setGradientFill (juce::ColourGradient (panelColour, 0.0f, (float) pictureHeight,
+            g.setGradientFill (juce::ColourGradient (panelColour.withAlpha (0.0f), 0.0f, (float) pictureHeight,
                                                      bottom, 0.0f, (float) (pictureHeight + fadeHeight), false));
             g.fillRect (0, pictureHeight, w, fadeHeight);
         }
