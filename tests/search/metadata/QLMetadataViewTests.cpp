@@ -348,3 +348,19 @@ TEST_F (MetadataPanelFixture, DraggingARowPastTheMiddleOfTheNextSwapsThemAndTheD
     view->setRecord (metadataRecord ({ { "Gamma", "c" }, { "Alpha", "a" }, { "Beta", "b" } }));
     EXPECT_EQ (juce::StringArray ({ "Beta", "Alpha", "Gamma" }), rowFields());
 }
+
+TEST_F (MetadataPanelFixture, TheLyricsRowKeepsItsToggleStateInThePreferences)
+{
+    app->setIntPreference ("lyricToggleState", 1);
+    makeView();
+    view->setRecord (metadataRecord ({ { "Lyrics", "la la" } }));
+    auto* lyrics = dynamic_cast<QLLyricsButton*> (row ("Lyrics"));
+    ASSERT_NE (nullptr, lyrics);
+    EXPECT_TRUE (lyrics->getToggleState());
+
+    lyrics->triggerClick();
+    qltest::runMessageLoopFor (20);
+    EXPECT_FALSE (lyrics->getToggleState());
+    EXPECT_EQ (0, app->getIntPreference ("lyricToggleState", -1));
+    EXPECT_TRUE (calls.isEmpty());
+}
