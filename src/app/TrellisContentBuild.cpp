@@ -393,20 +393,32 @@ void TrellisContent::buildPanels()
             delegate->addFacetFilter ("Pathname", folder + "/*", false);
     });
 
+    // The panel's artwork clicks filter like the poster view's; its field edits have no writer
+    // behind them yet, so edit-mode commits are left unconnected.
+    auto addArtworkFilter = [this] (const char* kind, const juce::String& hash)
+    {
+        auto* filter = new juce::DynamicObject();
+        filter->setProperty (kind, hash);
+        filterHolder->clearSideFilterMarks();
+        filterHolder->addFilter (juce::var (filter), true);
+    };
+
     QLMetadataView::Callbacks viewCallbacks;
-    viewCallbacks.advancedSearch = [delegate] (const juce::String& field, const juce::String& text)
+    viewCallbacks.artworkClicked = [addArtworkFilter] (const juce::String& hash) { addArtworkFilter ("artwork", hash); };
+    viewCallbacks.artworkExcludeClicked = [addArtworkFilter] (const juce::String& hash) { addArtworkFilter ("excludeartwork", hash); };
+    viewCallbacks.searchInField = [delegate] (const juce::String& field, const juce::String& text)
     {
         if (delegate != nullptr)
             delegate->advancedSearch (field, text);
     };
-    viewCallbacks.addFacetFilter = [delegate] (const juce::String& facet, const juce::var& value)
+    viewCallbacks.fieldClicked = [delegate] (const juce::String& field, const juce::String& value, bool flag)
     {
         if (delegate != nullptr)
-            delegate->addFacetFilter (facet, value, true);
+            delegate->addFacetFilter (field, value, flag);
     };
     viewCallbacks.openURL = [] (const juce::String& text) { openMetadataLink (text); };
-    viewCallbacks.togglePopout = [this] { toggleMetadataPopout(); };
-    metadataView = std::make_unique<QLMetadataView> (std::move (viewCallbacks), juce::ValueTree ("metadata"));
+    viewCallbacks.popOut = [this] (juce::Button*) { toggleMetadataPopout(); };
+    metadataView = std::make_unique<QLMetadataView> (std::move (viewCallbacks), app->colours);
     metadataView->setBackgroundColour (customization->getCustomColour ("MetadataPanelBGColour", juce::Colours::black));
     showMetadataTab();
 

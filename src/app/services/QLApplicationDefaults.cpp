@@ -169,7 +169,7 @@ void QLApplication::setDefaults()
     auto metatags = temp.getOrCreateChildWithName ("metatags", nullptr);
     auto metatagFile = supportFolder.getChildFile ("metatags.json");
 
-    if (metatagFile.existsAsFile() && ! loadMetatagTree (metatagFile.loadFileAsString(), metatags))
+    if (metatagFile.existsAsFile() && ! metatagsFromJSON (metatagFile.loadFileAsString(), metatags))
         juce::Logger::writeToLog ("Unable to parse metatags");
 
     auto composite = v5Prefs.getOrCreateChildWithName ("composite", nullptr);

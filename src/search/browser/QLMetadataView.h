@@ -1,53 +1,86 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "search/metadata/QLMetadataCallbacks.h"
 
-#include <functional>
+#include <boost/shared_ptr.hpp>
+
+#include <memory>
+
+class QLCFDictionary;
+class QLMetadataContainer;
 
 /**
-    The metadata panel of the main window: the fields of the selected record, with links for the
-    values that name a web page or a mail address. What it cannot do itself it asks of its owner
-    through the set of callables it is built with (the main content binds them to the
-    controller). Owned by the main content; shown as the first browser tab or in its own window.
+    The metadata panel of the main window: the selected record's artwork (a click searches for
+    it), the URL button, the three click-mode buttons (search inside a field, search for a value,
+    edit a value), the optional pop-out button and the field list below. It performs no search
+    and writes no metadata: every action goes to the callbacks it is built with, which the main
+    content binds to the controller. Owned by the main content; shown as the first browser tab or
+    in its own window.
 */
-class QLMetadataView : public juce::Component
+class QLMetadataView : public juce::Component,
+                       private juce::Button::Listener,
+                       private juce::ValueTree::Listener
 {
 public:
-    struct Callbacks
-    {
-        std::function<void (const juce::String&)> artworkSearch;
-        std::function<void (const juce::String&)> excludeArtworkSearch;
-        std::function<void (const juce::String& field, const juce::String& text)> advancedSearch;
-        std::function<void (const juce::var& records, const juce::String& field, const juce::var& value)> editRecords;
-        std::function<void (const juce::String& facet, const juce::var& value)> addFacetFilter;
-        std::function<void (const juce::String& text)> openURL;
-        std::function<void()> togglePopout;
-    };
+    using Callbacks = QLMetadataCallbacks;
 
-    QLMetadataView (Callbacks callbacks, const juce::ValueTree& tree);
+    /** colours: the colour preferences ("mdPanelLabelColor", "mdPanelTextColor",
+        "mdPanelScrollbarColor"), followed while the view lives; an invalid tree is ignored. */
+    QLMetadataView (Callbacks callbacks, const juce::ValueTree& colours);
+    ~QLMetadataView() override;
 
     const Callbacks& getCallbacks() const noexcept  { return callbacks; }
 
-    /** The inner component: what the panel shows of a record. Its owner sets whether the open
-        database is a local one (type 3), which changes the editable fields. */
-    juce::Component& getInnerComponent() noexcept  { return inner; }
+    void setRecord (boost::shared_ptr<QLCFDictionary> record);
+    /** The record's picture and its hash; an invalid image clears the artwork. */
+    void setArtwork (const juce::Image& image, const juce::String& hash);
+    void setScrollbarColour (juce::Colour colour);
+    void setEditButtonVisible (bool visible);
+    /** The panel colour: the mode buttons' backgrounds and the fade under the artwork. */
+    void setBackgroundColour (juce::Colour colour);
+
+    /** Whether the open database is a local one (type 3); kept for the owner. */
     void setLocalDatabase (bool isLocal)  { localDatabase = isLocal; }
     bool isLocalDatabase() const noexcept  { return localDatabase; }
 
-    void setScrollbarColour (juce::Colour colour)  { scrollbarColour = colour; }
-    void setBackgroundColour (juce::Colour colour);
+    /** The field list. */
+    QLMetadataContainer& getContainer() noexcept  { return *container; }
+    juce::Component& getInnerComponent() noexcept;
 
-    /** What a click on a link does: hands the text to the open-URL callable. */
+    juce::Button& getArtworkButton() noexcept     { return *artworkButton; }
+    juce::Button& getURLButton() noexcept         { return *urlButton; }
+    juce::Button& getSearchModeButton() noexcept  { return *searchModeButton; }
+    juce::Button& getClickModeButton() noexcept   { return *clickModeButton; }
+    juce::Button& getEditModeButton() noexcept    { return *editModeButton; }
+    /** Null when the owner gave no pop-out callback. */
+    juce::Button* getPopOutButton() noexcept      { return popOutButton.get(); }
+
+    /** What a click on the artwork does with the given modifier keys held. */
+    void artworkClickedWith (const juce::ModifierKeys& modifiers);
+    /** What a click on the URL button does: hands the URL to the owner's callback. */
     void linkClicked (const juce::String& text);
 
-    void paint (juce::Graphics&) override;
+    juce::Value& getArtworkVisible() noexcept  { return artworkVisible; }
+
+    void paint (juce::Graphics&) override {}
     void resized() override;
 
 private:
+    void buttonClicked (juce::Button*) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void applyColour (const juce::Identifier& property);
+    void setModeButtonImages (juce::DrawableButton& button, const juce::String& off, const juce::String& on);
+    void updateButtonImages();
+
     Callbacks callbacks;
-    juce::ValueTree tree;
-    juce::Component inner;
-    juce::Colour background { juce::Colours::black }, scrollbarColour { juce::Colours::darkgrey };
+    juce::ValueTree colours;
+    std::unique_ptr<juce::DrawableButton> artworkButton, searchModeButton, clickModeButton, editModeButton, urlButton, popOutButton;
+    std::unique_ptr<QLMetadataContainer> container;
+    juce::String artworkHash;
+    juce::Value artworkVisible;
+    juce::Colour panelColour { 0xff2b2b2b };
+    int clickMode = 1;
     bool localDatabase = false;
 
     JUCE_DECLARE_NON_COPYABLE (QLMetadataView)

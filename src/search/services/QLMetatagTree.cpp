@@ -19,14 +19,18 @@ juce::ValueTree metatagTagTree (const juce::String& name, const juce::var& entri
 }
 }
 
-bool loadMetatagTree (const juce::String& json, juce::ValueTree& tree)
+bool metatagsFromJSON (const juce::String& json, juce::ValueTree& tree)
 {
     tree.removeAllChildren (nullptr);
 
     juce::var parsed;
 
+    // JUCE's parser takes only objects and arrays; a lone scalar is still JSON, and adds nothing.
     if (json.trim().isEmpty() || juce::JSON::parse (json, parsed).failed())
     {
+        if (! juce::JSON::fromString (json).isVoid())
+            return true;
+
         jassertfalse;
         return false;
     }
@@ -39,13 +43,46 @@ bool loadMetatagTree (const juce::String& json, juce::ValueTree& tree)
     else if (auto* array = parsed.getArray())
     {
         for (auto& element : *array)
-            if (auto* item = element.getDynamicObject())
-                if (! item->getProperties().isEmpty())
-                {
-                    auto& first = item->getProperties();
-                    tree.appendChild (metatagTagTree (first.getName (0).toString(), *first.getVarPointerAt (0)), nullptr);
-                }
+        {
+            auto* item = element.getDynamicObject();
+
+            if (item == nullptr || item->getProperties().isEmpty())
+            {
+                tree.appendChild (metatagTagTree ({}, {}), nullptr);
+                continue;
+            }
+
+            auto& members = item->getProperties();
+            tree.appendChild (metatagTagTree (members.getName (0).toString(), *members.getVarPointerAt (0)), nullptr);
+        }
     }
 
     return true;
+}
+
+juce::String metatagsToJSON (const juce::ValueTree& tree)
+{
+    // Laid out by hand around JUCE's writer: a tag may have an empty name, which neither a JSON
+    // object built from identifiers nor JUCE's parser can hold. Such a tag is written as an empty
+    // object, which reads back as a tag with an empty name (its entries cannot travel with it).
+    juce::String text ("[");
+
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+    {
+        const auto tag = tree.getChild (i);
+        juce::Array<juce::var> entries;
+
+        for (const auto& entry : tag)
+            entries.add (entry["name"].toString());
+
+        const auto name = tag["name"].toString();
+        text << (i == 0 ? "\n" : ",\n");
+
+        if (name.isEmpty())
+            text << "  {}";
+        else
+            text << "  {\n    " << juce::JSON::toString (name) << ": " << juce::JSON::toString (juce::var (entries), true) << "\n  }";
+    }
+
+    return text + (tree.getNumChildren() > 0 ? "\n]" : "]");
 }

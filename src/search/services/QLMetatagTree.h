@@ -2,9 +2,17 @@
 
 #include "QLJuce.h"
 
-/** Fills a tree with the metatag lists of a JSON document (the support folder's metatags.json):
-    the tree loses its children, then an object gives one child `tag` (property `name`) per member
-    with one child `entry` (property `name`) per element of the member's array; an array gives one
-    `tag` per element, named by the first member of the element's object, with that member's array
-    as entries. True when the text is JSON (a scalar adds nothing), false otherwise. */
-bool loadMetatagTree (const juce::String& json, juce::ValueTree& tree);
+/** The metatag tree and its file "metatags.json": a tree of type "metatags" whose children
+    "tag" (property "name") hold children "entry" (property "name").
+
+    Read: the tree loses its children, then either an array with one element per tag (the
+    element's first member names the tag and that member's array gives the entries; an element
+    that is no object, or has no members, gives a tag with an empty name) or an object whose
+    members are the tags. A member value that is no array gives a tag without entries; entries
+    are taken in their text form. False, with a logged assertion and the tree left empty, when
+    the text is not JSON; true otherwise (a scalar adds nothing). */
+bool metatagsFromJSON (const juce::String& json, juce::ValueTree& tree);
+
+/** The written form: an array with one single-member object per tag, in tree order, the member
+    named after the tag holding the array of its entry names (JUCE's multi-line JSON). */
+juce::String metatagsToJSON (const juce::ValueTree& tree);

@@ -1,0 +1,216 @@
+#include "QLTestSupport.h"
+
+#include "platform/alerts/QLAlertPresenter.h"
+#include "search/metatags/MetaTagModel.h"
+#include "search/metatags/QLEditComponent.h"
+#include "search/metatags/QLMasterDetailEditor.h"
+#include "search/metatags/QLMetatagClipboard.h"
+#include "search/services/QLMetatagTree.h"
+
+namespace
+{
+juce::StringArray metatagEditorNames (const juce::ValueTree& tree)
+{
+    juce::StringArray names;
+    for (const auto& child : tree)
+        names.add (child["name"].toString());
+    return names;
+}
+
+}
+
+/** An editor over a small metatag tree, counting its change notifications. */
+struct MetatagEditorFixture : ::testing::Test
+{
+    MetatagEditorFixture()
+    {
+        qltest::prepareXServer();
+        metatagsFromJSON (R"([{"Category": ["DOORS", "WIND", "AIR", "FIRE"]}, {"Library": []}])", tree);
+        editor = std::make_unique<QLMasterDetailEditor> (tree);
+        editor->onChange = [this] (const juce::ValueTree&) { ++changes; };
+        editor->setSize (600, 400);
+    }
+
+    QLEditComponent* row (juce::ListBox& list, int index)
+    {
+        return dynamic_cast<QLEditComponent*> (list.getComponentForRowNumber (index));
+    }
+
+    void rename (juce::ListBox& list, int index, const juce::String& name)
+    {
+        auto* component = row (list, index);
+        ASSERT_NE (nullptr, component);
+        component->startRename();
+        ASSERT_NE (nullptr, component->getRenameEditor());
+        component->getRenameEditor()->setText (name, false);
+        component->endRename (true);
+    }
+
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scopedAlerts { alerts };
+    juce::ValueTree tree { "metatags" };
+    std::unique_ptr<QLMasterDetailEditor> editor;
+    int changes = 0;
+};
+
+TEST (MetatagClipboard, LineEndingsDecideTheItems)
+{
+    struct Case { const char* text; juce::StringArray items; };
+    const Case cases[] = {
+        { "DOORS\nWIND", { "DOORS", "WIND" } },
+        { "DOORS\r\nWIND", { "DOORS ", "WIND" } },
+        { "DOORS\rWIND\r", { "DOORS", "WIND", "" } },
+        { "\"A\rB\"\rC", { "\"A\rB\"", "C" } },
+        { "DOORS WIND", {} },
+        { "", {} },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.items, QLMetatagClipboard::itemsOf (c.text)) << juce::String (c.text).replace ("\r", "\\r").replace ("\n", "\\n");
+}
+
+TEST_F (MetatagEditorFixture, SelectingATagShowsItsEntriesAndPasteAppendsTheClipboardItems)
+{
+    EXPECT_EQ (2, editor->getTagList().getModel()->getNumRows());
+    EXPECT_EQ (nullptr, editor->getEntryList().getModel());
+
+    editor->getTagList().selectRow (1);
+    ASSERT_NE (nullptr, editor->getEntryList().getModel());
+    EXPECT_EQ (0, editor->getEntryList().getModel()->getNumRows());
+
+    juce::SystemClipboard::copyTextToClipboard ("BIRDS\nRAIN");
+    editor->pasteFromClipboard();
+    EXPECT_EQ (juce::StringArray ({ "BIRDS", "RAIN" }), metatagEditorNames (tree.getChild (1)));
+    EXPECT_EQ (0, alerts.count());
+}
+
+TEST_F (MetatagEditorFixture, PasteWithoutASelectionOrWithoutAListOnlyExplains)
+{
+    juce::SystemClipboard::copyTextToClipboard ("BIRDS\nRAIN");
+    editor->pasteFromClipboard();
+    ASSERT_EQ (1, alerts.count());
+    EXPECT_EQ ("No Selection", alerts.alerts()[0].title);
+    EXPECT_EQ ("Select a field from the left side of the panel to paste items into.", alerts.alerts()[0].text);
+
+    editor->getTagList().selectRow (1);
+    juce::SystemClipboard::copyTextToClipboard ("BIRDS");
+    editor->pasteFromClipboard();
+    ASSERT_EQ (2, alerts.count());
+    EXPECT_EQ ("No Content", alerts.alerts()[1].title);
+    EXPECT_EQ ("Your clipboard needs to have more than one item separated by carriage returns.", alerts.alerts()[1].text);
+    EXPECT_EQ (0, tree.getChild (1).getNumChildren());
+}
+
+TEST_F (MetatagEditorFixture, ARenameSortsSiblingsByCharacterCodes)
+{
+    editor->getTagList().selectRow (0);
+    rename (editor->getEntryList(), 0, "wood");   // DOORS -> wood
+
+    EXPECT_EQ (juce::StringArray ({ "AIR", "FIRE", "WIND", "wood" }), metatagEditorNames (tree.getChild (0)));
+
+    // Empty or unchanged names change nothing.
+    rename (editor->getEntryList(), 0, "");
+    rename (editor->getEntryList(), 1, "FIRE");
+    EXPECT_EQ (juce::StringArray ({ "AIR", "FIRE", "WIND", "wood" }), metatagEditorNames (tree.getChild (0)));
+}
+
+TEST_F (MetatagEditorFixture, EscapeKeepsTheOldName)
+{
+    editor->getTagList().selectRow (0);
+    auto* component = row (editor->getEntryList(), 0);
+    ASSERT_NE (nullptr, component);
+    component->startRename();
+    component->getRenameEditor()->setText ("GONE", false);
+    component->endRename (false);
+    EXPECT_FALSE (component->isRenaming());
+    EXPECT_EQ ("DOORS", tree.getChild (0).getChild (0)["name"].toString());
+}
+
+TEST_F (MetatagEditorFixture, TagsFromTheFieldListAreOnlyNewOnesAndStayUnsortedAtTheTop)
+{
+    editor->setFieldNames ({ "Library", "Category", "Mood", "Era" });
+    juce::StringArray offered;
+    editor->showMenu = [&offered] (juce::PopupMenu& menu, std::function<void (int)> chosen)
+    {
+        for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+            offered.add (juce::String (items.getItem().itemID) + ":" + items.getItem().text);
+        chosen (2);
+    };
+
+    editor->addTag();
+    EXPECT_EQ (juce::StringArray ({ "1:Mood", "2:Era" }), offered);
+    EXPECT_EQ (juce::StringArray ({ "Era", "Category", "Library" }), metatagEditorNames (tree));
+    EXPECT_EQ (0, editor->getTagList().getSelectedRow());
+
+    // A dismissed menu adds nothing.
+    editor->showMenu = [] (juce::PopupMenu&, std::function<void (int)> chosen) { chosen (0); };
+    editor->addTag();
+    EXPECT_EQ (3, tree.getNumChildren());
+}
+
+TEST_F (MetatagEditorFixture, WithoutFieldNamesPlusAddsAnUntitledTagBeingRenamed)
+{
+    editor->addTag();
+    EXPECT_EQ ("Untitled", tree.getChild (0)["name"].toString());
+    auto* component = row (editor->getTagList(), 0);
+    ASSERT_NE (nullptr, component);
+    EXPECT_TRUE (component->isRenaming());
+    component->getRenameEditor()->setText ("Zone", false);
+    component->endRename (true);
+    EXPECT_EQ (juce::StringArray ({ "Category", "Library", "Zone" }), metatagEditorNames (tree));
+}
+
+TEST_F (MetatagEditorFixture, DeletingThreeSelectedEntriesRemovesExactlyThose)
+{
+    editor->getTagList().selectRow (0);
+    auto& entries = editor->getEntryList();
+    entries.selectRow (3);
+    entries.selectRow (0, false, false);
+    entries.selectRow (2, false, false);
+    editor->deleteSelectedEntries();
+    EXPECT_EQ (juce::StringArray ({ "WIND" }), metatagEditorNames (tree.getChild (0)));
+}
+
+TEST_F (MetatagEditorFixture, DeletingATagAsksFirst)
+{
+    editor->getTagList().selectRow (1);
+    alerts.setAnswer (1);   // Cancel
+    editor->deleteSelectedTags();
+    EXPECT_EQ (2, tree.getNumChildren());
+    ASSERT_EQ (1, alerts.count());
+    EXPECT_EQ ("Delete", alerts.alerts()[0].title);
+    EXPECT_EQ ("Are you sure you want to delete this item", alerts.alerts()[0].text);
+
+    alerts.setAnswer (0);
+    editor->deleteSelectedTags();
+    EXPECT_EQ (juce::StringArray ({ "Category" }), metatagEditorNames (tree));
+    EXPECT_EQ (nullptr, editor->getEntryList().getModel());
+}
+
+TEST_F (MetatagEditorFixture, TenQuickRenamesCallOnChangeOnce)
+{
+    editor->getTagList().selectRow (0);
+    qltest::runMessageLoopFor (50);
+    changes = 0;
+
+    for (int i = 0; i < 10; ++i)
+        tree.getChild (0).getChild (0).setProperty ("name", "NAME" + juce::String (i), nullptr);
+
+    EXPECT_EQ (0, changes);
+    qltest::runMessageLoopFor (100);
+    EXPECT_EQ (1, changes);
+}
+
+TEST_F (MetatagEditorFixture, TheRowMenuPastesIntoItsOwnList)
+{
+    MetaTagModel model (tree, "tag", nullptr);
+    model.showMenu = [] (juce::PopupMenu&, std::function<void (int)> chosen) { chosen (1); };
+    juce::SystemClipboard::copyTextToClipboard ("Mood\nEra");
+
+    juce::Component dummy;
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::MouseEvent rightClick (source, {}, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 0.0f, 0.0f, 0.0f,
+                                       0.0f, 0.0f, &dummy, &dummy, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false);
+    model.listBoxItemClicked (0, rightClick);
+    EXPECT_EQ (juce::StringArray ({ "Category", "Library", "Mood", "Era" }), metatagEditorNames (tree));
+}
