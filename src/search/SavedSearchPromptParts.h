@@ -25,6 +25,7 @@ void setUpSavedSearchPrompt (Prompt& prompt, juce::Label& nameLabel, juce::Label
 {
     nameLabel.setText (juce::translate (caption) + ":", juce::dontSendNotification);
     nameLabel.setJustificationType (juce::Justification::centredRight);
+    nameLabel.setColour (juce::Label::textColourId, juce::Colours::black);   // readable on the light grey
     warningLabel.setText (juce::translate ("(NAME EXISTS!)"), juce::dontSendNotification);
     warningLabel.setJustificationType (juce::Justification::centredRight);
     warningLabel.setColour (juce::Label::textColourId, juce::Colour (0xffff0000));
