@@ -213,3 +213,26 @@ TEST (CriteriaClauses, PlaylistUuidNamesItsListInTheAttachedDatabase)
     EXPECT_EQ (library.idsFor (qltest::request (R"({"pl":{"uuid":"u1"}})")), (std::vector<int> { 3, 11 }));
     EXPECT_EQ (library.idsFor (qltest::request (R"({"pl":{"uuid":"u1"},"plleg":{"recid":4}})")), (std::vector<int> { 3, 11 })) << "the last list wins";
 }
+
+TEST (CriteriaClauses, AnAdvancedSearchWhoseCriteriaGiveNoConditionRestrictsNothing)
+{
+    SearchLibrary library;
+    qltest::LogCapture log;
+    const auto rain = library.idsFor (qltest::request (R"({"terms":[{"term":"rain"}]})"));
+    ASSERT_EQ (rain.size(), 3u);
+
+    for (auto* adv : { R"({"items":[]})",
+                       R"({"items":[{"field":"SampleRate","type":0,"datatype":1,"value":"1 OR 1=1"}]})",
+                       R"({"items":[{"field":"Description","type":12,"datatype":0}]})",
+                       R"({"items":[{"field":"search_index","type":1,"datatype":2,"value":"x"}]})" })
+    {
+        const auto request = juce::String (R"({"terms":[{"term":"rain"}],"adv":)") + adv + "}";
+        EXPECT_EQ (library.idsFor (qltest::request (request)), rain) << adv;
+    }
+
+    // A valid criterion beside them still narrows the search.
+    EXPECT_EQ (library.idsFor (qltest::request (R"({"terms":[{"term":"rain"}],"adv":{"items":[)"
+                                                R"({"field":"SampleRate","type":0,"datatype":1,"value":"1x"},)"
+                                                R"({"field":"SampleRate","type":0,"datatype":1,"value":"96000"}]}})")),
+               std::vector<int> { 2 });
+}
