@@ -1,28 +1,12 @@
 #include "search/PromptForName.h"
 
 #include "platform/alerts/QLAlertPresenter.h"
-
-namespace
-{
-const juce::Colour promptBackground (0xff323030);
-const juce::Colour promptExistingOutline (0xffff9800);
-}
+#include "search/SavedSearchPromptParts.h"
 
 PromptForName::PromptForName (juce::ValueTree tree)
     : searches (tree)
 {
-    editor.setMultiLine (false);
-    editor.setTextToShowWhenEmpty (juce::translate ("Name"), juce::Colours::grey);
-    editor.addListener (this);
-    addAndMakeVisible (editor);
-
-    okButton.setButtonText (juce::translate ("OK"));
-    cancelButton.setButtonText (juce::translate ("Cancel"));
-    for (auto* button : { &okButton, &cancelButton })
-    {
-        button->addListener (this);
-        addAndMakeVisible (button);
-    }
+    setUpSavedSearchPrompt (*this, nameLabel, warningLabel, editor, cancelButton, okButton, "Name");
     setSize (300, 100);
 }
 
@@ -31,67 +15,63 @@ PromptForName::~PromptForName()
     editor.removeListener (this);
 }
 
-void PromptForName::textEditorTextChanged (juce::TextEditor&)
+int PromptForName::indexOfSearch (const juce::String& name) const
 {
-    bool exists = false;
-    for (const auto& search : searches)
-        exists = exists || search.getProperty ("source").toString() == editor.getText();
-
-    if (exists != markedExisting)
-    {
-        markedExisting = exists;
-        editor.setColour (juce::TextEditor::outlineColourId,
-                          exists ? promptExistingOutline : findColour (juce::TextEditor::outlineColourId, false));
-        editor.repaint();
-    }
+    for (int i = 0; i < searches.getNumChildren(); ++i)
+        if (searches.getChild (i).getProperty ("source").toString() == name)
+            return i;
+    return -1;
 }
 
 void PromptForName::accept()
 {
+    if (! resultCallback)
+        return;
+
     const auto name = editor.getText();
-    bool exists = false;
-    for (const auto& search : searches)
-        exists = exists || search.getProperty ("source").toString() == name;
 
-    if (! exists || QLAlertPresenter::askOkCancel ("Saved Search Exists",
-                                                   "This will replace the previously saved version.  Do you want to continue?"))
-    {
-        if (onName)
-            onName (name);
-    }
-    close();
+    if (indexOfSearch (name) != -1
+        && ! QLAlertPresenter::askOkCancel ("Saved Search Exists",
+                                            "This will replace the previously saved version.  Do you want to continue?"))
+        return;
+
+    resultCallback (name);
 }
 
-void PromptForName::cancel()
+void PromptForName::textEditorTextChanged (juce::TextEditor&)
 {
-    close();
+    // An emptied field keeps the last warning: it says nothing about a name yet.
+    const auto text = editor.getText();
+    if (text.isNotEmpty())
+        warningLabel.setVisible (indexOfSearch (text) != -1);
 }
 
-void PromptForName::close()
+void PromptForName::textEditorReturnKeyPressed (juce::TextEditor&)
 {
-    // The call-out box deletes itself, and this prompt with it, once the message loop runs.
-    if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
-        box->dismiss();
+    accept();
+    dismissEnclosingCallOut (this);
+}
+
+void PromptForName::textEditorEscapeKeyPressed (juce::TextEditor&)
+{
+    dismissEnclosingCallOut (this);
 }
 
 void PromptForName::buttonClicked (juce::Button* button)
 {
     if (button == &okButton)
         accept();
-    else
-        cancel();
+    dismissEnclosingCallOut (this);
 }
 
 void PromptForName::paint (juce::Graphics& g)
 {
-    g.fillAll (promptBackground);
+    paintSavedSearchPrompt (g, getLocalBounds());
 }
 
 void PromptForName::resized()
 {
-    editor.setBounds (5, 10, getWidth() - 10, 25);
-    okButton.setBounds (getWidth() - 55, getHeight() - 30, 50, 20);
-    cancelButton.setBounds (getWidth() - 135, getHeight() - 30, 70, 20);
+    layOutSavedSearchPrompt (getWidth(), nameLabel, warningLabel, editor, cancelButton, okButton);
 }
 
 void PromptForName::parentHierarchyChanged()

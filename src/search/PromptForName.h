@@ -5,32 +5,39 @@
 #include <functional>
 
 /**
-    The small prompt (300 x 100) that asks for the name of a search to save. OK or Return checks
-    the name against the saved searches: an existing one is replaced only after "Saved Search
-    Exists" was confirmed; the name then goes to onName and the prompt closes its call-out box.
-    Cancel and Escape only close it. While the user types, a name that exists is marked.
+    The small prompt (300 x 100) that asks for the name under which to save the current search.
+    While the user types, "(NAME EXISTS!)" shows whenever the text names a saved search (exact
+    case). OK or Return asks "Saved Search Exists" first when the name is taken, then hands the
+    name to resultCallback (the panel does the saving and replacing); Cancel and Escape do
+    nothing more. Either way the prompt then closes its call-out box.
 
-    Shown in a call-out box that owns it. Message thread only.
+    Launched by the saved-search panel in a call-out box that owns it. Message thread only.
 */
 class PromptForName : public juce::Component,
-                      private juce::TextEditor::Listener,
-                      private juce::Button::Listener
+                      public juce::Button::Listener,
+                      public juce::TextEditor::Listener
 {
 public:
     explicit PromptForName (juce::ValueTree searches);
     ~PromptForName() override;
 
-    /** The chosen name; unset does nothing. */
-    std::function<void (const juce::String&)> onName;
+    /** Receives the accepted name (possibly empty); unset, OK does nothing but close. */
+    std::function<void (const juce::String&)> resultCallback;
 
-    juce::TextEditor& getEditor() noexcept  { return editor; }
-    /** Whether the text as typed names an existing saved search. */
-    bool isMarkedAsExisting() const noexcept  { return markedExisting; }
-
-    /** What OK and Return do. */
+    /** The index of the first saved search whose "source" is exactly the name, or -1. */
+    int indexOfSearch (const juce::String& name) const;
+    /** OK's work without the closing: confirms a replacement, then calls resultCallback. */
     void accept();
-    /** What Cancel and Escape do. */
-    void cancel();
+
+    juce::TextEditor& getEditor() noexcept         { return editor; }
+    juce::Label& getWarningLabel() noexcept        { return warningLabel; }
+    juce::TextButton& getOkButton() noexcept       { return okButton; }
+    juce::TextButton& getCancelButton() noexcept   { return cancelButton; }
+
+    void buttonClicked (juce::Button*) override;
+    void textEditorTextChanged (juce::TextEditor&) override;
+    void textEditorReturnKeyPressed (juce::TextEditor&) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor&) override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -38,16 +45,10 @@ public:
     void parentHierarchyChanged() override;
 
 private:
-    void textEditorTextChanged (juce::TextEditor&) override;
-    void textEditorReturnKeyPressed (juce::TextEditor&) override  { accept(); }
-    void textEditorEscapeKeyPressed (juce::TextEditor&) override  { cancel(); }
-    void buttonClicked (juce::Button*) override;
-    void close();
-
-    juce::ValueTree searches;
+    juce::Label nameLabel, warningLabel;
     juce::TextEditor editor { "name" };
-    juce::TextButton okButton { "OK" }, cancelButton { "Cancel" };
-    bool markedExisting = false;
+    juce::TextButton cancelButton { "Cancel" }, okButton { "OK" };
+    juce::ValueTree searches;
 
     JUCE_DECLARE_NON_COPYABLE (PromptForName)
 };

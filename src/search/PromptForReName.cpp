@@ -1,23 +1,14 @@
 #include "search/PromptForReName.h"
 
 #include "platform/alerts/QLAlertPresenter.h"
+#include "search/SavedSearchPromptParts.h"
 
 PromptForReName::PromptForReName (juce::ValueTree node)
     : search (node)
 {
-    editor.setMultiLine (false);
-    editor.setText (search.getProperty ("source").toString(), false);
-    editor.setSelectAllWhenFocused (true);
-    editor.addListener (this);
-    addAndMakeVisible (editor);
-
-    okButton.setButtonText (juce::translate ("OK"));
-    cancelButton.setButtonText (juce::translate ("Cancel"));
-    for (auto* button : { &okButton, &cancelButton })
-    {
-        button->addListener (this);
-        addAndMakeVisible (button);
-    }
+    setUpSavedSearchPrompt (*this, nameLabel, warningLabel, editor, cancelButton, okButton, "Rename");
+    editor.setText (search.getProperty ("source").toString(), true);
+    editor.selectAll();
     setSize (300, 100);
 }
 
@@ -26,65 +17,79 @@ PromptForReName::~PromptForReName()
     editor.removeListener (this);
 }
 
-void PromptForReName::accept()
+int PromptForReName::indexOfOtherSearch (const juce::String& name) const
+{
+    const auto searches = search.getParent();
+    for (int i = 0; i < searches.getNumChildren(); ++i)
+    {
+        const auto candidate = searches.getChild (i);
+        if (candidate != search && candidate.getProperty ("source").toString() == name)
+            return i;
+    }
+    return -1;
+}
+
+void PromptForReName::rename()
 {
     const auto name = editor.getText();
-    auto searches = search.getParent();
+    const int other = indexOfOtherSearch (name);
 
-    // An empty name would leave a search nobody can tell apart; it counts as Cancel.
-    if (name.isNotEmpty() && searches.isValid())
+    // Names stay unique: the other search of that name goes, or nothing is renamed.
+    if (other != -1)
     {
-        juce::ValueTree other;
-        for (const auto& candidate : searches)
-            if (candidate != search && candidate.getProperty ("source").toString() == name)
-                other = candidate;
-
-        // Names stay unique: the other search of that name goes, or nothing is renamed.
-        if (! other.isValid()
-            || QLAlertPresenter::askOkCancel ("Name Exists",
-                                              "This will replace the previously saved item with this name.  Do you want to continue?"))
-        {
-            if (other.isValid())
-                searches.removeChild (other, nullptr);
-            search.setProperty ("source", name, nullptr);
-        }
+        if (! QLAlertPresenter::askOkCancel ("Name Exists",
+                                             "This will replace the previously saved item with this name.  Do you want to continue?"))
+            return;
+        search.getParent().removeChild (other, undoManager);
     }
-    close();
+
+    search.setProperty ("source", name, undoManager);
 }
 
-void PromptForReName::cancel()
+void PromptForReName::textEditorTextChanged (juce::TextEditor&)
 {
-    close();
+    const auto text = editor.getText();
+    if (text.isNotEmpty())
+        warningLabel.setVisible (indexOfOtherSearch (text) != -1);
 }
 
-void PromptForReName::close()
+void PromptForReName::textEditorReturnKeyPressed (juce::TextEditor&)
 {
-    if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
-        box->dismiss();
+    rename();
+    dismissEnclosingCallOut (this);
+}
+
+void PromptForReName::textEditorEscapeKeyPressed (juce::TextEditor&)
+{
+    dismissEnclosingCallOut (this);
 }
 
 void PromptForReName::buttonClicked (juce::Button* button)
 {
     if (button == &okButton)
-        accept();
-    else
-        cancel();
+        rename();
+    dismissEnclosingCallOut (this);
 }
 
 void PromptForReName::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff323030));
+    paintSavedSearchPrompt (g, getLocalBounds());
 }
 
 void PromptForReName::resized()
 {
-    editor.setBounds (5, 10, getWidth() - 10, 25);
-    okButton.setBounds (getWidth() - 55, getHeight() - 30, 50, 20);
-    cancelButton.setBounds (getWidth() - 135, getHeight() - 30, 70, 20);
+    layOutSavedSearchPrompt (getWidth(), nameLabel, warningLabel, editor, cancelButton, okButton);
 }
 
 void PromptForReName::parentHierarchyChanged()
 {
     if (isShowing() && ! editor.hasKeyboardFocus (false))
         editor.grabKeyboardFocus();
+}
+
+void showRenamePrompt (juce::Component& panel, juce::ValueTree search)
+{
+    auto prompt = std::make_unique<PromptForReName> (search);
+    prompt->setSize (300, 100);
+    launchSavedSearchPrompt (panel, std::move (prompt));
 }

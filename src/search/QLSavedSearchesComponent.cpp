@@ -5,6 +5,7 @@
 #include "search/AmalgamFilterHolder.h"
 #include "search/PromptForName.h"
 #include "search/PromptForReName.h"
+#include "search/SavedSearchPromptParts.h"
 #include "search/QLCaptionFont.h"
 #include "search/QLSearchRequest.h"
 #include "widgets/buttons/QLInterfaceButton.h"
@@ -96,28 +97,21 @@ void QLSavedSearchesComponent::refreshList()
 }
 
 //==============================================================================
-void QLSavedSearchesComponent::showInCallOut (std::unique_ptr<juce::Component> content)
-{
-    auto* top = getTopLevelComponent();
-    const auto area = top->getLocalArea (this, juce::Rectangle<int> (0, 30, getWidth(), content->getHeight()));
-    juce::CallOutBox::launchAsynchronously (std::move (content), area, top);
-}
-
 void QLSavedSearchesComponent::promptForName()
 {
     auto prompt = std::make_unique<PromptForName> (searches);
     juce::Component::SafePointer<QLSavedSearchesComponent> safe (this);
-    prompt->onName = [safe] (const juce::String& name)
+    prompt->resultCallback = [safe] (const juce::String& name)
     {
         if (safe != nullptr && name.isNotEmpty() && safe->onSaveRequested)
             safe->onSaveRequested (name);
     };
-    showInCallOut (std::move (prompt));
+    launchSavedSearchPrompt (*this, std::move (prompt));
 }
 
 void QLSavedSearchesComponent::promptForRename (juce::ValueTree search)
 {
-    showInCallOut (std::make_unique<PromptForReName> (search));
+    showRenamePrompt (*this, search);
 }
 
 //==============================================================================

@@ -68,7 +68,6 @@ private:
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override      { refreshList(); }
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override              { refreshList(); }
     void refreshList();
-    void showInCallOut (std::unique_ptr<juce::Component> content);
 
     juce::ListBox list { "reorder" };
     QLReOrderModel model { true };

@@ -34,8 +34,8 @@ SearchCriterion timeSearchCriterion (int comparison, const juce::var& value)
 {
     SearchCriterion criterion;
     criterion.field = "_Time";
-    criterion.comparison = comparison;
-    criterion.dataType = 2;
+    criterion.type = comparison;
+    criterion.datatype = SearchCriterion::text;
     criterion.value = value.toString();
     return criterion;
 }

@@ -311,3 +311,31 @@ TEST_F (FilterRow, TheOwnersCallbackHandsTheRequestAndTheListToTheSearch)
     EXPECT_TRUE (requests[2].isVoid());                          // the end of the search
     EXPECT_EQ (lists[2].size(), 0);
 }
+
+TEST_F (FilterRow, TheLastConnectedSlotDecidesWhetherAPillsCloseClickIsConsumed)
+{
+    const auto facet = json (R"({"facet":"Category","value":"AMBIENCE"})");
+
+    // No slot: the pill goes and the search runs again.
+    row.addFilter (facet, false);
+    row.getPills()[0]->closeClicked();
+    EXPECT_EQ (row.getPills().size(), 0);
+    EXPECT_EQ (notifications, 1);
+
+    struct Case { bool first, last; bool consumed; };
+    for (const auto& c : { Case { true, false, false }, Case { false, true, true } })
+    {
+        row.filterCloseRequested.disconnect_all_slots();
+        int asked = 0;
+        row.filterCloseRequested.connect ([&asked, c] (const juce::var&) { ++asked; return c.first; });
+        row.filterCloseRequested.connect ([&asked, c] (const juce::var& filter) { ++asked; return filter["value"] == "AMBIENCE" && c.last; });
+        row.addFilter (facet, false);
+        notifications = 0;
+
+        row.getPills()[0]->closeClicked();
+        EXPECT_EQ (asked, 2);
+        EXPECT_EQ (row.getPills().size(), c.consumed ? 1 : 0) << c.first << c.last;
+        EXPECT_EQ (notifications, c.consumed ? 0 : 1);
+        row.clearFilters (false);
+    }
+}

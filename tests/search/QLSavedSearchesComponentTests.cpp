@@ -114,23 +114,63 @@ TEST_F (SavedSearchesPanel, RenamingOntoAnExistingNameAsksAndLeavesOneSearchOfTh
 {
     auto search = store.getSearchesTree().getChild (0);
     PromptForReName prompt (search);
-    prompt.getEditor().setText ("c");
+    EXPECT_EQ (prompt.getEditor().getText(), "a");
+    EXPECT_EQ (prompt.indexOfOtherSearch ("a"), -1) << "its own name is no other search's";
+    EXPECT_EQ (prompt.indexOfOtherSearch ("c"), 2);
 
+    // Its own name: no warning, no box, nothing changed.
+    prompt.getEditor().setText ("a");
+    qltest::runMessageLoopFor (20);
+    EXPECT_FALSE (prompt.getWarningLabel().isVisible());
+    prompt.rename();
+    EXPECT_EQ (names(), juce::StringArray ("a", "b", "c", "d"));
+    EXPECT_EQ (alerts.count(), 0);
+
+    prompt.getEditor().setText ("c");
+    qltest::runMessageLoopFor (20);
+    EXPECT_TRUE (prompt.getWarningLabel().isVisible());
     alerts.setAnswer (1);   // Cancel: nothing changes
-    prompt.accept();
+    prompt.rename();
     EXPECT_EQ (names(), juce::StringArray ("a", "b", "c", "d"));
 
     alerts.setAnswer (0);
-    prompt.accept();
-    EXPECT_EQ (names(), juce::StringArray ("c", "b", "d"));
+    prompt.rename();
+    EXPECT_EQ (names(), juce::StringArray ("c", "b", "d")) << "the edited search keeps its place";
     ASSERT_EQ (alerts.count(), 2);
     EXPECT_EQ (alerts.alerts()[1].title, "Name Exists");
     EXPECT_EQ (alerts.alerts()[1].text, "This will replace the previously saved item with this name.  Do you want to continue?");
 
-    prompt.getEditor().setText ("z");
-    prompt.accept();
-    EXPECT_EQ (names(), juce::StringArray ("z", "b", "d"));
+    prompt.getEditor().setText ("B");
+    qltest::runMessageLoopFor (20);
+    EXPECT_FALSE (prompt.getWarningLabel().isVisible()) << "names differing in case are different";
+    prompt.rename();
+    EXPECT_EQ (names(), juce::StringArray ("B", "b", "d"));
     EXPECT_EQ (alerts.count(), 2);
+}
+
+TEST_F (SavedSearchesPanel, TheWarningFollowsExactNamesAndSurvivesAnEmptiedField)
+{
+    PromptForName prompt (store.getSearchesTree());
+    EXPECT_EQ (prompt.indexOfSearch ("b"), 1);
+    EXPECT_EQ (prompt.indexOfSearch ("B"), -1);
+    EXPECT_FALSE (prompt.getWarningLabel().isVisible());
+    EXPECT_EQ (prompt.getWarningLabel().getText(), "(NAME EXISTS!)");
+    EXPECT_EQ (prompt.getWarningLabel().findColour (juce::Label::textColourId), juce::Colour (0xffff0000));
+
+    struct Step { const char* text; bool warned; };
+    const Step steps[] = { { "B", false }, { "b", true }, { "", true }, { "bb", false }, { "", false }, { "d", true } };
+    for (const auto& step : steps)
+    {
+        prompt.getEditor().setText (step.text);
+        qltest::runMessageLoopFor (20);   // the editor tells its listeners asynchronously
+        EXPECT_EQ (prompt.getWarningLabel().isVisible(), step.warned) << step.text;
+    }
+
+    // Laid out for the panel's 300 pixels.
+    EXPECT_EQ (prompt.getEditor().getBounds(), juce::Rectangle<int> (65, 15, 220, 30));
+    EXPECT_EQ (prompt.getOkButton().getRight(), 280);
+    EXPECT_EQ (prompt.getCancelButton().getBounds(), juce::Rectangle<int> (prompt.getOkButton().getX() - 100, 55, 90, 25));
+    EXPECT_FALSE (prompt.getOkButton().getWantsKeyboardFocus());
 }
 
 TEST_F (SavedSearchesPanel, TheNamePromptAsksBeforeReplacingAndHandsTheNameToTheOwner)
@@ -144,31 +184,40 @@ TEST_F (SavedSearchesPanel, TheNamePromptAsksBeforeReplacingAndHandsTheNameToThe
     EXPECT_EQ (prompt->getHeight(), 100);
 
     prompt->getEditor().setText ("b");
-    prompt->getEditor().insertTextAtCaret ("");   // the marking follows typing
     qltest::runMessageLoopFor (20);
-    EXPECT_TRUE (prompt->isMarkedAsExisting());
+    EXPECT_TRUE (prompt->getWarningLabel().isVisible());
 
+    // Cancel in the box keeps the earlier search, saves nothing and still closes the prompt.
     alerts.setAnswer (1);
-    prompt->accept();
+    prompt->getOkButton().triggerClick();
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([this] { return openCallOutContent<PromptForName>() == nullptr; }));
     EXPECT_TRUE (requested.isEmpty());
     EXPECT_EQ (alerts.alerts()[0].title, "Saved Search Exists");
     EXPECT_EQ (alerts.alerts()[0].text, "This will replace the previously saved version.  Do you want to continue?");
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([this] { return openCallOutContent<PromptForName>() == nullptr; }));
+    EXPECT_EQ (names(), juce::StringArray ("a", "b", "c", "d"));
 
     panel->promptForName();
     prompt = openCallOutContent<PromptForName>();
     ASSERT_NE (prompt, nullptr);
     prompt->getEditor().setText ("new one");
-    prompt->accept();
+    prompt->getOkButton().triggerClick();
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([this] { return openCallOutContent<PromptForName>() == nullptr; }));
     EXPECT_EQ (requested, juce::StringArray ("new one"));
     EXPECT_EQ (alerts.count(), 1);
 
-    // An empty name, or Cancel, asks nothing of the owner.
-    qltest::runMessageLoopUntil ([this] { return openCallOutContent<PromptForName>() == nullptr; });
+    // An empty name reaches the panel's callback, which asks nothing of the owner; Cancel
+    // asks nothing either.
     panel->promptForName();
     prompt = openCallOutContent<PromptForName>();
     ASSERT_NE (prompt, nullptr);
-    prompt->accept();
+    prompt->getOkButton().triggerClick();
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([this] { return openCallOutContent<PromptForName>() == nullptr; }));
+    panel->promptForName();
+    prompt = openCallOutContent<PromptForName>();
+    ASSERT_NE (prompt, nullptr);
+    prompt->getEditor().setText ("other");
+    prompt->getCancelButton().triggerClick();
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([this] { return openCallOutContent<PromptForName>() == nullptr; }));
     EXPECT_EQ (requested.size(), 1);
 }
 

@@ -129,3 +129,16 @@ TEST_F (SearchBoxTest, TheFieldIsTheBoxsOnlyChild)
     box->setPlaceholder ("Search");
     EXPECT_EQ (box->getField()->getEditor().getTextToShowWhenEmpty(), "Search");
 }
+
+TEST_F (SearchBoxTest, EachEscapeKeyPressInTheFieldReachesTheBoxOnce)
+{
+    auto& editor = box->getField()->getEditor();
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([this] { return recorder.performed.size() == 1; }));
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([this] { return recorder.performed.size() == 2; }));
+    qltest::runMessageLoopFor (30);
+
+    EXPECT_EQ (done, 2);
+    EXPECT_EQ (recorder.performed, (juce::Array<juce::CommandID> { 8368, 8368 }));
+}

@@ -2,16 +2,13 @@
 
 #include "database/sqlite/SQLiteQuoting.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
 namespace
 {
-enum Comparison
-{
-    equal = 0, greater = 1, less = 2, greaterOrEqual = 3, lessOrEqual = 4, notEqual = 5,
-    contains = 8, notContains = 9, beginsWith = 10, endsWith = 11,
-    oneOf = 14, noneOf = 15, isEmpty = 24
-};
-
-juce::String quotedList (const juce::StringArray& values)
+juce::String criteriaQuotedList (const juce::StringArray& values)
 {
     juce::StringArray quoted;
 
@@ -21,15 +18,15 @@ juce::String quotedList (const juce::StringArray& values)
     return quoted.joinIntoString (",");
 }
 
-/** The comparison of a text condition. The full-text form compares inside MATCH, which knows
-    no ordering. */
-juce::String textComparison (const SearchCriterion& c, const juce::String& metadataColumn, bool fullText)
+/** The comparison of a text condition, empty when the operator has none. The full-text form
+    compares inside MATCH, which knows no ordering and no lists. */
+juce::String criteriaTextComparison (const SearchCriterion& c, const juce::String& metadataColumn, bool fullText)
 {
     const auto v = sqliteEscapeString (c.value.toLowerCase());
 
-    switch (c.comparison)
+    switch (c.type)
     {
-        case equal:
+        case SearchCriterion::equal:
         {
             juce::String s = fullText ? "'" + v + "' COLLATE NOCASE " : "= '" + v + "' COLLATE NOCASE ";
 
@@ -39,19 +36,19 @@ juce::String textComparison (const SearchCriterion& c, const juce::String& metad
             return s;
         }
 
-        case greater:        return fullText ? juce::String() : " > '" + v + "'";
-        case less:           return fullText ? juce::String() : " < '" + v + "'";
-        case greaterOrEqual: return fullText ? juce::String() : " >= '" + v + "'";
-        case lessOrEqual:    return fullText ? juce::String() : " <= '" + v + "'";
-        case notEqual:       return fullText ? "'" + v + "'" : "!= '" + v + "'";
+        case SearchCriterion::greater:        return fullText ? juce::String() : " > '" + v + "'";
+        case SearchCriterion::less:           return fullText ? juce::String() : " < '" + v + "'";
+        case SearchCriterion::greaterOrEqual: return fullText ? juce::String() : " >= '" + v + "'";
+        case SearchCriterion::lessOrEqual:    return fullText ? juce::String() : " <= '" + v + "'";
+        case SearchCriterion::notEqual:       return fullText ? "'" + v + "'" : "!= '" + v + "'";
 
-        case contains:
-        case notContains:
+        case SearchCriterion::contains:
+        case SearchCriterion::notContains:
         {
             if (fullText)
                 return "'*" + v + "*'";
 
-            const juce::String head (c.comparison == notContains ? " not like '%" : " like '%");
+            const juce::String head (c.type == SearchCriterion::notContains ? " not like '%" : " like '%");
 
             if (v.containsChar ('_'))
                 return head + v.replace ("_", "\\_") + "%' ESCAPE '\\' COLLATE NOCASE";
@@ -59,36 +56,77 @@ juce::String textComparison (const SearchCriterion& c, const juce::String& metad
             return head + v + "%' COLLATE NOCASE";
         }
 
-        case beginsWith:     return fullText ? "'" + v + "*'" : " like '" + v + "%' COLLATE NOCASE";
-        case endsWith:       return fullText ? "'*" + v + "'" : " like '%" + v + "' COLLATE NOCASE";
-        case oneOf:          return " in (" + quotedList (c.values) + ") COLLATE NOCASE";
+        case SearchCriterion::beginsWith:     return fullText ? "'" + v + "*'" : " like '" + v + "%' COLLATE NOCASE";
+        case SearchCriterion::endsWith:       return fullText ? "'*" + v + "'" : " like '%" + v + "' COLLATE NOCASE";
+        case SearchCriterion::oneOf:          return fullText ? juce::String() : " in (" + criteriaQuotedList (c.data) + ") COLLATE NOCASE";
+        case SearchCriterion::noneOf:         return fullText ? juce::String() : " not in (" + criteriaQuotedList (c.data) + ")";
 
-        case noneOf:
-            jassertfalse;
-            return " not in (" + quotedList (c.values) + ")";
-
-        case isEmpty:
-            return "= '' or " + metadataColumn + " ='' " + " or " + metadataColumn + " IS NULL";
+        case SearchCriterion::isEmpty:
+            return fullText ? juce::String() : "= '' or " + metadataColumn + " ='' " + " or " + metadataColumn + " IS NULL";
 
         default:
-            jassertfalse;
             return {};
     }
 }
 
-juce::String numberComparison (const SearchCriterion& c)
+/** Whether the whole text is one decimal number (sign, digits, point, exponent; surrounding
+    blanks allowed) with a finite value. strtod alone would also take "inf", "nan", hex and a
+    number followed by anything, and getDoubleValue reads "12abc" as 12 and "abc" as 0. */
+bool criteriaParseNumber (const juce::String& text, double& number)
 {
-    static const char* const operators[] = { "= ", "> ", "< ", ">= ", "<= ", "!= " };
-
-    if (c.comparison < equal || c.comparison > notEqual)
+    const auto trimmed = text.trim().toStdString();
+    size_t i = 0;
+    const auto digitsAt = [&trimmed] (size_t& at)
     {
-        jassertfalse;
-        return {};
+        const auto start = at;
+        while (at < trimmed.size() && trimmed[at] >= '0' && trimmed[at] <= '9')
+            ++at;
+        return at - start;
+    };
+
+    if (i < trimmed.size() && (trimmed[i] == '+' || trimmed[i] == '-'))
+        ++i;
+
+    auto mantissaDigits = digitsAt (i);
+
+    if (i < trimmed.size() && trimmed[i] == '.')
+    {
+        ++i;
+        mantissaDigits += digitsAt (i);
     }
 
-    const double number = c.value.getDoubleValue();
+    if (mantissaDigits == 0)
+        return false;
+
+    if (i < trimmed.size() && (trimmed[i] == 'e' || trimmed[i] == 'E'))
+    {
+        ++i;
+        if (i < trimmed.size() && (trimmed[i] == '+' || trimmed[i] == '-'))
+            ++i;
+        if (digitsAt (i) == 0)
+            return false;
+    }
+
+    if (i != trimmed.size())
+        return false;
+
+    number = std::strtod (trimmed.c_str(), nullptr);
+    return std::isfinite (number);
+}
+
+/** The comparison of a number condition: types 0 to 5 with a value that is a number, else
+    empty. The value is written from its parsed number, so no text of it reaches the SQL. */
+juce::String criteriaNumberComparison (const SearchCriterion& c, bool fullText)
+{
+    static const char* const operators[] = { "= ", "> ", "< ", ">= ", "<= ", "!= " };
+    double number = 0;
+
+    if (fullText || c.type < SearchCriterion::equal || c.type > SearchCriterion::notEqual
+        || ! criteriaParseNumber (c.value, number))
+        return {};
+
     const bool whole = number == std::floor (number) && std::abs (number) < 1.0e15;
-    return operators[c.comparison] + (whole ? juce::String ((juce::int64) number) : juce::String (number, 6).trimCharactersAtEnd ("0"));
+    return operators[c.type] + (whole ? juce::String ((juce::int64) number) : juce::String (number, 6).trimCharactersAtEnd ("0"));
 }
 }
 
@@ -109,17 +147,28 @@ juce::String QLCriteriaClauses::buildCriteriaQuery (QLLibraryAccess& library, co
         if (! (fullText || c->field.equalsIgnoreCase ("RecID") || QLLibrarySQL::contains (columns, c->field, true)))
             continue;
 
-        if (sql.isNotEmpty())
-            sql << (mode == 0 ? " INTERSECT " : mode == 1 ? " UNION " : "");
-
         // The field passed the check against the library's own names, so it is quoted as the
         // identifier it is.
         const auto field = QLLibrarySQL::quoteName (c->field);
         const auto metadataColumn = metadata + "." + field;
 
+        // Criteria arrive from saved searches, requests, scripts and the HTTP layer. One whose
+        // operator, data type or value gives no comparison is left out whole: a select ending
+        // in a bare field would take every record whose field is true, and an empty MATCH
+        // fails the whole search.
+        const auto comparison = c->datatype == SearchCriterion::text     ? criteriaTextComparison (*c, metadataColumn, fullText)
+                              : c->datatype == SearchCriterion::number   ? criteriaNumberComparison (*c, fullText)
+                                                                         : juce::String();
+        if (comparison.isEmpty())
+            continue;
+
+        // Any mode but 1 is "all": a joiner left empty would run two selects together.
+        if (sql.isNotEmpty())
+            sql << (mode == 1 ? " UNION " : " INTERSECT ");
+
         if (fullText)
         {
-            sql << (c->comparison == notEqual || c->comparison == notContains
+            sql << (c->type == SearchCriterion::notEqual || c->type == SearchCriterion::notContains
                         ? " recid not in (select docid from `fulltext` where `fulltext` match "
                         : " recid in (select docid from `fulltext` where `fulltext` match ");
         }
@@ -140,12 +189,7 @@ juce::String QLCriteriaClauses::buildCriteriaQuery (QLLibraryAccess& library, co
             }
         }
 
-        if (c->dataType == SearchCriterion::text)
-            sql << textComparison (*c, metadataColumn, fullText);
-        else if (c->dataType == SearchCriterion::number)
-            sql << numberComparison (*c);
-        else
-            jassertfalse;
+        sql << comparison;
 
         if (fullText)
             sql << " )";

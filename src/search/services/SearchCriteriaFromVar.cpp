@@ -16,14 +16,14 @@ SearchCriteria searchCriteriaFromVar (const juce::var& criteria)
 
             SearchCriterion::Ptr criterion (new SearchCriterion());
             criterion->field = element.getProperty ("field", {}).toString();
-            criterion->comparison = (int) element.getProperty ("type", {});
-            criterion->dataType = (int) element.getProperty ("datatype", {});
+            criterion->type = (int) element.getProperty ("type", {});
+            criterion->datatype = (int) element.getProperty ("datatype", {});
 
             if (element.hasProperty ("value"))
                 criterion->value = element.getProperty ("value", {}).toString();
             else if (const auto* data = element.getProperty ("data", {}).getArray())
                 for (const auto& item : *data)
-                    criterion->values.add (item.toString());
+                    criterion->data.add (item.toString());
 
             result.add (criterion);
         }

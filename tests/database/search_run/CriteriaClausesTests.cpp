@@ -7,15 +7,15 @@ using qltest::SearchLibrary;
 
 namespace
 {
-SearchCriterion::Ptr criterion (const juce::String& field, int comparison, int dataType, const juce::String& value,
-                                const juce::StringArray& values = {})
+SearchCriterion::Ptr criterion (const juce::String& field, int type, int datatype, const juce::String& value,
+                                const juce::StringArray& data = {})
 {
     SearchCriterion::Ptr c (new SearchCriterion());
     c->field = field;
-    c->comparison = comparison;
-    c->dataType = dataType;
+    c->type = type;
+    c->datatype = datatype;
     c->value = value;
-    c->values = values;
+    c->data = data;
     return c;
 }
 }
@@ -26,7 +26,7 @@ TEST (CriteriaClauses, EachComparisonHasItsSQLForm)
     qltest::LogCapture log;
     const juce::String head ("SELECT `Vorlanmetadata`.recid from `Vorlanmetadata` where `Vorlanmetadata`.");
 
-    struct Case { const char* field; int comparison; int dataType; const char* value; const char* sql; };
+    struct Case { const char* field; int type; int datatype; const char* value; const char* sql; };
     const Case cases[] = {
         { "Category",     8,  2, "door",     "`Category` like '%door%' COLLATE NOCASE" },
         { "Category",     8,  2, "Big_Door", "`Category` like '%big\\_door%' ESCAPE '\\' COLLATE NOCASE" },
@@ -47,14 +47,13 @@ TEST (CriteriaClauses, EachComparisonHasItsSQLForm)
         { "SampleRate",   1,  1, "44100",    "`SampleRate`> 44100" },
         { "SampleRate",   4,  1, "44100",    "`SampleRate`<= 44100" },
         { "Description",  8,  2, "12\" oak", "`Description` like '%12\" oak%' COLLATE NOCASE" },
-        { "Description",  6,  2, "x",        "`Description`" },
     };
 
     for (const auto& c : cases)
     {
         SearchCriteria criteria;
-        criteria.add (criterion (c.field, c.comparison, c.dataType, c.value));
-        EXPECT_EQ (library.buildCriteriaQuery (criteria, 0), head + c.sql) << c.field << " " << c.comparison;
+        criteria.add (criterion (c.field, c.type, c.datatype, c.value));
+        EXPECT_EQ (library.buildCriteriaQuery (criteria, 0), head + c.sql) << c.field << " " << c.type;
     }
 
     SearchCriteria list;
@@ -63,6 +62,66 @@ TEST (CriteriaClauses, EachComparisonHasItsSQLForm)
     SearchCriteria none;
     none.add (criterion ("Category", 15, 2, {}, { "DOORS", "O'Brien" }));
     EXPECT_EQ (library.buildCriteriaQuery (none, 0), head + "`Category` not in ('DOORS','O''Brien')");
+}
+
+TEST (CriteriaClauses, CriteriaWithoutAComparisonGiveNoCondition)
+{
+    SearchLibrary library;
+    qltest::LogCapture log;
+
+    // Each would once have left a bare "where `Field`" (every record whose field is true) or an
+    // empty MATCH, or compared a number with the leading digits of its text or with 0.
+    struct Case { const char* field; int type; int datatype; const char* value; };
+    const Case cases[] = {
+        { "SampleRate",   0,  1, "48000abc" },
+        { "SampleRate",   0,  1, "abc" },
+        { "SampleRate",   0,  1, "" },
+        { "SampleRate",   3,  1, "1 or 1=1" },
+        { "SampleRate",   0,  1, "0x10" },
+        { "SampleRate",   0,  1, "inf" },
+        { "SampleRate",   0,  1, "nan" },
+        { "SampleRate",   0,  1, "1e" },
+        { "SampleRate",   0,  1, "." },
+        { "SampleRate",   8,  1, "48000" },
+        { "SampleRate",   24, 1, "" },
+        { "Description",  6,  2, "x" },
+        { "Description",  12, 2, "x" },
+        { "Description",  0,  0, "x" },
+        { "Description",  12, 0, "" },
+        { "Description",  0,  3, "2020-01-01" },
+        { "Description",  20, 3, "2020-01-01" },
+        { "Description",  0,  7, "x" },
+        { "search_index", 1,  2, "rain" },
+        { "search_index", 4,  2, "rain" },
+        { "search_index", 14, 2, "rain" },
+        { "search_index", 24, 2, "" },
+        { "search_index", 0,  1, "3" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SearchCriteria criteria;
+        criteria.add (criterion (c.field, c.type, c.datatype, c.value));
+        EXPECT_EQ (library.buildCriteriaQuery (criteria, 0), "") << c.field << " " << c.type << " " << c.datatype << " " << c.value;
+
+        // Beside a valid condition it leaves no joiner or fragment behind, and the search runs.
+        SearchCriteria mixed;
+        mixed.add (criterion (c.field, c.type, c.datatype, c.value));
+        mixed.add (criterion ("Category", 0, 2, "weather"));
+        const auto sql = library.buildCriteriaQuery (mixed, 0);
+        EXPECT_FALSE (sql.contains ("INTERSECT")) << sql;
+        auto ids = library.select (sql, {});
+        std::sort (ids.begin(), ids.end());
+        EXPECT_EQ (ids, (std::vector<int> { 1, 2, 8 })) << sql;
+    }
+
+    // Numbers written the ordinary ways still compare.
+    for (auto* number : { "48000", " 48000 ", "+48000", "48000.0", "4.8e4" })
+    {
+        SearchCriteria criteria;
+        criteria.add (criterion ("SampleRate", 0, 1, number));
+        EXPECT_TRUE (library.buildCriteriaQuery (criteria, 0).endsWith ("`SampleRate`= 48000")) << number;
+    }
 }
 
 TEST (CriteriaClauses, CriteriaJoinByModeAndUnknownFieldsAreLeftOut)
@@ -79,6 +138,7 @@ TEST (CriteriaClauses, CriteriaJoinByModeAndUnknownFieldsAreLeftOut)
     EXPECT_FALSE (all.contains ("Categroy"));
     EXPECT_EQ (library.select (all, {}), std::vector<int> { 2 });
     EXPECT_EQ (library.select (any, {}), (std::vector<int> { 1, 2, 8 }));
+    EXPECT_EQ (library.buildCriteriaQuery (criteria, 7), all) << "every mode but 1 takes all";
 
     SearchCriteria unknown;
     unknown.add (criterion ("Nope", 8, 2, "x"));
@@ -120,14 +180,14 @@ TEST (CriteriaClauses, CriterionValuesBecomeCriteria)
 
     ASSERT_EQ (criteria.size(), 4);
     EXPECT_EQ (criteria[0]->field, "_Time");
-    EXPECT_EQ (criteria[0]->comparison, 4);
-    EXPECT_EQ (criteria[0]->dataType, 2);
+    EXPECT_EQ (criteria[0]->type, 4);
+    EXPECT_EQ (criteria[0]->datatype, 2);
     EXPECT_EQ (criteria[0]->value, "30");
-    EXPECT_EQ (criteria[1]->values, juce::StringArray ("A", "B"));
+    EXPECT_EQ (criteria[1]->data, juce::StringArray ("A", "B"));
     EXPECT_EQ (criteria[2]->value, "v");
-    EXPECT_TRUE (criteria[2]->values.isEmpty());
+    EXPECT_TRUE (criteria[2]->data.isEmpty());
     EXPECT_EQ (criteria[3]->field, "");
-    EXPECT_EQ (criteria[3]->dataType, 0);
+    EXPECT_EQ (criteria[3]->datatype, 0);
 
     EXPECT_TRUE (searchCriteriaFromVar ({}).isEmpty());
     EXPECT_TRUE (searchCriteriaFromVar (juce::var (juce::Array<juce::var>())).isEmpty());
@@ -152,4 +212,27 @@ TEST (CriteriaClauses, PlaylistUuidNamesItsListInTheAttachedDatabase)
     EXPECT_EQ (findListIdByUuid (*library.db, "userplaylists", "zz"), -1);
     EXPECT_EQ (library.idsFor (qltest::request (R"({"pl":{"uuid":"u1"}})")), (std::vector<int> { 3, 11 }));
     EXPECT_EQ (library.idsFor (qltest::request (R"({"pl":{"uuid":"u1"},"plleg":{"recid":4}})")), (std::vector<int> { 3, 11 })) << "the last list wins";
+}
+
+TEST (CriteriaClauses, AnAdvancedSearchWhoseCriteriaGiveNoConditionRestrictsNothing)
+{
+    SearchLibrary library;
+    qltest::LogCapture log;
+    const auto rain = library.idsFor (qltest::request (R"({"terms":[{"term":"rain"}]})"));
+    ASSERT_EQ (rain.size(), 3u);
+
+    for (auto* adv : { R"({"items":[]})",
+                       R"({"items":[{"field":"SampleRate","type":0,"datatype":1,"value":"1 OR 1=1"}]})",
+                       R"({"items":[{"field":"Description","type":12,"datatype":0}]})",
+                       R"({"items":[{"field":"search_index","type":1,"datatype":2,"value":"x"}]})" })
+    {
+        const auto request = juce::String (R"({"terms":[{"term":"rain"}],"adv":)") + adv + "}";
+        EXPECT_EQ (library.idsFor (qltest::request (request)), rain) << adv;
+    }
+
+    // A valid criterion beside them still narrows the search.
+    EXPECT_EQ (library.idsFor (qltest::request (R"({"terms":[{"term":"rain"}],"adv":{"items":[)"
+                                                R"({"field":"SampleRate","type":0,"datatype":1,"value":"1x"},)"
+                                                R"({"field":"SampleRate","type":0,"datatype":1,"value":"96000"}]}})")),
+               std::vector<int> { 2 });
 }

@@ -227,8 +227,9 @@ TEST (SearchQuery, RejectedStatementEmptiesTheResultsAndAnnouncesIt)
     std::vector<bool> posts;
     library.resultsChanged.connect ([&posts] (bool replaced) { posts.push_back (replaced); });
 
-    // A full-text "greater than" has no MATCH expression: SQLite rejects the statement.
-    library.searchOrderedByLibrary (request (R"({"adv":{"items":[{"field":"search_index","type":1,"datatype":2,"value":"x"}]}})"));
+    // Without its full-text table the library's MATCH names no table: SQLite rejects the statement.
+    library.db->execute ("DROP TABLE `fulltext`");
+    library.searchOrderedByLibrary (request (R"({"adv":{"items":[{"field":"search_index","type":8,"datatype":2,"value":"x"}]}})"));
 
     EXPECT_TRUE (library.results.empty());
     EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return ! posts.empty(); }));

@@ -202,7 +202,8 @@ TEST_F (SelectionTests, CriteriaSelectTheirRecords)
     SearchCriteria criteria;
     auto wet = new SearchCriterion();
     wet->field = "Description";
-    wet->comparison = 0;
+    wet->type = SearchCriterion::equal;
+    wet->datatype = SearchCriterion::text;
     wet->value = "wet";
     criteria.add (wet);
 

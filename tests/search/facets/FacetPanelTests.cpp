@@ -1,12 +1,14 @@
 #include "QLTestSupport.h"
 
 #include "app/services/QLApplication.h"
+#include "search/QLTimeSearch.h"
 #include "search/facets/CalloutChoiceComponent.h"
 #include "search/facets/QLRDBFilterHolder.h"
 #include "search/facets/QLRDBFiltering.h"
 #include "search/summary/QLSummaryTreeViewItem.h"
 #include "search/summary/QLSummaryTreeViewRootItem.h"
 #include "waveform/services/QLYogaAnimator.h"
+#include "widgets/buttons/QLInterfaceButton.h"
 
 #include <boost/make_shared.hpp>
 
@@ -352,4 +354,67 @@ TEST (FacetPanelCallbacks, UnsetCallbacksAreLoggedAndDoNothing)
         EXPECT_NE (panel.fetchColumnValues (panel.getColumn (0)), nullptr);   // without currentRequest
     }
     QLApplication::setSupportFolderOverride ({});
+}
+
+namespace
+{
+    QLInterfaceButton* facetPanelButton (QLRDBFilterHolder& panel, const juce::String& name)
+    {
+        for (auto* child : panel.getChildren())
+            if (auto* button = dynamic_cast<QLInterfaceButton*> (child); button != nullptr && button->getName() == name)
+                return button;
+        return nullptr;
+    }
+
+    QLTimeSearch* facetOpenTimeSearch()
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i)))
+                for (auto* inner : box->getChildren())
+                    if (auto* editor = dynamic_cast<QLTimeSearch*> (inner))
+                        return editor;
+        return nullptr;
+    }
+}
+
+TEST_F (FacetPanel, ClearAllAnnouncesFirstThenResetsAndThenRebuildsTheFilters)
+{
+    panel->setColumnValue (&column (0), facetJson (R"(["DOORS"])"), false);
+    filters = facetJson (R"([{"facet": "Category", "value": "DOORS"}, {"term": "rain"}])");
+    text = "rain";
+
+    juce::StringArray order;
+    panel->clearAllRequested.connect ([&]
+    {
+        order.add (panel->getColumnValue (&column (0)).isVoid() ? "announced after the reset" : "announced");
+        order.add (juce::String (applied.size()) + " rebuilt");
+    });
+
+    auto* button = facetPanelButton (*panel, "clearall");
+    ASSERT_NE (button, nullptr);
+    button->clicked (false);
+
+    EXPECT_EQ (order, juce::StringArray ("announced", "0 rebuilt"));
+    EXPECT_TRUE (panel->getColumnValue (&column (0)).isVoid());
+    ASSERT_EQ (applied.size(), 1);
+    EXPECT_EQ (applied[0], R"([{"term": "rain"}])");
+}
+
+TEST_F (FacetPanel, TheTimeSearchReplacesTheDurationOnlyWhenAcceptedAndAlwaysCloses)
+{
+    qltest::prepareXServer();
+    int taken = 0;
+    panel->timeSearchDone = [&taken] (const juce::var&) { ++taken; };
+    auto* button = facetPanelButton (*panel, "timesearch");
+    ASSERT_NE (button, nullptr);
+
+    for (bool accepted : { false, true })
+    {
+        button->clicked (false);
+        auto* editor = facetOpenTimeSearch();
+        ASSERT_NE (editor, nullptr);
+        editor->finished (accepted);
+        EXPECT_EQ (taken, accepted ? 1 : 0);
+        ASSERT_TRUE (qltest::runMessageLoopUntil ([] { return facetOpenTimeSearch() == nullptr; })) << accepted;
+    }
 }

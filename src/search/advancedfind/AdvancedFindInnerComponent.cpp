@@ -1,0 +1,76 @@
+#include "search/advancedfind/AdvancedFindInnerComponent.h"
+
+#include "app/services/QLCustomization.h"
+#include "search/advancedfind/AdvancedFindInnerComponentRow.h"
+
+AdvancedFindInnerComponent::AdvancedFindInnerComponent (AdvancedFindComponent* o)
+    : owner (o)
+{
+    setOpaque (true);
+    setColour (juce::TextEditor::backgroundColourId,
+               QLCustomization::getInstance()->getCustomColour ("advancedFindInnerColour", juce::Colour (0xffffff00)));
+    addRow();
+}
+
+AdvancedFindInnerComponent::~AdvancedFindInnerComponent() = default;
+
+void AdvancedFindInnerComponent::addRow()
+{
+    auto* row = rows.add (new AdvancedFindInnerComponentRow (owner));
+    addAndMakeVisible (row);
+    layoutRows();
+    updateRowButtons();
+    if (row->isShowing())
+        row->grabKeyboardFocus();
+}
+
+void AdvancedFindInnerComponent::removeRow (AdvancedFindInnerComponentRow* row)
+{
+    if (rows.size() < 2 || ! rows.contains (row))
+        return;
+
+    rows.removeObject (row);
+    layoutRows();
+    updateRowButtons();
+}
+
+void AdvancedFindInnerComponent::focusLastRow()
+{
+    if (auto* last = rows.getLast(); last != nullptr && last->isShowing())
+        last->grabKeyboardFocus();
+}
+
+void AdvancedFindInnerComponent::layoutRows()
+{
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i]->setBounds (8, 8 + 48 * i, getWidth() - 16, 40);
+
+    const int height = 8 + 48 * rows.size();
+    if (getHeight() != height)
+        setSize (getWidth(), height);
+}
+
+void AdvancedFindInnerComponent::updateRowButtons()
+{
+    const bool several = rows.size() > 1;
+
+    for (auto* row : rows)
+    {
+        row->getMinusButton().setVisible (several);
+        row->getPlusButton().setVisible (! several);
+    }
+
+    if (auto* last = rows.getLast())
+        last->getPlusButton().setVisible (true);
+}
+
+void AdvancedFindInnerComponent::paint (juce::Graphics& g)
+{
+    g.setColour (findColour (juce::TextEditor::backgroundColourId));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
+}
+
+void AdvancedFindInnerComponent::resized()
+{
+    layoutRows();
+}
