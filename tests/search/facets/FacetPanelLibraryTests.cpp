@@ -65,7 +65,6 @@ namespace
         QLRDBFilterHolder panel;
         int searches = 0;
     };
-}
 
 TEST_F (FacetPanelOverLibrary, ColumnsListTheValuesTheOtherChoicesAllow)
 {
@@ -97,3 +96,5 @@ TEST_F (FacetPanelOverLibrary, TheSameValueInAnotherFieldIsAFilterOfItsOwn)
     EXPECT_TRUE (panel.offerFilterRemoval (categoryPill));
     EXPECT_EQ (pillFields().joinIntoString ("|"), "CategoryFull=DOORS");
 }
+
+} // namespace

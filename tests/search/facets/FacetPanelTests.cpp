@@ -92,7 +92,6 @@ namespace
         QLRDBFilterHolder::SharedStrings answer = boost::make_shared<juce::StringArray> (juce::StringArray { "A", "B" });
         juce::StringArray asked, applied;
     };
-}
 
 TEST_F (FacetPanel, AColumnsChoiceNarrowsTheOtherColumnsButNotItself)
 {
@@ -356,8 +355,6 @@ TEST (FacetPanelCallbacks, UnsetCallbacksAreLoggedAndDoNothing)
     QLApplication::setSupportFolderOverride ({});
 }
 
-namespace
-{
     QLInterfaceButton* facetPanelButton (QLRDBFilterHolder& panel, const juce::String& name)
     {
         for (auto* child : panel.getChildren())
@@ -375,7 +372,6 @@ namespace
                         return editor;
         return nullptr;
     }
-}
 
 TEST_F (FacetPanel, ClearAllAnnouncesFirstThenResetsAndThenRebuildsTheFilters)
 {
@@ -418,3 +414,5 @@ TEST_F (FacetPanel, TheTimeSearchReplacesTheDurationOnlyWhenAcceptedAndAlwaysClo
         ASSERT_TRUE (qltest::runMessageLoopUntil ([] { return facetOpenTimeSearch() == nullptr; })) << accepted;
     }
 }
+
+} // namespace
