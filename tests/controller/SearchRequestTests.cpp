@@ -245,3 +245,39 @@ TEST_F (SearchRequests, TheRecordListFilterReplacesThePillsAndUnlocks)
     EXPECT_EQ (library->recordCount(), 3);
 }
 }
+
+namespace qltest
+{
+TEST_F (SearchRequests, ADirectFacetSelectsTheRecordsWithoutAPill)
+{
+    auto& c = open();
+    c.addFacetFilter ("Category", "WEATHER", true);
+    EXPECT_EQ (row().getFilters().size(), 0);
+    EXPECT_EQ (library->recordCount(), 8);
+    const auto rows = searchLog();
+    ASSERT_FALSE (rows.isEmpty());
+    EXPECT_EQ (rows[rows.size() - 1], "[Category=WEATHER]|8|0");
+}
+
+TEST_F (SearchRequests, TextWithCriteriaNeedsCriteriaAndEmptiesThem)
+{
+    auto& c = open();
+    SearchCriteria none;
+    c.searchTextWithCriteria ("slam", none);
+    EXPECT_EQ (library->recordCount(), 20);
+    EXPECT_TRUE (searchLog().isEmpty());
+
+    SearchCriteria criteria;
+    auto* channels = new SearchCriterion();
+    channels->field = "Channels";
+    channels->comparison = 0;
+    channels->dataType = SearchCriterion::number;
+    channels->value = "2";
+    criteria.add (channels);
+    c.searchTextWithCriteria ("roof", criteria);
+    EXPECT_TRUE (criteria.isEmpty());
+    const auto rows = searchLog();
+    ASSERT_EQ (rows.size(), 1);
+    EXPECT_EQ (rows[0], "roof{Channels[2]}|" + juce::String (library->recordCount()) + "|0");
+}
+}
