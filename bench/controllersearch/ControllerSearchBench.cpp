@@ -12,6 +12,8 @@
 //                                            bench_search keeps beside its program; run
 //                                            "bench_search 1000000" once first)
 
+#include "QLTestSupport.h"
+
 #include "app/QLStartupHooks.h"
 #include "app/TopToolbarComponent.h"
 #include "app/TrellisContent.h"
@@ -55,6 +57,12 @@ double bestOf (int runs, const std::function<void()>& prepare, const std::functi
     return best;
 }
 
+/** Drops the log: the search log lines would otherwise flood the figures (and cost terminal time). */
+struct SilentLogger : public juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
 juce::var filterList (const char* json)
 {
     return juce::JSON::parse (json);
@@ -64,6 +72,7 @@ juce::var filterList (const char* json)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    qltest::prepareXServer();   // the forgiving X error handler the program has in its application object
 
     const auto libraryFile = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
                                       : juce::File::getSpecialLocation (juce::File::currentExecutableFile)
@@ -82,6 +91,9 @@ int main (int argc, char** argv)
     QLMetrics::setStoreFileOverride (support.getChildFile ("metrics.sqlite"));
     auto app = QLApplication::getInstance();
     QLLua::getInstance()->runString (benchTemplate);
+    app->v5Prefs.setProperty ("filenameSearch", true, nullptr);   // off in new preferences
+    SilentLogger silent;
+    juce::Logger::setCurrentLogger (&silent);
 
     auto& hooks = TrellisContentHooks::get();
     hooks.prepareController = [] { QLAppController::getInstance()->initialise(); };
@@ -177,15 +189,34 @@ int main (int argc, char** argv)
                 row.setFilters (filters, false);
             };
 
-            const double viaController = bestOf (5, prepare, [&] { controller.runSearch (row.getSearchRequest(), row.getFilters()); });
-            const int found = library->recordCount();
-            const double databaseAlone = bestOf (5, prepare, [&]
+            // Fresh copies for every run: the state tree runs a search only when the request
+            // value changes, as the filter row's new request object does each time.
+            std::vector<juce::var> fresh;
+            const double databaseAlone = bestOf (5, [&]
             {
-                for (size_t i = 0; i < requests.size(); ++i)
-                    library->setCurrentSearch (requests[i], components[i]);
+                prepare();
+                fresh.clear();
+                for (auto& r : requests)
+                    fresh.push_back (juce::JSON::parse (juce::JSON::toString (r)));
+            }, [&]
+            {
+                for (size_t i = 0; i < fresh.size(); ++i)
+                    library->setCurrentSearch (fresh[i], components[i]);
             });
 
-            std::printf ("%-22s %10d %12.4f %12.4f %8.2f\n", c.name, found, viaController, databaseAlone, viaController / databaseAlone);
+            const double viaController = bestOf (5, prepare, [&] { controller.runSearch (row.getSearchRequest(), row.getFilters()); });
+            const int found = library->recordCount();
+
+            // What runSearch adds besides the search: the request's JSON, the metrics row and the
+            // result bits of the result-set signal.
+            const double extras = bestOf (5, {}, [&]
+            {
+                const auto text = juce::JSON::toString (row.getSearchRequest());
+                QLMetrics::getInstance()->logSearch (text, found, false);
+                controller.emitResultSet (found > 0);
+            });
+
+            std::printf ("%-22s %10d %12.4f %12.4f %8.2f   (JSON + metrics row + result bits alone: %.4f s)\n", c.name, found, viaController, databaseAlone, viaController / databaseAlone, extras);
         }
 
         // The two parts of runSearch that are not the database's search.
@@ -208,6 +239,7 @@ int main (int argc, char** argv)
 
     QLAppController::deleteInstance();
     QLMetrics::deleteInstance();
+    juce::Logger::setCurrentLogger (nullptr);
     app = nullptr;
     support.deleteRecursively();
     return 0;
