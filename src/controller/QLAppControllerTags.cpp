@@ -45,6 +45,12 @@ void QLAppController::attachMultiTags (SharedDatabase database, QLMultiTagBrowse
             multiTagsDatabase = std::move (tags);
             auto* store = multiTagsDatabase.get();
 
+            provider->loadTree = [store] (juce::var& tree) { store->buildFacetTree (tree, {}, false); };
+            provider->loadTreeForSelection = [store] (const juce::var& selection, juce::var& tree)
+            {
+                store->getFacetTree (selection, tree, false);
+            };
+            provider->suggestTags = [] (const juce::var& tree, const juce::String& text) { return QLMultiTagsDB::findTagsByPrefix (tree, text); };
             provider->countRecords = [store] (const juce::var& selection) { return store->countMatches (selection); };
             provider->recordIdsForSelection = [store] (const juce::var& selection) { return store->matchQuery (selection, true); };
             provider->tagClicked = [this] (const juce::var& tag) { addFilter (tag); };

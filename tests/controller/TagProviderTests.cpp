@@ -59,6 +59,13 @@ TEST_F (TagProvider, AfterTheBuilderTheProviderRunsOverTheFileAndFollowsTheResul
     EXPECT_TRUE (browser.provider->hasLocalTags);
     ASSERT_NE (c.getMultiTagsDatabase(), nullptr);
 
+    juce::var tree;
+    browser.provider->loadTree (tree);
+    juce::StringArray families;
+    for (auto& family : *tree.getArray())
+        families.add (family["tag_type"].toString());
+    EXPECT_TRUE (families.contains ("Category") && families.contains ("Library")) << families.joinIntoString (",");
+
     library->whereAll();
     c.emitResultSet (true);
     ASSERT_NE (browser.lastResults, nullptr);

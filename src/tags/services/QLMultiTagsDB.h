@@ -43,6 +43,20 @@ public:
     int countMatches (const juce::var& query) const;
     /** The ids matching the query, within the restriction when asked (never null). */
     IdSet matchQuery (const juce::var& query, bool useRestriction) const;
+    /** The facet tree of the families (all of them for an empty filter, else only the tags whose
+        records meet the filter, counted within it): one object per family ("type" with ids,
+        else "tag_type") with its tag nodes in natural order of "tag_name", sub-tags (keys
+        "root>tag") under their root's node, whose count adds theirs. Stops early when the
+        calling thread is asked to exit. */
+    void buildFacetTree (juce::var& out, const juce::BigInteger& filter, bool withIds) const;
+    /** The facet tree of the records that match the query within the restriction; the whole
+        restricted tree for an empty query or one that matches nothing. */
+    void getFacetTree (const juce::var& query, juce::var& out, bool withIds) const;
+    /** The tag nodes of a facet tree (its families' "items" arrays, or arrays of nodes) whose
+        "tag_name" begins with the prefix, ignoring case, sub-tags included; the last visited
+        first. Void when none matched. */
+    static juce::var findTagsByPrefix (const juce::var& tree, const juce::String& prefix);
+
     /** The set queries are restricted to (shared, not copied); null removes the restriction. */
     void setRestriction (IdSet ids)  { restriction = std::move (ids); }
 
@@ -68,6 +82,8 @@ private:
     boost::shared_ptr<QLSQLite> connection;
     juce::File file;
     IdSet restriction;
+    // The row id of each loaded tag (family -> key -> id), for trees with ids.
+    std::map<juce::String, std::map<juce::String, int>> tagIds;
 
     JUCE_DECLARE_NON_COPYABLE (QLMultiTagsDB)
 };

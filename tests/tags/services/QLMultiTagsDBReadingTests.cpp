@@ -87,3 +87,102 @@ TEST (MultiTagsReading, QueriesCombineTheLoadedTagsWithinTheRestriction)
 
     EXPECT_EQ (tags.countMatches (juce::var (juce::Array<juce::var>())), 0);
 }
+
+namespace
+{
+/** The facet tree of a store as compact text: family(tag:count[child:count ...] ...). */
+juce::String describeTree (const juce::var& tree)
+{
+    juce::StringArray families;
+    for (const auto& family : *tree.getArray())
+    {
+        juce::StringArray nodes;
+        for (const auto& node : *family["items"].getArray())
+        {
+            auto text = node["tag_name"].toString() + ":" + node["recordcount"].toString();
+            if (const auto* children = node["items"].getArray())
+            {
+                juce::StringArray inner;
+                for (const auto& child : *children)
+                    inner.add (child["tag_name"].toString() + ":" + child["recordcount"].toString());
+                text << "[" << inner.joinIntoString (" ") << "]";
+            }
+            nodes.add (text);
+        }
+        families.add (family["tag_type"].toString() + "(" + nodes.joinIntoString (" ") + ")");
+    }
+    return families.joinIntoString (" ");
+}
+
+/** Ambience {1}, Ambience>Hall {2,3}, Ambience>Room {4}; Number 9, 10, 100; Tempo 9, 10, 100. */
+struct TreeTags
+{
+    TreeTags()
+    {
+        write();
+        EXPECT_TRUE (tags.loadFile (folder.get(), "tree.sqlite").wasOk());
+    }
+
+    void write()
+    {
+        QLMultiTagsDB writer;
+        writer.open (folder.get(), "tree.sqlite");
+        writer.addTag ("Category", "Ambience", 1);
+        writer.addTag ("Category", "Ambience>Hall", 2);
+        writer.addTag ("Category", "Ambience>Hall", 3);
+        writer.addTag ("Category", "Ambience>Room", 4);
+        for (auto* family : { "Number", "Tempo" })
+            for (auto* key : { "9", "10", "100" })
+                writer.addTag (family, key, 5);
+        writer.saveTables();
+    }
+
+    TempFolder folder;
+    QLMultiTagsDB tags;
+};
+}
+
+TEST (MultiTagsReading, FacetTreesNestSubTagsAndOrderNaturallyExceptTempo)
+{
+    TreeTags t;
+    juce::var tree;
+    t.tags.buildFacetTree (tree, {}, false);
+    EXPECT_EQ (describeTree (tree), "Category(Ambience:4[Hall:2 Room:1]) Number(9:1 10:1 100:1) Tempo(10:1 100:1 9:1)");
+
+    // A filter counts within it and leaves out what it does not meet.
+    juce::BigInteger filter;
+    filter.setBit (2);
+    t.tags.buildFacetTree (tree, filter, false);
+    EXPECT_EQ (describeTree (tree), "Category(Ambience:1[Hall:1])");
+    filter.clear();
+    filter.setBit (9);
+    t.tags.buildFacetTree (tree, filter, false);
+    EXPECT_EQ (tree.size(), 0);
+
+    // The selection's tree lies within the restriction.
+    auto restriction = boost::make_shared<juce::BigInteger>();
+    restriction->setBit (3);
+    restriction->setBit (4);
+    t.tags.setRestriction (restriction);
+    juce::var selected (juce::Array<juce::var> {});
+    t.tags.getFacetTree (juce::JSON::parse (R"([{"tag_type":"Category","keypath":"Ambience>Room","root":1}])"), selected, false);
+    EXPECT_EQ (describeTree (selected), "Category(Ambience:1[Room:1])");
+}
+
+TEST (MultiTagsReading, PrefixSearchFindsTagsAndSubTagsIgnoringCaseLastFirst)
+{
+    TreeTags t;
+    juce::var tree;
+    t.tags.buildFacetTree (tree, {}, false);
+
+    const auto found = QLMultiTagsDB::findTagsByPrefix (tree, "ha");
+    ASSERT_EQ (found.size(), 1);
+    EXPECT_EQ (found[0]["keypath"].toString(), "Ambience>Hall");
+
+    const auto ones = QLMultiTagsDB::findTagsByPrefix (tree, "1");
+    ASSERT_EQ (ones.size(), 4);
+    EXPECT_EQ (ones[0]["tag_type"].toString(), "Tempo");   // Tempo 100, the last visited
+
+    EXPECT_TRUE (QLMultiTagsDB::findTagsByPrefix (tree, "zz").isVoid());
+    EXPECT_TRUE (QLMultiTagsDB::findTagsByPrefix (juce::var(), "").isVoid());
+}
