@@ -204,19 +204,20 @@ int main (int argc, char** argv)
                     library->setCurrentSearch (fresh[i], components[i]);
             });
 
-            const double viaController = bestOf (5, prepare, [&] { controller.runSearch (row.getSearchRequest(), row.getFilters()); });
+            const double viaController = bestOf (5, [&] { prepare(); controller.waitForSearchLog(); },
+                                                 [&] { controller.runSearch (row.getSearchRequest(), row.getFilters()); });
             const int found = library->recordCount();
 
-            // What runSearch adds besides the search: the request's JSON, the metrics row and the
-            // result bits of the result-set signal.
+            // What runSearch adds besides the search on the message thread: the request's JSON and
+            // the result bits of the result-set signal (the metrics row is written behind it).
             const double extras = bestOf (5, {}, [&]
             {
                 const auto text = juce::JSON::toString (row.getSearchRequest());
-                QLMetrics::getInstance()->logSearch (text, found, false);
+                juce::ignoreUnused (text);
                 controller.emitResultSet (found > 0);
             });
 
-            std::printf ("%-22s %10d %12.4f %12.4f %8.2f   (JSON + metrics row + result bits alone: %.4f s)\n", c.name, found, viaController, databaseAlone, viaController / databaseAlone, extras);
+            std::printf ("%-22s %10d %12.4f %12.4f %8.2f   (JSON + result bits alone: %.4f s)\n", c.name, found, viaController, databaseAlone, viaController / databaseAlone, extras);
         }
 
         // The two parts of runSearch that are not the database's search.
@@ -228,10 +229,11 @@ int main (int argc, char** argv)
         const int rainCount = library->recordCount();
         const double rainBits = bestOf (5, {}, [&] { auto b = library->getResultsAsBits(); juce::ignoreUnused (b); });
         const auto json = juce::JSON::toString (juce::JSON::parse (R"({"terms":[{"term":"rain"}]})"));
+        controller.waitForSearchLog();
         const double metrics = bestOf (5, {}, [&] { QLMetrics::getInstance()->logSearch (json, rainCount, false); });
 
         std::printf ("\nresult bits of %d ids: %.4f s; of %d ids: %.4f s\n", all, bits, rainCount, rainBits);
-        std::printf ("metrics insert (one search log row): %.5f s\n", metrics);
+        std::printf ("metrics insert (one search log row, written off the message thread): %.5f s\n", metrics);
 
         controller.setCurrentDatabase (nullptr);
         window = nullptr;

@@ -34,6 +34,7 @@ class QLMultiTagsDB;
 struct MultiTagDBProvider;
 class QLLuaCurl;
 class QLSavedSearches;
+class QLSearchLogQueue;
 class QLSynthLoaderThread;
 class QLTreeView;
 class QLWaveformReader;
@@ -225,6 +226,9 @@ public:
     void searchLyrics (const juce::String& text);
     /** Restarts the facet panel's refresh timer when the panel is showing. */
     void scheduleFilterBrowserRefresh();
+    /** Waits until the search log rows of the searches so far are written (they are written
+        behind the searches, on a thread of their own); false when the time ran out. */
+    bool waitForSearchLog (int timeoutMilliseconds = 5000);
 
     /** Builds the tag browser's provider for the database: over its multi-tag file when one
         opens, else over the database controller's own tag operations. A server database gets
@@ -355,6 +359,9 @@ private:
     boost::shared_ptr<MultiTagDBProvider> tagProvider;
     QLMultiTagBrowserBase* tagBrowser = nullptr;
     boost::signals2::scoped_connection multiTagsResultConnection, tagBrowserRefreshConnection, tagLookupConnection;
+    // Shared only so that this header needs no complete type: the controller alone holds it.
+    std::shared_ptr<QLSearchLogQueue> searchLog;
+    void logSearch (const juce::String& text, int count, bool locked);
     bool initialised = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLAppController)

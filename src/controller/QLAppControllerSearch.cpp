@@ -6,7 +6,7 @@
 #include "app/services/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "network/services/QLMetrics.h"
+#include "controller/QLSearchLogQueue.h"
 #include "search/AmalgamFilterHolder.h"
 #include "search/SearchBox.h"
 #include "search/facets/QLRDBFilterHolder.h"
@@ -57,12 +57,6 @@ namespace
         return conditions.joinIntoString (",");
     }
 
-    void qlLogSearch (const juce::String& text, int count, bool locked)
-    {
-        if (auto* metrics = QLMetrics::getInstance())
-            metrics->logSearch (text, count, locked);
-    }
-
     juce::ValueTree qlPrefsChild (const juce::String& name)
     {
         auto& prefs = QLApplication::getInstance()->v5Prefs;
@@ -79,6 +73,20 @@ namespace
     {
         return (bool) QLApplication::getInstance()->v5Prefs.getProperty (key, defaultValue);
     }
+}
+
+//==============================================================================
+void QLAppController::logSearch (const juce::String& text, int count, bool locked)
+{
+    if (searchLog == nullptr)
+        searchLog = std::make_shared<QLSearchLogQueue>();
+
+    searchLog->add (text, count, locked);
+}
+
+bool QLAppController::waitForSearchLog (int timeoutMilliseconds)
+{
+    return searchLog == nullptr || searchLog->waitUntilWritten (timeoutMilliseconds);
 }
 
 //==============================================================================
@@ -150,7 +158,7 @@ void QLAppController::runSearch (const juce::var& request, const juce::var& filt
     const auto json = juce::JSON::toString (request);
     juce::Logger::writeToLog ("Search:" + json);
     database->setCurrentSearch (request, filterList);
-    qlLogSearch (json, database->recordCount(), false);
+    logSearch (json, database->recordCount(), false);
 
     if (database->recordCount() > 0)
     {
@@ -231,7 +239,7 @@ void QLAppController::searchForTerms (const juce::String& text)
         if (auto* panel = content->getRDBFilterHolder())
             panel->scheduleRefresh();
 
-    qlLogSearch (text, database->recordCount(), isSearchLocked());
+    logSearch (text, database->recordCount(), isSearchLocked());
 }
 
 void QLAppController::addFacetFilter (const juce::String& facet, const juce::var& value, bool direct)
@@ -246,7 +254,7 @@ void QLAppController::addFacetFilter (const juce::String& facet, const juce::var
     {
         applyFilter (qlFacetFilter (facet, value));
         scheduleFilterBrowserRefresh();
-        qlLogSearch ("[" + facet + "=" + valueText + "]", database->recordCount(), isSearchLocked());
+        logSearch ("[" + facet + "=" + valueText + "]", database->recordCount(), isSearchLocked());
         return;
     }
 
@@ -256,7 +264,7 @@ void QLAppController::addFacetFilter (const juce::String& facet, const juce::var
         if (auto tagged = database->buildTagClause (facet, valueText))
         {
             database->setResults (tagged.get(), true);
-            qlLogSearch ("[" + facet + "<=>" + valueText + "]", database->recordCount(), isSearchLocked());
+            logSearch ("[" + facet + "<=>" + valueText + "]", database->recordCount(), isSearchLocked());
             return;
         }
     }
@@ -265,7 +273,7 @@ void QLAppController::addFacetFilter (const juce::String& facet, const juce::var
     if (clause.isNotEmpty())
         database->selectRecIDsJoined (clause, false);
 
-    qlLogSearch ("[" + facet + "=" + valueText + "]", database->recordCount(), isSearchLocked());
+    logSearch ("[" + facet + "=" + valueText + "]", database->recordCount(), isSearchLocked());
 }
 
 void QLAppController::setFacetFilter (const juce::String& facet, const juce::var& value)
@@ -276,7 +284,7 @@ void QLAppController::setFacetFilter (const juce::String& facet, const juce::var
 
     applyFilter (qlSearchObject ({ { "facet", facet }, { "mode", "exclude" }, { "value", value }, { "sidefilter", false } }));
     scheduleFilterBrowserRefresh();
-    qlLogSearch ("[" + facet + "!=" + value.toString() + "]", database->recordCount(), isSearchLocked());
+    logSearch ("[" + facet + "!=" + value.toString() + "]", database->recordCount(), isSearchLocked());
 }
 
 void QLAppController::advancedSearch (const juce::String& field, const juce::String& text)
@@ -327,7 +335,7 @@ void QLAppController::showAdvancedFindResults (SearchCriteria& criteria)
 
         applyFilter (qlAdvancedFilter (items));
         scheduleFilterBrowserRefresh();
-        qlLogSearch ("(AdvancedFind){" + qlDescribeCriteria (criteria) + "}", database->recordCount(), isSearchLocked());
+        logSearch ("(AdvancedFind){" + qlDescribeCriteria (criteria) + "}", database->recordCount(), isSearchLocked());
     }
 
     criteria.clear();
@@ -340,7 +348,7 @@ void QLAppController::searchTextWithCriteria (const juce::String& text, SearchCr
     {
         const SearchCriteria copy (criteria);
         database->searchTextAndCriteria (text, copy);
-        qlLogSearch (text + "{" + qlDescribeCriteria (copy) + "}", database->recordCount(), isSearchLocked());
+        logSearch (text + "{" + qlDescribeCriteria (copy) + "}", database->recordCount(), isSearchLocked());
     }
 
     criteria.clear();
@@ -400,7 +408,7 @@ void QLAppController::searchArtwork (const juce::String& hash)
 
     applyFilter (qlSearchObject ({ { "artwork", hash } }));
     scheduleFilterBrowserRefresh();
-    qlLogSearch ("Artwork Search:" + hash, database->recordCount(), isSearchLocked());
+    logSearch ("Artwork Search:" + hash, database->recordCount(), isSearchLocked());
 }
 
 void QLAppController::excludeArtwork (const juce::String& hash)
@@ -411,7 +419,7 @@ void QLAppController::excludeArtwork (const juce::String& hash)
 
     applyFilter (qlSearchObject ({ { "excludeartwork", hash } }));
     scheduleFilterBrowserRefresh();
-    qlLogSearch ("Artwork Search:" + hash, database->recordCount(), isSearchLocked());
+    logSearch ("Artwork Search:" + hash, database->recordCount(), isSearchLocked());
 }
 
 void QLAppController::showFilterBrowserResults (boost::shared_ptr<std::vector<int>> recIDs)
@@ -452,7 +460,7 @@ void QLAppController::searchLyrics (const juce::String& text)
     setSearchLock (false);
     database->clearResults();
     emitResultSet (true);
-    qlLogSearch ("[Lyrics=" + text + "]", database->recordCount(), isSearchLocked());
+    logSearch ("[Lyrics=" + text + "]", database->recordCount(), isSearchLocked());
 }
 
 void QLAppController::scheduleFilterBrowserRefresh()

@@ -281,3 +281,22 @@ TEST_F (SearchRequests, TextWithCriteriaNeedsCriteriaAndEmptiesThem)
     EXPECT_EQ (rows[0], "roof{Channels[2]}|" + juce::String (library->recordCount()) + "|0");
 }
 }
+
+#include "controller/QLSearchLogQueue.h"
+
+namespace qltest
+{
+TEST_F (SearchRequests, TheSearchLogKeepsItsRowsInOrderAndLosesNoneWhenItGoes)
+{
+    {
+        QLSearchLogQueue queue;
+        for (int i = 0; i < 50; ++i)
+            queue.add ("search " + juce::String (i), i, i % 2 == 1);
+    }
+
+    const auto rows = searchLog();
+    ASSERT_EQ (rows.size(), 50);
+    EXPECT_EQ (rows[0], "search 0|0|0");
+    EXPECT_EQ (rows[49], "search 49|49|1");
+}
+}

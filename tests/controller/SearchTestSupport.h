@@ -93,6 +93,8 @@ struct SearchWindowFixture : public ControllerFixture
     juce::StringArray searchLog()
     {
         juce::StringArray rows;
+        if (auto* c = QLAppController::getInstanceWithoutCreating())
+            EXPECT_TRUE (c->waitForSearchLog());
         QLSQLite store;
         if (store.open (support.child ("metrics.sqlite").getFullPathName(), false).isNotEmpty())
             return rows;
