@@ -399,21 +399,6 @@ void QLAppController::saveSearch (const juce::String& name, const juce::var& req
         savedSearches->addSearch (name, request);
 }
 
-void QLAppController::runSearch (const juce::var& request, const juce::var& filterList)
-{
-    if (currentDatabase == nullptr)
-        return;
-
-    if (request.isVoid())
-    {
-        currentDatabase->clearResults();
-        return;
-    }
-
-    juce::Logger::writeToLog ("Search:" + juce::JSON::toString (request));
-    currentDatabase->setCurrentSearch (request, filterList);
-}
-
 int QLAppController::beginResultsDrag()
 {
     return resultsDragFlag.exchange (1);

@@ -7,6 +7,7 @@
 #include "mysql/services/MySQLConnection.h"
 #include "network/services/QLUserPerms.h"
 #include "sampler/presets/services/QLFerriteRegionEmbedder.h"
+#include "search/services/SearchCriterion.h"
 
 #include "QLJuce.h"
 
@@ -28,8 +29,12 @@ class QLCFDictionary;
 class QLDatabaseController;
 class QLDatabaseOptions;
 class QLListboxModel;
+class QLMultiTagBrowserBase;
+class QLMultiTagsDB;
+struct MultiTagDBProvider;
 class QLLuaCurl;
 class QLSavedSearches;
+class QLSearchLogQueue;
 class QLSynthLoaderThread;
 class QLTreeView;
 class QLWaveformReader;
@@ -184,6 +189,60 @@ public:
     void playbackTick();
 
     //==============================================================================
+    // Searches and filters (QLAppControllerSearch.cpp) and the tag browser's provider
+    // (QLAppControllerTags.cpp). Every entry point does nothing without a current database,
+    // except the search history of searchForTerms; all run on the message thread.
+
+    /** Hands the filter to the filter row, replacing every filter unless the search is locked. */
+    void applyFilter (const juce::var& filter);
+    /** Unlocks the search, then replaces every filter by this one. */
+    void replaceFilter (const juce::var& filter);
+    /** Adds the filter to the existing ones whatever the lock. */
+    void addFilter (const juce::var& filter);
+    /** Removes every text-term pill; the filter row then searches again. */
+    void removeTermFilters();
+    /** Turns searching within the results on or off; turning it on captures the current ids. */
+    void setSearchLock (bool locked);
+    /** Undoes one search step and shows that step's pills again without a new search step. */
+    void goBack();
+    /** Fires resultSetSignal with the result ids (withResults) or an empty pointer; only while
+        a multi-tag database listens. */
+    void emitResultSet (bool withResults);
+    /** The Advanced Find window's result: the criteria become one advanced filter. Empties the
+        array. */
+    void showAdvancedFindResults (SearchCriteria& criteria);
+    /** Searches the text together with the criteria; nothing for no criteria. Empties the array. */
+    void searchTextWithCriteria (const juce::String& text, SearchCriteria& criteria);
+    /** Shows the records touched since the time (milliseconds since 1970). */
+    void showTouchedSince (double time);
+    void filterByFolder (const juce::String& folderPath);
+    void filterByLoadedFolder();
+    void searchArtwork (const juce::String& hash);
+    void excludeArtwork (const juce::String& hash);
+    /** The facet panel's linked search: the ids become the result list, unlocked. */
+    void showFilterBrowserResults (boost::shared_ptr<std::vector<int>> recIDs);
+    /** Makes field = value the facet panel's only selection (no pill). */
+    void setSideFilter (const juce::String& field, const juce::String& value);
+    void searchLyrics (const juce::String& text);
+    /** Restarts the facet panel's refresh timer when the panel is showing. */
+    void scheduleFilterBrowserRefresh();
+    /** Waits until the search log rows of the searches so far are written (they are written
+        behind the searches, on a thread of their own); false when the time ran out. */
+    bool waitForSearchLog (int timeoutMilliseconds = 5000);
+
+    /** Builds the tag browser's provider for the database: over its multi-tag file when one
+        opens, else over the database controller's own tag operations. A server database gets
+        none. The browser may be null (the provider is then only kept). */
+    void attachMultiTags (SharedDatabase database, QLMultiTagBrowserBase* browser);
+    /** The "Multitag Builder" job: rebuilds the current library's multi-tag file and rewires. */
+    void runMultitagBuilder();
+    /** The tag browser to rewire after a build (the main content's, when it has one). */
+    void setTagBrowser (QLMultiTagBrowserBase* browser)  { tagBrowser = browser; }
+    /** The provider made by the last attachMultiTags; empty for a server database. */
+    boost::shared_ptr<MultiTagDBProvider> getTagProvider() const  { return tagProvider; }
+    QLMultiTagsDB* getMultiTagsDatabase() const noexcept  { return multiTagsDatabase.get(); }
+
+    //==============================================================================
     // juce::ActionListener
     void actionListenerCallback (const juce::String& message) override;
 
@@ -295,6 +354,14 @@ private:
     std::unique_ptr<SubscriptionWatcher> subscriptionWatcher;
     juce::ApplicationCommandManager* commandManager = nullptr;
     boost::signals2::scoped_connection modelConnection, dragResetConnection;
+    // The search and tag-provider state (see attachMultiTags).
+    std::unique_ptr<QLMultiTagsDB> multiTagsDatabase;
+    boost::shared_ptr<MultiTagDBProvider> tagProvider;
+    QLMultiTagBrowserBase* tagBrowser = nullptr;
+    boost::signals2::scoped_connection multiTagsResultConnection, tagBrowserRefreshConnection, tagLookupConnection;
+    // Shared only so that this header needs no complete type: the controller alone holds it.
+    std::shared_ptr<QLSearchLogQueue> searchLog;
+    void logSearch (const juce::String& text, int count, bool locked);
     bool initialised = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLAppController)

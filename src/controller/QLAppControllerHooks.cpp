@@ -183,22 +183,6 @@ void QLAppController::toggleMetadataTab()
         content->toggleMetadataTab();
 }
 
-void QLAppController::showRecordList (const juce::String& title, const std::vector<int>& ids, int order)
-{
-    if (ids.empty() || content == nullptr)
-        return;
-
-    juce::Array<juce::var> items;
-    for (auto id : ids)
-        items.add (id);
-
-    auto* request = new juce::DynamicObject();
-    request->setProperty ("vector", title);
-    request->setProperty ("items", items);
-    request->setProperty ("order", order);
-    content->handOverFilter (juce::var (request), true);
-}
-
 bool QLAppController::playlistPillActive()
 {
     return content != nullptr && content->hasPlaylistFilter();
@@ -209,7 +193,6 @@ bool QLAppController::playlistPillActive()
 // they keep only the state this class owns.
 
 void QLAppController::actionListenerCallback (const juce::String&) {}
-void QLAppController::searchForTerms (const juce::String&) {}
 
 void QLAppController::selectionChanged (int row)
 {
@@ -221,10 +204,6 @@ void QLAppController::loadRowAndPlay (int row)                                { 
 void QLAppController::playRowFrom (int row, double)                           { currentRow = row; }
 void QLAppController::startPlaybackVisualisation() {}
 void QLAppController::playWholeFile() {}
-void QLAppController::addFacetFilter (const juce::String&, const juce::var&, bool) {}
-void QLAppController::setFacetFilter (const juce::String&, const juce::var&) {}
-void QLAppController::advancedSearch (const juce::String&, const juce::String&) {}
-void QLAppController::sortOrderChanged (const juce::String&, int) {}
 
 void QLAppController::creationDateQuery (const juce::String&) {}
 void QLAppController::entryDateQuery (int) {}
@@ -236,7 +215,6 @@ std::vector<boost::shared_ptr<juce::MemoryBlock>> QLAppController::fetchRemoteOv
     return {};
 }
 
-void QLAppController::pathChanged (const juce::String&) {}
 void QLAppController::handleAsyncUpdate() {}
 void QLAppController::timerCallback()  { stopTimer(); }
 void QLAppController::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

@@ -96,7 +96,7 @@ TEST_F (ShowResults, ConfirmingShowsTheFailedRecordsUnderTheirTitle)
 {
     QLRecordingAlertPresenter alerts;
     QLScopedAlertPresenter scoped (alerts);
-    attached();
+    attached().setCurrentDatabase (listOf ({ 31, 7, 12 }));   // a list is shown only over a database
 
     auto ids = boost::make_shared<std::vector<int>> (std::vector<int> { 31, 7, 12 });
     (new ShowResultsCallBack (ids, nullptr))->post();

@@ -614,6 +614,14 @@ void QLDatabaseController::createFacetTable (const juce::String&, int)
     { jassertfalse; }
 void QLDatabaseController::clearArtworkGroupCache ()
     { jassertfalse; }
+void QLDatabaseController::queryTags (juce::var&)
+    { jassertfalse; }
+void QLDatabaseController::listTags (const juce::var&, juce::var&)
+    { jassertfalse; }
+void QLDatabaseController::tagBrowserHook (const juce::var&)
+    { jassertfalse; }
+int QLDatabaseController::countTagged (const juce::var&)
+    { jassertfalse; return 0; }
 
 juce::String QLDatabaseController::hashForRecID (int)
     { jassertfalse; return {}; }

@@ -205,6 +205,13 @@ public:
     /* 148 */ virtual juce::var getSearchTerms (const juce::var& request);
     /* 149 */ virtual void createFacetTable (const juce::String& facetField, int kind);
     /* 150 */ virtual void clearArtworkGroupCache();
+    // The tag browser's own queries over a library without a multi-tag file. No controller
+    // answers them: each logs an assertion and answers empty (or 0), so such a library shows no
+    // tags until its multi-tag file is built.
+    /* 151 */ virtual void queryTags (juce::var& tree);
+    /* 152 */ virtual void listTags (const juce::var& selection, juce::var& tree);
+    /* 153 */ virtual void tagBrowserHook (const juce::var& selection);
+    /* 154 */ virtual int countTagged (const juce::var& selection);
 
     //==============================================================================================
     // DatabaseProvider. The result-list reads and the name are the base's; the rest are the

@@ -289,7 +289,9 @@ void QLLibrarySummaries::exportMultiTags (QLSQLite* library, const juce::String&
     if (library == nullptr || ! library->isOpen() || ! derive || ! sink)
         return;
 
-    juce::StringArray selected { "RecID" };
+    // Named with AS: without it SQLite reports a plain column under its declared name ("recid"),
+    // and every tag would be given to record 0.
+    juce::StringArray selected { "recid AS RecID" };
     for (auto& field : multiTagFieldNames())
         if (columns.contains (field))
             selected.add (ticked (field));
