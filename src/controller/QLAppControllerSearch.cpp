@@ -51,7 +51,7 @@ namespace
         for (auto* criterion : criteria)
         {
             const auto value = criterion->value.isNotEmpty() ? criterion->value
-                                                             : criterion->values.joinIntoString (",");
+                                                             : criterion->data.joinIntoString (",");
             conditions.add (criterion->field + "[" + value + "]");
         }
         return conditions.joinIntoString (",");
@@ -305,8 +305,8 @@ void QLAppController::advancedSearch (const juce::String& field, const juce::Str
     {
         SearchCriterion criterion;
         criterion.field = field;
-        criterion.comparison = 8;
-        criterion.dataType = SearchCriterion::text;
+        criterion.type = SearchCriterion::contains;
+        criterion.datatype = SearchCriterion::text;
         criterion.value = word.trim();
         items.add (criterion.toVar());
     }

@@ -159,12 +159,14 @@ TEST_F (SearchRequests, TheAdvancedFindLogShowsAValueListWhenTheValueIsEmpty)
     SearchCriteria criteria;
     auto* list = new SearchCriterion();
     list->field = "Category";
-    list->comparison = 14;
-    list->values = { "DOORS", "WEATHER" };
+    list->type = SearchCriterion::oneOf;
+    list->datatype = SearchCriterion::text;
+    list->data = { "DOORS", "WEATHER" };
     criteria.add (list);
     auto* text = new SearchCriterion();
     text->field = "Filename";
-    text->comparison = 8;
+    text->type = SearchCriterion::contains;
+    text->datatype = SearchCriterion::text;
     text->value = "door";
     criteria.add (text);
 
@@ -270,8 +272,8 @@ TEST_F (SearchRequests, TextWithCriteriaNeedsCriteriaAndEmptiesThem)
     SearchCriteria criteria;
     auto* channels = new SearchCriterion();
     channels->field = "Channels";
-    channels->comparison = 0;
-    channels->dataType = SearchCriterion::number;
+    channels->type = SearchCriterion::equal;
+    channels->datatype = SearchCriterion::number;
     channels->value = "2";
     criteria.add (channels);
     c.searchTextWithCriteria ("roof", criteria);
