@@ -298,6 +298,22 @@ void TrellisContent::buildPanels()
         filterHolder->clearFilters (false);
         filterHolder->addFilter (juce::var (filter), true);
     };
+    // Result rows dropped on a playlist add the selected records to it.
+    playlists->playlistDropped = [this] (const juce::ValueTree& playlist)
+    {
+        if (currentDatabase == nullptr || resultsTable == nullptr)
+            return;
+
+        juce::BigInteger recIDs;
+        const auto selection = resultsTable->getSelectedRows();
+        for (int r = 0; r < selection.getNumRanges(); ++r)
+            for (int row = selection.getRange (r).getStart(); row < selection.getRange (r).getEnd(); ++row)
+                if (const int recID = currentDatabase->recIDAtIndex (row); recID > 0)
+                    recIDs.setBit (recID);
+
+        if (! recIDs.isZero())
+            currentDatabase->savePlaylist (recIDs, (int) playlist.getProperty ("recid", 0));
+    };
     leftTabs->addTab ("Playlists", juce::Colours::black, playlists.get(), false);
 
     resultsTable = std::make_unique<QLTableListBox> ("mainListbox");

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "QLJuce.h"
+#include "sampler/pages/services/QLGenericTreeItem.h"
+
+/** The tree item of one node of a database's playlist tree: rows 20 high across the whole
+    width, selectable, never dragged within the tree. A playlist (type "0") shows as a
+    QLPlaylistItemComponent; a folder (type "1", the root) has no row of its own. Owned by the
+    playlists panel's tree view. */
+class QLPlaylistItem : public QLGenericTreeItem<QLPlaylistItem>
+{
+public:
+    QLPlaylistItem (const juce::ValueTree& node, juce::UndoManager* undoManager);
+
+    bool isPlaylist() const  { return getNode().hasType ("0"); }
+
+    int getItemHeight() const override  { return 20; }
+    int getItemWidth() const override   { return -1; }
+    bool canBeSelected() const override { return true; }
+    bool isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails&) override  { return false; }
+    std::unique_ptr<juce::Component> createItemComponent() override;
+};
