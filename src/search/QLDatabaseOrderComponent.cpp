@@ -47,6 +47,7 @@ QLDatabaseOrderComponent::QLDatabaseOrderComponent (const juce::ValueTree& store
 
 QLDatabaseOrderComponent::~QLDatabaseOrderComponent()
 {
+    autoScroller.stopTimer();
     cancelPendingUpdate();
     working.removeListener (this);
     state.removeListener (this);
@@ -154,16 +155,42 @@ void QLDatabaseOrderComponent::itemDragMove (const SourceDetails& details)
     const auto inList = listBox.getLocalPoint (this, details.localPosition);
     moveDraggedNames (details.description, inList);
 
-    // Near an edge the list scrolls on; the viewport repeats it while the mouse stays there.
-    if (auto* viewport = listBox.getViewport())
+    // Near an edge the list scrolls on, and keeps scrolling while the mouse stays there.
+    autoScroller.position = details.localPosition;
+    if (autoScrollAt (details.localPosition))
     {
-        const auto inViewport = viewport->getLocalPoint (this, details.localPosition);
-        viewport->autoScroll (inViewport.x, inViewport.y, 30, 20);
+        if (! autoScroller.isTimerRunning())
+            autoScroller.startTimer (5);
     }
+    else
+    {
+        autoScroller.stopTimer();
+    }
+}
+
+bool QLDatabaseOrderComponent::autoScrollAt (juce::Point<int> position)
+{
+    auto* viewport = listBox.getViewport();
+    if (viewport == nullptr)
+        return false;
+    const auto inViewport = viewport->getLocalPoint (this, position);
+    return viewport->autoScroll (inViewport.x, inViewport.y, 30, 20);
+}
+
+void QLDatabaseOrderComponent::AutoScroller::timerCallback()
+{
+    if (! owner.autoScrollAt (position))
+        stopTimer();
+}
+
+void QLDatabaseOrderComponent::itemDragExit (const SourceDetails&)
+{
+    autoScroller.stopTimer();
 }
 
 void QLDatabaseOrderComponent::itemDropped (const SourceDetails&)
 {
+    autoScroller.stopTimer();
     triggerAsyncUpdate();
 }
 

@@ -46,6 +46,7 @@ public:
 
     bool isInterestedInDragSource (const SourceDetails&) override;
     void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
@@ -56,7 +57,20 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** Whether the list is scrolling on by itself (the mouse of a drag near its edge). */
+    bool isAutoScrolling() const  { return autoScroller.isTimerRunning(); }
+
 private:
+    /* Repeats the list's auto-scroll every 5 ms while the drag stays near its edge. */
+    struct AutoScroller : public juce::Timer
+    {
+        explicit AutoScroller (QLDatabaseOrderComponent& ownerPage) : owner (ownerPage) {}
+        void timerCallback() override;
+        QLDatabaseOrderComponent& owner;
+        juce::Point<int> position;   // of the drag's mouse, in the page
+    };
+
+    bool autoScrollAt (juce::Point<int> position);
     void applyDividerRule();
     int dividerIndex() const;
 
@@ -68,6 +82,7 @@ private:
     juce::String title;
     std::unique_ptr<QLFlexNode, void (*) (QLFlexNode*)> layoutRoot;
     juce::Font titleFont;
+    AutoScroller autoScroller { *this };
 
     JUCE_DECLARE_NON_COPYABLE (QLDatabaseOrderComponent)
 };

@@ -143,3 +143,30 @@ TEST_F (DatabaseOrderPage, ChangesWhileThePageIsHiddenWaitForAnUpdateWhileItShow
     juce::Component elsewhere;
     EXPECT_FALSE (list.isInterestedInDragSource ({ orderNames ({ "A" }), &elsewhere, {} }));
 }
+
+TEST_F (DatabaseOrderPage, ADragNearTheListsEdgeKeepsScrollingUntilItDrops)
+{
+    juce::ValueTree none ("dbOrder");
+    juce::Array<juce::var> many;
+    for (int i = 0; i < 60; ++i)
+        many.add ("name " + juce::String (i));
+    state.setProperty ("dbList", many, nullptr);
+    stored = none;
+    page = std::make_unique<QLDatabaseOrderComponent> (stored, state, "dbList", "DATABASE ORDER");
+    page->setSize (300, 400);
+    showOnDesktop();
+
+    auto& viewport = *page->getListBox().getViewport();
+    ASSERT_EQ (viewport.getViewPositionY(), 0);
+    const juce::DragAndDropTarget::SourceDetails nearBottom (juce::Array<juce::var> { juce::var ("nothing") }, &page->getListBox(),
+                                                            { 150, page->getHeight() - 5 });
+    page->itemDragMove (nearBottom);
+    EXPECT_TRUE (page->isAutoScrolling());
+    const auto afterMove = viewport.getViewPositionY();
+    EXPECT_GT (afterMove, 0);
+    qltest::runMessageLoopFor (60);
+    EXPECT_GT (viewport.getViewPositionY(), afterMove);
+
+    page->itemDropped (nearBottom);
+    EXPECT_FALSE (page->isAutoScrolling());
+}
