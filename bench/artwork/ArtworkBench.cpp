@@ -117,7 +117,7 @@ void benchRefresh (const std::map<juce::String, boost::shared_ptr<juce::MemoryBl
     AlbumViewModel model;
     model.setImageProvider ([&blobs] (const juce::String& key) { return blobs.at (key); });
     model.setArtworkKeys (boost::make_shared<const juce::StringArray> (keys));
-    QLPosterViewComponent grid (model);
+    QLPosterViewComponent grid (&model);
     grid.setSize (6 * 160 + 20, 10 * 160);
 
     const auto timeRefresh = [&grid] (bool layout)
@@ -151,7 +151,7 @@ void benchRefresh (const std::map<juce::String, boost::shared_ptr<juce::MemoryBl
         cells += grid.getComponentForItem (i) != nullptr ? 1 : 0;
     // A second grid over the same, now cached, model: making its components once more, without
     // the one-time costs of the first components of the process.
-    QLPosterViewComponent again (model);
+    QLPosterViewComponent again (&model);
     again.setSize (6 * 160 + 20, 10 * 160);
     const auto start = BenchClock::now();
     again.refresh();

@@ -425,10 +425,10 @@ void TrellisContent::buildPanels()
 
     albumModel = std::make_unique<AlbumViewModel>();
     setArtworkDatabase (currentDatabase);
-    posterView = std::make_unique<QLPosterViewComponent> (*albumModel);
+    posterView = std::make_unique<QLPosterViewComponent> (albumModel.get());
     browserTabs->addArtworkTab (posterView.get());
     connections.emplace_back (albumModel->thumbnailsChanged.connect ([this] { posterView->refreshVisibleCells(); }));
-    connections.emplace_back (posterView->itemClicked.connect ([this] (int index)
+    connections.emplace_back (posterView->itemSelected.connect ([this] (int index)
     {
         // A click beside the posters, or on one without artwork, filters nothing.
         const auto key = albumModel->getKeyAt (index);

@@ -9,52 +9,64 @@
 #include <memory>
 
 /**
-    A scrolling grid of image cells: as many columns of the model's item width as fit, rows of
-    its item height, and a component only for the cells in view (the model makes them). A click
-    on a cell raises `itemClicked` with its index. The model is not owned and must outlive the
-    grid; the owner calls refresh() when the model's item count changes and
-    refreshVisibleCells() when the cells' contents did. Message thread only.
+    The grid of artwork posters: as many columns of the model's item width as fit, rows of its
+    item height, in a scrolling viewport, with a component only for the posters in view (the
+    model makes them). A click on a poster, or the left and right arrow keys, choose an item:
+    `itemSelected` fires with its index, and the choice is forgotten straight after, so no
+    poster stays highlighted. The model is not owned, may be null and must outlive the grid;
+    the owner calls updateLayout() when the model's item count changes and
+    refreshVisibleCells() when the posters' pictures did. Message thread only.
 */
 class QLPosterViewComponent : public juce::Component
 {
 public:
-    explicit QLPosterViewComponent (ImageViewModel& model);
+    explicit QLPosterViewComponent (ImageViewModel* model);
     ~QLPosterViewComponent() override;
 
-    /** Recomputes the grid from the model's item count and asks again for the cells in view. */
-    void refresh();
-    /** The same, kept for the owner's older name. */
-    void updateLayout()  { refresh(); }
-    /** Asks the model again for every cell in view (their contents changed, not their number). */
+    /** Reads the item count again and lays the grid out anew. */
+    void updateLayout();
+    /** The same as updateLayout(). */
+    void refresh()  { updateLayout(); }
+    /** Asks the model again for every poster in view (their pictures changed, not their number). */
     void refreshVisibleCells();
     void scrollToTop();
 
+    /** Chooses an item: fires `itemSelected` with it, then forgets the choice. An index outside
+        the items does nothing. */
+    void selectItem (int index);
+    /** The lowest chosen index; -1 except while `itemSelected` fires. */
+    int getFirstSelected() const;
+    int getSelectedIndex() const noexcept  { return selectedIndex; }
+
     int getNumItems() const noexcept  { return numItems; }
     int getNumColumns() const noexcept  { return numColumns; }
-    /** The index of the cell under a point of this component, -1 for none. */
-    int itemAt (juce::Point<int> position) const;
-    /** The component the grid shows for a cell, null when it is not in view. */
+    /** The index of the poster under a point of the grid (the viewed component), -1 for none. */
+    int itemAt (juce::Point<int> positionInGrid) const;
+    /** The component the grid shows for an item, null when it is not in view. */
     juce::Component* getComponentForItem (int index) const;
-    int getSelectedItem() const noexcept  { return selectedItem; }
     juce::Viewport& getViewport() noexcept  { return viewport; }
-    ImageViewModel& getModel() const noexcept  { return model; }
+    ImageViewModel* getModel() const noexcept  { return model; }
 
-    boost::signals2::signal<void (int)> itemClicked;
+    boost::signals2::signal<void (int)> itemSelected;
 
+    void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
+    bool keyPressed (const juce::KeyPress&) override;
 
 private:
     class Grid;
 
     void layoutGrid();
     void updateVisibleCells (bool askAgain);
-    void gridClicked (juce::Point<int> positionInGrid);
 
-    ImageViewModel& model;
+    ImageViewModel* model = nullptr;
+    bool laidOut = false;
+    int numItems = 0, selectedIndex = -1, numColumns = 1;
     std::unique_ptr<Grid> grid;
     juce::Viewport viewport;
+    juce::SparseSet<int> selection;
     std::map<int, std::unique_ptr<juce::Component>> cells;
-    int numItems = 0, numColumns = 1, selectedItem = -1;
 
     JUCE_DECLARE_NON_COPYABLE (QLPosterViewComponent)
 };

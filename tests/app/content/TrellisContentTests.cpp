@@ -403,16 +403,16 @@ TEST_F (TrellisContentPanels, APosterWithArtworkAndAPlaylistBecomeFilters)
     auto* posters = dynamic_cast<QLPosterViewComponent*> (content.getBrowserTabs()->getTabContentComponent (2));
     ASSERT_NE (posters, nullptr);
 
-    posters->itemClicked (-1);
+    posters->itemSelected (-1);
     EXPECT_EQ (filters.getFilters().size(), 0);
 
     // The model's second item has no artwork key.
-    auto* model = dynamic_cast<AlbumViewModel*> (&posters->getModel());
+    auto* model = dynamic_cast<AlbumViewModel*> (posters->getModel());
     ASSERT_NE (model, nullptr);
     model->setArtworkKeys (boost::make_shared<const juce::StringArray> (juce::StringArray { "abc123", "" }));
-    posters->itemClicked (1);
+    posters->itemSelected (1);
     EXPECT_EQ (filters.getFilters().size(), 0);
-    posters->itemClicked (0);
+    posters->itemSelected (0);
     ASSERT_EQ (filters.getFilters().size(), 1);
     EXPECT_EQ (filters.getFilters()[0]["artwork"].toString(), "abc123");
 
