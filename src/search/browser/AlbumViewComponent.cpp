@@ -30,6 +30,6 @@ void AlbumViewComponent::paint (juce::Graphics& g)
 
 void AlbumViewComponent::mouseDown (const juce::MouseEvent& event)
 {
-    if (onClick != nullptr)
-        onClick (event);
+    if (clicked != nullptr)
+        clicked (event);
 }

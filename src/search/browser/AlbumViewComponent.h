@@ -12,7 +12,7 @@ class AlbumViewComponent : public juce::Component
 public:
     AlbumViewComponent();
 
-    std::function<void (const juce::MouseEvent&)> onClick;
+    std::function<void (const juce::MouseEvent&)> clicked;
 
     void setSelected (bool isSelected);
     bool isSelected() const noexcept  { return selected; }

@@ -67,11 +67,12 @@ juce::Component* AlbumViewModel::refreshComponentForItem (int index, bool select
     if (cell == nullptr)
     {
         cell = new AlbumViewComponent();
-        // The cell does not know its index: the grid under it works it out from the position.
-        cell->onClick = [cell] (const juce::MouseEvent& event)
+        // The cell does not know its index: the grid under it works it out from the event, which
+        // goes on unchanged (in the cell's coordinates).
+        cell->clicked = [cell] (const juce::MouseEvent& event)
         {
             if (auto* grid = cell->getParentComponent())
-                grid->mouseDown (event.getEventRelativeTo (grid));
+                grid->mouseDown (event);
         };
     }
 

@@ -5,6 +5,7 @@
 QLPlaylistItem::QLPlaylistItem (const juce::ValueTree& boundNode, juce::UndoManager* undo)
     : QLGenericTreeItem<QLPlaylistItem> (boundNode, undo)
 {
+    setLinesDrawnForSubItems (false);
 }
 
 std::unique_ptr<juce::Component> QLPlaylistItem::createItemComponent()

@@ -18,5 +18,12 @@ public:
     int getItemWidth() const override   { return -1; }
     bool canBeSelected() const override { return true; }
     bool isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails&) override  { return false; }
+    bool isInterestedInFileDrag (const juce::StringArray&) override  { return false; }
+    juce::var getDragSourceDescription() override  { return {}; }
+    // A folder row shows only the tree's own background and open box; a double click does not
+    // open it.
+    void paintItem (juce::Graphics&, int, int) override {}
+    void itemDoubleClicked (const juce::MouseEvent&) override {}
+    void itemSelectionChanged (bool) override {}
     std::unique_ptr<juce::Component> createItemComponent() override;
 };

@@ -30,24 +30,32 @@ public:
 
     bool mightContainSubItems() override  { return node.getNumChildren() > 0; }
 
-    /** The node's "name", else its type: what the tree view's openness state is stored under. */
+    /** The node's "recid", type and "name", run together: what the tree view's openness state
+        is stored under. */
     juce::String getUniqueName() const override
     {
-        const auto name = node.getProperty ("name").toString();
-        return name.isNotEmpty() ? name : node.getType().toString();
+        return node.getProperty ("recid").toString() + node.getType().toString() + node.getProperty ("name").toString();
     }
 
+    /** Sub-items exist only while the item is open: made on opening, dropped on closing. */
     void itemOpennessChanged (bool isNowOpen) override
     {
-        if (isNowOpen && getNumSubItems() == 0)
+        if (! isNowOpen)
+            clearSubItems();
+        else if (getNumSubItems() == 0)
             buildSubItems();
     }
 
-    /** Makes the sub-items again from the node's children and opens the item. */
+    /** Makes the sub-items again from the node's children, keeping their openness, and opens
+        the item. */
     void rebuildSubItems()
     {
-        clearSubItems();
-        buildSubItems();
+        {
+            const juce::TreeViewItem::OpennessRestorer keepOpenness (*this);
+            clearSubItems();
+            buildSubItems();
+        }
+        treeHasChanged();
         setOpen (true);
     }
 
