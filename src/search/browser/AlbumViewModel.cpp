@@ -3,6 +3,8 @@
 #include "search/browser/AlbumViewComponent.h"
 #include "widgets/services/QLImageResizing.h"
 
+#include <algorithm>
+
 AlbumViewModel::AlbumViewModel()
     : juce::Thread ("imagesummary")
 {

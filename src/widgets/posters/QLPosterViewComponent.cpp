@@ -1,5 +1,8 @@
 #include "widgets/posters/QLPosterViewComponent.h"
 
+#include <iterator>
+#include <limits>
+
 /* The viewed component: it holds the posters and turns a mouse-down (its own, or one a poster
    passes on) into the item under the pointer; the viewport moves it as the view scrolls, so that
    only the posters in view exist. */
