@@ -25,7 +25,7 @@
 #include "search/browser/OrmondTabbedComponent.h"
 #include "search/browser/QLMetadataView.h"
 #include "search/browser/QLPlaylistComponent.h"
-#include "search/browser/QLPosterViewComponent.h"
+#include "widgets/posters/QLPosterViewComponent.h"
 #include "scanning/services/QLBackgroundScanIndicator.h"
 #include "spotting/services/QLSpotManager.h"
 #include "spotting/services/QLSpottingContent.h"

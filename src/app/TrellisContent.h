@@ -196,6 +196,8 @@ private:
     void buildOverview();
     void buildLayoutTree();
     void connectDatabaseSignals();
+    void setArtworkDatabase (QLDatabaseController* database);
+    void showArtworkOfCurrentSearch();
     void setOverviewCallbacks();
     void removeOverviewCallbacks();
     void storeStateAtClose();

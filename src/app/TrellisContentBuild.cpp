@@ -23,7 +23,7 @@
 #include "search/browser/OrmondTabbedComponent.h"
 #include "search/browser/QLMetadataView.h"
 #include "search/browser/QLPlaylistComponent.h"
-#include "search/browser/QLPosterViewComponent.h"
+#include "widgets/posters/QLPosterViewComponent.h"
 #include "spotting/services/QLSpotManager.h"
 #include "tags/services/QLAutoSuggest.h"
 #include "spotting/services/QLSpottingContent.h"
@@ -298,6 +298,22 @@ void TrellisContent::buildPanels()
         filterHolder->clearFilters (false);
         filterHolder->addFilter (juce::var (filter), true);
     };
+    // Result rows dropped on a playlist add the selected records to it.
+    playlists->playlistDropped = [this] (const juce::ValueTree& playlist)
+    {
+        if (currentDatabase == nullptr || resultsTable == nullptr)
+            return;
+
+        juce::BigInteger recIDs;
+        const auto selection = resultsTable->getSelectedRows();
+        for (int r = 0; r < selection.getNumRanges(); ++r)
+            for (int row = selection.getRange (r).getStart(); row < selection.getRange (r).getEnd(); ++row)
+                if (const int recID = currentDatabase->recIDAtIndex (row); recID > 0)
+                    recIDs.setBit (recID);
+
+        if (! recIDs.isZero())
+            currentDatabase->savePlaylist (recIDs, (int) playlist.getProperty ("recid", 0));
+    };
     leftTabs->addTab ("Playlists", juce::Colours::black, playlists.get(), false);
 
     resultsTable = std::make_unique<QLTableListBox> ("mainListbox");
@@ -340,10 +356,7 @@ void TrellisContent::buildPanels()
     {
         QLApplication::getInstance()->v5Prefs.setProperty ("subSearchField", field, nullptr);
     };
-    const auto summaryColour = juce::Colour ((juce::uint32) app->colours.getProperty ("summaryBGColor", "ffffff")
-                                                           .toString().getHexValue64());
-    browserTabs->addTab ("Summary", summaryColour,
-                         summaryView.get(), false);
+    browserTabs->addSummaryTab (summaryView.get(), app->colours);
 
     recordLabel = makeContentLabel ("recordLabel", "Found:0", juce::Justification::centredRight);
     addAndMakeVisible (*recordLabel);
@@ -423,16 +436,14 @@ void TrellisContent::buildPanels()
     showMetadataTab();
 
     albumModel = std::make_unique<AlbumViewModel>();
-    posterView = std::make_unique<QLPosterViewComponent> (*albumModel);
-    browserTabs->addTab ("Artwork", juce::Colour (0xfff9f8f9), posterView.get(), false);
-    connections.emplace_back (albumModel->changed.connect ([this] { posterView->updateLayout(); }));
-    connections.emplace_back (posterView->posterClicked.connect ([this] (int index)
+    setArtworkDatabase (currentDatabase);
+    posterView = std::make_unique<QLPosterViewComponent> (albumModel.get());
+    browserTabs->addArtworkTab (posterView.get());
+    connections.emplace_back (albumModel->thumbnailsChanged.connect ([this] { posterView->refreshVisibleCells(); }));
+    connections.emplace_back (posterView->itemSelected.connect ([this] (int index)
     {
         // A click beside the posters, or on one without artwork, filters nothing.
-        if (index < 0)
-            return;
-
-        const auto key = albumModel->getArtworkKey (index);
+        const auto key = albumModel->getKeyAt (index);
 
         if (key.isEmpty())
             return;
@@ -445,6 +456,8 @@ void TrellisContent::buildPanels()
         if (rdbFilterHolder != nullptr)
             rdbFilterHolder->scheduleRefresh();
     }));
+    // Turning to the tab shows the artwork of the current search.
+    browserTabs->artworkTabShown = [this] { showArtworkOfCurrentSearch(); };
 
     spotManager = QLSpotManager::getInstance();
     spotRoot = spotManager->getRoot();
@@ -491,8 +504,34 @@ void TrellisContent::connectDatabaseSignals()
             metadataView->setLocalDatabase (type == 3);
 
         if (albumModel != nullptr)
-            albumModel->setItems ({});
+        {
+            setArtworkDatabase (database);
+            albumModel->setArtworkKeys (nullptr);
+            posterView->scrollToTop();
+            posterView->refresh();
+        }
     }));
+}
+
+void TrellisContent::setArtworkDatabase (QLDatabaseController* database)
+{
+    // The model asks on its own thread; the database answers under its own lock.
+    albumModel->setImageProvider ([database] (const juce::String& key)
+    {
+        return database != nullptr ? database->getArtworkForHash (key) : QLDatabaseController::SharedBlock();
+    });
+}
+
+void TrellisContent::showArtworkOfCurrentSearch()
+{
+    if (albumModel == nullptr || posterView == nullptr)
+        return;
+
+    albumModel->setArtworkKeys (currentDatabase != nullptr && filterHolder != nullptr
+                                    ? currentDatabase->getArtworkHashesForRecIDs (filterHolder->getSearchRequest())
+                                    : QLDatabaseController::SharedStrings());
+    posterView->scrollToTop();
+    posterView->refresh();
 }
 
 //==============================================================================

@@ -3,7 +3,9 @@
 #include "database/sqlite/QLSQLite.h"
 
 /** The row id of the playlist with this uuid in the `lists` table of the database attached to
-    the connection under the given name; -1 when there is none or the statement does not prepare.
+    the connection under the given name (of several rows with the uuid, the first the database
+    returns); -1 when there is none, or when the statement does not prepare (also a logged
+    assertion).
     Header-only: it sits on the SQLite wrapper, which itself links the search services. */
 inline int findListIdByUuid (QLSQLite& connection, const juce::String& databaseName, const juce::String& uuid)
 {
@@ -13,7 +15,11 @@ inline int findListIdByUuid (QLSQLite& connection, const juce::String& databaseN
                                          + "`.lists where `uuid` = ?");
 
     if (statement == nullptr)
+    {
+        // No such attached database or table: the caller leaves the search unrestricted.
+        jassertfalse;
         return -1;
+    }
 
     statement->bindString (1, uuid);
 

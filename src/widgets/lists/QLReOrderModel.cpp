@@ -47,3 +47,15 @@ juce::Component* QLReOrderModel::refreshComponentForRow (int row, bool, juce::Co
     component->setRow (child);
     return component;
 }
+
+juce::var QLReOrderModel::getDragSourceDescription (const juce::SparseSet<int>& rows)
+{
+    juce::Array<juce::var> names;
+    for (int i = 0; i < rows.size(); ++i)
+    {
+        const auto child = items.getChild (rows[i]);
+        if (child.isValid())
+            names.add (child.getProperty ("source"));
+    }
+    return names;
+}

@@ -33,7 +33,8 @@ public:
     int getNumRows() override;
     void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
     juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
-    juce::var getDragSourceDescription (const juce::SparseSet<int>&) override  { return {}; }
+    /** The "source" texts of the rows, in row order: what a drop target reorders by. */
+    juce::var getDragSourceDescription (const juce::SparseSet<int>& rows) override;
 
 private:
     juce::ValueTree items;

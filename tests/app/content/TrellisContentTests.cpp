@@ -7,11 +7,13 @@
 #include "search/browser/AlbumViewModel.h"
 #include "search/browser/OrmondTabbedComponent.h"
 #include "search/browser/QLPlaylistComponent.h"
-#include "search/browser/QLPosterViewComponent.h"
+#include "widgets/posters/QLPosterViewComponent.h"
 #include "waveform/area/QLOverviewArea.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 #include "widgets/components/QLMetadataPopoutWindow.h"
 #include "widgets/components/QLPitchSlider.h"
+
+#include <boost/make_shared.hpp>
 
 namespace
 {
@@ -401,15 +403,16 @@ TEST_F (TrellisContentPanels, APosterWithArtworkAndAPlaylistBecomeFilters)
     auto* posters = dynamic_cast<QLPosterViewComponent*> (content.getBrowserTabs()->getTabContentComponent (2));
     ASSERT_NE (posters, nullptr);
 
-    posters->posterClicked (-1);
+    posters->itemSelected (-1);
     EXPECT_EQ (filters.getFilters().size(), 0);
 
     // The model's second item has no artwork key.
-    auto* model = &posters->getModel();
-    model->setItems ({ "abc123", "" });
-    posters->posterClicked (1);
+    auto* model = dynamic_cast<AlbumViewModel*> (posters->getModel());
+    ASSERT_NE (model, nullptr);
+    model->setArtworkKeys (boost::make_shared<const juce::StringArray> (juce::StringArray { "abc123", "" }));
+    posters->itemSelected (1);
     EXPECT_EQ (filters.getFilters().size(), 0);
-    posters->posterClicked (0);
+    posters->itemSelected (0);
     ASSERT_EQ (filters.getFilters().size(), 1);
     EXPECT_EQ (filters.getFilters()[0]["artwork"].toString(), "abc123");
 

@@ -1,4 +1,5 @@
 #include "SearchLibraryFixture.h"
+#include "../DatabaseTestSupport.h"
 
 #include "search/services/PlaylistLookup.h"
 #include "search/services/SearchCriteriaFromVar.h"
@@ -198,18 +199,20 @@ TEST (CriteriaClauses, PlaylistUuidNamesItsListInTheAttachedDatabase)
     SearchLibrary library;
     qltest::LogCapture log;
     EXPECT_EQ (findListIdByUuid (*library.db, "userplaylists", "u1"), -1) << "nothing attached";
+    EXPECT_GE (qltest::countAssertions (log), 1) << "a statement that does not prepare is an assertion";
 
     const auto file = library.folder.child ("playlists.sqlite");
     {
         QLSQLite playlists;
         playlists.open (file.getFullPathName(), false);
         playlists.execute ("CREATE TABLE lists (id INTEGER, uuid TEXT); CREATE TABLE pivot (list_id INTEGER, uuid TEXT);"
-                           "INSERT INTO lists VALUES (7, 'u1'), (8, 'u2'); INSERT INTO pivot VALUES (7, 'umid3'), (7, 'umid11'), (8, 'umid1')");
+                           "INSERT INTO lists VALUES (7, 'u1'), (8, 'u2'), (12, 'dup'), (9, 'dup'); INSERT INTO pivot VALUES (7, 'umid3'), (7, 'umid11'), (8, 'umid1')");
     }
     library.db->attachDatabase (file, "userplaylists");
 
     EXPECT_EQ (findListIdByUuid (*library.db, "userplaylists", "u1"), 7);
     EXPECT_EQ (findListIdByUuid (*library.db, "userplaylists", "zz"), -1);
+    EXPECT_EQ (findListIdByUuid (*library.db, "userplaylists", "dup"), 12) << "the first row of a duplicate uuid";
     EXPECT_EQ (library.idsFor (qltest::request (R"({"pl":{"uuid":"u1"}})")), (std::vector<int> { 3, 11 }));
     EXPECT_EQ (library.idsFor (qltest::request (R"({"pl":{"uuid":"u1"},"plleg":{"recid":4}})")), (std::vector<int> { 3, 11 })) << "the last list wins";
 }

@@ -43,3 +43,49 @@ TEST (QLArtworkDragAndDropHolder, ADroppedPictureIsShownAndHandedOut)
     ASSERT_EQ (holder.getNumChildComponents(), 1);
     EXPECT_EQ (holder.getChildComponent (0)->getWidth(), 0);
 }
+
+namespace
+{
+/* The pixels the holder itself draws inside its frame: the prompt's, when it shows. */
+int promptPixels (QLArtworkDragAndDropHolder& holder)
+{
+    juce::Image canvas (juce::Image::ARGB, holder.getWidth(), holder.getHeight(), true);
+    {
+        juce::Graphics g (canvas);
+        holder.paint (g);
+    }
+    int drawn = 0;
+    for (int y = 6; y < holder.getHeight() - 6; ++y)
+        for (int x = 6; x < holder.getWidth() - 6; ++x)
+            if (canvas.getPixelAt (x, y).getAlpha() > 0)
+                ++drawn;
+    return drawn;
+}
+}
+
+TEST (QLArtworkDragAndDropHolder, ThePromptShowsUntilAPictureLoads)
+{
+    qltest::TempFolder folder;
+    const auto corrupt = folder.child ("broken.png");
+    ASSERT_TRUE (corrupt.replaceWithText ("not a picture"));
+    const auto good = folder.child ("good.JPG");
+    {
+        juce::Image picture (juce::Image::RGB, 20, 10, true);
+        juce::FileOutputStream out (good);
+        ASSERT_TRUE (juce::JPEGImageFormat().writeImageToStream (picture, out));
+    }
+
+    QLArtworkDragAndDropHolder holder ("artholder");
+    holder.setSize (64, 64);
+    EXPECT_GT (promptPixels (holder), 0);
+
+    ASSERT_TRUE (holder.isInterestedInFileDrag ({ corrupt.getFullPathName() }));
+    holder.filesDropped ({ corrupt.getFullPathName() }, 0, 0);
+    EXPECT_FALSE (holder.getArtwork().isValid());
+    EXPECT_GT (promptPixels (holder), 0);
+
+    ASSERT_TRUE (holder.isInterestedInFileDrag ({ good.getFullPathName() }));
+    holder.filesDropped ({ good.getFullPathName() }, 0, 0);
+    EXPECT_EQ (holder.getArtwork().getWidth(), 20);
+    EXPECT_EQ (promptPixels (holder), 0);
+}
