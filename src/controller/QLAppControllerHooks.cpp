@@ -208,7 +208,6 @@ bool QLAppController::playlistPillActive()
 // Callbacks whose behaviour the search, playback, drop and preference work adds; until then
 // they keep only the state this class owns.
 
-void QLAppController::actionListenerCallback (const juce::String&) {}
 void QLAppController::searchForTerms (const juce::String&) {}
 
 void QLAppController::selectionChanged (int row)
