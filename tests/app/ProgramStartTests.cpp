@@ -109,7 +109,8 @@ TEST (ProgramStart, TheProgramStartsRunsOneInstanceAndShutsDownOnAnInterrupt)
 
     RunningProgram first (home.get(), {});
     ASSERT_GT (first.pid, 0);
-    ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("The main window is not built yet"); }, 30000))
+    // The main window's last start-up step runs the user's start-up script, missing here.
+    ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("module 'startupscript' not found"); }, 30000))
         << first.outputText() << log.loadFileAsString();
     EXPECT_TRUE (first.outputText().contains ("Support Folder:" + support.getFullPathName()));
     EXPECT_TRUE (log.loadFileAsString().contains ("Support Path:" + support.getFullPathName() + "\r\n"));
