@@ -115,7 +115,7 @@ QLAppController::QLAppController()
         juce::ignoreUnused (left, right, request, name, slot, rate, looped);
     };
 
-    savedSearches = std::make_unique<QLSavedSearches>();
+    savedSearches = std::make_unique<QLSavedSearches> (QLApplication::getInstance()->getSupportFolder());
     loadUCSVendor();
     startHTTPCheck();
 }
@@ -396,6 +396,21 @@ void QLAppController::saveSearch (const juce::String& name, const juce::var& req
 {
     if (savedSearches != nullptr)
         savedSearches->addSearch (name, request);
+}
+
+void QLAppController::runSearch (const juce::var& request, const juce::var& filterList)
+{
+    if (currentDatabase == nullptr)
+        return;
+
+    if (request.isVoid())
+    {
+        currentDatabase->clearResults();
+        return;
+    }
+
+    juce::Logger::writeToLog ("Search:" + juce::JSON::toString (request));
+    currentDatabase->setCurrentSearch (request, filterList);
 }
 
 int QLAppController::beginResultsDrag()

@@ -102,6 +102,10 @@ public:
 
     juce::ValueTree getSavedSearchesTree() const;
     void saveSearch (const juce::String& name, const juce::var& request);
+    /** Runs the filter row's search request with its filter list: a void request ends the
+        current search (the result list is emptied); any other is logged as "Search:" with its
+        JSON and becomes the current database's search. Nothing without a database. */
+    void runSearch (const juce::var& request, const juce::var& filterList);
 
     /** Sets the results-drag flag and answers its previous value (0 or 1). */
     int beginResultsDrag();

@@ -171,7 +171,7 @@ TEST_F (ControllerLifecycle, SavedSearchesGoToTheStore)
     c.saveSearch ("", juce::var ("ignored"));
 
     ASSERT_EQ (tree.getNumChildren(), 1);
-    EXPECT_EQ (tree.getChild (0).getProperty ("name").toString(), "door slams");
+    EXPECT_EQ (tree.getChild (0).getProperty ("source").toString(), "door slams");
 }
 }
 

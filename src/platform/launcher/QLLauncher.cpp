@@ -57,12 +57,43 @@ bool QLLauncher::isOpenableAddress (const juce::String& address)
     return url.isWellFormed() && url.getDomain().isNotEmpty();
 }
 
+bool QLLauncher::isOpenableMailAddress (const juce::String& address)
+{
+    if (! address.startsWithIgnoreCase ("mailto:"))
+        return false;
+
+    const auto rest = address.substring (7);
+    const auto mailbox = rest.upToFirstOccurrenceOf ("?", false, false);
+    const auto at = mailbox.indexOfChar ('@');
+
+    // One mailbox: something before a single "@" and a dotted domain after it.
+    if (at <= 0 || mailbox.lastIndexOfChar ('@') != at || ! mailbox.substring (at + 1).containsChar ('.'))
+        return false;
+
+    // Nothing that another program could read as a second argument, a quote or a command.
+    for (auto c : rest)
+        if (c < 0x21 || c == 0x7f || c == '"' || c == '\'' || c == '`' || c == '\\' || c == '<' || c == '>')
+            return false;
+
+    return true;
+}
+
 //==============================================================================
 bool QLDesktopLauncher::openURL (const juce::String& address)
 {
     if (! isOpenableAddress (address))
     {
         juce::Logger::writeToLog ("Not opening an address that is not http or https: " + address.quoted());
+        return false;
+    }
+    return launchDetached ({ "xdg-open", address });
+}
+
+bool QLDesktopLauncher::openMailAddress (const juce::String& address)
+{
+    if (! isOpenableMailAddress (address))
+    {
+        juce::Logger::writeToLog ("Not opening a text that is not a mail address: " + address.quoted());
         return false;
     }
     return launchDetached ({ "xdg-open", address });
@@ -108,6 +139,15 @@ bool QLDesktopLauncher::revealFile (const juce::File& file)
 bool QLRecordingLauncher::openURL (const juce::String& address)
 {
     if (! isOpenableAddress (address))
+        return false;
+    std::lock_guard<std::mutex> guard (lock);
+    urls.add (address);
+    return true;
+}
+
+bool QLRecordingLauncher::openMailAddress (const juce::String& address)
+{
+    if (! isOpenableMailAddress (address))
         return false;
     std::lock_guard<std::mutex> guard (lock);
     urls.add (address);

@@ -11,7 +11,8 @@
     a backtick in an address would run commands; this launcher starts its helper programs with an
     argument array and no shell.
 
-    Only http:// and https:// addresses that parse as URLs are opened; anything else is logged and
+    Only http:// and https:// addresses that parse as URLs are opened as web pages, and only
+    mailto: addresses of one mailbox are handed to the mail program; anything else is logged and
     ignored. Revealing a file asks the file manager over D-Bus to show it selected and, when no
     file manager answers, opens its folder. Tests install a recording launcher in place of the
     desktop one.
@@ -23,6 +24,8 @@ public:
 
     /** True when the address was accepted (and handed on). */
     virtual bool openURL (const juce::String& address) = 0;
+    /** Hands a mailto: address to the mail program; true when it was accepted (and handed on). */
+    virtual bool openMailAddress (const juce::String& address) = 0;
     /** True when the file exists and was handed on. */
     virtual bool revealFile (const juce::File& file) = 0;
 
@@ -33,6 +36,9 @@ public:
 
     /** Whether the text is an http:// or https:// address with a host; no other address is opened. */
     static bool isOpenableAddress (const juce::String& address);
+    /** Whether the text is "mailto:" and one mailbox (a local part, "@" and a domain), optionally
+        followed by "?" and header fields, with no blanks, control characters or quotes. */
+    static bool isOpenableMailAddress (const juce::String& address);
 };
 
 /** The desktop launcher: xdg-open for addresses; the FileManager1 D-Bus service (through gdbus or
@@ -41,17 +47,20 @@ class QLDesktopLauncher final : public QLLauncher
 {
 public:
     bool openURL (const juce::String& address) override;
+    bool openMailAddress (const juce::String& address) override;
     bool revealFile (const juce::File& file) override;
 
     /** The argument arrays it would run, in the order tried (exposed for tests). */
     static std::vector<juce::StringArray> revealCommands (const juce::File& file);
 };
 
-/** A launcher for tests: keeps what it is asked to open, applying the same address check. */
+/** A launcher for tests: keeps what it is asked to open (web and mail addresses in one list),
+    applying the same address checks. */
 class QLRecordingLauncher final : public QLLauncher
 {
 public:
     bool openURL (const juce::String& address) override;
+    bool openMailAddress (const juce::String& address) override;
     bool revealFile (const juce::File& file) override;
 
     juce::StringArray openedURLs() const;

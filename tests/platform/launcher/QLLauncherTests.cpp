@@ -25,6 +25,31 @@ namespace
             EXPECT_EQ (QLLauncher::isOpenableAddress (c.address), c.opened) << c.address;
     }
 
+    TEST (QLLauncher, OnlyMailtoAddressesOfOneMailboxGoToTheMailProgram)
+    {
+        struct Case { const char* address; bool opened; };
+        const Case cases[] = {
+            { "mailto:someone@example.com", true },
+            { "MAILTO:someone@example.com?subject=Hello", true },
+            { "someone@example.com", false },
+            { "mailto:", false },
+            { "mailto:@example.com", false },
+            { "mailto:someone@localhost", false },
+            { "mailto:a@b@example.com", false },
+            { "mailto:someone@example.com --help", false },
+            { "mailto:someone@example.com\"; touch /tmp/owned; \"", false },
+            { "mailto:someone@example.com`id`", false },
+            { "https://example.com", false },
+        };
+        for (auto& c : cases)
+            EXPECT_EQ (QLLauncher::isOpenableMailAddress (c.address), c.opened) << c.address;
+
+        QLRecordingLauncher recorder;
+        EXPECT_TRUE (recorder.openMailAddress ("mailto:someone@example.com"));
+        EXPECT_FALSE (recorder.openMailAddress ("https://example.com"));
+        EXPECT_EQ (recorder.openedURLs(), juce::StringArray ("mailto:someone@example.com"));
+    }
+
     TEST (QLLauncher, AnInstalledLauncherReceivesWhatTheProgramOpensUntilItGoes)
     {
         QLRecordingLauncher recorder;

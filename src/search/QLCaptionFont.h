@@ -1,0 +1,19 @@
+#pragma once
+
+#include "QLJuce.h"
+
+/*  The caption face of the search views (the facet panel's title, the saved-search band):
+    "Oswald" in its "DemiBold" style. Debian ships no Oswald, so DejaVu Sans Condensed Bold
+    (fonts-dejavu-core), the nearest condensed bold face, is registered under that family and
+    style; callers only ever ask for the program's names. */
+namespace QLCaptionFont
+{
+constexpr const char* family = "Oswald";
+constexpr const char* style = "DemiBold";
+
+/** Registers the face with QLFreeType once; false when the font file is missing or no font. */
+bool registerFace();
+
+/** The caption font at a height (12 in both views), registering the face first. */
+juce::Font getFont (float height = 12.0f);
+}

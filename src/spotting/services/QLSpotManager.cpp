@@ -1,0 +1,15 @@
+#include "spotting/services/QLSpotManager.h"
+
+#include "spotting/services/QLTreeBase.h"
+
+QLSpotManager::QLSpotManager()
+    : root (std::make_shared<QLTreeBase> (juce::ValueTree ("spotroot")))
+{
+}
+
+QLSpotManager::Ptr QLSpotManager::getInstance()
+{
+    // Views keep counted references; the manager lives as long as the last of them.
+    static juce::ReferenceCountedObjectPtr<QLSpotManager> instance (new QLSpotManager());
+    return instance;
+}

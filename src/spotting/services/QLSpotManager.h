@@ -1,0 +1,28 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <memory>
+
+class QLTreeBase;
+
+/** The spot lists of the program: one tree of folders and spot items under a root node, which
+    the "Spotting" tab shows. A process-wide singleton, shared by the views that show it; the
+    tree lives in memory until the spot-list store is attached to it. */
+class QLSpotManager : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<QLSpotManager>;
+
+    /** The manager, made on first use. */
+    static Ptr getInstance();
+
+    std::shared_ptr<QLTreeBase> getRoot() const  { return root; }
+
+private:
+    QLSpotManager();
+
+    std::shared_ptr<QLTreeBase> root;
+
+    JUCE_DECLARE_NON_COPYABLE (QLSpotManager)
+};
