@@ -1,26 +1,340 @@
 #include "app/TrellisContent.h"
 
-TrellisContent::TrellisContent()
+#include "app/HQInitializer.h"
+#include "app/LambdaTimer.h"
+#include "app/QLContentLookAndFeel.h"
+#include "app/QLListboxModel.h"
+#include "app/QLStartupHooks.h"
+#include "app/TopToolbarComponent.h"
+#include "app/TrellisContentHooks.h"
+#include "app/results/QLTableListBox.h"
+#include "app/services/QLApplication.h"
+#include "audition/player/QLAudioPlayer.h"
+#include "foundation/values/QLCFArray.h"
+#include "platform/flex/QLFlexNode.h"
+#include "platform/launcher/QLLauncher.h"
+#include "rack/services/QLVSTHQController.h"
+#include "rack/services/QLVSTRackContentComponent.h"
+#include "search/AmalgamFilterHolder.h"
+#include "search/QLSavedSearchesComponent.h"
+#include "search/facets/QLRDBFilterHolder.h"
+#include "search/summary/QLSummaryView.h"
+#include "waveform/services/QLAnimatable.h"
+#include "waveform/services/QLYogaAnimator.h"
+#include "search/browser/AlbumViewModel.h"
+#include "search/browser/OrmondTabbedComponent.h"
+#include "search/browser/QLMetadataView.h"
+#include "search/browser/QLPlaylistComponent.h"
+#include "search/browser/QLPosterViewComponent.h"
+#include "scanning/services/QLBackgroundScanIndicator.h"
+#include "spotting/services/QLSpotManager.h"
+#include "spotting/services/QLSpottingContent.h"
+#include "spotting/services/QLTreeBase.h"
+#include "transfer/services/QLTransferViewer.h"
+#include "waveform/area/QLOverviewArea.h"
+#include "widgets/buttons/QLInterfaceButton.h"
+#include "widgets/buttons/QLRecallButtons.h"
+#include "widgets/components/EditLabel.h"
+#include "widgets/components/FilepathComponent.h"
+#include "widgets/components/LeftPanelSavedState.h"
+#include "widgets/components/LyricWindow.h"
+#include "widgets/components/QLColouredImageComponent.h"
+#include "widgets/components/QLFilterBrowser.h"
+#include "widgets/components/QLHQDatabaseSelector.h"
+#include "widgets/components/QLMetadataPopoutWindow.h"
+#include "widgets/components/QLPitchSlider.h"
+#include "widgets/components/QLRecButton.h"
+#include "widgets/layout/QLYogaResizableLayoutBar.h"
+
+//==============================================================================
+TrellisContent::TrellisContent (StandIn)
 {
-    addAndMakeVisible (resultsTable);
-    setSize (1500, 1000);
 }
 
-TrellisContent::~TrellisContent() = default;
+TrellisContent::TrellisContent()
+{
+    auto app = QLApplication::getInstance();
 
-juce::TableListBox* TrellisContent::getResultsTable()  { return &resultsTable; }
+    nodes.root = QLFlexNode::create();
+    nodes.root->setFlexDirection (QLFlexNode::Direction::Column);
+    animationJuggler = QLAnimatableJuggler<QLYogaAnimator>::getInstance();
+
+    recordCount.referTo (app->temp.getPropertyAsValue ("dbrecordcount", nullptr));
+    recordCount = 0;
+
+    // The rack window's slot operations reach the audition player through the rack controller.
+    rackController = QLVSTHQController::getInstance();
+
+    if (auto* player = dynamic_cast<QLAudioPlayer*> (getPlayer()))
+    {
+        rackController->setPlugIn = [player] (juce::AudioProcessor* plugIn, int slot, bool bypass) { player->setRackPlugIn (plugIn, slot, bypass); };
+        rackController->removePlugIn = [player] (int slot) { player->removeRackPlugIn (slot); };
+        rackController->setBypass = [player] (int slot, bool bypass) { player->setRackBypass (slot, bypass); };
+        rackController->setChain = [player] (const std::array<juce::AudioProcessor*, 24>& plugIns, const std::array<bool, 24>& bypass)
+                                   { player->setRack (plugIns, bypass); };
+        rackController->setMidiLearn = [player] (const juce::var& assignments, int slot) { player->restoreRackMidiLearn (assignments, slot); };
+        rackController->restartPlayback = [player]
+        {
+            const auto wasPlaying = player->isPlaying();
+            if (wasPlaying)
+                player->stop (true);
+            if (wasPlaying)
+                player->play();
+        };
+        rackController->getSlotState = [player] (int slot) { return player->getRackSlotState (slot); };
+    }
+
+    if (auto* player = getPlayer())
+        rackController->getRackState = [player] { return player->copyRackState(); };
+
+    rackContent = std::make_unique<QLVSTRackContentComponent> (nullptr, this);
+
+    if (auto* commands = HQInitializer::getCommandManager())
+    {
+        commands->registerAllCommandsForTarget (this);
+
+        if (auto* application = dynamic_cast<juce::ApplicationCommandTarget*> (juce::JUCEApplicationBase::getInstance()))
+            commands->registerAllCommandsForTarget (application);
+
+        addKeyListener (commands->getKeyMappings());
+        commands->getKeyMappings()->addChangeListener (this);
+    }
+
+    buildInterface();
+
+    if (resultsModel != nullptr && resultsTable != nullptr)
+        resultsTable->setModel (resultsModel);
+
+    lyricWindow = std::make_unique<LyricWindow>();
+    lyricWindow->setAlwaysOnTop (true);
+
+    dawValue.referTo (app->valuePrefs.getPropertyAsValue ("daw", nullptr));
+    dawValue.addListener (this);
+    valueChanged (dawValue);
+
+    v5Prefs = app->v5Prefs;
+    v5Prefs.addListener (this);
+    for (auto* key : { "cantarMode", "flacInterop", "tableFont", "tableFontSize", "tableRowHeight" })
+        valueTreePropertyChanged (v5Prefs, key);
+
+    miniPrefs = v5Prefs.getOrCreateChildWithName ("mini", nullptr);
+    miniPrefs.addListener (this);
+
+    colours = app->colours;
+    colours.addListener (this);
+    for (auto* key : { "waveBGColor", "controlTextColor", "mdPanelBGColor", "mdPanelTextColor", "mdPanelLabelColor",
+                       "mdPanelScrollbarColor", "toolbarBGColor", "toolbarIconColor", "toolbarTextColor" })
+        valueTreePropertyChanged (colours, key);
+    valueTreePropertyChanged (miniPrefs, "waveformColour");
+    for (auto* key : { "fbBackgroundColour", "fbTextColour", "fbSelectionColour", "fbOutlineColour", "fbHeadingColour",
+                       "fbScrollbarColour", "tableScrollbarColour" })
+        valueTreePropertyChanged (colours, key);
+
+    if (overviewArea != nullptr && colours.hasProperty ("waveColor"))
+        overviewArea->setWaveColour (juce::Colour::fromString (colours["waveColor"].toString()));
+
+    if ((bool) v5Prefs.getProperty ("useDaemon", false))
+        daemonTimer = std::make_unique<LambdaTimer> (1500, []
+        {
+            if (auto& connect = TrellisContentHooks::get().connectToDaemon)
+                connect();
+        });
+
+    bubbleMessage = std::make_unique<juce::BubbleMessageComponent> (150);
+    addChildComponent (*bubbleMessage);
+
+    built = true;
+}
+
+TrellisContent::~TrellisContent()
+{
+    if (! built)
+        return;
+
+    if (auto* commands = HQInitializer::getCommandManager())
+    {
+        commands->getKeyMappings()->removeChangeListener (this);
+        removeKeyListener (commands->getKeyMappings());
+    }
+
+    bubbleMessage = nullptr;
+    daemonTimer = nullptr;
+    if (animationJuggler != nullptr)
+        animationJuggler->removeAll();
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+
+    // The overview callbacks live in the temp tree, which outlives the content: nothing may
+    // reach this content through them once it is gone.
+    removeOverviewCallbacks();
+
+    storeStateAtClose();
+    lyricWindow = nullptr;
+
+    if (rackController != nullptr)
+        writeLastRackState();
+    releaseRack();
+
+    // The controller points at this content and its results model at the table: it goes first.
+    connections.clear();
+    if (auto& deleteController = QLStartupHooks::get().deleteController)
+        deleteController();
+    resultsModel = nullptr;
+    if (resultsTable != nullptr)
+        resultsTable->setModel (nullptr);
+
+    metadataPopout = nullptr;
+    metadataView = nullptr;
+
+    v5Prefs.removeListener (this);
+    miniPrefs.removeListener (this);
+    colours.removeListener (this);
+    dawValue.removeListener (this);
+    overviewValue.removeListener (this);
+
+    for (auto* child : getChildren())
+        child->setLookAndFeel (nullptr);
+    const juce::Array<juce::Component*> themed { volumeSlider.get(), pitchSlider.get(), sumToMonoButton.get(),
+                                                 loopButton.get(), filepathComponent.get(), xferPathLabel.get(),
+                                                 xferLabel.get(), timeTextLabel.get(), durationTextLabel.get(),
+                                                 durationLabel.get(), playPositionLabel.get(), recordLabel.get(),
+                                                 screensetLabel.get(), countLabel.get() };
+    for (auto* child : themed)
+        if (child != nullptr)
+            child->setLookAndFeel (nullptr);
+
+    // The drag bars and the components refer to the nodes: they go before the tree.
+    leftBar = nullptr;
+    rightBar = nullptr;
+    overviewBar = nullptr;
+    QLFlexNode::freeRecursive (nodes.root);
+    nodes = {};
+
+    // Tabs own the spotting and transfer pages; the other pages are ours and leave the tabs first.
+    if (browserTabs != nullptr)
+        browserTabs->clearTabs();
+    if (leftTabs != nullptr)
+        leftTabs->clearTabs();
+    spottingContent = nullptr;
+    transferViewer = nullptr;
+}
+
+//==============================================================================
+QLAudioPlayerInterface* TrellisContent::getPlayer() const
+{
+    if (auto& player = TrellisContentHooks::get().player)
+        return player();
+
+    return QLAudioPlayer::getInstance();
+}
+
+juce::TableListBox* TrellisContent::getResultsTable()  { return resultsTable.get(); }
 
 void TrellisContent::refreshResults()
 {
-    resultsTable.updateContent();
-    resultsTable.repaint();
+    if (resultsTable == nullptr)
+        return;
+
+    resultsTable->updateContent();
+    resultsTable->repaint();
 }
 
-bool TrellisContent::hasPlaylistFilter()  { return false; }
-bool TrellisContent::isFilterBrowserShown()  { return false; }
-void TrellisContent::handOverFilter (const juce::var&, bool) {}
-
-void TrellisContent::resized()
+bool TrellisContent::hasPlaylistFilter()
 {
-    resultsTable.setBounds (getLocalBounds());
+    return filterHolder != nullptr && filterHolder->hasLegacyListFilter();
+}
+
+bool TrellisContent::isFilterBrowserShown()  { return filterBrowserShown != 0; }
+
+void TrellisContent::handOverFilter (const juce::var& filter, bool replace)
+{
+    if (filterHolder == nullptr)
+        return;
+
+    if (replace)
+        filterHolder->setFilters (juce::Array<juce::var> { filter }, true);
+    else
+        filterHolder->addFilter (filter, true);
+}
+
+juce::Rectangle<int> TrellisContent::getSideTabsScreenBounds()
+{
+    return browserTabs != nullptr && browserTabs->isShowing() ? browserTabs->getScreenBounds() : getScreenBounds();
+}
+
+bool TrellisContent::isDaemonConnectionPending() const
+{
+    return daemonTimer != nullptr && daemonTimer->isPending();
+}
+
+bool TrellisContent::openMetadataLink (const juce::String& text)
+{
+    auto address = text.trim();
+
+    if (address.containsChar ('@') && ! address.containsChar (':'))
+        address = "mailto:" + address;
+
+    if (QLLauncher::isOpenableAddress (address))
+        return QLLauncher::current().openURL (address);
+
+    if (QLLauncher::isOpenableMailAddress (address))
+        return QLLauncher::current().openMailAddress (address);
+
+    juce::Logger::writeToLog ("Not opening a metadata link that is not a web or mail address: " + text.quoted());
+    return false;
+}
+
+//==============================================================================
+juce::ApplicationCommandTarget* TrellisContent::getNextCommandTarget()
+{
+    if (auto& next = TrellisContentHooks::get().nextCommandTarget)
+        return next();
+
+    return nullptr;
+}
+
+void TrellisContent::getAllCommands (juce::Array<juce::CommandID>&) {}
+void TrellisContent::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
+bool TrellisContent::perform (const InvocationInfo&)  { return false; }
+
+//==============================================================================
+void TrellisContent::valueChanged (juce::Value&) {}
+
+void TrellisContent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree == colours)
+    {
+        const auto text = colours[property].toString();
+
+        if (text.isEmpty())
+            return;
+
+        const auto colour = juce::Colour::fromString (text);
+
+        if (property == juce::Identifier ("waveColor") && overviewArea != nullptr)
+            overviewArea->setWaveColour (colour);
+        else if (property == juce::Identifier ("controlTextColor") && contentLookAndFeel != nullptr)
+        {
+            contentLookAndFeel->setColour (juce::Label::textColourId, colour);
+            contentLookAndFeel->setColour (juce::ToggleButton::textColourId, colour);
+            repaint();
+        }
+        else if (property == juce::Identifier ("toolbarTextColor") && topToolbar != nullptr)
+            topToolbar->setLabelColour (colour);
+        else if (property == juce::Identifier ("mdPanelBGColor") && metadataView != nullptr)
+            metadataView->setBackgroundColour (colour);
+        else if (property == juce::Identifier ("mdPanelScrollbarColor") && metadataView != nullptr)
+            metadataView->setScrollbarColour (colour);
+    }
+}
+
+void TrellisContent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    auto* commands = HQInitializer::getCommandManager();
+
+    if (commands == nullptr || source != commands->getKeyMappings())
+        return;
+
+    const auto xml = commands->getKeyMappings()->createXml (true);
+    jassert (xml != nullptr);
+    QLApplication::getInstance()->saveKeyMappings (xml.get());
 }

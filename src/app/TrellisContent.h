@@ -2,19 +2,74 @@
 
 #include "QLJuce.h"
 
+#include <boost/signals2.hpp>
+#include <memory>
+
+class AlbumViewModel;
+class AmalgamFilterHolder;
+class EditLabel;
+class FilepathComponent;
+class LambdaTimer;
+class LyricWindow;
+class OrmondTabbedComponent;
+class QLAudioPlayerInterface;
+class QLBackgroundScanIndicator;
+class QLColouredImageComponent;
+class QLContentLookAndFeel;
+class QLDatabaseController;
+class QLFilterBrowser;
+class QLFlexNode;
+class QLHQDatabaseSelector;
+class QLInterfaceButton;
+class QLListboxModel;
+class QLMetadataPopoutWindow;
+class QLMetadataView;
+class QLOverviewArea;
+class QLPitchSlider;
+class QLPlaylistComponent;
+class QLPosterViewComponent;
+class QLRDBFilterHolder;
+class QLSummaryView;
+class QLYogaAnimator;
+template <typename T> class QLAnimatableJuggler;
+class QLRecallButtons;
+class QLRecButton;
+class QLSavedSearchesComponent;
+class QLSpotManager;
+class QLSpottingContent;
+class QLTableListBox;
+class QLTransferViewer;
+class QLTreeBase;
+class QLVSTHQController;
+class QLVSTRackContentComponent;
+class QLYogaResizableLayoutBar;
+class TopToolbarComponent;
+
 /**
-    The main window's content component: the toolbar, the filter row, the side panels with the
-    filter browser, the results table, the overview area, the audition strip and the transfer
-    row, laid out by one flexbox tree. The main window makes it with no arguments and owns it;
-    the application controller sees it through the virtual operations below (the results table
-    and its refresh, the filter row, the filter browser and the side tabs), which the
-    controller's tests override with a plain stand-in.
+    The main window's content component: everything below the window title. The toolbar, the
+    filter row, the left panel (linked filter, saved searches, playlists), the column browser and
+    the results table with its label row, the browser tabs (metadata, summary, artwork, spotting,
+    transfer history), the audition strip, the transfer-path row and the waveform overview, placed
+    by one flexbox tree whose side panels open and close by the flex of their nodes.
+
+    The main window makes it with no arguments and owns it; building it takes and prepares the
+    application controller (through TrellisContentHooks, since the controller sits in a library
+    above this one), and deleting it stores the panel state and deletes the controller. The
+    controller sees it through the virtual operations below, which the controller's own tests
+    override in a stand-in made with the StandIn constructor (which builds nothing).
 */
-class TrellisContent : public juce::Component
+class TrellisContent : public juce::Component,
+                       public juce::ApplicationCommandTarget,
+                       private juce::Value::Listener,
+                       private juce::ValueTree::Listener,
+                       private juce::ChangeListener
 {
 public:
     TrellisContent();
     ~TrellisContent() override;
+
+    //==============================================================================
+    // What the application controller uses.
 
     /** The results table; never null once the content is built. */
     virtual juce::TableListBox* getResultsTable();
@@ -30,13 +85,181 @@ public:
     virtual void handOverFilter (const juce::var& filter, bool replace);
 
     /** Where the side tabs are on the screen (bubble messages point at them). */
-    virtual juce::Rectangle<int> getSideTabsScreenBounds()  { return getScreenBounds(); }
-    virtual void toggleMetadataTab() {}
+    virtual juce::Rectangle<int> getSideTabsScreenBounds();
+    virtual void toggleMetadataTab()  { toggleMetadataPopout(); }
 
+    //==============================================================================
+    // Panels, layout and the state kept at close.
+    void setLeftPanelCollapsed (bool collapse);
+    void showRightPanel();
+    void collapseRightPanel();
+    float getLeftPanelFraction() const;
+    float getRightPanelFraction() const;
+    float getOverviewFraction() const;
+    bool isLeftPanelCollapsed() const;
+    bool isRightPanelCollapsed() const;
+    void setFilterBrowserVisible (int shown);
+    void showMetadataTab();
+    void popOutMetadata();
+    void toggleMetadataPopout();
+    /** Drops the content's reference to the plug-in rack controller: the quit path calls it
+        before the window goes, and the close then leaves "lastdspstate.plist" alone. */
+    void releaseRack();
+    /** Applies the panel state stored in v5Prefs (the build posts this once, asynchronously). */
+    void restorePanelState();
+
+    /** Gives the facet rows of the linked filter the fields saved at the last close, as far as
+        the open database still has them (temp "fieldList"), in saved order. */
+    void restoreSavedFacetFields();
+    juce::StringArray getSavedFacetFields() const  { return savedFacetFields; }
+
+    /** What the toolbar shows for a database: its folders and the search prompt of its kind. */
+    void updateToolbarForDatabase (QLDatabaseController* database, int type);
+
+    /** Opens a link of the metadata view: http://, https:// and mailto: only; a text with "@"
+        and no ":" is taken as a mail address. Anything else is logged and refused (a field's
+        text may come from a file or a shared database). True when it was handed on. */
+    static bool openMetadataLink (const juce::String& text);
+
+    //==============================================================================
+    // The children, for the window, the command and menu Parts and the tests.
+    TopToolbarComponent* getTopToolbar() const noexcept        { return topToolbar.get(); }
+    juce::TabbedComponent* getLeftTabs() const noexcept        { return leftTabs.get(); }
+    OrmondTabbedComponent* getBrowserTabs() const noexcept     { return browserTabs.get(); }
+    QLMetadataView* getMetadataView() const noexcept           { return metadataView.get(); }
+    QLOverviewArea* getOverviewArea() const noexcept           { return overviewArea.get(); }
+    AmalgamFilterHolder* getFilterHolder() const noexcept      { return filterHolder.get(); }
+    QLFilterBrowser* getFilterBrowser() const noexcept         { return filterBrowser.get(); }
+    QLRDBFilterHolder* getRDBFilterHolder() const noexcept     { return rdbFilterHolder.get(); }
+    QLSummaryView* getSummaryView() const noexcept             { return summaryView.get(); }
+    juce::Label* getRecordLabel() const noexcept               { return recordLabel.get(); }
+    juce::Label* getScreensetLabel() const noexcept            { return screensetLabel.get(); }
+    juce::Label* getCountLabel() const noexcept                { return countLabel.get(); }
+    juce::Label* getXferLabel() const noexcept                 { return xferLabel.get(); }
+    juce::Label* getXferPathLabel() const noexcept             { return xferPathLabel.get(); }
+    juce::Slider* getVolumeSlider() const noexcept             { return volumeSlider.get(); }
+    QLPitchSlider* getPitchSlider() const noexcept             { return pitchSlider.get(); }
+    juce::ToggleButton* getLoopButton() const noexcept         { return loopButton.get(); }
+    juce::ToggleButton* getSumToMonoButton() const noexcept    { return sumToMonoButton.get(); }
+    juce::DrawableButton* getRewireButton() const noexcept     { return rewireButton.get(); }
+    QLInterfaceButton* getLeftPanelButton() const noexcept     { return leftPanelButton.get(); }
+    QLInterfaceButton* getRightPanelButton() const noexcept    { return rightPanelButton.get(); }
+    juce::BubbleMessageComponent* getBubbleMessage() const noexcept  { return bubbleMessage.get(); }
+    QLMetadataPopoutWindow* getMetadataPopout() const noexcept { return metadataPopout.get(); }
+    bool isDaemonConnectionPending() const;
+
+    /** The layout nodes other Parts change. */
+    struct LayoutNodes
+    {
+        QLFlexNode* root = nullptr;
+        QLFlexNode* toolbar = nullptr;
+        QLFlexNode* mainArea = nullptr;
+        QLFlexNode* filterRow = nullptr;
+        QLFlexNode* leftPanel = nullptr;
+        QLFlexNode* leftBar = nullptr;
+        QLFlexNode* centre = nullptr;
+        QLFlexNode* filterBrowser = nullptr;
+        QLFlexNode* rightBar = nullptr;
+        QLFlexNode* rightPanel = nullptr;
+        QLFlexNode* auditionRow = nullptr;
+        QLFlexNode* auditionInner = nullptr;
+        QLFlexNode* transferRow = nullptr;
+        QLFlexNode* overview = nullptr;
+        QLFlexNode* bottomRow = nullptr;
+    };
+    const LayoutNodes& getLayoutNodes() const noexcept  { return nodes; }
+
+    /** The names of the overview callbacks, in the order they are set. */
+    static const juce::Identifier* getOverviewCallbackNames (int& count);
+
+    //==============================================================================
     void resized() override;
+    void paint (juce::Graphics&) override {}
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>&) override;
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform (const InvocationInfo&) override;
+
+protected:
+    /** For the controller's tests: a content that builds nothing (the stand-in makes its own table). */
+    struct StandIn {};
+    explicit TrellisContent (StandIn);
 
 private:
-    juce::TableListBox resultsTable;
+    void buildInterface();
+    void buildPanels();
+    void buildAuditionStrip();
+    void buildTransferRow();
+    void buildOverview();
+    void buildLayoutTree();
+    void connectDatabaseSignals();
+    void setOverviewCallbacks();
+    void removeOverviewCallbacks();
+    void storeStateAtClose();
+    void writeLastRackState();
+    void layOut();
+
+    QLAudioPlayerInterface* getPlayer() const;
+
+    void valueChanged (juce::Value&) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    bool built = false;
+
+    std::unique_ptr<QLContentLookAndFeel> contentLookAndFeel;
+    std::unique_ptr<TopToolbarComponent> topToolbar;
+    std::unique_ptr<EditLabel> editTextLabel;
+    std::unique_ptr<QLInterfaceButton> leftPanelButton, rightPanelButton, rowHeightButton, expandWidthsButton;
+    std::unique_ptr<QLBackgroundScanIndicator> scanIndicator;
+    std::unique_ptr<AmalgamFilterHolder> filterHolder;
+    std::unique_ptr<juce::TabbedComponent> leftTabs;
+    std::unique_ptr<QLRDBFilterHolder> rdbFilterHolder;
+    std::unique_ptr<QLSavedSearchesComponent> savedSearches;
+    std::unique_ptr<QLPlaylistComponent> playlists;
+    std::unique_ptr<QLTableListBox> resultsTable;
+    std::unique_ptr<OrmondTabbedComponent> browserTabs;
+    std::unique_ptr<QLSummaryView> summaryView;
+    std::unique_ptr<juce::Label> recordLabel, screensetLabel, countLabel;
+    std::unique_ptr<QLHQDatabaseSelector> databaseSelector;
+    std::unique_ptr<QLRecallButtons> recallButtons;
+    std::unique_ptr<QLMetadataView> metadataView;
+    std::unique_ptr<AlbumViewModel> albumModel;
+    std::unique_ptr<QLPosterViewComponent> posterView;
+    juce::ReferenceCountedObjectPtr<QLSpotManager> spotManager;
+    std::shared_ptr<QLTreeBase> spotRoot;
+    QLSpottingContent* spottingContent = nullptr;   // owned by browserTabs
+    QLTransferViewer* transferViewer = nullptr;     // owned by browserTabs
+    std::unique_ptr<QLColouredImageComponent> speakerSmall, speakerLarge;
+    std::unique_ptr<juce::Slider> volumeSlider;
+    std::unique_ptr<QLPitchSlider> pitchSlider;
+    std::unique_ptr<juce::DrawableButton> pitchToggleButton, keyboardButton, setTransferButton, rewireButton;
+    std::unique_ptr<juce::ToggleButton> sumToMonoButton, loopButton;
+    std::unique_ptr<QLRecButton> recButton;
+    std::unique_ptr<FilepathComponent> filepathComponent;
+    std::unique_ptr<juce::Label> xferPathLabel, xferLabel;
+    std::unique_ptr<juce::Label> timeTextLabel, playPositionLabel, durationTextLabel, durationLabel;
+    std::unique_ptr<QLFilterBrowser> filterBrowser;
+    std::unique_ptr<QLOverviewArea> overviewArea;
+    std::unique_ptr<QLYogaResizableLayoutBar> leftBar, rightBar, overviewBar;
+    std::unique_ptr<juce::BubbleMessageComponent> bubbleMessage;
+    std::unique_ptr<LyricWindow> lyricWindow;
+    std::unique_ptr<QLVSTRackContentComponent> rackContent;
+    juce::ReferenceCountedObjectPtr<QLVSTHQController> rackController;
+    std::shared_ptr<QLMetadataPopoutWindow> metadataPopout;
+    std::unique_ptr<LambdaTimer> daemonTimer;
+
+    QLListboxModel* resultsModel = nullptr;
+    QLDatabaseController* currentDatabase = nullptr;   // the controller's, as last announced
+    juce::ReferenceCountedObjectPtr<QLAnimatableJuggler<QLYogaAnimator>> animationJuggler;
+    int filterBrowserShown = 0;
+    juce::StringArray savedFacetFields;
+    juce::Value recordCount, dawValue, overviewValue, databaseKind;
+    juce::ValueTree v5Prefs, colours, miniPrefs;
+    juce::BigInteger overviewSelection;
+    LayoutNodes nodes;
+    std::vector<boost::signals2::scoped_connection> connections;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrellisContent)
 };

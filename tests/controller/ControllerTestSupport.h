@@ -49,7 +49,7 @@ package.preload.fields = function () return {} end
 class TestContent : public TrellisContent
 {
 public:
-    TestContent()
+    TestContent() : TrellisContent (StandIn {})
     {
         table.getHeader().addColumn ("Filename", 1, 100);
         table.setMultipleSelectionEnabled (true);

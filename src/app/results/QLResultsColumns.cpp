@@ -2,7 +2,7 @@
 
 #include "app/QLListboxModel.h"
 #include "app/services/QLApplication.h"
-#include "search/services/QLRDBFilterHolder.h"
+#include "search/services/QLPanelFieldSource.h"
 
 namespace
 {

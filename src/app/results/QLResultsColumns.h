@@ -3,7 +3,7 @@
 #include "QLJuce.h"
 
 class QLListboxModel;
-class QLRDBFilterHolder;
+class QLPanelFieldSource;
 
 /**
     The column operations of the main content over the results table: building the header from
@@ -22,7 +22,7 @@ public:
     /** refreshResults updates and repaints the table (the content's own refresh). */
     QLResultsColumns (juce::TableListBox& table, QLListboxModel* model, std::function<void()> refreshResults = {});
 
-    void setFilterHolder (QLRDBFilterHolder* holder) noexcept  { filterHolder = holder; }
+    void setFilterHolder (QLPanelFieldSource* holder) noexcept  { filterHolder = holder; }
 
     void buildColumns (const juce::StringArray& fields, juce::StringArray visible, const juce::PropertySet& widths);
     void readColumnPreferences (const juce::String& databaseUUID, juce::StringArray& visible, juce::PropertySet& widths);
@@ -51,7 +51,7 @@ private:
     juce::TableListBox& table;
     QLListboxModel* model;
     std::function<void()> refresh;
-    QLRDBFilterHolder* filterHolder = nullptr;
+    QLPanelFieldSource* filterHolder = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (QLResultsColumns)
 };

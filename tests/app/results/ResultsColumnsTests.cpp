@@ -1,11 +1,11 @@
 #include "ResultsTestSupport.h"
 
 #include "app/results/QLResultsColumns.h"
-#include "search/services/QLRDBFilterHolder.h"
+#include "search/services/QLPanelFieldSource.h"
 
 namespace
 {
-struct RecordingFilterHolder : public QLRDBFilterHolder
+struct RecordingFilterHolder : public QLPanelFieldSource
 {
     juce::StringArray fields { "Category", "Library" };
     juce::StringArray getPanelFields() override  { return fields; }

@@ -7,10 +7,10 @@
     panel shows, in panel order, so that a screenset can remember and restore them. The facet
     panel holder implements it; the main content hands it to whoever stores screensets.
 */
-class QLRDBFilterHolder
+class QLPanelFieldSource
 {
 public:
-    virtual ~QLRDBFilterHolder() = default;
+    virtual ~QLPanelFieldSource() = default;
 
     virtual juce::StringArray getPanelFields() = 0;
     /** Panel i shows fields[i], for as many panels as both have. */

@@ -1,0 +1,7 @@
+#include "app/TrellisContentHooks.h"
+
+TrellisContentHooks& TrellisContentHooks::get()
+{
+    static TrellisContentHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <boost/signals2/connection.hpp>
+#include <functional>
+
+class QLAudioPlayerInterface;
+class QLDatabaseController;
+class QLListboxModel;
+class TrellisContent;
+
+/**
+    What the main content asks of the application controller, which sits in a library above this
+    one. The executable's main fills these in with the controller's own calls (tests fill them
+    with stand-ins); an empty hook means "no controller" and the content goes without: no results
+    model, no saved searches, no database announcements.
+*/
+struct TrellisContentHooks
+{
+    /** Takes the controller (making it) and prepares its state for the window. */
+    std::function<void()> prepareController;
+    /** Attaches the content to the controller, which makes and returns the results list model
+        over the content's results table. */
+    std::function<QLListboxModel* (TrellisContent*)> attachContent;
+    /** The controller's saved-searches tree; invalid when it has none. */
+    std::function<juce::ValueTree()> savedSearchesTree;
+    /** Runs the filter row's search request with its list of filters. */
+    std::function<void (const juce::var& request, const juce::var& filters)> runSearch;
+    /** Connects to the directory daemon (the content asks 1500 ms after it was built). */
+    std::function<void()> connectToDaemon;
+    /** Tells the controller the audition volume, which it passes on to the player. */
+    std::function<void (float)> setAuditionVolume;
+    /** Connects a receiver to the controller's database announcements: the database now open
+        (null for none) and its kind (2 server, 3 local, 0 none). */
+    std::function<boost::signals2::connection (std::function<void (QLDatabaseController*, int)>)> connectDatabaseChanged;
+    /** The URL or local path through which the player reaches a file; empty when none. */
+    std::function<juce::String (const juce::String& path)> auditionSource;
+    /** The next command target after the content (the controller). */
+    std::function<juce::ApplicationCommandTarget*()> nextCommandTarget;
+    /** The audition player; when empty the player singleton is used. */
+    std::function<QLAudioPlayerInterface*()> player;
+
+    static TrellisContentHooks& get();
+};

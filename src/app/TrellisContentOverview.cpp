@@ -1,0 +1,143 @@
+#include "app/TrellisContent.h"
+
+#include "app/HQInitializer.h"
+#include "app/TrellisContentHooks.h"
+#include "app/results/QLTableListBox.h"
+#include "app/services/QLApplication.h"
+#include "audition/player/QLAudioPlayerInterface.h"
+#include "waveform/area/QLOverviewArea.h"
+
+namespace
+{
+    const juce::Identifier overviewCallbackNames[] = {
+        "skipPrevious", "skipNext", "captureRegion", "rebuildWaveform",
+        "player_stop", "player_getmatrix", "player_getpitch", "transfer_url"
+    };
+
+    /** Which content set the callbacks now in the temp tree: only that one removes them. */
+    const TrellisContent* overviewCallbacksOwner = nullptr;
+
+    void invokeOverviewCommand (int commandId)
+    {
+        if (auto* commands = HQInitializer::getCommandManager())
+            commands->invokeDirectly (commandId, false);
+    }
+}
+
+const juce::Identifier* TrellisContent::getOverviewCallbackNames (int& count)
+{
+    count = (int) std::size (overviewCallbackNames);
+    return overviewCallbackNames;
+}
+
+void TrellisContent::setOverviewCallbacks()
+{
+    auto callbacks = QLApplication::getInstance()->temp.getOrCreateChildWithName ("ovcallbacks", nullptr);
+
+    // Each function holds a safe pointer: the temp tree outlives the content, and a call that
+    // comes after the content went must find nothing rather than a deleted content.
+    juce::Component::SafePointer<TrellisContent> safeThis (this);
+
+    auto function = [safeThis] (std::function<juce::var (TrellisContent&, const juce::var::NativeFunctionArgs&)> body)
+    {
+        return juce::var (juce::var::NativeFunction ([safeThis, body] (const juce::var::NativeFunctionArgs& args) -> juce::var
+        {
+            if (safeThis == nullptr)
+                return {};
+
+            return body (*safeThis, args);
+        }));
+    };
+
+    const std::function<juce::var (TrellisContent&, const juce::var::NativeFunctionArgs&)> bodies[] = {
+        [] (TrellisContent&, const juce::var::NativeFunctionArgs&) { invokeOverviewCommand (8347); return juce::var(); },
+        [] (TrellisContent&, const juce::var::NativeFunctionArgs&) { invokeOverviewCommand (8348); return juce::var(); },
+        [] (TrellisContent&, const juce::var::NativeFunctionArgs&) { invokeOverviewCommand (8349); return juce::var(); },
+        [] (TrellisContent&, const juce::var::NativeFunctionArgs&) { return juce::var(); },
+        [] (TrellisContent& content, const juce::var::NativeFunctionArgs&)
+        {
+            if (auto* player = content.getPlayer())
+                player->stop (false);
+            return juce::var();
+        },
+        [] (TrellisContent& content, const juce::var::NativeFunctionArgs&)
+        {
+            auto* player = content.getPlayer();
+            return player != nullptr ? juce::var (player->getMonitorMatrixText()) : juce::var (juce::String());
+        },
+        [] (TrellisContent& content, const juce::var::NativeFunctionArgs&)
+        {
+            auto* player = content.getPlayer();
+            return juce::var (player != nullptr ? (double) player->getPitch() : 1.0);
+        },
+        [] (TrellisContent&, const juce::var::NativeFunctionArgs& args)
+        {
+            // Exactly one argument, the file's path; anything else reads nothing and answers "".
+            if (args.numArguments != 1)
+            {
+                jassertfalse;
+                return juce::var (juce::String());
+            }
+
+            auto& source = TrellisContentHooks::get().auditionSource;
+            return juce::var (source != nullptr ? source (args.arguments[0].toString()) : juce::String());
+        },
+    };
+
+    for (size_t i = 0; i < std::size (overviewCallbackNames); ++i)
+        callbacks.setProperty (overviewCallbackNames[i], function (bodies[i]), nullptr);
+
+    overviewCallbacksOwner = this;
+}
+
+void TrellisContent::removeOverviewCallbacks()
+{
+    if (overviewCallbacksOwner != this)
+        return;
+
+    overviewCallbacksOwner = nullptr;
+    auto callbacks = QLApplication::getInstance()->temp.getChildWithName ("ovcallbacks");
+
+    for (const auto& name : overviewCallbackNames)
+        callbacks.removeProperty (name, nullptr);
+}
+
+void TrellisContent::buildOverview()
+{
+    auto app = QLApplication::getInstance();
+
+    setOverviewCallbacks();
+
+    const auto callbacks = app->temp.getOrCreateChildWithName ("ovcallbacks", nullptr);
+    const auto colourCopy = app->colours;
+    auto overviewPrefs = app->extraPrefs.getOrCreateChildWithName ("ovPrefs", nullptr);
+
+    overviewArea = std::make_unique<QLOverviewArea> (overviewPrefs, callbacks, colourCopy);
+    addAndMakeVisible (*overviewArea);
+    overviewArea->buildContents (true);
+    overviewArea->createToolStrip();
+
+    if (overviewArea->hasSecondaryStrip())
+        overviewValue.referTo (overviewArea->getSecondaryValue());
+    overviewValue.addListener (this);
+
+    overviewArea->resized();
+
+    overviewArea->selectionHook = [safeThis = juce::Component::SafePointer<TrellisContent> (this)] (std::function<void()> then)
+    {
+        if (safeThis != nullptr && safeThis->resultsTable != nullptr)
+            safeThis->resultsTable->deselectAllRows();
+        if (then != nullptr)
+            then();
+    };
+    overviewArea->focusHook = [safeThis = juce::Component::SafePointer<TrellisContent> (this)]
+    {
+        if (safeThis != nullptr && safeThis->resultsTable != nullptr && safeThis->isShowing())
+            safeThis->resultsTable->grabKeyboardFocus();
+    };
+
+    overviewArea->setTimelineVisible ((bool) overviewPrefs.getProperty ("viewTimeline", false));
+    overviewArea->setTrackLabelsVisible ((bool) overviewPrefs.getProperty ("viewTrackLabels", false));
+    overviewArea->setArtworkVisible ((bool) overviewPrefs.getProperty ("viewArtwork", true));
+    overviewArea->resized();
+}

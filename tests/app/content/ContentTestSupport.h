@@ -1,0 +1,116 @@
+#pragma once
+
+#include "../services/QLApplicationTestSupport.h"
+
+#include "app/QLListboxModel.h"
+#include "app/QLStartupHooks.h"
+#include "app/TrellisContent.h"
+#include "app/TrellisContentHooks.h"
+#include "app/services/QLCustomization.h"
+#include "audition/player/QLAudioPlayerInterface.h"
+#include "foundation/values/QLCFArray.h"
+
+#include <boost/make_shared.hpp>
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+namespace qltest
+{
+/** A player that keeps what it is told; its rack state is whatever the test puts there. */
+class ContentTestPlayer : public QLAudioPlayerInterface
+{
+public:
+    void loadFile (const juce::String&, const juce::String&) override {}
+    void loadSource (const juce::String&) override {}
+    void openPath (const juce::String&) override {}
+    void setMetadata (boost::shared_ptr<QLCFDictionary>) override {}
+    void setAuditionVolume (float) override {}
+    void setOutputGain (float) override {}
+    void setCurrentPlayPosition (float, bool) override {}
+    void setPlayLimits (float, float, bool) override {}
+    void setMaxPlayableFrame (float) override {}
+    float currentPlayPosition() override  { return 0.0f; }
+    void togglePlay() override {}
+    double getTotalTime() override  { return 0.0; }
+    double getRealTimePosition() override  { return 0.0; }
+    void play() override {}
+    void stop (bool) override  { ++stops; }
+    bool isPlaying() override  { return false; }
+    void closeFiles() override {}
+    bool hasFileReadyToPlay() override  { return false; }
+    void setMonoSum (int) override {}
+    void setMidSideEncode (int) override {}
+    void setMidSideDecode (int) override {}
+    double getAuditionedTime() override  { return 0.0; }
+    float currentPeakLevel() override  { return 0.0f; }
+    void resetMonitorMatrix() override {}
+    void soloMonitorOutput (int) override {}
+    void setMonitorOutputs (const juce::BigInteger&) override {}
+    juce::String getMonitorMatrixText() override  { return "<matrix/>"; }
+    boost::shared_ptr<QLCFArray> copyRackState() override  { return rackState; }
+
+    boost::shared_ptr<QLCFArray> rackState;
+    int stops = 0;
+};
+
+/** A preferences model in a throwaway support folder and the content's hooks pointed at
+    stand-ins: the test's player, a results model made over the content's table, and counters
+    for what the content asks of the controller. Make the content with `make` after setting the
+    preferences the test needs. */
+class ContentFixture : public ::testing::Test
+{
+public:
+    ContentFixture()
+    {
+        prepareXServer();
+        application.start();
+        auto& hooks = TrellisContentHooks::get();
+        hooks = {};
+        hooks.player = [this] { return &player; };
+        hooks.prepareController = [this] { ++prepared; };
+        hooks.attachContent = [this] (TrellisContent* view)
+        {
+            model = std::make_unique<QLListboxModel> (view->getResultsTable(), nullptr);
+            return model.get();
+        };
+        hooks.savedSearchesTree = [this] { return savedSearches; };
+        hooks.connectToDaemon = [this] { ++daemonConnections; };
+        // The controller owns the results model and goes while the content still has its table.
+        QLStartupHooks::get().deleteController = [this] { model = nullptr; ++controllerDeletions; };
+    }
+
+    ~ContentFixture() override
+    {
+        content = nullptr;
+        model = nullptr;
+        TrellisContentHooks::get() = {};
+        QLStartupHooks::get().deleteController = nullptr;
+    }
+
+    TrellisContent& make (int width = 1500, int height = 1000)
+    {
+        content = nullptr;
+        content = std::make_unique<TrellisContent>();
+        content->setSize (width, height);
+        content->resized();
+        return *content;
+    }
+
+    /** Runs the message loop for a while (the asynchronous panel restore, timers). */
+    static void pump (int milliseconds = 20)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    QLApplication& app()  { return *application.app; }
+
+    TestApplication application;
+    ContentTestPlayer player;
+    std::unique_ptr<QLListboxModel> model;
+    std::unique_ptr<TrellisContent> content;
+    juce::ValueTree savedSearches { "savedsearches" };
+    int prepared = 0, daemonConnections = 0, controllerDeletions = 0;
+};
+}

@@ -1,0 +1,106 @@
+#include "ContentTestSupport.h"
+
+#include "app/TopToolbarComponent.h"
+
+namespace
+{
+using TopToolbar = qltest::ContentFixture;
+
+/** A target whose command 8201 ("Lock") is ticked as the test says. */
+struct LockTarget : public juce::ApplicationCommandTarget
+{
+    juce::ApplicationCommandTarget* getNextCommandTarget() override  { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override  { ids.add (8201); }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+    {
+        info.commandID = id;
+        info.shortName = "Lock";
+        info.setTicked (locked);
+    }
+    bool perform (const InvocationInfo&) override  { return true; }
+
+    bool locked = false;
+};
+
+TEST_F (TopToolbar, PromptsForTheKindOfTheOpenDatabase)
+{
+    TopToolbarComponent toolbar (true);
+    EXPECT_EQ (toolbar.getPrompt(), "Find");
+
+    struct Case { int type; const char* prompt; };
+    const Case cases[] = { { 2, "Enter in keywords to search" }, { 7, "Enter in keywords to search" }, { 3, "Find" },
+                           { 2, "Enter in keywords to search" }, { 0, "Find" } };
+    for (const auto& c : cases)
+    {
+        toolbar.setPromptForDatabaseType (c.type);
+        EXPECT_EQ (toolbar.getPrompt(), c.prompt) << c.type;
+    }
+}
+
+TEST_F (TopToolbar, TheBackgroundFollowsTheCustomisation)
+{
+    {
+        TopToolbarComponent toolbar (true);
+        EXPECT_EQ (toolbar.getToolbar().findColour (juce::Toolbar::backgroundColourId), juce::Colour (0xff5c686e));
+    }
+
+    auto customization = QLCustomization::getInstance();
+    customization->setCustomColour ("ToolbarBackgroundColour", "FF102030");
+    TopToolbarComponent toolbar (true);
+    toolbar.setSize (800, 55);
+    EXPECT_EQ (toolbar.getToolbar().findColour (juce::Toolbar::backgroundColourId), juce::Colour (0xff102030));
+
+    const auto image = toolbar.createComponentSnapshot (toolbar.getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (799, 1), juce::Colour (0xff102030));
+}
+
+TEST_F (TopToolbar, TheLockPictureFollowsTheTickOfItsCommand)
+{
+    auto customization = QLCustomization::getInstance();
+    juce::Path locked, unlocked;
+    locked.addRectangle (0.0f, 0.0f, 10.0f, 10.0f);
+    unlocked.addEllipse (0.0f, 0.0f, 10.0f, 10.0f);
+    customization->addPath ("locklocked", locked);
+    customization->addPath ("lockunlocked", unlocked);
+
+    TopToolbarComponent toolbar (true);
+    juce::ApplicationCommandManager commands;
+    LockTarget target;
+    commands.registerAllCommandsForTarget (&target);
+    commands.setFirstCommandTarget (&target);
+    auto& lock = toolbar.getLockButton();
+    lock.setCommandToTrigger (&commands, 8201, true);
+
+    const auto* unlockedPicture = lock.getNormalImage();
+    EXPECT_FALSE (lock.getToggleState());
+
+    // A click alone does not lock: the button shows what the command says.
+    lock.triggerClick();
+    pump();
+    EXPECT_EQ (lock.getNormalImage(), unlockedPicture);
+
+    target.locked = true;
+    commands.commandStatusChanged();
+    pump();
+    EXPECT_TRUE (lock.getToggleState());
+    EXPECT_NE (lock.getNormalImage(), unlockedPicture);
+
+    target.locked = false;
+    commands.commandStatusChanged();
+    pump();
+    EXPECT_EQ (lock.getNormalImage(), unlockedPicture);
+}
+
+TEST_F (TopToolbar, LaysOutBackLockFolderSearchAndTheToolbarInARow)
+{
+    TopToolbarComponent toolbar (true);
+    toolbar.setSize (1500, 55);
+
+    EXPECT_EQ (toolbar.getBackButton().getBounds().getWidth(), 40);
+    EXPECT_EQ (toolbar.getLockButton().getX(), toolbar.getBackButton().getRight());
+    EXPECT_EQ (toolbar.getFolderSelectorButton().getX(), toolbar.getLockButton().getRight());
+    EXPECT_GE (toolbar.getToolbar().getX(), toolbar.getFolderSelectorButton().getRight() + 200);
+    EXPECT_EQ (toolbar.getToolbar().getRight(), 1500);
+    EXPECT_GT (toolbar.getToolbar().getNumItems(), 0);
+}
+}

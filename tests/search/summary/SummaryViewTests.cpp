@@ -1,0 +1,228 @@
+#include "QLTestSupport.h"
+
+#include "platform/alerts/QLAlertPresenter.h"
+#include "platform/choosers/QLChooserPresenter.h"
+#include "search/summary/QLSummaryTreeViewItem.h"
+#include "search/summary/QLSummaryTreeViewRootItem.h"
+#include "search/summary/QLSummaryView.h"
+
+#include <boost/make_shared.hpp>
+
+namespace
+{
+    QLSummaryView::SharedStrings summaryList (const juce::StringArray& values)
+    {
+        return boost::make_shared<juce::StringArray> (values);
+    }
+
+    // Every item below the root, depth first, as "shown text" indented by depth, with "+" for
+    // an open item.
+    void describeItems (juce::TreeViewItem& item, int depth, juce::StringArray& out)
+    {
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+        {
+            auto* sub = static_cast<QLSummaryTreeViewItem*> (item.getSubItem (i));
+            out.add (juce::String::repeatedString (" ", depth) + sub->getShownText() + (sub->isOpen() && sub->getNumSubItems() > 0 ? "+" : ""));
+            describeItems (*sub, depth + 1, out);
+        }
+    }
+
+    juce::StringArray describeTree (QLSummaryTreeViewRootItem& root)
+    {
+        juce::StringArray out;
+        describeItems (root, 0, out);
+        return out;
+    }
+
+    // A temporary colour preferences tree, so that the view's colours come from the test.
+    juce::ValueTree summaryColours()
+    {
+        juce::ValueTree colours ("colours");
+        colours.setProperty ("summaryBGColor", "FF333333", nullptr);
+        colours.setProperty ("summaryTextColor", "FFDEDEDE", nullptr);
+        return colours;
+    }
+
+    juce::MemoryBlock fileBytes (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    }
+}
+
+TEST (QLSummaryTree, PathsBuildAFolderTreeWithoutTheVolumesFolder)
+{
+    QLSummaryTreeViewRootItem root (summaryList ({ "/Volumes/Disk/A/x.wav", "/Volumes/Disk/B/y.wav" }), '/', false);
+
+    EXPECT_EQ (describeTree (root).joinIntoString ("|"), "Disk+| A+|  x.wav| B+|  y.wav");
+    auto* disk = static_cast<QLSummaryTreeViewItem*> (root.getSubItem (0));
+    EXPECT_EQ (root.getNumSubItems(), 1);
+    EXPECT_EQ (disk->getText(), "/Volumes/Disk");
+    EXPECT_EQ (static_cast<QLSummaryTreeViewItem*> (disk->getSubItem (0)->getSubItem (0))->getText(), "/Volumes/Disk/A/x.wav");
+    EXPECT_EQ (disk->getUniqueName(), "/Volumes/Disk/*");
+}
+
+TEST (QLSummaryTree, OtherSeparatorsJoinWithoutALeadingSeparatorAndQuotesProtectIt)
+{
+    QLSummaryTreeViewRootItem root (summaryList ({ "AMBIENCE-BIRDS", "AMBIENCE-CITY", "\"A-B\"-C", "DOORS" }), '-', false);
+
+    auto* ambience = static_cast<QLSummaryTreeViewItem*> (root.getSubItem (0));
+    EXPECT_EQ (ambience->getText(), "AMBIENCE");
+    EXPECT_EQ (ambience->getValue(), "AMBIENCE*");
+    EXPECT_EQ (static_cast<QLSummaryTreeViewItem*> (ambience->getSubItem (1))->getText(), "AMBIENCE-CITY");
+    EXPECT_EQ (root.getNumSubItems(), 3);
+    EXPECT_EQ (static_cast<QLSummaryTreeViewItem*> (root.getSubItem (2))->getValue(), "DOORS");
+}
+
+TEST (QLSummaryTree, OpeningStopsEverywhereAtTheFirstItemWithTenChildren)
+{
+    juce::StringArray flat;
+    for (int i = 0; i < 12; ++i)
+        flat.add ("value " + juce::String (i));
+    QLSummaryTreeViewRootItem flatRoot (summaryList (flat), 0, false);
+    EXPECT_TRUE (flatRoot.isOpen());
+    for (int i = 0; i < 12; ++i)
+        EXPECT_FALSE (flatRoot.getSubItem (i)->isOpen());
+
+    juce::StringArray paths;
+    for (int i = 0; i < 10; ++i)
+        paths.add ("/Volumes/Big/f" + juce::String (i) + "/x.wav");
+    paths.add ("/Volumes/Later/g/y.wav");
+    QLSummaryTreeViewRootItem tree (summaryList (paths), '/', false);
+    auto* big = tree.getSubItem (0);
+    auto* later = tree.getSubItem (1);
+    EXPECT_TRUE (big->isOpen());
+    EXPECT_FALSE (big->getSubItem (0)->isOpen());
+    EXPECT_FALSE (later->isOpen());
+}
+
+TEST (QLSummaryView, SelectingAFolderReportsItsPathWithAWildcard)
+{
+    QLSummaryView view (summaryColours());
+    view.setSize (300, 400);
+    view.setFieldNames (summaryList ({ "Category", "Pathname" }), "Pathname");
+    view.setSummaryValues (summaryList ({ "/Volumes/Disk/A/x.wav", "/Volumes/Disk/B/y.wav" }), '/', false);
+
+    juce::StringArray chosen;
+    view.valueChosen = [&] (const juce::String& field, const juce::String& value) { chosen.add (field + "=" + value); };
+
+    auto* root = view.getRootItem();
+    ASSERT_NE (root, nullptr);
+    root->findItemWithValue ("/Volumes/Disk/A/*")->setSelected (true, true);
+    root->findItemWithValue ("/Volumes/Disk/B/y.wav")->setSelected (true, true);
+    EXPECT_EQ (chosen.joinIntoString ("|"), "Pathname=/Volumes/Disk/A/*|Pathname=/Volumes/Disk/B/y.wav");
+}
+
+TEST (QLSummaryView, AnEmptyListKeepsTheTreeAndARebuiltFolderTreeKeepsItsOpenness)
+{
+    QLSummaryView view (summaryColours());
+    view.setSize (300, 400);
+    view.setSummaryValues (summaryList ({ "/Volumes/Disk/A/x.wav", "/Volumes/Disk/B/y.wav" }), '/', false);
+    view.getRootItem()->findItemWithValue ("/Volumes/Disk/B/*")->setOpen (false);
+
+    auto* before = view.getRootItem();
+    view.setSummaryValues (summaryList ({}), '/', false);
+    EXPECT_EQ (view.getRootItem(), before);
+
+    view.setSummaryValues (summaryList ({ "/Volumes/Disk/A/x.wav", "/Volumes/Disk/B/y.wav", "/Volumes/Disk/B/z.wav" }), '/', false);
+    EXPECT_NE (view.getRootItem(), before);
+    EXPECT_FALSE (view.getRootItem()->findItemWithValue ("/Volumes/Disk/B/*")->isOpen());
+    EXPECT_TRUE (view.getRootItem()->findItemWithValue ("/Volumes/Disk/A/*")->isOpen());
+}
+
+TEST (QLSummaryView, SceneLookupIsHiddenWhileTheFieldIsScene)
+{
+    QLSummaryView view (summaryColours());
+    juce::StringArray chosenFields;
+    view.fieldChosen = [&] (const juce::String& field) { chosenFields.add (field); };
+    view.setFieldNames (summaryList ({ "Category", "Scene", "_TrackColour" }), "Category");
+    EXPECT_EQ (view.getFieldBox().getItemText (2), "TrackColour");
+    EXPECT_EQ (view.getCurrentField(), "Category");
+    EXPECT_TRUE (chosenFields.isEmpty());   // the initial selection does not notify
+
+    view.getFieldBox().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_FALSE (view.getSceneButton().isVisible());
+    view.getFieldBox().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_TRUE (view.getSceneButton().isVisible());
+    EXPECT_EQ (chosenFields.joinIntoString ("|"), "Scene|Category");
+    EXPECT_EQ (dynamic_cast<juce::Button&> (view.getSceneButton()).getTooltip(), "Scene Lookup");
+}
+
+TEST (QLSummaryView, ColoursFollowThePreferences)
+{
+    auto colours = summaryColours();
+    QLSummaryView view (colours);
+    EXPECT_EQ (view.getTreeView().findColour (juce::TreeView::backgroundColourId), juce::Colour (0xff333333));
+    colours.setProperty ("summaryTextColor", "ff102030", nullptr);
+    EXPECT_EQ (view.getTreeView().findColour (0x1000281), juce::Colour (0xff102030));
+}
+
+TEST (QLSummaryView, ExportWritesTheValuesJoinedByCarriageReturns)
+{
+    qltest::TempFolder folder;
+    QLSummaryView view (summaryColours());
+    view.setSummaryValues (summaryList ({ "value1", juce::String::fromUTF8 ("v\xc3\xa9lue2"), "value3" }), 0, false);
+
+    QLRecordingChooserPresenter chooser;
+    QLScopedChooserPresenter scopedChooser (chooser);
+    chooser.setAnswer ({ folder.child ("list.csv") });
+    view.exportList();
+
+    ASSERT_EQ (chooser.count(), 1);
+    EXPECT_EQ (chooser.requests()[0].title, "Summary Export");
+    EXPECT_EQ (chooser.requests()[0].patterns, "*.txt");
+    EXPECT_FALSE (folder.child ("list.csv").exists());
+    const auto expected = juce::String ("value1\rv") + juce::String::fromUTF8 ("\xc3\xa9") + "lue2\rvalue3";
+    EXPECT_EQ (fileBytes (folder.child ("list.txt")), juce::MemoryBlock (expected.toRawUTF8(), expected.getNumBytesAsUTF8()));
+}
+
+TEST (QLSummaryView, AForcedTxtNameThatExistsIsAskedForAgainAndKeptOnCancel)
+{
+    qltest::TempFolder folder;
+    const auto existing = folder.child ("list.txt");
+    existing.replaceWithText ("keep me");
+
+    QLSummaryView view (summaryColours());
+    view.setSummaryValues (summaryList ({ "a", "b" }), 0, false);
+
+    QLRecordingChooserPresenter chooser;
+    QLScopedChooserPresenter scopedChooser (chooser);
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scopedAlerts (alerts);
+    chooser.setAnswer ({ folder.child ("list.csv") });
+
+    alerts.setAnswer (1);   // Cancel
+    view.exportList();
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_TRUE (alerts.alerts()[0].text.contains ("list.txt"));
+    EXPECT_EQ (existing.loadFileAsString(), "keep me");
+
+    alerts.setAnswer (0);   // OK
+    view.exportList();
+    EXPECT_EQ (existing.loadFileAsString(), "a\rb");
+
+    // The name the dialog itself warned about is not asked for again.
+    alerts.clear();
+    chooser.setAnswer ({ existing });
+    view.exportList();
+    EXPECT_EQ (alerts.count(), 0);
+}
+
+TEST (QLSummaryView, AFailedExportIsReportedAndLeavesNothingBehind)
+{
+    qltest::TempFolder folder;
+    QLSummaryView view (summaryColours());
+    view.setSummaryValues (summaryList ({ "a" }), 0, false);
+
+    QLRecordingChooserPresenter chooser;
+    QLScopedChooserPresenter scopedChooser (chooser);
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scopedAlerts (alerts);
+    chooser.setAnswer ({ folder.child ("missing/list.txt") });
+    view.exportList();
+
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "Summary Export");
+    EXPECT_FALSE (folder.child ("missing/list.txt").exists());
+}
