@@ -7,7 +7,7 @@
 #include "app/services/QLApplicationName.h"
 #include "app/services/QLApplicationVersion.h"
 #include "app/services/QLCustomization.h"
-#include "controller/QLAppController.h"
+#include "app/QLStartupHooks.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "platform/displays/QLDisplays.h"
 
@@ -49,12 +49,7 @@ MainWindow::MainWindow()
     setResizeLimits (MainWindowPlacement::minimumWidth, MainWindowPlacement::minimumHeight,
                      placement.maximumWidth, placement.maximumHeight);
 
-    // The controller registers its commands with the global manager when the content
-    // initialises it, so it must know the manager before the content is made.
     auto* commands = HQInitializer::getCommandManager();
-    if (auto* controller = QLAppController::getInstance())
-        controller->setCommandManager (commands);
-
     auto* content = new TrellisContent();
 
     if (auto* menus = dynamic_cast<juce::MenuBarModel*> (static_cast<juce::Component*> (content)))
@@ -63,8 +58,7 @@ MainWindow::MainWindow()
     setContentOwned (content, false);
 
     // The content takes the stored main-window colour as if it had just changed.
-    if (auto* listener = dynamic_cast<juce::ValueTree::Listener*> (static_cast<juce::Component*> (content)))
-        listener->valueTreePropertyChanged (application->colours, "mainWinBGColor");
+    application->colours.sendPropertyChangeMessage ("mainWinBGColor");
 
     content->resized();
     setVisible (true);
@@ -78,8 +72,8 @@ MainWindow::MainWindow()
     if (auto* peer = getPeer())
         peer->grabFocus();
 
-    if (auto* controller = QLAppController::getInstance())
-        controller->runStartupScript();
+    if (auto& runStartupScript = QLStartupHooks::get().runStartupScript)
+        runStartupScript();
 }
 
 MainWindow::~MainWindow()
@@ -108,9 +102,10 @@ void MainWindow::closeButtonPressed()
 
 void MainWindow::openStartupDatabase()
 {
-    auto* controller = QLAppController::getInstance();
+    auto& openLibrary = QLStartupHooks::get().openLocalDatabase;
 
-    if (controller == nullptr)
+    // Without a controller there is nothing to open a library with.
+    if (openLibrary == nullptr)
         return;
 
     // The first rule that applies ends the choice; a library that fails to open is not
@@ -124,7 +119,7 @@ void MainWindow::openStartupDatabase()
 
         if (file.existsAsFile())
         {
-            controller->openDatabase (libraryName, QLAppController::SQLiteDatabase);
+            openLibrary (libraryName);
             return;
         }
     }
@@ -132,8 +127,12 @@ void MainWindow::openStartupDatabase()
     const auto lastOpened = QLApplication::getInstance()->getPreference ("lastOpenedDB", {});
 
     if (lastOpened.isNotEmpty() && mainWindowLibraryFile (lastOpened).existsAsFile()
-        && controller->openDatabase (lastOpened, QLAppController::SQLiteDatabase))
+        && openLibrary (lastOpened))
+    {
+        if (auto* content = getContent())
+            content->restoreSavedFacetFields();
         return;
+    }
 
     auto libraries = QLSQLiteController::getDatabasesFolder().findChildFiles (juce::File::findFiles, false, "*.sqlite");
 
@@ -142,7 +141,7 @@ void MainWindow::openStartupDatabase()
         // Listed by name, so the same folder always opens the same library.
         std::sort (libraries.begin(), libraries.end(),
                    [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
-        controller->openDatabase (libraries.getFirst().getFileNameWithoutExtension(), QLAppController::SQLiteDatabase);
+        openLibrary (libraries.getFirst().getFileNameWithoutExtension());
         return;
     }
 

@@ -134,6 +134,9 @@ public:
     /** Runs `require "startupscript"` in the main Lua state; a failure is only logged, as
         "[ ERROR ] 1:" and the message. The Lua stack is emptied afterwards. */
     void runStartupScript();
+    /** Fills the start-up and main-content hooks with the controller's own calls (the program's
+        main, and tests that run the window with a real controller). */
+    static void installProgramHooks();
     SharedDatabase getRamDatabase() const   { return ramDatabase; }
     SharedDatabase getSpotDatabase() const  { return spotDatabase; }
 

@@ -2,6 +2,7 @@
 
 #include "app/QLListboxModel.h"
 #include "app/TrellisContent.h"
+#include "app/results/QLResultsColumns.h"
 #include "app/services/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
@@ -55,8 +56,16 @@ bool QLAppController::openDatabase (const juce::String& name, DatabaseType type)
         return false;
     }
 
-    QLApplication::getInstance()->v5Prefs.setProperty ("defaultDatabase", name, nullptr);
+    auto application = QLApplication::getInstance();
+    application->v5Prefs.setProperty ("defaultDatabase", name, nullptr);
     setCurrentDatabase (opened);
+
+    // The views find the library's fields, by their display names, in temp "fieldList".
+    juce::Array<juce::var> fields;
+    if (auto columns = currentDatabase->getColumnNames())
+        for (auto& column : *columns)
+            fields.add (application->localise (column));
+    application->temp.setProperty ("fieldList", fields, nullptr);
     actionListenerCallback ("dbChanged");
 
     // A local library opens showing every record.
@@ -78,6 +87,17 @@ void QLAppController::handleDatabaseChanged()
     {
         setPlayerAttributes ({});
         QLApplication::getInstance()->setPreference ("lastOpenedDB", currentDatabase->getDatabaseName());
+
+        // The results table takes the library's columns in the layout stored for it.
+        if (auto* table = content != nullptr ? content->getResultsTable() : nullptr)
+        {
+            auto* view = content;
+            QLResultsColumns columns (*table, resultsListModel.get(), [view] { view->refreshResults(); });
+            const auto names = currentDatabase->getColumnNames();
+            const auto uuid = currentDatabase->getDatabaseUUID();
+            columns.showColumnsFromPreferences (names != nullptr ? *names : juce::StringArray(), uuid);
+            columns.ensureDatabasePreferences (uuid);
+        }
     }
 
     databaseChanged();

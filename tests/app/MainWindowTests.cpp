@@ -12,6 +12,7 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scripting/services/QLLua.h"
+#include "widgets/components/LeftPanelSavedState.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
@@ -59,6 +60,7 @@ struct MainWindowFixture : public ::testing::Test
         app->setLanguage ("en");
         EXPECT_EQ (QLLua::getInstance()->runString (mwTestTemplate), 0);
         QLAppController::permitNewInstance();
+        QLAppController::installProgramHooks();
     }
 
     ~MainWindowFixture() override
@@ -250,6 +252,7 @@ TEST_F (MainWindowFixture, TheStartupLibraryIsTheFirstRuleThatAppliesAndAFailure
 
         customization->setLibraryName (c.libraryName);
         app->setPreference ("lastOpenedDB", c.lastOpened);
+        storeLeftPanelSavedState ({ "Category", "Gone", "Description" });
         test.log.clear();
 
         {
@@ -260,6 +263,12 @@ TEST_F (MainWindowFixture, TheStartupLibraryIsTheFirstRuleThatAppliesAndAFailure
             ASSERT_NE (controller, nullptr);
             auto database = controller->getDatabaseController();
             EXPECT_EQ (database != nullptr ? database->getDatabaseName() : juce::String(), c.expectedCurrent);
+
+            // Only the last library gets the left panel's saved fields back.
+            ASSERT_NE (window.getContent(), nullptr);
+            const bool lastOneOpened = juce::String (c.expectedCurrent) == c.lastOpened && c.expectedCurrent != juce::String();
+            const juce::StringArray restored = lastOneOpened ? juce::StringArray ("Category", "Description") : juce::StringArray();
+            EXPECT_EQ (window.getContent()->getSavedFacetFields(), restored);
         }
 
         QLAppController::deleteInstance();
@@ -318,6 +327,48 @@ TEST_F (MainWindowStartup, AnEmptyDatabasesFolderAsksForANewLibraryOnceStartupHa
     commands->setFirstCommandTarget (nullptr);
     initializer = nullptr;
     EXPECT_EQ (countMainWindows(), 0);
+}
+
+// What the start-up script saw of the key mappings of command 8240.
+juce::Array<juce::KeyPress> mwKeysSeenByTheScript;
+int mwScriptRuns = 0;
+
+int mwProbeKeyMappings (lua_State*)
+{
+    ++mwScriptRuns;
+    if (auto* commands = HQInitializer::getCommandManager())
+        mwKeysSeenByTheScript = commands->getKeyMappings()->getKeyPressesAssignedToCommand (8240);
+    return 0;
+}
+
+TEST_F (MainWindowStartup, StoredKeyMappingsAreAppliedBeforeTheStartupScriptRuns)
+{
+    makeLibrary ("Effects");
+
+    // The framework's own key-mapping file, as the preferences window stores it.
+    const juce::KeyPress mapped ('n', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0);
+    {
+        juce::ApplicationCommandManager scratch;
+        RecordingCommandTarget target;
+        scratch.registerAllCommandsForTarget (&target);
+        scratch.getKeyMappings()->addKeyPress (8240, mapped);
+        auto xml = scratch.getKeyMappings()->createXml (false);
+        ASSERT_EQ (xml->getTagName(), "KEYMAPPINGS");
+        ASSERT_TRUE (xml->writeTo (test.support.getChildFile ("keymappings.xml")));
+    }
+
+    auto* L = QLLua::getInstance()->getLuaState();
+    lua_pushcfunction (L, mwProbeKeyMappings);
+    lua_setglobal (L, "probeKeyMappings");
+    ASSERT_EQ (QLLua::getInstance()->runString ("package.preload.startupscript = function () probeKeyMappings () end"), 0);
+
+    HQInitializer::Ptr initializer = new HQInitializer();
+    ASSERT_EQ (countMainWindows(), 1);
+    EXPECT_EQ (mwScriptRuns, 1);
+    EXPECT_TRUE (mwKeysSeenByTheScript.contains (mapped));
+    EXPECT_FALSE (HQInitializer::getLogFile().loadFileAsString().contains ("[ ERROR ] 1:"));
+
+    initializer = nullptr;
 }
 
 TEST_F (MainWindowStartup, CollectingMainwDeletesTheWindowOnceAndStoresItsBounds)

@@ -62,6 +62,19 @@ TEST_F (ControllerDatabases, OpeningALocalLibraryAnnouncesItAndListsEveryRecord)
     EXPECT_EQ (app->v5Prefs.getProperty ("defaultDatabase").toString(), "Effects");
     EXPECT_EQ (alerts.count(), 0);
 
+    // The table takes the library's columns (the fixed ones first, then its fields).
+    auto& header = content.table.getHeader();
+    juce::StringArray captions;
+    for (int i = 0; i < header.getNumColumns (false); ++i)
+        captions.add (header.getColumnName (header.getColumnIdOfIndex (i, false)));
+    EXPECT_EQ (captions[0], "Mark");
+    EXPECT_TRUE (captions.contains ("Description")) << captions.joinIntoString (",");
+
+    auto* fields = app->temp["fieldList"].getArray();
+    ASSERT_NE (fields, nullptr);
+    EXPECT_TRUE (fields->contains ("Description"));
+    EXPECT_TRUE (fields->contains ("Category"));
+
     // Opening the current library again passes through "no library" and announces it anew.
     ASSERT_TRUE (c.openDatabase ("Effects", QLAppController::SQLiteDatabase));
     EXPECT_EQ (selectedTypes, (std::vector<int> { 3, 4, 3 }));
