@@ -212,6 +212,12 @@ int main (int argc, char** argv)
         QLApplication::setSupportFolderOverride ({});
     }
 
+    // The site's Lua configuration the program reads from its support folder: the templates
+    // (its scratch libraries are made from "Music and FX") and the field module.
+    support.getChildFile ("prefs.lua").replaceWithText (juce::String (startupBenchTemplate)
+        .replace ("templates = { Bench = {} }", "templates = { Bench = {}, [\"Music and FX\"] = {} }"));
+    support.getChildFile ("fields.lua").replaceWithText ("return {}\n");
+
     // Calibration: the screen over the empty library and over the full one.
     setLastLibrary (support, "Empty");
     std::vector<unsigned long> emptyScreen;
