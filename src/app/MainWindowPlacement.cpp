@@ -18,8 +18,18 @@ MainWindowPlacement MainWindowPlacement::compute (const std::vector<QLDisplayAre
 
     const auto width = mwpLimit (minimumWidth, user.getWidth(), storedWidth);
     const auto height = mwpLimit (minimumHeight, user.getHeight(), storedHeight);
-    const auto x = juce::jlimit (user.getX(), user.getRight(), storedPosition.x);
-    const auto y = juce::jlimit (user.getY(), user.getBottom(), storedPosition.y);
+    auto x = juce::jlimit (user.getX(), user.getRight(), storedPosition.x);
+    auto y = juce::jlimit (user.getY(), user.getBottom(), storedPosition.y);
+
+    // Pulled to the right or bottom edge the window would lie wholly outside the user area
+    // (beside or below it), so a window stored on a display that has gone would stay unseen:
+    // such a window is moved wholly into the user area instead.
+    if (! juce::Rectangle<int> (x, y, width, height).intersects (user))
+    {
+        x = juce::jlimit (user.getX(), juce::jmax (user.getX(), user.getRight() - width), x);
+        y = juce::jlimit (user.getY(), juce::jmax (user.getY(), user.getBottom() - height), y);
+    }
+
     placement.bounds = { x, y, width, height };
 
     juce::Rectangle<int> all;

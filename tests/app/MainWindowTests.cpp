@@ -121,8 +121,12 @@ TEST (MainWindowPlacement, StoredBoundsAreFittedOntoTheNearestDisplaysUserArea)
         { { 0, 0 }, 1500, 100, { 0, 0, 1500, 400 } },            // the least height
         { { 0, 0 }, 1500, 1200, { 0, 0, 1500, 1040 } },          // higher than the user area
         { { -5000, -5000 }, 1500, 1000, { 0, 0, 1500, 1000 } },  // off every display
-        { { 300, 5000 }, 1500, 1000, { 300, 1040, 1500, 1000 } },
         { { 120, 80 }, 900, 500, { 120, 80, 900, 500 } },
+        { { 1000, 200 }, 1500, 1000, { 1000, 200, 1500, 1000 } }, // partly off the right edge: kept
+        // Pulled to the bottom or right edge the window would be wholly outside: moved inside.
+        { { 300, 5000 }, 1500, 1000, { 300, 40, 1500, 1000 } },
+        { { 9000, 500 }, 1500, 1000, { 420, 40, 1500, 1000 } },
+        { { 1920, 0 }, 700, 400, { 1220, 0, 700, 400 } },
     };
 
     for (auto& c : cases)

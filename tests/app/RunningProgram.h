@@ -21,7 +21,8 @@ namespace qltest
 class RunningProgram
 {
 public:
-    RunningProgram (const juce::File& home, const juce::StringArray& arguments)
+    /** display: the X display to show on (":N"), empty for the tests' own. */
+    RunningProgram (const juce::File& home, const juce::StringArray& arguments, const juce::String& display = {})
     {
         auto program = juce::File (qltest::testPath ("binary")).getChildFile ("../../src/app/QLHQPlus");
         output = home.getChildFile ("output-" + juce::String (++launches) + ".txt");
@@ -29,8 +30,11 @@ public:
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e)
             if (std::strncmp (*e, "HOME=", 5) != 0 && std::strncmp (*e, "XDG_RUNTIME_DIR=", 16) != 0
-                && std::strncmp (*e, "QL_COMMON_APPDATA=", 18) != 0)
+                && std::strncmp (*e, "QL_COMMON_APPDATA=", 18) != 0
+                && (display.isEmpty() || std::strncmp (*e, "DISPLAY=", 8) != 0))
                 env.push_back (*e);
+        if (display.isNotEmpty())
+            env.push_back ("DISPLAY=" + display.toStdString());
         env.push_back ("HOME=" + home.getFullPathName().toStdString());
         env.push_back ("XDG_RUNTIME_DIR=" + home.getFullPathName().toStdString());
         env.push_back ("QL_COMMON_APPDATA=" + home.getChildFile ("common").getFullPathName().toStdString());
@@ -103,12 +107,12 @@ inline bool waitFor (const std::function<bool()>& condition, int milliseconds)
 }
 
 
-/** The X screen of the tests' display, read from an `xwd -root` capture (ZPixmap, 24 or 32 bits
+/** The X screen of a display, read from an `xwd -root` capture (ZPixmap, 24 or 32 bits
     per pixel, either byte order). */
-inline juce::Image captureScreen()
+inline juce::Image captureScreen (const juce::String& display)
 {
     juce::ChildProcess xwd;
-    if (! xwd.start (juce::StringArray { "xwd", "-root", "-silent" }, juce::ChildProcess::wantStdOut))
+    if (! xwd.start (juce::StringArray { "xwd", "-display", display, "-root", "-silent" }, juce::ChildProcess::wantStdOut))
         return {};
 
     juce::MemoryBlock dump;
@@ -171,4 +175,57 @@ inline juce::String commandOutput (const juce::StringArray& command)
     juce::ChildProcess child;
     return child.start (command) ? child.readAllProcessOutput() : juce::String();
 }
+
+/** An X server of a test's own (Xvfb, 1920 by 1080, local connections only), so that what it
+    captures holds no window of the tests that run beside it. */
+class PrivateXServer
+{
+public:
+    PrivateXServer()
+    {
+        int fds[2];
+        if (::pipe (fds) != 0)
+            return;
+
+        std::string program = "Xvfb", displayFd = "-displayfd", fd = "3", screen = "-screen", zero = "0",
+                    size = "1920x1080x24", noTcp = "-nolisten", tcp = "tcp", noReset = "-noreset", noAccess = "-ac";
+        std::vector<char*> argv { program.data(), displayFd.data(), fd.data(), screen.data(), zero.data(), size.data(),
+                                  noTcp.data(), tcp.data(), noReset.data(), noAccess.data(), nullptr };
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (fds[1]);
+
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        char c = 0;
+        while (pid > 0 && ::read (fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close (fds[0]);
+
+        if (! number.empty())
+            display = ":" + juce::String (number);
+    }
+
+    ~PrivateXServer()
+    {
+        if (pid > 0)
+        {
+            ::kill (pid, SIGTERM);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
+
+    /** ":N", empty when the server did not start. */
+    juce::String display;
+
+private:
+    pid_t pid = -1;
+    JUCE_DECLARE_NON_COPYABLE (PrivateXServer)
+};
 }

@@ -77,22 +77,22 @@ void prepareHome (const juce::File& home, const juce::Array<juce::File>& sounds)
 
 /** Starts the program on the home, waits for its window and the library, captures the screen
     once it has painted, then quits it with an interrupt. */
-juce::Image captureStartedProgram (const juce::File& home, const juce::File& artefact)
+juce::Image captureStartedProgram (const juce::File& home, const juce::String& display, const juce::File& artefact)
 {
     auto log = home.getChildFile (".config/Quillon/QuillonLog.txt");
-    qltest::RunningProgram program (home, {});
+    qltest::RunningProgram program (home, {}, display);
     EXPECT_GT (program.pid, 0);
 
     const auto started = qltest::waitFor ([&]
     {
         return log.loadFileAsString().contains ("Open Database:Fixture")
-            && qltest::commandOutput ({ "xwininfo", "-root", "-tree" }).contains ("\"Quillon Razi - build ");
+            && qltest::commandOutput ({ "xwininfo", "-display", display, "-root", "-tree" }).contains ("\"Quillon Razi - build ");
     }, 40000);
     EXPECT_TRUE (started) << program.outputText() << log.loadFileAsString();
 
     // The results paint on the message loop after start-up returns to it.
     juce::Thread::sleep (1500);
-    auto screen = qltest::captureScreen();
+    auto screen = qltest::captureScreen (display);
 
     if (screen.isValid())
     {
@@ -140,6 +140,8 @@ std::vector<juce::Range<int>> differingBands (const juce::Image& a, const juce::
 
 TEST (StartedProgram, TheProgramShowsTheLastLibrarysThreeRecordsAndStoresItsBoundsOnQuit)
 {
+    qltest::PrivateXServer xserver;
+    ASSERT_TRUE (xserver.display.isNotEmpty());
     qltest::TempFolder home, sounds;
     juce::Array<juce::File> wavs;
     for (auto* name : { "door.wav", "rain.wav", "wind.wav" })
@@ -150,12 +152,12 @@ TEST (StartedProgram, TheProgramShowsTheLastLibrarysThreeRecordsAndStoresItsBoun
 
     // The same window over an empty library first: what the table shows without rows.
     prepareHome (home.get(), {});
-    const auto empty = captureStartedProgram (home.get(), artefacts.getChildFile ("started-program-empty.png"));
+    const auto empty = captureStartedProgram (home.get(), xserver.display, artefacts.getChildFile ("started-program-empty.png"));
     ASSERT_TRUE (empty.isValid());
     ASSERT_TRUE (preferences.loadFileAsString().contains ("mainWindowWidth"));
 
     prepareHome (home.get(), wavs);
-    const auto full = captureStartedProgram (home.get(), artefacts.getChildFile ("started-program.png"));
+    const auto full = captureStartedProgram (home.get(), xserver.display, artefacts.getChildFile ("started-program.png"));
     ASSERT_TRUE (full.isValid());
 
     const auto stored = preferences.loadFileAsString();
