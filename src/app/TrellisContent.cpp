@@ -30,6 +30,7 @@
 #include "spotting/services/QLSpotManager.h"
 #include "spotting/services/QLSpottingContent.h"
 #include "spotting/services/QLTreeBase.h"
+#include "tags/services/QLAutoSuggest.h"
 #include "transfer/services/QLTransferViewer.h"
 #include "waveform/area/QLOverviewArea.h"
 #include "widgets/buttons/QLInterfaceButton.h"
@@ -157,6 +158,9 @@ TrellisContent::~TrellisContent()
         removeKeyListener (commands->getKeyMappings());
     }
 
+    // The suggestions listen to the search box and the controller: they go first.
+    connections.clear();
+    autoSuggest = nullptr;
     bubbleMessage = nullptr;
     daemonTimer = nullptr;
     if (animationJuggler != nullptr)
@@ -174,8 +178,21 @@ TrellisContent::~TrellisContent()
         writeLastRackState();
     releaseRack();
 
+    // The rack controller lives for the run; its bindings point at the player this content
+    // chose and must not outlive the content.
+    {
+        auto rack = QLVSTHQController::getInstance();
+        rack->setPlugIn = nullptr;
+        rack->removePlugIn = nullptr;
+        rack->setBypass = nullptr;
+        rack->setChain = nullptr;
+        rack->setMidiLearn = nullptr;
+        rack->restartPlayback = nullptr;
+        rack->getSlotState = nullptr;
+        rack->getRackState = nullptr;
+    }
+
     // The controller points at this content and its results model at the table: it goes first.
-    connections.clear();
     if (auto& deleteController = QLStartupHooks::get().deleteController)
         deleteController();
     resultsModel = nullptr;

@@ -13,6 +13,7 @@ class LambdaTimer;
 class LyricWindow;
 class OrmondTabbedComponent;
 class QLAudioPlayerInterface;
+class QLAutoSuggest;
 class QLBackgroundScanIndicator;
 class QLColouredImageComponent;
 class QLContentLookAndFeel;
@@ -132,6 +133,7 @@ public:
     QLFilterBrowser* getFilterBrowser() const noexcept         { return filterBrowser.get(); }
     QLRDBFilterHolder* getRDBFilterHolder() const noexcept     { return rdbFilterHolder.get(); }
     QLSummaryView* getSummaryView() const noexcept             { return summaryView.get(); }
+    QLAutoSuggest* getAutoSuggest() const noexcept             { return autoSuggest.get(); }
     juce::Label* getRecordLabel() const noexcept               { return recordLabel.get(); }
     juce::Label* getScreensetLabel() const noexcept            { return screensetLabel.get(); }
     juce::Label* getCountLabel() const noexcept                { return countLabel.get(); }
@@ -241,6 +243,7 @@ private:
     std::unique_ptr<juce::Label> xferPathLabel, xferLabel;
     std::unique_ptr<juce::Label> timeTextLabel, playPositionLabel, durationTextLabel, durationLabel;
     std::unique_ptr<QLFilterBrowser> filterBrowser;
+    std::unique_ptr<QLAutoSuggest> autoSuggest;
     std::unique_ptr<QLOverviewArea> overviewArea;
     std::unique_ptr<QLYogaResizableLayoutBar> leftBar, rightBar, overviewBar;
     std::unique_ptr<juce::BubbleMessageComponent> bubbleMessage;

@@ -4,6 +4,8 @@
 #include "app/QLContentLookAndFeel.h"
 #include "app/TopToolbarComponent.h"
 #include "app/TrellisContentHooks.h"
+#include "app/QLListboxModel.h"
+#include "controller/services/AppDelegate.h"
 #include "app/results/QLTableListBox.h"
 #include "app/services/QLApplication.h"
 #include "app/services/QLCustomization.h"
@@ -23,6 +25,7 @@
 #include "search/browser/QLPlaylistComponent.h"
 #include "search/browser/QLPosterViewComponent.h"
 #include "spotting/services/QLSpotManager.h"
+#include "tags/services/QLAutoSuggest.h"
 #include "spotting/services/QLSpottingContent.h"
 #include "transfer/services/QLTransferViewer.h"
 #include "widgets/buttons/QLInterfaceButton.h"
@@ -169,6 +172,17 @@ void TrellisContent::buildInterface()
         addAndMakeVisible (*rewireButton);
     }
 
+    // Suggestions only where the toolbar has a search box to suggest for.
+    if (auto* box = topToolbar->getSearchBox())
+    {
+        autoSuggest = std::make_unique<QLAutoSuggest>();
+        connections.emplace_back (box->autosuggestText.connect ([this] (const juce::String& text) { autoSuggest->textEntered (text); }));
+        connections.emplace_back (box->fieldDone.connect ([this] { autoSuggest->dismiss(); }));
+
+        if (auto& connect = TrellisContentHooks::get().connectDatabaseChanged)
+            connections.emplace_back (connect ([this] (QLDatabaseController*, int) { autoSuggest->dismiss(); }));
+    }
+
     buildLayoutTree();
 
     // The side panels settle one message-loop turn later, once the window has its size.
@@ -270,6 +284,20 @@ void TrellisContent::buildPanels()
     }
 
     playlists = std::make_unique<QLPlaylistComponent>();
+    // A playlist picked becomes the only filter.
+    playlists->playlistSelected = [this] (const juce::ValueTree& playlist)
+    {
+        auto* leg = new juce::DynamicObject();
+        leg->setProperty ("recid", (int) playlist.getProperty ("recid", 0));
+        leg->setProperty ("name", playlist.getProperty ("name").toString());
+        auto* filter = new juce::DynamicObject();
+        filter->setProperty ("listleg", juce::var (leg));
+
+        if (rdbFilterHolder != nullptr)
+            rdbFilterHolder->clearAllFilters();
+        filterHolder->clearFilters (false);
+        filterHolder->addFilter (juce::var (filter), true);
+    };
     leftTabs->addTab ("Playlists", juce::Colours::black, playlists.get(), false);
 
     resultsTable = std::make_unique<QLTableListBox> ("mainListbox");
@@ -297,6 +325,8 @@ void TrellisContent::buildPanels()
         facet->setProperty ("facet", field);
         facet->setProperty ("value", value);
         facet->setProperty ("sidefilter", false);
+        facet->setProperty ("summary", true);
+        filterHolder->clearSideFilterMarks();
         filterHolder->addFilter (juce::var (facet), true);
         rdbFilterHolder->scheduleRefresh();
     };
@@ -354,7 +384,26 @@ void TrellisContent::buildPanels()
     if (hooks.attachContent != nullptr)
         resultsModel = hooks.attachContent (this);
 
+    // What the views ask of the controller goes through the delegate the results model reports to.
+    auto* delegate = resultsModel != nullptr ? resultsModel->getDelegate() : nullptr;
+
+    topToolbar->setFolderChosenCallback ([delegate] (const juce::String& folder)
+    {
+        if (delegate != nullptr)
+            delegate->addFacetFilter ("Pathname", folder + "/*", false);
+    });
+
     QLMetadataView::Callbacks viewCallbacks;
+    viewCallbacks.advancedSearch = [delegate] (const juce::String& field, const juce::String& text)
+    {
+        if (delegate != nullptr)
+            delegate->advancedSearch (field, text);
+    };
+    viewCallbacks.addFacetFilter = [delegate] (const juce::String& facet, const juce::var& value)
+    {
+        if (delegate != nullptr)
+            delegate->addFacetFilter (facet, value, true);
+    };
     viewCallbacks.openURL = [] (const juce::String& text) { openMetadataLink (text); };
     viewCallbacks.togglePopout = [this] { toggleMetadataPopout(); };
     metadataView = std::make_unique<QLMetadataView> (std::move (viewCallbacks), juce::ValueTree ("metadata"));
@@ -365,6 +414,25 @@ void TrellisContent::buildPanels()
     posterView = std::make_unique<QLPosterViewComponent> (*albumModel);
     browserTabs->addTab ("Artwork", juce::Colour (0xfff9f8f9), posterView.get(), false);
     connections.emplace_back (albumModel->changed.connect ([this] { posterView->updateLayout(); }));
+    connections.emplace_back (posterView->posterClicked.connect ([this] (int index)
+    {
+        // A click beside the posters, or on one without artwork, filters nothing.
+        if (index < 0)
+            return;
+
+        const auto key = albumModel->getArtworkKey (index);
+
+        if (key.isEmpty())
+            return;
+
+        auto* filter = new juce::DynamicObject();
+        filter->setProperty ("artwork", key);
+        filterHolder->clearSideFilterMarks();
+        filterHolder->addFilter (juce::var (filter), true);
+
+        if (rdbFilterHolder != nullptr)
+            rdbFilterHolder->scheduleRefresh();
+    }));
 
     spotManager = QLSpotManager::getInstance();
     spotRoot = spotManager->getRoot();
@@ -401,6 +469,7 @@ void TrellisContent::connectDatabaseSignals()
 
         updateToolbarForDatabase (database, type);
         databaseKind = database != nullptr ? type : 0;
+        recordCount = database != nullptr ? database->getTotalRecordCount() : 0;
 
         if (rdbFilterHolder != nullptr)
             rdbFilterHolder->setAvailableFields (database != nullptr ? database->getFacetTableNames()

@@ -34,6 +34,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Hands the editor the keyboard focus once the call-out box shows the prompt. */
+    void parentHierarchyChanged() override;
 
 private:
     void textEditorTextChanged (juce::TextEditor&) override;

@@ -22,19 +22,22 @@ const juce::MemoryBlock& captionFontData()
 
 bool QLCaptionFont::registerFace()
 {
-    static const bool registered = []
-    {
-        const auto& data = captionFontData();
-        if (data.getSize() == 0)
-            return false;
-        return QLFreeType::getInstance()->addFontData (data.getData(), (int) data.getSize(), family, style);
-    }();
+    // The registry lives while someone holds it (the application object does for the whole
+    // run), so the face is looked up each time rather than remembered as registered.
+    auto registry = QLFreeType::getInstance();
+    if (registry->findTypeface (family, style) != nullptr)
+        return true;
+
+    const auto& data = captionFontData();
+    const bool registered = data.getSize() > 0
+                            && registry->addFontData (data.getData(), (int) data.getSize(), family, style);
     jassert (registered);
     return registered;
 }
 
 juce::Font QLCaptionFont::getFont (float height)
 {
+    auto registry = QLFreeType::getInstance();
     if (! registerFace())
         return juce::Font (height, juce::Font::bold);
     return FTFont::makeFont (family, style, height);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class AmalgamFilterHolder;
 class QLFlexNode;
 class QLInterfaceButton;
 
@@ -37,6 +38,10 @@ public:
 
     /** Replaces the previous callback; called with the node of the search the user picks. */
     void setSelectionCallback (std::function<void (juce::ValueTree)> callback);
+
+    /** What picking a search does: its stored filter list goes into the row, with notification.
+        A node without "data" is ignored; "data" that is no JSON only clears the row. */
+    static void loadSearch (const juce::ValueTree& search, AmalgamFilterHolder& row);
 
     /** Opens the name prompt in a call-out box over the list. */
     void promptForName();

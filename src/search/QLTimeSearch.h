@@ -63,6 +63,9 @@ private:
     juce::ValueTree settings;
     juce::ToggleButton lessToggle, betweenToggle, greaterToggle;
     juce::TextEditor lessField, greaterField, rangeStartField, rangeEndField;
+    // The fields' bindings to their properties. Holding them here as well keeps each source
+    // shared, which is what makes a text editor write every keystroke through at once.
+    juce::Value boundValues[4];
     juce::Label dashLabel, lessSeconds, betweenSeconds, greaterSeconds;
     juce::TextButton okButton, cancelButton;
     std::unique_ptr<QLFlexNode, void (*) (QLFlexNode*)> layoutRoot;

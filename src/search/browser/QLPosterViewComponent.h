@@ -16,6 +16,7 @@ public:
     /** Recomputes the grid from the model's item count and scrolls back to its start. */
     void updateLayout();
     int getNumPosters() const noexcept  { return numPosters; }
+    AlbumViewModel& getModel() const noexcept  { return model; }
     /** The poster under a point, -1 for none. */
     int posterAt (juce::Point<int> position) const;
 

@@ -17,6 +17,28 @@ public:
     int dataType = text;
     juce::String value;
     juce::StringArray values;  // for the "is one of" comparisons
+
+    /** The criterion value that travels in search requests: "field", "type", "datatype", then
+        "data" for the two list comparisons (14, 15), no operand for 24 and 25, else "value". */
+    juce::var toVar() const
+    {
+        juce::DynamicObject::Ptr object (new juce::DynamicObject());
+        object->setProperty ("field", field);
+        object->setProperty ("type", comparison);
+        object->setProperty ("datatype", dataType);
+        if (comparison == 14 || comparison == 15)
+        {
+            juce::Array<juce::var> data;
+            for (const auto& item : values)
+                data.add (item);
+            object->setProperty ("data", data);
+        }
+        else if (comparison != 24 && comparison != 25)
+        {
+            object->setProperty ("value", value);
+        }
+        return juce::var (object.get());
+    }
 };
 
 using SearchCriteria = juce::ReferenceCountedArray<SearchCriterion>;

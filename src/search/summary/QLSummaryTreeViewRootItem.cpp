@@ -2,18 +2,23 @@
 
 #include "search/summary/QLSummaryTreeViewItem.h"
 
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace
 {
     /*  The values merged by leading parts before any item exists: building the juce items
         straight from the values would need a search of the siblings for every part. */
+    struct SummaryNameHash
+    {
+        size_t operator() (const juce::String& s) const noexcept  { return s.hash(); }
+    };
+
     struct SummaryNameNode
     {
         juce::String name;
         std::vector<SummaryNameNode> children;
-        std::map<juce::String, size_t> index;
+        std::unordered_map<juce::String, size_t, SummaryNameHash> index;
 
         SummaryNameNode& child (const juce::String& childName)
         {

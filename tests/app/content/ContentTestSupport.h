@@ -7,6 +7,7 @@
 #include "app/TrellisContent.h"
 #include "app/TrellisContentHooks.h"
 #include "app/services/QLCustomization.h"
+#include "controller/services/AppDelegate.h"
 #include "audition/player/QLAudioPlayerInterface.h"
 #include "foundation/values/QLCFArray.h"
 
@@ -55,6 +56,36 @@ public:
     int stops = 0;
 };
 
+/** The controller's side of the views' requests: it keeps the facet filters asked for. */
+class ContentTestDelegate : public AppDelegate
+{
+public:
+    void searchForTerms (const juce::String&) override {}
+    void selectionChanged (int) override {}
+    void loadRowAndPlay (int) override {}
+    void playRowFrom (int, double) override {}
+    void startPlaybackVisualisation() override {}
+    void playWholeFile() override {}
+    void reservedOperation1() override {}
+    void reservedOperation2() override {}
+    void addFacetFilter (const juce::String& facet, const juce::var& value, bool direct) override
+    {
+        facetFilters.add (facet + "=" + value.toString() + (direct ? " direct" : ""));
+    }
+    void setFacetFilter (const juce::String&, const juce::var&) override {}
+    void advancedSearch (const juce::String&, const juce::String&) override {}
+    void sortOrderChanged (const juce::String&, int) override {}
+    void creationDateQuery (const juce::String&) override {}
+    void entryDateQuery (int) override {}
+    void filesDropped (const juce::StringArray&) override {}
+    bool playlistPillActive() override  { return false; }
+    void metadataChanged (int, const juce::var&, const juce::var&) override {}
+    std::vector<boost::shared_ptr<juce::MemoryBlock>> fetchRemoteOverview (const juce::String&) override  { return {}; }
+    juce::Array<boost::shared_ptr<juce::MemoryBlock>> getServerWaveformData (const juce::String&) override  { return {}; }
+
+    juce::StringArray facetFilters;
+};
+
 /** A preferences model in a throwaway support folder and the content's hooks pointed at
     stand-ins: the test's player, a results model made over the content's table, and counters
     for what the content asks of the controller. Make the content with `make` after setting the
@@ -72,7 +103,7 @@ public:
         hooks.prepareController = [this] { ++prepared; };
         hooks.attachContent = [this] (TrellisContent* view)
         {
-            model = std::make_unique<QLListboxModel> (view->getResultsTable(), nullptr);
+            model = std::make_unique<QLListboxModel> (view->getResultsTable(), &delegate);
             return model.get();
         };
         hooks.savedSearchesTree = [this] { return savedSearches; };
@@ -108,6 +139,7 @@ public:
 
     TestApplication application;
     ContentTestPlayer player;
+    ContentTestDelegate delegate;
     std::unique_ptr<QLListboxModel> model;
     std::unique_ptr<TrellisContent> content;
     juce::ValueTree savedSearches { "savedsearches" };

@@ -1,13 +1,16 @@
 #include "ContentTestSupport.h"
 
 #include "app/TopToolbarComponent.h"
+#include "network/services/QLRDBSelector.h"
+#include "search/SearchBox.h"
+#include "tags/services/QLAutoSuggest.h"
 
 namespace
 {
 using TopToolbar = qltest::ContentFixture;
 
 /** A target whose command 8201 ("Lock") is ticked as the test says. */
-struct LockTarget : public juce::ApplicationCommandTarget
+struct ToolbarLockTarget : public juce::ApplicationCommandTarget
 {
     juce::ApplicationCommandTarget* getNextCommandTarget() override  { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& ids) override  { ids.add (8201); }
@@ -65,7 +68,7 @@ TEST_F (TopToolbar, TheLockPictureFollowsTheTickOfItsCommand)
 
     TopToolbarComponent toolbar (true);
     juce::ApplicationCommandManager commands;
-    LockTarget target;
+    ToolbarLockTarget target;
     commands.registerAllCommandsForTarget (&target);
     commands.setFirstCommandTarget (&target);
     auto& lock = toolbar.getLockButton();
@@ -89,6 +92,31 @@ TEST_F (TopToolbar, TheLockPictureFollowsTheTickOfItsCommand)
     commands.commandStatusChanged();
     pump();
     EXPECT_EQ (lock.getNormalImage(), unlockedPicture);
+}
+
+TEST_F (TopToolbar, AChosenFolderFiltersTheResultsToIt)
+{
+    auto& content = make();
+    auto& selector = content.getTopToolbar()->getFolderSelector();
+    selector.setFolderPaths ({ "/Sounds/Doors", "/Sounds/Rain" });
+
+    ASSERT_FALSE (selector.idToPath.empty());
+    const auto chosen = selector.idToPath.begin();
+    selector.menuResultChosen (chosen->first);
+    EXPECT_EQ (delegate.facetFilters, juce::StringArray ("Pathname=" + chosen->second + "/*"));
+}
+
+TEST_F (TopToolbar, TheSearchBoxFeedsTheSuggestionsUntilItIsDone)
+{
+    auto& content = make();
+    auto* box = content.getTopToolbar()->getSearchBox();
+    ASSERT_NE (box, nullptr);
+    ASSERT_NE (content.getAutoSuggest(), nullptr);
+
+    box->autosuggestText ("rain");
+    EXPECT_EQ (content.getAutoSuggest()->getPendingText(), "rain");
+    box->fieldDone();
+    EXPECT_EQ (content.getAutoSuggest()->getPendingText(), "");
 }
 
 TEST_F (TopToolbar, LaysOutBackLockFolderSearchAndTheToolbarInARow)

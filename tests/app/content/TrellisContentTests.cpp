@@ -2,7 +2,12 @@
 
 #include "app/TopToolbarComponent.h"
 #include "platform/flex/QLFlexNode.h"
+#include "rack/services/QLVSTHQController.h"
+#include "search/AmalgamFilterHolder.h"
+#include "search/browser/AlbumViewModel.h"
 #include "search/browser/OrmondTabbedComponent.h"
+#include "search/browser/QLPlaylistComponent.h"
+#include "search/browser/QLPosterViewComponent.h"
 #include "waveform/area/QLOverviewArea.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 #include "widgets/components/QLMetadataPopoutWindow.h"
@@ -12,7 +17,7 @@ namespace
 {
 using qltest::ContentFixture;
 
-juce::StringArray tabNames (juce::TabbedComponent& tabs)
+juce::StringArray contentTabNames (juce::TabbedComponent& tabs)
 {
     return tabs.getTabNames();
 }
@@ -42,12 +47,12 @@ TEST_F (TrellisContentConstruction, SideTabsHoldTheirPagesInOrderWithTheMetadata
     auto& content = make();
     auto& left = *content.getLeftTabs();
 
-    EXPECT_EQ (tabNames (left), juce::StringArray ({ "Linked Filter", "Saved Searches", "Playlists" }));
+    EXPECT_EQ (contentTabNames (left), juce::StringArray ({ "Linked Filter", "Saved Searches", "Playlists" }));
     EXPECT_EQ (left.getOrientation(), juce::TabbedButtonBar::TabsAtBottom);
     EXPECT_EQ (left.getTabBarDepth(), 22);
 
     auto& browser = *content.getBrowserTabs();
-    EXPECT_EQ (tabNames (browser), juce::StringArray ({ "Metadata", "Summary", "Artwork", "Spotting", "Transfer History" }));
+    EXPECT_EQ (contentTabNames (browser), juce::StringArray ({ "Metadata", "Summary", "Artwork", "Spotting", "Transfer History" }));
     EXPECT_EQ (browser.getCurrentTabIndex(), 0);
     // The default black metadata background, made contrasting: white at 0.2 over black.
     EXPECT_EQ (browser.getTabBackgroundColour (4), juce::Colours::black.overlaidWith (juce::Colours::white.withAlpha (0.2f)));
@@ -57,7 +62,7 @@ TEST_F (TrellisContentConstruction, WithoutASavedSearchesTreeTheirTabIsLeftOut)
 {
     savedSearches = {};
     auto& content = make();
-    EXPECT_EQ (tabNames (*content.getLeftTabs()), juce::StringArray ({ "Linked Filter", "Playlists" }));
+    EXPECT_EQ (contentTabNames (*content.getLeftTabs()), juce::StringArray ({ "Linked Filter", "Playlists" }));
 }
 
 TEST_F (TrellisContentConstruction, ConnectsToTheDaemonOnceAfterOneAndAHalfSecondsOnlyWhenAsked)
@@ -97,7 +102,7 @@ TEST_F (TrellisContentConstruction, MissingChildTreesAreMadeAndAnUnreadableSpott
     EXPECT_TRUE (app().v5Prefs.getChildWithName ("mini").isValid());
     EXPECT_TRUE (app().extraPrefs.getChildWithName ("ovPrefs").isValid());
     EXPECT_TRUE (app().temp.getChildWithName ("ovcallbacks").isValid());
-    EXPECT_EQ (tabNames (*content.getBrowserTabs())[3], "Spotting");
+    EXPECT_EQ (contentTabNames (*content.getBrowserTabs())[3], "Spotting");
     // Without "ovPrefs" entries the artwork shows and the timeline and track labels do not.
     EXPECT_TRUE (content.getOverviewArea()->isArtworkVisible());
     EXPECT_FALSE (content.getOverviewArea()->isTimelineVisible());
@@ -365,6 +370,9 @@ TEST_F (TrellisContentPanels, TheRackStateIsWrittenAtCloseOnlyWhenTheQuitPathKep
     make();
     this->content = nullptr;
     EXPECT_FALSE (file.exists());
+
+    // Once the content is gone its player is out of the rack controller's reach.
+    EXPECT_EQ (QLVSTHQController::getInstance()->copyRackState(), nullptr);
 }
 
 TEST_F (TrellisContentPanels, SavedFacetFieldsAreKeptInSavedOrderAsFarAsTheDatabaseHasThem)
@@ -386,15 +394,52 @@ TEST_F (TrellisContentPanels, SavedFacetFieldsAreKeptInSavedOrderAsFarAsTheDatab
     EXPECT_TRUE (again.getSavedFacetFields().isEmpty());
 }
 
+TEST_F (TrellisContentPanels, APosterWithArtworkAndAPlaylistBecomeFilters)
+{
+    auto& content = make();
+    auto& filters = *content.getFilterHolder();
+    auto* posters = dynamic_cast<QLPosterViewComponent*> (content.getBrowserTabs()->getTabContentComponent (2));
+    ASSERT_NE (posters, nullptr);
+
+    posters->posterClicked (-1);
+    EXPECT_EQ (filters.getFilters().size(), 0);
+
+    // The model's second item has no artwork key.
+    auto* model = &posters->getModel();
+    model->setItems ({ "abc123", "" });
+    posters->posterClicked (1);
+    EXPECT_EQ (filters.getFilters().size(), 0);
+    posters->posterClicked (0);
+    ASSERT_EQ (filters.getFilters().size(), 1);
+    EXPECT_EQ (filters.getFilters()[0]["artwork"].toString(), "abc123");
+
+    auto* playlists = dynamic_cast<QLPlaylistComponent*> (content.getLeftTabs()->getTabContentComponent (2));
+    ASSERT_NE (playlists, nullptr);
+    playlists->playlistSelected (juce::ValueTree ("playlist", { { "recid", 7 }, { "name", "Doors" } }));
+    ASSERT_EQ (filters.getFilters().size(), 1);
+    EXPECT_EQ ((int) filters.getFilters()[0]["listleg"]["recid"], 7);
+    EXPECT_EQ (filters.getFilters()[0]["listleg"]["name"].toString(), "Doors");
+    EXPECT_TRUE (content.hasPlaylistFilter());
+}
+
 //==============================================================================
 using TrellisContentAuditionStrip = ContentFixture;
 
 TEST_F (TrellisContentAuditionStrip, TheSlidersFollowTheirValuesWithinTheirRanges)
 {
+    juce::Array<float> volumes;
+    TrellisContentHooks::get().setAuditionVolume = [&volumes] (float volume) { volumes.add (volume); };
+    app().valuePrefs.setProperty ("auditionVolume", 0.5, nullptr);
     auto& content = make();
+    // The player starts at the slider's volume.
+    EXPECT_EQ (volumes, juce::Array<float> ({ 0.5f }));
 
     app().valuePrefs.setProperty ("auditionVolume", 0.25, nullptr);
     EXPECT_DOUBLE_EQ (content.getVolumeSlider()->getValue(), 0.25);
+    // A move of the slider itself goes to the player.
+    content.getVolumeSlider()->setValue (0.75, juce::sendNotificationSync);
+    EXPECT_EQ (volumes.getLast(), 0.75f);
+    EXPECT_DOUBLE_EQ ((double) app().valuePrefs["auditionVolume"], 0.75);
     EXPECT_DOUBLE_EQ (content.getVolumeSlider()->getDoubleClickReturnValue(), 1.0);
 
     auto& pitch = *content.getPitchSlider();

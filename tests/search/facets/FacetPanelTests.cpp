@@ -339,6 +339,10 @@ TEST (FacetPanelCallbacks, UnsetCallbacksAreLoggedAndDoNothing)
         panel.takeTimeSearch (facetJson (R"({"dur": {"labl": "<=3"}})"));
         EXPECT_TRUE (log.contains ("JUCE Assertion failure in QLRDBFilterHolder.cpp"));
 
+        // Nobody can rebuild the row without its owner, so the row must remove the pill itself.
+        const auto pill = facetJson (R"({"facet": "Category", "value": "DOORS"})");
+        EXPECT_FALSE (panel.offerFilterRemoval (pill));
+
         panel.getSelectionTree().appendChild (juce::ValueTree ("item", { { "field", "Library" }, { "value", "x" } }), nullptr);
         panel.facetValues = [] (const juce::String&, const juce::var& request)
         {

@@ -17,20 +17,20 @@ namespace
 
     // Every item below the root, depth first, as "shown text" indented by depth, with "+" for
     // an open item.
-    void describeItems (juce::TreeViewItem& item, int depth, juce::StringArray& out)
+    void summaryDescribeItems (juce::TreeViewItem& item, int depth, juce::StringArray& out)
     {
         for (int i = 0; i < item.getNumSubItems(); ++i)
         {
             auto* sub = static_cast<QLSummaryTreeViewItem*> (item.getSubItem (i));
             out.add (juce::String::repeatedString (" ", depth) + sub->getShownText() + (sub->isOpen() && sub->getNumSubItems() > 0 ? "+" : ""));
-            describeItems (*sub, depth + 1, out);
+            summaryDescribeItems (*sub, depth + 1, out);
         }
     }
 
-    juce::StringArray describeTree (QLSummaryTreeViewRootItem& root)
+    juce::StringArray summaryDescribeTree (QLSummaryTreeViewRootItem& root)
     {
         juce::StringArray out;
-        describeItems (root, 0, out);
+        summaryDescribeItems (root, 0, out);
         return out;
     }
 
@@ -43,7 +43,7 @@ namespace
         return colours;
     }
 
-    juce::MemoryBlock fileBytes (const juce::File& file)
+    juce::MemoryBlock summaryFileBytes (const juce::File& file)
     {
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
@@ -55,7 +55,7 @@ TEST (QLSummaryTree, PathsBuildAFolderTreeWithoutTheVolumesFolder)
 {
     QLSummaryTreeViewRootItem root (summaryList ({ "/Volumes/Disk/A/x.wav", "/Volumes/Disk/B/y.wav" }), '/', false);
 
-    EXPECT_EQ (describeTree (root).joinIntoString ("|"), "Disk+| A+|  x.wav| B+|  y.wav");
+    EXPECT_EQ (summaryDescribeTree (root).joinIntoString ("|"), "Disk+| A+|  x.wav| B+|  y.wav");
     auto* disk = static_cast<QLSummaryTreeViewItem*> (root.getSubItem (0));
     EXPECT_EQ (root.getNumSubItems(), 1);
     EXPECT_EQ (disk->getText(), "/Volumes/Disk");
@@ -174,7 +174,7 @@ TEST (QLSummaryView, ExportWritesTheValuesJoinedByCarriageReturns)
     EXPECT_EQ (chooser.requests()[0].patterns, "*.txt");
     EXPECT_FALSE (folder.child ("list.csv").exists());
     const auto expected = juce::String ("value1\rv") + juce::String::fromUTF8 ("\xc3\xa9") + "lue2\rvalue3";
-    EXPECT_EQ (fileBytes (folder.child ("list.txt")), juce::MemoryBlock (expected.toRawUTF8(), expected.getNumBytesAsUTF8()));
+    EXPECT_EQ (summaryFileBytes (folder.child ("list.txt")), juce::MemoryBlock (expected.toRawUTF8(), expected.getNumBytesAsUTF8()));
 }
 
 TEST (QLSummaryView, AForcedTxtNameThatExistsIsAskedForAgainAndKeptOnCancel)

@@ -14,7 +14,7 @@ namespace
         JUCE_DECLARE_WEAK_REFERENCEABLE (AnimTarget)
     };
 
-    QLAnimatable<AnimTarget>* makeAnimation (AnimTarget& t, double seconds, float end)
+    QLAnimatable<AnimTarget>* animMakeAnimation (AnimTarget& t, double seconds, float end)
     {
         auto* a = new QLAnimatable<AnimTarget> (&t, seconds, QLEasing::linear);
         a->addProperty ([&t] (float v) { t.value = v; }, [&t] { return t.value; }, end);
@@ -44,7 +44,7 @@ TEST (QLAnimatable, PlayOnceEndsOnTheEndValueAndRunsOnFrameOnceMoreBeforeOnCompl
     AnimTarget t;
     t.value = 2.0f;
     juce::StringArray calls;
-    auto* a = makeAnimation (t, 1.0, 12.0f);
+    auto* a = animMakeAnimation (t, 1.0, 12.0f);
     a->onFrame = [&] { calls.add ("frame " + juce::String (t.value)); };
     a->onComplete = [&] { calls.add ("complete"); };
     juggler->add (a);
@@ -63,7 +63,7 @@ TEST (QLAnimatable, PlayOnceEndsOnTheEndValueAndRunsOnFrameOnceMoreBeforeOnCompl
 TEST (QLAnimatable, AlternateCarriesTheLeftoverIntoTheReturnCycleWithinOneTick)
 {
     AnimTarget t;
-    std::unique_ptr<QLAnimatable<AnimTarget>> a (makeAnimation (t, 1.0, 10.0f));
+    std::unique_ptr<QLAnimatable<AnimTarget>> a (animMakeAnimation (t, 1.0, 10.0f));
     a->loopMode = QLAnimatable<AnimTarget>::alternate;
 
     a->advance (1.5);   // to 10 at the end of the first cycle, then half way back
@@ -79,7 +79,7 @@ TEST (QLAnimatable, RepeatWithNoRepeatsLeftCompletesWhenTheSecondCycleBegins)
     auto juggler = QLAnimatableJuggler<AnimTarget>::getInstance();
     AnimTarget t;
     bool completed = false;
-    auto* a = makeAnimation (t, 1.0, 10.0f);
+    auto* a = animMakeAnimation (t, 1.0, 10.0f);
     a->loopMode = QLAnimatable<AnimTarget>::repeat;
     a->onComplete = [&] { completed = true; };
     juggler->add (a);
@@ -98,7 +98,7 @@ TEST (QLAnimatable, AStartValueOfNaNAnimatesFromZeroAndAShortDurationIsRaised)
 {
     AnimTarget t;
     t.value = std::numeric_limits<float>::quiet_NaN();
-    std::unique_ptr<QLAnimatable<AnimTarget>> a (makeAnimation (t, 2.0, 10.0f));
+    std::unique_ptr<QLAnimatable<AnimTarget>> a (animMakeAnimation (t, 2.0, 10.0f));
     a->advance (1.0);
     EXPECT_FLOAT_EQ (t.value, 5.0f);
 
@@ -133,7 +133,7 @@ TEST (QLAnimatableJuggler, RemoveAllDeletesRunningAnimationsWithoutTheirCallback
     auto juggler = QLAnimatableJuggler<AnimTarget>::getInstance();
     AnimTarget t;
     bool completed = false;
-    auto* a = makeAnimation (t, 60.0, 10.0f);
+    auto* a = animMakeAnimation (t, 60.0, 10.0f);
     a->onComplete = [&] { completed = true; };
     juggler->add (a);
     juggler->restart();
@@ -170,7 +170,7 @@ TEST (QLAnimatableJuggler, TheTimerAdvancesByMeasuredTime)
     auto juggler = QLAnimatableJuggler<AnimTarget>::getInstance();
     AnimTarget t;
     bool completed = false;
-    auto* a = makeAnimation (t, 0.05, 1.0f);
+    auto* a = animMakeAnimation (t, 0.05, 1.0f);
     a->onComplete = [&] { completed = true; };
     juggler->add (a);
     juggler->restart();
