@@ -4,10 +4,10 @@
 //
 //   taskset -c 0-1 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bench_startup [records] [launches]
 //
-// "Painted results" is measured on the screen: a calibration launch over the full library and
-// one over an empty library give the screen area where the two differ (the rows and the record
-// count) and how that area looks once painted; each timed launch polls that area until it looks
-// so. The area is read with XGetImage every 2 ms, so the figure is good to a few milliseconds.
+// "Painted results" is measured on the screen: calibration launches over an empty library and
+// twice over the full one give the pixels that the full library alone shows, alike each time
+// (the rows and what depends on them); each timed launch polls those pixels until they show,
+// or gives -1 after 30 s. The area is read with XGetImage every 2 ms, so the figure is good to a few milliseconds.
 
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
@@ -226,19 +226,30 @@ int main (int argc, char** argv)
         emptyScreen = settledScreen (display, log, screen);
     }
     setLastLibrary (support, "Bench");
-    std::vector<unsigned long> fullScreen;
+    std::vector<unsigned long> fullScreen, fullAgain;
     {
         BenchProgram program (home);
         fullScreen = settledScreen (display, log, screen);
     }
+    {
+        BenchProgram program (home);
+        fullAgain = settledScreen (display, log, screen);
+    }
 
+    // The results are the pixels that the full library shows alike in both launches and the
+    // empty one does not: what changes from launch to launch (a clock, a path) is left out.
     juce::Rectangle<int> area;
+    std::vector<juce::Point<int>> marks;
     for (int y = 0; y < screen.getHeight(); ++y)
         for (int x = 0; x < screen.getWidth(); ++x)
         {
             const auto i = (size_t) (y * screen.getWidth() + x);
-            if (i < emptyScreen.size() && i < fullScreen.size() && emptyScreen[i] != fullScreen[i])
+            if (i < emptyScreen.size() && i < fullScreen.size() && i < fullAgain.size()
+                && fullScreen[i] == fullAgain[i] && emptyScreen[i] != fullScreen[i])
+            {
+                marks.push_back ({ x, y });
                 area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+            }
         }
 
     if (area.isEmpty())
@@ -249,10 +260,23 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    std::vector<size_t> markIndices;
     std::vector<unsigned long> painted;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            painted.push_back (fullScreen[(size_t) (y * screen.getWidth() + x)]);
+    for (auto& mark : marks)
+    {
+        markIndices.push_back ((size_t) ((mark.y - area.getY()) * area.getWidth() + (mark.x - area.getX())));
+        painted.push_back (fullScreen[(size_t) (mark.y * screen.getWidth() + mark.x)]);
+    }
+
+    auto looksPainted = [&] (const std::vector<unsigned long>& pixels)
+    {
+        if (pixels.size() < (size_t) (area.getWidth() * area.getHeight()))
+            return false;
+        for (size_t i = 0; i < markIndices.size(); ++i)
+            if (pixels[markIndices[i]] != painted[i])
+                return false;
+        return true;
+    };
 
     std::vector<double> firstPaints;
     for (int i = 0; i < launches; ++i)
@@ -262,9 +286,9 @@ int main (int argc, char** argv)
         log.deleteFile();
         BenchProgram program (home);
         double elapsed = -1.0;
-        for (int poll = 0; poll < 30000; ++poll)
+        while (msSince (program.started) < 30000.0)
         {
-            if (readArea (display, area) == painted)
+            if (looksPainted (readArea (display, area)))
             {
                 elapsed = msSince (program.started);
                 break;
@@ -283,7 +307,7 @@ int main (int argc, char** argv)
         return values[values.size() / 2];
     };
 
-    std::printf ("results area %s\n", area.toString().toRawUTF8());
+    std::printf ("results area %s (%d pixels)\n", area.toString().toRawUTF8(), (int) marks.size());
     for (size_t i = 0; i < firstPaints.size(); ++i)
         std::printf ("launch %d: first painted results after %.0f ms; whereAll alone %.1f ms\n",
                      (int) i + 1, firstPaints[i], listings[i]);
