@@ -183,8 +183,8 @@ void JUCETrellis::shutdown()
 
 void JUCETrellis::systemRequestedQuit()
 {
-    // The content's plug-in rack is released here once the main window exists; until then the
-    // Lua global "mainw" holds nothing.
+    // The Lua stack may hold the last script's values; the main window ("mainw") goes with the
+    // initializer in shutdown.
     if (auto* lua = QLLua::getInstanceWithoutCreating())
         lua_settop (lua->getLuaState(), 0);
 

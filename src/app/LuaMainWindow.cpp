@@ -1,15 +1,43 @@
 #include "app/LuaMainWindow.h"
 
+#include "app/MainWindow.h"
+
 #include "QLJuce.h"
 
 #include <lua.hpp>
 
 namespace
 {
+const char* const mainWindowMetatable = "mwmeta";
+
+// The finaliser of a window's userdata: deletes the window it holds once and clears the
+// pointer, so that a second finalisation (an explicit __gc call, then the collector's) does
+// nothing.
+int luaMainWindowCollect (lua_State* L)
+{
+    if (auto* slot = static_cast<MainWindow**> (lua_touserdata (L, 1)))
+    {
+        if (auto* window = *slot)
+        {
+            *slot = nullptr;
+            delete window;
+        }
+    }
+
+    return 0;
+}
+
 int luaMainWindowNew (lua_State* L)
 {
-    juce::Logger::writeToLog ("The main window is not built yet; running without a window");
-    lua_pushnil (L);
+    auto* window = new MainWindow();
+
+    auto* slot = static_cast<MainWindow**> (lua_newuserdata (L, sizeof (MainWindow*)));
+    *slot = window;
+
+    luaL_newmetatable (L, mainWindowMetatable);
+    lua_pushcfunction (L, luaMainWindowCollect);
+    lua_setfield (L, -2, "__gc");
+    lua_setmetatable (L, -2);
     return 1;
 }
 }

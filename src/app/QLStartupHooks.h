@@ -15,6 +15,11 @@ struct QLStartupHooks
     std::function<void (const juce::String& path)> recallSourceFile;
     /** Deletes the controller at shut-down, after the main window went. */
     std::function<void()> deleteController;
+    /** Opens the local library of that name (no extension) as the current one; true when it
+        is open. */
+    std::function<bool (const juce::String& name)> openLocalDatabase;
+    /** Runs the user's start-up script (failures are only logged). */
+    std::function<void()> runStartupScript;
 
     static QLStartupHooks& get();
 };

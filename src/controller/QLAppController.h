@@ -130,6 +130,18 @@ public:
     /** Makes the controller current (null closes) and announces it through databaseSelected. */
     void setCurrentDatabase (SharedDatabase database);
     void closeDatabase();
+    /** Closes the current library and opens the named one: for SQLiteDatabase the file of that
+        name (no extension) in the Databases folder. Logs "Open Database:" with the name; on
+        success the library becomes current, is announced ("dbChanged") and a local one lists
+        every record into the results table. A failed selection shows "Database error" and
+        leaves no library open. Server libraries (MySQLDatabase) are not opened yet. */
+    bool openDatabase (const juce::String& name, DatabaseType type);
+    /** Runs `require "startupscript"` in the main Lua state; a failure is only logged, as
+        "[ ERROR ] 1:" and the message. The Lua stack is emptied afterwards. */
+    void runStartupScript();
+    /** Fills the start-up and main-content hooks with the controller's own calls (the program's
+        main, and tests that run the window with a real controller). */
+    static void installProgramHooks();
     SharedDatabase getRamDatabase() const   { return ramDatabase; }
     SharedDatabase getSpotDatabase() const  { return spotDatabase; }
 
@@ -313,6 +325,9 @@ private:
     QLAppController();
 
     void foregroundActivated();
+    /** The "dbChanged" announcement: remembers the library as the last opened one and fires
+        databaseChanged. */
+    void handleDatabaseChanged();
     void loadUCSVendor();
     void startHTTPCheck();
     void finishHTTPCheck (bool succeeded);

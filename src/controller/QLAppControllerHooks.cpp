@@ -192,8 +192,6 @@ bool QLAppController::playlistPillActive()
 // Callbacks whose behaviour the search, playback, drop and preference work adds; until then
 // they keep only the state this class owns.
 
-void QLAppController::actionListenerCallback (const juce::String&) {}
-
 void QLAppController::selectionChanged (int row)
 {
     currentRow = row;

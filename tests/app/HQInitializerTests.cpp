@@ -54,7 +54,8 @@ TEST (HQInitializer, StartsWithTheBannerAndSupportLinesAndTearsDownInOrder)
     EXPECT_EQ (countArchiveRows (HQInitializer::getLogArchiveFile()), 1);
 
     EXPECT_EQ (app.temp.getChild (0).getType().toString(), "catids");
-    EXPECT_EQ (app.temp.getChild (app.temp.getNumChildren() - 1).getType().toString(), "tagpresets");
+    // The tag presets follow the category ids; the main window's content adds its own children later.
+    EXPECT_GT (app.temp.indexOf (app.temp.getChildWithName ("tagpresets")), 0);
     EXPECT_FALSE (app.ferritePrefs.getChildWithName ("tagpresets").isValid());
 
     auto* L = QLLua::getInstance()->getLuaState();

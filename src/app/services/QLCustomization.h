@@ -30,12 +30,16 @@ public:
     bool hasCustomColour (const juce::String& name) const;
     /** The address of a help page; "" (and an assertion) for a topic that is not in the table. */
     juce::String getHelpURL (const juce::String& topic) const;
+    /** The library a branded build opens at start-up and shows to the user; empty when the
+        configuration names none. */
+    juce::String getLibraryName() const  { return libraryName; }
 
     void addImage (const juce::String& name, const juce::Image& image);
     void addPath (const juce::String& name, const juce::Path& path);
     void setCustomColour (const juce::String& name, const juce::String& argbText);
     /** The help-page table: an object of topic to page path, and the base address it is under. */
     void setHelpPages (const juce::var& pages, const juce::String& baseAddress);
+    void setLibraryName (const juce::String& name)  { libraryName = name; }
 
     juce::ValueTree customColours { "CustomColours" };
 
@@ -46,6 +50,7 @@ private:
     std::unordered_map<juce::String, juce::Path> paths;
     juce::var helpPages;
     juce::String helpBase;
+    juce::String libraryName;
 
     JUCE_DECLARE_NON_COPYABLE (QLCustomization)
 };

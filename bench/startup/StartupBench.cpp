@@ -1,0 +1,317 @@
+// Starts the program on a library of 100,000 records and prints the time from launch to the
+// first painted results, beside the time the controller takes to list the same library alone
+// (whereAll), in the same run. Run on an X display (Xvfb), pinned to free cores:
+//
+//   taskset -c 0-1 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bench_startup [records] [launches]
+//
+// "Painted results" is measured on the screen: calibration launches over an empty library and
+// twice over the full one give the pixels that the full library alone shows, alike each time
+// (the rows and what depends on them); each timed launch polls those pixels until they show,
+// or gives -1 after 30 s. The area is read with XGetImage every 2 ms, so the figure is good to a few milliseconds.
+
+#include "app/services/QLApplication.h"
+#include "database/sqlite/QLSQLite.h"
+#include "database/sqlite_controller/QLSQLiteController.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "scripting/services/QLLua.h"
+
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Xlib after the framework's headers: its macros would break them.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace
+{
+const char* const startupBenchTemplate = R"LUA(
+databaseOptions = { templates = { Bench = {} } }
+function databaseOptions:buildTable (name)
+    createField ("Description") createField ("Library") createField ("Category")
+end
+function databaseOptions:getIndexes (name) return { "Description" } end
+function databaseOptions:buildNormaledTables (name) end
+function databaseOptions:buildIXMLFields () end
+)LUA";
+
+double msSince (juce::int64 start)
+{
+    return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0;
+}
+
+bool writeLibrary (const juce::String& name, int records)
+{
+    QLSQLiteController library;
+    if (library.createDatabase (name, "Bench", false).failed())
+        return false;
+
+    library.getDatabase()->beginTransaction();
+    for (int i = 0; i < records; ++i)
+    {
+        auto record = boost::make_shared<QLCFDictionary>();
+        const auto folder = "/Sounds/Lib" + juce::String (i % 10) + "/Folder" + juce::String (i % 500);
+        record->setString (folder + "/sound" + juce::String (i) + ".wav", "FilePath");
+        record->setString ("sound" + juce::String (i) + ".wav", "Filename");
+        record->setString (folder, "Pathname");
+        record->setString ("Door slam " + juce::String (i) + ", heavy wooden door in a stone corridor", "Description");
+        record->setString ("Library " + juce::String (i % 10), "Library");
+        record->setString ("DOORS", "Category");
+        if (library.addRecord (record, false, 0, false) < 1)
+            return false;
+    }
+    library.getDatabase()->endTransaction();
+    return true;
+}
+
+/** The program on the bench's home, started with posix_spawn and killed when it is left. */
+struct BenchProgram
+{
+    BenchProgram (const juce::File& home)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp (*e, "HOME=", 5) != 0 && std::strncmp (*e, "XDG_RUNTIME_DIR=", 16) != 0
+                && std::strncmp (*e, "QL_COMMON_APPDATA=", 18) != 0)
+                env.push_back (*e);
+        env.push_back ("HOME=" + home.getFullPathName().toStdString());
+        env.push_back ("XDG_RUNTIME_DIR=" + home.getFullPathName().toStdString());
+        env.push_back ("QL_COMMON_APPDATA=" + home.getChildFile ("common").getFullPathName().toStdString());
+
+        std::string program = QL_BENCH_PROGRAM;
+        std::vector<char*> argv { program.data(), nullptr }, envp;
+        for (auto& e : env) envp.push_back (e.data());
+        envp.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        started = juce::Time::getHighResolutionTicks();
+        if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    ~BenchProgram()
+    {
+        if (pid <= 0)
+            return;
+        ::kill (pid, SIGINT);
+        for (int i = 0; i < 400; ++i)
+        {
+            if (::waitpid (pid, nullptr, WNOHANG) == pid)
+                return;
+            juce::Thread::sleep (25);
+        }
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+    }
+
+    pid_t pid = -1;
+    juce::int64 started = 0;
+};
+
+/** The screen's pixels in an area, as 32-bit values. */
+std::vector<unsigned long> readArea (Display* display, juce::Rectangle<int> area)
+{
+    std::vector<unsigned long> pixels;
+    auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                             (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+
+    pixels.reserve ((size_t) (area.getWidth() * area.getHeight()));
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            pixels.push_back (XGetPixel (image, x, y));
+    XDestroyImage (image);
+    return pixels;
+}
+
+/** Waits for the program's log to show the library and the window to settle, then reads the
+    whole screen. */
+std::vector<unsigned long> settledScreen (Display* display, const juce::File& log, juce::Rectangle<int> screen)
+{
+    for (int i = 0; i < 2000 && ! log.loadFileAsString().contains ("Open Database:"); ++i)
+        juce::Thread::sleep (20);
+    juce::Thread::sleep (3000);
+    return readArea (display, screen);
+}
+
+void setLastLibrary (const juce::File& support, const juce::String& name)
+{
+    QLApplication::setSupportFolderOverride (support);
+    {
+        auto app = QLApplication::getInstance();
+        app->setPreference ("lastOpenedDB", name);
+    }
+    QLApplication::setSupportFolderOverride ({});
+    support.getChildFile (".crashfile").deleteFile();
+}
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const int records = argc > 1 ? juce::jmax (10, juce::String (argv[1]).getIntValue()) : 100000;
+    const int launches = argc > 2 ? juce::jmax (1, juce::String (argv[2]).getIntValue()) : 5;
+
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+    {
+        std::printf ("no X display\n");
+        return 1;
+    }
+    const juce::Rectangle<int> screen (0, 0, DisplayWidth (display, DefaultScreen (display)),
+                                       DisplayHeight (display, DefaultScreen (display)));
+
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlstartupbench", "");
+    const auto support = home.getChildFile (".config/REVedoDuru");
+    const auto log = home.getChildFile (".config/Quillon/QuillonLog.txt");
+    support.createDirectory();
+
+    std::vector<double> listings;
+    {
+        QLApplication::setSupportFolderOverride (support);
+        auto app = QLApplication::getInstance();
+        if (QLLua::getInstance()->runString (startupBenchTemplate) != 0)
+            return 1;
+
+        auto start = juce::Time::getHighResolutionTicks();
+        if (! writeLibrary ("Bench", records) || ! writeLibrary ("Empty", 0))
+        {
+            std::printf ("writing the libraries failed\n");
+            return 1;
+        }
+        std::printf ("library of %d records written in %.1f s\n", records, msSince (start) / 1000.0);
+
+        QLSQLiteController library;
+        if (library.selectDatabase ("Bench").failed())
+            return 1;
+        for (int i = 0; i < launches; ++i)
+        {
+            start = juce::Time::getHighResolutionTicks();
+            library.whereAll();
+            listings.push_back (msSince (start));
+        }
+        if (library.recordCount() != records)
+            std::printf ("whereAll listed %d records\n", library.recordCount());
+        app = nullptr;
+        QLApplication::setSupportFolderOverride ({});
+    }
+
+    // The site's Lua configuration the program reads from its support folder: the templates
+    // (its scratch libraries are made from "Music and FX") and the field module.
+    support.getChildFile ("prefs.lua").replaceWithText (juce::String (startupBenchTemplate)
+        .replace ("templates = { Bench = {} }", "templates = { Bench = {}, [\"Music and FX\"] = {} }"));
+    support.getChildFile ("fields.lua").replaceWithText ("return {}\n");
+
+    // Calibration: the screen over the empty library and over the full one.
+    setLastLibrary (support, "Empty");
+    std::vector<unsigned long> emptyScreen;
+    {
+        BenchProgram program (home);
+        emptyScreen = settledScreen (display, log, screen);
+    }
+    setLastLibrary (support, "Bench");
+    std::vector<unsigned long> fullScreen, fullAgain;
+    {
+        BenchProgram program (home);
+        fullScreen = settledScreen (display, log, screen);
+    }
+    {
+        BenchProgram program (home);
+        fullAgain = settledScreen (display, log, screen);
+    }
+
+    // The results are the pixels that the full library shows alike in both launches and the
+    // empty one does not: what changes from launch to launch (a clock, a path) is left out.
+    juce::Rectangle<int> area;
+    std::vector<juce::Point<int>> marks;
+    for (int y = 0; y < screen.getHeight(); ++y)
+        for (int x = 0; x < screen.getWidth(); ++x)
+        {
+            const auto i = (size_t) (y * screen.getWidth() + x);
+            if (i < emptyScreen.size() && i < fullScreen.size() && i < fullAgain.size()
+                && fullScreen[i] == fullAgain[i] && emptyScreen[i] != fullScreen[i])
+            {
+                marks.push_back ({ x, y });
+                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+            }
+        }
+
+    if (area.isEmpty())
+    {
+        std::printf ("the results never showed on the screen\n");
+        XCloseDisplay (display);
+        home.deleteRecursively();
+        return 1;
+    }
+
+    std::vector<size_t> markIndices;
+    std::vector<unsigned long> painted;
+    for (auto& mark : marks)
+    {
+        markIndices.push_back ((size_t) ((mark.y - area.getY()) * area.getWidth() + (mark.x - area.getX())));
+        painted.push_back (fullScreen[(size_t) (mark.y * screen.getWidth() + mark.x)]);
+    }
+
+    auto looksPainted = [&] (const std::vector<unsigned long>& pixels)
+    {
+        if (pixels.size() < (size_t) (area.getWidth() * area.getHeight()))
+            return false;
+        for (size_t i = 0; i < markIndices.size(); ++i)
+            if (pixels[markIndices[i]] != painted[i])
+                return false;
+        return true;
+    };
+
+    std::vector<double> firstPaints;
+    for (int i = 0; i < launches; ++i)
+    {
+        // The program's previous window must be gone before the next one is watched for.
+        juce::Thread::sleep (500);
+        log.deleteFile();
+        BenchProgram program (home);
+        double elapsed = -1.0;
+        while (msSince (program.started) < 30000.0)
+        {
+            if (looksPainted (readArea (display, area)))
+            {
+                elapsed = msSince (program.started);
+                break;
+            }
+            juce::Thread::sleep (2);
+        }
+        firstPaints.push_back (elapsed);
+    }
+
+    XCloseDisplay (display);
+    home.deleteRecursively();
+
+    auto median = [] (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+
+    std::printf ("results area %s (%d pixels)\n", area.toString().toRawUTF8(), (int) marks.size());
+    for (size_t i = 0; i < firstPaints.size(); ++i)
+        std::printf ("launch %d: first painted results after %.0f ms; whereAll alone %.1f ms\n",
+                     (int) i + 1, firstPaints[i], listings[i]);
+    std::printf ("median over %d launches: launch to first painted results %.0f ms, whereAll alone %.1f ms (%d records)\n",
+                 launches, median (firstPaints), median (listings), records);
+    return 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "QLJuce.h"
+
+/**
+    Keeps a tool window above the window that owns it: the X11 transient-for hint on the two
+    windows' native peers, which window managers use to stack the owned window over its owner
+    and to minimise the two together. The owner is never passed to addToDesktop, which on
+    Linux would embed the window inside it. Without a window manager the hint does nothing.
+*/
+class QLWindowOwner
+{
+public:
+    /** Marks owned as owned by owner. Both must be on the desktop: a missing peer is a
+        programming error (asserted) and sets nothing. True when the hint was set. */
+    static bool setWindowOwner (juce::Component& owned, juce::Component& owner);
+
+    /** The native window the owned window's hint names, 0 when none (tests). */
+    static juce::pointer_sized_uint getWindowOwner (juce::Component& owned);
+};

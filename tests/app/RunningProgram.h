@@ -1,0 +1,231 @@
+#pragma once
+
+#include "QLTestSupport.h"
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace qltest
+{
+// The built program, started with a home and runtime folder of its own so that it touches
+// nothing of the machine's user and finds no other instance.
+class RunningProgram
+{
+public:
+    /** display: the X display to show on (":N"), empty for the tests' own. */
+    RunningProgram (const juce::File& home, const juce::StringArray& arguments, const juce::String& display = {})
+    {
+        auto program = juce::File (qltest::testPath ("binary")).getChildFile ("../../src/app/QLHQPlus");
+        output = home.getChildFile ("output-" + juce::String (++launches) + ".txt");
+
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp (*e, "HOME=", 5) != 0 && std::strncmp (*e, "XDG_RUNTIME_DIR=", 16) != 0
+                && std::strncmp (*e, "QL_COMMON_APPDATA=", 18) != 0
+                && (display.isEmpty() || std::strncmp (*e, "DISPLAY=", 8) != 0))
+                env.push_back (*e);
+        if (display.isNotEmpty())
+            env.push_back ("DISPLAY=" + display.toStdString());
+        env.push_back ("HOME=" + home.getFullPathName().toStdString());
+        env.push_back ("XDG_RUNTIME_DIR=" + home.getFullPathName().toStdString());
+        env.push_back ("QL_COMMON_APPDATA=" + home.getChildFile ("common").getFullPathName().toStdString());
+
+        std::vector<std::string> args { program.getFullPathName().toStdString() };
+        for (auto& a : arguments)
+            args.push_back (a.toStdString());
+
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back (a.data());
+        argv.push_back (nullptr);
+        for (auto& e : env) envp.push_back (e.data());
+        envp.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        auto path = output.getFullPathName().toStdString();
+        posix_spawn_file_actions_addopen (&actions, 1, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    ~RunningProgram()
+    {
+        if (pid > 0 && ! reaped)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
+
+    /** The exit code, or -1 when it did not exit by itself in time. */
+    int waitForExit (int milliseconds)
+    {
+        for (auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds; juce::Time::getMillisecondCounter() < end;)
+        {
+            int status = 0;
+            if (::waitpid (pid, &status, WNOHANG) == pid)
+            {
+                reaped = true;
+                return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+            }
+            juce::Thread::sleep (20);
+        }
+        return -1;
+    }
+
+    void interrupt()  { ::kill (pid, SIGINT); }
+    juce::String outputText() const  { return output.loadFileAsString(); }
+
+    pid_t pid = -1;
+
+private:
+    juce::File output;
+    bool reaped = false;
+    static inline int launches = 0;
+};
+
+inline bool waitFor (const std::function<bool()>& condition, int milliseconds)
+{
+    for (auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds; juce::Time::getMillisecondCounter() < end;)
+    {
+        if (condition())
+            return true;
+        juce::Thread::sleep (50);
+    }
+    return condition();
+}
+
+
+/** The X screen of a display, read from an `xwd -root` capture (ZPixmap, 24 or 32 bits
+    per pixel, either byte order). */
+inline juce::Image captureScreen (const juce::String& display)
+{
+    juce::ChildProcess xwd;
+    if (! xwd.start (juce::StringArray { "xwd", "-display", display, "-root", "-silent" }, juce::ChildProcess::wantStdOut))
+        return {};
+
+    juce::MemoryBlock dump;
+    {
+        juce::MemoryOutputStream out (dump, false);
+        char buffer[65536];
+        for (;;)
+        {
+            const auto n = xwd.readProcessOutput (buffer, (int) sizeof (buffer));
+            if (n <= 0)
+                break;
+            out.write (buffer, (size_t) n);
+        }
+    }
+
+    const auto* bytes = static_cast<const juce::uint8*> (dump.getData());
+    auto field = [&] (int index) -> juce::uint32
+    {
+        const auto* p = bytes + index * 4;
+        return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | p[3];
+    };
+
+    if (dump.getSize() < 100 || field (1) != 7 || field (2) != 2)
+        return {};
+
+    const auto headerSize = (size_t) field (0);
+    const int width = (int) field (4), height = (int) field (5);
+    const bool msbFirst = field (7) != 0;
+    const int bitsPerPixel = (int) field (11);
+    const auto bytesPerLine = (size_t) field (12);
+    const auto colours = (size_t) field (19);
+    const auto pixels = headerSize + colours * 12;
+
+    if ((bitsPerPixel != 32 && bitsPerPixel != 24) || dump.getSize() < pixels + bytesPerLine * (size_t) height)
+        return {};
+
+    juce::Image image (juce::Image::RGB, width, height, false);
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    const int step = bitsPerPixel / 8;
+
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* line = bytes + pixels + bytesPerLine * (size_t) y;
+        for (int x = 0; x < width; ++x)
+        {
+            const auto* p = line + x * step;
+            juce::uint32 value = 0;
+            for (int b = 0; b < step; ++b)
+                value |= (juce::uint32) p[msbFirst ? step - 1 - b : b] << (8 * b);
+            data.setPixelColour (x, y, juce::Colour ((juce::uint8) (value >> 16), (juce::uint8) (value >> 8), (juce::uint8) value));
+        }
+    }
+
+    return image;
+}
+
+/** The output of a command line, empty when it cannot run. */
+inline juce::String commandOutput (const juce::StringArray& command)
+{
+    juce::ChildProcess child;
+    return child.start (command) ? child.readAllProcessOutput() : juce::String();
+}
+
+/** An X server of a test's own (Xvfb, 1920 by 1080, local connections only), so that what it
+    captures holds no window of the tests that run beside it. */
+class PrivateXServer
+{
+public:
+    PrivateXServer()
+    {
+        int fds[2];
+        if (::pipe (fds) != 0)
+            return;
+
+        std::string program = "Xvfb", displayFd = "-displayfd", fd = "3", screen = "-screen", zero = "0",
+                    size = "1920x1080x24", noTcp = "-nolisten", tcp = "tcp", noReset = "-noreset", noAccess = "-ac";
+        std::vector<char*> argv { program.data(), displayFd.data(), fd.data(), screen.data(), zero.data(), size.data(),
+                                  noTcp.data(), tcp.data(), noReset.data(), noAccess.data(), nullptr };
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (fds[1]);
+
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        char c = 0;
+        while (pid > 0 && ::read (fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close (fds[0]);
+
+        if (! number.empty())
+            display = ":" + juce::String (number);
+    }
+
+    ~PrivateXServer()
+    {
+        if (pid > 0)
+        {
+            ::kill (pid, SIGTERM);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
+
+    /** ":N", empty when the server did not start. */
+    juce::String display;
+
+private:
+    pid_t pid = -1;
+    JUCE_DECLARE_NON_COPYABLE (PrivateXServer)
+};
+}

@@ -1,0 +1,219 @@
+#include "RunningProgram.h"
+
+#include "app/services/QLApplication.h"
+#include "database/sqlite_controller/QLSQLiteController.h"
+#include "metadata/QLMetadataChunkReaders.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "scanning/dialogs/QLFileScannerDialog.h"
+#include "scripting/services/QLLua.h"
+
+#include <algorithm>
+
+namespace
+{
+const char* const startedProgramTemplate = R"LUA(
+databaseOptions = { templates = { Fixture = {} } }
+function databaseOptions:buildTable (name)
+    createField ("Description")
+    createField ("Category")
+end
+function databaseOptions:getIndexes (name) return {} end
+function databaseOptions:buildNormaledTables (name) end
+function databaseOptions:buildIXMLFields () end
+)LUA";
+
+juce::File writeFixtureWav (const juce::File& file, int frames)
+{
+    file.getParentDirectory().createDirectory();
+    juce::AudioBuffer<float> buffer (1, frames);
+    for (int i = 0; i < frames; ++i)
+        buffer.setSample (0, i, 0.2f * (float) std::sin (i * 0.03));
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    return file;
+}
+
+/** The program's home: "Databases/Fixture.sqlite" in its support folder, made by the file scan
+    of the given sounds (none makes an empty library), and `lastOpenedDB` naming it. */
+void prepareHome (const juce::File& home, const juce::Array<juce::File>& sounds)
+{
+    const auto support = home.getChildFile (".config/REVedoDuru");
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter alertScope { alerts };
+    QLApplication::setSupportFolderOverride (support);
+    {
+        auto app = QLApplication::getInstance();
+        app->setLanguage ("en");
+        QLMetadataChunkReaders::install();
+        ASSERT_EQ (QLLua::getInstance()->runString (startedProgramTemplate), 0);
+        {
+            QLSQLiteController library;
+            support.getChildFile ("Databases/Fixture.sqlite").deleteFile();
+            ASSERT_TRUE (library.createDatabase ("Fixture", "Fixture", false).wasOk());
+
+            if (! sounds.isEmpty())
+            {
+                juce::StringArray paths;
+                for (auto& sound : sounds)
+                    paths.add (sound.getFullPathName());
+                QLFileScannerDialog scan (&library, paths, false);
+                ASSERT_TRUE (scan.runScan());
+            }
+
+            ASSERT_EQ (library.getTotalRecordCount(), sounds.size());
+        }
+        app->setPreference ("lastOpenedDB", "Fixture");
+    }
+    QLApplication::setSupportFolderOverride ({});
+    support.getChildFile (".crashfile").deleteFile();
+
+    // The site's Lua configuration that the program reads from its support folder: the library
+    // templates (its scratch libraries are made from "Music and FX") and the field module.
+    support.getChildFile ("prefs.lua").replaceWithText (juce::String (startedProgramTemplate)
+        .replace ("templates = { Fixture = {} }", "templates = { Fixture = {}, [\"Music and FX\"] = {} }"));
+    support.getChildFile ("fields.lua").replaceWithText ("return {}\n");
+}
+
+/** Starts the program on the home, waits for its window and the library, captures the screen
+    once it has painted, then quits it with an interrupt. */
+juce::Image captureStartedProgram (const juce::File& home, const juce::String& display, const juce::File& artefact)
+{
+    auto log = home.getChildFile (".config/Quillon/QuillonLog.txt");
+    qltest::RunningProgram program (home, {}, display);
+    EXPECT_GT (program.pid, 0);
+
+    const auto started = qltest::waitFor ([&]
+    {
+        return log.loadFileAsString().contains ("Open Database:Fixture")
+            && qltest::commandOutput ({ "xwininfo", "-display", display, "-root", "-tree" }).contains ("\"Quillon Razi - build ");
+    }, 40000);
+    EXPECT_TRUE (started) << program.outputText() << log.loadFileAsString();
+
+    // The results paint on the message loop after start-up returns to it.
+    juce::Thread::sleep (1500);
+    auto screen = qltest::captureScreen (display);
+
+    if (screen.isValid())
+    {
+        artefact.getParentDirectory().createDirectory();
+        artefact.deleteFile();
+        juce::FileOutputStream out (artefact);
+        juce::PNGImageFormat().writeImageToStream (screen, out);
+    }
+
+    program.interrupt();
+    EXPECT_EQ (program.waitForExit (20000), 0);
+    return screen;
+}
+
+/** The screen lines where the two captures differ, as bands of consecutive lines. */
+std::vector<juce::Range<int>> differingBands (const juce::Image& a, const juce::Image& b, juce::Rectangle<int>& area)
+{
+    std::vector<juce::Range<int>> bands;
+    area = {};
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
+    {
+        bool differs = false;
+        for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+        {
+            if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
+            {
+                differs = true;
+                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+            }
+        }
+
+        if (differs)
+        {
+            if (! bands.empty() && bands.back().getEnd() == y)
+                bands.back().setEnd (y + 1);
+            else
+                bands.push_back ({ y, y + 1 });
+        }
+    }
+
+    return bands;
+}
+
+TEST (StartedProgram, TheProgramShowsTheLastLibrarysThreeRecordsAndStoresItsBoundsOnQuit)
+{
+    qltest::PrivateXServer xserver;
+    ASSERT_TRUE (xserver.display.isNotEmpty());
+    qltest::TempFolder home, sounds;
+    juce::Array<juce::File> wavs;
+    for (auto* name : { "door.wav", "rain.wav", "wind.wav" })
+        wavs.add (writeFixtureWav (sounds.child (name), 4800));
+
+    const auto artefacts = juce::File (qltest::testPath ("binary")).getChildFile ("artefacts");
+    const auto preferences = home.child (".config/REVedoDuru/QLHQPrefsWinBeta.xml");
+
+    // The same window over an empty library first: what the table shows without rows.
+    prepareHome (home.get(), {});
+    const auto empty = captureStartedProgram (home.get(), xserver.display, artefacts.getChildFile ("started-program-empty.png"));
+    ASSERT_TRUE (empty.isValid());
+    ASSERT_TRUE (preferences.loadFileAsString().contains ("mainWindowWidth"));
+
+    prepareHome (home.get(), wavs);
+    const auto full = captureStartedProgram (home.get(), xserver.display, artefacts.getChildFile ("started-program.png"));
+    ASSERT_TRUE (full.isValid());
+
+    const auto stored = preferences.loadFileAsString();
+    for (auto* key : { "mainWindowWidth", "mainWindowHeight", "mainWindowPosX", "mainWindowPosY" })
+        EXPECT_TRUE (stored.contains ("name=\"" + juce::String (key) + "\"")) << key;
+
+    // The rows are the tallest area where the two captures differ (the toolbar's enabled
+    // buttons differ too, above the table). In it, each row's text is a run of lines with light
+    // pixels that the empty table lacks; the grid lines between rows span the whole band.
+    juce::Rectangle<int> area;
+    const auto bands = differingBands (empty, full, area);
+    ASSERT_FALSE (bands.empty());
+    auto rows = *std::max_element (bands.begin(), bands.end(),
+                                   [] (juce::Range<int> a, juce::Range<int> b) { return a.getLength() < b.getLength(); });
+
+    const juce::Image::BitmapData emptyPixels (empty, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData fullPixels (full, juce::Image::BitmapData::readOnly);
+    const int width = juce::jmin (empty.getWidth(), full.getWidth());
+    std::vector<juce::Range<int>> texts;
+
+    for (int y = rows.getStart(); y < rows.getEnd(); ++y)
+    {
+        int differing = 0, light = 0;
+        for (int x = 0; x < width; ++x)
+        {
+            const auto pixel = fullPixels.getPixelColour (x, y);
+            if (pixel != emptyPixels.getPixelColour (x, y))
+            {
+                ++differing;
+                light += pixel.getPerceivedBrightness() > 0.5f ? 1 : 0;
+            }
+        }
+
+        if (light == 0 || differing > area.getWidth() * 9 / 10)
+            continue;
+
+        if (! texts.empty() && texts.back().getEnd() >= y - 1)
+            texts.back().setEnd (y + 1);
+        else
+            texts.push_back ({ y, y + 1 });
+    }
+
+    std::string shown;
+    for (auto& text : texts)
+        shown += std::to_string (text.getStart()) + "-" + std::to_string (text.getEnd()) + " ";
+    ASSERT_EQ (texts.size(), 3u) << "text lines " << shown << "in rows " << rows.getStart() << "-" << rows.getEnd();
+
+    // One text line per row: equally spaced by the row height, which the band is three of.
+    const int rowHeight = texts[1].getStart() - texts[0].getStart();
+    EXPECT_GT (rowHeight, texts[0].getLength());
+    EXPECT_NEAR (texts[2].getStart() - texts[1].getStart(), rowHeight, 1);
+    EXPECT_NEAR (rows.getLength(), 3 * rowHeight, 2) << shown;
+
+    // Nothing where a fourth row would be.
+    for (auto& band : bands)
+        EXPECT_FALSE (band.getStart() >= rows.getEnd() && band.getStart() < rows.getEnd() + rowHeight)
+            << band.getStart() << "-" << band.getEnd();
+}
+}
