@@ -195,6 +195,12 @@ bool QLSQLite::areTriggersSuspended() const noexcept
     return connection->triggersSuspended;
 }
 
+unsigned int QLSQLite::getTriggerSuspension() const noexcept
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    return connection->triggersSuspended ? connection->suspension : 0u;
+}
+
 int QLSQLite::beginTransaction()   { return execute ("BEGIN;"); }
 int QLSQLite::endTransaction()     { return execute ("END;"); }
 

@@ -52,6 +52,8 @@ public:
     bool suspendTriggers (const juce::String& table);
     void restoreTriggers();
     bool areTriggersSuspended() const noexcept;
+    /** A number for the current suspension, different for each; 0 while the triggers are on. */
+    unsigned int getTriggerSuspension() const noexcept;
 
     void attachDatabase (const juce::File& file, const juce::String& alias);
     void detachDatabase (const juce::String& alias);

@@ -1,6 +1,7 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 
 #include "database/sqlite/QLSQLite.h"
+#include "database/sqlite/SQLiteLock.h"
 #include "foundation/values/QLCFData.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -196,10 +197,19 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
 
             // Inside the caller's transaction (a scan's) the row goes in without the triggers,
             // whose work follows; a write of its own pays its commit anyway and keeps them.
+            // Until its index entry is written the row must not be seen by another thread's
+            // statement on this connection: a delete there would take out of the index terms
+            // that were never put in.
+            const juce::ScopedLock connection (database->connectionLock);
+            const SQLiteLock::ScopedLockType sqliteLock (getSQLiteLock());
             const bool triggerFree = ! ownTransaction && beginTriggerFreeInsert();
+            const auto suspension = triggerFree ? database->getTriggerSuspension() : 0u;
             writtenId = (int) insertRow (values, triggerFree);
 
-            if (writtenId > 0 && triggerFree && ! completeTriggerFreeInsert (writtenId))
+            // Only an insert that ran while this very suspension lasted lacks the triggers' work;
+            // one whose preparation had to switch them back on (a column list read anew) got it.
+            if (writtenId > 0 && suspension != 0 && database->getTriggerSuspension() == suspension
+                && ! completeTriggerFreeInsert (writtenId))
                 writtenId = -1;
         }
         else
