@@ -380,3 +380,32 @@ TEST_F (RecordWriter, ATriggerThisProgramDoesNotMakeStillFiresForEveryRecordOfAB
         EXPECT_EQ (scalar ("select count(*) from fulltext where fulltext match 'hum'"), "5") << trigger;
     }
 }
+
+TEST_F (RecordWriter, RecordsWithPicturesAndNewFacetValuesInABatchAreIndexedAndLinkedLikeTheRest)
+{
+    // A picture or a new facet value is written with the triggers on, between records written
+    // without them: the batch keeps switching and must come out as single writes would.
+    create();
+    auto db = controller->getDatabase();
+    juce::MemoryBlock bytes ("picture-bytes", 13);
+    db->beginTransaction();
+
+    for (int i = 0; i < 12; ++i)
+    {
+        auto r = record ({ { "Description", "whoosh" }, { "Library", i % 4 == 0 ? "New" : "Nature" } });
+        r->setString ("/Lib/p" + juce::String (i) + ".wav", "FilePath");
+
+        if (i % 3 == 0)
+            r->setData (bytes, "Picture");
+
+        ASSERT_GT (controller->addRecord (r, true, 0, false), 0) << i;
+    }
+
+    db->endTransaction();
+
+    EXPECT_EQ (fullTextIntegrity (*db), 0);
+    EXPECT_EQ (scalar ("select count(*) from fulltext where fulltext match 'whoosh'"), "12");
+    EXPECT_EQ (scalar ("select count(*) from Vorlanmetadata where _PictureLink > 0"), "4");
+    EXPECT_EQ (scalar ("select count(*) from Vorlanrdb_Library"), "2");
+    EXPECT_EQ (scalar ("select count(*) from Vorlanmetadata where _LibraryLink is null"), "0");
+}
