@@ -1,6 +1,9 @@
 // Writes synthetic records (30 text fields, 4 facets, tags) into a fresh library through the
 // record writer, and the same rows through one plain prepared INSERT into an identical library,
 // each inside one transaction as a scan runs them; prints records per second and the ratio.
+// The plain INSERTs fire the library's triggers (full-text index, change log) and so pay a
+// statement journal and a full-text flush per row; the writer suspends the triggers inside a
+// transaction and does their work itself, which is why it can come out faster than they do.
 //
 //   bench_record_writer [records ...]      (default 100000 1000000; fresh libraries for each)
 

@@ -130,6 +130,9 @@ int QLSQLite::executeLogging (const juce::String& sql, const juce::String& textF
         return 1;
     }
 
+    // Executed text may write any table, and schema changes go this way: the triggers are on.
+    connection->restoreTriggers();
+
     char* message = nullptr;
     const int rc = sqlite3_exec (connection->handle, sql.toRawUTF8(), nullptr, nullptr, &message);
 
@@ -167,6 +170,35 @@ boost::shared_ptr<SQLiteStatement> QLSQLite::prepare (const juce::String& sql)
     }
 
     return statement;
+}
+
+sqlite3* QLSQLite::getHandle() const noexcept
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    connection->restoreTriggers();
+    return connection->handle;
+}
+
+bool QLSQLite::suspendTriggers (const juce::String& table)
+{
+    return connection->suspendTriggers (table.toStdString());
+}
+
+void QLSQLite::restoreTriggers()
+{
+    connection->restoreTriggers();
+}
+
+bool QLSQLite::areTriggersSuspended() const noexcept
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    return connection->triggersSuspended;
+}
+
+unsigned int QLSQLite::getTriggerSuspension() const noexcept
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    return connection->triggersSuspended ? connection->suspension : 0u;
 }
 
 int QLSQLite::beginTransaction()   { return execute ("BEGIN;"); }
@@ -259,6 +291,8 @@ SQLiteWriteBlob* QLSQLite::openWriteBlob (const juce::String& table, const juce:
 {
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
+    // An open blob stream counts as a running statement and would stop a later switch.
+    connection->restoreTriggers();
     sqlite3_blob* blob = nullptr;
 
     if (connection->handle == nullptr
@@ -283,6 +317,9 @@ void QLSQLite::close()
     if (connection->handle == nullptr)
         return;
 
+    // TEMP triggers lifted for a suspension end with the connection anyway.
+    connection->triggersSuspended = false;
+    connection->liftedTriggers.clear();
     int rc = sqlite3_close (connection->handle);
     bool releasedLeftovers = false;
 

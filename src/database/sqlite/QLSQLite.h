@@ -41,6 +41,20 @@ public:
     int releaseSavepoint (const juce::String& name);
     bool isInTransaction();
 
+    /** Switches the connection's triggers off for a writer that does their work itself, until a
+        statement that was not let through for this suspension (SQLiteStatement::
+        letThroughSuspendedTriggers) runs, text is executed, a blob is opened or the raw handle is
+        taken: each of those switches them on again first, so no other statement ever runs
+        without them. A write that needs no trigger also needs no statement journal, which is
+        what a writer of many rows saves. TEMP triggers on the table fire even with SQLite's
+        switch off, so they are lifted for the suspension and made again after it. False when
+        SQLite refuses or a statement is part-way through running; the triggers then stay on. */
+    bool suspendTriggers (const juce::String& table);
+    void restoreTriggers();
+    bool areTriggersSuspended() const noexcept;
+    /** A number for the current suspension, different for each; 0 while the triggers are on. */
+    unsigned int getTriggerSuspension() const noexcept;
+
     void attachDatabase (const juce::File& file, const juce::String& alias);
     void detachDatabase (const juce::String& alias);
 
@@ -57,8 +71,9 @@ public:
                                     juce::int64 rowId, const juce::String& databaseName = "main");
 
     /** The raw handle, for registering functions, collations and modules on the connection;
-        null before open. Use it under the SQLite lock. */
-    sqlite3* getHandle() const noexcept { return connection->handle; }
+        null before open. Use it under the SQLite lock. Whatever the holder runs on it runs with
+        the triggers on: taking it ends a trigger suspension. */
+    sqlite3* getHandle() const noexcept;
     bool isOpen() const noexcept        { return connection->handle != nullptr; }
 
     /** The six pragmas a bulk loader sets: no sync, no journal, exclusive locking, temporary

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <set>
+#include <string>
+#include <vector>
 
 struct sqlite3;
 class SQLiteStatement;
@@ -12,10 +14,31 @@ class SQLiteWriteBlob;
     Closing the connection finalises the statements and blobs that are still registered and
     clears their handles, so an object that outlives its QLSQLite neither finalises a handle a
     second time nor touches a closed connection: its operations fail cleanly. The handle and
-    the register are read and changed only under the SQLite lock. */
+    the register are read and changed only under the SQLite lock.
+
+    It also holds whether the connection's triggers are switched off for a trigger-free write
+    (QLSQLite::suspendTriggers): while they are, only the statements let through for that one
+    suspension run without them; any other statement, any executed text and any use of the raw
+    handle switches them back on first. Switching either way makes SQLite prepare every statement
+    of the connection again at its next step. */
 struct SQLiteConnection
 {
     sqlite3* handle = nullptr;
     std::set<SQLiteStatement*> statements;
     std::set<SQLiteWriteBlob*> blobs;
+
+    bool triggersSuspended = false;
+    /** Counts suspensions, so that what was let through for one is not let through for the next. */
+    unsigned int suspension = 0;
+    /** The CREATE statements of the TEMP triggers lifted for the suspension, to be made again. */
+    std::vector<std::string> liftedTriggers;
+
+    /** Switches the triggers off. SQLite's switch leaves TEMP triggers firing, so those on the
+        named table are dropped too and made again when the triggers come back on. False, with
+        nothing changed, when a statement of the connection is part-way through running (SQLite
+        would stop it at its next table open) or SQLite refuses. True at once when they are off
+        already. */
+    bool suspendTriggers (const std::string& table);
+    /** Switches the triggers back on and makes the lifted TEMP triggers again. */
+    void restoreTriggers();
 };

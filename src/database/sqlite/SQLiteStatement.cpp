@@ -178,6 +178,26 @@ void SQLiteStatement::bindValues()
     }
 }
 
+void SQLiteStatement::letThroughSuspendedTriggers() noexcept
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+
+    if (connection != nullptr && connection->triggersSuspended)
+        letThroughFor = connection->suspension;
+}
+
+bool SQLiteStatement::isReadOnly() const noexcept
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    return statement != nullptr && sqlite3_stmt_readonly (statement) != 0;
+}
+
+void SQLiteStatement::requireTriggers()
+{
+    if (connection != nullptr && connection->triggersSuspended && letThroughFor != connection->suspension)
+        connection->restoreTriggers();
+}
+
 bool SQLiteStatement::step()
 {
     auto& lock = getSQLiteLock();
@@ -189,6 +209,8 @@ bool SQLiteStatement::step()
         hasRow = false;
         return false;
     }
+
+    requireTriggers();
 
     for (;;)
     {
@@ -527,6 +549,7 @@ bool SQLiteStatement::run()
     }
 
     bindValues();
+    requireTriggers();
 
     int retries = 0;
     int rc = SQLITE_OK;

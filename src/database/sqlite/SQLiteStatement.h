@@ -63,6 +63,15 @@ public:
     juce::String getColumnName (int index);
     void finalize();
 
+    /** Lets this statement run while the connection's triggers are suspended, for the current
+        suspension only (QLSQLite::suspendTriggers): for a statement whose triggers' work the
+        caller does itself, that writes only tables without triggers, or that only reads. The
+        caller runs it to its end or resets it before anything else runs. Does nothing when the
+        triggers are on. */
+    void letThroughSuspendedTriggers() noexcept;
+    /** True when the statement writes nothing (SQLite's own judgement). */
+    bool isReadOnly() const noexcept;
+
     const juce::String& getSQL() const noexcept { return sql; }
 
     bool executed = false;
@@ -77,10 +86,14 @@ private:
     bool bindOne (int index, const boost::any& value);
     bool advanceAfterFetch (bool emptyRowOnResetError);
     void releaseOnClose();
+    /** Switches suspended triggers back on unless this statement was let through. */
+    void requireTriggers();
 
     juce::String sql;
     boost::shared_ptr<SQLiteConnection> connection;
     sqlite3_stmt* statement = nullptr;
+    /** The suspension this statement was let through for; 0 for none. */
+    unsigned int letThroughFor = 0;
 
     JUCE_DECLARE_NON_COPYABLE (SQLiteStatement)
 };

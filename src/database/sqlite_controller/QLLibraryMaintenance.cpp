@@ -126,26 +126,17 @@ bool QLLibraryMaintenance::runIndexBuild (QLSQLite& db, const juce::StringArray&
 
     if (! kept.isEmpty())
     {
-        juce::StringArray quoted, quotedNew;
+        juce::StringArray quoted;
 
         for (const auto& field : kept)
-        {
             quoted.add (quoteName (field));
-            quotedNew.add ("new." + quoteName (field));
-        }
 
         const auto C = quoted.joinIntoString (",");
-        const auto N = quotedNew.joinIntoString (",");
-        const auto insertNew = "INSERT into `fulltext` (docid," + C + ") VALUES ( new.recid, " + N + ");";
-        const juce::String removeOld ("  BEGIN\n\t\t\tDELETE FROM fulltext WHERE docid=old.recid;\n\t\t\tEND;");
 
         statements.add ("CREATE VIRTUAL TABLE  `fulltext` USING fts4(content=" + sqliteQuoteIdentifier (P + "metadata")
                         + ", " + C + ",tokenize=unicode61 \"remove_diacritics=2\")");
         statements.add ("INSERT into `fulltext` (docid," + C + ") SELECT recid," + C + " from " + M);
-        statements.add ("CREATE TRIGGER ft_bu BEFORE UPDATE ON " + M + removeOld);
-        statements.add ("CREATE TRIGGER ft_bd BEFORE DELETE ON " + M + removeOld);
-        statements.add ("CREATE TRIGGER ft_au AFTER UPDATE ON " + M + "  BEGIN\n" + insertNew + "\nEND;");
-        statements.add ("CREATE TRIGGER ft_ad AFTER INSERT ON " + M + "  BEGIN\n" + insertNew + "\nEND;");
+        statements.addArray (fullTextTriggerStatements (P, kept));
     }
 
     for (const auto& sql : statements)
@@ -153,6 +144,27 @@ bool QLLibraryMaintenance::runIndexBuild (QLSQLite& db, const juce::StringArray&
             return false;
 
     return true;
+}
+
+juce::StringArray QLLibraryMaintenance::fullTextTriggerStatements (const juce::String& tablePrefix, const juce::StringArray& kept)
+{
+    const auto M = quoteName (tablePrefix + "metadata");
+    juce::StringArray quoted, quotedNew;
+
+    for (const auto& field : kept)
+    {
+        quoted.add (quoteName (field));
+        quotedNew.add ("new." + quoteName (field));
+    }
+
+    const auto insertNew = "INSERT into `fulltext` (docid," + quoted.joinIntoString (",") + ") VALUES ( new.recid, "
+                         + quotedNew.joinIntoString (",") + ");";
+    const juce::String removeOld ("  BEGIN\n\t\t\tDELETE FROM fulltext WHERE docid=old.recid;\n\t\t\tEND;");
+
+    return { "CREATE TRIGGER ft_bu BEFORE UPDATE ON " + M + removeOld,
+             "CREATE TRIGGER ft_bd BEFORE DELETE ON " + M + removeOld,
+             "CREATE TRIGGER ft_au AFTER UPDATE ON " + M + "  BEGIN\n" + insertNew + "\nEND;",
+             "CREATE TRIGGER ft_ad AFTER INSERT ON " + M + "  BEGIN\n" + insertNew + "\nEND;" };
 }
 
 void QLLibraryMaintenance::createSearchIndex (const juce::StringArray& fields)

@@ -31,6 +31,10 @@ public:
     juce::String whereDateRange (const juce::String& field, juce::Time from, juce::Time to);
     QLDatabaseController::SharedIds getReleaseGroups (juce::Time since);
 
+    /** The four statements that keep the full-text index over the kept columns current, in the
+        order they are made: ft_bu, ft_bd, ft_au and ft_ad (the one that fires on a new record). */
+    static juce::StringArray fullTextTriggerStatements (const juce::String& tablePrefix, const juce::StringArray& kept);
+
     /** The fields indexed when none are named, in this order. */
     static const juce::StringArray& getDefaultFullTextFields();
 

@@ -363,20 +363,34 @@ bool QLLibraryOrderTable::ensureChangeLog (const std::shared_ptr<ChangeLog>& log
                                     nullptr, nullptr, orderLogRelease) != SQLITE_OK)
         return false;
 
+    for (const auto& sql : changeLogTriggerStatements (prefix))
+        if (db.execute (sql) != SQLITE_OK)
+            return false;
+
+    return true;
+}
+
+juce::String QLLibraryOrderTable::changeLogRecordStatement()
+{
+    return juce::String ("SELECT ") + orderLogFunction + "(?1)";
+}
+
+juce::StringArray QLLibraryOrderTable::changeLogTriggerStatements (const juce::String& tablePrefix)
+{
     const auto trigger = [] (const char* kind) { return sqliteQuoteIdentifier (juce::String (orderLogFunction) + kind); };
     const auto logId = [] (const char* id) { return juce::String ("SELECT ") + orderLogFunction + "(" + id + ");"; };
     // The records of a Library row, found through the index's first column.
-    const auto logLibrary = [this] (const char* row)
+    const auto logLibrary = [&tablePrefix] (const char* row)
     {
         return juce::String ("SELECT ") + orderLogFunction + "(`recid`) FROM "
-             + sqliteQuoteIdentifier (prefix + "metadata") + " WHERE `_LibraryLink` = " + row + ".`recid`;";
+             + sqliteQuoteIdentifier (tablePrefix + "metadata") + " WHERE `_LibraryLink` = " + row + ".`recid`;";
     };
 
     // Only writes that can move a record are logged: an update that leaves the sort keys alone
     // (a rescan, a metadata edit) costs one comparison.
-    const auto metadata = "main." + sqliteQuoteIdentifier (prefix + "metadata");
-    const auto library = "main." + sqliteQuoteIdentifier (prefix + "rdb_Library");
-    const juce::StringArray statements {
+    const auto metadata = "main." + sqliteQuoteIdentifier (tablePrefix + "metadata");
+    const auto library = "main." + sqliteQuoteIdentifier (tablePrefix + "rdb_Library");
+    return {
         "CREATE TEMP TRIGGER IF NOT EXISTS " + trigger ("_recordinsert") + " AFTER INSERT ON " + metadata
             + " BEGIN " + logId ("new.`recid`") + " END",
         "CREATE TEMP TRIGGER IF NOT EXISTS " + trigger ("_recordupdate") + " AFTER UPDATE OF `recid`, `_LibraryLink`, `Volume`, `Track` ON "
@@ -393,12 +407,6 @@ bool QLLibraryOrderTable::ensureChangeLog (const std::shared_ptr<ChangeLog>& log
         "CREATE TEMP TRIGGER IF NOT EXISTS " + trigger ("_librarydelete") + " AFTER DELETE ON " + library
             + " BEGIN " + logLibrary ("old") + " END",
     };
-
-    for (const auto& sql : statements)
-        if (db.execute (sql) != SQLITE_OK)
-            return false;
-
-    return true;
 }
 
 void QLLibraryOrderTable::removeLeftovers()

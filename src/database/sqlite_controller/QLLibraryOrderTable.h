@@ -71,6 +71,12 @@ public:
         no record or the comparison fails. */
     int precedes (int a, int b);
 
+    /** The statements that make this connection's change-log triggers on the records and the
+        Library rows; the first fires on a new record. */
+    static juce::StringArray changeLogTriggerStatements (const juce::String& tablePrefix);
+    /** What the change-log trigger on a new record runs, with the record id bound to ?1. */
+    static juce::String changeLogRecordStatement();
+
     /** The statement that makes the index. */
     static juce::String indexStatement (const juce::String& tablePrefix);
 

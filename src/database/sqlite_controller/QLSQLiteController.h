@@ -2,6 +2,7 @@
 
 #include "database/controller/QLDatabaseController.h"
 #include "database/sqlite/SQLiteValues.h"
+#include "database/sqlite_controller/QLInsertTriggerPlan.h"
 #include "mysql/services/QLDBBinLogger.h"
 
 #include "QLJuce.h"
@@ -107,7 +108,9 @@ public:
     void releaseSavepoint (const juce::String& name) override;
     void setDirtyFlag (int recID, bool dirty) override;
 
-    juce::int64 insertRow (const ValueMap& values);
+    /** Inserts one row of metadata; its id, or -1. With withTriggersSuspended the statement runs
+        while the connection's triggers are suspended (the caller does their work). */
+    juce::int64 insertRow (const ValueMap& values, bool withTriggersSuspended = false);
     int updateRow (int recordId, const ValueMap& values);
     int recIDForUMID (const juce::String& umid);
     Record readRecordFields (int recordId, const juce::StringArray& fields);
@@ -371,6 +374,8 @@ public:
     juce::StringArray lastInsertColumns;
     juce::String lastInsertSQL;
     std::map<juce::String, std::pair<juce::String, juce::String>> facetLinkTexts;
+    /** What the triggers do for a new record, read when the writer last suspended them. */
+    QLInsertTriggerPlan insertPlan;
 
 private:
     /** Puts a new connection (or none) in place of the old one, and drops everything that was
@@ -395,11 +400,23 @@ private:
     juce::String resolveTemplateName (lua_State* L, const juce::String& name);
 
     void writeTags (const QLCFDictionary& record, int recordId, const juce::StringArray& tableNames);
+    /** Suspends the triggers for inserting new records inside the caller's transaction when every
+        trigger that fires on an insert is one whose work the writer can do (QLInsertTriggerPlan);
+        true when the next insert may run without them. */
+    bool beginTriggerFreeInsert();
+    /** The triggers' work for the record just inserted without them: the change log and the
+        full-text index. When a part fails the row is taken back and false returned, leaving the
+        library as it was before the insert. */
+    bool completeTriggerFreeInsert (int recordId);
+    /** Runs the statement with the record id bound to ?1, let through the suspended triggers. */
+    bool runWithTriggersSuspended (const juce::String& sql, int recordId);
     /** The statement texts of the facet lookups and inserts of one facet, made once per facet. */
     const std::pair<juce::String, juce::String>& facetLinkSQL (const juce::String& facet);
     void addFacetLinks (const QLCFDictionary& record, ValueMap& values);
     void convertValue (const QLCFDictionary& record, const juce::String& column, ValueMap& values);
-    bool runCached (const juce::String& sql, const std::map<int, boost::any>& binds);
+    /** Runs the cached statement; with letThroughSuspendedTriggers it also runs while the triggers
+        are suspended (for writes of tables without triggers). */
+    bool runCached (const juce::String& sql, const std::map<int, boost::any>& binds, bool letThroughSuspendedTriggers = false);
 
     /** The first row of a statement made for this one query; empty when it fails or has none. */
     SQLiteRow firstRow (const juce::String& sql, const std::map<int, boost::any>& binds = {});

@@ -302,12 +302,15 @@ boost::shared_ptr<SQLiteStatement> QLSQLiteController::getCachedStatement (const
     return statement;
 }
 
-bool QLSQLiteController::runCached (const juce::String& sql, const std::map<int, boost::any>& binds)
+bool QLSQLiteController::runCached (const juce::String& sql, const std::map<int, boost::any>& binds, bool letThroughSuspendedTriggers)
 {
     auto statement = getCachedStatement (sql);
 
     if (statement == nullptr)
         return false;
+
+    if (letThroughSuspendedTriggers)
+        statement->letThroughSuspendedTriggers();
 
     for (auto& [index, value] : binds)
         statement->bind (index, value);
@@ -324,6 +327,11 @@ SQLiteRow QLSQLiteController::queryCached (const juce::String& sql, const std::m
 
     for (auto& [index, value] : binds)
         statement->bind (index, value);
+
+    // A query fires no trigger, and this one is reset below: it may run while the record writer
+    // has the triggers suspended.
+    if (statement->isReadOnly())
+        statement->letThroughSuspendedTriggers();
 
     auto row = statement->executeAndFetchRow();
 

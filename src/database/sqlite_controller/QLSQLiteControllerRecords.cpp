@@ -272,7 +272,7 @@ bool QLSQLiteController::selectKnownColumns (const ValueMap& values, juce::Strin
     return ! columns.isEmpty();
 }
 
-juce::int64 QLSQLiteController::insertRow (const ValueMap& values)
+juce::int64 QLSQLiteController::insertRow (const ValueMap& values, bool withTriggersSuspended)
 {
     if (values.empty() || database == nullptr)
         return -1;
@@ -299,6 +299,9 @@ juce::int64 QLSQLiteController::insertRow (const ValueMap& values)
 
         if (statement == nullptr)
             return -1;
+
+        if (withTriggersSuspended)
+            statement->letThroughSuspendedTriggers();
 
         for (size_t i = 0; i < bound.size(); ++i)
             statement->bind ((int) i + 1, *bound[i]);

@@ -1,6 +1,7 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 
 #include "database/sqlite/QLSQLite.h"
+#include "database/sqlite/SQLiteLock.h"
 #include "foundation/values/QLCFData.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -194,7 +195,22 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
                 record->setString (chosen, "_UMID");
             }
 
-            writtenId = (int) insertRow (values);
+            // Inside the caller's transaction (a scan's) the row goes in without the triggers,
+            // whose work follows; a write of its own pays its commit anyway and keeps them.
+            // Until its index entry is written the row must not be seen by another thread's
+            // statement on this connection: a delete there would take out of the index terms
+            // that were never put in.
+            const juce::ScopedLock connection (database->connectionLock);
+            const SQLiteLock::ScopedLockType sqliteLock (getSQLiteLock());
+            const bool triggerFree = ! ownTransaction && beginTriggerFreeInsert();
+            const auto suspension = triggerFree ? database->getTriggerSuspension() : 0u;
+            writtenId = (int) insertRow (values, triggerFree);
+
+            // Only an insert that ran while this very suspension lasted lacks the triggers' work;
+            // one whose preparation had to switch them back on (a column list read anew) got it.
+            if (writtenId > 0 && suspension != 0 && database->getTriggerSuspension() == suspension
+                && ! completeTriggerFreeInsert (writtenId))
+                writtenId = -1;
         }
         else
         {
@@ -247,9 +263,67 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
     return writtenId;
 }
 
+bool QLSQLiteController::beginTriggerFreeInsert()
+{
+    // While the triggers stay suspended nothing but the writer's own statements has run, so the
+    // schema, and with it the plan, is as it was when they were suspended.
+    if (database->areTriggersSuspended())
+        return insertPlan.isUsable();
+
+    insertPlan = QLInsertTriggerPlan::read (*database, tablePrefix, getFullTextFields());
+    return insertPlan.isUsable() && database->suspendTriggers (tablePrefix + "metadata");
+}
+
+bool QLSQLiteController::runWithTriggersSuspended (const juce::String& sql, int recordId)
+{
+    auto statement = getCachedStatement (sql);
+
+    if (statement == nullptr)
+        return false;
+
+    statement->letThroughSuspendedTriggers();
+    statement->bind (1, recordId);
+    bool ran = false;
+
+    try
+    {
+        // The change log is a query: its one row is the logging function's empty answer.
+        ran = statement->isReadOnly() ? statement->execute().isEmpty() : statement->run();
+    }
+    catch (const std::exception&)
+    {
+    }
+
+    // A query left on its row would count as running and keep the triggers from switching.
+    statement->reset();
+    return ran;
+}
+
+bool QLSQLiteController::completeTriggerFreeInsert (int recordId)
+{
+    // The change log first: it is not transactional, and an entry for a row taken back only
+    // costs the kept listing a look at a record that is not there.
+    const auto& log = insertPlan.getChangeLogInsert();
+    const auto& index = insertPlan.getFullTextInsert();
+
+    if ((log.isEmpty() || runWithTriggersSuspended (log, recordId))
+        && (index.isEmpty() || runWithTriggersSuspended (index, recordId)))
+        return true;
+
+    // The row is not in the index, so it goes without the delete trigger too. A failure that
+    // made SQLite roll back the transaction has taken the row already.
+    if (database->isInTransaction())
+        runWithTriggersSuspended (insertPlan.getRowRemoval(), recordId);
+
+    return false;
+}
+
 void QLSQLiteController::writeTags (const QLCFDictionary& record, int recordId, const juce::StringArray& tableNames)
 {
-    runCached (withPrefix ("DELETE from `#tagshash` where `ids` =?"), { { 1, recordId } });
+    // The tag tables carry no trigger of this program; when they carry none at all their writes
+    // may run while the record writer has the triggers suspended.
+    const bool letThrough = database->areTriggersSuspended() && insertPlan.isUsable() && insertPlan.tagTablesAreTriggerFree();
+    runCached (withPrefix ("DELETE from `#tagshash` where `ids` =?"), { { 1, recordId } }, letThrough);
 
     if (! tableNames.contains (tablePrefix + "tags"))
         return;
@@ -293,12 +367,12 @@ void QLSQLiteController::writeTags (const QLCFDictionary& record, int recordId, 
             {
                 const juce::ScopedLock connection (database->connectionLock);
 
-                if (runCached (insertSql, { { 1, tag }, { 2, type } }))
+                if (runCached (insertSql, { { 1, tag }, { 2, type } }, letThrough))
                     tagId = (int) database->getLastInsertRowId();
             }
 
             if (tagId > 0)
-                runCached (linkSql, { { 1, tagId }, { 2, recordId } });
+                runCached (linkSql, { { 1, tagId }, { 2, recordId } }, letThrough);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "LibraryTestSupport.h"
 
+#include <sqlite3.h>
+
 #include <thread>
 
 using qltest::LibraryFixture;
@@ -233,4 +235,177 @@ TEST_F (RecordWriter, WritersOnSeveralThreadsAreSerialised)
     EXPECT_EQ (scalar ("select count(*) from Vorlantags"), "2");
     EXPECT_EQ (scalar ("select count(*) from Vorlantagshash"), juce::String (2 * threadCount * perThread));
     EXPECT_EQ (scalar ("select count(*) from Vorlanmetadata where _LibraryLink is null or _CategoryLink is null"), "0");
+}
+
+//==================================================================================================
+// Inside the caller's transaction new records go in with the triggers suspended and the writer
+// does their work; what the library holds afterwards must be what the triggers would have made.
+
+namespace
+{
+/** 0 when the full-text index holds exactly what its content table says. */
+int fullTextIntegrity (QLSQLite& db)
+{
+    return db.execute ("INSERT INTO fulltext(fulltext) VALUES('integrity-check')");
+}
+
+int refuseFullTextInserts (void*, int action, const char* table, const char*, const char*, const char*)
+{
+    return action == SQLITE_INSERT && table != nullptr && juce::String (table) == "fulltext" ? SQLITE_DENY : SQLITE_OK;
+}
+}
+
+TEST_F (RecordWriter, ABatchInTheCallersTransactionIsIndexedLikeSingleWritesAndLeavesTheTriggersInPlace)
+{
+    create();
+    auto db = controller->getDatabase();
+    const auto triggers = rows ("select name from sqlite_master where type = 'trigger' union all "
+                                "select name from sqlite_temp_master where type = 'trigger' order by 1");
+    ASSERT_GE (triggers.size(), 5);
+
+    const int single = add ("/Lib/single.wav", { { "Description", "thunder alone" }, { "Library", "Nature" } });
+    db->beginTransaction();
+
+    for (int i = 0; i < 40; ++i)
+        ASSERT_GT (add ("/Lib/b" + juce::String (i) + ".wav", { { "Description", "thunder clap" }, { "Library", "Nature" }, { "_TagsMood", "dark" } }), 0);
+
+    // The batch's terms wait in memory for one segment, instead of one segment per record.
+    EXPECT_LE (scalar ("select count(*) from fulltext_segdir").getIntValue(), 2);
+
+    // Any other write in the same transaction runs with every trigger: this row is indexed too.
+    EXPECT_EQ (db->execute ("INSERT INTO Vorlanmetadata (FilePath, Description) VALUES ('/Lib/raw.wav', 'thunder raw')"), 0);
+
+    for (int i = 40; i < 50; ++i)
+        ASSERT_GT (add ("/Lib/b" + juce::String (i) + ".wav", { { "Description", "thunder clap" }, { "Library", "Nature" }, { "_TagsMood", "dark" } }), 0);
+
+    db->endTransaction();
+
+    EXPECT_EQ (fullTextIntegrity (*db), 0);
+    EXPECT_EQ (scalar ("select count(*) from fulltext where fulltext match 'thunder'"), "52");
+    EXPECT_EQ (scalar ("select count(*) from fulltext where fulltext match 'clap'"), "50");
+    EXPECT_EQ (scalar ("select count(*) from Vorlantagshash"), "50");
+    EXPECT_EQ (rows ("select name from sqlite_master where type = 'trigger' union all "
+                     "select name from sqlite_temp_master where type = 'trigger' order by 1"), triggers);
+
+    // The triggers work as before for updates and deletes of batch records and single ones.
+    const int batched = controller->findRecIDByFilePath ("/Lib/b3.wav");
+    EXPECT_EQ (controller->updateRecord (batched, record ({ { "Description", "lightning" } })), batched);
+    db->execute ("DELETE FROM Vorlanmetadata WHERE recid = " + juce::String (single));
+    EXPECT_EQ (fullTextIntegrity (*db), 0);
+    EXPECT_EQ (scalar ("select count(*) from fulltext where fulltext match 'thunder'"), "50");
+    EXPECT_EQ (scalar ("select docid from fulltext where fulltext match 'lightning'"), juce::String (batched));
+}
+
+TEST_F (RecordWriter, AFailingRecordInTheMiddleOfABatchLeavesEveryOtherRecordWritten)
+{
+    create ("Typed", "typed");
+    auto db = controller->getDatabase();
+    qltest::LogCapture log;
+
+    auto typed = [this] (const char* path, const char* rating)
+    {
+        auto r = record ({ { "Category", "STORM" } });
+        r->setString (path, "FilePath");
+
+        if (rating != nullptr)
+            r->setString (rating, "Rating2");
+
+        return controller->addRecord (r, true, 0, false);
+    };
+
+    db->beginTransaction();
+    const int first = typed ("/Lib/first.wav", "1");
+    EXPECT_EQ (typed ("/Lib/missing.wav", nullptr), -1);   // Rating2 may not be null
+    const int last = typed ("/Lib/last.wav", "3");
+    db->endTransaction();
+
+    EXPECT_GT (first, 0);
+    EXPECT_GT (last, 0);
+    EXPECT_EQ (rows ("select FilePath from Vorlanmetadata order by recid"), juce::StringArray ("/Lib/first.wav", "/Lib/last.wav"));
+    EXPECT_EQ (fullTextIntegrity (*db), 0);
+    EXPECT_EQ (scalar ("select count(*) from fulltext where fulltext match 'storm'"), "2");
+}
+
+TEST_F (RecordWriter, ARecordWhoseIndexEntryIsRefusedIsTakenBackAndTheBatchGoesOn)
+{
+    create();
+    auto db = controller->getDatabase();
+    qltest::LogCapture log;
+
+    db->beginTransaction();
+    const int first = add ("/Lib/first.wav", { { "Description", "gong" }, { "Library", "Nature" } });
+
+    sqlite3_set_authorizer (db->getHandle(), refuseFullTextInserts, nullptr);
+    EXPECT_EQ (add ("/Lib/refused.wav", { { "Description", "gong" }, { "Library", "Nature" }, { "_TagsMood", "dark" } }), -1);
+    sqlite3_set_authorizer (db->getHandle(), nullptr, nullptr);
+
+    const int last = add ("/Lib/last.wav", { { "Description", "gong" }, { "Library", "Nature" } });
+    db->endTransaction();
+
+    EXPECT_GT (first, 0);
+    EXPECT_GT (last, 0);
+    EXPECT_EQ (rows ("select FilePath from Vorlanmetadata order by recid"), juce::StringArray ("/Lib/first.wav", "/Lib/last.wav"));
+    EXPECT_EQ (scalar ("select count(*) from Vorlantagshash"), "0");
+    EXPECT_EQ (fullTextIntegrity (*db), 0);
+    EXPECT_EQ (scalar ("select count(*) from fulltext where fulltext match 'gong'"), "2");
+}
+
+TEST_F (RecordWriter, ATriggerThisProgramDoesNotMakeStillFiresForEveryRecordOfABatch)
+{
+    // Another program's trigger on the records, in the file and on the connection: the writer
+    // cannot do its work, so the batch is written with the triggers on.
+    const char* const cases[] = {
+        "CREATE TRIGGER audit_insert AFTER INSERT ON Vorlanmetadata BEGIN INSERT INTO audit VALUES (new.recid); END",
+        "CREATE TEMP TRIGGER audit_insert AFTER INSERT ON main.Vorlanmetadata BEGIN INSERT INTO audit VALUES (new.recid); END",
+    };
+
+    int n = 0;
+
+    for (auto* trigger : cases)
+    {
+        create ("Audit" + juce::String (++n));
+        auto db = controller->getDatabase();
+        ASSERT_EQ (db->execute ("CREATE TABLE audit (id INTEGER)"), 0);
+        ASSERT_EQ (db->execute (trigger), 0);
+
+        db->beginTransaction();
+
+        for (int i = 0; i < 5; ++i)
+            ASSERT_GT (add ("/Lib/a" + juce::String (i) + ".wav", { { "Description", "hum" } }), 0);
+
+        db->endTransaction();
+
+        EXPECT_EQ (scalar ("select count(*) from audit"), "5") << trigger;
+        EXPECT_EQ (fullTextIntegrity (*db), 0) << trigger;
+        EXPECT_EQ (scalar ("select count(*) from fulltext where fulltext match 'hum'"), "5") << trigger;
+    }
+}
+
+TEST_F (RecordWriter, RecordsWithPicturesAndNewFacetValuesInABatchAreIndexedAndLinkedLikeTheRest)
+{
+    // A picture or a new facet value is written with the triggers on, between records written
+    // without them: the batch keeps switching and must come out as single writes would.
+    create();
+    auto db = controller->getDatabase();
+    juce::MemoryBlock bytes ("picture-bytes", 13);
+    db->beginTransaction();
+
+    for (int i = 0; i < 12; ++i)
+    {
+        auto r = record ({ { "Description", "whoosh" }, { "Library", i % 4 == 0 ? "New" : "Nature" } });
+        r->setString ("/Lib/p" + juce::String (i) + ".wav", "FilePath");
+
+        if (i % 3 == 0)
+            r->setData (bytes, "Picture");
+
+        ASSERT_GT (controller->addRecord (r, true, 0, false), 0) << i;
+    }
+
+    db->endTransaction();
+
+    EXPECT_EQ (fullTextIntegrity (*db), 0);
+    EXPECT_EQ (scalar ("select count(*) from fulltext where fulltext match 'whoosh'"), "12");
+    EXPECT_EQ (scalar ("select count(*) from Vorlanmetadata where _PictureLink > 0"), "4");
+    EXPECT_EQ (scalar ("select count(*) from Vorlanrdb_Library"), "2");
+    EXPECT_EQ (scalar ("select count(*) from Vorlanmetadata where _LibraryLink is null"), "0");
 }

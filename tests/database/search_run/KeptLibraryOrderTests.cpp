@@ -1,6 +1,7 @@
 #include "SearchLibraryFixture.h"
 
 #include "database/sqlite_controller/QLLibraryOrderCache.h"
+#include "foundation/values/QLCFDictionary.h"
 
 using qltest::request;
 using qltest::SearchLibrary;
@@ -76,6 +77,37 @@ TEST (KeptLibraryOrder, WritesWeightingChangesAndOtherConnectionsAreSeenByTheNex
     library.reopen();
     EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), byVolume);
     EXPECT_EQ (qltest::searchInLibraryOrder (library, R"({"terms":[{"term":"rain"}]})"), (std::vector<int> { 1, 2, 7 }));
+}
+
+TEST (KeptLibraryOrder, RecordsAScanWritesInOneTransactionTakeTheirPlacesInTheKeptListing)
+{
+    SearchLibrary library;
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), SearchLibrary::libraryOrder());
+
+    auto write = [&library] (const char* path, const char* libraryName, const char* volume, const char* track)
+    {
+        auto r = boost::make_shared<QLCFDictionary>();
+        r->setString (path, "FilePath");
+        r->setString (libraryName, "Library");
+        r->setString (volume, "Volume");
+        r->setString (track, "Track");
+        return library.addRecord (r, true, 0, false);
+    };
+
+    // The writer logs its own inserts while the triggers are suspended: the listing is caught up
+    // from that log, and must equal the one read whole from the index.
+    library.db->beginTransaction();
+    const int edge = write ("/Lib/Doors/new.wav", "Hollywood Edge", "V1", "2");
+    const int nature = write ("/Lib/Rain/new.wav", "Nature", "V3", "1");
+    library.db->endTransaction();
+    ASSERT_GT (edge, 0);
+    ASSERT_GT (nature, 0);
+
+    const std::vector<int> expected { 9, 3, 4, 10, edge, nature, 7, 8, 1, 2, 5, 6, 12, 11 };
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), expected);
+
+    library.reopen();
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), expected);
 }
 
 TEST (KeptLibraryOrder, OrdersIdsByTheListingAndRefusesListingsItCannotIndex)

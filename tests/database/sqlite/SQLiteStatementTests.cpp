@@ -486,3 +486,97 @@ TEST (SQLiteWriteBlob, WritesInPlaceClippedToTheBlobLength)
     EXPECT_EQ (f.db->openWriteBlob ("pictures", "data", 99), nullptr);
     EXPECT_EQ (countAssertions (log), 1);
 }
+
+//==================================================================================================
+// Trigger suspension: only statements let through run without the triggers, in the file and
+// TEMP ones alike, and everything else brings them back exactly as they were.
+
+namespace
+{
+/** Table t with an AFTER INSERT trigger in the file and one on the connection, each logging the
+    new value into its own table. */
+struct TriggeredFixture : public SQLiteFixture
+{
+    TriggeredFixture()
+    {
+        EXPECT_EQ (db->execute ("CREATE TABLE t (a); CREATE TABLE filelog (a); CREATE TABLE templog (a);"
+                                "CREATE TRIGGER t_file AFTER INSERT ON t BEGIN INSERT INTO filelog VALUES (new.a); END;"
+                                "CREATE TEMP TRIGGER t_temp AFTER INSERT ON main.t BEGIN INSERT INTO templog VALUES (new.a); END;"), SQLITE_OK);
+    }
+
+    juce::String logged()
+    {
+        return scalar ("SELECT (SELECT count(*) FROM filelog) || '/' || (SELECT count(*) FROM templog)");
+    }
+
+    bool insert (int value, bool letThrough)
+    {
+        auto statement = db->prepare ("INSERT INTO t VALUES (?1)");
+
+        if (letThrough)
+            statement->letThroughSuspendedTriggers();
+
+        statement->bind (1, value);
+        return statement->run();
+    }
+};
+}
+
+TEST (SQLiteTriggerSuspension, OnlyStatementsLetThroughRunWithoutTriggersAndTheRestBringThemBack)
+{
+    TriggeredFixture f;
+    const auto temporaryTrigger = f.scalar ("SELECT sql FROM sqlite_temp_master WHERE name = 't_temp'");
+
+    ASSERT_TRUE (f.db->suspendTriggers ("t"));
+    EXPECT_TRUE (f.insert (1, true));
+    EXPECT_TRUE (f.db->areTriggersSuspended());
+
+    // A statement that was not let through switches them on before it runs.
+    EXPECT_TRUE (f.insert (2, false));
+    EXPECT_FALSE (f.db->areTriggersSuspended());
+    EXPECT_EQ (f.logged(), "1/1");
+    EXPECT_EQ (f.scalar ("SELECT sql FROM sqlite_temp_master WHERE name = 't_temp'"), temporaryTrigger);
+
+    // What was let through once is not let through the next suspension; executed text and the
+    // raw handle end a suspension too.
+    auto again = f.db->prepare ("INSERT INTO t VALUES (3)");
+    ASSERT_TRUE (f.db->suspendTriggers ("t"));
+    again->letThroughSuspendedTriggers();
+    f.db->restoreTriggers();
+    ASSERT_TRUE (f.db->suspendTriggers ("t"));
+    EXPECT_TRUE (again->run());
+    EXPECT_EQ (f.logged(), "2/2");
+
+    ASSERT_TRUE (f.db->suspendTriggers ("t"));
+    EXPECT_EQ (f.db->execute ("INSERT INTO t VALUES (4)"), SQLITE_OK);
+    EXPECT_EQ (f.logged(), "3/3");
+
+    ASSERT_TRUE (f.db->suspendTriggers ("t"));
+    EXPECT_NE (f.db->getHandle(), nullptr);
+    EXPECT_FALSE (f.db->areTriggersSuspended());
+}
+
+TEST (SQLiteTriggerSuspension, IsRefusedWhileAStatementIsPartWayThrough)
+{
+    TriggeredFixture f;
+    f.insert (1, false);
+    f.insert (2, false);
+
+    auto reading = f.db->prepare ("SELECT a FROM t");
+    ASSERT_TRUE (reading->execute().isEmpty());
+    ASSERT_TRUE (reading->hasRow);
+
+    EXPECT_FALSE (f.db->suspendTriggers ("t"));
+    EXPECT_EQ (f.db->getTriggerSuspension(), 0u);
+
+    // The read finishes as if nothing had been tried.
+    int rows = 0;
+
+    for (auto row = reading->fetchRow(); ! row.empty(); row = reading->fetchRow())
+        ++rows;
+
+    EXPECT_EQ (rows, 2);
+    reading->reset();
+    EXPECT_TRUE (f.db->suspendTriggers ("t"));
+    EXPECT_NE (f.db->getTriggerSuspension(), 0u);
+}
