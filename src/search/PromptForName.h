@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QLJuce.h"
+#include "search/SavedSearchPrompt.h"
 
 #include <functional>
 
@@ -13,13 +13,10 @@
 
     Launched by the saved-search panel in a call-out box that owns it. Message thread only.
 */
-class PromptForName : public juce::Component,
-                      public juce::Button::Listener,
-                      public juce::TextEditor::Listener
+class PromptForName : public SavedSearchPrompt
 {
 public:
     explicit PromptForName (juce::ValueTree searches);
-    ~PromptForName() override;
 
     /** Receives the accepted name (possibly empty); unset, OK does nothing but close. */
     std::function<void (const juce::String&)> resultCallback;
@@ -29,25 +26,11 @@ public:
     /** OK's work without the closing: confirms a replacement, then calls resultCallback. */
     void accept();
 
-    juce::TextEditor& getEditor() noexcept         { return editor; }
-    juce::Label& getWarningLabel() noexcept        { return warningLabel; }
-    juce::TextButton& getOkButton() noexcept       { return okButton; }
-    juce::TextButton& getCancelButton() noexcept   { return cancelButton; }
-
-    void buttonClicked (juce::Button*) override;
-    void textEditorTextChanged (juce::TextEditor&) override;
-    void textEditorReturnKeyPressed (juce::TextEditor&) override;
-    void textEditorEscapeKeyPressed (juce::TextEditor&) override;
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    /** Hands the editor the keyboard focus once the call-out box shows the prompt. */
-    void parentHierarchyChanged() override;
+protected:
+    void commit() override                                      { accept(); }
+    bool isMarkedName (const juce::String& name) const override  { return indexOfSearch (name) != -1; }
 
 private:
-    juce::Label nameLabel, warningLabel;
-    juce::TextEditor editor { "name" };
-    juce::TextButton cancelButton { "Cancel" }, okButton { "OK" };
     juce::ValueTree searches;
 
     JUCE_DECLARE_NON_COPYABLE (PromptForName)

@@ -1,20 +1,12 @@
 #include "search/PromptForReName.h"
 
 #include "platform/alerts/QLAlertPresenter.h"
-#include "search/SavedSearchPromptParts.h"
 
 PromptForReName::PromptForReName (juce::ValueTree node)
-    : search (node)
+    : SavedSearchPrompt ("Rename"), search (node)
 {
-    setUpSavedSearchPrompt (*this, nameLabel, warningLabel, editor, cancelButton, okButton, "Rename");
     editor.setText (search.getProperty ("source").toString(), true);
     editor.selectAll();
-    setSize (300, 100);
-}
-
-PromptForReName::~PromptForReName()
-{
-    editor.removeListener (this);
 }
 
 int PromptForReName::indexOfOtherSearch (const juce::String& name) const
@@ -44,47 +36,6 @@ void PromptForReName::rename()
     }
 
     search.setProperty ("source", name, undoManager);
-}
-
-void PromptForReName::textEditorTextChanged (juce::TextEditor&)
-{
-    const auto text = editor.getText();
-    if (text.isNotEmpty())
-        warningLabel.setVisible (indexOfOtherSearch (text) != -1);
-}
-
-void PromptForReName::textEditorReturnKeyPressed (juce::TextEditor&)
-{
-    rename();
-    dismissEnclosingCallOut (this);
-}
-
-void PromptForReName::textEditorEscapeKeyPressed (juce::TextEditor&)
-{
-    dismissEnclosingCallOut (this);
-}
-
-void PromptForReName::buttonClicked (juce::Button* button)
-{
-    if (button == &okButton)
-        rename();
-    dismissEnclosingCallOut (this);
-}
-
-void PromptForReName::paint (juce::Graphics& g)
-{
-    paintSavedSearchPrompt (g, getLocalBounds());
-}
-
-void PromptForReName::resized()
-{
-    layOutSavedSearchPrompt (getWidth(), nameLabel, warningLabel, editor, cancelButton, okButton);
-}
-
-void PromptForReName::parentHierarchyChanged()
-{
-    if (isShowing() && ! editor.hasKeyboardFocus (false))
-        editor.grabKeyboardFocus();
 }
 
 void showRenamePrompt (juce::Component& panel, juce::ValueTree search)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QLJuce.h"
+#include "search/SavedSearchPrompt.h"
 
 /**
     The small prompt (300 x 100) that renames one saved search, its editor filled with the
@@ -12,13 +12,10 @@
 
     Launched by showRenamePrompt in a call-out box that owns it. Message thread only.
 */
-class PromptForReName : public juce::Component,
-                        public juce::Button::Listener,
-                        public juce::TextEditor::Listener
+class PromptForReName : public SavedSearchPrompt
 {
 public:
     explicit PromptForReName (juce::ValueTree search);
-    ~PromptForReName() override;
 
     /** The index, among the edited search's siblings, of the first other search whose
         "source" is exactly the name, or -1. */
@@ -26,25 +23,11 @@ public:
     /** OK's work without the closing. */
     void rename();
 
-    juce::TextEditor& getEditor() noexcept         { return editor; }
-    juce::Label& getWarningLabel() noexcept        { return warningLabel; }
-    juce::TextButton& getOkButton() noexcept       { return okButton; }
-    juce::TextButton& getCancelButton() noexcept   { return cancelButton; }
-
-    void buttonClicked (juce::Button*) override;
-    void textEditorTextChanged (juce::TextEditor&) override;
-    void textEditorReturnKeyPressed (juce::TextEditor&) override;
-    void textEditorEscapeKeyPressed (juce::TextEditor&) override;
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    /** Hands the editor the keyboard focus once the call-out box shows the prompt. */
-    void parentHierarchyChanged() override;
+protected:
+    void commit() override                                      { rename(); }
+    bool isMarkedName (const juce::String& name) const override  { return indexOfOtherSearch (name) != -1; }
 
 private:
-    juce::Label nameLabel, warningLabel;
-    juce::TextEditor editor { "name" };
-    juce::TextButton cancelButton { "Cancel" }, okButton { "OK" };
     juce::ValueTree search;
     juce::UndoManager* undoManager = nullptr;   // stays null: a rename cannot be undone
 

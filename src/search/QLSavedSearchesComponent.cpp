@@ -1,30 +1,15 @@
 #include "search/QLSavedSearchesComponent.h"
 
-#include "app/services/QLCustomization.h"
 #include "platform/flex/QLFlexNode.h"
 #include "search/AmalgamFilterHolder.h"
 #include "search/PromptForName.h"
 #include "search/PromptForReName.h"
-#include "search/SavedSearchPromptParts.h"
+#include "search/SavedSearchPrompt.h"
 #include "search/QLCaptionFont.h"
+#include "search/QLPanelIcons.h"
 #include "search/QLSearchRequest.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 #include "widgets/layout/QLYogaLayout.h"
-
-namespace
-{
-juce::Path savedSearchesPlusPath()
-{
-    auto path = QLCustomization::getInstance()->getPath ("plus");
-    if (path.isEmpty())
-    {
-        // Without a customised icon the button still shows what it does.
-        path.addRectangle (4.0f, 0.0f, 2.0f, 10.0f);
-        path.addRectangle (0.0f, 4.0f, 10.0f, 2.0f);
-    }
-    return path;
-}
-}
 
 QLSavedSearchesComponent::QLSavedSearchesComponent (juce::ValueTree tree, juce::ApplicationCommandManager* manager)
     : layoutRoot (nullptr, &QLFlexNode::freeRecursive),
@@ -38,7 +23,7 @@ QLSavedSearchesComponent::QLSavedSearchesComponent (juce::ValueTree tree, juce::
 
     saveButton = std::make_unique<QLInterfaceButton> ("save", false);
     QLInterfaceButtonStyle style;
-    style.normalPath = savedSearchesPlusPath();
+    style.normalPath = qlPanelPlusPath();
     style.fillColour = 0xffe2e2e2;
     style.width = 25;
     style.height = 30;

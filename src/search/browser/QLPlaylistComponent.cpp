@@ -1,7 +1,7 @@
 #include "search/browser/QLPlaylistComponent.h"
 
-#include "app/services/QLCustomization.h"
 #include "search/QLCaptionFont.h"
+#include "search/QLPanelIcons.h"
 #include "search/browser/PlaylistModalTextEditor.h"
 #include "search/browser/QLPlaylistItem.h"
 #include "widgets/buttons/QLHelpButton.h"
@@ -9,18 +9,6 @@
 
 namespace
 {
-juce::Path playlistPlusPath()
-{
-    auto path = QLCustomization::getInstance()->getPath ("plus");
-    if (path.isEmpty())
-    {
-        // Without a customised icon the button still shows what it does.
-        path.addRectangle (4.0f, 0.0f, 2.0f, 10.0f);
-        path.addRectangle (0.0f, 4.0f, 10.0f, 2.0f);
-    }
-    return path;
-}
-
 constexpr int playlistNewPlaylistMenuItem = 1;
 }
 
@@ -31,7 +19,7 @@ QLPlaylistComponent::QLPlaylistComponent()
 
     newPlaylistButton = std::make_unique<QLInterfaceButton> ("newpl", false);
     QLInterfaceButtonStyle style;
-    style.normalPath = playlistPlusPath();
+    style.normalPath = qlPanelPlusPath();
     style.fillColour = 0xffffffff;
     style.width = style.height = 20;
     style.insetTop = style.insetLeft = style.insetBottom = style.insetRight = 3;
