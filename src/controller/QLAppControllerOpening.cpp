@@ -189,7 +189,6 @@ bool QLAppController::openDatabase (const juce::String& name, DatabaseType type)
     }
     else
     {
-        jassertfalse;
         openingAssertion (false, "openDatabase with a kind that opens nothing", __LINE__);
     }
 
@@ -335,7 +334,6 @@ bool QLAppController::createDatabase (const juce::String& name, const juce::Stri
 
     if (templateName.isEmpty())
     {
-        jassertfalse;
         openingAssertion (false, "createDatabase without a template", __LINE__);
         return false;
     }
@@ -349,7 +347,6 @@ bool QLAppController::createDatabase (const juce::String& name, const juce::Stri
 
     if (made == nullptr)
     {
-        jassertfalse;
         openingAssertion (false, "createDatabase with a kind other than 2 or 3", __LINE__);
         return false;
     }

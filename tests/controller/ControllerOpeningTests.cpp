@@ -154,6 +154,24 @@ TEST_F (ControllerOpening, AFailedSelectionTouchesNeitherTheRememberedLibraryNor
     EXPECT_EQ (alerts.alerts().back().title, "Database error");
 }
 
+TEST_F (ControllerOpening, KindsThatOpenNothingCloseTheLibraryAndOnlyTheUnusedOnesAssert)
+{
+    makeLibrary ("Lib", 1);
+    auto& c = attached();
+
+    const std::pair<int, int> cases[] = { { 5, 0 }, { 4, 0 }, { 0, 1 }, { 1, 1 } };
+
+    for (auto& [type, assertions] : cases)
+    {
+        ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+        const auto before = qltest::countAssertions (log);
+
+        EXPECT_FALSE (c.openDatabase ("Lib", (QLAppController::DatabaseType) type)) << type;
+        EXPECT_EQ (c.getDatabaseController(), nullptr) << type;
+        EXPECT_EQ (qltest::countAssertions (log) - before, assertions) << type;
+    }
+}
+
 TEST_F (ControllerOpening, AMarkerOfTheOpenedLibraryShowsItsNewestRecordsAndDropsItsIndex)
 {
     makeLibrary ("Lib", 8);
