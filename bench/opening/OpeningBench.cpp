@@ -137,7 +137,7 @@ int main (int argc, char** argv)
     // The baseline: the listing and the browse table on a library already selected.
     double baselineFirst = 0, openFirst = 0;
     size_t listed = 0;
-    double baseline = 0;
+    double baseline = 0, listingFirst = 0, listing = 0;
     {
         QLSQLiteController controller;
 
@@ -155,6 +155,7 @@ int main (int argc, char** argv)
             controller.buildBrowseTable (false, fields);
             listed = controller.getResults() != nullptr ? controller.getResults()->size() : 0;
         }, baselineFirst);
+        listing = timeBest ([&] { controller.whereAll(); }, listingFirst);
         std::printf ("facet fields: %s; records listed: %zu\n", fields.joinIntoString (",").toRawUTF8(), listed);
     }
 
@@ -164,8 +165,9 @@ int main (int argc, char** argv)
                                    openFirst);
 
     std::printf ("whereAll + buildBrowseTable:     first %.3f s, best %.3f s\n", baselineFirst, baseline);
-    std::printf ("openDatabase (to the listing):   first %.3f s, best %.3f s  (%.2fx the baseline)%s\n", openFirst, opening,
-                 opening / baseline, opened ? "" : "  FAILED");
+    std::printf ("whereAll alone:                  first %.3f s, best %.3f s\n", listingFirst, listing);
+    std::printf ("openDatabase (to the listing):   first %.3f s, best %.3f s  (%.2fx the baseline, %.2fx whereAll)%s\n", openFirst,
+                 opening, opening / baseline, opening / listing, opened ? "" : "  FAILED");
 
     appController->closeDatabase();
     QLAppController::deleteInstance();
