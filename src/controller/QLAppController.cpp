@@ -413,14 +413,6 @@ void QLAppController::setCurrentDatabase (SharedDatabase database)
     databaseSelected (currentDatabase.get(), getDatabaseType());
 }
 
-void QLAppController::closeDatabase()
-{
-    if (currentDatabase == nullptr)
-        return;
-
-    setCurrentDatabase (nullptr);
-}
-
 void QLAppController::setPlayerAttributes (const playerAttributes& sound)
 {
     currentSound = sound;

@@ -129,13 +129,39 @@ public:
     DatabaseType getDatabaseType() const;
     /** Makes the controller current (null closes) and announces it through databaseSelected. */
     void setCurrentDatabase (SharedDatabase database);
+
+    //==============================================================================
+    // Opening, closing and creating the current library (QLAppControllerOpening.cpp).
+
+    /** Keeps the result list, search text and request of the current library for its next
+        opening (with the content attached), announces databaseSelected (null, previous type)
+        and releases the library. Nothing without a library. */
     void closeDatabase();
     /** Closes the current library and opens the named one: for SQLiteDatabase the file of that
-        name (no extension) in the Databases folder. Logs "Open Database:" with the name; on
-        success the library becomes current, is announced ("dbChanged") and a local one lists
-        every record into the results table. A failed selection shows "Database error" and
-        leaves no library open. Server libraries (MySQLDatabase) are not opened yet. */
+        name (no extension) in the Databases folder, for MySQLDatabase the server's database on
+        the shared connection. Logs "Open Database:" with the name; on success the library
+        becomes current, is remembered first in displayPrefs dbAccess (at most 50), announced
+        ("dbChanged") and lists every record (a local one), its recalled list (recallDataset) or,
+        after an unfinished scan of it, its 5 newest records. A failed selection shows
+        "Database error" and leaves no library open; kinds other than 2 and 3 open nothing. */
     bool openDatabase (const juce::String& name, DatabaseType type);
+    /** Closes the current library, makes a new one from the template (identity written when
+        the customisation names a library; the template's facet-panel fields stored) and opens
+        it. False for an empty template, a kind other than 2 and 3, or a failed creation. */
+    bool createDatabase (const juce::String& name, const juce::String& templateName, DatabaseType type);
+    /** The server permissions of the named library from the Lua function getPermissions (name,
+        server user name): its flag becomes librarianAccess, its table the current entry. A
+        failing or ill-formed answer grants nothing (no full access, no entry) and posts an
+        "ERROR" alert. False then, and when there is no such function. */
+    bool runPermissionScript (const juce::String& name);
+    /** The identity text of a library made under a customisation: the signed 32-bit string
+        hash of its UUID followed by the library name. */
+    static juce::String makeLibraryIdentity (const juce::String& uuid, const juce::String& libraryName);
+    /** The library's folder in the support folder's "Lucene" folder, which crash recovery
+        deletes; none for a name that could reach "Lucene" itself or leave it. */
+    static juce::File getLibraryIndexFolder (const juce::String& name);
+    /** The non-empty field names that the template's databaseOptions:getFilterBrowser gives. */
+    static juce::StringArray getTemplateFilterBrowserFields (const juce::String& templateName);
     /** Runs `require "startupscript"` in the main Lua state; a failure is only logged, as
         "[ ERROR ] 1:" and the message. The Lua stack is emptied afterwards. */
     void runStartupScript();
@@ -328,6 +354,9 @@ private:
     /** The "dbChanged" announcement: remembers the library as the last opened one and fires
         databaseChanged. */
     void handleDatabaseChanged();
+    // Opening's bookkeeping (QLAppControllerOpening.cpp).
+    void recordDatabaseAccess (const juce::String& uuid);
+    void storeTemplateFilterBrowserFields (const juce::String& uuid, const juce::String& templateName);
     void loadUCSVendor();
     void startHTTPCheck();
     void finishHTTPCheck (bool succeeded);

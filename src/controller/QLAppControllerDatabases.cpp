@@ -12,74 +12,8 @@
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
 
-// Opening and switching the current library, and the user's start-up script. So far a local
-// library opens in full; a server library needs the server connection, which the start-up
-// script's connection functions bring.
-
-bool QLAppController::openDatabase (const juce::String& name, DatabaseType type)
-{
-    juce::Logger::writeToLog ("Open Database:" + name);
-
-    // Every opening passes through "no library": a failed one leaves none open rather than
-    // the previous one, so nothing acts on a library the user asked to leave.
-    closeDatabase();
-
-    if ((int) type > (int) SQLiteDatabase)
-        return false;
-
-    isLocalDatabase = true;
-    SharedDatabase opened;
-
-    if (type == SQLiteDatabase)
-    {
-        opened = boost::make_shared<QLSQLiteController>();
-    }
-    else if (type == MySQLDatabase)
-    {
-        juce::Logger::writeToLog ("Open Database: server libraries need a server connection");
-        return false;
-    }
-    else
-    {
-        jassertfalse;
-        juce::Logger::writeToLog ("JUCE Assertion failure: openDatabase with type " + juce::String ((int) type));
-        return false;
-    }
-
-    // The SQLite controller refuses names that would leave the Databases folder.
-    const auto selection = opened->selectDatabase (name);
-
-    if (selection.failed())
-    {
-        opened.reset();
-        QLAlertPresenter::showMessage ("Database error", selection.getErrorMessage());
-        return false;
-    }
-
-    auto application = QLApplication::getInstance();
-    application->v5Prefs.setProperty ("defaultDatabase", name, nullptr);
-    setCurrentDatabase (opened);
-
-    // The views find the library's fields, by their display names, in temp "fieldList".
-    juce::Array<juce::var> fields;
-    if (auto columns = currentDatabase->getColumnNames())
-        for (auto& column : *columns)
-            fields.add (application->localise (column));
-    application->temp.setProperty ("fieldList", fields, nullptr);
-    actionListenerCallback ("dbChanged");
-
-    // A local library opens showing every record.
-    resultsShownSinceOpen = false;
-    if (currentDatabase != nullptr && isLocalDatabase)
-    {
-        currentDatabase->whereAll();
-
-        if (content != nullptr)
-            content->refreshResults();
-    }
-
-    return currentDatabase != nullptr;
-}
+// The "dbChanged" announcement and the user's start-up script. Opening, closing and creating
+// a library are in QLAppControllerOpening.cpp.
 
 void QLAppController::handleDatabaseChanged()
 {

@@ -75,9 +75,10 @@ TEST_F (ControllerDatabases, OpeningALocalLibraryAnnouncesItAndListsEveryRecord)
     EXPECT_TRUE (fields->contains ("Description"));
     EXPECT_TRUE (fields->contains ("Category"));
 
-    // Opening the current library again passes through "no library" and announces it anew.
+    // Opening the current library again passes through "no library" (announced with the kind
+    // that was closed) and announces it anew.
     ASSERT_TRUE (c.openDatabase ("Effects", QLAppController::SQLiteDatabase));
-    EXPECT_EQ (selectedTypes, (std::vector<int> { 3, 4, 3 }));
+    EXPECT_EQ (selectedTypes, (std::vector<int> { 3, 3, 3 }));
     EXPECT_EQ (changes, 2);
 }
 

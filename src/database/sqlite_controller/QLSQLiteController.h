@@ -61,6 +61,10 @@ public:
     static juce::File getDatabasesFolder();
     /** False for names that would leave the Databases folder or name no file. */
     static bool isValidLibraryName (const juce::String& name);
+    /** Calls databaseOptions:<method>(name) with the name pushed as a Lua string (an empty name
+        is not passed), so that no name can become Lua code; leaves the method's results on the
+        stack. 0 on success, 1 after a logged error. Also used by the application controller. */
+    static int callTemplateMethod (lua_State* L, const char* method, const juce::String& name, int results);
 
     //==============================================================================================
     // Schema
@@ -394,9 +398,6 @@ private:
     /** The map's keys that are columns, as the library spells them, with their values. */
     bool selectKnownColumns (const ValueMap& values, juce::StringArray& columns, std::vector<const boost::any*>& bound);
 
-    /** Calls databaseOptions:<method>(name) with the name pushed as a Lua string; leaves the
-        method's results on the stack. 0 on success, 1 after a logged error. */
-    int callTemplateMethod (lua_State* L, const char* method, const juce::String& name, int results);
     juce::String resolveTemplateName (lua_State* L, const juce::String& name);
 
     void writeTags (const QLCFDictionary& record, int recordId, const juce::StringArray& tableNames);
