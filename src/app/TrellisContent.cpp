@@ -355,3 +355,50 @@ void TrellisContent::changeListenerCallback (juce::ChangeBroadcaster* source)
     jassert (xml != nullptr);
     QLApplication::getInstance()->saveKeyMappings (xml.get());
 }
+
+//==============================================================================
+juce::String TrellisContent::formatTimeReadout (double seconds)
+{
+    const auto whole = (int) seconds;
+    const auto hundredths = (int) ((seconds - whole) * 100.0);
+    return juce::String::formatted ("%.2i:%.2i.%.2i", whole / 60, whole % 60, hundredths);
+}
+
+int TrellisContent::getNumSelectedRows()
+{
+    auto* table = getResultsTable();
+    return table != nullptr ? table->getNumSelectedRows() : 0;
+}
+
+void TrellisContent::selectResultRow (int row)
+{
+    if (auto* table = getResultsTable())
+        table->selectRow (row);
+}
+
+void TrellisContent::deselectAllResults()
+{
+    auto* table = getResultsTable();
+    jassert (table != nullptr);
+
+    if (table != nullptr)
+        table->deselectAllRows();
+}
+
+void TrellisContent::setSelectionText (const juce::String& text)
+{
+    if (countLabel != nullptr)
+        countLabel->setText (text, juce::dontSendNotification);
+}
+
+void TrellisContent::setDurationLabel (double seconds)
+{
+    if (durationLabel != nullptr)
+        durationLabel->setText (formatTimeReadout (seconds), juce::dontSendNotification);
+}
+
+void TrellisContent::setPlayPositionLabel (double seconds)
+{
+    if (playPositionLabel != nullptr)
+        playPositionLabel->setText (formatTimeReadout (seconds), juce::dontSendNotification);
+}

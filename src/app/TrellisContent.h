@@ -90,6 +90,26 @@ public:
     virtual void toggleMetadataTab()  { toggleMetadataPopout(); }
 
     //==============================================================================
+    // The results selection and the audition read-outs the controller drives while it loads
+    // and plays sounds. Each does nothing when the child it forwards to was not built.
+
+    /** The time read-out "mm:ss.hh": whole minutes, the seconds of the minute and the
+        hundredths, each truncated (59.999 s reads "00:59.99", never rounded up). */
+    static juce::String formatTimeReadout (double seconds);
+
+    /** The results table's selected-row count; 0 without a table. */
+    virtual int getNumSelectedRows();
+    /** Selects one row alone and scrolls it into view. */
+    virtual void selectResultRow (int row);
+    virtual void deselectAllResults();
+    /** The selection read-out beside the result count ("Selected:3"). */
+    virtual void setSelectionText (const juce::String& text);
+    /** The playing length of the sound's region, as a time read-out. */
+    virtual void setDurationLabel (double seconds);
+    /** The play position, as a time read-out. */
+    virtual void setPlayPositionLabel (double seconds);
+
+    //==============================================================================
     // Panels, layout and the state kept at close.
     void setLeftPanelCollapsed (bool collapse);
     void showRightPanel();

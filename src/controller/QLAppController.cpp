@@ -22,6 +22,7 @@
 #include "scripting/curl/QLLuaCurl.h"
 #include "scripting/services/QLLua.h"
 #include "search/services/QLSavedSearches.h"
+#include "tags/services/QLMultiTagsDB.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
@@ -421,10 +422,6 @@ void QLAppController::closeDatabase()
     setCurrentDatabase (nullptr);
 }
 
-void QLAppController::setPlayerAttributes (const playerAttributes& sound)
-{
-    currentSound = sound;
-}
 
 void QLAppController::foregroundActivated()
 {
@@ -434,9 +431,6 @@ void QLAppController::foregroundActivated()
     foregroundChangedSignal();
 }
 
-void QLAppController::playbackTick()
-{
-}
 
 int QLAppController::countSelectedRows() const
 {
