@@ -104,6 +104,24 @@ public:
     virtual void deselectAllResults();
     /** The selection read-out beside the result count ("Selected:3"). */
     virtual void setSelectionText (const juce::String& text);
+    bool hasSelection()        { return getNumSelectedRows() > 0; }
+    bool hasSingleSelection()  { return getNumSelectedRows() == 1; }
+    /** Whether the selection commands have a sound to act on: selected rows, or a current
+        sound that came from outside the results table (a spot item, a file, a handed-over sound). */
+    bool canActOnSound();
+
+    /** The filter row's search request; void without a filter row. */
+    virtual juce::var getSearchRequest();
+    bool hasSearchRequest();
+    /** Clears the facet panel's choices and every pill, notifying the row when asked. */
+    virtual void clearFilters (bool notify);
+    virtual void setSearchBoxText (const juce::String& text);
+    virtual juce::String getSearchBoxText();
+    /** The pre-filter names shown after "Pre-filtered by" in the result count. */
+    juce::StringArray getPreFilters() const  { return preFilters; }
+    void setPreFilters (const juce::StringArray& names)  { preFilters = names; }
+    void clearPreFilters()  { preFilters.clear(); }
+
     /** The playing length of the sound's region, as a time read-out. */
     virtual void setDurationLabel (double seconds);
     /** The play position, as a time read-out. */
@@ -280,6 +298,7 @@ private:
     juce::ReferenceCountedObjectPtr<QLAnimatableJuggler<QLYogaAnimator>> animationJuggler;
     int filterBrowserShown = 0;
     juce::StringArray savedFacetFields;
+    juce::StringArray preFilters;
     juce::Value recordCount, dawValue, overviewValue, databaseKind;
     juce::ValueTree v5Prefs, colours, miniPrefs;
     juce::BigInteger overviewSelection;

@@ -1,5 +1,6 @@
 #include "ControllerTestSupport.h"
 
+#include "app/TrellisContentHooks.h"
 #include "spotting/services/QLTreeView.h"
 
 namespace qltest
@@ -360,5 +361,65 @@ TEST_F (Playback, SelectNextLibraryPicksTheFirstLaterRowOfAnotherLibrary)
     c.selectionChanged (2);
     c.selectNextLibrary();
     EXPECT_TRUE (readouts.selectedRows.isEmpty());
+}
+}
+
+namespace qltest
+{
+TEST_F (Playback, TheContentActsOnASoundFromOutsideTheTableOnlyWhenNothingIsSelected)
+{
+    auto& c = open();
+    auto& hooks = TrellisContentHooks::get();
+    auto previous = hooks.currentSourceType;
+    hooks.currentSourceType = [&c] { return c.getPlayerAttributes().sourceType; };
+
+    struct Case { int type; bool acts; };
+    for (auto test : { Case { -1, false }, Case { 0, false }, Case { 1, true }, Case { 4, false },
+                       Case { 5, true }, Case { 6, true }, Case { 7, true } })
+    {
+        loadSound (test.type);
+        EXPECT_EQ (readouts.canActOnSound(), test.acts) << test.type;
+    }
+
+    loadSound (0);
+    readouts.table.selectRow (0);
+    EXPECT_TRUE (readouts.canActOnSound());
+    EXPECT_TRUE (readouts.hasSingleSelection());
+
+    hooks.currentSourceType = previous;
+    EXPECT_TRUE (readouts.getSearchRequest().isVoid());
+    EXPECT_FALSE (readouts.hasSearchRequest());
+    EXPECT_EQ (readouts.getSearchBoxText(), "");
+    readouts.setPreFilters ({ "Category" });
+    readouts.clearPreFilters();
+    EXPECT_TRUE (readouts.getPreFilters().isEmpty());
+}
+
+TEST_F (Playback, AStoredPathResolvesToAnExistingFileOrAnAddressOrNothing)
+{
+    auto& c = controller();
+    const auto file = writeWav ("here.wav");
+
+    struct Case { juce::String stored, expected; bool remote; };
+    const Case cases[] = {
+        { file.getFullPathName(), file.getFullPathName(), false },
+        { "http://server/sound.wav", "http://server/sound.wav", false },
+        { support.child ("gone.wav").getFullPathName(), "", false },
+        { "", "", false },
+        { "relative/sound.wav", "", false },
+        { file.getFullPathName(), file.getFullPathName(), true },
+        { support.child ("gone.wav").getFullPathName(), "", true },
+    };
+
+    for (auto& test : cases)
+    {
+        app->v5Prefs.setProperty ("useHTTP", test.remote, nullptr);
+        EXPECT_EQ (c.isRemoteAudio(), test.remote);
+        EXPECT_EQ (c.lookupSourcePath (test.stored, true), test.expected) << test.stored;
+    }
+
+    app->v5Prefs.setProperty ("useHTTP", false, nullptr);
+    app->v5Prefs.setProperty ("useS3", true, nullptr);
+    EXPECT_TRUE (c.isRemoteAudio());
 }
 }
