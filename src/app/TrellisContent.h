@@ -2,6 +2,7 @@
 
 #include "QLJuce.h"
 
+#include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>
 #include <memory>
 
@@ -14,6 +15,7 @@ class LyricWindow;
 class OrmondTabbedComponent;
 class QLAudioPlayerInterface;
 class QLAutoSuggest;
+class QLCFDictionary;
 class QLBackgroundScanIndicator;
 class QLColouredImageComponent;
 class QLContentLookAndFeel;
@@ -121,6 +123,13 @@ public:
     juce::StringArray getPreFilters() const  { return preFilters; }
     void setPreFilters (const juce::StringArray& names)  { preFilters = names; }
     void clearPreFilters()  { preFilters.clear(); }
+
+    /** Shows the record's artwork (or its lyrics) in the artwork panel; every selection
+        reaches it, loaded into the player or not. The panel is not built yet: the operation
+        is the place its issue fills in. */
+    virtual void showArtworkOrLyrics (boost::shared_ptr<QLCFDictionary> metadata)  { juce::ignoreUnused (metadata); }
+    /** Opens the sampler window; its issue fills this in. */
+    virtual void showSamplerWindow() {}
 
     /** The playing length of the sound's region, as a time read-out. */
     virtual void setDurationLabel (double seconds);

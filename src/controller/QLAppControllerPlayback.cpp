@@ -89,6 +89,9 @@ void QLAppController::selectRecord (int recID, bool load)
         if (commandManager != nullptr)
             commandManager->commandStatusChanged();
     }
+
+    if (content != nullptr)
+        content->showArtworkOrLyrics (metadata);
 }
 
 juce::SparseSet<int> QLAppController::getSelectedRows() const

@@ -14,6 +14,10 @@ public:
     void setSelectionText (const juce::String& text) override  { selectionText = text; }
     void setDurationLabel (double seconds) override             { duration = formatTimeReadout (seconds); }
     void setPlayPositionLabel (double seconds) override         { position = seconds; }
+    void showArtworkOrLyrics (boost::shared_ptr<QLCFDictionary> metadata) override
+    {
+        artworkFilenames.add (metadata != nullptr ? metadata->getString ("Filename") : juce::String());
+    }
     void selectResultRow (int row) override
     {
         selectedRows.add (row);
@@ -21,6 +25,7 @@ public:
     }
 
     juce::String selectionText, duration;
+    juce::StringArray artworkFilenames;
     double position = -1.0;
     juce::Array<int> selectedRows;
 };
@@ -156,7 +161,7 @@ TEST_F (Playback, ABurstOfSelectionChangesLoadsTheReportedRowOnceAndShowsTheCoun
     EXPECT_EQ (c.getPlayerAttributes().sourceType, 0);
 }
 
-TEST_F (Playback, WithoutTheSelectionLinkASelectionLeavesThePlayerAlone)
+TEST_F (Playback, WithoutTheSelectionLinkASelectionShowsOnlyItsArtwork)
 {
     auto& c = open();
     app->setBoolPreference ("selectionLink", false);
@@ -165,6 +170,7 @@ TEST_F (Playback, WithoutTheSelectionLinkASelectionLeavesThePlayerAlone)
     pumpMessages (50);
     EXPECT_TRUE (player.sources.isEmpty());
     EXPECT_EQ (c.getPlayerAttributes().currentRecID, -1);
+    EXPECT_EQ (readouts.artworkFilenames, juce::StringArray ("sound2.wav"));
 }
 
 TEST_F (Playback, PlayingARowFromAPositionPlaysOnceEvenWithAutoPlay)
