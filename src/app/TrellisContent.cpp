@@ -17,6 +17,7 @@
 #include "rack/services/QLVSTRackContentComponent.h"
 #include "search/AmalgamFilterHolder.h"
 #include "search/QLSavedSearchesComponent.h"
+#include "search/SearchBox.h"
 #include "search/facets/QLRDBFilterHolder.h"
 #include "search/summary/QLSummaryView.h"
 #include "waveform/services/QLAnimatable.h"
@@ -354,4 +355,100 @@ void TrellisContent::changeListenerCallback (juce::ChangeBroadcaster* source)
     const auto xml = commands->getKeyMappings()->createXml (true);
     jassert (xml != nullptr);
     QLApplication::getInstance()->saveKeyMappings (xml.get());
+}
+
+//==============================================================================
+juce::String TrellisContent::formatTimeReadout (double seconds)
+{
+    const auto whole = (int) seconds;
+    const auto hundredths = (int) ((seconds - whole) * 100.0);
+    return juce::String::formatted ("%.2i:%.2i.%.2i", whole / 60, whole % 60, hundredths);
+}
+
+int TrellisContent::getNumSelectedRows()
+{
+    auto* table = getResultsTable();
+    return table != nullptr ? table->getNumSelectedRows() : 0;
+}
+
+void TrellisContent::selectResultRow (int row)
+{
+    if (auto* table = getResultsTable())
+        table->selectRow (row);
+}
+
+void TrellisContent::deselectAllResults()
+{
+    auto* table = getResultsTable();
+    jassert (table != nullptr);
+
+    if (table != nullptr)
+        table->deselectAllRows();
+}
+
+void TrellisContent::setSelectionText (const juce::String& text)
+{
+    if (countLabel != nullptr)
+        countLabel->setText (text, juce::dontSendNotification);
+}
+
+void TrellisContent::setDurationLabel (double seconds)
+{
+    if (durationLabel != nullptr)
+        durationLabel->setText (formatTimeReadout (seconds), juce::dontSendNotification);
+}
+
+void TrellisContent::setPlayPositionLabel (double seconds)
+{
+    if (playPositionLabel != nullptr)
+        playPositionLabel->setText (formatTimeReadout (seconds), juce::dontSendNotification);
+}
+
+bool TrellisContent::canActOnSound()
+{
+    if (hasSelection())
+        return true;
+
+    auto& hooks = TrellisContentHooks::get();
+    if (! hooks.currentSourceType)
+        return false;
+
+    const auto type = hooks.currentSourceType();
+    return type == 1 || type == 5 || type == 6 || type == 7;
+}
+
+juce::var TrellisContent::getSearchRequest()
+{
+    return filterHolder != nullptr ? filterHolder->getSearchRequest() : juce::var();
+}
+
+bool TrellisContent::hasSearchRequest()
+{
+    const auto request = getSearchRequest();
+    return ! request.isVoid() && request.isObject();
+}
+
+void TrellisContent::clearFilters (bool notify)
+{
+    if (filterHolder == nullptr)
+        return;
+
+    if (rdbFilterHolder != nullptr)
+        rdbFilterHolder->clearSelections();
+
+    filterHolder->clearFilters (notify);
+}
+
+void TrellisContent::setSearchBoxText (const juce::String& text)
+{
+    if (topToolbar != nullptr && topToolbar->getSearchBox() != nullptr)
+        topToolbar->getSearchBox()->setText (text, false);
+}
+
+juce::String TrellisContent::getSearchBoxText()
+{
+    if (topToolbar != nullptr && topToolbar->getSearchBox() != nullptr)
+        return topToolbar->getSearchBox()->getText();
+
+    return {};
 }

@@ -2,6 +2,7 @@
 
 #include "QLJuce.h"
 
+#include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>
 #include <memory>
 
@@ -14,6 +15,7 @@ class LyricWindow;
 class OrmondTabbedComponent;
 class QLAudioPlayerInterface;
 class QLAutoSuggest;
+class QLCFDictionary;
 class QLBackgroundScanIndicator;
 class QLColouredImageComponent;
 class QLContentLookAndFeel;
@@ -88,6 +90,51 @@ public:
     /** Where the side tabs are on the screen (bubble messages point at them). */
     virtual juce::Rectangle<int> getSideTabsScreenBounds();
     virtual void toggleMetadataTab()  { toggleMetadataPopout(); }
+
+    //==============================================================================
+    // The results selection and the audition read-outs the controller drives while it loads
+    // and plays sounds. Each does nothing when the child it forwards to was not built.
+
+    /** The time read-out "mm:ss.hh": whole minutes, the seconds of the minute and the
+        hundredths, each truncated (59.999 s reads "00:59.99", never rounded up). */
+    static juce::String formatTimeReadout (double seconds);
+
+    /** The results table's selected-row count; 0 without a table. */
+    virtual int getNumSelectedRows();
+    /** Selects one row alone and scrolls it into view. */
+    virtual void selectResultRow (int row);
+    virtual void deselectAllResults();
+    /** The selection read-out beside the result count ("Selected:3"). */
+    virtual void setSelectionText (const juce::String& text);
+    bool hasSelection()        { return getNumSelectedRows() > 0; }
+    bool hasSingleSelection()  { return getNumSelectedRows() == 1; }
+    /** Whether the selection commands have a sound to act on: selected rows, or a current
+        sound that came from outside the results table (a spot item, a file, a handed-over sound). */
+    bool canActOnSound();
+
+    /** The filter row's search request; void without a filter row. */
+    virtual juce::var getSearchRequest();
+    bool hasSearchRequest();
+    /** Clears the facet panel's choices and every pill, notifying the row when asked. */
+    virtual void clearFilters (bool notify);
+    virtual void setSearchBoxText (const juce::String& text);
+    virtual juce::String getSearchBoxText();
+    /** The pre-filter names shown after "Pre-filtered by" in the result count. */
+    juce::StringArray getPreFilters() const  { return preFilters; }
+    void setPreFilters (const juce::StringArray& names)  { preFilters = names; }
+    void clearPreFilters()  { preFilters.clear(); }
+
+    /** Shows the record's artwork (or its lyrics) in the artwork panel; every selection
+        reaches it, loaded into the player or not. The panel is not built yet: the operation
+        is the place its issue fills in. */
+    virtual void showArtworkOrLyrics (boost::shared_ptr<QLCFDictionary> metadata)  { juce::ignoreUnused (metadata); }
+    /** Opens the sampler window; its issue fills this in. */
+    virtual void showSamplerWindow() {}
+
+    /** The playing length of the sound's region, as a time read-out. */
+    virtual void setDurationLabel (double seconds);
+    /** The play position, as a time read-out. */
+    virtual void setPlayPositionLabel (double seconds);
 
     //==============================================================================
     // Panels, layout and the state kept at close.
@@ -260,6 +307,7 @@ private:
     juce::ReferenceCountedObjectPtr<QLAnimatableJuggler<QLYogaAnimator>> animationJuggler;
     int filterBrowserShown = 0;
     juce::StringArray savedFacetFields;
+    juce::StringArray preFilters;
     juce::Value recordCount, dawValue, overviewValue, databaseKind;
     juce::ValueTree v5Prefs, colours, miniPrefs;
     juce::BigInteger overviewSelection;

@@ -40,6 +40,8 @@ struct TrellisContentHooks
     std::function<juce::ApplicationCommandTarget*()> nextCommandTarget;
     /** The audition player; when empty the player singleton is used. */
     std::function<QLAudioPlayerInterface*()> player;
+    /** The source type of the controller's current sound (-1 none, 0 library record, ...). */
+    std::function<int()> currentSourceType;
 
     static TrellisContentHooks& get();
 };

@@ -22,6 +22,7 @@
 #include "scripting/curl/QLLuaCurl.h"
 #include "scripting/services/QLLua.h"
 #include "search/services/QLSavedSearches.h"
+#include "tags/services/QLMultiTagsDB.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
@@ -413,11 +414,6 @@ void QLAppController::setCurrentDatabase (SharedDatabase database)
     databaseSelected (currentDatabase.get(), getDatabaseType());
 }
 
-void QLAppController::setPlayerAttributes (const playerAttributes& sound)
-{
-    currentSound = sound;
-}
-
 void QLAppController::foregroundActivated()
 {
     if (isBatchRunning)
@@ -426,9 +422,6 @@ void QLAppController::foregroundActivated()
     foregroundChangedSignal();
 }
 
-void QLAppController::playbackTick()
-{
-}
 
 int QLAppController::countSelectedRows() const
 {

@@ -223,8 +223,61 @@ public:
     /** True while the HTTP reachability check is waiting for its answer. */
     bool isCheckingHTTP() const;
 
-    /** Called by the playback timer. */
+    //==============================================================================
+    // Playback and selection (QLAppControllerPlayback.cpp): the one current sound, how a row
+    // or a chosen item becomes it, the transport and the in/out point and pitch edits. All on
+    // the message thread; each step that needs the content, the player, a database or the
+    // sound's metadata is skipped without one.
+
+    /** Called by the playback timer every 50 ms while a sound plays: the read-outs, and at the
+        end of the sound continuous play or the return to the in point. */
     void playbackTick();
+    /** Maps the stored row to a record id (-1 for none) and selects it, loading it when the
+        preference "selectionLink" is on. */
+    void loadSelection();
+    /** Fetches the record and, with load, makes it the current sound; the content's artwork
+        panel gets its metadata either way. */
+    void selectRecord (int recID, bool load);
+    /** Loads the current sound into the player and starts its overview read. */
+    void loadPlayerSound();
+    /** An item chosen in the spotting panel or the transfer history: unselects the results
+        (handling that change first), loads the item and plays it from its in point. */
+    void playChosenItem (const playerAttributes& sound);
+    void play();
+    void playFromInPoint();
+    void togglePlay();
+    /** Moves a playing sound by the seconds (kept within the file) and plays. */
+    void skip (float seconds);
+    void locateAndPlay (float fraction);
+    void stopPlayback();
+    bool hasFileReadyToPlay();
+    void setPlayLimits (float startFraction, float endFraction, bool flag);
+    /** Edits the current region; a spot-list sound's edits are stored 200 ms after the last. */
+    void setInOutPoints (float inPoint, float outPoint, bool playNow);
+    /** Edits the current pitch, kept within 0.01..5. */
+    void setPitch (float ratio);
+    float getInPoint() const;
+    float getOutPoint() const;
+    void updateDurationLabel (float inPoint, float outPoint);
+    void refreshDurationLabel();
+    InternalPlaybackTimer& getPlaybackTimer();
+    void clearPlayer();
+    /** Command "Select Next Library": the first later row whose Library differs. */
+    void selectNextLibrary();
+    void refreshAfterEdit (bool removeOrphanTags);
+    void refreshFacetsAfterEdit (const juce::StringArray& fieldNames);
+    /** The results table's selected rows; empty without content. */
+    juce::SparseSet<int> getSelectedRows() const;
+    /** The spot-list tree whose items spot-list sounds come from (the content's spotting panel). */
+    void setSpotTreeView (QLTreeView* tree)  { spotTreeView = tree; }
+    /** The path or URL under which a stored file can be read now; empty when there is none.
+        Remote audition asks the URL generator first (not kept yet), then the relinked local
+        file; local audition keeps an http path, else tries the relink lookups in turn. */
+    juce::String lookupSourcePath (const juce::String& storedPath, bool asURL);
+    /** Whether sounds stream from the server (v5Prefs "useHTTP" or "useS3"). */
+    bool isRemoteAudio() const;
+    /** The overview blocks last delivered, whatever sound they belong to. */
+    const juce::Array<boost::shared_ptr<juce::MemoryBlock>>& getLastOverviewChannels() const  { return lastOverviewChannels; }
 
     //==============================================================================
     // Searches and filters (QLAppControllerSearch.cpp) and the tag browser's provider
@@ -379,6 +432,12 @@ private:
     std::unique_ptr<TimerCallback> keepAliveTimer;
     int currentRow = -1;
     std::unique_ptr<InternalPlaybackTimer> playbackTimer;
+    // Set while playRowFrom selects and loads its row: the selection change then neither
+    // loads the row again nor lets autoplay start a second playback.
+    bool rowPlayActive = false;
+    juce::Array<boost::shared_ptr<juce::MemoryBlock>> lastOverviewChannels;
+    void overviewReady (const juce::Array<boost::shared_ptr<juce::MemoryBlock>>& channels, const juce::String& path);
+    void storePendingEdits();
     bool isLocalDatabase = true;
     juce::Value loopValue;
     juce::String serverUserName;

@@ -192,29 +192,16 @@ bool QLAppController::playlistPillActive()
 // Callbacks whose behaviour the search, playback, drop and preference work adds; until then
 // they keep only the state this class owns.
 
-void QLAppController::selectionChanged (int row)
-{
-    currentRow = row;
-    selectionChangedSignal();
-}
-
-void QLAppController::loadRowAndPlay (int row)                                { currentRow = row; }
-void QLAppController::playRowFrom (int row, double)                           { currentRow = row; }
-void QLAppController::startPlaybackVisualisation() {}
-void QLAppController::playWholeFile() {}
 
 void QLAppController::creationDateQuery (const juce::String&) {}
 void QLAppController::entryDateQuery (int) {}
 void QLAppController::filesDropped (const juce::StringArray&) {}
-void QLAppController::metadataChanged (int, const juce::var&, const juce::var&) {}
 
 std::vector<boost::shared_ptr<juce::MemoryBlock>> QLAppController::fetchRemoteOverview (const juce::String&)
 {
     return {};
 }
 
-void QLAppController::handleAsyncUpdate() {}
-void QLAppController::timerCallback()  { stopTimer(); }
 void QLAppController::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (tree == extraPrefs && property == juce::Identifier ("preciseDuration"))

@@ -54,4 +54,9 @@ void QLAppController::installProgramHooks()
             [receiver] (QLDatabaseController* database, QLAppController::DatabaseType type) { receiver (database, (int) type); });
     };
     content.nextCommandTarget = []() -> juce::ApplicationCommandTarget* { return QLAppController::getInstanceWithoutCreating(); };
+    content.currentSourceType = []
+    {
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        return controller != nullptr ? controller->getPlayerAttributes().sourceType : -1;
+    };
 }

@@ -125,8 +125,10 @@ TEST_F (ControllerLifecycle, InitialisingLinksPlayerPreferencesAndScratchDatabas
     EXPECT_TRUE (c.getRecSettings().getProperty ("getRecordTime").isMethod());
     EXPECT_EQ (c.getUserPermissions(), QLUserPerms::getInstance());
 
+    // Going, the controller unloads its sound (which closes the files of a sound with nothing
+    // to play) and then closes the player's files itself.
     QLAppController::deleteInstance();
-    EXPECT_EQ (player.closed, 1);
+    EXPECT_EQ (player.closed, 2);
 }
 
 TEST_F (ControllerLifecycle, AResultsDragIsResetWhenTheProgramComesBackToTheFront)

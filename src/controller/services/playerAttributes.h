@@ -23,4 +23,10 @@ struct playerAttributes
     boost::shared_ptr<QLCFDictionary> metadata;
     juce::ValueTree regions;
     juce::ValueTree ident;
+    /** The http URL the sound streams from; empty for local files. */
+    juce::String url;
+    /** In/out points or pitch changed and not yet stored (spot-list sounds only). */
+    bool pendingEdit = false;
+    /** This sound has been handed to the play history already. */
+    bool auditionLogged = false;
 };

@@ -40,3 +40,13 @@ QLFileLinker& fileLinkOptionsInstance()
     static QLFileLinker linker;
     return linker;
 }
+
+juce::File QLFileLinker::resolveFile (const juce::String& storedPath) const
+{
+    const auto local = locateFile (storedPath);
+    if (local.isEmpty() || ! juce::File::isAbsolutePath (local))
+        return {};
+
+    const juce::File file (local);
+    return file.exists() ? file : juce::File();
+}

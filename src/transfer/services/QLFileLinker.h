@@ -21,6 +21,10 @@ public:
         Paths in a Windows form ("C:\\...") are not mapped yet and give an empty path. details,
         when given, receives how the path was found. */
     juce::String locateFile (const juce::String& storedPath, juce::String* details = nullptr) const;
+
+    /** The existing local file behind a stored path (found as locateFile finds it); an empty
+        file when there is none. */
+    juce::File resolveFile (const juce::String& storedPath) const;
 };
 
 QLFileLinker& fileLinkOptionsInstance();
