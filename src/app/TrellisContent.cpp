@@ -452,3 +452,9 @@ juce::String TrellisContent::getSearchBoxText()
 
     return {};
 }
+
+void TrellisContent::setResultStatusText (const juce::String& text)
+{
+    if (recordLabel != nullptr)
+        recordLabel->setText (text, juce::dontSendNotification);
+}

@@ -6,6 +6,8 @@
 #include <boost/signals2.hpp>
 #include <memory>
 
+class QLSQLite;
+
 class AlbumViewModel;
 class AmalgamFilterHolder;
 class EditLabel;
@@ -123,6 +125,16 @@ public:
     juce::StringArray getPreFilters() const  { return preFilters; }
     void setPreFilters (const juce::StringArray& names)  { preFilters = names; }
     void clearPreFilters()  { preFilters.clear(); }
+    /** The result count above the table ("Found:3 in", with the pre-filters), set without
+        notifying its listeners. */
+    virtual void setResultStatusText (const juce::String& text);
+    /** Gives the column browser its browse data, built for the chosen columns, and the
+        database's facet fields the user may pick other columns from. The browser keeps no data
+        yet: its issue fills this in. */
+    virtual void setFilterBrowserData (boost::shared_ptr<QLSQLite> browseData, const juce::StringArray& facetFields)
+    {
+        juce::ignoreUnused (browseData, facetFields);
+    }
 
     /** Shows the record's artwork (or its lyrics) in the artwork panel; every selection
         reaches it, loaded into the player or not. The panel is not built yet: the operation

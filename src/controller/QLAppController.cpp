@@ -17,6 +17,7 @@
 #include "mysql/services/MySQLHandler.h"
 #include "network/services/QLUsageMetrics.h"
 #include "sampler/engine/services/QLSynthLoaderThread.h"
+#include "tags/services/QLMultiTagsDB.h"
 #include "scanning/services/QLAudioScanner.h"
 #include "scanning/services/SubscriptionWatcher.h"
 #include "scripting/curl/QLLuaCurl.h"
@@ -406,11 +407,19 @@ int QLAppController::beginResultsDrag()
 }
 
 //==============================================================================
-void QLAppController::setCurrentDatabase (SharedDatabase database)
+void QLAppController::attachDatabase (SharedDatabase database)
 {
     currentDatabase = std::move (database);
+    resultsConnection = currentDatabase != nullptr
+        ? currentDatabase->resultsChanged.connect ([this] (bool replaced) { onResultsChanged (replaced); })
+        : boost::signals2::connection();
     isLocalDatabase = dynamic_cast<MySQLHandler*> (currentDatabase.get()) == nullptr;
     resultsShownSinceOpen = false;
+}
+
+void QLAppController::setCurrentDatabase (SharedDatabase database)
+{
+    attachDatabase (std::move (database));
     databaseSelected (currentDatabase.get(), getDatabaseType());
 }
 

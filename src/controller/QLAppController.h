@@ -334,6 +334,44 @@ public:
     QLMultiTagsDB* getMultiTagsDatabase() const noexcept  { return multiTagsDatabase.get(); }
 
     //==============================================================================
+    // The database list, the start-up script's server functions (QLAppControllerDatabaseList.cpp)
+    // and the result status with the filter browser's fields (QLAppControllerStatus.cpp).
+
+    /** The prefix that marks a server database in database lists: "Ω" and one space. */
+    static const juce::String serverDatabaseMarker;
+    /** True for a display name that starts with the marker, space included ("Ωmega" is local). */
+    static bool isServerDatabaseName (const juce::String& displayName);
+    /** The databases to offer: with refresh, rebuilt from the connected server (marked, and for a
+        restricted user only the permitted ones) and the Databases folder's "*.sqlite" files, in
+        the saved database order; temp "dbList" gets them in discovery order. Without refresh the
+        cached list, null before the first refresh. */
+    std::shared_ptr<juce::StringArray> getDatabaseList (bool refresh);
+    /** Connects the shared server connection; the error text, empty on success. */
+    juce::String connectToServerDatabase (const juce::String& host, const juce::String& user,
+                                          const juce::String& password, const juce::String& socketName);
+    /** The directory daemon's request to connect: a failure shows "MySQL Error". */
+    void onDaemonServerConnect (const juce::String& host, const juce::String& user, const juce::String& password);
+
+    /** The current database's results changed: pending rows reset, the status text, the first
+        row and, with the flag, the filter browser. */
+    void onResultsChanged (bool refreshBrowser);
+    /** Rebuilds the filter browser's columns from displayPrefs "filterBrowserFields". */
+    void refreshFilterBrowser();
+    /** Stores a database's browser fields as filter0… in displayPrefs "filterBrowserPrefs",
+        most recent first, at most 51 databases. */
+    void storeFilterBrowserFields (const juce::String& uuid, std::shared_ptr<juce::StringArray> fields);
+    /** The user picked the filter browser's columns. */
+    void setFilterBrowserFields (std::shared_ptr<juce::StringArray> fields);
+    /** After "dbChanged": the working field list takes the stored one of the database. */
+    void restoreFilterBrowserFields();
+    /** The status line above the results, as last set ("Found:3 in"). */
+    juce::String getResultStatusText() const  { return resultStatusText; }
+    /** The fields the last rebuild chose for the filter browser. */
+    juce::StringArray getFilterBrowserColumns() const  { return filterBrowserColumns; }
+    /** The row the selection code keeps; -1 after a result change. */
+    int getStoredSelectedRow() const noexcept  { return currentRow; }
+
+    //==============================================================================
     // juce::ActionListener
     void actionListenerCallback (const juce::String& message) override;
 
@@ -466,6 +504,15 @@ private:
     std::shared_ptr<QLSearchLogQueue> searchLog;
     void logSearch (const juce::String& text, int count, bool locked);
     bool initialised = false;
+    /** Sets the globals connectToMySQL and openServerDatabase, bound to this controller. */
+    void registerStartupFunctions (struct lua_State* L);
+    // The database list and result status (QLAppControllerDatabaseList.cpp, QLAppControllerStatus.cpp).
+    std::shared_ptr<juce::StringArray> databaseNames;
+    juce::String resultStatusText;
+    juce::StringArray filterBrowserColumns;
+    boost::signals2::scoped_connection resultsConnection;
+    /** Makes the database current (or none) and follows its result changes; announces nothing. */
+    void attachDatabase (SharedDatabase database);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLAppController)
     JUCE_DECLARE_NON_COPYABLE (QLAppController)

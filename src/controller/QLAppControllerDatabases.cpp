@@ -32,6 +32,8 @@ void QLAppController::handleDatabaseChanged()
             columns.showColumnsFromPreferences (names != nullptr ? *names : juce::StringArray(), uuid);
             columns.ensureDatabasePreferences (uuid);
         }
+
+        restoreFilterBrowserFields();
     }
 
     databaseChanged();
@@ -49,6 +51,7 @@ void QLAppController::actionListenerCallback (const juce::String& message)
 void QLAppController::runStartupScript()
 {
     auto* L = QLLua::getInstance()->getLuaState();
+    registerStartupFunctions (L);
 
     // The script is the user's: a missing or failing one is only logged, and start-up goes on
     // with the library already open.

@@ -211,7 +211,7 @@ bool QLAppController::openDatabase (const juce::String& name, DatabaseType type)
 
     auto application = QLApplication::getInstance();
     application->v5Prefs.setProperty ("defaultDatabase", name, nullptr);
-    currentDatabase = opened;
+    attachDatabase (opened);
 
     if (type == MySQLDatabase)
         runPermissionScript (name);
@@ -318,11 +318,10 @@ void QLAppController::closeDatabase()
     }
 
     const auto previousType = getDatabaseType();
-    auto closing = std::move (currentDatabase);
-    currentDatabase = nullptr;
+    auto closing = currentDatabase;
+    attachDatabase (nullptr);
     databaseSelected (nullptr, previousType);
     closing.reset();
-    resultsShownSinceOpen = false;
 
     if (content != nullptr)
         content->refreshResults();
@@ -408,20 +407,7 @@ void QLAppController::storeTemplateFilterBrowserFields (const juce::String& uuid
 {
     const auto names = getTemplateFilterBrowserFields (templateName);
 
-    if (names.isEmpty())
-        return;
-
-    // The library's column list for the facet panel, as "filter0", "filter1", ... under its id;
-    // the newest library first, at most 51 kept.
-    auto prefs = QLApplication::getInstance()->displayPrefs.getOrCreateChildWithName ("filterBrowserPrefs", nullptr);
-    auto entry = prefs.getOrCreateChildWithName (uuid, nullptr);
-
-    for (int i = 0; i < names.size(); ++i)
-        entry.setProperty ("filter" + juce::String (i), names[i], nullptr);
-
-    if (prefs.indexOf (entry) != 0)
-        prefs.moveChild (prefs.indexOf (entry), 0, nullptr);
-
-    for (int i = prefs.getNumChildren(); --i >= 51;)
-        prefs.removeChild (i, nullptr);
+    // The new library's column list for the facet panel, stored as any library's list is.
+    if (! names.isEmpty())
+        storeFilterBrowserFields (uuid, std::make_shared<juce::StringArray> (names));
 }

@@ -126,6 +126,9 @@ struct Playback : public ControllerFixture
 
         library->whereAll();
         c.setCurrentDatabase (library);
+        // The listing's result change reaches the status first (it clears the selection), as
+        // it does before a user can select anything.
+        pumpMessages (20);
         readouts.table.updateContent();
         EXPECT_EQ (readouts.table.getNumRows(), 4);
         return c;

@@ -28,3 +28,15 @@ void MySQLConnection::resetInstance()
     const juce::ScopedLock sl (qlMySQLConnectionLock);
     qlMySQLConnectionInstance() = nullptr;
 }
+
+void MySQLConnection::setInstance (Ptr connection)
+{
+    const juce::ScopedLock sl (qlMySQLConnectionLock);
+    qlMySQLConnectionInstance() = std::move (connection);
+}
+
+juce::String MySQLConnection::connect (const juce::String&, const juce::String&, const juce::String&, const juce::String&)
+{
+    const juce::ScopedLock sl (lock);
+    return "Unable to init connection";
+}

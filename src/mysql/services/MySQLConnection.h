@@ -16,6 +16,8 @@ public:
     static Ptr getInstance();
     /** Forgets the process's connection (tests); holders keep theirs. */
     static void resetInstance();
+    /** Makes this the process's connection (tests put a double in place). */
+    static void setInstance (Ptr connection);
 
     virtual ~MySQLConnection() = default;
 
@@ -23,6 +25,12 @@ public:
     /** True when the server answered. */
     virtual bool ping()  { return false; }
     virtual void close() {}
+
+    /** Connects to the host's port 3306 (the socket name, when set, names the local socket);
+        answers the client's error text, empty on success. Without a client handle it answers
+        "Unable to init connection". */
+    virtual juce::String connect (const juce::String& host, const juce::String& user,
+                                  const juce::String& password, const juce::String& socketName);
 
     /** Held while the client handle is used. */
     juce::CriticalSection lock;

@@ -3,6 +3,10 @@
 #include "database/controller/QLDatabaseController.h"
 #include "mysql/services/MySQLConnection.h"
 
+#include <boost/shared_ptr.hpp>
+
+#include <functional>
+
 /**
     The database controller over a shared MySQL server, as the application controller tells it
     apart from a local library (the database type, the administrator conditions of commands).
@@ -18,6 +22,12 @@ public:
 
     /** The library databases on the server. */
     virtual juce::StringArray getDatabaseNames()  { return {}; }
+
+    using Maker = std::function<boost::shared_ptr<MySQLHandler> (MySQLConnection::Ptr)>;
+    /** A server controller on the connection, made by the installed maker; null while none is
+        installed (the server controller installs its own; tests install doubles). */
+    static boost::shared_ptr<MySQLHandler> create (MySQLConnection::Ptr connection);
+    static void setMaker (Maker maker);
 
 private:
     MySQLConnection::Ptr connection;

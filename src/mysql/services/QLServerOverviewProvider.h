@@ -7,7 +7,7 @@
 /**
     The shared server database's overview lookup, as the waveform cache asks it first (its
     primary provider): the per-channel overview blocks stored on the server for a path. This
-    default answers nothing; the MySQL controller provides the real lookup when connected.
+    default answers nothing and stores nothing; the MySQL controller provides the real lookup when connected.
 */
 class QLServerOverviewProvider
 {
@@ -18,4 +18,8 @@ public:
     virtual ~QLServerOverviewProvider() = default;
 
     virtual Blocks lookupOverviews (const juce::String& /*path*/)  { return {}; }
+
+    /** Stores overview blocks computed here for a path, so that other users of the server need
+        not compute them; false when nothing was stored (this default stores nothing). */
+    virtual bool storeOverviews (const juce::String& /*path*/, const Blocks& /*blocks*/)  { return false; }
 };

@@ -40,3 +40,12 @@ bool QLUserPerms::checkPermission (const juce::String& name) const
 
     return (bool) permissionTable.getWithDefault (juce::Identifier (name), false);
 }
+
+juce::StringArray QLUserPerms::filterFields (const juce::StringArray& names) const
+{
+    juce::StringArray kept;
+    for (auto& name : names)
+        if (name.isNotEmpty() && permissionTable.contains (juce::Identifier (name)))
+            kept.add (name);
+    return kept;
+}

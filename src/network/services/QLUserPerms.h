@@ -29,6 +29,10 @@ public:
     bool isAdministrator() const noexcept  { return administrator || librarianAccess; }
 
     void setPermissionTable (const juce::NamedValueSet& table)  { permissionTable = table; hasTable = true; }
+    /** The names that have an entry in the permission table, in order (server database names
+        for a restricted user). */
+    juce::StringArray filterFields (const juce::StringArray& names) const;
+
     void clearPermissionTable()  { permissionTable.clear(); hasTable = false; }
 
     bool librarianAccess = false;

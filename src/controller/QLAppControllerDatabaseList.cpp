@@ -1,0 +1,167 @@
+#include "controller/QLAppController.h"
+
+#include "app/services/QLApplication.h"
+#include "database/sqlite_controller/QLSQLiteController.h"
+#include "mysql/services/MySQLConnection.h"
+#include "mysql/services/MySQLHandler.h"
+#include "network/services/QLUserPerms.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "widgets/lists/ListOrdering.h"
+
+#include <lua.hpp>
+
+#include <string>
+
+// The list of databases the user can open, and the two functions through which the user's
+// start-up script reaches a server: connectToMySQL and openServerDatabase.
+
+const juce::String QLAppController::serverDatabaseMarker (juce::CharPointer_UTF8 ("\xce\xa9 "));
+
+bool QLAppController::isServerDatabaseName (const juce::String& displayName)
+{
+    // The space belongs to the marker: a local library may well be called "Ωmega".
+    return displayName.startsWith (serverDatabaseMarker);
+}
+
+std::shared_ptr<juce::StringArray> QLAppController::getDatabaseList (bool refresh)
+{
+    if (! refresh)
+        return databaseNames;
+
+    databaseNames.reset();
+    juce::Array<juce::var> discovered;
+    auto names = std::make_shared<juce::StringArray>();
+
+    const auto connection = MySQLConnection::getInstance();
+
+    if (connection != nullptr && connection->isConnected())
+    {
+        auto server = boost::dynamic_pointer_cast<MySQLHandler> (currentDatabase);
+        if (server == nullptr)
+            server = MySQLHandler::create (connection);   // released at the end of this step
+
+        if (server != nullptr)
+        {
+            auto serverNames = server->getDatabaseNames();
+            auto perms = QLUserPerms::getInstance();
+
+            if (! serverNames.isEmpty() && perms != nullptr && perms->restricted)
+                serverNames = perms->filterFields (serverNames);
+
+            for (auto& name : serverNames)
+            {
+                discovered.add (serverDatabaseMarker + name);
+                names->add (serverDatabaseMarker + name);
+            }
+        }
+    }
+
+    for (const auto& entry : juce::RangedDirectoryIterator (QLSQLiteController::getDatabasesFolder(), false,
+                                                            "*.sqlite", juce::File::findFiles))
+    {
+        const auto name = entry.getFile().getFileNameWithoutExtension();
+        discovered.add (name);
+        names->add (name);
+    }
+
+    QLApplication::getInstance()->temp.setProperty ("dbList", discovered, nullptr);
+    databaseNames = sortByDatabaseOrder (names);
+    return databaseNames;
+}
+
+juce::String QLAppController::connectToServerDatabase (const juce::String& host, const juce::String& user,
+                                                       const juce::String& password, const juce::String& socketName)
+{
+    mysqlConnection = MySQLConnection::getInstance();
+    if (mysqlConnection == nullptr)
+        return "Unable to init connection";
+
+    const auto error = mysqlConnection->connect (host, user, password, socketName);
+    if (error.isEmpty())
+        serverUserName = user;
+    return error;
+}
+
+void QLAppController::onDaemonServerConnect (const juce::String& host, const juce::String& user, const juce::String& password)
+{
+    const auto error = connectToServerDatabase (host, user, password, {});
+
+    if (error.isNotEmpty())
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        QLAlertPresenter::showMessage ("MySQL Error", error);
+    }
+}
+
+namespace
+{
+// Lua errors unwind with longjmp past C++ frames: every string is copied to the stack first
+// and the C++ objects are gone before lua_error runs.
+int qlStartupRaise (lua_State* L, const std::string& message)
+{
+    lua_pushlstring (L, message.data(), message.size());
+    return lua_error (L);
+}
+
+int qlStartupOpenServerDatabase (lua_State* L)
+{
+    auto* controller = static_cast<QLAppController*> (lua_touserdata (L, lua_upvalueindex (1)));
+    if (controller == nullptr)
+    {
+        lua_pushboolean (L, 0);
+        return 1;
+    }
+
+    if (lua_gettop (L) != 1)
+        return qlStartupRaise (L, "invalid parameters");
+
+    const char* text = lua_tostring (L, 1);
+    bool opened = false;
+    {
+        const juce::String name (juce::CharPointer_UTF8 (text != nullptr ? text : ""));
+        opened = controller->openDatabase (name, QLAppController::MySQLDatabase);
+    }
+    lua_pushboolean (L, opened ? 1 : 0);
+    return 1;
+}
+
+int qlStartupConnectToMySQL (lua_State* L)
+{
+    auto* controller = static_cast<QLAppController*> (lua_touserdata (L, lua_upvalueindex (1)));
+    if (controller == nullptr)
+    {
+        lua_pushboolean (L, 0);
+        return 1;
+    }
+
+    if (lua_gettop (L) < 3)
+        return qlStartupRaise (L, "invalid parameters");
+
+    std::string error;
+    {
+        auto argument = [L] (int index)
+        {
+            const char* text = lua_tostring (L, index);
+            return juce::String (juce::CharPointer_UTF8 (text != nullptr ? text : ""));
+        };
+        error = controller->connectToServerDatabase (argument (1), argument (2), argument (3), {}).toStdString();
+    }
+
+    if (! error.empty())
+        return qlStartupRaise (L, error);
+
+    lua_pushboolean (L, 1);
+    return 1;
+}
+}
+
+void QLAppController::registerStartupFunctions (lua_State* L)
+{
+    lua_pushlightuserdata (L, this);
+    lua_pushcclosure (L, qlStartupConnectToMySQL, 1);
+    lua_setglobal (L, "connectToMySQL");
+
+    lua_pushlightuserdata (L, this);
+    lua_pushcclosure (L, qlStartupOpenServerDatabase, 1);
+    lua_setglobal (L, "openServerDatabase");
+}
