@@ -255,6 +255,23 @@ public:
     QLMultiTagsDB* getMultiTagsDatabase() const noexcept  { return multiTagsDatabase.get(); }
 
     //==============================================================================
+    // Command execution (QLAppControllerCommandsRun.cpp): what perform runs itself.
+
+    /** True for the ids of the controller's command table. */
+    static bool isControllerCommand (int commandID);
+    /** Delete Database, after its confirmation: closes a local library and deletes its files
+        in the Databases folder, namely those whose name without its last extension is the
+        library's name (so "Music" leaves "Music.old.sqlite" alone). A name the SQLite
+        controller would refuse deletes nothing. Answers the number of files deleted. */
+    static int deleteLibraryFiles (const juce::String& name);
+    /** Save Logs: with the log archive present, zips the support files, the recent crash
+        dumps and the preferences (their passwords and secrets masked) into a chosen file. */
+    void saveLogs();
+    /** HTTP Test: fetches a typed http(s) URL (3 s to connect, 5 s in all) and tells the status,
+        the error text and the final URL. */
+    void runHTTPTest();
+
+    //==============================================================================
     // juce::ActionListener
     void actionListenerCallback (const juce::String& message) override;
 
