@@ -272,6 +272,21 @@ public:
     void runHTTPTest();
 
     //==============================================================================
+    // Scans and text imports (QLAppControllerImports.cpp), on the message thread.
+
+    /** Scans the files and folders into the current library, with the "scanSounds" right;
+        into the RAM database it replaces that database's contents. */
+    void scanSounds (const juce::StringArray& paths);
+    /** Import Text and Remerge Text over a text file; a missing file only unloads the sound. */
+    void importText (const juce::File& textFile);
+    void remergeText (const juce::File& textFile);
+    /** Applies the clipboard's table ("Filename" and field columns) to the selected records,
+        one undoable change per record; "Missing Headers" when the table names no file. */
+    void remergeClipboard();
+    /** The distinct Pathname values of the current library; null without one. */
+    boost::shared_ptr<juce::StringArray> getDatabaseFolders();
+
+    //==============================================================================
     // juce::ActionListener
     void actionListenerCallback (const juce::String& message) override;
 
@@ -394,6 +409,8 @@ private:
     // Shared only so that this header needs no complete type: the controller alone holds it.
     std::shared_ptr<QLSearchLogQueue> searchLog;
     void logSearch (const juce::String& text, int count, bool locked);
+    /** After an import: the results model's pending work is dropped and the table refreshed. */
+    void refreshAfterImport();
     bool initialised = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLAppController)

@@ -209,10 +209,6 @@ bool QLAppController::perform (const InvocationInfo& info)
             break;
         case 8211: goBack(); break;
         case 8342: filterByLoadedFolder(); break;
-        case 8267:
-            if (database)
-                logUsage (14);
-            break;
         case 8230:
             if (content != nullptr)
                 logUsage (19);
@@ -250,6 +246,63 @@ bool QLAppController::perform (const InvocationInfo& info)
             databaseChanged();
             break;
         }
+
+        // File commands.
+        case 8208:
+        {
+            if (! database)
+                break;
+
+            const juce::File lastScan (application->v5Prefs.getProperty ("lastScan").toString());
+            QLChooserRequest request;
+            request.title = TRANS ("Scan For Files");
+            request.initialLocation = juce::File::isAbsolutePath (lastScan.getFullPathName()) && lastScan.isDirectory()
+                                          ? lastScan : juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+            request.mode = QLChooserRequest::Mode::openFolders;
+            request.multiple = true;
+            request.native = false;
+
+            const auto chosen = QLChooserPresenter::current().choose (request);
+
+            if (! chosen.isEmpty())
+            {
+                const auto first = chosen.getFirst();
+                application->v5Prefs.setProperty ("lastScan", (first.isDirectory() ? first : first.getParentDirectory()).getFullPathName(), nullptr);
+
+                juce::StringArray paths;
+                for (auto& file : chosen)
+                    paths.add (file.getFullPathName());
+
+                scanSounds (paths);
+            }
+            break;
+        }
+        case 8267:
+        case 8292:
+        {
+            if (! database)
+                break;
+
+            if (id == 8267)
+                logUsage (14);
+
+            QLChooserRequest request;
+            request.title = id == 8267 ? TRANS ("Import Text") : TRANS ("Remerge Text");
+            request.initialLocation = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+            request.patterns = id == 8267 ? "*.txt;*.csv;*.mden" : "*.txt;*.csv";
+
+            const auto chosen = QLChooserPresenter::chooseOne (request);
+
+            if (chosen != juce::File())
+            {
+                if (id == 8267)
+                    importText (chosen);
+                else
+                    remergeText (chosen);
+            }
+            break;
+        }
+        case 8392: remergeClipboard(); break;
 
         case 8321: saveLogs(); break;
         case 8351: runHTTPTest(); break;

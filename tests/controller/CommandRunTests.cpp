@@ -19,6 +19,8 @@ struct CommandRun : public ControllerFixture
     QLScopedAlertPresenter alertScope { alerts };
     QLRecordingLauncher launcher;
     QLScopedLauncher launcherScope { launcher };
+    QLRecordingChooserPresenter files;
+    QLScopedChooserPresenter filesScope { files };
 
     bool run (int id)
     {
