@@ -23,7 +23,7 @@
 #include "scripting/curl/QLLuaCurl.h"
 #include "scripting/services/QLLua.h"
 #include "search/services/QLSavedSearches.h"
-#include "tags/services/QLMultiTagsDB.h"
+#include "tags/services/MultiTagDBProvider.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>

@@ -370,6 +370,36 @@ public:
     juce::StringArray getFilterBrowserColumns() const  { return filterBrowserColumns; }
     /** The row the selection code keeps; -1 after a result change. */
     int getStoredSelectedRow() const noexcept  { return currentRow; }
+    // Command execution (QLAppControllerCommandsRun.cpp): what perform runs itself.
+
+    /** True for the ids of the controller's command table. */
+    static bool isControllerCommand (int commandID);
+    /** Delete Database, after its confirmation: closes a local library and deletes its files
+        in the Databases folder, namely those whose name without its last extension is the
+        library's name (so "Music" leaves "Music.old.sqlite" alone). A name the SQLite
+        controller would refuse deletes nothing. Answers the number of files deleted. */
+    static int deleteLibraryFiles (const juce::String& name);
+    /** Save Logs: with the log archive present, zips the support files, the recent crash
+        dumps and the preferences (their passwords and secrets masked) into a chosen file. */
+    void saveLogs();
+    /** HTTP Test: fetches a typed http(s) URL (3 s to connect, 5 s in all) and tells the status,
+        the error text and the final URL. */
+    void runHTTPTest();
+
+    //==============================================================================
+    // Scans and text imports (QLAppControllerImports.cpp), on the message thread.
+
+    /** Scans the files and folders into the current library, with the "scanSounds" right;
+        into the RAM database it replaces that database's contents. */
+    void scanSounds (const juce::StringArray& paths);
+    /** Import Text and Remerge Text over a text file; a missing file only unloads the sound. */
+    void importText (const juce::File& textFile);
+    void remergeText (const juce::File& textFile);
+    /** Applies the clipboard's table ("Filename" and field columns) to the selected records,
+        one undoable change per record; "Missing Headers" when the table names no file. */
+    void remergeClipboard();
+    /** The distinct Pathname values of the current library; null without one. */
+    boost::shared_ptr<juce::StringArray> getDatabaseFolders();
 
     //==============================================================================
     // juce::ActionListener
@@ -503,6 +533,8 @@ private:
     // Shared only so that this header needs no complete type: the controller alone holds it.
     std::shared_ptr<QLSearchLogQueue> searchLog;
     void logSearch (const juce::String& text, int count, bool locked);
+    /** After an import: the results model's pending work is dropped and the table refreshed. */
+    void refreshAfterImport();
     bool initialised = false;
     /** Sets the globals connectToMySQL and openServerDatabase, bound to this controller. */
     void registerStartupFunctions (struct lua_State* L);

@@ -320,8 +320,7 @@ void QLAppController::getCommandInfo (juce::CommandID commandID, juce::Applicati
     result.setTicked (ticked);
 }
 
-bool QLAppController::perform (const InvocationInfo&)
+bool QLAppController::isControllerCommand (int commandID)
 {
-    // The command bodies come with the command-execution work; until then nothing is handled.
-    return false;
+    return qlFindCommand (commandID) != nullptr;
 }

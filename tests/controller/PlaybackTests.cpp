@@ -315,6 +315,33 @@ TEST_F (Playback, SkippingStaysWithinTheFileAndStartsAStoppedSoundWhereItIs)
     EXPECT_EQ (player.plays, plays + 1);
 }
 
+TEST_F (Playback, TheTransportCommandsPlayStopAndSkip)
+{
+    auto& c = open();
+    c.loadRowAndPlay (0);
+    player.totalTime = 10.0;
+    const auto run = [&c] (int id)
+    {
+        juce::ApplicationCommandTarget::InvocationInfo info (id);
+        return c.perform (info);
+    };
+
+    player.playing = false;
+    const int plays = player.plays;
+    EXPECT_TRUE (run (8214));
+    EXPECT_EQ (player.plays, plays + 1);
+    EXPECT_TRUE (player.playing);
+
+    player.positions.clear();
+    player.realTime = 5.0;
+    EXPECT_TRUE (run (8217));
+    ASSERT_EQ (player.positions.size(), 1);
+    EXPECT_FLOAT_EQ (player.positions[0], 0.8f);
+
+    EXPECT_TRUE (run (8387));
+    EXPECT_FALSE (player.playing);
+}
+
 TEST_F (Playback, TheEndOfASoundAdvancesOnlyInContinuousPlayWithoutARegion)
 {
     auto& c = open();

@@ -27,6 +27,56 @@ juce::StringArray buttonsOf (const QLAlert& alert)
 }
 
 //==============================================================================
+QLAlertField QLAlertField::textField (const juce::String& name, const juce::String& label,
+                                      const juce::String& text, int maxLength)
+{
+    QLAlertField f;
+    f.name = name;
+    f.label = label;
+    f.text = text;
+    f.maxLength = juce::jmax (0, maxLength);
+    return f;
+}
+
+QLAlertField QLAlertField::comboBox (const juce::String& name, const juce::String& label,
+                                     const juce::StringArray& items, const juce::String& chosen)
+{
+    QLAlertField f;
+    f.kind = Kind::combo;
+    f.name = name;
+    f.label = label;
+    f.items = items;
+    f.text = chosen;
+    return f;
+}
+
+QLAlertField QLAlertField::toggle (const juce::String& name, const juce::String& caption, bool on,
+                                   int width, int height)
+{
+    QLAlertField f;
+    f.kind = Kind::toggle;
+    f.name = name;
+    f.text = caption;
+    f.on = on;
+    f.width = width;
+    f.height = height;
+    return f;
+}
+
+QLAlertField* QLAlert::field (const juce::String& name)
+{
+    for (auto& f : fields)
+        if (f.name == name)
+            return &f;
+    return nullptr;
+}
+
+const QLAlertField* QLAlert::field (const juce::String& name) const
+{
+    return const_cast<QLAlert*> (this)->field (name);
+}
+
+//==============================================================================
 QLAlertPresenter& QLAlertPresenter::current()
 {
     if (auto* presenter = installedOrNull())
@@ -107,6 +157,76 @@ int QLJuceAlertPresenter::ask (const QLAlert& alert)
 #endif
 }
 
+int QLJuceAlertPresenter::askForm (QLAlert& alert)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || ! mm->isThisTheMessageThread())
+    {
+        jassertfalse;
+        return 0;
+    }
+
+#if JUCE_MODAL_LOOPS_PERMITTED
+    const auto buttons = buttonsOf (alert);
+    // The window shows custom components without owning them: the toggles are made before it
+    // so that they outlive it.
+    std::vector<std::unique_ptr<juce::ToggleButton>> toggles;
+    juce::AlertWindow window (alert.title, alert.text, toJuceIcon (alert.icon));
+
+    for (auto& f : alert.fields)
+    {
+        switch (f.kind)
+        {
+            case QLAlertField::Kind::text:
+                window.addTextEditor (f.name, f.text, f.label);
+                if (f.maxLength > 0)
+                    window.getTextEditor (f.name)->setInputRestrictions (f.maxLength);
+                break;
+            case QLAlertField::Kind::combo:
+                window.addComboBox (f.name, f.items, f.label);
+                window.getComboBoxComponent (f.name)->setText (f.text, juce::dontSendNotification);
+                break;
+            case QLAlertField::Kind::toggle:
+            {
+                auto toggle = std::make_unique<juce::ToggleButton> (f.text);
+                toggle->setSize (f.width, f.height);
+                toggle->setToggleState (f.on, juce::dontSendNotification);
+                window.addCustomComponent (toggle.get());
+                toggles.push_back (std::move (toggle));
+                break;
+            }
+        }
+    }
+
+    if (alert.component != nullptr)
+        window.addCustomComponent (alert.component);
+
+    for (int i = 0; i < buttons.size(); ++i)
+        window.addButton (buttons[i], i + 1,
+                          i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress(),
+                          i == buttons.size() - 1 ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
+
+    const int result = window.runModalLoop();
+    const int index = result > 0 ? result - 1 : buttons.size() - 1;
+
+    size_t toggleIndex = 0;
+    for (auto& f : alert.fields)
+    {
+        switch (f.kind)
+        {
+            case QLAlertField::Kind::text:   f.text = window.getTextEditorContents (f.name); break;
+            case QLAlertField::Kind::combo:  f.text = window.getComboBoxComponent (f.name)->getText(); break;
+            case QLAlertField::Kind::toggle: f.on = toggles[toggleIndex++]->getToggleState(); break;
+        }
+    }
+
+    return index;
+#else
+    jassertfalse;
+    return 0;
+#endif
+}
+
 //==============================================================================
 void QLRecordingAlertPresenter::show (const QLAlert& alert)
 {
@@ -119,6 +239,37 @@ int QLRecordingAlertPresenter::ask (const QLAlert& alert)
     const std::lock_guard<std::mutex> guard (lock);
     shown.push_back (alert);
     return answer;
+}
+
+int QLRecordingAlertPresenter::askForm (QLAlert& alert)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    // The alert is recorded as it was put to the user, before the answers are filled in.
+    shown.push_back (alert);
+
+    for (auto& f : alert.fields)
+    {
+        const auto found = fieldAnswers.find (f.name);
+        if (found == fieldAnswers.end())
+            continue;
+
+        if (f.kind == QLAlertField::Kind::toggle)
+            f.on = (bool) found->second;
+        else if (f.kind == QLAlertField::Kind::combo)
+            f.text = f.items.contains (found->second.toString()) ? found->second.toString() : f.text;
+        else
+            f.text = f.maxLength > 0 ? found->second.toString().substring (0, f.maxLength)
+                                     : found->second.toString();
+    }
+
+    return answer;
+}
+
+void QLRecordingAlertPresenter::setFieldAnswer (const juce::String& name, const juce::var& value)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    fieldAnswers[name] = value;
 }
 
 void QLRecordingAlertPresenter::setAnswer (int buttonIndex)

@@ -2,11 +2,37 @@
 
 #include "QLJuce.h"
 
+#include <map>
 #include <mutex>
 #include <vector>
 
+/** A control of an alert form, shown above its buttons. `askForm` writes what the user left in
+    it back into the field: the text of a text field, the chosen item of a combo box, the state
+    of a toggle. */
+struct QLAlertField
+{
+    enum class Kind { text, combo, toggle };
+
+    Kind kind = Kind::text;
+    juce::String name;          // the key the form's caller reads the answer back by
+    juce::String label;         // shown beside a text field or combo box
+    juce::String text;          // text field: its contents; combo: the chosen item; toggle: its caption
+    juce::StringArray items;    // combo: the choices
+    int maxLength = 0;          // text field: the most characters it takes, 0 for no limit
+    bool on = false;            // toggle: its state
+    int width = 200, height = 20;   // toggle: its size
+
+    static QLAlertField textField (const juce::String& name, const juce::String& label,
+                                   const juce::String& text = {}, int maxLength = 0);
+    static QLAlertField comboBox (const juce::String& name, const juce::String& label,
+                                  const juce::StringArray& items, const juce::String& chosen);
+    static QLAlertField toggle (const juce::String& name, const juce::String& caption, bool on,
+                                int width, int height);
+};
+
 /** What an alert box shows: a title, a text, the icon and the buttons in order (the first is the
-    default, "OK" when none are given). */
+    default, "OK" when none are given); a form adds its fields and may embed one component
+    (not owned, shown below the fields). */
 struct QLAlert
 {
     enum class Icon { none, info, warning, question };
@@ -15,6 +41,12 @@ struct QLAlert
     juce::String text;
     juce::StringArray buttons;
     Icon icon = Icon::warning;
+    std::vector<QLAlertField> fields {};
+    juce::Component* component = nullptr;
+
+    /** The field of that name, or null. */
+    QLAlertField* field (const juce::String& name);
+    const QLAlertField* field (const juce::String& name) const;
 };
 
 /**
@@ -33,6 +65,9 @@ public:
 
     virtual void show (const QLAlert& alert) = 0;
     virtual int ask (const QLAlert& alert) = 0;
+    /** A modal form: like `ask`, and the fields then hold what the user left in them (they
+        keep their given values when the box is cancelled). Only the message thread may ask. */
+    virtual int askForm (QLAlert& alert)  { return ask (alert); }
 
     /** The installed presenter, or the production one when none is installed. */
     static QLAlertPresenter& current();
@@ -55,6 +90,7 @@ class QLJuceAlertPresenter final : public QLAlertPresenter
 public:
     void show (const QLAlert& alert) override;
     int ask (const QLAlert& alert) override;
+    int askForm (QLAlert& alert) override;
 };
 
 /** A presenter for tests: keeps every alert it is given, from any thread, and answers `ask` with
@@ -65,7 +101,12 @@ public:
     void show (const QLAlert& alert) override;
     int ask (const QLAlert& alert) override;
 
+    /** Fills forms like a user: each field of that name then takes the value (a text, a
+        combo box's item, a toggle's bool); typed text is cut at the field's length limit. */
+    int askForm (QLAlert& alert) override;
+
     void setAnswer (int buttonIndex);
+    void setFieldAnswer (const juce::String& name, const juce::var& value);
     std::vector<QLAlert> alerts() const;
     int count() const;
     void clear();
@@ -74,6 +115,7 @@ private:
     mutable std::mutex lock;
     std::vector<QLAlert> shown;
     int answer = 0;
+    std::map<juce::String, juce::var> fieldAnswers;
 };
 
 /** Installs a presenter for the lifetime of the object and puts the earlier one back after. */
