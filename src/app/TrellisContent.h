@@ -125,6 +125,18 @@ public:
     juce::StringArray getPreFilters() const  { return preFilters; }
     void setPreFilters (const juce::StringArray& names)  { preFilters = names; }
     void clearPreFilters()  { preFilters.clear(); }
+    /** The name of the browser tab that is showing ("Summary", "Artwork", ...); empty without
+        the tabs. */
+    virtual juce::String getShownBrowserTab();
+    /** Shows the summary tab's field chooser (without the fields that are unique per file) with
+        the current field, and the field's values among the current results. */
+    virtual void showSubSearchList (std::shared_ptr<juce::StringArray> fields, const juce::String& field,
+                                    boost::shared_ptr<juce::StringArray> values, juce::juce_wchar separator,
+                                    bool colourValues);
+    /** Whether the artwork tab holds artwork keys. */
+    virtual bool hasArtworkKeys();
+    /** Shows the artwork of these keys in the artwork tab, from the top. */
+    virtual void showArtworkKeys (boost::shared_ptr<juce::StringArray> keys);
     /** The result count above the table ("Found:3 in", with the pre-filters), set without
         notifying its listeners. */
     virtual void setResultStatusText (const juce::String& text);
@@ -256,7 +268,6 @@ private:
     void buildLayoutTree();
     void connectDatabaseSignals();
     void setArtworkDatabase (QLDatabaseController* database);
-    void showArtworkOfCurrentSearch();
     void setOverviewCallbacks();
     void removeOverviewCallbacks();
     void storeStateAtClose();

@@ -38,6 +38,8 @@
 #include "widgets/components/QLPitchSlider.h"
 #include "widgets/components/QLRecButton.h"
 
+#include <boost/make_shared.hpp>
+
 namespace
 {
     const juce::Colour defaultInterfaceTextColour (177, 193, 200);
@@ -457,7 +459,9 @@ void TrellisContent::buildPanels()
             rdbFilterHolder->scheduleRefresh();
     }));
     // Turning to the tab shows the artwork of the current search.
-    browserTabs->artworkTabShown = [this] { showArtworkOfCurrentSearch(); };
+    // Turning to the summary or the artwork tab refreshes it from the current results.
+    browserTabs->summaryTabShown = [] { if (auto& hooks = TrellisContentHooks::get(); hooks.refreshSidePanel) hooks.refreshSidePanel(); };
+    browserTabs->artworkTabShown = browserTabs->summaryTabShown;
 
     spotManager = QLSpotManager::getInstance();
     spotRoot = spotManager->getRoot();
@@ -522,14 +526,43 @@ void TrellisContent::setArtworkDatabase (QLDatabaseController* database)
     });
 }
 
-void TrellisContent::showArtworkOfCurrentSearch()
+juce::String TrellisContent::getShownBrowserTab()
+{
+    return browserTabs != nullptr ? browserTabs->getCurrentTabName() : juce::String();
+}
+
+void TrellisContent::showSubSearchList (std::shared_ptr<juce::StringArray> fields, const juce::String& field,
+                                        boost::shared_ptr<juce::StringArray> values, juce::juce_wchar separator,
+                                        bool colourValues)
+{
+    if (summaryView == nullptr)
+        return;
+
+    if (fields != nullptr)
+    {
+        // Fields whose values are unique per file make no summary.
+        auto choices = boost::make_shared<juce::StringArray> (*fields);
+        for (auto* unique : { "Filename", "FilePath", "Keywords", "Source", "FXName", "Duration", "ixmlFileUID",
+                              "ixmlOriginalFilename", "ixmlParentFilename", "ixmlParentUID", "BWSMPTEStamp",
+                              "BWSMPTEOutStamp", "Lyrics", "BWUMID", "BWTimeStamp" })
+            choices->removeString (unique);
+        summaryView->setFieldNames (choices, field);
+    }
+
+    summaryView->setSummaryValues (values, separator, colourValues);
+}
+
+bool TrellisContent::hasArtworkKeys()
+{
+    return albumModel != nullptr && albumModel->getNumItems() > 0;
+}
+
+void TrellisContent::showArtworkKeys (boost::shared_ptr<juce::StringArray> keys)
 {
     if (albumModel == nullptr || posterView == nullptr)
         return;
 
-    albumModel->setArtworkKeys (currentDatabase != nullptr && filterHolder != nullptr
-                                    ? currentDatabase->getArtworkHashesForRecIDs (filterHolder->getSearchRequest())
-                                    : QLDatabaseController::SharedStrings());
+    albumModel->setArtworkKeys (keys);
     posterView->scrollToTop();
     posterView->refresh();
 }

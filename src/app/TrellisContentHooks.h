@@ -42,6 +42,9 @@ struct TrellisContentHooks
     std::function<QLAudioPlayerInterface*()> player;
     /** The source type of the controller's current sound (-1 none, 0 library record, ...). */
     std::function<int()> currentSourceType;
+    /** Refreshes the browser tab that is showing (the summary or the artwork) from the
+        current results. */
+    std::function<void()> refreshSidePanel;
 
     static TrellisContentHooks& get();
 };

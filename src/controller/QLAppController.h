@@ -357,6 +357,15 @@ public:
     void onResultsChanged (bool refreshBrowser);
     /** Rebuilds the filter browser's columns from displayPrefs "filterBrowserFields". */
     void refreshFilterBrowser();
+    /** Refreshes the browser tab that is showing: the summary (the sub-search list) or the
+        artwork; nothing for the other tabs. */
+    void refreshSidePanel();
+    /** The summary tab: the values of "subSearchField" among the current results (a field that
+        is not a text column becomes "Category"), with the fields to choose from. */
+    void refreshSubSearchList();
+    /** The artwork tab: the artwork of the current results when "filterArtwork" is on, else
+        the whole library's (kept when the tab already holds some). */
+    void refreshArtworkBrowser();
     /** Stores a database's browser fields as filter0… in displayPrefs "filterBrowserPrefs",
         most recent first, at most 51 databases. */
     void storeFilterBrowserFields (const juce::String& uuid, std::shared_ptr<juce::StringArray> fields);

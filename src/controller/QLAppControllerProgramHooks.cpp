@@ -54,6 +54,11 @@ void QLAppController::installProgramHooks()
             [receiver] (QLDatabaseController* database, QLAppController::DatabaseType type) { receiver (database, (int) type); });
     };
     content.nextCommandTarget = []() -> juce::ApplicationCommandTarget* { return QLAppController::getInstanceWithoutCreating(); };
+    content.refreshSidePanel = []
+    {
+        if (auto* controller = QLAppController::getInstanceWithoutCreating())
+            controller->refreshSidePanel();
+    };
     content.currentSourceType = []
     {
         auto* controller = QLAppController::getInstanceWithoutCreating();

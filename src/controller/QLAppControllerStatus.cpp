@@ -40,6 +40,7 @@ void QLAppController::onResultsChanged (bool refreshBrowser)
     {
         if (content->isFilterBrowserShown() && refreshBrowser)
             refreshFilterBrowser();
+        refreshSidePanel();
 
         const int count = currentDatabase != nullptr ? currentDatabase->recordCount() : 0;
         auto* table = content->getResultsTable();

@@ -18,6 +18,24 @@ public:
         ++browserUpdates;
     }
 
+    juce::String getShownBrowserTab() override  { return shownTab; }
+    void showSubSearchList (std::shared_ptr<juce::StringArray> fields, const juce::String& field,
+                            boost::shared_ptr<juce::StringArray> values, juce::juce_wchar separator, bool) override
+    {
+        subSearchFields = fields != nullptr ? *fields : juce::StringArray();
+        subSearchField = field;
+        subSearchValues = values != nullptr ? *values : juce::StringArray();
+        subSearchSeparator = separator;
+        ++subSearchUpdates;
+    }
+    bool hasArtworkKeys() override  { return artworkKeys != nullptr && ! artworkKeys->isEmpty(); }
+    void showArtworkKeys (boost::shared_ptr<juce::StringArray> keys) override  { artworkKeys = keys; ++artworkUpdates; }
+
+    juce::String shownTab, subSearchField;
+    juce::StringArray subSearchFields, subSearchValues;
+    juce::juce_wchar subSearchSeparator = 0;
+    boost::shared_ptr<juce::StringArray> artworkKeys;
+    int subSearchUpdates = 0, artworkUpdates = 0;
     juce::StringArray browserFacets;
     juce::String status;
     boost::shared_ptr<QLSQLite> browseData;
@@ -225,4 +243,37 @@ TEST_F (ResultStatus, ALibraryChangeRestoresItsStoredFieldsIntoTheWorkingList)
     EXPECT_EQ (working["filter0"].toString(), "C");
     EXPECT_EQ (working["filter1"].toString(), "A");
 }
+
+TEST_F (ResultStatus, AResultChangeRefreshesTheBrowserTabThatIsShowing)
+{
+    makeLibrary ("Lab", 3);
+    auto& c = withContent();
+    ASSERT_TRUE (c.openDatabase ("Lab", QLAppController::SQLiteDatabase));
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return statusContent.status.isNotEmpty(); }));
+
+    // The metadata tab refreshes nothing.
+    statusContent.shownTab = "Metadata";
+    c.onResultsChanged (false);
+    EXPECT_EQ (statusContent.subSearchUpdates, 0);
+    EXPECT_EQ (statusContent.artworkUpdates, 0);
+
+    // A stored field that is no text column summarises "Category"; "Pathname" is a folder tree.
+    statusContent.shownTab = "Summary";
+    app->v5Prefs.setProperty ("subSearchField", "NoSuchField", nullptr);
+    c.onResultsChanged (false);
+    EXPECT_EQ (statusContent.subSearchUpdates, 1);
+    EXPECT_EQ (statusContent.subSearchField, "Category");
+    EXPECT_EQ (statusContent.subSearchSeparator, 0);
+    app->v5Prefs.setProperty ("subSearchField", "Pathname", nullptr);
+    c.refreshSidePanel();
+    EXPECT_EQ (statusContent.subSearchField, "Pathname");
+    EXPECT_EQ (statusContent.subSearchSeparator, (juce::juce_wchar) '/');
+
+    // The artwork tab asks for the library's artwork.
+    statusContent.shownTab = "Artwork";
+    app->v5Prefs.setProperty ("filterArtwork", false, nullptr);
+    c.onResultsChanged (false);
+    EXPECT_EQ (statusContent.artworkUpdates, 1);
+    app->v5Prefs.removeProperty ("subSearchField", nullptr);
 }
+} // namespace
