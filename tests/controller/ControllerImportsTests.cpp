@@ -121,7 +121,7 @@ TEST_F (ControllerImports, ScanSoundsNeedsALibraryAndTheScanRight)
     EXPECT_FALSE (chooser.requests()[0].native);
     EXPECT_EQ (app->v5Prefs.getProperty ("lastScan").toString(), folder.getFullPathName());
     EXPECT_EQ (reloads, 1);
-    EXPECT_EQ (library->recordCount(), 3);
+    EXPECT_EQ (library->getTotalRecordCount(), 3);   // the library, not the list the scan shows
 
     // Without the right nothing happens at all.
     auto perms = controller().getUserPermissions();
