@@ -18,24 +18,8 @@ struct ControllerHooks : public ControllerFixture
 
     void openLibrary()
     {
-        auto& c = attached();
-        library = boost::make_shared<QLSQLiteController>();
-        ASSERT_TRUE (library->createDatabase ("Effects", "Music and FX", false).wasOk());
-
-        const char* names[] = { "door.wav", "rain.wav", "wind.wav" };
-        for (int i = 0; i < 3; ++i)
-        {
-            auto record = boost::make_shared<QLCFDictionary>();
-            record->setString ("/sounds/" + juce::String (names[i]), "FilePath");
-            record->setString (names[i], "Filename");
-            record->setString ("Old", "Category");
-            ids[i] = library->addRecord (record, true, 0, false);
-            ASSERT_GT (ids[i], 0);
-        }
-
-        library->whereAll();
-        c.setCurrentDatabase (library);
-        ASSERT_EQ (library->recordCount(), 3);
+        const char* const names[] = { "door.wav", "rain.wav", "wind.wav" };
+        openThreeRecordLibrary (library, names, "Category", ids);
     }
 
     juce::String field (int index, const char* name)  { return library->getFieldForRecID (ids[index], name); }

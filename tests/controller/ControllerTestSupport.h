@@ -168,6 +168,31 @@ struct ControllerFixture : public ::testing::Test
         return c;
     }
 
+    /** Makes the library "Effects" with one record per name (FilePath "/sounds/<name>", the
+        Filename, and "Old" in the given field), lists it whole and opens it in the attached
+        controller; the records' ids go to ids. */
+    void openThreeRecordLibrary (boost::shared_ptr<QLSQLiteController>& library, const char* const (&names)[3],
+                                 const char* oldField, int (&ids)[3])
+    {
+        auto& c = attached();
+        library = boost::make_shared<QLSQLiteController>();
+        ASSERT_TRUE (library->createDatabase ("Effects", "Music and FX", false).wasOk());
+
+        for (int i = 0; i < 3; ++i)
+        {
+            auto record = boost::make_shared<QLCFDictionary>();
+            record->setString ("/sounds/" + juce::String (names[i]), "FilePath");
+            record->setString (names[i], "Filename");
+            record->setString ("Old", oldField);
+            ids[i] = library->addRecord (record, true, 0, false);
+            ASSERT_GT (ids[i], 0);
+        }
+
+        library->whereAll();
+        c.setCurrentDatabase (library);
+        ASSERT_EQ (library->recordCount(), 3);
+    }
+
     /** A database controller whose result list is the ids (no file behind it). */
     static boost::shared_ptr<QLSQLiteController> listOf (std::vector<int> ids)
     {
