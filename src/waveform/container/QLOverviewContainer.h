@@ -97,6 +97,11 @@ public:
     void setPlayPosition (float fraction);
     float getPlayPosition() const noexcept  { return playPosition; }
     QLPlaybackScrubControl* getPlayHead() const noexcept  { return playHead.get(); }
+    QLMarkerComponent* getInPointHandle() const noexcept    { return inHandle.get(); }
+    QLMarkerComponent* getOutPointHandle() const noexcept   { return outHandle.get(); }
+    /** Null until sampler mode. */
+    QLLoopComponent* getLoopStartHandle() const noexcept    { return loopStartHandle.get(); }
+    QLLoopComponent* getLoopEndHandle() const noexcept      { return loopEndHandle.get(); }
 
     /** Shows or hides the timeline band, lays out again and emits timelineShown. */
     void showTimeline (bool shouldShow);
