@@ -2,6 +2,7 @@
 
 #include "app/services/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "waveform/container/QLMarkerPrompt.h"
 #include "waveform/container/QLPlaybackScrubControl.h"
 #include "waveform/handles/QLLoopComponent.h"
 #include "waveform/handles/QLMarkerComponent.h"
@@ -377,6 +378,113 @@ void QLOverviewContainer::layoutRegions()
 }
 
 //==============================================================================
+juce::String QLOverviewContainer::markerRefusal() const
+{
+    const auto& path = sound.sourcePath;
+    if (path.startsWithIgnoreCase ("http"))
+        return "Markers can't work with http files";
+
+    if (path.endsWithIgnoreCase (".wav") || path.endsWithIgnoreCase (".flac"))
+    {
+        const bool found = sound.sourceFile.existsAsFile()
+                           || (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile());
+        return found ? juce::String() : juce::String ("File not found");
+    }
+
+    return "Markers are only supported with .wav or .flac files";
+}
+
+void QLOverviewContainer::showMarkerMenu (float position)
+{
+    juce::PopupMenu menu;
+    const auto refusal = markerRefusal();
+    if (refusal.isNotEmpty())
+    {
+        menu.addItem (1, refusal);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+        return;
+    }
+
+    menu.addItem (1, "Create Marker Here");
+    menu.addItem (2, "Create Marker At In Point");
+    juce::Component::SafePointer<QLOverviewContainer> self (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                        [self, position] (int item)
+                        {
+                            if (self != nullptr && item != 0)
+                                self->createMarker (item, position);
+                        });
+}
+
+void QLOverviewContainer::createMarker (int item, float position)
+{
+    if (item != 1 && item != 2)
+        return;
+
+    const float at = item == 1 ? position : getSelectionStart();
+    const auto name = promptForNewMarkerName();
+    if (name.isEmpty() || ! addMarker)
+        return;
+
+    addMarker (at, name);
+    resized();
+}
+
+juce::String QLOverviewContainer::promptForNewMarkerName()
+{
+    return runMarkerPrompt ("Create WAV Marker", {}, false);
+}
+
+juce::String QLOverviewContainer::promptForMarkerName (const juce::String& currentName)
+{
+    return runMarkerPrompt ("Rename WAV Marker", currentName, true);
+}
+
+juce::Rectangle<int> QLOverviewContainer::markerPromptBounds() const
+{
+    auto bounds = getLocalBounds().withSizeKeepingCentre (juce::jmin (500, getWidth()), juce::jmin (100, getHeight()));
+    if (auto* overlay = findOverlay())
+    {
+        const int visibleX = overlay->getViewPositionX(), visibleW = overlay->getViewWidth();
+        bounds = bounds.withX (visibleX + (visibleW - 500) / 2).withWidth (500);
+    }
+    return bounds;
+}
+
+juce::String QLOverviewContainer::runMarkerPrompt (const juce::String& title, const juce::String& currentName, bool rename)
+{
+    juce::Component::SafePointer<juce::Component> focused (juce::Component::getCurrentlyFocusedComponent());
+
+    QLMarkerPrompt form;
+    juce::DocumentWindow window (title, juce::Colour (0xffd3d3d3), 0, false);
+    window.setTitleBarHeight (22);
+    window.setContentNonOwned (&form, false);
+    window.setBounds (markerPromptBounds());
+    addAndMakeVisible (window);
+    window.toFront (isShowing());
+
+    if (rename)
+    {
+        form.setMarkerName (currentName);
+        form.selectName();
+    }
+    if (form.isShowing())
+        form.getEditor().grabKeyboardFocus();
+
+    const auto name = form.runForName();
+
+    removeChildComponent (&window);
+    window.clearContentComponent();
+
+    // The focus goes back where it was, unless it is there already or that component is gone.
+    if (focused != nullptr && ! focused->hasKeyboardFocus (true)
+        && (juce::Component::getCurrentlyModalComponent() == nullptr))
+        focused->grabKeyboardFocus();
+
+    return name;
+}
+
+//==============================================================================
 void QLOverviewContainer::enterSamplerMode (const juce::Value& loopStartSource, const juce::Value& loopEndSource)
 {
     samplerMode = true;
@@ -452,6 +560,46 @@ void QLOverviewContainer::placeLoopHandles()
 }
 
 //==============================================================================
+bool QLOverviewContainer::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return ! samplerMode && files.size() == 1;
+}
+
+void QLOverviewContainer::fileDragEnter (const juce::StringArray&, int, int)
+{
+    showDropHint = true;
+    repaint();
+}
+
+void QLOverviewContainer::fileDragExit (const juce::StringArray&)
+{
+    showDropHint = false;
+    repaint();
+}
+
+void QLOverviewContainer::filesDropped (const juce::StringArray& files, int, int)
+{
+    showDropHint = false;
+    repaint();
+
+    jassert (metadataForFile);   // the owner sets it before files can arrive
+    if (! metadataForFile || files.size() != 1)
+        return;
+
+    const juce::File file (files[0]);
+    auto record = metadataForFile (file);
+    if (record == nullptr)
+        return;
+
+    playerAttributes dropped;
+    dropped.sourcePath = files[0];
+    dropped.sourceFile = file;
+    dropped.sourceType = 6;
+    dropped.metadata = record;
+    soundRequested (dropped);
+}
+
+//==============================================================================
 void QLOverviewContainer::resized()
 {
     setPlayPosition (playPosition);
@@ -467,6 +615,17 @@ void QLOverviewContainer::resized()
 void QLOverviewContainer::paintOverChildren (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
+
+    if (showDropHint)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.7f));
+        g.fillRoundedRectangle (getLocalBounds().toFloat(), 10.0f);
+        g.setColour (juce::Colour (0xff90ee90));
+        g.drawText ("Drop a single file into this waveform area to load it into the player section, or drop files "
+                    "and folders above to scan them into the database.",
+                    getLocalBounds(), juce::Justification::centred, true);
+        return;
+    }
 
     if (samplerMode)
     {
@@ -507,10 +666,17 @@ void QLOverviewContainer::mouseDown (const juce::MouseEvent& e)
         return;
 
     draggingSelection = false;
-    grabbedIn = grabbedOut = false;
+    grabbedIn = grabbedOut = menuShown = false;
 
     const float p = (float) e.x / (float) getWidth();
     const float in = getSelectionStart(), out = getSelectionEnd();
+
+    if (e.mods.isPopupMenu() && ! samplerMode && addMarker)
+    {
+        menuShown = true;
+        showMarkerMenu (p);
+        return;
+    }
 
     if (e.mods.isShiftDown())
     {
@@ -591,7 +757,7 @@ void QLOverviewContainer::mouseDrag (const juce::MouseEvent& e)
 
 void QLOverviewContainer::mouseUp (const juce::MouseEvent& e)
 {
-    if (! isEnabled() || getWidth() <= 0)
+    if (! isEnabled() || getWidth() <= 0 || menuShown)
         return;
 
     if (draggingSelection)

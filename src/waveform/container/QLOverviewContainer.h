@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/signal.hpp>
 
+#include <functional>
 #include <memory>
 
 class FerriteRegionList;
@@ -34,6 +35,7 @@ class QLPlaybackScrubControl;
     controls) connects to its signals. Message thread only.
 */
 class QLOverviewContainer : public juce::Component,
+                            public juce::FileDragAndDropTarget,
                             private juce::Value::Listener,
                             private juce::AsyncUpdater
 {
@@ -149,6 +151,31 @@ public:
     juce::ValueTree sharedRegions();
 
     //==============================================================================
+    // WAV markers. The marker display is not part of the container yet: its owner lends the
+    // container the display's addMarker, and the right-button marker menu is offered only while
+    // it is set (without it a right press acts as a left one).
+
+    std::function<void (float position, const juce::String& name)> addMarker;
+
+    /** Why markers cannot be made on the sound shown: "Markers can't work with http files",
+        "Markers are only supported with .wav or .flac files" or "File not found"; empty when
+        they can. */
+    juce::String markerRefusal() const;
+    /** The menu of a right press at `position`: the refusal alone, or "Create Marker Here" (1)
+        and "Create Marker At In Point" (2), answered by createMarker. */
+    void showMarkerMenu (float position);
+    /** Asks for a name ("Create WAV Marker") and adds a marker at `position` (item 1) or at the
+        in point (item 2) when the name is not empty. */
+    void createMarker (int item, float position);
+    /** The modal "Create WAV Marker" window; the typed name, or empty when cancelled. */
+    juce::String promptForNewMarkerName();
+    /** The modal "Rename WAV Marker" window, opened with `currentName` selected. */
+    juce::String promptForMarkerName (const juce::String& currentName);
+    /** Where the marker window goes: at most 500 x 100 centred in the container, or 500 wide
+        centred on the visible part when the container is inside the overlay. */
+    juce::Rectangle<int> markerPromptBounds() const;
+
+    //==============================================================================
     // Sampler mode.
 
     /** Switches to sampler mode for good, binding the loop points to the given values and
@@ -198,6 +225,17 @@ public:
     void playRangeHandleReleased (float position, const juce::MouseEvent& e);
 
     //==============================================================================
+    // One audio file dropped on the overview is offered for loading (normal mode only).
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    /** With the metadata callback set and one file whose record it gives, emits soundRequested
+        with a sound opened by path (source type 6). */
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    bool isShowingDropHint() const noexcept  { return showDropHint; }
+
+    //==============================================================================
     void resized() override;
     void paintOverChildren (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -213,6 +251,7 @@ private:
     void placeLoopHandles();
     void rebuildRegionList (const juce::ValueTree& regions, bool editable);
     juce::Viewport* findOverlay() const;
+    juce::String runMarkerPrompt (const juce::String& title, const juce::String& currentName, bool rename);
 
     juce::ReferenceCountedObjectPtr<QLApplication> application;
     juce::ValueTree viewSettings, colourTree;
@@ -225,7 +264,8 @@ private:
     juce::Colour selectionColour { juce::Colours::transparentBlack };
     bool samplerMode = false;
     bool handlesCentred = false;
-    bool draggingSelection = false, grabbedIn = false, grabbedOut = false;
+    bool showDropHint = false;
+    bool draggingSelection = false, grabbedIn = false, grabbedOut = false, menuShown = false;
     MetadataForFile metadataForFile;
 
     std::unique_ptr<QLPlaybackScrubControl> playHead;
