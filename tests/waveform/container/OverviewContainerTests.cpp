@@ -14,9 +14,9 @@
 
 namespace
 {
-    struct ContainerFixture
+    struct OverviewContainerFixture
     {
-        ContainerFixture()
+        OverviewContainerFixture()
         {
             container.setSize (800, 200);
             container.selectionChanged.connect ([this] (float in, float out, bool flag)
@@ -24,7 +24,7 @@ namespace
             container.positionClicked.connect ([this] (float p, int y) { events.add ("click " + juce::String (p) + " " + juce::String (y)); });
         }
 
-        ~ContainerFixture()
+        ~OverviewContainerFixture()
         {
             app->temp.getOrCreateChildWithName ("regions", nullptr).removeAllChildren (nullptr);
         }
@@ -48,19 +48,11 @@ namespace
         QLOverviewContainer container { juce::ValueTree ("ovPrefs"), juce::ValueTree ("colours") };
         juce::StringArray events;
     };
-
-    juce::MouseEvent containerPress (juce::Component& c, float x, juce::ModifierKeys mods)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, 50.0f }, mods,
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &c, &c, now, { x, 50.0f }, now, 1, false);
-    }
 }
 
 TEST (OverviewContainer, InAndOutPointsPushEachOtherOnlyOutsideSamplerMode)
 {
-    ContainerFixture f;
+    OverviewContainerFixture f;
     auto& c = f.container;
     c.setInPoint (0.3f);
     EXPECT_FLOAT_EQ (c.getOutPoint(), 1.0f);   // in past out: out goes to the end
@@ -80,7 +72,7 @@ TEST (OverviewContainer, InAndOutPointsPushEachOtherOnlyOutsideSamplerMode)
 
 TEST (OverviewContainer, TheSelectionIsAnnouncedOnlyWhenAskedWithItsFlag)
 {
-    ContainerFixture f;
+    OverviewContainerFixture f;
     auto& c = f.container;
     juce::StringArray ranges;
     c.playRangeAnnounced.connect ([&] (float in, float out) { ranges.add (juce::String (in) + " " + juce::String (out)); });
@@ -110,9 +102,9 @@ TEST (OverviewContainer, TheDurationComesFromTheTransferredOrTotalFramesOverTheR
     };
     for (const auto& c : cases)
     {
-        ContainerFixture f;
+        OverviewContainerFixture f;
         playerAttributes sound;
-        sound.metadata = ContainerFixture::record (c.numbers);
+        sound.metadata = OverviewContainerFixture::record (c.numbers);
         f.container.setPlayerAttributes (sound);
         EXPECT_FLOAT_EQ (f.container.getDurationSeconds(), c.seconds);
         EXPECT_EQ (f.container.getTimeline()->getRecord(), sound.metadata);
@@ -121,7 +113,7 @@ TEST (OverviewContainer, TheDurationComesFromTheTransferredOrTotalFramesOverTheR
 
 TEST (OverviewContainer, ThePlayHeadAndTheTimelineBandFollowTheContainer)
 {
-    ContainerFixture f;
+    OverviewContainerFixture f;
     auto& c = f.container;
     c.setPlayPosition (0.25f);
     EXPECT_EQ (c.getPlayHead()->getBounds(), juce::Rectangle<int> (200, 0, 3, 200));
@@ -144,7 +136,7 @@ TEST (OverviewContainer, ThePlayHeadAndTheTimelineBandFollowTheContainer)
 
 TEST (OverviewContainer, AClickReportsItsPositionAndADragMakesTheSelection)
 {
-    ContainerFixture f;
+    OverviewContainerFixture f;
     auto& c = f.container;
 
     c.mouseDown (qlmousetest::at (c, 200.0f, 30.0f, true, 200.0f, 30.0f, false));
@@ -174,7 +166,7 @@ TEST (OverviewContainer, AClickReportsItsPositionAndADragMakesTheSelection)
 
 TEST (OverviewContainer, APressHandlerHearsOnePressOnly)
 {
-    ContainerFixture f;
+    OverviewContainerFixture f;
     int presses = 0;
     f.container.mousePressed.connect ([&] { ++presses; });
     for (int i = 0; i < 2; ++i)
@@ -187,7 +179,7 @@ TEST (OverviewContainer, APressHandlerHearsOnePressOnly)
 
 TEST (OverviewContainer, TheWheelReportsItsPositionOrWithTheCommandKeyZoomsTheOverviewVertically)
 {
-    ContainerFixture f;
+    OverviewContainerFixture f;
     auto& c = f.container;
     QLOverviewComponent overview;
     overview.setComponentID ("overviewComponent");
@@ -215,7 +207,7 @@ TEST (OverviewContainer, TheWheelReportsItsPositionOrWithTheCommandKeyZoomsTheOv
 
 TEST (OverviewContainer, OneDroppedFileWithARecordIsOfferedAsASoundOpenedByPath)
 {
-    ContainerFixture f;
+    OverviewContainerFixture f;
     auto& c = f.container;
     juce::Array<playerAttributes> requested;
     c.soundRequested.connect ([&] (const playerAttributes& a) { requested.add (a); });
@@ -250,7 +242,7 @@ TEST (OverviewContainer, OneDroppedFileWithARecordIsOfferedAsASoundOpenedByPath)
 
 TEST (OverviewContainer, ASamplerSoundShowsItsOwnRegionsWhichAResetEmpties)
 {
-    ContainerFixture f;
+    OverviewContainerFixture f;
     auto& c = f.container;
     juce::Value a, b;
     c.enterSamplerMode (a, b);
@@ -288,7 +280,7 @@ TEST (OverviewContainer, MarkersAreRefusedForStreamsOtherFormatsAndMissingFiles)
     };
     for (const auto& c : cases)
     {
-        ContainerFixture f;
+        OverviewContainerFixture f;
         playerAttributes sound;
         sound.sourcePath = c.path;
         sound.sourceFile = c.file;
@@ -299,7 +291,7 @@ TEST (OverviewContainer, MarkersAreRefusedForStreamsOtherFormatsAndMissingFiles)
 
 TEST (OverviewContainer, TheMarkerWindowIsAtMost500By100CentredInTheContainer)
 {
-    ContainerFixture f;
+    OverviewContainerFixture f;
     f.container.setSize (300, 60);
     EXPECT_EQ (f.container.markerPromptBounds(), juce::Rectangle<int> (0, 0, 300, 60));
     f.container.setSize (1200, 400);
@@ -309,7 +301,7 @@ TEST (OverviewContainer, TheMarkerWindowIsAtMost500By100CentredInTheContainer)
 TEST (OverviewContainer, TheMarkerPromptReturnsTheTypedNameOnReturnAndNothingOnEscape)
 {
     qltest::prepareXServer();
-    ContainerFixture f;
+    OverviewContainerFixture f;
     f.container.addToDesktop (0);
     f.container.setVisible (true);
     juce::Array<std::pair<float, juce::String>> added;
