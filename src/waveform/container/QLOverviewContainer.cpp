@@ -54,6 +54,8 @@ QLOverviewContainer::QLOverviewContainer (const juce::ValueTree& overviewPrefs, 
 
     inPoint.addListener (this);
     outPoint.addListener (this);
+    fadeOutSeconds.referTo (application->extraPrefs.getPropertyAsValue ("auditionFadeOut", nullptr));
+    fadeOutSeconds.addListener (this);
 
     rebuildRegionList (sharedRegions(), true);
 }
@@ -65,6 +67,7 @@ QLOverviewContainer::~QLOverviewContainer()
     outPoint.removeListener (this);
     loopStart.removeListener (this);
     loopEnd.removeListener (this);
+    fadeOutSeconds.removeListener (this);
     regionList.reset();
 }
 
@@ -510,6 +513,12 @@ void QLOverviewContainer::enterSamplerMode (const juce::Value& loopStartSource, 
 //==============================================================================
 void QLOverviewContainer::valueChanged (juce::Value& value)
 {
+    if (value.refersToSameSourceAs (fadeOutSeconds))
+    {
+        repaint();
+        return;
+    }
+
     if (loopStartHandle != nullptr && (value.refersToSameSourceAs (loopStart) || value.refersToSameSourceAs (loopEnd)))
     {
         // The loop keeps its start before its end: the point that crosses stops on the other.
@@ -627,7 +636,7 @@ void QLOverviewContainer::paintOverChildren (juce::Graphics& g)
         return;
     }
 
-    if (samplerMode)
+    if (samplerMode && loopType != 0)
     {
         const float ls = containerReadFraction (loopStart), le = containerReadFraction (loopEnd);
         if (ls != 0.0f || le != 0.0f)
@@ -637,21 +646,156 @@ void QLOverviewContainer::paintOverChildren (juce::Graphics& g)
         }
     }
 
-    if (! hasSelection())
-        return;
-
     const float in = getSelectionStart(), out = getSelectionEnd();
     const float left = w * juce::jmin (in, out);
-    if (samplerMode)
+    auto selectionArea = getLocalBounds().toFloat();
+
+    if (hasSelection())
     {
-        const float top = (float) timelineHeight();
-        g.setColour (juce::Colours::white.withAlpha (0.2f));
-        g.fillRect (juce::Rectangle<float> (left, top, w * out - left, h - top));
+        if (samplerMode)
+        {
+            const float top = (float) timelineHeight();
+            selectionArea = { left, top, w * out - left, h - top };
+            g.setColour (juce::Colours::white.withAlpha (0.2f));
+        }
+        else
+        {
+            selectionArea = { left, 0.0f, w * out - left, h };
+            g.setColour (selectionColour.withMultipliedAlpha (0.5f));
+        }
+        g.fillRect (selectionArea);
+    }
+    if (! hasSelection() || out == 0.0f)
+        selectionArea = getLocalBounds().toFloat();
+
+    // The audition fade-out, a ramp ending where playback ends: the out point (the sound's end
+    // without one), or in sampler mode the end of each region.
+    if (sound.metadata == nullptr || durationSeconds <= 0.0f || (double) fadeOutSeconds.getValue() <= 0.0)
+        return;
+
+    if (! samplerMode)
+    {
+        paintFadeRamp (g, out == 0.0f ? w : w * out, selectionArea);
+    }
+    else if (sound.regions.isValid() && sound.regions.getNumChildren() > 0)
+    {
+        for (const auto& region : sound.regions)
+        {
+            const auto end = region.getProperty ("out", 0.0);
+            if (end.isDouble() || end.isInt() || end.isInt64())
+                paintFadeRamp (g, w * (float) (double) end, selectionArea);
+        }
     }
     else
     {
-        g.setColour (selectionColour.withMultipliedAlpha (0.5f));
-        g.fillRect (juce::Rectangle<float> (left, 0.0f, w * out - left, h));
+        paintFadeRamp (g, w * out, selectionArea);
+    }
+}
+
+void QLOverviewContainer::paintFadeRamp (juce::Graphics& g, float endX, juce::Rectangle<float> clip)
+{
+    const float rampWidth = (float) (double) fadeOutSeconds.getValue() / durationSeconds * (float) getWidth();
+    const float top = (float) timelineHeight();
+    const auto colour = selectionColour.brighter (0.2f);
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (clip.getSmallestIntegerContainer());
+
+    juce::Path ramp;
+    ramp.addTriangle (endX - rampWidth, top, endX, (float) getHeight(), endX, top);
+    g.setColour (colour.withMultipliedAlpha (0.5f));
+    g.fillPath (ramp);
+    g.setColour (colour);
+    g.drawLine (endX - rampWidth, top, endX, (float) getHeight(), 2.0f);
+}
+
+//==============================================================================
+void QLOverviewContainer::mouseMove (const juce::MouseEvent& e)
+{
+    if (! isEnabled() || getWidth() <= 0)
+        return;
+
+    const float p = (float) e.x / (float) getWidth();
+    const float in = getSelectionStart(), out = getSelectionEnd();
+    auto cursor = juce::MouseCursor::NormalCursor;
+
+    if (e.mods.isShiftDown())
+    {
+        if (p <= in)
+            cursor = juce::MouseCursor::LeftEdgeResizeCursor;
+        else if (p >= out)
+            cursor = juce::MouseCursor::RightEdgeResizeCursor;
+    }
+    else
+    {
+        // The outer quarters of the selection grab its ends.
+        const float quarter = (out - in) * 0.25f;
+        if (in <= p && p < in + quarter)
+            cursor = juce::MouseCursor::LeftEdgeResizeCursor;
+        else if (out - quarter < p && p <= out)
+            cursor = juce::MouseCursor::RightEdgeResizeCursor;
+    }
+    setMouseCursor (cursor);
+}
+
+void QLOverviewContainer::showSamplerMenu (float position)
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Set Start Point Here");
+    menu.addItem (2, "Set End Point Here");
+    menu.addSeparator();
+    menu.addItem (3, "Set Loop Start Point Here");
+    menu.addItem (4, "Set Loop End Point Here");
+    menu.addSeparator();
+    menu.addItem (5, "Set Loop Start to Start Point");
+    menu.addItem (6, "Set Loop End to End Point");
+
+    juce::Component::SafePointer<QLOverviewContainer> self (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                        [self, position] (int item)
+                        {
+                            if (self != nullptr)
+                                self->performSamplerMenuItem (item, position);
+                        });
+}
+
+void QLOverviewContainer::performSamplerMenuItem (int item, float m)
+{
+    // A point set beyond its partner first pushes the partner 10 pixels past the click, so the
+    // span never turns inside out.
+    const float nudge = getWidth() > 0 ? 10.0f / (float) getWidth() : 0.0f;
+    switch (item)
+    {
+        case 1:
+            if (m > getSelectionEnd())
+                outPoint = (double) (m + nudge);
+            inPoint = (double) m;
+            triggerAsyncUpdate();
+            break;
+        case 2:
+            if (m < getSelectionStart())
+                inPoint = (double) (m - nudge);
+            outPoint = (double) m;
+            triggerAsyncUpdate();
+            break;
+        case 3:
+            if (m > containerReadFraction (loopEnd))
+                loopEnd = (double) (m + nudge);
+            loopStart = (double) m;
+            break;
+        case 4:
+            if (m < containerReadFraction (loopStart))
+                loopStart = (double) (m - nudge);
+            loopEnd = (double) m;
+            break;
+        case 5:
+            loopStart = inPoint.getValue();
+            break;
+        case 6:
+            loopEnd = outPoint.getValue();
+            break;
+        default:
+            break;
     }
 }
 
@@ -671,11 +815,18 @@ void QLOverviewContainer::mouseDown (const juce::MouseEvent& e)
     const float p = (float) e.x / (float) getWidth();
     const float in = getSelectionStart(), out = getSelectionEnd();
 
-    if (e.mods.isPopupMenu() && ! samplerMode && addMarker)
+    if (e.mods.isPopupMenu())
     {
-        menuShown = true;
-        showMarkerMenu (p);
-        return;
+        if (samplerMode)
+        {
+            showSamplerMenu (p);   // then on like a left press
+        }
+        else if (addMarker)
+        {
+            menuShown = true;
+            showMarkerMenu (p);
+            return;
+        }
     }
 
     if (e.mods.isShiftDown())

@@ -182,6 +182,14 @@ public:
         creating the loop handles; a second call changes nothing. */
     void enterSamplerMode (const juce::Value& loopStartSource, const juce::Value& loopEndSource);
     bool isSamplerMode() const noexcept  { return samplerMode; }
+    /** The sampler's right-button menu at fraction `position`: "Set Start Point Here" (1),
+        "Set End Point Here" (2), "Set Loop Start Point Here" (3), "Set Loop End Point Here" (4),
+        "Set Loop Start to Start Point" (5), "Set Loop End to End Point" (6). */
+    void showSamplerMenu (float position);
+    /** The sampler's loop type; the loop area is drawn only when it is not 0 (no loop). */
+    void setLoopType (int type)  { loopType = type; repaint(); }
+    int getLoopType() const noexcept  { return loopType; }
+    void performSamplerMenuItem (int item, float position);
 
     //==============================================================================
     // Events. Handlers run on the message thread.
@@ -238,6 +246,7 @@ public:
     //==============================================================================
     void resized() override;
     void paintOverChildren (juce::Graphics& g) override;
+    void mouseMove (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -246,6 +255,7 @@ public:
 private:
     void valueChanged (juce::Value& value) override;
     void handleAsyncUpdate() override;
+    void paintFadeRamp (juce::Graphics& g, float endX, juce::Rectangle<float> clip);
 
     void placeMarkerHandles();
     void placeLoopHandles();
@@ -261,8 +271,11 @@ private:
     float playPosition = 0.0f;
     juce::Value inPoint { juce::var (0.0) }, outPoint { juce::var (0.0) };
     juce::Value loopStart { juce::var (0.0) }, loopEnd { juce::var (0.0) };
+    /** The audition fade-out in seconds ("auditionFadeOut"), drawn as a ramp before the end. */
+    juce::Value fadeOutSeconds;
     juce::Colour selectionColour { juce::Colours::transparentBlack };
     bool samplerMode = false;
+    int loopType = 0;
     bool handlesCentred = false;
     bool showDropHint = false;
     bool draggingSelection = false, grabbedIn = false, grabbedOut = false, menuShown = false;

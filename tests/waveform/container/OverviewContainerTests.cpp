@@ -352,3 +352,94 @@ TEST (OverviewContainer, TheMarkerPromptReturnsTheTypedNameOnReturnAndNothingOnE
     for (auto* child : f.container.getChildren())
         EXPECT_EQ (dynamic_cast<juce::DocumentWindow*> (child), nullptr);
 }
+
+TEST (OverviewContainer, SamplerPointsSetBeyondTheirPartnerPushItTenPixelsPastTheClick)
+{
+    OverviewContainerFixture f;   // 800 wide: 10 pixels are 0.0125
+    auto& c = f.container;
+    juce::Value loopStart (0.0), loopEnd (0.0);
+    c.enterSamplerMode (loopStart, loopEnd);
+    c.getInPointValue() = 0.2;
+    c.getOutPointValue() = 0.5;
+
+    struct Step { int item; float at; double in, out, loopIn, loopOut; };
+    const Step steps[] = {
+        { 1, 0.6f, 0.6, 0.6125, 0.0, 0.0 },      // start right of the end
+        { 2, 0.3f, 0.2875, 0.3, 0.0, 0.0 },      // end left of the start
+        { 4, 0.7f, 0.2875, 0.3, 0.0, 0.7 },
+        { 3, 0.8f, 0.2875, 0.3, 0.8, 0.8125 },   // loop start right of the loop end
+        { 5, 0.0f, 0.2875, 0.3, 0.2875, 0.8125 },
+        { 6, 0.0f, 0.2875, 0.3, 0.2875, 0.3 },
+    };
+    for (const auto& s : steps)
+    {
+        c.performSamplerMenuItem (s.item, s.at);
+        EXPECT_NEAR ((double) c.getInPointValue().getValue(), s.in, 1e-6) << s.item;
+        EXPECT_NEAR ((double) c.getOutPointValue().getValue(), s.out, 1e-6) << s.item;
+        EXPECT_NEAR ((double) loopStart.getValue(), s.loopIn, 1e-6) << s.item;
+        EXPECT_NEAR ((double) loopEnd.getValue(), s.loopOut, 1e-6) << s.item;
+    }
+}
+
+TEST (OverviewContainer, TheFadeOutRampEndsAtTheOutPointInsideTheSelection)
+{
+    OverviewContainerFixture f;
+    auto& c = f.container;
+    c.showTimeline (false);
+    auto fade = f.app->extraPrefs.getPropertyAsValue ("auditionFadeOut", nullptr);
+    const auto previousFade = fade.getValue();
+    fade = 1.0;   // a tenth of a 10-second sound: 80 of 800 pixels
+
+    playerAttributes sound;
+    sound.metadata = OverviewContainerFixture::record ({ { "TotalFrames", 480000 }, { "SampleRate", 48000 } });
+    c.setPlayerAttributes (sound);
+    c.setSelectionColour (juce::Colours::blue);
+    c.setInPoint (0.25f);
+    c.setOutPoint (0.5f);
+
+    const auto render = [&c]
+    {
+        juce::Image image (juce::Image::ARGB, 800, 200, true);
+        juce::Graphics g (image);
+        c.paintOverChildren (g);
+        return image;
+    };
+    const auto withRamp = render();
+    fade = 0.0;
+    const auto withoutRamp = render();
+    fade = previousFade;
+
+    // Just left of the out point near the bottom the ramp adds to the selection's fill; at its
+    // top-left corner and past the out point it adds nothing.
+    EXPECT_NE (withRamp.getPixelAt (395, 190), withoutRamp.getPixelAt (395, 190));
+    EXPECT_EQ (withRamp.getPixelAt (330, 190), withoutRamp.getPixelAt (330, 190));
+    EXPECT_EQ (withRamp.getPixelAt (410, 190), withoutRamp.getPixelAt (410, 190));
+    EXPECT_EQ (withRamp.getPixelAt (410, 190).getAlpha(), 0);
+}
+
+TEST (OverviewContainer, TheCursorOverTheSelectionsOuterQuartersOffersToMoveItsEnds)
+{
+    OverviewContainerFixture f;
+    auto& c = f.container;
+    c.setInPoint (0.25f);
+    c.setOutPoint (0.75f);   // 200 to 600: the quarters are 100 pixels
+
+    struct Case { float x; bool shift; juce::MouseCursor::StandardCursorType cursor; };
+    const Case cases[] = {
+        { 250.0f, false, juce::MouseCursor::LeftEdgeResizeCursor },
+        { 350.0f, false, juce::MouseCursor::NormalCursor },
+        { 550.0f, false, juce::MouseCursor::RightEdgeResizeCursor },
+        { 100.0f, true, juce::MouseCursor::LeftEdgeResizeCursor },
+        { 700.0f, true, juce::MouseCursor::RightEdgeResizeCursor },
+        { 400.0f, true, juce::MouseCursor::NormalCursor },
+    };
+    for (const auto& k : cases)
+    {
+        const auto mods = k.shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier) : juce::ModifierKeys();
+        const auto now = juce::Time::getCurrentTime();
+        c.mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { k.x, 50.0f }, mods,
+                                       juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                       &c, &c, now, { k.x, 50.0f }, now, 0, false));
+        EXPECT_EQ (c.getMouseCursor(), juce::MouseCursor (k.cursor)) << k.x;
+    }
+}
