@@ -220,3 +220,21 @@ TEST (QLYogaAnimatorAnimation, ANullAnimationIsIgnoredAndASecondAddOfTheSameOneI
     EXPECT_TRUE (log.contains ("JUCE Assertion failure"));
     juggler->removeAll();
 }
+
+TEST (QLComponentAnimation, AComponentsPropertyAnimatesUntilTheComponentIsDeleted)
+{
+    auto juggler = QLAnimatableJuggler<juce::Component>::getInstance();
+    auto component = std::make_unique<juce::Component>();
+    component->setBounds (0, 0, 10, 10);
+    auto* c = component.get();
+    auto* a = new QLAnimatable<juce::Component> (c, 1.0, QLEasing::linear);
+    a->addProperty ([c] (float x) { c->setTopLeftPosition ((int) x, 0); }, [c] { return (float) c->getX(); }, 100.0f);
+    juggler->add (a);
+
+    juggler->step (0.5);
+    EXPECT_EQ (component->getX(), 50);
+    component.reset();
+    juggler->step (0.25);   // the weak reference keeps the setter away from the deleted component
+    juggler->step (0.25);
+    EXPECT_EQ (juggler->getNumRunning(), 0);
+}
