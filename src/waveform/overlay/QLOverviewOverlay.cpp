@@ -84,8 +84,9 @@ void QLOverviewOverlay::resized()
 
 void QLOverviewOverlay::layoutTrackLabels()
 {
-    // The labels stay clear of the timeline band at the top while it shows.
-    if ((bool) viewSettings.getProperty ("viewTimeline", false))
+    // The labels stay clear of the timeline band at the top while it shows; the container shows
+    // the band when the preference is missing, so the same default holds here.
+    if ((bool) viewSettings.getProperty ("viewTimeline", true))
         trackLabels->setBounds (0, 20, getWidth(), juce::jmax (0, getHeight() - 20));
     else
         trackLabels->setBounds (getLocalBounds());

@@ -10,6 +10,7 @@
 #include "waveform/labels/TrackLabels.h"
 #include "waveform/overlay/QLOverviewOverlay.h"
 #include "waveform/overview/QLOverviewComponent.h"
+#include "../support/QLTestMouse.h"
 #include "widgets/components/QLMiniTools.h"
 #include "widgets/services/QLArtworkView.h"
 
@@ -524,4 +525,23 @@ TEST_F (QLOverviewAreaTest, ASoundsBlocksShowAsWaveformPixelsAndThePlayHeadFollo
     EXPECT_EQ (x, (int) (container().getWidth() * 0.5f));
     area.setPlayPosition (0.6f);
     EXPECT_GT (container().getPlayHead()->getX(), x);
+}
+
+TEST_F (QLOverviewAreaTest, TheZoomGesturesAnimateInAndBackToWhereTheyStarted)
+{
+    area.setArtworkVisible (false);
+    area.setChannelOverview (areaTestBlock (6400), 0);
+
+    juce::Value done (false);
+    container().zoomInGesture (0.5f, qlmousetest::at (overlay(), 400.0f, 50.0f), done);
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return (bool) done.getValue(); }, 3000));
+
+    // min (300, half the overlay) / channel 0's bytes.
+    EXPECT_NEAR (area.getZoom(), 300.0f / 6400.0f, 1.0e-6f);
+    // The fraction under the pointer stays under it.
+    EXPECT_NEAR ((float) (overlay().getViewPositionX() + 400) / (float) container().getWidth(), 0.5f, 0.002f);
+
+    container().zoomBackGesture (0.5f, qlmousetest::at (overlay(), 400.0f, 50.0f));
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return area.getAnimator()->getJuggler().getNumRunning() == 0; }, 3000));
+    EXPECT_NEAR (area.getZoom(), 1.0f, 1.0e-6f);
 }

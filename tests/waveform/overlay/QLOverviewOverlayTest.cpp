@@ -43,6 +43,7 @@ TEST (QLOverviewOverlay, ZoomFactorIsTheSoundsSecondsOverTheGivenSeconds)
 TEST (QLOverviewOverlay, OwnsTheTrackLabelsAndKeepsThemClearOfTheTimeline)
 {
     juce::ValueTree prefs ("ovPrefs");
+    prefs.setProperty ("viewTimeline", false, nullptr);
     QLOverviewOverlay overlay (prefs, {});
     overlay.setSize (400, 150);
     overlay.setSound (overlayTestSound (48000.0, 48000.0));
