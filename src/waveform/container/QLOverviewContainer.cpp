@@ -2,6 +2,7 @@
 
 #include "app/services/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "waveform/container/QLMarkerPrompt.h"
 #include "waveform/container/QLPlaybackScrubControl.h"
 #include "waveform/handles/QLLoopComponent.h"
 #include "waveform/handles/QLMarkerComponent.h"
@@ -53,6 +54,8 @@ QLOverviewContainer::QLOverviewContainer (const juce::ValueTree& overviewPrefs, 
 
     inPoint.addListener (this);
     outPoint.addListener (this);
+    fadeOutSeconds.referTo (application->extraPrefs.getPropertyAsValue ("auditionFadeOut", nullptr));
+    fadeOutSeconds.addListener (this);
 
     rebuildRegionList (sharedRegions(), true);
 }
@@ -64,6 +67,7 @@ QLOverviewContainer::~QLOverviewContainer()
     outPoint.removeListener (this);
     loopStart.removeListener (this);
     loopEnd.removeListener (this);
+    fadeOutSeconds.removeListener (this);
     regionList.reset();
 }
 
@@ -377,6 +381,113 @@ void QLOverviewContainer::layoutRegions()
 }
 
 //==============================================================================
+juce::String QLOverviewContainer::markerRefusal() const
+{
+    const auto& path = sound.sourcePath;
+    if (path.startsWithIgnoreCase ("http"))
+        return "Markers can't work with http files";
+
+    if (path.endsWithIgnoreCase (".wav") || path.endsWithIgnoreCase (".flac"))
+    {
+        const bool found = sound.sourceFile.existsAsFile()
+                           || (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile());
+        return found ? juce::String() : juce::String ("File not found");
+    }
+
+    return "Markers are only supported with .wav or .flac files";
+}
+
+void QLOverviewContainer::showMarkerMenu (float position)
+{
+    juce::PopupMenu menu;
+    const auto refusal = markerRefusal();
+    if (refusal.isNotEmpty())
+    {
+        menu.addItem (1, refusal);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+        return;
+    }
+
+    menu.addItem (1, "Create Marker Here");
+    menu.addItem (2, "Create Marker At In Point");
+    juce::Component::SafePointer<QLOverviewContainer> self (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                        [self, position] (int item)
+                        {
+                            if (self != nullptr && item != 0)
+                                self->createMarker (item, position);
+                        });
+}
+
+void QLOverviewContainer::createMarker (int item, float position)
+{
+    if (item != 1 && item != 2)
+        return;
+
+    const float at = item == 1 ? position : getSelectionStart();
+    const auto name = promptForNewMarkerName();
+    if (name.isEmpty() || ! addMarker)
+        return;
+
+    addMarker (at, name);
+    resized();
+}
+
+juce::String QLOverviewContainer::promptForNewMarkerName()
+{
+    return runMarkerPrompt ("Create WAV Marker", {}, false);
+}
+
+juce::String QLOverviewContainer::promptForMarkerName (const juce::String& currentName)
+{
+    return runMarkerPrompt ("Rename WAV Marker", currentName, true);
+}
+
+juce::Rectangle<int> QLOverviewContainer::markerPromptBounds() const
+{
+    auto bounds = getLocalBounds().withSizeKeepingCentre (juce::jmin (500, getWidth()), juce::jmin (100, getHeight()));
+    if (auto* overlay = findOverlay())
+    {
+        const int visibleX = overlay->getViewPositionX(), visibleW = overlay->getViewWidth();
+        bounds = bounds.withX (visibleX + (visibleW - 500) / 2).withWidth (500);
+    }
+    return bounds;
+}
+
+juce::String QLOverviewContainer::runMarkerPrompt (const juce::String& title, const juce::String& currentName, bool rename)
+{
+    juce::Component::SafePointer<juce::Component> focused (juce::Component::getCurrentlyFocusedComponent());
+
+    QLMarkerPrompt form;
+    juce::DocumentWindow window (title, juce::Colour (0xffd3d3d3), 0, false);
+    window.setTitleBarHeight (22);
+    window.setContentNonOwned (&form, false);
+    window.setBounds (markerPromptBounds());
+    addAndMakeVisible (window);
+    window.toFront (isShowing());
+
+    if (rename)
+    {
+        form.setMarkerName (currentName);
+        form.selectName();
+    }
+    if (form.isShowing())
+        form.getEditor().grabKeyboardFocus();
+
+    const auto name = form.runForName();
+
+    removeChildComponent (&window);
+    window.clearContentComponent();
+
+    // The focus goes back where it was, unless it is there already or that component is gone.
+    if (focused != nullptr && ! focused->hasKeyboardFocus (true)
+        && (juce::Component::getCurrentlyModalComponent() == nullptr))
+        focused->grabKeyboardFocus();
+
+    return name;
+}
+
+//==============================================================================
 void QLOverviewContainer::enterSamplerMode (const juce::Value& loopStartSource, const juce::Value& loopEndSource)
 {
     samplerMode = true;
@@ -402,6 +513,12 @@ void QLOverviewContainer::enterSamplerMode (const juce::Value& loopStartSource, 
 //==============================================================================
 void QLOverviewContainer::valueChanged (juce::Value& value)
 {
+    if (value.refersToSameSourceAs (fadeOutSeconds))
+    {
+        repaint();
+        return;
+    }
+
     if (loopStartHandle != nullptr && (value.refersToSameSourceAs (loopStart) || value.refersToSameSourceAs (loopEnd)))
     {
         // The loop keeps its start before its end: the point that crosses stops on the other.
@@ -452,6 +569,46 @@ void QLOverviewContainer::placeLoopHandles()
 }
 
 //==============================================================================
+bool QLOverviewContainer::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return ! samplerMode && files.size() == 1;
+}
+
+void QLOverviewContainer::fileDragEnter (const juce::StringArray&, int, int)
+{
+    showDropHint = true;
+    repaint();
+}
+
+void QLOverviewContainer::fileDragExit (const juce::StringArray&)
+{
+    showDropHint = false;
+    repaint();
+}
+
+void QLOverviewContainer::filesDropped (const juce::StringArray& files, int, int)
+{
+    showDropHint = false;
+    repaint();
+
+    jassert (metadataForFile);   // the owner sets it before files can arrive
+    if (! metadataForFile || files.size() != 1)
+        return;
+
+    const juce::File file (files[0]);
+    auto record = metadataForFile (file);
+    if (record == nullptr)
+        return;
+
+    playerAttributes dropped;
+    dropped.sourcePath = files[0];
+    dropped.sourceFile = file;
+    dropped.sourceType = 6;
+    dropped.metadata = record;
+    soundRequested (dropped);
+}
+
+//==============================================================================
 void QLOverviewContainer::resized()
 {
     setPlayPosition (playPosition);
@@ -468,7 +625,18 @@ void QLOverviewContainer::paintOverChildren (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
 
-    if (samplerMode)
+    if (showDropHint)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.7f));
+        g.fillRoundedRectangle (getLocalBounds().toFloat(), 10.0f);
+        g.setColour (juce::Colour (0xff90ee90));
+        g.drawText ("Drop a single file into this waveform area to load it into the player section, or drop files "
+                    "and folders above to scan them into the database.",
+                    getLocalBounds(), juce::Justification::centred, true);
+        return;
+    }
+
+    if (samplerMode && loopType != 0)
     {
         const float ls = containerReadFraction (loopStart), le = containerReadFraction (loopEnd);
         if (ls != 0.0f || le != 0.0f)
@@ -478,21 +646,156 @@ void QLOverviewContainer::paintOverChildren (juce::Graphics& g)
         }
     }
 
-    if (! hasSelection())
-        return;
-
     const float in = getSelectionStart(), out = getSelectionEnd();
     const float left = w * juce::jmin (in, out);
-    if (samplerMode)
+    auto selectionArea = getLocalBounds().toFloat();
+
+    if (hasSelection())
     {
-        const float top = (float) timelineHeight();
-        g.setColour (juce::Colours::white.withAlpha (0.2f));
-        g.fillRect (juce::Rectangle<float> (left, top, w * out - left, h - top));
+        if (samplerMode)
+        {
+            const float top = (float) timelineHeight();
+            selectionArea = { left, top, w * out - left, h - top };
+            g.setColour (juce::Colours::white.withAlpha (0.2f));
+        }
+        else
+        {
+            selectionArea = { left, 0.0f, w * out - left, h };
+            g.setColour (selectionColour.withMultipliedAlpha (0.5f));
+        }
+        g.fillRect (selectionArea);
+    }
+    if (! hasSelection() || out == 0.0f)
+        selectionArea = getLocalBounds().toFloat();
+
+    // The audition fade-out, a ramp ending where playback ends: the out point (the sound's end
+    // without one), or in sampler mode the end of each region.
+    if (sound.metadata == nullptr || durationSeconds <= 0.0f || (double) fadeOutSeconds.getValue() <= 0.0)
+        return;
+
+    if (! samplerMode)
+    {
+        paintFadeRamp (g, out == 0.0f ? w : w * out, selectionArea);
+    }
+    else if (sound.regions.isValid() && sound.regions.getNumChildren() > 0)
+    {
+        for (const auto& region : sound.regions)
+        {
+            const auto end = region.getProperty ("out", 0.0);
+            if (end.isDouble() || end.isInt() || end.isInt64())
+                paintFadeRamp (g, w * (float) (double) end, selectionArea);
+        }
     }
     else
     {
-        g.setColour (selectionColour.withMultipliedAlpha (0.5f));
-        g.fillRect (juce::Rectangle<float> (left, 0.0f, w * out - left, h));
+        paintFadeRamp (g, w * out, selectionArea);
+    }
+}
+
+void QLOverviewContainer::paintFadeRamp (juce::Graphics& g, float endX, juce::Rectangle<float> clip)
+{
+    const float rampWidth = (float) (double) fadeOutSeconds.getValue() / durationSeconds * (float) getWidth();
+    const float top = (float) timelineHeight();
+    const auto colour = selectionColour.brighter (0.2f);
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (clip.getSmallestIntegerContainer());
+
+    juce::Path ramp;
+    ramp.addTriangle (endX - rampWidth, top, endX, (float) getHeight(), endX, top);
+    g.setColour (colour.withMultipliedAlpha (0.5f));
+    g.fillPath (ramp);
+    g.setColour (colour);
+    g.drawLine (endX - rampWidth, top, endX, (float) getHeight(), 2.0f);
+}
+
+//==============================================================================
+void QLOverviewContainer::mouseMove (const juce::MouseEvent& e)
+{
+    if (! isEnabled() || getWidth() <= 0)
+        return;
+
+    const float p = (float) e.x / (float) getWidth();
+    const float in = getSelectionStart(), out = getSelectionEnd();
+    auto cursor = juce::MouseCursor::NormalCursor;
+
+    if (e.mods.isShiftDown())
+    {
+        if (p <= in)
+            cursor = juce::MouseCursor::LeftEdgeResizeCursor;
+        else if (p >= out)
+            cursor = juce::MouseCursor::RightEdgeResizeCursor;
+    }
+    else
+    {
+        // The outer quarters of the selection grab its ends.
+        const float quarter = (out - in) * 0.25f;
+        if (in <= p && p < in + quarter)
+            cursor = juce::MouseCursor::LeftEdgeResizeCursor;
+        else if (out - quarter < p && p <= out)
+            cursor = juce::MouseCursor::RightEdgeResizeCursor;
+    }
+    setMouseCursor (cursor);
+}
+
+void QLOverviewContainer::showSamplerMenu (float position)
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Set Start Point Here");
+    menu.addItem (2, "Set End Point Here");
+    menu.addSeparator();
+    menu.addItem (3, "Set Loop Start Point Here");
+    menu.addItem (4, "Set Loop End Point Here");
+    menu.addSeparator();
+    menu.addItem (5, "Set Loop Start to Start Point");
+    menu.addItem (6, "Set Loop End to End Point");
+
+    juce::Component::SafePointer<QLOverviewContainer> self (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                        [self, position] (int item)
+                        {
+                            if (self != nullptr)
+                                self->performSamplerMenuItem (item, position);
+                        });
+}
+
+void QLOverviewContainer::performSamplerMenuItem (int item, float m)
+{
+    // A point set beyond its partner first pushes the partner 10 pixels past the click, so the
+    // span never turns inside out.
+    const float nudge = getWidth() > 0 ? 10.0f / (float) getWidth() : 0.0f;
+    switch (item)
+    {
+        case 1:
+            if (m > getSelectionEnd())
+                outPoint = (double) (m + nudge);
+            inPoint = (double) m;
+            triggerAsyncUpdate();
+            break;
+        case 2:
+            if (m < getSelectionStart())
+                inPoint = (double) (m - nudge);
+            outPoint = (double) m;
+            triggerAsyncUpdate();
+            break;
+        case 3:
+            if (m > containerReadFraction (loopEnd))
+                loopEnd = (double) (m + nudge);
+            loopStart = (double) m;
+            break;
+        case 4:
+            if (m < containerReadFraction (loopStart))
+                loopStart = (double) (m - nudge);
+            loopEnd = (double) m;
+            break;
+        case 5:
+            loopStart = inPoint.getValue();
+            break;
+        case 6:
+            loopEnd = outPoint.getValue();
+            break;
+        default:
+            break;
     }
 }
 
@@ -507,10 +810,24 @@ void QLOverviewContainer::mouseDown (const juce::MouseEvent& e)
         return;
 
     draggingSelection = false;
-    grabbedIn = grabbedOut = false;
+    grabbedIn = grabbedOut = menuShown = false;
 
     const float p = (float) e.x / (float) getWidth();
     const float in = getSelectionStart(), out = getSelectionEnd();
+
+    if (e.mods.isPopupMenu())
+    {
+        if (samplerMode)
+        {
+            showSamplerMenu (p);   // then on like a left press
+        }
+        else if (addMarker)
+        {
+            menuShown = true;
+            showMarkerMenu (p);
+            return;
+        }
+    }
 
     if (e.mods.isShiftDown())
     {
@@ -591,7 +908,7 @@ void QLOverviewContainer::mouseDrag (const juce::MouseEvent& e)
 
 void QLOverviewContainer::mouseUp (const juce::MouseEvent& e)
 {
-    if (! isEnabled() || getWidth() <= 0)
+    if (! isEnabled() || getWidth() <= 0 || menuShown)
         return;
 
     if (draggingSelection)

@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/signal.hpp>
 
+#include <functional>
 #include <memory>
 
 class FerriteRegionList;
@@ -34,6 +35,7 @@ class QLPlaybackScrubControl;
     controls) connects to its signals. Message thread only.
 */
 class QLOverviewContainer : public juce::Component,
+                            public juce::FileDragAndDropTarget,
                             private juce::Value::Listener,
                             private juce::AsyncUpdater
 {
@@ -97,6 +99,11 @@ public:
     void setPlayPosition (float fraction);
     float getPlayPosition() const noexcept  { return playPosition; }
     QLPlaybackScrubControl* getPlayHead() const noexcept  { return playHead.get(); }
+    QLMarkerComponent* getInPointHandle() const noexcept    { return inHandle.get(); }
+    QLMarkerComponent* getOutPointHandle() const noexcept   { return outHandle.get(); }
+    /** Null until sampler mode. */
+    QLLoopComponent* getLoopStartHandle() const noexcept    { return loopStartHandle.get(); }
+    QLLoopComponent* getLoopEndHandle() const noexcept      { return loopEndHandle.get(); }
 
     /** Shows or hides the timeline band, lays out again and emits timelineShown. */
     void showTimeline (bool shouldShow);
@@ -144,12 +151,45 @@ public:
     juce::ValueTree sharedRegions();
 
     //==============================================================================
+    // WAV markers. The marker display is not part of the container yet: its owner lends the
+    // container the display's addMarker, and the right-button marker menu is offered only while
+    // it is set (without it a right press acts as a left one).
+
+    std::function<void (float position, const juce::String& name)> addMarker;
+
+    /** Why markers cannot be made on the sound shown: "Markers can't work with http files",
+        "Markers are only supported with .wav or .flac files" or "File not found"; empty when
+        they can. */
+    juce::String markerRefusal() const;
+    /** The menu of a right press at `position`: the refusal alone, or "Create Marker Here" (1)
+        and "Create Marker At In Point" (2), answered by createMarker. */
+    void showMarkerMenu (float position);
+    /** Asks for a name ("Create WAV Marker") and adds a marker at `position` (item 1) or at the
+        in point (item 2) when the name is not empty. */
+    void createMarker (int item, float position);
+    /** The modal "Create WAV Marker" window; the typed name, or empty when cancelled. */
+    juce::String promptForNewMarkerName();
+    /** The modal "Rename WAV Marker" window, opened with `currentName` selected. */
+    juce::String promptForMarkerName (const juce::String& currentName);
+    /** Where the marker window goes: at most 500 x 100 centred in the container, or 500 wide
+        centred on the visible part when the container is inside the overlay. */
+    juce::Rectangle<int> markerPromptBounds() const;
+
+    //==============================================================================
     // Sampler mode.
 
     /** Switches to sampler mode for good, binding the loop points to the given values and
         creating the loop handles; a second call changes nothing. */
     void enterSamplerMode (const juce::Value& loopStartSource, const juce::Value& loopEndSource);
     bool isSamplerMode() const noexcept  { return samplerMode; }
+    /** The sampler's right-button menu at fraction `position`: "Set Start Point Here" (1),
+        "Set End Point Here" (2), "Set Loop Start Point Here" (3), "Set Loop End Point Here" (4),
+        "Set Loop Start to Start Point" (5), "Set Loop End to End Point" (6). */
+    void showSamplerMenu (float position);
+    /** The sampler's loop type; the loop area is drawn only when it is not 0 (no loop). */
+    void setLoopType (int type)  { loopType = type; repaint(); }
+    int getLoopType() const noexcept  { return loopType; }
+    void performSamplerMenuItem (int item, float position);
 
     //==============================================================================
     // Events. Handlers run on the message thread.
@@ -193,8 +233,20 @@ public:
     void playRangeHandleReleased (float position, const juce::MouseEvent& e);
 
     //==============================================================================
+    // One audio file dropped on the overview is offered for loading (normal mode only).
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    /** With the metadata callback set and one file whose record it gives, emits soundRequested
+        with a sound opened by path (source type 6). */
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    bool isShowingDropHint() const noexcept  { return showDropHint; }
+
+    //==============================================================================
     void resized() override;
     void paintOverChildren (juce::Graphics& g) override;
+    void mouseMove (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -203,11 +255,13 @@ public:
 private:
     void valueChanged (juce::Value& value) override;
     void handleAsyncUpdate() override;
+    void paintFadeRamp (juce::Graphics& g, float endX, juce::Rectangle<float> clip);
 
     void placeMarkerHandles();
     void placeLoopHandles();
     void rebuildRegionList (const juce::ValueTree& regions, bool editable);
     juce::Viewport* findOverlay() const;
+    juce::String runMarkerPrompt (const juce::String& title, const juce::String& currentName, bool rename);
 
     juce::ReferenceCountedObjectPtr<QLApplication> application;
     juce::ValueTree viewSettings, colourTree;
@@ -217,10 +271,14 @@ private:
     float playPosition = 0.0f;
     juce::Value inPoint { juce::var (0.0) }, outPoint { juce::var (0.0) };
     juce::Value loopStart { juce::var (0.0) }, loopEnd { juce::var (0.0) };
+    /** The audition fade-out in seconds ("auditionFadeOut"), drawn as a ramp before the end. */
+    juce::Value fadeOutSeconds;
     juce::Colour selectionColour { juce::Colours::transparentBlack };
     bool samplerMode = false;
+    int loopType = 0;
     bool handlesCentred = false;
-    bool draggingSelection = false, grabbedIn = false, grabbedOut = false;
+    bool showDropHint = false;
+    bool draggingSelection = false, grabbedIn = false, grabbedOut = false, menuShown = false;
     MetadataForFile metadataForFile;
 
     std::unique_ptr<QLPlaybackScrubControl> playHead;

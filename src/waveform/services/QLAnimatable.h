@@ -125,22 +125,28 @@ public:
         }
         else
         {
-            if (target == nullptr)
-            {
-                jassertfalse;   // a target's property needs the target
-                return;
-            }
+            // A property of no target is a programming error; it is still added, and since its
+            // weak reference is empty it reads 0 and writes nothing.
+            jassert (target != nullptr);
             properties.add (new QLTweenedPropertyImpl<float, T> (target, std::move (setter), std::move (getter), end));
         }
     }
 
     /** One frame of `dt` seconds. A frame that crosses the end of a cycle finishes that cycle
         exactly on its end values and, when the animation loops, carries the time left over into
-        the next cycle within the same call. An empty easing function throws at the first frame. */
+        the next cycle within the same call. An animation given no easing curve is a programming
+        error: it is logged once and the animation eases linearly rather than throwing out of a
+        timer callback. */
     void advance (double dt)
     {
         if (dt == 0.0)
             return;
+
+        if (! easing)
+        {
+            jassertfalse;   // no easing curve
+            easing = QLEasing::linear;
+        }
 
         for (;;)
         {
@@ -217,7 +223,9 @@ public:
     boost::function<void (double)> onStart;
     boost::function<void()> onComplete;
     boost::function<void()> onFrame;
-    boost::signals2::signal<void()> changed;
+    /** Emitted by the juggler when the animation completes or is removed, right before it is
+        deleted; its handlers are dropped then. */
+    boost::signals2::signal<void()> finished;
     juce::OwnedArray<QLTweenedProperty<T>> properties;
     T* target = nullptr;
     double duration = 0.0001;
@@ -252,9 +260,10 @@ public:
             instance() = nullptr;
     }
 
-    /** Takes ownership. A running timer is caught up to now first, so the running animations do
-        not absorb the time the new one was not there; a stopped timer stays stopped until
-        restart. */
+    /** Takes ownership (null is ignored). A running timer is caught up to now first, so the
+        running animations do not absorb the time the new one was not there; a stopped timer
+        stays stopped until restart. An animation already listed is a programming error: it is
+        logged and not listed twice, which would delete it twice. */
     void add (QLAnimatable<T>* animation)
     {
         if (animation == nullptr)
@@ -292,7 +301,8 @@ public:
     }
 
     /** One last tick (animations completing in it get their callbacks), then every remaining
-        animation is deleted without callbacks. */
+        animation, the newest first, emits its finished signal and is deleted without its
+        onComplete; last the juggler emits allFinished. */
     void removeAll()
     {
         stopTimer();
@@ -303,10 +313,16 @@ public:
             const juce::ScopedLock sl (lock);
             remaining.swapWith (animations);
         }
+
+        // Outside the lock, so that a handler may start a new animation.
+        for (int i = remaining.size(); --i >= 0;)
+            remaining.getUnchecked (i)->finished();
         for (auto* a : remaining)
-            a->changed.disconnect_all_slots();
+            a->finished.disconnect_all_slots();
         remaining.clear();
-        changed.disconnect_all_slots();
+
+        allFinished();
+        allFinished.disconnect_all_slots();
     }
 
     /** Advances every animation by `dt` seconds, the newest first. The list is read under the
@@ -348,7 +364,8 @@ public:
                     else
                         continue;   // a callback removed it already
                 }
-                a->changed.disconnect_all_slots();
+                a->finished();
+                a->finished.disconnect_all_slots();
                 delete a;
             }
         }
@@ -361,7 +378,8 @@ public:
         if (empty)
         {
             stopTimer();
-            changed.disconnect_all_slots();
+            allFinished();
+            allFinished.disconnect_all_slots();
         }
     }
 
@@ -372,9 +390,13 @@ public:
     }
 
     bool isRunning() const  { return isTimerRunning(); }
+    int getTimerIntervalMs() const  { return getTimerInterval(); }
 
-    boost::signals2::signal<void()> changed;
+    /** Emitted when a step leaves the list empty and by removeAll; its handlers are dropped then. */
+    boost::signals2::signal<void()> allFinished;
     float frameRate = 30.0f;
+    /** The timer's period: 1000 / frameRate ms, truncated (33 ms at 30 frames a second). */
+    int getFramePeriodMs() const noexcept  { return juce::jmax (1, (int) (1000.0f / frameRate)); }
 
 private:
     QLAnimatableJuggler() = default;
@@ -385,9 +407,8 @@ private:
         return current;
     }
 
-    // The integer part of 1 / rate is 0 ms, which the timer raises to its minimum: the driver
-    // ticks as often as the timer allows, and the measured steps keep durations right.
-    void startTimerAtRate()  { startTimer (juce::jmax (1, (int) (1.0f / frameRate))); }
+    // Steps advance by measured time, so the period sets smoothness and load, not durations.
+    void startTimerAtRate()  { startTimer (getFramePeriodMs()); }
 
     void timerCallback() override
     {
