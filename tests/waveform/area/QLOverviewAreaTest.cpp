@@ -149,7 +149,6 @@ int areaCountPixelsNear (const juce::Image& image, juce::Colour colour)
         }
     return count;
 }
-}
 
 //==============================================================================
 TEST_F (QLOverviewAreaTest, ZoomCommandsStayWithinWhatChannelZerosBlockCanShow)
@@ -545,3 +544,5 @@ TEST_F (QLOverviewAreaTest, TheZoomGesturesAnimateInAndBackToWhereTheyStarted)
     ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return area.getAnimator()->getJuggler().getNumRunning() == 0; }, 3000));
     EXPECT_NEAR (area.getZoom(), 1.0f, 1.0e-6f);
 }
+
+} // namespace
