@@ -162,6 +162,16 @@ public:
     static juce::File getLibraryIndexFolder (const juce::String& name);
     /** The non-empty field names that the template's databaseOptions:getFilterBrowser gives. */
     static juce::StringArray getTemplateFilterBrowserFields (const juce::String& templateName);
+    // Until the folder subscription and the spot database arrive (QLAppControllerOpeningPending.cpp).
+    void restoreStashedDatabase();
+    void subscribeToFolderScanning (const juce::String& databaseName, bool delayedStart);
+    void stopFolderScanner();
+    /** temp "fieldList": the display names of the library's columns a user may pick (none
+        with "_", none of the configuration's ignored fields); caches the ordered columns. */
+    void updateFieldList();
+    /** The current library's column names in the saved field order (v5Prefs "fieldOrder"),
+        kept from the opening until the library closes; null without a library. */
+    std::shared_ptr<juce::StringArray> getOrderedColumnNames();
     /** Runs `require "startupscript"` in the main Lua state; a failure is only logged, as
         "[ ERROR ] 1:" and the message. The Lua stack is emptied afterwards. */
     void runStartupScript();
@@ -407,6 +417,10 @@ public:
     /** Applies the clipboard's table ("Filename" and field columns) to the selected records,
         one undoable change per record; "Missing Headers" when the table names no file. */
     void remergeClipboard();
+    /** The databases of the last database list that a scan may go into: not "RAM DB", and a
+        server library only with the scan right in its permission entry (or for an unrestricted
+        user); null when none is left. */
+    std::shared_ptr<juce::StringArray> getScanTargetDatabases();
     /** The distinct Pathname values of the current library; null without one. */
     boost::shared_ptr<juce::StringArray> getDatabaseFolders();
 
@@ -486,6 +500,10 @@ private:
     void handleDatabaseChanged();
     // Opening's bookkeeping (QLAppControllerOpening.cpp).
     void recordDatabaseAccess (const juce::String& uuid);
+    /** A server controller on the shared connection with its upload flag and its errors shown
+        as "MySQL Error"; null while no server controller is installed. */
+    SharedDatabase makeServerController();
+    std::shared_ptr<juce::StringArray> orderedColumnNames;
     void storeTemplateFilterBrowserFields (const juce::String& uuid, const juce::String& templateName);
     void loadUCSVendor();
     void startHTTPCheck();
