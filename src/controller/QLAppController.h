@@ -166,13 +166,6 @@ public:
     static juce::File getLibraryIndexFolder (const juce::String& name);
     /** The non-empty field names that the template's databaseOptions:getFilterBrowser gives. */
     static juce::StringArray getTemplateFilterBrowserFields (const juce::String& templateName);
-    // Until the folder subscription and the spot database arrive (QLAppControllerOpeningPending.cpp).
-    void restoreStashedDatabase();
-    void subscribeToFolderScanning (const juce::String& databaseName, bool delayedStart);
-    void stopFolderScanner();
-    /** temp "fieldList": the display names of the library's columns a user may pick (none
-        with "_", none of the configuration's ignored fields); caches the ordered columns. */
-    void updateFieldList();
     /** The current library's column names in the saved field order (v5Prefs "fieldOrder"),
         kept from the opening until the library closes; null without a library. */
     std::shared_ptr<juce::StringArray> getOrderedColumnNames();
@@ -462,6 +455,9 @@ public:
     /** False when nothing was removed because of the permission or the view. */
     bool removeSelectionFromPlaylist();
     void matchColumnWidths();
+    /** temp "fieldList": the display names of the library's columns a user may pick (none
+        with "_", none of the configuration's ignored fields); caches the ordered columns
+        (QLAppControllerOpening.cpp). */
     void updateFieldList();
     void addRecordsToSpotPath (const juce::String& folderPath, boost::shared_ptr<QLCFArray> records);
     void detectIdents (const juce::Array<boost::shared_ptr<juce::MemoryBlock>>& channels);

@@ -91,7 +91,6 @@ bool QLAppController::removeSelectionFromPlaylist()
 }
 
 void QLAppController::matchColumnWidths()  { qlDeclaredNotBuilt ("matchColumnWidths"); }
-void QLAppController::updateFieldList()    { qlDeclaredNotBuilt ("updateFieldList"); }
 
 void QLAppController::addRecordsToSpotPath (const juce::String& folderPath, boost::shared_ptr<QLCFArray> records)
 {
