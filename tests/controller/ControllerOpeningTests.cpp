@@ -391,11 +391,15 @@ TEST_F (ControllerOpening, TheColumnsFollowTheSavedFieldOrderUntilTheLibraryClos
     EXPECT_EQ ((*ordered)[1], "Description");
     EXPECT_EQ (c.getOrderedColumnNames(), ordered);        // kept, not rebuilt
 
-    // The field list names no internal column.
+    // The field list names no internal column and none the configuration ignores, but the
+    // library's own fields by their display names.
     const auto* fields = app->temp["fieldList"].getArray();
     ASSERT_NE (fields, nullptr);
     for (auto& field : *fields)
         EXPECT_FALSE (field.toString().containsChar ('_')) << field.toString();
+    ASSERT_TRUE (app->getIgnoredFields().contains ("FilePath"));
+    EXPECT_FALSE (fields->contains (app->localise ("FilePath")));
+    EXPECT_TRUE (fields->contains (app->localise ("Description")));
 
     c.closeDatabase();
     EXPECT_EQ (c.getOrderedColumnNames(), nullptr);
