@@ -1,23 +1,45 @@
-// Times opening a library through the application controller (QLAppController::openDatabase:
-// closing, selection, field list, access bookkeeping, "dbChanged" and the whole-library listing)
-// beside the least that any opening must do on the same file: the whole-library listing
-// (whereAll) plus the facet panel's browse table (buildBrowseTable) of the library's facet
-// fields on an already selected controller. Each is timed three times; the first run and the
-// best of three are printed, and the ratio of the bests.
+// Times opening a library through the application controller with a main content attached:
+// QLAppController::openDatabase (closing, selection, field list, access bookkeeping, "dbChanged"
+// and the whole-library listing) up to the moment the content's status line reads
+// "Found:<all> in", with the facet panel showing, so that the opening also builds the panel's
+// browse table. Beside it, in the same run, the least that any such opening must do on the
+// same file: the whole-library listing (whereAll) plus the browse table (buildBrowseTable) of
+// the very fields the opening chose, on an already selected controller. Each is timed three
+// times; the first run and the best of three are printed, and the ratio of the bests.
 //
 //   bench_opening [records]      (default 1000000; the library is built once and kept in the
 //                                 build folder, rebuilt when its record count differs)
 
+#include "QLTestSupport.h"
+
+#include "app/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
+#include "network/services/QLMetrics.h"
+#include "scripting/services/QLLua.h"
 
 #include <cstdio>
 #include <functional>
 
 namespace
 {
+// The scratch databases the controller makes at its initialisation come from this template.
+const char* const openingBenchTemplate = R"LUA(
+databaseOptions = { templates = { ["Music and FX"] = {} } }
+function databaseOptions:buildTable (name) createField ("Description") createField ("Category") createField ("Library") end
+function databaseOptions:getIndexes (name) return {} end
+function databaseOptions:buildNormaledTables (name) createNormaledField ("Library", 64) end
+function databaseOptions:buildIXMLFields () end
+package.preload.fields = function () return {} end
+)LUA";
+
+struct SilentOpeningLogger : public juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
 const char* const benchWords[] = { "rain", "heavy", "thunder", "storm", "wind", "door", "wood", "metal", "slam", "creak",
                                    "car", "engine", "dog", "bark", "bird", "forest", "city", "traffic", "crowd", "water",
                                    "fire", "glass", "impact", "whoosh", "machine", "alarm", "phone", "paper", "night", "room" };
@@ -86,6 +108,35 @@ bool buildLibrary (const juce::File& file, int count)
     return true;
 }
 
+/** The main content as the controller sees it: a results table, the facet panel showing, and
+    the status line and browse tables it is given. */
+class BenchContent : public TrellisContent
+{
+public:
+    BenchContent() : TrellisContent (StandIn {})
+    {
+        table.getHeader().addColumn ("Filename", 1, 100);
+        addAndMakeVisible (table);
+        setSize (400, 300);
+        table.setBounds (getLocalBounds());
+    }
+
+    juce::TableListBox* getResultsTable() override  { return &table; }
+    void refreshResults() override {}
+    bool isFilterBrowserShown() override  { return true; }
+    void setResultStatusText (const juce::String& text) override  { status = text; }
+    void setFilterBrowserData (boost::shared_ptr<QLSQLite> data, const juce::StringArray&) override
+    {
+        browseData = data;
+        browseTables += data != nullptr ? 1 : 0;
+    }
+
+    juce::TableListBox table;
+    juce::String status;
+    boost::shared_ptr<QLSQLite> browseData;
+    int browseTables = 0;
+};
+
 double benchSecondsSince (juce::int64 start)
 {
     return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
@@ -131,13 +182,46 @@ int main (int argc, char** argv)
         stamp.replaceWithText (juce::String (count));
     }
 
+    qltest::prepareXServer();
     QLApplication::setSupportFolderOverride (support);
+    QLMetrics::setStoreFileOverride (support.getChildFile ("metrics.sqlite"));
     auto app = QLApplication::getInstance();
+    QLLua::getInstance()->runString (openingBenchTemplate);
+    SilentOpeningLogger silent;
+    juce::Logger::setCurrentLogger (&silent);
 
-    // The baseline: the listing and the browse table on a library already selected.
-    double baselineFirst = 0, openFirst = 0;
+    // The controller with its content, as the main window has it; the first opening (not timed)
+    // tells which facet fields the panel takes, which the baseline then builds.
+    BenchContent content;
+    auto* appController = QLAppController::getInstance();
+    appController->initialise();
+    appController->setContent (&content);
+
+    const auto expected = "Found:" + juce::String (count) + " in";
+    auto* messages = juce::MessageManager::getInstance();
+    bool opened = true;
+    int browseTablesPerOpening = 0;
+
+    auto openToStatus = [&]
+    {
+        content.status.clear();
+        const int tablesBefore = content.browseTables;
+        opened = appController->openDatabase ("Bench", QLAppController::SQLiteDatabase) && opened;
+
+        // The listing reaches the status line through the results-changed message.
+        for (int waited = 0; content.status != expected && waited < 600000; ++waited)
+            messages->runDispatchLoopUntil (1);
+
+        opened = opened && content.status == expected;
+        browseTablesPerOpening = content.browseTables - tablesBefore;
+    };
+
+    openToStatus();
+    const auto fields = appController->getFilterBrowserColumns();
+
+    double baselineFirst = 0, openFirst = 0, listingFirst = 0;
     size_t listed = 0;
-    double baseline = 0, listingFirst = 0, listing = 0;
+    double baseline = 0, listing = 0;
     {
         QLSQLiteController controller;
 
@@ -147,8 +231,6 @@ int main (int argc, char** argv)
             return 1;
         }
 
-        const auto facets = controller.getFacetTableNames();
-        const juce::StringArray fields = facets != nullptr ? *facets : juce::StringArray();
         baseline = timeBest ([&]
         {
             controller.whereAll();
@@ -156,21 +238,21 @@ int main (int argc, char** argv)
             listed = controller.getResults() != nullptr ? controller.getResults()->size() : 0;
         }, baselineFirst);
         listing = timeBest ([&] { controller.whereAll(); }, listingFirst);
-        std::printf ("facet fields: %s; records listed: %zu\n", fields.joinIntoString (",").toRawUTF8(), listed);
+        std::printf ("browse fields: %s; records listed: %zu\n", fields.joinIntoString (",").toRawUTF8(), listed);
     }
 
-    auto* appController = QLAppController::getInstance();
-    bool opened = true;
-    const auto opening = timeBest ([&] { opened = appController->openDatabase ("Bench", QLAppController::SQLiteDatabase) && opened; },
-                                   openFirst);
+    const auto opening = timeBest (openToStatus, openFirst);
 
-    std::printf ("whereAll + buildBrowseTable:     first %.3f s, best %.3f s\n", baselineFirst, baseline);
-    std::printf ("whereAll alone:                  first %.3f s, best %.3f s\n", listingFirst, listing);
-    std::printf ("openDatabase (to the listing):   first %.3f s, best %.3f s  (%.2fx the baseline, %.2fx whereAll)%s\n", openFirst,
-                 opening, opening / baseline, opening / listing, opened ? "" : "  FAILED");
+    std::printf ("whereAll + buildBrowseTable:         first %.3f s, best %.3f s\n", baselineFirst, baseline);
+    std::printf ("whereAll alone:                      first %.3f s, best %.3f s\n", listingFirst, listing);
+    std::printf ("openDatabase (to \"%s\"): first %.3f s, best %.3f s  (%.2fx the baseline, %.2fx whereAll; "
+                 "%d browse tables per opening)%s\n",
+                 expected.toRawUTF8(), openFirst, opening, opening / baseline, opening / listing, browseTablesPerOpening,
+                 opened ? "" : "  FAILED");
 
     appController->closeDatabase();
     QLAppController::deleteInstance();
+    juce::Logger::setCurrentLogger (nullptr);
     app = nullptr;
     return opened ? 0 : 1;
 }

@@ -22,18 +22,28 @@ void QLAppController::handleDatabaseChanged()
         setPlayerAttributes ({});
         QLApplication::getInstance()->setPreference ("lastOpenedDB", currentDatabase->getDatabaseName());
 
-        // The results table takes the library's columns in the layout stored for it.
-        if (auto* table = content != nullptr ? content->getResultsTable() : nullptr)
+        // The results list model was made with the controller as its delegate (setContent) and
+        // keeps it, so there is no delegate to set again here.
+        const auto names = getOrderedColumnNames();
+        restoreFilterBrowserFields();
+
+        if (content != nullptr)
         {
-            auto* view = content;
-            QLResultsColumns columns (*table, resultsListModel.get(), [view] { view->refreshResults(); });
-            const auto names = currentDatabase->getColumnNames();
-            const auto uuid = currentDatabase->getDatabaseUUID();
-            columns.showColumnsFromPreferences (names != nullptr ? *names : juce::StringArray(), uuid);
-            columns.ensureDatabasePreferences (uuid);
+            // The results table takes the library's columns, in the saved field order, in the
+            // layout stored for it.
+            if (auto* table = content->getResultsTable())
+            {
+                auto* view = content;
+                QLResultsColumns columns (*table, resultsListModel.get(), [view] { view->refreshResults(); });
+                const auto uuid = currentDatabase->getDatabaseUUID();
+                columns.showColumnsFromPreferences (names != nullptr ? *names : juce::StringArray(), uuid);
+                columns.ensureDatabasePreferences (uuid);
+            }
+
+            content->clearPreFilters();
         }
 
-        restoreFilterBrowserFields();
+        onResultsChanged (true);
     }
 
     databaseChanged();

@@ -137,6 +137,30 @@ void QLAppController::remergeClipboard()
     refreshAfterImport();
 }
 
+std::shared_ptr<juce::StringArray> QLAppController::getScanTargetDatabases()
+{
+    auto targets = std::make_shared<juce::StringArray>();
+
+    if (databaseNames != nullptr)
+    {
+        for (auto& name : *databaseNames)
+        {
+            // The scratch database is no place to keep a scan; a server library needs the
+            // scan right in its own permission entry unless the user is unrestricted.
+            if (name == "RAM DB")
+                continue;
+
+            const bool server = isServerDatabaseName (name);
+            const bool allowed = userPermissions != nullptr ? userPermissions->checkField ("scanSounds", name) : ! server;
+
+            if (allowed)
+                targets->add (name);
+        }
+    }
+
+    return targets->isEmpty() ? nullptr : targets;
+}
+
 boost::shared_ptr<juce::StringArray> QLAppController::getDatabaseFolders()
 {
     if (currentDatabase == nullptr)

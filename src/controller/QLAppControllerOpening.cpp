@@ -16,6 +16,7 @@
 #include "scripting/services/QLLua.h"
 #include "search/AmalgamFilterHolder.h"
 #include "search/SearchBox.h"
+#include "widgets/lists/ListOrdering.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
@@ -159,6 +160,17 @@ bool QLAppController::openDatabase (const juce::String& name, DatabaseType type)
 {
     openingAssertion (resultsListModel != nullptr, "results list model", __LINE__);
 
+    // The spot list may be showing in place of a library: that library comes back first (with
+    // its own announcement), so that closing below releases it and not the spot database.
+    if (stashedDatabase != nullptr)
+        restoreStashedDatabase();
+
+    // The filters belong to the library being left. They go without a notification: one would
+    // search that library again just before it closes and overwrite the result list that
+    // closing keeps for the next opening.
+    if (content != nullptr)
+        content->clearFilters (false);
+
     juce::Logger::writeToLog ("Open Database:" + name);
 
     // Every opening passes through "no library": a failed one leaves none open rather than
@@ -177,8 +189,10 @@ bool QLAppController::openDatabase (const juce::String& name, DatabaseType type)
     if (type == MySQLDatabase)
     {
         isLocalDatabase = false;
-        opened = boost::make_shared<MySQLHandler> (mysqlConnection);
-        opened->clearResults();
+        opened = makeServerController();
+
+        if (opened != nullptr)
+            opened->clearResults();
     }
     else if (type == SQLiteDatabase)
     {
@@ -214,21 +228,25 @@ bool QLAppController::openDatabase (const juce::String& name, DatabaseType type)
     attachDatabase (opened);
 
     if (type == MySQLDatabase)
-        runPermissionScript (name);
+    {
+        // The server's permission groups, when they were read, name each library's entry;
+        // otherwise the site's permission script decides.
+        if (userPermissions != nullptr && userPermissions->hasPermissionEntries())
+            userPermissions->selectEntry (name);
+        else
+            runPermissionScript (name);
+    }
     else if (userPermissions != nullptr)
+    {
         userPermissions->librarianAccess = true;
+    }
 
     if (userPermissions != nullptr)
         userPermissions->restricted = type == MySQLDatabase;
 
     databaseSelected (currentDatabase.get(), type);
 
-    // The views find the library's fields, by their display names, in temp "fieldList".
-    juce::Array<juce::var> fields;
-    if (auto columns = currentDatabase->getColumnNames())
-        for (auto& column : *columns)
-            fields.add (application->localise (column));
-    application->temp.setProperty ("fieldList", fields, nullptr);
+    updateFieldList();
 
     const auto uuid = currentDatabase->getDatabaseUUID();
     recordDatabaseAccess (uuid);
@@ -261,6 +279,7 @@ bool QLAppController::openDatabase (const juce::String& name, DatabaseType type)
         if (content != nullptr)
             content->refreshResults();
 
+        subscribeToFolderScanning (name, true);
         return true;
     }
 
@@ -284,17 +303,25 @@ bool QLAppController::openDatabase (const juce::String& name, DatabaseType type)
     else if (type != MySQLDatabase)
     {
         // A local library opens showing every record; a server one waits for a search.
-        currentDatabase->whereAll();
+        if (content != nullptr)
+            content->clearFilters (true);
+
+        if (currentDatabase != nullptr)
+            currentDatabase->whereAll();
     }
 
     if (content != nullptr)
         content->refreshResults();
 
-    return true;
+    subscribeToFolderScanning (name, true);
+    return currentDatabase != nullptr;
 }
 
 void QLAppController::closeDatabase()
 {
+    // The watched-folder scanner serves the library being left.
+    stopFolderScanner();
+
     if (currentDatabase == nullptr)
         return;
 
@@ -322,6 +349,7 @@ void QLAppController::closeDatabase()
     attachDatabase (nullptr);
     databaseSelected (nullptr, previousType);
     closing.reset();
+    orderedColumnNames.reset();
 
     if (content != nullptr)
         content->refreshResults();
@@ -342,11 +370,11 @@ bool QLAppController::createDatabase (const juce::String& name, const juce::Stri
     if (type == SQLiteDatabase)
         made = boost::make_shared<QLSQLiteController>();
     else if (type == MySQLDatabase)
-        made = boost::make_shared<MySQLHandler> (mysqlConnection);
+        made = makeServerController();
 
     if (made == nullptr)
     {
-        openingAssertion (false, "createDatabase with a kind other than 2 or 3", __LINE__);
+        openingAssertion (type == MySQLDatabase, "createDatabase with a kind other than 2 or 3", __LINE__);
         return false;
     }
 
@@ -410,4 +438,59 @@ void QLAppController::storeTemplateFilterBrowserFields (const juce::String& uuid
     // The new library's column list for the facet panel, stored as any library's list is.
     if (! names.isEmpty())
         storeFilterBrowserFields (uuid, std::make_shared<juce::StringArray> (names));
+}
+
+QLAppController::SharedDatabase QLAppController::makeServerController()
+{
+    auto server = MySQLHandler::create (mysqlConnection);
+
+    if (server == nullptr)
+    {
+        juce::Logger::writeToLog ("Open Database: no server database controller is available");
+        return {};
+    }
+
+    server->setUploadWaveforms ((bool) QLApplication::getInstance()->valuePrefs.getProperty ("uploadWaveforms", true));
+
+    // The slot holds nothing of the controller: it ends with the server controller, which may
+    // outlive the library's time as the current one in a job that still holds it.
+    server->serverError.connect ([] (const juce::String& text) { QLAlertPresenter::showMessage ("MySQL Error", text); });
+    return server;
+}
+
+void QLAppController::updateFieldList()
+{
+    auto application = QLApplication::getInstance();
+    juce::Array<juce::var> fields;
+    orderedColumnNames.reset();
+
+    if (currentDatabase != nullptr)
+    {
+        if (auto columns = currentDatabase->getColumnNames())
+        {
+            // The views offer the fields a user may pick, by their display names; the internal
+            // columns ("_" in the name) and the configuration's ignored fields stay hidden.
+            const auto& ignored = application->getIgnoredFields();
+
+            for (auto& column : *columns)
+                if (! column.containsChar ('_') && ! ignored.contains (column))
+                    fields.add (application->localise (column));
+
+            orderedColumnNames = sortByFieldOrder (*columns);
+        }
+    }
+
+    application->temp.setProperty ("fieldList", fields, nullptr);
+}
+
+std::shared_ptr<juce::StringArray> QLAppController::getOrderedColumnNames()
+{
+    if (currentDatabase == nullptr)
+        return {};
+
+    if (orderedColumnNames == nullptr)
+        if (auto columns = currentDatabase->getColumnNames())
+            orderedColumnNames = sortByFieldOrder (*columns);
+
+    return orderedColumnNames;
 }

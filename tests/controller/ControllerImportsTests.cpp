@@ -116,4 +116,24 @@ TEST_F (ControllerImports, ScanSoundsNeedsALibraryAndTheScanRight)
     EXPECT_EQ (reloads, 1);
 
 }
+
+TEST_F (ControllerImports, ScanningIntoTheRamDatabaseReplacesItsContents)
+{
+    auto& c = attached();
+    auto ram = c.getRamDatabase();
+    ASSERT_NE (ram, nullptr);
+    auto record = boost::make_shared<QLCFDictionary>();
+    record->setString ("/sounds/old.wav", "FilePath");
+    record->setString ("old.wav", "Filename");
+    ASSERT_GT (ram->addRecord (record, true, 0, false), 0);
+    c.setCurrentDatabase (ram);
+
+    const auto folder = support.child ("empty");
+    ASSERT_TRUE (folder.createDirectory());
+    c.scanSounds ({ folder.getFullPathName() });
+
+    auto* sqlite = dynamic_cast<QLSQLiteController*> (ram.get());
+    ASSERT_NE (sqlite, nullptr);
+    EXPECT_EQ (sqlite->getTotalRecordCount(), 0);
+}
 }

@@ -350,3 +350,59 @@ TEST_F (ControllerOpening, APermissionScriptThatFailsGrantsNothing)
     EXPECT_FALSE (c.runPermissionScript ("Shared"));
 }
 }
+
+namespace
+{
+TEST_F (ControllerOpening, OpeningClearsTheLeftLibrarysFiltersQuietlyAndTheNewOnesWithASearch)
+{
+    makeLibrary ("Lib", 3);
+    auto& c = attached();
+    content.setPreFilters ({ "Category" });
+
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+
+    // Quietly before the old library closes (a search there would only replace the list kept
+    // for its next opening), then with the new library's search before every record shows.
+    EXPECT_EQ (content.filterClears, juce::Array<bool> ({ false, true }));
+    EXPECT_TRUE (content.getPreFilters().isEmpty());
+    EXPECT_EQ (results (c).size(), 3u);
+
+    qltest::runMessageLoopFor (50);
+    EXPECT_EQ (c.getResultStatusText(), "Found:3 in");
+    EXPECT_EQ (content.table.getNumSelectedRows(), 0);   // the opening's own list selects no row
+}
+
+TEST_F (ControllerOpening, TheColumnsFollowTheSavedFieldOrderUntilTheLibraryCloses)
+{
+    makeLibrary ("Lib", 1);
+    juce::ValueTree order ("fieldOrder");
+    for (auto* name : { "Library", "Description" })
+        order.appendChild (juce::ValueTree ("item", { { "source", name } }), nullptr);
+    app->v5Prefs.appendChild (order, nullptr);
+
+    auto& c = attached();
+    EXPECT_EQ (c.getOrderedColumnNames(), nullptr);
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+
+    const auto ordered = c.getOrderedColumnNames();
+    ASSERT_NE (ordered, nullptr);
+    ASSERT_GE (ordered->size(), 2);
+    EXPECT_EQ ((*ordered)[0], "Library");
+    EXPECT_EQ ((*ordered)[1], "Description");
+    EXPECT_EQ (c.getOrderedColumnNames(), ordered);        // kept, not rebuilt
+
+    // The field list names no internal column and none the configuration ignores, but the
+    // library's own fields by their display names.
+    const auto* fields = app->temp["fieldList"].getArray();
+    ASSERT_NE (fields, nullptr);
+    for (auto& field : *fields)
+        EXPECT_FALSE (field.toString().containsChar ('_')) << field.toString();
+    ASSERT_TRUE (app->getIgnoredFields().contains ("FilePath"));
+    EXPECT_FALSE (fields->contains (app->localise ("FilePath")));
+    EXPECT_TRUE (fields->contains (app->localise ("Description")));
+
+    c.closeDatabase();
+    EXPECT_EQ (c.getOrderedColumnNames(), nullptr);
+    app->v5Prefs.removeChild (order, nullptr);
+}
+}

@@ -68,7 +68,11 @@ public:
         handedReplace = replace;
     }
 
+    /** Each clearing of the filters, with whether the filter row was to be notified. */
+    void clearFilters (bool notify) override  { filterClears.add (notify); }
+
     juce::TableListBox table;
+    juce::Array<bool> filterClears;
     int refreshes = 0;
     bool playlistPill = false, filterBrowser = false;
     juce::var handedFilter;

@@ -136,6 +136,46 @@ TEST_F (DatabaseList, ServerLibrariesAreMarkedAndListedBeforeLocalFilesOfTheSame
     EXPECT_EQ (c.getDatabaseList (true)->joinIntoString ("|"), marker + "y|x");
 }
 
+TEST_F (DatabaseList, ScansGoIntoLocalLibrariesAndServerOnesWhoseEntryGrantsTheScan)
+{
+    const juce::String omega (juce::CharPointer_UTF8 ("\xce\xa9"));
+    makeFiles ({ "RAM DB.sqlite", "local.sqlite", (omega + "mega.sqlite").toRawUTF8() });
+    serveLibraries ({ "granted", "refused", "absent" });
+
+    auto& c = attached();
+    EXPECT_EQ (c.getScanTargetDatabases(), nullptr);   // no list made yet
+    c.getDatabaseList (true);
+
+    const auto marker = QLAppController::serverDatabaseMarker;
+    auto perms = QLUserPerms::getInstance();
+    auto entry = [] (bool scan)
+    {
+        auto e = juce::var (new juce::DynamicObject());
+        e.getDynamicObject()->setProperty ("scanSounds", scan);
+        return e;
+    };
+    juce::NamedValueSet table;
+    table.set ("granted", entry (true));
+    table.set ("refused", entry (false));
+    perms->setPermissionTable (table);
+
+    auto targets = c.getScanTargetDatabases();
+    ASSERT_NE (targets, nullptr);
+    EXPECT_FALSE (targets->contains ("RAM DB"));
+    EXPECT_TRUE (targets->contains ("local"));
+    EXPECT_TRUE (targets->contains (omega + "mega"));   // no marker without its space
+    EXPECT_TRUE (targets->contains (marker + "granted"));
+    EXPECT_FALSE (targets->contains (marker + "refused"));
+    EXPECT_FALSE (targets->contains (marker + "absent"));
+
+    perms->unrestricted = true;
+    targets = c.getScanTargetDatabases();
+    ASSERT_NE (targets, nullptr);
+    EXPECT_TRUE (targets->contains (marker + "refused"));
+    EXPECT_TRUE (targets->contains (marker + "absent"));
+    EXPECT_FALSE (targets->contains ("RAM DB"));
+}
+
 TEST_F (DatabaseList, OnlyTheMarkerWithItsSpaceMakesAServerName)
 {
     const juce::String omega (juce::CharPointer_UTF8 ("\xce\xa9"));

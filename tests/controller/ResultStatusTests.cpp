@@ -117,7 +117,8 @@ TEST_F (ResultStatus, TheStatusCountsTheResultsAndNamesThePreFilters)
     makeLibrary ("Lab", 3);
     auto& c = withContent();
     ASSERT_TRUE (c.openDatabase ("Lab", QLAppController::SQLiteDatabase));
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return statusContent.status.isNotEmpty(); }));
+    // The announcement shows the empty list at once; the opening's list follows on the loop.
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return statusContent.status == "Found:3 in"; }));
     EXPECT_EQ (statusContent.status, "Found:3 in");
     EXPECT_EQ (c.getResultStatusText(), "Found:3 in");
 
@@ -131,7 +132,8 @@ TEST_F (ResultStatus, TheOpeningsFirstListSelectsNoRowAndLaterListsSelectTheFirs
     makeLibrary ("Lab", 3);
     auto& c = withContent();
     ASSERT_TRUE (c.openDatabase ("Lab", QLAppController::SQLiteDatabase));
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return statusContent.status.isNotEmpty(); }));
+    // The announcement shows the empty list at once; the opening's list follows on the loop.
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return statusContent.status == "Found:3 in"; }));
     EXPECT_EQ (statusContent.table.getNumSelectedRows(), 0);
 
     c.onResultsChanged (false);

@@ -4,6 +4,7 @@
 #include "mysql/services/MySQLConnection.h"
 
 #include <boost/shared_ptr.hpp>
+#include <boost/signals2.hpp>
 
 #include <functional>
 
@@ -23,6 +24,15 @@ public:
     /** The library databases on the server. */
     virtual juce::StringArray getDatabaseNames()  { return {}; }
 
+    /** Whether the overviews this controller builds are stored on the server too (the owner
+        sets it from valuePrefs "uploadWaveforms" when it makes the controller). */
+    void setUploadWaveforms (bool shouldUpload) noexcept  { uploadWaveforms = shouldUpload; }
+    bool getUploadWaveforms() const noexcept  { return uploadWaveforms; }
+
+    /** Fired with the error text of a server operation that failed after the controller was
+        made (a lost connection, a refused statement); the owner shows it in a message box. */
+    boost::signals2::signal<void (const juce::String&)> serverError;
+
     using Maker = std::function<boost::shared_ptr<MySQLHandler> (MySQLConnection::Ptr)>;
     /** A server controller on the connection, made by the installed maker; null while none is
         installed (the server controller installs its own; tests install doubles). */
@@ -31,6 +41,7 @@ public:
 
 private:
     MySQLConnection::Ptr connection;
+    bool uploadWaveforms = true;
 
     JUCE_DECLARE_NON_COPYABLE (MySQLHandler)
 };

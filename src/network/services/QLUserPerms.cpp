@@ -49,3 +49,29 @@ juce::StringArray QLUserPerms::filterFields (const juce::StringArray& names) con
             kept.add (name);
     return kept;
 }
+
+void QLUserPerms::selectEntry (const juce::String& databaseName)
+{
+    const auto* entry = databaseName.isNotEmpty() ? permissionTable.getVarPointer (juce::Identifier (databaseName)) : nullptr;
+    currentEntry = entry != nullptr ? *entry : juce::var();
+}
+
+bool QLUserPerms::checkField (const juce::String& permission, const juce::String& databaseName) const
+{
+    // The marker and its space, as database lists write it: "Ωmega" is a local library.
+    const juce::String marker (juce::CharPointer_UTF8 ("\xce\xa9 "));
+
+    if (unrestricted || ! databaseName.startsWith (marker))
+        return true;
+
+    const auto name = databaseName.substring (marker.length());
+    const auto* entry = name.isNotEmpty() ? permissionTable.getVarPointer (juce::Identifier (name)) : nullptr;
+
+    if (entry == nullptr || permission.isEmpty())
+        return false;
+
+    if (const auto* listed = entry->getArray())
+        return listed->contains (permission);
+
+    return entry->isObject() && (bool) entry->getProperty (juce::Identifier (permission), false);
+}

@@ -34,10 +34,22 @@ public:
     juce::StringArray filterFields (const juce::StringArray& names) const;
 
     void clearPermissionTable()  { permissionTable.clear(); hasTable = false; }
+    /** Whether the table holds entries (read from the server's permission groups). */
+    bool hasPermissionEntries() const noexcept  { return hasTable && ! permissionTable.isEmpty(); }
+    /** The table's entry of the server database becomes the current entry (void when the table
+        has none for it). */
+    void selectEntry (const juce::String& databaseName);
+    /** The right over a database of a database list: granted for an unrestricted user and for
+        every local name (one without the marker "Ω "); for a server database only when the
+        table's entry of that database lists the permission (a true property, or a name in a
+        list). */
+    bool checkField (const juce::String& permission, const juce::String& databaseName) const;
 
     bool librarianAccess = false;
     bool administrator = false;
     bool restricted = false;
+    /** No server restriction applies to this user (the directory daemon's word). */
+    bool unrestricted = false;
     juce::StringArray groups;
     juce::var currentEntry;
 

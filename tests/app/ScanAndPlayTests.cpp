@@ -1,0 +1,136 @@
+#include "services/QLApplicationTestSupport.h"
+
+#include "app/MainWindow.h"
+#include "app/TrellisContent.h"
+#include "app/services/QLCustomization.h"
+#include "audition/player/QLAudioPlayer.h"
+#include "controller/QLAppController.h"
+#include "database/sqlite_controller/QLSQLiteController.h"
+#include "metadata/QLMetadataChunkReaders.h"
+#include "platform/choosers/QLChooserPresenter.h"
+#include "scripting/services/QLLua.h"
+
+namespace
+{
+const char* const scanAndPlayTemplate = R"LUA(
+databaseOptions = { templates = { ["Music and FX"] = {} } }
+function databaseOptions:buildTable (name)
+    createField ("Description")
+    createField ("Category")
+end
+function databaseOptions:getIndexes (name) return {} end
+function databaseOptions:buildNormaledTables (name) end
+function databaseOptions:buildIXMLFields () end
+package.preload.fields = function () return {} end
+)LUA";
+
+/** Two seconds of a quiet sine, mono, 48 kHz. */
+void writeScanAndPlayWav (const juce::File& file)
+{
+    juce::AudioBuffer<float> buffer (1, 96000);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, 0.2f * (float) std::sin (i * 0.05));
+
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (file.createOutputStream().release(),
+                                                                                            48000.0, 1, 16, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
+}
+
+juce::Component* findChildNamed (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child->getName() == name)
+            return child;
+        if (auto* found = findChildNamed (*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+bool performControllerCommand (QLAppController& controller, int id)
+{
+    return controller.perform (juce::ApplicationCommandTarget::InvocationInfo (id));
+}
+}
+
+// The whole path a user takes with a new library: the real main window over an empty library,
+// Scan Sounds with the folder chooser's answer, the status line, the first row as the current
+// sound, and playing and stopping it on the Null output.
+TEST (ScanAndPlay, AScannedFolderShowsItsThreeSoundsAndTheFirstPlaysAndStops)
+{
+    qltest::prepareXServer();
+    TestApplication test;
+    auto& app = test.start();
+    app.setLanguage ("en");
+    app.setPreference ("testOutputDevice", "Null");
+    QLMetadataChunkReaders::install();
+    ASSERT_EQ (QLLua::getInstance()->runString (scanAndPlayTemplate), 0);
+    QLCustomization::Ptr customization = QLCustomization::getInstance();
+    customization->setLibraryName ({});
+
+    {
+        QLSQLiteController library;
+        ASSERT_TRUE (library.createDatabase ("Lab", "Music and FX", false).wasOk());
+    }
+    app.setPreference ("lastOpenedDB", "Lab");
+
+    qltest::TempFolder sounds;
+    for (auto* name : { "door.wav", "rain.wav", "wind.wav" })
+        writeScanAndPlayWav (sounds.child (name));
+
+    QLRecordingChooserPresenter chooser;
+    QLScopedChooserPresenter chooserScope { chooser };
+    chooser.setAnswer ({ sounds.get() });
+
+    QLAppController::permitNewInstance();
+    QLAppController::installProgramHooks();
+
+    {
+        MainWindow window;
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        ASSERT_NE (controller, nullptr);
+        auto database = controller->getDatabaseController();
+        ASSERT_NE (database, nullptr);
+        EXPECT_EQ (database->getDatabaseName(), "Lab");
+        auto* content = window.getContent();
+        ASSERT_NE (content, nullptr);
+        qltest::runMessageLoopFor (100);
+
+        EXPECT_TRUE (performControllerCommand (*controller, 8208));
+        ASSERT_EQ (chooser.count(), 1);
+
+        auto* status = content->getRecordLabel();
+        ASSERT_NE (status, nullptr);
+        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return status->getText() == "Found:3 in"; }, 5000))
+            << status->getText();
+        EXPECT_EQ (controller->getResultStatusText(), "Found:3 in");
+        ASSERT_EQ (content->getResultsTable()->getNumRows(), 3);
+
+        // Row 0 becomes the current sound.
+        content->selectResultRow (0);
+        ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return controller->getPlayerAttributes().currentRecID > 0; }, 5000));
+        EXPECT_EQ (controller->getPlayerAttributes().currentRecID, database->recIDAtIndex (0));
+        ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return controller->hasFileReadyToPlay(); }, 5000));
+
+        auto* position = dynamic_cast<juce::Label*> (findChildNamed (*content, "playPosition"));
+        ASSERT_NE (position, nullptr);
+        const auto before = position->getText();
+
+        EXPECT_TRUE (performControllerCommand (*controller, 8214));
+        auto* player = controller->getPlayer();
+        ASSERT_NE (player, nullptr);
+        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return player->isPlaying(); }, 3000));
+        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return position->getText() != before
+                                                               && position->getText() != "00:00.00"; }, 5000))
+            << position->getText().toStdString();
+
+        EXPECT_TRUE (performControllerCommand (*controller, 8387));
+        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return ! player->isPlaying(); }, 3000));
+    }
+
+    QLAppController::deleteInstance();
+    QLAppController::permitNewInstance();
+}
