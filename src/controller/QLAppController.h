@@ -20,9 +20,12 @@
 #include <map>
 #include <memory>
 
+class AdvancedFindWindow;
+class AutomatorHolder;
 class ForegroundWatcher;
 class InternalPlaybackTimer;
 class MySQLHandler;
+class MyAdvancedFindComponentTestModel;
 class QLAudioPlayerInterface;
 class QLCFArray;
 class QLCFDictionary;
@@ -399,6 +402,51 @@ public:
         the error text and the final URL. */
     void runHTTPTest();
 
+    // The commands' dialogs, windows and record walks (QLAppControllerCommandWindows.cpp). Each
+    // answers a cancelled dialog, a missing library or a missing content by changing nothing.
+
+    /** Runs a command's modal window (the library weighting, the index options) and answers its
+        modal result; while set, tests answer through this hook instead of a modal loop. */
+    std::function<int (juce::Component& window)> modalWindowHook;
+    /** Create a New Database: asks the name (unless the customisation fixes it), the template,
+        a server database (to a connected administrator) and local-language fields (for other
+        user-interface languages), then closes the current library and creates the new one. */
+    void createNewDatabaseFromDialog();
+    /** Connect to Server Database: the server connection panel in a dialog, then the connection;
+        a failure closes the shared connection and tells "MySQL Error". */
+    void connectToServerFromDialog();
+    /** Show Library Weighting: the Library facet's order edited in its window, stored on OK. */
+    void showLibraryWeighting();
+    /** Change FullText Index: the searched fields ticked among the text columns, rebuilt on OK. */
+    void changeFullTextIndex();
+    /** Delete All Records after its confirmation; a library without a name keeps its marks and
+        play history and announces no reload. */
+    void deleteAllRecords();
+    /** Remove Selected Records after its confirmation, from the last selected row up: rows
+        without a record are skipped, a record that fails is logged and skipped, the marks and
+        plays of removed records go, and the row above the topmost removed one is selected. */
+    void removeSelectedRecords();
+    /** Advanced Find: made once for the library and reused; closing the library releases it. */
+    void showAdvancedFind();
+    AdvancedFindWindow* getAdvancedFindWindow() const noexcept  { return advancedFindWindow.get(); }
+    /** Show Metadata Workflows: the workflow window, made once and shown again. */
+    void showWorkflowWindow();
+    /** Connect to Tunequill: drops the catalogue connection and asks for a new one. */
+    void connectToTunequill();
+    bool hasTunequillConnection() const noexcept  { return tunequillState != nullptr; }
+    /** Tag Selected: the selected results into the spot list's current folder. */
+    void tagSelectedIntoSpotList();
+    /** Assign Artwork: a chosen image for the selection; "Invalid Artwork" when unreadable. */
+    void assignArtworkFromChooser();
+    /** Dump Results to Text: the visible columns in display order, without the picture ones. */
+    void dumpResultsToText();
+    /** Embed Selected: unloads the player and runs the embedding job behind its progress window. */
+    void embedSelected();
+    /** Undo and Redo of the results list: one transaction, orphan tags removed, reselected. */
+    void undoOrRedoResultsEdit (bool redo);
+    /** Log Running Apps: the running DAWs, then one log line per top-level window. */
+    void logRunningApps();
+
     //==============================================================================
     // Scans and text imports (QLAppControllerImports.cpp), on the message thread.
 
@@ -437,7 +485,7 @@ public:
     void checkForUpdate (bool silent, UpdateCallback onNewVersion);
     void offerUpdate (const juce::String& version, const juce::String& url, const juce::String& notes,
                       const juce::var& response);
-    /** Opens a page of the web API with a token valid for the time given. */
+    /** Opens a page of the web API with a token valid for the seconds given. */
     void openWebPage (const juce::String& pagePath, int validity);
     /** Loads the loaded sound into sampler slot 0..7. */
     void loadIntoSamplerSlot (int slotIndex);
@@ -667,6 +715,15 @@ private:
     boost::signals2::scoped_connection resultsConnection;
     /** Makes the database current (or none) and follows its result changes; announces nothing. */
     void attachDatabase (SharedDatabase database);
+    // The windows and connections the commands keep (QLAppControllerCommandWindows.cpp).
+    std::shared_ptr<MyAdvancedFindComponentTestModel> advancedFindModel;
+    std::shared_ptr<AdvancedFindWindow> advancedFindWindow;
+    boost::signals2::scoped_connection advancedFindRelease;
+    std::unique_ptr<AutomatorHolder> workflowPanel;
+    boost::signals2::scoped_connection workflowFieldsConnection;
+    struct LuaStateCloser { void operator() (struct lua_State* state) const; };
+    std::unique_ptr<struct lua_State, LuaStateCloser> tunequillState;
+    int runCommandWindow (juce::Component& window);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLAppController)
     JUCE_DECLARE_NON_COPYABLE (QLAppController)

@@ -11,6 +11,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "mysql/services/MySQLHandler.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "network/services/QLURLGenerator.h"
 
 #include <boost/make_shared.hpp>
 
@@ -197,9 +198,10 @@ void QLAppController::creationDateQuery (const juce::String&) {}
 void QLAppController::entryDateQuery (int) {}
 void QLAppController::filesDropped (const juce::StringArray&) {}
 
-std::vector<boost::shared_ptr<juce::MemoryBlock>> QLAppController::fetchRemoteOverview (const juce::String&)
+std::vector<boost::shared_ptr<juce::MemoryBlock>> QLAppController::fetchRemoteOverview (const juce::String& path)
 {
-    return {};
+    const auto blocks = QLURLGenerator::current().fetchOverviews (path);
+    return { blocks.begin(), blocks.end() };
 }
 
 void QLAppController::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
