@@ -405,9 +405,17 @@ public:
     // The commands' dialogs, windows and record walks (QLAppControllerCommandWindows.cpp). Each
     // answers a cancelled dialog, a missing library or a missing content by changing nothing.
 
-    /** Runs a command's modal window (the library weighting, the index options) and answers its
-        modal result; while set, tests answer through this hook instead of a modal loop. */
-    std::function<int (juce::Component& window)> modalWindowHook;
+    /** A command's modal window with what it edits: the options tree of the index fields, or
+        the library list of the weighting. */
+    struct CommandWindow
+    {
+        juce::Component& window;
+        juce::ValueTree options;
+        std::shared_ptr<juce::StringArray> libraries;
+    };
+    /** While set, runs the commands' modal windows in place of their modal loops and answers
+        the modal result (non-zero for OK): tests edit what the window edits and answer. */
+    std::function<int (const CommandWindow& shown)> modalWindowHook;
     /** Create a New Database: asks the name (unless the customisation fixes it), the template,
         a server database (to a connected administrator) and local-language fields (for other
         user-interface languages), then closes the current library and creates the new one. */
@@ -438,8 +446,12 @@ public:
     void tagSelectedIntoSpotList();
     /** Assign Artwork: a chosen image for the selection; "Invalid Artwork" when unreadable. */
     void assignArtworkFromChooser();
-    /** Dump Results to Text: the visible columns in display order, without the picture ones. */
+    /** Dump Results to Text: exports the columns below. */
     void dumpResultsToText();
+    /** The results table's visible columns in display order, without empty names and the
+        picture columns ("Mark", "Artwork", "Waveform", "Colour", "Spectrogram"); empty without
+        the content. */
+    juce::StringArray getResultsExportColumns() const;
     /** Embed Selected: unloads the player and runs the embedding job behind its progress window. */
     void embedSelected();
     /** Undo and Redo of the results list: one transaction, orphan tags removed, reselected. */
@@ -723,7 +735,7 @@ private:
     boost::signals2::scoped_connection workflowFieldsConnection;
     struct LuaStateCloser { void operator() (struct lua_State* state) const; };
     std::unique_ptr<struct lua_State, LuaStateCloser> tunequillState;
-    int runCommandWindow (juce::Component& window);
+    int runCommandWindow (const CommandWindow& shown);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLAppController)
     JUCE_DECLARE_NON_COPYABLE (QLAppController)

@@ -88,14 +88,14 @@ void QLAppController::LuaStateCloser::operator() (lua_State* state) const
         lua_close (state);
 }
 
-int QLAppController::runCommandWindow (juce::Component& window)
+int QLAppController::runCommandWindow (const CommandWindow& shown)
 {
     if (modalWindowHook)
-        return modalWindowHook (window);
+        return modalWindowHook (shown);
 
-    window.setVisible (true);
-    window.toFront (true);
-    return window.runModalLoop();
+    shown.window.setVisible (true);
+    shown.window.toFront (true);
+    return shown.window.runModalLoop();
 }
 
 //==============================================================================
@@ -210,7 +210,7 @@ void QLAppController::showLibraryWeighting()
 
     QLLibraryWeighting window (libraries);
 
-    if (runCommandWindow (window) != 0 && currentDatabase != nullptr)
+    if (runCommandWindow ({ window, {}, libraries }) != 0 && currentDatabase != nullptr)
         currentDatabase->setFacetWeighting (boost::make_shared<juce::StringArray> (*libraries), "Library");
 }
 
@@ -249,7 +249,7 @@ void QLAppController::changeFullTextIndex()
 
     QLOptionWindow window (TRANS ("Database Indexes"), options);
 
-    if (runCommandWindow (window) == 0)
+    if (runCommandWindow ({ window, options, {} }) == 0)
         return;
 
     juce::StringArray chosen;
@@ -493,14 +493,14 @@ void QLAppController::assignArtworkFromChooser()
                                        TRANS ("Sorry, the image could not be read.  Please try converting to a different format, or trying another."));
 }
 
-void QLAppController::dumpResultsToText()
+juce::StringArray QLAppController::getResultsExportColumns() const
 {
     auto* table = content != nullptr ? content->getResultsTable() : nullptr;
+    juce::StringArray columns;
 
-    if (currentDatabase == nullptr || table == nullptr)
-        return;
+    if (table == nullptr)
+        return columns;
 
-    auto columns = std::make_shared<juce::StringArray>();
     auto& header = table->getHeader();
 
     for (int i = 0; i < header.getNumColumns (true); ++i)
@@ -508,10 +508,18 @@ void QLAppController::dumpResultsToText()
         const auto name = header.getColumnName (header.getColumnIdOfIndex (i, true));
 
         if (name.isNotEmpty() && ! qlWindowsIsPictureColumn (name))
-            columns->add (name);
+            columns.add (name);
     }
 
-    exportResults (columns);
+    return columns;
+}
+
+void QLAppController::dumpResultsToText()
+{
+    if (currentDatabase == nullptr || content == nullptr)
+        return;
+
+    exportResults (std::make_shared<juce::StringArray> (getResultsExportColumns()));
 }
 
 void QLAppController::embedSelected()
