@@ -405,19 +405,23 @@ bool QLAppController::perform (const InvocationInfo& info)
 
                 if (name.isNotEmpty())
                 {
-                    const bool server = dynamic_cast<MySQLHandler*> (currentDatabase.get()) != nullptr;
+                    auto* server = dynamic_cast<MySQLHandler*> (currentDatabase.get());
 
                     // The marks and play history belong to the library being deleted, so they
                     // go while it is still the current one.
                     if (databaseOptions != nullptr)
                         databaseOptions->dropTables();
 
-                    closeDatabase();
-
-                    if (server)
-                        juce::Logger::writeToLog ("Delete Database: server libraries are dropped by the server connection");
+                    if (server != nullptr)
+                    {
+                        server->dropDatabase (name);
+                        closeDatabase();
+                    }
                     else
+                    {
+                        closeDatabase();
                         deleteLibraryFiles (name);
+                    }
                 }
             }
 

@@ -1,9 +1,14 @@
 #include "ControllerTestSupport.h"
 
+#include "database/library/ChangeMetadataAction.h"
 #include "database/stores/QLDatabaseOptions.h"
+#include "mysql/services/MySQLHandler.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "scripting/host/AutomatorHolder.h"
 #include "search/advancedfind/AdvancedFindWindow.h"
+#include "spotting/services/QLSpotManager.h"
+#include "spotting/services/QLTreeView.h"
 
 #include <lua.hpp>
 
@@ -495,5 +500,163 @@ TEST_F (CommandWindows, MarkCommandsWorkOnTheSelectedRecordsAndDumpLeavesOutTheP
     log.clear();
     run (8266);
     EXPECT_TRUE (log.contains ("exportResults not built yet"));
+}
+}
+
+namespace
+{
+/** The spot-list view with one folder holding the spot item of one record. */
+class CommandSpotTree : public QLTreeView
+{
+public:
+    CommandSpotTree()
+    {
+        folder.appendChild (item, nullptr);
+        root.appendChild (folder, nullptr);
+    }
+
+    juce::ValueTree findItemByRecId (int recordId) override
+    {
+        return recordId == itemRecID ? item : juce::ValueTree();
+    }
+    void addSpotItemsFromMetadata (juce::TableListBox& results) override  { added += results.getNumSelectedRows(); }
+    juce::String getSelectedTitle() override  { return "Foley"; }
+
+    juce::ValueTree root { "spotroot" }, folder { "folder" }, item { "item" };
+    int itemRecID = -1, added = 0;
+};
+
+/** A server library that remembers what it was asked to drop. */
+class CommandServerLibrary : public MySQLHandler
+{
+public:
+    CommandServerLibrary() : MySQLHandler (MySQLConnection::getInstance())  { databaseName = "Shared"; }
+    void dropDatabase (const juce::String& name) override  { dropped.add (name); }
+    juce::StringArray dropped;
+};
+}
+
+namespace qltest
+{
+TEST_F (CommandWindows, RemovingASpotListRecordDeletesItsSpotItem)
+{
+    auto& c = attached();
+    auto spot = c.getSpotDatabase();
+    ASSERT_NE (spot, nullptr);
+    auto record = boost::make_shared<QLCFDictionary>();
+    record->setString ("/sounds/a.wav", "FilePath");
+    const int recID = spot->addRecord (record, true, 0, false);
+    spot->whereAll();
+    c.setCurrentDatabase (spot);
+
+    CommandSpotTree tree;
+    tree.itemRecID = recID;
+    c.setSpotTreeView (&tree);
+    content.table.updateContent();
+    content.table.selectRow (0);
+    const int deletedBefore = QLSpotManager::getInstance()->getDeletedNodeCount();
+
+    alerts.setAnswer (0);
+    run (8200);
+    EXPECT_EQ (tree.folder.getNumChildren(), 0);
+    EXPECT_EQ (QLSpotManager::getInstance()->getDeletedNodeCount(), deletedBefore + 1);
+    EXPECT_EQ (spot->getTotalRecordCount(), 0);
+
+    // Tag Selected hands the selection to the view and names its folder in a bubble.
+    c.setCurrentDatabase (listOf ({ 1, 2 }));
+    content.table.updateContent();
+    content.table.selectRow (1);
+    run (8235);
+    EXPECT_EQ (tree.added, 1);
+    EXPECT_EQ (c.getBubbleText(), "Tagging Into:Foley");
+    c.setSpotTreeView (nullptr);
+}
+
+TEST_F (CommandWindows, DeletingAServerLibraryDropsItOnTheServerAndClosesIt)
+{
+    auto& c = attached();
+    auto server = boost::make_shared<CommandServerLibrary>();
+    c.setCurrentDatabase (server);
+    int changes = 0;
+    boost::signals2::scoped_connection counting = c.databaseChanged.connect ([&] { ++changes; });
+
+    alerts.setAnswer (0);
+    EXPECT_TRUE (run (8241));
+    EXPECT_EQ (server->dropped, juce::StringArray ("Shared"));
+    EXPECT_EQ (c.getDatabaseController(), nullptr);
+    EXPECT_EQ (changes, 1);
+}
+
+TEST_F (CommandWindows, UndoAndRedoStepThroughTheResultsEditsAndReselect)
+{
+    std::vector<int> ids;
+    auto library = openLibrary ({ "a", "b" }, ids);
+    auto& undo = controller().getResultsListModel()->getUndoManager();
+
+    auto undoValues = boost::make_shared<QLCFDictionary>();
+    undoValues->setString ("Liba", "Library");
+    auto changes = boost::make_shared<QLCFDictionary>();
+    changes->setString ("Changed", "Library");
+    undo.beginNewTransaction ("Edit");
+    undo.perform (new ChangeMetadataAction (ids[0], undoValues, changes, library.get()));
+    ASSERT_EQ (library->getFieldForRecID (ids[0], "Library"), "Changed");
+    const int refreshes = content.refreshes;
+
+    EXPECT_TRUE (run (8286));
+    EXPECT_EQ (library->getFieldForRecID (ids[0], "Library"), "Liba");
+    EXPECT_GT (content.refreshes, refreshes);
+    EXPECT_TRUE (run (8287));
+    EXPECT_EQ (library->getFieldForRecID (ids[0], "Library"), "Changed");
+}
+
+TEST_F (CommandWindows, WorkflowWindowIsMadeOnceAtItsStoredBoundsAndRefreshedEachTime)
+{
+    prepareXServer();
+    auto& c = attached();
+    app->setBoundsPreference ("workflowWindow", { 40, 50, 700, 500 });
+
+    EXPECT_TRUE (run (8337));
+    auto* window = c.workflowWindow.get();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (window->getBounds().getWidth(), 700);
+    EXPECT_TRUE (log.contains ("updateWorkflowFields not built yet"));
+
+    window->setVisible (false);
+    run (8337);
+    EXPECT_EQ (c.workflowWindow.get(), window);
+    EXPECT_TRUE (window->isVisible());
+    auto* panel = dynamic_cast<AutomatorHolder*> (window->getContentComponent());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_TRUE (panel->isInitialised());
+    EXPECT_EQ (panel->getRefreshCount(), 2);
+}
+
+TEST_F (CommandWindows, SmallCommandsTellOrLogWhatTheyDid)
+{
+    std::vector<int> ids;
+    openLibrary ({ "a", "b" }, ids);
+    auto* options = QLDatabaseOptions::getInstance();
+    options->createTables ("effects-uuid");
+    options->addPlay (ids[1]);
+    options->addPlay (ids[0]);
+
+    run (8378);
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "Fields Added");
+
+    run (8223);
+    EXPECT_EQ (content.handedFilter["vector"].toString(), "Play History");
+    ASSERT_EQ (content.handedFilter["items"].size(), 2);
+    EXPECT_EQ ((int) content.handedFilter["items"][0], ids[1]);   // oldest play first
+
+    run (8299);
+    const auto lines = log.lines();
+    const int start = lines.indexOf ("vvvvvvvvvvvvvvvvvvvvvvv");
+    EXPECT_GE (start, 0);
+    EXPECT_GT (lines.indexOf ("^^^^^^^^^^^^^^^^^^^^^^"), start);
+
+    run (8224);
+    EXPECT_FALSE (options->hasAnyPlays());
 }
 }

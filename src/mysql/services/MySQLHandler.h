@@ -22,6 +22,9 @@ public:
 
     /** The library databases on the server. */
     virtual juce::StringArray getDatabaseNames()  { return {}; }
+    /** Drops the named library database on the server (Delete Database); this base drops
+        nothing. */
+    virtual void dropDatabase (const juce::String& name)  { juce::ignoreUnused (name); }
 
     using Maker = std::function<boost::shared_ptr<MySQLHandler> (MySQLConnection::Ptr)>;
     /** A server controller on the connection, made by the installed maker; null while none is
