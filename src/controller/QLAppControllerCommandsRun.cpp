@@ -245,6 +245,9 @@ bool QLAppController::perform (const InvocationInfo& info)
         // Marks and play history of the current library.
         case 8224:
         case 8229:
+            if (! database)
+                break;
+
             if (databaseOptions != nullptr)
             {
                 if (id == 8224)

@@ -660,3 +660,25 @@ TEST_F (CommandWindows, SmallCommandsTellOrLogWhatTheyDid)
     EXPECT_FALSE (options->hasAnyPlays());
 }
 }
+
+namespace qltest
+{
+TEST_F (CommandWindows, HttpTestGivesUpOnAHostThatNeverAnswers)
+{
+    // A listening socket that is never served: the connection opens, no reply ever comes.
+    juce::StreamingSocket silent;
+    ASSERT_TRUE (silent.createListener (0, "127.0.0.1"));
+    const auto url = "http://127.0.0.1:" + juce::String (silent.getBoundPort()) + "/x";
+
+    attached();
+    alerts.setFieldAnswer ("url", url);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (run (8351));
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+
+    EXPECT_LT (elapsed, 8000.0);
+    ASSERT_EQ (alerts.count(), 2);
+    EXPECT_TRUE (alerts.alerts()[1].text.startsWith ("Status Code:0\nError String:")) << alerts.alerts()[1].text;
+    EXPECT_FALSE (alerts.alerts()[1].text.startsWith ("Status Code:0\nError String:\n")) << "the time-out is told";
+}
+}
