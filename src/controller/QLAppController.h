@@ -206,6 +206,9 @@ public:
 
     /** A bubble with the text at the side tabs, removed by a click. */
     void showBubbleMessage (const juce::String& text);
+    /** A bubble with the text pointing at a screen position; with removeOnClick a click
+        anywhere removes it. Replaces the bubble shown before. */
+    void showBubbleMessage (const juce::String& text, int screenX, int screenY, bool removeOnClick);
     juce::String getBubbleText() const  { return bubbleText; }
 
     /** The loaded sound. */
@@ -736,6 +739,7 @@ private:
     struct LuaStateCloser { void operator() (struct lua_State* state) const; };
     std::unique_ptr<struct lua_State, LuaStateCloser> tunequillState;
     int runCommandWindow (const CommandWindow& shown);
+    void showBubbleAt (const juce::String& text, juce::Rectangle<int> target, bool removeOnClick);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLAppController)
     JUCE_DECLARE_NON_COPYABLE (QLAppController)
