@@ -20,9 +20,12 @@
 #include <map>
 #include <memory>
 
+class AdvancedFindWindow;
+class AutomatorHolder;
 class ForegroundWatcher;
 class InternalPlaybackTimer;
 class MySQLHandler;
+class MyAdvancedFindComponentTestModel;
 class QLAudioPlayerInterface;
 class QLCFArray;
 class QLCFDictionary;
@@ -206,6 +209,9 @@ public:
 
     /** A bubble with the text at the side tabs, removed by a click. */
     void showBubbleMessage (const juce::String& text);
+    /** A bubble with the text pointing at a screen position; with removeOnClick a click
+        anywhere removes it. Replaces the bubble shown before. */
+    void showBubbleMessage (const juce::String& text, int screenX, int screenY, bool removeOnClick);
     juce::String getBubbleText() const  { return bubbleText; }
 
     /** The loaded sound. */
@@ -402,6 +408,63 @@ public:
         the error text and the final URL. */
     void runHTTPTest();
 
+    // The commands' dialogs, windows and record walks (QLAppControllerCommandWindows.cpp). Each
+    // answers a cancelled dialog, a missing library or a missing content by changing nothing.
+
+    /** A command's modal window with what it edits: the options tree of the index fields, or
+        the library list of the weighting. */
+    struct CommandWindow
+    {
+        juce::Component& window;
+        juce::ValueTree options;
+        std::shared_ptr<juce::StringArray> libraries;
+    };
+    /** While set, runs the commands' modal windows in place of their modal loops and answers
+        the modal result (non-zero for OK): tests edit what the window edits and answer. */
+    std::function<int (const CommandWindow& shown)> modalWindowHook;
+    /** Create a New Database: asks the name (unless the customisation fixes it), the template,
+        a server database (to a connected administrator) and local-language fields (for other
+        user-interface languages), then closes the current library and creates the new one. */
+    void createNewDatabaseFromDialog();
+    /** Connect to Server Database: the server connection panel in a dialog, then the connection;
+        a failure closes the shared connection and tells "MySQL Error". */
+    void connectToServerFromDialog();
+    /** Show Library Weighting: the Library facet's order edited in its window, stored on OK. */
+    void showLibraryWeighting();
+    /** Change FullText Index: the searched fields ticked among the text columns, rebuilt on OK. */
+    void changeFullTextIndex();
+    /** Delete All Records after its confirmation; a library without a name keeps its marks and
+        play history and announces no reload. */
+    void deleteAllRecords();
+    /** Remove Selected Records after its confirmation, from the last selected row up: rows
+        without a record are skipped, a record that fails is logged and skipped, the marks and
+        plays of removed records go, and the row above the topmost removed one is selected. */
+    void removeSelectedRecords();
+    /** Advanced Find: made once for the library and reused; closing the library releases it. */
+    void showAdvancedFind();
+    AdvancedFindWindow* getAdvancedFindWindow() const noexcept  { return advancedFindWindow.get(); }
+    /** Show Metadata Workflows: the workflow window, made once and shown again. */
+    void showWorkflowWindow();
+    /** Connect to Tunequill: drops the catalogue connection and asks for a new one. */
+    void connectToTunequill();
+    bool hasTunequillConnection() const noexcept  { return tunequillState != nullptr; }
+    /** Tag Selected: the selected results into the spot list's current folder. */
+    void tagSelectedIntoSpotList();
+    /** Assign Artwork: a chosen image for the selection; "Invalid Artwork" when unreadable. */
+    void assignArtworkFromChooser();
+    /** Dump Results to Text: exports the columns below. */
+    void dumpResultsToText();
+    /** The results table's visible columns in display order, without empty names and the
+        picture columns ("Mark", "Artwork", "Waveform", "Colour", "Spectrogram"); empty without
+        the content. */
+    juce::StringArray getResultsExportColumns() const;
+    /** Embed Selected: unloads the player and runs the embedding job behind its progress window. */
+    void embedSelected();
+    /** Undo and Redo of the results list: one transaction, orphan tags removed, reselected. */
+    void undoOrRedoResultsEdit (bool redo);
+    /** Log Running Apps: the running DAWs, then one log line per top-level window. */
+    void logRunningApps();
+
     //==============================================================================
     // Scans and text imports (QLAppControllerImports.cpp), on the message thread.
 
@@ -444,7 +507,7 @@ public:
     void checkForUpdate (bool silent, UpdateCallback onNewVersion);
     void offerUpdate (const juce::String& version, const juce::String& url, const juce::String& notes,
                       const juce::var& response);
-    /** Opens a page of the web API with a token valid for the time given. */
+    /** Opens a page of the web API with a token valid for the seconds given. */
     void openWebPage (const juce::String& pagePath, int validity);
     /** Loads the loaded sound into sampler slot 0..7. */
     void loadIntoSamplerSlot (int slotIndex);
@@ -681,6 +744,16 @@ private:
     boost::signals2::scoped_connection resultsConnection;
     /** Makes the database current (or none) and follows its result changes; announces nothing. */
     void attachDatabase (SharedDatabase database);
+    // The windows and connections the commands keep (QLAppControllerCommandWindows.cpp).
+    std::shared_ptr<MyAdvancedFindComponentTestModel> advancedFindModel;
+    std::shared_ptr<AdvancedFindWindow> advancedFindWindow;
+    boost::signals2::scoped_connection advancedFindRelease;
+    std::unique_ptr<AutomatorHolder> workflowPanel;
+    boost::signals2::scoped_connection workflowFieldsConnection;
+    struct LuaStateCloser { void operator() (struct lua_State* state) const; };
+    std::unique_ptr<struct lua_State, LuaStateCloser> tunequillState;
+    int runCommandWindow (const CommandWindow& shown);
+    void showBubbleAt (const juce::String& text, juce::Rectangle<int> target, bool removeOnClick);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLAppController)
     JUCE_DECLARE_NON_COPYABLE (QLAppController)

@@ -201,7 +201,10 @@ bool QLAppController::perform (const InvocationInfo& info)
             break;
         case 8197:
             if (database)
+            {
                 logUsage (8);
+                showAdvancedFind();
+            }
             break;
         case 8201:
             if (database)
@@ -209,9 +212,187 @@ bool QLAppController::perform (const InvocationInfo& info)
             break;
         case 8211: goBack(); break;
         case 8342: filterByLoadedFolder(); break;
+        case 8219:
+            // The shuffle announces the new list itself.
+            if (database)
+                currentDatabase->shuffleResults();
+            break;
+        case 8223:
+            if (database && databaseOptions != nullptr)
+                if (const auto played = databaseOptions->getPlayedIDs())
+                    showRecordList ("Play History", *played, 1);
+            break;
+        case 8228:
+            if (database && databaseOptions != nullptr)
+            {
+                const auto marked = databaseOptions->getMarkedIDs();
+
+                if (marked != nullptr && ! marked->empty())
+                {
+                    juce::Array<juce::var> items;
+                    for (auto recID : *marked)
+                        items.add (recID);
+
+                    auto filter = std::make_unique<juce::DynamicObject>();
+                    filter->setProperty ("vector", "Checkmarks");
+                    filter->setProperty ("items", items);
+                    filter->setProperty ("order", true);
+                    replaceFilter (juce::var (filter.release()));
+                }
+            }
+            break;
+
+        // Marks and play history of the current library.
+        case 8224:
+        case 8229:
+            if (! database)
+                break;
+
+            if (databaseOptions != nullptr)
+            {
+                if (id == 8224)
+                    databaseOptions->clearPlays();
+                else
+                    databaseOptions->clearMarks();
+            }
+            refreshResults();
+            break;
         case 8230:
-            if (content != nullptr)
+        case 8231:
+        case 8232:
+            if (content == nullptr)
+                break;
+
+            if (id == 8230)
                 logUsage (19);
+
+            if (databaseOptions != nullptr)
+                forEachSelectedRecID ([this, id] (int recID)
+                {
+                    if (id == 8230)
+                        databaseOptions->mark (recID);
+                    else if (id == 8231)
+                        databaseOptions->unmark (recID);
+                    else
+                        databaseOptions->toggleMark (recID);
+                });
+
+            refreshResults();
+            if (commandManager != nullptr)
+                commandManager->commandStatusChanged();
+            break;
+
+        // Database maintenance.
+        case 8199: deleteAllRecords(); break;
+        case 8200: removeSelectedRecords(); break;
+        case 8240: createNewDatabaseFromDialog(); break;
+        case 8296: connectToServerFromDialog(); break;
+        case 8256: if (database) showLibraryWeighting(); break;
+        case 8257: if (database) changeFullTextIndex(); break;
+        case 8378:
+            if (database)
+            {
+                currentDatabase->addLocalisedCategoryColumns();
+                QLAlertPresenter::showMessage (TRANS ("Fields Added"),
+                                               TRANS ("The CategoryFull & CatID fields should have been added to this database.  Reselect it for changes to take affect."),
+                                               QLAlert::Icon::info);
+            }
+            break;
+        case 8286: undoOrRedoResultsEdit (false); break;
+        case 8287: undoOrRedoResultsEdit (true); break;
+        case 8245:
+            if (content != nullptr && database)
+            {
+                const bool show = ! content->isFilterBrowserShown();
+                content->setFilterBrowserVisible (show ? 1 : 0);
+
+                if (show)
+                    refreshFilterBrowser();
+            }
+            break;
+
+        // Commands whose work is another area's.
+        case 8347: locatePreviousRegion(); break;
+        case 8348: locateNextRegion(); break;
+        case 8349: captureRegion(); break;
+        case 8380: lookupSelectionMetadata(); break;
+        case 8381: uploadSelectionMetadata(); break;
+        case 8336: buildSelectionOverviews (false); break;
+        case 8385: buildSelectionOverviews (true); break;
+        case 8297: buildServerOverviews(); break;
+        case 12343: showMetatagEditor(); break;
+        case 12454: showUCSTagger(); break;
+        case 12444: showCombineWindow(); break;
+        case 8330: matchColumnWidths(); break;
+        case 8379: removeSelectionFromPlaylist(); break;
+        case 8388:
+        {
+            const auto field = resultsListModel != nullptr ? resultsListModel->getCurrentField() : juce::String();
+            juce::Array<int> rows;
+            const auto selected = getSelectedRows();
+
+            for (int r = 0; r < selected.getNumRanges(); ++r)
+                for (int row = selected.getRange (r).getStart(); row < selected.getRange (r).getEnd(); ++row)
+                    rows.add (row);
+
+            if (field.isNotEmpty())
+                spellCheckSelection (rows, field);
+            break;
+        }
+        case 8289: transferLoadedSound (true); break;
+        case 8290: transferLoadedSound (false); break;
+        case 8363: connectToDaemon(); break;
+        case 12445: showTagToDatabaseWindow(); break;
+        case 12427: loadIntoSamplerSlot (0); break;
+        case 12428: loadIntoSamplerSlot (1); break;
+        case 12429: loadIntoSamplerSlot (2); break;
+        case 12430: loadIntoSamplerSlot (3); break;
+        case 12431: loadIntoSamplerSlot (4); break;
+        case 12446: loadIntoSamplerSlot (5); break;
+        case 12452: loadIntoSamplerSlot (6); break;
+        case 12453: loadIntoSamplerSlot (7); break;
+        case 8264:
+            checkForUpdate (false, [this] (const juce::String& version, const juce::String& url,
+                                           const juce::String& notes, const juce::var& response)
+            {
+                offerUpdate (version, url, notes, response);
+            });
+            break;
+        // The tokens of the notes pages are valid for 6 and 12 hours.
+        case 8339: openWebPage ("releasenotes", 6 * 3600); break;
+        case 8384: openWebPage ("prereleasenotes", 12 * 3600); break;
+        case 8362:
+            if (content != nullptr)
+                content->showSamplerWindow();
+            break;
+        case 8325: break;
+        case 8215: break;   // never enabled: its switch on the content is never turned on
+
+        // File and window commands.
+        case 8266: if (database) dumpResultsToText(); break;
+        case 8233: embedSelected(); break;
+        case 8346: assignArtworkFromChooser(); break;
+        case 8234: runBatchTransfer (false); break;
+        case 8303: runBatchTransfer (true); break;
+        case 8268: relinkSelectedFiles(); break;
+        case 8337: showWorkflowWindow(); break;
+        case 8334: connectToTunequill(); break;
+        case 8235: tagSelectedIntoSpotList(); break;
+        case 8299: logRunningApps(); break;
+
+        // Overview regions of the loaded sound.
+        case 12442:
+        case 12443:
+            // The overview area stores the captured regions; until it offers the capture the
+            // command only keeps the place the regions are stored in.
+            juce::Logger::writeToLog ((id == 12442 ? juce::String ("Capture Selected Region")
+                                                   : juce::String ("Capture Identified Regions"))
+                                      + ": the overview area does not capture regions yet");
+            if (! application->temp.getChildWithName ("regions").isValid())
+                application->temp.appendChild (juce::ValueTree ("regions"), nullptr);
+            break;
+        case 12448:
+            juce::Logger::writeToLog ("Convert Wave Regions to Regions: the overview area does not convert regions yet");
             break;
 
         case 8241:
@@ -227,19 +408,23 @@ bool QLAppController::perform (const InvocationInfo& info)
 
                 if (name.isNotEmpty())
                 {
-                    const bool server = dynamic_cast<MySQLHandler*> (currentDatabase.get()) != nullptr;
+                    auto* server = dynamic_cast<MySQLHandler*> (currentDatabase.get());
 
                     // The marks and play history belong to the library being deleted, so they
                     // go while it is still the current one.
                     if (databaseOptions != nullptr)
                         databaseOptions->dropTables();
 
-                    closeDatabase();
-
-                    if (server)
-                        juce::Logger::writeToLog ("Delete Database: server libraries are dropped by the server connection");
+                    if (server != nullptr)
+                    {
+                        server->dropDatabase (name);
+                        closeDatabase();
+                    }
                     else
+                    {
+                        closeDatabase();
                         deleteLibraryFiles (name);
+                    }
                 }
             }
 
@@ -320,8 +505,8 @@ bool QLAppController::perform (const InvocationInfo& info)
         case 8265: selectNextLibrary(); break;
 
         default:
-            // The commands whose work other parts of the controller carry out are handed to
-            // them as those parts arrive; until then the command does nothing.
+            // Every id of the command table has its case above.
+            jassertfalse;
             juce::Logger::writeToLog ("Command not handled yet: " + juce::String (id));
             break;
     }

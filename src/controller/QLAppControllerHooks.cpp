@@ -11,6 +11,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "mysql/services/MySQLHandler.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "network/services/QLURLGenerator.h"
 
 #include <boost/make_shared.hpp>
 
@@ -44,6 +45,18 @@ void QLAppController::handleNotification (const juce::String& name, CFDictionary
 
 void QLAppController::showBubbleMessage (const juce::String& text)
 {
+    const auto target = content != nullptr ? content->getSideTabsScreenBounds()
+                                           : juce::Rectangle<int> (100, 100, 10, 10);
+    showBubbleAt (text, target, true);
+}
+
+void QLAppController::showBubbleMessage (const juce::String& text, int screenX, int screenY, bool removeOnClick)
+{
+    showBubbleAt (text, { screenX, screenY, 1, 1 }, removeOnClick);
+}
+
+void QLAppController::showBubbleAt (const juce::String& text, juce::Rectangle<int> target, bool removeOnClick)
+{
     bubbleText = text;
 
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
@@ -52,11 +65,9 @@ void QLAppController::showBubbleMessage (const juce::String& text)
     bubble = std::make_unique<juce::BubbleMessageComponent>();
     bubble->addToDesktop (0);
 
-    const auto target = content != nullptr ? content->getSideTabsScreenBounds()
-                                           : juce::Rectangle<int> (100, 100, 10, 10);
     juce::AttributedString message;
     message.append (text, juce::Font (14.0f));
-    bubble->showAt (target, message, 0, true, false);
+    bubble->showAt (target, message, 0, removeOnClick, false);
 }
 
 //==============================================================================
@@ -197,9 +208,10 @@ void QLAppController::creationDateQuery (const juce::String&) {}
 void QLAppController::entryDateQuery (int) {}
 void QLAppController::filesDropped (const juce::StringArray&) {}
 
-std::vector<boost::shared_ptr<juce::MemoryBlock>> QLAppController::fetchRemoteOverview (const juce::String&)
+std::vector<boost::shared_ptr<juce::MemoryBlock>> QLAppController::fetchRemoteOverview (const juce::String& path)
 {
-    return {};
+    const auto blocks = QLURLGenerator::current().fetchOverviews (path);
+    return { blocks.begin(), blocks.end() };
 }
 
 void QLAppController::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

@@ -22,6 +22,11 @@ void QLAppController::installProgramHooks()
         if (auto* controller = QLAppController::getInstance())
             controller->runStartupScript();
     };
+    hooks.recallSourceFile = [] (const juce::String& path)
+    {
+        if (auto* controller = QLAppController::getInstanceWithoutCreating())
+            controller->recallSourceFile (path);
+    };
 
     auto& content = TrellisContentHooks::get();
     content.prepareController = []
@@ -37,6 +42,11 @@ void QLAppController::installProgramHooks()
         auto* controller = QLAppController::getInstance();
         controller->setContent (view);
         return controller->getResultsListModel();
+    };
+    content.connectToDaemon = []
+    {
+        if (auto* controller = QLAppController::getInstanceWithoutCreating())
+            controller->connectToDaemon();
     };
     content.savedSearchesTree = [] { return QLAppController::getInstance()->getSavedSearchesTree(); };
     content.runSearch = [] (const juce::var& request, const juce::var& filters)

@@ -1,6 +1,7 @@
 #include "controller/QLAppController.h"
 
 #include "app/services/QLApplication.h"
+#include "network/services/QLURLGenerator.h"
 #include "tags/services/QLAutoLookup.h"
 #include "transfer/services/QLFileLinker.h"
 
@@ -15,15 +16,16 @@ bool QLAppController::isRemoteAudio() const
 
 juce::String QLAppController::lookupSourcePath (const juce::String& storedPath, bool asURL)
 {
-    juce::ignoreUnused (asURL);
-
     if (storedPath.isEmpty())
         return {};
 
-    // Streamed audition would first ask the server for an audition URL of the path; until the
-    // URL generator answers, the relinked local file is the only source.
+    // Streamed audition asks the server for an audition URL of the path first; while the URL
+    // generator makes none, the relinked local file is the only source.
     if (isRemoteAudio())
     {
+        if (const auto url = QLURLGenerator::current().makeAuditionURL (storedPath, asURL, {}, {}); url.contains ("http"))
+            return url;
+
         const auto file = fileLinkOptionsInstance().resolveFile (storedPath);
         return file.existsAsFile() ? file.getFullPathName() : juce::String();
     }

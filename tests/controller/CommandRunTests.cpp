@@ -67,9 +67,13 @@ TEST_F (CommandRun, ForeignIdsAreRefusedAndEveryControllerCommandIsHandledWithNo
     for (auto id : ids)
         EXPECT_TRUE (run (id)) << id;
 
-    // Nothing was open, so only the HTTP Test asked; Reveal Support Folder needs no library.
-    ASSERT_EQ (alerts.count(), 1);
-    EXPECT_EQ (alerts.alerts()[0].title, "HTTP Test");
+    // Nothing was open, so only the dialogs that need no library asked (and were cancelled);
+    // Reveal Support Folder needs no library either. The catalogue connection tells that its
+    // script is missing ("Error").
+    juce::StringArray titles;
+    for (auto& alert : alerts.alerts())
+        titles.add (alert.title);
+    EXPECT_EQ (titles.joinIntoString ("|"), "Create a new Database|Database Connect|Error|HTTP Test");
     ASSERT_EQ (launcher.revealedFiles().size(), 1);
     EXPECT_EQ (launcher.revealedFiles()[0], app->getSupportFolder());
 }

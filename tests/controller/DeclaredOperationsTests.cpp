@@ -1,5 +1,8 @@
 #include "ControllerTestSupport.h"
 
+#include "app/QLStartupHooks.h"
+#include "app/TrellisContentHooks.h"
+
 namespace qltest
 {
 using DeclaredOperations = ControllerFixture;
@@ -47,5 +50,25 @@ TEST_F (DeclaredOperations, SelectedRecordIdsAreTheRecordsOfTheSelectedRowsAndNu
     EXPECT_FALSE (c.isSpotDatabaseActive());
     c.setCurrentDatabase (c.getSpotDatabase());
     EXPECT_EQ (c.isSpotDatabaseActive(), c.getSpotDatabase() != nullptr);
+}
+}
+
+namespace qltest
+{
+TEST_F (DeclaredOperations, TheProgramHooksReachTheRecallAndTheDaemonConnection)
+{
+    const auto startup = QLStartupHooks::get();
+    const auto contentHooks = TrellisContentHooks::get();
+    QLAppController::installProgramHooks();
+    attached();
+    LogCapture log;
+
+    QLStartupHooks::get().recallSourceFile ("/transfers/boom.wav");
+    TrellisContentHooks::get().connectToDaemon();
+    EXPECT_TRUE (log.contains ("recallSourceFile not built yet"));
+    EXPECT_TRUE (log.contains ("connectToDaemon not built yet"));
+
+    QLStartupHooks::get() = startup;
+    TrellisContentHooks::get() = contentHooks;
 }
 }

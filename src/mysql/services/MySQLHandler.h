@@ -23,6 +23,9 @@ public:
 
     /** The library databases on the server. */
     virtual juce::StringArray getDatabaseNames()  { return {}; }
+    /** Drops the named library database on the server (Delete Database); this base drops
+        nothing. */
+    virtual void dropDatabase (const juce::String& name)  { juce::ignoreUnused (name); }
 
     /** Whether the overviews this controller builds are stored on the server too (the owner
         sets it from valuePrefs "uploadWaveforms" when it makes the controller). */

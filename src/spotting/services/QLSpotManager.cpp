@@ -13,3 +13,9 @@ QLSpotManager::Ptr QLSpotManager::getInstance()
     static juce::ReferenceCountedObjectPtr<QLSpotManager> instance (new QLSpotManager());
     return instance;
 }
+
+void QLSpotManager::deleteNode (const juce::ValueTree& node)
+{
+    if (node.isValid())
+        ++deletedNodes;
+}

@@ -19,10 +19,17 @@ public:
 
     std::shared_ptr<QLTreeBase> getRoot() const  { return root; }
 
+    /** Deletes a spot node from the spot-list store: a track, or a folder with its contents
+        first. The caller removes the node from its parent. Until the store is attached the
+        tree lives only in memory, so there is nothing to delete; the count says how often. */
+    void deleteNode (const juce::ValueTree& node);
+    int getDeletedNodeCount() const noexcept  { return deletedNodes; }
+
 private:
     QLSpotManager();
 
     std::shared_ptr<QLTreeBase> root;
+    int deletedNodes = 0;
 
     JUCE_DECLARE_NON_COPYABLE (QLSpotManager)
 };

@@ -17,6 +17,10 @@ public:
     /** The folder new spot items go into; invalid when none is selected. */
     virtual juce::ValueTree getTargetFolder()  { return {}; }
     virtual void refreshSelectedFolder()  {}
+    /** Adds the sounds selected in the results table to the current folder. */
+    virtual void addSpotItemsFromMetadata (juce::TableListBox& results)  { juce::ignoreUnused (results); }
+    /** The title of the current folder; empty when none is selected. */
+    virtual juce::String getSelectedTitle()  { return {}; }
 
 private:
     JUCE_DECLARE_NON_COPYABLE (QLTreeView)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "QLJuce.h"
+
+/**
+    The running applications as the spotting connectors see them. Knowing which DAWs run comes
+    with the connectors; until then the map is empty. The top-level windows are this program's
+    own (the only ones the window system lets a portable program list). Message thread only.
+*/
+class QLProcess
+{
+public:
+    /** The running DAWs by name (process id as the value); empty until the connectors come. */
+    static juce::StringPairArray buildRunningDAWMap();
+    /** Writes "vvvvvvvvvvvvvvvvvvvvvvv", one line per top-level window (its name and bounds)
+        and "^^^^^^^^^^^^^^^^^^^^^^" to the log. */
+    static void logTopLevelWindows();
+};
