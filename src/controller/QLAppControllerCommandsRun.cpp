@@ -13,6 +13,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/launcher/QLLauncher.h"
+#include "waveform/area/QLOverviewArea.h"
 #include "scripting/curl/QLLuaCurl.h"
 
 namespace
@@ -383,16 +384,25 @@ bool QLAppController::perform (const InvocationInfo& info)
         // Overview regions of the loaded sound.
         case 12442:
         case 12443:
-            // The overview area stores the captured regions; until it offers the capture the
-            // command only keeps the place the regions are stored in.
-            juce::Logger::writeToLog ((id == 12442 ? juce::String ("Capture Selected Region")
-                                                   : juce::String ("Capture Identified Regions"))
-                                      + ": the overview area does not capture regions yet");
+            if (auto* area = content != nullptr ? content->getOverviewArea() : nullptr)
+            {
+                if (id == 12442)
+                    area->addRegionFromSelection();
+                else
+                    area->regionsFromSilences();
+            }
+
             if (! application->temp.getChildWithName ("regions").isValid())
                 application->temp.appendChild (juce::ValueTree ("regions"), nullptr);
             break;
         case 12448:
-            juce::Logger::writeToLog ("Convert Wave Regions to Regions: the overview area does not convert regions yet");
+            if (auto* area = content != nullptr ? content->getOverviewArea() : nullptr)
+            {
+                const auto error = area->convertWavRegions();
+
+                if (error.isNotEmpty())
+                    QLAlertPresenter::showMessage (TRANS ("Wave Region Error"), TRANS (error), QLAlert::Icon::warning);
+            }
             break;
 
         case 8241:

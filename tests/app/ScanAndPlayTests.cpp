@@ -7,6 +7,7 @@
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "metadata/QLMetadataChunkReaders.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "scripting/services/QLLua.h"
 
@@ -129,6 +130,15 @@ TEST (ScanAndPlay, AScannedFolderShowsItsThreeSoundsAndTheFirstPlaysAndStops)
 
         EXPECT_TRUE (performControllerCommand (*controller, 8387));
         EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return ! player->isPlaying(); }, 3000));
+
+        // The region captures reach the overview area; a sound without wave regions converts
+        // nothing and tells nothing.
+        QLRecordingAlertPresenter alerts;
+        QLScopedAlertPresenter alertScope { alerts };
+        EXPECT_TRUE (performControllerCommand (*controller, 12442));
+        EXPECT_TRUE (app.temp.getChildWithName ("regions").isValid());
+        EXPECT_TRUE (performControllerCommand (*controller, 12448));
+        EXPECT_EQ (alerts.count(), 0);
     }
 
     QLAppController::deleteInstance();
