@@ -39,6 +39,8 @@ class QLSynthLoaderThread;
 class QLTreeView;
 class QLWaveformReader;
 class QLUsageMetrics;
+class QLPrefPageFactory;
+class QLPrefWindow;
 class SubscriptionWatcher;
 class TimerCallback;
 class TrellisContent;
@@ -409,6 +411,24 @@ public:
     void remergeClipboard();
     /** The distinct Pathname values of the current library; null without one. */
     boost::shared_ptr<juce::StringArray> getDatabaseFolders();
+
+    //==============================================================================
+    // The preferences window (QLAppControllerPreferencesWindow.cpp): made on the first Show
+    // Preferences and kept until the controller goes; each call shows or hides it.
+    void togglePreferencesWindow();
+    /** The window once made; null before the first toggle. */
+    QLPrefWindow* getPreferencesWindow() const noexcept  { return preferencesWindow.get(); }
+    /** After the user reordered the databases (the cached list is sorted again first) or the
+        fields on the preferences pages; the views that show those lists follow these. */
+    boost::signals2::signal<void()> databaseOrderChanged, fieldOrderChanged;
+private:
+    void applyDatabaseOrder();
+    void applyFieldOrder();
+    // Shared pointers so that this header needs no complete types.
+    std::shared_ptr<QLPrefPageFactory> preferencePages;
+    std::shared_ptr<QLPrefWindow> preferencesWindow;
+    boost::signals2::scoped_connection preferencesSelectedConnection, preferencesReloadedConnection;
+public:
 
     //==============================================================================
     // juce::ActionListener
