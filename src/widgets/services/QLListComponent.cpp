@@ -171,6 +171,14 @@ void QLListComponent::updateLayout (bool animate)
     int y = margin;
     int count = 0;
 
+    // Inside a scrolling view only the items the user can see slide; the others (thousands in
+    // a long plug-in list) are put in place at once, which looks the same and keeps a
+    // keystroke within a frame.
+    juce::Rectangle<int> seen = getLocalBounds();
+    if (auto* view = findParentComponentOfClass<juce::Viewport>())
+        if (auto* viewed = view->getViewedComponent())
+            seen = getLocalArea (viewed, view->getViewArea());
+
     for (auto* button : getItemButtons())
     {
         if (! button->isVisible())
@@ -180,7 +188,7 @@ void QLListComponent::updateLayout (bool animate)
         {
             const juce::Rectangle<int> target (x, y, button->getWidth(), button->getHeight());
 
-            if (animate)
+            if (animate && (seen.intersects (target) || seen.intersects (button->getBounds())))
             {
                 animator.animateComponent (button, target, 1.0f, 150, false, 0.5, 0.5);
             }

@@ -48,8 +48,9 @@ public:
     /** Makes every item visible again and lays them out with animation. */
     void showAllItems();
 
-    /** Lays the visible items out in one column (animated moves only when animate is set),
-        resizes to fit when far off and reports the count. */
+    /** Lays the visible items out in one column (animated moves only when animate is set, and
+        in a scrolling view only for the items in view), resizes to fit when far off and reports
+        the count. */
     void updateLayout (bool animate);
 
     juce::Array<QLVSTRoundedTextButton*> getItemButtons() const;

@@ -155,3 +155,23 @@ TEST_F (PluginList, ItemsPaintAsPills)
     EXPECT_GT (widgettest::countPixels (image, [] (juce::Colour c) { return c.getBrightness() < 0.2f && c.getAlpha() > 200; }), 10);
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);
 }
+
+TEST_F (PluginList, InAScrollingViewOnlyTheItemsInViewSlide)
+{
+    juce::ValueTree tree ("plugins");
+    for (int i = 0; i < 40; ++i)
+        tree.appendChild (pluginEntry (i % 2 == 0 ? "Reverb" : "Delay"), nullptr);
+    juce::Viewport view;
+    view.setSize (200, 100);
+    view.setViewedComponent (&list, false);
+    list.setSearchEditor (&search);
+    list.setSize (180, 10);
+    list.setItems (tree);
+
+    type ("verb");
+    const auto buttons = list.getItemButtons();
+    EXPECT_TRUE (list.animator.isAnimating (buttons[2]));      // in view: it slides up
+    EXPECT_FALSE (list.animator.isAnimating (buttons[30]));    // far below the view: put in place
+    EXPECT_EQ (buttons[30]->getY(), 15 * 23);
+    view.setViewedComponent (nullptr, false);
+}
