@@ -46,6 +46,8 @@ class QLSynthLoaderThread;
 class QLTreeView;
 class QLWaveformReader;
 class QLUsageMetrics;
+class QLPrefPageFactory;
+class QLPrefWindow;
 class SubscriptionWatcher;
 class TimerCallback;
 class TrellisContent;
@@ -595,6 +597,24 @@ public:
     void revealRowFile (int row)  { revealRecordFile (row); }
     void runTestScan (const juce::String& folder, bool repeat);
     void showSpotSelectionArtwork (boost::shared_ptr<QLCFArray> records);
+
+    //==============================================================================
+    // The preferences window (QLAppControllerPreferencesWindow.cpp): made on the first Show
+    // Preferences and kept until the controller goes; each call shows or hides it.
+    void togglePreferencesWindow();
+    /** The window once made; null before the first toggle. */
+    QLPrefWindow* getPreferencesWindow() const noexcept  { return preferencesWindow.get(); }
+    /** After the user reordered the databases (the cached list is sorted again first) or the
+        fields on the preferences pages; the views that show those lists follow these. */
+    boost::signals2::signal<void()> databaseOrderChanged, fieldOrderChanged;
+private:
+    void applyDatabaseOrder();
+    void applyFieldOrder();
+    // Shared pointers so that this header needs no complete types.
+    std::shared_ptr<QLPrefPageFactory> preferencePages;
+    std::shared_ptr<QLPrefWindow> preferencesWindow;
+    boost::signals2::scoped_connection preferencesSelectedConnection, preferencesReloadedConnection;
+public:
 
     //==============================================================================
     // juce::ActionListener

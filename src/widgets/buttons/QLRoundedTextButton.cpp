@@ -1,5 +1,7 @@
 #include "widgets/buttons/QLRoundedTextButton.h"
 
+#include "widgets/services/QLPillPainter.h"
+
 QLRoundedTextButton::QLRoundedTextButton (const juce::String& caption, const juce::var& data)
     : text (caption), userData (data)
 {
@@ -15,9 +17,9 @@ QLRoundedTextButton::QLRoundedTextButton (const juce::String& caption, const juc
     closeButton->addListener (this);
     addChildComponent (*closeButton);
 
-    setColour (backgroundColourId, juce::Colour (0xffdee7f9));
-    setColour (outlineColourId, juce::Colour (0xffa3bcee));
-    setColour (textColourId, juce::Colour (0xff000000));
+    setColour (backgroundColourId, juce::Colour (QLPillColours::fill));
+    setColour (outlineColourId, juce::Colour (QLPillColours::outline));
+    setColour (textColourId, juce::Colour (QLPillColours::text));
     setWantsKeyboardFocus (false);
 }
 
@@ -43,11 +45,7 @@ void QLRoundedTextButton::buttonClicked (juce::Button*)
 
 void QLRoundedTextButton::paint (juce::Graphics& g)
 {
-    const auto area = juce::Rectangle<float> (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f);
-    g.setColour (findColour (backgroundColourId));
-    g.fillRoundedRectangle (area, 8.0f);
-    g.setColour (findColour (outlineColourId));
-    g.drawRoundedRectangle (area, 8.0f, 1.0f);
+    paintPillShape (g, getLocalBounds(), findColour (backgroundColourId), findColour (outlineColourId));
 
     g.setColour (findColour (textColourId));
     glyphs.draw (g, juce::AffineTransform::translation (((float) getWidth() - 2.0f - textWidth) / 2.0f,

@@ -29,11 +29,18 @@ int listOrderingCompareDatabases (const juce::ValueTree& order, const juce::Stri
 {
     const auto pa = listOrderingPosition (order, a), pb = listOrderingPosition (order, b);
 
-    if (pa >= 0 && pb >= 0)          return pa < pb ? -1 : (pa > pb ? 1 : 0);
-    if (a == "RAM DB" || b == "RAM DB") return -1;
-    if (pa >= 0)                     return -1;
-    if (pb < 0)                      return a.compare (b);
-    return 1;
+    if (pa >= 0 && pb >= 0)
+        return pa < pb ? -1 : (pa > pb ? 1 : 0);
+
+    // The in-memory database goes to the very front unless the user placed it: this holds in
+    // both argument orders, so its place does not depend on the order names were found in.
+    const auto ramA = pa < 0 && a == "RAM DB", ramB = pb < 0 && b == "RAM DB";
+    if (ramA || ramB)
+        return ramA == ramB ? 0 : (ramA ? -1 : 1);
+
+    if (pa >= 0)  return -1;
+    if (pb >= 0)  return 1;
+    return a.compare (b);
 }
 
 // The halving insertion juce's sorted arrays use, kept step for step so that names the

@@ -59,6 +59,14 @@ QLReOrderComponent::~QLReOrderComponent() = default;
 void QLReOrderComponent::setRow (const juce::ValueTree& newRow)
 {
     row = newRow;
+    caption.clear();
+    captionBox = {};
+    if (row.hasType ("divider"))
+    {
+        const juce::Font font (12.0f);
+        caption.addLineOfText (font, dividerCaption, 0.0f, font.getAscent());
+        captionBox = caption.getBoundingBox (0, -1, true);
+    }
     repaint();
 }
 
@@ -99,21 +107,26 @@ void QLReOrderComponent::performMenuItem (int itemId)
     }
 }
 
+juce::PopupMenu QLReOrderComponent::buildRowMenu() const
+{
+    const auto name = row.getProperty ("source").toString();
+    juce::PopupMenu menu;
+    menu.addItem (1, "MOVE TO TOP");
+    if (allowRenameAndDelete)
+    {
+        menu.addItem (2, "Rename " + name);
+        menu.addSeparator();
+        menu.addItem (3, "Delete " + name);
+    }
+    return menu;
+}
+
 void QLReOrderComponent::mouseDown (const juce::MouseEvent& event)
 {
     if (event.mods.isPopupMenu())
     {
-        const auto name = row.getProperty ("source").toString();
-        juce::PopupMenu menu;
-        menu.addItem (1, "MOVE TO TOP");
-        if (allowRenameAndDelete)
-        {
-            menu.addItem (2, "Rename " + name);
-            menu.addSeparator();
-            menu.addItem (3, "Delete " + name);
-        }
         juce::Component::SafePointer<QLReOrderComponent> safe (this);
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safe] (int result)
+        buildRowMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safe] (int result)
         {
             if (safe != nullptr)
                 safe->performMenuItem (result);
@@ -137,18 +150,14 @@ void QLReOrderComponent::paint (juce::Graphics& g)
 
     if (row.hasType ("divider"))
     {
-        const juce::Font font (12.0f);
-        juce::GlyphArrangement caption;
-        caption.addLineOfText (font, dividerCaption, 0.0f, font.getAscent());
-        const auto box = caption.getBoundingBox (0, -1, true);
         const auto width = (float) getWidth(), y = (float) getHeight() / 2.0f;
-        const auto textLeft = (width - box.getWidth()) / 2.0f;
+        const auto textLeft = (width - captionBox.getWidth()) / 2.0f;
 
         g.setColour (enabled ? juce::Colour (0xfff1ff3e) : juce::Colour (0xff7d851c));
         g.drawLine (25.0f, y, textLeft - 15.0f, y, 2.0f);
-        g.drawLine (box.getWidth() + 15.0f + textLeft, y, width, y, 2.0f);
+        g.drawLine (captionBox.getWidth() + 15.0f + textLeft, y, width, y, 2.0f);
         g.setColour (enabled ? juce::Colours::white : reorderDisabledColour);
-        caption.draw (g, juce::AffineTransform::translation (textLeft, ((float) getHeight() - box.getHeight()) / 2.0f));
+        caption.draw (g, juce::AffineTransform::translation (textLeft, ((float) getHeight() - captionBox.getHeight()) / 2.0f));
         return;
     }
 

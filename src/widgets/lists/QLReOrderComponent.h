@@ -24,7 +24,11 @@ public:
     /** Starts dragging the row with its "source" as description; nothing without a container. */
     void startRowDrag (juce::Component* source);
 
-    /** What the menu items do: 1 move to top, 2 rename, 3 delete after confirmation. */
+    /** The right-click menu: 1 "MOVE TO TOP"; on editable lists also 2 "Rename <name>", a
+        separator and 3 "Delete <name>". */
+    juce::PopupMenu buildRowMenu() const;
+    /** What the menu items do: 1 move to top, 2 rename, 3 delete after confirmation (through
+        the undo manager, so it can be undone). */
     void performMenuItem (int itemId);
 
     void paint (juce::Graphics&) override;
@@ -38,6 +42,8 @@ private:
 
     juce::ValueTree row;
     std::unique_ptr<Grip> grip;
+    juce::GlyphArrangement caption;      // a divider's caption, laid out once per setRow
+    juce::Rectangle<float> captionBox;
     juce::UndoManager* undoManager = nullptr;
     bool allowRenameAndDelete = false;
 

@@ -1,28 +1,47 @@
 #include "widgets/services/QLVSTRoundedTextButton.h"
 
+#include "widgets/services/QLListComponent.h"
+#include "widgets/services/QLPillPainter.h"
+
 namespace
 {
-juce::Font buttonFont()  { return juce::Font (13.0f, juce::Font::bold); }
+juce::Font vstButtonFont()  { return juce::Font (13.0f, juce::Font::bold); }
 }
 
-QLVSTRoundedTextButton::QLVSTRoundedTextButton (const juce::String& text, const juce::ValueTree& itemTree)
-    : juce::Button (text),
-      textWidth (buttonFont().getStringWidthFloat (text)),
-      item (itemTree)
+QLVSTRoundedTextButton::QLVSTRoundedTextButton (const juce::String& name, const juce::ValueTree& itemTree)
+    : juce::Component (name), item (itemTree)
 {
-    setButtonText (text);
-    setTooltip (item.getProperty ("manufacturer").toString());
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (vstButtonFont(), name, 0.0f, 0.0f);
+    textWidth = glyphs.getBoundingBox (0, -1, true).getWidth();
+    if (item.isValid())
+        setTooltip (item.getProperty ("manufacturer").toString());
 }
 
-void QLVSTRoundedTextButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown)
+juce::String QLVSTRoundedTextButton::getCategory() const
 {
-    const auto bounds = getLocalBounds().toFloat().reduced (0.5f);
-    const auto base = findColour (juce::TextButton::buttonColourId, true);
+    return item.getProperty ("plugincategory").toString();
+}
 
-    g.setColour (isDown ? base.darker (0.3f) : isHighlighted ? base.brighter (0.2f) : base);
-    g.fillRoundedRectangle (bounds, bounds.getHeight() * 0.5f);
+int QLVSTRoundedTextButton::getNumOutputChannels() const
+{
+    return (int) item.getProperty ("numOutputChannels", 0);
+}
 
-    g.setColour (findColour (juce::TextButton::textColourOffId, true));
-    g.setFont (buttonFont());
-    g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centred, false);
+void QLVSTRoundedTextButton::paint (juce::Graphics& g)
+{
+    paintPill (g, getLocalBounds(), getName(), vstButtonFont());
+}
+
+void QLVSTRoundedTextButton::mouseDrag (const juce::MouseEvent&)
+{
+    if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
+        if (! container->isDragAndDropActive())
+            container->startDragging (dragDescription, this);
+}
+
+void QLVSTRoundedTextButton::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (auto* list = findParentComponentOfClass<QLListComponent>())
+        list->itemDoubleClicked (getName());
 }

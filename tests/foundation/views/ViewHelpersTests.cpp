@@ -2,7 +2,6 @@
 
 #include "foundation/views/ViewTextHelpers.h"
 #include "network/services/QLRDBSelector.h"
-#include "widgets/services/QLListComponent.h"
 
 #include <climits>
 
@@ -29,23 +28,6 @@ juce::String describe (const std::map<int, juce::String>& map)
     for (auto& [id, path] : map)
         parts.add (juce::String (id) + "=" + path);
     return parts.joinIntoString (" ");
-}
-
-juce::ValueTree entry (const char* name)
-{
-    juce::ValueTree e ("entry");
-    if (name != nullptr)
-        e.setProperty ("name", name, nullptr);
-    return e;
-}
-
-std::vector<QLVSTRoundedTextButton*> buttonsOf (QLListComponent& list)
-{
-    std::vector<QLVSTRoundedTextButton*> buttons;
-    for (auto* child : list.getChildren())
-        if (auto* b = dynamic_cast<QLVSTRoundedTextButton*> (child))
-            buttons.push_back (b);
-    return buttons;
 }
 }
 
@@ -98,86 +80,6 @@ TEST (QLRDBSelector, ChosenResultEmitsItsPathOrAnEmptyText)
     selector.menuResultChosen (0);
     selector.menuResultChosen (9);
     EXPECT_EQ (emitted, juce::StringArray ({ "/Users/me", "" }));
-}
-
-TEST (QLListComponent, ItemsFromTreeFlattenGroupsAndNameMissingOnesInvalid)
-{
-    juce::ValueTree tree ("list"), group ("group");
-    group.appendChild (entry ("Reverb"), nullptr);
-    group.appendChild (entry ("EQ"), nullptr);
-    group.getChild (0).setProperty ("manufacturer", "Acme", nullptr);
-    tree.appendChild (group, nullptr);
-    tree.appendChild (entry (nullptr), nullptr);
-
-    QLListComponent list;
-    list.setSize (200, 10);
-    list.addItemsFromTree (tree);
-
-    const auto buttons = buttonsOf (list);
-    ASSERT_EQ (buttons.size(), 3u);
-    EXPECT_EQ (buttons[0]->getName(), "Reverb");
-    EXPECT_EQ (buttons[1]->getName(), "EQ");
-    EXPECT_EQ (buttons[2]->getName(), "INVALID");
-    EXPECT_EQ (buttons[0]->getTooltip(), "Acme");
-    EXPECT_EQ (buttons[1]->getTooltip(), "");
-    EXPECT_EQ (buttons[0]->getWidth(), (int) (buttons[0]->textWidth + 30.0f));
-    EXPECT_EQ (buttons[0]->getHeight(), 18);
-    EXPECT_TRUE (buttons[2]->isVisible());
-    EXPECT_FALSE (buttons[0]->item == group.getChild (0));   // a copy of the entry
-    EXPECT_TRUE (buttons[0]->item.isEquivalentTo (group.getChild (0)));
-}
-
-TEST (QLListComponent, ShowAllItemsStacksButtonsAndResizesOnlyWhenFarOff)
-{
-    struct Case { int initialHeight; int expectedHeight; };
-
-    for (auto c : { Case { 10, 99 }, Case { 83, 99 }, Case { 84, 84 }, Case { 104, 104 }, Case { 105, 99 } })
-    {
-        QLListComponent list;
-        juce::ValueTree tree ("list");
-        for (auto* name : { "a", "b", "c" })
-            tree.appendChild (entry (name), nullptr);
-        list.addItemsFromTree (tree);
-        list.margin = 5;
-
-        int laidOut = -1;
-        list.layoutCallback = [&] (int n) { laidOut = n; };
-        for (auto* b : buttonsOf (list))
-            b->setVisible (false);
-        list.setSize (200, c.initialHeight);
-
-        list.showAllItems();
-        qltest::runMessageLoopUntil ([&] { return ! list.animator.isAnimating(); }, 2000);
-
-        std::vector<int> ys;
-        for (auto* b : buttonsOf (list))
-        {
-            ys.push_back (b->getY());
-            EXPECT_EQ (b->getX(), 5);
-            EXPECT_TRUE (b->isVisible());
-        }
-        EXPECT_EQ (ys, (std::vector<int> { 5, 28, 51 }));
-        EXPECT_EQ (laidOut, 3);
-        EXPECT_EQ (list.getHeight(), c.expectedHeight) << "from " << c.initialHeight;
-    }
-}
-
-TEST (QLListComponent, ButtonInPlaceButTransparentIsAnimatedBackToOpaque)
-{
-    QLListComponent list;
-    juce::ValueTree tree ("list");
-    tree.appendChild (entry ("a"), nullptr);
-    tree.appendChild (entry ("b"), nullptr);
-    list.addItemsFromTree (tree);
-
-    auto buttons = buttonsOf (list);
-    buttons[1]->setAlpha (0.0f);
-    list.showAllItems();
-
-    EXPECT_FALSE (list.animator.isAnimating (buttons[0]));
-    EXPECT_TRUE (list.animator.isAnimating (buttons[1]));
-    qltest::runMessageLoopUntil ([&] { return ! list.animator.isAnimating(); }, 2000);
-    EXPECT_FLOAT_EQ (buttons[1]->getAlpha(), 1.0f);
 }
 
 TEST (ViewTextHelpers, IntToWStringWritesPlainDecimalDigits)

@@ -57,3 +57,33 @@ TEST (ListOrdering, FieldNamesFollowTheSavedOrderOrKeepTheirOwnWithoutOne)
     EXPECT_EQ (sortByFieldOrder (fields)->joinIntoString (","), "Description,Category,Library");
     removeOrderTree ("fieldOrder");
 }
+
+TEST (ListOrdering, FieldNamesInTheOrderComeFirstAndTheOthersFollowAlphabetically)
+{
+    const auto app = QLApplication::getInstance();
+    setOrderTree ("fieldOrder", { "Description", "Category" });
+    EXPECT_EQ (sortByFieldOrder ({ "Category", "Zeta", "Description", "Alpha" })->joinIntoString (","),
+               "Description,Category,Alpha,Zeta");
+    EXPECT_EQ (sortByFieldOrder ({ "Zeta", "Alpha", "Zeta" })->joinIntoString (","), "Alpha,Zeta,Zeta");
+    removeOrderTree ("fieldOrder");
+}
+
+TEST (ListOrdering, AnUnplacedRamDatabaseGoesFirstWhateverTheInputOrderAndAPlacedOneKeepsItsPlace)
+{
+    const auto app = QLApplication::getInstance();
+    struct Case { std::initializer_list<const char*> order; juce::StringArray input; const char* sorted; };
+    const Case cases[] = {
+        { { "Music" }, { "beta", "RAM DB", "Music", "alpha" }, "RAM DB,Music,alpha,beta" },
+        { { "Music" }, { "Music", "alpha", "beta", "RAM DB" }, "RAM DB,Music,alpha,beta" },
+        { { "Music" }, { "RAM DB", "beta", "alpha", "Music" }, "RAM DB,Music,alpha,beta" },
+        { { "Music", "RAM DB" }, { "RAM DB", "beta", "Music" }, "Music,RAM DB,beta" },
+        { { "Music", "RAM DB" }, { "beta", "Music", "RAM DB" }, "Music,RAM DB,beta" },
+    };
+    for (auto& c : cases)
+    {
+        setOrderTree ("dbOrder", c.order);
+        const auto sorted = sortByDatabaseOrder (std::make_shared<juce::StringArray> (c.input));
+        EXPECT_EQ (sorted->joinIntoString (","), c.sorted) << c.input.joinIntoString (",");
+    }
+    removeOrderTree ("dbOrder");
+}

@@ -48,7 +48,6 @@ struct PickerFixture : ::testing::Test
     QLScopedAlertPresenter scopedAlerts { alerts };
     qltest::TempFolder folder;
 };
-}
 
 using PlaylistPicker = PickerFixture;
 
@@ -328,3 +327,5 @@ TEST_F (OptionWindow, TheListSelectsTheFirstRowAndKeepsTheFocusAfterEveryResize)
         EXPECT_EQ (content->getCancelButton().getBounds(), juce::Rectangle<int> (size.x - 200, size.y - 30, 80, 20));
     }
 }
+
+} // namespace
