@@ -25,6 +25,7 @@ private:
     void timerCallback() override;
 
     std::function<void()> function;
+    juce::uint32 dueAt;
     bool deletesItself = false;
 
     JUCE_DECLARE_NON_COPYABLE (LambdaTimer)
