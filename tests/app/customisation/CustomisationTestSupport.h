@@ -55,6 +55,14 @@ struct Configured : ::testing::Test
     }
 };
 
+inline int countAssertions (const qltest::LogCapture& log)
+{
+    int n = 0;
+    for (auto& line : log.lines())
+        n += line.startsWith ("JUCE Assertion failure") ? 1 : 0;
+    return n;
+}
+
 /** A zip of the entries (name, bytes) in the given order. */
 inline void writeZip (const juce::File& file, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
 {

@@ -9,14 +9,8 @@ using customisationtest::pngBytes;
 using customisationtest::svgRect;
 using customisationtest::textBytes;
 using customisationtest::writeZip;
+using customisationtest::countAssertions;
 
-int countAssertions (const qltest::LogCapture& log)
-{
-    int n = 0;
-    for (auto& line : log.lines())
-        n += line.startsWith ("JUCE Assertion failure") ? 1 : 0;
-    return n;
-}
 
 //==============================================================================
 TEST_F (Configured, ImagePackEntriesAreKeyedByThePathAfterTheirExactFolderUpToTheLastDot)
