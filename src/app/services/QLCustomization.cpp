@@ -9,7 +9,6 @@ namespace
 {
 juce::CriticalSection customizationLock;
 QLCustomization* customizationInstance = nullptr;
-bool customizationBeingMade = false;
 
 juce::String& documentationSite()
 {
@@ -74,19 +73,12 @@ QLCustomization::Ptr QLCustomization::getInstance()
     if (customizationInstance != nullptr)
         return Ptr (customizationInstance);
 
-    if (customizationBeingMade)
-    {
-        jassertfalse;   // asked for while reading the configuration
-        return nullptr;
-    }
-
     // The instance is published before it reads its configuration, with one reference held
-    // here, so lookups made by the Lua hooks and the alert during the read find it.
-    customizationBeingMade = true;
+    // here, so lookups made by the Lua hooks and the alert during the read find it (the lock
+    // is the calling thread's meanwhile; other threads wait for the finished store).
     Ptr made (new QLCustomization());
     customizationInstance = made.get();
     made->loadConfiguration();
-    customizationBeingMade = false;
     return made;
 }
 

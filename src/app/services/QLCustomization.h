@@ -30,8 +30,9 @@ class QLCustomization : public juce::ReferenceCountedObject,
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<QLCustomization>;
 
-    /** The instance, made (and its configuration read) on first use; null, with an assertion,
-        when asked again while it is being made. */
+    /** The instance, made (and its configuration read) on first use. A lookup made while the
+        configuration is being read (by a hook, an alert) gets the instance as filled so far, so
+        that it never dereferences null. */
     static Ptr getInstance();
     ~QLCustomization() override;
 

@@ -21,7 +21,9 @@ struct ShownWindow
 {
     ShownWindow (juce::Colour colour, int width, int height) : component (colour)
     {
-        component.setBounds (40, 40, width, height);
+        // In the screen's far corner: tests running beside this one open their windows on the
+        // same display, and a covering window is what a capture would see.
+        component.setBounds (1270 - width, 790 - height, width, height);
         component.setOpaque (true);
         component.addToDesktop (0);
         component.setVisible (true);
@@ -47,7 +49,13 @@ TEST (WindowCapture, AWindowOfOneColourGivesAnRgbImageOfItsSizeInThatColour)
         ShownWindow shown (c.colour, c.width, c.height);
         ASSERT_NE (shown.component.getPeer(), nullptr);
 
-        const auto image = captureComponentPeer (shown.component.getPeer());
+        auto image = captureComponentPeer (shown.component.getPeer());
+        // The first frame may still be on its way to the server.
+        for (int tries = 0; tries < 10 && image.isValid() && image.getPixelAt (0, 0) != c.colour; ++tries)
+        {
+            qltest::runMessageLoopFor (100);
+            image = captureComponentPeer (shown.component.getPeer());
+        }
         ASSERT_TRUE (image.isValid()) << c.width;
         EXPECT_EQ (image.getFormat(), juce::Image::RGB);
         EXPECT_EQ (image.getWidth(), c.width);
