@@ -10,6 +10,13 @@ namespace
 juce::CriticalSection customizationLock;
 QLCustomization* customizationInstance = nullptr;
 
+// The initializer releases the store before the process ends; one still alive at exit is a
+// reference that was never let go.
+struct QLCustomizationExitCheck
+{
+    ~QLCustomizationExitCheck()  { jassert (customizationInstance == nullptr); }
+} customizationExitCheck;
+
 juce::String& documentationSite()
 {
     static juce::String site ("https://docs.quillon.example/");

@@ -114,31 +114,48 @@ TEST_F (Pager, ANullStripLeavesItEmptyWithAnAssertionAndAStripWithoutChildrenDoe
     EXPECT_EQ (wide.getNumChildComponents(), 6);
 }
 
-TEST_F (Pager, AHeldArrowPagesAgainAfter400MillisecondsThenEvery100)
+/** Holds the mouse on the pager's right arrow for the time through XTest; the click times. */
+juce::Array<juce::uint32> holdRightArrow (QLComponentPager& pager, int milliseconds)
 {
-    Strip wide (30);
     juce::Array<juce::uint32> clicks;
-    pager.getRightButton().clicked.connect ([&] (bool) { clicks.add (juce::Time::getMillisecondCounter()); });
-    pager.setComponent (&wide);
-    pager.setTopLeftPosition (100, 100);
-    pager.addToDesktop (0);
-    pager.setVisible (true);
-    pager.toFront (true);
-    qltest::runMessageLoopFor (400);
+    boost::signals2::scoped_connection counting = pager.getRightButton().clicked.connect (
+        [&] (bool) { clicks.add (juce::Time::getMillisecondCounter()); });
 
     auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
+    if (display == nullptr)
+        return clicks;
     const auto centre = pager.getRightButton().getScreenBounds().getCentre();
     XTestFakeMotionEvent (display, -1, centre.x, centre.y, 0);
     XSync (display, 0);
     qltest::runMessageLoopFor (200);
     XTestFakeButtonEvent (display, 1, 1, 0);
     XSync (display, 0);
-    qltest::runMessageLoopFor (750);
+    qltest::runMessageLoopFor (milliseconds);
     XTestFakeButtonEvent (display, 1, 0, 0);
     XSync (display, 0);
     XCloseDisplay (display);
     qltest::runMessageLoopFor (200);
+    return clicks;
+}
+
+TEST_F (Pager, AHeldArrowPagesAgainAfter400MillisecondsThenEvery100)
+{
+    Strip wide (30);
+    pager.setComponent (&wide);
+    pager.setTopLeftPosition (1100, 30);
+    pager.addToDesktop (0);
+    pager.setVisible (true);
+
+    // The display's pointer is shared with the tests running beside this one: a window of
+    // theirs coming up over the arrow takes the press, and the hold is tried again.
+    juce::Array<juce::uint32> clicks;
+    for (int attempt = 0; attempt < 3 && clicks.size() < 3; ++attempt)
+    {
+        pager.setComponent (&wide);
+        pager.toFront (true);
+        qltest::runMessageLoopFor (400);
+        clicks = holdRightArrow (pager, 750);
+    }
 
     ASSERT_GE (clicks.size(), 3) << "no repeat while held";
     EXPECT_GE ((int) (clicks[1] - clicks[0]), 350) << "the first repeat waits 400 ms";

@@ -49,10 +49,18 @@ TEST (WindowCapture, AWindowOfOneColourGivesAnRgbImageOfItsSizeInThatColour)
         ShownWindow shown (c.colour, c.width, c.height);
         ASSERT_NE (shown.component.getPeer(), nullptr);
 
+        // The first frame may still be on its way to the server, and a window of a test running
+        // beside this one may be over ours for a while: raise it and read again until it shows.
         auto image = captureComponentPeer (shown.component.getPeer());
-        // The first frame may still be on its way to the server.
-        for (int tries = 0; tries < 10 && image.isValid() && image.getPixelAt (0, 0) != c.colour; ++tries)
+        auto shows = [&]
         {
+            return image.isValid() && image.getPixelAt (0, 0) == c.colour
+                && image.getPixelAt (c.width - 1, c.height - 1) == c.colour;
+        };
+        for (int tries = 0; tries < 50 && ! shows(); ++tries)
+        {
+            shown.component.toFront (false);
+            shown.component.repaint();
             qltest::runMessageLoopFor (100);
             image = captureComponentPeer (shown.component.getPeer());
         }
