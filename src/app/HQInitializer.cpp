@@ -103,6 +103,8 @@ HQInitializer::HQInitializer()
         return;
 
     spectroDBase = QLSpectroDBase::getInstance();
+    // The customisation's typeface goes into the look-and-feel installed above.
+    QLCustomization::setTypefaceInstaller (&QLLookAndFeelBase::applyCustomizationFont);
     customization = QLCustomization::getInstance();
     fileLinkOptionsInstance();
 

@@ -2,6 +2,7 @@
 
 #include "QLJuce.h"
 #include "scripting/services/LuaMemoryBlock.h"
+#include "widgets/images/QLFreeImage.h"
 #include "widgets/services/QLFreeImageCodec.h"
 
 #include <FreeImage.h>
@@ -55,6 +56,7 @@ const char* LuaImage::loadFile (lua_State* L)
     if (! file.loadFileAsData (bytes) || bytes.getSize() == 0)
         return "empty file contents";
 
+    QLFreeImage::getInstance();
     auto* memory = FreeImage_OpenMemory (static_cast<BYTE*> (bytes.getData()), (DWORD) bytes.getSize());
     if (memory == nullptr)
         return "empty file contents";

@@ -1,16 +1,12 @@
 #include "widgets/services/QLFreeImageCodec.h"
 
+#include "widgets/images/QLFreeImage.h"
+
 #include <FreeImage.h>
 
 namespace
 {
 constexpr unsigned freeImageRedMask = 0x00ff0000, freeImageGreenMask = 0x0000ff00, freeImageBlueMask = 0x000000ff;
-
-void freeImageMessage (FREE_IMAGE_FORMAT, const char* message)
-{
-    juce::Logger::writeToLog (juce::String::fromUTF8 (message != nullptr ? message : ""));
-    jassertfalse;
-}
 }
 
 juce::Image fiBitmapToImage (FIBITMAP* bitmap)
@@ -49,12 +45,6 @@ FIBITMAP* imageToFIBitmap (const juce::Image& image)
 
 namespace
 {
-void installFreeImageMessageHandler()
-{
-    static const bool installed = [] { FreeImage_SetOutputMessage (freeImageMessage); return true; }();
-    juce::ignoreUnused (installed);
-}
-
 juce::Image freeImageScaleToFit (FIBITMAP* bitmap, int maxWidth, int maxHeight, FREE_IMAGE_FILTER filter)
 {
     if (bitmap == nullptr)
@@ -84,7 +74,7 @@ juce::Image freeImageScaleToFit (FIBITMAP* bitmap, int maxWidth, int maxHeight, 
 
 juce::Image decodeAndScaleImage (const juce::MemoryBlock& data, int maxWidth, int maxHeight)
 {
-    installFreeImageMessageHandler();
+    QLFreeImage::getInstance();
     if (data.getSize() == 0)
         return {};
 

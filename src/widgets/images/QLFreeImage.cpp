@@ -1,0 +1,29 @@
+#include "widgets/images/QLFreeImage.h"
+
+#include <FreeImage.h>
+
+namespace
+{
+void qlFreeImageMessage (FREE_IMAGE_FORMAT format, const char* message)
+{
+    juce::Logger::writeToLog ("FreeImage (format " + juce::String ((int) format) + "): "
+                              + juce::String::fromUTF8 (message != nullptr ? message : ""));
+    jassertfalse;
+}
+}
+
+JUCE_IMPLEMENT_SINGLETON (QLFreeImage)
+
+QLFreeImage::QLFreeImage()
+{
+    // FALSE: load the plug-ins of every format, not only the local ones.
+    FreeImage_Initialise (FALSE);
+    FreeImage_SetOutputMessage (qlFreeImageMessage);
+}
+
+QLFreeImage::~QLFreeImage()
+{
+    FreeImage_SetOutputMessage (nullptr);
+    FreeImage_DeInitialise();
+    clearSingletonInstance();
+}
