@@ -5,6 +5,8 @@
 #include "app/TrellisContentHooks.h"
 #include "audition/player/QLAudioPlayerInterface.h"
 
+#include <boost/make_shared.hpp>
+
 void QLAppController::installProgramHooks()
 {
     // Start-up and the main content sit in a library below the controller and reach it only
@@ -58,6 +60,15 @@ void QLAppController::installProgramHooks()
     {
         if (auto* controller = QLAppController::getInstanceWithoutCreating())
             controller->refreshSidePanel();
+    };
+    content.showFilterBrowserResults = [] (const std::vector<juce::uint32>& recIDs)
+    {
+        auto ids = boost::make_shared<std::vector<int>> (recIDs.begin(), recIDs.end());
+        QLAppController::getInstance()->showFilterBrowserResults (ids);
+    };
+    content.setFilterBrowserFields = [] (const juce::StringArray& fields)
+    {
+        QLAppController::getInstance()->setFilterBrowserFields (std::make_shared<juce::StringArray> (fields));
     };
     content.currentSourceType = []
     {
