@@ -4,6 +4,7 @@
 #include "app/QLStartupHooks.h"
 #include "app/TrellisContentHooks.h"
 #include "audition/player/QLAudioPlayerInterface.h"
+#include "widgets/components/QLJuceLyrics.h"
 
 #include <boost/make_shared.hpp>
 
@@ -69,6 +70,12 @@ void QLAppController::installProgramHooks()
     content.setFilterBrowserFields = [] (const juce::StringArray& fields)
     {
         QLAppController::getInstance()->setFilterBrowserFields (std::make_shared<juce::StringArray> (fields));
+    };
+    // The lyrics window's search box.
+    QLJuceLyrics::searchLyricsHook() = [] (const juce::String& text)
+    {
+        if (auto* controller = QLAppController::getInstanceWithoutCreating())
+            controller->searchLyrics (text);
     };
     content.currentSourceType = []
     {
