@@ -149,3 +149,50 @@ TEST_F (MetadataLinkFixture, ACollapsedLyricsRowIsItsHeadingOnly)
     lyrics.setToggleState (false, juce::dontSendNotification);
     EXPECT_GT (lyrics.getHeightForWidth (200), lyrics.getHeadingHeight (200) + 30);
 }
+
+namespace
+{
+/** Paints as the button would with the mouse over it at a given height. */
+struct HoverPaintButton : public QLMetadataButton
+{
+    using QLMetadataButton::QLMetadataButton;
+
+    juce::Image paintHovering (float y)
+    {
+        const auto source = juce::Desktop::getInstance().getMainMouseSource();
+        mouseMove (juce::MouseEvent (source, { 10.0f, y }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, this, this,
+                                     juce::Time::getCurrentTime(), { 10.0f, y }, juce::Time::getCurrentTime(), 0, false));
+        return widgettest::render (getWidth(), getHeight(), [this] (juce::Graphics& g) { paintButton (g, true, false); });
+    }
+};
+
+juce::uint8 brightestAlpha (const juce::Image& image, juce::Rectangle<float> area)
+{
+    juce::uint8 best = 0;
+    const auto r = area.toNearestInt().getIntersection (image.getBounds());
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (int x = r.getX(); x < r.getRight(); ++x)
+            best = juce::jmax (best, image.getPixelAt (x, y).getAlpha());
+    return best;
+}
+}
+
+TEST_F (MetadataLinkFixture, HoveringAPartDrawsOnlyItAtFullAlpha)
+{
+    auto& laf = juce::LookAndFeel::getDefaultLookAndFeel();
+    laf.setColour (QLMetadataButton::headingColourId, juce::Colours::white);
+    laf.setColour (QLMetadataButton::valueColourId, juce::Colours::white);
+
+    HoverPaintButton button ("Keywords", "door | wind |   | fire");
+    button.setBounds (0, 0, 200, 120);
+    button.setVisible (true);
+    button.getHeightForWidth (200);
+    ASSERT_EQ (4, button.getNumValueParts());
+
+    const auto first = button.getValuePartBounds (0), second = button.getValuePartBounds (1);
+    const auto image = button.paintHovering (second.getCentreY());
+    const auto area = [] (juce::Rectangle<float> part) { return juce::Rectangle<float> (5.0f, part.getY(), 150.0f, part.getHeight()); };
+    EXPECT_EQ (255, brightestAlpha (image, area (second)));
+    EXPECT_LT (brightestAlpha (image, area (first)), 220);
+    EXPECT_GT (brightestAlpha (image, area (first)), 150) << "drawn at 80 %";
+}
