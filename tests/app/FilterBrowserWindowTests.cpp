@@ -8,6 +8,12 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scripting/services/QLLua.h"
+#include "search/advancedfind/MyAdvancedFindComponentTestModel.h"
+#include "widgets/prefilters/DisclosureButton.h"
+#include "widgets/prefilters/QLFilteredComponent.h"
+#include "widgets/prefilters/QLFilteredComponentHolder.h"
+#include "widgets/prefilters/QLFilteredSearchRow.h"
+#include "widgets/prefilters/QLFilteredViewPort.h"
 #include "widgets/components/QLFilterBrowser.h"
 
 #include <boost/make_shared.hpp>
@@ -134,4 +140,46 @@ TEST_F (FilterBrowserWindowFixture, TheBrowserListsTheLibrarysValuesAndAClickMak
     const auto stored = app->displayPrefs.getChildWithName ("filterBrowserFields");
     EXPECT_EQ ("Manufacturer", stored.getProperty ("filter2").toString());
     EXPECT_EQ (3, content->getFilterBrowser()->getNumColumns());
+}
+
+TEST_F (FilterBrowserWindowFixture, PreFiltersOverTheLibrarysFieldModelGiveItsValuesAndTypes)
+{
+    makeLibrary();
+    QLSQLiteController library;
+    ASSERT_TRUE (library.selectDatabase ("Browse").wasOk());
+
+    juce::ReferenceCountedArray<SearchCriterion> earlier;
+    SearchCriterion::Ptr channels (new SearchCriterion());
+    channels->field = "Channels";
+    channels->type = SearchCriterion::oneOf;
+    channels->data = { "2" };
+    earlier.add (channels);
+
+    QLFilteredComponent panel (new MyAdvancedFindComponentTestModel (&library), earlier);
+    panel.setSize (600, 500);
+    const auto& rows = panel.getViewport().getHolder()->getRows();
+
+    QLFilteredSearchRow* category = nullptr;
+    for (auto* row : rows)
+        if (row->getFieldName() == "Category")
+            category = row;
+    ASSERT_NE (nullptr, category);
+
+    // Opened, the row lists the library's categories under "ALL".
+    category->getDisclosure()->setToggleState (true, juce::sendNotificationSync);
+    ASSERT_EQ (4, category->getNumRows());
+    category->getListBox()->selectRow (1);
+    category->getListBox()->selectRow (3, false, false);
+
+    juce::ReferenceCountedArray<SearchCriterion> out;
+    panel.getCriteria (out);
+    ASSERT_EQ (1, out.size()) << "Channels has no known values, so its earlier condition does not come back";
+    EXPECT_EQ ("Category", out[0]->field);
+    EXPECT_EQ (SearchCriterion::oneOf, out[0]->type);
+    EXPECT_EQ (SearchCriterion::text, out[0]->datatype);
+    EXPECT_EQ (juce::StringArray ({ "DOORS", "WIND" }), out[0]->data);
+
+    auto model = std::make_unique<MyAdvancedFindComponentTestModel> (&library);
+    EXPECT_EQ (SearchCriterion::number, model->getDataType ("Channels"));
+    EXPECT_EQ (SearchCriterion::number, model->getDataType ("SampleRate"));
 }
