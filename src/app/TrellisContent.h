@@ -140,13 +140,11 @@ public:
     /** The result count above the table ("Found:3 in", with the pre-filters), set without
         notifying its listeners. */
     virtual void setResultStatusText (const juce::String& text);
+    // Filter browser feed (TrellisContentLayout.cpp).
     /** Gives the column browser its browse data, built for the chosen columns, and the
-        database's facet fields the user may pick other columns from. The browser keeps no data
-        yet: its issue fills this in. */
-    virtual void setFilterBrowserData (boost::shared_ptr<QLSQLite> browseData, const juce::StringArray& facetFields)
-    {
-        juce::ignoreUnused (browseData, facetFields);
-    }
+        database's facet fields the user may pick other columns from; the browser's clicks and
+        column changes go to the controller through the content hooks. */
+    virtual void setFilterBrowserData (boost::shared_ptr<QLSQLite> browseData, const juce::StringArray& facetFields);
 
     /** Shows the record's artwork (or its lyrics) in the artwork panel; every selection
         reaches it, loaded into the player or not. The panel is not built yet: the operation

@@ -4,6 +4,7 @@
 
 #include <boost/signals2/connection.hpp>
 #include <functional>
+#include <vector>
 
 class QLAudioPlayerInterface;
 class QLDatabaseController;
@@ -45,6 +46,12 @@ struct TrellisContentHooks
     /** Refreshes the browser tab that is showing (the summary or the artwork) from the
         current results. */
     std::function<void()> refreshSidePanel;
+
+    // Filter browser.
+    /** Makes these record ids the result list (a click in the filter browser). */
+    std::function<void (const std::vector<juce::uint32>& recIDs)> showFilterBrowserResults;
+    /** Stores the filter browser's column fields, in their new order, and rebuilds its data. */
+    std::function<void (const juce::StringArray& fields)> setFilterBrowserFields;
 
     static TrellisContentHooks& get();
 };

@@ -1,6 +1,7 @@
 #include "app/TrellisContent.h"
 
 #include "app/TopToolbarComponent.h"
+#include "app/TrellisContentHooks.h"
 #include "app/results/QLTableListBox.h"
 #include "app/services/QLApplication.h"
 #include "app/services/QLCustomization.h"
@@ -368,6 +369,36 @@ void TrellisContent::setFilterBrowserVisible (int shown)
         nodes.filterBrowser->setHeight (shown != 0 ? 200.0f : 0.0f);
 
     layOut();
+}
+
+void TrellisContent::setFilterBrowserData (boost::shared_ptr<QLSQLite> browseData, const juce::StringArray& facetFields)
+{
+    if (filterBrowser == nullptr)
+        return;
+
+    // The controller answers both signals by changing the results or rebuilding the browser,
+    // which deletes the column that is still handling the click or the drag: answer later.
+    if (filterBrowser->recordsSelected.empty())
+        filterBrowser->recordsSelected.connect ([] (std::shared_ptr<std::vector<juce::uint32>> ids)
+        {
+            juce::MessageManager::callAsync ([ids]
+            {
+                if (auto& hooks = TrellisContentHooks::get(); hooks.showFilterBrowserResults && ids != nullptr)
+                    hooks.showFilterBrowserResults (*ids);
+            });
+        });
+
+    if (filterBrowser->columnsChanged.empty())
+        filterBrowser->columnsChanged.connect ([] (std::shared_ptr<juce::StringArray> fields)
+        {
+            juce::MessageManager::callAsync ([fields]
+            {
+                if (auto& hooks = TrellisContentHooks::get(); hooks.setFilterBrowserFields && fields != nullptr)
+                    hooks.setFilterBrowserFields (*fields);
+            });
+        });
+
+    filterBrowser->setDatabase (browseData, facetFields);
 }
 
 //==============================================================================

@@ -4,6 +4,9 @@
 #include "app/QLStartupHooks.h"
 #include "app/TrellisContentHooks.h"
 #include "audition/player/QLAudioPlayerInterface.h"
+#include "widgets/components/QLJuceLyrics.h"
+
+#include <boost/make_shared.hpp>
 
 void QLAppController::installProgramHooks()
 {
@@ -68,6 +71,21 @@ void QLAppController::installProgramHooks()
     {
         if (auto* controller = QLAppController::getInstanceWithoutCreating())
             controller->refreshSidePanel();
+    };
+    content.showFilterBrowserResults = [] (const std::vector<juce::uint32>& recIDs)
+    {
+        auto ids = boost::make_shared<std::vector<int>> (recIDs.begin(), recIDs.end());
+        QLAppController::getInstance()->showFilterBrowserResults (ids);
+    };
+    content.setFilterBrowserFields = [] (const juce::StringArray& fields)
+    {
+        QLAppController::getInstance()->setFilterBrowserFields (std::make_shared<juce::StringArray> (fields));
+    };
+    // The lyrics window's search box.
+    QLJuceLyrics::searchLyricsHook() = [] (const juce::String& text)
+    {
+        if (auto* controller = QLAppController::getInstanceWithoutCreating())
+            controller->searchLyrics (text);
     };
     content.currentSourceType = []
     {

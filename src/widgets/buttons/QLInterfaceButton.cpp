@@ -10,20 +10,38 @@ namespace
         d->setOverlayColour (overlay);
         return d;
     }
+
+    // The dark overlay of the dimmed states.
+    juce::Colour interfaceButtonDim (float alpha)
+    {
+        return juce::Colour (0xff000000).withAlpha (alpha);
+    }
 }
 
 QLInterfaceButton::QLInterfaceButton (const juce::String& componentName, bool togglesOnClick)
     : QLButtonClickHook<juce::DrawableButton> (componentName, juce::DrawableButton::ImageFitted)
 {
-    setClickingTogglesState (togglesOnClick);
-    setTriggeredOnMouseDown (true);
+    if (togglesOnClick)
+        setClickingTogglesState (true);
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
+    setColour (juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);
+    setColour (juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
+    setTriggeredOnMouseDown (true);
+    setEdgeIndent (0);
 }
 
 juce::Image QLInterfaceButton::makeStateImage (const juce::Path& path, int width, int height,
                                                juce::Colour fill, juce::Colour stroke,
                                                int insetTop, int insetLeft, int insetBottom, int insetRight, int placement)
+{
+    return makeStateImage (path, width, height, fill, stroke,
+                           juce::BorderSize<int> (insetTop, insetLeft, insetBottom, insetRight), juce::Justification (placement));
+}
+
+juce::Image QLInterfaceButton::makeStateImage (const juce::Path& path, int width, int height,
+                                               juce::Colour fill, juce::Colour outline,
+                                               juce::BorderSize<int> border, juce::Justification justification)
 {
     if (path.isEmpty() || width <= 0 || height <= 0)
         return {};
@@ -31,44 +49,69 @@ juce::Image QLInterfaceButton::makeStateImage (const juce::Path& path, int width
     juce::Image image (juce::Image::ARGB, width, height, true);
     juce::Graphics g (image);
 
-    const juce::Rectangle<float> area ((float) insetLeft, (float) insetTop,
-                                       (float) (width - insetLeft - insetRight), (float) (height - insetTop - insetBottom));
-    if (area.isEmpty())
+    const juce::Rectangle<float> area ((float) border.getLeft(), (float) border.getTop(),
+                                       (float) (width - (border.getLeft() + border.getRight())),
+                                       (float) (height - (border.getTop() + border.getBottom())));
+    // A border that reaches the size leaves no room: the shape scales to nothing.
+    if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
         return image;
 
-    const auto transform = path.getTransformToScaleToFit (area, true, juce::Justification (placement));
-    if (! fill.isTransparent())
+    const auto transform = path.getTransformToScaleToFit (area, true, justification);
+    if (fill.getAlpha() != 0)
     {
         g.setColour (fill);
         g.fillPath (path, transform);
     }
-    if (! stroke.isTransparent())
+    if (outline.getAlpha() != 0)
     {
-        g.setColour (stroke);
-        g.strokePath (path, juce::PathStrokeType (1.0f), transform);
+        g.setColour (outline);
+        g.strokePath (path, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt), transform);
     }
     return image;
 }
 
-void QLInterfaceButton::setStyle (const QLInterfaceButtonStyle& newStyle, bool highlight)
+void QLInterfaceButton::setStyle (const QLInterfaceButtonStyle& newStyle, bool tint)
 {
     style = newStyle;
-    highlighted = highlight;
+    tintToggled = tint;
+    updateImages();
+}
+
+void QLInterfaceButton::setCommand (juce::ApplicationCommandManager* manager, int commandId)
+{
+    setClickingTogglesState (false);
+    setCommandToTrigger (manager, commandId, true);
+}
+
+void QLInterfaceButton::updateImages()
+{
     setSize (style.width, style.height);
 
-    const juce::Colour outline (style.outlineColour);
-    const juce::Colour toggledFill (style.toggledOnColour != 0 ? style.toggledOnColour : style.fillColour);
-    const auto& toggledPath = style.toggledPath.isEmpty() ? style.normalPath : style.toggledPath;
+    const juce::Colour fill (style.fillColour), outline (style.outlineColour), toggledColour (style.toggledOnColour);
+    const juce::BorderSize<int> border (style.insetTop, style.insetLeft, style.insetBottom, style.insetRight);
+    const juce::Justification justification (style.placement);
 
-    const auto normal = makeStateImage (style.normalPath, style.width, style.height, juce::Colour (style.fillColour), outline,
-                                        style.insetTop, style.insetLeft, style.insetBottom, style.insetRight, style.placement);
-    const auto toggled = makeStateImage (toggledPath, style.width, style.height, toggledFill, outline,
-                                         style.insetTop, style.insetLeft, style.insetBottom, style.insetRight, style.placement);
+    const auto off = makeStateImage (style.normalPath, style.width, style.height, fill, outline, border, justification);
+    auto plainOff = interfaceButtonDrawable (off, {});
+    auto tintedOff = interfaceButtonDrawable (off, interfaceButtonDim (0.4f));
+    auto downOff = interfaceButtonDrawable (off, interfaceButtonDim (0.4f));
 
-    const auto dark = highlight ? juce::Colours::black.withAlpha (0.3f) : juce::Colours::transparentBlack;
-    auto n = interfaceButtonDrawable (normal, {});
-    auto t = interfaceButtonDrawable (toggled, {});
-    auto tOver = interfaceButtonDrawable (toggled, dark);
-    auto tDown = interfaceButtonDrawable (toggled, dark);
-    setImages (n.get(), nullptr, nullptr, nullptr, t.get(), tOver.get(), tDown.get(), nullptr);
+    std::unique_ptr<juce::DrawableImage> plainOn, tintedOn, downOn;
+
+    if (getClickingTogglesState())
+    {
+        const auto onColour = toggledColour.getAlpha() == 0 ? fill : toggledColour;
+        const auto& onShape = style.toggledPath.isEmpty() ? style.normalPath : style.toggledPath;
+        const auto on = makeStateImage (onShape, style.width, style.height, onColour, outline, border, justification);
+
+        // Without the tint the on states stay in their true colours; with it they dim less
+        // when the button has a toggled colour of its own.
+        const auto onOverlay = tintToggled ? interfaceButtonDim (toggledColour.getAlpha() == 0 ? 0.4f : 0.2f)
+                                           : juce::Colour();
+        plainOn = interfaceButtonDrawable (on, {});
+        tintedOn = interfaceButtonDrawable (on, onOverlay);
+        downOn = interfaceButtonDrawable (on, onOverlay);
+    }
+
+    setImages (tintedOff.get(), plainOff.get(), downOff.get(), nullptr, tintedOn.get(), plainOn.get(), downOn.get(), nullptr);
 }

@@ -1,7 +1,7 @@
 #include "widgets/buttons/QLLyricsButton.h"
 
 QLLyricsButton::QLLyricsButton (const juce::String& lyrics, bool collapsed)
-    : QLMetadataButton ("Lyrics", lyrics)
+    : QLMetadataButton (juce::translate ("Lyrics"), lyrics)
 {
     setClickingTogglesState (true);
     setToggleState (collapsed, juce::dontSendNotification);

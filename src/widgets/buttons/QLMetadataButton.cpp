@@ -1,6 +1,8 @@
 #include "widgets/buttons/QLMetadataButton.h"
 
 #include "app/services/QLApplication.h"
+#include "app/services/QLCustomization.h"
+#include "platform/launcher/QLLauncher.h"
 
 QLMetadataButton::QLMetadataButton (const juce::String& fieldName, const juce::String& valueText)
     : juce::Button (fieldName), font (13.0f, juce::Font::bold), field (fieldName)
@@ -14,9 +16,53 @@ QLMetadataButton::QLMetadataButton (const juce::String& fieldName, const juce::S
 
     if (displayName.isEmpty())
         displayName = fieldName;
+
+    if (fieldName == juce::translate ("URL") && valueText.isNotEmpty())
+    {
+        auto shape = QLCustomization::getInstance()->getPath ("back");
+
+        if (! shape.isEmpty())
+        {
+            // The "back" arrow turned round, so that it points out of the panel.
+            shape.applyTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::pi));
+            shape.applyTransform (shape.getTransformToScaleToFit ({ 0.0f, 0.0f, 20.0f, 20.0f }, true, juce::Justification::centred));
+
+            juce::DrawablePath normal, over;
+            normal.setPath (shape);
+            normal.setFill (juce::Colour (0xff50504d));
+            over.setPath (shape);
+            over.setFill (juce::Colour (0xffffa500));
+
+            linkButton = std::make_unique<juce::DrawableButton> ("urlbutton", juce::DrawableButton::ImageFitted);
+            linkButton->setImages (&normal, &over, &normal);
+            addAndMakeVisible (*linkButton);
+            linkButton->addListener (this);
+        }
+    }
 }
 
-QLMetadataButton::~QLMetadataButton() = default;
+QLMetadataButton::~QLMetadataButton()
+{
+    if (linkButton != nullptr)
+        linkButton->removeListener (this);
+}
+
+juce::String QLMetadataButton::linkAddress (const juce::String& value)
+{
+    return value.startsWithIgnoreCase ("www") ? "http://" + value : value;
+}
+
+void QLMetadataButton::openLink()
+{
+    // The value comes from files and shared libraries: it goes to the launcher, never to a shell.
+    QLLauncher::current().openURL (linkAddress (getButtonText()));
+}
+
+void QLMetadataButton::buttonClicked (juce::Button* button)
+{
+    if (button == linkButton.get())
+        openLink();
+}
 
 int QLMetadataButton::getHeadingHeight (int width)
 {
@@ -73,6 +119,19 @@ int QLMetadataButton::getHeightForWidth (int width)
 
     const auto headingPart = getHeadingHeight (width);
 
+    if (linkButton != nullptr)
+    {
+        width -= 20;
+
+        if (text.length() > 40)
+        {
+            const auto slash = text.indexOfChar (10, '/');
+            text = text.substring (0, slash >= 0 ? slash : 40) + "...";
+        }
+    }
+
+    displayedText = text;
+
     if (text.containsChar ('|'))
     {
         multiPart = true;
@@ -85,7 +144,7 @@ int QLMetadataButton::getHeightForWidth (int width)
         {
             Part part;
             part.text = piece.trim();
-            part.layout = layoutText (part.text.isEmpty() ? juce::String (" ") : part.text, width);
+            part.layout = layoutText (part.text, width);
             const auto lines = metadataButtonLinesBounds (part.layout);
             part.bounds = { 0.0f, y, lines.getWidth(), lines.getHeight() };
             y += lines.getHeight();
@@ -125,6 +184,9 @@ void QLMetadataButton::resized()
 {
     headingHeight = 0;
     totalHeight = 0;
+
+    if (linkButton != nullptr)
+        linkButton->setBounds (getWidth() - 20, getHeight() - 20, 20, 20);
 }
 
 void QLMetadataButton::mouseMove (const juce::MouseEvent& event)
@@ -215,13 +277,14 @@ void QLMetadataButton::paintButton (juce::Graphics& g, bool isMouseOver, bool)
 
     if (! multiPart)
     {
-        auto text = getButtonText();
+        if (displayedText.isEmpty())
+            getHeightForWidth (w);
         juce::AttributedString attributed;
         attributed.setJustification (juce::Justification::topLeft);
-        attributed.append (text.isEmpty() ? juce::String (" ") : text, font,
+        attributed.append (displayedText.isEmpty() ? juce::String (" ") : displayedText, font,
                            valueColour.withMultipliedAlpha (isMouseOver ? 1.0f : 0.8f));
         juce::TextLayout layout;
-        layout.createLayout (attributed, (float) juce::jmax (1, textWidth));
+        layout.createLayout (attributed, (float) juce::jmax (1, textWidth - (linkButton != nullptr ? 20 : 0)));
         layout.draw (g, juce::Rectangle<int> (5, top, textWidth, available).toFloat());
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <boost/signals2.hpp>
 
+#include <memory>
 #include <vector>
 
 /** One row of the metadata panel: the field's display name as a heading and its value wrapped
@@ -13,7 +14,8 @@
     reports left and right clicks through its signals. Owned by the metadata panel's field list.
 
     Headings use the default look-and-feel colour 0x2000001, values 0x2000002. */
-class QLMetadataButton : public juce::Button
+class QLMetadataButton : public juce::Button,
+                         public juce::Button::Listener
 {
 public:
     enum ColourIds
@@ -40,6 +42,18 @@ public:
     /** The height the row needs at the width; 0 while hidden. */
     virtual int getHeightForWidth (int width);
 
+    /** The link button of a URL row (opens the value in the web browser); null for other rows
+        and when the customisation has no "back" shape. */
+    juce::DrawableButton* getLinkButton() const noexcept  { return linkButton.get(); }
+    /** The address a link opens: the value, with "http://" put in front of one that starts
+        with "www" (any case). */
+    static juce::String linkAddress (const juce::String& value);
+    /** Opens the row's value in the web browser through the desktop launcher, which opens only
+        http and https addresses and runs no shell; anything else is logged and ignored. */
+    void openLink();
+    /** The value text as laid out (a long URL is shortened). */
+    const juce::String& getDisplayedText() const noexcept  { return displayedText; }
+
     /** How many separately clickable parts the value has (1 for a plain value). */
     int getNumValueParts() const noexcept  { return multiPart ? (int) parts.size() : 1; }
     juce::String getValuePartText (int index) const;
@@ -51,6 +65,7 @@ public:
     boost::signals2::signal<void (QLMetadataButton*)> rightClickedSignal;
 
     void resized() override;
+    void buttonClicked (juce::Button*) override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
 
@@ -74,7 +89,8 @@ private:
     juce::GlyphArrangement heading;
     std::vector<Part> parts;
     juce::TextLayout valueLayout;
-    juce::String field, displayName, clickedText;
+    juce::String field, displayName, clickedText, displayedText;
+    std::unique_ptr<juce::DrawableButton> linkButton;
     bool multiPart = false, clickFlag = false;
     int mouseY = -1;
 

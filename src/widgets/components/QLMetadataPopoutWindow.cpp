@@ -1,12 +1,16 @@
 #include "widgets/components/QLMetadataPopoutWindow.h"
 
+#include "app/services/QLCustomization.h"
+
 QLMetadataPopoutWindow::QLMetadataPopoutWindow (std::function<void()> onClose, juce::Component* metadataView)
-    : juce::DocumentWindow ("Metadata", juce::Colours::black, juce::DocumentWindow::closeButton),
+    : juce::DocumentWindow (juce::translate ("Metadata"),
+                            QLCustomization::getInstance()->getCustomColour ("MetadataPanelBGColour", juce::Colours::black),
+                            juce::DocumentWindow::allButtons, true),
       closeCallback (std::move (onClose))
 {
     setUsingNativeTitleBar (true);
-    setResizable (true, false);
-    setContentNonOwned (metadataView, false);
+    setResizable (true, true);
+    setContentNonOwned (metadataView, true);
 }
 
 QLMetadataPopoutWindow::~QLMetadataPopoutWindow()

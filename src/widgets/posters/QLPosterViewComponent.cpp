@@ -1,41 +1,22 @@
 #include "widgets/posters/QLPosterViewComponent.h"
 
-#include <iterator>
+#include "widgets/posters/QLPosterViewComponentViewport.h"
+#include "widgets/posters/QLPosterViewHolder.h"
+
 #include <limits>
 
-/* The viewed component: it holds the posters and turns a mouse-down (its own, or one a poster
-   passes on) into the item under the pointer; the viewport moves it as the view scrolls, so that
-   only the posters in view exist. */
-class QLPosterViewComponent::Grid : public juce::Component
-{
-public:
-    explicit Grid (QLPosterViewComponent& ownerView) : owner (ownerView) {}
-
-    void mouseDown (const juce::MouseEvent& event) override
-    {
-        owner.selectItem (owner.itemAt (event.getEventRelativeTo (this).getPosition()));
-    }
-
-    void moved() override  { owner.updateVisibleCells (false); }
-
-private:
-    QLPosterViewComponent& owner;
-};
-
 QLPosterViewComponent::QLPosterViewComponent (ImageViewModel* imageModel)
-    : juce::Component ("posterViewComponent"), model (imageModel), grid (std::make_unique<Grid> (*this))
+    : juce::Component ("posterViewComponent"), model (imageModel)
 {
     setWantsKeyboardFocus (true);
-    viewport.setViewedComponent (grid.get(), false);
-    viewport.setScrollBarsShown (true, false);
-    addAndMakeVisible (viewport);
+    viewport = std::make_unique<QLPosterViewComponentViewport> (*this);
+    addAndMakeVisible (*viewport);
 }
 
 QLPosterViewComponent::~QLPosterViewComponent()
 {
     itemSelected.disconnect_all_slots();
-    cells.clear();
-    viewport.setViewedComponent (nullptr, false);
+    viewport = nullptr;
 }
 
 void QLPosterViewComponent::updateLayout()
@@ -49,8 +30,10 @@ void QLPosterViewComponent::updateLayout()
         selectedIndex = getFirstSelected();
     }
 
-    layoutGrid();
-    updateVisibleCells (true);
+    viewport->updateContentSize (isVisible());
+    viewport->resized();
+    // A view that is not showing yet still gets its tiles, so the first paint has them.
+    viewport->layoutTiles();
 }
 
 int QLPosterViewComponent::getFirstSelected() const
@@ -71,17 +54,30 @@ void QLPosterViewComponent::selectItem (int index)
     // The owner has acted on the choice; nothing stays chosen.
     selection.clear();
     selectedIndex = -1;
-    updateVisibleCells (true);
+    viewport->layoutTiles();
 }
 
 void QLPosterViewComponent::refreshVisibleCells()
 {
-    updateVisibleCells (true);
+    viewport->layoutTiles();
 }
 
 void QLPosterViewComponent::scrollToTop()
 {
-    viewport.setViewPosition (0, 0);
+    viewport->setViewPosition (0, 0);
+}
+
+int QLPosterViewComponent::getNumColumns() const
+{
+    return viewport->getNumColumns();
+}
+
+juce::Component* QLPosterViewComponent::getComponentForItem (int index) const
+{
+    for (int i = 0; i < viewport->getNumTiles(); ++i)
+        if (auto* tile = viewport->getTile (i); tile->getItemIndex() == index)
+            return tile->getItemComponent();
+    return nullptr;
 }
 
 void QLPosterViewComponent::paint (juce::Graphics& g)
@@ -93,15 +89,13 @@ void QLPosterViewComponent::paint (juce::Graphics& g)
 
 void QLPosterViewComponent::resized()
 {
-    viewport.setBounds (getLocalBounds().reduced (5));
-    layoutGrid();
-    updateVisibleCells (false);
+    viewport->setBounds (getLocalBounds().reduced (5));
+    viewport->updateContentSize (false);
 }
 
 void QLPosterViewComponent::visibilityChanged()
 {
-    layoutGrid();
-    updateVisibleCells (true);
+    viewport->updateContentSize (true);
 }
 
 bool QLPosterViewComponent::keyPressed (const juce::KeyPress& key)
@@ -117,85 +111,4 @@ bool QLPosterViewComponent::keyPressed (const juce::KeyPress& key)
         return true;
     }
     return false;
-}
-
-void QLPosterViewComponent::layoutGrid()
-{
-    if (model == nullptr)
-    {
-        grid->setSize (viewport.getMaximumVisibleWidth(), 0);
-        return;
-    }
-
-    const auto itemWidth = juce::jmax (1, model->getItemWidth());
-    const auto itemHeight = juce::jmax (1, model->getItemHeight());
-    const auto width = juce::jmax (0, viewport.getMaximumVisibleWidth());
-    numColumns = juce::jmax (1, width / itemWidth);
-    const auto rows = (numItems + numColumns - 1) / numColumns;
-    grid->setSize (juce::jmax (width, itemWidth), rows * itemHeight);
-}
-
-int QLPosterViewComponent::itemAt (juce::Point<int> position) const
-{
-    if (model == nullptr || position.x < 0 || position.y < 0)
-        return -1;
-
-    const auto column = position.x / juce::jmax (1, model->getItemWidth());
-    const auto row = position.y / juce::jmax (1, model->getItemHeight());
-    if (column >= numColumns)
-        return -1;
-    const auto index = row * numColumns + column;
-    return index < numItems ? index : -1;
-}
-
-juce::Component* QLPosterViewComponent::getComponentForItem (int index) const
-{
-    const auto found = cells.find (index);
-    return found != cells.end() ? found->second.get() : nullptr;
-}
-
-void QLPosterViewComponent::updateVisibleCells (bool askAgain)
-{
-    if (model == nullptr)
-    {
-        cells.clear();
-        return;
-    }
-
-    const auto itemWidth = juce::jmax (1, model->getItemWidth());
-    const auto itemHeight = juce::jmax (1, model->getItemHeight());
-    // From the grid's own position: the viewport learns of a move only after the grid does.
-    const juce::Rectangle<int> area (-grid->getX(), -grid->getY(),
-                                     viewport.getMaximumVisibleWidth(), viewport.getMaximumVisibleHeight());
-    const auto firstRow = juce::jmax (0, area.getY() / itemHeight);
-    const auto lastRow = (area.getBottom() + itemHeight - 1) / itemHeight;   // one past
-    const auto first = firstRow * numColumns;
-    const auto last = juce::jmin (numItems, lastRow * numColumns);            // one past
-
-    // Posters that scrolled out of view go; their components would only hold pictures.
-    for (auto it = cells.begin(); it != cells.end();)
-        it = (it->first < first || it->first >= last) ? cells.erase (it) : std::next (it);
-
-    for (int index = first; index < last; ++index)
-    {
-        auto& slot = cells[index];
-        if (slot != nullptr && ! askAgain)
-            continue;
-
-        auto* previous = slot.release();
-        auto* component = model->refreshComponentForItem (index, selection.contains (index), previous);
-        if (component != previous)
-            delete previous;
-
-        if (component == nullptr)
-        {
-            cells.erase (index);
-            continue;
-        }
-
-        slot.reset (component);
-        component->setBounds ((index % numColumns) * itemWidth, (index / numColumns) * itemHeight, itemWidth, itemHeight);
-        if (component->getParentComponent() != grid.get())
-            grid->addAndMakeVisible (component);
-    }
 }

@@ -206,8 +206,11 @@ TEST (PagerLook, DrawsWhiteArrowsOnEitherSideOfThePagedStrip)
         g.fillAll (juce::Colour (0xff303030));
         frame.paintEntireComponent (g, false);
     }
-    EXPECT_EQ (image.getPixelAt (11, 20), juce::Colours::white) << "the left arrow";
-    EXPECT_EQ (image.getPixelAt (148, 20), juce::Colours::white) << "the right arrow";
+    // The white icons of interface buttons at rest sit under a 40 % black overlay.
+    const auto dimmedWhite = juce::Colours::white.overlaidWith (juce::Colours::black.withAlpha (0.4f));
+    EXPECT_NEAR (image.getPixelAt (11, 20).getBrightness(), dimmedWhite.getBrightness(), 0.02f) << "the left arrow";
+    EXPECT_NEAR (image.getPixelAt (148, 20).getBrightness(), dimmedWhite.getBrightness(), 0.02f) << "the right arrow";
+    EXPECT_EQ (image.getPixelAt (11, 20).getSaturation(), 0.0f);
 
     const auto artefact = juce::File (qltest::testPath ("binary")).getChildFile ("artefacts/component-pager.png");
     artefact.getParentDirectory().createDirectory();

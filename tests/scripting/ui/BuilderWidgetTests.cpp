@@ -190,7 +190,8 @@ TEST (BuilderWidgets, GraphicDrawsTheCustomisationPathAndReportsClicks)
         juce::Graphics g (image);
         graphic->paintEntireComponent (g, true);
     }
-    EXPECT_EQ (image.getPixelAt (20, 15).getARGB(), 0xff0000ffu);
+    // At rest an interface button dims its icon by 40 % black: 0xff * 0.6 = 0x99.
+    EXPECT_EQ (image.getPixelAt (20, 15).getARGB(), 0xff000099u);
 
     graphic->button->triggerClick();
     qltest::LogCapture log;

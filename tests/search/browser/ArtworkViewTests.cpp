@@ -4,6 +4,7 @@
 #include "search/browser/AlbumViewModel.h"
 #include "search/browser/OrmondTabbedComponent.h"
 #include "widgets/posters/QLPosterViewComponent.h"
+#include "widgets/posters/QLPosterViewComponentViewport.h"
 
 #include <boost/make_shared.hpp>
 
@@ -167,7 +168,8 @@ TEST (AlbumViewModel, AClickOnACellChoosesItsItemInTheGrid)
     model.setImageProvider ([] (const juce::String&) { return boost::shared_ptr<juce::MemoryBlock>(); });
     model.setArtworkKeys (artworkKeys (30));
     QLPosterViewComponent grid (&model);
-    grid.setSize (510, 410);
+    grid.setVisible (true);
+    grid.setSize (3 * 165 + grid.getViewport().getScrollBarThickness() + 10, 410);   // 160-pixel posters and their 5-pixel gaps
     grid.updateLayout();
     ASSERT_EQ (grid.getNumColumns(), 3);
 
@@ -180,7 +182,8 @@ TEST (AlbumViewModel, AClickOnACellChoosesItsItemInTheGrid)
     });
     auto* cell = dynamic_cast<AlbumViewComponent*> (grid.getComponentForItem (4));
     ASSERT_NE (cell, nullptr);
-    EXPECT_EQ (cell->getBounds(), juce::Rectangle<int> (160, 160, 160, 160));
+    EXPECT_EQ (cell->getBounds(), juce::Rectangle<int> (0, 0, 160, 160));
+    EXPECT_EQ (cell->getParentComponent()->getBounds(), juce::Rectangle<int> (165, 165, 160, 160));
     cell->mouseDown (browsertest::mouseAt (*cell, 10.0f, 10.0f));
     EXPECT_EQ (chosen, std::vector<int> ({ 4 }));
     EXPECT_TRUE (selectedWhileChosen);

@@ -49,9 +49,11 @@ namespace
         click (button);
         EXPECT_EQ (launcher.openedURLs(), juce::StringArray ("https://help.example.com/docs/naming.html"));
 
-        // The icon: the customisation's "help" path in the given colour, 3 pixels in.
+        // The icon: the customisation's "help" path in the given colour, 3 pixels in, dimmed
+        // by 40 % black while the mouse is not over it.
         const auto image = button.createComponentSnapshot (button.getLocalBounds(), false);
-        EXPECT_TRUE (widgettest::near (image.getPixelAt (10, 10), juce::Colour (0xffadd8e6), 2));
+        EXPECT_TRUE (widgettest::near (image.getPixelAt (10, 10),
+                                       juce::Colour (0xffadd8e6).interpolatedWith (juce::Colours::black, 0.4f), 3));
         EXPECT_EQ (image.getPixelAt (1, 10).getAlpha(), 0);
     }
 

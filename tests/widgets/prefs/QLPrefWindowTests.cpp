@@ -42,7 +42,6 @@ QLPrefHolder& prefsHolderOf (QLPrefWindow& window)
     EXPECT_NE (holder, nullptr);
     return *holder;
 }
-}
 
 using PrefWindow = PrefWindowFixture;
 
@@ -186,3 +185,5 @@ TEST_F (PrefWindow, TheGeneralViewportIsAtMostTheUserAreaLessEighty)
     EXPECT_EQ (viewport.getPage().getHeight(), 930);
     tab.removeChildComponent (&viewport);
 }
+
+} // namespace

@@ -32,7 +32,6 @@ juce::StringArray generalMenuItems (const juce::PopupMenu& menu)
         items.add (it.getItem().isSeparator ? juce::String ("-") : juce::String (it.getItem().itemID) + ":" + it.getItem().text);
     return items;
 }
-}
 
 using GeneralPage = GeneralPageFixture;
 
@@ -202,3 +201,5 @@ TEST_F (GeneralPage, AddressesAndTypefacesAreGatheredOnceAndTheRevealButtonShows
     ASSERT_EQ (launcher.revealedFiles().size(), 1);
     EXPECT_EQ (launcher.revealedFiles()[0], support.get());
 }
+
+} // namespace
