@@ -89,14 +89,14 @@ public:
     void openSource (const juce::String& pathOrUrl);
     double getOutputSampleRate();
     void createOutput (bool useReWire);
-    juce::String connectReWire();
-    void disconnectReWire();
-    bool isReWireOutput() const noexcept  { return reWire; }
+    juce::String connectReWire() override;
+    void disconnectReWire() override;
+    bool isReWireOutput() const noexcept override  { return reWire; }
     /** The sound card's device manager; null while ReWire is the output. */
-    juce::AudioDeviceManager* getAudioDeviceManager();
+    juce::AudioDeviceManager* getAudioDeviceManager() override;
 
     /** Reloads the sampler's last rack state from the library folder (see the .cpp). */
-    void restoreRackState();
+    void restoreRackState() override;
     void setSamplerState (const juce::MemoryBlock& state);
 
     /** Renders the sampler's slot offline at the sample rate, at the "renderNote" preference of
