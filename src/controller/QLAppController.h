@@ -28,12 +28,16 @@ class QLCFArray;
 class QLCFDictionary;
 class QLDatabaseController;
 class QLDatabaseOptions;
+class QLDAWSpot;
+class QLFileXfer;
+class QLFlexiProgressThread;
 class QLListboxModel;
 class QLMultiTagBrowserBase;
 class QLMultiTagsDB;
 struct MultiTagDBProvider;
 class QLLuaCurl;
 class QLSavedSearches;
+class QLSQLiteController;
 class QLSearchLogQueue;
 class QLSynthLoaderThread;
 class QLTreeView;
@@ -429,6 +433,115 @@ public:
     void remergeClipboard();
     /** The distinct Pathname values of the current library; null without one. */
     boost::shared_ptr<juce::StringArray> getDatabaseFolders();
+
+    //==============================================================================
+    // Operations of controller areas still to come (QLAppControllerDeclared.cpp): batch
+    // transfer and relink, the metadata embedding, query export, update check, sampler slots,
+    // list commands, ident regions, metadata service and overview jobs, tool windows, the DAW
+    // session, transfers, mirror, recall, tag to database, folder subscription, the daemon, the
+    // spot database, edits over the selection and the content's other requests. Until their
+    // work arrives each logs "<name> not built yet" and answers an empty value, so that callers
+    // can be written against them now.
+
+    /** Batch Transfer (transferFiles false) and Transfer Files (true) over the selected rows. */
+    void runBatchTransfer (bool transferFiles);
+    /** Relink Selected Files: finds moved files by name under a chosen folder. */
+    void relinkSelectedFiles();
+    /** The body of Embed Selected, on its progress thread. */
+    void embedSelectedJob (QLFlexiProgressThread* thread);
+    /** Dump Results to Text: writes the results with these columns to a chosen file. */
+    void exportResults (std::shared_ptr<juce::StringArray> columnNames);
+    using UpdateCallback = std::function<void (const juce::String& version, const juce::String& url,
+                                               const juce::String& notes, const juce::var& response)>;
+    /** Asks the web API for a newer version; calls back when one is to be offered. */
+    void checkForUpdate (bool silent, UpdateCallback onNewVersion);
+    void offerUpdate (const juce::String& version, const juce::String& url, const juce::String& notes,
+                      const juce::var& response);
+    /** Opens a page of the web API with a token valid for the time given. */
+    void openWebPage (const juce::String& pagePath, int validity);
+    /** Loads the loaded sound into sampler slot 0..7. */
+    void loadIntoSamplerSlot (int slotIndex);
+    /** The loaded sound as a sampler load request (stops audition first); empty without one. */
+    playerAttributes makeSamplerLoadRequest();
+    void onSamplerSoundAnnounced (const playerAttributes& sound);
+    void spellCheckSelection (const juce::Array<int>& rows, const juce::String& field);
+    /** False when nothing was removed because of the permission or the view. */
+    bool removeSelectionFromPlaylist();
+    void matchColumnWidths();
+    void updateFieldList();
+    void addRecordsToSpotPath (const juce::String& folderPath, boost::shared_ptr<QLCFArray> records);
+    void detectIdents (const juce::Array<boost::shared_ptr<juce::MemoryBlock>>& channels);
+    void captureRegion();
+    void locateNextRegion();
+    void locatePreviousRegion();
+    /** Upload Metadata and Lookup Metadata From Cloud over the selection. */
+    void uploadSelectionMetadata();
+    void lookupSelectionMetadata();
+    /** Precache (rebuild false) or Rebuild Waveforms for Selected; the server overview builder. */
+    void buildSelectionOverviews (bool rebuild);
+    void buildServerOverviews();
+    void showMetatagEditor();
+    void showUCSTagger();
+    void showCombineWindow();
+    void saveMetatags (juce::ValueTree metatags);
+    void assignUCSToSelection (boost::shared_ptr<QLCFDictionary> category);
+    juce::Array<playerAttributes> getSelectedSounds();
+    void combinedFileReady (bool succeeded, const juce::File& file);
+    /** Assign Artwork and image drops: the decoded image and its file for the selection. */
+    void assignImageToSelection (const juce::Image& image, const juce::File& imageFile);
+    void sessionPathChanged();
+    void steinbergSessionPathReceived (const juce::String& path);
+    playerAttributes getReaperSelectedItem();
+    /** Spot Player / Transfer Player: the files written, 0 on failure. */
+    int transferLoadedSound (bool importOnly);
+    /** Transfers and spots the selected rows; empties the row set when done. */
+    void transferSelection (juce::SparseSet<int>& rows, bool importOnly);
+    int transferFile (const juce::String& sourcePath, boost::shared_ptr<QLCFDictionary> metadata, int spotIndex,
+                      juce::ValueTree options, boost::shared_ptr<QLFileXfer> transferWindow, QLDAWSpot* spotter);
+    /** The content's spot commands: over row numbers, or the loaded sound. */
+    void spotRows (const juce::Array<int>& rows, bool bringOnly);
+    void spotPlayerSound (bool bringOnly);
+    juce::String getMonitorMatrix() const;
+    float getPitchRatio() const;
+    void setMonitorMatrix (const juce::BigInteger& channels);
+    void logServerTransfer (const juce::String& umid, const juce::File& destination, const juce::String& destinationName,
+                            boost::shared_ptr<QLCFDictionary> metadata);
+    void showMirrorWindow();
+    /** A transferred file handed over by a second instance: loads its source. */
+    void recallSourceFile (const juce::String& path);
+    void showTagToDatabaseWindow();
+    /** The databases the selection can be tagged into; empty pointer for none. */
+    std::shared_ptr<juce::StringArray> getTagTargetDatabases();
+    void tagToDatabase (QLFlexiProgressThread* thread, boost::shared_ptr<juce::BigInteger> selection);
+    void subscribeToFolderScanning (const juce::String& databaseName, bool delayedStart);
+    void startFolderScanner (SharedDatabase database, const juce::File& folder, bool delayedStart);
+    void stopFolderScanner();
+    void showSyncToDatabaseWindow();
+    /** Connect to Daemon: modal; returns once answered and, after Connect, once started. */
+    void connectToDaemon();
+    void toggleSpotDatabase();
+    void showSpotDatabase();
+    void switchToSpotDatabase();
+    void restoreStashedDatabase();
+    void addSpotTreeToDatabase (QLSQLiteController& spotDatabaseController, juce::ValueTree node);
+    /** True while the spot database is the current one. */
+    bool isSpotDatabaseActive() const;
+    boost::shared_ptr<QLCFDictionary> metadataForSpotItem (juce::ValueTree node);
+    /** The record ids of the selected result rows; null when none or without a database. */
+    boost::shared_ptr<juce::BigInteger> getSelectedRecIDs() const;
+    void assignMetadataToSelection (const juce::String& field, const juce::String& value);
+    void openLink (const juce::String& text);
+    void clearArtworkOfSelection (QLFlexiProgressThread* thread);
+    /** The content's Clear artwork from Selected: the job behind its progress window. */
+    void clearArtworkFromSelected();
+    void runScriptOnSelection (const juce::String& scriptName);
+    void updateWorkflowFields();
+    void renameScreenset (int slotIndex);
+    void revealRecordFile (int row);
+    /** The content's Reveal Selected File for one row. */
+    void revealRowFile (int row)  { revealRecordFile (row); }
+    void runTestScan (const juce::String& folder, bool repeat);
+    void showSpotSelectionArtwork (boost::shared_ptr<QLCFArray> records);
 
     //==============================================================================
     // juce::ActionListener
