@@ -1,6 +1,7 @@
 #include "app/TrellisContent.h"
 
 #include "app/HQInitializer.h"
+#include "app/OutputDeviceSelector.h"
 #include "app/QLListboxModel.h"
 #include "app/QLUserRights.h"
 #include "app/TopToolbarComponent.h"
@@ -644,25 +645,33 @@ void TrellisContent::showOutputDeviceSelector()
     if (manager == nullptr || resultsTable == nullptr)
         return;
 
-    // The content's device chooser is the look-and-feel issue's; the framework's selector
-    // stands in for it meanwhile.
-    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (*manager, 0, 0, 1, 256, false, false, true, false);
-    selector->setSize (juce::jmin (resultsTable->getWidth(), 400), resultsTable->getHeight());
+    // The box owns the holder and deletes it when it closes: the device state chosen is stored
+    // then.
+    struct DeviceSelectorHolder : public juce::Component
+    {
+        explicit DeviceSelectorHolder (juce::AudioDeviceManager& deviceManager)
+            : manager (deviceManager), selector (&deviceManager)
+        {
+            addAndMakeVisible (selector);
+        }
+
+        ~DeviceSelectorHolder() override
+        {
+            if (auto xml = manager.createStateXml())
+                QLApplication::getInstance()->setXmlPreference ("audioDeviceSetup", xml.get());
+        }
+
+        void resized() override  { selector.setBounds (getLocalBounds()); }
+
+        juce::AudioDeviceManager& manager;
+        OutputDeviceSelector selector;
+    };
+
+    auto holder = std::make_unique<DeviceSelectorHolder> (*manager);
+    holder->setSize (juce::jmin (resultsTable->getWidth(), 400), resultsTable->getHeight());
 
     auto* anchor = topToolbar != nullptr ? static_cast<juce::Component*> (topToolbar.get()) : this;
-    juce::Component::SafePointer<TrellisContent> safeThis (this);
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (selector), anchor->getScreenBounds(), nullptr);
-    juce::ignoreUnused (box);
-
-    // The device state is stored once the box has gone (it owns and deletes the selector).
-    juce::MessageManager::callAsync ([safeThis, manager]
-    {
-        if (safeThis == nullptr)
-            return;
-
-        if (auto xml = manager->createStateXml())
-            QLApplication::getInstance()->setXmlPreference ("audioDeviceSetup", xml.get());
-    });
+    juce::CallOutBox::launchAsynchronously (std::move (holder), anchor->getScreenBounds(), nullptr);
 }
 
 void TrellisContent::showKeyCommandEditor()

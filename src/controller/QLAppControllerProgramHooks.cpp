@@ -86,6 +86,12 @@ void QLAppController::installProgramHooks()
     content.setRegionSelection = [] (const juce::BigInteger& selection) { QLAppController::getInstance()->setRegionSelection (selection); };
     content.clearSelectionLink = [] { QLAppController::getInstance()->resetSelectionLink(); };
     content.controllerState = [] { return QLAppController::getInstance()->getStateTree(); };
+    content.showMirrorWindow = [] { QLAppController::getInstance()->showMirrorWindow(); };
+    content.spotPlayerSound = [] (bool bringOnly) { QLAppController::getInstance()->spotPlayerSound (bringOnly); };
+    content.spotRows = [] (const juce::Array<int>& rows, bool bringOnly) { QLAppController::getInstance()->spotRows (rows, bringOnly); };
+    content.revealRowFile = [] (int row) { QLAppController::getInstance()->revealRowFile (row); };
+    content.runScriptOnSelection = [] (const juce::String& script) { QLAppController::getInstance()->runScriptOnSelection (script); };
+    content.clearArtworkFromSelected = [] { QLAppController::getInstance()->clearArtworkFromSelected(); };
     content.currentSourceType = []
     {
         auto* controller = QLAppController::getInstanceWithoutCreating();
