@@ -204,6 +204,7 @@ TrellisContent::~TrellisContent()
         rack->restartPlayback = nullptr;
         rack->getSlotState = nullptr;
         rack->getRackState = nullptr;
+        rack->storedFunction = nullptr;
     }
 
     // The controller points at this content and its results model at the table: it goes first.

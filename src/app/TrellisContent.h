@@ -73,6 +73,7 @@ class TrellisContent : public juce::Component,
                        public juce::MidiKeyboardState::Listener,
                        public juce::Slider::Listener,
                        public juce::Button::Listener,
+                       public juce::Label::Listener,
                        private juce::Value::Listener,
                        private juce::ValueTree::Listener,
                        private juce::ChangeListener
@@ -222,11 +223,14 @@ public:
         counts the requests. */
     virtual void openFieldEditor()  { ++fieldEditorRequests; }
     int getNumFieldEditorRequests() const noexcept  { return fieldEditorRequests; }
-    /** The edit of the in-place editor was committed (the value holds the new text). */
-    std::function<void (const juce::ValueTree& editTree, const juce::String& text)> onEditCommitted;
-    /** The saved-search name prompt's callback (set by "Save Search"): the name, then the
-        filters kept when the prompt opened. */
-    std::function<void (const juce::String& name, const juce::var& filters)> onSearchNamePrompted;
+    /** Commits the in-place editor's edit of a result cell: the controller gets the record's
+        old and new value of the field as one metadata change, and the results take the focus. */
+    void labelTextChanged (juce::Label*) override;
+    /** The in-place editor's cell: "FieldName", "FieldContents" (the text shown) and "RecID". */
+    juce::ValueTree getEditTree() const  { return editTree; }
+    /** The saved-search name prompt's callback: a name that is not empty saves the filters
+        kept when "Save Search" opened the prompt. */
+    static void saveSearchNamed (const juce::String& name, const juce::var& filters);
     /** The sampler window's close callback: hides the window. */
     void samplerWindowClosed();
 
@@ -404,6 +408,8 @@ private:
     bool dawCanSpot = false;
     int fieldEditorRequests = 0;
     juce::ValueTree editTree;
+    juce::var editOriginal;   // the cell's text when the editor opened
+    bool openingEditor = false;
     void showRackWindow();
     void showOutputDeviceSelector();
     void showKeyCommandEditor();

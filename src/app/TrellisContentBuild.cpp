@@ -121,6 +121,7 @@ void TrellisContent::buildInterface()
     addChildComponent (*editTextLabel);
     editTextLabel->setColour (juce::Label::backgroundColourId, juce::Colours::white);
     editTextLabel->setEditable (false, false, true);
+    editTextLabel->addListener (this);
 
     buildPanels();
     buildAuditionStrip();

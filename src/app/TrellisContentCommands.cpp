@@ -9,8 +9,10 @@
 #include "app/results/QLTableListBox.h"
 #include "app/services/QLApplication.h"
 #include "audition/player/QLAudioPlayerInterface.h"
+#include "controller/services/AppDelegate.h"
 #include "controller/services/playerAttributes.h"
 #include "database/controller/QLDatabaseController.h"
+#include "database/controller/DatabaseProvider.h"
 #include "foundation/threads/QLFlexiProgressThread.h"
 #include "foundation/threads/ThreadPriority.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -377,12 +379,7 @@ bool TrellisContent::perform (const InvocationInfo& invocation)
             if (savedSearches != nullptr && filterHolder != nullptr)
             {
                 const auto filters = filterHolder->getFilters();
-                juce::Component::SafePointer<TrellisContent> safeThis (this);
-                savedSearches->onSaveRequested = [safeThis, filters] (const juce::String& name)
-                {
-                    if (safeThis != nullptr && safeThis->onSearchNamePrompted)
-                        safeThis->onSearchNamePrompted (name, filters);
-                };
+                savedSearches->onSaveRequested = [filters] (const juce::String& name) { saveSearchNamed (name, filters); };
                 savedSearches->promptForName();
             }
             return true;
@@ -615,6 +612,27 @@ void TrellisContent::showRackWindow()
             rackController->registerContent (this);
         }
 
+        // The rack controller's autoload hook and the rack's preset import reach back here.
+        juce::Component::SafePointer<TrellisContent> safeThis (this);
+        if (rackController != nullptr)
+            rackController->storedFunction = [safeThis]
+            {
+                if (safeThis == nullptr || safeThis->rackContent == nullptr)
+                    return;
+
+                if (const auto state = safeThis->rackContent->getAutoloadState(); state.has_value())
+                    safeThis->rackContent->loadState (*state);
+            };
+        rackContent->importPreset = [safeThis] (const juce::File& file)
+        {
+            if (safeThis == nullptr)
+                return;
+
+            jassert (safeThis->rackController != nullptr);
+            if (safeThis->rackController != nullptr && safeThis->rackController->importPresetDatabase)
+                safeThis->rackController->importPresetDatabase (file);
+        };
+
         rackWindow = std::make_unique<QLVSTRackWindow> (*rackContent);
         rackWindow->centreWithSize (rackWindow->getWidth(), rackWindow->getHeight());
 
@@ -783,16 +801,23 @@ void TrellisContent::openInPlaceEditor()
     editTree = juce::ValueTree ("edit");
     editTree.setProperty ("FieldName", field, nullptr);
 
-    if (currentDatabase != nullptr && row >= 0)
+    if (auto* provider = resultsModel->getProvider(); provider != nullptr && row >= 0)
     {
-        const auto recID = currentDatabase->recIDAtIndex (row);
+        const auto recID = provider->recIDAtIndex (row);
         editTree.setProperty ("RecID", recID, nullptr);
 
         if (auto record = resultsModel->fetchRecord (recID); record != nullptr && record->hasKey (field))
             editTree.setProperty ("FieldContents", record->getString (field), nullptr);
     }
 
-    editTextLabel->getTextValue().referTo (editTree.getPropertyAsValue ("FieldContents", nullptr));
+    // The label's value writes into the tree: the cell's text is kept apart for the change's
+    // old value, which the tree no longer holds once the edit is committed.
+    editOriginal = editTree["FieldContents"];
+    {
+        // Pointing the label at the cell's value announces the cell's text: no edit yet.
+        const juce::ScopedValueSetter<bool> opening (openingEditor, true);
+        editTextLabel->getTextValue().referTo (editTree.getPropertyAsValue ("FieldContents", nullptr));
+    }
     const auto text = editTree.hasProperty ("FieldContents") ? editTree["FieldContents"].toString() : juce::String ("Error");
 
     const auto cell = resultsTable->getCellPosition (column, row, true);
@@ -807,4 +832,40 @@ void TrellisContent::openInPlaceEditor()
     editTextLabel->setText (text, juce::dontSendNotification);
     editTextLabel->setEditable (true, false, true);
     editTextLabel->showEditor();
+}
+
+void TrellisContent::labelTextChanged (juce::Label* label)
+{
+    if (label == nullptr || label != editTextLabel.get() || openingEditor)
+        return;
+
+    jassert (resultsModel != nullptr);
+    if (resultsModel == nullptr || ! editTree.isValid())
+        return;
+
+    const auto text = label->getText();
+    const auto field = editTree["FieldName"].toString();
+
+    auto* oldValues = new juce::DynamicObject();
+    oldValues->setProperty (juce::Identifier (field.isNotEmpty() ? field : juce::String ("_")), editOriginal);
+    auto* newValues = new juce::DynamicObject();
+    newValues->setProperty (juce::Identifier (field.isNotEmpty() ? field : juce::String ("_")), text);
+
+    if (auto* delegate = resultsModel->getDelegate(); delegate != nullptr && field.isNotEmpty())
+        delegate->metadataChanged ((int) editTree["RecID"], juce::var (oldValues), juce::var (newValues));
+
+    editTree.setProperty ("FieldContents", text, nullptr);
+    editOriginal = text;
+
+    if (auto* commands = HQInitializer::getCommandManager())
+        commands->invoke (juce::ApplicationCommandTarget::InvocationInfo (cmdFocusResults), true);
+}
+
+void TrellisContent::saveSearchNamed (const juce::String& name, const juce::var& filters)
+{
+    if (name.isEmpty())
+        return;
+
+    if (auto& save = TrellisContentHooks::get().saveSearch)
+        save (name, filters);
 }

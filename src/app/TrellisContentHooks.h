@@ -82,6 +82,8 @@ struct TrellisContentHooks
     std::function<void (const juce::String& script)> runScriptOnSelection;
     /** The clear-artwork job; run on a progress thread by the content. */
     std::function<void()> clearArtworkFromSelected;
+    /** Stores the request under the name in the saved searches. */
+    std::function<void (const juce::String& name, const juce::var& request)> saveSearch;
     /** The controller's state tree (the sampler page follows its "pauseState"). */
     std::function<juce::ValueTree()> controllerState;
 

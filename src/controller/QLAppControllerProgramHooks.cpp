@@ -92,6 +92,7 @@ void QLAppController::installProgramHooks()
     content.revealRowFile = [] (int row) { QLAppController::getInstance()->revealRowFile (row); };
     content.runScriptOnSelection = [] (const juce::String& script) { QLAppController::getInstance()->runScriptOnSelection (script); };
     content.clearArtworkFromSelected = [] { QLAppController::getInstance()->clearArtworkFromSelected(); };
+    content.saveSearch = [] (const juce::String& name, const juce::var& request) { QLAppController::getInstance()->saveSearch (name, request); };
     content.currentSourceType = []
     {
         auto* controller = QLAppController::getInstanceWithoutCreating();

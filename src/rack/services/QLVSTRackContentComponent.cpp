@@ -26,6 +26,12 @@ void QLVSTRackContentComponent::checkAutoloadCrash (const juce::ValueTree& autol
     juce::Logger::writeToLog ("Autoload State: " + autoloadState.getType().toString());
 }
 
+void QLVSTRackContentComponent::loadState (const juce::ValueTree& state)
+{
+    ++stateLoads;
+    juce::Logger::writeToLog ("Autoload State: loading " + state.getType().toString());
+}
+
 std::optional<juce::ValueTree> QLVSTRackContentComponent::getAutoloadState() const
 {
     return autoloadStateProvider ? autoloadStateProvider() : std::nullopt;

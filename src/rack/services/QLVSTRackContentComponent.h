@@ -49,6 +49,10 @@ public:
     void checkAutoloadCrash (const juce::ValueTree& autoloadState);
     int getNumAutoloadChecks() const noexcept  { return autoloadChecks; }
 
+    /** Loads a state tree into the rack ("Autoload State"); counts the loads. */
+    void loadState (const juce::ValueTree& state);
+    int getNumStateLoads() const noexcept  { return stateLoads; }
+
     /** The stored autoload state provider (set by the owner); no state without it. */
     std::function<std::optional<juce::ValueTree>()> autoloadStateProvider;
     std::optional<juce::ValueTree> getAutoloadState() const;
@@ -70,7 +74,7 @@ private:
     juce::Component* parentWindow;
     juce::ApplicationCommandTarget* commandTarget;
     bool connected = false;
-    int plugInListRefreshes = 0, autoloadChecks = 0;
+    int plugInListRefreshes = 0, autoloadChecks = 0, stateLoads = 0;
 
     JUCE_DECLARE_NON_COPYABLE (QLVSTRackContentComponent)
 };

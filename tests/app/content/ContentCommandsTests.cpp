@@ -5,9 +5,11 @@
 #include "app/results/QLTableListBox.h"
 #include "controller/services/playerAttributes.h"
 #include "network/services/QLUserPerms.h"
+#include "rack/services/QLVSTHQController.h"
 #include "rack/services/QLVSTRackContentComponent.h"
 #include "rack/services/QLVSTRackWindow.h"
 #include "scripting/host/QLScriptMenu.h"
+#include "widgets/components/EditLabel.h"
 #include "widgets/components/QLPitchSlider.h"
 #include "widgets/labels/QLUnicodeLabel.h"
 
@@ -469,6 +471,117 @@ TEST_F (ContentCommands, LocateToSelectionLimitsPlayToTheInAndOutPointsThenLocat
     auto& content = make();
     contentPerform (content, 8283);
     EXPECT_EQ (calls, juce::StringArray ({ "limits 0.25 0.75 on", "locate" }));
+}
+
+//==============================================================================
+/** The controller's side of an edit: keeps each metadata change. */
+class EditRecordingDelegate : public qltest::ContentTestDelegate
+{
+public:
+    void metadataChanged (int recordId, const juce::var& oldValue, const juce::var& newValue) override
+    {
+        changes.add (juce::String (recordId) + " " + juce::JSON::toString (oldValue, true) + " -> "
+                     + juce::JSON::toString (newValue, true));
+    }
+
+    juce::StringArray changes;
+};
+
+class ContentEditing : public ContentCommands
+{
+public:
+    ContentEditing()
+    {
+        TrellisContentHooks::get().attachContent = [this] (TrellisContent* view)
+        {
+            model = std::make_unique<QLListboxModel> (view->getResultsTable(), &editDelegate);
+            return model.get();
+        };
+    }
+
+    EditRecordingDelegate editDelegate;
+};
+
+TEST_F (ContentEditing, TheInPlaceEditorOpensOverTheCellAndCommitsTheOldAndNewValue)
+{
+    app().v5Prefs.setProperty ("autosuggest", false, nullptr);
+    auto& content = makeWithRows();
+    content.getResultsTable()->selectRow (0);
+    clickColumn (content, "Description", 7);
+
+    ASSERT_TRUE (contentPerform (content, 8203));
+    auto* editor = content.getEditTextLabel();
+    EXPECT_TRUE (editor->isVisible());
+    const auto tree = content.getEditTree();
+    EXPECT_EQ (tree["FieldName"].toString(), "Description");
+    EXPECT_EQ ((int) tree["RecID"], qltest::CountingProvider::idAt (0));
+    const auto shown = editor->getText();
+    EXPECT_EQ (shown, tree.hasProperty ("FieldContents") ? tree["FieldContents"].toString() : juce::String ("Error"));
+
+    editor->hideEditor (true);
+    editor->setText ("Thunder far away", juce::sendNotificationSync);
+
+    ASSERT_EQ (editDelegate.changes.size(), 1) << editDelegate.changes.joinIntoString (" / ");
+    EXPECT_TRUE (editDelegate.changes[0].startsWith (juce::String (qltest::CountingProvider::idAt (0)) + " {\"Description\": "));
+    EXPECT_TRUE (editDelegate.changes[0].endsWith ("-> {\"Description\": \"Thunder far away\"}"));
+    // The change's old value is the cell's text before the edit, not the edited one.
+    EXPECT_FALSE (editDelegate.changes[0].contains ("Thunder far away\"} ->"));
+    EXPECT_EQ (content.getEditTree()["FieldContents"].toString(), "Thunder far away");
+}
+
+TEST_F (ContentEditing, SeveralRowsOrAutosuggestOpenTheFieldEditorInstead)
+{
+    app().v5Prefs.setProperty ("autosuggest", false, nullptr);
+    auto& content = makeWithRows();
+    clickColumn (content, "Description", 7);
+    content.getResultsTable()->selectRangeOfRows (0, 2);
+    contentPerform (content, 8203);
+    EXPECT_EQ (content.getNumFieldEditorRequests(), 1);
+    EXPECT_FALSE (content.getEditTextLabel()->isVisible());
+
+    app().v5Prefs.setProperty ("autosuggest", true, nullptr);
+    content.getResultsTable()->selectRow (0);
+    contentPerform (content, 8203);
+    EXPECT_EQ (content.getNumFieldEditorRequests(), 2);
+}
+
+TEST_F (ContentCommands, ASavedSearchNeedsAName)
+{
+    juce::StringArray saved;
+    TrellisContentHooks::get().saveSearch = [&] (const juce::String& name, const juce::var& request)
+    {
+        saved.add (name + " " + juce::JSON::toString (request, true));
+    };
+
+    TrellisContent::saveSearchNamed ({}, juce::var (juce::Array<juce::var> { 1 }));
+    TrellisContent::saveSearchNamed ("Rain", juce::var (juce::Array<juce::var> { 1 }));
+    EXPECT_EQ (saved, juce::StringArray ({ "Rain [1]" }));
+}
+
+TEST_F (ContentCommands, TheRacksAutoloadHookLoadsTheRackContentsStoredState)
+{
+    auto& content = make();
+    contentPerform (content, 8333);
+    auto* rack = content.getRackContent();
+
+    auto controller = QLVSTHQController::getInstance();
+    ASSERT_TRUE ((bool) controller->storedFunction);
+    controller->storedFunction();
+    EXPECT_EQ (rack->getNumStateLoads(), 0);   // no stored state
+
+    rack->autoloadStateProvider = [] { return std::optional<juce::ValueTree> (juce::ValueTree ("rack")); };
+    controller->storedFunction();
+    EXPECT_EQ (rack->getNumStateLoads(), 1);
+
+    juce::File imported;
+    controller->importPresetDatabase = [&] (const juce::File& file) { imported = file; return true; };
+    rack->importPreset (juce::File ("/presets/a.db"));
+    EXPECT_EQ (imported, juce::File ("/presets/a.db"));
+    controller->importPresetDatabase = nullptr;
+
+    content.getRackWindow()->setVisible (false);
+    contentPerform (content, 8333);   // shown again: the hooks are not made twice
+    EXPECT_TRUE (content.getRackWindow()->isVisible());
 }
 
 //==============================================================================
