@@ -278,9 +278,11 @@ void TrellisContent::playUnlistedSound (std::function<void()> call)
 
 void TrellisContent::scrollOverviewView (QLOverviewArea* area, double x, double delta, double offset)
 {
-    // The area's zoom and view position are the area's issue; until it has them the hook
-    // only reaches it.
-    juce::ignoreUnused (area, x, delta, offset);
+    if (area == nullptr)
+        return;
+
+    area->setZoom (area->getZoom() - (float) (delta / 5.0), 0);
+    area->scrollToFraction ((float) x, (int) offset);
 }
 
 void TrellisContent::overlaySelectionChanged (int index, bool add, bool clearFirst)
@@ -297,6 +299,9 @@ void TrellisContent::overlaySelectionChanged (int index, bool add, bool clearFir
     {
         overviewSelection.clearBit (index);
     }
+
+    if (overviewArea != nullptr)
+        overviewArea->setTrackSelection (overviewSelection);
 
     if (auto& select = TrellisContentHooks::get().setRegionSelection)
         select (overviewSelection);

@@ -535,22 +535,43 @@ bool TrellisContent::perform (const InvocationInfo& invocation)
             return true;
 
         case cmdZoomIn:
+            if (overviewArea != nullptr)
+                overviewArea->setZoom (overviewArea->getZoom() - 0.1f, 0);
+            return true;
         case cmdZoomOut:
+            if (overviewArea != nullptr)
+                overviewArea->setZoom (overviewArea->getZoom() + 0.1f, 0);
+            return true;
         case cmdResetZoom:
+            if (overviewArea != nullptr)
+                overviewArea->setZoom (1.0f, 0);
+            return true;
         case cmdZoomToSelection:
+            if (overviewArea != nullptr)
+                overviewArea->zoomToSelection();
+            return true;
         case cmdZoomToDuration:
-            // The overview area's zoom is the area's issue; these reach it once it has one.
+            if (overviewArea != nullptr)
+                overviewArea->toggleZoomToDuration();
             return true;
 
         case cmdMarkIn:
         case cmdMarkOut:
+            // The area sets the marker as the user's change and announces it with the play range.
             if (overviewArea != nullptr && hooks.getPlayPosition)
-                juce::ignoreUnused (hooks.getPlayPosition());
+            {
+                const auto position = hooks.getPlayPosition();
+                if (id == cmdMarkIn)
+                    overviewArea->markIn (position);
+                else
+                    overviewArea->markOut (position);
+            }
             return true;
 
         case cmdLocateToSelection:
             if (overviewArea != nullptr && hooks.getInPoint && hooks.getOutPoint)
             {
+                overviewArea->locateToSelection (contentCurrentSound());
                 const auto in = hooks.getInPoint(), out = hooks.getOutPoint();
                 if (hooks.setPlayLimits)
                     hooks.setPlayLimits (in, out, true);

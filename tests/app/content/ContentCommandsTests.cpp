@@ -11,6 +11,7 @@
 #include "scripting/host/QLScriptMenu.h"
 #include "widgets/components/EditLabel.h"
 #include "widgets/components/QLPitchSlider.h"
+#include "waveform/area/QLOverviewArea.h"
 #include "widgets/labels/QLUnicodeLabel.h"
 
 namespace
@@ -597,5 +598,54 @@ TEST (QLScriptMenu, ListsUserScriptsSortedWithoutModulesAndTheBuiltInOnesNotShad
     EXPECT_EQ (*names, juce::StringArray ({ "Alpha", "beta" }));
     EXPECT_TRUE (QLScriptMenu::listScripts (folder.getChildFile ("missing"))->isEmpty());
     folder.deleteRecursively();
+}
+}
+
+namespace
+{
+using ContentOverviewCommands = ContentCommands;
+
+TEST_F (ContentOverviewCommands, ZoomCommandsStepTheAreasZoomWithinItsBlockBounds)
+{
+    auto& content = make();
+    auto* area = content.getOverviewArea();
+    ASSERT_NE (area, nullptr);
+    area->setChannelOverview (boost::make_shared<juce::MemoryBlock> (6400, true), 0);
+
+    area->setZoom (0.05f, 0);
+    contentPerform (content, 8277);
+    EXPECT_NEAR (area->getZoom(), 0.005f, 1e-6);
+
+    area->setZoom (0.97f, 0);
+    contentPerform (content, 8278);
+    EXPECT_FLOAT_EQ (area->getZoom(), 1.0f);
+
+    area->setZoom (0.5f, 0);
+    contentPerform (content, 8282);
+    EXPECT_FLOAT_EQ (area->getZoom(), 1.0f);
+}
+
+TEST_F (ContentOverviewCommands, MarkInAndOutSetTheAreasPointsAtThePlayPosition)
+{
+    float position = 0.3f;
+    TrellisContentHooks::get().getPlayPosition = [&] { return position; };
+    auto& content = make();
+    auto* area = content.getOverviewArea();
+
+    contentPerform (content, 8279);
+    position = 0.6f;
+    contentPerform (content, 8280);
+    EXPECT_FLOAT_EQ (area->getInPoint(), 0.3f);
+    EXPECT_FLOAT_EQ (area->getOutPoint(), 0.6f);
+}
+
+TEST_F (ContentOverviewCommands, TheViewHookZoomsByAFifthOfTheDelta)
+{
+    auto& content = make();
+    auto* area = content.getOverviewArea();
+    area->setZoom (0.5f, 0);
+    content.scrollOverviewView (area, 0.25, 1.0, 10.0);
+    EXPECT_NEAR (area->getZoom(), 0.3f, 1e-6);
+    content.scrollOverviewView (nullptr, 0.25, 1.0, 10.0);
 }
 }
