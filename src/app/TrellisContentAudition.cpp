@@ -240,8 +240,13 @@ void TrellisContent::showArtworkOrLyrics (boost::shared_ptr<QLCFDictionary> reco
         }
         else if (auto picture = record->getData ("Picture"); picture != nullptr && picture->getSize() > 0)
         {
-            image = contentRescaled (juce::ImageFileFormat::loadFrom (picture->getData(), picture->getSize()),
-                                     contentThumbnailSize, contentThumbnailSize, FILTER_LANCZOS3);
+            // The framework's decoders first (they keep the picture's own size); FreeImage for
+            // the types they do not read.
+            auto decoded = juce::ImageFileFormat::loadFrom (picture->getData(), picture->getSize());
+            if (! decoded.isValid())
+                decoded = decodeAndScaleImage (*picture, contentThumbnailSize, contentThumbnailSize);
+
+            image = contentRescaled (decoded, contentThumbnailSize, contentThumbnailSize, FILTER_LANCZOS3);
 
             // A thumbnail that cannot be written is only not cached.
             if (image.isValid() && thumbnail != juce::File())
