@@ -97,6 +97,11 @@ public:
 
     /** Reloads the sampler's last rack state from the library folder (see the .cpp). */
     void restoreRackState() override;
+    /** The sampler's main page, made on first request and owned by the player. */
+    juce::Component* getSamplerEditor() override;
+    void samplerEditorVisibilityChanged (bool visible) override;
+    void setSamplerWindowShown (bool shown) override  { samplerWindowShown = shown; }
+    bool isSamplerWindowShown() const noexcept  { return samplerWindowShown; }
     void setSamplerState (const juce::MemoryBlock& state);
 
     /** Renders the sampler's slot offline at the sample rate, at the "renderNote" preference of
@@ -177,6 +182,8 @@ private:
     std::atomic<double> outputSampleRate { 0.0 };
     std::atomic<int> tailCountdown { 0 };
     int samplerMode = 0;
+    std::unique_ptr<juce::Component> samplerPage;
+    bool samplerWindowShown = false;
     bool reWire = false;
     bool monitorRoutingChanged = false;
     juce::BigInteger monitorOutputs;

@@ -309,3 +309,25 @@ TEST_F (ContentOverviewHooks, RecordsAreReadOnlyForExistingFilesTheScannerTakes)
     EXPECT_EQ (TrellisContent::readRecordForPath (text.getFile().getFullPathName())->count(), 0);
 }
 }
+
+#include "audition/player/QLAudioPlayer.h"
+
+namespace
+{
+using ContentRealPlayer = ContentFixture;
+
+TEST_F (ContentRealPlayer, TheAuditionPlayerOffersOneSamplerPageForTheSamplerWindow)
+{
+    app().setPreference ("testOutputDevice", "Null");
+    QLAudioPlayer player;
+    auto* editor = player.getSamplerEditor();
+    ASSERT_NE (dynamic_cast<QLSamplerMainPage*> (editor), nullptr);
+    EXPECT_EQ (player.getSamplerEditor(), editor);
+
+    player.samplerEditorVisibilityChanged (true);
+    EXPECT_TRUE (static_cast<QLSamplerMainPage*> (editor)->isShownByWindow());
+    player.setSamplerWindowShown (true);
+    EXPECT_TRUE (player.isSamplerWindowShown());
+    EXPECT_FALSE (player.isReWireOutput());
+}
+}
