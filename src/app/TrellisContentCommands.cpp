@@ -64,7 +64,7 @@ namespace
         }
     }
 
-    const char* const swapDatabaseNames[] = { "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine" };
+    const char* const contentSwapNames[] = { "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine" };
 
     /** A key of the tables: the character (lower case for letters) and the modifier bits. */
     juce::KeyPress contentKey (int keyCode, int modifiers = 0)
@@ -72,9 +72,9 @@ namespace
         return juce::KeyPress (keyCode, juce::ModifierKeys (modifiers), 0);
     }
 
-    const int ctrlKey = juce::ModifierKeys::commandModifier;
+    const int contentCtrlKey = juce::ModifierKeys::commandModifier;
 
-    juce::String replaceWordIgnoringCase (const juce::String& text, const juce::String& word, const juce::String& with)
+    juce::String contentReplaceWord (const juce::String& text, const juce::String& word, const juce::String& with)
     {
         juce::String result;
         auto rest = text;
@@ -121,9 +121,9 @@ bool TrellisContent::userHasRight (const juce::String& right)
 
 juce::String TrellisContent::rewriteSearchTerms (const juce::String& typed)
 {
-    auto terms = replaceWordIgnoringCase (typed, " and ", " ");
-    terms = replaceWordIgnoringCase (terms, " or ", ",");
-    return replaceWordIgnoringCase (terms, " not ", "-");
+    auto terms = contentReplaceWord (typed, " and ", " ");
+    terms = contentReplaceWord (terms, " or ", ",");
+    return contentReplaceWord (terms, " not ", "-");
 }
 
 //==============================================================================
@@ -169,18 +169,18 @@ void TrellisContent::getCommandInfo (juce::CommandID id, juce::ApplicationComman
 
     if (id >= cmdSwapDatabase1 && id <= cmdSwapDatabase9)
     {
-        const juce::String name = juce::String ("Swap to Database ") + swapDatabaseNames[id - cmdSwapDatabase1];
-        set (name, name + ".", "Database", contentKey ('1' + (id - cmdSwapDatabase1), ctrlKey));
+        const juce::String name = juce::String ("Swap to Database ") + contentSwapNames[id - cmdSwapDatabase1];
+        set (name, name + ".", "Database", contentKey ('1' + (id - cmdSwapDatabase1), contentCtrlKey));
         return;
     }
 
     switch (id)
     {
         case cmdFind:
-            set ("Find", "Gives the search box focus", "Search", contentKey ('f', ctrlKey));
+            set ("Find", "Gives the search box focus", "Search", contentKey ('f', contentCtrlKey));
             break;
         case cmdFindAll:
-            set ("Find All", "Brings back all records", "Search", contentKey ('j', ctrlKey));
+            set ("Find All", "Brings back all records", "Search", contentKey ('j', contentCtrlKey));
             info.setActive (hooks.hasDatabase && hooks.hasDatabase());
             break;
         case cmdSearch:           set ("Search", "Search the database", "Search"); break;
@@ -211,18 +211,18 @@ void TrellisContent::getCommandInfo (juce::CommandID id, juce::ApplicationComman
 
         case cmdSpotToDAW:
             set ("Spot To DAW", "Transfers and spots to timeline(if available) the selected file into your DAW", "Transfer",
-                 contentKey ('s', ctrlKey));
+                 contentKey ('s', contentCtrlKey));
             info.setActive (canActOnSound());
             break;
         case cmdBringIntoDAW:
             set ("Bring Into DAW", "Transfers without spotting to timeline(if available) the selected file into your DAW",
-                 "Transfer", contentKey ('b', ctrlKey));
+                 "Transfer", contentKey ('b', contentCtrlKey));
             info.setActive (canActOnSound());
             break;
         case cmdRevealFile:
         {
             set (juce::String ("Reveal Selected File") + " " + "in Explorer", "Reveals the selected file", "Transfer",
-                 contentKey ('r', ctrlKey));
+                 contentKey ('r', contentCtrlKey));
             const bool controllerExists = (bool) hooks.nextCommandTarget && hooks.nextCommandTarget() != nullptr;
             info.setActive (controllerExists && (hasSingleSelection() || contentCurrentSound().metadata != nullptr));
             break;

@@ -32,12 +32,12 @@ bool contentPerform (TrellisContent& content, int id, juce::Component* from = nu
     return content.perform (invocation);
 }
 
-bool isActive (const juce::ApplicationCommandInfo& info)
+bool commandActive (const juce::ApplicationCommandInfo& info)
 {
     return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
 }
 
-bool isTicked (const juce::ApplicationCommandInfo& info)
+bool commandTicked (const juce::ApplicationCommandInfo& info)
 {
     return (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
 }
@@ -139,7 +139,7 @@ TEST_F (ContentCommands, TheRackIdsGoToTheRackContentAndSwappingAFolderIsOffWith
     EXPECT_EQ (swap.shortName, "Toggle Swapping Folder into Browser");
     EXPECT_EQ (swap.description, "Swaps a folder into the browser.");
     EXPECT_EQ (swap.categoryName, "Spotting");
-    EXPECT_FALSE (isActive (swap));
+    EXPECT_FALSE (commandActive (swap));
 }
 
 TEST_F (ContentCommands, KeysAndNamesFollowTheTables)
@@ -231,28 +231,28 @@ TEST_F (ContentCommands, EditNamesTheClickedColumnAndIsRefusedOnTrackWithoutPerm
     EXPECT_EQ (info.description, "Edit's the metadata for the selected records");
     ASSERT_EQ (info.defaultKeypresses.size(), 1);
     EXPECT_EQ (info.defaultKeypresses[0], juce::KeyPress ('e'));
-    EXPECT_TRUE (isActive (info));
+    EXPECT_TRUE (commandActive (info));
 
     // A restricted user without the edit right.
     permissions->restricted = true;
-    EXPECT_FALSE (isActive (contentInfo (content, 8203)));
+    EXPECT_FALSE (commandActive (contentInfo (content, 8203)));
     permissions->restricted = false;
 
     // No permissions object at all.
     auto kept = permissions;
     permissions = nullptr;
-    EXPECT_FALSE (isActive (contentInfo (content, 8203)));
+    EXPECT_FALSE (commandActive (contentInfo (content, 8203)));
     permissions = kept;
 
     content.getResultsTable()->getHeader().removeAllColumns();
     clickColumn (content, "Track", 9);
-    EXPECT_FALSE (isActive (contentInfo (content, 8203)));
+    EXPECT_FALSE (commandActive (contentInfo (content, 8203)));
 
     // Nothing selected.
     content.getResultsTable()->getHeader().removeAllColumns();
     clickColumn (content, "Description", 7);
     content.getResultsTable()->deselectAllRows();
-    EXPECT_FALSE (isActive (contentInfo (content, 8203)));
+    EXPECT_FALSE (commandActive (contentInfo (content, 8203)));
 }
 
 TEST_F (ContentCommands, SpottingWithoutRowsNeedsASoundFromOutsideTheResults)
@@ -263,13 +263,13 @@ TEST_F (ContentCommands, SpottingWithoutRowsNeedsASoundFromOutsideTheResults)
     {
         SCOPED_TRACE (c.type);
         sourceType = c.type;
-        EXPECT_EQ (isActive (contentInfo (content, 8204)), c.enabled);
-        EXPECT_EQ (isActive (contentInfo (content, 8205)), c.enabled);
+        EXPECT_EQ (commandActive (contentInfo (content, 8204)), c.enabled);
+        EXPECT_EQ (commandActive (contentInfo (content, 8205)), c.enabled);
     }
 
     sourceType = 2;
     content.getResultsTable()->selectRow (1);
-    EXPECT_TRUE (isActive (contentInfo (content, 8204)));
+    EXPECT_TRUE (commandActive (contentInfo (content, 8204)));
 }
 
 TEST_F (ContentCommands, SpottingFromTheListHandsTheSelectedRowsInOrder)
@@ -291,19 +291,19 @@ TEST_F (ContentCommands, StatesFollowTheSelectionTheScriptAndTheRights)
 {
     auto& content = makeWithRows();
 
-    EXPECT_FALSE (isActive (contentInfo (content, 8302)));   // no script yet
-    EXPECT_FALSE (isActive (contentInfo (content, 8367)));   // no selection
-    EXPECT_FALSE (isActive (contentInfo (content, 8323)));   // never
-    EXPECT_FALSE (isActive (contentInfo (content, 8195)));   // no database
+    EXPECT_FALSE (commandActive (contentInfo (content, 8302)));   // no script yet
+    EXPECT_FALSE (commandActive (contentInfo (content, 8367)));   // no selection
+    EXPECT_FALSE (commandActive (contentInfo (content, 8323)));   // never
+    EXPECT_FALSE (commandActive (contentInfo (content, 8195)));   // no database
 
     content.getResultsTable()->selectRow (0);
     content.setLastScript ("Tidy");
-    EXPECT_TRUE (isActive (contentInfo (content, 8302)));
-    EXPECT_TRUE (isActive (contentInfo (content, 8367)));
-    EXPECT_TRUE (isActive (contentInfo (content, 8312)));
+    EXPECT_TRUE (commandActive (contentInfo (content, 8302)));
+    EXPECT_TRUE (commandActive (contentInfo (content, 8367)));
+    EXPECT_TRUE (commandActive (contentInfo (content, 8312)));
 
     TrellisContentHooks::get().hasDatabase = [] { return true; };
-    EXPECT_TRUE (isActive (contentInfo (content, 8195)));
+    EXPECT_TRUE (commandActive (contentInfo (content, 8195)));
 }
 
 //==============================================================================
@@ -339,10 +339,10 @@ TEST_F (ContentCommands, RowHeightTogglesBetweenOneAndThreeLines)
     auto& table = *content.getResultsTable();
     table.setRowHeight (18);
 
-    EXPECT_FALSE (isTicked (contentInfo (content, 8284)));
+    EXPECT_FALSE (commandTicked (contentInfo (content, 8284)));
     ASSERT_TRUE (contentPerform (content, 8284));
     EXPECT_EQ (table.getRowHeight(), 54);
-    EXPECT_TRUE (isTicked (contentInfo (content, 8284)));
+    EXPECT_TRUE (commandTicked (contentInfo (content, 8284)));
     ASSERT_TRUE (contentPerform (content, 8284));
     EXPECT_EQ (table.getRowHeight(), 18);
 }
@@ -377,12 +377,12 @@ TEST_F (ContentCommands, RememberResultsAndLibraryWeightingToggleTheirPreference
     auto& content = make();
     app().v5Prefs.removeProperty ("useLibraryWeighting", nullptr);
 
-    EXPECT_FALSE (isTicked (contentInfo (content, 8352)));
+    EXPECT_FALSE (commandTicked (contentInfo (content, 8352)));
     contentPerform (content, 8352);
     EXPECT_TRUE (app().getBoolPreference ("recallDataset", false));
-    EXPECT_TRUE (isTicked (contentInfo (content, 8352)));
+    EXPECT_TRUE (commandTicked (contentInfo (content, 8352)));
 
-    EXPECT_TRUE (isTicked (contentInfo (content, 8383)));
+    EXPECT_TRUE (commandTicked (contentInfo (content, 8383)));
     contentPerform (content, 8383);
     EXPECT_FALSE ((bool) app().v5Prefs["useLibraryWeighting"]);
 }
@@ -391,7 +391,7 @@ TEST_F (ContentCommands, ShowRackWindowShowsTheProcessingRackAndASecondTimeHides
 {
     app().v5Prefs.setProperty ("scanForNewPlugins", true, nullptr);
     auto& content = make();
-    EXPECT_FALSE (isTicked (contentInfo (content, 8333)));
+    EXPECT_FALSE (commandTicked (contentInfo (content, 8333)));
 
     ASSERT_TRUE (contentPerform (content, 8333));
     auto* window = content.getRackWindow();
@@ -414,7 +414,7 @@ TEST_F (ContentCommands, ShowRackWindowShowsTheProcessingRackAndASecondTimeHides
     // A slot holding a plug-in ticks the command.
     player.rackState = boost::make_shared<QLCFArray>();
     player.rackState->appendString ("slot");
-    EXPECT_TRUE (isTicked (contentInfo (content, 8333)));
+    EXPECT_TRUE (commandTicked (contentInfo (content, 8333)));
 }
 
 TEST_F (ContentCommands, RescanningScriptsEmptiesTheScriptMenu)
@@ -452,9 +452,9 @@ TEST_F (ContentCommands, CommandsMissingWhatTheyNeedDoNothing)
         EXPECT_TRUE (contentPerform (content, id));
     }
 
-    EXPECT_FALSE (isActive (contentInfo (content, 8283)));
+    EXPECT_FALSE (commandActive (contentInfo (content, 8283)));
     TrellisContentHooks::get().playerHasFile = [] { return true; };
-    EXPECT_TRUE (isActive (contentInfo (content, 8283)));
+    EXPECT_TRUE (commandActive (contentInfo (content, 8283)));
 }
 
 TEST_F (ContentCommands, LocateToSelectionLimitsPlayToTheInAndOutPointsThenLocates)
