@@ -649,3 +649,63 @@ TEST_F (ContentOverviewCommands, TheViewHookZoomsByAFifthOfTheDelta)
     content.scrollOverviewView (nullptr, 0.25, 1.0, 10.0);
 }
 }
+
+#include "platform/launcher/QLLauncher.h"
+
+namespace
+{
+using ContentCommandActions = ContentCommands;
+
+TEST_F (ContentCommandActions, RevealShowsTheLoadedSoundsFileAndTheWebCommandsOpenTheirSettings)
+{
+    QLRecordingLauncher launcher;
+    QLScopedLauncher scoped (launcher);
+    juce::TemporaryFile sound (".wav");
+    sound.getFile().replaceWithText ("RIFF");
+
+    auto& hooks = TrellisContentHooks::get();
+    hooks.currentSound = [&]
+    {
+        playerAttributes loaded;
+        loaded.sourceType = 6;
+        loaded.metadata = boost::make_shared<QLCFDictionary>();
+        loaded.sourcePath = sound.getFile().getFullPathName();
+        return loaded;
+    };
+    int revealedRows = 0;
+    hooks.revealRowFile = [&] (int) { ++revealedRows; };
+
+    auto& content = makeWithRows();
+    contentPerform (content, 8202);
+    EXPECT_EQ (launcher.revealedFiles(), juce::Array<juce::File> ({ sound.getFile() }));
+    EXPECT_EQ (revealedRows, 0);
+
+    content.getResultsTable()->selectRow (2);
+    contentPerform (content, 8202);
+    EXPECT_EQ (revealedRows, 1);
+    EXPECT_EQ (launcher.revealedFiles().size(), 1);
+
+    // The company and licence pages are settings; without one nothing opens.
+    contentPerform (content, 8253);
+    EXPECT_TRUE (launcher.openedURLs().isEmpty());
+    app().v5Prefs.setProperty ("companyWebsiteAddress", "https://example.com/", nullptr);
+    app().v5Prefs.setProperty ("licenceAgreementAddress", "file:///etc/passwd", nullptr);
+    contentPerform (content, 8253);
+    contentPerform (content, 8382);
+    EXPECT_EQ (launcher.openedURLs(), juce::StringArray ({ "https://example.com/" }));
+}
+
+TEST_F (ContentCommandActions, FindAllEmptiesTheSearchBoxAndSearchesForEverything)
+{
+    juce::StringArray searches;
+    TrellisContentHooks::get().searchForTerms = [&] (const juce::String& terms, const juce::String& typed)
+    {
+        searches.add ("[" + terms + "|" + typed + "]");
+    };
+    auto& content = make();
+    content.setSearchBoxText ("rain");
+    contentPerform (content, 8195);
+    EXPECT_EQ (content.getSearchBoxText(), "");
+    EXPECT_EQ (searches, juce::StringArray ({ "[|]" }));
+}
+}
