@@ -6,6 +6,7 @@
 #include "app/QLUserRights.h"
 #include "app/TopToolbarComponent.h"
 #include "app/TrellisContentHooks.h"
+#include "app/results/QLResultsColumns.h"
 #include "app/results/QLTableListBox.h"
 #include "app/services/QLApplication.h"
 #include "audition/player/QLAudioPlayerInterface.h"
@@ -504,8 +505,18 @@ bool TrellisContent::perform (const InvocationInfo& invocation)
 
         case cmdShowAllFields:
         case cmdShowMinimumFields:
-            // The column sets of the screensets are the columns issue's; nothing to switch yet.
-            juce::Logger::writeToLog (id == cmdShowAllFields ? "Show All Fields" : "Show Minimum Set of Fields");
+            // The fields of the database the controller last announced; none without one.
+            if (resultsTable != nullptr && currentDatabase != nullptr)
+            {
+                const auto names = currentDatabase->getColumnNames();
+                QLResultsColumns columns (*resultsTable, resultsModel, [this] { refreshResults(); });
+                const auto fields = names != nullptr ? *names : juce::StringArray();
+
+                if (id == cmdShowAllFields)
+                    columns.showAllColumns (fields);
+                else
+                    columns.showBasicColumns (fields);
+            }
             return true;
 
         case cmdSetupOutput:       showOutputDeviceSelector(); return true;

@@ -709,3 +709,68 @@ TEST_F (ContentCommandActions, FindAllEmptiesTheSearchBoxAndSearchesForEverythin
     EXPECT_EQ (searches, juce::StringArray ({ "[|]" }));
 }
 }
+
+#include "database/sqlite_controller/QLSQLiteController.h"
+#include "scripting/services/QLLua.h"
+
+namespace
+{
+const char* const commandsLibraryTemplate = R"LUA(
+databaseOptions = { templates = { Commands = {} } }
+function databaseOptions:buildTable (name)
+    createField ("Description") createField ("Library") createField ("Category") createField ("_Hidden")
+end
+function databaseOptions:getIndexes (name) return {} end
+function databaseOptions:buildNormaledTables (name)
+    createNormaledField ("Library", 64) createNormaledField ("Category", 64)
+    createNormaledField ("Volume", 64) createNormaledField ("Pathname", 255)
+end
+)LUA";
+
+using ContentFieldCommands = ContentCommands;
+
+TEST_F (ContentFieldCommands, ShowAllAndMinimumFieldsLayTheOpenLibrarysColumnsOut)
+{
+    ASSERT_EQ (QLLua::getInstance()->runString (commandsLibraryTemplate), 0);
+    QLSQLiteController library;
+    ASSERT_TRUE (library.createDatabase ("Commands", "Commands", false).wasOk());
+
+    boost::signals2::signal<void (QLDatabaseController*, int)> databaseChanged;
+    TrellisContentHooks::get().connectDatabaseChanged = [&] (std::function<void (QLDatabaseController*, int)> receiver)
+    {
+        return databaseChanged.connect (receiver);
+    };
+    auto& content = make();
+    auto& header = content.getResultsTable()->getHeader();
+
+    // Without a library nothing changes.
+    contentPerform (content, 8389);
+    EXPECT_EQ (header.getNumColumns (true), 0);
+
+    databaseChanged (&library, 3);
+    const auto names = library.getColumnNames();
+    ASSERT_NE (names, nullptr);
+
+    auto shownFields = [&]
+    {
+        juce::StringArray shown;
+        for (int i = 0; i < header.getNumColumns (true); ++i)
+            shown.add (app().delocalise (header.getColumnName (header.getColumnIdOfIndex (i, true))));
+        return shown;
+    };
+
+    contentPerform (content, 8390);
+    juce::StringArray basic;
+    for (auto* field : { "Filename", "Description", "CategoryFull", "Duration", "FXName", "TrackTitle" })
+        if (names->contains (field))
+            basic.add (field);
+    EXPECT_EQ (shownFields(), basic);
+
+    contentPerform (content, 8389);
+    const auto all = shownFields();
+    EXPECT_TRUE (all.contains ("Library"));
+    EXPECT_FALSE (all.contains ("_Hidden"));
+    EXPECT_GT (all.size(), basic.size());
+    databaseChanged (nullptr, 0);
+}
+}
