@@ -774,3 +774,46 @@ TEST_F (ContentFieldCommands, ShowAllAndMinimumFieldsLayTheOpenLibrarysColumnsOu
     databaseChanged (nullptr, 0);
 }
 }
+
+namespace
+{
+using ContentCallouts = ContentCommands;
+
+template <typename Child>
+Child* findInCallOut()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
+            for (auto* child : box->getChildren())
+            {
+                if (auto* found = dynamic_cast<Child*> (child))
+                    return found;
+                for (auto* inner : child->getChildren())
+                    if (auto* found = dynamic_cast<Child*> (inner))
+                        return found;
+            }
+    return nullptr;
+}
+
+TEST_F (ContentCallouts, TheKeyboardOpensInACallOutBoxOfFourHundredByOneHundred)
+{
+    auto& content = make();
+    content.addToDesktop (0);
+    content.setVisible (true);
+
+    contentPerform (content, 8273);
+    pump (50);
+    auto* keyboard = findInCallOut<juce::MidiKeyboardComponent>();
+    ASSERT_NE (keyboard, nullptr);
+    EXPECT_EQ (keyboard->getWidth(), 400);
+    EXPECT_EQ (keyboard->getHeight(), 100);
+    EXPECT_EQ (keyboard->getOrientation(), juce::MidiKeyboardComponent::horizontalKeyboard);
+
+    if (auto* box = keyboard->findParentComponentOfClass<juce::CallOutBox>())
+        box->dismiss();
+    pump (50);
+    EXPECT_EQ (findInCallOut<juce::MidiKeyboardComponent>(), nullptr);
+    content.removeFromDesktop();
+}
+}
