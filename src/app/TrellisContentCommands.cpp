@@ -741,20 +741,29 @@ void TrellisContent::showKeyboard()
     if (keyboardButton == nullptr)
         return;
 
-    // The box owns the keyboard; the keyboard's state lives as long as the box.
-    struct KeyboardHolder : public juce::Component
+    // The box owns the keyboard and its state. It has no parent and may outlive the content,
+    // so the notes reach the content only while it exists.
+    struct KeyboardHolder : public juce::Component,
+                            private juce::MidiKeyboardState::Listener
     {
         explicit KeyboardHolder (TrellisContent& owner)
-            : content (owner), keyboard (state, juce::MidiKeyboardComponent::horizontalKeyboard)
+            : content (&owner), keyboard (state, juce::MidiKeyboardComponent::horizontalKeyboard)
         {
-            state.addListener (&content);
+            state.addListener (this);
             addAndMakeVisible (keyboard);
             setSize (400, 100);
         }
-        ~KeyboardHolder() override  { state.removeListener (&content); }
+        ~KeyboardHolder() override  { state.removeListener (this); }
         void resized() override  { keyboard.setBounds (getLocalBounds()); }
 
-        TrellisContent& content;
+        void handleNoteOn (juce::MidiKeyboardState* source, int channel, int note, float velocity) override
+        {
+            if (content != nullptr)
+                content->handleNoteOn (source, channel, note, velocity);
+        }
+        void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override {}
+
+        juce::Component::SafePointer<TrellisContent> content;
         juce::MidiKeyboardState state;
         juce::MidiKeyboardComponent keyboard;
     };
