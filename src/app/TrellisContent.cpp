@@ -15,6 +15,10 @@
 #include "platform/launcher/QLLauncher.h"
 #include "rack/services/QLVSTHQController.h"
 #include "rack/services/QLVSTRackContentComponent.h"
+#include "rack/services/QLVSTRackWindow.h"
+#include "sampler/pages/services/FerriteMainPageWatcher.h"
+#include "sampler/pages/services/QLSamplerWindow.h"
+#include "scripting/host/QLScriptMenu.h"
 #include "search/AmalgamFilterHolder.h"
 #include "search/QLSavedSearchesComponent.h"
 #include "search/SearchBox.h"
@@ -90,6 +94,7 @@ TrellisContent::TrellisContent()
         rackController->getRackState = [player] { return player->copyRackState(); };
 
     rackContent = std::make_unique<QLVSTRackContentComponent> (nullptr, this);
+    scriptMenu = std::make_unique<QLScriptMenu>();
 
     if (auto* commands = HQInitializer::getCommandManager())
     {
@@ -175,6 +180,14 @@ TrellisContent::~TrellisContent()
     storeStateAtClose();
     lyricWindow = nullptr;
 
+    // The tool windows show children the content owns (the rack content) or the player owns
+    // (the sampler page): they go before those.
+    samplerPageWatcher = nullptr;
+    samplerWindow = nullptr;
+    rackWindow = nullptr;
+    if (rackController != nullptr && rackController->getRegisteredContent() == this)
+        rackController->registerContent (nullptr);
+
     if (rackController != nullptr)
         writeLastRackState();
     releaseRack();
@@ -191,6 +204,7 @@ TrellisContent::~TrellisContent()
         rack->restartPlayback = nullptr;
         rack->getSlotState = nullptr;
         rack->getRackState = nullptr;
+        rack->storedFunction = nullptr;
     }
 
     // The controller points at this content and its results model at the table: it goes first.
@@ -310,9 +324,6 @@ juce::ApplicationCommandTarget* TrellisContent::getNextCommandTarget()
     return nullptr;
 }
 
-void TrellisContent::getAllCommands (juce::Array<juce::CommandID>&) {}
-void TrellisContent::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
-bool TrellisContent::perform (const InvocationInfo&)  { return false; }
 
 //==============================================================================
 void TrellisContent::valueChanged (juce::Value&) {}

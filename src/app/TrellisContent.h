@@ -47,6 +47,11 @@ class QLTransferViewer;
 class QLTreeBase;
 class QLVSTHQController;
 class QLVSTRackContentComponent;
+class QLVSTRackWindow;
+class QLSamplerWindow;
+class FerriteMainPageWatcher;
+class QLScriptMenu;
+class QLUnicodeLabel;
 class QLYogaResizableLayoutBar;
 class TopToolbarComponent;
 
@@ -65,6 +70,10 @@ class TopToolbarComponent;
 */
 class TrellisContent : public juce::Component,
                        public juce::ApplicationCommandTarget,
+                       public juce::MidiKeyboardState::Listener,
+                       public juce::Slider::Listener,
+                       public juce::Button::Listener,
+                       public juce::Label::Listener,
                        private juce::Value::Listener,
                        private juce::ValueTree::Listener,
                        private juce::ChangeListener
@@ -146,17 +155,82 @@ public:
         column changes go to the controller through the content hooks. */
     virtual void setFilterBrowserData (boost::shared_ptr<QLSQLite> browseData, const juce::StringArray& facetFields);
 
-    /** Shows the record's artwork (or its lyrics) in the artwork panel; every selection
-        reaches it, loaded into the player or not. The panel is not built yet: the operation
-        is the place its issue fills in. */
-    virtual void showArtworkOrLyrics (boost::shared_ptr<QLCFDictionary> metadata)  { juce::ignoreUnused (metadata); }
-    /** Opens the sampler window; its issue fills this in. */
-    virtual void showSamplerWindow() {}
+    /** Shows the record's lyrics in the lyrics window and its artwork in the metadata panel,
+        then the record itself there; every selection reaches it, loaded into the player or not.
+        The artwork comes from the thumbnail cache ("LaunchPad/Thumbs", by the record's "hash",
+        only for a hash that is a plain file name), else from the record's "Picture", which then
+        fills the cache. No "hash", no artwork. */
+    virtual void showArtworkOrLyrics (boost::shared_ptr<QLCFDictionary> metadata);
+    /** Shows the sampler window, making it on first use when the player offers a sampler
+        editor; with toggle a visible window is hidden instead. Not over ReWire. */
+    virtual void showSamplerWindow (bool toggle = false);
 
     /** The playing length of the sound's region, as a time read-out. */
     virtual void setDurationLabel (double seconds);
     /** The play position, as a time read-out. */
     virtual void setPlayPositionLabel (double seconds);
+
+    //==============================================================================
+    // Commands (TrellisContentCommands.cpp) and audition handlers (TrellisContentAudition.cpp).
+
+    /** Whether the user has the right: the controller's permissions decide; none refuses. */
+    static bool userHasRight (const juce::String& right);
+    /** The result of the DAW handler: the spot commands of the controller read it. */
+    bool getDawCanSpot() const noexcept  { return dawCanSpot; }
+    void setDawCanSpot (bool canSpot)  { dawCanSpot = canSpot; }
+    juce::String getLastScript() const  { return lastScript; }
+    void setLastScript (const juce::String& script)  { lastScript = script; }
+    QLScriptMenu* getScriptMenu() const noexcept          { return scriptMenu.get(); }
+    QLVSTRackWindow* getRackWindow() const noexcept       { return rackWindow.get(); }
+    QLVSTRackContentComponent* getRackContent() const noexcept  { return rackContent.get(); }
+    QLSamplerWindow* getSamplerWindow() const noexcept    { return samplerWindow.get(); }
+    LyricWindow* getLyricWindow() const noexcept          { return lyricWindow.get(); }
+    EditLabel* getEditTextLabel() const noexcept          { return editTextLabel.get(); }
+    juce::DrawableButton* getSetTransferButton() const noexcept  { return setTransferButton.get(); }
+    juce::DrawableButton* getPitchToggleButton() const noexcept  { return pitchToggleButton.get(); }
+    juce::DrawableButton* getKeyboardButton() const noexcept     { return keyboardButton.get(); }
+    QLHQDatabaseSelector* getDatabaseSelector() const noexcept   { return databaseSelector.get(); }
+    juce::Label* getPlayPositionLabel() const noexcept    { return playPositionLabel.get(); }
+    juce::Label* getDurationLabel() const noexcept        { return durationLabel.get(); }
+
+    /** The search text rewritten for the search: " and " becomes " ", " or " becomes ",",
+        " not " becomes "-", each ignoring case, in that order. */
+    static juce::String rewriteSearchTerms (const juce::String& typed);
+    /** The in-place editor's rectangle around a cell for the text (see the .cpp). */
+    static juce::Rectangle<int> inPlaceEditorBounds (juce::Rectangle<int> cell, const juce::String& text);
+    /** Scrolls the results to random rows for one second (command "Debug Scrolling"). */
+    void debugScrollResults();
+    /** Sets the pitch slider from the note: note 60 is 1, one semitone per note. */
+    void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
+    void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override {}
+    void sliderValueChanged (juce::Slider*) override;
+    void buttonClicked (juce::Button*) override;
+    void setLyricsText (const juce::String& text);
+    /** Deselects the results, clears the controller's selection link and posts the call. */
+    void playUnlistedSound (std::function<void()> call);
+    /** Zooms the area by delta / 5 and puts fraction x of its view at the offset. */
+    void scrollOverviewView (QLOverviewArea* area, double x, double delta, double offset);
+    /** Sets or clears one bit of the overlay selection (optionally emptied first) and hands the
+        set to the controller's region selection. */
+    void overlaySelectionChanged (int index, bool add, bool clearFirst);
+    juce::BigInteger getOverviewSelection() const  { return overviewSelection; }
+    /** The metadata record of an existing local file the scanner accepts; empty otherwise. */
+    static boost::shared_ptr<QLCFDictionary> readRecordForPath (const juce::var& path);
+
+    /** The results model's field editor (several rows, or "autosuggest"): not built yet; it
+        counts the requests. */
+    virtual void openFieldEditor()  { ++fieldEditorRequests; }
+    int getNumFieldEditorRequests() const noexcept  { return fieldEditorRequests; }
+    /** Commits the in-place editor's edit of a result cell: the controller gets the record's
+        old and new value of the field as one metadata change, and the results take the focus. */
+    void labelTextChanged (juce::Label*) override;
+    /** The in-place editor's cell: "FieldName", "FieldContents" (the text shown) and "RecID". */
+    juce::ValueTree getEditTree() const  { return editTree; }
+    /** The saved-search name prompt's callback: a name that is not empty saves the filters
+        kept when "Save Search" opened the prompt. */
+    static void saveSearchNamed (const juce::String& name, const juce::var& filters);
+    /** The sampler window's close callback: hides the window. */
+    void samplerWindowClosed();
 
     //==============================================================================
     // Panels, layout and the state kept at close.
@@ -322,6 +396,24 @@ private:
     juce::ReferenceCountedObjectPtr<QLVSTHQController> rackController;
     std::shared_ptr<QLMetadataPopoutWindow> metadataPopout;
     std::unique_ptr<LambdaTimer> daemonTimer;
+
+    // Commands and audition handlers.
+    std::unique_ptr<QLVSTRackWindow> rackWindow;
+    std::unique_ptr<QLScriptMenu> scriptMenu;
+    std::unique_ptr<QLSamplerWindow> samplerWindow;
+    std::unique_ptr<FerriteMainPageWatcher> samplerPageWatcher;
+    juce::String lastScript;
+    bool dawCanSpot = false;
+    int fieldEditorRequests = 0;
+    juce::ValueTree editTree;
+    juce::var editOriginal;   // the cell's text when the editor opened
+    bool openingEditor = false;
+    void showRackWindow();
+    void showOutputDeviceSelector();
+    void showKeyCommandEditor();
+    void showKeyboard();
+    void openInPlaceEditor();
+    void getEditCommandInfo (juce::ApplicationCommandInfo&);
 
     QLListboxModel* resultsModel = nullptr;
     QLDatabaseController* currentDatabase = nullptr;   // the controller's, as last announced

@@ -121,6 +121,7 @@ void TrellisContent::buildInterface()
     addChildComponent (*editTextLabel);
     editTextLabel->setColour (juce::Label::backgroundColourId, juce::Colours::white);
     editTextLabel->setEditable (false, false, true);
+    editTextLabel->addListener (this);
 
     buildPanels();
     buildAuditionStrip();
@@ -142,6 +143,7 @@ void TrellisContent::buildInterface()
     rewireButton->setComponentID ("rewireButton");
     rewireButton->setClickingTogglesState (true);
     rewireButton->setWantsKeyboardFocus (false);
+    rewireButton->addListener (this);
     const auto background = customization->getCustomColour ("MainWindowBGColour", juce::Colour (0xff008000));
     rewireButton->setColour (juce::DrawableButton::backgroundColourId, background);
     rewireButton->setColour (juce::DrawableButton::backgroundOnColourId, background);
@@ -588,11 +590,7 @@ void TrellisContent::buildAuditionStrip()
     volumeSlider->setPopupDisplayEnabled (false, false, nullptr);
     addAndMakeVisible (*volumeSlider);
     volumeSlider->getValueObject().referTo (app->valuePrefs.getPropertyAsValue ("auditionVolume", nullptr));
-    volumeSlider->onValueChange = [this]
-    {
-        if (auto& setVolume = TrellisContentHooks::get().setAuditionVolume)
-            setVolume ((float) volumeSlider->getValue());
-    };
+    volumeSlider->addListener (this);
     if (auto& setVolume = TrellisContentHooks::get().setAuditionVolume)
         setVolume ((float) volumeSlider->getValue());
 
@@ -610,6 +608,7 @@ void TrellisContent::buildAuditionStrip()
     pitchSlider->setSliderSnapsToMousePosition (false);
     pitchSlider->setTextBoxStyle (juce::Slider::NoTextBox, false, 40, 20);
     pitchSlider->setPopupDisplayEnabled (true, true, this);
+    pitchSlider->addListener (this);
     addAndMakeVisible (*pitchSlider);
 
     pitchToggleButton = std::make_unique<juce::DrawableButton> ("pitchToggle", juce::DrawableButton::ImageRaw);
@@ -623,7 +622,7 @@ void TrellisContent::buildAuditionStrip()
         pitchToggleButton->setImages (percent.get(), nullptr, nullptr, nullptr, music.get());
     }
     pitchToggleButton->setSize (23, 23);
-    pitchToggleButton->onClick = [this] { pitchSlider->setMusicalUnits (pitchToggleButton->getToggleState()); };
+    pitchToggleButton->addListener (this);
     addAndMakeVisible (*pitchToggleButton);
 
     keyboardButton = std::make_unique<juce::DrawableButton> ("keyboardButton", juce::DrawableButton::ImageRaw);
@@ -691,6 +690,7 @@ void TrellisContent::buildTransferRow()
     }
     setTransferButton->setSize (23, 23);
     setTransferButton->setWantsKeyboardFocus (false);
+    setTransferButton->addListener (this);
     addAndMakeVisible (*setTransferButton);
 
     xferLabel = makeContentLabel ("xferLabel", "Transfer Path:", juce::Justification::centredRight);

@@ -8,6 +8,8 @@
 
 class QLAudioPlayerInterface;
 class QLDatabaseController;
+class QLUserPerms;
+struct playerAttributes;
 class QLListboxModel;
 class TrellisContent;
 
@@ -52,6 +54,44 @@ struct TrellisContentHooks
     std::function<void (const std::vector<juce::uint32>& recIDs)> showFilterBrowserResults;
     /** Stores the filter browser's column fields, in their new order, and rebuilds its data. */
     std::function<void (const juce::StringArray& fields)> setFilterBrowserFields;
+    //==============================================================================
+    // The content's commands and audition handlers. Each empty hook makes its command do
+    // nothing (a state that needs it reads off).
+
+    /** The controller's user permissions; null when it has none (every right is refused). */
+    std::function<QLUserPerms*()> userPermissions;
+    /** Whether the controller has a current database. */
+    std::function<bool()> hasDatabase;
+    /** The sound loaded into the controller's player. */
+    std::function<playerAttributes()> currentSound;
+    /** Runs a search: the terms as rewritten for the search, then the text as typed. */
+    std::function<void (const juce::String& terms, const juce::String& typed)> searchForTerms;
+    /** The player's position (a fraction of the sound), its file and the loaded in/out points. */
+    std::function<float()> getPlayPosition;
+    std::function<bool()> playerHasFile;
+    std::function<float()> getInPoint;
+    std::function<float()> getOutPoint;
+    std::function<void (float start, float end, bool flag)> setPlayLimits;
+    std::function<void()> locateToInPoint;
+    /** The controller's pitch operation (kept within 0.01..5 there). */
+    std::function<void (float)> setPitch;
+    /** Hands the overlay's selected regions to the player (empty plays the whole sound). */
+    std::function<void (const juce::BigInteger&)> setRegionSelection;
+    /** Clears the controller's stored selected row and its "selectionLink" state. */
+    std::function<void()> clearSelectionLink;
+    /** Controller operations of the commands. */
+    std::function<void()> showPreferences;
+    std::function<void()> showMirrorWindow;
+    std::function<void (bool bringOnly)> spotPlayerSound;
+    std::function<void (const juce::Array<int>& rows, bool bringOnly)> spotRows;
+    std::function<void (int row)> revealRowFile;
+    std::function<void (const juce::String& script)> runScriptOnSelection;
+    /** The clear-artwork job; run on a progress thread by the content. */
+    std::function<void()> clearArtworkFromSelected;
+    /** Stores the request under the name in the saved searches. */
+    std::function<void (const juce::String& name, const juce::var& request)> saveSearch;
+    /** The controller's state tree (the sampler page follows its "pauseState"). */
+    std::function<juce::ValueTree()> controllerState;
 
     static TrellisContentHooks& get();
 };

@@ -123,12 +123,11 @@ void TrellisContent::buildOverview()
 
     overviewArea->resized();
 
+    // A sound that is no row of the results: the rows let go of the selection first.
     overviewArea->selectionHook = [safeThis = juce::Component::SafePointer<TrellisContent> (this)] (std::function<void()> then)
     {
-        if (safeThis != nullptr && safeThis->resultsTable != nullptr)
-            safeThis->resultsTable->deselectAllRows();
-        if (then != nullptr)
-            then();
+        if (safeThis != nullptr)
+            safeThis->playUnlistedSound (std::move (then));
     };
     overviewArea->focusHook = [safeThis = juce::Component::SafePointer<TrellisContent> (this)]
     {

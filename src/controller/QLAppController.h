@@ -468,6 +468,26 @@ public:
     void logRunningApps();
 
     //==============================================================================
+    // Audition operations of the main content's commands and handlers
+    // (QLAppControllerAudition.cpp), on the message thread; each does nothing without a player.
+
+    /** The player's position, as a fraction of the sound; 0 without a player. */
+    float getPlayPosition();
+    /** Moves the player to the loaded sound's in point when it has a file ready. */
+    void locateToInPoint();
+    /** Whether the player has a file ready to play. */
+    bool playerHasFile();
+    void setAuditionVolume (float volume);
+    /** The overlay's selected regions, handed to the player: kept for the player's region
+        playback; an empty set plays the whole sound (the play limits go back to 0..1). */
+    void setRegionSelection (const juce::BigInteger& selection);
+    juce::BigInteger getRegionSelection() const  { return regionSelection; }
+    /** Clears the stored selected row and any selection load still pending. */
+    void resetSelectionLink();
+    /** The controller's state tree (the temp preference tree), which the sampler page follows. */
+    juce::ValueTree getStateTree() const  { return temp; }
+
+    //==============================================================================
     // Scans and text imports (QLAppControllerImports.cpp), on the message thread.
 
     /** Scans the files and folders into the current library, with the "scanSounds" right;
@@ -718,6 +738,7 @@ private:
     MySQLConnection::Ptr mysqlConnection;
     std::unique_ptr<TimerCallback> keepAliveTimer;
     int currentRow = -1;
+    juce::BigInteger regionSelection;   // the overlay's selected regions (QLAppControllerAudition.cpp)
     std::unique_ptr<InternalPlaybackTimer> playbackTimer;
     // Set while playRowFrom selects and loads its row: the selection change then neither
     // loads the row again nor lets autoplay start a second playback.

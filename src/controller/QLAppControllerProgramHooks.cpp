@@ -7,6 +7,7 @@
 #include "widgets/components/QLJuceLyrics.h"
 
 #include <boost/make_shared.hpp>
+#include "controller/services/playerAttributes.h"
 
 void QLAppController::installProgramHooks()
 {
@@ -56,11 +57,7 @@ void QLAppController::installProgramHooks()
     {
         QLAppController::getInstance()->runSearch (request, filters);
     };
-    content.setAuditionVolume = [] (float volume)
-    {
-        if (auto* player = QLAppController::getInstance()->getPlayer())
-            player->setAuditionVolume (volume);
-    };
+    content.setAuditionVolume = [] (float volume) { QLAppController::getInstance()->setAuditionVolume (volume); };
     content.connectDatabaseChanged = [] (std::function<void (QLDatabaseController*, int)> receiver)
     {
         return QLAppController::getInstance()->databaseSelected.connect (
@@ -87,6 +84,44 @@ void QLAppController::installProgramHooks()
         if (auto* controller = QLAppController::getInstanceWithoutCreating())
             controller->searchLyrics (text);
     };
+    // The content's commands and audition handlers.
+    content.userPermissions = []() -> QLUserPerms*
+    {
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        return controller != nullptr ? controller->getUserPermissions().get() : nullptr;
+    };
+    content.hasDatabase = []
+    {
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        return controller != nullptr && controller->getDatabaseController() != nullptr;
+    };
+    content.currentSound = []
+    {
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        return controller != nullptr ? controller->getPlayerAttributes() : playerAttributes();
+    };
+    content.searchForTerms = [] (const juce::String& terms, const juce::String&)
+    {
+        QLAppController::getInstance()->searchForTerms (terms);
+    };
+    content.getPlayPosition = [] { return QLAppController::getInstance()->getPlayPosition(); };
+    content.playerHasFile = [] { return QLAppController::getInstance()->playerHasFile(); };
+    content.getInPoint = [] { return QLAppController::getInstance()->getInPoint(); };
+    content.getOutPoint = [] { return QLAppController::getInstance()->getOutPoint(); };
+    content.setPlayLimits = [] (float start, float end, bool flag) { QLAppController::getInstance()->setPlayLimits (start, end, flag); };
+    content.locateToInPoint = [] { QLAppController::getInstance()->locateToInPoint(); };
+    content.setPitch = [] (float ratio) { QLAppController::getInstance()->setPitch (ratio); };
+    content.setRegionSelection = [] (const juce::BigInteger& selection) { QLAppController::getInstance()->setRegionSelection (selection); };
+    content.clearSelectionLink = [] { QLAppController::getInstance()->resetSelectionLink(); };
+    content.controllerState = [] { return QLAppController::getInstance()->getStateTree(); };
+    content.showPreferences = [] { QLAppController::getInstance()->togglePreferencesWindow(); };
+    content.showMirrorWindow = [] { QLAppController::getInstance()->showMirrorWindow(); };
+    content.spotPlayerSound = [] (bool bringOnly) { QLAppController::getInstance()->spotPlayerSound (bringOnly); };
+    content.spotRows = [] (const juce::Array<int>& rows, bool bringOnly) { QLAppController::getInstance()->spotRows (rows, bringOnly); };
+    content.revealRowFile = [] (int row) { QLAppController::getInstance()->revealRowFile (row); };
+    content.runScriptOnSelection = [] (const juce::String& script) { QLAppController::getInstance()->runScriptOnSelection (script); };
+    content.clearArtworkFromSelected = [] { QLAppController::getInstance()->clearArtworkFromSelected(); };
+    content.saveSearch = [] (const juce::String& name, const juce::var& request) { QLAppController::getInstance()->saveSearch (name, request); };
     content.currentSourceType = []
     {
         auto* controller = QLAppController::getInstanceWithoutCreating();

@@ -1,4 +1,5 @@
 #include "audition/player/QLAudioPlayer.h"
+#include "sampler/pages/services/QLSamplerMainPage.h"
 
 #include "app/services/QLApplication.h"
 #include "audition/chain/FadeAudioSource.h"
@@ -506,6 +507,20 @@ void QLAudioPlayer::finishRecording (bool finishing)
 }
 
 float QLAudioPlayer::getRecordedSeconds()  { return recorder->getRecordedSeconds(); }
+
+juce::Component* QLAudioPlayer::getSamplerEditor()
+{
+    if (samplerPage == nullptr)
+        samplerPage = std::make_unique<QLSamplerMainPage>();
+
+    return samplerPage.get();
+}
+
+void QLAudioPlayer::samplerEditorVisibilityChanged (bool visible)
+{
+    if (auto* page = dynamic_cast<QLSamplerMainPage*> (samplerPage.get()))
+        page->visibilityChangedByWindow (visible);
+}
 
 void QLAudioPlayer::setSamplerMode (int mode)
 {

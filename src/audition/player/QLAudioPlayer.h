@@ -89,14 +89,19 @@ public:
     void openSource (const juce::String& pathOrUrl);
     double getOutputSampleRate();
     void createOutput (bool useReWire);
-    juce::String connectReWire();
-    void disconnectReWire();
-    bool isReWireOutput() const noexcept  { return reWire; }
+    juce::String connectReWire() override;
+    void disconnectReWire() override;
+    bool isReWireOutput() const noexcept override  { return reWire; }
     /** The sound card's device manager; null while ReWire is the output. */
-    juce::AudioDeviceManager* getAudioDeviceManager();
+    juce::AudioDeviceManager* getAudioDeviceManager() override;
 
     /** Reloads the sampler's last rack state from the library folder (see the .cpp). */
-    void restoreRackState();
+    void restoreRackState() override;
+    /** The sampler's main page, made on first request and owned by the player. */
+    juce::Component* getSamplerEditor() override;
+    void samplerEditorVisibilityChanged (bool visible) override;
+    void setSamplerWindowShown (bool shown) override  { samplerWindowShown = shown; }
+    bool isSamplerWindowShown() const noexcept  { return samplerWindowShown; }
     void setSamplerState (const juce::MemoryBlock& state);
 
     /** Renders the sampler's slot offline at the sample rate, at the "renderNote" preference of
@@ -177,6 +182,8 @@ private:
     std::atomic<double> outputSampleRate { 0.0 };
     std::atomic<int> tailCountdown { 0 };
     int samplerMode = 0;
+    std::unique_ptr<juce::Component> samplerPage;
+    bool samplerWindowShown = false;
     bool reWire = false;
     bool monitorRoutingChanged = false;
     juce::BigInteger monitorOutputs;

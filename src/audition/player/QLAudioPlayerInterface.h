@@ -55,6 +55,24 @@ public:
     virtual boost::shared_ptr<QLCFArray> copyRackState();
     virtual void setPitch (float pitch)  { pitchValue = pitch; }
 
+    // The output and the sampler as the main content's handlers see them. A player without
+    // ReWire or a sampler keeps these defaults: ReWire cannot connect, there is no editor.
+    /** Switches the output to ReWire; an empty text on success, else the failure. */
+    virtual juce::String connectReWire()  { return "Unable to connect to ReWire"; }
+    /** Switches the output back to the sound card. */
+    virtual void disconnectReWire() {}
+    virtual bool isReWireOutput() const noexcept  { return false; }
+    /** The sound card's device manager; null while ReWire is the output (or without one). */
+    virtual juce::AudioDeviceManager* getAudioDeviceManager()  { return nullptr; }
+    /** Reloads the sampler's last rack state. */
+    virtual void restoreRackState() {}
+    /** The sampler's page, owned by the player; null when it offers none. */
+    virtual juce::Component* getSamplerEditor()  { return nullptr; }
+    /** Tells the sampler's page that its window was shown or hidden. */
+    virtual void samplerEditorVisibilityChanged (bool visible)  { juce::ignoreUnused (visible); }
+    /** Whether the sampler window is shown: auditions go to the sampler while it is. */
+    virtual void setSamplerWindowShown (bool shown)  { juce::ignoreUnused (shown); }
+
     float getPitch() const  { return (float) (double) pitchValue.getValue(); }
 
     juce::Value pitchValue { juce::var (1.0) };

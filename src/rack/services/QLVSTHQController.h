@@ -37,8 +37,32 @@ public:
 
     boost::shared_ptr<QLCFArray> copyRackState() const;
 
+    //==============================================================================
+    // The rack window's side. Plug-in hosting is not built yet: scanning finds nothing and no
+    // slot holds a plug-in until the rack's own subsystem fills these in.
+
+    /** Creates and runs the plug-in scanner (with its progress window when asked); counts the
+        scans. */
+    void scanForNewPlugIns (bool showProgress);
+    int getNumScans() const noexcept  { return numScans; }
+
+    /** Whether any of the 24 slots holds a plug-in. */
+    bool anySlotHoldsPlugIn() const;
+
+    /** The main window's content the rack reports to (not owned; null clears). */
+    void registerContent (juce::Component* content)  { registeredContent = content; }
+    juce::Component* getRegisteredContent() const noexcept  { return registeredContent; }
+
+    /** The owner's stored function (no arguments). */
+    std::function<void()> storedFunction;
+    /** Imports a preset database file into the rack's preset database; false when it cannot. */
+    std::function<bool (const juce::File&)> importPresetDatabase;
+
 private:
     QLVSTHQController() = default;
+
+    int numScans = 0;
+    juce::Component* registeredContent = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (QLVSTHQController)
 };

@@ -109,8 +109,8 @@ TEST_F (DatabaseSelectorFixture, ADisabledSelectorDrawsDimAndIgnoresPresses)
 
     selector.setEnabled (true);
     window.click ({ 100, 15 });
-    qltest::runMessageLoopFor (100);
-    EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "the menu is up";
+    EXPECT_TRUE (qltest::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 3000))
+        << "the menu is up";
     juce::PopupMenu::dismissAllActiveMenus();
     qltest::runMessageLoopFor (50);
     EXPECT_TRUE (chosen.empty());
