@@ -25,19 +25,25 @@ struct OverlayChangeCounter : juce::ChangeListener
 };
 }
 
-TEST (QLOverviewOverlay, ZoomFactorIsTheSoundsSecondsOverTheGivenSeconds)
+TEST (QLOverviewOverlay, SecondsPerUnitAreTheSoundsSecondsOverTheUnits)
 {
     QLOverviewOverlay overlay (juce::ValueTree ("ovPrefs"), {});
     EXPECT_EQ (overlay.getName(), "overviewoverlay");
-    EXPECT_FLOAT_EQ (overlay.zoomFactorForSeconds (5.0f), 1.0f);   // no sound
+    EXPECT_FLOAT_EQ (overlay.secondsPerUnit (5.0f), 1.0f);   // no sound
 
     overlay.setSound (overlayTestSound (20.0 * 48000.0, 48000.0));
-    EXPECT_FLOAT_EQ (overlay.zoomFactorForSeconds (5.0f), 4.0f);
-    EXPECT_FLOAT_EQ (overlay.zoomFactorForSeconds (0.2f), 100.0f);
-    EXPECT_FLOAT_EQ (overlay.zoomFactorForSeconds (0.0f), 1.0f);
+    EXPECT_FLOAT_EQ (overlay.secondsPerUnit (5.0f), 1.0f);   // nothing viewed
+    juce::Component content;
+    overlay.setViewedComponent (&content, false);
+
+    overlay.setSound (overlayTestSound (20.0 * 48000.0, 48000.0));
+    EXPECT_FLOAT_EQ (overlay.secondsPerUnit (5.0f), 4.0f);
+    EXPECT_FLOAT_EQ (overlay.secondsPerUnit (0.2f), 100.0f);
+    EXPECT_FLOAT_EQ (overlay.secondsPerUnit (0.0f), 1.0f);
 
     overlay.setSound (overlayTestSound (48000.0, 0.0));
-    EXPECT_FLOAT_EQ (overlay.zoomFactorForSeconds (5.0f), 1.0f);
+    EXPECT_FLOAT_EQ (overlay.secondsPerUnit (5.0f), 1.0f);
+    overlay.setViewedComponent (nullptr, false);
 }
 
 TEST (QLOverviewOverlay, OwnsTheTrackLabelsAndKeepsThemClearOfTheTimeline)
@@ -47,7 +53,7 @@ TEST (QLOverviewOverlay, OwnsTheTrackLabelsAndKeepsThemClearOfTheTimeline)
     QLOverviewOverlay overlay (prefs, {});
     overlay.setSize (400, 150);
     overlay.setSound (overlayTestSound (48000.0, 48000.0));
-    overlay.setTrackCount (2);
+    overlay.setLabelChannelCount (2);
 
     auto& labels = overlay.getTrackLabels();
     EXPECT_EQ (labels.getParentComponent(), &overlay);
@@ -58,13 +64,13 @@ TEST (QLOverviewOverlay, OwnsTheTrackLabelsAndKeepsThemClearOfTheTimeline)
     EXPECT_EQ (labels.getBounds(), juce::Rectangle<int> (0, 20, 400, 130));
 
     prefs.setProperty ("viewTrackLabels", false, nullptr);
-    EXPECT_FALSE (overlay.areTrackLabelsShown());
-    overlay.showTrackLabels (true);
-    EXPECT_TRUE (overlay.areTrackLabelsShown());
+    EXPECT_FALSE (overlay.areTrackLabelsVisible());
+    overlay.setTrackLabelsVisible (true);
+    EXPECT_TRUE (overlay.areTrackLabelsVisible());
 
     juce::BigInteger right;
     right.setBit (1);
-    overlay.setTrackSelection (right);
+    overlay.setLabelChannels (right);
     EXPECT_EQ (labels.getLabels(), juce::StringArray ({ "R" }));
 }
 
@@ -86,7 +92,7 @@ TEST (QLOverviewOverlay, ScrollingTellsItsListenersAndTheBarShowsOnlyHorizontall
     EXPECT_TRUE (overlay.getHorizontalScrollBar().isVisible());
     EXPECT_FALSE (overlay.getVerticalScrollBar().isVisible());
 
-    overlay.setWaveColour (juce::Colour (0xff102030));
+    overlay.setScrollBarColour (juce::Colour (0xff102030));
     EXPECT_EQ (overlay.getHorizontalScrollBar().findColour (juce::ScrollBar::thumbColourId), juce::Colour (0xff102030).withAlpha (0.8f));
 
     overlay.removeChangeListener (&counter);
