@@ -68,6 +68,8 @@ public:
     bool isTransferPathValid() const;
 
     juce::File getDestinationFile() const  { return destination; }
+    /** The transfer options it was made with. */
+    const juce::ValueTree& getOptions() const noexcept  { return options; }
 
     /** The audio of a conversion rendered into memory instead of a file; empty for one that
         writes a file. Its number of frames is what callers report as TransferredFrames. */

@@ -503,26 +503,32 @@ juce::String QLOverviewContainer::markerRefusal() const
     return "Markers are only supported with .wav or .flac files";
 }
 
-void QLOverviewContainer::showMarkerMenu (float position)
+juce::PopupMenu QLOverviewContainer::buildMarkerMenu() const
 {
     juce::PopupMenu menu;
     const auto refusal = markerRefusal();
     if (refusal.isNotEmpty())
     {
         menu.addItem (1, refusal);
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
-        return;
+        return menu;
     }
 
     menu.addItem (1, "Create Marker Here");
     menu.addItem (2, "Create Marker At In Point");
+    return menu;
+}
+
+void QLOverviewContainer::showMarkerMenu (float position)
+{
+    // The refusal's one item answers nothing.
+    const bool refused = markerRefusal().isNotEmpty();
     juce::Component::SafePointer<QLOverviewContainer> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                        [self, position] (int item)
-                        {
-                            if (self != nullptr && item != 0)
-                                self->createMarker (item, position);
-                        });
+    buildMarkerMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                                     [self, position, refused] (int item)
+                                     {
+                                         if (self != nullptr && item != 0 && ! refused)
+                                             self->createMarker (item, position);
+                                     });
 }
 
 void QLOverviewContainer::createMarker (int item, float position)
@@ -933,7 +939,7 @@ void QLOverviewContainer::mouseMove (const juce::MouseEvent& e)
     setMouseCursor (cursor);
 }
 
-void QLOverviewContainer::showSamplerMenu (float position)
+juce::PopupMenu QLOverviewContainer::buildSamplerMenu()
 {
     juce::PopupMenu menu;
     menu.addItem (1, "Set Start Point Here");
@@ -944,14 +950,18 @@ void QLOverviewContainer::showSamplerMenu (float position)
     menu.addSeparator();
     menu.addItem (5, "Set Loop Start to Start Point");
     menu.addItem (6, "Set Loop End to End Point");
+    return menu;
+}
 
+void QLOverviewContainer::showSamplerMenu (float position)
+{
     juce::Component::SafePointer<QLOverviewContainer> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                        [self, position] (int item)
-                        {
-                            if (self != nullptr)
-                                self->performSamplerMenuItem (item, position);
-                        });
+    buildSamplerMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                                      [self, position] (int item)
+                                      {
+                                          if (self != nullptr)
+                                              self->performSamplerMenuItem (item, position);
+                                      });
 }
 
 void QLOverviewContainer::performSamplerMenuItem (int item, float m)

@@ -212,6 +212,7 @@ public:
     /** The menu of a right press at `position`: the refusal alone, or "Create Marker Here" (1)
         and "Create Marker At In Point" (2), answered by createMarker. */
     void showMarkerMenu (float position);
+    juce::PopupMenu buildMarkerMenu() const;
     /** Asks for a name ("Create WAV Marker") and adds a marker at `position` (item 1) or at the
         in point (item 2) when the name is not empty. */
     void createMarker (int item, float position);
@@ -236,6 +237,7 @@ public:
         "Set End Point Here" (2), "Set Loop Start Point Here" (3), "Set Loop End Point Here" (4),
         "Set Loop Start to Start Point" (5), "Set Loop End to End Point" (6). */
     void showSamplerMenu (float position);
+    static juce::PopupMenu buildSamplerMenu();
     void performSamplerMenuItem (int item, float position);
     /** The sampler's loop type; the loop area is drawn only when it is not 0 (no loop). */
     void setLoopType (int type);
