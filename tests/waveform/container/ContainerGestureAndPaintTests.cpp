@@ -4,7 +4,10 @@
 #include "app/services/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "waveform/container/QLOverviewContainer.h"
+#include "waveform/container/QLPlaybackScrubControl.h"
+#include "waveform/markers/QLIdentAudioDisplay.h"
 #include "waveform/markers/QLMarkerDisplay.h"
+#include "waveform/overview/QLSamplerPositions.h"
 #include "waveform/overlay/QLOverviewOverlay.h"
 
 #include <boost/make_shared.hpp>
@@ -375,4 +378,35 @@ TEST (OverviewContainerPaint, SamplerModeDrawsTheLoopAreaAndRedStartAndEndFlags)
     EXPECT_TRUE (closeTo (image.getPixelAt (800, 150), red, 10));
     EXPECT_TRUE (closeTo (image.getPixelAt (200, 10), juce::Colours::transparentBlack, 10)
                  || image.getPixelAt (200, 10) != red);   // not across the timeline
+}
+
+TEST (OverviewContainerSound, TheViewSettingsShowTheStripsAndSamplerModeAddsTheVoicePositions)
+{
+    juce::ValueTree prefs ("ovPrefs");
+    prefs.setProperty ("viewIdentMarkers", false, nullptr);
+    QLOverviewContainer c (prefs, {});
+    c.setSize (600, 100);
+    EXPECT_FALSE (c.getIdentDisplay()->isVisible());
+    prefs.setProperty ("viewIdentMarkers", true, nullptr);
+    EXPECT_TRUE (c.getIdentDisplay()->isVisible());
+    EXPECT_EQ (c.getIdentDisplay()->getBounds(), c.getLocalBounds());
+    prefs.setProperty ("viewMarkers", false, nullptr);
+    EXPECT_FALSE (c.getMarkerDisplay()->isVisible());
+    c.hidePlayHead();
+    EXPECT_FALSE (c.getPlayHead()->isVisible());
+
+    {
+        qltest::LogCapture log;   // voice positions belong to sampler mode
+        c.setSamplerPositions (juce::ValueTree ("positions"));
+        EXPECT_TRUE (log.contains ("setSamplerPositions outside sampler mode"));
+    }
+    EXPECT_EQ (c.getSamplerPositions(), nullptr);
+
+    juce::Value loopStart, loopEnd;
+    c.enterSamplerMode (loopStart, loopEnd);
+    ASSERT_NE (c.getSamplerPositions(), nullptr);
+    EXPECT_EQ (c.getSamplerPositions()->getBounds(), c.getLocalBounds());
+    qltest::LogCapture log;
+    c.setSamplerPositions (juce::ValueTree ("positions"));
+    EXPECT_FALSE (log.contains ("setSamplerPositions"));
 }
