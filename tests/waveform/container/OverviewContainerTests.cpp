@@ -244,6 +244,7 @@ TEST (OverviewContainer, OneDroppedFileWithARecordIsOfferedAsASoundOpenedByPath)
     auto metadata = boost::make_shared<QLCFDictionary>();
     c.setMetadataForFile ([&] (const juce::File& file) { return file.getFileName() == "rain.wav" ? metadata : nullptr; });
     c.filesDropped ({ "/tmp/other.wav" }, 10, 10);   // no record: nothing
+    c.filesDropped ({ path, path }, 10, 10);         // two files: refused
     c.filesDropped ({ path }, 10, 10);
     ASSERT_EQ (requested.size(), 1);
     EXPECT_EQ (requested[0].sourceType, 6);

@@ -237,6 +237,8 @@ TEST (DragOverviewButton, TheChosenDAWIsBroughtForwardOnlyWhileItRuns)
 TEST (DragOverviewButton, ANewPressEmptiesTheWaitingFilesAndConvertsAgain)
 {
     DragFixture f;
+    int starts = 0;
+    f.button.transferStarting.connect ([&] { ++starts; });   // heard by the first start only
     ASSERT_TRUE (f.pressAndConvert());
     f.release();
     ASSERT_EQ (f.button.getBridge().getFiles().size(), 1);
@@ -247,6 +249,7 @@ TEST (DragOverviewButton, ANewPressEmptiesTheWaitingFilesAndConvertsAgain)
     EXPECT_TRUE (f.button.getBridge().getFiles().isEmpty() || f.button.getBridge().getConversion() != nullptr);
     ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return ! f.button.getBridge().getFiles().isEmpty(); }, 10000));
     f.release();
+    EXPECT_EQ (starts, 1);
 
     // No drag while nothing waits.
     f.button.getBridge().clearFiles();
