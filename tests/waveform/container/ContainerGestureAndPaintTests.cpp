@@ -64,15 +64,7 @@ namespace
         float downX = 0.0f;
     };
 
-    juce::Colour pixelAt (juce::Component& c, int x, int y)
-    {
-        juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, true);
-        return image.getPixelAt (x, y);
-    }
-
-    juce::Image render (juce::Component& c)
+    juce::Image containerRender (juce::Component& c)
     {
         juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
         juce::Graphics g (image);
@@ -80,7 +72,7 @@ namespace
         return image;
     }
 
-    bool closeTo (juce::Colour a, juce::Colour b, int tolerance = 3)
+    bool containerCloseTo (juce::Colour a, juce::Colour b, int tolerance = 3)
     {
         return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
                && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
@@ -311,9 +303,9 @@ TEST (OverviewContainerPaint, TheDropHintAloneIsPaintedWhileAFileIsDraggedOver)
     f.container.setInPoint (0.0f);
     f.container.setOutPoint (0.5f);
     f.container.fileDragEnter ({ "/tmp/rain.wav" }, 10, 10);
-    const auto image = render (f.container);
+    const auto image = containerRender (f.container);
 
-    EXPECT_TRUE (closeTo (image.getPixelAt (100, 180), juce::Colours::black.withAlpha (0.7f)));   // no red selection under it
+    EXPECT_TRUE (containerCloseTo (image.getPixelAt (100, 180), juce::Colours::black.withAlpha (0.7f)));   // no red selection under it
     bool green = false;
     for (int x = 0; x < image.getWidth() && ! green; ++x)
         for (int y = 80; y < 120 && ! green; ++y)
@@ -338,7 +330,7 @@ TEST (OverviewContainerPaint, TheSelectionAndTheFadeRampEndingAtTheOutPoint)
     f.app->extraPrefs.setProperty ("auditionFadeOut", 1.0, nullptr);
 
     // No selection: one 100-pixel ramp ending at the right edge.
-    auto image = render (c);
+    auto image = containerRender (c);
     EXPECT_GT (image.getPixelAt (995, 5).getAlpha(), 0);
     EXPECT_EQ (image.getPixelAt (895, 5).getAlpha(), 0);
     EXPECT_EQ (image.getPixelAt (905, 190).getAlpha(), 0);   // below the ramp's slope
@@ -346,8 +338,8 @@ TEST (OverviewContainerPaint, TheSelectionAndTheFadeRampEndingAtTheOutPoint)
     // A selection is filled at half alpha, and the ramp ends at its out point.
     c.setInPoint (0.2f);
     c.setOutPoint (0.6f);
-    image = render (c);
-    EXPECT_TRUE (closeTo (image.getPixelAt (300, 150), juce::Colour (0xff0000ff).withAlpha (0.5f)));
+    image = containerRender (c);
+    EXPECT_TRUE (containerCloseTo (image.getPixelAt (300, 150), juce::Colour (0xff0000ff).withAlpha (0.5f)));
     EXPECT_EQ (image.getPixelAt (100, 150).getAlpha(), 0);
     EXPECT_NE (image.getPixelAt (595, 5), image.getPixelAt (300, 150));   // the ramp over the fill
     EXPECT_EQ (image.getPixelAt (995, 5).getAlpha(), 0);
@@ -366,17 +358,17 @@ TEST (OverviewContainerPaint, SamplerModeDrawsTheLoopAreaAndRedStartAndEndFlags)
     loopEnd = 0.5;
     loopStart = 0.3;
 
-    auto image = render (c);
+    auto image = containerRender (c);
     EXPECT_EQ (image.getPixelAt (350, 150).getAlpha(), juce::Colours::white.withAlpha (0.2f).getAlpha());   // no loop type
     c.setLoopType (1);
-    image = render (c);
+    image = containerRender (c);
     const auto loopPixel = image.getPixelAt (400, 190);
     EXPECT_GT (loopPixel.getBlue(), loopPixel.getRed());
 
     const juce::Colour red (0xffff0000);
-    EXPECT_TRUE (closeTo (image.getPixelAt (200, 150), red, 10));
-    EXPECT_TRUE (closeTo (image.getPixelAt (800, 150), red, 10));
-    EXPECT_TRUE (closeTo (image.getPixelAt (200, 10), juce::Colours::transparentBlack, 10)
+    EXPECT_TRUE (containerCloseTo (image.getPixelAt (200, 150), red, 10));
+    EXPECT_TRUE (containerCloseTo (image.getPixelAt (800, 150), red, 10));
+    EXPECT_TRUE (containerCloseTo (image.getPixelAt (200, 10), juce::Colours::transparentBlack, 10)
                  || image.getPixelAt (200, 10) != red);   // not across the timeline
 }
 
