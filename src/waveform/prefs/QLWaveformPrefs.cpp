@@ -142,6 +142,9 @@ QLWaveformPrefs::QLWaveformPrefs (juce::ApplicationCommandManager* commands)
 
     titleFont = waveformPrefsLabelFont().withHeight (15.0f);
     buildLayout();
+
+    // The page's width as the preferences window's tabs show it; resized sets its height.
+    setSize (990, 400);
 }
 
 QLWaveformPrefs::~QLWaveformPrefs()

@@ -16,7 +16,8 @@ class QLHelpButton;
     overview area follows; every control writes its preference as soon as it changes.
 
     `commands` (may be null) is the program's command manager, whose default key for "Zoom to
-    Duration" the zoom help names. Hosted by the preferences window; message thread only.
+    Duration" the zoom help names. Made by the controller's page factory and owned by the
+    preferences window's tab holder; message thread only.
 */
 class QLWaveformPrefs : public juce::Component,
                         private juce::ComboBox::Listener

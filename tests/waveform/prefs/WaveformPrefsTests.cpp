@@ -112,6 +112,7 @@ TEST (WaveformPrefs, TheZoomHelpNamesTheShortcutAndThePageIsItsLayoutPlus70)
     WaveformPrefsFixture f (5.0, -1.0);
     {
         QLWaveformPrefs page;
+        EXPECT_EQ (page.getBounds(), juce::Rectangle<int> (0, 0, 990, 305 + 70));   // as the window's tabs show it
         EXPECT_TRUE (page.getZoomHelp().getText().endsWith ("within the waveform.\r"));
         EXPECT_FALSE (page.getZoomHelp().getText().contains ("shortcut key"));
     }
