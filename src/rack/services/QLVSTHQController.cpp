@@ -1,12 +1,35 @@
 #include "rack/services/QLVSTHQController.h"
 
 #include "foundation/values/QLCFArray.h"
+#include "rack/services/QLPlugInSupport.h"
+
+#include <atomic>
+
+namespace
+{
+    std::atomic<bool> vstControllerCreated { false };
+}
 
 QLVSTHQController::Ptr QLVSTHQController::getInstance()
 {
     // One controller for the run; holders keep counted references so that it outlives each of them.
-    static const Ptr instance (new QLVSTHQController());
+    static const Ptr instance = []
+    {
+        vstControllerCreated = true;
+        return Ptr (new QLVSTHQController());
+    }();
     return instance;
+}
+
+QLVSTHQController::Ptr QLVSTHQController::getInstanceIfCreated()
+{
+    return vstControllerCreated ? getInstance() : Ptr();
+}
+
+std::shared_ptr<QLPlugInSupport> QLVSTHQController::makePlugInSupport (bool keep) const
+{
+    auto chain = makeChain != nullptr ? makeChain (keep) : std::shared_ptr<QLPlugInSupport>();
+    return (chain != nullptr && ! chain->isEmpty()) ? chain : std::shared_ptr<QLPlugInSupport>();
 }
 
 boost::shared_ptr<QLCFArray> QLVSTHQController::copyRackState() const

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QLCFArray;
 class QLCFDictionary;
+class QLPlugInSupport;
 
 /**
     The plug-in rack's controller as the main window sees it: the rack window's slot operations go
@@ -23,6 +25,8 @@ public:
 
     /** The controller, made on first use; it lives while someone holds it. */
     static Ptr getInstance();
+    /** The controller when it has been made, else null (callers that must not make it). */
+    static Ptr getInstanceIfCreated();
 
     std::function<void (juce::AudioProcessor* plugIn, int slot, bool bypass)> setPlugIn;
     std::function<void (int slot)> removePlugIn;
@@ -57,6 +61,11 @@ public:
     std::function<void()> storedFunction;
     /** Imports a preset database file into the rack's preset database; false when it cannot. */
     std::function<bool (const juce::File&)> importPresetDatabase;
+
+    /** The rack's current chain for an offline conversion, or null when no slot is active (and
+        until the rack binds `makeChain`). `keep` keeps the chain's processors in the rack. */
+    std::shared_ptr<QLPlugInSupport> makePlugInSupport (bool keep = false) const;
+    std::function<std::shared_ptr<QLPlugInSupport> (bool keep)> makeChain;
 
 private:
     QLVSTHQController() = default;

@@ -1,8 +1,34 @@
 #include "spotting/services/QLProcess.h"
 
+#include <mutex>
+
+namespace
+{
+    struct RunningDAWs
+    {
+        std::mutex lock;
+        juce::StringPairArray byName;
+    };
+
+    RunningDAWs& runningDAWs()
+    {
+        static RunningDAWs daws;
+        return daws;
+    }
+}
+
 juce::StringPairArray QLProcess::buildRunningDAWMap()
 {
-    return {};
+    auto& daws = runningDAWs();
+    const std::lock_guard<std::mutex> held (daws.lock);
+    return daws.byName;
+}
+
+void QLProcess::setRunningDAWMap (const juce::StringPairArray& dawsByName)
+{
+    auto& daws = runningDAWs();
+    const std::lock_guard<std::mutex> held (daws.lock);
+    daws.byName = dawsByName;
 }
 
 void QLProcess::logTopLevelWindows()

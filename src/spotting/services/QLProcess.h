@@ -12,6 +12,8 @@ class QLProcess
 public:
     /** The running DAWs by name (process id as the value); empty until the connectors come. */
     static juce::StringPairArray buildRunningDAWMap();
+    /** Replaces what the connectors found (the program's own finder, or a test). Any thread. */
+    static void setRunningDAWMap (const juce::StringPairArray& dawsByName);
     /** Writes "vvvvvvvvvvvvvvvvvvvvvvv", one line per top-level window (its name and bounds)
         and "^^^^^^^^^^^^^^^^^^^^^^" to the log. */
     static void logTopLevelWindows();

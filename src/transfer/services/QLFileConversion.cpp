@@ -1,5 +1,7 @@
 #include "transfer/services/QLFileConversion.h"
 
+#include "rack/services/QLPlugInSupport.h"
+
 #include <lua.hpp>
 
 QLFileConversion::QLFileConversion (int conversionFlag, const juce::ValueTree& transferOptions)
@@ -63,6 +65,10 @@ juce::int64 QLFileConversion::runOnCallingThread()
     auto stream = destination.createOutputStream();
     if (stream == nullptr)
         throw "Unable to write the transferred file";
+    {
+        const std::lock_guard<std::mutex> held (writtenLock);
+        writtenFiles.addIfNotAlreadyThere (destination.getFullPathName());
+    }
 
     const int bits = reader->bitsPerSample >= 24 ? 24 : 16;
     std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), reader->sampleRate,
@@ -75,8 +81,13 @@ juce::int64 QLFileConversion::runOnCallingThread()
     // Blocks of a second keep the progress current for whoever follows the run.
     const auto total = reader->lengthInSamples;
     const int block = juce::jmax (1, (int) reader->sampleRate);
-    for (juce::int64 done = 0; done < total && ! threadShouldExit(); done += block)
+    for (juce::int64 done = 0; done < total; done += block)
     {
+        if (threadShouldExit() || abortRequested)
+        {
+            writer.reset();   // closes the file, which the caller deletes
+            return -1;
+        }
         if (! writer->writeFromAudioReader (*reader, done, (int) juce::jmin ((juce::int64) block, total - done)))
             throw "Unable to write the transferred file";
         progress = (double) juce::jmin (total, done + block) / (double) total;
@@ -135,6 +146,17 @@ juce::int64 QLFileConversion::runAndWait (lua_State* L)
         return 0;
     }
     return result;
+}
+
+juce::StringArray QLFileConversion::getWrittenFiles() const
+{
+    const std::lock_guard<std::mutex> held (writtenLock);
+    return writtenFiles;
+}
+
+void QLFileConversion::setPlugIns (std::shared_ptr<QLPlugInSupport> chain)
+{
+    plugIns = std::move (chain);
 }
 
 bool QLFileConversion::isTransferPathValid() const

@@ -5,16 +5,23 @@
 #include <boost/shared_ptr.hpp>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 struct lua_State;
 
 class QLCFDictionary;
+class QLPlugInSupport;
 
 /**
     The conversion of one source file into a destination folder under a set of transfer options
     ("valuePrefs"). What the foundation's transfer jobs need of it so far: set-up with a readable
     failure, and a run on the calling thread that writes the audio as a WAV file of the source's
     format into the destination folder, named after the source.
+
+    A run on the engine's own thread (the overview's drag-out) can be interrupted: the abort
+    flag stops the run loop at its next block, the result is then -1, and the files written so
+    far are listed by getWrittenFiles so that the caller can delete them.
 */
 class QLFileConversion : public juce::Thread
 {
@@ -43,13 +50,26 @@ public:
         result code, 0 when the run failed with an exception. */
     juce::int64 runAndWait (lua_State* L);
 
-    /** How far the running conversion has come, 0 to 1. */
+    /** How far the running conversion has come, 0 to 1 (written by the conversion thread). */
     double getProgress() const noexcept  { return progress; }
+
+    /** Asks the run loop to stop at its next block; the result is then -1. */
+    void setAbort (bool shouldAbort) noexcept  { abortRequested = shouldAbort; }
+    bool isAborted() const noexcept  { return abortRequested; }
+
+    /** Every file the conversion has created, complete or not. */
+    juce::StringArray getWrittenFiles() const;
+
+    /** The rack's plug-in chain that the conversion was given (null: none). */
+    void setPlugIns (std::shared_ptr<QLPlugInSupport> chain);
+    std::shared_ptr<QLPlugInSupport> getPlugIns() const  { return plugIns; }
 
     /** True when the transfer folder exists or can be made, and can be written. */
     bool isTransferPathValid() const;
 
     juce::File getDestinationFile() const  { return destination; }
+    /** The transfer options it was made with. */
+    const juce::ValueTree& getOptions() const noexcept  { return options; }
 
     /** The audio of a conversion rendered into memory instead of a file; empty for one that
         writes a file. Its number of frames is what callers report as TransferredFrames. */
@@ -68,6 +88,10 @@ private:
     std::atomic<juce::int64> result { -1 };
     std::atomic<double> progress { 0.0 };
     std::atomic<bool> failedWithException { false };
+    std::atomic<bool> abortRequested { false };
+    std::shared_ptr<QLPlugInSupport> plugIns;
+    mutable std::mutex writtenLock;
+    juce::StringArray writtenFiles;
 
     JUCE_DECLARE_NON_COPYABLE (QLFileConversion)
 };

@@ -114,7 +114,7 @@ void QLOverviewArea::createChildren (bool withAdditionalOverview)
     addChildComponent (*artworkView);
     artworkView->clicked.connect ([this] (juce::String request) { artworkSearchRequested (request); });
 
-    container = std::make_unique<QLOverviewContainer> (overviewPrefs, colourTree);
+    container = std::make_unique<QLOverviewContainer> (overviewPrefs, juce::ValueTree ("identSettings"));
     container->setSize (200, 20);
 
     overviewComponent = std::make_unique<QLOverviewComponent>();
@@ -209,7 +209,7 @@ void QLOverviewArea::resized()
 
 int QLOverviewArea::timelineBand() const
 {
-    return container != nullptr ? container->timelineHeight() : 0;
+    return container != nullptr ? container->getTimelineHeight() : 0;
 }
 
 void QLOverviewArea::layoutOverviewComponent()
@@ -282,8 +282,8 @@ void QLOverviewArea::zoomToSelection()
     if (animator == nullptr || container == nullptr || overlay == nullptr)
         return;
 
-    const float start = container->getSelectionStart();
-    const float end = container->getSelectionEnd();
+    const float start = container->getInPoint();
+    const float end = container->getOutPoint();
 
     if (start == 0.0f || end == 0.0f)
         return;
@@ -298,7 +298,7 @@ void QLOverviewArea::toggleZoomToDuration()
         return;
 
     const float seconds = juce::jmax (0.2f, (float) overviewPrefs.getProperty ("zoomLevel", 0.2));
-    float target = 1.0f / overlay->zoomFactorForSeconds (seconds);
+    float target = 1.0f / overlay->secondsPerUnit (seconds);
 
     if (visibleFraction - target <= 0.000001f)
     {
@@ -309,7 +309,7 @@ void QLOverviewArea::toggleZoomToDuration()
         previousFraction = visibleFraction;
     }
 
-    animateZoom (target, container->mouseFraction(), container->mousePixelInView(), zoomDone, 0.1f);
+    animateZoom (target, container->getMouseFraction(), container->getMouseXInView(), zoomDone, 0.1f);
 }
 
 void QLOverviewArea::animateZoom (float target, float anchorPosition, int anchorPixel, juce::Value& done, float seconds)
@@ -343,7 +343,7 @@ void QLOverviewArea::clearChannels()
     if (overlay != nullptr)
     {
         overlay->setViewPosition (0, 0);
-        overlay->setTrackSelection (juce::BigInteger());
+        overlay->setLabelChannels (juce::BigInteger());
     }
     if (overviewComponent != nullptr)
         overviewComponent->clearChannels();
@@ -351,7 +351,7 @@ void QLOverviewArea::clearChannels()
     resized();
 
     if (container != nullptr)
-        container->clear();
+        container->clearSound();
 
     channelCount = 0;
     setZoom (1.0f, 0);
@@ -370,7 +370,7 @@ void QLOverviewArea::setChannelOverview (Block block, int channel)
         {
             ++channelCount;
             if (overlay != nullptr)
-                overlay->setTrackCount (channelCount);
+                overlay->setLabelChannelCount (channelCount);
         }
 
         channelOverviews[channel] = block;
@@ -395,7 +395,7 @@ void QLOverviewArea::applyMaxDurationToView()
 
     const float seconds = (float) overviewPrefs.getProperty ("maxDurationToView", -1);
     if (seconds != -1.0f)
-        setZoom (1.0f / overlay->zoomFactorForSeconds (seconds), 0);
+        setZoom (1.0f / overlay->secondsPerUnit (seconds), 0);
 }
 
 void QLOverviewArea::setFileRecord (const playerAttributes& record)
@@ -439,7 +439,7 @@ void QLOverviewArea::setFileRecord (const playerAttributes& record)
     }
 
     if (container != nullptr)
-        container->setFile (record);
+        container->setSound (record);
 
     if (artworkView != nullptr)
     {
@@ -515,7 +515,7 @@ void QLOverviewArea::locateToSelection (const playerAttributes& sound)
 void QLOverviewArea::announcePlayRange()
 {
     if (container != nullptr)
-        container->announcePlayRange();
+        container->announceSelectionChanged();
 }
 
 void QLOverviewArea::setPlayPosition (float fraction)
@@ -538,7 +538,7 @@ void QLOverviewArea::addRegionFromSelection()
 void QLOverviewArea::regionsFromSilences()
 {
     if (container != nullptr)
-        container->regionsFromSilences();
+        container->addIdentRegionsInSelection();
 }
 
 juce::String QLOverviewArea::convertWavRegions()
@@ -552,7 +552,7 @@ juce::String QLOverviewArea::convertWavRegions()
 void QLOverviewArea::setTrackSelection (const juce::BigInteger& channels)
 {
     if (overlay != nullptr)
-        overlay->setTrackSelection (channels);
+        overlay->setLabelChannels (channels);
 }
 
 //==============================================================================
@@ -562,7 +562,7 @@ void QLOverviewArea::setWaveColour (juce::Colour colour)
 
     if (overlay != nullptr)
     {
-        overlay->setWaveColour (colour);
+        overlay->setScrollBarColour (colour);
         overlay->setColour (areaWaveformColourId, colour);
     }
     if (container != nullptr)
@@ -630,12 +630,12 @@ bool QLOverviewArea::isArtworkVisible() const
 void QLOverviewArea::showTrackLabels (bool shouldShow)
 {
     if (overlay != nullptr)
-        overlay->showTrackLabels (shouldShow);
+        overlay->setTrackLabelsVisible (shouldShow);
 }
 
 bool QLOverviewArea::areTrackLabelsVisible() const
 {
-    return overlay != nullptr && overlay->areTrackLabelsShown();
+    return overlay != nullptr && overlay->areTrackLabelsVisible();
 }
 
 void QLOverviewArea::showTimeline (bool shouldShow)
@@ -643,13 +643,13 @@ void QLOverviewArea::showTimeline (bool shouldShow)
     if (container == nullptr)
         return;
 
-    container->showTimeline (shouldShow);
+    container->setTimelineVisible (shouldShow);
     resized();
 }
 
 bool QLOverviewArea::isTimelineVisible() const
 {
-    return container != nullptr && container->isTimelineShown();
+    return container != nullptr && container->isTimelineVisible();
 }
 
 void QLOverviewArea::showExtraControls (bool)
@@ -682,7 +682,7 @@ namespace
 
 bool QLOverviewArea::connectWheelZoom (WheelHandler handler)
 {
-    return areaConnect (container.get(), &QLOverviewContainer::wheelMoved, std::move (handler));
+    return areaConnect (container.get(), &QLOverviewContainer::wheelScrolled, std::move (handler));
 }
 
 bool QLOverviewArea::connectPositionClicked (PositionHandler handler)
@@ -698,23 +698,23 @@ bool QLOverviewArea::connectMarkersChanged (MarkersHandler handler)
         return false;
     }
 
-    container->connectMarkersChanged (handler);
+    container->connectMarkerListener (handler);
     return true;
 }
 
 bool QLOverviewArea::connectSelectionChanged (SelectionHandler handler)
 {
-    return areaConnect (container.get(), &QLOverviewContainer::selectionChanged, std::move (handler));
+    return areaConnect (container.get(), &QLOverviewContainer::selectionUpdated, std::move (handler));
 }
 
 bool QLOverviewArea::connectPlayRange (PlayRangeHandler handler)
 {
-    return areaConnect (container.get(), &QLOverviewContainer::playRangeAnnounced, std::move (handler));
+    return areaConnect (container.get(), &QLOverviewContainer::selectionChanged, std::move (handler));
 }
 
 bool QLOverviewArea::connectSoundEvent (SoundHandler handler)
 {
-    return areaConnect (container.get(), &QLOverviewContainer::soundRequested, std::move (handler));
+    return areaConnect (container.get(), &QLOverviewContainer::loadRequested, std::move (handler));
 }
 
 bool QLOverviewArea::setContainerCallback (ContainerCallback callback)

@@ -6,13 +6,16 @@
 #include "waveform/container/QLPlaybackScrubControl.h"
 #include "waveform/handles/QLLoopComponent.h"
 #include "waveform/handles/QLMarkerComponent.h"
+#include "waveform/markers/QLIdentAudioDisplay.h"
+#include "waveform/markers/QLMarkerDisplay.h"
+#include "waveform/overlay/QLOverviewOverlay.h"
 #include "waveform/overview/QLOverviewComponent.h"
+#include "waveform/overview/QLSamplerPositions.h"
 #include "waveform/regions/FerriteRegionList.h"
 #include "waveform/timeline/QLOverviewTimeline.h"
 
 namespace
 {
-    constexpr int containerTimelineBand = 20;
     constexpr int containerHandleTop = 20;
 
     float containerReadFraction (const juce::Value& v)
@@ -26,23 +29,50 @@ namespace
             return juce::ValueTree::fromXml (*xml);
         return {};
     }
+
+    /** A letter's outline in the plain typeface at height 10, fitted centred into 10 x 10. */
+    juce::Path containerGlyph (juce::juce_wchar letter)
+    {
+        juce::Path glyph;
+        juce::GlyphArrangement arrangement;
+        arrangement.addLineOfText (juce::Font (10.0f), juce::String::charToString (letter), 0.0f, 0.0f);
+        arrangement.createPath (glyph);
+        if (! glyph.isEmpty())
+            glyph.applyTransform (glyph.getTransformToScaleToFit (0.0f, 0.0f, 10.0f, 10.0f, true));
+        return glyph;
+    }
 }
 
-QLOverviewContainer::QLOverviewContainer (const juce::ValueTree& overviewPrefs, const juce::ValueTree& colours)
-    : application (QLApplication::getInstance()), viewSettings (overviewPrefs), colourTree (colours)
+QLOverviewContainer::QLOverviewContainer (const juce::ValueTree& settings, const juce::ValueTree& identSettings,
+                                          bool withMarkerStrip)
+    : application (QLApplication::getInstance()), viewSettings (settings)
 {
     setName ("QLOverviewContainer");
     setInterceptsMouseClicks (true, true);
+
+    if (withMarkerStrip)
+    {
+        markerDisplay = std::make_unique<QLMarkerDisplay>();
+        addChildComponent (*markerDisplay);
+        markerDisplay->setVisible ((bool) viewSettings.getProperty ("viewMarkers", true));
+    }
 
     timeline = std::make_unique<QLOverviewTimeline> (viewSettings, false);
     timeline->setComponentID ("timeline");
     addChildComponent (*timeline);
     timeline->setVisible ((bool) viewSettings.getProperty ("viewTimeline", true));
 
-    // The play head runs behind the timeline band.
+    identDisplay = std::make_unique<QLIdentAudioDisplay> (identSettings);
+    addChildComponent (*identDisplay);
+    identDisplay->setVisible ((bool) viewSettings.getProperty ("viewIdentMarkers", true));
+    identDisplay->regionPicked.connect ([this] (float in, float out) { setSelection (in, out); });
+
+    // The play head runs behind the timeline band and the marker strip.
     playHead = std::make_unique<QLPlaybackScrubControl>();
     addAndMakeVisible (*playHead);
     timeline->toFront (false);
+    if (markerDisplay != nullptr)
+        markerDisplay->toFront (false);
 
     inHandle = std::make_unique<QLMarkerComponent> (inPoint);
     outHandle = std::make_unique<QLMarkerComponent> (outPoint);
@@ -56,19 +86,35 @@ QLOverviewContainer::QLOverviewContainer (const juce::ValueTree& overviewPrefs, 
     outPoint.addListener (this);
     fadeOutSeconds.referTo (application->extraPrefs.getPropertyAsValue ("auditionFadeOut", nullptr));
     fadeOutSeconds.addListener (this);
+    viewSettings.addListener (this);
 
-    rebuildRegionList (sharedRegions(), true);
+    startGlyph = containerGlyph ('S');
+    endGlyph = containerGlyph ('E');
+
+    createRegionList (sharedRegions(), 1);
 }
 
 QLOverviewContainer::~QLOverviewContainer()
 {
     cancelPendingUpdate();
+    viewSettings.removeListener (this);
     inPoint.removeListener (this);
     outPoint.removeListener (this);
     loopStart.removeListener (this);
     loopEnd.removeListener (this);
     fadeOutSeconds.removeListener (this);
     regionList.reset();
+}
+
+void QLOverviewContainer::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree != viewSettings)
+        return;
+
+    if (property == juce::Identifier ("viewIdentMarkers"))
+        setIdentMarkersVisible ((bool) tree.getProperty (property));
+    else if (property == juce::Identifier ("viewMarkers"))
+        setMarkersVisible ((bool) tree.getProperty (property));
 }
 
 //==============================================================================
@@ -82,25 +128,23 @@ juce::ValueTree QLOverviewContainer::getRegionsTree() const
     return regionList != nullptr ? regionList->getRegionsTree() : juce::ValueTree();
 }
 
-void QLOverviewContainer::rebuildRegionList (const juce::ValueTree& regions, bool editable)
+void QLOverviewContainer::createRegionList (const juce::ValueTree& regions, int mode)
 {
-    // The old list goes first: its widgets are children of this container.
+    // The old strip goes first: its widgets are children of this container.
     regionList.reset();
-    jassert (regions.isValid());
-    if (regions.isValid())
-        regionList = std::make_unique<FerriteRegionList> (regions, this, editable);
+    if (! regions.isValid())
+    {
+        jassertfalse;
+        juce::Logger::writeToLog ("QLOverviewContainer::createRegionList: no regions tree");
+        return;
+    }
+    regionList = std::make_unique<FerriteRegionList> (regions, this, mode != 0);
 }
 
-void QLOverviewContainer::setIdentTree (const juce::ValueTree& spans)
+void QLOverviewContainer::setSound (const playerAttributes& attributes)
 {
-    identTree = spans;
-}
-
-void QLOverviewContainer::setPlayerAttributes (const playerAttributes& attributes)
-{
-    sound = attributes;
     durationSeconds = 0.0f;
-    identTree = attributes.ident;
+    sound = attributes;
 
     if (auto* metadata = sound.metadata.get())
     {
@@ -114,6 +158,16 @@ void QLOverviewContainer::setPlayerAttributes (const playerAttributes& attribute
         }
     }
 
+    const bool onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+
+    if (markerDisplay != nullptr)
+    {
+        markerDisplay->setSound (sound);
+        if (onMessageThread)
+            resized();
+        markerStripBottomChanged (markerDisplay->getBottom());
+    }
+
     if (timeline != nullptr)
         timeline->setRecord (sound.metadata);
 
@@ -122,67 +176,71 @@ void QLOverviewContainer::setPlayerAttributes (const playerAttributes& attribute
         if (sound.metadata != nullptr && sound.metadata->hasKey ("_Regions"))
         {
             const auto parsed = containerParseTree (sound.metadata->getString ("_Regions"));
-            if (parsed.isValid())
+            auto shared = sharedRegions();
+            if (parsed.isValid() && shared.isValid())
             {
-                auto shared = sharedRegions();
                 if (regionList == nullptr || regionList->getRegionsTree() != shared)
-                    rebuildRegionList (shared, true);
+                    createRegionList (shared, 1);
                 FerriteRegionList::replaceRegions (shared, parsed);
             }
         }
     }
     else if (sound.regions.isValid() && sound.regions.getNumChildren() > 0)
     {
-        rebuildRegionList (sound.regions, false);
+        createRegionList (sound.regions, 0);
     }
 
-    repaint();
+    if (onMessageThread)
+        repaint();
 }
 
-void QLOverviewContainer::reset()
+void QLOverviewContainer::clearSound()
 {
     setPlayPosition (0.0f);
     resetSelection();
 
     auto samplerRegions = sound.regions;
-    sound = {};
-    durationSeconds = 0.0f;
-    identTree = {};
-    if (timeline != nullptr)
-        timeline->setRecord (nullptr);
+    setSound (playerAttributes());
 
-    if (! samplerMode)
+    if (identDisplay != nullptr)
+        identDisplay->setIdentifiedRegions (juce::ValueTree ("ident"));
+
+    if (samplerMode)
     {
-        auto shared = sharedRegions();
-        FerriteRegionList::clearRegions (shared);
-        rebuildRegionList (shared, true);
-    }
-    else if (samplerRegions.isValid())
-    {
-        samplerRegions.removeAllChildren (nullptr);
-        rebuildRegionList (samplerRegions, false);
+        if (samplerRegions.isValid())
+        {
+            samplerRegions.removeAllChildren (nullptr);
+            createRegionList (samplerRegions, 0);
+        }
+        else
+        {
+            regionList.reset();
+        }
     }
     else
     {
-        regionList.reset();
+        auto shared = sharedRegions();
+        FerriteRegionList::clearRegions (shared);
+        createRegionList (shared, 1);
     }
 
-    repaint();
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        repaint();
 }
 
 //==============================================================================
-float QLOverviewContainer::getSelectionStart() const  { return containerReadFraction (inPoint); }
-float QLOverviewContainer::getSelectionEnd() const    { return containerReadFraction (outPoint); }
+float QLOverviewContainer::getInPoint() const   { return containerReadFraction (inPoint); }
+float QLOverviewContainer::getOutPoint() const  { return containerReadFraction (outPoint); }
 
 bool QLOverviewContainer::hasSelection() const
 {
-    return getSelectionStart() != 0.0f || getSelectionEnd() != 0.0f;
+    return getInPoint() != 0.0f || getOutPoint() != 0.0f;
 }
 
 void QLOverviewContainer::setInPoint (float fraction)
 {
     inPoint = (double) fraction;
-    if (! samplerMode && fraction > getSelectionEnd())
+    if (! samplerMode && fraction > getOutPoint())
         outPoint = 1.0;
     repaint();
 }
@@ -190,7 +248,7 @@ void QLOverviewContainer::setInPoint (float fraction)
 void QLOverviewContainer::setOutPoint (float fraction)
 {
     outPoint = (double) fraction;
-    if (! samplerMode && fraction < getSelectionStart())
+    if (! samplerMode && fraction < getInPoint())
         inPoint = 0.0;
     repaint();
 }
@@ -199,12 +257,7 @@ void QLOverviewContainer::setSelection (float in, float out)
 {
     setInPoint (in);
     setOutPoint (out);
-    selectionChanged (getSelectionStart(), getSelectionEnd(), true);
-}
-
-void QLOverviewContainer::selectSpan (float start, float end)
-{
-    setSelection (start, end);
+    selectionUpdated (in, out, true);
 }
 
 void QLOverviewContainer::resetSelection()
@@ -215,32 +268,33 @@ void QLOverviewContainer::resetSelection()
     loopEnd = 0.0;
 }
 
-void QLOverviewContainer::announceSelection (bool notify, bool flag)
+void QLOverviewContainer::announceSelection (bool emit, bool picked)
 {
-    if (notify)
-        selectionChanged (getSelectionStart(), getSelectionEnd(), flag);
+    if (emit)
+        selectionUpdated (getInPoint(), getOutPoint(), picked);
 }
 
-void QLOverviewContainer::announcePlayRange()
+void QLOverviewContainer::announceSelectionChanged()
 {
-    playRangeAnnounced (getSelectionStart(), getSelectionEnd());
+    selectionChanged (getInPoint(), getOutPoint());
 }
 
 void QLOverviewContainer::playRangeHandleReleased (float position, const juce::MouseEvent& e)
 {
     handleReleased (position, e);
     triggerAsyncUpdate();
-    announcePlayRange();
+    announceSelectionChanged();
 }
 
 void QLOverviewContainer::handleAsyncUpdate()
 {
-    selectionChanged (getSelectionStart(), getSelectionEnd(), false);
+    selectionUpdated (getInPoint(), getOutPoint(), false);
 }
 
-boost::signals2::connection QLOverviewContainer::connectMarkersChanged (const boost::function<void (juce::ValueTree)>& handler)
+void QLOverviewContainer::connectMarkerListener (const boost::function<void (juce::ValueTree)>& handler)
 {
-    return markersChanged.connect (handler);
+    if (markerDisplay != nullptr)
+        markerDisplay->markersChanged.connect (handler);
 }
 
 //==============================================================================
@@ -251,7 +305,13 @@ void QLOverviewContainer::setPlayPosition (float fraction)
         playHead->setBounds ((int) ((float) getWidth() * fraction), 0, QLPlaybackScrubControl::lineWidth, getHeight());
 }
 
-void QLOverviewContainer::showTimeline (bool shouldShow)
+void QLOverviewContainer::hidePlayHead()
+{
+    if (playHead != nullptr)
+        playHead->setVisible (false);
+}
+
+void QLOverviewContainer::setTimelineVisible (bool shouldShow)
 {
     if (timeline == nullptr)
         return;
@@ -261,17 +321,69 @@ void QLOverviewContainer::showTimeline (bool shouldShow)
     timelineShown (shouldShow);
 }
 
-bool QLOverviewContainer::isTimelineShown() const
+bool QLOverviewContainer::isTimelineVisible() const
 {
     return timeline != nullptr && timeline->isVisible();
 }
 
-int QLOverviewContainer::timelineHeight() const
+int QLOverviewContainer::getTimelineHeight() const
 {
-    return isTimelineShown() ? containerTimelineBand : 0;
+    return isTimelineVisible() ? timelineHeight : 0;
 }
 
-float QLOverviewContainer::mouseFraction() const
+void QLOverviewContainer::setMarkersVisible (bool shouldShow)
+{
+    if (markerDisplay == nullptr)
+        return;
+    markerDisplay->setVisible (shouldShow);
+    resized();
+}
+
+void QLOverviewContainer::setIdentMarkersVisible (bool shouldShow)
+{
+    if (identDisplay != nullptr)
+        identDisplay->setVisible (shouldShow);
+}
+
+void QLOverviewContainer::addOverlay (juce::Component* panel)
+{
+    if (panel == nullptr || overlays.contains (panel))
+        return;
+    addChildComponent (panel);
+    overlays.add (panel);
+}
+
+void QLOverviewContainer::showOverlay (juce::Component* panel)
+{
+    for (auto* other : overlays)
+        if (other != panel)
+            other->setVisible (false);
+
+    if (panel != nullptr && overlays.contains (panel))
+    {
+        panel->setBounds (getLocalBounds().withTrimmedTop (getTimelineHeight()));
+        panel->toFront (false);
+        panel->setVisible (true);
+    }
+    repaint();
+}
+
+void QLOverviewContainer::hideOverlays()
+{
+    for (auto* panel : overlays)
+        panel->setVisible (false);
+    repaint();
+}
+
+bool QLOverviewContainer::anOverlayIsShowing() const
+{
+    for (auto* panel : overlays)
+        if (panel->isVisible())
+            return true;
+    return false;
+}
+
+float QLOverviewContainer::getMouseFraction() const
 {
     if (getWidth() <= 0)
         return 0.0f;
@@ -284,18 +396,12 @@ juce::Viewport* QLOverviewContainer::findOverlay() const
     return (viewport != nullptr && viewport->getName() == "overviewoverlay") ? viewport : nullptr;
 }
 
-int QLOverviewContainer::mousePixelInView() const
+int QLOverviewContainer::getMouseXInView() const
 {
     auto* overlay = findOverlay();
     if (overlay == nullptr)
         return 0;
     return juce::jmax (0, getMouseXYRelative().x - overlay->getViewPositionX());
-}
-
-void QLOverviewContainer::setHandlesCentredVertically (bool shouldCentre)
-{
-    handlesCentred = shouldCentre;
-    placeMarkerHandles();
 }
 
 void QLOverviewContainer::setSelectionColour (juce::Colour colour)
@@ -307,30 +413,30 @@ void QLOverviewContainer::setSelectionColour (juce::Colour colour)
 //==============================================================================
 void QLOverviewContainer::addRegionFromSelection()
 {
-    const float in = getSelectionStart(), out = getSelectionEnd();
+    const float in = getInPoint(), out = getOutPoint();
     if (regionList != nullptr && out > in)
         regionList->addRegion (in, out);
 }
 
-void QLOverviewContainer::regionsFromSilences()
+void QLOverviewContainer::addIdentRegionsInSelection()
 {
-    if (regionList == nullptr || ! identTree.isValid())
+    if (regionList == nullptr || identDisplay == nullptr)
         return;
 
-    const float selIn = juce::jmax (0.0f, getSelectionStart());
-    const float selOut = getSelectionEnd() == 0.0f ? 1.0f : getSelectionEnd();
+    const float selIn = juce::jmax (0.0f, getInPoint());
+    const float selOut = getOutPoint() == 0.0f ? 1.0f : getOutPoint();
 
     // Collected first: adding a region must not disturb the walk over the spans.
     juce::Array<juce::Range<float>> spans;
-    for (const auto& span : identTree)
+    for (const auto& span : identDisplay->getIdentifiedRegions())
     {
         const float start = (float) (double) span.getProperty ("inpoint", 0.0);
         const float end = (float) (double) span.getProperty ("outpoint", 1.0);
         if (selIn <= start && end <= selOut)
             spans.add ({ start, end });
     }
-    for (const auto& s : spans)
-        regionList->addRegion (s.getStart(), s.getEnd());
+    for (const auto& span : spans)
+        regionList->addRegion (span.getStart(), span.getEnd());
 }
 
 juce::String QLOverviewContainer::convertWavRegions()
@@ -342,8 +448,8 @@ juce::String QLOverviewContainer::convertWavRegions()
     if (! marks.isValid())
         return {};
 
-    const float selIn = juce::jmax (0.0f, getSelectionStart());
-    const float selOut = getSelectionEnd() == 0.0f ? 1.0f : getSelectionEnd();
+    const float selIn = juce::jmax (0.0f, getInPoint());
+    const float selOut = getOutPoint() == 0.0f ? 1.0f : getOutPoint();
     const juce::String notRegions ("This function converts wav regions, not markers");
 
     // The marks that convert are collected before anything is removed, so that a list of
@@ -397,26 +503,32 @@ juce::String QLOverviewContainer::markerRefusal() const
     return "Markers are only supported with .wav or .flac files";
 }
 
-void QLOverviewContainer::showMarkerMenu (float position)
+juce::PopupMenu QLOverviewContainer::buildMarkerMenu() const
 {
     juce::PopupMenu menu;
     const auto refusal = markerRefusal();
     if (refusal.isNotEmpty())
     {
         menu.addItem (1, refusal);
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
-        return;
+        return menu;
     }
 
     menu.addItem (1, "Create Marker Here");
     menu.addItem (2, "Create Marker At In Point");
+    return menu;
+}
+
+void QLOverviewContainer::showMarkerMenu (float position)
+{
+    // The refusal's one item answers nothing.
+    const bool refused = markerRefusal().isNotEmpty();
     juce::Component::SafePointer<QLOverviewContainer> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                        [self, position] (int item)
-                        {
-                            if (self != nullptr && item != 0)
-                                self->createMarker (item, position);
-                        });
+    buildMarkerMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                                     [self, position, refused] (int item)
+                                     {
+                                         if (self != nullptr && item != 0 && ! refused)
+                                             self->createMarker (item, position);
+                                     });
 }
 
 void QLOverviewContainer::createMarker (int item, float position)
@@ -424,21 +536,21 @@ void QLOverviewContainer::createMarker (int item, float position)
     if (item != 1 && item != 2)
         return;
 
-    const float at = item == 1 ? position : getSelectionStart();
-    const auto name = promptForNewMarkerName();
-    if (name.isEmpty() || ! addMarker)
+    const float at = item == 1 ? position : getInPoint();
+    const auto name = promptMarkerName();
+    if (name.isEmpty() || markerDisplay == nullptr)
         return;
 
-    addMarker (at, name);
+    markerDisplay->addMarker (name, at);
     resized();
 }
 
-juce::String QLOverviewContainer::promptForNewMarkerName()
+juce::String QLOverviewContainer::promptMarkerName()
 {
     return runMarkerPrompt ("Create WAV Marker", {}, false);
 }
 
-juce::String QLOverviewContainer::promptForMarkerName (const juce::String& currentName)
+juce::String QLOverviewContainer::promptMarkerRename (const juce::String& currentName)
 {
     return runMarkerPrompt ("Rename WAV Marker", currentName, true);
 }
@@ -493,6 +605,16 @@ void QLOverviewContainer::enterSamplerMode (const juce::Value& loopStartSource, 
     samplerMode = true;
     inHandle->setVisible (false);
     outHandle->setVisible (false);
+    if (timeline != nullptr)
+        timeline->setBufferedToImage (true);
+
+    if (samplerPositions == nullptr)
+    {
+        samplerPositions = std::make_unique<QLSamplerPositions>();
+        addAndMakeVisible (*samplerPositions);
+        samplerPositions->toFront (false);
+        resized();
+    }
 
     if (loopStartHandle != nullptr)
         return;
@@ -508,6 +630,23 @@ void QLOverviewContainer::enterSamplerMode (const juce::Value& loopStartSource, 
     loopStart.addListener (this);
     loopEnd.addListener (this);
     placeLoopHandles();
+}
+
+void QLOverviewContainer::setSamplerPositions (const juce::ValueTree& positions)
+{
+    if (! samplerMode || samplerPositions == nullptr)
+    {
+        jassertfalse;
+        juce::Logger::writeToLog ("QLOverviewContainer::setSamplerPositions outside sampler mode");
+        return;
+    }
+    samplerPositions->setPositions (positions);
+}
+
+void QLOverviewContainer::setLoopType (int type)
+{
+    loopType = type;
+    repaint();
 }
 
 //==============================================================================
@@ -531,7 +670,14 @@ void QLOverviewContainer::valueChanged (juce::Value& value)
     }
     else
     {
+        if (getInPoint() < 0.0f)
+        {
+            jassertfalse;
+            juce::Logger::writeToLog ("QLOverviewContainer: an in point before the start");
+        }
         placeMarkerHandles();
+        if (auto* overlay = dynamic_cast<QLOverviewOverlay*> (findOverlay()))
+            overlay->setSelection (getInPoint(), getOutPoint(), getTimelineHeight());
         if (timeline != nullptr)
             timeline->recalculate();
     }
@@ -549,11 +695,15 @@ void QLOverviewContainer::placeMarkerHandles()
     inHandle->setVisible (shown);
     outHandle->setVisible (shown);
 
-    const int y = handlesCentred ? (getHeight() - QLMarkerComponent::handleHeight) / 2 : containerHandleTop;
+    // Under the overlay's drag button (which sits at the top of the view) the handles move
+    // down to the middle.
+    auto* overlay = dynamic_cast<QLOverviewOverlay*> (findOverlay());
+    const bool centred = overlay != nullptr && overlay->isDragButtonVisible();
+    const int y = centred ? (getHeight() - QLMarkerComponent::handleHeight) / 2 : containerHandleTop;
     const float w = (float) getWidth();
     const int half = QLMarkerComponent::handleWidth / 2;
-    inHandle->setTopLeftPosition (juce::roundToInt (w * getSelectionStart()) - half, y);
-    outHandle->setTopLeftPosition (juce::roundToInt (w * getSelectionEnd()) + half - QLMarkerComponent::handleWidth, y);
+    inHandle->setTopLeftPosition (juce::roundToInt (w * getInPoint()) - half, y);
+    outHandle->setTopLeftPosition (juce::roundToInt (w * getOutPoint()) + half - QLMarkerComponent::handleWidth, y);
 }
 
 void QLOverviewContainer::placeLoopHandles()
@@ -605,7 +755,7 @@ void QLOverviewContainer::filesDropped (const juce::StringArray& files, int, int
     dropped.sourceFile = file;
     dropped.sourceType = 6;
     dropped.metadata = record;
-    soundRequested (dropped);
+    loadRequested (dropped);
 }
 
 //==============================================================================
@@ -615,8 +765,22 @@ void QLOverviewContainer::resized()
     placeMarkerHandles();
     placeLoopHandles();
 
+    if (identDisplay != nullptr)
+        identDisplay->setBounds (getLocalBounds());
+    if (samplerPositions != nullptr)
+        samplerPositions->setBounds (getLocalBounds());
+
     if (timeline != nullptr)
-        timeline->setBounds (0, 0, getWidth(), timelineHeight());
+        timeline->setBounds (0, 0, getWidth(), getTimelineHeight());
+
+    if (markerDisplay != nullptr)
+    {
+        const bool shown = markerDisplay->isVisible() && markerDisplay->shouldShow();
+        markerDisplay->setBounds (0, getTimelineHeight(), getWidth(), shown ? markerStripHeight : 0);
+    }
+
+    for (auto* panel : overlays)
+        panel->setBounds (getLocalBounds().withTrimmedTop (getTimelineHeight()));
 
     layoutRegions();
 }
@@ -636,7 +800,11 @@ void QLOverviewContainer::paintOverChildren (juce::Graphics& g)
         return;
     }
 
-    if (samplerMode && loopType != 0)
+    if (auto* modal = juce::Component::getCurrentlyModalComponent())
+        if (modal->getName() == "menu" && isCurrentlyBlockedByAnotherModalComponent())
+            return;
+
+    if (samplerMode && (int) loopType.getValue() != 0)
     {
         const float ls = containerReadFraction (loopStart), le = containerReadFraction (loopEnd);
         if (ls != 0.0f || le != 0.0f)
@@ -646,7 +814,7 @@ void QLOverviewContainer::paintOverChildren (juce::Graphics& g)
         }
     }
 
-    const float in = getSelectionStart(), out = getSelectionEnd();
+    const float in = getInPoint(), out = getOutPoint();
     const float left = w * juce::jmin (in, out);
     auto selectionArea = getLocalBounds().toFloat();
 
@@ -654,16 +822,19 @@ void QLOverviewContainer::paintOverChildren (juce::Graphics& g)
     {
         if (samplerMode)
         {
-            const float top = (float) timelineHeight();
+            const float top = (float) getTimelineHeight();
             selectionArea = { left, top, w * out - left, h - top };
             g.setColour (juce::Colours::white.withAlpha (0.2f));
+            g.fillRect (selectionArea);
+            paintSamplerFlag (g, w * in, true);
+            paintSamplerFlag (g, w * out, false);
         }
         else
         {
             selectionArea = { left, 0.0f, w * out - left, h };
             g.setColour (selectionColour.withMultipliedAlpha (0.5f));
+            g.fillRect (selectionArea);
         }
-        g.fillRect (selectionArea);
     }
     if (! hasSelection() || out == 0.0f)
         selectionArea = getLocalBounds().toFloat();
@@ -692,10 +863,40 @@ void QLOverviewContainer::paintOverChildren (juce::Graphics& g)
     }
 }
 
+void QLOverviewContainer::paintSamplerFlag (juce::Graphics& g, float x, bool atStart)
+{
+    // A red line below the timeline with a rounded tab at mid-height pointing into the
+    // selection, lettered "S" or "E".
+    const float top = (float) getTimelineHeight(), h = (float) getHeight();
+    const float mid = (float) (getHeight() / 2);
+    const float dir = atStart ? 1.0f : -1.0f;
+    const juce::Colour red (0xffff0000);
+
+    juce::Path tab;
+    tab.startNewSubPath (x, mid - 5.0f);
+    tab.lineTo (x + dir * 8.0f, mid - 5.0f);
+    tab.quadraticTo (x + dir * 10.0f, mid - 5.0f, x + dir * 10.0f, mid - 2.0f);
+    tab.lineTo (x + dir * 10.0f, mid + 2.0f);
+    tab.quadraticTo (x + dir * 10.0f, mid + 5.0f, x + dir * 8.0f, mid + 5.0f);
+    tab.lineTo (x, mid + 5.0f);
+    tab.closeSubPath();
+
+    g.setColour (red);
+    g.fillRect (juce::Rectangle<float> (x, top, 1.0f, h - top));
+    g.fillPath (tab);
+    g.strokePath (tab, juce::PathStrokeType (1.0f));
+
+    auto glyph = atStart ? startGlyph : endGlyph;
+    glyph.applyTransform (juce::AffineTransform::translation (atStart ? x : x - 10.0f, mid - 5.0f));
+    g.setColour (juce::Colour (0xffd3d1d1));
+    g.fillPath (glyph);
+    g.strokePath (glyph, juce::PathStrokeType (1.0f));
+}
+
 void QLOverviewContainer::paintFadeRamp (juce::Graphics& g, float endX, juce::Rectangle<float> clip)
 {
     const float rampWidth = (float) (double) fadeOutSeconds.getValue() / durationSeconds * (float) getWidth();
-    const float top = (float) timelineHeight();
+    const float top = (float) getTimelineHeight();
     const auto colour = selectionColour.brighter (0.2f);
 
     juce::Graphics::ScopedSaveState saved (g);
@@ -712,11 +913,11 @@ void QLOverviewContainer::paintFadeRamp (juce::Graphics& g, float endX, juce::Re
 //==============================================================================
 void QLOverviewContainer::mouseMove (const juce::MouseEvent& e)
 {
-    if (! isEnabled() || getWidth() <= 0)
+    if (anOverlayIsShowing() || ! isEnabled() || getWidth() <= 0)
         return;
 
     const float p = (float) e.x / (float) getWidth();
-    const float in = getSelectionStart(), out = getSelectionEnd();
+    const float in = getInPoint(), out = getOutPoint();
     auto cursor = juce::MouseCursor::NormalCursor;
 
     if (e.mods.isShiftDown())
@@ -738,7 +939,7 @@ void QLOverviewContainer::mouseMove (const juce::MouseEvent& e)
     setMouseCursor (cursor);
 }
 
-void QLOverviewContainer::showSamplerMenu (float position)
+juce::PopupMenu QLOverviewContainer::buildSamplerMenu()
 {
     juce::PopupMenu menu;
     menu.addItem (1, "Set Start Point Here");
@@ -749,14 +950,18 @@ void QLOverviewContainer::showSamplerMenu (float position)
     menu.addSeparator();
     menu.addItem (5, "Set Loop Start to Start Point");
     menu.addItem (6, "Set Loop End to End Point");
+    return menu;
+}
 
+void QLOverviewContainer::showSamplerMenu (float position)
+{
     juce::Component::SafePointer<QLOverviewContainer> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                        [self, position] (int item)
-                        {
-                            if (self != nullptr)
-                                self->performSamplerMenuItem (item, position);
-                        });
+    buildSamplerMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                                      [self, position] (int item)
+                                      {
+                                          if (self != nullptr)
+                                              self->performSamplerMenuItem (item, position);
+                                      });
 }
 
 void QLOverviewContainer::performSamplerMenuItem (int item, float m)
@@ -767,13 +972,13 @@ void QLOverviewContainer::performSamplerMenuItem (int item, float m)
     switch (item)
     {
         case 1:
-            if (m > getSelectionEnd())
+            if (m > getOutPoint())
                 outPoint = (double) (m + nudge);
             inPoint = (double) m;
             triggerAsyncUpdate();
             break;
         case 2:
-            if (m < getSelectionStart())
+            if (m < getInPoint())
                 inPoint = (double) (m - nudge);
             outPoint = (double) m;
             triggerAsyncUpdate();
@@ -802,18 +1007,16 @@ void QLOverviewContainer::performSamplerMenuItem (int item, float m)
 //==============================================================================
 void QLOverviewContainer::mouseDown (const juce::MouseEvent& e)
 {
-    // Handlers of mousePressed hear one press only.
-    mousePressed();
-    mousePressed.disconnect_all_slots();
-
-    if (! isEnabled() || getWidth() <= 0)
+    if (anOverlayIsShowing() || ! isEnabled() || getWidth() <= 0)
         return;
+
+    mousePressed();
 
     draggingSelection = false;
     grabbedIn = grabbedOut = menuShown = false;
 
     const float p = (float) e.x / (float) getWidth();
-    const float in = getSelectionStart(), out = getSelectionEnd();
+    const float in = getInPoint(), out = getOutPoint();
 
     if (e.mods.isPopupMenu())
     {
@@ -821,7 +1024,7 @@ void QLOverviewContainer::mouseDown (const juce::MouseEvent& e)
         {
             showSamplerMenu (p);   // then on like a left press
         }
-        else if (addMarker)
+        else if (markerDisplay != nullptr)
         {
             menuShown = true;
             showMarkerMenu (p);
@@ -852,13 +1055,16 @@ void QLOverviewContainer::mouseDown (const juce::MouseEvent& e)
     else if (! samplerMode && hasSelection())
     {
         resetSelection();
-        selectionChanged (0.0f, 0.0f, false);
+        selectionUpdated (0.0f, 0.0f, false);
+        selectionChanged (0.0f, 0.0f);
+        selectionCleared();
     }
 }
 
 void QLOverviewContainer::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! isEnabled() || getWidth() <= 0 || ! e.mouseWasDraggedSinceMouseDown() || e.mods.isPopupMenu())
+    if (anOverlayIsShowing() || ! isEnabled() || getWidth() <= 0 || ! e.mouseWasDraggedSinceMouseDown()
+        || e.mods.isPopupMenu() || ! extendWithShift)
         return;
 
     draggingSelection = true;
@@ -867,7 +1073,7 @@ void QLOverviewContainer::mouseDrag (const juce::MouseEvent& e)
 
     if (grabbedIn)
     {
-        if (p < getSelectionEnd())
+        if (p < getOutPoint())
             inPoint = (double) lo;
         else
         {
@@ -879,7 +1085,7 @@ void QLOverviewContainer::mouseDrag (const juce::MouseEvent& e)
     }
     else if (grabbedOut)
     {
-        if (p > getSelectionStart())
+        if (p > getInPoint())
             outPoint = (double) hi;
         else
         {
@@ -908,13 +1114,14 @@ void QLOverviewContainer::mouseDrag (const juce::MouseEvent& e)
 
 void QLOverviewContainer::mouseUp (const juce::MouseEvent& e)
 {
-    if (! isEnabled() || getWidth() <= 0 || menuShown)
+    if (anOverlayIsShowing() || ! isEnabled() || getWidth() <= 0 || menuShown)
         return;
 
     if (draggingSelection)
     {
         cancelPendingUpdate();
-        selectionChanged (getSelectionStart(), getSelectionEnd(), false);
+        selectionUpdated (getInPoint(), getOutPoint(), false);
+        selectionChanged (getInPoint(), getOutPoint());
     }
     else
     {
@@ -944,7 +1151,7 @@ void QLOverviewContainer::mouseWheelMove (const juce::MouseEvent& e, const juce:
             if (xInView < 0)
                 return;
         }
-        wheelMoved ((float) e.x / (float) getWidth(), wheel.deltaY, xInView);
+        wheelScrolled ((float) e.x / (float) getWidth(), wheel.deltaY, (float) xInView);
     }
     else if (wheel.deltaX != 0.0f && ! (bool) viewSettings.getProperty ("samplerMode", false))
     {

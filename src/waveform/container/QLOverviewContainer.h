@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "app/services/QLValueTreePropertyChangeListener.h"
 #include "controller/services/playerAttributes.h"
 
 #include <boost/function.hpp>
@@ -13,10 +14,13 @@
 class FerriteRegionList;
 class QLApplication;
 class QLCFDictionary;
+class QLIdentAudioDisplay;
 class QLLoopComponent;
 class QLMarkerComponent;
+class QLMarkerDisplay;
 class QLOverviewTimeline;
 class QLPlaybackScrubControl;
+class QLSamplerPositions;
 
 /**
     The scrolled content of the waveform overview: its width in pixels stands for the sound's
@@ -24,8 +28,11 @@ class QLPlaybackScrubControl;
     keeps the selection (the in and out points, which are also the play range) and, in sampler
     mode, the loop points, all as shared juce::Values that the handles and the additional
     overview bind to; it is the parent of the play head, the timeline band (component ID
-    "timeline"), the play-range and loop handles and the region widgets, and it lays the
-    overview drawing (component ID "overviewComponent", added by the owner) under them.
+    "timeline"), the WAV marker strip ("markers"), the silence display ("ident"), the
+    play-range and loop handles, the sampler's voice positions and the region widgets, and it
+    lays the overview drawing (component ID "overviewComponent", added by the owner) under them.
+    The mouse makes and changes the selection; the right button opens the marker or the sampler
+    menu; one audio file dropped on it is offered for loading.
 
     In normal mode its regions are the shared "regions" child of the application's temp tree,
     which it replaces under "recall" when a sound arrives or the view is reset; in sampler mode
@@ -35,92 +42,138 @@ class QLPlaybackScrubControl;
     controls) connects to its signals. Message thread only.
 */
 class QLOverviewContainer : public juce::Component,
-                            public juce::FileDragAndDropTarget,
                             private juce::Value::Listener,
-                            private juce::AsyncUpdater
+                            private juce::AsyncUpdater,
+                            public juce::FileDragAndDropTarget,
+                            private QLValueTreePropertyChangeListener
 {
 public:
-    /** `overviewPrefs` holds the view settings ("viewTimeline", ...); `colours` the colour tree. */
-    QLOverviewContainer (const juce::ValueTree& overviewPrefs, const juce::ValueTree& colours);
+    /** `viewSettings` holds the overview preferences ("viewMarkers", "viewTimeline",
+        "viewIdentMarkers", "samplerMode"); `identSettings` the silence display's settings.
+        Without `withMarkerStrip` (a sampler sound's overview) there is no marker strip, and a
+        right press in normal mode acts as a left one. */
+    QLOverviewContainer (const juce::ValueTree& viewSettings, const juce::ValueTree& identSettings,
+                         bool withMarkerStrip = true);
     ~QLOverviewContainer() override;
+
+    //==============================================================================
+    // Events. Emitted on the message thread; all connections go with the container.
+
+    /** A play-range handle was pressed: a receiver that permits the drag sets allowDrag true. */
+    boost::signals2::signal<void (float position, const juce::MouseEvent&, juce::Value& allowDrag)> handlePressed;
+    boost::signals2::signal<void (float position, const juce::MouseEvent&)> handleReleased;
+    /** A plain click was released: the fraction under it and its y. */
+    boost::signals2::signal<void (float fraction, int y)> positionClicked;
+    /** A vertical wheel move without the command key: the fraction under the mouse, the wheel's
+        vertical delta and the mouse's x in the overlay's view (0 outside the overlay). */
+    boost::signals2::signal<void (float fraction, float deltaY, float xInView)> wheelScrolled;
+    /** The selection was committed; `picked` when it was set by setSelection. */
+    boost::signals2::signal<void (float in, float out, bool picked)> selectionUpdated;
+    /** A selection drag ended, a handle was released, or the selection was cleared (0, 0). */
+    boost::signals2::signal<void (float in, float out)> selectionChanged;
+
+    /** The owner's reader of a dropped file's metadata record; null when it cannot be read. */
+    using MetadataForFile = boost::function<boost::shared_ptr<QLCFDictionary> (const juce::File&)>;
+    MetadataForFile metadataForFile;
+
+    /** One audio file was dropped: a sound opened by path (source type 6). */
+    boost::signals2::signal<void (const playerAttributes&)> loadRequested;
+    /** A click outside the selection cleared it. */
+    boost::signals2::signal<void()> selectionCleared;
+    /** At the start of every mouse press that the container handles. */
+    boost::signals2::signal<void()> mousePressed;
+    boost::signals2::signal<void (bool shown)> timelineShown;
+    /** After a new sound: the bottom edge of the marker strip. */
+    boost::signals2::signal<void (int bottom)> markerStripBottomChanged;
+
+    /** The overview area's two zoom gestures: zoom in (the Value is set true when its animation
+        is done) and zoom back. */
+    boost::signals2::signal<void (float position, const juce::MouseEvent&, juce::Value& done)> zoomInGesture;
+    boost::signals2::signal<void (float position, const juce::MouseEvent&)> zoomBackGesture;
+
+    void setMetadataForFile (MetadataForFile callback)  { metadataForFile = std::move (callback); }
+    const MetadataForFile& getMetadataForFile() const noexcept  { return metadataForFile; }
 
     //==============================================================================
     // The sound.
 
-    /** Shows a sound: its duration, its timeline record and (normal mode) its "_Regions", which
-        replace the shared regions; in sampler mode a non-editable list over its regions tree. */
-    void setPlayerAttributes (const playerAttributes& attributes);
-    void setFile (const playerAttributes& attributes)  { setPlayerAttributes (attributes); }
-    const playerAttributes& getPlayerAttributes() const noexcept  { return sound; }
+    /** Shows a sound: its duration, its markers, its timeline record and (normal mode) its
+        "_Regions", which replace the shared regions; in sampler mode a list over its regions. */
+    void setSound (const playerAttributes& attributes);
+    const playerAttributes& getSound() const noexcept  { return sound; }
     /** ("TransferredFrames", else "TotalFrames") / "SampleRate"; 0 when unknown. */
     float getDurationSeconds() const noexcept  { return durationSeconds; }
 
     /** Back to no sound: play head 0, no selection, empty attributes, no identified spans and an
         empty region list (the shared regions emptied under "recall"). */
-    void reset();
-    void clear()  { reset(); }
+    void clearSound();
 
     //==============================================================================
     // Selection (the play range) and loop, fractions of the sound.
 
-    juce::Value& getSelectionStartValue() noexcept  { return inPoint; }
-    juce::Value& getSelectionEndValue() noexcept    { return outPoint; }
     juce::Value& getInPointValue() noexcept         { return inPoint; }
     juce::Value& getOutPointValue() noexcept        { return outPoint; }
     juce::Value& getLoopStartValue() noexcept       { return loopStart; }
     juce::Value& getLoopEndValue() noexcept         { return loopEnd; }
 
     /** Both 0 when nothing is selected. */
-    float getSelectionStart() const;
-    float getSelectionEnd() const;
-    float getInPoint() const   { return getSelectionStart(); }
-    float getOutPoint() const  { return getSelectionEnd(); }
+    float getInPoint() const;
+    float getOutPoint() const;
     bool hasSelection() const;
 
     /** Outside sampler mode an in point past the out point moves the out point to 1. */
     void setInPoint (float fraction);
     /** Outside sampler mode an out point before the in point moves the in point to 0. */
     void setOutPoint (float fraction);
-    /** In and out points, then the selection event with the flag true. */
+    /** In and out points, then selectionUpdated (in, out, true). */
     void setSelection (float in, float out);
-    /** The identified-audio display's span picked as the play range. */
-    void selectSpan (float start, float end);
     /** In point 0; out point 1 in sampler mode, else 0; loop points 0. */
     void resetSelection();
 
-    /** Emits selectionChanged (in, out, flag) only when `notify` is true. */
-    void announceSelection (bool notify, bool flag);
-    /** Emits playRangeAnnounced (in, out). */
-    void announcePlayRange();
+    /** Emits selectionUpdated (in, out, picked) only when `emit` is true. */
+    void announceSelection (bool emit, bool picked);
+    /** Emits selectionChanged (in, out). */
+    void announceSelectionChanged();
 
     //==============================================================================
-    // Play head, timeline, mouse.
+    // Play head, timeline, strips, overlays, mouse.
 
     void setPlayPosition (float fraction);
     float getPlayPosition() const noexcept  { return playPosition; }
     QLPlaybackScrubControl* getPlayHead() const noexcept  { return playHead.get(); }
+    void hidePlayHead();
     QLMarkerComponent* getInPointHandle() const noexcept    { return inHandle.get(); }
     QLMarkerComponent* getOutPointHandle() const noexcept   { return outHandle.get(); }
     /** Null until sampler mode. */
     QLLoopComponent* getLoopStartHandle() const noexcept    { return loopStartHandle.get(); }
     QLLoopComponent* getLoopEndHandle() const noexcept      { return loopEndHandle.get(); }
+    QLSamplerPositions* getSamplerPositions() const noexcept  { return samplerPositions.get(); }
 
     /** Shows or hides the timeline band, lays out again and emits timelineShown. */
-    void showTimeline (bool shouldShow);
-    bool isTimelineShown() const;
+    void setTimelineVisible (bool shouldShow);
+    bool isTimelineVisible() const;
     /** The band's height, 0 while hidden. */
-    int timelineHeight() const;
+    int getTimelineHeight() const;
     QLOverviewTimeline* getTimeline() const noexcept  { return timeline.get(); }
 
+    void setMarkersVisible (bool shouldShow);
+    void setIdentMarkersVisible (bool shouldShow);
+    QLMarkerDisplay* getMarkerDisplay() const noexcept  { return markerDisplay.get(); }
+    QLIdentAudioDisplay* getIdentDisplay() const noexcept  { return identDisplay.get(); }
+    /** Connects a slot to the marker strip's change signal; nothing without a strip. */
+    void connectMarkerListener (const boost::function<void (juce::ValueTree)>& handler);
+
+    /** Panels the owner shows over the waveform, one at a time (not owned). While one shows,
+        the mouse leaves the selection alone. */
+    void addOverlay (juce::Component* panel);
+    void showOverlay (juce::Component* panel);
+    void hideOverlays();
+
     /** The mouse's x in the container (at least 0) over the width. */
-    float mouseFraction() const;
+    float getMouseFraction() const;
     /** The mouse's x in the container less the overlay's view x, at least 0; 0 when the
         container is not inside the "overviewoverlay" viewport. */
-    int mousePixelInView() const;
-
-    /** Keeps the play-range handles centred vertically instead of 20 pixels from the top; the
-        overlay asks for it while its drag button shows over the top of the view. */
-    void setHandlesCentredVertically (bool shouldCentre);
+    int getMouseXInView() const;
 
     juce::Colour getSelectionColour() const noexcept  { return selectionColour; }
     void setSelectionColour (juce::Colour colour);
@@ -128,10 +181,12 @@ public:
     //==============================================================================
     // Regions.
 
+    /** Replaces the region strip by one over `regions` (mode 0: sampler, 1: normal, editable). */
+    void createRegionList (const juce::ValueTree& regions, int mode);
     /** One region [in, out] when the out point is past the in point. */
     void addRegionFromSelection();
     /** A region for each identified span inside the selection (an out point of 0 counts as 1). */
-    void regionsFromSilences();
+    void addIdentRegionsInSelection();
     /** Regions from the WAV regions of the file's "_MarkerList" inside the selection; the
         current regions are replaced only when at least one mark converts. Returns "This
         function converts wav regions, not markers" when marks without both ends were left out
@@ -143,19 +198,12 @@ public:
     /** The regions being shown: the shared tree in normal mode, the sound's in sampler mode. */
     juce::ValueTree getRegionsTree() const;
     FerriteRegionList* getRegionList() const noexcept  { return regionList.get(); }
-    /** The identified spans shown (the sound's "ident" tree; invalid after a reset). */
-    juce::ValueTree getIdentTree() const  { return identTree; }
-    void setIdentTree (const juce::ValueTree& spans);
 
     /** The application's temp tree's "regions" child, created (without undo) when missing. */
     juce::ValueTree sharedRegions();
 
     //==============================================================================
-    // WAV markers. The marker display is not part of the container yet: its owner lends the
-    // container the display's addMarker, and the right-button marker menu is offered only while
-    // it is set (without it a right press acts as a left one).
-
-    std::function<void (float position, const juce::String& name)> addMarker;
+    // WAV markers.
 
     /** Why markers cannot be made on the sound shown: "Markers can't work with http files",
         "Markers are only supported with .wav or .flac files" or "File not found"; empty when
@@ -164,13 +212,14 @@ public:
     /** The menu of a right press at `position`: the refusal alone, or "Create Marker Here" (1)
         and "Create Marker At In Point" (2), answered by createMarker. */
     void showMarkerMenu (float position);
+    juce::PopupMenu buildMarkerMenu() const;
     /** Asks for a name ("Create WAV Marker") and adds a marker at `position` (item 1) or at the
         in point (item 2) when the name is not empty. */
     void createMarker (int item, float position);
     /** The modal "Create WAV Marker" window; the typed name, or empty when cancelled. */
-    juce::String promptForNewMarkerName();
+    juce::String promptMarkerName();
     /** The modal "Rename WAV Marker" window, opened with `currentName` selected. */
-    juce::String promptForMarkerName (const juce::String& currentName);
+    juce::String promptMarkerRename (const juce::String& currentName);
     /** Where the marker window goes: at most 500 x 100 centred in the container, or 500 wide
         centred on the visible part when the container is inside the overlay. */
     juce::Rectangle<int> markerPromptBounds() const;
@@ -179,57 +228,23 @@ public:
     // Sampler mode.
 
     /** Switches to sampler mode for good, binding the loop points to the given values and
-        creating the loop handles; a second call changes nothing. */
+        creating the loop handles and the voice positions; a second call changes nothing. */
     void enterSamplerMode (const juce::Value& loopStartSource, const juce::Value& loopEndSource);
     bool isSamplerMode() const noexcept  { return samplerMode; }
+    /** The voices' play positions, for the voice-position lines (sampler mode only). */
+    void setSamplerPositions (const juce::ValueTree& positions);
     /** The sampler's right-button menu at fraction `position`: "Set Start Point Here" (1),
         "Set End Point Here" (2), "Set Loop Start Point Here" (3), "Set Loop End Point Here" (4),
         "Set Loop Start to Start Point" (5), "Set Loop End to End Point" (6). */
     void showSamplerMenu (float position);
-    /** The sampler's loop type; the loop area is drawn only when it is not 0 (no loop). */
-    void setLoopType (int type)  { loopType = type; repaint(); }
-    int getLoopType() const noexcept  { return loopType; }
+    static juce::PopupMenu buildSamplerMenu();
     void performSamplerMenuItem (int item, float position);
-
-    //==============================================================================
-    // Events. Handlers run on the message thread.
-
-    /** A play-range handle was pressed: a receiver that permits the drag sets allowDrag true. */
-    boost::signals2::signal<void (float position, const juce::MouseEvent&, juce::Value& allowDrag)> handlePressed;
-    boost::signals2::signal<void (float position, const juce::MouseEvent&)> handleReleased;
-    /** A plain click: the fraction under it and its y (-1 from a marker's double click). */
-    boost::signals2::signal<void (float position, int y)> positionClicked;
-    /** A wheel move over the overview: the fraction under the mouse, the wheel's amount, the
-        mouse's x in the view. With the control key held the overview's vertical zoom changes
-        instead. */
-    boost::signals2::signal<void (float position, float amount, int pixel)> wheelMoved;
-    /** The marker list tree after a marker change. */
-    boost::signals2::signal<void (juce::ValueTree)> markersChanged;
-    /** The selection (in, out) committed; the flag says it was picked (setSelection, a span). */
-    boost::signals2::signal<void (float in, float out, bool flag)> selectionChanged;
-    boost::signals2::signal<void (float in, float out)> playRangeAnnounced;
-    /** A sound to load (one audio file dropped on the overview). */
-    boost::signals2::signal<void (const playerAttributes&)> soundRequested;
-    /** Emitted at each mouse press, after which its handlers are dropped: a handler connected
-        here hears the next press only. */
-    boost::signals2::signal<void()> mousePressed;
-    boost::signals2::signal<void (bool shown)> timelineShown;
-    /** The two zoom gestures: zoom in (the Value is set true when its animation is done) and
-        zoom back. */
-    boost::signals2::signal<void (float position, const juce::MouseEvent&, juce::Value& done)> zoomInGesture;
-    boost::signals2::signal<void (float position, const juce::MouseEvent&)> zoomBackGesture;
-
-    /** The single callback the owner sets (replaced, not added): a file's metadata record, null
-        when it cannot be read; used for a file dropped on the overview. */
-    using MetadataForFile = boost::function<boost::shared_ptr<QLCFDictionary> (const juce::File&)>;
-    void setMetadataForFile (MetadataForFile callback)  { metadataForFile = std::move (callback); }
-    const MetadataForFile& getMetadataForFile() const noexcept  { return metadataForFile; }
-
-    /** Connects to markersChanged. */
-    boost::signals2::connection connectMarkersChanged (const boost::function<void (juce::ValueTree)>& handler);
+    /** The sampler's loop type; the loop area is drawn only when it is not 0 (no loop). */
+    void setLoopType (int type);
+    int getLoopType() const noexcept  { return (int) loopType.getValue(); }
 
     /** A play-range handle's release: handleReleased, the asynchronous selection update, then
-        the play range. */
+        selectionChanged. */
     void playRangeHandleReleased (float position, const juce::MouseEvent& e);
 
     //==============================================================================
@@ -238,8 +253,8 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
-    /** With the metadata callback set and one file whose record it gives, emits soundRequested
-        with a sound opened by path (source type 6). */
+    /** With metadataForFile set and one file whose record it gives, emits loadRequested with a
+        sound opened by path (source type 6). */
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     bool isShowingDropHint() const noexcept  { return showDropHint; }
 
@@ -251,41 +266,53 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void mouseMagnify (const juce::MouseEvent&, float) override {}
 
 private:
     void valueChanged (juce::Value& value) override;
     void handleAsyncUpdate() override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void paintFadeRamp (juce::Graphics& g, float endX, juce::Rectangle<float> clip);
+    void paintSamplerFlag (juce::Graphics& g, float x, bool atStart);
 
     void placeMarkerHandles();
     void placeLoopHandles();
-    void rebuildRegionList (const juce::ValueTree& regions, bool editable);
+    bool anOverlayIsShowing() const;
     juce::Viewport* findOverlay() const;
     juce::String runMarkerPrompt (const juce::String& title, const juce::String& currentName, bool rename);
 
     juce::ReferenceCountedObjectPtr<QLApplication> application;
-    juce::ValueTree viewSettings, colourTree;
-    playerAttributes sound;
-    juce::ValueTree identTree;
-    float durationSeconds = 0.0f;
+
     float playPosition = 0.0f;
+    bool draggingSelection = false;
+    bool menuShown = false;
+    juce::Colour selectionColour { juce::Colours::transparentBlack };
     juce::Value inPoint { juce::var (0.0) }, outPoint { juce::var (0.0) };
     juce::Value loopStart { juce::var (0.0) }, loopEnd { juce::var (0.0) };
-    /** The audition fade-out in seconds ("auditionFadeOut"), drawn as a ramp before the end. */
-    juce::Value fadeOutSeconds;
-    juce::Colour selectionColour { juce::Colours::transparentBlack };
-    bool samplerMode = false;
-    int loopType = 0;
-    bool handlesCentred = false;
-    bool showDropHint = false;
-    bool draggingSelection = false, grabbedIn = false, grabbedOut = false, menuShown = false;
-    MetadataForFile metadataForFile;
+    juce::Value loopType { juce::var (0) };
+    bool grabbedIn = false, grabbedOut = false;
 
     std::unique_ptr<QLPlaybackScrubControl> playHead;
+    std::unique_ptr<QLMarkerDisplay> markerDisplay;
+    std::unique_ptr<QLIdentAudioDisplay> identDisplay;
     std::unique_ptr<QLOverviewTimeline> timeline;
     std::unique_ptr<QLMarkerComponent> inHandle, outHandle;
     std::unique_ptr<QLLoopComponent> loopStartHandle, loopEndHandle;
+    std::unique_ptr<QLSamplerPositions> samplerPositions;
     std::unique_ptr<FerriteRegionList> regionList;
+
+    juce::Array<juce::Component*> overlays;
+    const bool extendWithShift = true;
+    const int timelineHeight = 20;
+    const int markerStripHeight = 15;
+    bool showDropHint = false;
+    playerAttributes sound;
+    float durationSeconds = 0.0f;
+    /** The audition fade-out in seconds ("auditionFadeOut"), drawn as a ramp before the end. */
+    juce::Value fadeOutSeconds;
+    bool samplerMode = false;
+    juce::Path startGlyph, endGlyph;
+    juce::ValueTree viewSettings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QLOverviewContainer)
 };

@@ -1,10 +1,11 @@
 #include "waveform/overlay/QLOverviewOverlay.h"
 
 #include "foundation/values/QLCFDictionary.h"
+#include "waveform/drag/QLDragOverviewButton.h"
 #include "waveform/labels/TrackLabels.h"
 
-QLOverviewOverlay::QLOverviewOverlay (const juce::ValueTree& settings, const juce::ValueTree& host)
-    : trackLabels (std::make_unique<TrackLabels>()), viewSettings (settings), hostTree (host)
+QLOverviewOverlay::QLOverviewOverlay (const juce::ValueTree& settings, const juce::ValueTree& functions)
+    : trackLabels (std::make_unique<TrackLabels>()), viewSettings (settings)
 {
     setName ("overviewoverlay");
     setScrollBarsShown (false, true, false, false);
@@ -12,12 +13,72 @@ QLOverviewOverlay::QLOverviewOverlay (const juce::ValueTree& settings, const juc
     setMouseClickGrabsKeyboardFocus (false);
 
     addAndMakeVisible (*trackLabels);
+
+    dragButton = std::make_unique<QLDragOverviewButton> (functions);
+    dragButton->setTooltip ("Click and hold to transcode the audio, and then drag to your target application when finished.");
+    addAndMakeVisible (*dragButton);
+
+    juce::Component::SafePointer<QLOverviewOverlay> self (this);
+    dragButton->progressChanged.connect ([self] (float value)
+    {
+        if (self == nullptr)
+            return;
+        self->progress = value;
+        self->repaint();
+    });
+    dragButton->soundRequested.connect ([self]
+    {
+        return self != nullptr ? self->sound : playerAttributes();
+    });
+
     viewSettings.addListener (this);
+    const juce::Identifier waveformDrag ("waveformDrag"), referenceOriginal ("referenceOriginal"), viewTimeline ("viewTimeline");
+    valueTreePropertyChanged (viewSettings, waveformDrag);
+    if (viewSettings.hasProperty (referenceOriginal))
+        valueTreePropertyChanged (viewSettings, referenceOriginal);
+    valueTreePropertyChanged (viewSettings, viewTimeline);
 }
 
 QLOverviewOverlay::~QLOverviewOverlay()
 {
     viewSettings.removeListener (this);
+    dragButton.reset();
+    trackLabels.reset();
+}
+
+void QLOverviewOverlay::setSelection (float in, float out, int y)
+{
+    selectionIn = in;
+    selectionOut = out;
+    dragButtonY = y;
+
+    auto* viewed = getViewedComponent();
+    if (viewed == nullptr)
+        return;
+
+    const int width = viewed->getWidth();
+    const int x1 = (int) ((float) width * in);
+    int x2 = (int) ((float) width * out);
+    if (x2 == 0)
+        x2 = width;
+
+    if (sound.metadata == nullptr)
+    {
+        dragButton->setVisible (false);
+        return;
+    }
+
+    // A button hidden by a setting comes back only when the settings allow it again; this
+    // never hides a visible one.
+    if (! dragButton->isVisible() && ! (bool) viewSettings.getProperty ("referenceOriginal", false)
+        && (bool) viewSettings.getProperty ("waveformDrag", true))
+        dragButton->setVisible (true);
+
+    const int v = getViewPositionX(), w = getWidth();
+    const int a = juce::jlimit (0, w, x1 - v);
+    const int b = juce::jlimit (0, w, x2 - v);
+    const int m = juce::jlimit (100, 300, b - a);
+    dragButton->setBounds (a + (b - m - a) / 2, y, m, dragButtonHeight);
 }
 
 void QLOverviewOverlay::setSound (const playerAttributes& newSound)
@@ -26,27 +87,38 @@ void QLOverviewOverlay::setSound (const playerAttributes& newSound)
     trackLabels->setSound (sound);
 }
 
-void QLOverviewOverlay::setTrackCount (int count)
+void QLOverviewOverlay::setLabelChannelCount (int count)
 {
     trackLabels->setTrackCount (count);
+    trackLabels->repaint();
 }
 
-void QLOverviewOverlay::setTrackSelection (const juce::BigInteger& channels)
+void QLOverviewOverlay::setLabelChannels (const juce::BigInteger& channels)
 {
     trackLabels->setTrackSelection (channels);
 }
 
-void QLOverviewOverlay::showTrackLabels (bool shouldShow)
+void QLOverviewOverlay::setTrackLabelsVisible (bool shouldShow)
 {
     trackLabels->setVisible (shouldShow);
 }
 
-bool QLOverviewOverlay::areTrackLabelsShown() const
+bool QLOverviewOverlay::areTrackLabelsVisible() const
 {
     return trackLabels->isVisible();
 }
 
-void QLOverviewOverlay::setWaveColour (juce::Colour colour)
+void QLOverviewOverlay::setDragButtonVisible (bool shouldShow)
+{
+    dragButton->setVisible (shouldShow);
+}
+
+bool QLOverviewOverlay::isDragButtonVisible() const
+{
+    return dragButton != nullptr && dragButton->isVisible();
+}
+
+void QLOverviewOverlay::setScrollBarColour (juce::Colour colour)
 {
     const auto thumb = colour.withAlpha (0.8f);
     getHorizontalScrollBar().setColour (juce::ScrollBar::thumbColourId, thumb);
@@ -59,16 +131,16 @@ void QLOverviewOverlay::setBackgroundColour (juce::Colour colour)
     repaint();
 }
 
-float QLOverviewOverlay::zoomFactorForSeconds (float seconds) const
+float QLOverviewOverlay::secondsPerUnit (float units) const
 {
-    if (sound.metadata == nullptr || ! (seconds > 0.0f))
+    if (sound.metadata == nullptr || getViewedComponent() == nullptr || ! (units > 0.0f))
         return 1.0f;
 
     const double sampleRate = sound.metadata->getDouble ("SampleRate");
     if (! (sampleRate > 0.0))
         return 1.0f;
 
-    return (float) (sound.metadata->getDouble ("TotalFrames") / sampleRate / (double) seconds);
+    return (float) (sound.metadata->getDouble ("TotalFrames") / sampleRate / (double) units);
 }
 
 void QLOverviewOverlay::paint (juce::Graphics& g)
@@ -76,9 +148,21 @@ void QLOverviewOverlay::paint (juce::Graphics& g)
     g.fillAll (backgroundColour);
 }
 
+void QLOverviewOverlay::paintOverChildren (juce::Graphics& g)
+{
+    // The drag-out conversion's veil, growing from the left as it proceeds.
+    if (progress > 0.0f)
+    {
+        g.setColour (backgroundColour.withAlpha (0.8f));
+        g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, (float) getWidth() * progress, (float) getHeight()));
+    }
+}
+
 void QLOverviewOverlay::resized()
 {
     juce::Viewport::resized();
+    // Until the next selection change or scroll the button waits in the top right corner.
+    dragButton->setBounds (getWidth() - dragButtonHeight, 0, dragButtonHeight, dragButtonHeight);
     layoutTrackLabels();
 }
 
@@ -100,6 +184,7 @@ void QLOverviewOverlay::colourChanged()
 void QLOverviewOverlay::visibleAreaChanged (const juce::Rectangle<int>&)
 {
     sendChangeMessage();
+    setSelection (selectionIn, selectionOut, dragButtonY);
 }
 
 void QLOverviewOverlay::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
@@ -108,7 +193,11 @@ void QLOverviewOverlay::valueTreePropertyChanged (juce::ValueTree& tree, const j
         return;
 
     if (property == juce::Identifier ("viewTrackLabels"))
-        showTrackLabels ((bool) tree.getProperty (property, true));
+        setTrackLabelsVisible ((bool) tree.getProperty (property, true));
+    else if (property == juce::Identifier ("referenceOriginal"))
+        setDragButtonVisible (! (bool) tree.getProperty (property) && (bool) tree.getProperty ("waveformDrag", true));
+    else if (property == juce::Identifier ("waveformDrag"))
+        setDragButtonVisible ((bool) tree.getProperty (property, true));
     else if (property == juce::Identifier ("viewTimeline"))
         layoutTrackLabels();
 }

@@ -1,25 +1,30 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "app/services/QLValueTreePropertyChangeListener.h"
 #include "controller/services/playerAttributes.h"
 
+#include <memory>
+
+class QLDragOverviewButton;
 class TrackLabels;
 
 /**
     The scrolling frame of the waveform overview ("overviewoverlay"): a viewport with a
     horizontal scroll bar only that shows the overview container zoomed wider than the window,
-    with the sound's track labels laid over the scrolled content. It tells its listeners (the
-    overview area) with a change message whenever the visible area moves, so that the overview
-    drawing can follow.
+    with the sound's track labels and the drag-out button laid over the scrolled content. The
+    button is kept centred over the visible part of the selection, and the drag-out conversion's
+    progress is drawn as a veil over everything. It tells its listeners (the overview area) with
+    a change message whenever the visible area moves, so that the overview drawing can follow.
 
     Created and driven by the overview area, which puts the container into it without giving
     it away; the container and its prompts find the overlay among their parents by its name.
-    It keeps the sound now shown, for the track labels and for the zoom that shows a number of
-    seconds. Message thread only.
+    It keeps the sound now shown, for the track labels, for the drag button and for the zoom
+    that shows a number of seconds. Message thread only.
 */
 class QLOverviewOverlay : public juce::Viewport,
                           public juce::ChangeBroadcaster,
-                          private juce::ValueTree::Listener
+                          private QLValueTreePropertyChangeListener
 {
 public:
     enum ColourIds
@@ -28,37 +33,50 @@ public:
         backgroundColourId = 0x2000031
     };
 
-    /** viewSettings: the overview preferences ("viewTrackLabels", "viewTimeline"); hostTree: the
-        main window's tree of callable values. */
-    QLOverviewOverlay (const juce::ValueTree& viewSettings, const juce::ValueTree& hostTree);
+    static constexpr int dragButtonHeight = 20;
+
+    /** viewSettings: the overview preferences ("viewTrackLabels", "viewTimeline",
+        "waveformDrag", "referenceOriginal"); functions: the main window's callables for the
+        drag button ("player_stop", "player_getmatrix", "player_getpitch", "transfer_url"). */
+    QLOverviewOverlay (const juce::ValueTree& viewSettings, const juce::ValueTree& functions);
     ~QLOverviewOverlay() override;
+
+    /** The container's selection (fractions) and its timeline height, at which the drag button
+        sits centred over the visible part of the selection (100 to 300 pixels wide). */
+    void setSelection (float in, float out, int y);
 
     /** The sound now shown; its track labels are made again. */
     void setSound (const playerAttributes& sound);
     const playerAttributes& getSound() const noexcept  { return sound; }
     /** The sound's channel count; every channel is labelled again. */
-    void setTrackCount (int count);
+    void setLabelChannelCount (int count);
     /** The channels that keep a label (bit n = channel n); empty labels all. */
-    void setTrackSelection (const juce::BigInteger& channels);
+    void setLabelChannels (const juce::BigInteger& channels);
 
-    void showTrackLabels (bool shouldShow);
-    bool areTrackLabelsShown() const;
+    void setTrackLabelsVisible (bool shouldShow);
+    bool areTrackLabelsVisible() const;
     TrackLabels& getTrackLabels() noexcept  { return *trackLabels; }
 
-    /** The scroll bars' thumbs take the waveform colour at alpha 0.8. */
-    void setWaveColour (juce::Colour colour);
+    void setDragButtonVisible (bool shouldShow);
+    bool isDragButtonVisible() const;
+    QLDragOverviewButton& getDragButton() noexcept  { return *dragButton; }
+
+    /** The scroll bars' thumbs take the colour at alpha 0.8. */
+    void setScrollBarColour (juce::Colour colour);
     void setBackgroundColour (juce::Colour colour);
     juce::Colour getBackgroundColour() const noexcept  { return backgroundColour; }
+    float getProgress() const noexcept  { return progress; }
 
-    /** How many times `seconds` fit into the sound: (TotalFrames / SampleRate) / seconds; 1
-        without a sound record, with a sample rate of 0 or less, or for no positive seconds. */
-    float zoomFactorForSeconds (float seconds) const;
+    /** The sound's seconds per `units`: (TotalFrames / SampleRate) / units; 1 without a sound
+        record, without a viewed component, or with a sample rate of 0 or less. */
+    float secondsPerUnit (float units) const;
 
-    /** Whether a file drop belongs to the overview (the main content then leaves it alone);
-        never, until the overview's own drags exist. */
-    bool isHandlingFileDrop() const noexcept  { return false; }
+    /** Whether a file drop belongs to the overview's own drag (the main content then leaves it
+        alone); never, as the drag-out hands its files to other programs only. */
+    bool ownsCurrentDrag() const noexcept  { return false; }
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void colourChanged() override;
     void visibleAreaChanged (const juce::Rectangle<int>& newVisibleArea) override;
@@ -68,10 +86,13 @@ private:
     void layoutTrackLabels();
 
     std::unique_ptr<TrackLabels> trackLabels;
+    std::unique_ptr<QLDragOverviewButton> dragButton;
     juce::Colour backgroundColour { juce::Colours::transparentBlack };
     playerAttributes sound;
+    float progress = 0.0f;
+    float selectionIn = 0.0f, selectionOut = 0.0f;
+    int dragButtonY = 0;
     juce::ValueTree viewSettings;
-    juce::ValueTree hostTree;
 
     JUCE_DECLARE_NON_COPYABLE (QLOverviewOverlay)
 };

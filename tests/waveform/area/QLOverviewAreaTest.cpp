@@ -61,7 +61,7 @@ struct QLOverviewAreaTest : ::testing::Test
 
     ~QLOverviewAreaTest() override
     {
-        area.getContainer()->clear();
+        area.getContainer()->clearSound();
     }
 
     QLOverviewContainer& container()  { return *area.getContainer(); }
@@ -192,7 +192,7 @@ TEST_F (QLOverviewAreaTest, LayoutPlacesArtworkOverlayMiniToolsAndAZoomedContain
     EXPECT_EQ (container().getHeight(), 170 - overlay().getHorizontalScrollBar().getHeight());
 
     // The overview drawing fills the container below the timeline band.
-    const int band = container().timelineHeight();
+    const int band = container().getTimelineHeight();
     EXPECT_EQ (area.getOverviewComponent()->getBounds(), juce::Rectangle<int> (0, band, 2688, container().getHeight() - band));
     EXPECT_EQ (area.getOverviewComponent()->getParentComponent(), &container());
 

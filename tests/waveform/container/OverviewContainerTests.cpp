@@ -6,6 +6,8 @@
 #include "waveform/container/QLMarkerPrompt.h"
 #include "waveform/container/QLOverviewContainer.h"
 #include "waveform/container/QLPlaybackScrubControl.h"
+#include "waveform/markers/QLIdentAudioDisplay.h"
+#include "waveform/markers/QLMarkerDisplay.h"
 #include "waveform/overview/QLOverviewComponent.h"
 #include "waveform/regions/FerriteRegionList.h"
 #include "waveform/timeline/QLOverviewTimeline.h"
@@ -19,7 +21,7 @@ namespace
         OverviewContainerFixture()
         {
             container.setSize (800, 200);
-            container.selectionChanged.connect ([this] (float in, float out, bool flag)
+            container.selectionUpdated.connect ([this] (float in, float out, bool flag)
                                                 { events.add ("selection " + juce::String (in) + " " + juce::String (out) + (flag ? " picked" : "")); });
             container.positionClicked.connect ([this] (float p, int y) { events.add ("click " + juce::String (p) + " " + juce::String (y)); });
         }
@@ -58,8 +60,8 @@ TEST (OverviewContainer, InAndOutPointsPushEachOtherOnlyOutsideSamplerMode)
     EXPECT_FLOAT_EQ (c.getOutPoint(), 1.0f);   // in past out: out goes to the end
     c.setOutPoint (0.2f);
     EXPECT_FLOAT_EQ (c.getInPoint(), 0.0f);    // out before in: in goes to the start
-    EXPECT_FLOAT_EQ (c.getSelectionEnd(), 0.2f);
-    EXPECT_TRUE (c.getSelectionStartValue().refersToSameSourceAs (c.getInPointValue()));
+    EXPECT_FLOAT_EQ (c.getOutPoint(), 0.2f);
+    EXPECT_TRUE (c.getInPointValue().refersToSameSourceAs (c.getInPointValue()));
 
     juce::Value loopStart, loopEnd;
     c.enterSamplerMode (loopStart, loopEnd);
@@ -75,7 +77,7 @@ TEST (OverviewContainer, TheSelectionIsAnnouncedOnlyWhenAskedWithItsFlag)
     OverviewContainerFixture f;
     auto& c = f.container;
     juce::StringArray ranges;
-    c.playRangeAnnounced.connect ([&] (float in, float out) { ranges.add (juce::String (in) + " " + juce::String (out)); });
+    c.selectionChanged.connect ([&] (float in, float out) { ranges.add (juce::String (in) + " " + juce::String (out)); });
 
     c.setInPoint (0.25f);
     c.setOutPoint (0.5f);
@@ -84,9 +86,9 @@ TEST (OverviewContainer, TheSelectionIsAnnouncedOnlyWhenAskedWithItsFlag)
     c.announceSelection (true, false);
     EXPECT_EQ (f.takeEvents(), "selection 0.25 0.5");
     c.setSelection (0.1f, 0.2f);
-    c.selectSpan (0.3f, 0.4f);
+    c.getIdentDisplay()->regionPicked (0.3f, 0.4f);   // the silence display picks a span
     EXPECT_EQ (f.takeEvents(), "selection 0.1 0.2 picked, selection 0.3 0.4 picked");
-    c.announcePlayRange();
+    c.announceSelectionChanged();
     EXPECT_EQ (ranges.joinIntoString (", "), "0.3 0.4");
 }
 
@@ -105,7 +107,7 @@ TEST (OverviewContainer, TheDurationComesFromTheTransferredOrTotalFramesOverTheR
         OverviewContainerFixture f;
         playerAttributes sound;
         sound.metadata = OverviewContainerFixture::record (c.numbers);
-        f.container.setPlayerAttributes (sound);
+        f.container.setSound (sound);
         EXPECT_FLOAT_EQ (f.container.getDurationSeconds(), c.seconds);
         EXPECT_EQ (f.container.getTimeline()->getRecord(), sound.metadata);
     }
@@ -121,17 +123,17 @@ TEST (OverviewContainer, ThePlayHeadAndTheTimelineBandFollowTheContainer)
     EXPECT_EQ (c.getPlayHead()->getBounds(), juce::Rectangle<int> (400, 0, 3, 150));
 
     EXPECT_EQ (c.findChildWithID ("timeline"), c.getTimeline());
-    EXPECT_EQ (c.timelineHeight(), 20);
+    EXPECT_EQ (c.getTimelineHeight(), 20);
     EXPECT_EQ (c.getTimeline()->getBounds(), juce::Rectangle<int> (0, 0, 1600, 20));
 
     juce::Array<bool> shown;
     c.timelineShown.connect ([&] (bool s) { shown.add (s); });
-    c.showTimeline (false);
-    EXPECT_EQ (c.timelineHeight(), 0);
+    c.setTimelineVisible (false);
+    EXPECT_EQ (c.getTimelineHeight(), 0);
     EXPECT_EQ (shown, juce::Array<bool> ({ false }));
 
     QLOverviewContainer withoutTimeline (juce::ValueTree ("ovPrefs").setProperty ("viewTimeline", false, nullptr), {});
-    EXPECT_EQ (withoutTimeline.timelineHeight(), 0);
+    EXPECT_EQ (withoutTimeline.getTimelineHeight(), 0);
 }
 
 TEST (OverviewContainer, AClickReportsItsPositionAndADragMakesTheSelection)
@@ -164,7 +166,7 @@ TEST (OverviewContainer, AClickReportsItsPositionAndADragMakesTheSelection)
     EXPECT_EQ (f.takeEvents(), "selection 0 0");
 }
 
-TEST (OverviewContainer, APressHandlerHearsOnePressOnly)
+TEST (OverviewContainer, EveryPressIsAnnouncedUnlessAPanelCoversTheWaveform)
 {
     OverviewContainerFixture f;
     int presses = 0;
@@ -174,7 +176,21 @@ TEST (OverviewContainer, APressHandlerHearsOnePressOnly)
         f.container.mouseDown (qlmousetest::at (f.container, 100.0f, 30.0f, true, 100.0f, 30.0f, false));
         f.container.mouseUp (qlmousetest::at (f.container, 100.0f, 30.0f, false, 100.0f, 30.0f, false));
     }
-    EXPECT_EQ (presses, 1);
+    EXPECT_EQ (presses, 2);
+    EXPECT_EQ (f.takeEvents(), "click 0.125 30, click 0.125 30");
+
+    // A panel shown over the waveform takes the mouse away from the selection.
+    juce::Component panel;
+    f.container.addOverlay (&panel);
+    f.container.showOverlay (&panel);
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 20, 800, 180));
+    f.container.mouseDown (qlmousetest::at (f.container, 100.0f, 30.0f, true, 100.0f, 30.0f, false));
+    f.container.mouseUp (qlmousetest::at (f.container, 100.0f, 30.0f, false, 100.0f, 30.0f, false));
+    EXPECT_EQ (presses, 2);
+    EXPECT_EQ (f.takeEvents(), "");
+    f.container.hideOverlays();
+    EXPECT_FALSE (panel.isVisible());
+    f.container.removeChildComponent (&panel);
 }
 
 TEST (OverviewContainer, TheWheelReportsItsPositionOrWithTheCommandKeyZoomsTheOverviewVertically)
@@ -185,7 +201,7 @@ TEST (OverviewContainer, TheWheelReportsItsPositionOrWithTheCommandKeyZoomsTheOv
     overview.setComponentID ("overviewComponent");
     c.addAndMakeVisible (overview);
     juce::StringArray wheels;
-    c.wheelMoved.connect ([&] (float p, float amount, int pixel)
+    c.wheelScrolled.connect ([&] (float p, float amount, int pixel)
                           { wheels.add (juce::String (p) + " " + juce::String (amount) + " " + juce::String (pixel)); });
 
     juce::MouseWheelDetails wheel {};
@@ -210,7 +226,7 @@ TEST (OverviewContainer, OneDroppedFileWithARecordIsOfferedAsASoundOpenedByPath)
     OverviewContainerFixture f;
     auto& c = f.container;
     juce::Array<playerAttributes> requested;
-    c.soundRequested.connect ([&] (const playerAttributes& a) { requested.add (a); });
+    c.loadRequested.connect ([&] (const playerAttributes& a) { requested.add (a); });
     const juce::String path ("/tmp/rain.wav");
 
     EXPECT_TRUE (c.isInterestedInFileDrag ({ path }));
@@ -228,6 +244,7 @@ TEST (OverviewContainer, OneDroppedFileWithARecordIsOfferedAsASoundOpenedByPath)
     auto metadata = boost::make_shared<QLCFDictionary>();
     c.setMetadataForFile ([&] (const juce::File& file) { return file.getFileName() == "rain.wav" ? metadata : nullptr; });
     c.filesDropped ({ "/tmp/other.wav" }, 10, 10);   // no record: nothing
+    c.filesDropped ({ path, path }, 10, 10);         // two files: refused
     c.filesDropped ({ path }, 10, 10);
     ASSERT_EQ (requested.size(), 1);
     EXPECT_EQ (requested[0].sourceType, 6);
@@ -252,13 +269,13 @@ TEST (OverviewContainer, ASamplerSoundShowsItsOwnRegionsWhichAResetEmpties)
     juce::ValueTree region ("region");
     region.setProperty ("in", 0.1, nullptr).setProperty ("out", 0.2, nullptr);
     sound.regions.appendChild (region, nullptr);
-    c.setPlayerAttributes (sound);
+    c.setSound (sound);
     ASSERT_NE (c.getRegionList(), nullptr);
     EXPECT_FALSE (c.getRegionList()->isEditable());
     EXPECT_EQ (c.getRegionsTree(), sound.regions);
     EXPECT_EQ (c.getRegionList()->getNumRegions(), 1);
 
-    c.reset();
+    c.clearSound();
     EXPECT_EQ (sound.regions.getNumChildren(), 0);
     EXPECT_FALSE (c.getRegionList()->isEditable());
     EXPECT_EQ (c.getRegionList()->getNumRegions(), 0);
@@ -284,7 +301,7 @@ TEST (OverviewContainer, MarkersAreRefusedForStreamsOtherFormatsAndMissingFiles)
         playerAttributes sound;
         sound.sourcePath = c.path;
         sound.sourceFile = c.file;
-        f.container.setPlayerAttributes (sound);
+        f.container.setSound (sound);
         EXPECT_EQ (f.container.markerRefusal(), c.refusal) << c.path;
     }
 }
@@ -304,8 +321,7 @@ TEST (OverviewContainer, TheMarkerPromptReturnsTheTypedNameOnReturnAndNothingOnE
     OverviewContainerFixture f;
     f.container.addToDesktop (0);
     f.container.setVisible (true);
-    juce::Array<std::pair<float, juce::String>> added;
-    f.container.addMarker = [&] (float at, const juce::String& name) { added.add ({ at, name }); };
+    auto markers = f.container.getMarkerDisplay()->getMarkerList();
     f.container.setInPoint (0.4f);
 
     struct Answer { juce::KeyPress key; juce::String typed; juce::String titleSeen; juce::String initial; };
@@ -334,19 +350,19 @@ TEST (OverviewContainer, TheMarkerPromptReturnsTheTypedNameOnReturnAndNothingOnE
     answerWith (enter);
     f.container.createMarker (2, 0.9f);
     EXPECT_EQ (enter.titleSeen, "Create WAV Marker");
-    ASSERT_EQ (added.size(), 1);
-    EXPECT_FLOAT_EQ (added[0].first, 0.4f);
-    EXPECT_EQ (added[0].second, "Door slam");
+    ASSERT_EQ (markers.getNumChildren(), 1);
+    EXPECT_FLOAT_EQ ((float) (double) markers.getChild (0).getProperty ("inpoint"), 0.4f);
+    EXPECT_EQ (markers.getChild (0).getProperty ("id").toString(), "Door slam");
 
     Answer escape { juce::KeyPress (juce::KeyPress::escapeKey), "Typed anyway" };
     answerWith (escape);
     f.container.createMarker (1, 0.9f);
-    EXPECT_EQ (added.size(), 1);
+    EXPECT_EQ (markers.getNumChildren(), 1);
 
     // Renaming opens with the current name selected, so typing replaces it.
     Answer rename { juce::KeyPress (juce::KeyPress::returnKey), "Slam" };
     answerWith (rename);
-    EXPECT_EQ (f.container.promptForMarkerName ("Door"), "Slam");
+    EXPECT_EQ (f.container.promptMarkerRename ("Door"), "Slam");
     EXPECT_EQ (rename.titleSeen, "Rename WAV Marker");
     EXPECT_EQ (rename.initial, "Door");
     for (auto* child : f.container.getChildren())
@@ -385,14 +401,14 @@ TEST (OverviewContainer, TheFadeOutRampEndsAtTheOutPointInsideTheSelection)
 {
     OverviewContainerFixture f;
     auto& c = f.container;
-    c.showTimeline (false);
+    c.setTimelineVisible (false);
     auto fade = f.app->extraPrefs.getPropertyAsValue ("auditionFadeOut", nullptr);
     const auto previousFade = fade.getValue();
     fade = 1.0;   // a tenth of a 10-second sound: 80 of 800 pixels
 
     playerAttributes sound;
     sound.metadata = OverviewContainerFixture::record ({ { "TotalFrames", 480000 }, { "SampleRate", 48000 } });
-    c.setPlayerAttributes (sound);
+    c.setSound (sound);
     c.setSelectionColour (juce::Colours::blue);
     c.setInPoint (0.25f);
     c.setOutPoint (0.5f);

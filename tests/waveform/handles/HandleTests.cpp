@@ -74,8 +74,8 @@ TEST (PlayRangeHandle, EveryReleaseAnnouncesThePlayRangeEvenWithoutADrag)
     f.container.setOutPoint (0.5f);
     juce::StringArray events;
     f.container.handleReleased.connect ([&] (float p, const juce::MouseEvent&) { events.add ("released " + juce::String (p)); });
-    f.container.playRangeAnnounced.connect ([&] (float in, float out) { events.add ("range " + juce::String (in) + " " + juce::String (out)); });
-    f.container.selectionChanged.connect ([&] (float in, float out, bool flag)
+    f.container.selectionChanged.connect ([&] (float in, float out) { events.add ("range " + juce::String (in) + " " + juce::String (out)); });
+    f.container.selectionUpdated.connect ([&] (float in, float out, bool flag)
                                           { events.add ("selection " + juce::String (in) + " " + juce::String (out) + (flag ? " picked" : "")); });
 
     auto& handle = *f.container.getOutPointHandle();
@@ -115,9 +115,6 @@ TEST (PlayRangeHandle, HandlesAreCentredOnTheirPointsAndHiddenWithoutASelection)
     EXPECT_TRUE (in.isVisible());
     EXPECT_EQ (in.getBounds(), juce::Rectangle<int> (245, 20, 10, 20));
     EXPECT_EQ (out.getBounds(), juce::Rectangle<int> (495, 20, 10, 20));
-
-    f.container.setHandlesCentredVertically (true);
-    EXPECT_EQ (in.getY(), 40);
 
     f.container.resetSelection();
     f.settle();

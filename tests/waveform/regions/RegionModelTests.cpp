@@ -5,6 +5,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "waveform/container/QLOverviewContainer.h"
+#include "waveform/markers/QLIdentAudioDisplay.h"
 #include "waveform/regions/FerriteRegionList.h"
 
 #include <boost/make_shared.hpp>
@@ -162,7 +163,7 @@ TEST (RegionModel, LoadingRegionsReplacesThemUnderRecallAndSkipsEmptyOnes)
     regions.addListener (&watch);
 
     f.setMetadata ("_Regions", "<regions><region in=\"0\" out=\"0\"/><region in=\"0\" out=\"0.5\"/></regions>");
-    f.container->setPlayerAttributes (f.attributes);
+    f.container->setSound (f.attributes);
     regions.removeListener (&watch);
 
     EXPECT_EQ (f.regionsText(), "(0.00, 0.50)");
@@ -181,7 +182,7 @@ TEST (RegionModel, RegionsThatAreNotXmlOrAreMissingLeaveTheSharedRegionsAlone)
         f.setMetadata ("Description", "rain");
         if (text != nullptr)
             f.setMetadata ("_Regions", text);
-        f.container->setPlayerAttributes (f.attributes);
+        f.container->setSound (f.attributes);
         EXPECT_EQ (f.regionsText(), "(0.10, 0.20)") << (text != nullptr ? text : "missing");
     }
 }
@@ -202,7 +203,7 @@ TEST (RegionModel, AResetEmptiesTheSharedRegionsUnderRecallAndRebuildsAnEditable
     } watch (recallSeen);
     auto regions = f.regions();
     regions.addListener (&watch);
-    f.container->reset();
+    f.container->clearSound();
     regions.removeListener (&watch);
 
     EXPECT_TRUE (recallSeen);
@@ -212,7 +213,7 @@ TEST (RegionModel, AResetEmptiesTheSharedRegionsUnderRecallAndRebuildsAnEditable
     EXPECT_EQ (f.container->getRegionList()->getRegionsTree(), regions);
     EXPECT_EQ (f.container->getPlayPosition(), 0.0f);
     EXPECT_FALSE (f.container->hasSelection());
-    EXPECT_FALSE (f.container->getIdentTree().isValid());
+    EXPECT_EQ (f.container->getIdentDisplay()->getIdentifiedRegions().getNumChildren(), 0);
 }
 
 TEST (RegionModel, RemoveAllRegionsAsksAndRemovesEveryRegionAndWidgetOnlyOnOk)
@@ -317,15 +318,15 @@ TEST (RegionModel, RegionsFromSelectionAndFromIdentifiedSpansKeepInsideTheSelect
     juce::ValueTree openEnded ("span");
     openEnded.setProperty ("inpoint", 0.45, nullptr);             // "outpoint" missing reads 1
     ident.appendChild (openEnded, nullptr);
-    c.setIdentTree (ident);
-    c.regionsFromSilences();
+    c.getIdentDisplay()->setIdentifiedRegions (ident);
+    c.addIdentRegionsInSelection();
     EXPECT_EQ (f.regionsText(), "(0.20, 0.40)");
 
     // An out point of 0 stands for the end of the sound.
     f.regions().removeAllChildren (nullptr);
     c.setInPoint (0.4f);
     c.getOutPointValue() = 0.0;
-    c.regionsFromSilences();
+    c.addIdentRegionsInSelection();
     EXPECT_EQ (f.regionsText(), "(0.45, 1.00) (0.50, 0.70)");
 }
 
@@ -353,7 +354,7 @@ TEST (RegionModel, ConvertingWavRegionsReplacesTheRegionsOnlyWhenSomeMarkConvert
     {
         RegionContainerFixture f;
         f.setMetadata ("_MarkerList", c.marks);
-        f.container->setPlayerAttributes (f.attributes);
+        f.container->setSound (f.attributes);
         f.container->getRegionList()->addRegion (0.7f, 0.8f);
         f.container->setInPoint (0.0f);
         f.container->setOutPoint (0.5f);
