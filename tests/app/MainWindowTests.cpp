@@ -1,4 +1,5 @@
 #include "services/QLApplicationTestSupport.h"
+#include "TwoFieldTemplate.h"
 
 #include "app/HQInitializer.h"
 #include "app/LuaMainWindow.h"
@@ -21,18 +22,6 @@ namespace
 {
 /** 1920 by 1080 with a 40-pixel panel at the bottom. */
 const QLDisplayArea mwTestDisplay { { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1040 } };
-
-const char* const mwTestTemplate = R"LUA(
-databaseOptions = { templates = { ["Music and FX"] = {} } }
-function databaseOptions:buildTable (name)
-    createField ("Description")
-    createField ("Category")
-end
-function databaseOptions:getIndexes (name) return {} end
-function databaseOptions:buildNormaledTables (name) end
-function databaseOptions:buildIXMLFields () end
-package.preload.fields = function () return {} end
-)LUA";
 
 /** The number of the program's main windows on the desktop. */
 int countMainWindows()
@@ -58,7 +47,7 @@ struct MainWindowFixture : public ::testing::Test
         qltest::prepareXServer();
         app = &test.start();
         app->setLanguage ("en");
-        EXPECT_EQ (QLLua::getInstance()->runString (mwTestTemplate), 0);
+        EXPECT_EQ (QLLua::getInstance()->runString (apptest::twoFieldTemplate ("Music and FX").toRawUTF8()), 0);
         QLAppController::permitNewInstance();
         QLAppController::installProgramHooks();
     }

@@ -1,4 +1,5 @@
 #include "services/QLApplicationTestSupport.h"
+#include "TwoFieldTemplate.h"
 
 #include "app/MainWindow.h"
 #include "app/TrellisContent.h"
@@ -13,18 +14,6 @@
 
 namespace
 {
-const char* const scanAndPlayTemplate = R"LUA(
-databaseOptions = { templates = { ["Music and FX"] = {} } }
-function databaseOptions:buildTable (name)
-    createField ("Description")
-    createField ("Category")
-end
-function databaseOptions:getIndexes (name) return {} end
-function databaseOptions:buildNormaledTables (name) end
-function databaseOptions:buildIXMLFields () end
-package.preload.fields = function () return {} end
-)LUA";
-
 /** Two seconds of a quiet sine, mono, 48 kHz. */
 void writeScanAndPlayWav (const juce::File& file)
 {
@@ -68,7 +57,7 @@ TEST (ScanAndPlay, AScannedFolderShowsItsThreeSoundsAndTheFirstPlaysAndStops)
     app.setLanguage ("en");
     app.setPreference ("testOutputDevice", "Null");
     QLMetadataChunkReaders::install();
-    ASSERT_EQ (QLLua::getInstance()->runString (scanAndPlayTemplate), 0);
+    ASSERT_EQ (QLLua::getInstance()->runString (apptest::twoFieldTemplate ("Music and FX").toRawUTF8()), 0);
     QLCustomization::Ptr customization = QLCustomization::getInstance();
     customization->setLibraryName ({});
 

@@ -1,4 +1,5 @@
 #include "RunningProgram.h"
+#include "TwoFieldTemplate.h"
 
 #include "app/services/QLApplication.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
@@ -11,17 +12,6 @@
 
 namespace
 {
-const char* const startedProgramTemplate = R"LUA(
-databaseOptions = { templates = { Fixture = {} } }
-function databaseOptions:buildTable (name)
-    createField ("Description")
-    createField ("Category")
-end
-function databaseOptions:getIndexes (name) return {} end
-function databaseOptions:buildNormaledTables (name) end
-function databaseOptions:buildIXMLFields () end
-)LUA";
-
 juce::File writeFixtureWav (const juce::File& file, int frames)
 {
     file.getParentDirectory().createDirectory();
@@ -46,7 +36,7 @@ void prepareHome (const juce::File& home, const juce::Array<juce::File>& sounds)
         auto app = QLApplication::getInstance();
         app->setLanguage ("en");
         QLMetadataChunkReaders::install();
-        ASSERT_EQ (QLLua::getInstance()->runString (startedProgramTemplate), 0);
+        ASSERT_EQ (QLLua::getInstance()->runString (apptest::twoFieldTemplate ("Fixture").toRawUTF8()), 0);
         {
             QLSQLiteController library;
             support.getChildFile ("Databases/Fixture.sqlite").deleteFile();
@@ -70,7 +60,7 @@ void prepareHome (const juce::File& home, const juce::Array<juce::File>& sounds)
 
     // The site's Lua configuration that the program reads from its support folder: the library
     // templates (its scratch libraries are made from "Music and FX") and the field module.
-    support.getChildFile ("prefs.lua").replaceWithText (juce::String (startedProgramTemplate)
+    support.getChildFile ("prefs.lua").replaceWithText (apptest::twoFieldTemplate ("Fixture")
         .replace ("templates = { Fixture = {} }", "templates = { Fixture = {}, [\"Music and FX\"] = {} }"));
     support.getChildFile ("fields.lua").replaceWithText ("return {}\n");
 }
