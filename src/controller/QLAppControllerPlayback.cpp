@@ -11,7 +11,10 @@
 #include "database/stores/QLDatabaseOptions.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "spotting/services/QLTreeView.h"
+#include "waveform/area/QLOverviewArea.h"
 #include "waveform/reader/QLWaveformReader.h"
+
+#include <atomic>
 
 #include <boost/make_shared.hpp>
 
@@ -152,8 +155,12 @@ void QLAppController::loadPlayerSound()
 {
     waveformReader = nullptr;
 
+    auto* overview = content != nullptr ? content->getOverviewArea() : nullptr;
+
     if (content != nullptr)
     {
+        if (overview != nullptr)
+            overview->clearChannels();
         content->setPlayPositionLabel (0.0);
         refreshDurationLabel();
     }
@@ -174,9 +181,40 @@ void QLAppController::loadPlayerSound()
         return blocks;
     };
 
+    if (overview != nullptr)
+    {
+        // The reader hands over the channels in order, from a build's own thread too; each goes
+        // to the overview on the message thread while this reader is still the current one.
+        boost::weak_ptr<QLWaveformReader> weakReader (waveformReader);
+        auto nextChannel = std::make_shared<std::atomic<int>> (0);
+        waveformReader->channelHook = [weakThis, weakReader, nextChannel] (QLWaveformReader::Block block)
+        {
+            const int channel = nextChannel->fetch_add (1);
+            juce::MessageManager::callAsync ([weakThis, weakReader, block, channel]
+            {
+                auto* controller = weakThis.get();
+                const auto reader = weakReader.lock();
+
+                if (controller == nullptr || reader == nullptr || controller->waveformReader != reader
+                    || controller->content == nullptr)
+                    return;
+
+                if (auto* area = controller->content->getOverviewArea())
+                    area->setChannelOverview (block, channel);
+            });
+        };
+    }
+
     bool storedOverview = false;
     if (currentSound.sourceType == 0 || currentSound.sourceType == 4)
-        storedOverview = ! getServerWaveformData (currentSound.sourcePath).isEmpty();
+    {
+        const auto stored = getServerWaveformData (currentSound.sourcePath);
+        storedOverview = ! stored.isEmpty();
+
+        if (overview != nullptr)
+            for (int channel = 0; channel < stored.size(); ++channel)
+                overview->setChannelOverview (stored[channel], channel);
+    }
 
     if (! storedOverview)
         (new WaveformCallbackMessage (waveformReader, currentSound.sourceFile.getFullPathName(), currentSound.sourcePath))->post();
@@ -209,6 +247,11 @@ void QLAppController::loadPlayerSound()
         stopPlayback();
         player->closeFiles();
     }
+
+    // The overview reads the regions, markers and in, out and sync points from the record.
+    if (content != nullptr)
+        if (auto* area = content->getOverviewArea())
+            area->setFileRecord (currentSound);
 }
 
 void QLAppController::overviewReady (const juce::Array<boost::shared_ptr<juce::MemoryBlock>>& channels, const juce::String&)
@@ -402,7 +445,12 @@ void QLAppController::playbackTick()
         return;
 
     if (content != nullptr)
+    {
         content->setPlayPositionLabel (player->getRealTimePosition());
+
+        if (auto* area = content->getOverviewArea())
+            area->setPlayPosition (player->currentPlayPosition());
+    }
 
     if (! player->isFinishedPlaying())
         return;

@@ -4,6 +4,9 @@
 #include "app/MainWindow.h"
 #include "app/TrellisContent.h"
 #include "app/services/QLCustomization.h"
+#include "waveform/area/QLOverviewArea.h"
+#include "waveform/container/QLOverviewContainer.h"
+#include "waveform/container/QLPlaybackScrubControl.h"
 #include "audition/player/QLAudioPlayer.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
@@ -105,6 +108,12 @@ TEST (ScanAndPlay, AScannedFolderShowsItsThreeSoundsAndTheFirstPlaysAndStops)
         EXPECT_EQ (controller->getPlayerAttributes().currentRecID, database->recIDAtIndex (0));
         ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return controller->hasFileReadyToPlay(); }, 5000));
 
+        // The overview area draws the sound's overview.
+        auto* area = content->getOverviewArea();
+        ASSERT_NE (area, nullptr);
+        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return area->getChannelCount() == 1; }, 10000))
+            << area->getChannelCount();
+
         auto* position = dynamic_cast<juce::Label*> (findChildNamed (*content, "playPosition"));
         ASSERT_NE (position, nullptr);
         const auto before = position->getText();
@@ -116,6 +125,21 @@ TEST (ScanAndPlay, AScannedFolderShowsItsThreeSoundsAndTheFirstPlaysAndStops)
         EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return position->getText() != before
                                                                && position->getText() != "00:00.00"; }, 5000))
             << position->getText().toStdString();
+
+        // The play head follows the player.
+        auto* head = area->getContainer() != nullptr ? area->getContainer()->getPlayHead() : nullptr;
+        ASSERT_NE (head, nullptr);
+        const int headBefore = head->getX();
+        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return head->getX() > headBefore; }, 5000));
+
+        // What the user sees while it plays, kept beside the test for a look.
+        {
+            const auto artefact = juce::File (qltest::testPath ("binary")).getChildFile ("artefacts/scan-and-play.png");
+            artefact.getParentDirectory().createDirectory();
+            artefact.deleteFile();
+            juce::FileOutputStream out (artefact);
+            juce::PNGImageFormat().writeImageToStream (content->createComponentSnapshot (content->getLocalBounds()), out);
+        }
 
         EXPECT_TRUE (performControllerCommand (*controller, 8387));
         EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return ! player->isPlaying(); }, 3000));
