@@ -44,6 +44,7 @@ class QLTreeView;
 class QLWaveformReader;
 class QLUsageMetrics;
 class SubscriptionWatcher;
+class QLAudioScannerThread;
 class TimerCallback;
 class TrellisContent;
 
@@ -403,6 +404,15 @@ public:
     void runHTTPTest();
 
     //==============================================================================
+    // Background scanning of watched folders (QLAppControllerFolderScanning.cpp).
+    /** Stops any scan, then scans the library's valid subscription (empty name: the current
+        library), 3 s later when delayed; the first start after a crash warns and starts nothing. */
+    void subscribeToFolderScanning (const juce::String& databaseName, bool delayedStart);
+    void startFolderScanner (SharedDatabase database, const juce::File& folder, bool delayedStart);
+    void stopFolderScanner();
+    /** The running scanner; null when none. */
+    QLAudioScannerThread* getFolderScanner() const noexcept  { return folderScanner.get(); }
+
     // Scans and text imports (QLAppControllerImports.cpp), on the message thread.
 
     /** Scans the files and folders into the current library, with the "scanSounds" right;
@@ -503,9 +513,6 @@ public:
     /** The databases the selection can be tagged into; empty pointer for none. */
     std::shared_ptr<juce::StringArray> getTagTargetDatabases();
     void tagToDatabase (QLFlexiProgressThread* thread, boost::shared_ptr<juce::BigInteger> selection);
-    void subscribeToFolderScanning (const juce::String& databaseName, bool delayedStart);
-    void startFolderScanner (SharedDatabase database, const juce::File& folder, bool delayedStart);
-    void stopFolderScanner();
     void showSyncToDatabaseWindow();
     /** Connect to Daemon: modal; returns once answered and, after Connect, once started. */
     void connectToDaemon();
@@ -659,6 +666,11 @@ private:
     juce::ValueTree ucsVendor;
     std::unique_ptr<QLLuaCurl> httpCheck;
     std::unique_ptr<SubscriptionWatcher> subscriptionWatcher;
+    // Background scanning of watched folders (QLAppControllerFolderScanning.cpp).
+    void installSubscriptionWatcher();
+    std::unique_ptr<QLAudioScannerThread> folderScanner;
+    SharedDatabase folderScanDatabase;
+    bool folderScanCrashChecked = false;
     juce::ApplicationCommandManager* commandManager = nullptr;
     boost::signals2::scoped_connection modelConnection, dragResetConnection;
     // The search and tag-provider state (see attachMultiTags).
