@@ -1,0 +1,121 @@
+#include "ControllerTestSupport.h"
+
+#include "platform/alerts/QLAlertPresenter.h"
+#include "scanning/background/QLAudioScannerThread.h"
+#include "scanning/background/QLScannerDBStorage.h"
+
+namespace
+{
+struct FolderScanning : public qltest::ControllerFixture
+{
+    qltest::LogCapture log;
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter alertScope { alerts };
+    qltest::TempFolder watched;
+
+    FolderScanning()
+    {
+        for (auto* name : { "Lib", "Other" })
+        {
+            QLSQLiteController library;
+            EXPECT_TRUE (library.createDatabase (name, "Music and FX", false).wasOk());
+        }
+    }
+
+    juce::ValueTree subscriptions()  { return app->extraPrefs.getOrCreateChildWithName ("subscribe", nullptr); }
+
+    juce::ValueTree subscribe (const juce::String& source, const juce::File& folder, bool valid = true)
+    {
+        juce::ValueTree entry ("item");
+        entry.setProperty ("source", source, nullptr);
+        entry.setProperty ("folder", folder.getFullPathName(), nullptr);
+        entry.setProperty ("valid", valid, nullptr);
+        subscriptions().appendChild (entry, nullptr);
+        return entry;
+    }
+
+    int finished()  { return app->temp.getChildWithName ("scannernote").getProperty ("finished", -99); }
+};
+}
+
+TEST_F (FolderScanning, OpeningASubscribedLibraryStartsItsScanAfterADelayAndClosingStopsIt)
+{
+    subscribe ("Lib", watched.get());
+    auto& c = attached();
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+
+    auto* scanner = c.getFolderScanner();
+    ASSERT_NE (scanner, nullptr);
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return finished() == -4; }, 2000));
+    EXPECT_EQ (QLAbstractScannerThread::getDatabaseController(), c.getDatabaseController().get());
+
+    const auto store = scanner->getStorage()->getFile();
+    EXPECT_TRUE (store.existsAsFile());
+    c.closeDatabase();
+    EXPECT_EQ (c.getFolderScanner(), nullptr);
+    EXPECT_EQ (QLAbstractScannerThread::getDatabaseController(), nullptr);
+    EXPECT_FALSE (store.exists());
+    EXPECT_EQ (finished(), -1);
+}
+
+TEST_F (FolderScanning, OnlyAValidEntryWithAnExistingFolderIsScanned)
+{
+    auto& c = attached();
+    struct Case { bool valid; bool exists; bool scans; };
+    for (auto test : { Case { true, true, true }, Case { false, true, false }, Case { true, false, false } })
+    {
+        subscriptions().removeAllChildren (nullptr);
+        subscribe ("Lib", test.exists ? watched.get() : watched.child ("missing"), test.valid);
+        ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+        EXPECT_EQ (c.getFolderScanner() != nullptr, test.scans) << test.valid << test.exists;
+    }
+
+    // Another library's entry is no subscription of this one.
+    subscriptions().removeAllChildren (nullptr);
+    subscribe ("Other", watched.get());
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+    EXPECT_EQ (c.getFolderScanner(), nullptr);
+}
+
+TEST_F (FolderScanning, ANewFolderForTheOpenLibraryRescansAtOnceAndOtherEntriesLeaveTheScanAlone)
+{
+    auto entry = subscribe ("Lib", watched.get());
+    auto other = subscribe ("Other", watched.get());
+    auto& c = attached();
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+    ASSERT_NE (c.getFolderScanner(), nullptr);
+
+    const auto second = watched.child ("second");
+    second.createDirectory();
+    entry.setProperty ("folder", second.getFullPathName(), nullptr);
+    auto* restarted = c.getFolderScanner();
+    ASSERT_NE (restarted, nullptr);
+    // No delay this time: the scan goes straight to work and settles.
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return finished() == -3; }, 5000));
+    EXPECT_TRUE (log.contains ("Scanner Monitor Folder:" + second.getFullPathName()));
+
+    subscriptions().removeChild (other, nullptr);
+    EXPECT_EQ (c.getFolderScanner(), restarted);
+
+    subscriptions().removeChild (entry, nullptr);
+    EXPECT_EQ (c.getFolderScanner(), nullptr);
+    EXPECT_EQ (finished(), -1);
+}
+
+TEST_F (FolderScanning, AfterACrashTheFirstStartWarnsAndScansNothing)
+{
+    subscribe ("Lib", watched.get());
+    app->crashedOnLastRun = true;
+    auto& c = attached();
+
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+    EXPECT_EQ (c.getFolderScanner(), nullptr);
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "Crash Warning");
+    EXPECT_EQ (alerts.alerts()[0].text, "As the application closed unexpectantly on last launch, background scanning is disabled.");
+
+    c.subscribeToFolderScanning ({}, false);
+    EXPECT_NE (c.getFolderScanner(), nullptr);
+    EXPECT_EQ (alerts.count(), 1);
+    app->crashedOnLastRun = false;
+}
