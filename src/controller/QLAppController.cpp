@@ -384,6 +384,7 @@ void QLAppController::setContent (TrellisContent* newContent)
     });
 
     model->setDatabase (currentDatabase.get(), (int) getDatabaseType());
+    attachScanIndicator();
 }
 
 juce::ValueTree QLAppController::getSavedSearchesTree() const

@@ -668,6 +668,9 @@ private:
     std::unique_ptr<SubscriptionWatcher> subscriptionWatcher;
     // Background scanning of watched folders (QLAppControllerFolderScanning.cpp).
     void installSubscriptionWatcher();
+    /** Gives the content's scan indicator its two clicks: READY shows the results to
+        synchronise, WAITING scans the current library again at once. */
+    void attachScanIndicator();
     std::unique_ptr<QLAudioScannerThread> folderScanner;
     SharedDatabase folderScanDatabase;
     bool folderScanCrashChecked = false;

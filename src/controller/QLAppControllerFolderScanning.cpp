@@ -1,9 +1,11 @@
 #include "controller/QLAppController.h"
 
+#include "app/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scanning/background/QLAudioScannerThread.h"
+#include "scanning/services/QLBackgroundScanIndicator.h"
 #include "scanning/services/SubscriptionWatcher.h"
 
 /*
@@ -21,6 +23,20 @@ void QLAppController::installSubscriptionWatcher()
         subscribeToFolderScanning (databaseName, false);
     };
     subscriptionWatcher->onSubscriptionRemoved = [this] { stopFolderScanner(); };
+}
+
+void QLAppController::attachScanIndicator()
+{
+    if (content == nullptr)
+        return;
+
+    // The content makes the indicator among its own children; the controller only answers its clicks.
+    for (auto* child : content->getChildren())
+        if (auto* indicator = dynamic_cast<QLBackgroundScanIndicator*> (child))
+        {
+            indicator->onReadyClicked = [this] { showSyncToDatabaseWindow(); };
+            indicator->onWaitingClicked = [this] { subscribeToFolderScanning ({}, false); };
+        }
 }
 
 void QLAppController::subscribeToFolderScanning (const juce::String& databaseName, bool delayedStart)

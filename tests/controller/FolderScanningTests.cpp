@@ -3,6 +3,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scanning/background/QLAudioScannerThread.h"
 #include "scanning/background/QLScannerDBStorage.h"
+#include "scanning/services/QLBackgroundScanIndicator.h"
 
 namespace
 {
@@ -118,4 +119,26 @@ TEST_F (FolderScanning, AfterACrashTheFirstStartWarnsAndScansNothing)
     EXPECT_NE (c.getFolderScanner(), nullptr);
     EXPECT_EQ (alerts.count(), 1);
     app->crashedOnLastRun = false;
+}
+
+TEST_F (FolderScanning, TheIndicatorsWaitingClickScansTheCurrentLibraryAgainAtOnce)
+{
+    QLBackgroundScanIndicator indicator;
+    content.addChildComponent (indicator);
+    subscribe ("Lib", watched.get());
+    auto& c = attached();
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return finished() == -3; }, 8000));
+    auto starts = [&] { int n = 0; for (auto& line : log.lines()) n += line == "Starting Scanner Monitor" ? 1 : 0; return n; };
+    const int before = starts();
+
+    ASSERT_TRUE (indicator.onWaitingClicked != nullptr);
+    ASSERT_TRUE (indicator.onReadyClicked != nullptr);
+    indicator.onWaitingClicked();
+    EXPECT_NE (c.getFolderScanner(), nullptr);
+    EXPECT_EQ (starts(), before + 1);
+    // Without a delay there is no SLEEPING state before the walk.
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return finished() != -1; }, 2000));
+    EXPECT_NE (finished(), -4);
+    content.removeChildComponent (&indicator);
 }
