@@ -57,7 +57,9 @@ void QLAbstractScannerThread::getRecordsUnder (SharedStrings prefixes, QLScanner
 
 juce::ValueTree QLAbstractScannerThread::skipSingleChildLevels (juce::ValueTree tree)
 {
-    while (tree.getNumChildren() == 1)
+    // A level that holds scanned files of its own is kept even with one sub-folder: skipping it
+    // would leave its files out of everything the results panel can tick.
+    while (tree.getNumChildren() == 1 && ! (bool) tree.getProperty ("hasFiles", false))
         tree = tree.getChild (0);
 
     return tree;

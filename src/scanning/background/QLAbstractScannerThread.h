@@ -31,7 +31,7 @@ public:
     juce::ValueTree getFolderTree();
     void getRecordsUnder (SharedStrings prefixes, QLScannerDBStorage::RecordCallback callback);
 
-    /** Descends from tree while the node has exactly one child. */
+    /** Descends from tree while the node has exactly one child and holds no scanned files itself. */
     static juce::ValueTree skipSingleChildLevels (juce::ValueTree tree);
 
     /** The library the scanner's jobs compare folders with: set by the controller when it starts

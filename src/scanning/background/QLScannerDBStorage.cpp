@@ -230,6 +230,9 @@ juce::ValueTree QLScannerDBStorage::getFolderTree()
 
             node = child;
         }
+
+        // The folder itself holds scanned files: the results panel must not skip past it.
+        node.setProperty ("hasFiles", true, nullptr);
     }
 
     return root;

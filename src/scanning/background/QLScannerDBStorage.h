@@ -44,7 +44,8 @@ public:
     static void addDeletedFile (const juce::String& filePath, juce::int64 existingRecID);
 
     /** One node (type "1", property "name") per folder level of the scanned files' folders, under
-        a root with an empty name; an invalid tree when the store cannot be queried. */
+        a root with an empty name; the node of a folder that holds scanned files itself also has
+        "hasFiles" true. An invalid tree when the store cannot be queried. */
     juce::ValueTree getFolderTree();
 
     /** Delivers the records of every folder that is one of the prefixes or lies inside one. */
