@@ -45,6 +45,8 @@ class QLWaveformReader;
 class QLUsageMetrics;
 class SubscriptionWatcher;
 class QLAudioScannerThread;
+class QLAudioScannerComponent;
+class QLGenericPopoutWindow;
 class TimerCallback;
 class TrellisContent;
 
@@ -412,6 +414,15 @@ public:
     void stopFolderScanner();
     /** The running scanner; null when none. */
     QLAudioScannerThread* getFolderScanner() const noexcept  { return folderScanner.get(); }
+    /** Shows the scanner's results in the "Sync to Database" window, from their first level
+        with more than one folder; nothing without a scanner or results. */
+    void showSyncToDatabaseWindow();
+    /** The Sync to Database window and its panel; null before the first showing. */
+    QLAudioScannerComponent* getSyncPanel() const noexcept     { return syncPanel.get(); }
+    juce::DocumentWindow* getSyncWindow() const noexcept;
+    /** Writes the scanned records of the chosen folders into the current library (the
+        "Updating Database" job). */
+    void updateDatabaseFromScan (boost::shared_ptr<juce::StringArray> folders);
 
     // Scans and text imports (QLAppControllerImports.cpp), on the message thread.
 
@@ -513,7 +524,6 @@ public:
     /** The databases the selection can be tagged into; empty pointer for none. */
     std::shared_ptr<juce::StringArray> getTagTargetDatabases();
     void tagToDatabase (QLFlexiProgressThread* thread, boost::shared_ptr<juce::BigInteger> selection);
-    void showSyncToDatabaseWindow();
     /** Connect to Daemon: modal; returns once answered and, after Connect, once started. */
     void connectToDaemon();
     void toggleSpotDatabase();
@@ -673,7 +683,12 @@ private:
     void attachScanIndicator();
     std::unique_ptr<QLAudioScannerThread> folderScanner;
     SharedDatabase folderScanDatabase;
+    // The library whose subscription was last applied: an empty name applies it again.
+    juce::String folderScanDatabaseName;
     bool folderScanCrashChecked = false;
+    std::unique_ptr<QLAudioScannerComponent> syncPanel;
+    std::unique_ptr<QLGenericPopoutWindow> syncWindow;
+    boost::signals2::scoped_connection syncWindowConnection;
     juce::ApplicationCommandManager* commandManager = nullptr;
     boost::signals2::scoped_connection modelConnection, dragResetConnection;
     // The search and tag-provider state (see attachMultiTags).

@@ -249,7 +249,6 @@ void QLAppController::tagToDatabase (QLFlexiProgressThread* thread, boost::share
     qlDeclaredNotBuilt ("tagToDatabase");
 }
 
-void QLAppController::showSyncToDatabaseWindow()  { qlDeclaredNotBuilt ("showSyncToDatabaseWindow"); }
 void QLAppController::connectToDaemon()           { qlDeclaredNotBuilt ("connectToDaemon"); }
 void QLAppController::toggleSpotDatabase()        { qlDeclaredNotBuilt ("toggleSpotDatabase"); }
 void QLAppController::showSpotDatabase()          { qlDeclaredNotBuilt ("showSpotDatabase"); }

@@ -4,9 +4,11 @@
 #include "app/services/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "scanning/background/QLAudioScannerComponent.h"
 #include "scanning/background/QLAudioScannerThread.h"
 #include "scanning/services/QLBackgroundScanIndicator.h"
 #include "scanning/services/SubscriptionWatcher.h"
+#include "widgets/components/QLGenericPopoutWindow.h"
 
 /*
     The background scanning of watched folders: one scanner at most, for the open library's
@@ -42,7 +44,17 @@ void QLAppController::attachScanIndicator()
 void QLAppController::subscribeToFolderScanning (const juce::String& databaseName, bool delayedStart)
 {
     auto app = QLApplication::getInstance();
-    const auto name = databaseName.isNotEmpty() ? databaseName : app->getDefaultDatabaseName();
+
+    if (databaseName.isNotEmpty())
+        folderScanDatabaseName = databaseName;
+    else if (folderScanDatabaseName.isEmpty())
+        folderScanDatabaseName = app->getDefaultDatabaseName();
+
+    const auto name = folderScanDatabaseName;
+
+    // The results shown belong to the scanner about to go.
+    if (syncWindow != nullptr)
+        syncWindow->setVisible (false);
 
     stopFolderScanner();
 
@@ -101,4 +113,48 @@ void QLAppController::stopFolderScanner()
     folderScanner.reset();
     QLAbstractScannerThread::setDatabaseController (nullptr);
     folderScanDatabase = nullptr;
+}
+
+juce::DocumentWindow* QLAppController::getSyncWindow() const noexcept
+{
+    return syncWindow.get();
+}
+
+void QLAppController::showSyncToDatabaseWindow()
+{
+    if (folderScanner == nullptr)
+        return;
+
+    const auto tree = folderScanner->getFolderTree();
+    const auto shown = QLAbstractScannerThread::skipSingleChildLevels (tree);
+
+    if (! shown.isValid() || (shown["name"].toString().isEmpty() && shown.getNumChildren() == 0))
+        return;
+
+    if (syncPanel == nullptr)
+    {
+        syncPanel = std::make_unique<QLAudioScannerComponent>();
+        syncPanel->setSize (800, 400);
+        syncPanel->syncCallback = [this] (boost::shared_ptr<juce::StringArray> folders) { updateDatabaseFromScan (folders); };
+        syncWindow = std::make_unique<QLGenericPopoutWindow> ([this] { syncWindow->setVisible (false); }, "Sync to Database",
+                                                              syncPanel.get());
+        // Results of one library are no use once another is selected.
+        syncWindowConnection = databaseSelected.connect ([this] (QLDatabaseController*, DatabaseType)
+        {
+            if (syncWindow != nullptr)
+                syncWindow->setVisible (false);
+        });
+        syncWindow->centreWithSize (800, 400);
+    }
+
+    syncPanel->setTrees (tree, shown);
+    syncWindow->setVisible (true);
+    syncWindow->toFront (true);
+}
+
+void QLAppController::updateDatabaseFromScan (boost::shared_ptr<juce::StringArray> folders)
+{
+    // The "Updating Database" progress job belongs to the controller's jobs area, still to come.
+    juce::ignoreUnused (folders);
+    juce::Logger::writeToLog ("updateDatabaseFromScan not built yet");
 }

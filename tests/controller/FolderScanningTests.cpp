@@ -1,9 +1,13 @@
 #include "ControllerTestSupport.h"
 
 #include "platform/alerts/QLAlertPresenter.h"
+#include "scanning/background/QLAudioScannerComponent.h"
 #include "scanning/background/QLAudioScannerThread.h"
 #include "scanning/background/QLScannerDBStorage.h"
 #include "scanning/services/QLBackgroundScanIndicator.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -140,5 +144,45 @@ TEST_F (FolderScanning, TheIndicatorsWaitingClickScansTheCurrentLibraryAgainAtOn
     // Without a delay there is no SLEEPING state before the walk.
     ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return finished() != -1; }, 2000));
     EXPECT_NE (finished(), -4);
+    content.removeChildComponent (&indicator);
+}
+
+TEST_F (FolderScanning, ReadyResultsOpenTheSyncWindowFromTheirFirstForkAndAnotherLibraryHidesIt)
+{
+    qltest::prepareXServer();
+    const auto old = juce::Time::currentTimeMillis() / 1000 - 3600;
+    for (auto* name : { "Rain/a.wav", "Wind/b.wav" })
+    {
+        auto file = watched.child (name);
+        file.getParentDirectory().createDirectory();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> buffer (1, 480);
+        buffer.clear();
+        writer->writeFromAudioSampleBuffer (buffer, 0, 480);
+    }
+    for (auto* path : { "Rain/a.wav", "Wind/b.wav", "Rain", "Wind" })
+    {
+        struct timespec times[2] = { { (time_t) old, 0 }, { (time_t) old, 0 } };
+        utimensat (AT_FDCWD, watched.child (path).getFullPathName().toRawUTF8(), times, 0);
+    }
+
+    QLBackgroundScanIndicator indicator;
+    content.addChildComponent (indicator);
+    subscribe ("Lib", watched.get());
+    auto& c = attached();
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+    c.subscribeToFolderScanning ({}, false);
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return finished() == 0 || finished() == 1; }, 8000)) << finished();
+
+    indicator.onReadyClicked();
+    ASSERT_NE (c.getSyncWindow(), nullptr);
+    EXPECT_TRUE (c.getSyncWindow()->isVisible());
+    EXPECT_EQ (c.getSyncWindow()->getName(), "Sync to Database");
+    auto paths = c.getSyncPanel()->getTickedPaths();
+    EXPECT_EQ (paths.joinIntoString (","), watched.get().getFullPathName());
+
+    ASSERT_TRUE (c.openDatabase ("Other", QLAppController::SQLiteDatabase));
+    EXPECT_FALSE (c.getSyncWindow()->isVisible());
     content.removeChildComponent (&indicator);
 }
