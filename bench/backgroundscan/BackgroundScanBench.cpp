@@ -13,6 +13,7 @@
 #include "app/services/QLApplication.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/formats/QLBsonConversion.h"
+#include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scanning/background/QLAudioScannerThread.h"
@@ -52,10 +53,14 @@ public:
     FolderListing getFilesInFolder (const juce::String& folderPath) override
     {
         ++listings;
-        return QLSQLiteController::getFilesInFolder (folderPath);
+        const auto start = juce::Time::getHighResolutionTicks();
+        auto listing = QLSQLiteController::getFilesInFolder (folderPath);
+        lookupTicks += juce::Time::getHighResolutionTicks() - start;
+        return listing;
     }
 
     std::atomic<int> listings { 0 };
+    std::atomic<juce::int64> lookupTicks { 0 };
 };
 
 class OpenCounter : public juce::Logger
@@ -198,6 +203,7 @@ int main (int argc, char** argv)
         OpenCounter opens;
         juce::Logger::setCurrentLogger (&opens);
         library->listings = 0;
+        library->lookupTicks = 0;
         QLAbstractScannerThread::setDatabaseController (library.get());
         auto note = app->temp.getOrCreateChildWithName ("scannernote", nullptr);
         auto orphans = library->getDistinctValues ("Pathname", {}, {});
@@ -232,11 +238,20 @@ int main (int argc, char** argv)
 
         std::printf ("unchanged rescan: walk and jobs %.3f s, to -3 %.3f s; plain listing %.3f s (%d entries); "
                      "walk/listing %.2fx\n", walked, settled, listed, entries, walked / listed);
-        std::printf ("files opened %d (stored %d, invalid %d), getFilesInFolder calls %d for %d folders\n",
-                     stored + opens.invalid.load(), stored, opens.invalid.load(), library->listings.load(), folderCount);
+        std::printf ("files opened %d (stored %d, invalid %d), getFilesInFolder calls %d for %d folders, %.3f s inside them\n",
+                     stored + opens.invalid.load(), stored, opens.invalid.load(), library->listings.load(), folderCount,
+                     juce::Time::highResolutionTicksToSeconds (library->lookupTicks.load()));
 
         if (stored + opens.invalid.load() != 0 || library->listings.load() != folderCount)
             status = 2;
+
+        // What the look-ups spend on reading the stored modification dates back.
+        const auto parseStart = std::chrono::steady_clock::now();
+        double sum = 0;
+        for (int i = 0; i < fileCount; ++i)
+            sum += QLCFDate (juce::String ("2026-12-16 08:35:") + juce::String (10 + i % 50)).getAbsoluteTime();
+        std::printf ("parsing %d stored modification dates alone: %.3f s (%s)\n", fileCount, secondsSince (parseStart),
+                     sum != 0 ? "ok" : "none parsed");
         }
 
         // The store: 100,000 rows from 8 threads, then read back.

@@ -60,6 +60,9 @@ void QLAudioScannerThread::run()
     if (rootFolder.isDirectory())
         scanFolder (rootFolder);
 
+    orphanFolders->strings.removeIf ([this] (const juce::String& folder) { return visitedFolders.count (folder) > 0; });
+    visitedFolders.clear();
+
     if (storage != nullptr && ! orphanFolders->isEmpty())
         storage->storeOrphanFolders (orphanFolders);
 
@@ -82,7 +85,7 @@ void QLAudioScannerThread::scanFolder (const juce::File& folder)
         return;
 
     juce::Logger::writeToLog ("Scanner Monitor Folder:" + folder.getFullPathName());
-    orphanFolders->removeString (getPathComponents (folder));
+    visitedFolders.insert (getPathComponents (folder));
 
     const auto now = juce::Time::getCurrentTime();
     QLAudioScannerThreadPoolJob::FileMap files;

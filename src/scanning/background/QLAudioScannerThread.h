@@ -2,6 +2,8 @@
 
 #include "scanning/background/QLAbstractScannerThread.h"
 
+#include <unordered_set>
+
 /**
     The background scanner of one watched folder: walks the folder tree depth first on its own
     thread and hands every folder that holds candidate sound files to a pool job
@@ -27,6 +29,9 @@ private:
     juce::File rootFolder;
     std::unique_ptr<juce::ThreadPool> pool;
     juce::StringArray audioExtensions;
+    // The portable paths of the folders walked, taken out of orphanFolders at the end in one
+    // pass: removing each from the list as it is visited costs folders x library folders.
+    std::unordered_set<juce::String> visitedFolders;
 
     JUCE_DECLARE_NON_COPYABLE (QLAudioScannerThread)
 };
