@@ -172,12 +172,21 @@ TEST_F (BackgroundScannerTest, WalkSkipsCacheBracedQuarantinedDotAndNonCandidate
     wav ("peaks.wav.reapeaks");
     root.getChildFile ("notes.txt").replaceWithText ("x");
     setFileTimes (root.getChildFile ("notes.txt"), baseTime, baseTime);
+    // The right channel of a split pair is read through its left one.
+    wav ("pair.L.wav");
+    auto right = wav ("pair.R.wav");
+    // A sound file in name only.
+    auto broken = root.getChildFile ("broken.wav");
+    broken.replaceWithText ("not a sound");
+    setFileTimes (broken, baseTime, baseTime);
 
     qltest::LogCapture log;
     auto scanner = makeScanner();
     ASSERT_TRUE (runToEnd (*scanner));
 
-    EXPECT_EQ (scannedFiles (*scanner).joinIntoString (","), "deep.wav#-1,new.wav#-1");
+    EXPECT_EQ (scannedFiles (*scanner).joinIntoString (","), "deep.wav#-1,new.wav#-1,pair.L.wav#-1");
+    EXPECT_TRUE (log.contains ("Ignoring File:" + right.getFullPathName()));
+    EXPECT_TRUE (log.contains ("Invalid File:" + broken.getFullPathName()));
     EXPECT_TRUE (log.contains ("Starting Scanner Monitor"));
     EXPECT_TRUE (log.contains ("Scanner Monitor Folder:" + root.getFullPathName()));
     EXPECT_TRUE (log.contains ("Scanner Monitor Folder:" + root.getChildFile ("Sub").getFullPathName()));
