@@ -5,6 +5,8 @@
 #include "widgets/buttons/QLHelpButton.h"
 #include "widgets/layout/QLYogaLayout.h"
 
+#include <iterator>
+
 namespace
 {
 struct ScanEmbedSwitch
@@ -65,14 +67,23 @@ QLScanEmbedPrefs::QLScanEmbedPrefs (const juce::ValueTree& v5Prefs)
     helpButton = std::make_unique<QLHelpButton> ("prefs-scanning", juce::Colour (0xffadd8e6));
     addAndMakeVisible (*helpButton);
 
-    for (auto& entry : scanEmbedSwitches)
+    // Made cantar first, as the page always has (the children's order is the focus order); the
+    // arrays keep the display order.
+    for (int i = 0; i < (int) std::size (scanEmbedSwitches); ++i)
     {
-        auto* toggle = switches.add (new juce::ToggleButton (entry.text));
+        switches.add (nullptr);
+        labels.add (nullptr);
+    }
+
+    for (int index : { 1, 0, 2, 3, 4, 5 })
+    {
+        const auto& entry = scanEmbedSwitches[index];
+        auto* toggle = switches.set (index, new juce::ToggleButton (entry.text));
         toggle->getToggleStateValue().referTo (preferences.getPropertyAsValue (entry.key, nullptr));
         toggle->setColour (juce::ToggleButton::textColourId, juce::Colour (0xffd3d3d3));
         addAndMakeVisible (*toggle);
 
-        auto* label = labels.add (new juce::Label (entry.labelName, entry.labelText));
+        auto* label = labels.set (index, new juce::Label (entry.labelName, entry.labelText));
         label->setFont (scanningInterfaceFont (12.0f));
         label->setMinimumHorizontalScale (1.0f);
         label->setColour (juce::Label::textColourId, juce::Colour (0xffd3d3d3).withAlpha (0.4f));

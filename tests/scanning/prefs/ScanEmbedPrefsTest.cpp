@@ -63,6 +63,8 @@ TEST_F (ScanEmbedPrefsTest, SixSwitchesInDisplayOrderAreBoundBothWaysToTheirPref
         EXPECT_TRUE (switches[i]->getToggleState()) << expected.key;
     }
     EXPECT_TRUE (labels[1]->getText().contains ("_1 nomenclature\rThis conflicts"));
+    // Cantar is made first, so it comes first in the focus order.
+    EXPECT_LT (page.getIndexOfChildComponent (switches[1]), page.getIndexOfChildComponent (switches[0]));
 }
 
 TEST_F (ScanEmbedPrefsTest, AFreshPreferencesFileTurnsOnOnlyFlacAndShootDate)
