@@ -19,6 +19,9 @@
 #include "sampler/engine/services/QLSynthLoaderThread.h"
 #include "tags/services/QLMultiTagsDB.h"
 #include "scanning/services/QLAudioScanner.h"
+#include "scanning/background/QLAudioScannerComponent.h"
+#include "scanning/background/QLAudioScannerThread.h"
+#include "widgets/components/QLGenericPopoutWindow.h"
 #include "scanning/services/SubscriptionWatcher.h"
 #include "scripting/curl/QLLuaCurl.h"
 #include "scripting/services/QLLua.h"
@@ -364,12 +367,7 @@ void QLAppController::initialise()
     resultsDragFlag.exchange (0);
     dragResetConnection = foregroundChangedSignal.connect ([this] { resultsDragFlag.exchange (0); });
 
-    subscriptionWatcher = std::make_unique<SubscriptionWatcher>();
-    subscriptionWatcher->subscribe = [] (const juce::String& databaseName, bool)
-    {
-        juce::Logger::writeToLog ("Subscribed folders changed: " + databaseName);
-    };
-    subscriptionWatcher->stopScanner = [] {};
+    installSubscriptionWatcher();
 
     commitRegions.referTo (application->v5Prefs, "commitRegions", nullptr, false);
 }
@@ -388,6 +386,7 @@ void QLAppController::setContent (TrellisContent* newContent)
     });
 
     model->setDatabase (currentDatabase.get(), (int) getDatabaseType());
+    attachScanIndicator();
 }
 
 juce::ValueTree QLAppController::getSavedSearchesTree() const

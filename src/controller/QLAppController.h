@@ -49,6 +49,9 @@ class QLUsageMetrics;
 class QLPrefPageFactory;
 class QLPrefWindow;
 class SubscriptionWatcher;
+class QLAudioScannerThread;
+class QLAudioScannerComponent;
+class QLGenericPopoutWindow;
 class TimerCallback;
 class TrellisContent;
 
@@ -488,6 +491,24 @@ public:
     juce::ValueTree getStateTree() const  { return temp; }
 
     //==============================================================================
+    // Background scanning of watched folders (QLAppControllerFolderScanning.cpp).
+    /** Stops any scan, then scans the library's valid subscription (empty name: the current
+        library), 3 s later when delayed; the first start after a crash warns and starts nothing. */
+    void subscribeToFolderScanning (const juce::String& databaseName, bool delayedStart);
+    void startFolderScanner (SharedDatabase database, const juce::File& folder, bool delayedStart);
+    void stopFolderScanner();
+    /** The running scanner; null when none. */
+    QLAudioScannerThread* getFolderScanner() const noexcept  { return folderScanner.get(); }
+    /** Shows the scanner's results in the "Sync to Database" window, from their first level
+        with more than one folder; nothing without a scanner or results. */
+    void showSyncToDatabaseWindow();
+    /** The Sync to Database window and its panel; null before the first showing. */
+    QLAudioScannerComponent* getSyncPanel() const noexcept     { return syncPanel.get(); }
+    juce::DocumentWindow* getSyncWindow() const noexcept;
+    /** Writes the scanned records of the chosen folders into the current library (the
+        "Updating Database" job). */
+    void updateDatabaseFromScan (boost::shared_ptr<juce::StringArray> folders);
+
     // Scans and text imports (QLAppControllerImports.cpp), on the message thread.
 
     /** Scans the files and folders into the current library, with the "scanSounds" right;
@@ -588,10 +609,6 @@ public:
     /** The databases the selection can be tagged into; empty pointer for none. */
     std::shared_ptr<juce::StringArray> getTagTargetDatabases();
     void tagToDatabase (QLFlexiProgressThread* thread, boost::shared_ptr<juce::BigInteger> selection);
-    void subscribeToFolderScanning (const juce::String& databaseName, bool delayedStart);
-    void startFolderScanner (SharedDatabase database, const juce::File& folder, bool delayedStart);
-    void stopFolderScanner();
-    void showSyncToDatabaseWindow();
     /** Connect to Daemon: modal; returns once answered and, after Connect, once started. */
     void connectToDaemon();
     void toggleSpotDatabase();
@@ -763,6 +780,19 @@ private:
     juce::ValueTree ucsVendor;
     std::unique_ptr<QLLuaCurl> httpCheck;
     std::unique_ptr<SubscriptionWatcher> subscriptionWatcher;
+    // Background scanning of watched folders (QLAppControllerFolderScanning.cpp).
+    void installSubscriptionWatcher();
+    /** Gives the content's scan indicator its two clicks: READY shows the results to
+        synchronise, WAITING scans the current library again at once. */
+    void attachScanIndicator();
+    std::unique_ptr<QLAudioScannerThread> folderScanner;
+    SharedDatabase folderScanDatabase;
+    // The library whose subscription was last applied: an empty name applies it again.
+    juce::String folderScanDatabaseName;
+    bool folderScanCrashChecked = false;
+    std::unique_ptr<QLAudioScannerComponent> syncPanel;
+    std::unique_ptr<QLGenericPopoutWindow> syncWindow;
+    boost::signals2::scoped_connection syncWindowConnection;
     juce::ApplicationCommandManager* commandManager = nullptr;
     boost::signals2::scoped_connection modelConnection, dragResetConnection;
     // The search and tag-provider state (see attachMultiTags).

@@ -249,20 +249,6 @@ void QLAppController::tagToDatabase (QLFlexiProgressThread* thread, boost::share
     qlDeclaredNotBuilt ("tagToDatabase");
 }
 
-void QLAppController::subscribeToFolderScanning (const juce::String& databaseName, bool delayedStart)
-{
-    juce::ignoreUnused (databaseName, delayedStart);
-    qlDeclaredNotBuilt ("subscribeToFolderScanning");
-}
-
-void QLAppController::startFolderScanner (SharedDatabase database, const juce::File& folder, bool delayedStart)
-{
-    juce::ignoreUnused (database, folder, delayedStart);
-    qlDeclaredNotBuilt ("startFolderScanner");
-}
-
-void QLAppController::stopFolderScanner()         { qlDeclaredNotBuilt ("stopFolderScanner"); }
-void QLAppController::showSyncToDatabaseWindow()  { qlDeclaredNotBuilt ("showSyncToDatabaseWindow"); }
 void QLAppController::connectToDaemon()           { qlDeclaredNotBuilt ("connectToDaemon"); }
 void QLAppController::toggleSpotDatabase()        { qlDeclaredNotBuilt ("toggleSpotDatabase"); }
 void QLAppController::showSpotDatabase()          { qlDeclaredNotBuilt ("showSpotDatabase"); }

@@ -41,7 +41,7 @@ public:
             case Page::watchedFolders:
             {
                 auto watched = std::make_unique<QLScannerWatcherPrefs>();
-                watched->databaseListProvider = hooks.databaseListProvider;
+                watched->databaseNamesProvider = hooks.databaseListProvider;
                 return watched;
             }
             case Page::databaseOrder:

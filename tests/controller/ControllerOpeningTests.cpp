@@ -349,7 +349,6 @@ TEST_F (ControllerOpening, APermissionScriptThatFailsGrantsNothing)
     ASSERT_EQ (QLLua::getInstance()->runString ("getPermissions = nil"), 0);
     EXPECT_FALSE (c.runPermissionScript ("Shared"));
 }
-}
 
 namespace
 {
@@ -406,3 +405,5 @@ TEST_F (ControllerOpening, TheColumnsFollowTheSavedFieldOrderUntilTheLibraryClos
     app->v5Prefs.removeChild (order, nullptr);
 }
 }
+
+} // namespace

@@ -63,8 +63,8 @@ TEST_F (PreferencesWindow, ThePagesAskTheControllerForDatabasesAndFolders)
     // page's folders are a null list.
     auto* watched = page<QLScannerWatcherPrefs> (c, 3);
     ASSERT_NE (watched, nullptr);
-    ASSERT_TRUE ((bool) watched->databaseListProvider);
-    EXPECT_EQ (watched->databaseListProvider()->size(), 0);
+    ASSERT_TRUE ((bool) watched->databaseNamesProvider);
+    EXPECT_EQ (watched->databaseNamesProvider()->size(), 0);
 
     auto* relink = page<QLRelinkerComponent> (c, 8);
     ASSERT_NE (relink, nullptr);

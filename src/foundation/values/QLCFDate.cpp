@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -37,6 +38,41 @@ CFDateFormatterRef makeFormatter (CFLocaleRef locale, CFDateFormatterStyle style
     return formatter;
 }
 
+CFDateRef parseWith (CFDateFormatterRef formatter, const juce::String& text)
+{
+    CFStringRef string = createCFString (text);
+    CFDateRef date = CFDateFormatterCreateDateFromString (kCFAllocatorDefault, formatter, string, nullptr);
+    CFRelease (string);
+    return date;
+}
+
+// Making a formatter costs many times more than a parse, and a library's folder look-up parses
+// one date per record: each thread keeps one formatter per four-digit-year pattern. A formatter
+// follows the default zone (TZ) by itself at every parse, so a kept one reads dates exactly as a
+// new one would.
+struct QLCFDateFormatterCache
+{
+    ~QLCFDateFormatterCache()
+    {
+        for (auto& entry : entries)
+            CFRelease (entry.second);
+    }
+
+    CFDateFormatterRef get (const char* pattern)
+    {
+        for (auto& entry : entries)
+            if (entry.first == pattern)
+                return entry.second;
+
+        CFDateFormatterRef formatter = makeFormatter (nullptr, kCFDateFormatterShortStyle, pattern);
+        if (formatter != nullptr)
+            entries.emplace_back (pattern, formatter);
+        return formatter;
+    }
+
+    std::vector<std::pair<const char*, CFDateFormatterRef>> entries;
+};
+
 CFDateRef parseWithFormatter (const juce::String& text)
 {
     const int length = text.length();
@@ -57,6 +93,15 @@ CFDateRef parseWithFormatter (const juce::String& text)
         pattern = text[4] == ':' ? "yyyy:MM:dd HH:mm:ss" : "yyyy-MM-dd HH:mm:ss";
     }
 
+    if (pattern != nullptr && ! twoDigitYears)
+    {
+        thread_local QLCFDateFormatterCache formatters;
+        CFDateFormatterRef formatter = formatters.get (pattern);
+        return formatter != nullptr ? parseWith (formatter, text) : nullptr;
+    }
+
+    // Two-digit years (their century starts in the zone of the moment) and the formatter's own
+    // short style: rare, made for each text.
     CFDateFormatterRef formatter = makeFormatter (nullptr, kCFDateFormatterShortStyle, pattern);
     if (formatter == nullptr)
         return nullptr;
@@ -68,9 +113,7 @@ CFDateRef parseWithFormatter (const juce::String& text)
         CFRelease (start);
     }
 
-    CFStringRef string = createCFString (text);
-    CFDateRef date = CFDateFormatterCreateDateFromString (kCFAllocatorDefault, formatter, string, nullptr);
-    CFRelease (string);
+    CFDateRef date = parseWith (formatter, text);
     CFRelease (formatter);
     return date;
 }

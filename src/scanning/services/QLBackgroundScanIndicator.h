@@ -4,25 +4,53 @@
 
 #include <functional>
 
-/** The background scan state in the filter row: it shows itself while watched folders are being
-    scanned and offers to synchronise them into the database. Owned by the main content, which
-    sets the two callbacks. */
-class QLBackgroundScanIndicator : public juce::Component
+/**
+    The background scanner's state in the main window's filter row, in a tiny pixel font:
+    "SLEEPING" while a delayed start waits, "SCANNING" while the watched folder is read, "READY"
+    (blinking) when results wait to be synchronised and "WAITING" after a scan that found nothing.
+    It keeps no state of its own: it follows the "finished" property of the "scannernote" tree
+    (application temp tree) that the scanner's progress writes, and hides itself at -1.
+
+    Owned by the main content, which sets the two callbacks: onReadyClicked shows the
+    synchronisation of the results, onWaitingClicked starts a new scan at once.
+*/
+class QLBackgroundScanIndicator : public juce::Component,
+                                  public juce::SettableTooltipClient,
+                                  private juce::ValueTree::Listener
 {
 public:
-    QLBackgroundScanIndicator() = default;
+    QLBackgroundScanIndicator();
+    ~QLBackgroundScanIndicator() override;
 
-    /** Shows or hides the indicator for a running background scan. */
-    void setScanning (bool scanning);
+    std::function<void()> onReadyClicked;
+    std::function<void()> onWaitingClicked;
 
-    /** Synchronises the scanned folders into the database ("Sync to Database"). */
-    std::function<void()> syncToDatabase;
-    /** Subscribes a watched folder (path, whether to scan it now). */
-    std::function<void (const juce::String& path, bool scanNow)> subscribeFolder;
+    /** The family and style the indicator's pixel face is registered under. */
+    static constexpr const char* fontFamily = "Volter (Goldfish)";
+    static constexpr const char* fontStyle = "Regular";
+
+    /** What a value of "finished" shows: the text (empty for none), its colour and x, and
+        whether the background box is drawn. */
+    struct Look
+    {
+        juce::String text;
+        juce::Colour colour;
+        int x = 0;
+        bool box = false;
+    };
+    static Look lookFor (int finished);
 
     void paint (juce::Graphics&) override;
-    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
 
 private:
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    int getFinished() const;
+
+    juce::ValueTree note;
+    juce::Font font;
+    juce::Path magnifier;
+    std::map<juce::String, juce::Path> outlines;
+
     JUCE_DECLARE_NON_COPYABLE (QLBackgroundScanIndicator)
 };

@@ -3,6 +3,8 @@
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 
+#include <thread>
+
 namespace
 {
 juce::Time local (int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
@@ -169,4 +171,25 @@ TEST (QLCFDateTest, ZoneOffsetFollowsTheMachineZone)
         EXPECT_EQ (secondsFromGMT(), -5 * 3600.0);
         EXPECT_LT (std::abs ((currentTimeAsTime() - juce::Time::getCurrentTime()).inSeconds() - 5 * 3600.0), 5.0);
     }
+}
+
+TEST (QLCFDateTest, RepeatedParsesFollowAZoneChangeOnEveryThread)
+{
+    // The formatters of the common shapes are kept per thread; they must still read wall-clock
+    // texts in the zone of the moment, and give every thread the same answer.
+    for (auto* zone : { "UTC", "Europe/Berlin", "Etc/GMT+5", "UTC" })
+    {
+        qltest::ScopedTimeZone scoped (zone);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (parsed ("2019-05-03 10:20:30"), local (2019, 5, 3, 10, 20, 30)) << zone;
+            EXPECT_EQ (parsed ("2019-05-03"), local (2019, 5, 3)) << zone;
+        }
+
+        juce::Time onOtherThread;
+        std::thread other ([&] { onOtherThread = parsed ("2019:05:03 10:20:30"); });
+        other.join();
+        EXPECT_EQ (onOtherThread, local (2019, 5, 3, 10, 20, 30)) << zone;
+    }
+    EXPECT_FALSE (QLCFDate::parse ("2019-05-03 1x:20:30").isValid());
 }

@@ -51,7 +51,6 @@ namespace
         juce::String schema, problem;
         juce::CriticalSection lock;
     };
-}
 
 TEST_F (FacetServer, ListsAFieldsValuesFromItsFacetTableOrTheMetadata)
 {
@@ -90,3 +89,5 @@ TEST_F (FacetServer, AFieldNameCannotLeaveItsQuotes)
     EXPECT_EQ (count(), "4");
     EXPECT_EQ (values (""), nullptr);
 }
+
+} // namespace

@@ -43,7 +43,6 @@ struct ITunesImportTest : public qlscantest::ImportFixture
     std::unique_ptr<QLSaxParser> parser;
     qlscantest::LogViewerCloser closer;
 };
-}
 
 TEST_F (ITunesImportTest, PlaylistTracksCarryTheLibraryValuesAndThePlaylistAsShow)
 {
@@ -87,3 +86,5 @@ TEST (ITunesLocationTest, FileUrlsBecomeLocalPaths)
     EXPECT_EQ (QLITunesScannerDialog::localPathForLocation ("file://localhost/C:/Music/c.wav"), "");
     EXPECT_EQ (QLITunesScannerDialog::localPathForLocation ("http://example.com/a.wav"), "");
 }
+
+} // namespace

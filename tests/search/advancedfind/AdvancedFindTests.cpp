@@ -66,7 +66,6 @@ protected:
     std::shared_ptr<AdvancedFindFixedModel> model = std::make_shared<AdvancedFindFixedModel>();
     AdvancedFindComponent component { "advancedFindComponent", model };
 };
-}
 
 TEST_F (AdvancedFindTest, OperatorMenusFollowTheFieldsDataType)
 {
@@ -293,3 +292,5 @@ TEST (AdvancedFindWindow, OkReportsTheCriteriaOnlyWhenThereAreAnyAndAlwaysHides)
     EXPECT_FALSE (window.isVisible());
     EXPECT_EQ (reports, 2);
 }
+
+} // namespace

@@ -37,7 +37,6 @@ struct QLWindowBoundsTest : ::testing::Test
     qlwavetest::ScopedSupportFolder support { folder.get() };
     QLApplication::Ptr application;
 };
-}
 
 TEST (QLBlockCompression, RoundTripsAnyNonEmptyRangeAndGivesNullOnFailure)
 {
@@ -138,3 +137,5 @@ TEST (ValueTreeModel, ListsEachPropertyAsNameAndValueAndFollowsTheTree)
     EXPECT_EQ (different, 0) << "selected rows look the same";
     EXPECT_EQ (plain.getPixelAt (0, 10).getAlpha(), 0) << "text starts 2 pixels in";
 }
+
+} // namespace

@@ -52,7 +52,6 @@ struct QLOverviewComponentTest : ::testing::Test
 
     QLOverviewComponent overview;
 };
-}
 
 TEST_F (QLOverviewComponentTest, LanesAndOverlayPlaceEachChannelOnItsCentreRow)
 {
@@ -150,3 +149,5 @@ TEST (QLSamplerPositions, DrawsAThinLineAtEachVoicePosition)
     for (int x : { 0, 50, 150, 300, 399 })
         EXPECT_EQ (image.getPixelAt (x, 15).getAlpha(), 0) << x;
 }
+
+} // namespace

@@ -21,7 +21,6 @@ struct QLSizingComponentTest : ::testing::Test
     QLSizingComponent sizing;
     std::vector<float> spans, ins;
 };
-}
 
 TEST_F (QLSizingComponentTest, DraggingAHandleKeepsTheMinimumGapAndTheHandlesNarrowWithTheRange)
 {
@@ -125,3 +124,5 @@ TEST (QLSizingBarPieces, HandlesAndBarStayInsideTheirParentAndReportEveryDrag)
     EXPECT_EQ (painted.getPixelAt (20, 10), juce::Colours::red);
     EXPECT_EQ (painted.getPixelAt (3, 10).getAlpha(), 0);
 }
+
+} // namespace

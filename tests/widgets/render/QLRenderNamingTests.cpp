@@ -26,7 +26,6 @@ struct RenderNaming : widgettest::PreferencesFixture
         app->ferritePrefs.setProperty ("presetPath", presetPath, nullptr);
     }
 };
-}
 
 TEST_F (RenderNaming, TheRenderAndItsStemsTakeTheNextFreeNumberedName)
 {
@@ -106,3 +105,5 @@ TEST_F (RenderNaming, MetadataPresetsAreAppliedUnlessTheyAreOffOrInvalid)
 
     applyRenderMetadata (nullptr);   // nothing to do, no crash
 }
+
+} // namespace

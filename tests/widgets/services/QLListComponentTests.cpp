@@ -56,7 +56,6 @@ struct PluginList : ::testing::Test
         list.setItems (tree);
     }
 };
-}
 
 TEST_F (PluginList, ItemsComeFromTheTreeGroupsFlattenedAndMissingNamesInvalid)
 {
@@ -175,3 +174,5 @@ TEST_F (PluginList, InAScrollingViewOnlyTheItemsInViewSlide)
     EXPECT_EQ (buttons[30]->getY(), 15 * 23);
     view.setViewedComponent (nullptr, false);
 }
+
+} // namespace

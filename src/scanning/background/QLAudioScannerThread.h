@@ -1,0 +1,37 @@
+#pragma once
+
+#include "scanning/background/QLAbstractScannerThread.h"
+
+#include <unordered_set>
+
+/**
+    The background scanner of one watched folder: walks the folder tree depth first on its own
+    thread and hands every folder that holds candidate sound files to a pool job
+    (QLAudioScannerThreadPoolJob), which reads the new and changed files into the scan storage.
+    When the walk and every job are done, its timer (message thread) turns the progress into
+    "results waiting" (blinking) or "nothing waiting". It never writes to the library.
+
+    Owned by the application controller while a database with a valid subscription is open.
+*/
+class QLAudioScannerThread : public QLAbstractScannerThread
+{
+public:
+    QLAudioScannerThread (const juce::String& databaseIdentifier, const juce::File& rootFolder, SharedStrings orphanFolders);
+    ~QLAudioScannerThread() override;
+
+    int getNumPendingJobs() const noexcept  { return pool->getNumJobs(); }
+
+private:
+    void run() override;
+    void timerCallback() override;
+    void scanFolder (const juce::File& folder);
+
+    juce::File rootFolder;
+    std::unique_ptr<juce::ThreadPool> pool;
+    juce::StringArray audioExtensions;
+    // The portable paths of the folders walked, taken out of orphanFolders at the end in one
+    // pass: removing each from the list as it is visited costs folders x library folders.
+    std::unordered_set<juce::String> visitedFolders;
+
+    JUCE_DECLARE_NON_COPYABLE (QLAudioScannerThread)
+};

@@ -1,0 +1,16 @@
+#include "scanning/background/ScanningFonts.h"
+
+#include "sampler/pages/services/QLSamplerFonts.h"
+#include "widgets/freetype/FTFont.h"
+#include "widgets/freetype/QLFreeType.h"
+
+juce::Font scanningInterfaceFont (float height)
+{
+    // Making the singleton registers the faces it finds.
+    const auto fonts = QLSamplerFonts::getInstance();
+
+    if (QLFreeType::getInstance()->findTypeface ("Barlow", "SemiBold") != nullptr)
+        return FTFont::makeFont ("Barlow", "SemiBold", height);
+
+    return juce::Font (height, juce::Font::bold);
+}

@@ -1,0 +1,375 @@
+#include "../ScanningTestSupport.h"
+
+#include "platform/volumes/QLVolumeTable.h"
+#include "scanning/background/QLAudioScannerThread.h"
+#include "scanning/background/QLAudioScannerThreadPoolJob.h"
+#include "scanning/background/QLScannerDBStorage.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "widgets/services/QLPathComponents.h"
+
+#include <boost/make_shared.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace
+{
+/** A library whose folders are a facet of their own, as the program's templates make them: the
+    scanner's jobs look records up by folder. */
+const char* const watchedDatabaseOptions = R"LUA(
+databaseOptions = { templates = { Music = {} } }
+function databaseOptions:buildTable (name)
+    createField ("Description")
+end
+function databaseOptions:getIndexes (name) return {} end
+function databaseOptions:buildNormaledTables (name)
+    createNormaledField ("Pathname", 255)
+end
+function databaseOptions:buildIXMLFields () end
+)LUA";
+
+/** Counts the library look-ups of the scanner's jobs, per folder. */
+class ListingController : public QLSQLiteController
+{
+public:
+    FolderListing getFilesInFolder (const juce::String& folderPath) override
+    {
+        const juce::ScopedLock sl (countLock);
+        listings.add (folderPath);
+        return QLSQLiteController::getFilesInFolder (folderPath);
+    }
+
+    juce::StringArray getListings()
+    {
+        const juce::ScopedLock sl (countLock);
+        return listings;
+    }
+
+    juce::CriticalSection countLock;
+    juce::StringArray listings;
+};
+
+void setFileTimes (const juce::File& file, juce::int64 accessSeconds, juce::int64 modifiedSeconds)
+{
+    struct timespec times[2] = { { (time_t) accessSeconds, 0 }, { (time_t) modifiedSeconds, 0 } };
+    ASSERT_EQ (utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0) << file.getFullPathName();
+}
+
+juce::int64 nowSeconds()
+{
+    return juce::Time::currentTimeMillis() / 1000;
+}
+
+struct BackgroundScannerTest : public ::testing::Test
+{
+    qltest::TempFolder support;
+    qltest::TempFolder files;
+    QLApplication::Ptr app;
+    std::unique_ptr<ListingController> controller;
+    juce::File root;
+    // Modification times well in the past, access times too: nothing is "too close".
+    const juce::int64 baseTime = nowSeconds() - 86400;
+
+    BackgroundScannerTest()
+    {
+        QLApplication::setSupportFolderOverride (support.get());
+        app = QLApplication::getInstance();
+        app->setLanguage ("en");
+        QLMetadataChunkReaders::install();
+        EXPECT_EQ (QLLua::getInstance()->runString (watchedDatabaseOptions), 0);
+        controller = std::make_unique<ListingController>();
+        EXPECT_TRUE (controller->createDatabase ("Watched", "", false).wasOk());
+        root = files.child ("Watched");
+        root.createDirectory();
+        QLVolumeTable::setOverride (files.get().getFullPathName().toStdString(), "Drive", 77);
+        QLAbstractScannerThread::setDatabaseController (controller.get());
+    }
+
+    ~BackgroundScannerTest() override
+    {
+        QLAbstractScannerThread::setDatabaseController (nullptr);
+        controller.reset();
+        app = nullptr;
+        QLApplication::setSupportFolderOverride ({});
+    }
+
+    juce::File wav (const juce::String& relative)
+    {
+        auto file = qlscantest::writeWav (root.getChildFile (relative), 600);
+        setFileTimes (file, baseTime, baseTime);
+        return file;
+    }
+
+    /** Puts the file's record into the library, as an import would. */
+    int addToLibrary (const juce::File& file)
+    {
+        QLAudioScanner scanner (file);
+        auto record = scanner.getMetadata();
+        EXPECT_NE (record, nullptr) << file.getFullPathName();
+        if (record == nullptr)
+            return -1;
+        setFileTimes (file, baseTime, baseTime);   // reading touched the access time
+        return controller->addRecord (record, false, 0, false);
+    }
+
+    /** Every folder's access time old again: creating files in it made it recent. */
+    void ageFolders()
+    {
+        // Listing a folder after its times were set updates its access time again (relatime
+        // does so while the access time is older than the change time): list first, then set.
+        juce::Array<juce::File> folders { root };
+        for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findDirectories))
+            folders.add (entry.getFile());
+        for (auto& folder : folders)
+            setFileTimes (folder, baseTime, baseTime);
+    }
+
+    std::unique_ptr<QLAudioScannerThread> makeScanner()
+    {
+        ageFolders();
+        auto orphans = controller->getDistinctValues ("Pathname", {}, {});
+        return std::make_unique<QLAudioScannerThread> (controller->getDatabaseUUID(), root,
+                                                       boost::make_shared<juce::StringArray> (orphans != nullptr ? *orphans : juce::StringArray()));
+    }
+
+    static int finished (QLApplication& application)
+    {
+        return application.temp.getChildWithName ("scannernote").getProperty ("finished", -99);
+    }
+
+    /** Runs the scanner to its end state (-3, or blinking 0/1). */
+    bool runToEnd (QLAudioScannerThread& scanner, juce::RelativeTime delay = juce::RelativeTime())
+    {
+        scanner.start (delay);
+        return qltest::runMessageLoopUntil ([&] { const int f = finished (*app); return f == -3 || f == 0 || f == 1; }, 20000);
+    }
+
+    static juce::StringArray scannedFiles (QLAudioScannerThread& scanner)
+    {
+        juce::StringArray paths;
+        scanner.getRecordsUnder (boost::make_shared<juce::StringArray> (juce::StringArray { "" }),
+                                 [&] (float, boost::shared_ptr<QLCFDictionary> record, int recID)
+                                 {
+                                     paths.add (record != nullptr ? record->getString ("Filename") + "#" + juce::String (recID) : "<null>");
+                                     return true;
+                                 });
+        paths.sort (false);
+        return paths;
+    }
+};
+
+TEST_F (BackgroundScannerTest, WalkSkipsCacheBracedQuarantinedDotAndNonCandidateEntries)
+{
+    wav ("new.wav");
+    wav ("Sub/deep.wav");
+    wav ("_WFCACHE/cached.wav");
+    wav ("xyz{}/braced.wav");
+    wav ("Quarantined Files/q.wav");
+    wav (".dot.wav");
+    wav ("clip.mxf");
+    wav ("mix.AAF");
+    wav ("peaks.wav.reapeaks");
+    root.getChildFile ("notes.txt").replaceWithText ("x");
+    setFileTimes (root.getChildFile ("notes.txt"), baseTime, baseTime);
+    // The right channel of a split pair is read through its left one.
+    wav ("pair.L.wav");
+    auto right = wav ("pair.R.wav");
+    // A sound file in name only.
+    auto broken = root.getChildFile ("broken.wav");
+    broken.replaceWithText ("not a sound");
+    setFileTimes (broken, baseTime, baseTime);
+
+    qltest::LogCapture log;
+    auto scanner = makeScanner();
+    ASSERT_TRUE (runToEnd (*scanner));
+
+    EXPECT_EQ (scannedFiles (*scanner).joinIntoString (","), "deep.wav#-1,new.wav#-1,pair.L.wav#-1");
+    EXPECT_TRUE (log.contains ("Ignoring File:" + right.getFullPathName()));
+    EXPECT_TRUE (log.contains ("Invalid File:" + broken.getFullPathName()));
+    EXPECT_TRUE (log.contains ("Starting Scanner Monitor"));
+    EXPECT_TRUE (log.contains ("Scanner Monitor Folder:" + root.getFullPathName()));
+    EXPECT_TRUE (log.contains ("Scanner Monitor Folder:" + root.getChildFile ("Sub").getFullPathName()));
+    EXPECT_FALSE (log.contains ("_WFCACHE"));
+    EXPECT_FALSE (log.contains ("xyz{}"));
+    EXPECT_FALSE (log.contains ("Quarantined"));
+    EXPECT_TRUE (log.contains ("Scanner Monitor Thread Finished"));
+    // Results wait: the progress blinks.
+    EXPECT_TRUE (finished (*app) == 0 || finished (*app) == 1);
+    EXPECT_EQ (scanner->getFolderTree().getNumChildren(), 1);
+}
+
+TEST_F (BackgroundScannerTest, AFileAccessedMomentsAgoIsLeftForTheNextStart)
+{
+    auto busy = wav ("busy.wav");
+    setFileTimes (busy, nowSeconds() - 2, baseTime);
+
+    qltest::LogCapture log;
+    auto scanner = makeScanner();
+    setFileTimes (busy, nowSeconds() - 2, baseTime);
+    ASSERT_TRUE (runToEnd (*scanner));
+
+    EXPECT_TRUE (scannedFiles (*scanner).isEmpty());
+    bool found = false;
+    for (auto& line : log.lines())
+        found = found || (line.startsWith ("Access time is too close:" + busy.getFullPathName() + " Time:"));
+    EXPECT_TRUE (found);
+    EXPECT_EQ (finished (*app), -3);
+}
+
+TEST_F (BackgroundScannerTest, StoredTimesWithinTheZoneOffsetAndHalfAMinuteCountAsUnchanged)
+{
+    qltest::ScopedTimeZone zone ("ONE-1");
+
+    struct Case { const char* name; int shift; bool read; };
+    const Case cases[] = {
+        { "same.wav", 0, false },
+        { "twenty.wav", 20, false },
+        { "hour.wav", 3600, false },
+        { "hourplus.wav", 3700, true },
+        { "before.wav", -3700, true },
+    };
+
+    for (auto& c : cases)
+    {
+        auto file = wav (c.name);
+        addToLibrary (file);
+        setFileTimes (file, baseTime, baseTime + c.shift);
+    }
+
+    auto scanner = makeScanner();
+    ASSERT_TRUE (runToEnd (*scanner));
+
+    const auto read = scannedFiles (*scanner);
+    SCOPED_TRACE (read.joinIntoString (","));
+    for (auto& c : cases)
+    {
+        bool wasRead = false;
+        for (auto& entry : read)
+            wasRead = wasRead || entry.startsWith (juce::String (c.name) + "#");
+        EXPECT_EQ (wasRead, c.read) << c.name;
+    }
+    // A changed file keeps the id of the record it will update.
+    for (auto& entry : read)
+        EXPECT_FALSE (entry.endsWith ("#-1")) << entry;
+    EXPECT_EQ (controller->getListings().size(), 1);
+}
+
+TEST_F (BackgroundScannerTest, VanishedAndNonCandidateFilesOfAScannedFolderAreNotedAsDeleted)
+{
+    auto kept = wav ("A/kept.wav");
+    auto gone = wav ("A/gone.wav");
+    auto aaf = wav ("A/mix.aaf");
+    auto onlyGone = wav ("B/alone.wav");
+    const int keptID = addToLibrary (kept);
+    const int goneID = addToLibrary (gone);
+    const int aafID = addToLibrary (aaf);
+    addToLibrary (onlyGone);
+    juce::ignoreUnused (keptID);
+    gone.deleteFile();
+    onlyGone.deleteFile();
+
+    // A library folder outside the watched tree.
+    qltest::TempFolder elsewhere;
+    auto outside = qlscantest::writeWav (elsewhere.child ("far/out.wav"), 600);
+    addToLibrary (outside);
+
+    auto scanner = makeScanner();
+    ASSERT_TRUE (runToEnd (*scanner));
+
+    const auto folderA = getPathComponents (root.getChildFile ("A"));
+    auto deletes = scanner->getStorage()->getDeletedFiles();
+    deletes.sort (false);
+    EXPECT_EQ (deletes.joinIntoString (","), folderA + "/gone.wav|" + folderA + "|" + juce::String (goneID) + ","
+                                             + folderA + "/mix.aaf|" + folderA + "|" + juce::String (aafID));
+
+    // B holds no candidate any more, so it gets no job; it was walked, so it is no orphan.
+    const auto orphans = scanner->getStorage()->getStoredOrphanFolders();
+    EXPECT_EQ (orphans.joinIntoString (","), getPathComponents (outside.getParentDirectory()));
+    EXPECT_EQ (controller->getListings().joinIntoString (","), folderA);
+    EXPECT_EQ (scannedFiles (*scanner).joinIntoString (","), "");
+    EXPECT_EQ (finished (*app), -3);
+}
+
+TEST_F (BackgroundScannerTest, ADelayedStartSleepsThenScansThenSettles)
+{
+    wav ("one.wav");
+    juce::Array<int> states;
+
+    struct Recorder : juce::ValueTree::Listener
+    {
+        juce::Array<int>& states;
+        explicit Recorder (juce::Array<int>& s) : states (s) {}
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override
+        {
+            const int value = tree["finished"];
+            if (states.isEmpty() || states.getLast() != value)
+                states.add (value);
+        }
+    } recorder (states);
+
+    auto note = app->temp.getOrCreateChildWithName ("scannernote", nullptr);
+    note.addListener (&recorder);
+    {
+        auto scanner = makeScanner();
+        ASSERT_TRUE (runToEnd (*scanner, juce::RelativeTime::milliseconds (300)));
+        qltest::runMessageLoopFor (1200);
+    }
+    note.removeListener (&recorder);
+
+    // The progress starts idle when it is made.
+    if (states.getFirst() == -1)
+        states.remove (0);
+    ASSERT_GE (states.size(), 5) << states.size();
+    EXPECT_EQ (states[0], -4);
+    EXPECT_EQ (states[1], -2);
+    // Blinking: 0 and 1 alternate; dropping the scanner makes it idle.
+    EXPECT_TRUE (states[2] == 0 || states[2] == 1);
+    EXPECT_EQ (states[3], 1 - states[2]);
+    EXPECT_EQ (states.getLast(), -1);
+}
+
+TEST_F (BackgroundScannerTest, StoppingWhileJobsRunEndsThemPromptlyAndDeletesTheStore)
+{
+    for (int folder = 0; folder < 20; ++folder)
+        for (int i = 0; i < 15; ++i)
+            wav ("F" + juce::String (folder) + "/s" + juce::String (i) + ".wav");
+
+    auto scanner = makeScanner();
+    const auto storeFile = scanner->getStorage()->getFile();
+    scanner->start (juce::RelativeTime());
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return ! controller->getListings().isEmpty(); }, 10000));
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    scanner.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0);
+    EXPECT_FALSE (storeFile.exists());
+    EXPECT_EQ (QLScannerDBStorage::current, nullptr);
+    EXPECT_EQ (finished (*app), -1);
+}
+
+TEST_F (BackgroundScannerTest, JobsWithoutLibraryOrFilesAssertAndDoNothing)
+{
+    qltest::LogCapture log;
+    QLAudioScannerThreadPoolJob empty ({});
+    EXPECT_EQ (empty.runJob(), juce::ThreadPoolJob::jobHasFinished);
+    EXPECT_TRUE (log.contains ("JUCE Assertion failure"));
+
+    log.clear();
+    QLAbstractScannerThread::setDatabaseController (nullptr);
+    QLAudioScannerThreadPoolJob orphan ({ { wav ("x.wav").getFullPathName(), juce::Time() } });
+    EXPECT_EQ (orphan.runJob(), juce::ThreadPoolJob::jobHasFinished);
+    EXPECT_TRUE (log.contains ("JUCE Assertion failure"));
+}
+
+TEST_F (BackgroundScannerTest, SkipSingleChildLevelsDescendsToTheFirstFork)
+{
+    juce::ValueTree top ("1"), a ("1"), b ("1"), c ("1"), d ("1");
+    top.appendChild (a, nullptr);
+    a.appendChild (b, nullptr);
+    b.appendChild (c, nullptr);
+    b.appendChild (d, nullptr);
+    EXPECT_EQ (QLAbstractScannerThread::skipSingleChildLevels (top), b);
+    EXPECT_EQ (QLAbstractScannerThread::skipSingleChildLevels (c), c);
+}
+
+} // namespace
