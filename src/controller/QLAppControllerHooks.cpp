@@ -214,12 +214,6 @@ std::vector<boost::shared_ptr<juce::MemoryBlock>> QLAppController::fetchRemoteOv
     return { blocks.begin(), blocks.end() };
 }
 
-void QLAppController::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
-{
-    if (tree == extraPrefs && property == juce::Identifier ("preciseDuration"))
-        QLPreciseDuration::set (tree.getProperty (property, true));
-}
-
 juce::Array<boost::shared_ptr<juce::MemoryBlock>> QLAppController::getServerWaveformData (const juce::String&)
 {
     return {};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QLCFDictionary;
+
+/**
+    The one interface through which the program spots sounds into a DAW. Each DAW that can
+    receive spots has a connector derived from it, made by name through the registry
+    (createSpotter); a name without a usable entry gives a DummySpotter, which spots nothing.
+
+    A spotter lives for one batch or one query: the caller creates it, calls beginSpotting, sets
+    the file and metadata and calls spot for each written file, calls endSpotting and deletes it.
+*/
+class QLDAWSpot
+{
+public:
+    using Creator = std::function<QLDAWSpot*()>;
+
+    QLDAWSpot() = default;
+    virtual ~QLDAWSpot();
+
+    /** The registry object, made on first use with the built-in connectors registered. */
+    static QLDAWSpot& getInstance();
+
+    /** Stores a creator under the DAW name; a second registration of a name replaces the first
+        (tests put their own connectors in this way). An empty creator removes the entry. */
+    static void registerSpotter (const juce::String& dawName, Creator creator);
+
+    /** A new spotter for the name, owned by the caller; never null. Unknown names, and creators
+        that throw, give a DummySpotter. */
+    static std::unique_ptr<QLDAWSpot> createSpotter (const juce::String& dawName);
+
+    /** 0 spots onto tracks, 1 into the region bin only. */
+    virtual void beginSpotting (int regionBinOnly)  { juce::ignoreUnused (regionBinOnly); }
+    /** Brings the DAW to the front when activate is true. */
+    virtual void endSpotting (bool activate);
+    /** Places the current source file's region; 0 for success. */
+    virtual int spot (const juce::String& regionName, int startSample, int stopSample, int stream, int track,
+                      int spotTime);
+    virtual void activate();
+    virtual bool canSpot()  { return false; }
+    virtual bool isSpotTarget()  { return canSpot(); }
+    /** The folder of the DAW's current session; empty when the DAW does not tell. */
+    virtual juce::String getSessionPath()  { return {}; }
+    virtual void revealFile (const juce::String& path)  { juce::ignoreUnused (path); }
+    /** True for the fallback spotter (no connector for the name). */
+    virtual bool isDummy() const  { return false; }
+
+    void setSourceFile (const juce::File& file);
+    void setMetadata (boost::shared_ptr<QLCFDictionary> newMetadata)  { metadata = std::move (newMetadata); }
+    const juce::File& getSourceFile() const noexcept  { return sourceFile; }
+    boost::shared_ptr<QLCFDictionary> getMetadata() const  { return metadata; }
+
+    /** The host's top-level window, when the window finder knows it; null otherwise. */
+    void setWindow (void* nativeWindow) noexcept  { window = nativeWindow; }
+    void* getWindow() const noexcept  { return window; }
+
+private:
+    juce::File sourceFile;
+    boost::shared_ptr<QLCFDictionary> metadata;
+    std::map<juce::String, Creator> registry;
+    void* window = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (QLDAWSpot)
+};
+
+/** The spotter of a DAW without a connector: spots nothing (every spot answers -1). */
+class DummySpotter : public QLDAWSpot
+{
+public:
+    bool isDummy() const override  { return true; }
+};
