@@ -221,21 +221,22 @@ struct TransferFixture : public ControllerFixture
     }
 
     /** A library of n records, each a short WAV file of its own (written only for the first
-        `files` records; the others point at missing files), listed and open. */
-    QLAppController& startWithLibrary (int n, int files = -1)
+        `files` records; the others point at missing files) or all the same file, listed and
+        open. */
+    QLAppController& startWithLibrary (int n, int files = -1, bool allOneFile = false)
     {
         auto& c = start();
         library = boost::make_shared<QLSQLiteController>();
         EXPECT_TRUE (library->createDatabase ("Effects", "Music and FX", false).wasOk());
         auto sounds = support.child ("sounds");
         sounds.createDirectory();
-        writeTestWav (sounds.getChildFile ("template.wav"), 0.1);
+        writeTestWav (sounds.getChildFile ("template.wav"), 0.01);
 
         ids.clear();
         for (int i = 0; i < n; ++i)
         {
-            auto file = sounds.getChildFile ("s" + juce::String (i) + ".wav");
-            if (files < 0 || i < files)
+            auto file = allOneFile ? sounds.getChildFile ("template.wav") : sounds.getChildFile ("s" + juce::String (i) + ".wav");
+            if (! allOneFile && (files < 0 || i < files))
                 sounds.getChildFile ("template.wav").copyFileTo (file);
             auto record = boost::make_shared<QLCFDictionary>();
             record->setString (file.getFullPathName(), "FilePath");
