@@ -52,14 +52,14 @@ void QLAppController::showMirrorWindow()
         return;
     }
 
+    // The stored settings hold the scheme in its quoted form, as the batch reads it.
     auto settings = panel->getSettingsTree();
     settings.setProperty ("autoFadeOut", 0, nullptr);
+    settings.setProperty ("filenameScheme", namingSchemeToExpression (settings.getProperty ("filenameScheme", "").toString()),
+                          nullptr);
     if (auto xml = settings.createXml())
         application->setXmlPreference ("mirrorSettings", xml.get());
     panel.reset();
-
-    settings.setProperty ("filenameScheme", namingSchemeToExpression (settings.getProperty ("filenameScheme", "").toString()),
-                          nullptr);
 
     auto selection = getSelectedRecIDs();
     auto database = currentDatabase;
