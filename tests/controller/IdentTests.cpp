@@ -1,5 +1,7 @@
 #include "TransferTestSupport.h"
 
+#include "waveform/reader/QLWaveformReader.h"
+
 namespace qltest
 {
 namespace
@@ -120,6 +122,22 @@ TEST_F (Idents, LocatingWrapsToTheFirstRegionAndSkipsTheRegionItIsIn)
     player.located.clear();
     c.locateNextRegion();
     EXPECT_TRUE (player.located.isEmpty());
+}
+
+TEST_F (Idents, TheArrivingOverviewIsDetectedAndAChangedSettingDetectsAgainOnIt)
+{
+    auto& c = start();
+    auto metadata = loadSound (6, -1, support.child ("takes.wav"));
+    metadata->setInt (48000, "SampleRate");
+
+    c.getWaveformReader()->blocksReady (threeTakeOverview(), support.child ("takes.wav").getFullPathName());
+    EXPECT_EQ (c.getPlayerAttributes().ident.getNumChildren(), 3);
+
+    // No silence of three seconds: the whole sound is one region.
+    app->extraPrefs.setProperty ("identSilenceDuration", 3.0, nullptr);
+    EXPECT_EQ (regions (c.getPlayerAttributes().ident), "0.0-1.0");
+    app->extraPrefs.removeProperty ("identSilenceDuration", nullptr);
+    EXPECT_EQ (c.getPlayerAttributes().ident.getNumChildren(), 3);
 }
 }
 }
