@@ -1,6 +1,7 @@
 #include "TransferTestSupport.h"
 
 #include "mysql/services/MySQLHandler.h"
+#include "spotting/services/QLSpotManager.h"
 
 namespace qltest
 {
@@ -162,6 +163,32 @@ TEST_F (Transfers, TheMonitorMatrixIsClearedSoloedOrSetAndStoredWithASpotDatabas
     c.setMonitorMatrix (juce::BigInteger (0));
     EXPECT_FALSE (metadata->hasKey ("_monitormatrix"));
     EXPECT_TRUE (c.getSpotDatabase()->getMetadataForRecID (spotID, false, true)->getString ("_monitormatrix").isEmpty());
+}
+
+TEST_F (Transfers, ASpotListItemStoresItsMatrixWithItsAssetAndALibraryRecordNowhere)
+{
+    struct OneItemTree : public QLTreeView
+    {
+        juce::ValueTree findItemByRecId (int) override  { return item; }
+        juce::ValueTree item { "item" };
+    } tree;
+    tree.item.setProperty ("mduuid", "asset-1", nullptr);
+
+    auto& c = start();
+    c.setSpotTreeView (&tree);
+    auto manager = QLSpotManager::getInstance();
+    const int before = manager->getAssetUpdateCount();
+
+    loadSound (1, 5, support.child ("a.wav"));
+    c.setMonitorMatrix (juce::BigInteger (2));
+    EXPECT_EQ (manager->getAssetUpdateCount(), before + 1);
+    EXPECT_EQ (manager->getLastUpdatedAsset(), "asset-1");
+
+    auto metadata = loadSound (0, 5, support.child ("a.wav"));
+    c.setMonitorMatrix (juce::BigInteger (2));
+    EXPECT_EQ (metadata->getString ("_monitormatrix"), "solo1");
+    EXPECT_EQ (manager->getAssetUpdateCount(), before + 1);
+    c.setSpotTreeView (nullptr);
 }
 
 struct LoggingServer : public MySQLHandler

@@ -6,7 +6,9 @@ QLCopyFilesLoggerViewer::QLCopyFilesLoggerViewer (QLLuaProcessLogger::Ptr logToS
     : log (std::move (logToShow)), list ("Errors", this)
 {
     addAndMakeVisible (list);
+    list.setRowHeight (22);
     setSize (600, 600);
+    list.updateContent();
 }
 
 int QLCopyFilesLoggerViewer::getNumRows()
@@ -23,12 +25,13 @@ juce::String QLCopyFilesLoggerViewer::getRowText (int row)
 void QLCopyFilesLoggerViewer::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
     if (selected)
-        g.fillAll (juce::Colours::lightblue);
-    g.setColour (juce::Colours::black);
+        g.fillAll (list.findColour (juce::TextEditor::highlightColourId));
+    g.setColour (list.findColour (juce::ListBox::textColourId));
     g.drawText (getRowText (row), 4, 0, width - 8, height, juce::Justification::centredLeft, true);
 }
 
 void QLCopyFilesLoggerViewer::resized()
 {
     list.setBounds (getLocalBounds());
+    list.updateContent();
 }
