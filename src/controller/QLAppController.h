@@ -806,7 +806,7 @@ private:
     struct LuaStateCloser { void operator() (struct lua_State* state) const; };
     std::unique_ptr<struct lua_State, LuaStateCloser> tunequillState;
     int runCommandWindow (const CommandWindow& shown);
-    void showBubbleAt (const juce::String& text, juce::Rectangle<int> target, bool removeOnClick);
+    void showBubbleAt (const juce::String& text, juce::Rectangle<int> target, bool removeOnClick, int milliseconds = 0);
 
     // Transfers (QLAppControllerTransfers.cpp) and the preference reactions.
     bool prepareTransferPath();

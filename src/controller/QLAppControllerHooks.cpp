@@ -52,10 +52,13 @@ void QLAppController::showBubbleMessage (const juce::String& text)
 
 void QLAppController::showBubbleMessage (const juce::String& text, int screenX, int screenY, bool removeOnClick)
 {
-    showBubbleAt (text, { screenX, screenY, 1, 1 }, removeOnClick);
+    // A short notice at a point (the session bubbles at the "Transfer Path:" label): gone after
+    // two seconds; the controller keeps the component until the next bubble replaces it.
+    showBubbleAt (text, { screenX, screenY, 100, 100 }, removeOnClick, 2000);
 }
 
-void QLAppController::showBubbleAt (const juce::String& text, juce::Rectangle<int> target, bool removeOnClick)
+void QLAppController::showBubbleAt (const juce::String& text, juce::Rectangle<int> target, bool removeOnClick,
+                                    int milliseconds)
 {
     bubbleText = text;
 
@@ -67,7 +70,8 @@ void QLAppController::showBubbleAt (const juce::String& text, juce::Rectangle<in
 
     juce::AttributedString message;
     message.append (text, juce::Font (14.0f));
-    bubble->showAt (target, message, 0, removeOnClick, false);
+    bubble->showAt (target, message, milliseconds, removeOnClick, false);
+    bubble->toFront (false);
 }
 
 //==============================================================================
