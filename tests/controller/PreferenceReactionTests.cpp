@@ -167,5 +167,17 @@ TEST_F (PreferenceReactions, TransferPreferencesActAtOnceAndUnlistedKeysDoNothin
     EXPECT_TRUE (player.recordings.isEmpty());
     EXPECT_EQ ((int) prefs().getProperty ("xferOption"), (int) before.getProperty ("xferOption"));
 }
+
+TEST_F (PreferenceReactions, SwitchingCommitRegionsReloadsTheCurrentSound)
+{
+    recording();
+    auto file = support.child ("a.wav");
+    writeTestWav (file, 0.1);
+    loadSound (6, -1, file);
+    ASSERT_EQ (player.loadedSources.size(), 1);
+
+    app->v5Prefs.setProperty ("commitRegions", ! (bool) app->v5Prefs.getProperty ("commitRegions", false), nullptr);
+    EXPECT_EQ (player.loadedSources, juce::StringArray (file.getFullPathName(), file.getFullPathName()));
+}
 }
 }

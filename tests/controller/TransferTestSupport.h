@@ -71,9 +71,10 @@ public:
     juce::Component* getSamplerEditor() override  { return samplerEditor; }
     void setRecordingPaused (bool paused) override  { pausedStates.add (paused); }
     void setOutputGain (float gain) override        { outputGain = gain; }
+    void loadSource (const juce::String& source) override  { loadedSources.add (source); }
 
     juce::String matrixText;
-    juce::StringArray matrixCalls, recordings, samplerPaths;
+    juce::StringArray matrixCalls, recordings, samplerPaths, loadedSources;
     juce::Array<int> stopStems;
     juce::Array<bool> pausedStates;
     juce::Array<std::pair<float, bool>> located;
