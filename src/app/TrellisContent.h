@@ -231,6 +231,20 @@ public:
     static void saveSearchNamed (const juce::String& name, const juce::var& filters);
     /** The sampler window's close callback: hides the window. */
     void samplerWindowClosed();
+    // Transfers, the DAW session and ident regions (the controller's transfer areas; bodies in
+    // TrellisContentTransfers.cpp).
+
+    /** The "Transfer Path:" label that the session bubbles point at; null when not built. */
+    virtual juce::Component* getTransferPathLabel();
+    /** The transfer history re-reads the transfer folder new transfers go to. */
+    virtual void refreshTransferViewer();
+    /** The overview's ident display shows the detected regions of the current sound. */
+    virtual void showIdents (juce::ValueTree ident)  { juce::ignoreUnused (ident); }
+    /** The overview's selected region (fractions of the sound). */
+    virtual void selectOverviewRegion (double inPoint, double outPoint);
+    /** Drops the artwork search filter (v5Prefs "filterArtwork" changed); the artwork panel's
+        issue keeps the filter. */
+    virtual void clearArtworkFilter() {}
 
     //==============================================================================
     // Panels, layout and the state kept at close.

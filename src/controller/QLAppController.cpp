@@ -177,7 +177,7 @@ QLAppController::~QLAppController()
 
     QLDatabaseSnapshot::deleteInstance();
 
-    for (auto* tree : { &valuePrefs, &extraPrefs, &temp, &recSettings })
+    for (auto* tree : { &valuePrefs, &extraPrefs, &temp, &recSettings, &v5PrefsTree })
         tree->removeListener (this);
 
     // The check's thread may still be running; it finishes within its time-out and its
@@ -348,7 +348,9 @@ void QLAppController::initialise()
     spot->addSpotColumns();
     spotDatabase = spot;
 
-    for (auto* tree : { &valuePrefs, &extraPrefs, &temp })
+    // v5Prefs holds reactions of its own ("filterArtwork", "commitRegions").
+    v5PrefsTree = application->v5Prefs;
+    for (auto* tree : { &valuePrefs, &extraPrefs, &temp, &v5PrefsTree })
         tree->addListener (this);
 
     valueTreePropertyChanged (extraPrefs, "preciseDuration");
@@ -427,6 +429,7 @@ void QLAppController::foregroundActivated()
     if (isBatchRunning)
         return;
 
+    sessionPathChanged();
     foregroundChangedSignal();
 }
 

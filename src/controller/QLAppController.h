@@ -528,6 +528,84 @@ public:
     boost::shared_ptr<juce::StringArray> getDatabaseFolders();
 
     //==============================================================================
+    // Transfers and spotting, the DAW session, batch transfer and relink, recall, mirror,
+    // preference reactions and ident regions (QLAppControllerTransfers.cpp,
+    // QLAppControllerDAWSession.cpp, QLAppControllerBatchTransfer.cpp, QLAppControllerRecall.cpp,
+    // QLAppControllerMirror.cpp, QLAppControllerPreferenceReactions.cpp,
+    // QLAppControllerIdents.cpp). Message thread only.
+
+    /** Spot To DAW (importOnly false) / Bring Into DAW of the loaded sound: the files written,
+        0 on failure. */
+    int transferLoadedSound (bool importOnly);
+    /** Transfers and spots the selected rows (the loaded sound when none); stops at the first
+        transfer that writes nothing. Empties the row set when done. */
+    void transferSelection (juce::SparseSet<int>& rows, bool importOnly);
+    /** One file through the transfer window (made when empty) into the options' "xferPath"
+        (valuePrefs when the options are invalid), spotted from spotIndex unless it is -1:
+        the files written, 0 when the source or the folder is missing or nothing was written. */
+    int transferFile (const juce::String& sourcePath, boost::shared_ptr<QLCFDictionary> metadata, int spotIndex,
+                      juce::ValueTree options, boost::shared_ptr<QLFileXfer> transferWindow, QLDAWSpot* spotter);
+    /** The player's monitor matrix as text, empty when none. */
+    juce::String getMonitorMatrix() const;
+    /** The player's pitch ratio, 1 without a player. */
+    float getPitchRatio() const;
+    /** No channel clears the matrix, one solos it, more set it; the loaded sound keeps it in
+        "_monitormatrix" and a spot-database record or spot-list item stores it. */
+    void setMonitorMatrix (const juce::BigInteger& channels);
+    /** Copies a finished transfer into the server's transfer log while a server database is
+        open and connected. */
+    void logServerTransfer (const juce::String& umid, const juce::File& destination, const juce::String& destinationName,
+                            boost::shared_ptr<QLCFDictionary> metadata);
+
+    /** Re-reads the session folder of the DAW in "daw" (v5Prefs "autodetect" on) and adopts
+        it as "xferPath"; at most once per 500 ms, never re-entered. */
+    void sessionPathChanged();
+    void steinbergSessionPathReceived (const juce::String& path);
+    /** The item selected in REAPER as a sound of type 6 with its region; empty otherwise. */
+    playerAttributes getReaperSelectedItem();
+    /** Offers a Pro Tools session's audio attributes and "Audio Files" folder as the transfer
+        settings; returns at once while another matching runs. */
+    void matchProToolsSession (const juce::String& sessionPath);
+    /** Answers whether this program is in front (the session detection asks it); when empty,
+        the foreground watcher's test. Tests set it. */
+    std::function<bool()> inFrontQuery;
+
+    /** Batch Transfer (transferFiles false) and Transfer Files (true) over the selected rows. */
+    void runBatchTransfer (bool transferFiles);
+    /** Relink Selected Files: finds moved files by name under a chosen folder. */
+    void relinkSelectedFiles();
+    /** How many folder searches the last relink started. */
+    int getRelinkFolderSearchCount() const noexcept  { return relinkFolderSearches; }
+
+    /** A transferred file handed over by a second instance: loads its source with the
+        transfer's region, pitch and plug-in rack. */
+    void recallSourceFile (const juce::String& path);
+    /** Brings the main window to the front (peer, focus, window manager). */
+    void activateMainWindow();
+    /** Reads a sound file's metadata for recall and the recording; when empty, QLAudioScanner.
+        Tests set it. */
+    std::function<boost::shared_ptr<QLCFDictionary> (const juce::File&)> fileMetadataReader;
+    boost::shared_ptr<QLCFDictionary> readFileMetadata (const juce::File& file);
+    /** Merges the dictionary into a sound file's metadata and writes it; when empty, the
+        file's MetadataIO. Tests set it. */
+    std::function<bool (const juce::File&, boost::shared_ptr<QLCFDictionary>)> fileMetadataWriter;
+    bool writeFileMetadata (const juce::File& file, boost::shared_ptr<QLCFDictionary> metadata);
+
+    /** Show Mirror(Batch Convert) Window: the settings panel, then the batch into a chosen
+        folder. Modal. */
+    void showMirrorWindow();
+    /** While set, runs the mirror's progress job in place of its progress window (tests run
+        its body on a thread and check the batch state meanwhile). */
+    std::function<void (QLFlexiProgressThread& job)> batchRunHook;
+
+    /** Finds the takes of the current sound in its overview blocks (the ident settings of
+        extraPrefs) and shows them. */
+    void detectIdents (const juce::Array<boost::shared_ptr<juce::MemoryBlock>>& channels);
+    void captureRegion();
+    void locateNextRegion();
+    void locatePreviousRegion();
+
+    //==============================================================================
     // Operations of controller areas still to come (QLAppControllerDeclared.cpp): batch
     // transfer and relink, the metadata embedding, query export, update check, sampler slots,
     // list commands, ident regions, metadata service and overview jobs, tool windows, the DAW
@@ -536,10 +614,6 @@ public:
     // work arrives each logs "<name> not built yet" and answers an empty value, so that callers
     // can be written against them now.
 
-    /** Batch Transfer (transferFiles false) and Transfer Files (true) over the selected rows. */
-    void runBatchTransfer (bool transferFiles);
-    /** Relink Selected Files: finds moved files by name under a chosen folder. */
-    void relinkSelectedFiles();
     /** The body of Embed Selected, on its progress thread. */
     void embedSelectedJob (QLFlexiProgressThread* thread);
     /** Dump Results to Text: writes the results with these columns to a chosen file. */
@@ -566,10 +640,6 @@ public:
         (QLAppControllerOpening.cpp). */
     void updateFieldList();
     void addRecordsToSpotPath (const juce::String& folderPath, boost::shared_ptr<QLCFArray> records);
-    void detectIdents (const juce::Array<boost::shared_ptr<juce::MemoryBlock>>& channels);
-    void captureRegion();
-    void locateNextRegion();
-    void locatePreviousRegion();
     /** Upload Metadata and Lookup Metadata From Cloud over the selection. */
     void uploadSelectionMetadata();
     void lookupSelectionMetadata();
@@ -585,26 +655,9 @@ public:
     void combinedFileReady (bool succeeded, const juce::File& file);
     /** Assign Artwork and image drops: the decoded image and its file for the selection. */
     void assignImageToSelection (const juce::Image& image, const juce::File& imageFile);
-    void sessionPathChanged();
-    void steinbergSessionPathReceived (const juce::String& path);
-    playerAttributes getReaperSelectedItem();
-    /** Spot Player / Transfer Player: the files written, 0 on failure. */
-    int transferLoadedSound (bool importOnly);
-    /** Transfers and spots the selected rows; empties the row set when done. */
-    void transferSelection (juce::SparseSet<int>& rows, bool importOnly);
-    int transferFile (const juce::String& sourcePath, boost::shared_ptr<QLCFDictionary> metadata, int spotIndex,
-                      juce::ValueTree options, boost::shared_ptr<QLFileXfer> transferWindow, QLDAWSpot* spotter);
     /** The content's spot commands: over row numbers, or the loaded sound. */
     void spotRows (const juce::Array<int>& rows, bool bringOnly);
     void spotPlayerSound (bool bringOnly);
-    juce::String getMonitorMatrix() const;
-    float getPitchRatio() const;
-    void setMonitorMatrix (const juce::BigInteger& channels);
-    void logServerTransfer (const juce::String& umid, const juce::File& destination, const juce::String& destinationName,
-                            boost::shared_ptr<QLCFDictionary> metadata);
-    void showMirrorWindow();
-    /** A transferred file handed over by a second instance: loads its source. */
-    void recallSourceFile (const juce::String& path);
     void showTagToDatabaseWindow();
     /** The databases the selection can be tagged into; empty pointer for none. */
     std::shared_ptr<juce::StringArray> getTagTargetDatabases();
@@ -824,7 +877,20 @@ private:
     struct LuaStateCloser { void operator() (struct lua_State* state) const; };
     std::unique_ptr<struct lua_State, LuaStateCloser> tunequillState;
     int runCommandWindow (const CommandWindow& shown);
-    void showBubbleAt (const juce::String& text, juce::Rectangle<int> target, bool removeOnClick);
+    void showBubbleAt (const juce::String& text, juce::Rectangle<int> target, bool removeOnClick, int milliseconds = 0);
+
+    // Transfers (QLAppControllerTransfers.cpp) and the preference reactions.
+    bool prepareTransferPath();
+    boost::shared_ptr<QLFileXfer> makeTransferWindow (juce::ValueTree options);
+    void addMonitorMatrix (QLCFDictionary& metadata) const;
+    void startRecording();
+    void stopRecording();
+    void loadSoundLater (const playerAttributes& sound);
+    int relinkFolderSearches = 0;
+    bool isProgramInFront() const;
+    void showTransferPathBubble (const juce::String& text);
+    void adoptSessionPath (const juce::String& path, const char* logLine);
+    juce::ValueTree v5PrefsTree;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLAppController)
     JUCE_DECLARE_NON_COPYABLE (QLAppController)

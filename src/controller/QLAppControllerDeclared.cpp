@@ -21,14 +21,6 @@ void qlDeclaredNotBuilt (const char* operation)
 }
 }
 
-void QLAppController::runBatchTransfer (bool transferFiles)
-{
-    juce::ignoreUnused (transferFiles);
-    qlDeclaredNotBuilt ("runBatchTransfer");
-}
-
-void QLAppController::relinkSelectedFiles()  { qlDeclaredNotBuilt ("relinkSelectedFiles"); }
-
 void QLAppController::embedSelectedJob (QLFlexiProgressThread* thread)
 {
     juce::ignoreUnused (thread);
@@ -98,15 +90,6 @@ void QLAppController::addRecordsToSpotPath (const juce::String& folderPath, boos
     qlDeclaredNotBuilt ("addRecordsToSpotPath");
 }
 
-void QLAppController::detectIdents (const juce::Array<boost::shared_ptr<juce::MemoryBlock>>& channels)
-{
-    juce::ignoreUnused (channels);
-    qlDeclaredNotBuilt ("detectIdents");
-}
-
-void QLAppController::captureRegion()           { qlDeclaredNotBuilt ("captureRegion"); }
-void QLAppController::locateNextRegion()        { qlDeclaredNotBuilt ("locateNextRegion"); }
-void QLAppController::locatePreviousRegion()    { qlDeclaredNotBuilt ("locatePreviousRegion"); }
 void QLAppController::uploadSelectionMetadata() { qlDeclaredNotBuilt ("uploadSelectionMetadata"); }
 void QLAppController::lookupSelectionMetadata() { qlDeclaredNotBuilt ("lookupSelectionMetadata"); }
 
@@ -151,42 +134,6 @@ void QLAppController::assignImageToSelection (const juce::Image& image, const ju
     qlDeclaredNotBuilt ("assignImageToSelection");
 }
 
-void QLAppController::sessionPathChanged()  { qlDeclaredNotBuilt ("sessionPathChanged"); }
-
-void QLAppController::steinbergSessionPathReceived (const juce::String& path)
-{
-    juce::ignoreUnused (path);
-    qlDeclaredNotBuilt ("steinbergSessionPathReceived");
-}
-
-playerAttributes QLAppController::getReaperSelectedItem()
-{
-    qlDeclaredNotBuilt ("getReaperSelectedItem");
-    return {};
-}
-
-int QLAppController::transferLoadedSound (bool importOnly)
-{
-    juce::ignoreUnused (importOnly);
-    qlDeclaredNotBuilt ("transferLoadedSound");
-    return 0;
-}
-
-void QLAppController::transferSelection (juce::SparseSet<int>& rows, bool importOnly)
-{
-    juce::ignoreUnused (importOnly);
-    qlDeclaredNotBuilt ("transferSelection");
-    rows.clear();
-}
-
-int QLAppController::transferFile (const juce::String& sourcePath, boost::shared_ptr<QLCFDictionary> metadata, int spotIndex,
-                                   juce::ValueTree options, boost::shared_ptr<QLFileXfer> transferWindow, QLDAWSpot* spotter)
-{
-    juce::ignoreUnused (sourcePath, metadata, spotIndex, options, transferWindow, spotter);
-    qlDeclaredNotBuilt ("transferFile");
-    return 0;
-}
-
 void QLAppController::spotRows (const juce::Array<int>& rows, bool bringOnly)
 {
     // The content hands row numbers; the transfer walks them as a row set.
@@ -200,39 +147,6 @@ void QLAppController::spotRows (const juce::Array<int>& rows, bool bringOnly)
 void QLAppController::spotPlayerSound (bool bringOnly)
 {
     transferLoadedSound (bringOnly);
-}
-
-juce::String QLAppController::getMonitorMatrix() const
-{
-    qlDeclaredNotBuilt ("getMonitorMatrix");
-    return {};
-}
-
-float QLAppController::getPitchRatio() const
-{
-    qlDeclaredNotBuilt ("getPitchRatio");
-    return 1.0f;
-}
-
-void QLAppController::setMonitorMatrix (const juce::BigInteger& channels)
-{
-    juce::ignoreUnused (channels);
-    qlDeclaredNotBuilt ("setMonitorMatrix");
-}
-
-void QLAppController::logServerTransfer (const juce::String& umid, const juce::File& destination,
-                                         const juce::String& destinationName, boost::shared_ptr<QLCFDictionary> metadata)
-{
-    juce::ignoreUnused (umid, destination, destinationName, metadata);
-    qlDeclaredNotBuilt ("logServerTransfer");
-}
-
-void QLAppController::showMirrorWindow()  { qlDeclaredNotBuilt ("showMirrorWindow"); }
-
-void QLAppController::recallSourceFile (const juce::String& path)
-{
-    juce::ignoreUnused (path);
-    qlDeclaredNotBuilt ("recallSourceFile");
 }
 
 void QLAppController::showTagToDatabaseWindow()  { qlDeclaredNotBuilt ("showTagToDatabaseWindow"); }

@@ -52,10 +52,13 @@ void QLAppController::showBubbleMessage (const juce::String& text)
 
 void QLAppController::showBubbleMessage (const juce::String& text, int screenX, int screenY, bool removeOnClick)
 {
-    showBubbleAt (text, { screenX, screenY, 1, 1 }, removeOnClick);
+    // A short notice at a point (the session bubbles at the "Transfer Path:" label): gone after
+    // two seconds; the controller keeps the component until the next bubble replaces it.
+    showBubbleAt (text, { screenX, screenY, 100, 100 }, removeOnClick, 2000);
 }
 
-void QLAppController::showBubbleAt (const juce::String& text, juce::Rectangle<int> target, bool removeOnClick)
+void QLAppController::showBubbleAt (const juce::String& text, juce::Rectangle<int> target, bool removeOnClick,
+                                    int milliseconds)
 {
     bubbleText = text;
 
@@ -67,7 +70,8 @@ void QLAppController::showBubbleAt (const juce::String& text, juce::Rectangle<in
 
     juce::AttributedString message;
     message.append (text, juce::Font (14.0f));
-    bubble->showAt (target, message, 0, removeOnClick, false);
+    bubble->showAt (target, message, milliseconds, removeOnClick, false);
+    bubble->toFront (false);
 }
 
 //==============================================================================
@@ -212,12 +216,6 @@ std::vector<boost::shared_ptr<juce::MemoryBlock>> QLAppController::fetchRemoteOv
 {
     const auto blocks = QLURLGenerator::current().fetchOverviews (path);
     return { blocks.begin(), blocks.end() };
-}
-
-void QLAppController::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
-{
-    if (tree == extraPrefs && property == juce::Identifier ("preciseDuration"))
-        QLPreciseDuration::set (tree.getProperty (property, true));
 }
 
 juce::Array<boost::shared_ptr<juce::MemoryBlock>> QLAppController::getServerWaveformData (const juce::String&)

@@ -256,8 +256,9 @@ void QLAppController::loadPlayerSound()
 
 void QLAppController::overviewReady (const juce::Array<boost::shared_ptr<juce::MemoryBlock>>& channels, const juce::String&)
 {
-    // Kept whatever sound they belong to: the ident detection that reads them is not built yet.
+    // Kept for the ident detection, which runs again on them when an ident setting changes.
     lastOverviewChannels = channels;
+    detectIdents (channels);
 }
 
 void QLAppController::clearPlayer()

@@ -69,11 +69,13 @@ TEST_F (CommandRun, ForeignIdsAreRefusedAndEveryControllerCommandIsHandledWithNo
 
     // Nothing was open, so only the dialogs that need no library asked (and were cancelled);
     // Reveal Support Folder needs no library either. The catalogue connection tells that its
-    // script is missing ("Error").
+    // script is missing ("Error"); Transfer Files, asking nothing first, tells that there is
+    // no transfer folder.
     juce::StringArray titles;
     for (auto& alert : alerts.alerts())
         titles.add (alert.title);
-    EXPECT_EQ (titles.joinIntoString ("|"), "Create a new Database|Database Connect|Error|HTTP Test");
+    EXPECT_EQ (titles.joinIntoString ("|"),
+               "Relink Media|Create a new Database|Batch Transfer|Invalid Destination FilePath|Database Connect|Error|HTTP Test");
     ASSERT_EQ (launcher.revealedFiles().size(), 1);
     EXPECT_EQ (launcher.revealedFiles()[0], app->getSupportFolder());
 }

@@ -2,6 +2,7 @@
 
 #include "app/QLStartupHooks.h"
 #include "app/TrellisContentHooks.h"
+#include "platform/choosers/QLChooserPresenter.h"
 
 namespace qltest
 {
@@ -11,6 +12,9 @@ TEST_F (DeclaredOperations, OperationsStillToComeSayInTheLogThatTheyWereAskedFor
 {
     auto& c = attached();
     LogCapture log;
+    // Without a transfer folder the transfers ask for one; the answer here is a cancel.
+    QLRecordingChooserPresenter chooser;
+    QLScopedChooserPresenter scopedChooser (chooser);
 
     c.revealRowFile (2);
     EXPECT_TRUE (log.contains ("revealRecordFile not built yet"));
@@ -24,9 +28,9 @@ TEST_F (DeclaredOperations, OperationsStillToComeSayInTheLogThatTheyWereAskedFor
     rows.addRange ({ 1, 3 });
     c.transferSelection (rows, false);
     EXPECT_TRUE (rows.isEmpty());
-    log.clear();
+    const int asked = chooser.count();
     c.spotRows ({ 0, 4 }, true);
-    EXPECT_TRUE (log.contains ("transferSelection not built yet"));
+    EXPECT_EQ (chooser.count(), asked + 1);
 }
 
 TEST_F (DeclaredOperations, SelectedRecordIdsAreTheRecordsOfTheSelectedRowsAndNullForNone)
@@ -65,7 +69,7 @@ TEST_F (DeclaredOperations, TheProgramHooksReachTheRecallAndTheDaemonConnection)
 
     QLStartupHooks::get().recallSourceFile ("/transfers/boom.wav");
     TrellisContentHooks::get().connectToDaemon();
-    EXPECT_TRUE (log.contains ("recallSourceFile not built yet"));
+    EXPECT_TRUE (log.contains ("Recall Source File:/transfers/boom.wav"));
     EXPECT_TRUE (log.contains ("connectToDaemon not built yet"));
 
     QLStartupHooks::get() = startup;

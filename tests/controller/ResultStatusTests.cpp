@@ -271,9 +271,10 @@ TEST_F (ResultStatus, AResultChangeRefreshesTheBrowserTabThatIsShowing)
     EXPECT_EQ (statusContent.subSearchField, "Pathname");
     EXPECT_EQ (statusContent.subSearchSeparator, (juce::juce_wchar) '/');
 
-    // The artwork tab asks for the library's artwork.
-    statusContent.shownTab = "Artwork";
+    // The artwork tab asks for the library's artwork. (A change of "filterArtwork" refreshes
+    // the tab that shows by itself, so it is made before the tab shows.)
     app->v5Prefs.setProperty ("filterArtwork", false, nullptr);
+    statusContent.shownTab = "Artwork";
     c.onResultsChanged (false);
     EXPECT_EQ (statusContent.artworkUpdates, 1);
     app->v5Prefs.removeProperty ("subSearchField", nullptr);

@@ -38,6 +38,12 @@ public:
     virtual juce::String stopRecording (int)  { return {}; }
     virtual void finishRecording (bool) {}
     virtual float getRecordedSeconds()  { return 0.0f; }
+    virtual void setRecordingPaused (bool paused)  { juce::ignoreUnused (paused); }
+    /** Hands a finished sampler recording to the sampler the player hosts (none: nothing). */
+    virtual void addRecordingToSampler (const juce::String& path, boost::shared_ptr<QLCFDictionary> metadata)
+    {
+        juce::ignoreUnused (path, metadata);
+    }
     virtual void setSamplerMode (int) {}
     virtual void closeFiles() = 0;
     virtual bool hasFileReadyToPlay() = 0;

@@ -27,6 +27,15 @@ public:
         nothing. */
     virtual void dropDatabase (const juce::String& name)  { juce::ignoreUnused (name); }
 
+    /** Writes one row of the server's transfer log (making its database and table when
+        missing): the transfer's umid, the destination file and name, the metadata and the user
+        ("<logon>-<computer>"). This base writes nothing. */
+    virtual void logTransfer (const juce::String& umid, const juce::File& destination, const juce::String& destinationName,
+                              boost::shared_ptr<QLCFDictionary> metadata, const juce::String& userName)
+    {
+        juce::ignoreUnused (umid, destination, destinationName, metadata, userName);
+    }
+
     /** Whether the overviews this controller builds are stored on the server too (the owner
         sets it from valuePrefs "uploadWaveforms" when it makes the controller). */
     void setUploadWaveforms (bool shouldUpload) noexcept  { uploadWaveforms = shouldUpload; }

@@ -38,6 +38,8 @@ public:
     std::function<boost::shared_ptr<QLCFDictionary> (int slot)> getSlotState;
     /** The state of every slot, as the rack stores it; null or empty when the rack is empty. */
     std::function<boost::shared_ptr<QLCFArray>()> getRackState;
+    /** Loads a verified rack state (recall of a transferred file); unset while no rack is shown. */
+    std::function<void (boost::shared_ptr<QLCFArray>)> loadRackState;
 
     boost::shared_ptr<QLCFArray> copyRackState() const;
 

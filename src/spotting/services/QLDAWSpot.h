@@ -2,56 +2,100 @@
 
 #include "QLJuce.h"
 
+#include <boost/shared_ptr.hpp>
+
+#include <functional>
+#include <map>
 #include <memory>
 
-/**
-    A spotter: the connector to one DAW (digital audio workstation) that places transferred
-    files on its timeline and brings its window to the front. Made by name with createSpotter
-    and deleted by the caller; a name that no connector answers to gives a spotter that does
-    nothing, so callers never test for one.
+class QLCFDictionary;
 
-    So far the connectors themselves are not built: a known DAW's spotter only brings its window
-    forward (recorded, as there is no window to raise on this platform), and the list of running
-    DAWs is what the program (or a test) sets. The DAW connectors replace both.
+/**
+    The one interface through which the program spots sounds into a DAW. Each DAW that can
+    receive spots has a connector derived from it, made by name through the registry
+    (createSpotter); a name without a usable entry gives a DummySpotter, which spots nothing.
+
+    A spotter lives for one batch or one query: the caller creates it, calls beginSpotting, sets
+    the file and metadata and calls spot for each written file, calls endSpotting and deletes it.
+
+    The connectors do not find other programs' windows on this platform: bringing a known DAW
+    forward is recorded (tests read it), and the running DAWs are the process list's, which the
+    program or a test sets.
 */
 class QLDAWSpot
 {
 public:
+    using Creator = std::function<QLDAWSpot*()>;
+
+    QLDAWSpot() = default;
+    virtual ~QLDAWSpot();
+
+    /** The registry object, made on first use with the built-in connectors registered. */
+    static QLDAWSpot& getInstance();
+
+    /** Stores a creator under the DAW name; a second registration of a name replaces the first
+        (tests put their own connectors in this way). An empty creator removes the entry. */
+    static void registerSpotter (const juce::String& dawName, Creator creator);
+
+    /** A new spotter for the name, owned by the caller; never null. Unknown names, and creators
+        that throw, give a DummySpotter. */
+    static std::unique_ptr<QLDAWSpot> createSpotter (const juce::String& dawName);
+
     /** The choice that stands for no DAW; always the first of the running names. */
     static const juce::String noDAW;
 
-    virtual ~QLDAWSpot();
-
-    /** A new spotter for `dawName` (never null); the caller deletes it. */
-    static std::unique_ptr<QLDAWSpot> createSpotter (const juce::String& dawName);
-
-    /** Brings the DAW's window to the front; nothing for an unknown name. */
-    virtual void activate();
-
-    const juce::String& getName() const noexcept  { return name; }
-    bool isDummy() const noexcept  { return dummy; }
-
-    /** The names of the DAWs that connectors exist for. */
-    static juce::StringArray getKnownDAWNames();
-
-    /** The DAWs found running, after noDAW; the program sets it from its window finder, tests
-        set what they need. */
+    /** The DAWs found running, after noDAW (QLProcess's list, named without process ids). */
     static void setRunningDAWs (const juce::StringArray& names);
     static juce::StringArray getRunningDAWs();
 
-    /** Every DAW activated so far (by name), oldest first; tests read and clear it. */
+    /** Every known DAW brought forward so far (by name), oldest first; tests read and clear it. */
     static juce::StringArray getActivations();
     static void clearActivations();
 
-protected:
-    QLDAWSpot (const juce::String& dawName, bool isDummySpotter);
+    /** The name the spotter was made for. */
+    const juce::String& getName() const noexcept  { return name; }
+
+    /** 0 spots onto tracks, 1 into the region bin only. */
+    virtual void beginSpotting (int regionBinOnly)  { juce::ignoreUnused (regionBinOnly); }
+    /** Brings the DAW to the front when activate is true. */
+    virtual void endSpotting (bool activate);
+    /** Places the current source file's region; 0 for success. */
+    virtual int spot (const juce::String& regionName, int startSample, int stopSample, int stream, int track,
+                      int spotTime);
+    virtual void activate();
+    virtual bool canSpot()  { return false; }
+    virtual bool isSpotTarget()  { return canSpot(); }
+    /** The folder of the DAW's current session; empty when the DAW does not tell. */
+    virtual juce::String getSessionPath()  { return {}; }
+    virtual void revealFile (const juce::String& path)  { juce::ignoreUnused (path); }
+    /** True for the fallback spotter (no connector for the name). */
+    virtual bool isDummy() const  { return false; }
+
+    void setSourceFile (const juce::File& file);
+    void setMetadata (boost::shared_ptr<QLCFDictionary> newMetadata)  { metadata = std::move (newMetadata); }
+    const juce::File& getSourceFile() const noexcept  { return sourceFile; }
+    boost::shared_ptr<QLCFDictionary> getMetadata() const  { return metadata; }
+
+    /** The host's top-level window, when the window finder knows it; null otherwise. */
+    void setWindow (void* nativeWindow) noexcept  { window = nativeWindow; }
+    void* getWindow() const noexcept  { return window; }
 
 private:
     juce::String name;
-    bool dummy;
+    juce::File sourceFile;
+    boost::shared_ptr<QLCFDictionary> metadata;
+    std::map<juce::String, Creator> registry;
+    void* window = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (QLDAWSpot)
 };
 
 /** When `choice` names no running DAW, sets it to the first running one (noDAW). */
 void selectRunningDAW (juce::Value choice);
+
+/** The spotter of a DAW without a connector: spots nothing (every spot answers -1). */
+class DummySpotter : public QLDAWSpot
+{
+public:
+    bool isDummy() const override  { return true; }
+};

@@ -42,3 +42,21 @@ void QLProcess::logTopLevelWindows()
 
     juce::Logger::writeToLog ("^^^^^^^^^^^^^^^^^^^^^^");
 }
+
+const juce::StringArray& QLProcess::getKnownDAWNames()
+{
+    static const juce::StringArray names {
+        "    No DAW    ", "Quillon Reaper Extension", "Reaper", "Pyramix", "Vegas Pro", "Avid Media Composer",
+        "Pro Tools", "DigaSystem", "DigaSystem MultiTrack", "Adobe Audition", "Criware Atom Craft", "Audacity",
+        "Adobe Premiere", "Magix Sequoia", "Sound Forge", "Cool Edit Pro", "Sonar", "Ableton Live", "JUCE",
+        "WWise API", "Wwise", "Kontakt", "Reaktor", "Maschine", "Quillon Steinberg SKI", "Nuendo"
+    };
+    return names;
+}
+
+void QLProcess::validateDAWChoice (juce::Value& choice)
+{
+    const auto& names = getKnownDAWNames();
+    if (! names.contains (choice.toString()))
+        choice = names[0];
+}

@@ -17,4 +17,9 @@ public:
     /** Writes "vvvvvvvvvvvvvvvvvvvvvvv", one line per top-level window (its name and bounds)
         and "^^^^^^^^^^^^^^^^^^^^^^" to the log. */
     static void logTopLevelWindows();
+
+    /** The DAW names the transfer preferences may hold ("daw"), "    No DAW    " first. */
+    static const juce::StringArray& getKnownDAWNames();
+    /** Replaces a choice that is not a known DAW name by the first known name. */
+    static void validateDAWChoice (juce::Value& choice);
 };

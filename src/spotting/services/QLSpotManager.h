@@ -2,8 +2,11 @@
 
 #include "QLJuce.h"
 
+#include <boost/shared_ptr.hpp>
+
 #include <memory>
 
+class QLCFDictionary;
 class QLTreeBase;
 
 /** The spot lists of the program: one tree of folders and spot items under a root node, which
@@ -25,11 +28,26 @@ public:
     void deleteNode (const juce::ValueTree& node);
     int getDeletedNodeCount() const noexcept  { return deletedNodes; }
 
+    /** Marks a spot-list item as transferred. */
+    void setTransferred (juce::ValueTree item)  { item.setProperty ("transferred", true, nullptr); }
+    /** Writes a sound's metadata into its assets row; until the store is attached the writes
+        are only counted (with the last asset's uuid). */
+    void updateAssetMetadata (const juce::String& mduuid, boost::shared_ptr<QLCFDictionary> metadata, int flag)
+    {
+        juce::ignoreUnused (metadata, flag);
+        lastUpdatedAsset = mduuid;
+        ++assetUpdates;
+    }
+    int getAssetUpdateCount() const noexcept  { return assetUpdates; }
+    juce::String getLastUpdatedAsset() const  { return lastUpdatedAsset; }
+
 private:
     QLSpotManager();
 
     std::shared_ptr<QLTreeBase> root;
     int deletedNodes = 0;
+    int assetUpdates = 0;
+    juce::String lastUpdatedAsset;
 
     JUCE_DECLARE_NON_COPYABLE (QLSpotManager)
 };

@@ -1,5 +1,7 @@
 #include "transfer/services/QLTransferViewer.h"
 
+#include "app/services/QLApplication.h"
+
 void QLTransferViewer::addTransfer (const juce::String& path)
 {
     transfers.insert (0, path);
@@ -22,4 +24,10 @@ void QLTransferViewer::paint (juce::Graphics& g)
 
     for (int i = 0; i < transfers.size(); ++i)
         g.drawText (transfers[i], 6, 4 + i * 20, getWidth() - 12, 18, juce::Justification::centredLeft, true);
+}
+
+void QLTransferViewer::refreshCurrentPath()
+{
+    currentPath = QLApplication::getInstance()->valuePrefs.getProperty ("xferPath").toString();
+    repaint();
 }

@@ -13,6 +13,10 @@ public:
     QLTransferViewer() = default;
 
     void addTransfer (const juce::String& path);
+
+    /** Re-reads the transfer folder (valuePrefs "xferPath") that new transfers go to. */
+    void refreshCurrentPath();
+    juce::String getCurrentPath() const  { return currentPath; }
     int getNumTransfers() const noexcept  { return transfers.size(); }
 
     void setColours (juce::Colour background, juce::Colour text, juce::Colour highlight);
@@ -26,6 +30,7 @@ public:
 
 private:
     juce::StringArray transfers;
+    juce::String currentPath;
     juce::Colour background { juce::Colours::black }, text { juce::Colours::white },
                  highlight { juce::Colours::red.withAlpha (0.5f) };
 

@@ -1,0 +1,125 @@
+#include "controller/QLAppController.h"
+
+#include "app/services/CantarMode.h"
+#include "app/services/QLApplication.h"
+#include "controller/messages/QLGenericModalDocumentWindow.h"
+#include "database/controller/QLDatabaseController.h"
+#include "foundation/threads/QLFlexiProgressThread.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "platform/choosers/QLChooserPresenter.h"
+#include "scripting/stores/QLLuaProcessLogger.h"
+#include "transfer/services/NamingScheme.h"
+#include "transfer/services/QLCopyFilesJob.h"
+#include "transfer/services/QLCopyFilesLoggerViewer.h"
+#include "transfer/services/QLMirrorComponent.h"
+
+// Mirror (batch convert): the user sets format and naming in the mirror panel, then every
+// selected record is converted into a chosen folder by the Lua module "mirror", with the
+// failures collected in "mirror.sqlite" and shown at the end.
+
+void QLAppController::showMirrorWindow()
+{
+    auto application = QLApplication::getInstance();
+    const juce::String chunk ("require 'mirror'");
+
+    juce::ValueTree stored;
+    if (auto xml = application->getXmlPreference ("mirrorSettings"))
+        stored = juce::ValueTree::fromXml (*xml);
+
+    auto panel = std::make_unique<QLMirrorComponent> (chunk, stored);
+    panel->setName (TRANS ("Mirror Settings"));
+    panel->setSize (600, 530);
+
+    int result = 0;
+    if (modalWindowHook)
+    {
+        result = modalWindowHook ({ *panel, panel->getSettingsTree(), {} });
+    }
+    else
+    {
+        panel->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasDropShadow);
+        panel->setVisible (true);
+        result = panel->runModalLoop();
+    }
+
+    if (result == 0)
+        return;
+
+    if (panel->getFileTypeChoice() == 0)
+    {
+        QLAlertPresenter::showMessage (TRANS ("Internal Error"), TRANS ("Unable to validate the mirror file format"));
+        return;
+    }
+
+    // The stored settings hold the scheme in its quoted form, as the batch reads it.
+    auto settings = panel->getSettingsTree();
+    settings.setProperty ("autoFadeOut", 0, nullptr);
+    settings.setProperty ("filenameScheme", namingSchemeToExpression (settings.getProperty ("filenameScheme", "").toString()),
+                          nullptr);
+    if (auto xml = settings.createXml())
+        application->setXmlPreference ("mirrorSettings", xml.get());
+    panel.reset();
+
+    auto selection = getSelectedRecIDs();
+    auto database = currentDatabase;
+    if (selection == nullptr || database == nullptr)
+        return;
+
+    QLChooserRequest request;
+    request.title = TRANS ("Choose where you would like the files transferred.");
+    request.mode = QLChooserRequest::Mode::openFolders;
+    request.native = true;
+    const auto folder = QLChooserPresenter::chooseOne (request);
+    if (folder == juce::File())
+        return;
+
+    // Each run starts with an empty log, so that the viewer shows this run's failures alone.
+    const auto logFile = application->getSupportFolder().getChildFile ("mirror.sqlite");
+    logFile.deleteFile();
+    auto log = QLLuaProcessLogger::getOrCreate (logFile);
+
+    const auto copy = settings.createCopy();
+    QLFlexiProgressThread thread (TRANS ("Processing Records"), true);
+    thread.body = [chunk, database, selection, folder, copy, log] (QLFlexiProgressThread* job)
+    {
+        QLCopyFilesJob::run (chunk,
+                             [database] (int recID) { return database->filePathForRecID (recID); },
+                             [database] (int recID) { return database->getMetadataForRecID (recID, false, false); },
+                             *selection, folder, copy, log.get(),
+                             [job] (double progress, const juce::String& text)
+                             {
+                                 job->setProgress (progress);
+                                 job->setStatusMessage (text);
+                             });
+    };
+
+    isBatchRunning = true;
+    const bool wasCantar = cantarMode.exchange (false);
+    if (batchRunHook)
+        batchRunHook (thread);
+    else
+        thread.runThread (juce::Thread::Priority::low);
+    cantarMode = wasCantar;
+    isBatchRunning = false;
+
+    if (log != nullptr && log->getErrorCount() > 0)
+    {
+        auto window = std::make_unique<QLGenericModalDocumentWindow> (TRANS ("Mirror Log Viewer"), juce::Colours::darkgrey,
+                                                                       juce::DocumentWindow::closeButton);
+        window->setContentOwned (new QLCopyFilesLoggerViewer (log), true);
+        window->setSize (600, 600);
+
+        if (modalWindowHook)
+        {
+            modalWindowHook ({ *window, {}, {} });
+        }
+        else
+        {
+            window->setUsingNativeTitleBar (true);
+            window->centreWithSize (600, 600);
+            window->setVisible (true);
+            window->runModalLoop();
+        }
+    }
+}

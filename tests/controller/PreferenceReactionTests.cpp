@@ -1,0 +1,183 @@
+#include "TransferTestSupport.h"
+
+#include "network/services/QLSignature.h"
+#include "sampler/pages/services/QLSamplerStateSource.h"
+
+namespace qltest
+{
+namespace
+{
+/** The sampler's main page as the recording sees it. */
+struct SamplerPage : public juce::Component, public QLSamplerStateSource
+{
+    void getSamplerState (juce::MemoryBlock& destination) override  { destination = juce::MemoryBlock ("state", 5); }
+    juce::MemoryBlock getRecordedMidi() override  { return juce::MemoryBlock ("MThd", 4); }
+};
+
+struct PreferenceReactions : public TransferFixture
+{
+    SamplerPage page;
+    std::map<juce::String, juce::int64> framesOf;
+    juce::Array<boost::shared_ptr<QLCFDictionary>> written;
+
+    QLAppController& recording()
+    {
+        auto& c = start();
+        c.fileMetadataReader = [this] (const juce::File& file) -> boost::shared_ptr<QLCFDictionary>
+        {
+            if (! file.existsAsFile())
+                return {};
+            auto metadata = boost::make_shared<QLCFDictionary>();
+            metadata->setInt64 (framesOf[file.getFullPathName()], "TotalFrames");
+            return metadata;
+        };
+        c.fileMetadataWriter = [this] (const juce::File&, boost::shared_ptr<QLCFDictionary> metadata)
+        {
+            written.add (boost::make_shared<QLCFDictionary> (*metadata));
+            return true;
+        };
+        return c;
+    }
+
+    juce::ValueTree rec()  { return controller().getRecSettings(); }
+};
+
+TEST_F (PreferenceReactions, RecordingNeedsATransferFolderAndIsNamedByTheTime)
+{
+    auto& c = recording();
+    prefs().setProperty ("xferPath", "", nullptr);
+    LogCapture log;
+
+    rec().setProperty ("recState", true, nullptr);
+    EXPECT_FALSE ((bool) rec().getProperty ("recState"));
+    EXPECT_TRUE (log.contains ("Transfer Directory not valid"));
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "Transfer Directory not valid");
+    EXPECT_TRUE (player.recordings.isEmpty());
+
+    prefs().setProperty ("xferPath", xferFolder.getFullPathName(), nullptr);
+    rec().setProperty ("stemCount", 4, nullptr);
+    rec().setProperty ("recState", true, nullptr);
+    ASSERT_EQ (player.recordings.size(), 1);
+    const auto name = juce::File (player.recordings[0].upToFirstOccurrenceOf ("|", false, false));
+    EXPECT_EQ (name.getParentDirectory(), xferFolder);
+    EXPECT_TRUE (name.getFileName().startsWith ("QLRec_"));
+    EXPECT_EQ (name.getFileName().length(), juce::String ("QLRec_26-12-16 09_30_00.wav").length());
+    // Not the sampler: no stems whatever the count.
+    EXPECT_TRUE (player.recordings[0].endsWith ("|0|0"));
+    juce::ignoreUnused (c);
+}
+
+TEST_F (PreferenceReactions, ASamplerRecordingGoesToTheSamplerFolderWithStemsOnlyWhenWritten)
+{
+    recording();
+    auto samplerFolder = support.child ("sampler");
+    samplerFolder.createDirectory();
+    app->ferritePrefs.setProperty ("xferPath", samplerFolder.getFullPathName(), nullptr);
+    rec().setProperty ("source", "sampler", nullptr);
+    rec().setProperty ("stemCount", 4, nullptr);
+
+    rec().setProperty ("recState", true, nullptr);
+    rec().setProperty ("recState", false, nullptr);
+    rec().setProperty ("writeStems", true, nullptr);
+    rec().setProperty ("recState", true, nullptr);
+
+    ASSERT_EQ (player.recordings.size(), 2);
+    EXPECT_TRUE (player.recordings[0].startsWith (samplerFolder.getFullPathName()));
+    EXPECT_TRUE (player.recordings[0].endsWith ("|1|0"));
+    EXPECT_TRUE (player.recordings[1].endsWith ("|1|4"));
+}
+
+TEST_F (PreferenceReactions, AFinishedSamplerTakeIsSignedHandedToTheSamplerAndLoadedUnlessEmpty)
+{
+    auto& c = recording();
+    player.samplerEditor = &page;
+    app->ferritePrefs.setProperty ("xferPath", xferFolder.getFullPathName(), nullptr);
+    rec().setProperty ("source", "sampler", nullptr);
+
+    // A take of no frames is deleted: nothing is handed over or loaded.
+    rec().setProperty ("recState", true, nullptr);
+    player.recordingFile.replaceWithText ("x");
+    framesOf[player.recordingFile.getFullPathName()] = 0;
+    rec().setProperty ("recState", false, nullptr);
+    EXPECT_FALSE (player.recordingFile.existsAsFile());
+    EXPECT_TRUE (player.samplerPaths.isEmpty());
+
+    // A real take: signed with this installation's key, handed over without the signatures.
+    juce::Thread::sleep (1000);   // a new name
+    rec().setProperty ("recState", true, nullptr);
+    player.recordingFile.replaceWithText ("x");
+    framesOf[player.recordingFile.getFullPathName()] = 480;
+    rec().setProperty ("loadrec", false, nullptr);
+    rec().setProperty ("recState", false, nullptr);
+
+    ASSERT_EQ (written.size(), 1);
+    const auto& embedded = *written[0];
+    EXPECT_TRUE (embedded.hasKey ("_ferriteProps"));
+    EXPECT_TRUE (embedded.hasKey ("_ferriteMidi"));
+    EXPECT_EQ (embedded.getString ("_ferriteSignature").length(), 44);
+    EXPECT_EQ (embedded.getString ("_ferriteSignature"), hmacSha256Base64 (juce::MemoryBlock ("state", 5), app->getShortName()));
+    ASSERT_EQ (player.samplerPaths.size(), 1);
+    ASSERT_NE (player.samplerMetadata, nullptr);
+    EXPECT_FALSE (player.samplerMetadata->hasKey ("_ferriteSignature"));
+    EXPECT_TRUE (player.samplerMetadata->hasKey ("_ferriteProps"));
+
+    // loadrec false: not loaded as the current sound.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_NE (c.getPlayerAttributes().sourceType, 6);
+
+    rec().setProperty ("loadrec", true, nullptr);
+    rec().setProperty ("recState", true, nullptr);
+    rec().setProperty ("recState", false, nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_EQ (c.getPlayerAttributes().sourceType, 6);
+    EXPECT_EQ (c.getPlayerAttributes().sourceFile, player.recordingFile);
+}
+
+TEST_F (PreferenceReactions, TransferPreferencesActAtOnceAndUnlistedKeysDoNothing)
+{
+    recording();
+
+    prefs().setProperty ("IQTransfers", true, nullptr);
+    EXPECT_EQ ((int) prefs().getProperty ("xferOption"), 1);
+    prefs().setProperty ("IQTransfers", false, nullptr);
+    EXPECT_EQ ((int) prefs().getProperty ("xferOption"), 0);
+
+    app->ferritePrefs.setProperty ("xferPath", "/sampler", nullptr);
+    app->ferritePrefs.setProperty ("followMainXferPath", false, nullptr);
+    prefs().setProperty ("xferPath", "/main/one", nullptr);
+    EXPECT_EQ (app->ferritePrefs.getProperty ("xferPath").toString(), "/sampler");
+    app->ferritePrefs.setProperty ("followMainXferPath", true, nullptr);
+    prefs().setProperty ("xferPath", "/main/two", nullptr);
+    EXPECT_EQ (app->ferritePrefs.getProperty ("xferPath").toString(), "/main/two");
+
+    app->temp.setProperty ("dbLevel", 1.0f, nullptr);
+    EXPECT_NEAR (player.outputGain, 1.9953f, 1.0e-3f);
+    rec().setProperty ("pauseState", true, nullptr);
+    EXPECT_EQ (player.pausedStates, (juce::Array<bool> { true }));
+
+    prefs().setProperty ("sumToMono", true, nullptr);
+    EXPECT_EQ (player.monoSum, 1);
+
+    const auto before = prefs().createCopy();
+    player.monoSum = -1;
+    prefs().setProperty ("tcFormat", 3, nullptr);
+    app->extraPrefs.setProperty ("tcFormat", 3, nullptr);
+    EXPECT_EQ (player.monoSum, -1);
+    EXPECT_TRUE (player.recordings.isEmpty());
+    EXPECT_EQ ((int) prefs().getProperty ("xferOption"), (int) before.getProperty ("xferOption"));
+}
+
+TEST_F (PreferenceReactions, SwitchingCommitRegionsReloadsTheCurrentSound)
+{
+    recording();
+    auto file = support.child ("a.wav");
+    writeTestWav (file, 0.1);
+    loadSound (6, -1, file);
+    ASSERT_EQ (player.loadedSources.size(), 1);
+
+    app->v5Prefs.setProperty ("commitRegions", ! (bool) app->v5Prefs.getProperty ("commitRegions", false), nullptr);
+    EXPECT_EQ (player.loadedSources, juce::StringArray (file.getFullPathName(), file.getFullPathName()));
+}
+}
+}
