@@ -5,6 +5,7 @@
 #include "platform/flex/QLFlexNode.h"
 #include "transfer/services/QLTransferOptionsComponent.h"
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -120,14 +121,20 @@ TEST_F (TransfersPage, ASecondCallMidwayStartsFromTheHeightReached)
 TEST_F (TransfersPage, TogglingTheButtonTwiceQuicklyEndsWithTheHelpShut)
 {
     auto& button = page->getNamingHelpButton();
-    button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
-    EXPECT_TRUE (button.getToggleState());
-    EXPECT_GT (styleHeight(), 0.0f);
+    auto runUntil = [] (const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 100 && ! done(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        return done();
+    };
 
     button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-    EXPECT_FALSE (button.getToggleState());
+    ASSERT_TRUE (runUntil ([&] { return button.getToggleState(); }));
+    EXPECT_TRUE (juggler->getNumRunning() == 1 || styleHeight() == 200.0f);   // opening (or open)
+
+    button.triggerClick();
+    ASSERT_TRUE (runUntil ([&] { return ! button.getToggleState(); }));
+    EXPECT_TRUE (runUntil ([&] { return juggler->getNumRunning() == 0; }));
     EXPECT_EQ (styleHeight(), 0.0f);
     EXPECT_EQ (page->getNamingHelpViewport().getHeight(), 0);
 }
