@@ -54,7 +54,7 @@ juce::String QLFileCopierProgressWindow::statusText (int jobsInQueue, int total,
 void QLFileCopierProgressWindow::run (juce::ThreadWithProgressWindow& window, const juce::String& chunk,
                                       const Callbacks& callbacks, const juce::BigInteger& selection,
                                       const juce::File& exportFolder, bool useMP3, bool embedMetadata,
-                                      const juce::ValueTree& transferPrefs)
+                                      const juce::ValueTree& transferPrefs, Statistics* statistics)
 {
     fileCopierAssertion (callbacks.getFilePath != nullptr && callbacks.getMetadata != nullptr, "callbacks missing", __LINE__);
     if (callbacks.getFilePath == nullptr || callbacks.getMetadata == nullptr)
@@ -115,7 +115,16 @@ void QLFileCopierProgressWindow::run (juce::ThreadWithProgressWindow& window, co
     {
         if (done || pool->getNumJobs() > maxJobsInPool)
         {
-            juce::Thread::sleep (300);
+            // Up to 300 ms, but back as soon as the pool has room (or is empty at the end):
+            // small jobs drain a full pool in milliseconds, and a fixed 300 ms step would leave
+            // the workers idle most of the run.
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            const int wanted = done ? 0 : maxJobsInPool;
+            while (pool->getNumJobs() > wanted && ! window.threadShouldExit()
+                   && juce::Time::getMillisecondCounterHiRes() - started < 300.0)
+                juce::Thread::sleep (1);
+            if (statistics != nullptr)
+                statistics->idleSeconds += (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
         }
         else
         {

@@ -29,12 +29,19 @@ public:
         std::function<boost::shared_ptr<QLCFDictionary> (int recordIndex, bool flag)> getMetadata;
     };
 
+    /** What a run reports of itself when asked (benchmarks): the time the loop waited for the
+        pool (while it held more than maxJobsInPool jobs, and for the last jobs at the end). */
+    struct Statistics
+    {
+        double idleSeconds = 0.0;
+    };
+
     /** Runs `chunk`, then `processFile` (path, metadata) for each set bit of the selection, and
         waits for the jobs. Script errors end the run with an "ERROR" alert; Cancel in the window
         ends it after the current record. Waiting jobs are dropped, running ones awaited. */
     static void run (juce::ThreadWithProgressWindow& window, const juce::String& chunk, const Callbacks& callbacks,
                      const juce::BigInteger& selection, const juce::File& exportFolder, bool useMP3, bool embedMetadata,
-                     const juce::ValueTree& transferPrefs);
+                     const juce::ValueTree& transferPrefs, Statistics* statistics = nullptr);
 
     /** The number of worker threads for the script's (or the preferences') wish: at most twice
         the processors held between 2 and 16, and at least one, so a run always makes progress. */
