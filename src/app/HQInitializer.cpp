@@ -8,6 +8,7 @@
 #include "app/services/QLApplicationVersion.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "widgets/lookandfeel/QLLookAndFeel.h"
+#include "widgets/services/QLGlobalCommandManager.h"
 #include "platform/rex/RexLibrary.h"
 #include "platform/system/QLDriveType.h"
 #include "platform/system/QLProcessPriority.h"
@@ -63,6 +64,7 @@ HQInitializer::HQInitializer()
 {
     xmlInitParser();
     globalCommandManager = std::make_unique<juce::ApplicationCommandManager>();
+    QLGlobalCommandManager::set (globalCommandManager.get());
 
     auto* L = QLLua::getInstance()->getLuaState();
     configureLuaState (L);
@@ -160,6 +162,7 @@ HQInitializer::~HQInitializer()
 
     QLLua::deleteInstance();
     juce::Logger::setCurrentLogger (nullptr);
+    QLGlobalCommandManager::set (nullptr);
     globalCommandManager.reset();
     xmlCleanupParser();
     spectroDBase = nullptr;

@@ -131,10 +131,8 @@ TopToolbarComponent::TopToolbarComponent (bool allItems)
                         customization->getCustomColour ("ToolbarBackgroundColour", juce::Colour (0xff5c686e)));
     toolbar->setVertical (false);
     toolbar->setStyle (juce::Toolbar::iconsWithText);
-    {
-        MainToolbarFactory factory (allItems, commands);
-        toolbar->addDefaultItems (factory);
-    }
+    toolbarAllItems = allItems;
+    refillToolbar();
     toolbar->setColour (juce::Toolbar::labelTextColourId, toolbarIconGrey);
 
     for (auto* button : { backButton.get(), lockButton.get() })
@@ -166,6 +164,13 @@ TopToolbarComponent::TopToolbarComponent (bool allItems)
     }
 
     setPromptForDatabaseType (0);
+}
+
+void TopToolbarComponent::refillToolbar()
+{
+    MainToolbarFactory factory (toolbarAllItems, HQInitializer::getCommandManager());
+    toolbar->clear();
+    toolbar->addDefaultItems (factory);
 }
 
 TopToolbarComponent::~TopToolbarComponent()

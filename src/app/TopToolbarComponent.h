@@ -44,6 +44,9 @@ public:
     /** Called with the folder the user picks in the folder selector (replaces an earlier one). */
     void setFolderChosenCallback (std::function<void (const juce::String&)> callback);
     void setLabelColour (juce::Colour colour);
+    /** Empties the toolbar and fills it again with a fresh factory's default set, so that every
+        icon is drawn again in the current `toolbarIconColor`. */
+    void refillToolbar();
 
     /** The search box's prompt for a database kind: 2 (server) "Enter in keywords to search",
         0 or 3 "Find"; any other kind leaves it as it is. */
@@ -55,6 +58,7 @@ public:
 
 private:
     TopComponentLookAndFeel toolbarLookAndFeel;
+    bool toolbarAllItems = true;
     QLFlexNode* layoutRoot = nullptr;
     std::unique_ptr<SearchBox> searchBox;
     std::unique_ptr<juce::DrawableButton> backButton, lockButton;

@@ -332,6 +332,11 @@ void TrellisContent::valueTreePropertyChanged (juce::ValueTree& tree, const juce
 {
     if (tree == colours)
     {
+        // Every icon colour, also an empty one, fills the toolbar again: the factory reads the
+        // colour afresh for each item.
+        if (property == juce::Identifier ("toolbarIconColor") && topToolbar != nullptr)
+            topToolbar->refillToolbar();
+
         const auto text = colours[property].toString();
 
         if (text.isEmpty())

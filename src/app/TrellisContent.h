@@ -282,6 +282,8 @@ public:
     //==============================================================================
     // The children, for the window, the command and menu Parts and the tests.
     TopToolbarComponent* getTopToolbar() const noexcept        { return topToolbar.get(); }
+    // Screenset buttons
+    QLRecallButtons* getRecallButtons() const noexcept         { return recallButtons.get(); }
     juce::TabbedComponent* getLeftTabs() const noexcept        { return leftTabs.get(); }
     OrmondTabbedComponent* getBrowserTabs() const noexcept     { return browserTabs.get(); }
     QLMetadataView* getMetadataView() const noexcept           { return metadataView.get(); }

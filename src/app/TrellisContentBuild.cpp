@@ -29,6 +29,7 @@
 #include "spotting/services/QLSpottingContent.h"
 #include "transfer/services/QLTransferViewer.h"
 #include "widgets/buttons/QLInterfaceButton.h"
+#include "app/results/QLResultsColumns.h"
 #include "widgets/buttons/QLRecallButtons.h"
 #include "widgets/components/EditLabel.h"
 #include "widgets/components/FilepathComponent.h"
@@ -391,6 +392,19 @@ void TrellisContent::buildPanels()
 
     recallButtons = std::make_unique<QLRecallButtons>();
     addAndMakeVisible (*recallButtons);
+    // A screenset is recalled over the open database's columns; with none open nothing happens.
+    recallButtons->recallClicked.connect ([this] (int slot)
+    {
+        auto& hooks = TrellisContentHooks::get();
+        const auto names = hooks.orderedColumnNames ? hooks.orderedColumnNames() : nullptr;
+        if (names != nullptr && resultsTable != nullptr)
+            QLResultsColumns (*resultsTable, resultsModel, [this] { refreshResults(); }).recallScreenset (*names, slot);
+    });
+    recallButtons->saveClicked.connect ([this] (int slot)
+    {
+        if (resultsTable != nullptr)
+            QLResultsColumns (*resultsTable, resultsModel, [this] { refreshResults(); }).saveScreenset (slot);
+    });
 
     countLabel = makeContentLabel ("countLabel", "Selected:0", juce::Justification::centredRight);
     addAndMakeVisible (*countLabel);

@@ -4,6 +4,7 @@
 
 #include <boost/signals2/connection.hpp>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLAudioPlayerInterface;
@@ -92,6 +93,10 @@ struct TrellisContentHooks
     std::function<void (const juce::String& name, const juce::var& request)> saveSearch;
     /** The controller's state tree (the sampler page follows its "pauseState"). */
     std::function<juce::ValueTree()> controllerState;
+
+    // Screensets
+    /** The open database's column names in field order; null with no database open. */
+    std::function<std::shared_ptr<juce::StringArray>()> orderedColumnNames;
 
     static TrellisContentHooks& get();
 };

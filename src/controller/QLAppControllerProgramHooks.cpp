@@ -33,6 +33,11 @@ void QLAppController::installProgramHooks()
     };
 
     auto& content = TrellisContentHooks::get();
+    content.orderedColumnNames = []
+    {
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        return controller != nullptr ? controller->getOrderedColumnNames() : nullptr;
+    };
     content.prepareController = []
     {
         // The commands go to the global manager, so that the stored key mappings, which the

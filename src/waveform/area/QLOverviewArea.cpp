@@ -1,5 +1,6 @@
 #include "waveform/area/QLOverviewArea.h"
 
+#include "audition/controls/QLAutoFadeComponent.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scanning/services/QLAudioScanner.h"
@@ -165,6 +166,14 @@ void QLOverviewArea::createChildren (bool withAdditionalOverview)
 
 void QLOverviewArea::createMiniTools()
 {
+    // The tools menu's fade sliders are the audition controls', which the widgets cannot reach.
+    QLMiniTools::setFadeControlFactory ([] (const juce::String& label, juce::Value value) -> std::unique_ptr<juce::Component>
+    {
+        auto fade = std::make_unique<QLAutoFadeComponent> (label);
+        fade->setMaximum (5.0);
+        fade->getValueObject().referTo (value);
+        return fade;
+    });
     miniTools = std::make_unique<QLMiniTools>();
     addAndMakeVisible (*miniTools);
     resized();

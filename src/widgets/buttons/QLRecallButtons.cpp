@@ -2,32 +2,50 @@
 
 QLRecallButtons::QLRecallButtons()
 {
+    setTooltip ("Click a button to recall a screenset, option click to save");
 
     for (int i = 0; i < numButtons; ++i)
     {
         auto* button = buttons.add (new juce::TextButton (juce::String (i + 1)));
+        button->addListener (this);
         button->setWantsKeyboardFocus (false);
-        button->setTooltip ("Click a button to recall a screenset, option click to save");
-        button->onClick = [this, i] { buttonClicked (i, juce::ModifierKeys::getCurrentModifiers()); };
+        button->setTriggeredOnMouseDown (true);
+
+        int edges = 0;
+        if (i > 0)
+            edges |= juce::Button::ConnectedOnLeft;
+        if (i < numButtons - 1)
+            edges |= juce::Button::ConnectedOnRight;
+        button->setConnectedEdges (edges);
+
         addAndMakeVisible (button);
     }
 }
 
-void QLRecallButtons::buttonClicked (int index, const juce::ModifierKeys& modifiers)
+QLRecallButtons::~QLRecallButtons()
 {
-    if (index < 0 || index >= numButtons)
-        return;
+    for (auto* button : buttons)
+        button->removeListener (this);
+}
 
-    if (modifiers.isAltDown())
-        save (index);
+void QLRecallButtons::buttonClicked (juce::Button* button)
+{
+    // The slot is the button's number: only Alt saves, Shift and Ctrl recall like a plain click.
+    const int slot = button->getButtonText().getIntValue() - 1;
+
+    if (juce::ModifierKeys::getCurrentModifiers().isAltDown())
+        saveClicked (slot);
     else
-        recall (index);
+        recallClicked (slot);
 }
 
 void QLRecallButtons::resized()
 {
-    const auto width = getWidth() / numButtons;
+    const int n = getNumChildComponents();
+    if (n <= 0)
+        return;
 
-    for (int i = 0; i < buttons.size(); ++i)
-        buttons[i]->setBounds (i * width, 0, width, getHeight());
+    const int width = getWidth() / n;
+    for (int i = 0; i < n; ++i)
+        getChildComponent (i)->setBounds (i * width, 4, juce::jmax (width, 0), juce::jmax (getHeight() - 8, 0));
 }
