@@ -485,6 +485,31 @@ public:
     boost::shared_ptr<juce::StringArray> getDatabaseFolders();
 
     //==============================================================================
+    // Edits and scripts over the selection (QLAppControllerEdits.cpp). Each edit is one
+    // transaction of the results list model's undo manager; message thread unless told.
+
+    /** The record ids of the selected result rows (ids above 0); null when no row is selected
+        or no database is current. */
+    boost::shared_ptr<juce::BigInteger> getSelectedRecIDs() const;
+    /** The metadata panel's assign: the value into the field of every selected record ("" clears
+        it), as the step "Edit Field"; needs "editRecords", or "userComments" for UserComments.
+        Field and value reach the Lua hook as data, never as part of its source. */
+    void assignMetadataToSelection (const juce::String& field, const juce::String& value);
+    /** The metadata panel's link: a web or mail address ("a@b.c" becomes "mailto:a@b.c"). */
+    void openLink (const juce::String& text);
+    /** The body of Clear Artwork (any thread): Picture cleared on the selected records with
+        ids above 0 as the step "Clear Artwork", then "MetadataChange" is posted. */
+    void clearArtworkOfSelection (QLFlexiProgressThread* thread);
+    /** The content's Clear artwork from Selected: the job behind its progress window. */
+    void clearArtworkFromSelected();
+    /** Runs the metadata script (a Lua module name) over the selected rows; afterwards unused
+        tags are removed and the same rows are selected again. */
+    void runScriptOnSelection (const juce::String& scriptName);
+    /** The workflow window's fields: the text columns without FilePath and Pathname in the saved
+        field order, then Temporary1 to Temporary4. Only while the window and a database exist. */
+    void updateWorkflowFields();
+
+    //==============================================================================
     // Operations of controller areas still to come (QLAppControllerDeclared.cpp): batch
     // transfer and relink, the metadata embedding, query export, update check, sampler slots,
     // list commands, ident regions, metadata service and overview jobs, tool windows, the DAW
@@ -580,15 +605,6 @@ public:
     /** True while the spot database is the current one. */
     bool isSpotDatabaseActive() const;
     boost::shared_ptr<QLCFDictionary> metadataForSpotItem (juce::ValueTree node);
-    /** The record ids of the selected result rows; null when none or without a database. */
-    boost::shared_ptr<juce::BigInteger> getSelectedRecIDs() const;
-    void assignMetadataToSelection (const juce::String& field, const juce::String& value);
-    void openLink (const juce::String& text);
-    void clearArtworkOfSelection (QLFlexiProgressThread* thread);
-    /** The content's Clear artwork from Selected: the job behind its progress window. */
-    void clearArtworkFromSelected();
-    void runScriptOnSelection (const juce::String& scriptName);
-    void updateWorkflowFields();
     void renameScreenset (int slotIndex);
     void revealRecordFile (int row);
     /** The content's Reveal Selected File for one row. */

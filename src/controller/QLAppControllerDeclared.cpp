@@ -287,44 +287,7 @@ boost::shared_ptr<QLCFDictionary> QLAppController::metadataForSpotItem (juce::Va
     return {};
 }
 
-boost::shared_ptr<juce::BigInteger> QLAppController::getSelectedRecIDs() const
-{
-    auto ids = boost::make_shared<juce::BigInteger>();
-    forEachSelectedRecID ([&ids] (int recID) { ids->setBit (recID); });
 
-    if (ids->isZero())
-        return {};
-
-    return ids;
-}
-
-void QLAppController::assignMetadataToSelection (const juce::String& field, const juce::String& value)
-{
-    juce::ignoreUnused (field, value);
-    qlDeclaredNotBuilt ("assignMetadataToSelection");
-}
-
-void QLAppController::openLink (const juce::String& text)
-{
-    juce::ignoreUnused (text);
-    qlDeclaredNotBuilt ("openLink");
-}
-
-void QLAppController::clearArtworkOfSelection (QLFlexiProgressThread* thread)
-{
-    juce::ignoreUnused (thread);
-    qlDeclaredNotBuilt ("clearArtworkOfSelection");
-}
-
-void QLAppController::clearArtworkFromSelected()  { qlDeclaredNotBuilt ("clearArtworkFromSelected"); }
-
-void QLAppController::runScriptOnSelection (const juce::String& scriptName)
-{
-    juce::ignoreUnused (scriptName);
-    qlDeclaredNotBuilt ("runScriptOnSelection");
-}
-
-void QLAppController::updateWorkflowFields()  { qlDeclaredNotBuilt ("updateWorkflowFields"); }
 
 void QLAppController::renameScreenset (int slotIndex)
 {
