@@ -29,6 +29,7 @@ class MyAdvancedFindComponentTestModel;
 class QLAudioPlayerInterface;
 class QLCFArray;
 class QLCFDictionary;
+struct QLControllerToolPanels;
 class QLDatabaseController;
 class QLDatabaseOptions;
 class QLDAWSpot;
@@ -510,6 +511,30 @@ public:
     void updateWorkflowFields();
 
     //==============================================================================
+    // Edits' tool panels, list commands, export (QLAppControllerListCommands.cpp,
+    // QLAppControllerExport.cpp).
+
+    /** The tool windows' panels, made on first use. */
+    QLControllerToolPanels& getToolPanels();
+    /** Spellcheck Selection: the field of the rows (display order) in the spell-check window. */
+    void spellCheckSelection (const juce::Array<int>& rows, const juce::String& field);
+    /** The spell check's correction: the text into the record's field ("" clears it) as the
+        step "SpellCheck Field"; field and text reach the Lua hook as data. */
+    void applySpellCheckCorrection (int recID, const juce::String& field, const juce::String& text);
+    /** Remove Selected From Playlist, after its question; false (asking nothing) without
+        "editPlaylists" or without a playlist shown. */
+    bool removeSelectionFromPlaylist();
+    /** Match Column Widths to File's Metadata: each visible column fits the current record's
+        text (+15, within 20..1000); a value that is the number 0 keeps its column. */
+    void matchColumnWidths();
+    /** Dump Results to Text: the columns (RecID first) of the selected rows, or of every result,
+        into a chosen ".txt" file; from 101 rows with "Exporting Text" and Cancel. */
+    void exportResults (std::shared_ptr<juce::StringArray> columnNames);
+    /** Called with each progress window the controller opens on the message thread, once it
+        shows (tests press its buttons). */
+    std::function<void (juce::Component& window)> progressWindowShown;
+
+    //==============================================================================
     // Operations of controller areas still to come (QLAppControllerDeclared.cpp): batch
     // transfer and relink, the metadata embedding, query export, update check, sampler slots,
     // list commands, ident regions, metadata service and overview jobs, tool windows, the DAW
@@ -524,8 +549,6 @@ public:
     void relinkSelectedFiles();
     /** The body of Embed Selected, on its progress thread. */
     void embedSelectedJob (QLFlexiProgressThread* thread);
-    /** Dump Results to Text: writes the results with these columns to a chosen file. */
-    void exportResults (std::shared_ptr<juce::StringArray> columnNames);
     using UpdateCallback = std::function<void (const juce::String& version, const juce::String& url,
                                                const juce::String& notes, const juce::var& response)>;
     /** Asks the web API for a newer version; calls back when one is to be offered. */
@@ -539,10 +562,6 @@ public:
     /** The loaded sound as a sampler load request (stops audition first); empty without one. */
     playerAttributes makeSamplerLoadRequest();
     void onSamplerSoundAnnounced (const playerAttributes& sound);
-    void spellCheckSelection (const juce::Array<int>& rows, const juce::String& field);
-    /** False when nothing was removed because of the permission or the view. */
-    bool removeSelectionFromPlaylist();
-    void matchColumnWidths();
     /** temp "fieldList": the display names of the library's columns a user may pick (none
         with "_", none of the configuration's ignored fields); caches the ordered columns
         (QLAppControllerOpening.cpp). */
@@ -770,6 +789,9 @@ private:
     std::unique_ptr<struct lua_State, LuaStateCloser> tunequillState;
     int runCommandWindow (const CommandWindow& shown);
     void showBubbleAt (const juce::String& text, juce::Rectangle<int> target, bool removeOnClick);
+    // The tool windows' panels and the edit jobs' state (QLAppControllerListCommands.cpp): shared
+    // only so that this header needs no complete type.
+    std::shared_ptr<QLControllerToolPanels> toolPanels;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLAppController)
     JUCE_DECLARE_NON_COPYABLE (QLAppController)

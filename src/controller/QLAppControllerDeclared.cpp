@@ -35,12 +35,6 @@ void QLAppController::embedSelectedJob (QLFlexiProgressThread* thread)
     qlDeclaredNotBuilt ("embedSelectedJob");
 }
 
-void QLAppController::exportResults (std::shared_ptr<juce::StringArray> columnNames)
-{
-    juce::ignoreUnused (columnNames);
-    qlDeclaredNotBuilt ("exportResults");
-}
-
 void QLAppController::checkForUpdate (bool silent, UpdateCallback onNewVersion)
 {
     juce::ignoreUnused (silent, onNewVersion);
@@ -78,19 +72,6 @@ void QLAppController::onSamplerSoundAnnounced (const playerAttributes& sound)
     qlDeclaredNotBuilt ("onSamplerSoundAnnounced");
 }
 
-void QLAppController::spellCheckSelection (const juce::Array<int>& rows, const juce::String& field)
-{
-    juce::ignoreUnused (rows, field);
-    qlDeclaredNotBuilt ("spellCheckSelection");
-}
-
-bool QLAppController::removeSelectionFromPlaylist()
-{
-    qlDeclaredNotBuilt ("removeSelectionFromPlaylist");
-    return false;
-}
-
-void QLAppController::matchColumnWidths()  { qlDeclaredNotBuilt ("matchColumnWidths"); }
 
 void QLAppController::addRecordsToSpotPath (const juce::String& folderPath, boost::shared_ptr<QLCFArray> records)
 {

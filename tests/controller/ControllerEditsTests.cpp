@@ -1,67 +1,12 @@
-#include "ControllerTestSupport.h"
+#include "EditsTestSupport.h"
 
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/notifications/QLNotificationListener.h"
-#include "database/sqlite/QLSQLite.h"
-#include "database/sqlite/SQLiteStatement.h"
-#include "database/sqlite/SQLiteValues.h"
 #include "platform/launcher/QLLauncher.h"
 #include "scripting/host/AutomatorHolder.h"
 
 namespace qltest
 {
-/** The template of the edit tests: text fields with awkward names beside the usual ones, and
-    "Library" as a facet. */
-inline const char* const editsTemplate = R"LUA(
-databaseOptions.templates["Edits"] = {}
-function databaseOptions:buildTable (name)
-    createField ("Description")
-    createField ("Category")
-    createField ("Library")
-    createField ("Notes")
-    createField ("Lyrics")
-    createField ("UserComments")
-    createField ("it's")
-    createField ("a]b")
-end
-)LUA";
-
-/** A library of five records ("Old" in Description and Notes, a Library facet value each),
-    open and listed whole. */
-struct ControllerEdits : public ControllerFixture
-{
-    boost::shared_ptr<QLSQLiteController> library;
-    std::vector<int> ids;
-
-    void openLibrary (int count = 5)
-    {
-        auto& c = attached();
-        ASSERT_EQ (QLLua::getInstance()->runString (editsTemplate), 0);
-        library = boost::make_shared<QLSQLiteController>();
-        ASSERT_TRUE (library->createDatabase ("Edits", "Edits", false).wasOk());
-
-        for (int i = 0; i < count; ++i)
-        {
-            auto record = boost::make_shared<QLCFDictionary>();
-            record->setString ("/sounds/s" + juce::String (i) + ".wav", "FilePath");
-            record->setString ("s" + juce::String (i) + ".wav", "Filename");
-            record->setString ("Old", "Description");
-            record->setString ("Old", "Notes");
-            record->setString ("Lib" + juce::String (i), "Library");
-            juce::MemoryBlock picture ("JPEGDATA", 8);
-            record->setData (picture, "Picture");
-            ids.push_back (library->addRecord (record, true, 0, false));
-            ASSERT_GT (ids.back(), 0);
-        }
-
-        library->whereAll();
-        c.setCurrentDatabase (library);
-    }
-
-    juce::String field (int index, const char* name)  { return library->getFieldForRecID (ids[(size_t) index], name); }
-    juce::UndoManager& undo()  { return controller().getResultsListModel()->getUndoManager(); }
-};
-
 TEST_F (ControllerEdits, SelectedIdsAreNullWithoutSelectionOrDatabaseAndOrderedById)
 {
     auto& c = attached();
@@ -167,21 +112,7 @@ TEST_F (ControllerEdits, ARestrictedUserWithTheCommentRightAssignsOnlyUserCommen
 TEST_F (ControllerEdits, AFacetFieldLosesItsOrphanValuesAndOtherFieldsLeaveFacetsAlone)
 {
     openLibrary();
-    // The number of values in the Library facet table.
-    const auto facetValues = [this]
-    {
-        juce::String table;
-        for (auto& name : library->getDatabase()->getTableNames())
-            if (name.endsWith ("rdb_Library"))
-                table = name;
-
-        auto statement = library->getDatabase()->prepare ("select count(*) from `" + table + "`");
-        if (statement == nullptr)
-            return -1;
-        statement->execute();
-        auto row = statement->fetchRow();
-        return row.empty() ? -1 : sqliteRowGetString (row, 0).getIntValue();
-    };
+    const auto facetValues = [this] { return countOf ("rdb_Library"); };
 
     content.table.selectRangeOfRows (0, 1);
     controller().assignMetadataToSelection ("Notes", "Changed");
