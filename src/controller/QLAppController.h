@@ -535,6 +535,18 @@ public:
     std::function<void (juce::Component& window)> progressWindowShown;
 
     //==============================================================================
+    // Jobs over the selection's files (QLAppControllerEmbedding.cpp).
+
+    /** The file behind a stored path: the automatic lookups first, then the file linker's
+        relink; a file that does not exist when neither finds one. */
+    static juce::File resolveRecordFile (const juce::String& storedPath);
+    /** The body of Embed Selected, on its progress thread: "embedscript" is loaded first (a
+        failure is told as "ERROR" and touches no file); each selected record's metadata is
+        embedded into its file, a success clears its dirty flag, "script error" ends the run, other
+        failures are offered afterwards as "Embed Error". */
+    void embedSelectedJob (QLFlexiProgressThread* thread);
+
+    //==============================================================================
     // Operations of controller areas still to come (QLAppControllerDeclared.cpp): batch
     // transfer and relink, the metadata embedding, query export, update check, sampler slots,
     // list commands, ident regions, metadata service and overview jobs, tool windows, the DAW
@@ -547,8 +559,6 @@ public:
     void runBatchTransfer (bool transferFiles);
     /** Relink Selected Files: finds moved files by name under a chosen folder. */
     void relinkSelectedFiles();
-    /** The body of Embed Selected, on its progress thread. */
-    void embedSelectedJob (QLFlexiProgressThread* thread);
     using UpdateCallback = std::function<void (const juce::String& version, const juce::String& url,
                                                const juce::String& notes, const juce::var& response)>;
     /** Asks the web API for a newer version; calls back when one is to be offered. */

@@ -29,12 +29,6 @@ void QLAppController::runBatchTransfer (bool transferFiles)
 
 void QLAppController::relinkSelectedFiles()  { qlDeclaredNotBuilt ("relinkSelectedFiles"); }
 
-void QLAppController::embedSelectedJob (QLFlexiProgressThread* thread)
-{
-    juce::ignoreUnused (thread);
-    qlDeclaredNotBuilt ("embedSelectedJob");
-}
-
 void QLAppController::checkForUpdate (bool silent, UpdateCallback onNewVersion)
 {
     juce::ignoreUnused (silent, onNewVersion);
