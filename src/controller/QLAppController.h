@@ -547,6 +547,35 @@ public:
     void embedSelectedJob (QLFlexiProgressThread* thread);
 
     //==============================================================================
+    // Tool windows and the selection's metadata from them (QLAppControllerToolWindows.cpp).
+    // Each window is made once around a panel the controller keeps; closing only hides it.
+
+    /** Show Metatag Editor: the editor over temp "metatags", offering the text columns of the
+        database current when it was made (no FilePath, no Pathname). */
+    void showMetatagEditor();
+    /** Show UCS Tagger: the category chooser over temp "catids"; its type-ahead takes the focus. */
+    void showUCSTagger();
+    /** Combine Files to a New File: the combine dialog over the selected sounds. */
+    void showCombineWindow();
+    /** The metatag editor's change: "metatags.json" rewritten through a temporary file, so a
+        failed write keeps the old lists (and is logged). */
+    void saveMetatags (juce::ValueTree metatags);
+    /** The UCS tagger's choice into every selected record as the step "UCS Assign" (from 200 rows
+        behind a progress window); needs the administrator flag or "editRecords", else only
+        "Permission Error" is shown. */
+    void assignUCSToSelection (boost::shared_ptr<QLCFDictionary> category);
+    /** While a job uses the undo manager from another thread (Undo and Redo are disabled). */
+    bool isEditJobRunning() const;
+    /** The combine dialog's sounds: the selected records by ascending id. */
+    juce::Array<playerAttributes> getSelectedSounds();
+    /** The combine dialog's end: a written file becomes the current sound (type 6, id -1) with
+        no row selected. */
+    void combinedFileReady (bool succeeded, const juce::File& file);
+    /** Assign Artwork and image drops: the image file's artwork (with ShootDate when scanShootDate,
+        GPS only when scanGeo) into each selected record, without an undo step; usage event 5. */
+    void assignImageToSelection (const juce::Image& image, const juce::File& imageFile);
+
+    //==============================================================================
     // Operations of controller areas still to come (QLAppControllerDeclared.cpp): batch
     // transfer and relink, the metadata embedding, query export, update check, sampler slots,
     // list commands, ident regions, metadata service and overview jobs, tool windows, the DAW
@@ -587,15 +616,6 @@ public:
     /** Precache (rebuild false) or Rebuild Waveforms for Selected; the server overview builder. */
     void buildSelectionOverviews (bool rebuild);
     void buildServerOverviews();
-    void showMetatagEditor();
-    void showUCSTagger();
-    void showCombineWindow();
-    void saveMetatags (juce::ValueTree metatags);
-    void assignUCSToSelection (boost::shared_ptr<QLCFDictionary> category);
-    juce::Array<playerAttributes> getSelectedSounds();
-    void combinedFileReady (bool succeeded, const juce::File& file);
-    /** Assign Artwork and image drops: the decoded image and its file for the selection. */
-    void assignImageToSelection (const juce::Image& image, const juce::File& imageFile);
     void sessionPathChanged();
     void steinbergSessionPathReceived (const juce::String& path);
     playerAttributes getReaperSelectedItem();

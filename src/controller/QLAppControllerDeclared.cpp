@@ -92,39 +92,6 @@ void QLAppController::buildSelectionOverviews (bool rebuild)
 }
 
 void QLAppController::buildServerOverviews()    { qlDeclaredNotBuilt ("buildServerOverviews"); }
-void QLAppController::showMetatagEditor()       { qlDeclaredNotBuilt ("showMetatagEditor"); }
-void QLAppController::showUCSTagger()           { qlDeclaredNotBuilt ("showUCSTagger"); }
-void QLAppController::showCombineWindow()       { qlDeclaredNotBuilt ("showCombineWindow"); }
-
-void QLAppController::saveMetatags (juce::ValueTree metatags)
-{
-    juce::ignoreUnused (metatags);
-    qlDeclaredNotBuilt ("saveMetatags");
-}
-
-void QLAppController::assignUCSToSelection (boost::shared_ptr<QLCFDictionary> category)
-{
-    juce::ignoreUnused (category);
-    qlDeclaredNotBuilt ("assignUCSToSelection");
-}
-
-juce::Array<playerAttributes> QLAppController::getSelectedSounds()
-{
-    qlDeclaredNotBuilt ("getSelectedSounds");
-    return {};
-}
-
-void QLAppController::combinedFileReady (bool succeeded, const juce::File& file)
-{
-    juce::ignoreUnused (succeeded, file);
-    qlDeclaredNotBuilt ("combinedFileReady");
-}
-
-void QLAppController::assignImageToSelection (const juce::Image& image, const juce::File& imageFile)
-{
-    juce::ignoreUnused (image, imageFile);
-    qlDeclaredNotBuilt ("assignImageToSelection");
-}
 
 void QLAppController::sessionPathChanged()  { qlDeclaredNotBuilt ("sessionPathChanged"); }
 

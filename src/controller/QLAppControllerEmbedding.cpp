@@ -45,7 +45,10 @@ juce::File QLAppController::resolveRecordFile (const juce::String& storedPath)
 
 void QLAppController::embedSelectedJob (QLFlexiProgressThread* thread)
 {
+    // Without a library there is nothing to embed, and nothing to check the script for.
     auto database = currentDatabase;
+    if (database == nullptr)
+        return;
 
     std::unique_ptr<lua_State, EmbeddingLuaStateCloser> state (newLuaState (nullptr, embeddingRegisterModules));
     if (state == nullptr)
@@ -60,9 +63,6 @@ void QLAppController::embedSelectedJob (QLFlexiProgressThread* thread)
         QLAlertPresenter::showMessage ("ERROR", "[ ERROR ] 1:" + juce::String::fromUTF8 (message != nullptr ? message : ""));
         return;
     }
-
-    if (database == nullptr)
-        return;
 
     const bool mp3Unicode = QLApplication::getInstance()->v5Prefs.getProperty ("mp3Unicode", false);
     const auto rows = getSelectedRows();

@@ -4,6 +4,7 @@
 
 #include <boost/signals2.hpp>
 
+#include <atomic>
 #include <memory>
 
 class QLCompositeComponent;
@@ -29,4 +30,10 @@ struct QLControllerToolPanels
     std::unique_ptr<QLCompositeComponent> compositeComponent;
     std::unique_ptr<QLSpotToDatabaseComponent> spotToDatabasePanel;
     boost::signals2::scoped_connection selectionCountConnection, targetListConnection;
+
+    /** Held by the jobs that use the results list's undo manager and the database from other
+        threads (the UCS assignment body, the cloud lookup's changes); counted while they run so
+        that Undo and Redo stay disabled. */
+    juce::CriticalSection editJobLock;
+    std::atomic<int> editJobsRunning { 0 };
 };

@@ -21,6 +21,12 @@ function databaseOptions:buildTable (name)
     createField ("UserComments")
     createField ("it's")
     createField ("a]b")
+    createField ("SubCategory")
+    createField ("CatID")
+    createField ("ShootDate")
+    createField ("GPSLat")
+    createField ("GPSLon")
+    createField ("GPSAlt")
 end
 )LUA";
 
