@@ -576,6 +576,25 @@ public:
     void assignImageToSelection (const juce::Image& image, const juce::File& imageFile);
 
     //==============================================================================
+    // Tag to Database (QLAppControllerTagToDatabase.cpp).
+
+    /** Tag to Database: the panel's window, made once, shown or hidden in turn. */
+    void showTagToDatabaseWindow();
+    /** The databases the selection can be tagged into (as a scan: never "RAM DB", a server
+        library only with "scanSounds" for it); empty pointer for none. */
+    std::shared_ptr<juce::StringArray> getTagTargetDatabases();
+    /** The panel's start: "Nothing selected" without a selection, else the copy behind
+        "Tagging to Database". */
+    void startTagToDatabase();
+    /** The copy's body (any thread): each selected record with the typed values into the
+        target of "spotToDBdb", skipping (choice 2) or merging into (choice 1) existing records;
+        a target that does not open is told as "Unable to open database" and writes nothing. */
+    void tagToDatabase (QLFlexiProgressThread* thread, boost::shared_ptr<juce::BigInteger> selection);
+    /** A database of the lists by display name: a server one ("Ω " and the name) only over the
+        connected shared connection; null, with the reason in error when selecting it failed. */
+    SharedDatabase openTagTarget (const juce::String& displayName, juce::String& error);
+
+    //==============================================================================
     // Operations of controller areas still to come (QLAppControllerDeclared.cpp): batch
     // transfer and relink, the metadata embedding, query export, update check, sampler slots,
     // list commands, ident regions, metadata service and overview jobs, tool windows, the DAW
@@ -636,10 +655,6 @@ public:
     void showMirrorWindow();
     /** A transferred file handed over by a second instance: loads its source. */
     void recallSourceFile (const juce::String& path);
-    void showTagToDatabaseWindow();
-    /** The databases the selection can be tagged into; empty pointer for none. */
-    std::shared_ptr<juce::StringArray> getTagTargetDatabases();
-    void tagToDatabase (QLFlexiProgressThread* thread, boost::shared_ptr<juce::BigInteger> selection);
     void subscribeToFolderScanning (const juce::String& databaseName, bool delayedStart);
     void startFolderScanner (SharedDatabase database, const juce::File& folder, bool delayedStart);
     void stopFolderScanner();

@@ -177,19 +177,6 @@ void QLAppController::recallSourceFile (const juce::String& path)
     qlDeclaredNotBuilt ("recallSourceFile");
 }
 
-void QLAppController::showTagToDatabaseWindow()  { qlDeclaredNotBuilt ("showTagToDatabaseWindow"); }
-
-std::shared_ptr<juce::StringArray> QLAppController::getTagTargetDatabases()
-{
-    qlDeclaredNotBuilt ("getTagTargetDatabases");
-    return {};
-}
-
-void QLAppController::tagToDatabase (QLFlexiProgressThread* thread, boost::shared_ptr<juce::BigInteger> selection)
-{
-    juce::ignoreUnused (thread, selection);
-    qlDeclaredNotBuilt ("tagToDatabase");
-}
 
 void QLAppController::subscribeToFolderScanning (const juce::String& databaseName, bool delayedStart)
 {
