@@ -595,6 +595,25 @@ public:
     SharedDatabase openTagTarget (const juce::String& displayName, juce::String& error);
 
     //==============================================================================
+    // The UCS metadata service over the selection (QLAppControllerServiceJobs.cpp).
+
+    /** The service's base address: the UCS vendor script's `server`, else v5Prefs "ucsServer". */
+    juce::String getUCSServiceAddress() const;
+    /** Upload Metadata: with the vendor pattern set, the player is cleared and the selected
+        files whose Manufacturer matches are uploaded ("Updating Metadata Server"); the other
+        existing files are told as "Missing or Incorrect Manufacturer" and become the results. */
+    void uploadSelectionMetadata();
+    void uploadSelectionJob (QLFlexiProgressThread* thread, const juce::String& vendor);
+    /** Lookup Metadata From Cloud: each selected file with a Manufacturer is looked up and the
+        answer's changed fields applied as undo steps ("Updating From Metadata Server"). */
+    void lookupSelectionMetadata();
+    void lookupSelectionJob (QLFlexiProgressThread* thread);
+    /** One lookup answer for the record (any thread, under the edit-job lock): technical fields
+        and "_…Link" keys dropped, unchanged values skipped, a CatID completed from "catids". */
+    void applyLookupAnswer (int recID, boost::shared_ptr<QLCFDictionary> current, boost::shared_ptr<QLCFDictionary> answer,
+                            juce::ValueTree catids, std::atomic<bool>& changed);
+
+    //==============================================================================
     // Operations of controller areas still to come (QLAppControllerDeclared.cpp): batch
     // transfer and relink, the metadata embedding, query export, update check, sampler slots,
     // list commands, ident regions, metadata service and overview jobs, tool windows, the DAW
@@ -629,9 +648,6 @@ public:
     void captureRegion();
     void locateNextRegion();
     void locatePreviousRegion();
-    /** Upload Metadata and Lookup Metadata From Cloud over the selection. */
-    void uploadSelectionMetadata();
-    void lookupSelectionMetadata();
     /** Precache (rebuild false) or Rebuild Waveforms for Selected; the server overview builder. */
     void buildSelectionOverviews (bool rebuild);
     void buildServerOverviews();

@@ -82,8 +82,6 @@ void QLAppController::detectIdents (const juce::Array<boost::shared_ptr<juce::Me
 void QLAppController::captureRegion()           { qlDeclaredNotBuilt ("captureRegion"); }
 void QLAppController::locateNextRegion()        { qlDeclaredNotBuilt ("locateNextRegion"); }
 void QLAppController::locatePreviousRegion()    { qlDeclaredNotBuilt ("locatePreviousRegion"); }
-void QLAppController::uploadSelectionMetadata() { qlDeclaredNotBuilt ("uploadSelectionMetadata"); }
-void QLAppController::lookupSelectionMetadata() { qlDeclaredNotBuilt ("lookupSelectionMetadata"); }
 
 void QLAppController::buildSelectionOverviews (bool rebuild)
 {
