@@ -614,6 +614,21 @@ public:
                             juce::ValueTree catids, std::atomic<bool>& changed);
 
     //==============================================================================
+    // Overview building over the selection (QLAppControllerOverviewJobs.cpp).
+
+    /** Precache (rebuild false) or Rebuild Waveforms for Selected behind "PreBuilding Overviews". */
+    void buildSelectionOverviews (bool rebuild);
+    /** Its body: each selected file's overview read (built when the cache lacks it; deleted
+        first with rebuild), one at a time; Cancel ends it after the current file. */
+    void buildSelectionOverviewsJob (QLFlexiProgressThread* thread, bool rebuild);
+    /** Build Server Overviews for Selected (server libraries): the files handed to the server
+        builder under the "Overview Builder" alert counting "Items Remaining:"; missing files are
+        offered afterwards. */
+    void buildServerOverviews();
+    /** The server overview alert's last text. */
+    juce::String lastServerOverviewMessage;
+
+    //==============================================================================
     // Operations of controller areas still to come (QLAppControllerDeclared.cpp): batch
     // transfer and relink, the metadata embedding, query export, update check, sampler slots,
     // list commands, ident regions, metadata service and overview jobs, tool windows, the DAW
@@ -648,9 +663,6 @@ public:
     void captureRegion();
     void locateNextRegion();
     void locatePreviousRegion();
-    /** Precache (rebuild false) or Rebuild Waveforms for Selected; the server overview builder. */
-    void buildSelectionOverviews (bool rebuild);
-    void buildServerOverviews();
     void sessionPathChanged();
     void steinbergSessionPathReceived (const juce::String& path);
     playerAttributes getReaperSelectedItem();

@@ -83,13 +83,6 @@ void QLAppController::captureRegion()           { qlDeclaredNotBuilt ("captureRe
 void QLAppController::locateNextRegion()        { qlDeclaredNotBuilt ("locateNextRegion"); }
 void QLAppController::locatePreviousRegion()    { qlDeclaredNotBuilt ("locatePreviousRegion"); }
 
-void QLAppController::buildSelectionOverviews (bool rebuild)
-{
-    juce::ignoreUnused (rebuild);
-    qlDeclaredNotBuilt ("buildSelectionOverviews");
-}
-
-void QLAppController::buildServerOverviews()    { qlDeclaredNotBuilt ("buildServerOverviews"); }
 
 void QLAppController::sessionPathChanged()  { qlDeclaredNotBuilt ("sessionPathChanged"); }
 
