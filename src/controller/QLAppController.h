@@ -530,6 +530,11 @@ public:
     /** Dump Results to Text: the columns (RecID first) of the selected rows, or of every result,
         into a chosen ".txt" file; from 101 rows with "Exporting Text" and Cancel. */
     void exportResults (std::shared_ptr<juce::StringArray> columnNames);
+    /** The catalogue connector's records under a spot-list path: each "/" part a new folder
+        (never reused), each record a spot item ("UNTITLED" without a Filename) stored as an
+        asset and a track (pitch 0 becomes 1); a failed asset is logged and its track stored. */
+    void addRecordsToSpotPath (const juce::String& folderPath, boost::shared_ptr<QLCFArray> records);
+
     /** Called with each progress window the controller opens on the message thread, once it
         shows (tests press its buttons). */
     std::function<void (juce::Component& window)> progressWindowShown;
@@ -658,7 +663,6 @@ public:
         with "_", none of the configuration's ignored fields); caches the ordered columns
         (QLAppControllerOpening.cpp). */
     void updateFieldList();
-    void addRecordsToSpotPath (const juce::String& folderPath, boost::shared_ptr<QLCFArray> records);
     void detectIdents (const juce::Array<boost::shared_ptr<juce::MemoryBlock>>& channels);
     void captureRegion();
     void locateNextRegion();

@@ -67,12 +67,6 @@ void QLAppController::onSamplerSoundAnnounced (const playerAttributes& sound)
 }
 
 
-void QLAppController::addRecordsToSpotPath (const juce::String& folderPath, boost::shared_ptr<QLCFArray> records)
-{
-    juce::ignoreUnused (folderPath, records);
-    qlDeclaredNotBuilt ("addRecordsToSpotPath");
-}
-
 void QLAppController::detectIdents (const juce::Array<boost::shared_ptr<juce::MemoryBlock>>& channels)
 {
     juce::ignoreUnused (channels);

@@ -5,9 +5,13 @@
 #include "app/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
+#include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/host/LuaWorkQueue.h"
+#include "spotting/services/QLSpotManager.h"
+#include "spotting/services/QLTreeBase.h"
+#include "spotting/services/QLTreeView.h"
 #include "tags/spellcheck/QLSpellCheckWorker.h"
 #include "waveform/helpers/QLWindowBounds.h"
 #include "widgets/components/QLGenericPopoutWindow.h"
@@ -185,4 +189,52 @@ void QLAppController::matchColumnWidths()
         const auto text = metadata.getString (name);
         header.setColumnWidth (columnId, juce::jlimit (20, 1000, font.getStringWidth (text) + 15));
     }
+}
+
+void QLAppController::addRecordsToSpotPath (const juce::String& folderPath, boost::shared_ptr<QLCFArray> records)
+{
+    auto manager = QLSpotManager::getInstance();
+    auto root = manager->buildSpottingRoot();
+    if (root == nullptr)
+        return;
+
+    auto folder = root->getNode();
+    for (const auto& title : juce::StringArray::fromTokens (folderPath, "/", {}))
+        if (title.isNotEmpty())
+            folder = manager->addFolder (folder, title);
+
+    const int count = records != nullptr ? records->count() : 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto value = records->getValueAt (i);
+        if (value == nullptr || CFGetTypeID (value) != CFDictionaryGetTypeID())
+            continue;
+
+        const QLCFDictionary record ((CFDictionaryRef) CFRetain (value));
+        auto item = manager->addSpotItem (folder, record.getString ("Filename", "UNTITLED"), i);
+        item.setProperty ("sourceFile", record.getString ("FilePath"), nullptr);
+        item.setProperty ("dbUuid", record.getString ("_DBName"), nullptr);
+        item.setProperty ("dbRecId", record.getInt ("RecID"), nullptr);
+        item.setProperty ("umid", record.getString ("_UMID"), nullptr);
+
+        const int assetId = manager->addAsset (item, record);
+        if (assetId == -1)
+            juce::Logger::writeToLog ("An error occurred inserting the metadata");
+
+        for (auto* key : { "InPoint", "OutPoint", "SyncPoint" })
+            if (record.hasKey (key))
+                item.setProperty (juce::Identifier (juce::String (key).substring (0, 1).toLowerCase() + juce::String (key).substring (1)),
+                                  record.getDouble (key), nullptr);
+        if (record.hasKey ("Pitch"))
+        {
+            const double pitch = record.getDouble ("Pitch");
+            item.setProperty ("pitch", pitch == 0.0 ? 1.0 : pitch, nullptr);
+        }
+
+        manager->addTrack (item, assetId);
+        manager->renumber (item);
+    }
+
+    if (spotTreeView != nullptr)
+        spotTreeView->refreshSelectedFolder();
 }

@@ -1,6 +1,9 @@
 #include "EditsTestSupport.h"
 
 #include "controller/QLControllerToolPanels.h"
+#include "foundation/values/QLCFArray.h"
+#include "spotting/services/QLSpotManager.h"
+#include "spotting/services/QLTreeBase.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "tags/spellcheck/QLSpellCheckWorker.h"
@@ -279,5 +282,59 @@ TEST_F (ControllerExport, AProgressWindowWithCancelShowsFrom101Rows)
     text = exportTo (support.child ("cancelled.txt"), { "Notes" });
     EXPECT_LT (juce::StringArray::fromLines (text).size(), 102);
     EXPECT_TRUE (text.startsWith ("RecID\tNotes"));
+}
+}
+
+namespace qltest
+{
+TEST_F (ControllerListCommands, RecordsGoUnderNewFoldersOfTheSpotPathEachTime)
+{
+    auto& c = attached();
+    auto manager = QLSpotManager::getInstance();
+    auto root = manager->buildSpottingRoot()->getNode();
+    root.removeAllChildren (nullptr);
+
+    bool failAssets = false;
+    manager->assetStore = [&failAssets] (const juce::ValueTree&, const QLCFDictionary&) { return failAssets ? -1 : 7; };
+
+    QLCFArray records;
+    QLCFDictionary named;
+    named.setString ("door.wav", "Filename");
+    named.setString ("/sounds/door.wav", "FilePath");
+    named.setInt (12, "RecID");
+    named.setDouble (0.0, "Pitch");
+    named.setDouble (1.5, "InPoint");
+    records.append (named);
+    QLCFDictionary unnamed;
+    unnamed.setDouble (2.0, "Pitch");
+    records.append (unnamed);
+    auto shared = boost::make_shared<QLCFArray> (records);
+
+    c.addRecordsToSpotPath ("A/B", shared);
+    failAssets = true;
+    LogCapture log;
+    c.addRecordsToSpotPath ("A/B", shared);
+    manager->assetStore = nullptr;
+
+    ASSERT_EQ (root.getNumChildren(), 2);
+    for (int chain = 0; chain < 2; ++chain)
+    {
+        auto a = root.getChild (chain);
+        EXPECT_EQ (a["title"].toString(), "A");
+        ASSERT_EQ (a.getNumChildren(), 1);
+        auto b = a.getChild (0);
+        EXPECT_EQ (b["title"].toString(), "B");
+        ASSERT_EQ (b.getNumChildren(), 2);
+        EXPECT_EQ (b.getChild (0)["title"].toString(), "door.wav");
+        EXPECT_EQ ((double) b.getChild (0)["pitch"], 1.0);
+        EXPECT_EQ ((double) b.getChild (0)["inPoint"], 1.5);
+        EXPECT_EQ ((int) b.getChild (0)["dbRecId"], 12);
+        EXPECT_EQ (b.getChild (1)["title"].toString(), "UNTITLED");
+        EXPECT_EQ ((double) b.getChild (1)["pitch"], 2.0);
+        EXPECT_TRUE ((bool) b.getChild (1)["track"]);
+        EXPECT_EQ ((int) b.getChild (1)["assetid"], chain == 0 ? 7 : -1);
+    }
+    EXPECT_TRUE (log.contains ("An error occurred inserting the metadata"));
+    root.removeAllChildren (nullptr);
 }
 }
