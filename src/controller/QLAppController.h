@@ -486,6 +486,9 @@ public:
     boost::shared_ptr<juce::StringArray> getDatabaseFolders();
 
     //==============================================================================
+    // The edits, list commands, jobs over the selection, tool windows and Tag to Database:
+    // the blocks from here down to the operations still to come.
+    //==============================================================================
     // Edits and scripts over the selection (QLAppControllerEdits.cpp). Each edit is one
     // transaction of the results list model's undo manager; message thread unless told.
 

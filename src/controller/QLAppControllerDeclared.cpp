@@ -66,7 +66,6 @@ void QLAppController::onSamplerSoundAnnounced (const playerAttributes& sound)
     qlDeclaredNotBuilt ("onSamplerSoundAnnounced");
 }
 
-
 void QLAppController::detectIdents (const juce::Array<boost::shared_ptr<juce::MemoryBlock>>& channels)
 {
     juce::ignoreUnused (channels);
@@ -76,7 +75,6 @@ void QLAppController::detectIdents (const juce::Array<boost::shared_ptr<juce::Me
 void QLAppController::captureRegion()           { qlDeclaredNotBuilt ("captureRegion"); }
 void QLAppController::locateNextRegion()        { qlDeclaredNotBuilt ("locateNextRegion"); }
 void QLAppController::locatePreviousRegion()    { qlDeclaredNotBuilt ("locatePreviousRegion"); }
-
 
 void QLAppController::sessionPathChanged()  { qlDeclaredNotBuilt ("sessionPathChanged"); }
 
@@ -162,7 +160,6 @@ void QLAppController::recallSourceFile (const juce::String& path)
     qlDeclaredNotBuilt ("recallSourceFile");
 }
 
-
 void QLAppController::subscribeToFolderScanning (const juce::String& databaseName, bool delayedStart)
 {
     juce::ignoreUnused (databaseName, delayedStart);
@@ -200,8 +197,6 @@ boost::shared_ptr<QLCFDictionary> QLAppController::metadataForSpotItem (juce::Va
     qlDeclaredNotBuilt ("metadataForSpotItem");
     return {};
 }
-
-
 
 void QLAppController::renameScreenset (int slotIndex)
 {
