@@ -124,16 +124,14 @@ TEST_F (ControllerToolWindows, MetatagsAreSavedAsOneMemberObjectsAndAFailedWrite
     EXPECT_EQ (parsed[0]["Category"][1].toString(), "Wind");
     EXPECT_TRUE (file.loadFileAsString().containsChar ('\n'));
 
-    // Nothing can be written beside the file: the old lists stay.
+    // Nothing can be written beside the file (a folder holds the temporary name): the old lists
+    // stay, and the failure is logged.
     const auto before = file.loadFileAsString();
-    juce::ValueTree other ("metatags");
-    support.get().setReadOnly (true);
-    if (! support.child ("probe").create().wasOk())
-    {
-        c.saveMetatags (other);
-        EXPECT_EQ (file.loadFileAsString(), before);
-    }
-    support.get().setReadOnly (false);
+    support.child ("metatags.json.tmp").getChildFile ("keep").create();
+    LogCapture log;
+    c.saveMetatags (juce::ValueTree ("metatags"));
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_TRUE (log.contains ("Unable to save metatags.json"));
 }
 
 TEST_F (ControllerToolWindows, TheMetatagEditorNeverOffersPathsAndSavesEveryChange)
@@ -242,8 +240,17 @@ TEST_F (ControllerToolWindows, TwoHundredRowsShowTheUCSProgressWindowAndFewerDoN
             for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
                 if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i); window->getName() == "UCS Assign" && window->isVisible())
                     seen = true;
+
+            // While the body writes from its thread, Undo is not offered.
+            if (QLAppController::getInstance()->isEditJobRunning())
+            {
+                juce::ApplicationCommandInfo undoInfo (8286);
+                QLAppController::getInstance()->getCommandInfo (8286, undoInfo);
+                undoOfferedWhileRunning = undoOfferedWhileRunning || (undoInfo.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+                sawJobRunning = true;
+            }
         }
-        bool seen = false;
+        bool seen = false, sawJobRunning = false, undoOfferedWhileRunning = false;
     };
 
     for (int rows : { 199, 200 })
@@ -254,6 +261,8 @@ TEST_F (ControllerToolWindows, TwoHundredRowsShowTheUCSProgressWindowAndFewerDoN
         c.assignUCSToSelection (category);
         watcher.stopTimer();
         EXPECT_EQ (watcher.seen, rows == 200) << rows;
+        EXPECT_TRUE (watcher.sawJobRunning) << rows;
+        EXPECT_FALSE (watcher.undoOfferedWhileRunning) << rows;
         EXPECT_EQ (field (rows - 1, "Category"), "Rain") << rows;
     }
 }
