@@ -132,3 +132,60 @@ TEST_F (ControllerTagToDatabase, NothingSelectedIsToldAndTheWindowKeepsItsEntrie
     EXPECT_EQ (panel().getSelectedCount(), 2);
 }
 }
+
+#include "mysql/services/MySQLHandler.h"
+
+namespace
+{
+/** A connection whose state the test sets. */
+class TagTargetConnection : public MySQLConnection
+{
+public:
+    bool isConnected() const override  { return connected; }
+    bool connected = true;
+};
+
+/** A server library that remembers the name it was asked to select. */
+class TagTargetServer : public MySQLHandler
+{
+public:
+    explicit TagTargetServer (MySQLConnection::Ptr connection) : MySQLHandler (std::move (connection)) {}
+    juce::Result selectDatabase (const juce::String& name) override
+    {
+        selected = name;
+        return juce::Result::ok();
+    }
+    static inline juce::String selected;
+};
+}
+
+namespace qltest
+{
+TEST_F (ControllerTagToDatabase, AServerTargetOpensOverTheConnectedLinkWithoutItsMarker)
+{
+    auto* connection = new TagTargetConnection();
+    MySQLConnection::Ptr shared (connection);
+    MySQLConnection::setInstance (shared);
+    MySQLHandler::setMaker ([] (MySQLConnection::Ptr c) { return boost::make_shared<TagTargetServer> (c); });
+    TagTargetServer::selected = {};
+
+    auto& c = attached();
+    juce::String error;
+    auto target = c.openTagTarget (QLAppController::serverDatabaseMarker + "Shared", error);
+    EXPECT_NE (dynamic_cast<TagTargetServer*> (target.get()), nullptr);
+    EXPECT_EQ (TagTargetServer::selected, "Shared");
+    EXPECT_TRUE (error.isEmpty());
+
+    // The link is down: nothing opens and nothing is told.
+    connection->connected = false;
+    TagTargetServer::selected = {};
+    EXPECT_EQ (c.openTagTarget (QLAppController::serverDatabaseMarker + "Shared", error), nullptr);
+    EXPECT_TRUE (error.isEmpty());
+    EXPECT_TRUE (TagTargetServer::selected.isEmpty());
+
+    // "Ωmega" is a local name: a library file of that name is looked for.
+    EXPECT_EQ (dynamic_cast<TagTargetServer*> (c.openTagTarget (juce::CharPointer_UTF8 ("\xce\xa9mega"), error).get()), nullptr);
+
+    MySQLHandler::setMaker ({});
+}
+}
