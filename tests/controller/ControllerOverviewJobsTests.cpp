@@ -1,6 +1,7 @@
 #include "EditsTestSupport.h"
 
 #include "audition/cache/QLSpectroDBase.h"
+#include "foundation/threads/QLFlexiProgressThread.h"
 #include "mysql/services/MySQLHandler.h"
 #include "mysql/services/QLMySQLWaveformBuilder.h"
 #include "platform/alerts/QLAlertPresenter.h"
@@ -82,6 +83,48 @@ TEST_F (ControllerOverviewJobs, PrecacheKeepsCachedOverviewsAndRebuildReplacesTh
     c.buildSelectionOverviewsJob (nullptr, true);
     ASSERT_FALSE (stored (0).isEmpty());
     EXPECT_NE (*stored (0)[0], *marker[0]);
+}
+
+TEST_F (ControllerOverviewJobs, CancelEndsThePreBuildingAfterTheCurrentFile)
+{
+    openLibrary (5);
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto file = support.child ("long" + juce::String (i) + ".wav");
+        overviewJobsWriteWav (file, 48000 * 60);
+        auto change = boost::make_shared<QLCFDictionary>();
+        change->setString (file.getFullPathName(), "FilePath");
+        library->updateRecord (ids[(size_t) i], change);
+    }
+    content.table.selectRangeOfRows (0, 4);
+
+    QLFlexiProgressThread job ("PreBuilding Overviews", true);
+    job.body = [] (QLFlexiProgressThread* thread) { QLAppController::getInstance()->buildSelectionOverviewsJob (thread, false); };
+
+    // Cancel as soon as the first file's overview is stored.
+    struct Canceller : public juce::Timer
+    {
+        void timerCallback() override
+        {
+            if (! QLSpectroDBase::getInstance()->loadOverviews (firstPath).isEmpty())
+            {
+                job->signalThreadShouldExit();
+                stopTimer();
+            }
+        }
+        QLFlexiProgressThread* job = nullptr;
+        juce::String firstPath;
+    } canceller;
+    canceller.job = &job;
+    canceller.firstPath = library->filePathForRecID (ids[0]);
+    canceller.startTimer (1);
+    job.runThread();
+
+    int built = 0;
+    for (int i = 0; i < 5; ++i)
+        built += stored (i).isEmpty() ? 0 : 1;
+    EXPECT_GE (built, 1);
+    EXPECT_LT (built, 5);
 }
 
 TEST_F (ControllerOverviewJobs, ServerOverviewsBuildTheFoundFilesAndOfferTheMissingOne)
