@@ -29,6 +29,7 @@ class MyAdvancedFindComponentTestModel;
 class QLAudioPlayerInterface;
 class QLCFArray;
 class QLCFDictionary;
+struct QLControllerToolPanels;
 class QLDatabaseController;
 class QLDatabaseOptions;
 class QLDAWSpot;
@@ -604,6 +605,155 @@ public:
     void captureRegion();
     void locateNextRegion();
     void locatePreviousRegion();
+    // The edits, list commands, jobs over the selection, tool windows and Tag to Database:
+    // the blocks from here down to the operations still to come.
+    //==============================================================================
+    // Edits and scripts over the selection (QLAppControllerEdits.cpp). Each edit is one
+    // transaction of the results list model's undo manager; message thread unless told.
+
+    /** The record ids of the selected result rows (ids above 0); null when no row is selected
+        or no database is current. */
+    boost::shared_ptr<juce::BigInteger> getSelectedRecIDs() const;
+    /** The metadata panel's assign: the value into the field of every selected record ("" clears
+        it), as the step "Edit Field"; needs "editRecords", or "userComments" for UserComments.
+        Field and value reach the Lua hook as data, never as part of its source. */
+    void assignMetadataToSelection (const juce::String& field, const juce::String& value);
+    /** The metadata panel's link: a web or mail address ("a@b.c" becomes "mailto:a@b.c"). */
+    void openLink (const juce::String& text);
+    /** The body of Clear Artwork (any thread): Picture cleared on the selected records with
+        ids above 0 as the step "Clear Artwork", then "MetadataChange" is posted. */
+    void clearArtworkOfSelection (QLFlexiProgressThread* thread);
+    /** The content's Clear artwork from Selected: the job behind its progress window. */
+    void clearArtworkFromSelected();
+    /** Runs the metadata script (a Lua module name) over the selected rows; afterwards unused
+        tags are removed and the same rows are selected again. */
+    void runScriptOnSelection (const juce::String& scriptName);
+    /** The workflow window's fields: the text columns without FilePath and Pathname in the saved
+        field order, then Temporary1 to Temporary4. Only while the window and a database exist. */
+    void updateWorkflowFields();
+
+    //==============================================================================
+    // Edits' tool panels, list commands, export (QLAppControllerListCommands.cpp,
+    // QLAppControllerExport.cpp).
+
+    /** The tool windows' panels, made on first use. */
+    QLControllerToolPanels& getToolPanels();
+    /** Spellcheck Selection: the field of the rows (display order) in the spell-check window. */
+    void spellCheckSelection (const juce::Array<int>& rows, const juce::String& field);
+    /** The spell check's correction: the text into the record's field ("" clears it) as the
+        step "SpellCheck Field"; field and text reach the Lua hook as data. */
+    void applySpellCheckCorrection (int recID, const juce::String& field, const juce::String& text);
+    /** Remove Selected From Playlist, after its question; false (asking nothing) without
+        "editPlaylists" or without a playlist shown. */
+    bool removeSelectionFromPlaylist();
+    /** Match Column Widths to File's Metadata: each visible column fits the current record's
+        text (+15, within 20..1000); a value that is the number 0 keeps its column. */
+    void matchColumnWidths();
+    /** Dump Results to Text: the columns (RecID first) of the selected rows, or of every result,
+        into a chosen ".txt" file; from 101 rows with "Exporting Text" and Cancel. */
+    void exportResults (std::shared_ptr<juce::StringArray> columnNames);
+    /** The catalogue connector's records under a spot-list path: each "/" part a new folder
+        (never reused), each record a spot item ("UNTITLED" without a Filename) stored as an
+        asset and a track (pitch 0 becomes 1); a failed asset is logged and its track stored. */
+    void addRecordsToSpotPath (const juce::String& folderPath, boost::shared_ptr<QLCFArray> records);
+
+    /** Called with each progress window the controller opens on the message thread, once it
+        shows (tests press its buttons). */
+    std::function<void (juce::Component& window)> progressWindowShown;
+
+    //==============================================================================
+    // Jobs over the selection's files (QLAppControllerEmbedding.cpp).
+
+    /** The file behind a stored path: the automatic lookups first, then the file linker's
+        relink; a file that does not exist when neither finds one. */
+    static juce::File resolveRecordFile (const juce::String& storedPath);
+    /** The body of Embed Selected, on its progress thread: "embedscript" is loaded first (a
+        failure is told as "ERROR" and touches no file); each selected record's metadata is
+        embedded into its file, a success clears its dirty flag, "script error" ends the run, other
+        failures are offered afterwards as "Embed Error". */
+    void embedSelectedJob (QLFlexiProgressThread* thread);
+
+    //==============================================================================
+    // Tool windows and the selection's metadata from them (QLAppControllerToolWindows.cpp).
+    // Each window is made once around a panel the controller keeps; closing only hides it.
+
+    /** Show Metatag Editor: the editor over temp "metatags", offering the text columns of the
+        database current when it was made (no FilePath, no Pathname). */
+    void showMetatagEditor();
+    /** Show UCS Tagger: the category chooser over temp "catids"; its type-ahead takes the focus. */
+    void showUCSTagger();
+    /** Combine Files to a New File: the combine dialog over the selected sounds. */
+    void showCombineWindow();
+    /** The metatag editor's change: "metatags.json" rewritten through a temporary file, so a
+        failed write keeps the old lists (and is logged). */
+    void saveMetatags (juce::ValueTree metatags);
+    /** The UCS tagger's choice into every selected record as the step "UCS Assign" (from 200 rows
+        behind a progress window); needs the administrator flag or "editRecords", else only
+        "Permission Error" is shown. */
+    void assignUCSToSelection (boost::shared_ptr<QLCFDictionary> category);
+    /** While a job uses the undo manager from another thread (Undo and Redo are disabled). */
+    bool isEditJobRunning() const;
+    /** The combine dialog's sounds: the selected records by ascending id. */
+    juce::Array<playerAttributes> getSelectedSounds();
+    /** The combine dialog's end: a written file becomes the current sound (type 6, id -1) with
+        no row selected. */
+    void combinedFileReady (bool succeeded, const juce::File& file);
+    /** Assign Artwork and image drops: the image file's artwork (with ShootDate when scanShootDate,
+        GPS only when scanGeo) into each selected record, without an undo step; usage event 5. */
+    void assignImageToSelection (const juce::Image& image, const juce::File& imageFile);
+
+    //==============================================================================
+    // Tag to Database (QLAppControllerTagToDatabase.cpp).
+
+    /** Tag to Database: the panel's window, made once, shown or hidden in turn. */
+    void showTagToDatabaseWindow();
+    /** The databases the selection can be tagged into (as a scan: never "RAM DB", a server
+        library only with "scanSounds" for it); empty pointer for none. */
+    std::shared_ptr<juce::StringArray> getTagTargetDatabases();
+    /** The panel's start: "Nothing selected" without a selection, else the copy behind
+        "Tagging to Database". */
+    void startTagToDatabase();
+    /** The copy's body (any thread): each selected record with the typed values into the
+        target of "spotToDBdb", skipping (choice 2) or merging into (choice 1) existing records;
+        a target that does not open is told as "Unable to open database" and writes nothing. */
+    void tagToDatabase (QLFlexiProgressThread* thread, boost::shared_ptr<juce::BigInteger> selection);
+    /** A database of the lists by display name: a server one ("Ω " and the name) only over the
+        connected shared connection; null, with the reason in error when selecting it failed. */
+    SharedDatabase openTagTarget (const juce::String& displayName, juce::String& error);
+
+    //==============================================================================
+    // The UCS metadata service over the selection (QLAppControllerServiceJobs.cpp).
+
+    /** The service's base address: the UCS vendor script's `server`, else v5Prefs "ucsServer". */
+    juce::String getUCSServiceAddress() const;
+    /** Upload Metadata: with the vendor pattern set, the player is cleared and the selected
+        files whose Manufacturer matches are uploaded ("Updating Metadata Server"); the other
+        existing files are told as "Missing or Incorrect Manufacturer" and become the results. */
+    void uploadSelectionMetadata();
+    void uploadSelectionJob (QLFlexiProgressThread* thread, const juce::String& vendor);
+    /** Lookup Metadata From Cloud: each selected file with a Manufacturer is looked up and the
+        answer's changed fields applied as undo steps ("Updating From Metadata Server"). */
+    void lookupSelectionMetadata();
+    void lookupSelectionJob (QLFlexiProgressThread* thread);
+    /** One lookup answer for the record (any thread, under the edit-job lock): technical fields
+        and "_…Link" keys dropped, unchanged values skipped, a CatID completed from "catids". */
+    void applyLookupAnswer (int recID, boost::shared_ptr<QLCFDictionary> current, boost::shared_ptr<QLCFDictionary> answer,
+                            juce::ValueTree catids, std::atomic<bool>& changed);
+
+    //==============================================================================
+    // Overview building over the selection (QLAppControllerOverviewJobs.cpp).
+
+    /** Precache (rebuild false) or Rebuild Waveforms for Selected behind "PreBuilding Overviews". */
+    void buildSelectionOverviews (bool rebuild);
+    /** Its body: each selected file's overview read (built when the cache lacks it; deleted
+        first with rebuild), one at a time; Cancel ends it after the current file. */
+    void buildSelectionOverviewsJob (QLFlexiProgressThread* thread, bool rebuild);
+    /** Build Server Overviews for Selected (server libraries): the files handed to the server
+        builder under the "Overview Builder" alert counting "Items Remaining:"; missing files are
+        offered afterwards. */
+    void buildServerOverviews();
+    /** The server overview alert's last text. */
+    juce::String lastServerOverviewMessage;
 
     //==============================================================================
     // Operations of controller areas still to come (QLAppControllerDeclared.cpp): batch
@@ -614,10 +764,6 @@ public:
     // work arrives each logs "<name> not built yet" and answers an empty value, so that callers
     // can be written against them now.
 
-    /** The body of Embed Selected, on its progress thread. */
-    void embedSelectedJob (QLFlexiProgressThread* thread);
-    /** Dump Results to Text: writes the results with these columns to a chosen file. */
-    void exportResults (std::shared_ptr<juce::StringArray> columnNames);
     using UpdateCallback = std::function<void (const juce::String& version, const juce::String& url,
                                                const juce::String& notes, const juce::var& response)>;
     /** Asks the web API for a newer version; calls back when one is to be offered. */
@@ -631,37 +777,13 @@ public:
     /** The loaded sound as a sampler load request (stops audition first); empty without one. */
     playerAttributes makeSamplerLoadRequest();
     void onSamplerSoundAnnounced (const playerAttributes& sound);
-    void spellCheckSelection (const juce::Array<int>& rows, const juce::String& field);
-    /** False when nothing was removed because of the permission or the view. */
-    bool removeSelectionFromPlaylist();
-    void matchColumnWidths();
     /** temp "fieldList": the display names of the library's columns a user may pick (none
         with "_", none of the configuration's ignored fields); caches the ordered columns
         (QLAppControllerOpening.cpp). */
     void updateFieldList();
-    void addRecordsToSpotPath (const juce::String& folderPath, boost::shared_ptr<QLCFArray> records);
-    /** Upload Metadata and Lookup Metadata From Cloud over the selection. */
-    void uploadSelectionMetadata();
-    void lookupSelectionMetadata();
-    /** Precache (rebuild false) or Rebuild Waveforms for Selected; the server overview builder. */
-    void buildSelectionOverviews (bool rebuild);
-    void buildServerOverviews();
-    void showMetatagEditor();
-    void showUCSTagger();
-    void showCombineWindow();
-    void saveMetatags (juce::ValueTree metatags);
-    void assignUCSToSelection (boost::shared_ptr<QLCFDictionary> category);
-    juce::Array<playerAttributes> getSelectedSounds();
-    void combinedFileReady (bool succeeded, const juce::File& file);
-    /** Assign Artwork and image drops: the decoded image and its file for the selection. */
-    void assignImageToSelection (const juce::Image& image, const juce::File& imageFile);
     /** The content's spot commands: over row numbers, or the loaded sound. */
     void spotRows (const juce::Array<int>& rows, bool bringOnly);
     void spotPlayerSound (bool bringOnly);
-    void showTagToDatabaseWindow();
-    /** The databases the selection can be tagged into; empty pointer for none. */
-    std::shared_ptr<juce::StringArray> getTagTargetDatabases();
-    void tagToDatabase (QLFlexiProgressThread* thread, boost::shared_ptr<juce::BigInteger> selection);
     /** Connect to Daemon: modal; returns once answered and, after Connect, once started. */
     void connectToDaemon();
     void toggleSpotDatabase();
@@ -672,15 +794,6 @@ public:
     /** True while the spot database is the current one. */
     bool isSpotDatabaseActive() const;
     boost::shared_ptr<QLCFDictionary> metadataForSpotItem (juce::ValueTree node);
-    /** The record ids of the selected result rows; null when none or without a database. */
-    boost::shared_ptr<juce::BigInteger> getSelectedRecIDs() const;
-    void assignMetadataToSelection (const juce::String& field, const juce::String& value);
-    void openLink (const juce::String& text);
-    void clearArtworkOfSelection (QLFlexiProgressThread* thread);
-    /** The content's Clear artwork from Selected: the job behind its progress window. */
-    void clearArtworkFromSelected();
-    void runScriptOnSelection (const juce::String& scriptName);
-    void updateWorkflowFields();
     void renameScreenset (int slotIndex);
     void revealRecordFile (int row);
     /** The content's Reveal Selected File for one row. */
@@ -891,6 +1004,9 @@ private:
     void showTransferPathBubble (const juce::String& text);
     void adoptSessionPath (const juce::String& path, const char* logLine);
     juce::ValueTree v5PrefsTree;
+    // The tool windows' panels and the edit jobs' state (QLAppControllerListCommands.cpp): shared
+    // only so that this header needs no complete type.
+    std::shared_ptr<QLControllerToolPanels> toolPanels;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLAppController)
     JUCE_DECLARE_NON_COPYABLE (QLAppController)

@@ -286,10 +286,11 @@ void QLAppController::getCommandInfo (juce::CommandID commandID, juce::Applicati
         case 8340: ticked = (bool) loopValue.getValue(); break;
         case 8343: ticked = player != nullptr && (bool) player->skipSilence.getValue(); break;
 
+        // Not while a job writes into the undo manager from its own thread.
         case 8286:
-            enabled = resultsListModel != nullptr && resultsListModel->getUndoManager().canUndo(); break;
+            enabled = resultsListModel != nullptr && resultsListModel->getUndoManager().canUndo() && ! isEditJobRunning(); break;
         case 8287:
-            enabled = resultsListModel != nullptr && resultsListModel->getUndoManager().canRedo(); break;
+            enabled = resultsListModel != nullptr && resultsListModel->getUndoManager().canRedo() && ! isEditJobRunning(); break;
         case 8388:
         {
             const auto field = resultsListModel != nullptr ? resultsListModel->getCurrentField() : juce::String();

@@ -21,17 +21,9 @@ void qlDeclaredNotBuilt (const char* operation)
 }
 }
 
-void QLAppController::embedSelectedJob (QLFlexiProgressThread* thread)
-{
-    juce::ignoreUnused (thread);
-    qlDeclaredNotBuilt ("embedSelectedJob");
-}
 
-void QLAppController::exportResults (std::shared_ptr<juce::StringArray> columnNames)
-{
-    juce::ignoreUnused (columnNames);
-    qlDeclaredNotBuilt ("exportResults");
-}
+
+
 
 void QLAppController::checkForUpdate (bool silent, UpdateCallback onNewVersion)
 {
@@ -70,69 +62,24 @@ void QLAppController::onSamplerSoundAnnounced (const playerAttributes& sound)
     qlDeclaredNotBuilt ("onSamplerSoundAnnounced");
 }
 
-void QLAppController::spellCheckSelection (const juce::Array<int>& rows, const juce::String& field)
-{
-    juce::ignoreUnused (rows, field);
-    qlDeclaredNotBuilt ("spellCheckSelection");
-}
 
-bool QLAppController::removeSelectionFromPlaylist()
-{
-    qlDeclaredNotBuilt ("removeSelectionFromPlaylist");
-    return false;
-}
 
-void QLAppController::matchColumnWidths()  { qlDeclaredNotBuilt ("matchColumnWidths"); }
 
-void QLAppController::addRecordsToSpotPath (const juce::String& folderPath, boost::shared_ptr<QLCFArray> records)
-{
-    juce::ignoreUnused (folderPath, records);
-    qlDeclaredNotBuilt ("addRecordsToSpotPath");
-}
 
-void QLAppController::uploadSelectionMetadata() { qlDeclaredNotBuilt ("uploadSelectionMetadata"); }
-void QLAppController::lookupSelectionMetadata() { qlDeclaredNotBuilt ("lookupSelectionMetadata"); }
 
-void QLAppController::buildSelectionOverviews (bool rebuild)
-{
-    juce::ignoreUnused (rebuild);
-    qlDeclaredNotBuilt ("buildSelectionOverviews");
-}
 
-void QLAppController::buildServerOverviews()    { qlDeclaredNotBuilt ("buildServerOverviews"); }
-void QLAppController::showMetatagEditor()       { qlDeclaredNotBuilt ("showMetatagEditor"); }
-void QLAppController::showUCSTagger()           { qlDeclaredNotBuilt ("showUCSTagger"); }
-void QLAppController::showCombineWindow()       { qlDeclaredNotBuilt ("showCombineWindow"); }
 
-void QLAppController::saveMetatags (juce::ValueTree metatags)
-{
-    juce::ignoreUnused (metatags);
-    qlDeclaredNotBuilt ("saveMetatags");
-}
 
-void QLAppController::assignUCSToSelection (boost::shared_ptr<QLCFDictionary> category)
-{
-    juce::ignoreUnused (category);
-    qlDeclaredNotBuilt ("assignUCSToSelection");
-}
 
-juce::Array<playerAttributes> QLAppController::getSelectedSounds()
-{
-    qlDeclaredNotBuilt ("getSelectedSounds");
-    return {};
-}
 
-void QLAppController::combinedFileReady (bool succeeded, const juce::File& file)
-{
-    juce::ignoreUnused (succeeded, file);
-    qlDeclaredNotBuilt ("combinedFileReady");
-}
 
-void QLAppController::assignImageToSelection (const juce::Image& image, const juce::File& imageFile)
-{
-    juce::ignoreUnused (image, imageFile);
-    qlDeclaredNotBuilt ("assignImageToSelection");
-}
+
+
+
+
+
+
+
 
 void QLAppController::spotRows (const juce::Array<int>& rows, bool bringOnly)
 {
@@ -149,19 +96,16 @@ void QLAppController::spotPlayerSound (bool bringOnly)
     transferLoadedSound (bringOnly);
 }
 
-void QLAppController::showTagToDatabaseWindow()  { qlDeclaredNotBuilt ("showTagToDatabaseWindow"); }
 
-std::shared_ptr<juce::StringArray> QLAppController::getTagTargetDatabases()
-{
-    qlDeclaredNotBuilt ("getTagTargetDatabases");
-    return {};
-}
 
-void QLAppController::tagToDatabase (QLFlexiProgressThread* thread, boost::shared_ptr<juce::BigInteger> selection)
-{
-    juce::ignoreUnused (thread, selection);
-    qlDeclaredNotBuilt ("tagToDatabase");
-}
+
+
+
+
+
+
+
+
 
 void QLAppController::connectToDaemon()           { qlDeclaredNotBuilt ("connectToDaemon"); }
 void QLAppController::toggleSpotDatabase()        { qlDeclaredNotBuilt ("toggleSpotDatabase"); }
@@ -187,44 +131,12 @@ boost::shared_ptr<QLCFDictionary> QLAppController::metadataForSpotItem (juce::Va
     return {};
 }
 
-boost::shared_ptr<juce::BigInteger> QLAppController::getSelectedRecIDs() const
-{
-    auto ids = boost::make_shared<juce::BigInteger>();
-    forEachSelectedRecID ([&ids] (int recID) { ids->setBit (recID); });
 
-    if (ids->isZero())
-        return {};
 
-    return ids;
-}
 
-void QLAppController::assignMetadataToSelection (const juce::String& field, const juce::String& value)
-{
-    juce::ignoreUnused (field, value);
-    qlDeclaredNotBuilt ("assignMetadataToSelection");
-}
 
-void QLAppController::openLink (const juce::String& text)
-{
-    juce::ignoreUnused (text);
-    qlDeclaredNotBuilt ("openLink");
-}
 
-void QLAppController::clearArtworkOfSelection (QLFlexiProgressThread* thread)
-{
-    juce::ignoreUnused (thread);
-    qlDeclaredNotBuilt ("clearArtworkOfSelection");
-}
 
-void QLAppController::clearArtworkFromSelected()  { qlDeclaredNotBuilt ("clearArtworkFromSelected"); }
-
-void QLAppController::runScriptOnSelection (const juce::String& scriptName)
-{
-    juce::ignoreUnused (scriptName);
-    qlDeclaredNotBuilt ("runScriptOnSelection");
-}
-
-void QLAppController::updateWorkflowFields()  { qlDeclaredNotBuilt ("updateWorkflowFields"); }
 
 void QLAppController::renameScreenset (int slotIndex)
 {

@@ -497,9 +497,9 @@ TEST_F (CommandWindows, MarkCommandsWorkOnTheSelectedRecordsAndDumpLeavesOutTheP
     header.addColumn ("Hidden", 5, 50, 30, -1, juce::TableHeaderComponent::defaultFlags & ~juce::TableHeaderComponent::visible);
     header.moveColumn (3, 0);
     EXPECT_EQ (controller().getResultsExportColumns().joinIntoString (","), "Description,Filename");
-    log.clear();
+    const int asked = files.count();
     run (8266);
-    EXPECT_TRUE (log.contains ("exportResults not built yet"));
+    EXPECT_EQ (files.count(), asked + 1);   // the export's save dialog, answered with a cancel
 }
 }
 
@@ -620,7 +620,6 @@ TEST_F (CommandWindows, WorkflowWindowIsMadeOnceAtItsStoredBoundsAndRefreshedEac
     ASSERT_NE (window, nullptr);
     EXPECT_TRUE (window->isVisible());
     EXPECT_EQ (window->getBounds().getWidth(), 700);
-    EXPECT_TRUE (log.contains ("updateWorkflowFields not built yet"));
 
     window->setVisible (false);
     run (8337);

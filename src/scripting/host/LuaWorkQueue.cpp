@@ -107,6 +107,11 @@ void LuaWorkQueue::runScript (const juce::String& script)
     queue.addCall ([this, script] { runScriptPacket (script); });
 }
 
+void LuaWorkQueue::setStringGlobal (const juce::String& name, const juce::String& value)
+{
+    queue.addCall ([this, name, value] { setStringGlobalPacket (name, value); });
+}
+
 void LuaWorkQueue::processRecord (int recordId, juce::UndoManager* undoManager)
 {
     queue.addCall ([this, recordId, undoManager] { processRecordPacket (recordId, undoManager); });
@@ -184,6 +189,17 @@ void LuaWorkQueue::runScriptPacket (const juce::String& script)
         postError (text);
         lua_pop (state, 1);
     }
+}
+
+void LuaWorkQueue::setStringGlobalPacket (const juce::String& name, const juce::String& value)
+{
+    if (state == nullptr)
+        return;
+
+    // Pushed with its length, so that any byte of the text (a bracket, a quote, a NUL) is data.
+    const auto utf8 = value.toUTF8();
+    lua_pushlstring (state, utf8.getAddress(), utf8.sizeInBytes() - 1);
+    lua_setglobal (state, name.toRawUTF8());
 }
 
 int LuaWorkQueue::callHook (const QLCFDictionary& record, bool checkHook)

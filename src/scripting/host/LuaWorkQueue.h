@@ -35,6 +35,9 @@ public:
     virtual ~LuaWorkQueue();
 
     void runScript (const juce::String& script);
+    /** Sets a global of the state to a Lua string: how callers hand texts (field names, values)
+        to their scripts as data, never spliced into the script's source. */
+    void setStringGlobal (const juce::String& name, const juce::String& value);
     void processRecord (int recordId, juce::UndoManager* undoManager);
     void processMetadataChange (int recordId, boost::shared_ptr<QLCFDictionary> metadata);
     void processMetadataChangeWithUndo (int recordId, boost::shared_ptr<QLCFDictionary> change,
@@ -64,6 +67,7 @@ public:
 private:
     void init (const juce::String& script);
     void runScriptPacket (const juce::String& script);
+    void setStringGlobalPacket (const juce::String& name, const juce::String& value);
     void processRecordPacket (int recordId, juce::UndoManager* undoManager);
     void processMetadataChangePacket (int recordId, boost::shared_ptr<QLCFDictionary> metadata);
     void processMetadataChangeWithUndoPacket (int recordId, boost::shared_ptr<QLCFDictionary> change,

@@ -19,3 +19,40 @@ void QLSpotManager::deleteNode (const juce::ValueTree& node)
     if (node.isValid())
         ++deletedNodes;
 }
+
+juce::ValueTree QLSpotManager::addFolder (juce::ValueTree parent, const juce::String& title)
+{
+    juce::ValueTree folder ("folder");
+    folder.setProperty ("title", title, nullptr);
+    folder.setProperty ("xferPath", juce::String(), nullptr);
+    parent.appendChild (folder, nullptr);
+    return folder;
+}
+
+juce::ValueTree QLSpotManager::addSpotItem (juce::ValueTree folder, const juce::String& title, int index)
+{
+    juce::ValueTree item ("spotitem");
+    item.setProperty ("title", title, nullptr);
+    folder.addChild (item, juce::jlimit (0, folder.getNumChildren(), index), nullptr);
+    return item;
+}
+
+int QLSpotManager::addAsset (const juce::ValueTree& item, const QLCFDictionary& metadata)
+{
+    if (assetStore)
+        return assetStore (item, metadata);
+    return ++lastAssetId;
+}
+
+void QLSpotManager::addTrack (juce::ValueTree item, int assetId)
+{
+    item.setProperty ("assetid", assetId, nullptr);
+    item.setProperty ("track", true, nullptr);
+}
+
+void QLSpotManager::renumber (const juce::ValueTree& item)
+{
+    auto folder = item.getParent();
+    for (int i = 0; i < folder.getNumChildren(); ++i)
+        folder.getChild (i).setProperty ("index", i, nullptr);
+}

@@ -4,6 +4,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <functional>
 #include <memory>
 
 class QLCFDictionary;
@@ -40,6 +41,27 @@ public:
     }
     int getAssetUpdateCount() const noexcept  { return assetUpdates; }
     juce::String getLastUpdatedAsset() const  { return lastUpdatedAsset; }
+    //==============================================================================
+    // Building the tree (folders of type "folder", items of type "spotitem"). The spot-list
+    // store keeps what these add once it is attached; until then the tree is only in memory and
+    // assets get ids of their own.
+
+    /** The root folder under which spot lists are built. */
+    std::shared_ptr<QLTreeBase> buildSpottingRoot() const  { return root; }
+    /** A new folder of that title (and an empty transfer path) at the end of the parent;
+        folders of the same title are not reused. */
+    juce::ValueTree addFolder (juce::ValueTree parent, const juce::String& title);
+    /** A new spot item of that title at the index of the folder. */
+    juce::ValueTree addSpotItem (juce::ValueTree folder, const juce::String& title, int index);
+    /** Stores the item's record as an asset: its id, -1 on failure. */
+    int addAsset (const juce::ValueTree& item, const QLCFDictionary& metadata);
+    /** Stores the item as a track of the asset. */
+    void addTrack (juce::ValueTree item, int assetId);
+    /** Numbers the item's folder's children in order ("index"). */
+    void renumber (const juce::ValueTree& item);
+    /** Where assets go while no store is attached (tests put in one that fails); null keeps them
+        in memory with ids from 1. */
+    std::function<int (const juce::ValueTree& item, const QLCFDictionary& metadata)> assetStore;
 
 private:
     QLSpotManager();
@@ -48,6 +70,7 @@ private:
     int deletedNodes = 0;
     int assetUpdates = 0;
     juce::String lastUpdatedAsset;
+    int lastAssetId = 0;
 
     JUCE_DECLARE_NON_COPYABLE (QLSpotManager)
 };

@@ -1,6 +1,9 @@
 #include "transfer/services/QLEmbedQueue.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/services/LuaModules.h"
+
+#include <boost/make_shared.hpp>
 
 namespace
 {
@@ -76,10 +79,79 @@ void setMetadataEmbedder (MetadataEmbedder embedder)
     embedderSlot() = std::move (embedder);
 }
 
-juce::Result embedMetadataInFiles (const juce::File& file, const QLCFDictionary& record, int count,
+namespace
+{
+/** Hands the record to the state's `embedMetadata` (when it defines one). The script may
+    replace the record (true and a table), take over the write (true alone), or leave it to the
+    standard write. Returns false after a script error, which is logged and told in an "ERROR"
+    box. */
+bool embedQueueRunScript (lua_State* L, boost::shared_ptr<QLCFDictionary>& record, bool& written)
+{
+    written = false;
+    lua_settop (L, 0);
+    lua_getglobal (L, "embedMetadata");
+
+    if (! lua_isfunction (L, -1))
+    {
+        lua_settop (L, 0);
+        return true;
+    }
+
+    if (! record->pushToLua (L, true))
+        lua_newtable (L);
+    lua_newtable (L);   // the stem as its reader sees it: read by the metadata writers' work
+    lua_newtable (L);
+    lua_pushboolean (L, 1);
+    lua_setfield (L, -2, "firststem");
+    lua_pushinteger (L, 1);
+    lua_setfield (L, -2, "currentstem");
+    lua_pushinteger (L, 1);
+    lua_setfield (L, -2, "totalstems");
+
+    const int status = lua_pcall (L, 3, LUA_MULTRET, 0);
+    if (status != 0)
+    {
+        const char* message = lua_tostring (L, -1);
+        const auto text = "[ ERROR ] " + juce::String (status) + ":" + juce::String::fromUTF8 (message != nullptr ? message : "");
+        juce::Logger::writeToLog (text);
+        QLAlertPresenter::showMessage ("ERROR", text);
+        lua_settop (L, 0);
+        return false;
+    }
+
+    const int results = lua_gettop (L);
+    if (results >= 1 && lua_toboolean (L, 1))
+    {
+        if (results >= 2 && lua_istable (L, 2))
+        {
+            lua_pushvalue (L, 2);
+            record = boost::make_shared<QLCFDictionary> (L);
+        }
+        else
+        {
+            written = true;
+        }
+    }
+
+    lua_settop (L, 0);
+    lua_gc (L, LUA_GCCOLLECT, 0);
+    return true;
+}
+}
+
+juce::Result embedMetadataInFiles (const juce::File& file, const QLCFDictionary& record, int useScript,
                                    lua_State* workerState, int, int, int)
 {
-    jassert (count == 1);
+    auto values = boost::make_shared<QLCFDictionary> (record);
+
+    if (useScript != 0 && workerState != nullptr)
+    {
+        bool written = false;
+        if (! embedQueueRunScript (workerState, values, written))
+            return juce::Result::fail ("script error");
+        if (written)
+            return juce::Result::ok();
+    }
 
     MetadataEmbedder embedder;
     {
@@ -87,8 +159,9 @@ juce::Result embedMetadataInFiles (const juce::File& file, const QLCFDictionary&
         embedder = embedderSlot();
     }
 
+    // Without the metadata writers nothing can write: never a silent success.
     if (! embedder)
-        return juce::Result::fail ("Metadata embedding is not available");
+        return juce::Result::fail ("no mdwriter");
 
-    return embedder (file, record, workerState);
+    return embedder (file, *values, workerState);
 }

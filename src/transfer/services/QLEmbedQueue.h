@@ -31,12 +31,16 @@ private:
     JUCE_DECLARE_NON_COPYABLE (QLEmbedQueue)
 };
 
-/** Writes the record's metadata into the file through an embed worker's state. The metadata
-    writers belong to the metadata subsystem, which installs itself with setMetadataEmbedder; until
-    then every embedding fails with a readable message, never a silent success. */
+/** Writes the record's metadata into the file. With useScript and a state, the state's Lua
+    function `embedMetadata` (when defined) first gets the record, the stem's own metadata and
+    {firststem, currentstem, totalstems}: true and a table replaces the record, true alone means
+    the script wrote the file; a script error fails with "script error" (logged and told as
+    "ERROR"). The metadata writers belong to the metadata subsystem, which installs itself with
+    setMetadataEmbedder; without them every embedding fails with "no mdwriter", never a silent
+    success. */
 class QLCFDictionary;
 using MetadataEmbedder = std::function<juce::Result (const juce::File&, const QLCFDictionary&, lua_State*)>;
 void setMetadataEmbedder (MetadataEmbedder embedder);
 
-juce::Result embedMetadataInFiles (const juce::File& file, const QLCFDictionary& record, int count,
+juce::Result embedMetadataInFiles (const juce::File& file, const QLCFDictionary& record, int useScript,
                                    lua_State* workerState, int option1, int option2, int option3);

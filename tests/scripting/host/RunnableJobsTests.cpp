@@ -38,7 +38,6 @@ struct RunnableJobsState : public ::testing::Test
         return job;
     }
 };
-}
 
 TEST_F (RunnableJobsState, OnlyJobsOfTheCopiersOwnConstructorsAreRunnable)
 {
@@ -62,3 +61,5 @@ TEST_F (RunnableJobsState, TheConstructorsRaiseTheJobsOwnErrors)
     EXPECT_TRUE (log.contains ("createFileCopier needs at least two arguments"));
     EXPECT_EQ ("error: invalid parameters", lua.eval ("return createConversionCopier ('/a.wav', '/b.wav', {}, 5)"));
 }
+
+} // namespace

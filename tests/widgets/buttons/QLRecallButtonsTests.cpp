@@ -30,7 +30,6 @@ struct RecallButtonsTest : ::testing::Test
     QLRecallButtons row;
     std::vector<int> recalled, saved;
 };
-}
 
 TEST_F (RecallButtonsTest, FiveNumberedButtonsShareTheWidthAsOneStrip)
 {
@@ -66,3 +65,5 @@ TEST_F (RecallButtonsTest, AltSavesAndEveryOtherPressRecalls)
     EXPECT_EQ ((std::vector<int> { 2, 2, 2 }), recalled);
     EXPECT_EQ (1u, saved.size());
 }
+
+} // namespace

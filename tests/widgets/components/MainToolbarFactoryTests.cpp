@@ -23,7 +23,6 @@ struct MainToolbarFactoryTest : widgettest::WidgetCommandsFixture
         return bar.getItemComponent (0);
     }
 };
-}
 
 TEST_F (MainToolbarFactoryTest, ListsFollowShowMultiTags)
 {
@@ -163,3 +162,5 @@ TEST_F (MainToolbarFactoryTest, TheDatabaseItemSizesItselfAndCentresItsButton)
     dbItem.contentAreaChanged ({ 10, 0, 200, 40 });
     EXPECT_EQ (juce::Rectangle<int> (11, 9, 198, 22), dbItem.getButton().getBounds());
 }
+
+} // namespace

@@ -36,7 +36,6 @@ struct MiniToolsTest : widgettest::WidgetCommandsFixture
         return result;
     }
 };
-}
 
 TEST_F (MiniToolsTest, SevenButtonsInARowBoundToTheirCommands)
 {
@@ -185,3 +184,5 @@ TEST (QLMinimizeOver, MissingPathsAreLoggedAndDrawNothing)
     EXPECT_TRUE (log.contains ("no \"minimize\" path"));
     EXPECT_TRUE (widgettest::isBlank (over.createComponentSnapshot (over.getLocalBounds())));
 }
+
+} // namespace

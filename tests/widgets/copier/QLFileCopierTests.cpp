@@ -114,7 +114,6 @@ struct FileCopierTest : widgettest::PreferencesFixture
                "end\n";
     }
 };
-}
 
 TEST (QLFileCopierThreads, TheThreadCountIsTheWishWithinTheLimitsAndAtLeastOne)
 {
@@ -223,3 +222,5 @@ TEST_F (FileCopierTest, CancellingDropsTheWaitingJobsAndAwaitsTheRunningOnes)
     QLFileCopierProgressWindow::run (window, copyingScript(), callbacks, all(), exportFolder, false, true, {});
     EXPECT_FALSE (exportFolder.getChildFile ("sound0.wav").existsAsFile());
 }
+
+} // namespace

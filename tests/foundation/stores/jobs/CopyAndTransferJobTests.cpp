@@ -148,7 +148,7 @@ TEST (CopyThreadPoolJob, RecordIsEmbeddedThroughTheThreadsWorkerStateAndFailures
     const auto first = run.folder.child ("copies/a.wav");
     runInPool (new CopyThreadPoolJob (source, first, recordWithId (3)));
     EXPECT_TRUE (first.existsAsFile());
-    EXPECT_EQ (run.errors(), juce::StringArray ({ "-1|" + first.getFullPathName() + "|Metadata embedding is not available" }));
+    EXPECT_EQ (run.errors(), juce::StringArray ({ "-1|" + first.getFullPathName() + "|no mdwriter" }));
 
     juce::File embeddedInto;
     int recordId = 0;

@@ -1,0 +1,141 @@
+#include "tags/ucs/QLUCSJobs.h"
+
+#include "foundation/crypto/QLChecksumFile.h"
+#include "foundation/formats/QLBsonConversion.h"
+#include "foundation/values/QLCFData.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "scripting/curl/QLLuaCurl.h"
+
+#include <boost/make_shared.hpp>
+
+namespace
+{
+juce::CriticalSection& ucsLookupLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+juce::CriticalSection& ucsUploadLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+juce::String ucsMetadataAddress (const juce::String& serviceAddress, const juce::String& checksum)
+{
+    auto base = serviceAddress;
+    while (base.endsWithChar ('/'))
+        base = base.dropLastCharacters (1);
+    return base + "/ucs/metadata/" + juce::URL::addEscapeChars (checksum, false);
+}
+}
+
+//==============================================================================
+QLUCSLookupJob::QLUCSLookupJob (const juce::File& f, const juce::String& m, const juce::String& serviceAddress)
+    : juce::ThreadPoolJob ("ucslookupjob"), file (f), manufacturer (m), address (serviceAddress)
+{
+}
+
+juce::String QLUCSLookupJob::makeURL (const juce::String& serviceAddress, const juce::String& checksum,
+                                      const juce::String& maker)
+{
+    return ucsMetadataAddress (serviceAddress, checksum) + "?bson=1&manufacturer=" + juce::URL::addEscapeChars (maker, true);
+}
+
+juce::ThreadPoolJob::JobStatus QLUCSLookupJob::runJob()
+{
+    if (shouldExit() || ! file.existsAsFile() || manufacturer.isEmpty() || address.isEmpty())
+        return jobHasFinished;
+
+    const auto checksum = audioChecksumForFile (file, false);
+    jassert (checksum.isNotEmpty());
+
+    const juce::ScopedLock lock (ucsLookupLock());
+
+    QLLuaCurl request;
+    request.setAsynchronous (false);
+    request.open (makeURL (address, checksum, manufacturer));
+    request.setMethod ("GET");
+    request.setTimeout (10);
+    request.setConnectTimeout (10);
+    request.start();
+
+    const int status = request.getResponseCode();
+    if (status != 200 && status != 404)
+    {
+        juce::Logger::writeToLog ("Lookup Metadata error" + file.getFullPathName() + " Status Code:" + juce::String (status)
+                                  + " " + request.getResponseText());
+        return jobHasFinished;
+    }
+
+    const auto body = request.copyResponseData();
+    std::unique_ptr<QLCFDictionary> answer;
+    if (body.getSize() > 0)
+        answer = dictionaryFromBsonBytes (body.getData(), body.getSize());
+
+    if (answer != nullptr && completion)
+    {
+        answer->removeValue ("_TrackColour");
+        answer->removeValue ("Popularity");
+        completion (boost::shared_ptr<QLCFDictionary> (answer.release()));
+    }
+
+    return jobHasFinished;
+}
+
+//==============================================================================
+QLUCSScanJob::QLUCSScanJob (const juce::File& f, boost::shared_ptr<QLCFDictionary> m, const juce::String& serviceAddress)
+    : juce::ThreadPoolJob ("ucsjob"), file (f), metadata (std::move (m)), address (serviceAddress)
+{
+}
+
+juce::String QLUCSScanJob::makeURL (const juce::String& serviceAddress, const juce::String& checksum, const juce::String& mdhash)
+{
+    return ucsMetadataAddress (serviceAddress, checksum) + "?mdhash=" + mdhash;
+}
+
+juce::ThreadPoolJob::JobStatus QLUCSScanJob::runJob()
+{
+    if (shouldExit() || ! file.existsAsFile() || metadata == nullptr || address.isEmpty())
+        return jobHasFinished;
+
+    QLAudioScanner scanner (file);
+    if (! scanner.isValid())
+        return jobHasFinished;
+
+    auto upload = scanner.getMetadata();
+    if (upload != nullptr)
+        upload->addEntriesFrom (*metadata);
+    else
+        upload = metadata;
+
+    const auto bson = cfDictionaryToBson (*upload);
+    if (bson == nullptr || bson->getSize() == 0)
+    {
+        jassertfalse;
+        return jobHasFinished;
+    }
+
+    const auto checksum = audioChecksumForFile (file, false);
+    jassert (checksum.isNotEmpty());
+    const auto mdhash = QLCFData (*bson, false).sha1();
+
+    const juce::ScopedLock lock (ucsUploadLock());
+
+    QLLuaCurl request;
+    request.setAsynchronous (false);
+    request.open (makeURL (address, checksum, mdhash));
+    request.setMethod ("PUT");
+    request.setTimeout (10);
+    request.setConnectTimeout (10);
+    request.setUploadData (bson->getData(), bson->getSize());
+    request.start();
+
+    if (request.getResponseCode() != 200)
+        juce::Logger::writeToLog ("Update Metadata error" + file.getFullPathName() + " Status Code:"
+                                  + juce::String (request.getResponseCode()) + " " + request.getResponseText());
+
+    return jobHasFinished;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <functional>
+
+class QLCFDictionary;
+
+/**
+    The per-file jobs of the UCS metadata service, an HTTP service that keeps the metadata of
+    library files under a checksum of their audio (the thumbprint of audioChecksumForFile). Both
+    are juce::ThreadPoolJobs owned and deleted by the pool they are added to; each serialises its
+    request through a process-wide lock of its own, so at most one lookup and one upload are in
+    flight at a time, while the checksums (which decode whole files) run in parallel.
+
+    The service's base address is given by the creator (the application controller's setting);
+    the jobs append "/ucs/metadata/" and the checksum.
+*/
+class QLUCSLookupJob : public juce::ThreadPoolJob
+{
+public:
+    using Completion = std::function<void (boost::shared_ptr<QLCFDictionary> answer)>;
+
+    QLUCSLookupJob (const juce::File& file, const juce::String& manufacturer, const juce::String& serviceAddress);
+
+    /** Called on the pool thread with the service's answer (without "_TrackColour" and
+        "Popularity") when one came; never for a failed or undecodable answer. */
+    Completion completion;
+
+    /** The request address for the checksum: bson=1, then the manufacturer URL-encoded. */
+    static juce::String makeURL (const juce::String& serviceAddress, const juce::String& checksum,
+                                 const juce::String& manufacturer);
+
+    JobStatus runJob() override;
+
+private:
+    juce::File file;
+    juce::String manufacturer, address;
+};
+
+/** Uploads one file's metadata: the file's own metadata overlaid with the job's fields, as a BSON
+    document under the file's audio checksum, with the body's SHA-1 as "mdhash". */
+class QLUCSScanJob : public juce::ThreadPoolJob
+{
+public:
+    QLUCSScanJob (const juce::File& file, boost::shared_ptr<QLCFDictionary> metadata, const juce::String& serviceAddress);
+
+    static juce::String makeURL (const juce::String& serviceAddress, const juce::String& checksum, const juce::String& mdhash);
+
+    JobStatus runJob() override;
+
+private:
+    juce::File file;
+    boost::shared_ptr<QLCFDictionary> metadata;
+    juce::String address;
+};

@@ -1,0 +1,136 @@
+#include "QLTestSupport.h"
+
+#include "foundation/formats/QLBsonConversion.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "tags/ucs/QLUCSJobs.h"
+
+#include <boost/make_shared.hpp>
+#include <httplib.h>
+
+#include <thread>
+
+namespace qltest
+{
+namespace
+{
+/** A loopback UCS service whose GET answer (status and BSON body) the test sets. */
+struct UCSJobsService
+{
+    UCSJobsService()
+    {
+        server.Get (R"(/ucs/metadata/(.*))", [this] (const httplib::Request& request, httplib::Response& response)
+        {
+            ++requests;
+            query = juce::String (request.target);
+            response.status = status;
+            response.set_content (body, "application/octet-stream");
+        });
+        server.Put (R"(/ucs/metadata/(.*))", [this] (const httplib::Request&, httplib::Response& response)
+        {
+            ++requests;
+            response.status = 200;
+        });
+        port = server.bind_to_any_port ("127.0.0.1");
+        thread = std::thread ([this] { server.listen_after_bind(); });
+        while (! server.is_running())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    ~UCSJobsService()
+    {
+        server.stop();
+        thread.join();
+    }
+
+    juce::String address() const  { return "http://127.0.0.1:" + juce::String (port); }
+
+    httplib::Server server;
+    std::thread thread;
+    int port = 0, status = 200;
+    std::string body;
+    std::atomic<int> requests { 0 };
+    juce::String query;
+};
+
+juce::File ucsJobsWav (TempFolder& folder)
+{
+    const auto file = folder.child ("tone.wav");
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, {}, 0));
+    juce::AudioBuffer<float> buffer (1, 4096);
+    for (int i = 0; i < 4096; ++i)
+        buffer.setSample (0, i, 0.3f * std::sin ((float) i * 0.02f));
+    writer->writeFromAudioSampleBuffer (buffer, 0, 4096);
+    return file;
+}
+}
+
+TEST (UCSJobs, ALookupDeliversTheAnswerWithoutColourAndPopularity)
+{
+    TempFolder folder;
+    UCSJobsService service;
+    QLCFDictionary answer;
+    answer.setString ("Rain", "Category");
+    answer.setString ("red", "_TrackColour");
+    answer.setInt (5, "Popularity");
+    auto bson = cfDictionaryToBson (answer);
+    service.body.assign (static_cast<const char*> (bson->getData()), bson->getSize());
+
+    QLUCSLookupJob job (ucsJobsWav (folder), "Acme Audio", service.address());
+    boost::shared_ptr<QLCFDictionary> delivered;
+    job.completion = [&delivered] (boost::shared_ptr<QLCFDictionary> result) { delivered = result; };
+    job.runJob();
+
+    ASSERT_NE (delivered, nullptr);
+    EXPECT_EQ (delivered->getString ("Category"), "Rain");
+    EXPECT_FALSE (delivered->hasKey ("_TrackColour"));
+    EXPECT_FALSE (delivered->hasKey ("Popularity"));
+    EXPECT_TRUE (service.query.endsWith ("?bson=1&manufacturer=Acme%20Audio")) << service.query;
+}
+
+TEST (UCSJobs, AFailedOrEmptyAnswerCallsNothingAndAFailureIsLogged)
+{
+    TempFolder folder;
+    UCSJobsService service;
+    const auto file = ucsJobsWav (folder);
+
+    struct Case { int status; const char* body; bool logged; };
+    const Case cases[] = { { 500, "broken", true }, { 404, "", false }, { 200, "not bson", false } };
+
+    for (auto& test : cases)
+    {
+        service.status = test.status;
+        service.body = test.body;
+        LogCapture log;
+        int calls = 0;
+        QLUCSLookupJob job (file, "Acme", service.address());
+        job.completion = [&calls] (boost::shared_ptr<QLCFDictionary>) { ++calls; };
+        job.runJob();
+
+        EXPECT_EQ (calls, 0) << test.status;
+        EXPECT_EQ (log.contains ("Lookup Metadata error" + file.getFullPathName() + " Status Code:500 broken"), test.logged)
+            << test.status;
+    }
+}
+
+TEST (UCSJobs, JobsWithoutFileOrManufacturerSendNothing)
+{
+    TempFolder folder;
+    UCSJobsService service;
+
+    QLUCSLookupJob noFile (folder.child ("missing.wav"), "Acme", service.address());
+    noFile.runJob();
+    QLUCSLookupJob noMaker (ucsJobsWav (folder), "", service.address());
+    noMaker.runJob();
+    QLUCSScanJob noMetadata (ucsJobsWav (folder), nullptr, service.address());
+    noMetadata.runJob();
+
+    EXPECT_EQ (service.requests.load(), 0);
+
+    auto metadata = boost::make_shared<QLCFDictionary>();
+    metadata->setString ("Acme", "Manufacturer");
+    QLUCSScanJob upload (ucsJobsWav (folder), metadata, service.address());
+    upload.runJob();
+    EXPECT_EQ (service.requests.load(), 1);
+}
+}
