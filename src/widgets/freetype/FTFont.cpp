@@ -4,6 +4,12 @@
 #include "widgets/freetype/QLFreeTypeFace.h"
 
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -61,37 +67,103 @@ FTFont::FTFont (const juce::String& family, const juce::String& style, int sizeI
 
 FTFont::~FTFont() = default;
 
+namespace
+{
+    /** The glyph pairs a TrueType 'kern' table lists (format 0 subtables, which are all that
+        FreeType's kerning reads), or false when the face has no such table. */
+    bool kernTablePairs (FT_Face ft, std::vector<std::pair<FT_UInt, FT_UInt>>& pairs)
+    {
+        FT_ULong length = 0;
+        if (! FT_IS_SFNT (ft) || FT_Load_Sfnt_Table (ft, TTAG_kern, 0, nullptr, &length) != 0 || length < 4)
+            return false;
+        std::vector<FT_Byte> table (length);
+        if (FT_Load_Sfnt_Table (ft, TTAG_kern, 0, table.data(), &length) != 0)
+            return false;
+
+        const auto u16 = [&table] (size_t at) { return (unsigned) ((table[at] << 8) | table[at + 1]); };
+        if (u16 (0) != 0)
+            return false;   // not the version FreeType reads
+        const unsigned subtables = u16 (2);
+        size_t at = 4;
+        for (unsigned t = 0; t < subtables && at + 6 <= length; ++t)
+        {
+            const unsigned subLength = u16 (at + 2);
+            const unsigned format = u16 (at + 4) >> 8;
+            if (format == 0 && at + 14 <= length)
+            {
+                const unsigned count = u16 (at + 6);
+                size_t pair = at + 14;
+                for (unsigned i = 0; i < count && pair + 6 <= length; ++i, pair += 6)
+                    pairs.emplace_back (u16 (pair), u16 (pair + 2));
+            }
+            if (subLength < 6)
+                break;
+            at += subLength;
+        }
+        return true;
+    }
+}
+
 void FTFont::buildKerningTable()
 {
     FT_Face ft = face->getFace();
     if (ft == nullptr)
         return;
 
-    FT_UInt leftGlyph = 0;
-    for (auto left = FT_Get_First_Char (ft, &leftGlyph); leftGlyph != 0; left = FT_Get_Next_Char (ft, left, &leftGlyph))
+    // The characters of each glyph (several characters may share one).
+    std::map<FT_UInt, std::vector<FT_ULong>> charactersOfGlyph;
+    FT_UInt glyph = 0;
+    for (auto code = FT_Get_First_Char (ft, &glyph); glyph != 0; code = FT_Get_Next_Char (ft, code, &glyph))
+    {
+        charactersOfGlyph[glyph].push_back (code);
         ++numCharacters;
+    }
 
     if (! FT_HAS_KERNING (ft))
         return;
 
-    // Every ordered pair of mapped characters: quadratic in the map, paid once per typeface.
+    const auto addPair = [this, ft] (FT_ULong left, FT_UInt leftGlyph, FT_ULong right, FT_UInt rightGlyph)
+    {
+        FT_Vector kerning {};
+        if (FT_Get_Kerning (ft, leftGlyph, rightGlyph, FT_KERNING_DEFAULT, &kerning) != 0)
+        {
+            jassertfalse;
+            return false;
+        }
+        if (kerning.x != 0)
+        {
+            addKerningPair ((juce::juce_wchar) left, (juce::juce_wchar) right, (float) kerning.x / unitsPerHeight);
+            ++kerningPairs;
+        }
+        return true;
+    };
+
+    // Every ordered pair of mapped characters has its kerning added. Kerning can only be
+    // non-zero for the glyph pairs the kern table lists, so those are all that is asked when
+    // the table can be read; otherwise every pair of the map is (quadratic in the map).
+    std::vector<std::pair<FT_UInt, FT_UInt>> listed;
+    if (kernTablePairs (ft, listed))
+    {
+        for (const auto& [leftGlyph, rightGlyph] : listed)
+        {
+            const auto l = charactersOfGlyph.find (leftGlyph);
+            const auto r = charactersOfGlyph.find (rightGlyph);
+            if (l == charactersOfGlyph.end() || r == charactersOfGlyph.end())
+                continue;
+            for (auto left : l->second)
+                for (auto right : r->second)
+                    addPair (left, leftGlyph, right, rightGlyph);
+        }
+        return;
+    }
+
+    FT_UInt leftGlyph = 0;
     for (auto left = FT_Get_First_Char (ft, &leftGlyph); leftGlyph != 0; left = FT_Get_Next_Char (ft, left, &leftGlyph))
     {
         FT_UInt rightGlyph = 0;
         for (auto right = FT_Get_First_Char (ft, &rightGlyph); rightGlyph != 0; right = FT_Get_Next_Char (ft, right, &rightGlyph))
-        {
-            FT_Vector kerning {};
-            if (FT_Get_Kerning (ft, leftGlyph, rightGlyph, FT_KERNING_DEFAULT, &kerning) != 0)
-            {
-                jassertfalse;
+            if (! addPair (left, leftGlyph, right, rightGlyph))
                 break;
-            }
-            if (kerning.x != 0)
-            {
-                addKerningPair ((juce::juce_wchar) left, (juce::juce_wchar) right, (float) kerning.x / unitsPerHeight);
-                ++kerningPairs;
-            }
-        }
     }
 }
 

@@ -217,18 +217,21 @@ namespace
             GTEST_SKIP() << "this DejaVu Sans has no kerning table";
 
         EXPECT_GT (typeface->getNumKerningPairs(), 0);
-        // The first pair of letters the face kerns at this size.
-        juce::juce_wchar left = 0, right = 0;
-        FT_Vector kern {};
-        for (juce::juce_wchar a = 'A'; a <= 'z' && left == 0; ++a)
-            for (juce::juce_wchar b = 'A'; b <= 'z' && left == 0; ++b)
-                if (FT_Get_Kerning (ft, FT_Get_Char_Index (ft, a), FT_Get_Char_Index (ft, b), FT_KERNING_DEFAULT, &kern) == 0 && kern.x != 0)
-                    left = a, right = b;
-        ASSERT_NE (left, 0);
+        // Every pair of letters and digits kerns in the typeface exactly as FreeType kerns it,
+        // and some of them do.
         juce::Font font (juce::Typeface::Ptr (typeface.get()));
-        const auto l = juce::String::charToString (left), r = juce::String::charToString (right);
-        const float pair = font.getStringWidthFloat (l + r) - font.getStringWidthFloat (l) - font.getStringWidthFloat (r);
-        EXPECT_NEAR (pair, (float) kern.x / 896.0f * font.getHeight(), 0.01f);
+        int kerned = 0;
+        for (juce::juce_wchar a = '0'; a <= 'z'; ++a)
+            for (juce::juce_wchar b = '0'; b <= 'z'; ++b)
+            {
+                FT_Vector kern {};
+                ASSERT_EQ (FT_Get_Kerning (ft, FT_Get_Char_Index (ft, a), FT_Get_Char_Index (ft, b), FT_KERNING_DEFAULT, &kern), 0);
+                const auto l = juce::String::charToString (a), r = juce::String::charToString (b);
+                const float pair = font.getStringWidthFloat (l + r) - font.getStringWidthFloat (l) - font.getStringWidthFloat (r);
+                ASSERT_NEAR (pair, (float) kern.x / 896.0f * font.getHeight(), 0.01f) << l << r;
+                kerned += kern.x != 0 ? 1 : 0;
+            }
+        EXPECT_GT (kerned, 0);
     }
 
     TEST_F (FreeTypeFixture, AMissingFaceGivesAnEmptyTypefaceThatDrawsNothing)
