@@ -169,8 +169,10 @@ void FTFont::buildKerningTable()
 
 juce::Font FTFont::makeFont (const juce::String& family, const juce::String& style, float height)
 {
-    // At JUCE's default height the outlines show the face at its own pixel size.
-    return juce::Font (juce::Typeface::Ptr (new FTFont (family, style, juce::roundToInt (height))));
+    // The face at 14 pixels is what a font of JUCE's default height 14 shows at its own size;
+    // at the height asked for, that font shows the face at that many pixels, and callers laying
+    // text out by the font's height get the height they asked for.
+    return juce::Font (juce::Typeface::Ptr (new FTFont (family, style, 14))).withHeight (height);
 }
 
 float FTFont::getHeightToPointsFactor() const

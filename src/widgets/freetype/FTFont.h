@@ -19,7 +19,8 @@ public:
     FTFont (const juce::String& family, const juce::String& style, int size);
     ~FTFont() override;
 
-    /** A font of this typeface that shows the face at the given pixel size. */
+    /** A font of the height given over a typeface of the face, showing the face at that many
+        pixels. */
     static juce::Font makeFont (const juce::String& family, const juce::String& style, float height);
 
     bool hasFace() const noexcept   { return face != nullptr; }
