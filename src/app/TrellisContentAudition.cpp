@@ -33,22 +33,7 @@ namespace
         FreeImage cannot. */
     juce::Image contentRescaled (const juce::Image& image, int width, int height, FREE_IMAGE_FILTER filter)
     {
-        if (! image.isValid())
-            return {};
-
-        auto* bitmap = imageToFIBitmap (image.convertedToFormat (juce::Image::ARGB));
-        if (bitmap == nullptr)
-            return {};
-
-        juce::Image result;
-        if (auto* scaled = FreeImage_Rescale (bitmap, width, height, filter))
-        {
-            result = fiBitmapToImage (scaled);
-            FreeImage_Unload (scaled);
-        }
-
-        FreeImage_Unload (bitmap);
-        return result;
+        return scaleImage (image, width, height, (int) filter);
     }
 
     constexpr int contentThumbnailSize = 128;

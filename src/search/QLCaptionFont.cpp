@@ -25,7 +25,7 @@ bool QLCaptionFont::registerFace()
     // The registry lives while someone holds it (the application object does for the whole
     // run), so the face is looked up each time rather than remembered as registered.
     auto registry = QLFreeType::getInstance();
-    if (registry->findTypeface (family, style) != nullptr)
+    if (registry->hasFace (family, style))
         return true;
 
     const auto& data = captionFontData();

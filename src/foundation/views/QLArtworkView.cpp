@@ -1,6 +1,22 @@
 #include "widgets/services/QLArtworkView.h"
 #include "foundation/values/QLCFDictionary.h"
 
+QLArtworkView::QLArtworkView()
+    : artworkButton (std::make_unique<juce::DrawableButton> ("artworkButton", juce::DrawableButton::ImageRaw))
+{
+    artworkButton->setEdgeIndent (0);
+    artworkButton->setWantsKeyboardFocus (false);
+    addAndMakeVisible (*artworkButton);
+    setInterceptsMouseClicks (false, true);
+    juce::LookAndFeel::getDefaultLookAndFeel().setColour (backgroundColourId, juce::Colours::black);
+    artworkButton->addListener (this);
+}
+
+void QLArtworkView::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (backgroundColourId));
+}
+
 void QLArtworkView::setRecord (boost::shared_ptr<QLCFDictionary> record)
 {
     hash.clear();
@@ -26,20 +42,18 @@ void QLArtworkView::setRecord (boost::shared_ptr<QLCFDictionary> record)
 
 void QLArtworkView::updateButtonImage()
 {
-    if (artworkButton == nullptr || getWidth() == 0 || artworkButton->getWidth() == 0)
+    if (artworkButton == nullptr || artworkButton->getWidth() == 0 || artworkButton->getHeight() == 0)
         return;
 
-    juce::DrawableImage drawable;
-
+    // A button-sized image even without a picture, so the button always has one to show.
+    juce::Image picture (juce::Image::ARGB, artworkButton->getWidth(), artworkButton->getHeight(), true);
     if (image.isValid())
     {
-        juce::Image picture (juce::Image::ARGB, artworkButton->getWidth(), artworkButton->getHeight(), true);
-        {
-            juce::Graphics g (picture);
-            g.drawImageWithin (image, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::centred);
-        }
-        drawable.setImage (picture);
+        juce::Graphics g (picture);
+        g.drawImageWithin (image, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::centred);
     }
+    juce::DrawableImage drawable;
+    drawable.setImage (picture);
 
     artworkButton->setImages (&drawable);
     artworkButton->setName (hash);

@@ -9,7 +9,7 @@ juce::Font scanningInterfaceFont (float height)
     // Making the singleton registers the faces it finds.
     const auto fonts = QLSamplerFonts::getInstance();
 
-    if (QLFreeType::getInstance()->findTypeface ("Barlow", "SemiBold") != nullptr)
+    if (QLFreeType::getInstance()->hasFace ("Barlow", "SemiBold"))
         return FTFont::makeFont ("Barlow", "SemiBold", height);
 
     return juce::Font (height, juce::Font::bold);

@@ -3,41 +3,17 @@
 #include "app/services/QLApplication.h"
 #include "app/services/QLCustomization.h"
 #include "widgets/freetype/FTFont.h"
-#include "widgets/freetype/QLFreeType.h"
+#include "widgets/freetype/QLProgramFonts.h"
 
 namespace
 {
 const juce::Identifier indicatorFinishedKey ("finished");
 
-// The pixel face the indicator was drawn with is not shipped on this platform; a small Debian
-// face stands in under its name, so that a pack which brings the real one replaces it.
-const char* const indicatorStandInPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
-
-// The registry keeps a pointer into the bytes, so they live for the whole run.
-const juce::MemoryBlock& indicatorFontData()
-{
-    static const juce::MemoryBlock data = []
-    {
-        juce::MemoryBlock bytes;
-        juce::File (indicatorStandInPath).loadFileAsData (bytes);
-        return bytes;
-    }();
-    return data;
-}
-
 juce::Font indicatorFont()
 {
-    auto registry = QLFreeType::getInstance();
-
-    if (registry->findTypeface (QLBackgroundScanIndicator::fontFamily, QLBackgroundScanIndicator::fontStyle) == nullptr)
-    {
-        const auto& data = indicatorFontData();
-
-        if (data.getSize() == 0
-            || ! registry->addFontData (data.getData(), (int) data.getSize(), QLBackgroundScanIndicator::fontFamily,
-                                        QLBackgroundScanIndicator::fontStyle))
-            return juce::Font (9.0f);
-    }
+    // The program's tiny pixel face (a Debian stand-in registered under its name).
+    if (! QLProgramFonts::registerTinyFont())
+        return juce::Font (9.0f);
 
     return FTFont::makeFont (QLBackgroundScanIndicator::fontFamily, QLBackgroundScanIndicator::fontStyle, 9.0f);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "widgets/freetype/QLProgramFonts.h"
 
 #include <functional>
 
@@ -26,8 +27,8 @@ public:
     std::function<void()> onWaitingClicked;
 
     /** The family and style the indicator's pixel face is registered under. */
-    static constexpr const char* fontFamily = "Volter (Goldfish)";
-    static constexpr const char* fontStyle = "Regular";
+    static constexpr const char* fontFamily = QLProgramFonts::tinyFamily;
+    static constexpr const char* fontStyle = QLProgramFonts::tinyStyle;
 
     /** What a value of "finished" shows: the text (empty for none), its colour and x, and
         whether the background box is drawn. */

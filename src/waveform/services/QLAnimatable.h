@@ -35,6 +35,14 @@ namespace QLEasing
     inline double power8In (double x)      { const double x2 = x * x, x4 = x2 * x2; return x4 * x4; }
 }
 
+/** The same curves under the names the widgets and their animating owners use, on floats (each
+    maps 0 to 0 and 1 to 1). One set: these forward to QLEasing. */
+inline float easeInOutCubic (float t)  { return (float) QLEasing::cubicInOut (t); }
+inline float easeLinear (float t)      { return (float) QLEasing::linear (t); }
+inline float easeOutCubic (float t)    { return (float) QLEasing::cubicOut (t); }
+inline float easeInPow8 (float t)      { return (float) QLEasing::power8In (t); }
+inline float easeInCubic (float t)     { return (float) QLEasing::cubicIn (t); }
+
 /** One float property being animated; the animation owns it. The base accessors are never meant
     to be called: a subclass reaches the real value. */
 template <typename T>

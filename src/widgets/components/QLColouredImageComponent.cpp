@@ -1,7 +1,7 @@
 #include "widgets/components/QLColouredImageComponent.h"
 
 QLColouredImageComponent::QLColouredImageComponent (const juce::Image& imageToShow)
-    : image (imageToShow)
+    : image (imageToShow.createCopy())
 {
     setInterceptsMouseClicks (false, false);
 }
@@ -17,7 +17,9 @@ void QLColouredImageComponent::paint (juce::Graphics& g)
     if (! image.isValid())
         return;
 
-    g.setColour (findColour (juce::Label::textColourId));
-    // Drawing with fillAlphaChannelOnly tints the image's shape with the current colour.
-    g.drawImageWithin (image, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::centred, true);
+    g.setColour (findColour (juce::Label::textColourId).withAlpha (0.5f));
+    const int x = centred ? (getWidth() - image.getWidth()) / 2 : 0;
+    const int y = centred ? (getHeight() - image.getHeight()) / 2 : 0;
+    // Filling only the alpha channel tints the image's shape with the current colour.
+    g.drawImageAt (image, x, y, true);
 }

@@ -1,26 +1,11 @@
 #include "widgets/freetype/QLFreeType.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "widgets/freetype/QLFreeTypeFace.h"
+#include "widgets/freetype/QLProgramFonts.h"
 
 namespace
 {
     QLFreeType* freeTypeInstance = nullptr;
-
-    // JUCE's typeface loader trusts its bytes; FreeType opens them first, so data that is not a
-    // font is refused here instead of crashing there.
-    bool opensAsFont (const void* data, int size)
-    {
-        FT_Library library = nullptr;
-        if (FT_Init_FreeType (&library) != 0)
-            return false;
-        FT_Face face = nullptr;
-        const bool ok = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), size, 0, &face) == 0;
-        if (face != nullptr)
-            FT_Done_Face (face);
-        FT_Done_FreeType (library);
-        return ok;
-    }
 }
 
 QLFreeType::Ptr QLFreeType::getInstance()
@@ -28,6 +13,11 @@ QLFreeType::Ptr QLFreeType::getInstance()
     if (freeTypeInstance == nullptr)
         freeTypeInstance = new QLFreeType();
     return Ptr (freeTypeInstance);
+}
+
+QLFreeType::QLFreeType()
+    : cacheManager (new QLFreeTypeCacheManager())
+{
 }
 
 QLFreeType::~QLFreeType()
@@ -38,47 +28,34 @@ QLFreeType::~QLFreeType()
 
 bool QLFreeType::addFontData (const void* data, int size)
 {
-    return addFontData (data, size, {}, {});
+    jassert (data != nullptr && size > 0);
+    return cacheManager->addFontFile (data, size);
 }
 
 bool QLFreeType::addFontData (const void* data, int size, const juce::String& family, const juce::String& style)
 {
     jassert (data != nullptr && size > 0);
-    if (data == nullptr || size <= 0 || ! opensAsFont (data, size))
-        return false;
-
-    auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-    if (typeface == nullptr || typeface->getName().isEmpty())
-        return false;
-
-    const auto familyName = family.isNotEmpty() ? family : typeface->getName();
-    const auto styleName = style.isNotEmpty() ? style : typeface->getStyle();
-
-    const juce::ScopedLock sl (lock);
-    for (const auto& e : entries)
-        if (e.family == familyName && e.style == styleName)
-            return true;
-
-    entries.push_back ({ familyName, styleName, data, size, typeface });
-    return true;
+    return cacheManager->addFontFile (data, size, family, style);
 }
 
-juce::Typeface::Ptr QLFreeType::findTypeface (const juce::String& family, const juce::String& style) const
+bool QLFreeType::hasFace (const juce::String& family, const juce::String& style) const
 {
-    const juce::ScopedLock sl (lock);
+    return cacheManager->isRegistered (family, style);
+}
 
-    for (auto e = entries.rbegin(); e != entries.rend(); ++e)
-        if (e->family == family && e->style == style)
-            return e->typeface;
+QLFreeTypeFace* QLFreeType::createFace (const juce::String& family, const juce::String& style, int size)
+{
+    return cacheManager->createFace (family.toRawUTF8(), style.toRawUTF8(), size);
+}
 
-    if (style.startsWith ("Bold "))
-        for (auto e = entries.rbegin(); e != entries.rend(); ++e)
-            if (e->family == family && e->style == style.substring (5))
-                return e->typeface;
-
-    for (const auto& e : entries)
-        if (e.family == family)
-            return e.typeface;
-
-    return {};
+void QLFreeType::drawTinyText (juce::Graphics& g, const juce::String& text)
+{
+    auto registry = getInstance();
+    if (! registry->hasFace (QLProgramFonts::tinyFamily, QLProgramFonts::tinyStyle))
+        return;
+    std::unique_ptr<QLFreeTypeFace> face (registry->createFace (QLProgramFonts::tinyFamily, QLProgramFonts::tinyStyle, 9));
+    if (face == nullptr)
+        return;
+    g.setColour (juce::Colours::black);
+    face->drawText (g, 0, 10, 40, text, juce::Colour (0xffffffff));
 }

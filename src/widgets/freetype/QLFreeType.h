@@ -2,13 +2,18 @@
 
 #include "QLJuce.h"
 
-/** The program's registry of fonts held in memory, one per process, handed out as counted
-    references (the application object takes the first one during start-up).
+#include "widgets/freetype/QLFreeTypeCacheManager.h"
 
-    The fonts are registered from font-file contents that the caller keeps alive for the whole
-    run (embedded program data); registering a face that is already known does nothing. Faces
-    are found by family and style name as the font file states them. The typefaces are made by
-    JUCE's own font engine, which stands on FreeType here. */
+class QLFreeTypeFace;
+
+/** The program's registry of fonts held in memory, one per process, handed out as counted
+    references (the application object takes the first one during start-up, on the message
+    thread; creation takes no lock). It holds the FreeType cache manager that registers faces
+    and makes them.
+
+    Fonts are registered from font-file contents that the caller keeps alive for the whole run
+    (embedded program data); registering a face that is already known does nothing. Faces are
+    found by family and style name. */
 class QLFreeType : public juce::ReferenceCountedObject
 {
 public:
@@ -26,24 +31,25 @@ public:
         system does not ship. Registering a family and style that is already known does nothing. */
     bool addFontData (const void* data, int size, const juce::String& family, const juce::String& style);
 
-    /** The typeface registered under the family and style: exact names first, then a "Bold X"
-        style falls back to "X", then the oldest face of the family; null when the family is
-        not registered. */
-    juce::Typeface::Ptr findTypeface (const juce::String& family, const juce::String& style) const;
+    /** True when a face would be found for the family and style (see createFace). */
+    bool hasFace (const juce::String& family, const juce::String& style) const;
+
+    /** A new face (owned by the caller) of the family and style at the pixel size: exact names
+        first, then a "Bold X" style falls back to "X", then the oldest face of all if it is of
+        the family; null (an assertion) when none is found. */
+    QLFreeTypeFace* createFace (const juce::String& family, const juce::String& style, int size);
+
+    QLFreeTypeCacheManager& getCacheManager() noexcept  { return *cacheManager; }
+
+    /** The record button's label: the text in the built-in pixel face at size 9, white, from
+        (0, 10) and at most 40 pixels wide, after setting the context's colour to black. Nothing
+        is drawn when the face is not registered. */
+    static void drawTinyText (juce::Graphics& g, const juce::String& text);
 
 private:
-    QLFreeType() = default;
+    QLFreeType();
 
-    struct Entry
-    {
-        juce::String family, style;
-        const void* data = nullptr;
-        int size = 0;
-        juce::Typeface::Ptr typeface;
-    };
-
-    juce::CriticalSection lock;
-    std::vector<Entry> entries;   // newest last
+    QLFreeTypeCacheManager::Ptr cacheManager;
 
     JUCE_DECLARE_NON_COPYABLE (QLFreeType)
 };

@@ -5,23 +5,41 @@
 namespace
 {
 const char* const oneSlotStandInPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const tinyStandInPath = "/usr/share/fonts/truetype/noto/NotoMono-Regular.ttf";
+
+juce::MemoryBlock loadProgramFont (const char* path)
+{
+    juce::MemoryBlock bytes;
+    juce::File (path).loadFileAsData (bytes);
+    return bytes;
+}
+
+bool registerProgramFont (const juce::MemoryBlock& data, const char* family, const char* style)
+{
+    if (data.getSize() == 0)
+        return false;
+    return QLFreeType::getInstance()->addFontData (data.getData(), (int) data.getSize(), family, style);
+}
 }
 
 const juce::MemoryBlock& QLProgramFonts::oneSlotFontData()
 {
-    static const juce::MemoryBlock data = []
-    {
-        juce::MemoryBlock bytes;
-        juce::File (oneSlotStandInPath).loadFileAsData (bytes);
-        return bytes;
-    }();
+    static const juce::MemoryBlock data = loadProgramFont (oneSlotStandInPath);
     return data;
 }
 
 bool QLProgramFonts::registerOneSlot()
 {
-    const auto& data = oneSlotFontData();
-    if (data.getSize() == 0)
-        return false;
-    return QLFreeType::getInstance()->addFontData (data.getData(), (int) data.getSize(), oneSlotFamily, oneSlotStyle);
+    return registerProgramFont (oneSlotFontData(), oneSlotFamily, oneSlotStyle);
+}
+
+const juce::MemoryBlock& QLProgramFonts::tinyFontData()
+{
+    static const juce::MemoryBlock data = loadProgramFont (tinyStandInPath);
+    return data;
+}
+
+bool QLProgramFonts::registerTinyFont()
+{
+    return registerProgramFont (tinyFontData(), tinyFamily, tinyStyle);
 }

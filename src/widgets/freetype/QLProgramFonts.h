@@ -6,16 +6,26 @@
     (the font registry keeps pointers into them).
 
     "OneSlot", the narrow face of the overview timeline's labels, is stood in for by DejaVu Sans
-    from the system's fonts (Debian's fonts-dejavu-core); it is registered under the program's
-    own family and style names, so callers ask for "OneSlot" / "Regular" as everywhere else. */
+    from the system's fonts (Debian's fonts-dejavu-core); the tiny pixel face "Volter (Goldfish)"
+    (record button, clip indicators, small panel labels, drawn at size 9) by Noto Mono (Debian's
+    fonts-noto-mono). Each is registered under the program's own family and style names, so
+    callers ask for them by those names as everywhere else. */
 namespace QLProgramFonts
 {
 constexpr const char* oneSlotFamily = "OneSlot";
 constexpr const char* oneSlotStyle = "Regular";
+constexpr const char* tinyFamily = "Volter (Goldfish)";
+constexpr const char* tinyStyle = "Regular";
 
 /** The OneSlot font file's bytes; an empty block when the file is missing. */
 const juce::MemoryBlock& oneSlotFontData();
 
 /** Registers OneSlot with QLFreeType; false when its data is missing or is no font. */
 bool registerOneSlot();
+
+/** The tiny pixel face's font file bytes; an empty block when the file is missing. */
+const juce::MemoryBlock& tinyFontData();
+
+/** Registers the tiny pixel face with QLFreeType; false when its data is missing or no font. */
+bool registerTinyFont();
 }

@@ -2,10 +2,13 @@
 
 #include "widgets/labels/QLUnicodeLabelInternal.h"
 
-QLUnicodeLabel::QLUnicodeLabel()
-    : editor (std::make_unique<QLUnicodeLabelInternal> (*this))
+QLUnicodeLabel::QLUnicodeLabel (const juce::String& name)
+    : juce::Component (name),
+      editor (std::make_unique<QLUnicodeLabelInternal> (*this))
 {
     addAndMakeVisible (*editor);
+    setWantsKeyboardFocus (false);
+    setMouseCursor (juce::MouseCursor::IBeamCursor);
 }
 
 QLUnicodeLabel::~QLUnicodeLabel()
@@ -13,7 +16,23 @@ QLUnicodeLabel::~QLUnicodeLabel()
     editor.reset();
 }
 
-void QLUnicodeLabel::addListener (Listener* l)     { listeners.addIfNotAlreadyThere (l); }
+void QLUnicodeLabel::addListener (Listener* l)
+{
+    jassert (l != nullptr);
+    if (l != nullptr)
+        listeners.addIfNotAlreadyThere (l);
+}
+
+void QLUnicodeLabel::setTextToShowWhenEmpty (const juce::String& text)
+{
+    editor->setTextToShowWhenEmpty (text, juce::Colour (0xffd3d3d3));
+}
+
+void QLUnicodeLabel::showEditor()
+{
+    editor->grabKeyboardFocus();
+    editor->selectAll();
+}
 void QLUnicodeLabel::removeListener (Listener* l)  { listeners.removeAllInstancesOf (l); }
 
 juce::String QLUnicodeLabel::getText() const  { return editor->getText(); }

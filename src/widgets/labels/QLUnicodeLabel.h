@@ -22,7 +22,7 @@ public:
         virtual void unicodeLabelReturnPressed (QLUnicodeLabel&) = 0;
     };
 
-    QLUnicodeLabel();
+    explicit QLUnicodeLabel (const juce::String& name = {});
     ~QLUnicodeLabel() override;
 
     void addListener (Listener*);
@@ -31,6 +31,11 @@ public:
     juce::String getText() const;
     void setText (const juce::String& text, bool notify);
     QLUnicodeLabelInternal& getEditor() noexcept  { return *editor; }
+
+    /** The grey hint shown while the text is empty. */
+    void setTextToShowWhenEmpty (const juce::String& text);
+    /** Gives the editor the keyboard focus with all its text selected. */
+    void showEditor();
 
     /** Called by the editor on every change of its text. */
     void editorTextChanged();

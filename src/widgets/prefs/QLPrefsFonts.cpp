@@ -7,7 +7,7 @@ namespace
 {
 juce::Font prefsFace (const char* family, const char* style, float height)
 {
-    if (QLFreeType::getInstance()->findTypeface (family, style) != nullptr)
+    if (QLFreeType::getInstance()->hasFace (family, style))
         return FTFont::makeFont (family, style, height);
     return juce::Font (height, juce::Font::bold);
 }

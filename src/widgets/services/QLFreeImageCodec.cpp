@@ -43,11 +43,10 @@ FIBITMAP* imageToFIBitmap (const juce::Image& image)
                                          freeImageBlueMask, TRUE);
 }
 
-namespace
+juce::Image scaleFIBitmap (FIBITMAP* bitmap, int maxWidth, int maxHeight, int filter)
 {
-juce::Image freeImageScaleToFit (FIBITMAP* bitmap, int maxWidth, int maxHeight, FREE_IMAGE_FILTER filter)
-{
-    if (bitmap == nullptr)
+    QLFreeImage::getInstance();
+    if (bitmap == nullptr || maxWidth <= 0 || maxHeight <= 0)
         return {};
 
     const int w = (int) FreeImage_GetWidth (bitmap);
@@ -63,13 +62,103 @@ juce::Image freeImageScaleToFit (FIBITMAP* bitmap, int maxWidth, int maxHeight, 
     else
         newWidth = (int) ((float) maxHeight * aspect);
 
-    FIBITMAP* scaled = FreeImage_Rescale (bitmap, juce::jmax (1, newWidth), juce::jmax (1, newHeight), filter);
+    FIBITMAP* scaled = FreeImage_Rescale (bitmap, juce::jmax (1, newWidth), juce::jmax (1, newHeight), (FREE_IMAGE_FILTER) filter);
     if (scaled == nullptr)
         return {};
     auto image = fiBitmapToImage (scaled);
     FreeImage_Unload (scaled);
     return image;
 }
+
+namespace
+{
+    // FreeImage reads the juce image's pixel rows as they are; ARGB gives it 32 bits a pixel.
+    FIBITMAP* freeImageBitmapOf (const juce::Image& image)
+    {
+        jassert (image.isValid());
+        if (! image.isValid())
+            return nullptr;
+        QLFreeImage::getInstance();
+        return imageToFIBitmap (image.getFormat() != juce::Image::ARGB ? image.convertedToFormat (juce::Image::ARGB) : image);
+    }
+}
+
+juce::Image imageToFIBitmap (const juce::Image& image, int maxWidth, int maxHeight, int filter)
+{
+    auto* bitmap = freeImageBitmapOf (image);
+    if (bitmap == nullptr)
+        return {};
+    auto result = scaleFIBitmap (bitmap, maxWidth, maxHeight, filter);
+    FreeImage_Unload (bitmap);
+    return result;
+}
+
+juce::Image scaleImage (const juce::Image& image, int width, int height, int filter)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    auto* bitmap = freeImageBitmapOf (image);
+    if (bitmap == nullptr)
+        return {};
+    juce::Image result;
+    if (auto* scaled = FreeImage_Rescale (bitmap, width, height, (FREE_IMAGE_FILTER) filter))
+    {
+        result = fiBitmapToImage (scaled);
+        FreeImage_Unload (scaled);
+    }
+    FreeImage_Unload (bitmap);
+    return result;
+}
+
+juce::Image loadAndScaleImage (const juce::File& file, int maxWidth, int maxHeight)
+{
+    QLFreeImage::getInstance();
+    if (! file.existsAsFile())
+        return {};
+    const auto path = file.getFullPathName();
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType (path.toRawUTF8(), 0);
+    if (format == FIF_UNKNOWN)
+        return {};
+    FIBITMAP* bitmap = FreeImage_Load (format, path.toRawUTF8(), 0);
+    if (bitmap == nullptr)
+        return {};
+    auto result = scaleFIBitmap (bitmap, maxWidth, maxHeight, FILTER_BILINEAR);
+    FreeImage_Unload (bitmap);
+    return result;
+}
+
+std::unique_ptr<juce::MemoryBlock> imageToPNGData (const juce::Image& image)
+{
+    jassert (image.isValid());
+    if (! image.isValid())
+        return nullptr;
+    auto block = std::make_unique<juce::MemoryBlock>();
+    {
+        juce::MemoryOutputStream stream (*block, false);
+        if (! juce::PNGImageFormat().writeImageToStream (image, stream))
+            return nullptr;
+    }
+    return block;
+}
+
+bool saveImageAsPNG (const juce::File& file, const juce::Image& image)
+{
+    jassert (image.isValid());
+    if (! image.isValid())
+        return false;
+
+    // A file output stream opens an existing file at its end; writing a fresh file beside it and
+    // moving that over it replaces the old picture whole.
+    juce::TemporaryFile temp (file);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temp.overwriteTargetFileWithTemporary();
 }
 
 juce::Image decodeAndScaleImage (const juce::MemoryBlock& data, int maxWidth, int maxHeight)
@@ -89,7 +178,7 @@ juce::Image decodeAndScaleImage (const juce::MemoryBlock& data, int maxWidth, in
         if (format != FIF_UNKNOWN)
             if (FIBITMAP* bitmap = FreeImage_LoadFromMemory (format, memory, 0))
             {
-                result = freeImageScaleToFit (bitmap, maxWidth, maxHeight, FILTER_LANCZOS3);
+                result = scaleFIBitmap (bitmap, maxWidth, maxHeight, FILTER_LANCZOS3);
                 FreeImage_Unload (bitmap);
             }
         FreeImage_CloseMemory (memory);

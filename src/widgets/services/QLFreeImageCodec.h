@@ -6,8 +6,10 @@
 
 struct FIBITMAP;
 
-/** Picture decoding and encoding over FreeImage for artwork that scanners embed into records.
-    Every function runs on the calling thread and keeps no state. */
+/** Picture decoding, fitting and encoding over FreeImage for artwork that scanners embed into
+    records, the artwork thread's pictures and the thumbnail files. Every function runs on the
+    calling thread, keeps no state and gives a null image or pointer on failure; none throws.
+    Filters are FreeImage's numbers: 2 bilinear, 5 Lanczos-3. */
 
 /** Decodes picture bytes of any type FreeImage knows and fits the picture into the box, keeping
     its aspect ratio (Lanczos-3): a picture that already touches the box with one side and fits
@@ -26,3 +28,28 @@ juce::Image fiBitmapToImage (FIBITMAP* bitmap);
     the pixel stride times 8, red, green and blue masks 0xFF0000, 0xFF00 and 0xFF, rows top-down.
     Null for a null image. */
 FIBITMAP* imageToFIBitmap (const juce::Image& image);
+
+/** The bitmap fitted into maxWidth x maxHeight keeping its aspect ratio: unscaled when it fits
+    and touches the box with one side, else rescaled with the filter to the full width or the
+    full height (smaller pictures grow). Null for a null bitmap. */
+juce::Image scaleFIBitmap (FIBITMAP* bitmap, int maxWidth, int maxHeight, int filter);
+
+/** The image fitted into the box as scaleFIBitmap fits a bitmap; null for an invalid image. */
+juce::Image imageToFIBitmap (const juce::Image& image, int maxWidth, int maxHeight, int filter);
+
+/** The image rescaled to exactly width x height with the filter; null for an invalid image or
+    when FreeImage cannot. */
+juce::Image scaleImage (const juce::Image& image, int width, int height, int filter);
+
+/** A picture file (type from its contents) fitted into the box, bilinear; null when the file
+    does not exist or does not load. */
+juce::Image loadAndScaleImage (const juce::File& file, int maxWidth, int maxHeight);
+
+/** A PNG of the image; null for an invalid image or when the encoder fails. */
+std::unique_ptr<juce::MemoryBlock> imageToPNGData (const juce::Image& image);
+
+/** Writes the image as a PNG file, replacing a file already there as a whole (written beside it
+    first, then moved over it, so an existing file is never appended to or left half written).
+    An invalid image writes nothing; a folder that cannot be written is skipped. True when the
+    file was written. */
+bool saveImageAsPNG (const juce::File& file, const juce::Image& image);

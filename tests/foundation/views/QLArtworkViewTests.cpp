@@ -44,9 +44,9 @@ TEST (QLArtworkView, PictureIsFittedCentredOntoTheButtonAndClicksReportTheHash)
     EXPECT_EQ (view.artworkButton->getName(), "abc123");
     EXPECT_EQ (view.artworkButton->getBounds(), view.getLocalBounds());
 
-    // Scaled to the view's height and centred: red in the middle, nothing at the sides.
+    // Scaled to the view's height and centred: red in the middle, the view's black at the sides.
     EXPECT_EQ (shownAt (view, 50, 25), juce::Colours::red);
-    EXPECT_EQ (shownAt (view, 5, 25).getAlpha(), 0);
+    EXPECT_EQ (shownAt (view, 5, 25), juce::Colours::black);
 
     juce::StringArray emitted;
     view.clicked.connect ([&] (juce::String h) { emitted.add (h); });
@@ -80,7 +80,7 @@ TEST (QLArtworkView, RecordsWithoutAUsablePictureShowNothing)
         view.setRecord (c.record);
         EXPECT_FALSE (view.image.isValid()) << c.buttonName;
         EXPECT_EQ (view.artworkButton->getName(), c.buttonName);
-        EXPECT_EQ (shownAt (view, 20, 20).getAlpha(), 0) << c.buttonName;
+        EXPECT_EQ (shownAt (view, 20, 20), juce::Colours::black) << c.buttonName;   // the view's own background
 
         juce::StringArray emitted;
         view.clicked.connect ([&] (juce::String h) { emitted.add (h); });
