@@ -114,7 +114,7 @@ void QLOverviewArea::createChildren (bool withAdditionalOverview)
     addChildComponent (*artworkView);
     artworkView->clicked.connect ([this] (juce::String request) { artworkSearchRequested (request); });
 
-    container = std::make_unique<QLOverviewContainer> (overviewPrefs, juce::ValueTree ("identSettings"));
+    container = std::make_unique<QLOverviewContainer> (overviewPrefs, colourTree);
     container->setSize (200, 20);
 
     overviewComponent = std::make_unique<QLOverviewComponent>();
