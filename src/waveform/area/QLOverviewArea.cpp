@@ -1,4 +1,5 @@
 #include "waveform/area/QLOverviewArea.h"
+#include "waveform/area/QLAdditionalOverviewStrip.h"
 
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -94,6 +95,7 @@ QLOverviewArea::~QLOverviewArea()
 
     overviewComponent = nullptr;
     miniTools = nullptr;
+    additionalOverview = nullptr;
     container = nullptr;
     artworkView = nullptr;
     overlay = nullptr;
@@ -102,9 +104,6 @@ QLOverviewArea::~QLOverviewArea()
 //==============================================================================
 void QLOverviewArea::createChildren (bool withAdditionalOverview)
 {
-    // The second overview strip is not built yet: the area runs as without one.
-    juce::ignoreUnused (withAdditionalOverview);
-
     overlay = std::make_unique<QLOverviewOverlay> (overviewPrefs, hostTree);
     overlay->setWantsKeyboardFocus (false);
     addAndMakeVisible (*overlay);
@@ -151,6 +150,17 @@ void QLOverviewArea::createChildren (bool withAdditionalOverview)
             animator->gestureZoom ([] { return areaGestureReturnFraction(); }, position, event, zoomDone, overlay.get());
     });
 
+    if (withAdditionalOverview && QLAdditionalOverviewStrip::factory())
+    {
+        additionalOverview = QLAdditionalOverviewStrip::factory() (overviewPrefs, colourTree);
+        if (additionalOverview != nullptr)
+        {
+            addAndMakeVisible (*additionalOverview);
+            additionalOverview->setSelectionStart (container->getInPointValue());
+            additionalOverview->setSelectionEnd (container->getOutPointValue());
+        }
+    }
+
     showTrackLabels ((bool) overviewPrefs.getProperty ("viewTrackLabels", true));
     showArtwork ((bool) overviewPrefs.getProperty ("viewArtwork", true));
     showExtraControls ((bool) overviewPrefs.getProperty ("viewExtraControls", true));
@@ -172,6 +182,8 @@ void QLOverviewArea::createMiniTools()
 
 juce::Value& QLOverviewArea::getDecodeMSValue()
 {
+    if (additionalOverview != nullptr)
+        return additionalOverview->getDecodeMSValue();
     return areaEmptyDecodeMSValue();
 }
 
@@ -180,7 +192,7 @@ void QLOverviewArea::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
-    const int strip = miniTools != nullptr ? areaStripHeight : 0;
+    const int strip = (miniTools != nullptr || additionalOverview != nullptr) ? areaStripHeight : 0;
 
     if (overlay != nullptr)
     {
@@ -203,6 +215,8 @@ void QLOverviewArea::resized()
 
     if (miniTools != nullptr)
         miniTools->setBounds (0, h - areaStripHeight, 160, areaStripHeight);
+    if (additionalOverview != nullptr)
+        additionalOverview->setBounds (150, h - areaStripHeight, w - 150, areaStripHeight);
 
     layoutOverviewComponent();
 }
@@ -402,6 +416,15 @@ void QLOverviewArea::setFileRecord (const playerAttributes& record)
 {
     if (overlay != nullptr)
         overlay->setSound (record);
+
+    if (additionalOverview != nullptr)
+    {
+        additionalOverview->setCurrentFile (record);
+        // The player reports no stored rack or embedded patches to the area yet.
+        additionalOverview->setRecallRackVisible (false);
+        additionalOverview->setRecallPatchVisible (record.metadata != nullptr && record.metadata->hasKey ("_FerritePreset"));
+        additionalOverview->setRecallEmbeddedPatchesVisible (false);
+    }
 
     // The sound's own file, when it is one on this machine: either the record's file, or its
     // source path when that names an existing file.
@@ -652,9 +675,10 @@ bool QLOverviewArea::isTimelineVisible() const
     return container != nullptr && container->isTimelineVisible();
 }
 
-void QLOverviewArea::showExtraControls (bool)
+void QLOverviewArea::showExtraControls (bool shouldShow)
 {
-    // The extra controls belong to the second overview strip, which is not built yet.
+    if (additionalOverview != nullptr)
+        additionalOverview->setRegionControlsVisible (shouldShow);
 }
 
 void QLOverviewArea::setVerticalZoom (float zoom)
