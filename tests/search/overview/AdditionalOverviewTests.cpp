@@ -275,3 +275,39 @@ TEST (AdditionalOverviewStrip, TheAreaPlacesTheStripAndAnExportDragWithoutFilesS
     area.getContainer()->clearSound();
     QLAdditionalOverviewStrip::factory() = nullptr;
 }
+
+TEST (AdditionalOverviewStrip, TheIdentifyButtonOpensTheSettingsAndColoursFollowTheColourTree)
+{
+    qltest::prepareXServer();
+    StripFixture f;
+    juce::Component parent;
+    parent.setSize (900, 100);
+    parent.addAndMakeVisible (f.strip);
+    parent.addToDesktop (0);
+    parent.setVisible (true);
+
+    f.strip.getButton ("identsilence")->clicked (false);
+    juce::CallOutBox* box = nullptr;
+    qltest::runMessageLoopUntil ([&]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* b = dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i)))
+                box = b;
+        return box != nullptr;
+    }, 2000);
+    ASSERT_NE (box, nullptr);
+    auto* panel = box->findChildWithID ({}) != nullptr ? dynamic_cast<juce::Component*> (box->getChildComponent (0)) : nullptr;
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getName(), "identifysilence");
+    EXPECT_EQ (panel->getWidth(), 500);
+    EXPECT_EQ (panel->getHeight(), 250);
+    box->dismiss();
+    qltest::runMessageLoopFor (100);
+
+    f.colours.setProperty ("identColor", "ff00ff00", nullptr);
+    EXPECT_EQ (f.strip.getButton ("capture")->getStyle().fillColour, 0xff00ff00u);
+    EXPECT_EQ (f.strip.getExportButton().findColour (juce::TextButton::textColourOnId), juce::Colour (0xff00ff00));
+    f.colours.setProperty ("waveColor", "ff0000ff", nullptr);
+    EXPECT_EQ (f.strip.getButton ("zoomtoselection")->getStyle().fillColour, 0xff0000ffu);
+    EXPECT_EQ (f.strip.getButton ("capture")->getStyle().fillColour, 0xff00ff00u);
+}
