@@ -3,6 +3,7 @@
 #include "app/services/QLCustomization.h"
 #include "foundation/audio/QLMonitorMatrixSettings.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "waveform/services/QLAnimatable.h"
 
 namespace
 {
@@ -180,9 +181,29 @@ void LegPicker::rebuildButtons()
 void LegPicker::setOpen (bool shouldBeOpen)
 {
     openState = shouldBeOpen;
-    // The holder fades in and out through its alpha; it is set at once here.
-    animating = false;
-    holder.setAlpha (shouldBeOpen ? 1.0f : 0.0f);
+
+    // The holder fades in or out over 0.2 s on the shared driver. A fade still running from an
+    // earlier change is left to finish without effect: only the newest one writes the alpha.
+    const int fade = ++fadeGeneration;
+    animating = shouldBeOpen;
+    juce::Component::SafePointer<LegPicker> self (this);
+    auto* animation = new QLAnimatable<float> (nullptr, 0.2, QLEasing::linear);
+    animation->addProperty ([self, fade] (float alpha)
+                            {
+                                if (self != nullptr && self->fadeGeneration == fade)
+                                    self->holder.setAlpha (alpha);
+                            },
+                            [self] { return self != nullptr ? self->holder.getAlpha() : 0.0f; },
+                            shouldBeOpen ? 1.0f : 0.0f);
+    animation->onComplete = [self, fade]
+    {
+        if (self != nullptr && self->fadeGeneration == fade)
+            self->animating = false;
+    };
+    juggler->add (animation);
+    if (! juggler->isRunning())
+        juggler->restart();
+
     if (lockButton != nullptr)
         lockButton->setVisible (shouldBeOpen);
     if (expandButton != nullptr)

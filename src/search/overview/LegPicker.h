@@ -4,6 +4,7 @@
 #include "controller/services/playerAttributes.h"
 #include "search/overview/QLTrackRoundedTextButton.h"
 #include "search/overview/TrackLabelHolder.h"
+#include "waveform/services/QLAnimatable.h"
 
 #include <boost/signals2/signal.hpp>
 
@@ -36,6 +37,8 @@ public:
     /** Shows (true) or hides the channel buttons. */
     void setOpen (bool shouldBeOpen);
     bool isOpen() const  { return (bool) openState.getValue(); }
+    /** While the channel buttons fade in, the expand button is ignored. */
+    bool isAnimating() const noexcept  { return animating; }
     void setRemember (bool shouldRemember)  { remember = shouldRemember; if (lockButton) lockButton->setToggleState (shouldRemember, juce::dontSendNotification); }
 
     const juce::OwnedArray<QLTrackRoundedTextButton>& getChannelButtons() const noexcept  { return channelButtons; }
@@ -68,6 +71,8 @@ private:
     bool hasCurrent = false;
     juce::StringArray names;
     bool animating = false;
+    int fadeGeneration = 0;
+    juce::ReferenceCountedObjectPtr<QLAnimatableJuggler<float>> juggler { QLAnimatableJuggler<float>::getInstance() };
     std::unique_ptr<juce::DrawableButton> expandButton, lockButton;
     juce::BigInteger chosen;
     juce::StringArray rememberedNames;

@@ -311,3 +311,28 @@ TEST (AdditionalOverviewStrip, TheIdentifyButtonOpensTheSettingsAndColoursFollow
     EXPECT_EQ (f.strip.getButton ("zoomtoselection")->getStyle().fillColour, 0xff0000ffu);
     EXPECT_EQ (f.strip.getButton ("capture")->getStyle().fillColour, 0xff00ff00u);
 }
+
+TEST (AdditionalOverviewPicker, TheExpandButtonFadesTheChannelsAndTheLockInAndOut)
+{
+    StripFixture f;
+    auto& picker = f.strip.getPicker();
+    f.strip.setCurrentFile (stripFile ("/a.wav", 2));
+    qltest::runMessageLoopUntil ([&] { return ! picker.isAnimating(); }, 2000);
+    EXPECT_TRUE (picker.getLockButton()->isVisible());
+
+    picker.getExpandButton()->triggerClick();
+    qltest::runMessageLoopFor (20);
+    EXPECT_FALSE (picker.isOpen());
+    EXPECT_FALSE (picker.getLockButton()->isVisible());
+    qltest::runMessageLoopUntil ([&] { return picker.getHolder().getAlpha() == 0.0f; }, 2000);
+    EXPECT_FLOAT_EQ (picker.getHolder().getAlpha(), 0.0f);
+
+    picker.setOpen (true);
+    EXPECT_TRUE (picker.isAnimating());
+    picker.getExpandButton()->triggerClick();   // ignored while the buttons fade in
+    qltest::runMessageLoopFor (20);
+    EXPECT_TRUE (picker.isOpen());
+    qltest::runMessageLoopUntil ([&] { return ! picker.isAnimating(); }, 2000);
+    EXPECT_FLOAT_EQ (picker.getHolder().getAlpha(), 1.0f);
+    EXPECT_TRUE (picker.getLockButton()->isVisible());
+}
