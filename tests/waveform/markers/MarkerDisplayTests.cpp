@@ -200,3 +200,47 @@ TEST (MarkerDisplay, OnlyAnotherSoundReplacesTheListAndItsUndoHistory)
     EXPECT_TRUE (log.contains ("was not one of the markers"));
     EXPECT_EQ (f.strip->getItems().size(), 1);
 }
+
+TEST (MarkerPrompt, TheFocusGoesBackToItsEarlierOwnerAfterThePrompt)
+{
+    qltest::prepareXServer();
+    MarkerFixture f;
+    juce::Component window;
+    window.setSize (600, 200);
+    juce::TextEditor earlier;
+    earlier.setBounds (0, 150, 100, 20);
+    window.addAndMakeVisible (earlier);
+    f.container.setBounds (0, 0, 600, 120);
+    window.addAndMakeVisible (f.container);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    earlier.grabKeyboardFocus();
+    qltest::runMessageLoopFor (50);
+    ASSERT_TRUE (earlier.hasKeyboardFocus (false));
+
+    juce::Image shot;
+    juce::MessageManager::callAsync ([&shot]
+    {
+        juce::MessageManager::callAsync ([&shot]
+        {
+            auto* form = dynamic_cast<QLMarkerPrompt*> (juce::Component::getCurrentlyModalComponent());
+            if (form == nullptr)
+                return;
+            if (auto* frame = form->findParentComponentOfClass<juce::DocumentWindow>())
+                shot = frame->createComponentSnapshot (frame->getLocalBounds(), true, 1.0f);
+            form->getEditor().insertTextAtCaret ("Door slam");
+            form->getEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        });
+    });
+    EXPECT_EQ (f.container.promptMarkerName(), "Door slam");
+    qltest::runMessageLoopFor (50);
+    EXPECT_TRUE (earlier.hasKeyboardFocus (false));
+
+    if (const char* dir = std::getenv ("QL_SNAPSHOT_DIR"); dir != nullptr && shot.isValid())
+    {
+        juce::FileOutputStream png (juce::File (dir).getChildFile ("prompt.png"));
+        png.setPosition (0);
+        png.truncate();
+        juce::PNGImageFormat().writeImageToStream (shot, png);
+    }
+}
