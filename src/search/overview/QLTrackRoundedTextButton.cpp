@@ -1,5 +1,7 @@
 #include "search/overview/QLTrackRoundedTextButton.h"
 
+#include <cmath>
+
 QLTrackRoundedTextButton::QLTrackRoundedTextButton (const juce::String& buttonText, int channelCount)
     : juce::Button (buttonText), text (buttonText),
       font (channelCount > 6 ? 10.0f : 13.0f, juce::Font::bold)

@@ -158,6 +158,22 @@ void QLOverviewArea::createChildren (bool withAdditionalOverview)
             addAndMakeVisible (*additionalOverview);
             additionalOverview->setSelectionStart (container->getInPointValue());
             additionalOverview->setSelectionEnd (container->getOutPointValue());
+
+            // The region buttons run the main window's callables from the host tree; one it
+            // does not offer leaves its button without effect.
+            const auto hostCall = [this] (const char* name)
+            {
+                return [this, name]
+                {
+                    const auto function = hostTree.getProperty (name);
+                    if (function.isMethod())
+                        function.getNativeFunction() (juce::var::NativeFunctionArgs (juce::var(), nullptr, 0));
+                };
+            };
+            additionalOverview->setZoomHandler ([this] { zoomToSelection(); });
+            additionalOverview->setSkipPreviousHandler (hostCall ("skipPrevious"));
+            additionalOverview->setSkipNextHandler (hostCall ("skipNext"));
+            additionalOverview->setCaptureHandler (hostCall ("captureRegion"));
         }
     }
 

@@ -259,6 +259,15 @@ TEST (AdditionalOverviewStrip, TheAreaPlacesTheStripAndAnExportDragWithoutFilesS
 
     auto* strip = dynamic_cast<QLAdditionalOverview*> (area.getAdditionalOverview());
     ASSERT_NE (strip, nullptr);
+
+    // Skip and capture run the host tree's callables.
+    juce::StringArray called;
+    for (const char* name : { "skipPrevious", "skipNext", "captureRegion" })
+        host.setProperty (name, juce::var::NativeFunction ([&called, name] (const juce::var::NativeFunctionArgs&)
+                                                           { called.add (name); return juce::var(); }), nullptr);
+    for (const char* button : { "skipprevious", "skipNext", "capture" })
+        strip->getButton (button)->clicked (false);
+    EXPECT_EQ (called, juce::StringArray ({ "skipPrevious", "skipNext", "captureRegion" }));
     area.setFileRecord (stripFile ("/x.wav", 2));
     auto& exportButton = strip->getExportButton();
     const auto now = juce::Time::getCurrentTime();
