@@ -22,7 +22,7 @@ void QLExportRegionButton::mouseDown (const juce::MouseEvent&)
 {
     if (current.metadata == nullptr)
         return;
-    exporter = std::make_unique<QLRegionExporter> (this);
+    exporter = QLRegionExporter::create (this);
     exporter->startExport (current);
 }
 

@@ -3,6 +3,9 @@
 #include "QLJuce.h"
 #include "controller/services/playerAttributes.h"
 
+#include <functional>
+#include <memory>
+
 /**
     Exports the regions of a sound as slices for a drag into a DAW, in the background; the
     additional overview's export button makes one at each press, polls it while the mouse drags
@@ -15,6 +18,11 @@ public:
     /** `owner`: the component the export belongs to (the button). */
     explicit QLRegionExporter (juce::Component* owner);
     virtual ~QLRegionExporter();
+
+    /** Makes the exporter for a press: the installed factory's, else this face. */
+    using Factory = std::function<std::unique_ptr<QLRegionExporter> (juce::Component* owner)>;
+    static Factory& factory();
+    static std::unique_ptr<QLRegionExporter> create (juce::Component* owner);
 
     virtual void startExport (const playerAttributes& sound);
     virtual bool isFinished() const  { return finished; }

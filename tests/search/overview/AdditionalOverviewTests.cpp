@@ -281,6 +281,24 @@ TEST (AdditionalOverviewStrip, TheAreaPlacesTheStripAndAnExportDragWithoutFilesS
     exportButton.mouseUp (e);
     EXPECT_EQ (exportButton.getExporter(), nullptr);
 
+    // An export still running: a drag starts nothing and the release cancels it.
+    struct SlowExporter : QLRegionExporter
+    {
+        SlowExporter (juce::Component* owner, int& cancels) : QLRegionExporter (owner), cancelled (cancels) {}
+        void startExport (const playerAttributes&) override  { finished = false; files.add ("/tmp/slice.wav"); }
+        void cancel() override  { ++cancelled; QLRegionExporter::cancel(); }
+        int& cancelled;
+    };
+    int cancels = 0;
+    QLRegionExporter::factory() = [&cancels] (juce::Component* owner) { return std::make_unique<SlowExporter> (owner, cancels); };
+    exportButton.mouseDown (e);
+    exportButton.mouseDrag (e);
+    EXPECT_EQ (exportButton.getDragsStarted(), 0);
+    exportButton.mouseUp (e);
+    EXPECT_EQ (cancels, 1);
+    EXPECT_EQ (exportButton.getExporter(), nullptr);
+    QLRegionExporter::factory() = nullptr;
+
     area.getContainer()->clearSound();
     QLAdditionalOverviewStrip::factory() = nullptr;
 }
