@@ -5,6 +5,7 @@
 #include "app/results/QLTableListBox.h"
 #include "app/services/QLApplication.h"
 #include "audition/player/QLAudioPlayerInterface.h"
+#include "search/overview/QLAdditionalOverview.h"
 #include "waveform/area/QLOverviewArea.h"
 
 namespace
@@ -112,6 +113,7 @@ void TrellisContent::buildOverview()
     const auto colourCopy = app->colours;
     auto overviewPrefs = app->extraPrefs.getOrCreateChildWithName ("ovPrefs", nullptr);
 
+    QLAdditionalOverview::installAsAreaStrip();
     overviewArea = std::make_unique<QLOverviewArea> (overviewPrefs, callbacks, colourCopy);
     addAndMakeVisible (*overviewArea);
     overviewArea->buildContents (true);

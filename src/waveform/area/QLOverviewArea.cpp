@@ -1,4 +1,5 @@
 #include "waveform/area/QLOverviewArea.h"
+#include "waveform/area/QLAdditionalOverviewStrip.h"
 
 #include "audition/controls/QLAutoFadeComponent.h"
 #include "foundation/values/QLCFDate.h"
@@ -95,6 +96,7 @@ QLOverviewArea::~QLOverviewArea()
 
     overviewComponent = nullptr;
     miniTools = nullptr;
+    additionalOverview = nullptr;
     container = nullptr;
     artworkView = nullptr;
     overlay = nullptr;
@@ -103,9 +105,6 @@ QLOverviewArea::~QLOverviewArea()
 //==============================================================================
 void QLOverviewArea::createChildren (bool withAdditionalOverview)
 {
-    // The second overview strip is not built yet: the area runs as without one.
-    juce::ignoreUnused (withAdditionalOverview);
-
     overlay = std::make_unique<QLOverviewOverlay> (overviewPrefs, hostTree);
     overlay->setWantsKeyboardFocus (false);
     addAndMakeVisible (*overlay);
@@ -115,7 +114,7 @@ void QLOverviewArea::createChildren (bool withAdditionalOverview)
     addChildComponent (*artworkView);
     artworkView->clicked.connect ([this] (juce::String request) { artworkSearchRequested (request); });
 
-    container = std::make_unique<QLOverviewContainer> (overviewPrefs, juce::ValueTree ("identSettings"));
+    container = std::make_unique<QLOverviewContainer> (overviewPrefs, colourTree);
     container->setSize (200, 20);
 
     overviewComponent = std::make_unique<QLOverviewComponent>();
@@ -152,6 +151,33 @@ void QLOverviewArea::createChildren (bool withAdditionalOverview)
             animator->gestureZoom ([] { return areaGestureReturnFraction(); }, position, event, zoomDone, overlay.get());
     });
 
+    if (withAdditionalOverview && QLAdditionalOverviewStrip::factory())
+    {
+        additionalOverview = QLAdditionalOverviewStrip::factory() (overviewPrefs, colourTree);
+        if (additionalOverview != nullptr)
+        {
+            addAndMakeVisible (*additionalOverview);
+            additionalOverview->setSelectionStart (container->getInPointValue());
+            additionalOverview->setSelectionEnd (container->getOutPointValue());
+
+            // The region buttons run the main window's callables from the host tree; one it
+            // does not offer leaves its button without effect.
+            const auto hostCall = [this] (const char* name)
+            {
+                return [this, name]
+                {
+                    const auto function = hostTree.getProperty (name);
+                    if (function.isMethod())
+                        function.getNativeFunction() (juce::var::NativeFunctionArgs (juce::var(), nullptr, 0));
+                };
+            };
+            additionalOverview->setZoomHandler ([this] { zoomToSelection(); });
+            additionalOverview->setSkipPreviousHandler (hostCall ("skipPrevious"));
+            additionalOverview->setSkipNextHandler (hostCall ("skipNext"));
+            additionalOverview->setCaptureHandler (hostCall ("captureRegion"));
+        }
+    }
+
     showTrackLabels ((bool) overviewPrefs.getProperty ("viewTrackLabels", true));
     showArtwork ((bool) overviewPrefs.getProperty ("viewArtwork", true));
     showExtraControls ((bool) overviewPrefs.getProperty ("viewExtraControls", true));
@@ -181,6 +207,8 @@ void QLOverviewArea::createMiniTools()
 
 juce::Value& QLOverviewArea::getDecodeMSValue()
 {
+    if (additionalOverview != nullptr)
+        return additionalOverview->getDecodeMSValue();
     return areaEmptyDecodeMSValue();
 }
 
@@ -189,7 +217,7 @@ void QLOverviewArea::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
-    const int strip = miniTools != nullptr ? areaStripHeight : 0;
+    const int strip = (miniTools != nullptr || additionalOverview != nullptr) ? areaStripHeight : 0;
 
     if (overlay != nullptr)
     {
@@ -212,6 +240,8 @@ void QLOverviewArea::resized()
 
     if (miniTools != nullptr)
         miniTools->setBounds (0, h - areaStripHeight, 160, areaStripHeight);
+    if (additionalOverview != nullptr)
+        additionalOverview->setBounds (150, h - areaStripHeight, w - 150, areaStripHeight);
 
     layoutOverviewComponent();
 }
@@ -411,6 +441,15 @@ void QLOverviewArea::setFileRecord (const playerAttributes& record)
 {
     if (overlay != nullptr)
         overlay->setSound (record);
+
+    if (additionalOverview != nullptr)
+    {
+        additionalOverview->setCurrentFile (record);
+        // The player reports no stored rack or embedded patches to the area yet.
+        additionalOverview->setRecallRackVisible (false);
+        additionalOverview->setRecallPatchVisible (record.metadata != nullptr && record.metadata->hasKey ("_FerritePreset"));
+        additionalOverview->setRecallEmbeddedPatchesVisible (false);
+    }
 
     // The sound's own file, when it is one on this machine: either the record's file, or its
     // source path when that names an existing file.
@@ -661,9 +700,10 @@ bool QLOverviewArea::isTimelineVisible() const
     return container != nullptr && container->isTimelineVisible();
 }
 
-void QLOverviewArea::showExtraControls (bool)
+void QLOverviewArea::showExtraControls (bool shouldShow)
 {
-    // The extra controls belong to the second overview strip, which is not built yet.
+    if (additionalOverview != nullptr)
+        additionalOverview->setRegionControlsVisible (shouldShow);
 }
 
 void QLOverviewArea::setVerticalZoom (float zoom)

@@ -13,6 +13,7 @@ class QLAnimatorHelper;
 class QLArtworkView;
 class QLCFDictionary;
 class QLMiniTools;
+class QLAdditionalOverviewStrip;
 class QLOverviewComponent;
 class QLOverviewContainer;
 class QLOverviewOverlay;
@@ -49,8 +50,9 @@ public:
     ~QLOverviewArea() override;
 
     /** Makes the overlay, the artwork view, the container and the overview drawing, applies the
-        view preferences and colours and clears the channels. The second overview strip is not
-        built yet, so withAdditionalOverview makes nothing more. */
+        view preferences and colours and clears the channels. withAdditionalOverview adds the
+        strip under the waveform, made by QLAdditionalOverviewStrip's factory when one is
+        installed. */
     void createChildren (bool withAdditionalOverview);
     /** Makes the transport bar (replacing an earlier one) at the bottom left. */
     void createMiniTools();
@@ -175,6 +177,8 @@ public:
     QLOverviewComponent* getOverviewComponent() const noexcept  { return overviewComponent.get(); }
     QLArtworkView* getArtworkView() const noexcept              { return artworkView.get(); }
     QLMiniTools* getMiniTools() const noexcept                  { return miniTools.get(); }
+    /** The strip under the waveform; null without one. */
+    QLAdditionalOverviewStrip* getAdditionalOverview() const noexcept  { return additionalOverview.get(); }
     QLAnimatorHelper* getAnimator() const noexcept              { return animator.get(); }
 
     /** The artwork view's clicks: an artwork search request. */
@@ -184,7 +188,7 @@ public:
     // The names the main content has used so far; they forward to the operations above.
     void buildContents (bool withSecondaryStrip)  { createChildren (withSecondaryStrip); }
     void createToolStrip()                        { createMiniTools(); }
-    bool hasSecondaryStrip() const noexcept       { return false; }
+    bool hasSecondaryStrip() const noexcept       { return additionalOverview != nullptr; }
     bool hasToolStrip() const noexcept            { return miniTools != nullptr; }
     juce::Value& getSecondaryValue()              { return getDecodeMSValue(); }
     void setTimelineVisible (bool shown)          { showTimeline (shown); }
@@ -210,6 +214,7 @@ private:
     std::unique_ptr<QLArtworkView> artworkView;
     std::unique_ptr<QLOverviewContainer> container;
     std::unique_ptr<QLMiniTools> miniTools;
+    std::unique_ptr<QLAdditionalOverviewStrip> additionalOverview;
     std::unique_ptr<QLOverviewComponent> overviewComponent;
 
     Block channelOverviews[maxChannels];

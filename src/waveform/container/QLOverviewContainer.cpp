@@ -43,7 +43,7 @@ namespace
     }
 }
 
-QLOverviewContainer::QLOverviewContainer (const juce::ValueTree& settings, const juce::ValueTree& identSettings,
+QLOverviewContainer::QLOverviewContainer (const juce::ValueTree& settings, const juce::ValueTree& colours,
                                           bool withMarkerStrip)
     : application (QLApplication::getInstance()), viewSettings (settings)
 {
@@ -55,6 +55,8 @@ QLOverviewContainer::QLOverviewContainer (const juce::ValueTree& settings, const
         markerDisplay = std::make_unique<QLMarkerDisplay>();
         addChildComponent (*markerDisplay);
         markerDisplay->setVisible ((bool) viewSettings.getProperty ("viewMarkers", true));
+        // The strip takes its height with its first marker and gives it up with its last.
+        markerDisplay->markersChanged.connect ([this] (const juce::ValueTree&) { resized(); });
     }
 
     timeline = std::make_unique<QLOverviewTimeline> (viewSettings, false);
@@ -62,10 +64,10 @@ QLOverviewContainer::QLOverviewContainer (const juce::ValueTree& settings, const
     addChildComponent (*timeline);
     timeline->setVisible ((bool) viewSettings.getProperty ("viewTimeline", true));
 
-    identDisplay = std::make_unique<QLIdentAudioDisplay> (identSettings);
+    identDisplay = std::make_unique<QLIdentAudioDisplay> (colours);
     addChildComponent (*identDisplay);
     identDisplay->setVisible ((bool) viewSettings.getProperty ("viewIdentMarkers", true));
-    identDisplay->regionPicked.connect ([this] (float in, float out) { setSelection (in, out); });
+    identDisplay->identClicked.connect ([this] (float in, float out) { setSelection (in, out); });
 
     // The play head runs behind the timeline band and the marker strip.
     playHead = std::make_unique<QLPlaybackScrubControl>();
@@ -162,7 +164,7 @@ void QLOverviewContainer::setSound (const playerAttributes& attributes)
 
     if (markerDisplay != nullptr)
     {
-        markerDisplay->setSound (sound);
+        markerDisplay->setPlayerAttributes (sound);
         if (onMessageThread)
             resized();
         markerStripBottomChanged (markerDisplay->getBottom());
@@ -203,7 +205,7 @@ void QLOverviewContainer::clearSound()
     setSound (playerAttributes());
 
     if (identDisplay != nullptr)
-        identDisplay->setIdentifiedRegions (juce::ValueTree ("ident"));
+        identDisplay->setIdentTree (juce::ValueTree());
 
     if (samplerMode)
     {
@@ -428,7 +430,7 @@ void QLOverviewContainer::addIdentRegionsInSelection()
 
     // Collected first: adding a region must not disturb the walk over the spans.
     juce::Array<juce::Range<float>> spans;
-    for (const auto& span : identDisplay->getIdentifiedRegions())
+    for (const auto& span : identDisplay->getIdentTree())
     {
         const float start = (float) (double) span.getProperty ("inpoint", 0.0);
         const float end = (float) (double) span.getProperty ("outpoint", 1.0);

@@ -49,10 +49,10 @@ class QLOverviewContainer : public juce::Component,
 {
 public:
     /** `viewSettings` holds the overview preferences ("viewMarkers", "viewTimeline",
-        "viewIdentMarkers", "samplerMode"); `identSettings` the silence display's settings.
+        "viewIdentMarkers", "samplerMode"); `colours` the application's colour tree ("identColor") for the identified-audio layer.
         Without `withMarkerStrip` (a sampler sound's overview) there is no marker strip, and a
         right press in normal mode acts as a left one. */
-    QLOverviewContainer (const juce::ValueTree& viewSettings, const juce::ValueTree& identSettings,
+    QLOverviewContainer (const juce::ValueTree& viewSettings, const juce::ValueTree& colours,
                          bool withMarkerStrip = true);
     ~QLOverviewContainer() override;
 

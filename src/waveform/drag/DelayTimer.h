@@ -6,7 +6,7 @@
 
 /**
     A one-shot deferral: started at 150 ms by its constructor, it stops itself and calls its
-    function once. The drag button defers the start of a conversion with it, so that a click
+    function once, never before the 150 ms have passed. The drag button defers the start of a conversion with it, so that a click
     shorter than that starts nothing (deleting the timer cancels the call). A timer made without
     a function logs an assertion when it fires and does nothing. Message thread only.
 */
@@ -24,6 +24,7 @@ private:
     void timerCallback() override;
 
     std::function<void()> function;
+    double startedAt = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE (DelayTimer)
 };

@@ -1,37 +1,50 @@
 #include "waveform/markers/QLMarkerDisplay.h"
 
 #include "foundation/values/QLCFDictionary.h"
+#include "waveform/markers/QLWaveMarkerItem.h"
+
+#include <algorithm>
 
 QLMarkerDisplay::QLMarkerDisplay()
 {
     setComponentID ("markers");
-    setInterceptsMouseClicks (false, false);
+    setInterceptsMouseClicks (true, true);
+    listenTo (markers);
 }
 
 QLMarkerDisplay::~QLMarkerDisplay()
 {
     cancelPendingUpdate();
+    markers.removeListener (this);
+    items.clear();
 }
 
-void QLMarkerDisplay::setSound (const playerAttributes& sound)
+void QLMarkerDisplay::listenTo (const juce::ValueTree& tree)
 {
-    if (sound.sourcePath == shownPath && shownPath.isNotEmpty())
-        return;
+    markers.removeListener (this);
+    markers = tree;
+    markers.addListener (this);
+}
 
-    shownPath = sound.sourcePath;
-    markerList = juce::ValueTree ("markerlist");
-    undoManager.clearUndoHistory();
+void QLMarkerDisplay::setPlayerAttributes (const playerAttributes& sound)
+{
+    if (sound.sourcePath != attributes.sourcePath)
+    {
+        listenTo (juce::ValueTree ("markerlist"));
+        undoManager.clearUndoHistory();
 
-    if (sound.metadata != nullptr && sound.metadata->hasKey ("_MarkerList"))
-        if (auto xml = juce::parseXML (sound.metadata->getString ("_MarkerList")))
-        {
-            const auto parsed = juce::ValueTree::fromXml (*xml);
-            for (const auto& mark : parsed)
-                if (mark.hasType ("mark"))
-                    markerList.appendChild (mark.createCopy(), nullptr);
-        }
+        if (sound.metadata != nullptr && sound.metadata->hasKey ("_MarkerList"))
+            if (auto xml = juce::parseXML (sound.metadata->getString ("_MarkerList")))
+            {
+                const auto parsed = juce::ValueTree::fromXml (*xml);
+                if (parsed.isValid())
+                    listenTo (parsed);
+            }
 
-    repaint();
+        rebuildItems();
+    }
+
+    attributes = sound;
 }
 
 void QLMarkerDisplay::addMarker (const juce::String& name, float fraction)
@@ -39,25 +52,77 @@ void QLMarkerDisplay::addMarker (const juce::String& name, float fraction)
     juce::ValueTree mark ("mark");
     mark.setProperty ("id", name, nullptr);
     mark.setProperty ("inpoint", (double) fraction, nullptr);
-    markerList.appendChild (mark, &undoManager);
+    markers.appendChild (mark, &undoManager);
     triggerAsyncUpdate();
-    repaint();
+}
+
+void QLMarkerDisplay::removeMarker (juce::ValueTree mark)
+{
+    const int before = markers.getNumChildren();
+    markers.removeChild (mark, &undoManager);
+    if (markers.getNumChildren() != before - 1)
+    {
+        jassertfalse;
+        juce::Logger::writeToLog ("QLMarkerDisplay::removeMarker: the tree was not one of the markers ("
+                                  + juce::String (__FILE__) + ":" + juce::String (__LINE__) + ")");
+    }
+    rebuildItems();
+    triggerAsyncUpdate();
+}
+
+void QLMarkerDisplay::markerRenamed (juce::ValueTree)
+{
+    rebuildItems();
+    triggerAsyncUpdate();
 }
 
 void QLMarkerDisplay::handleAsyncUpdate()
 {
-    markersChanged (markerList);
+    if (markers.isValid())
+    {
+        struct ByInpoint
+        {
+            static int compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
+            {
+                const double x = a.getProperty ("inpoint", 0.0), y = b.getProperty ("inpoint", 0.0);
+                return x < y ? -1 : (y < x ? 1 : 0);
+            }
+        } byInpoint;
+        markers.sort (byInpoint, nullptr, false);
+    }
+
+    rebuildItems();
+    markersChanged (markers);
 }
 
-void QLMarkerDisplay::paint (juce::Graphics& g)
+void QLMarkerDisplay::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    g.setColour (juce::Colour (0xffffd700));
-    const float w = (float) getWidth(), h = (float) getHeight();
-    for (const auto& mark : markerList)
+    static const juce::Identifier dirty ("dirty");
+    if (property == dirty && tree.hasProperty (dirty))
     {
-        const float x = w * (float) (double) mark.getProperty ("inpoint", 0.0);
-        juce::Path flag;
-        flag.addTriangle (x, 0.0f, x + 6.0f, h * 0.5f, x, h);
-        g.fillPath (flag);
+        tree.removeProperty (dirty, nullptr);
+        triggerAsyncUpdate();
     }
+}
+
+void QLMarkerDisplay::rebuildItems()
+{
+    removeAllChildren();
+    items.clear();
+
+    for (auto mark : markers)
+    {
+        auto* item = items.add (new QLWaveMarkerItem (mark, &undoManager));
+        item->onRemove = [this] (juce::ValueTree t) { removeMarker (t); };
+        item->onRename = [this] (juce::ValueTree t) { markerRenamed (t); };
+        addAndMakeVisible (item);
+        item->updateBounds (getWidth());
+    }
+    repaint();
+}
+
+void QLMarkerDisplay::resized()
+{
+    for (auto* item : items)
+        item->updateBounds (getWidth());
 }

@@ -86,7 +86,7 @@ TEST (OverviewContainer, TheSelectionIsAnnouncedOnlyWhenAskedWithItsFlag)
     c.announceSelection (true, false);
     EXPECT_EQ (f.takeEvents(), "selection 0.25 0.5");
     c.setSelection (0.1f, 0.2f);
-    c.getIdentDisplay()->regionPicked (0.3f, 0.4f);   // the silence display picks a span
+    c.getIdentDisplay()->identClicked (0.3f, 0.4f);   // the silence display picks a span
     EXPECT_EQ (f.takeEvents(), "selection 0.1 0.2 picked, selection 0.3 0.4 picked");
     c.announceSelectionChanged();
     EXPECT_EQ (ranges.joinIntoString (", "), "0.3 0.4");

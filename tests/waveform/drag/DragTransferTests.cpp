@@ -212,6 +212,31 @@ TEST (DragOverviewButton, AHeldPressConvertsWithDragOptionsThenBlinksAndDragsThe
     f.release();
 }
 
+TEST (DragOverviewButton, ASecondPressWithin150MillisecondsReplacesTheFirstsPendingStart)
+{
+    DragFixture f;
+    int starts = 0;
+    double startedAfterSecondPress = 0;
+    double secondPress = 0;
+    f.button.transferStarting.connect ([&]
+    {
+        ++starts;
+        startedAfterSecondPress = juce::Time::getMillisecondCounterHiRes() - secondPress;
+    });
+    f.press();
+    qltest::runMessageLoopFor (60);
+    secondPress = juce::Time::getMillisecondCounterHiRes();
+    f.press();
+    EXPECT_TRUE (f.button.isStartPending());
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return starts > 0; }, 2000));
+    qltest::runMessageLoopFor (200);
+    // One start, a full delay after the second press: the first press's never ran.
+    EXPECT_EQ (starts, 1);
+    EXPECT_GE (startedAfterSecondPress, 140.0);
+    EXPECT_EQ (f.functions.stops, 2);
+    f.release();
+}
+
 TEST (DragOverviewButton, TheChosenDAWIsBroughtForwardOnlyWhileItRuns)
 {
     struct Case { const char* daw; juce::StringArray running; juce::StringArray activated; };

@@ -213,7 +213,7 @@ TEST (RegionModel, AResetEmptiesTheSharedRegionsUnderRecallAndRebuildsAnEditable
     EXPECT_EQ (f.container->getRegionList()->getRegionsTree(), regions);
     EXPECT_EQ (f.container->getPlayPosition(), 0.0f);
     EXPECT_FALSE (f.container->hasSelection());
-    EXPECT_EQ (f.container->getIdentDisplay()->getIdentifiedRegions().getNumChildren(), 0);
+    EXPECT_EQ (f.container->getIdentDisplay()->getIdentTree().getNumChildren(), 0);
 }
 
 TEST (RegionModel, RemoveAllRegionsAsksAndRemovesEveryRegionAndWidgetOnlyOnOk)
@@ -318,7 +318,7 @@ TEST (RegionModel, RegionsFromSelectionAndFromIdentifiedSpansKeepInsideTheSelect
     juce::ValueTree openEnded ("span");
     openEnded.setProperty ("inpoint", 0.45, nullptr);             // "outpoint" missing reads 1
     ident.appendChild (openEnded, nullptr);
-    c.getIdentDisplay()->setIdentifiedRegions (ident);
+    c.getIdentDisplay()->setIdentTree (ident);
     c.addIdentRegionsInSelection();
     EXPECT_EQ (f.regionsText(), "(0.20, 0.40)");
 

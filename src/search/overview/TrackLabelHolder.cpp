@@ -1,0 +1,9 @@
+#include "search/overview/TrackLabelHolder.h"
+
+TrackLabelHolder::TrackLabelHolder()
+{
+    setName ("pickerHolder");
+    setInterceptsMouseClicks (false, true);
+}
+
+TrackLabelHolder::~TrackLabelHolder() = default;
