@@ -10,6 +10,7 @@
 #include "foundation/util/QLSharedInstance.h"
 #include "foundation/values/QLCFNumber.h"
 #include "metadata/QLMetadataChunkReaders.h"
+#include "metadata/TextEditComponentOutline.h"
 #include "network/services/QLCurl.h"
 #include "network/services/QLHTTPServerHandle.h"
 #include "platform/alerts/QLAlertPresenter.h"
@@ -130,6 +131,8 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     // The metadata readers and the Ogg scanner install themselves into the scanner's services,
     // and http sounds stream through libcurl in range pieces; all before any file is opened.
     QLMetadataChunkReaders::install();
+    // The floating field editor's bubble is drawn by the metadata library, above the tags' editor.
+    TextEditComponentOutline::install();
     OggScanner::install();
     QLLuaCurlHttpTransfer::install();
     auto model = QLApplication::getInstance();

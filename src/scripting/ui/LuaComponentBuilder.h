@@ -21,6 +21,12 @@ public:
     static void registerClass (lua_State* L);
     static int registerType (lua_State* L)  { registerClass (L); return 1; }
 
+    /** Makes the type available in the state in which a workflow's action scripts run: it
+        registers the type (again, when it was there already) and always returns true; it reads
+        nothing from the stack and pushes nothing. Defined by the metadata library
+        (metadata/LuaComponentBuilderOpen.cpp), which the workflow automator links. */
+    static bool open (lua_State* L);
+
     int createView (lua_State* L);
     int create (lua_State* L);
     int registerFunctions (lua_State* L);

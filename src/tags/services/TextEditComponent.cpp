@@ -1,0 +1,43 @@
+#include "tags/services/TextEditComponent.h"
+
+void (*TextEditComponent::outlineUpdater) (TextEditComponent&) = nullptr;
+
+TextEditComponent::TextEditComponent (bool typeAhead)
+    : editor (std::make_unique<TypeaheadEditor> (typeAhead))
+{
+    setWantsKeyboardFocus (false);
+    addAndMakeVisible (*editor);
+}
+
+void TextEditComponent::resized()
+{
+    const int editorWidth = juce::jmax (0, getWidth() - 16);
+    const int editorHeight = juce::jmax (0, getHeight() - 27);
+    // Measured from the bottom, so a field too low for the editor keeps it 12 pixels above its
+    // lower edge.
+    editor->setBounds (8, getHeight() - editorHeight - 12, editorWidth, editorHeight);
+
+    if (outlineUpdater != nullptr)
+        outlineUpdater (*this);
+}
+
+void TextEditComponent::paint (juce::Graphics& g)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    // The blur is the expensive part of a paint; the image is kept until the next layout changes
+    // the shape.
+    if (shadowImage.isNull())
+    {
+        shadowImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        juce::Graphics shadowGraphics (shadowImage);
+        juce::DropShadow (juce::Colours::black.withAlpha (0.7f), 8, { 0, 2 }).drawForPath (shadowGraphics, outline);
+    }
+
+    g.drawImageAt (shadowImage, 0, 0);
+    g.setColour (juce::Colour::greyLevel (0.23f).withAlpha (0.9f));
+    g.fillPath (outline);
+    g.setColour (juce::Colours::white.withAlpha (0.8f));
+    g.strokePath (outline, juce::PathStrokeType (2.0f));
+}
