@@ -307,6 +307,15 @@ void QLAppController::initialise()
         if (auto* controller = weakThis.get())
             controller->filesDropped (paths);
     };
+    // The sampler asks for a record's stored engine state: the sampler's first, then the rack's.
+    audioPlayer->dictionaryCallback = [weakThis] (boost::shared_ptr<QLCFDictionary> record)
+    {
+        if (auto* controller = weakThis.get(); controller != nullptr && record != nullptr)
+        {
+            controller->loadFerriteProps (record);
+            controller->recallRackOfRecord (record);
+        }
+    };
 
     userPermissions = QLUserPerms::getInstance();
 

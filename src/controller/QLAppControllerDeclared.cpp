@@ -52,24 +52,6 @@ void QLAppController::openWebPage (const juce::String& pagePath, int validity)
     qlDeclaredNotBuilt ("openWebPage");
 }
 
-void QLAppController::loadIntoSamplerSlot (int slotIndex)
-{
-    juce::ignoreUnused (slotIndex);
-    qlDeclaredNotBuilt ("loadIntoSamplerSlot");
-}
-
-playerAttributes QLAppController::makeSamplerLoadRequest()
-{
-    qlDeclaredNotBuilt ("makeSamplerLoadRequest");
-    return {};
-}
-
-void QLAppController::onSamplerSoundAnnounced (const playerAttributes& sound)
-{
-    juce::ignoreUnused (sound);
-    qlDeclaredNotBuilt ("onSamplerSoundAnnounced");
-}
-
 void QLAppController::spellCheckSelection (const juce::Array<int>& rows, const juce::String& field)
 {
     juce::ignoreUnused (rows, field);
