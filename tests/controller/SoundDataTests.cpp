@@ -1,5 +1,6 @@
 #include "SamplerTestSupport.h"
 
+#include "audition/player/QLAudioPlayer.h"
 #include "foundation/values/QLCFArray.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "network/services/QLSignature.h"
@@ -159,6 +160,34 @@ TEST_F (SoundData, AVerifiedRackOfARecordShowsClearsAndLoadsTheRackAndAForeignOn
     c.recallRackOfRecord ({});
     EXPECT_EQ (loadedSlots, -1);
     EXPECT_TRUE (rackCommands.order.isEmpty());
+}
+
+TEST_F (SoundData, TheSamplersRequestForARecordRestoresItsSamplerStateThenItsRack)
+{
+    auto& c = startSampler();
+    c.setCommandManager (&commands);
+    juce::String events;
+    QLVSTHQController::getInstance()->loadRackState = [&] (boost::shared_ptr<QLCFArray>)
+    {
+        events << "rack" << samplerPlayer.samplerStates.size();
+    };
+
+    QLCFArray state;
+    QLCFDictionary slot;
+    slot.setString ("EQ", "name");
+    state.append (slot);
+    auto record = boost::make_shared<QLCFDictionary>();
+    record->setData (juce::MemoryBlock ("state", 5), "_ferriteProps");
+    QLPlugInRecall::storeRackState (state, record);
+
+    QLAudioPlayer::getInstance()->forwardDictionaryRequest (record);
+    // The sampler had its state before the rack was loaded.
+    EXPECT_EQ (events, "rack1");
+
+    // A request without a record changes nothing.
+    QLAudioPlayer::getInstance()->forwardDictionaryRequest ({});
+    EXPECT_EQ (events, "rack1");
+    EXPECT_EQ (samplerPlayer.samplerStates.size(), 1);
 }
 
 TEST_F (SoundData, MarkersGoIntoWavFilesWhateverTheCaseAndOnlyIntoTheRecordOfOtherFiles)
