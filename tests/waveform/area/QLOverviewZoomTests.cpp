@@ -15,7 +15,7 @@ struct ZoomTestArea
         area.createChildren (false);
         area.setSize (800, 200);
     }
-    ~ZoomTestArea()  { area.getContainer()->clear(); }
+    ~ZoomTestArea()  { area.getContainer()->clearSound(); }
 
     juce::ValueTree prefs { "ovPrefs" }, host { "ovcallbacks" }, colours { "colours" };
     QLOverviewArea area { prefs, host, colours };
