@@ -1,7 +1,11 @@
 #include "SamplerTestSupport.h"
 
+#include "audition/player/QLAudioPlayer.h"
 #include "network/services/QLURLGenerator.h"
+#include "sampler/engine/services/QLSamplerAudioProcessor.h"
 #include "transfer/services/QLFileConversion.h"
+
+#include <thread>
 
 namespace qltest
 {
@@ -136,6 +140,22 @@ TEST_F (SamplerSlots, AnAnnouncedSamplerSoundBecomesTheCurrentSoundAsHandedOver)
     // Without a record the current sound is only cleared.
     c.onSamplerSoundAnnounced (playerAttributes {});
     EXPECT_EQ (c.getPlayerAttributes().sourceType, -1);
+}
+
+TEST_F (SamplerSlots, TheEnginesAnnouncementFromItsOwnThreadReachesTheControllerOnTheMessageThread)
+{
+    auto& c = startSampler();
+    playerAttributes announced;
+    announced.sourcePath = wavFile ("other.wav").getFullPathName();
+    announced.metadata = boost::make_shared<QLCFDictionary>();
+
+    std::thread engine ([announced] { QLAudioPlayer::getInstance()->getSampler().soundAnnounced (announced); });
+    engine.join();
+    EXPECT_NE (c.getPlayerAttributes().sourceType, 7);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (c.getPlayerAttributes().sourceType, 7);
+    EXPECT_EQ (c.getPlayerAttributes().sourcePath, announced.sourcePath);
 }
 }
 }
