@@ -45,6 +45,30 @@ TEST_F (SamplerSlots, NothingLoadsWhileAConversionRunsThenTheSoundGoesToTheChose
     EXPECT_FALSE (samplerPlayer.playing);
 }
 
+TEST_F (SamplerSlots, TheLoadersProgressReachesThePageOfTheLatestLoadOnTheMessageThread)
+{
+    auto& c = startSampler();
+    loadSound (c, wavFile ("boom.wav"));
+    c.loadIntoSamplerSlot (4);
+    ASSERT_TRUE (waitForLoads (1));
+
+    std::thread loaderSide ([&c] { c.getSamplerLoader()->progress (0.5); });
+    loaderSide.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_DOUBLE_EQ (page.getProgress(), 0.5);
+    EXPECT_TRUE (page.isProgressShown());
+
+    // A second load replaces the connection: one step reaches the page once, and the end of a
+    // load hides the bar a moment later.
+    c.loadIntoSamplerSlot (5);
+    ASSERT_TRUE (waitForLoads (2));
+    EXPECT_EQ (c.getSamplerLoader()->progress.num_slots(), 1u);
+    c.getSamplerLoader()->progress (-1.0);
+    EXPECT_TRUE (page.isProgressShown());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+    EXPECT_FALSE (page.isProgressShown());
+}
+
 TEST_F (SamplerSlots, LoadingThroughTheRackTakesItsChainOnlyWhenItHasOne)
 {
     auto& c = startSampler();
