@@ -16,6 +16,7 @@
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "mysql/services/MySQLHandler.h"
 #include "network/services/QLUsageMetrics.h"
+#include "sampler/engine/services/QLSamplerAudioProcessor.h"
 #include "sampler/engine/services/QLSynthLoaderThread.h"
 #include "tags/services/QLMultiTagsDB.h"
 #include "scanning/services/QLAudioScanner.h"
@@ -306,6 +307,30 @@ void QLAppController::initialise()
     {
         if (auto* controller = weakThis.get())
             controller->filesDropped (paths);
+    };
+    // A sound the sampler engine offers becomes the current sound, on the message thread.
+    samplerAnnouncementConnection = audioPlayer->getSampler().soundAnnounced.connect ([weakThis] (const playerAttributes& sound)
+    {
+        auto announce = [weakThis, sound]
+        {
+            if (auto* controller = weakThis.get())
+                controller->onSamplerSoundAnnounced (sound);
+        };
+
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            announce();
+        else
+            juce::MessageManager::callAsync (announce);
+    });
+
+    // The sampler asks for a record's stored engine state: the sampler's first, then the rack's.
+    audioPlayer->dictionaryCallback = [weakThis] (boost::shared_ptr<QLCFDictionary> record)
+    {
+        if (auto* controller = weakThis.get(); controller != nullptr && record != nullptr)
+        {
+            controller->loadFerriteProps (record);
+            controller->recallRackOfRecord (record);
+        }
     };
 
     userPermissions = QLUserPerms::getInstance();

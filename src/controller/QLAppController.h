@@ -772,11 +772,6 @@ public:
                       const juce::var& response);
     /** Opens a page of the web API with a token valid for the seconds given. */
     void openWebPage (const juce::String& pagePath, int validity);
-    /** Loads the loaded sound into sampler slot 0..7. */
-    void loadIntoSamplerSlot (int slotIndex);
-    /** The loaded sound as a sampler load request (stops audition first); empty without one. */
-    playerAttributes makeSamplerLoadRequest();
-    void onSamplerSoundAnnounced (const playerAttributes& sound);
     /** temp "fieldList": the display names of the library's columns a user may pick (none
         with "_", none of the configuration's ignored fields); caches the ordered columns
         (QLAppControllerOpening.cpp). */
@@ -800,6 +795,35 @@ public:
     void revealRowFile (int row)  { revealRecordFile (row); }
     void runTestScan (const juce::String& folder, bool repeat);
     void showSpotSelectionArtwork (boost::shared_ptr<QLCFArray> records);
+
+    //==============================================================================
+    // Sampler slots and the engines' state kept in a record (QLAppControllerSamplerSlots.cpp,
+    // QLAppControllerSoundData.cpp), all on the message thread.
+
+    /** Load into Sampler Slot 1..8 (slot index 0..7): the loaded sound goes to the sampler
+        loader, through the rack's chain when v5Prefs "loadThroughDSP" is on, and the sampler
+        window opens on that slot. Nothing while a file conversion runs or without a loader. */
+    void loadIntoSamplerSlot (int slotIndex);
+    /** The loaded sound as a sampler load request (stops audition first): a private copy of its
+        metadata with the monitor matrix and the current regions as "_Regions", and a source the
+        loader can read. Blank (source type -1) when the sound has no path at all. */
+    playerAttributes makeSamplerLoadRequest();
+    /** The request as the loader thread takes it: "sourcePath" and the rest of the sound. */
+    static juce::var samplerRequestToVar (const playerAttributes& request);
+    /** The sampler engine announced a sound: it becomes the current sound, as source type 7. */
+    void onSamplerSoundAnnounced (const playerAttributes& sound);
+    /** Hands the record's "_ferriteProps" bytes (the loaded sound's record when null) to the
+        player's sampler; with ferritePrefs "debug" also writes its "_ferriteMidi" into
+        "ferrite.midi" of the sampler's library folder. Other kinds of value are ignored. */
+    void loadFerriteProps (boost::shared_ptr<QLCFDictionary> record);
+    /** Verifies the record's rack state (the loaded sound's record when null) and, when it
+        verifies, shows the rack, clears it and loads the state. */
+    void recallRackOfRecord (boost::shared_ptr<QLCFDictionary> record);
+    /** A loaded sound carrying a sampler preset goes into sampler slot 1. */
+    void loadFerritePresetOfLoadedSound();
+    /** The overview's edited markers: kept in the loaded record's "_MarkerList" and, for a local
+        WAV or BWF file, written into the file ("WAV Marker Error" when that fails). */
+    void writeMarkersOfLoadedSound (juce::ValueTree markers);
 
     //==============================================================================
     // The preferences window (QLAppControllerPreferencesWindow.cpp): made on the first Show
@@ -936,6 +960,12 @@ private:
     juce::String bubbleText;
     std::unique_ptr<QLUsageMetrics> usageMetrics;
     std::unique_ptr<QLSynthLoaderThread> samplerLoader;
+    // Sampler slots: the loader's progress reaches the page of the latest load only (declared
+    // after the loader, so that it is cut before the loader goes).
+    boost::signals2::scoped_connection samplerProgressConnection, samplerAnnouncementConnection;
+    /** A verified rack state: shows the rack, clears it and loads the state (recall and the
+        rack of a record alike). */
+    void applyRecalledRack (boost::shared_ptr<QLCFArray> state);
     std::unique_ptr<QLSavedSearches> savedSearches;
     juce::ValueTree valuePrefs { "dummy" }, extraPrefs, temp;
     juce::ValueTree recSettings;

@@ -21,10 +21,6 @@ void qlDeclaredNotBuilt (const char* operation)
 }
 }
 
-
-
-
-
 void QLAppController::checkForUpdate (bool silent, UpdateCallback onNewVersion)
 {
     juce::ignoreUnused (silent, onNewVersion);
@@ -44,43 +40,6 @@ void QLAppController::openWebPage (const juce::String& pagePath, int validity)
     qlDeclaredNotBuilt ("openWebPage");
 }
 
-void QLAppController::loadIntoSamplerSlot (int slotIndex)
-{
-    juce::ignoreUnused (slotIndex);
-    qlDeclaredNotBuilt ("loadIntoSamplerSlot");
-}
-
-playerAttributes QLAppController::makeSamplerLoadRequest()
-{
-    qlDeclaredNotBuilt ("makeSamplerLoadRequest");
-    return {};
-}
-
-void QLAppController::onSamplerSoundAnnounced (const playerAttributes& sound)
-{
-    juce::ignoreUnused (sound);
-    qlDeclaredNotBuilt ("onSamplerSoundAnnounced");
-}
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
 void QLAppController::spotRows (const juce::Array<int>& rows, bool bringOnly)
 {
     // The content hands row numbers; the transfer walks them as a row set.
@@ -95,17 +54,6 @@ void QLAppController::spotPlayerSound (bool bringOnly)
 {
     transferLoadedSound (bringOnly);
 }
-
-
-
-
-
-
-
-
-
-
-
 
 void QLAppController::connectToDaemon()           { qlDeclaredNotBuilt ("connectToDaemon"); }
 void QLAppController::toggleSpotDatabase()        { qlDeclaredNotBuilt ("toggleSpotDatabase"); }
@@ -130,13 +78,6 @@ boost::shared_ptr<QLCFDictionary> QLAppController::metadataForSpotItem (juce::Va
     qlDeclaredNotBuilt ("metadataForSpotItem");
     return {};
 }
-
-
-
-
-
-
-
 
 void QLAppController::renameScreenset (int slotIndex)
 {

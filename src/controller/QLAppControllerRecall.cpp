@@ -6,7 +6,6 @@
 #include "platform/activation/QLWindowActivation.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "rack/services/QLPlugInRecall.h"
-#include "rack/services/QLVSTHQController.h"
 #include "scanning/services/QLAudioScanner.h"
 
 // A transferred file handed back (by a second start of the program with its path) is recalled:
@@ -113,19 +112,8 @@ void QLAppController::recallSourceFile (const juce::String& path)
 
     juce::Logger::writeToLog ("Recall: Looking for VST Props");
 
-    auto* manager = commandManager;
     QLPlugInRecall::verifyRackState (metadata,
-        [manager] (boost::shared_ptr<QLCFArray> state)
-        {
-            if (manager != nullptr)
-            {
-                manager->invokeDirectly (8333, false);
-                manager->invokeDirectly (8354, false);
-            }
-
-            if (auto rack = QLVSTHQController::getInstance(); rack != nullptr && rack->loadRackState)
-                rack->loadRackState (state);
-        },
+        [this] (boost::shared_ptr<QLCFArray> state) { applyRecalledRack (state); },
         []
         {
             QLAlertPresenter::showMessage (TRANS ("Unable to recall VST"),

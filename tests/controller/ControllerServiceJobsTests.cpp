@@ -77,7 +77,6 @@ void serviceJobsWriteWav (const juce::File& file, float level)
         buffer.setSample (0, i, level * std::sin ((float) i * 0.05f));
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
-}
 
 /** Three records whose files are real WAVs, with the Manufacturer values given. */
 struct ControllerServiceJobs : public ControllerEdits
@@ -245,4 +244,5 @@ TEST_F (ControllerServiceJobs, LookupAddressesCarryBsonFirstAndTheEncodedManufac
                "http://host:1/ucs/metadata/abc?bson=1&manufacturer=Acme%20Audio%20%26%20Co");
     EXPECT_EQ (QLUCSScanJob::makeURL ("http://host:1", "abc", "f00"), "http://host:1/ucs/metadata/abc?mdhash=f00");
 }
+} // namespace
 }

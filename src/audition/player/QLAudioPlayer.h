@@ -102,7 +102,7 @@ public:
     void samplerEditorVisibilityChanged (bool visible) override;
     void setSamplerWindowShown (bool shown) override  { samplerWindowShown = shown; }
     bool isSamplerWindowShown() const noexcept  { return samplerWindowShown; }
-    void setSamplerState (const juce::MemoryBlock& state);
+    void setSamplerState (const juce::MemoryBlock& state) override;
 
     /** Renders the sampler's slot offline at the sample rate, at the "renderNote" preference of
         the sampler preferences (60 when unset); returns the render's result text. */

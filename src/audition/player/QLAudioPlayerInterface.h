@@ -76,6 +76,8 @@ public:
     virtual juce::Component* getSamplerEditor()  { return nullptr; }
     /** Tells the sampler's page that its window was shown or hidden. */
     virtual void samplerEditorVisibilityChanged (bool visible)  { juce::ignoreUnused (visible); }
+    /** Hands saved bytes to the hosted sampler as its state (a record's "_ferriteProps"). */
+    virtual void setSamplerState (const juce::MemoryBlock& state)  { juce::ignoreUnused (state); }
     /** Whether the sampler window is shown: auditions go to the sampler while it is. */
     virtual void setSamplerWindowShown (bool shown)  { juce::ignoreUnused (shown); }
 

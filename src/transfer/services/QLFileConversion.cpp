@@ -4,16 +4,20 @@
 
 #include <lua.hpp>
 
+std::atomic<int> QLFileConversion::numRunning { 0 };
+
 QLFileConversion::QLFileConversion (int conversionFlag, const juce::ValueTree& transferOptions)
     : juce::Thread ("converterThread"),
       flag (conversionFlag),
       options (transferOptions)
 {
+    ++numRunning;
 }
 
 QLFileConversion::~QLFileConversion()
 {
     stopThread (-1);
+    --numRunning;
 }
 
 juce::Result QLFileConversion::setupSound (const juce::String& sourcePath, boost::shared_ptr<QLCFDictionary> record,

@@ -64,6 +64,11 @@ public:
     void setPlugIns (std::shared_ptr<QLPlugInSupport> chain);
     std::shared_ptr<QLPlugInSupport> getPlugIns() const  { return plugIns; }
 
+    /** How many conversions exist in the process now (counted from construction to
+        destruction, on any thread): other work on the same sounds, such as loading a sampler
+        slot, waits while this is above 0. */
+    static int getNumRunning() noexcept  { return numRunning.load(); }
+
     /** True when the transfer folder exists or can be made, and can be written. */
     bool isTransferPathValid() const;
 
@@ -90,6 +95,7 @@ private:
     std::atomic<bool> failedWithException { false };
     std::atomic<bool> abortRequested { false };
     std::shared_ptr<QLPlugInSupport> plugIns;
+    static std::atomic<int> numRunning;
     mutable std::mutex writtenLock;
     juce::StringArray writtenFiles;
 

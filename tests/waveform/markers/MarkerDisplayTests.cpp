@@ -233,8 +233,8 @@ TEST (MarkerPrompt, TheFocusGoesBackToItsEarlierOwnerAfterThePrompt)
         });
     });
     EXPECT_EQ (f.container.promptMarkerName(), "Door slam");
-    qltest::runMessageLoopFor (50);
-    EXPECT_TRUE (earlier.hasKeyboardFocus (false));
+    // The window system hands the focus back once the form's window has gone.
+    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return earlier.hasKeyboardFocus (false); }, 3000));
 
     if (const char* dir = std::getenv ("QL_SNAPSHOT_DIR"); dir != nullptr && shot.isValid())
     {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "controller/services/playerAttributes.h"
 #include "foundation/audio/QLPlainAudioProcessor.h"
+
+#include <boost/signals2.hpp>
 
 #include <atomic>
 
@@ -30,6 +33,10 @@ public:
     /** Renders the current slot offline at the note and returns the result text (the written
         file's path); empty while the engine cannot render. */
     virtual juce::String render (int note, QLCFDictionary* properties);
+
+    /** The engine offers one of its sounds as the program's current sound (fired by the engine,
+        on any thread); the application controller makes it current. */
+    boost::signals2::signal<void (const playerAttributes&)> soundAnnounced;
 
     /** Adds a recorded file to the sampler's recordings. */
     virtual void addRecording (const juce::String& path, const QLCFDictionary* metadata);

@@ -24,7 +24,47 @@ void QLSamplerMainPage::valueTreePropertyChanged (juce::ValueTree& tree, const j
         paused = (bool) stateTree.getProperty ("pauseState", false);
 }
 
+void QLSamplerMainPage::setCurrentSlot (int slotIndex)
+{
+    if (slotIndex < 0 || slotIndex > 7)
+        return;
+
+    currentSlot = slotIndex;
+    repaint();
+}
+
+void QLSamplerMainPage::setProgress (double value)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    progress = value;
+    if (value >= 0.0)
+    {
+        progressShown = true;
+        repaint();
+        return;
+    }
+
+    juce::Component::SafePointer<QLSamplerMainPage> page (this);
+    juce::Timer::callAfterDelay (100, [page]
+    {
+        // A load that started meanwhile keeps its bar.
+        if (page != nullptr && page->progress < 0.0)
+        {
+            page->progressShown = false;
+            page->repaint();
+        }
+    });
+}
+
 void QLSamplerMainPage::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff1e1f26));
+
+    if (progressShown)
+    {
+        auto bar = getLocalBounds().removeFromBottom (4).toFloat();
+        g.setColour (juce::Colours::white.withAlpha (0.6f));
+        g.fillRect (bar.withWidth (bar.getWidth() * (float) juce::jlimit (0.0, 1.0, progress)));
+    }
 }

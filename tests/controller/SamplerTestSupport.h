@@ -1,0 +1,119 @@
+#pragma once
+
+#include "TransferTestSupport.h"
+
+#include "rack/services/QLPlugInSupport.h"
+#include "rack/services/QLVSTHQController.h"
+#include "sampler/engine/services/QLSynthLoaderThread.h"
+#include "sampler/pages/services/QLSamplerMainPage.h"
+
+#include <mutex>
+
+namespace qltest
+{
+/** The content as the sampler areas use it: the sampler window and the artwork panel counted. */
+class SamplerContent : public TransferContent
+{
+public:
+    void showSamplerWindow (bool) override  { ++samplerWindowRequests; }
+    void showArtworkOrLyrics (boost::shared_ptr<QLCFDictionary> metadata) override  { shownArtwork = metadata; }
+
+    int samplerWindowRequests = 0;
+    boost::shared_ptr<QLCFDictionary> shownArtwork;
+};
+
+/** A player that offers a sampler page and keeps the sampler states it is handed. */
+class SamplerPlayer : public TransferPlayer
+{
+public:
+    void setSamplerState (const juce::MemoryBlock& state) override  { samplerStates.add (state); }
+
+    juce::Array<juce::MemoryBlock> samplerStates;
+};
+
+/** The controller with the sampler content and player, and a sampler loader that records
+    what it is asked to load (on its own thread) instead of loading it. */
+struct SamplerFixture : public TransferFixture
+{
+    struct Load
+    {
+        juce::var request;
+        int slot = -1;
+        bool hadChain = false;
+    };
+
+    SamplerContent samplerContent;
+    SamplerPlayer samplerPlayer;
+    QLSamplerMainPage page;
+    juce::AudioProcessorGraph rackPlugIn;
+
+    ~SamplerFixture() override
+    {
+        // The controller uses this content, player and loader hook until it goes.
+        QLAppController::deleteInstance();
+        QLAppController::permitNewInstance();
+    }
+
+    QLAppController& startSampler()
+    {
+        auto& c = start();
+        c.setPlayer (&samplerPlayer);
+        c.setContent (&samplerContent);
+        samplerPlayer.samplerEditor = &page;
+        c.getSamplerLoader()->loader = [this] (const juce::var& request, int slot, boost::shared_ptr<void> chain,
+                                               const QLSynthLoaderThread::Result&)
+        {
+            const std::lock_guard<std::mutex> guard (loadLock);
+            recordedLoads.push_back ({ request, slot, chain != nullptr });
+        };
+        return c;
+    }
+
+    std::vector<Load> loads()
+    {
+        const std::lock_guard<std::mutex> guard (loadLock);
+        return recordedLoads;
+    }
+
+    /** True once the loader has taken that many requests, within the time. */
+    bool waitForLoads (size_t count, int milliseconds = 3000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            if (loads().size() >= count)
+                return true;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        return loads().size() >= count;
+    }
+
+    /** A 1 s WAV file of that name in the support folder (written once). */
+    juce::File wavFile (const juce::String& name)
+    {
+        auto file = support.child ("sounds/" + name);
+        if (! file.existsAsFile())
+        {
+            file.getParentDirectory().createDirectory();
+            writeTestWav (file, 1.0);
+        }
+        return file;
+    }
+
+    /** Makes the file the current sound, as a library record with that metadata. */
+    void loadSound (QLAppController& c, const juce::File& file, boost::shared_ptr<QLCFDictionary> record = {})
+    {
+        playerAttributes sound;
+        sound.sourceType = 0;
+        sound.sourcePath = file.getFullPathName();
+        sound.sourceFile = file;
+        sound.metadata = record != nullptr ? record : boost::make_shared<QLCFDictionary>();
+        c.setPlayerAttributes (sound);
+        samplerPlayer.playing = true;
+    }
+
+private:
+    std::mutex loadLock;
+    std::vector<Load> recordedLoads;
+};
+}
