@@ -214,9 +214,13 @@ TEST (MarkerPrompt, TheFocusGoesBackToItsEarlierOwnerAfterThePrompt)
     window.addAndMakeVisible (f.container);
     window.addToDesktop (0);
     window.setVisible (true);
-    earlier.grabKeyboardFocus();
-    qltest::runMessageLoopFor (50);
-    ASSERT_TRUE (earlier.hasKeyboardFocus (false));
+    // The window has the focus once the window system has mapped it; ask until it has.
+    ASSERT_TRUE (qltest::runMessageLoopUntil ([&]
+    {
+        if (! earlier.hasKeyboardFocus (false))
+            earlier.grabKeyboardFocus();
+        return earlier.hasKeyboardFocus (false);
+    }, 3000));
 
     juce::Image shot;
     juce::MessageManager::callAsync ([&shot]
