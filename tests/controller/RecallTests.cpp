@@ -10,20 +10,6 @@ namespace qltest
 {
 namespace
 {
-/** Answers the rack commands the recall invokes, in order. */
-struct RackCommands : public juce::ApplicationCommandTarget
-{
-    juce::ApplicationCommandTarget* getNextCommandTarget() override  { return nullptr; }
-    void getAllCommands (juce::Array<juce::CommandID>& ids) override  { ids.addArray ({ 8333, 8354 }); }
-    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override  { info.setInfo ("c" + juce::String (id), {}, "Rack", 0); }
-    bool perform (const InvocationInfo& info) override
-    {
-        order.add (juce::String (info.commandID));
-        return true;
-    }
-    juce::StringArray order;
-};
-
 struct Recall : public TransferFixture
 {
     std::map<juce::String, boost::shared_ptr<QLCFDictionary>> fileMetadata;

@@ -11,6 +11,20 @@
 
 namespace qltest
 {
+/** Answers the rack commands a recalled rack invokes (8333, 8354), in the order they run. */
+struct RackCommands : public juce::ApplicationCommandTarget
+{
+    juce::ApplicationCommandTarget* getNextCommandTarget() override  { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override  { ids.addArray ({ 8333, 8354 }); }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override  { info.setInfo ("c" + juce::String (id), {}, "Rack", 0); }
+    bool perform (const InvocationInfo& info) override
+    {
+        order.add (juce::String (info.commandID));
+        return true;
+    }
+    juce::StringArray order;
+};
+
 /** The content with a transfer-path label and the overview calls the transfer areas make. */
 class TransferContent : public TestContent
 {

@@ -572,6 +572,18 @@ void QLFlexNode::freeRecursive (QLFlexNode* node)
     delete node;
 }
 
+QLFlexNode* QLFlexNode::appendNewChild (void* childContext, float width, float height)
+{
+    auto* node = create();
+    node->setContext (childContext);
+    if (! isUndefined (width))
+        node->setWidth (width);
+    if (! isUndefined (height))
+        node->setHeight (height);
+    insertChild (node, getChildCount());
+    return node;
+}
+
 bool QLFlexNode::insertChild (QLFlexNode* child, int index)
 {
     if (child == nullptr || child == this)

@@ -74,6 +74,9 @@ public:
         itself, or null is refused: the refusal is logged ("Child already has a parent, it must be
         removed first." for an owned child) and false is returned; the tree is unchanged. */
     bool insertChild (QLFlexNode* child, int index);
+    /** Makes a node (owned by this one) after the last child, carrying the context and with the
+        width and height that are not undefined, and returns it. */
+    QLFlexNode* appendNewChild (void* childContext = nullptr, float width = undefined, float height = undefined);
     /** Takes child out of this node (no-op when it is not one of its children); not deleted. */
     void removeChild (QLFlexNode* child);
     void removeAllChildren();

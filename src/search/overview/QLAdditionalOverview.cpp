@@ -12,16 +12,11 @@ namespace
     const juce::Colour stripLightGrey (0xffd3d3d3);
     const juce::Colour stripRecallYellow (0xffffc801);
 
+    // A negative size leaves that side to the layout.
     QLFlexNode* stripNode (QLFlexNode* owner, juce::Component* component, float width, float height)
     {
-        auto* node = QLFlexNode::create();
-        node->setContext (component);
-        if (width >= 0.0f)
-            node->setWidth (width);
-        if (height >= 0.0f)
-            node->setHeight (height);
-        owner->insertChild (node, owner->getChildCount());
-        return node;
+        return owner->appendNewChild (component, width >= 0.0f ? width : QLFlexNode::undefined,
+                                      height >= 0.0f ? height : QLFlexNode::undefined);
     }
 }
 

@@ -9,13 +9,7 @@ namespace
 {
     QLFlexNode* transferOptionsAddNode (QLFlexNode* parent, float width, float height)
     {
-        auto* node = QLFlexNode::create();
-        if (! QLFlexNode::isUndefined (width))
-            node->setWidth (width);
-        if (! QLFlexNode::isUndefined (height))
-            node->setHeight (height);
-        parent->insertChild (node, parent->getChildCount());
-        return node;
+        return parent->appendNewChild (nullptr, width, height);
     }
 
     QLFlexNode* transferOptionsAddRow (QLFlexNode* parent, float height, float marginTop)

@@ -30,16 +30,11 @@ namespace
         return number + " seconds";
     }
 
+    // A size of 0 or less leaves that side to the layout.
     QLFlexNode* waveformPrefsNode (QLFlexNode* parent, juce::Component* component, float width, float height)
     {
-        auto* node = QLFlexNode::create();
-        node->setContext (component);
-        if (width > 0.0f)
-            node->setWidth (width);
-        if (height > 0.0f)
-            node->setHeight (height);
-        parent->insertChild (node, parent->getChildCount());
-        return node;
+        return parent->appendNewChild (component, width > 0.0f ? width : QLFlexNode::undefined,
+                                       height > 0.0f ? height : QLFlexNode::undefined);
     }
 }
 
