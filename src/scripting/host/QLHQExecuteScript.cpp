@@ -1,48 +1,24 @@
 #include "scripting/host/QLHQExecuteScript.h"
 
 #include "database/controller/DatabaseProvider.h"
-#include "scripting/host/LuaWorkQueue.h"
+
+#include <lua.hpp>
 
 QLHQExecuteScript::QLHQExecuteScript (DatabaseProvider* databaseProvider, const juce::SparseSet<int>& selectedRows,
                                       juce::UndoManager* undo)
-    : juce::ThreadWithProgressWindow (TRANS ("Running Script"), true, true),
+    : juce::ThreadWithProgressWindow (TRANS ("Execute Script"), true, false, 10000),
       provider (databaseProvider), rows (selectedRows), undoManager (undo)
 {
 }
 
-QLHQExecuteScript::~QLHQExecuteScript() = default;
-
-void QLHQExecuteScript::run()
+QLHQExecuteScript::~QLHQExecuteScript()
 {
-    if (provider == nullptr || scriptName.isEmpty())
-        return;
-
-    LuaWorkQueue queue (provider, {});
-
-    // The name goes in as a string value: a name holding quotes or code stays a module name.
-    queue.setStringGlobal ("qlScriptModuleName", scriptName);
-    queue.runScript ("require (qlScriptModuleName)");
-
-    const int total = rows.size();
-    for (int r = 0; r < rows.getNumRanges() && ! threadShouldExit(); ++r)
-    {
-        const auto range = rows.getRange (r);
-        for (int row = range.getStart(); row < range.getEnd() && ! threadShouldExit(); ++row)
-        {
-            if (const int recID = provider->recIDAtIndex (row); recID > 0)
-                queue.processRecord (recID, undoManager);
-            ++queued;
-        }
-    }
-
-    queue.finish();
-
-    // A cancelled run still lets the records already queued finish, so the transaction holds
-    // every change that was made.
-    while (! queue.isFinished())
-    {
-        if (total > 0)
-            setProgress ((double) queue.getProcessedCount() / total);
-        juce::Thread::sleep (20);
-    }
+    stopThread (-1);
+    if (luaState != nullptr)
+        lua_close (luaState);
 }
+
+bool QLHQExecuteScript::runScript (const juce::String&) { return false; }
+void QLHQExecuteScript::run() {}
+int QLHQExecuteScript::registerExecuteScriptModules (lua_State*) { return 1; }
+void QLHQExecuteScript::postError (const juce::String&) {}
