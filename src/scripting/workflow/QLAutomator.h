@@ -53,6 +53,16 @@ public:
     void run() override;
 
     lua_State* getLuaState() const noexcept  { return luaState; }
+
+    /** The globals the state's registrar installs, in their order. */
+    static juce::StringArray getModuleGlobals();
+    /** What `getScripts` lists: the "*.lua" files of the support folder's "Scripts" (a link
+        followed), then of the built-in "QLScripts" while "showBuiltInScripts" is on; names
+        beginning with "_" left out; each folder sorted by path without regard to case. */
+    static juce::Array<juce::File> listScriptFiles();
+    /** Opens an http:// or https:// address that parses through the launcher; false (nothing
+        opened) for any other text. */
+    static bool launchInBrowser (const juce::String& address);
     /** Whether the last run wrote with undo. */
     bool wasUndoEnabled() const noexcept  { return undoEnabled.load(); }
 

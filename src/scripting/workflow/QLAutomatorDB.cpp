@@ -155,11 +155,23 @@ juce::var QLAutomatorDB::readWorkflowFile (const juce::File& file)
 
 bool QLAutomatorDB::writeWorkflowFile (const juce::File& file, const juce::var& workflow)
 {
-    // The old file is replaced only once the new text is safely on disk, so a full disk or a
-    // read-only folder leaves the last good workflow in place.
-    juce::TemporaryFile temporary (file);
+    // The old file is replaced only once the whole new text is on disk, so a full disk or a
+    // refused write leaves the last good workflow in place.
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    const auto text = workflowToText (workflow).toStdString();
 
-    if (! temporary.getFile().replaceWithText (workflowToText (workflow), false, false, nullptr))
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (out.failedToOpen())
+            return false;
+
+        const bool written = out.write (text.data(), text.size());
+        out.flush();
+        if (! written || out.getStatus().failed())
+            return false;
+    }
+
+    if (temporary.getFile().getSize() != (juce::int64) text.size())
         return false;
 
     return temporary.overwriteTargetFileWithTemporary();
