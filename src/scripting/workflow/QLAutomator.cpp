@@ -4,6 +4,7 @@
 #include "database/controller/DatabaseProvider.h"
 #include "database/library/ChangeMetadataAction.h"
 #include "foundation/files/FileNameHelpers.h"
+#include "foundation/threads/ThreadPriority.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "network/services/QLUserPerms.h"
 #include "platform/alerts/QLAlertPresenter.h"
@@ -447,6 +448,26 @@ void QLAutomator::finishActions()
 {
     for (auto* action : actions)
         action->endRun();
+}
+
+void QLAutomator::runActions (const juce::Array<ViewComponent*>& list)
+{
+    if (list.isEmpty())
+        return;
+
+    if (const auto error = prepareActions (list); error.isNotEmpty())
+    {
+        QLAlertPresenter::showMessage (TRANS ("Workflow Error"), error);
+        return;
+    }
+
+    prepareRun();
+
+    if (auto* window = getAlertWindow())
+        window->setAlwaysOnTop (true);
+
+    runThread (juceThreadPriority (10));
+    finishActions();
 }
 
 void QLAutomator::setRunTargets (DatabaseProvider* p, const juce::SparseSet<int>& rows, juce::UndoManager* undo)

@@ -49,6 +49,12 @@ public:
     /** Calls every action's end function (errors only logged). */
     void finishActions();
 
+    /** A whole run of the actions, as the editor's Run asks for it (after it has saved the
+        workflow to `lastworkflow`): prepareActions ("Workflow Error" with its text on a failure,
+        and nothing more), prepareRun, the worker behind the progress window (kept on top), then
+        finishActions. Returns when the run is over. Nothing happens without actions. */
+    void runActions (const juce::Array<ViewComponent*>& actions);
+
     /** The worker's body. */
     void run() override;
 
