@@ -259,6 +259,9 @@ void QLHQExecuteScript::run()
 
         lua_settop (L, 0);
         lua_gc (L, LUA_GCCOLLECT, 0);
-        setProgress ((double) i / total);
+        const double progress = (double) i / total;
+        setProgress (progress);
+        if (onProgress)
+            onProgress (progress);
     }
 }

@@ -2,6 +2,8 @@
 
 #include "QLJuce.h"
 
+#include <functional>
+
 struct lua_State;
 class DatabaseProvider;
 
@@ -31,6 +33,9 @@ public:
     void run() override;
 
     lua_State* getLuaState() const noexcept  { return luaState; }
+
+    /** Called on the job's thread with each progress value it sets (tests and benchmarks). */
+    std::function<void (double)> onProgress;
 
     /** Installs the job state's module set, in its fixed order, ending with `ql`. Returns 1. */
     static int registerExecuteScriptModules (lua_State* L);
