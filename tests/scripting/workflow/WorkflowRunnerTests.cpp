@@ -343,9 +343,12 @@ TEST_F (WorkflowRunner, AUserWithoutEditPermissionRunsOverNoRows)
 
 TEST_F (WorkflowRunner, ScriptFunctionsListScriptsRunPresetsAndGuardTheirInput)
 {
-    // getScripts: the user's folder by path ignoring case, "_" modules left out.
-    const auto scripts = support.child ("Scripts");
+    // getScripts: the user's folder (a link followed to its target, as a shortcut is) by path
+    // ignoring case, "_" modules left out.
+    const auto scripts = support.child ("elsewhere");
     scripts.createDirectory();
+    support.child ("Scripts").deleteRecursively();
+    ASSERT_TRUE (scripts.createSymbolicLink (support.child ("Scripts"), true));
     for (auto* name : { "b.lua", "A.lua", "_hidden.lua", "c.txt" })
         scripts.getChildFile (name).replaceWithText ("");
     app->setBoolPreference ("showBuiltInScripts", false);
