@@ -20,7 +20,8 @@ class ViewComponent;
     results list's undo manager as one "Workflow Action" (up to 50,000 rows; above that without
     undo).
 
-    Owned by the workflow editor for its lifetime; the action views are the editor's. The state
+    Owned by the workflow editor for its lifetime; the action views are the editor's, and the
+    editor deletes them before the runner (they hold references into its state). The state
     is used by the message thread and by the worker, never at once: the message thread waits in
     the progress window's modal loop while the worker runs.
 */
