@@ -28,6 +28,9 @@ juce::String actionModule (const juce::String& processBody, const juce::String& 
            "end\n";
 }
 
+} // namespace
+
+// At file scope: see WorkflowStore.
 struct WorkflowRunner : qltest::ScriptingLibraryFixture
 {
     QLRecordingAlertPresenter alerts;
@@ -114,7 +117,6 @@ struct WorkflowRunner : qltest::ScriptingLibraryFixture
         return result;
     }
 };
-}
 
 TEST_F (WorkflowRunner, TheStateHoldsTheWorkflowGlobalsInOrderWithoutTheDatabase)
 {

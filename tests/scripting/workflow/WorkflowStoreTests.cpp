@@ -27,6 +27,10 @@ struct ScopedFileSizeLimit
     void (*previousHandler) (int) = nullptr;
 };
 
+} // namespace
+
+// At file scope rather than in the anonymous namespace: the tests derive from it, and in a unity
+// build a base of anonymous type would give the tests internal-linkage bases.
 struct WorkflowStore : qltest::ScriptingFixture
 {
     static juce::var action (const juce::String& name, bool bypassed)
@@ -46,7 +50,6 @@ struct WorkflowStore : qltest::ScriptingFixture
         return juce::var (list);
     }
 };
-}
 
 TEST_F (WorkflowStore, SavingANameAgainKeepsOneRowListedFirstAndEmptyStoreListsNull)
 {
