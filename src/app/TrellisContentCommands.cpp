@@ -495,7 +495,7 @@ bool TrellisContent::perform (const InvocationInfo& invocation)
 
         case cmdRescanScripts:
             if (scriptMenu != nullptr)
-                scriptMenu->reset();
+                scriptMenu->clear();
             return true;
 
         case cmdReExecuteScript:

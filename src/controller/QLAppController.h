@@ -184,6 +184,10 @@ public:
     /** Fills the start-up and main-content hooks with the controller's own calls (the program's
         main, and tests that run the window with a real controller). */
     static void installProgramHooks();
+    // Workflow runs: the runner's hooks (QLAppControllerWorkflowHooks.cpp)
+    /** Fills the workflow runner's hooks (permissions, rows, undo manager, database, player,
+        refresh) with the controller's own calls; installProgramHooks calls it. */
+    static void installWorkflowHooks();
     SharedDatabase getRamDatabase() const   { return ramDatabase; }
     SharedDatabase getSpotDatabase() const  { return spotDatabase; }
 

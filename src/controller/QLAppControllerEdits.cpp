@@ -183,7 +183,7 @@ void QLAppController::runScriptOnSelection (const juce::String& scriptName)
     auto database = currentDatabase;
     {
         QLHQExecuteScript job (database.get(), rows, &resultsListModel->getUndoManager());
-        job.setScriptName (scriptName);
+        job.runScript (scriptName);
         job.runThread (juceThreadPriority (4));
     }
 

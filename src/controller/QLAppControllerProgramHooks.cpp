@@ -132,4 +132,6 @@ void QLAppController::installProgramHooks()
         auto* controller = QLAppController::getInstanceWithoutCreating();
         return controller != nullptr ? controller->getPlayerAttributes().sourceType : -1;
     };
+
+    installWorkflowHooks();
 }

@@ -1,48 +1,267 @@
 #include "scripting/host/QLHQExecuteScript.h"
 
+#include "app/services/QLApplication.h"
 #include "database/controller/DatabaseProvider.h"
-#include "scripting/host/LuaWorkQueue.h"
+#include "database/library/ChangeMetadataAction.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "scripting/host/LuaImage.h"
+#include "scripting/host/LuaScanner.h"
+#include "scripting/host/LuaScriptingInit.h"
+#include "scripting/services/LuaMemoryBlock.h"
+#include "scripting/services/LuaModules.h"
+#include "scripting/services/LuaYajl.h"
+#include "scripting/stdlib/LuaBigInteger.h"
+#include "scripting/stdlib/LuaFile.h"
+#include "scripting/stdlib/LuaFileChooser.h"
+#include "scripting/stdlib/LuaFileReader.h"
+#include "scripting/stdlib/LuaFileWriter.h"
+#include "scripting/stdlib/LuaImportText.h"
+#include "scripting/stdlib/LuaLogger.h"
+#include "scripting/stdlib/LuaNaming.h"
+#include "scripting/stdlib/LuaRegex.h"
+#include "scripting/stdlib/LuaSha.h"
+#include "scripting/stdlib/LuaSpellCheck.h"
+#include "scripting/stdlib/LuaString.h"
+#include "scripting/stdlib/LuaStringArray.h"
+#include "scripting/stdlib/LuaStringUtilities.h"
+#include "scripting/stdlib/LuaUserPrefs.h"
+#include "tags/services/QLMasterCategoryLuaList.h"
+
+#include <boost/make_shared.hpp>
+
+#include <atomic>
+#include <cstring>
+#include <lua.hpp>
+
+namespace
+{
+int executeScriptMemoryBlock (lua_State* L)  { LuaMemoryBlock::registerClass (L); return 1; }
+
+// The alert and menu types are the scripted interfaces' (a library above this one); they reach
+// the job's state through the common set's places, filled at start-up.
+int executeScriptCommonPlace (lua_State* L, const char* globals)
+{
+    int count = 0;
+    const auto* slots = getCommonLuaModules (count);
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp (slots[i].globals, globals) == 0)
+            return slots[i].registrar (L);
+    return 1;
+}
+
+int executeScriptAlertWindow (lua_State* L)  { return executeScriptCommonPlace (L, "qlalertwindow"); }
+
+std::atomic<int (*) (lua_State*)> executeScriptPopupMenu { nullptr };
+
+int executeScriptPopupMenuPlace (lua_State* L)
+{
+    auto registrar = executeScriptPopupMenu.load();
+    return registrar != nullptr ? registrar (L) : 1;
+}
+
+struct ExecuteScriptModule
+{
+    const char* globals;
+    int (*registrar) (lua_State*);
+};
+
+const ExecuteScriptModule executeScriptModules[] = {
+    { "qlregex",        registerLuaRegex },
+    { "qlmemoryblock",  executeScriptMemoryBlock },
+    { "qlstring",       LuaString::registerType },
+    { "qlstringarray",  LuaStringArray::registerType },
+    { "qlimage",        LuaImage::registerType },
+    { "qlname",         registerLuaNaming },
+    { "qlsha",          registerLuaSha },
+    { "qlfilewriter",   LuaFileWriter::registerType },
+    { "qlfilereader",   LuaFileReader::registerType },
+    { "qlimporttext",   LuaImportText::registerType },
+    { "yajl",           registerLuaYajl },
+    { "qlfile",         LuaFile::registerType },
+    { "qllogger",       LuaLogger::registerType },
+    { "qlscanner",      LuaScanner::registerType },
+    { "qlspellcheck",   registerSpellCheck },
+    { "strutil",        registerLuaStringUtilities },
+    { "qlfilechooser",  LuaFileChooser::registerType },
+    { "qlbigint",       LuaBigInteger::registerType },
+    { "qlalertwindow",  executeScriptAlertWindow },
+    { "qlpopupmenu",    executeScriptPopupMenuPlace },
+    { "ql",             registerQLNull },
+};
+
+juce::String executeScriptMessage (lua_State* L)
+{
+    const char* text = lua_tostring (L, -1);
+    return juce::String::fromUTF8 (text != nullptr ? text : "");
+}
+} // namespace
 
 QLHQExecuteScript::QLHQExecuteScript (DatabaseProvider* databaseProvider, const juce::SparseSet<int>& selectedRows,
                                       juce::UndoManager* undo)
-    : juce::ThreadWithProgressWindow (TRANS ("Running Script"), true, true),
+    : juce::ThreadWithProgressWindow (TRANS ("Execute Script"), true, false, 10000),
       provider (databaseProvider), rows (selectedRows), undoManager (undo)
 {
+    auto app = QLApplication::getInstance();
+    auto folders = boost::make_shared<juce::StringArray>();
+
+    // The user's folder first, so that `require` finds a user script before a built-in one of
+    // the same name.
+    for (const auto& folder : { app->getSupportFolder().getChildFile ("Scripts"),
+                                getLuaResourcesFolder().getChildFile ("QLScripts") })
+        if (folder.isDirectory())
+            folders->add (folder.getFullPathName());
+
+    luaState = newLuaState (folders, registerExecuteScriptModules);
+    if (luaState == nullptr)
+        return;
+
+    QLMasterCategoryLuaList::loadCategoryList (luaState);
+    LuaUserPrefs::registerUserPrefs (luaState, app->userPrefs);
+    lua_settop (luaState, 0);
 }
 
-QLHQExecuteScript::~QLHQExecuteScript() = default;
+QLHQExecuteScript::~QLHQExecuteScript()
+{
+    stopThread (-1);
+
+    if (luaState != nullptr)
+        lua_close (luaState);
+}
+
+int QLHQExecuteScript::registerExecuteScriptModules (lua_State* L)
+{
+    const int top = lua_gettop (L);
+    for (const auto& module : executeScriptModules)
+    {
+        if (module.registrar (L) != 1)
+            jassertfalse;   // logged; the rest still go in
+    }
+    lua_settop (L, top);
+    return 1;
+}
+
+void QLHQExecuteScript::setPopupMenuRegistrar (int (*registrar) (lua_State*))
+{
+    executeScriptPopupMenu = registrar;
+}
+
+juce::StringArray QLHQExecuteScript::getModuleGlobals()
+{
+    juce::StringArray names;
+    for (const auto& module : executeScriptModules)
+        names.add (module.globals);
+    return names;
+}
+
+bool QLHQExecuteScript::runScript (const juce::String& scriptName)
+{
+    if (luaState == nullptr)
+        return false;
+
+    lua_State* L = luaState;
+
+    // The name goes to require as a string value: a name holding quotes or code stays a
+    // module name and is never run as Lua source.
+    lua_getglobal (L, "require");
+    lua_pushstring (L, scriptName.toRawUTF8());
+
+    if (lua_pcall (L, 1, LUA_MULTRET, 0) != 0)
+    {
+        const auto text = juce::String::formatted ("[ ERROR ] %d:", 1) + executeScriptMessage (L);
+        juce::Logger::writeToLog (text);
+        QLAlertPresenter::showMessage (TRANS ("Script Error"), text);
+        lua_pop (L, 1);
+        return false;
+    }
+
+    lua_gc (L, LUA_GCCOLLECT, 0);
+    return true;
+}
+
+void QLHQExecuteScript::postError (const juce::String& text)
+{
+    juce::Logger::writeToLog (text);
+    juce::MessageManager::callAsync ([text] { QLAlertPresenter::showMessage (TRANS ("ERROR"), text); });
+}
 
 void QLHQExecuteScript::run()
 {
-    if (provider == nullptr || scriptName.isEmpty())
+    const int total = rows.size();
+    if (total == 0 || luaState == nullptr || provider == nullptr)
         return;
 
-    LuaWorkQueue queue (provider, {});
+    lua_State* L = luaState;
 
-    // The name goes in as a string value: a name holding quotes or code stays a module name.
-    queue.setStringGlobal ("qlScriptModuleName", scriptName);
-    queue.runScript ("require (qlScriptModuleName)");
+    lua_getglobal (L, "allowUndo");
+    const bool allowUndo = lua_isboolean (L, -1) ? lua_toboolean (L, -1) != 0 : true;
+    lua_settop (L, 0);
 
-    const int total = rows.size();
-    for (int r = 0; r < rows.getNumRanges() && ! threadShouldExit(); ++r)
+    const bool withUndo = undoManager != nullptr && allowUndo;
+    if (withUndo)
     {
-        const auto range = rows.getRange (r);
-        for (int row = range.getStart(); row < range.getEnd() && ! threadShouldExit(); ++row)
-        {
-            if (const int recID = provider->recIDAtIndex (row); recID > 0)
-                queue.processRecord (recID, undoManager);
-            ++queued;
-        }
+        undoManager->clearUndoHistory();
+        undoManager->beginNewTransaction (TRANS ("Scripted Metadata Change"));
     }
 
-    queue.finish();
-
-    // A cancelled run still lets the records already queued finish, so the transaction holds
-    // every change that was made.
-    while (! queue.isFinished())
+    for (int i = 0; i < total; ++i)
     {
-        if (total > 0)
-            setProgress ((double) queue.getProcessedCount() / total);
-        juce::Thread::sleep (20);
+        if (threadShouldExit())
+            break;
+
+        const int recID = provider->recIDAtIndex (rows[i]);
+        if (recID == 0)
+            continue;
+
+        auto record = provider->getMetadataForRecID (recID, true, false);
+        if (record == nullptr)
+            continue;
+
+        lua_getglobal (L, "processMetadata");
+        if (! lua_isfunction (L, -1))
+        {
+            lua_settop (L, 0);
+            break;
+        }
+
+        record->pushToLua (L, false);
+
+        if (const int status = lua_pcall (L, 1, LUA_MULTRET, 0); status != 0)
+        {
+            postError ("[ ERROR ] " + juce::String (status) + ":" + executeScriptMessage (L));
+            lua_settop (L, 0);
+            break;
+        }
+
+        if (lua_gettop (L) > 0 && lua_istable (L, -1))
+        {
+            auto changes = boost::make_shared<QLCFDictionary> (L);
+
+            if (withUndo)
+            {
+                auto previous = boost::make_shared<QLCFDictionary>();
+                for (const auto& key : changes->getAllKeys())
+                {
+                    if (! record->hasKey (key))
+                        previous->setString ({}, key);
+                    else if (record->isNull (key))
+                        previous->setNull (key);
+                    else
+                        previous->setValue (record->getValue (key), key);
+                }
+                undoManager->perform (new ChangeMetadataAction (recID, previous, changes, provider));
+            }
+            else
+            {
+                provider->updateRecord (recID, changes);
+            }
+        }
+
+        lua_settop (L, 0);
+        lua_gc (L, LUA_GCCOLLECT, 0);
+        const double progress = (double) i / total;
+        setProgress (progress);
+        if (onProgress)
+            onProgress (progress);
     }
 }

@@ -75,7 +75,7 @@ juce::String QLScriptMenu::getScriptForItem (int itemId) const
     return found->second;
 }
 
-void QLScriptMenu::reset()
+void QLScriptMenu::clear()
 {
     menu = juce::PopupMenu();
     menuBuilt = false;

@@ -15,7 +15,7 @@
     "_" are left out: they are modules the scripts require.
 
     The main menu and the results list's context menu each own one. The menu is read from the
-    folders on its first build and kept until reset. Message thread only.
+    folders on its first build and kept until cleared. Message thread only.
 */
 class QLScriptMenu
 {
@@ -32,7 +32,7 @@ public:
     int getNumScripts() const noexcept  { return (int) scripts.size(); }
 
     /** Empties the menu and its map, so that the next build reads the folders again. */
-    void reset();
+    void clear();
 
     /** The script names of a folder's "*.lua" files (not recursive), without those beginning
         with "_", sorted by plain comparison; empty for a missing folder. */

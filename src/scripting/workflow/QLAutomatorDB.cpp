@@ -1,0 +1,196 @@
+#include "scripting/workflow/QLAutomatorDB.h"
+
+#include "app/services/QLApplication.h"
+#include "database/sqlite/QLSQLite.h"
+#include "database/sqlite/SQLiteStatement.h"
+#include "database/sqlite/SQLiteValues.h"
+
+#include <boost/make_shared.hpp>
+
+namespace
+{
+juce::CriticalSection& automatorDBLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+// The live store, cleared by its destructor so that the next getInstance opens a fresh one.
+QLAutomatorDB* automatorDBInstance = nullptr;
+}
+
+QLAutomatorDB::Ptr QLAutomatorDB::getInstance()
+{
+    const juce::ScopedLock sl (automatorDBLock());
+
+    if (automatorDBInstance == nullptr)
+        automatorDBInstance = new QLAutomatorDB();
+
+    return Ptr (automatorDBInstance);
+}
+
+QLAutomatorDB::QLAutomatorDB()
+    : database (std::make_unique<QLSQLite>())
+{
+    const auto file = getStoreFile();
+    file.getParentDirectory().createDirectory();
+
+    const auto error = database->open (file.getFullPathName(), false);
+    jassert (error.isEmpty());
+    juce::ignoreUnused (error);
+
+    database->execute ("CREATE TABLE IF NOT EXISTS `presets` (`id` integer primary key autoincrement, "
+                       "`preset_name` TEXT, `data` TEXT, `date_modified` DATETIME)");
+    database->execute ("CREATE UNIQUE INDEX IF NOT EXISTS `presetindex` on `presets` (`preset_name`)");
+}
+
+QLAutomatorDB::~QLAutomatorDB()
+{
+    const juce::ScopedLock sl (automatorDBLock());
+    if (automatorDBInstance == this)
+        automatorDBInstance = nullptr;
+}
+
+juce::String QLAutomatorDB::savePreset (const juce::String& name, const juce::var& workflow)
+{
+    auto statement = database->prepare ("REPLACE into `presets` (`preset_name`,`data`,`date_modified`) VALUES (?,?,datetime('now'))");
+    if (statement == nullptr)
+    {
+        jassertfalse;
+        return "unknown error";
+    }
+
+    statement->bindString (1, name);
+    statement->bindString (2, workflowToText (workflow));
+
+    // The SQLite message is not passed on: callers show nothing more specific than this.
+    try
+    {
+        if (statement->execute().isEmpty())
+            return {};
+    }
+    catch (...) {}
+
+    return "unknown error";
+}
+
+juce::var QLAutomatorDB::loadPreset (const juce::String& name)
+{
+    auto statement = database->prepare ("SELECT `data` from `presets` where `preset_name`=?");
+    if (statement == nullptr)
+    {
+        jassertfalse;
+        return {};
+    }
+
+    statement->bindString (1, name);
+
+    try
+    {
+        const auto row = statement->executeAndFetchRow();
+        if (! row.empty())
+            return juce::JSON::parse (sqliteRowGetString (row, 0));
+    }
+    catch (...) {}
+
+    return {};
+}
+
+void QLAutomatorDB::deletePreset (const juce::String& name)
+{
+    auto statement = database->prepare ("DELETE from `presets` where `preset_name`=?");
+    if (statement == nullptr)
+    {
+        jassertfalse;
+        return;
+    }
+
+    statement->bindString (1, name);
+    try { statement->execute(); }
+    catch (...) {}
+}
+
+boost::shared_ptr<juce::StringArray> QLAutomatorDB::getPresetNames()
+{
+    auto statement = database->prepare ("SELECT `preset_name` from `presets` order by `date_modified` desc");
+    if (statement == nullptr)
+    {
+        jassertfalse;
+        return {};
+    }
+
+    auto names = boost::make_shared<juce::StringArray>();
+
+    try
+    {
+        if (statement->execute().isNotEmpty())
+            return {};
+
+        for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+            names->add (sqliteRowGetString (row, 0));
+    }
+    catch (...)
+    {
+        return {};
+    }
+
+    if (names->isEmpty())
+        return {};
+
+    return names;
+}
+
+juce::String QLAutomatorDB::workflowToText (const juce::var& workflow)
+{
+    return juce::JSON::toString (workflow, false, 15);
+}
+
+juce::var QLAutomatorDB::readWorkflowFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    return juce::JSON::parse (file.loadFileAsString());
+}
+
+bool QLAutomatorDB::writeWorkflowFile (const juce::File& file, const juce::var& workflow)
+{
+    // The old file is replaced only once the whole new text is on disk, so a full disk or a
+    // refused write leaves the last good workflow in place.
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    const auto text = workflowToText (workflow).toStdString();
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (out.failedToOpen())
+            return false;
+
+        const bool written = out.write (text.data(), text.size());
+        out.flush();
+        if (! written || out.getStatus().failed())
+            return false;
+    }
+
+    if (temporary.getFile().getSize() != (juce::int64) text.size())
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+juce::File QLAutomatorDB::getLastWorkflowFile()
+{
+    return QLApplication::getInstance()->getSupportFolder().getChildFile ("lastworkflow");
+}
+
+juce::File QLAutomatorDB::exportFileFor (const juce::File& chosen)
+{
+    if (chosen.getFileExtension().equalsIgnoreCase (".wkfl"))
+        return chosen;
+
+    return chosen.withFileExtension (".wkfl");
+}
+
+juce::File QLAutomatorDB::getStoreFile()
+{
+    return QLApplication::getInstance()->getSupportFolder().getChildFile ("Workflows").getChildFile ("workflows.sqlite");
+}

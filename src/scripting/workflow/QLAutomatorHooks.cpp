@@ -1,0 +1,7 @@
+#include "scripting/workflow/QLAutomatorHooks.h"
+
+QLAutomatorHooks& QLAutomatorHooks::get()
+{
+    static QLAutomatorHooks hooks;
+    return hooks;
+}
