@@ -282,3 +282,17 @@ TEST_F (WorkflowLane, PresetLoadsEmitTwiceAndTheLastWorkflowComesBackAfterTheLan
     EXPECT_EQ (editorOf (lane->getAction (0))->getText(), "one");
     EXPECT_EQ (lane->getCurrentPresetName(), "");
 }
+
+TEST_F (WorkflowLane, KeyboardFocusWrapsAroundTheActionsThatHoldEditors)
+{
+    lane->loadWorkflow (laneDocument (R"([{"script_name": "A"}, {"script_name": "B"}])"));
+    auto* a = lane->getAction (0);
+    auto* b = lane->getAction (1);
+    const auto traverser = lane->createKeyboardFocusTraverser();
+
+    EXPECT_EQ (traverser->getDefaultComponent (lane.get()), a);
+    EXPECT_EQ (traverser->getNextComponent (editorOf (a)), b);
+    EXPECT_EQ (traverser->getNextComponent (editorOf (b)), a);            // from the last to the first
+    EXPECT_EQ (traverser->getPreviousComponent (editorOf (a)), editorOf (b));   // back to the last editor
+    EXPECT_EQ (traverser->getAllComponents (lane.get()), (std::vector<juce::Component*> { a, b }));
+}
