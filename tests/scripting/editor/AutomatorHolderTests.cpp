@@ -89,6 +89,14 @@ TEST_F (WorkflowLane, LoadingSkipsUnnamedAndFailingActionsAndRenamesTheOldAppend
     EXPECT_EQ (saved[0]["script_name"].toString(), "Append Prepend Field");
     EXPECT_EQ (saved[0]["bypassed"].toString(), "1");
 
+    // New field names rebuild every panel from its script, keeping its settings.
+    juce::Component::SafePointer<ViewComponent> before (lane->getAction (0));
+    lane->setStringFields ({ "Description", "Notes" });
+    EXPECT_EQ (before.getComponent(), nullptr);
+    EXPECT_EQ (order(), "Append Prepend Field B");
+    EXPECT_EQ (editorOf (lane->getAction (0))->getText(), "pre");
+    EXPECT_TRUE (lane->getAction (0)->isBypassed());
+
     // What is not a workflow document changes nothing.
     for (const auto& bad : { juce::var(), juce::var ("text"), laneDocument (R"({"script_name": "A"})") })
     {
