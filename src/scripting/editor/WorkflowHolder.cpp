@@ -9,6 +9,8 @@
 #include "widgets/freetype/QLProgramFonts.h"
 #include "widgets/services/QLListComponent.h"
 
+#include <algorithm>
+
 WorkflowHolder::WorkflowHolder (AutomatorHolder* lane)
 {
     jassert (lane != nullptr);

@@ -8,6 +8,8 @@
 #include "widgets/services/QLListComponent.h"
 #include "widgets/services/QLVSTRoundedTextButton.h"
 
+#include <tuple>
+
 /** The workflow window opened the way the controller opens it, over a fixture lane. */
 struct WorkflowWindow : public qltest::WorkflowLaneFixture
 {
@@ -32,7 +34,7 @@ struct WorkflowWindow : public qltest::WorkflowLaneFixture
 
 namespace
 {
-void writeScript (const juce::File& folder, const char* relativePath)
+void windowWriteScript (const juce::File& folder, const char* relativePath)
 {
     auto file = folder.getChildFile (relativePath);
     file.getParentDirectory().createDirectory();
@@ -164,9 +166,9 @@ TEST_F (WorkflowWindow, PaletteMergesBothWorkflowsFoldersOnceEachSortedByCodePoi
     const auto program = getLuaResourcesFolder().getChildFile ("Workflows");
     program.deleteRecursively();
     for (auto* path : { "b.lua", "Sub/Zed.lua", "_helper.lua", ".hidden.lua", "notes.txt" })
-        writeScript (user, path);
+        windowWriteScript (user, path);
     for (auto* path : { "b.lua", "Apple.lua", "deep/er/c.lua" })
-        writeScript (program, path);
+        windowWriteScript (program, path);
 
     EXPECT_EQ (WorkflowHolder::findActionScripts(), juce::StringArray ({ "Apple", "Zed", "b", "c" }));
 
