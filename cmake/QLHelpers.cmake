@@ -148,3 +148,29 @@ mariadb-socket=${QL_TEST_MARIADB_FOLDER}/sock
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_script})
 endfunction()
+
+# ql_embed_file(<target> <symbol> <file>)
+# Carries a data file inside the program: at configure time the file's bytes become a generated
+# source defining `extern const unsigned char <symbol>[]` and `extern const unsigned int
+# <symbol>Size`, compiled into <target>. The source is written again only when the file changes.
+function(ql_embed_file target symbol file)
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "ql_embed_file: ${file} is missing (install the Debian package that ships it)")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+  file(READ "${file}" hex HEX)
+  file(SIZE "${file}" size)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  set(out "${CMAKE_BINARY_DIR}/embedded/${symbol}.cpp")
+  file(CONFIGURE OUTPUT "${out}" CONTENT
+"// Generated from ${file} by ql_embed_file; do not edit.
+extern const unsigned char ${symbol}[];
+extern const unsigned int ${symbol}Size;
+const unsigned char ${symbol}[] = {
+${bytes}0x00 };
+const unsigned int ${symbol}Size = ${size};
+")
+  set_source_files_properties("${out}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+  target_sources(${target} PRIVATE "${out}")
+endfunction()

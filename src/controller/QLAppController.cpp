@@ -25,7 +25,7 @@
 #include "widgets/components/QLGenericPopoutWindow.h"
 #include "scanning/services/SubscriptionWatcher.h"
 #include "scripting/curl/QLLuaCurl.h"
-#include "scripting/host/AutomatorHolder.h"
+#include "scripting/editor/AutomatorHolder.h"
 #include "scripting/services/QLLua.h"
 #include "search/services/QLSavedSearches.h"
 #include "tags/services/MultiTagDBProvider.h"

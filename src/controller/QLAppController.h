@@ -1019,7 +1019,7 @@ private:
     std::shared_ptr<MyAdvancedFindComponentTestModel> advancedFindModel;
     std::shared_ptr<AdvancedFindWindow> advancedFindWindow;
     boost::signals2::scoped_connection advancedFindRelease;
-    std::unique_ptr<AutomatorHolder> workflowPanel;
+    juce::Component::SafePointer<AutomatorHolder> workflowPanel;   // the lane, owned by workflowWindow
     boost::signals2::scoped_connection workflowFieldsConnection;
     struct LuaStateCloser { void operator() (struct lua_State* state) const; };
     std::unique_ptr<struct lua_State, LuaStateCloser> tunequillState;

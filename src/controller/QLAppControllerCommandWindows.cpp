@@ -13,8 +13,8 @@
 #include "mysql/services/MySQLConnectionComponent.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
-#include "scripting/host/AutomatorHolder.h"
-#include "scripting/host/QLAutomatorWindow.h"
+#include "scripting/editor/AutomatorHolder.h"
+#include "scripting/editor/QLAutomatorWindow.h"
 #include "scripting/host/QLTQConnector.h"
 #include "scripting/services/QLLua.h"
 #include "search/advancedfind/AdvancedFindWindow.h"
@@ -434,23 +434,16 @@ void QLAppController::showAdvancedFind()
 
 void QLAppController::showWorkflowWindow()
 {
-    if (workflowPanel == nullptr)
+    auto* owner = content != nullptr ? content->getTopLevelComponent() : nullptr;
+    QLAutomatorWindow::open (workflowWindow, owner, [this] (AutomatorHolder& lane)
     {
-        workflowPanel = std::make_unique<AutomatorHolder>();
-        workflowWindow = std::make_unique<QLAutomatorWindow> (*workflowPanel, "workflowWindow");
+        workflowPanel = &lane;
         workflowFieldsConnection = databaseSelected.connect ([this] (QLDatabaseController*, DatabaseType)
         {
             updateWorkflowFields();
         });
         updateWorkflowFields();
-        workflowPanel->initialise();
-    }
-
-    workflowWindow->setVisible (true);
-    workflowWindow->toFront (true);
-    workflowPanel->resetToFirstView();
-    workflowPanel->setVisible (true);
-    workflowPanel->refresh();
+    });
 
     if (workflowWindow->isShowing())
         workflowWindow->grabKeyboardFocus();

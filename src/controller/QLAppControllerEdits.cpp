@@ -6,7 +6,7 @@
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/threads/QLFlexiProgressThread.h"
 #include "foundation/threads/ThreadPriority.h"
-#include "scripting/host/AutomatorHolder.h"
+#include "scripting/editor/AutomatorHolder.h"
 #include "scripting/host/LuaWorkQueue.h"
 #include "scripting/host/QLHQExecuteScript.h"
 #include "widgets/lists/ListOrdering.h"

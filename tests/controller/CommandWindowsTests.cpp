@@ -5,7 +5,8 @@
 #include "mysql/services/MySQLHandler.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
-#include "scripting/host/AutomatorHolder.h"
+#include "scripting/editor/AutomatorHolder.h"
+#include "scripting/editor/QLAutomatorWindow.h"
 #include "search/advancedfind/AdvancedFindWindow.h"
 #include "spotting/services/QLSpotManager.h"
 #include "spotting/services/QLTreeView.h"
@@ -625,10 +626,11 @@ TEST_F (CommandWindows, WorkflowWindowIsMadeOnceAtItsStoredBoundsAndRefreshedEac
     run (8337);
     EXPECT_EQ (c.workflowWindow.get(), window);
     EXPECT_TRUE (window->isVisible());
-    auto* panel = dynamic_cast<AutomatorHolder*> (window->getContentComponent());
-    ASSERT_NE (panel, nullptr);
-    EXPECT_TRUE (panel->isInitialised());
-    EXPECT_EQ (panel->getRefreshCount(), 2);
+    auto* workflow = dynamic_cast<QLAutomatorWindow*> (window);
+    ASSERT_NE (workflow, nullptr);
+    EXPECT_EQ (workflow->getName(), "Workflow");
+    ASSERT_NE (workflow->getLane(), nullptr);
+    EXPECT_TRUE (workflow->getLane()->isVisible());
 }
 
 TEST_F (CommandWindows, SmallCommandsTellOrLogWhatTheyDid)

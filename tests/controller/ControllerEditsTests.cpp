@@ -3,7 +3,8 @@
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/notifications/QLNotificationListener.h"
 #include "platform/launcher/QLLauncher.h"
-#include "scripting/host/AutomatorHolder.h"
+#include "scripting/editor/AutomatorHolder.h"
+#include "scripting/editor/QLAutomatorWindow.h"
 
 namespace qltest
 {
@@ -174,7 +175,7 @@ TEST_F (ControllerEdits, WorkflowFieldsLeaveOutPathsAndEndWithTheTemporaryFields
     c.updateWorkflowFields();   // no window yet: nothing to do
 
     c.showWorkflowWindow();
-    auto* panel = dynamic_cast<AutomatorHolder*> (c.workflowWindow->getContentComponent());
+    auto* panel = dynamic_cast<QLAutomatorWindow&> (*c.workflowWindow).getLane();
     ASSERT_NE (panel, nullptr);
     const auto fields = panel->getStringFields();
 

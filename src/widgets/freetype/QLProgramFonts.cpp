@@ -2,6 +2,9 @@
 
 #include "widgets/freetype/QLFreeType.h"
 
+extern const unsigned char qlHeadingFontData[];
+extern const unsigned int qlHeadingFontDataSize;
+
 namespace
 {
 const char* const oneSlotStandInPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -42,4 +45,12 @@ const juce::MemoryBlock& QLProgramFonts::tinyFontData()
 bool QLProgramFonts::registerTinyFont()
 {
     return registerProgramFont (tinyFontData(), tinyFamily, tinyStyle);
+}
+
+juce::Font QLProgramFonts::headingFont (float height)
+{
+    // Made once: the typeface keeps its own copy of the data.
+    static const juce::Typeface::Ptr typeface
+        = juce::Typeface::createSystemTypefaceFor (qlHeadingFontData, (size_t) qlHeadingFontDataSize);
+    return juce::Font (typeface).withHeight (height);
 }

@@ -28,4 +28,9 @@ const juce::MemoryBlock& tinyFontData();
 
 /** Registers the tiny pixel face with QLFreeType; false when its data is missing or no font. */
 bool registerTinyFont();
+
+/** The heading typeface (the workflow window's "ACTIONS" label and the empty lane's help text)
+    at the given height. Its TrueType data is compiled into the program (DejaVu Sans Bold from
+    Debian's fonts-dejavu-core, embedded at build time), so it never depends on installed fonts. */
+juce::Font headingFont (float height);
 }

@@ -261,4 +261,14 @@ namespace
         const auto image = widgettest::render (20, 20, [] (juce::Graphics& g) { QLFreeType::drawTinyText (g, "REC"); });
         EXPECT_GT (widgettest::countPixels (image, [] (juce::Colour c) { return c.getAlpha() > 200; }), 10);
     }
+
+    TEST (ProgramFonts, TheHeadingTypefaceIsTheBoldFaceCompiledIntoTheProgram)
+    {
+        const auto heading = QLProgramFonts::headingFont (26.0f);
+        EXPECT_FLOAT_EQ (heading.getHeight(), 26.0f);
+        ASSERT_NE (heading.getTypefacePtr(), nullptr);
+        EXPECT_EQ (heading.getTypefacePtr()->getName(), "DejaVu Sans");
+        EXPECT_EQ (heading.getTypefacePtr()->getStyle(), "Bold");
+        EXPECT_GT (heading.getStringWidthFloat ("ACTIONS"), 60.0f);
+    }
 }
