@@ -46,7 +46,6 @@ struct ExecuteScript : qltest::ScriptingLibraryFixture
         return result;
     }
 };
-}
 
 TEST_F (ExecuteScript, TheJobStateHoldsItsModulesInOrderAndTheUserPrefs)
 {
@@ -198,3 +197,5 @@ TEST_F (ExecuteScript, TheMenuListsUserScriptsThenBuiltInOnesFromSevenSevenSeven
 
     builtIn.deleteRecursively();
 }
+
+} // namespace

@@ -10,7 +10,6 @@ struct LuaConsole : qltest::ScriptingFixture
 {
     LuaConsole()  { qltest::prepareXServer(); }
 };
-}
 
 TEST_F (LuaConsole, TheWindowRunsTextInTheMainStateAndReportsTheResult)
 {
@@ -81,3 +80,5 @@ TEST_F (LuaConsole, ScriptsLoadAndSaveThroughTheChooser)
     console.loadScript();
     EXPECT_EQ (console.getCodeEditor().getText(), "x = 1");
 }
+
+} // namespace
