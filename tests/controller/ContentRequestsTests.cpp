@@ -113,3 +113,24 @@ TEST_F (ContentRequests, RevealShowsTheRecordsFileOrItsRelinkedPlaceAndNothingWi
     EXPECT_EQ (revealed, expected);
 }
 }
+
+namespace
+{
+TEST_F (ContentRequests, AUCSVendorCountsOnlyWithANonEmptyVendorName)
+{
+    struct Case { const char* script; bool expected; };
+    for (auto test : { Case { nullptr, false }, Case { "ucsvendor = { vendor = '' }", false },
+                       Case { "ucsvendor = { server = 'x' }", false }, Case { "ucsvendor = { vendor = 'Acme' }", true } })
+    {
+        QLAppController::deleteInstance();
+        QLAppController::permitNewInstance();
+        const auto script = support.child ("ucsvendor.lua");
+        if (test.script != nullptr)
+            script.replaceWithText (test.script);
+        else
+            script.deleteFile();
+
+        EXPECT_EQ (controller().hasUCSVendor(), test.expected) << (test.script != nullptr ? test.script : "no file");
+    }
+}
+}
