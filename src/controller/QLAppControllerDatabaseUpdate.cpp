@@ -24,6 +24,10 @@ const char* const databaseUpdateSavepoint = "subscriber";
 
 void QLAppController::updateDatabaseFromScan (boost::shared_ptr<juce::StringArray> folders)
 {
+    // Without a library there is nothing to write into and nothing to show.
+    if (currentDatabase == nullptr)
+        return;
+
     // Records written by this job get TouchedDate "now"; the margin covers a clock step and
     // the rounding of the stored whole seconds.
     const double startTime = CFAbsoluteTimeGetCurrent() - 5.0;
