@@ -11,7 +11,7 @@
 namespace
 {
 /** A library that notes its savepoints and writes in order, and can act after each write. */
-class RecordingLibrary : public QLSQLiteController
+class SyncRecordingLibrary : public QLSQLiteController
 {
 public:
     void setSavepoint (const juce::String& name) override    { calls.add ("SAVEPOINT " + name); QLSQLiteController::setSavepoint (name); }
@@ -43,7 +43,7 @@ public:
 struct DatabaseUpdate : public qltest::ControllerFixture
 {
     qltest::TempFolder watched;
-    boost::shared_ptr<RecordingLibrary> library;
+    boost::shared_ptr<SyncRecordingLibrary> library;
     int ids[2] {};
     std::vector<int> selectedTypes;
     boost::signals2::scoped_connection selectedConnection;
@@ -54,7 +54,7 @@ struct DatabaseUpdate : public qltest::ControllerFixture
     {
         qltest::prepareXServer();
         auto& c = attached();
-        library = boost::make_shared<RecordingLibrary>();
+        library = boost::make_shared<SyncRecordingLibrary>();
         EXPECT_TRUE (library->createDatabase ("Lib", "Music and FX", false).wasOk());
         for (int i = 0; i < 2; ++i)
         {
