@@ -757,9 +757,9 @@ public:
     // and test-scan jobs (QLAppControllerDatabaseUpdate.cpp) and the content's other requests
     // (QLAppControllerContentRequests.cpp). All on the message thread.
 
-    /** Show Spot List / back: stops playback, shows the spot database, or brings the stashed
-        library back when one is stashed; announces databaseSelected once more and refreshes
-        the command states. */
+    /** The content's switch between the spot list and the library: stops playback, shows the
+        spot database, or brings the stashed library back when one is stashed; announces
+        databaseSelected once more and refreshes the command states. */
     void toggleSpotDatabase();
     /** Makes the spot database current and refills it from the content's spot-list tree, then
         lists it whole and fires databaseReloaded. */
