@@ -246,6 +246,10 @@ public:
         issue keeps the filter. */
     virtual void clearArtworkFilter() {}
 
+    // The spot list as the controller's spot database reads it (TrellisContentSpotList.cpp).
+    /** The root node of the spot list the Spotting tab shows; invalid when there is none. */
+    virtual juce::ValueTree getSpotListTree();
+
     //==============================================================================
     // Panels, layout and the state kept at close.
     void setLeftPanelCollapsed (bool collapse);

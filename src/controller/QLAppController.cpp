@@ -367,10 +367,12 @@ void QLAppController::initialise()
     const auto templateName = application->getPreference ("lastTemplate", "Music and FX");
     auto ram = boost::make_shared<QLSQLiteController>();
     ram->createDatabase ("RAM DB", templateName, true);
+    ram->buildIXMLFields();   // a template without iXML fields leaves the scratch database as made
     ramDatabase = ram;
 
     auto spot = boost::make_shared<QLSQLiteController>();
     spot->createDatabase ("Spot DB", templateName, true);
+    spot->buildIXMLFields();
     spot->addSpotColumns();
     spotDatabase = spot;
 

@@ -510,9 +510,6 @@ public:
     /** The Sync to Database window and its panel; null before the first showing. */
     QLAudioScannerComponent* getSyncPanel() const noexcept     { return syncPanel.get(); }
     juce::DocumentWindow* getSyncWindow() const noexcept;
-    /** Writes the scanned records of the chosen folders into the current library (the
-        "Updating Database" job). */
-    void updateDatabaseFromScan (boost::shared_ptr<juce::StringArray> folders);
 
     // Scans and text imports (QLAppControllerImports.cpp), on the message thread.
 
@@ -760,6 +757,59 @@ public:
     juce::String lastServerOverviewMessage;
 
     //==============================================================================
+    // The spot list shown as a database (QLAppControllerSpotDatabase.cpp), the database update
+    // and test-scan jobs (QLAppControllerDatabaseUpdate.cpp) and the content's other requests
+    // (QLAppControllerContentRequests.cpp). All on the message thread.
+
+    /** The content's switch between the spot list and the library: stops playback, shows the
+        spot database, or brings the stashed library back when one is stashed; announces
+        databaseSelected once more and refreshes the command states. */
+    void toggleSpotDatabase();
+    /** Makes the spot database current and refills it from the content's spot-list tree, then
+        lists it whole and fires databaseReloaded. */
+    void showSpotDatabase();
+    /** The spot database becomes current ("dbChanged"); the library that was current is kept
+        aside (nothing is kept when none was, or the spot database already was). */
+    void switchToSpotDatabase();
+    /** The stashed library becomes current again ("dbChanged"); nothing when none is stashed. */
+    void restoreStashedDatabase();
+    /** Adds every spot item under the node to the spot database, with its folder path in
+        SpottingFolderPath, and remembers which item each record came from. */
+    void addSpotTreeToDatabase (QLSQLiteController& spotDatabaseController, juce::ValueTree node);
+    /** True while the spot database is the current one. */
+    bool isSpotDatabaseActive() const;
+    /** The library record of a spot-list item (by its umid), else the metadata of its source
+        file when that exists; null without a database or an umid. */
+    boost::shared_ptr<QLCFDictionary> metadataForSpotItem (juce::ValueTree node);
+    /** The library stashed while the spot database shows; null otherwise. */
+    SharedDatabase getStashedDatabase() const  { return stashedDatabase; }
+
+    /** Updating Database: the background scanner's stored records of the folders go into the
+        current library (new ones added, known ones updated and left not dirty) inside one
+        savepoint "subscriber" (SQLite), then databaseSelected fires and the records touched
+        since the job began (less 5 s) are shown. Modal. */
+    void updateDatabaseFromScan (boost::shared_ptr<juce::StringArray> folders);
+    /** The body of Updating Database on the job's thread: each stored row written as above;
+        rows without metadata are skipped. Answers the number of rows written. */
+    int updateDatabaseJob (QLFlexiProgressThread& job, boost::shared_ptr<juce::StringArray> folders);
+    /** Test Scanning: logs what the per-file gateway makes of every file under the folder;
+        with repeat, pass after pass ("Iteration #n") until cancelled. Modal. */
+    void runTestScan (const juce::String& folder, bool repeat);
+    static void testScanJob (QLFlexiProgressThread& job, const juce::File& folder, bool repeat);
+    /** While set, called with each of these two progress jobs just before its window runs
+        (tests cancel through it). */
+    std::function<void (QLFlexiProgressThread& job)> progressJobStartHook;
+
+    /** Rename Screenset: the slot's label in v5Prefs "screensets" (slots made up to the index
+        first), from a modal "Rename Screenset" dialog; Cancel changes nothing. */
+    void renameScreenset (int slotIndex);
+    /** Shows the file of the record at the row in the file manager (relinked when it moved);
+        nothing without a database, a record or a file. */
+    void revealRecordFile (int row);
+    /** The spotting panel's selection: its records' artwork or lyrics in the content. */
+    void showSpotSelectionArtwork (boost::shared_ptr<QLCFArray> records);
+
+    //==============================================================================
     // Operations of controller areas still to come (QLAppControllerDeclared.cpp): batch
     // transfer and relink, the metadata embedding, query export, update check, sampler slots,
     // list commands, ident regions, metadata service and overview jobs, tool windows, the DAW
@@ -785,20 +835,8 @@ public:
     void spotPlayerSound (bool bringOnly);
     /** Connect to Daemon: modal; returns once answered and, after Connect, once started. */
     void connectToDaemon();
-    void toggleSpotDatabase();
-    void showSpotDatabase();
-    void switchToSpotDatabase();
-    void restoreStashedDatabase();
-    void addSpotTreeToDatabase (QLSQLiteController& spotDatabaseController, juce::ValueTree node);
-    /** True while the spot database is the current one. */
-    bool isSpotDatabaseActive() const;
-    boost::shared_ptr<QLCFDictionary> metadataForSpotItem (juce::ValueTree node);
-    void renameScreenset (int slotIndex);
-    void revealRecordFile (int row);
     /** The content's Reveal Selected File for one row. */
     void revealRowFile (int row)  { revealRecordFile (row); }
-    void runTestScan (const juce::String& folder, bool repeat);
-    void showSpotSelectionArtwork (boost::shared_ptr<QLCFArray> records);
 
     //==============================================================================
     // Sampler slots and the engines' state kept in a record (QLAppControllerSamplerSlots.cpp,

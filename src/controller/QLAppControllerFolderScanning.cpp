@@ -4,6 +4,7 @@
 #include "app/services/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/owners/QLWindowOwner.h"
 #include "scanning/background/QLAudioScannerComponent.h"
 #include "scanning/background/QLAudioScannerThread.h"
 #include "scanning/services/QLBackgroundScanIndicator.h"
@@ -144,17 +145,16 @@ void QLAppController::showSyncToDatabaseWindow()
             if (syncWindow != nullptr)
                 syncWindow->setVisible (false);
         });
-        syncWindow->centreWithSize (800, 400);
+        syncWindow->centreWithSize (500, 200);
+
+        // Kept above the main window, and minimised with it.
+        if (content != nullptr)
+            if (auto* mainWindow = content->getTopLevelComponent(); mainWindow != nullptr && mainWindow->isOnDesktop()
+                                                                   && syncWindow->isOnDesktop())
+                QLWindowOwner::setWindowOwner (*syncWindow, *mainWindow);
     }
 
     syncPanel->setTrees (tree, shown);
     syncWindow->setVisible (true);
     syncWindow->toFront (true);
-}
-
-void QLAppController::updateDatabaseFromScan (boost::shared_ptr<juce::StringArray> folders)
-{
-    // The "Updating Database" progress job belongs to the controller's jobs area, still to come.
-    juce::ignoreUnused (folders);
-    juce::Logger::writeToLog ("updateDatabaseFromScan not built yet");
 }

@@ -16,8 +16,6 @@ TEST_F (DeclaredOperations, OperationsStillToComeSayInTheLogThatTheyWereAskedFor
     QLRecordingChooserPresenter chooser;
     QLScopedChooserPresenter scopedChooser (chooser);
 
-    c.revealRowFile (2);
-    EXPECT_TRUE (log.contains ("revealRecordFile not built yet"));
     EXPECT_EQ (c.transferLoadedSound (true), 0);
     EXPECT_EQ (c.getTagTargetDatabases(), nullptr);
     EXPECT_EQ (c.metadataForSpotItem (juce::ValueTree ("item")), nullptr);

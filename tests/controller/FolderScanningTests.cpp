@@ -1,6 +1,7 @@
 #include "ControllerTestSupport.h"
 
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/owners/QLWindowOwner.h"
 #include "scanning/background/QLAudioScannerComponent.h"
 #include "scanning/background/QLAudioScannerThread.h"
 #include "scanning/background/QLScannerDBStorage.h"
@@ -174,16 +175,22 @@ TEST_F (FolderScanning, ReadyResultsOpenTheSyncWindowFromTheirFirstForkAndAnothe
     c.subscribeToFolderScanning ({}, false);
     ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return finished() == 0 || finished() == 1; }, 8000)) << finished();
 
+    // On the desktop, the content stands for the main window that owns the Sync window.
+    content.addToDesktop (0);
     indicator.onReadyClicked();
     ASSERT_NE (c.getSyncWindow(), nullptr);
     EXPECT_TRUE (c.getSyncWindow()->isVisible());
     EXPECT_EQ (c.getSyncWindow()->getName(), "Sync to Database");
+    EXPECT_EQ (c.getSyncWindow()->getWidth(), 500);
+    EXPECT_EQ (c.getSyncWindow()->getHeight(), 200);
+    EXPECT_NE (QLWindowOwner::getWindowOwner (*c.getSyncWindow()), 0u);
     auto paths = c.getSyncPanel()->getTickedPaths();
     EXPECT_EQ (paths.joinIntoString (","), watched.get().getFullPathName());
 
     ASSERT_TRUE (c.openDatabase ("Other", QLAppController::SQLiteDatabase));
     EXPECT_FALSE (c.getSyncWindow()->isVisible());
     content.removeChildComponent (&indicator);
+    content.removeFromDesktop();
 }
 
 } // namespace

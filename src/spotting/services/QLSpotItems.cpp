@@ -2,6 +2,8 @@
 
 #include "foundation/values/QLCFDictionary.h"
 
+#include <boost/make_shared.hpp>
+
 void QLSpotItems::set (int recordId, const juce::var& item)
 {
     items[recordId] = item;
@@ -50,4 +52,51 @@ boost::shared_ptr<QLCFDictionary> spotItemToMetadata (const juce::var& item)
         record->setVar (property.value, property.name.toString());
 
     return record;
+}
+
+boost::shared_ptr<QLCFDictionary> spotItemToMetadata (const juce::ValueTree& item)
+{
+    if (! item.hasType ("i"))
+        return {};
+
+    const auto mduuid = item["mduuid"].toString();
+
+    if (mduuid.isEmpty())
+    {
+        juce::Logger::writeToLog ("JUCE Assertion failure in QLSpotItems.cpp:" + juce::String (__LINE__)
+                                  + ": spot item without mduuid");
+        return {};
+    }
+
+    auto record = boost::make_shared<QLCFDictionary>();
+    const auto source = item["sourcefile"].toString();
+
+    if (source.isNotEmpty())
+    {
+        record->setString (source, "FilePath");
+        record->setString (source.fromLastOccurrenceOf ("/", false, false), "Filename");
+    }
+
+    if (item.hasProperty ("umid"))
+        record->setString (item["umid"].toString(), "_UMID");
+
+    record->setInt ((int) item.getProperty ("recid", -1), "_spotmanger_id");
+    record->setString (mduuid, "UUID");
+    record->setFloat ((float) (double) item.getProperty ("inpoint", 0.0), "InPoint");
+    record->setFloat ((float) (double) item.getProperty ("outpoint", 0.0), "OutPoint");
+    record->setFloat ((float) (double) item.getProperty ("syncpoint", 0.0), "SyncPoint");
+    record->setFloat ((float) (double) item.getProperty ("pitch", 1.0), "Pitch");
+    record->setString (item["supernote"].toString(), "SuperNote");
+    return record;
+}
+
+juce::String getNodeTitle (const juce::ValueTree& node)
+{
+    // Each folder that still has a parent of its own is below the root and names a level.
+    juce::String path;
+
+    for (auto folder = node.getParent(); folder.isValid() && folder.getParent().isValid(); folder = folder.getParent())
+        path = "/" + folder["title"].toString() + path;
+
+    return path;
 }

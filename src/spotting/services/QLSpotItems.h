@@ -33,3 +33,15 @@ private:
 /** The item's properties as a record (numbers, texts and booleans); empty for a void var or one
     that is no object. */
 boost::shared_ptr<QLCFDictionary> spotItemToMetadata (const juce::var& item);
+
+/** A spot-list item tree (type "i") as a record: the library fields the item keeps (FilePath and
+    Filename from sourcefile, _UMID from umid; the asset store of the spot list is not attached
+    yet) with the spot's own values: "_spotmanger_id" (recid), "UUID" (mduuid), "InPoint",
+    "OutPoint", "SyncPoint" (0.0 when absent), "Pitch" (1.0) and "SuperNote". Empty for any
+    other tree, and for an item without mduuid (a caller error, logged). */
+boost::shared_ptr<QLCFDictionary> spotItemToMetadata (const juce::ValueTree& item);
+
+/** The titles of the folders that hold a spot-list node, below the root and from the top down,
+    each preceded by "/": "/A/B" for an item in folder B inside top-level folder A, empty for a
+    node directly under the root (or one without a parent). */
+juce::String getNodeTitle (const juce::ValueTree& node);
