@@ -132,4 +132,5 @@ void QLAppController::installProgramHooks()
         auto* controller = QLAppController::getInstanceWithoutCreating();
         return controller != nullptr ? controller->getPlayerAttributes().sourceType : -1;
     };
+    installContentMenuHooks();
 }
