@@ -263,11 +263,20 @@ juce::TableListBox* TrellisContent::getResultsTable()  { return resultsTable.get
 
 void TrellisContent::refreshResults()
 {
+    jassert (resultsTable != nullptr);
     if (resultsTable == nullptr)
         return;
 
+    // The field cells redraw their text even for rows they already show (a font, an edit).
+    const bool ownModel = resultsModel != nullptr && resultsTable->getModel() == resultsModel;
+    if (ownModel)
+        resultsModel->setForceRefresh (true);
+
     resultsTable->updateContent();
     resultsTable->repaint();
+
+    if (ownModel)
+        resultsModel->setForceRefresh (false);
 }
 
 bool TrellisContent::hasPlaylistFilter()
