@@ -30,7 +30,11 @@ namespace
 {
 juce::Font listenerResultsFont (const juce::String& name)
 {
-    return juce::Font (name, QLListboxModel::resultsFontSize(),
+    // As for the default look-and-feel: a family this system lacks (or the placeholder
+    // "<Sans-Serif>") would draw no glyphs, so the results keep JUCE's own sans-serif then.
+    const bool usable = name.isNotEmpty() && name != juce::Font::getDefaultSansSerifFontName()
+                     && juce::Font::findAllTypefaceNames().contains (name);
+    return juce::Font (usable ? name : juce::Font::getDefaultSansSerifFontName(), QLListboxModel::resultsFontSize(),
                        QLListboxModel::resultsFontBold() ? juce::Font::bold : juce::Font::plain);
 }
 

@@ -117,6 +117,14 @@ TEST_F (ListenersFixture, TheDAWTheMidSideSwitchAndTheProgramWideFlagsFollowThei
     EXPECT_EQ (wiringPlayer.decodes, (std::vector<int> { 0, 1 }));
     EXPECT_TRUE ((bool) app().valuePrefs["decodeMS"]);
 
+    // The results font takes the size; a family the system lacks still draws.
+    app().v5Prefs.setProperty ("tableFont", "No Such Family", nullptr);
+    app().v5Prefs.setProperty ("tableFontSize", 20, nullptr);
+    ASSERT_NE (model, nullptr);
+    EXPECT_FLOAT_EQ (model->getFont().getHeight(), 20.0f);
+    EXPECT_FLOAT_EQ (QLListboxModel::resultsFontSize(), 20.0f);
+    EXPECT_EQ (model->getFont().getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
+
     for (const bool on : { true, false })
     {
         app().v5Prefs.setProperty ("cantarMode", on, nullptr);
