@@ -2,6 +2,8 @@
 
 #include "app/services/CantarMode.h"
 #include "app/services/FlacInterop.h"
+#include "scripting/host/QLLuaConfig.h"
+#include "scripting/services/QLLua.h"
 #include "search/browser/OrmondTabbedComponent.h"
 #include "spotting/services/QLDAWSpot.h"
 #include "waveform/area/QLOverviewArea.h"
@@ -117,7 +119,10 @@ TEST_F (ListenersFixture, TheDAWTheMidSideSwitchAndTheProgramWideFlagsFollowThei
     EXPECT_EQ (wiringPlayer.decodes, (std::vector<int> { 0, 1 }));
     EXPECT_TRUE ((bool) app().valuePrefs["decodeMS"]);
 
-    // The results font takes the size; a family the system lacks still draws.
+    // The results font takes the family and the size; a family the system lacks still draws.
+    app().v5Prefs.setProperty ("tableFont", "DejaVu Serif", nullptr);
+    ASSERT_NE (model, nullptr);
+    EXPECT_EQ (model->getFont().getTypefaceName(), "DejaVu Serif");
     app().v5Prefs.setProperty ("tableFont", "No Such Family", nullptr);
     app().v5Prefs.setProperty ("tableFontSize", 20, nullptr);
     ASSERT_NE (model, nullptr);
@@ -132,4 +137,26 @@ TEST_F (ListenersFixture, TheDAWTheMidSideSwitchAndTheProgramWideFlagsFollowThei
         EXPECT_EQ (cantarMode.load(), on);
         EXPECT_EQ (flacInterop.load(), on);
     }
+}
+
+TEST_F (ListenersFixture, AFontThatTheConfigurationOverridesLeavesTheResultsFontAlone)
+{
+    // A configuration that chooses its own typeface, read as start-up reads it.
+    auto* L = QLLua::getInstance()->getLuaState();
+    const auto resources = application.program.getChildFile ("Resources");
+    resources.createDirectory();
+    registerQlSystem (L, resources.getFullPathName() + "/");
+    resources.getChildFile ("quillon.lua").replaceWithText ("qlcustom = {}\nfunction qlcustom:getWindowsFontName() return 'DejaVu Sans' end\n");
+    ASSERT_EQ (QLLua::getInstance()->runString (("package.path = '" + resources.getFullPathName()
+                                                 + "/?.lua;' .. package.path; qlcustom = nil; package.loaded.quillon = nil").toRawUTF8()), 0);
+    QLCustomization::Ptr custom = QLCustomization::getInstance();
+    ASSERT_TRUE (custom->readConfiguration());
+
+    make();
+    ASSERT_NE (model, nullptr);
+    const auto before = model->getFont();
+    app().v5Prefs.setProperty ("tableFont", "DejaVu Serif", nullptr);
+    EXPECT_EQ (model->getFont(), before);
+
+    ASSERT_EQ (QLLua::getInstance()->runString ("qlcustom = nil; package.loaded.quillon = nil; qlsystem = nil"), 0);
 }
