@@ -112,6 +112,10 @@ TEST_F (ContentWindowWiring, TheSelectorListsTheLibrariesAndOpensALocalOmegaName
     EXPECT_EQ (selector->getText(), wiringOmega + "mega");
     wiringItemIdNamed (selector->getMenu(), wiringOmega + "mega", &omegaTicked);
     EXPECT_TRUE (omegaTicked);
+
+    // The window's own colour follows the colours tree.
+    QLApplication::getInstance()->colours.setProperty ("mainWinBGColor", "FF102030", nullptr);
+    EXPECT_EQ (window.findColour (juce::ResizableWindow::backgroundColourId), juce::Colour (0xff102030));
 }
 
 // Rows of a scanned library drag out as their files: a split pair as both files, a file gone

@@ -207,3 +207,35 @@ TEST_F (DatabaseMenusFixture, TheFilterCallbackWithoutAReceiverIsLoggedAndAFocus
     view.globalFocusChanged (view.getResultsTable());
     EXPECT_EQ (sessionReads, 1);
 }
+
+TEST_F (DatabaseMenusFixture, AnAppliedFilterJoinsThePillsOrReplacesThemAndTheSideChoices)
+{
+    auto& view = make();
+    int searches = 0;
+    TrellisContentHooks::get().runSearch = [&] (const juce::var&, const juce::var&) { ++searches; };
+
+    auto facet = [] (const juce::String& field, const juce::String& value)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("facet", field);
+        object->setProperty ("value", value);
+        object->setProperty ("sidefilter", true);
+        return juce::var (object);
+    };
+
+    view.applyFilter (facet ("Category", "DOORS"), false);
+    view.applyFilter (facet ("Library", "Lab"), false);
+    auto pills = view.getFilterHolder()->getFilters();
+    ASSERT_EQ (pills.size(), 2);
+    // The facet pills already there stop being side filters.
+    for (auto& pill : *pills.getArray())
+        if (pill["facet"] == juce::var ("Category"))
+            EXPECT_FALSE ((bool) pill["sidefilter"]);
+    EXPECT_EQ (searches, 2);
+
+    view.applyFilter (facet ("Library", "Other"), true);
+    pills = view.getFilterHolder()->getFilters();
+    ASSERT_EQ (pills.size(), 1);
+    EXPECT_EQ (pills[0]["value"].toString(), "Other");
+    EXPECT_EQ (searches, 3);
+}
