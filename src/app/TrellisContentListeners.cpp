@@ -322,20 +322,11 @@ void TrellisContent::tableSortOrderChanged (juce::TableHeaderComponent* header)
 
 void TrellisContent::tableColumnsResized (juce::TableHeaderComponent* header)
 {
-    if (header == nullptr)
+    if (header == nullptr || resultsTable == nullptr)
         return;
 
-    for (int i = 0; i < header->getNumColumns (true); ++i)
-    {
-        const auto id = header->getColumnIdOfIndex (i, true);
-        if (header->getColumnName (id) != "Waveform")
-            continue;
-
-        v5Prefs.getOrCreateChildWithName ("mini", nullptr).setProperty ("width", header->getColumnWidth (id), nullptr);
-        if (resultsModel != nullptr)
-            resultsModel->cancelPendingWork();
-        return;
-    }
+    // The results columns keep miniPrefs "width" at the waveform column's width.
+    QLResultsColumns (*resultsTable, resultsModel, [this] { refreshResults(); }).columnsResized();
 }
 
 void TrellisContent::tableColumnsChanged (juce::TableHeaderComponent* header)
