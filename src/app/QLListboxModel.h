@@ -93,6 +93,12 @@ public:
     int getClickedColumn() const noexcept  { return clickedColumn; }
 
     juce::Font getFont() const  { return font; }
+
+    // The results font, which the main content sets from v5Prefs "tableFont" and
+    // "tableFontSize"; the size and the bold flag are process-wide (message thread).
+    void setFont (const juce::Font& newFont)  { font = newFont; }
+    static float& resultsFontSize() noexcept  { static float size = 12.0f; return size; }
+    static bool& resultsFontBold() noexcept   { static bool bold = false; return bold; }
     juce::Colour getTextColour (int row, int recordId, bool selected);
     juce::Colour getGridColour() const;
 

@@ -263,11 +263,20 @@ juce::TableListBox* TrellisContent::getResultsTable()  { return resultsTable.get
 
 void TrellisContent::refreshResults()
 {
+    jassert (resultsTable != nullptr);
     if (resultsTable == nullptr)
         return;
 
+    // The field cells redraw their text even for rows they already show (a font, an edit).
+    const bool ownModel = resultsModel != nullptr && resultsTable->getModel() == resultsModel;
+    if (ownModel)
+        resultsModel->setForceRefresh (true);
+
     resultsTable->updateContent();
     resultsTable->repaint();
+
+    if (ownModel)
+        resultsModel->setForceRefresh (false);
 }
 
 bool TrellisContent::hasPlaylistFilter()
@@ -326,40 +335,7 @@ juce::ApplicationCommandTarget* TrellisContent::getNextCommandTarget()
 
 
 //==============================================================================
-void TrellisContent::valueChanged (juce::Value&) {}
-
-void TrellisContent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
-{
-    if (tree == colours)
-    {
-        // Every icon colour, also an empty one, fills the toolbar again: the factory reads the
-        // colour afresh for each item.
-        if (property == juce::Identifier ("toolbarIconColor") && topToolbar != nullptr)
-            topToolbar->refillToolbar();
-
-        const auto text = colours[property].toString();
-
-        if (text.isEmpty())
-            return;
-
-        const auto colour = juce::Colour::fromString (text);
-
-        if (property == juce::Identifier ("waveColor") && overviewArea != nullptr)
-            overviewArea->setWaveColour (colour);
-        else if (property == juce::Identifier ("controlTextColor") && contentLookAndFeel != nullptr)
-        {
-            contentLookAndFeel->setColour (juce::Label::textColourId, colour);
-            contentLookAndFeel->setColour (juce::ToggleButton::textColourId, colour);
-            repaint();
-        }
-        else if (property == juce::Identifier ("toolbarTextColor") && topToolbar != nullptr)
-            topToolbar->setLabelColour (colour);
-        else if (property == juce::Identifier ("mdPanelBGColor") && metadataView != nullptr)
-            metadataView->setBackgroundColour (colour);
-        else if (property == juce::Identifier ("mdPanelScrollbarColor") && metadataView != nullptr)
-            metadataView->setScrollbarColour (colour);
-    }
-}
+// The preference and value handlers are in TrellisContentListeners.cpp.
 
 void TrellisContent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {

@@ -74,6 +74,8 @@ class TrellisContent : public juce::Component,
                        public juce::Slider::Listener,
                        public juce::Button::Listener,
                        public juce::Label::Listener,
+                       public juce::FileDragAndDropTarget,
+                       public juce::DragAndDropContainer,
                        private juce::Value::Listener,
                        private juce::ValueTree::Listener,
                        private juce::ChangeListener
@@ -249,6 +251,79 @@ public:
     // The spot list as the controller's spot database reads it (TrellisContentSpotList.cpp).
     /** The root node of the spot list the Spotting tab shows; invalid when there is none. */
     virtual juce::ValueTree getSpotListTree();
+
+    //==============================================================================
+    // File drops and drags (TrellisContentDrops.cpp).
+
+    /** Whether files dragged over the window are taken: never during the content's own drag;
+        a first path ending "lua", or one picture or Pro Tools session, always; otherwise any
+        files, unless the spot database is current. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    /** Logs the first path and hands the whole list to the controller. */
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    /** Turns a drag of result rows ("ListboxDrag") or transfer-history rows
+        ("transferViewerDrag") into an external drag of file copies with their split-channel
+        companions; missing files are left out and told once. */
+    bool shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails& source,
+                                               juce::StringArray& files, bool& canMoveFiles) override;
+    /** The files of the selected result rows (with their companions); with no selection the
+        current sound's file when it came from outside the results (source types 5 to 7). */
+    juce::StringArray getDraggedResultFiles();
+    /** The text of the last bubble a transfer-history drag showed at its list. */
+    juce::String getDragBubbleText() const  { return dragBubbleText; }
+
+    //==============================================================================
+    // Header listeners (TrellisContentListeners.cpp); the preference and
+    // value handlers below (valueTreePropertyChanged, valueChanged) live there too.
+
+    /** Sends the sort column's field (delocalised) and direction to the controller; ("", false)
+        without a sort column. */
+    void tableSortOrderChanged (juce::TableHeaderComponent* header);
+    /** Keeps miniPrefs "width" at the width of the "Waveform" column. */
+    void tableColumnsResized (juce::TableHeaderComponent* header);
+    /** Stores the visible fields as "displayFields"; a "Spectrogram" column makes rows 46 high. */
+    void tableColumnsChanged (juce::TableHeaderComponent* header);
+
+    //==============================================================================
+    // Database menus, selectors, the DAW menu, the focus and the controller-facing filter and
+    // tab operations (TrellisContentDatabaseMenus.cpp).
+
+    /** The prefix of a server database's name in menus and the selector: "Ω" and one space. */
+    static const juce::String serverDatabaseMarker;
+    /** Fills the database menu: item i (from 1) per name, ticked when it is the current one,
+        with the key of command 8368 + i as its shortcut text on items 1 to 9. */
+    void buildDatabaseMenu (const juce::String& current, std::shared_ptr<juce::StringArray> names);
+    /** Rebuilds the menu from the cached database list and gives it to the selector. */
+    void refreshDatabaseMenu();
+    /** Rebuilds the menu from a rescanned database list and gives it to the selector. */
+    void databaseListChanged();
+    const juce::PopupMenu& getDatabaseMenu() const noexcept  { return databaseMenu; }
+    /** Opens a chosen menu entry: "Ω " and a name opens that server database (type 2), any
+        other name the local library (type 3); an empty name does nothing. */
+    static void openChosenDatabase (const juce::String& chosenName);
+    /** The selector's text and state for the database now open (none: empty). */
+    void updateDatabaseSelectorText (QLDatabaseController* database, QLHQDatabaseSelector* selector);
+    /** The running DAWs as items 1 to n, the preferred one ticked; a preference naming no
+        running DAW becomes the first running one. */
+    void buildDAWMenu (juce::PopupMenu& menu);
+    /** With this program in front, the controller re-reads the DAW session and transfer path. */
+    void globalFocusChanged (juce::Component* focused);
+
+    /** Adds a pill and notifies; with clearFirst every pill and side choice goes first,
+        otherwise the facet pills stop being side filters. */
+    void applyFilter (const juce::var& filter, bool clearFirst);
+    void setFilters (const juce::var& filters, int notify);
+    void removeTermFilters();
+    void removeLastFilter();
+    /** Runs the filter row's filters-changed callback; without one it logs and returns. */
+    void callFilterHolderCallback (int number);
+    juce::var getPlaylistFilter();
+    bool isPlaylistFiltered()  { return hasPlaylistFilter(); }
+    void setSideFilter (const juce::String& field, const juce::String& value);
+    void refreshSideFilters();
+    /** The browser tab indices 1 and 2, also while the metadata view is popped out. */
+    bool isSummaryTabShown();
+    bool isArtworkTabShown();
 
     //==============================================================================
     // Panels, layout and the state kept at close.
@@ -434,6 +509,16 @@ private:
     void showKeyboard();
     void openInPlaceEditor();
     void getEditCommandInfo (juce::ApplicationCommandInfo&);
+
+    // Drops, drags, listeners and database menus.
+    juce::PopupMenu databaseMenu;
+    juce::String dragBubbleText;
+    std::unique_ptr<juce::FocusChangeListener> focusWatcher;
+    std::unique_ptr<juce::TableHeaderComponent::Listener> headerWatcher;
+    /** Connects the header, the database selector, the database list and the focus watcher
+        (the build calls it once the children exist). */
+    void connectDropsAndMenus();
+    void connectDatabaseMenus();
 
     QLListboxModel* resultsModel = nullptr;
     QLDatabaseController* currentDatabase = nullptr;   // the controller's, as last announced

@@ -189,6 +189,7 @@ void TrellisContent::buildInterface()
     }
 
     buildLayoutTree();
+    connectDropsAndMenus();
 
     // The side panels settle one message-loop turn later, once the window has its size.
     juce::Component::SafePointer<TrellisContent> safeThis (this);

@@ -98,5 +98,29 @@ struct TrellisContentHooks
     /** The open database's column names in field order; null with no database open. */
     std::function<std::shared_ptr<juce::StringArray>()> orderedColumnNames;
 
+    //==============================================================================
+    // File drops and drags, the database menus and the focus (TrellisContentDrops.cpp,
+    // TrellisContentDatabaseMenus.cpp). Dropped files, sort changes and cell edits go through
+    // the results model's AppDelegate instead.
+
+    /** Whether the controller's current database is its spot database. */
+    std::function<bool()> isSpotDatabaseCurrent;
+    /** Releases the sound the player holds (the file is about to be dragged out). */
+    std::function<void()> clearPlayer;
+    /** Raises the controller's flag that result files were dragged out. */
+    std::function<void()> markFilesDraggedOut;
+    /** A bubble with the text pointing at a screen position. */
+    std::function<void (const juce::String& text, int screenX, int screenY, bool removeOnClick)> showBubbleMessage;
+    /** The database names to offer (server ones marked "Ω "); with rescan rebuilt first. */
+    std::function<std::shared_ptr<juce::StringArray> (bool rescan)> databaseList;
+    /** Opens a database by name: type 2 server, 3 local. */
+    std::function<bool (const juce::String& name, int type)> openDatabase;
+    /** Connects a receiver to the controller's database-list changes. */
+    std::function<boost::signals2::connection (std::function<void()>)> connectDatabaseListChanged;
+    /** Whether this program owns the foreground window. */
+    std::function<bool()> isInFront;
+    /** The controller re-reads the DAW session and transfer path. */
+    std::function<void()> sessionPathChanged;
+
     static TrellisContentHooks& get();
 };

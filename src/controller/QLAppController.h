@@ -868,6 +868,12 @@ public:
     void writeMarkersOfLoadedSound (juce::ValueTree markers);
 
     //==============================================================================
+    // The main content's drops, drags, database menus and focus (QLAppControllerContentMenuHooks.cpp).
+    /** Fills the content hooks of the file drags, the database menu and selector and the
+        focus reaction; installProgramHooks calls it. */
+    static void installContentMenuHooks();
+
+    //==============================================================================
     // The preferences window (QLAppControllerPreferencesWindow.cpp): made on the first Show
     // Preferences and kept until the controller goes; each call shows or hides it.
     void togglePreferencesWindow();

@@ -132,6 +132,7 @@ void QLAppController::installProgramHooks()
         auto* controller = QLAppController::getInstanceWithoutCreating();
         return controller != nullptr ? controller->getPlayerAttributes().sourceType : -1;
     };
+    installContentMenuHooks();
 
     installWorkflowHooks();
 }

@@ -2,10 +2,31 @@
 
 #include "app/services/QLApplication.h"
 
+QLTransferViewer::QLTransferViewer()
+{
+    list.setModel (&model);
+    list.setMultipleSelectionEnabled (true);
+    list.setRowHeight (20);
+    addAndMakeVisible (list);
+    setColours (background, text, highlight);
+}
+
+QLTransferViewer::~QLTransferViewer()
+{
+    list.setModel (nullptr);
+}
+
 void QLTransferViewer::addTransfer (const juce::String& path)
 {
-    transfers.insert (0, path);
-    repaint();
+    model.addPath (path);
+    list.updateContent();
+    list.repaint();
+}
+
+void QLTransferViewer::setUsed (int row, bool used)
+{
+    model.setUsed (used, row);
+    list.repaintRow (row);
 }
 
 void QLTransferViewer::setColours (juce::Colour newBackground, juce::Colour newText, juce::Colour newHighlight)
@@ -13,17 +34,20 @@ void QLTransferViewer::setColours (juce::Colour newBackground, juce::Colour newT
     background = newBackground;
     text = newText;
     highlight = newHighlight;
+    list.setColour (juce::ListBox::backgroundColourId, background);
+    list.setColour (juce::ListBox::textColourId, text);
+    model.setColours (text, highlight);
     repaint();
 }
 
 void QLTransferViewer::paint (juce::Graphics& g)
 {
     g.fillAll (background);
-    g.setColour (text);
-    g.setFont (13.0f);
+}
 
-    for (int i = 0; i < transfers.size(); ++i)
-        g.drawText (transfers[i], 6, 4 + i * 20, getWidth() - 12, 18, juce::Justification::centredLeft, true);
+void QLTransferViewer::resized()
+{
+    list.setBounds (getLocalBounds());
 }
 
 void QLTransferViewer::refreshCurrentPath()

@@ -2,22 +2,34 @@
 
 #include "QLJuce.h"
 
+#include "transfer/services/QLTransferViewerModel.h"
+
 #include <functional>
 
-/** The "Transfer History" tab: the files transferred in this session, newest first. A row
-    picked goes to the row callback (the controller recalls the transferred file). Owned by the
-    browser tabs of the main window. */
+/** The "Transfer History" tab: the files transferred in this session, newest first, in a list
+    ("transferLB") whose model is a QLTransferViewerModel. A row picked goes to the row callback
+    (the controller recalls the transferred file); rows dragged out are turned into files by the
+    main content, which marks them used. Owned by the browser tabs of the main window. */
 class QLTransferViewer : public juce::Component
 {
 public:
-    QLTransferViewer() = default;
+    QLTransferViewer();
+    ~QLTransferViewer() override;
 
     void addTransfer (const juce::String& path);
 
     /** Re-reads the transfer folder (valuePrefs "xferPath") that new transfers go to. */
     void refreshCurrentPath();
     juce::String getCurrentPath() const  { return currentPath; }
-    int getNumTransfers() const noexcept  { return transfers.size(); }
+    int getNumTransfers() noexcept  { return model.getNumRows(); }
+
+    /** The destination path of a row; empty past the end. */
+    juce::String getPathAt (int row) const  { return model.getPathAt (row); }
+    /** Marks a row used (or not); a row past the end does nothing. */
+    void setUsed (int row, bool used);
+
+    juce::ListBox& getListBox() noexcept  { return list; }
+    QLTransferViewerModel& getModel() noexcept  { return model; }
 
     void setColours (juce::Colour background, juce::Colour text, juce::Colour highlight);
     juce::Colour getBackgroundColour() const noexcept  { return background; }
@@ -27,9 +39,11 @@ public:
     std::function<void (int row, const juce::String& path)> rowChosen;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
 
 private:
-    juce::StringArray transfers;
+    QLTransferViewerModel model;
+    juce::ListBox list { "transferLB", nullptr };
     juce::String currentPath;
     juce::Colour background { juce::Colours::black }, text { juce::Colours::white },
                  highlight { juce::Colours::red.withAlpha (0.5f) };

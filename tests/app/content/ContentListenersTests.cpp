@@ -1,0 +1,162 @@
+#include "ContentWiringTestSupport.h"
+
+#include "app/services/CantarMode.h"
+#include "app/services/FlacInterop.h"
+#include "scripting/host/QLLuaConfig.h"
+#include "scripting/services/QLLua.h"
+#include "search/browser/OrmondTabbedComponent.h"
+#include "spotting/services/QLDAWSpot.h"
+#include "waveform/area/QLOverviewArea.h"
+
+namespace
+{
+using ListenersFixture = qltest::WiringFixture;
+
+/** A spotter that can spot, registered for one test under a name no real DAW has. */
+struct SpottingDAW : public QLDAWSpot
+{
+    bool canSpot() override  { return true; }
+};
+}
+
+TEST_F (ListenersFixture, RowHeightFollowsThePreferenceUntilASpectrogramColumnForces46)
+{
+    auto& view = make();
+    auto* table = view.getResultsTable();
+    auto& header = table->getHeader();
+
+    app().v5Prefs.setProperty ("tableRowHeight", 30, nullptr);
+    EXPECT_EQ (table->getRowHeight(), 30);
+    EXPECT_EQ ((int) app().v5Prefs.getChildWithName ("mini")["height"], 30);
+
+    header.addColumn ("Description", 1, 120);
+    header.addColumn ("Spectrogram", QLListboxModel::spectrogramColumn, 172);
+    pump (50);
+    EXPECT_EQ (table->getRowHeight(), 46);
+    EXPECT_EQ (app().getStringArrayPreference ("displayFields", {}), qltest::strings ({ "Description", "Spectrogram" }));
+
+    // Hiding the column keeps the height; the stored fields follow the header.
+    header.setColumnVisible (QLListboxModel::spectrogramColumn, false);
+    pump (50);
+    EXPECT_EQ (table->getRowHeight(), 46);
+    EXPECT_EQ (app().getStringArrayPreference ("displayFields", {}), juce::StringArray ("Description"));
+}
+
+TEST_F (ListenersFixture, SortChangesAndWaveformWidthsReachTheControllerAndMiniPrefs)
+{
+    auto& view = make();
+    auto& header = view.getResultsTable()->getHeader();
+    header.addColumn ("Description", 1, 120);
+    header.addColumn ("Waveform", QLListboxModel::waveformColumn, 200);
+    pump (50);
+
+    header.setSortColumnId (1, false);
+    pump (50);
+    header.setSortColumnId (1, true);
+    pump (50);
+    header.setSortColumnId (0, true);
+    pump (50);
+    const std::vector<std::pair<juce::String, int>> expected { { "Description", 0 }, { "Description", 1 }, { "", 0 } };
+    EXPECT_EQ (wiring.sorts, expected);
+
+    header.setColumnWidth (QLListboxModel::waveformColumn, 260);
+    pump (50);
+    EXPECT_EQ ((int) app().v5Prefs.getChildWithName ("mini")["width"], 260);
+}
+
+TEST_F (ListenersFixture, ColoursReachTheControlsAndTheMetadataTabOnlyWhileDocked)
+{
+    auto& view = make();
+    const auto colour = juce::Colour (0xff123456);
+    app().colours.setProperty ("controlTextColor", colour.toString(), nullptr);
+
+    auto& look = view.getRecordLabel()->getLookAndFeel();
+    EXPECT_EQ (look.findColour (juce::Label::textColourId), colour);
+    EXPECT_EQ (look.findColour (juce::ToggleButton::textColourId), colour);
+    EXPECT_EQ (look.findColour (juce::Slider::trackColourId), colour);
+    EXPECT_EQ (look.findColour (juce::TextEditor::highlightedTextColourId), colour.contrasting (0.5f));
+
+    auto* tabs = view.getBrowserTabs();
+    ASSERT_NE (tabs, nullptr);
+    ASSERT_EQ (tabs->getTabNames()[0], "Metadata");
+    const auto docked = juce::Colour (0xff224466), poppedOut = juce::Colour (0xff663311);
+    app().colours.setProperty ("mdPanelBGColor", docked.toString(), nullptr);
+    EXPECT_EQ (tabs->getTabBackgroundColour (0), docked);
+
+    view.popOutMetadata();
+    ASSERT_FALSE (tabs->getTabNames().contains ("Metadata"));
+    juce::Array<juce::Colour> before;
+    for (int i = 0; i < tabs->getNumTabs(); ++i)
+        before.add (tabs->getTabBackgroundColour (i));
+    app().colours.setProperty ("mdPanelBGColor", poppedOut.toString(), nullptr);
+    for (int i = 0; i < tabs->getNumTabs(); ++i)
+        EXPECT_EQ (tabs->getTabBackgroundColour (i), before[i]) << i;
+
+    app().colours.setProperty ("mdPanelTextColor", colour.toString(), nullptr);
+    EXPECT_EQ (juce::LookAndFeel::getDefaultLookAndFeel().findColour (0x2000002), colour);
+}
+
+TEST_F (ListenersFixture, TheDAWTheMidSideSwitchAndTheProgramWideFlagsFollowTheirValues)
+{
+    QLDAWSpot::registerSpotter ("Listener Test DAW", [] { return new SpottingDAW(); });
+    auto& view = make();
+
+    app().valuePrefs.setProperty ("daw", "Listener Test DAW", nullptr);
+    pump();
+    EXPECT_TRUE (view.getDawCanSpot());
+    app().valuePrefs.setProperty ("daw", "No Such DAW", nullptr);
+    pump();
+    EXPECT_FALSE (view.getDawCanSpot());
+    QLDAWSpot::registerSpotter ("Listener Test DAW", {});
+
+    auto* area = view.getOverviewArea();
+    ASSERT_NE (area, nullptr);
+    wiringPlayer.decodes.clear();
+    area->getSecondaryValue() = false;
+    pump();
+    area->getSecondaryValue() = true;
+    pump();
+    EXPECT_EQ (wiringPlayer.decodes, (std::vector<int> { 0, 1 }));
+    EXPECT_TRUE ((bool) app().valuePrefs["decodeMS"]);
+
+    // The results font takes the family and the size; a family the system lacks still draws.
+    app().v5Prefs.setProperty ("tableFont", "DejaVu Serif", nullptr);
+    ASSERT_NE (model, nullptr);
+    EXPECT_EQ (model->getFont().getTypefaceName(), "DejaVu Serif");
+    app().v5Prefs.setProperty ("tableFont", "No Such Family", nullptr);
+    app().v5Prefs.setProperty ("tableFontSize", 20, nullptr);
+    ASSERT_NE (model, nullptr);
+    EXPECT_FLOAT_EQ (model->getFont().getHeight(), 20.0f);
+    EXPECT_FLOAT_EQ (QLListboxModel::resultsFontSize(), 20.0f);
+    EXPECT_EQ (model->getFont().getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
+
+    for (const bool on : { true, false })
+    {
+        app().v5Prefs.setProperty ("cantarMode", on, nullptr);
+        app().v5Prefs.setProperty ("flacInterop", on, nullptr);
+        EXPECT_EQ (cantarMode.load(), on);
+        EXPECT_EQ (flacInterop.load(), on);
+    }
+}
+
+TEST_F (ListenersFixture, AFontThatTheConfigurationOverridesLeavesTheResultsFontAlone)
+{
+    // A configuration that chooses its own typeface, read as start-up reads it.
+    auto* L = QLLua::getInstance()->getLuaState();
+    const auto resources = application.program.getChildFile ("Resources");
+    resources.createDirectory();
+    registerQlSystem (L, resources.getFullPathName() + "/");
+    resources.getChildFile ("quillon.lua").replaceWithText ("qlcustom = {}\nfunction qlcustom:getWindowsFontName() return 'DejaVu Sans' end\n");
+    ASSERT_EQ (QLLua::getInstance()->runString (("package.path = '" + resources.getFullPathName()
+                                                 + "/?.lua;' .. package.path; qlcustom = nil; package.loaded.quillon = nil").toRawUTF8()), 0);
+    QLCustomization::Ptr custom = QLCustomization::getInstance();
+    ASSERT_TRUE (custom->readConfiguration());
+
+    make();
+    ASSERT_NE (model, nullptr);
+    const auto before = model->getFont();
+    app().v5Prefs.setProperty ("tableFont", "DejaVu Serif", nullptr);
+    EXPECT_EQ (model->getFont(), before);
+
+    ASSERT_EQ (QLLua::getInstance()->runString ("qlcustom = nil; package.loaded.quillon = nil; qlsystem = nil"), 0);
+}
