@@ -81,7 +81,6 @@ public:
 
     TestApplication test;
 };
-}
 
 // The selector over the real controller: it names the open library, lists the libraries with
 // the open one ticked, and a local library whose name begins with "Ω" opens as that library.
@@ -180,3 +179,5 @@ TEST_F (ContentWindowWiring, AFocusChangeInFrontAdoptsTheDAWSessionAsTheTransfer
     controller->inFrontQuery = {};
     QLDAWSpot::registerSpotter ("Quillon Reaper Extension", {});
 }
+
+} // namespace
