@@ -275,12 +275,16 @@ TEST (AdditionalOverviewStrip, TheAreaPlacesTheStripAndAnExportDragWithoutFilesS
     const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f },
                               juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0, 0, 0, 0,
                               &exportButton, &exportButton, now, { 5.0f, 5.0f }, now, 1, false);
+    // The file does not exist: the export only says so, and a drag has nothing to drag.
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scopedAlerts (alerts);
     QLRecordingExternalDragPresenter drags;
     QLScopedExternalDragPresenter scopedDrags (drags);
     exportButton.mouseDown (e);
     ASSERT_NE (exportButton.getExporter(), nullptr);
     exportButton.mouseDrag (e);
     EXPECT_EQ (drags.count(), 0);
+    EXPECT_EQ (alerts.count(), 1);
     exportButton.mouseUp (e);
     EXPECT_EQ (exportButton.getExporter(), nullptr);
 
