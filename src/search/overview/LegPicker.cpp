@@ -184,7 +184,10 @@ void LegPicker::rebuildLegs()
     const int channels = current.metadata != nullptr && current.metadata->hasKey ("Channels")
                              ? current.metadata->getInt ("Channels") : 0;
     if (current.metadata == nullptr || channels < 1)
+    {
+        resized();   // the empty holder shrinks to nothing
         return;
+    }
 
     const auto colour = findColour (juce::TextButton::buttonColourId, true);
     if (expandButton == nullptr)

@@ -148,6 +148,7 @@ TEST (LegPicker, TheSameSoundKeepsItsLegsAndASoundWithoutChannelsHasNone)
         s.strip.setCurrentFile (record);
         EXPECT_TRUE (s.picker().getLegButtons().isEmpty());
         EXPECT_TRUE (s.picker().getLabels().isEmpty());
+        EXPECT_EQ (s.picker().getHolder().getWidth(), 0);
     }
 }
 
