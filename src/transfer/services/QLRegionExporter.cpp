@@ -3,6 +3,7 @@
 #include "app/services/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/choosers/QLChooserPresenter.h"
 #include "spotting/services/QLDAWSpot.h"
 #include "transfer/services/QLFileConversion.h"
 
@@ -140,8 +141,16 @@ void QLRegionExporter::exportRegions (const playerAttributes& newSound)
     transferPath = app->valuePrefs.getProperty ("xferPath").toString();
     if (! juce::File::isAbsolutePath (transferPath) || ! juce::File (transferPath).isDirectory())
     {
-        QLAlertPresenter::showMessage ("Invalid Transfer Path",
-                                       "Invalid Transfer Path.  Please choose your new transfer path and then try again.");
+        // The user picks a new transfer folder and presses again: nothing is exported this time.
+        QLChooserRequest request;
+        request.title = "Invalid Transfer Path.  Please choose your new transfer path and then try again.";
+        request.mode = QLChooserRequest::Mode::openFolders;
+        const auto chosen = QLChooserPresenter::chooseOne (request);
+        if (chosen != juce::File())
+        {
+            transferPath = chosen.getFullPathName();
+            app->valuePrefs.setProperty ("xferPath", transferPath, nullptr);
+        }
         return;
     }
 

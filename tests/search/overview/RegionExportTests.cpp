@@ -4,6 +4,7 @@
 #include "app/services/QLCustomization.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/choosers/QLChooserPresenter.h"
 #include "platform/dragdrop/QLExternalDragPresenter.h"
 #include "search/overview/QLExportRegionButton.h"
 #include "spotting/services/QLDAWSpot.h"
@@ -121,24 +122,32 @@ TEST (RegionExport, ACancelDeletesWhatWasWrittenAndAMissingFolderOrFileExportsNo
         EXPECT_TRUE (f.slicesOnDisk().isEmpty());
     }
 
-    struct Case { const char* xferPath; const char* source; const char* title; };
-    const Case cases[] = {
-        { "missing", nullptr, "Invalid Transfer Path" },
-        { nullptr, "gone.wav", "File not found error" },
-    };
-    for (const auto& c : cases)
+    // A source that is gone: a message, nothing else.
     {
-        auto sound = f.sound;
-        if (c.source != nullptr)
-            sound.sourcePath = f.folder.child (c.source).getFullPathName();
-        f.app->valuePrefs.setProperty ("xferPath", c.xferPath != nullptr ? f.folder.child (c.xferPath).getFullPathName()
-                                                                          : f.xfer.getFullPathName(), nullptr);
+        auto gone = f.sound;
+        gone.sourcePath = f.folder.child ("gone.wav").getFullPathName();
         QLRegionExporter exporter;
-        exporter.exportRegions (sound);
-        EXPECT_TRUE (exporter.isFinished()) << c.title;
-        ASSERT_GT (f.alerts.count(), 0);
-        EXPECT_EQ (f.alerts.alerts().back().title, c.title);
+        exporter.exportRegions (gone);
+        EXPECT_TRUE (exporter.isFinished());
+        ASSERT_EQ (f.alerts.count(), 1);
+        EXPECT_EQ (f.alerts.alerts()[0].title, "File not found error");
+        EXPECT_EQ (f.alerts.alerts()[0].text, "The file you have tried to transfer does not exist.");
     }
+
+    // A transfer folder that is gone: the chosen folder becomes the transfer path for the next press.
+    QLRecordingChooserPresenter chooser;
+    QLScopedChooserPresenter scopedChooser (chooser);
+    chooser.setAnswer ({ f.xfer });
+    f.app->valuePrefs.setProperty ("xferPath", f.folder.child ("missing").getFullPathName(), nullptr);
+    {
+        QLRegionExporter exporter;
+        exporter.exportRegions (f.sound);
+        EXPECT_TRUE (exporter.isFinished());
+    }
+    ASSERT_EQ (chooser.count(), 1);
+    EXPECT_EQ (chooser.requests()[0].title, "Invalid Transfer Path.  Please choose your new transfer path and then try again.");
+    EXPECT_TRUE (chooser.requests()[0].mode == QLChooserRequest::Mode::openFolders);
+    EXPECT_EQ (f.app->valuePrefs["xferPath"].toString(), f.xfer.getFullPathName());
     EXPECT_TRUE (f.slicesOnDisk().isEmpty());
 }
 
