@@ -1,8 +1,10 @@
 #include "QLTestSupport.h"
 
+#include "app/services/QLApplication.h"
 #include "foundation/audio/QLMonitorMatrixSettings.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/choosers/QLChooserPresenter.h"
 #include "platform/dragdrop/QLExternalDragPresenter.h"
 #include "search/overview/QLAdditionalOverview.h"
 #include "transfer/services/QLRegionExporter.h"
@@ -275,7 +277,13 @@ TEST (AdditionalOverviewStrip, TheAreaPlacesTheStripAndAnExportDragWithoutFilesS
     const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f },
                               juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0, 0, 0, 0,
                               &exportButton, &exportButton, now, { 5.0f, 5.0f }, now, 1, false);
-    // The file does not exist: the export only says so, and a drag has nothing to drag.
+    // The file does not exist: the export only says so, and a drag has nothing to drag. The
+    // transfer folder exists, and no chooser may come up in any case.
+    qltest::TempFolder xfer;
+    auto app = QLApplication::getInstance();
+    app->valuePrefs.setProperty ("xferPath", xfer.get().getFullPathName(), nullptr);
+    QLRecordingChooserPresenter chooser;
+    QLScopedChooserPresenter scopedChooser (chooser);
     QLRecordingAlertPresenter alerts;
     QLScopedAlertPresenter scopedAlerts (alerts);
     QLRecordingExternalDragPresenter drags;
