@@ -76,7 +76,7 @@ void MetaTagModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
 {
     if (listBox != nullptr)
         if (auto* component = dynamic_cast<QLEditComponent*> (listBox->getComponentForRowNumber (row)))
-            component->startRename();
+            component->showEditor();
 }
 
 void MetaTagModel::selectedRowsChanged (int lastRowSelected)

@@ -1,7 +1,7 @@
 #include "search/metatags/ModalSpotTextEditor.h"
 
-ModalSpotTextEditor::ModalSpotTextEditor()
-    : juce::TextEditor ("rename")
+ModalSpotTextEditor::ModalSpotTextEditor (const juce::String& name)
+    : juce::TextEditor (name)
 {
 }
 

@@ -9,7 +9,7 @@
 class ModalSpotTextEditor : public juce::TextEditor
 {
 public:
-    ModalSpotTextEditor();
+    explicit ModalSpotTextEditor (const juce::String& name = "rename");
 
     std::function<void()> onClickOutside;
 

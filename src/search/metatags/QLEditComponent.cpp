@@ -29,29 +29,32 @@ juce::TextEditor* QLEditComponent::getRenameEditor() const noexcept
     return editor.get();
 }
 
-void QLEditComponent::startRename()
+void QLEditComponent::showEditor()
 {
     if (editor != nullptr)
         return;
 
-    editor = std::make_unique<ModalSpotTextEditor>();
-    editor->onClickOutside = [this] { endRename (true); };
+    editor = std::make_unique<ModalSpotTextEditor> (getName());
+    editor->setPasswordCharacter (0);
+    // A click anywhere outside the modal editor commits, like Return.
+    editor->onClickOutside = [this] { if (editor != nullptr) textEditorReturnKeyPressed (*editor); };
     addAndMakeVisible (*editor);
-    editor->setBounds (getLocalBounds());
     editor->setText (item["name"].toString(), false);
-    editor->selectAll();
-    editor->addListener (this);
     editor->grabKeyboardFocus();
-    editor->enterModalState (false);
+    editor->setHighlightedRegion ({ 0, editor->getTotalNumChars() });
+    editor->addListener (this);
+    editor->setBounds (getLocalBounds());
+    editor->toFront (true);
+    editor->enterModalState (true, nullptr, false);
 }
 
-void QLEditComponent::endRename (bool keepText)
+void QLEditComponent::commitEdit()
 {
     if (editor == nullptr)
         return;
 
     // The editor goes before the name changes: the change re-sorts the list, which may point this
-    // row at another child.
+    // row at another child. It is deleted later, since this may run inside one of its callbacks.
     const auto text = editor->getText();
     editor->removeListener (this);
     editor->exitModalState (0);
@@ -60,7 +63,7 @@ void QLEditComponent::endRename (bool keepText)
     juce::MessageManager::callAsync ([doomed = std::shared_ptr<ModalSpotTextEditor> (finished.release())] {});
     repaint();
 
-    if (keepText && text.isNotEmpty() && text != item["name"].toString())
+    if (text.isNotEmpty() && text != item["name"].toString())
         item.setProperty ("name", text, nullptr);
 }
 
@@ -70,7 +73,7 @@ void QLEditComponent::paint (juce::Graphics& g)
         return;
 
     g.setColour (findColour (juce::ListBox::textColourId, true));
-    g.drawText (item["name"].toString(), getLocalBounds().reduced (3), juce::Justification::centredLeft, true);
+    g.drawText (item["name"].toString(), getLocalBounds().reduced (3), juce::Justification::centredLeft, false);
 }
 
 void QLEditComponent::resized()
@@ -79,23 +82,33 @@ void QLEditComponent::resized()
         editor->setBounds (getLocalBounds());
 }
 
-void QLEditComponent::textEditorTextChanged (juce::TextEditor& changed)
+void QLEditComponent::commitUnlessFocused()
 {
-    if (! changed.hasKeyboardFocus (true))
-        endRename (true);
+    // While the editor (or anything else of this row) keeps the focus the rename goes on; a row
+    // blocked by another modal component (a menu, a message box) waits for it.
+    if (editor != nullptr && ! hasKeyboardFocus (true) && ! isCurrentlyBlockedByAnotherModalComponent())
+        textEditorReturnKeyPressed (*editor);
+}
+
+void QLEditComponent::textEditorTextChanged (juce::TextEditor&)
+{
+    commitUnlessFocused();
 }
 
 void QLEditComponent::textEditorReturnKeyPressed (juce::TextEditor&)
 {
-    endRename (true);
+    commitEdit();
 }
 
 void QLEditComponent::textEditorEscapeKeyPressed (juce::TextEditor&)
 {
-    endRename (false);
+    if (editor == nullptr)
+        return;
+    editor->setText (item["name"].toString(), false);
+    commitEdit();
 }
 
 void QLEditComponent::textEditorFocusLost (juce::TextEditor&)
 {
-    endRename (true);
+    commitUnlessFocused();
 }

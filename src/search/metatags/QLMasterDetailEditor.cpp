@@ -46,14 +46,28 @@ void metatagStyleList (juce::ListBox& list)
     list.getVerticalScrollBar().setColour (juce::ScrollBar::trackColourId, juce::Colour (metatagEditorColour));
 }
 
-/** Character-code order of "name": upper case before lower case. */
+/** The sorter juce::ValueTree::sort takes, over compareMetatagNames. */
 struct MetatagNameOrder
 {
     int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
     {
-        return a["name"].toString().compare (b["name"].toString());
+        return compareMetatagNames (a, b);
     }
 };
+}
+
+int compareMetatagNames (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    const auto first = a["name"].toString(), second = b["name"].toString();
+    auto p = first.getCharPointer(), q = second.getCharPointer();
+    for (;;)
+    {
+        const auto x = p.getAndAdvance(), y = q.getAndAdvance();
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
+    }
 }
 
 QLMasterDetailEditor::QLMasterDetailEditor (const juce::ValueTree& tree)
@@ -64,7 +78,7 @@ QLMasterDetailEditor::QLMasterDetailEditor (const juce::ValueTree& tree)
         menu.showMenuAsync (juce::PopupMenu::Options(), [chosen] (int id) { chosen (id); });
     };
 
-    tagModel = std::make_unique<MetaTagModel> (metatags, "tag", [this] (const juce::ValueTree& tag) { selectTag (tag); });
+    tagModel = std::make_unique<MetaTagModel> (metatags, "tag", [this] (const juce::ValueTree& tag) { setDetailTree (tag); });
     tagModel->setListBox (&tagList);
     tagList.setModel (tagModel.get());
     tagList.setMultipleSelectionEnabled (false);
@@ -80,7 +94,7 @@ QLMasterDetailEditor::QLMasterDetailEditor (const juce::ValueTree& tree)
     style.height = 25;
     pasteButton->setStyle (style, false);
     pasteButton->setTooltip ("Paste from Clipboard");
-    pasteButton->clicked.connect ([this] (bool) { pasteFromClipboard(); });
+    pasteButton->clicked.connect ([this] (bool) { pasteIntoSelectedField(); });
 
     addTagButton.onClick = [this] { addTag(); };
     deleteTagButton.onClick = [this] { deleteSelectedTags(); };
@@ -150,7 +164,7 @@ juce::Button& QLMasterDetailEditor::getDeleteTagButton() noexcept    { return de
 juce::Button& QLMasterDetailEditor::getAddEntryButton() noexcept     { return addEntryButton; }
 juce::Button& QLMasterDetailEditor::getDeleteEntryButton() noexcept  { return deleteEntryButton; }
 
-void QLMasterDetailEditor::selectTag (const juce::ValueTree& tag)
+void QLMasterDetailEditor::setDetailTree (const juce::ValueTree& tag)
 {
     entryList.setModel (nullptr);
     entryModel.reset();
@@ -158,8 +172,8 @@ void QLMasterDetailEditor::selectTag (const juce::ValueTree& tag)
     if (tag.isValid())
     {
         entryModel = std::make_unique<MetaTagModel> (tag, "entry", nullptr);
-        entryModel->setListBox (&entryList);
         entryList.setModel (entryModel.get());
+        entryModel->setListBox (&entryList);
     }
 
     entryList.updateContent();
@@ -172,7 +186,7 @@ void QLMasterDetailEditor::startRenameOfRow (juce::ListBox& list, int row)
     jassert (component != nullptr);
 
     if (component != nullptr)
-        component->startRename();
+        component->showEditor();
 }
 
 void QLMasterDetailEditor::insertTag (const juce::String& name, bool rename)
@@ -262,7 +276,7 @@ void QLMasterDetailEditor::deleteSelectedEntries()
         removeSelectedRows (entryList, entryModel->getTree());
 }
 
-void QLMasterDetailEditor::pasteFromClipboard()
+void QLMasterDetailEditor::pasteIntoSelectedField()
 {
     const auto row = tagList.getSelectedRow (0);
 

@@ -43,13 +43,17 @@ public:
     void deleteSelectedTags();
     void addEntry();
     void deleteSelectedEntries();
-    void pasteFromClipboard();
+    /** The paste button: appends the clipboard's items to the field selected on the left; says
+        "No Selection" or "No Content" instead when there is no field or no list. */
+    void pasteIntoSelectedField();
+
+    /** The tag list's selection: shows the entries of the tag, or none for an invalid tree. */
+    void setDetailTree (const juce::ValueTree& tag);
 
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
-    void selectTag (const juce::ValueTree& tag);
     void insertTag (const juce::String& name, bool rename);
     static void removeSelectedRows (juce::ListBox& list, juce::ValueTree parent);
     void startRenameOfRow (juce::ListBox& list, int row);
@@ -71,3 +75,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (QLMasterDetailEditor)
 };
+
+/** The order in which the editor sorts tags and entries: their "name" compared by character
+    code, so upper case comes before lower case ("Zed" before "apple"); -1 when a goes first, 1
+    when b does, 0 for equal names. */
+int compareMetatagNames (const juce::ValueTree& a, const juce::ValueTree& b);

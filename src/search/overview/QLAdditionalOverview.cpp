@@ -35,9 +35,7 @@ QLAdditionalOverview::QLAdditionalOverview (const juce::ValueTree& overviewSetti
     setWantsKeyboardFocus (false);
     setInterceptsMouseClicks (false, true);
 
-    addAndMakeVisible (picker);
-    picker.channelToggled.connect ([this] (int c, bool on, bool byUser, bool exclusive) { channelToggled (c, on, byUser, exclusive); });
-    picker.monitorMatrixFound.connect ([this] { monitorMatrixFound(); });
+    addAndMakeVisible (picker);   // raises channelToggled and monitorMatrixFound on this strip
 
     const auto colourOf = [this] (const char* name)
     {

@@ -76,7 +76,7 @@ private:
     juce::ValueTree settings, colours;
     LegPicker picker;
     juce::OwnedArray<QLInterfaceButton> buttons;
-    QLExportRegionButton exportButton;
+    QLExportRegionButton exportButton { "exportregions" };
     juce::DrawableButton midSide { "midside", juce::DrawableButton::ImageFitted };
     juce::Value decodeMS, selectionStart, selectionEnd;
     Handler zoomHandler, skipPreviousHandler, skipNextHandler, captureHandler;

@@ -1,29 +1,33 @@
 #include "search/overview/QLExportRegionButton.h"
 
 #include "app/services/QLCustomization.h"
+#include "platform/dragdrop/QLExternalDragPresenter.h"
 #include "transfer/services/QLRegionExporter.h"
 
-QLExportRegionButton::QLExportRegionButton()
+QLExportRegionButton::QLExportRegionButton (const juce::String& name)
+    : juce::Component (name)
 {
-    setName ("exportregions");
-    icon = QLCustomization::getInstance()->getPath ("exportregions");
+    setInterceptsMouseClicks (true, false);
+    setWantsKeyboardFocus (false);
+    icon = QLCustomization::getInstance()->getPath (name);
     if (! icon.isEmpty())
         icon.applyTransform (icon.getTransformToScaleToFit (0.0f, 0.0f, 20.0f, 20.0f, true));
     setRepaintsOnMouseActivity (true);
+    setColour (juce::TextButton::textColourOnId, juce::Colour (0xffd3d3d3));
 }
 
 QLExportRegionButton::~QLExportRegionButton()
 {
-    if (exporter != nullptr && ! exporter->isFinished())
-        exporter->cancel();
+    exporter = nullptr;
 }
 
 void QLExportRegionButton::mouseDown (const juce::MouseEvent&)
 {
     if (current.metadata == nullptr)
         return;
+    exporter = nullptr;   // the old one gives the colour back before the new one records it
     exporter = QLRegionExporter::create (this);
-    exporter->startExport (current);
+    exporter->exportRegions (current);
 }
 
 void QLExportRegionButton::mouseDrag (const juce::MouseEvent&)
@@ -34,10 +38,9 @@ void QLExportRegionButton::mouseDrag (const juce::MouseEvent&)
     if (files.isEmpty())
         return;
 
-    exporter->prepareDrag();
+    QLRegionExporter::activateDAW();
     exporter = nullptr;
-    ++dragsStarted;
-    performExternalDragDropOfFiles (files, false, this);
+    QLExternalDragPresenter::current().dragFiles (files, nullptr);
 }
 
 void QLExportRegionButton::mouseUp (const juce::MouseEvent&)
@@ -50,7 +53,8 @@ void QLExportRegionButton::mouseUp (const juce::MouseEvent&)
 
 void QLExportRegionButton::paint (juce::Graphics& g)
 {
-    auto colour = findColour (juce::TextButton::textColourOnId, true);
+    // Its own colour, not the parents': the strip sets it, and the exporter blinks it.
+    auto colour = findColour (juce::TextButton::textColourOnId, false);
     if (! isMouseOver (true))
         colour = colour.withMultipliedAlpha (0.4f);
     g.setColour (colour);

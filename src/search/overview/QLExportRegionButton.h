@@ -9,9 +9,12 @@ class QLRegionExporter;
 
 /**
     The additional overview strip's "exportregions" button: a press starts exporting the regions
-    of the file in the player as slices, a drag once the export has finished drags the slices out
-    as files, and a release before then cancels the export. The icon is the customisation path of
-    its name in its text-button on colour. Owned by the strip.
+    of the file in the player as slices, a drag once the export has finished brings the DAW
+    forward and drags the slices out as files (through the external drag presenter, copy only),
+    and a release before then cancels the export. The icon is the customisation path of its name
+    in its own text-button on colour (light grey until the strip sets one), faint unless the
+    mouse is over it; the exporter blinks that colour once the slices are ready. Owned by the
+    strip, which gives it the file in the player.
 */
 class QLExportRegionButton : public juce::Component,
                              public juce::TooltipClient,
@@ -19,7 +22,7 @@ class QLExportRegionButton : public juce::Component,
                              private juce::Timer
 {
 public:
-    QLExportRegionButton();
+    explicit QLExportRegionButton (const juce::String& name);
     ~QLExportRegionButton() override;
 
     void setCurrentFile (const playerAttributes& record)  { current = record; }
@@ -32,16 +35,12 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
 
-    /** The number of external drags started (the drag itself is the desktop's). */
-    int getDragsStarted() const noexcept  { return dragsStarted; }
-
 private:
     void timerCallback() override  { repaint(); }
 
     juce::Path icon;
     playerAttributes current;
     std::unique_ptr<QLRegionExporter> exporter;
-    int dragsStarted = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QLExportRegionButton)
 };

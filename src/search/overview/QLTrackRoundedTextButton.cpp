@@ -1,35 +1,35 @@
 #include "search/overview/QLTrackRoundedTextButton.h"
 
-#include <cmath>
-
-QLTrackRoundedTextButton::QLTrackRoundedTextButton (const juce::String& buttonText, int channelCount)
-    : juce::Button (buttonText), text (buttonText),
-      font (channelCount > 6 ? 10.0f : 13.0f, juce::Font::bold)
+QLTrackRoundedTextButton::QLTrackRoundedTextButton (const juce::String& text, bool compact)
+    : juce::Button (text), label (text),
+      font (compact ? 10.0f : 13.0f, juce::Font::bold)
 {
-    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    const auto box = glyphs.getBoundingBox (0, -1, true);
-    textWidth = (int) std::ceil (box.getWidth());
-    textHeight = (int) std::ceil (font.getHeight());
+    setButtonText (text);
+    setWantsKeyboardFocus (false);
+    glyphs.addLineOfText (font, label, 0.0f, font.getAscent());
+    glyphBox = glyphs.getBoundingBox (0, -1, true);
 }
 
 QLTrackRoundedTextButton::~QLTrackRoundedTextButton() = default;
 
-void QLTrackRoundedTextButton::paintButton (juce::Graphics& g, bool over, bool)
+void QLTrackRoundedTextButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
-    const auto area = juce::Rectangle<float> (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f);
-    if (getToggleState())
-        g.setColour (juce::Colours::yellow.withMultipliedAlpha (over ? 1.0f : 0.4f));
-    else
-        g.setColour (over ? juce::Colour (0xffdee7f9) : juce::Colour (0xffdee7f9).darker (0.7f));
-    g.fillRoundedRectangle (area, 8.0f);
+    const float w = (float) getWidth() - 2.0f, h = (float) getHeight() - 2.0f;
+    juce::Path pill;
+    pill.addRoundedRectangle (1.0f, 1.0f, w, h, 8.0f);
 
-    if (over)
+    if (getToggleState())
+        g.setColour (juce::Colours::yellow.withMultipliedAlpha (highlighted ? 1.0f : 0.4f));
+    else
+        g.setColour (highlighted ? juce::Colour (0xffdee7f9) : juce::Colour (0xffdee7f9).darker (0.7f));
+    g.fillPath (pill);
+
+    if (highlighted)
     {
         g.setColour (juce::Colour (0xffa3bcee));
-        g.drawRoundedRectangle (area, 8.0f, 1.0f);
+        g.strokePath (pill, juce::PathStrokeType (1.0f));
     }
 
     g.setColour (juce::Colours::black);
-    g.setFont (font);
-    g.drawText (text, getLocalBounds(), juce::Justification::centred, false);
+    glyphs.draw (g, juce::AffineTransform::translation ((w - glyphBox.getWidth()) / 2.0f, (h - glyphBox.getHeight()) / 2.0f));
 }

@@ -65,7 +65,27 @@ juce::int64 QLFileConversion::runOnCallingThread()
     if (reader == nullptr || reader->lengthInSamples <= 0)
         return -1;
 
-    destination.deleteFile();
+    const auto total = reader->lengthInSamples;
+    juce::int64 first = 0, end = total;
+    if (sliced)
+    {
+        first = juce::jlimit ((juce::int64) 0, total, (juce::int64) (sliceIn * (double) total));
+        end = juce::jlimit (first, total, (juce::int64) (sliceOut * (double) total));
+        if (end <= first)
+            return -1;
+
+        // Slices of one source run side by side: each claims its numbered name by creating the
+        // file while no other slice can look for a free name.
+        static std::mutex claimLock;
+        const std::lock_guard<std::mutex> claiming (claimLock);
+        destination = destination.getNonexistentSibling (true);
+        if (! destination.create())
+            throw "Unable to write the transferred file";
+    }
+    else
+    {
+        destination.deleteFile();
+    }
     auto stream = destination.createOutputStream();
     if (stream == nullptr)
         throw "Unable to write the transferred file";
@@ -83,21 +103,20 @@ juce::int64 QLFileConversion::runOnCallingThread()
     stream.release();   // the writer owns it now
 
     // Blocks of a second keep the progress current for whoever follows the run.
-    const auto total = reader->lengthInSamples;
     const int block = juce::jmax (1, (int) reader->sampleRate);
-    for (juce::int64 done = 0; done < total; done += block)
+    for (juce::int64 done = first; done < end; done += block)
     {
         if (threadShouldExit() || abortRequested)
         {
             writer.reset();   // closes the file, which the caller deletes
             return -1;
         }
-        if (! writer->writeFromAudioReader (*reader, done, (int) juce::jmin ((juce::int64) block, total - done)))
+        if (! writer->writeFromAudioReader (*reader, done, (int) juce::jmin ((juce::int64) block, end - done)))
             throw "Unable to write the transferred file";
-        progress = (double) juce::jmin (total, done + block) / (double) total;
+        progress = (double) (juce::jmin (end, done + block) - first) / (double) (end - first);
     }
 
-    return total;
+    return end - first;
 }
 
 void QLFileConversion::run()
@@ -150,6 +169,13 @@ juce::int64 QLFileConversion::runAndWait (lua_State* L)
         return 0;
     }
     return result;
+}
+
+void QLFileConversion::setSliceRange (double in, double out)
+{
+    sliced = true;
+    sliceIn = juce::jlimit (0.0, 1.0, in);
+    sliceOut = juce::jlimit (0.0, 1.0, out);
 }
 
 juce::StringArray QLFileConversion::getWrittenFiles() const

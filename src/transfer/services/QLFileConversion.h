@@ -57,6 +57,12 @@ public:
     void setAbort (bool shouldAbort) noexcept  { abortRequested = shouldAbort; }
     bool isAborted() const noexcept  { return abortRequested; }
 
+    /** Converts only the part from `in` to `out` (fractions of the source length, clamped to 0 to
+        1) and writes it under a name no file in the destination folder has yet (the source's
+        name, numbered when taken), so that several slices of one source can run at once; the
+        region export sets it for each region before the run. */
+    void setSliceRange (double in, double out);
+
     /** Every file the conversion has created, complete or not. */
     juce::StringArray getWrittenFiles() const;
 
@@ -88,6 +94,8 @@ private:
     boost::shared_ptr<QLCFDictionary> metadata;
     boost::shared_ptr<juce::AudioBuffer<float>> outputBuffer;
     int transferOption = 0;
+    bool sliced = false;
+    double sliceIn = 0.0, sliceOut = 1.0;
     bool prepared = false;
     juce::File transferFolder;
     std::atomic<juce::int64> result { -1 };

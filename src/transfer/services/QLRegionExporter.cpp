@@ -1,22 +1,88 @@
 #include "transfer/services/QLRegionExporter.h"
 
+#include "app/services/QLApplication.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "platform/choosers/QLChooserPresenter.h"
+#include "spotting/services/QLDAWSpot.h"
+#include "transfer/services/QLFileConversion.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <atomic>
+
+namespace
+{
+    constexpr int regionExportPollMs = 33;
+    constexpr int regionExportBlinkMs = 100;
+
+    /** The (in, out) fractions of each region, from the first of the sources that has any. */
+    std::vector<std::pair<float, float>> regionExportRanges (const playerAttributes& sound, const QLCFDictionary& metadata)
+    {
+        std::vector<std::pair<float, float>> ranges;
+        const auto collect = [&ranges] (const juce::ValueTree& tree, const char* in, const char* out)
+        {
+            for (const auto& region : tree)
+                ranges.emplace_back ((float) region.getProperty (in, 0.0), (float) region.getProperty (out, 1.0));
+        };
+
+        auto temp = QLApplication::getInstance()->temp.getOrCreateChildWithName ("regions", nullptr);
+        if (temp.getNumChildren() > 0)
+        {
+            juce::Logger::writeToLog ("Exporting TempPrefs Ferrite Regions as Slices");
+            collect (temp, "in", "out");
+        }
+        else if (sound.regions.isValid() && sound.regions.getNumChildren() > 0)
+        {
+            juce::Logger::writeToLog ("Exporting Ferrite Regions as Slices");
+            collect (sound.regions, "in", "out");
+        }
+        else if (sound.ident.isValid() && sound.ident.getNumChildren() > 0)
+        {
+            juce::Logger::writeToLog ("Exporting Identified Regions as Slices");
+            collect (sound.ident, "inpoint", "outpoint");
+        }
+        else if (metadata.hasKey ("InPoint") && metadata.hasKey ("OutPoint"))
+        {
+            ranges.emplace_back (metadata.getFloat ("InPoint", 0.0f), metadata.getFloat ("OutPoint", 1.0f));
+        }
+        else
+        {
+            ranges.emplace_back (0.0f, 1.0f);
+        }
+        return ranges;
+    }
+}
+
+/** One region's conversion and how its run ended (the frames written, negative for a failed or
+    cancelled run). */
+struct QLRegionExporter::Slice
+{
+    std::unique_ptr<QLFileConversion> conversion;
+    std::atomic<juce::int64> result { -1 };
+};
+
 QLRegionExporter::QLRegionExporter (juce::Component* exportOwner)
     : owner (exportOwner)
 {
+    if (exportOwner != nullptr)
+        savedColour = exportOwner->findColour (juce::TextButton::textColourOnId);
 }
 
-QLRegionExporter::~QLRegionExporter() = default;
-
-void QLRegionExporter::startExport (const playerAttributes&)
+QLRegionExporter::~QLRegionExporter()
 {
-    clearWrittenFiles();
-    finished = true;
-}
+    stopTimer();
+    if (owner != nullptr && blinking)
+    {
+        owner->setColour (juce::TextButton::textColourOnId, savedColour);
+        owner->repaint();
+    }
 
-void QLRegionExporter::cancel()
-{
-    finished = true;
-    clearWrittenFiles();
+    const juce::ScopedLock sl (slicesLock);
+    for (auto& slice : slices)
+        slice->conversion->setAbort (true);
+    pool.removeAllJobs (true, -1);
+    slices.clear();
 }
 
 QLRegionExporter::Factory& QLRegionExporter::factory()
@@ -33,10 +99,27 @@ std::unique_ptr<QLRegionExporter> QLRegionExporter::create (juce::Component* exp
     return std::make_unique<QLRegionExporter> (exportOwner);
 }
 
+bool QLRegionExporter::isFinished() const
+{
+    const juce::ScopedLock sl (slicesLock);
+    return slices.empty();
+}
+
+juce::StringArray QLRegionExporter::getExportedFiles() const
+{
+    return getWrittenFiles();
+}
+
 juce::StringArray QLRegionExporter::getWrittenFiles() const
 {
     const juce::ScopedLock sl (lock);
     return exportedFiles;
+}
+
+void QLRegionExporter::addWrittenFile (const juce::String& path)
+{
+    const juce::ScopedLock sl (lock);
+    exportedFiles.add (path);
 }
 
 void QLRegionExporter::clearWrittenFiles()
@@ -46,8 +129,186 @@ void QLRegionExporter::clearWrittenFiles()
     exportedFiles.minimiseStorageOverheads();
 }
 
-void QLRegionExporter::addWrittenFile (const juce::String& path)
+void QLRegionExporter::exportRegions (const playerAttributes& newSound)
+{
+    clearWrittenFiles();
+    const juce::ScopedLock sl (lock);
+    if (! isFinished())
+        return;
+
+    sound = newSound;
+    auto app = QLApplication::getInstance();
+    transferPath = app->valuePrefs.getProperty ("xferPath").toString();
+    if (! juce::File::isAbsolutePath (transferPath) || ! juce::File (transferPath).isDirectory())
+    {
+        // The user picks a new transfer folder and presses again: nothing is exported this time.
+        QLChooserRequest request;
+        request.title = "Invalid Transfer Path.  Please choose your new transfer path and then try again.";
+        request.mode = QLChooserRequest::Mode::openFolders;
+        const auto chosen = QLChooserPresenter::chooseOne (request);
+        if (chosen != juce::File())
+        {
+            transferPath = chosen.getFullPathName();
+            app->valuePrefs.setProperty ("xferPath", transferPath, nullptr);
+        }
+        return;
+    }
+
+    auto options = app->valuePrefs.createCopy();
+    options.setProperty ("spotAsRegion", false, nullptr);
+    options.setProperty ("handleSize", 0.0, nullptr);
+    options.setProperty ("referenceOriginal", false, nullptr);
+    options.setProperty ("extractMarkers", true, nullptr);
+
+    if (sound.sourceFile == juce::File() && sound.sourcePath.isNotEmpty() && ! sound.sourcePath.startsWith ("http")
+        && juce::File::isAbsolutePath (sound.sourcePath))
+        sound.sourceFile = juce::File (sound.sourcePath);
+
+    if (sound.url.isEmpty() && ! sound.sourceFile.existsAsFile())
+    {
+        QLAlertPresenter::showMessage ("File not found error", "The file you have tried to transfer does not exist.");
+        return;
+    }
+    if (sound.metadata == nullptr)
+    {
+        QLAlertPresenter::showMessage ("Program Error", "No metadata passed in.");
+        return;
+    }
+
+    const boost::shared_ptr<QLCFDictionary> metadata (sound.metadata->clone().release());
+    const auto source = sound.url.isNotEmpty() ? sound.url : sound.sourceFile.getFullPathName();
+
+    std::vector<std::shared_ptr<Slice>> prepared;
+    for (const auto& range : regionExportRanges (sound, *metadata))
+    {
+        metadata->setFloat (range.first, "InPoint");
+        metadata->setFloat (range.second, "OutPoint");
+
+        auto slice = std::make_shared<Slice>();
+        slice->conversion = std::make_unique<QLFileConversion> (1, options);
+        // Each conversion keeps its own copy of the metadata with its own in and out points.
+        const boost::shared_ptr<QLCFDictionary> own (metadata->clone().release());
+        const auto setUp = slice->conversion->setupSound (source, own, transferPath, 0);
+        if (setUp.failed())
+        {
+            QLAlertPresenter::showMessage ("ERROR", setUp.getErrorMessage());
+            return;   // the prepared conversions go with `prepared`: nothing of this export runs
+        }
+        slice->conversion->setSliceRange (range.first, range.second);
+        prepared.push_back (std::move (slice));
+    }
+
+    {
+        const juce::ScopedLock held (slicesLock);
+        slices = prepared;
+    }
+    for (auto& slice : prepared)
+    {
+        pool.addJob ([slice]
+        {
+            if (slice->conversion->isAborted())
+                return;
+            try
+            {
+                slice->result = slice->conversion->runOnCallingThread();
+            }
+            catch (const char*)
+            {
+                slice->result = -1;
+            }
+        });
+    }
+    startTimer (regionExportPollMs);
+}
+
+void QLRegionExporter::timerCallback()
+{
+    if (blinking)
+    {
+        if (owner == nullptr)
+            return;
+        blinkOn = ! blinkOn;
+        owner->setColour (juce::TextButton::textColourOnId,
+                          blinkOn ? savedColour.overlaidWith (juce::Colours::red.withAlpha (0.6f)) : savedColour);
+        owner->repaint();
+        return;
+    }
+
+    const juce::ScopedLock sl (lock);
+    if (pool.getNumJobs() > 0 || isFinished())
+        return;
+    stopTimer();
+    collectFinishedSlices();
+}
+
+void QLRegionExporter::collectFinishedSlices()
+{
+    exportedFiles.clear();
+    bool failed = false;
+    {
+        const juce::ScopedLock held (slicesLock);
+        for (auto& slice : slices)
+        {
+            exportedFiles.addArray (slice->conversion->getWrittenFiles());
+            failed = failed || slice->result.load() < 0;
+        }
+        slices.clear();
+    }
+
+    if (failed)
+    {
+        // Half an export is no use in the DAW: every slice goes.
+        deleteWrittenFiles();
+        return;
+    }
+
+    blinking = true;
+    blinkOn = false;
+    startTimer (regionExportBlinkMs);
+}
+
+void QLRegionExporter::deleteWrittenFiles()
+{
+    for (const auto& path : exportedFiles)
+        juce::File (path).deleteFile();
+    exportedFiles.clear();
+}
+
+void QLRegionExporter::cancel()
 {
     const juce::ScopedLock sl (lock);
-    exportedFiles.add (path);
+    stopTimer();
+    {
+        const juce::ScopedLock held (slicesLock);
+        if (! slices.empty())
+        {
+            for (auto& slice : slices)
+                slice->conversion->setAbort (true);
+            pool.removeAllJobs (true, -1);
+            exportedFiles.clear();
+            for (int i = (int) slices.size(); --i >= 0;)
+                exportedFiles.addArray (slices[(size_t) i]->conversion->getWrittenFiles());
+            deleteWrittenFiles();
+            slices.clear();
+        }
+    }
+    if (blinking && owner != nullptr)
+        owner->setColour (juce::TextButton::textColourOnId, savedColour);
+    blinking = false;
+    exportedFiles.clear();
+}
+
+void QLRegionExporter::activateDAW()
+{
+    auto choice = QLApplication::getInstance()->valuePrefs.getPropertyAsValue ("daw", nullptr);
+    selectRunningDAW (choice);
+    if (choice.getValue().isVoid() || choice.toString().isEmpty())
+        return;
+
+    const auto name = choice.toString();
+    juce::MessageManager::callAsync ([name]
+    {
+        if (auto spotter = QLDAWSpot::createSpotter (name))
+            spotter->activate();
+    });
 }

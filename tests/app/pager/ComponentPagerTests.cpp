@@ -1,4 +1,4 @@
-#include "app/customisation/QLComponentPager.h"
+#include "widgets/components/QLComponentPager.h"
 
 #include "QLTestSupport.h"
 #include "app/services/QLCustomization.h"

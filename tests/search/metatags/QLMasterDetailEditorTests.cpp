@@ -40,10 +40,10 @@ struct MetatagEditorFixture : ::testing::Test
     {
         auto* component = row (list, index);
         ASSERT_NE (nullptr, component);
-        component->startRename();
+        component->showEditor();
         ASSERT_NE (nullptr, component->getRenameEditor());
         component->getRenameEditor()->setText (name, false);
-        component->endRename (true);
+        component->commitEdit();
     }
 
     QLRecordingAlertPresenter alerts;
@@ -60,6 +60,8 @@ TEST (MetatagClipboard, LineEndingsDecideTheItems)
         { "DOORS\nWIND", { "DOORS", "WIND" } },
         { "DOORS\r\nWIND", { "DOORS ", "WIND" } },
         { "DOORS\rWIND\r", { "DOORS", "WIND", "" } },
+        { "a\rb\rc", { "a", "b", "c" } },
+        { "a\r\nb\r\n", { "a ", "b ", "" } },
         { "\"A\rB\"\rC", { "\"A\rB\"", "C" } },
         { "DOORS WIND", {} },
         { "", {} },
@@ -79,7 +81,7 @@ TEST_F (MetatagEditorFixture, SelectingATagShowsItsEntriesAndPasteAppendsTheClip
     EXPECT_EQ (0, editor->getEntryList().getModel()->getNumRows());
 
     juce::SystemClipboard::copyTextToClipboard ("BIRDS\nRAIN");
-    editor->pasteFromClipboard();
+    editor->pasteIntoSelectedField();
     EXPECT_EQ (juce::StringArray ({ "BIRDS", "RAIN" }), metatagEditorNames (tree.getChild (1)));
     EXPECT_EQ (0, alerts.count());
 }
@@ -87,14 +89,14 @@ TEST_F (MetatagEditorFixture, SelectingATagShowsItsEntriesAndPasteAppendsTheClip
 TEST_F (MetatagEditorFixture, PasteWithoutASelectionOrWithoutAListOnlyExplains)
 {
     juce::SystemClipboard::copyTextToClipboard ("BIRDS\nRAIN");
-    editor->pasteFromClipboard();
+    editor->pasteIntoSelectedField();
     ASSERT_EQ (1, alerts.count());
     EXPECT_EQ ("No Selection", alerts.alerts()[0].title);
     EXPECT_EQ ("Select a field from the left side of the panel to paste items into.", alerts.alerts()[0].text);
 
     editor->getTagList().selectRow (1);
     juce::SystemClipboard::copyTextToClipboard ("BIRDS");
-    editor->pasteFromClipboard();
+    editor->pasteIntoSelectedField();
     ASSERT_EQ (2, alerts.count());
     EXPECT_EQ ("No Content", alerts.alerts()[1].title);
     EXPECT_EQ ("Your clipboard needs to have more than one item separated by carriage returns.", alerts.alerts()[1].text);
@@ -114,16 +116,63 @@ TEST_F (MetatagEditorFixture, ARenameSortsSiblingsByCharacterCodes)
     EXPECT_EQ (juce::StringArray ({ "AIR", "FIRE", "WIND", "wood" }), metatagEditorNames (tree.getChild (0)));
 }
 
-TEST_F (MetatagEditorFixture, EscapeKeepsTheOldName)
+TEST_F (MetatagEditorFixture, EscapeOrAnEmptyReturnKeepsTheNameAndAClickOutsideCommits)
 {
     editor->getTagList().selectRow (0);
     auto* component = row (editor->getEntryList(), 0);
     ASSERT_NE (nullptr, component);
-    component->startRename();
-    component->getRenameEditor()->setText ("GONE", false);
-    component->endRename (false);
+
+    struct Case { const char* typed; int key; const char* name; };
+    const Case cases[] = {
+        { "GONE", juce::KeyPress::escapeKey, "DOORS" },
+        { "", juce::KeyPress::returnKey, "DOORS" },
+        { "BANGS", juce::KeyPress::returnKey, "BANGS" },
+    };
+    for (const auto& c : cases)
+    {
+        component->showEditor();
+        ASSERT_TRUE (component->isRenaming());
+        EXPECT_EQ (component->getRenameEditor()->getHighlightedRegion(), juce::Range<int> (0, component->getRenameEditor()->getTotalNumChars()));
+        component->getRenameEditor()->setText (c.typed, false);
+        component->getRenameEditor()->keyPressed (juce::KeyPress (c.key));
+        qltest::runMessageLoopUntil ([&] { return ! component->isRenaming(); }, 1000);
+        EXPECT_FALSE (component->isRenaming()) << c.typed;
+        EXPECT_TRUE (tree.getChild (0).getChildWithProperty ("name", c.name).isValid()) << c.typed;
+        EXPECT_FALSE (c.typed == juce::String ("GONE") && tree.getChild (0).getChildWithProperty ("name", "GONE").isValid());
+    }
+
+    // What the modal manager calls for a click elsewhere.
+    component->showEditor();
+    auto* renameEditor = component->getRenameEditor();
+    renameEditor->setText ("AWAY", false);
+    renameEditor->inputAttemptWhenModal();
     EXPECT_FALSE (component->isRenaming());
-    EXPECT_EQ ("DOORS", tree.getChild (0).getChild (0)["name"].toString());
+    EXPECT_TRUE (tree.getChild (0).getChildWithProperty ("name", "AWAY").isValid());
+}
+
+TEST (MetatagNames, CompareByCharacterCode)
+{
+    struct Case { const char* a; const char* b; int order; };
+    const Case cases[] = {
+        { "Zed", "apple", -1 }, { "apple", "Zed", 1 }, { "apple", "apple", 0 }, { "ab", "a", 1 }, { "", "a", -1 },
+        { "\xc3\xa9", "z", 1 },
+    };
+    for (const auto& c : cases)
+    {
+        juce::ValueTree a ("entry"), b ("entry");
+        a.setProperty ("name", juce::String::fromUTF8 (c.a), nullptr);
+        b.setProperty ("name", juce::String::fromUTF8 (c.b), nullptr);
+        EXPECT_EQ (c.order, compareMetatagNames (a, b)) << c.a << " " << c.b;
+    }
+}
+
+TEST_F (MetatagEditorFixture, DeselectingEveryTagEmptiesTheEntryList)
+{
+    editor->getTagList().selectRow (0);
+    ASSERT_NE (nullptr, editor->getEntryList().getModel());
+    EXPECT_EQ (4, editor->getEntryList().getModel()->getNumRows());
+    editor->getTagList().deselectAllRows();
+    EXPECT_EQ (nullptr, editor->getEntryList().getModel());
 }
 
 TEST_F (MetatagEditorFixture, TagsFromTheFieldListAreOnlyNewOnesAndStayUnsortedAtTheTop)
@@ -156,7 +205,7 @@ TEST_F (MetatagEditorFixture, WithoutFieldNamesPlusAddsAnUntitledTagBeingRenamed
     ASSERT_NE (nullptr, component);
     EXPECT_TRUE (component->isRenaming());
     component->getRenameEditor()->setText ("Zone", false);
-    component->endRename (true);
+    component->commitEdit();
     EXPECT_EQ (juce::StringArray ({ "Category", "Library", "Zone" }), metatagEditorNames (tree));
 }
 
@@ -213,4 +262,18 @@ TEST_F (MetatagEditorFixture, TheRowMenuPastesIntoItsOwnList)
                                        0.0f, 0.0f, &dummy, &dummy, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false);
     model.listBoxItemClicked (0, rightClick);
     EXPECT_EQ (juce::StringArray ({ "Category", "Library", "Mood", "Era" }), metatagEditorNames (tree));
+
+    // A single line is no list: the item is disabled and choosing it anyway pastes nothing.
+    juce::SystemClipboard::copyTextToClipboard ("Mood");
+    bool enabled = true;
+    model.showMenu = [&enabled] (juce::PopupMenu& menu, std::function<void (int)> chosen)
+    {
+        juce::PopupMenu::MenuItemIterator items (menu);
+        if (items.next())
+            enabled = items.getItem().isEnabled && items.getItem().text == "Paste Items from Clipboard";
+        chosen (1);
+    };
+    model.listBoxItemClicked (0, rightClick);
+    EXPECT_FALSE (enabled);
+    EXPECT_EQ (4, tree.getNumChildren());
 }

@@ -1,8 +1,11 @@
 #include "QLTestSupport.h"
 
+#include "app/services/QLApplication.h"
 #include "foundation/audio/QLMonitorMatrixSettings.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/choosers/QLChooserPresenter.h"
+#include "platform/dragdrop/QLExternalDragPresenter.h"
 #include "search/overview/QLAdditionalOverview.h"
 #include "transfer/services/QLRegionExporter.h"
 #include "waveform/area/QLOverviewArea.h"
@@ -47,7 +50,7 @@ namespace
         juce::StringArray buttonTexts()
         {
             juce::StringArray texts;
-            for (auto* b : strip.getPicker().getChannelButtons())
+            for (auto* b : strip.getPicker().getLegButtons())
                 texts.add (b->getButtonText());
             return texts;
         }
@@ -72,17 +75,17 @@ TEST (AdditionalOverviewPicker, ChannelsAreNamedFromTheTrackLayoutThenTheChannel
     EXPECT_EQ (f.buttonTexts(), juce::StringArray ({ "Dialog", "Music", "C" }));
 
     f.strip.setCurrentFile (stripFile ("/six.wav", 6));
-    EXPECT_FLOAT_EQ (picker.getChannelButtons()[0]->getFont().getHeight(), 13.0f);
-    EXPECT_TRUE (picker.getChannelButtons()[0]->getFont().isBold());
+    EXPECT_FLOAT_EQ (picker.getLegButtons()[0]->getFont().getHeight(), 13.0f);
+    EXPECT_TRUE (picker.getLegButtons()[0]->getFont().isBold());
     f.strip.setCurrentFile (stripFile ("/seven.wav", 7));
-    EXPECT_FLOAT_EQ (picker.getChannelButtons()[0]->getFont().getHeight(), 10.0f);
+    EXPECT_FLOAT_EQ (picker.getLegButtons()[0]->getFont().getHeight(), 10.0f);
 
     // The pager right of the expand and lock buttons; the buttons in a row 8 apart.
     EXPECT_EQ (picker.getPager().getName(), "picker_pager");
     EXPECT_EQ (picker.getPager().getBounds(), juce::Rectangle<int> (48, 0, picker.getWidth() - 48, picker.getHeight()));
-    auto* first = picker.getChannelButtons()[0];
-    auto* second = picker.getChannelButtons()[1];
-    EXPECT_EQ (first->getBounds(), juce::Rectangle<int> (0, 3, first->getTextWidth() + 15, 20));
+    auto* first = picker.getLegButtons()[0];
+    auto* second = picker.getLegButtons()[1];
+    EXPECT_EQ (first->getBounds(), juce::Rectangle<int> (0, 3, (int) (first->getGlyphBox().getWidth() + 15.0f), 20));
     EXPECT_EQ (second->getX(), first->getWidth() + 8);
     EXPECT_EQ (picker.getExpandButton()->getBounds(), juce::Rectangle<int> (0, 5, 20, 20));
 
@@ -90,12 +93,12 @@ TEST (AdditionalOverviewPicker, ChannelsAreNamedFromTheTrackLayoutThenTheChannel
     auto none = stripFile ("/none.wav", 0);
     none.metadata->removeValue ("Channels");
     f.strip.setCurrentFile (none);
-    EXPECT_TRUE (picker.getChannelButtons().isEmpty());
+    EXPECT_TRUE (picker.getLegButtons().isEmpty());
 
     if (const char* dir = std::getenv ("QL_SNAPSHOT_DIR"))
     {
         f.strip.setCurrentFile (stripFile ("/ms.wav", 4, "L/R/C"));
-        picker.clickChannel (1, {});
+        picker.clickLeg (1, {});
         juce::FileOutputStream png (juce::File (dir).getChildFile ("strip.png"));
         png.setPosition (0);
         png.truncate();
@@ -113,37 +116,37 @@ TEST (AdditionalOverviewPicker, ClicksChooseAloneAddWithCtrlAndFillWithShift)
     auto& picker = f.strip.getPicker();
     f.strip.setCurrentFile (stripFile ("/ten.wav", 10));
 
-    picker.clickChannel (2, {});
-    picker.clickChannel (8, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+    picker.clickLeg (2, {});
+    picker.clickLeg (8, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
     EXPECT_EQ (f.toggles, juce::StringArray ({ "2 on user exclusive", "8 on user" }));
     f.toggles.clear();
 
-    picker.clickChannel (5, juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+    picker.clickLeg (5, juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
     EXPECT_EQ (f.toggles, juce::StringArray ({ "5 on user", "6 on user", "7 on user" }));
     juce::BigInteger expected;
     for (int c : { 2, 5, 6, 7, 8 })
         expected.setBit (c);
-    EXPECT_EQ (picker.getChosenChannels(), expected);
+    EXPECT_EQ (picker.getSelectedLegs(), expected);
 
     // A plain click chooses one channel alone.
     f.toggles.clear();
-    picker.clickChannel (0, {});
+    picker.clickLeg (0, {});
     EXPECT_EQ (f.toggles, juce::StringArray ({ "0 on user exclusive" }));
-    EXPECT_FALSE (picker.findChannelButton (5)->getToggleState());
+    EXPECT_FALSE (picker.findLegButton (5)->getToggleState());
 
     // The same file again keeps the choice.
     f.strip.setCurrentFile (stripFile ("/ten.wav", 10));
-    EXPECT_TRUE (picker.findChannelButton (0)->getToggleState());
-    EXPECT_EQ (picker.getChosenChannels().countNumberOfSetBits(), 1);
+    EXPECT_TRUE (picker.findLegButton (0)->getToggleState());
+    EXPECT_EQ (picker.getSelectedLegs().countNumberOfSetBits(), 1);
 
     // With the lock on, a new file with channels of the same names starts with them chosen.
-    picker.clickChannel (3, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
-    picker.setRemember (true);
+    picker.clickLeg (3, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+    picker.setRememberSelection (true);
     f.toggles.clear();
     f.strip.setCurrentFile (stripFile ("/other.wav", 5));
-    EXPECT_EQ (f.toggles, juce::StringArray ({ "0 on", "3 on" }));
+    EXPECT_EQ (f.toggles, juce::StringArray ({ "0 on user", "3 on user" }));
     f.strip.setCurrentFile (stripFile ("/third.wav", 2, "L/R"));
-    EXPECT_TRUE (picker.getChosenChannels().isZero());
+    EXPECT_TRUE (picker.getSelectedLegs().isZero());
 }
 
 TEST (AdditionalOverviewPicker, AStoredMatrixChoosesItsAudibleLegs)
@@ -274,10 +277,22 @@ TEST (AdditionalOverviewStrip, TheAreaPlacesTheStripAndAnExportDragWithoutFilesS
     const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f },
                               juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0, 0, 0, 0,
                               &exportButton, &exportButton, now, { 5.0f, 5.0f }, now, 1, false);
+    // The file does not exist: the export only says so, and a drag has nothing to drag. The
+    // transfer folder exists, and no chooser may come up in any case.
+    qltest::TempFolder xfer;
+    auto app = QLApplication::getInstance();
+    app->valuePrefs.setProperty ("xferPath", xfer.get().getFullPathName(), nullptr);
+    QLRecordingChooserPresenter chooser;
+    QLScopedChooserPresenter scopedChooser (chooser);
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scopedAlerts (alerts);
+    QLRecordingExternalDragPresenter drags;
+    QLScopedExternalDragPresenter scopedDrags (drags);
     exportButton.mouseDown (e);
     ASSERT_NE (exportButton.getExporter(), nullptr);
     exportButton.mouseDrag (e);
-    EXPECT_EQ (exportButton.getDragsStarted(), 0);
+    EXPECT_EQ (drags.count(), 0);
+    EXPECT_EQ (alerts.count(), 1);
     exportButton.mouseUp (e);
     EXPECT_EQ (exportButton.getExporter(), nullptr);
 
@@ -285,15 +300,17 @@ TEST (AdditionalOverviewStrip, TheAreaPlacesTheStripAndAnExportDragWithoutFilesS
     struct SlowExporter : QLRegionExporter
     {
         SlowExporter (juce::Component* owner, int& cancels) : QLRegionExporter (owner), cancelled (cancels) {}
-        void startExport (const playerAttributes&) override  { finished = false; addWrittenFile ("/tmp/slice.wav"); }
-        void cancel() override  { ++cancelled; QLRegionExporter::cancel(); }
+        void exportRegions (const playerAttributes&) override  { addWrittenFile ("/tmp/slice.wav"); }
+        bool isFinished() const override  { return done; }
+        void cancel() override  { ++cancelled; done = true; QLRegionExporter::cancel(); }
         int& cancelled;
+        bool done = false;
     };
     int cancels = 0;
     QLRegionExporter::factory() = [&cancels] (juce::Component* owner) { return std::make_unique<SlowExporter> (owner, cancels); };
     exportButton.mouseDown (e);
     exportButton.mouseDrag (e);
-    EXPECT_EQ (exportButton.getDragsStarted(), 0);
+    EXPECT_EQ (drags.count(), 0);
     exportButton.mouseUp (e);
     EXPECT_EQ (cancels, 1);
     EXPECT_EQ (exportButton.getExporter(), nullptr);
@@ -344,22 +361,22 @@ TEST (AdditionalOverviewPicker, TheExpandButtonFadesTheChannelsAndTheLockInAndOu
     StripFixture f;
     auto& picker = f.strip.getPicker();
     f.strip.setCurrentFile (stripFile ("/a.wav", 2));
-    qltest::runMessageLoopUntil ([&] { return ! picker.isAnimating(); }, 2000);
-    EXPECT_TRUE (picker.getLockButton()->isVisible());
+    qltest::runMessageLoopUntil ([&] { return ! picker.isFadingIn(); }, 2000);
+    EXPECT_TRUE (picker.getRememberButton()->isVisible());
 
     picker.getExpandButton()->triggerClick();
     qltest::runMessageLoopFor (20);
-    EXPECT_FALSE (picker.isOpen());
-    EXPECT_FALSE (picker.getLockButton()->isVisible());
+    EXPECT_FALSE (picker.isExpanded());
+    EXPECT_FALSE (picker.getRememberButton()->isVisible());
     qltest::runMessageLoopUntil ([&] { return picker.getHolder().getAlpha() == 0.0f; }, 2000);
     EXPECT_FLOAT_EQ (picker.getHolder().getAlpha(), 0.0f);
 
-    picker.setOpen (true);
-    EXPECT_TRUE (picker.isAnimating());
+    picker.setExpanded (true);
+    EXPECT_TRUE (picker.isFadingIn());
     picker.getExpandButton()->triggerClick();   // ignored while the buttons fade in
     qltest::runMessageLoopFor (20);
-    EXPECT_TRUE (picker.isOpen());
-    qltest::runMessageLoopUntil ([&] { return ! picker.isAnimating(); }, 2000);
+    EXPECT_TRUE (picker.isExpanded());
+    qltest::runMessageLoopUntil ([&] { return ! picker.isFadingIn(); }, 2000);
     EXPECT_FLOAT_EQ (picker.getHolder().getAlpha(), 1.0f);
-    EXPECT_TRUE (picker.getLockButton()->isVisible());
+    EXPECT_TRUE (picker.getRememberButton()->isVisible());
 }

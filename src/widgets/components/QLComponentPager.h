@@ -25,6 +25,9 @@ public:
 
     void pageForward();
     void pageBack();
+    /** Places the strip so that the point (offsetX, offsetY) of it is at the holder's top left,
+        kept inside the strip's bounds; (0, 0) shows its start. */
+    void scrollTo (int offsetX, int offsetY);
 
     juce::Component& getHolder() noexcept            { return holder; }
     QLInterfaceButton& getLeftButton() noexcept      { return *leftButton; }
@@ -38,7 +41,6 @@ public:
 private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void layOut();
-    void scrollTo (int offsetX, int offsetY);
     /** The left edges of the strip's children in the pager's coordinates, sorted, each once. */
     std::vector<int> childEdges() const;
 

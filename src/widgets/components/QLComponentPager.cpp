@@ -1,4 +1,4 @@
-#include "app/customisation/QLComponentPager.h"
+#include "widgets/components/QLComponentPager.h"
 
 #include "app/services/QLCustomization.h"
 #include "widgets/buttons/QLInterfaceButton.h"
