@@ -184,6 +184,13 @@ public:
     /** Fills the start-up and main-content hooks with the controller's own calls (the program's
         main, and tests that run the window with a real controller). */
     static void installProgramHooks();
+    // Main content's control and service callbacks (QLAppControllerContentServices.cpp).
+    /** Fills TrellisContentServiceHooks with this controller's operations (installProgramHooks
+        calls it). */
+    static void installContentServiceHooks();
+    /** The spotting panel's reload: the results model drops its pending work, the table is
+        refreshed and the database-replaced announcement goes out. */
+    void reloadDatabase();
     SharedDatabase getRamDatabase() const   { return ramDatabase; }
     SharedDatabase getSpotDatabase() const  { return spotDatabase; }
 
