@@ -526,7 +526,14 @@ void TrellisContent::setArtworkDatabase (QLDatabaseController* database)
     // The model asks on its own thread; the database answers under its own lock.
     albumModel->setImageProvider ([database] (const juce::String& key)
     {
-        return database != nullptr ? database->getArtworkForHash (key) : QLDatabaseController::SharedBlock();
+        // Keys come only from an open database: asked without one is a caller's fault.
+        if (database == nullptr)
+        {
+            jassertfalse;
+            return QLDatabaseController::SharedBlock();
+        }
+
+        return database->getArtworkForHash (key);
     });
 }
 

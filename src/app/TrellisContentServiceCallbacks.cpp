@@ -138,6 +138,13 @@ void TrellisContent::connectOverviewSignals()
     // The strip's recall buttons: what was stored with the file, each confirmed by the strip.
     if (auto* strip = dynamic_cast<QLAdditionalOverview*> (overviewArea->getAdditionalOverview()))
     {
+        // The strip's channel picks select tracks of the overlay; a monitor matrix found in a
+        // new sound starts the selection afresh.
+        connections.emplace_back (strip->monitorMatrixFound.connect ([this] { overviewSelection.clear(); }));
+        connections.emplace_back (strip->channelToggled.connect ([this] (int channel, bool on, bool, bool exclusive)
+        {
+            overlaySelectionChanged (channel, on, exclusive);
+        }));
         connections.emplace_back (strip->recallRack.connect ([]
         {
             if (auto& recall = TrellisContentServiceHooks::get().recallRack)

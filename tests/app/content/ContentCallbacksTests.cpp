@@ -233,6 +233,13 @@ TEST_F (ContentCallbacks, TheSummaryValuesOfAFieldLeaveOutThatFieldsOwnFacet)
 
     changed (nullptr, 0);
     EXPECT_EQ (content.summaryValuesFor ("Category"), nullptr);
+
+    // Another field chosen for the summary is kept and the summary rebuilt.
+    int summaryRefreshes = 0;
+    TrellisContentServiceHooks::get().refreshSummary = [&summaryRefreshes] { ++summaryRefreshes; };
+    content.getSummaryView()->fieldChosen ("Library");
+    EXPECT_EQ (app().v5Prefs["subSearchField"].toString(), "Library");
+    EXPECT_EQ (summaryRefreshes, 1);
 }
 
 TEST_F (ContentCallbacks, TheDatabaseSignalsHandTheDatabasesFactsToThePanels)
@@ -401,5 +408,14 @@ TEST_F (ContentCallbacks, TheSpottingPanelAndTheOverviewStripReachTheController)
     strip->recallEmbeddedPatches();
 
     EXPECT_EQ (calls, juce::StringArray ({ "lookup u1", "reload", "stop", "markers markers", "rack", "preset", "props" }));
+
+    // Channel picks select overlay tracks (an exclusive one alone); a found matrix clears them.
+    strip->channelToggled (1, true, true, false);
+    strip->channelToggled (3, true, true, false);
+    EXPECT_EQ (content.getOverviewSelection(), juce::BigInteger (0b1010));
+    strip->channelToggled (2, true, true, true);
+    EXPECT_EQ (content.getOverviewSelection(), juce::BigInteger (0b0100));
+    strip->monitorMatrixFound();
+    EXPECT_TRUE (content.getOverviewSelection().isZero());
 }
 }
