@@ -19,6 +19,7 @@
 #include "waveform/area/QLOverviewArea.h"
 #include "waveform/container/QLOverviewContainer.h"
 #include "waveform/markers/QLMarkerDisplay.h"
+#include "widgets/buttons/QLInterfaceButton.h"
 #include "widgets/posters/QLPosterViewComponent.h"
 
 #include <boost/make_shared.hpp>
@@ -417,5 +418,44 @@ TEST_F (ContentCallbacks, TheSpottingPanelAndTheOverviewStripReachTheController)
     EXPECT_EQ (content.getOverviewSelection(), juce::BigInteger (0b0100));
     strip->monitorMatrixFound();
     EXPECT_TRUE (content.getOverviewSelection().isZero());
+}
+}
+
+namespace
+{
+using ContentPanelRestore = qltest::ContentFixture;
+
+TEST_F (ContentPanelRestore, EachStoredPanelStateIsRestoredOnItsOwn)
+{
+    struct Case { juce::var left, right; bool leftCollapsed, rightCollapsed; };
+    const Case cases[] = {
+        { juce::var(), juce::var(), false, false },   // a first start shows both
+        { true, false, true, false },
+        { false, true, false, true },
+        { true, true, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (auto [key, value] : { std::pair<const char*, juce::var> { "leftPanelCollapsed", c.left },
+                                   std::pair<const char*, juce::var> { "rightPanelCollapsed", c.right } })
+        {
+            if (value.isVoid())
+                app().v5Prefs.removeProperty (key, nullptr);
+            else
+                app().v5Prefs.setProperty (key, value, nullptr);
+        }
+
+        auto& content = make();
+        // The restore waits for the first turn of the message loop.
+        EXPECT_TRUE (content.isLeftPanelCollapsed());
+        pump();
+        const auto trace = c.left.toString() + "/" + c.right.toString();
+        EXPECT_EQ (content.isLeftPanelCollapsed(), c.leftCollapsed) << trace;
+        EXPECT_EQ (content.isRightPanelCollapsed(), c.rightCollapsed) << trace;
+        EXPECT_EQ (content.getLeftPanelButton()->getToggleState(), ! c.leftCollapsed) << trace;
+        EXPECT_EQ (content.getRightPanelButton()->getToggleState(), ! c.rightCollapsed) << trace;
+        this->content = nullptr;
+    }
 }
 }
