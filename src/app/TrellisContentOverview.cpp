@@ -1,6 +1,5 @@
 #include "app/TrellisContent.h"
 
-#include "app/HQInitializer.h"
 #include "app/TopToolbarComponent.h"
 #include "app/TrellisContentHooks.h"
 #include "app/results/QLTableListBox.h"
@@ -9,6 +8,7 @@
 #include "search/SearchBox.h"
 #include "search/overview/QLAdditionalOverview.h"
 #include "waveform/area/QLOverviewArea.h"
+#include "widgets/services/QLGlobalCommandManager.h"
 
 namespace
 {
@@ -20,9 +20,11 @@ namespace
     /** Which content set the callbacks now in the temp tree: only that one removes them. */
     const TrellisContent* overviewCallbacksOwner = nullptr;
 
+    /** Runs a controller command at once through the program's command manager (the one the
+        initializer makes and publishes; tests publish their own). */
     void invokeOverviewCommand (int commandId)
     {
-        if (auto* commands = HQInitializer::getCommandManager())
+        if (auto* commands = QLGlobalCommandManager::get())
             commands->invokeDirectly (commandId, false);
     }
 }

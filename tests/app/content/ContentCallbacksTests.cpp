@@ -21,6 +21,7 @@
 #include "waveform/markers/QLMarkerDisplay.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 #include "widgets/posters/QLPosterViewComponent.h"
+#include "widgets/services/QLGlobalCommandManager.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/signals2/signal.hpp>
@@ -45,13 +46,13 @@ package.preload.fields = function () return {} end
 )LUA";
 
 /** A number stored as a 32-bit float (the runtime may call the type float or Float32). */
-bool isFloat32 (CFTypeRef value)
+bool callbackTestIsFloat32 (CFTypeRef value)
 {
     return value != nullptr && CFGetTypeID (value) == CFNumberGetTypeID() && CFNumberIsFloatType ((CFNumberRef) value)
            && CFNumberGetByteSize ((CFNumberRef) value) == 4;
 }
 
-juce::var makeFilter (std::initializer_list<std::pair<const char*, juce::var>> properties)
+juce::var callbackTestFilter (std::initializer_list<std::pair<const char*, juce::var>> properties)
 {
     auto* object = new juce::DynamicObject();
     for (const auto& [name, value] : properties)
@@ -151,12 +152,12 @@ public:
 TEST_F (ContentCallbacks, ASecondDurationFilterReplacesTheFirstAndTheOtherPillsKeepTheirOrder)
 {
     auto& content = make();
-    row().addFilter (makeFilter ({ { "term", "door" } }), false);
-    row().addFilter (makeFilter ({ { "facet", "Category" }, { "value", "RAIN" } }), false);
+    row().addFilter (callbackTestFilter ({ { "term", "door" } }), false);
+    row().addFilter (callbackTestFilter ({ { "facet", "Category" }, { "value", "RAIN" } }), false);
     const auto before = row().getFilters().clone();
 
-    content.getRDBFilterHolder()->timeSearchDone (makeFilter ({ { "dur", "0-5" } }));
-    content.getRDBFilterHolder()->timeSearchDone (makeFilter ({ { "dur", "5-10" } }));
+    content.getRDBFilterHolder()->timeSearchDone (callbackTestFilter ({ { "dur", "0-5" } }));
+    content.getRDBFilterHolder()->timeSearchDone (callbackTestFilter ({ { "dur", "5-10" } }));
 
     // One search per duration taken, one duration pill, the newest one, before the others.
     EXPECT_EQ (searches, 2);
@@ -171,7 +172,7 @@ TEST_F (ContentCallbacks, ASecondDurationFilterReplacesTheFirstAndTheOtherPillsK
 TEST_F (ContentCallbacks, ASummaryClickAddsItsFacetBesideTheOtherPillsWhichStopBeingSideFilters)
 {
     auto& content = make();
-    row().addFilter (makeFilter ({ { "facet", "Library" }, { "value", "Lib A" }, { "sidefilter", true } }), false);
+    row().addFilter (callbackTestFilter ({ { "facet", "Library" }, { "value", "Lib A" }, { "sidefilter", true } }), false);
 
     content.getSummaryView()->valueChosen ("Category", "DOORS");
 
@@ -196,7 +197,7 @@ TEST_F (ContentCallbacks, ASavedSearchReplacesThePillsOnlyWhenItHoldsData)
     for (const auto& c : cases)
     {
         auto& content = make();
-        row().addFilter (makeFilter ({ { "term", "door" } }), false);
+        row().addFilter (callbackTestFilter ({ { "term", "door" } }), false);
         searches = 0;
 
         juce::ValueTree search ("search", { { "name", c.name } });
@@ -219,7 +220,7 @@ TEST_F (ContentCallbacks, TheSummaryValuesOfAFieldLeaveOutThatFieldsOwnFacet)
     auto& content = make();
     changed (&makeLibrary(), 3);
 
-    row().addFilter (makeFilter ({ { "facet", "Category" }, { "value", "DOORS" } }), false);
+    row().addFilter (callbackTestFilter ({ { "facet", "Category" }, { "value", "DOORS" } }), false);
     const auto categories = content.summaryValuesFor ("Category");
     const auto libraries = content.summaryValuesFor ("Library");
     ASSERT_NE (categories, nullptr);
@@ -227,7 +228,7 @@ TEST_F (ContentCallbacks, TheSummaryValuesOfAFieldLeaveOutThatFieldsOwnFacet)
     EXPECT_EQ (*categories, juce::StringArray ({ "DOORS", "RAIN", "WIND" }));
     EXPECT_EQ (*libraries, juce::StringArray ({ "Lib A", "Lib B" }));
 
-    row().addFilter (makeFilter ({ { "facet", "Library" }, { "value", "Lib A" } }), false);
+    row().addFilter (callbackTestFilter ({ { "facet", "Library" }, { "value", "Lib A" } }), false);
     EXPECT_EQ (*content.summaryValuesFor ("Category"), juce::StringArray ({ "DOORS", "RAIN" }));
     // The pill row's own request is left as it was.
     EXPECT_EQ (row().getSearchRequest()["facets"].size(), 2);
@@ -352,14 +353,14 @@ TEST_F (ContentCallbacks, SpottingRecordsTakeThePendingPointsOnlyForTheSoundThey
             const bool points = i == 0 ? c.firstGetsPoints : c.secondGetsPoints;
             const auto trace = juce::String (c.state) + " row " + juce::String (i);
 
-            EXPECT_TRUE (isFloat32 (record.getValue ("Pitch"))) << trace;
+            EXPECT_TRUE (callbackTestIsFloat32 (record.getValue ("Pitch"))) << trace;
             EXPECT_FLOAT_EQ (record.getFloat ("Pitch"), 0.5f) << trace;
             EXPECT_EQ (record.hasKey ("InPoint"), points) << trace;
             EXPECT_EQ (record.hasKey ("SyncPoint"), points) << trace;
             EXPECT_EQ (record.hasKey ("_monitormatrix"), points && juce::String (c.matrix).isNotEmpty()) << trace;
             if (points)
             {
-                EXPECT_TRUE (isFloat32 (record.getValue ("OutPoint"))) << trace;
+                EXPECT_TRUE (callbackTestIsFloat32 (record.getValue ("OutPoint"))) << trace;
                 EXPECT_FLOAT_EQ (record.getFloat ("OutPoint"), 0.75f) << trace;
             }
         }
@@ -457,5 +458,37 @@ TEST_F (ContentPanelRestore, EachStoredPanelStateIsRestoredOnItsOwn)
         EXPECT_EQ (content.getRightPanelButton()->getToggleState(), ! c.rightCollapsed) << trace;
         this->content = nullptr;
     }
+}
+}
+
+namespace
+{
+/** Takes the three region commands and keeps their ids. */
+struct OverviewRegionCommandTarget : public juce::ApplicationCommandTarget
+{
+    juce::ApplicationCommandTarget* getNextCommandTarget() override  { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override  { ids.addArray ({ 8347, 8348, 8349 }); }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override  { info.setInfo ("c" + juce::String (id), {}, "Test", 0); }
+    bool perform (const InvocationInfo& info) override  { performed.add (info.commandID); return true; }
+
+    juce::Array<int> performed;
+};
+
+using ContentOverviewRegionCallbacks = qltest::ContentFixture;
+
+TEST_F (ContentOverviewRegionCallbacks, TheRegionCallbacksRunTheirCommandsAtOnce)
+{
+    juce::ApplicationCommandManager commands;
+    OverviewRegionCommandTarget target;
+    commands.registerAllCommandsForTarget (&target);
+    commands.setFirstCommandTarget (&target);
+    QLGlobalCommandManager::set (&commands);
+
+    auto& overview = *make().getOverviewArea();
+    for (auto* name : { "skipPrevious", "skipNext", "captureRegion" })
+        EXPECT_TRUE (overview.callCallback (name).isVoid()) << name;
+
+    QLGlobalCommandManager::set (nullptr);
+    EXPECT_EQ (target.performed, juce::Array<int> ({ 8347, 8348, 8349 }));
 }
 }
