@@ -31,7 +31,8 @@ void QLAppController::installContentServiceHooks()
     };
     hooks.connectDatabaseReplaced = [] (std::function<void (QLDatabaseController*)> receiver)
     {
-        return QLAppController::getInstance()->databaseReloaded.connect (receiver);
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        return controller != nullptr ? controller->databaseReloaded.connect (receiver) : boost::signals2::connection();
     };
     hooks.refreshSummary = []
     {
