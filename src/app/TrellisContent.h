@@ -17,7 +17,9 @@ class LyricWindow;
 class OrmondTabbedComponent;
 class QLAudioPlayerInterface;
 class QLAutoSuggest;
+class QLCFArray;
 class QLCFDictionary;
+class QLFileConversion;
 class QLBackgroundScanIndicator;
 class QLColouredImageComponent;
 class QLContentLookAndFeel;
@@ -409,6 +411,29 @@ public:
     };
     const LayoutNodes& getLayoutNodes() const noexcept  { return nodes; }
 
+    //==============================================================================
+    // Control and service callbacks (TrellisContentCallbacks.cpp,
+    // TrellisContentServiceCallbacks.cpp).
+
+    /** The side list's time search: the new duration filter replaces the row's first
+        duration pill and becomes the newest pill; the other pills keep their order. */
+    void takeDurationFilter (const juce::var& filter);
+    /** The side list's complete filter list replaces every pill (one notification). */
+    void replaceFilters (const juce::var& filters);
+    /** The summary view's values of a field: the current search without that field's own
+        facet filter; null without a database. */
+    boost::shared_ptr<juce::StringArray> summaryValuesFor (const juce::String& field);
+    /** Result rows dropped on a playlist: the selected records are saved into it. */
+    void addSelectionToPlaylist (const juce::ValueTree& playlist);
+    /** The spotting panel's selected records: each selected row's record with the pending
+        points (for the current or a handed-over sound), the monitor matrix and the pitch. */
+    boost::shared_ptr<QLCFArray> getSelectedRecordsForSpotting();
+    /** A new conversion on a copy of valuePrefs ("xferOption" 1 with "IQTransfers") with the
+        rack's current plug-in chain. */
+    static std::shared_ptr<QLFileConversion> makeSpottingConversion();
+    QLRecButton* getRecButton() const noexcept                  { return recButton.get(); }
+    FilepathComponent* getFilepathComponent() const noexcept    { return filepathComponent.get(); }
+
     /** The names of the overview callbacks, in the order they are set. */
     static const juce::Identifier* getOverviewCallbackNames (int& count);
 
@@ -434,6 +459,9 @@ private:
     void buildOverview();
     void buildLayoutTree();
     void connectDatabaseSignals();
+    void connectDatabaseFacts();
+    void installSpottingCallbacks();
+    void connectOverviewSignals();
     void setArtworkDatabase (QLDatabaseController* database);
     void setOverviewCallbacks();
     void removeOverviewCallbacks();

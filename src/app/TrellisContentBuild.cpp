@@ -4,6 +4,7 @@
 #include "app/QLContentLookAndFeel.h"
 #include "app/TopToolbarComponent.h"
 #include "app/TrellisContentHooks.h"
+#include "app/TrellisContentServiceHooks.h"
 #include "app/QLListboxModel.h"
 #include "controller/services/AppDelegate.h"
 #include "app/results/QLTableListBox.h"
@@ -257,7 +258,8 @@ void TrellisContent::buildPanels()
         auto* box = topToolbar != nullptr ? topToolbar->getSearchBox() : nullptr;
         return box != nullptr ? box->getText() : juce::String();
     };
-    rdbFilterHolder->applyFilterList = [this] (const juce::var& filters) { filterHolder->setFilters (filters, true); };
+    rdbFilterHolder->applyFilterList = [this] (const juce::var& filters) { replaceFilters (filters); };
+    rdbFilterHolder->timeSearchDone = [this] (const juce::var& filter) { takeDurationFilter (filter); };
     connections.emplace_back (rdbFilterHolder->clearAllRequested.connect ([] {}));
     connections.emplace_back (filterHolder->filterCloseRequested.connect ([this] (const juce::var& filter)
     {
@@ -305,21 +307,7 @@ void TrellisContent::buildPanels()
         filterHolder->addFilter (juce::var (filter), true);
     };
     // Result rows dropped on a playlist add the selected records to it.
-    playlists->playlistDropped = [this] (const juce::ValueTree& playlist)
-    {
-        if (currentDatabase == nullptr || resultsTable == nullptr)
-            return;
-
-        juce::BigInteger recIDs;
-        const auto selection = resultsTable->getSelectedRows();
-        for (int r = 0; r < selection.getNumRanges(); ++r)
-            for (int row = selection.getRange (r).getStart(); row < selection.getRange (r).getEnd(); ++row)
-                if (const int recID = currentDatabase->recIDAtIndex (row); recID > 0)
-                    recIDs.setBit (recID);
-
-        if (! recIDs.isZero())
-            currentDatabase->savePlaylist (recIDs, (int) playlist.getProperty ("recid", 0));
-    };
+    playlists->playlistDropped = [this] (const juce::ValueTree& playlist) { addSelectionToPlaylist (playlist); };
     leftTabs->addTab ("Playlists", juce::Colours::black, playlists.get(), false);
 
     resultsTable = std::make_unique<QLTableListBox> ("mainListbox");
@@ -353,14 +341,12 @@ void TrellisContent::buildPanels()
         rdbFilterHolder->scheduleRefresh();
     };
     summaryView->fieldValueChosen = summaryView->valueChosen;
-    summaryView->fieldValuesQuery = [this] (const juce::String& field)
-    {
-        return currentDatabase != nullptr ? currentDatabase->getFacetValuesForSearch (field, filterHolder->getSearchRequest())
-                                          : QLSummaryView::SharedStrings();
-    };
+    summaryView->fieldValuesQuery = [this] (const juce::String& field) { return summaryValuesFor (field); };
     summaryView->fieldChosen = [] (const juce::String& field)
     {
         QLApplication::getInstance()->v5Prefs.setProperty ("subSearchField", field, nullptr);
+        if (auto& refresh = TrellisContentServiceHooks::get().refreshSummary)
+            refresh();
     };
     browserTabs->addSummaryTab (summaryView.get(), app->colours);
 
@@ -368,6 +354,7 @@ void TrellisContent::buildPanels()
     addAndMakeVisible (*recordLabel);
 
     connectDatabaseSignals();
+    connectDatabaseFacts();
 
     databaseSelector = std::make_unique<QLHQDatabaseSelector>();
     addAndMakeVisible (*databaseSelector);
@@ -484,6 +471,7 @@ void TrellisContent::buildPanels()
     spotRoot = spotManager->getRoot();
     spottingContent = new QLSpottingContent (spotRoot, app->colours, app->hqprefs);
     browserTabs->addTab ("Spotting", juce::Colour (0xfff9f8f9), spottingContent, true);
+    installSpottingCallbacks();
     spottingContent->getTreeView().setColour (juce::TreeView::selectedItemBackgroundColourId,
                                               customization->getCustomColour ("spottingHighlightColour", juce::Colours::blue.withAlpha (0.3f)));
     // A stored state that does not parse leaves the tree as built.
@@ -539,7 +527,14 @@ void TrellisContent::setArtworkDatabase (QLDatabaseController* database)
     // The model asks on its own thread; the database answers under its own lock.
     albumModel->setImageProvider ([database] (const juce::String& key)
     {
-        return database != nullptr ? database->getArtworkForHash (key) : QLDatabaseController::SharedBlock();
+        // Keys come only from an open database: asked without one is a caller's fault.
+        if (database == nullptr)
+        {
+            jassertfalse;
+            return QLDatabaseController::SharedBlock();
+        }
+
+        return database->getArtworkForHash (key);
     });
 }
 
@@ -667,7 +662,11 @@ void TrellisContent::buildAuditionStrip()
 
     recButton = std::make_unique<QLRecButton>();
     recButton->setSize (20, 20);
-    recButton->setStateTree (app->temp.getOrCreateChildWithName ("recorder", nullptr));
+    // The button drives the controller's recorder; without a controller it keeps a tree of
+    // its own in temp, so that it still shows and toggles.
+    auto& services = TrellisContentServiceHooks::get();
+    const auto recorder = services.recorderSettings != nullptr ? services.recorderSettings() : juce::ValueTree();
+    recButton->setStateTree (recorder.isValid() ? recorder : app->temp.getOrCreateChildWithName ("recorder", nullptr));
     addAndMakeVisible (*recButton);
 
     if (player != nullptr)
@@ -686,6 +685,9 @@ void TrellisContent::buildTransferRow()
 
     filepathComponent = std::make_unique<FilepathComponent>();
     filepathComponent->setLookAndFeel (contentLookAndFeel.get());
+    // The controller takes the clicks on the path's folders.
+    if (auto& listener = TrellisContentServiceHooks::get().pathListener)
+        filepathComponent->addListener (listener());
     addAndMakeVisible (*filepathComponent);
 
     xferPathLabel = makeContentLabel ("xferpath", "xferpath", juce::Justification::centredLeft, false);

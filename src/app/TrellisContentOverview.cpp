@@ -1,12 +1,14 @@
 #include "app/TrellisContent.h"
 
-#include "app/HQInitializer.h"
+#include "app/TopToolbarComponent.h"
 #include "app/TrellisContentHooks.h"
 #include "app/results/QLTableListBox.h"
 #include "app/services/QLApplication.h"
 #include "audition/player/QLAudioPlayerInterface.h"
+#include "search/SearchBox.h"
 #include "search/overview/QLAdditionalOverview.h"
 #include "waveform/area/QLOverviewArea.h"
+#include "widgets/services/QLGlobalCommandManager.h"
 
 namespace
 {
@@ -18,9 +20,11 @@ namespace
     /** Which content set the callbacks now in the temp tree: only that one removes them. */
     const TrellisContent* overviewCallbacksOwner = nullptr;
 
+    /** Runs a controller command at once through the program's command manager (the one the
+        initializer makes and publishes; tests publish their own). */
     void invokeOverviewCommand (int commandId)
     {
-        if (auto* commands = HQInitializer::getCommandManager())
+        if (auto* commands = QLGlobalCommandManager::get())
             commands->invokeDirectly (commandId, false);
     }
 }
@@ -73,11 +77,12 @@ void TrellisContent::setOverviewCallbacks()
         },
         [] (TrellisContent&, const juce::var::NativeFunctionArgs& args)
         {
-            // Exactly one argument, the file's path; anything else reads nothing and answers "".
+            // Exactly one argument, the file's path. Any other count is a caller's fault: it is
+            // logged, nothing is read from the argument list and the answer is void.
             if (args.numArguments != 1)
             {
                 jassertfalse;
-                return juce::var (juce::String());
+                return juce::var();
             }
 
             auto& source = TrellisContentHooks::get().auditionSource;
@@ -124,6 +129,7 @@ void TrellisContent::buildOverview()
     overviewValue.addListener (this);
 
     overviewArea->resized();
+    connectOverviewSignals();
 
     // A sound that is no row of the results: the rows let go of the selection first.
     overviewArea->selectionHook = [safeThis = juce::Component::SafePointer<TrellisContent> (this)] (std::function<void()> then)
@@ -131,9 +137,16 @@ void TrellisContent::buildOverview()
         if (safeThis != nullptr)
             safeThis->playUnlistedSound (std::move (then));
     };
+    // A click in the overview while the search box has the keys hands them to the results, so
+    // that the arrow keys move through the rows again; any other focus stays where it is.
     overviewArea->focusHook = [safeThis = juce::Component::SafePointer<TrellisContent> (this)]
     {
-        if (safeThis != nullptr && safeThis->resultsTable != nullptr && safeThis->isShowing())
+        if (safeThis == nullptr || safeThis->resultsTable == nullptr || safeThis->topToolbar == nullptr)
+            return;
+
+        auto* box = safeThis->topToolbar->getSearchBox();
+
+        if (box != nullptr && (box->hasKeyboardFocus (true)))
             safeThis->resultsTable->grabKeyboardFocus();
     };
 

@@ -188,6 +188,13 @@ public:
     /** Fills the workflow runner's hooks (permissions, rows, undo manager, database, player,
         refresh) with the controller's own calls; installProgramHooks calls it. */
     static void installWorkflowHooks();
+    // Main content's control and service callbacks (QLAppControllerContentServices.cpp).
+    /** Fills TrellisContentServiceHooks with this controller's operations (installProgramHooks
+        calls it). */
+    static void installContentServiceHooks();
+    /** The spotting panel's reload: the results model drops its pending work, the table is
+        refreshed and the database-replaced announcement goes out. */
+    void reloadDatabase();
     SharedDatabase getRamDatabase() const   { return ramDatabase; }
     SharedDatabase getSpotDatabase() const  { return spotDatabase; }
 

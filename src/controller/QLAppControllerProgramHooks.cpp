@@ -32,6 +32,8 @@ void QLAppController::installProgramHooks()
             controller->recallSourceFile (path);
     };
 
+    installContentServiceHooks();
+
     auto& content = TrellisContentHooks::get();
     content.orderedColumnNames = []
     {

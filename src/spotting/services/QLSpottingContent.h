@@ -2,8 +2,14 @@
 
 #include "QLJuce.h"
 
+#include <boost/shared_ptr.hpp>
+#include <boost/signals2/signal.hpp>
+#include <functional>
 #include <memory>
 
+class QLCFArray;
+class QLCFDictionary;
+class QLFileConversion;
 class QLTreeBase;
 
 /** The "Spotting" tab: the spot-list tree (folders and spotted items) under the spot manager's
@@ -22,6 +28,17 @@ public:
         text that does not parse leaves the tree as it is and answers false. */
     bool restoreState (const juce::String& xmlText);
     juce::String saveState() const;
+
+    // What the panel asks of the window, set by the main content; unset answers null.
+    /** The library record of a spot item's tree. */
+    std::function<boost::shared_ptr<QLCFDictionary> (juce::ValueTree item)> recordLookup;
+    /** A new conversion for one spot transfer. */
+    std::function<std::shared_ptr<QLFileConversion>()> conversionFactory;
+    /** The selected results' records, as a spot list takes them. */
+    std::function<boost::shared_ptr<QLCFArray>()> selectedRecords;
+    /** The spot database was changed: the library is read again (the flag is not used). */
+    boost::signals2::signal<void (bool)> reloadRequested;
+    boost::signals2::signal<void()> stopRequested;
 
     void resized() override;
 

@@ -6,6 +6,7 @@
 #include "app/QLStartupHooks.h"
 #include "app/TrellisContent.h"
 #include "app/TrellisContentHooks.h"
+#include "app/TrellisContentServiceHooks.h"
 #include "app/services/QLCustomization.h"
 #include "controller/services/AppDelegate.h"
 #include "audition/player/QLAudioPlayerInterface.h"
@@ -99,6 +100,7 @@ public:
         application.start();
         auto& hooks = TrellisContentHooks::get();
         hooks = {};
+        TrellisContentServiceHooks::get() = {};
         hooks.player = [this] { return &player; };
         hooks.prepareController = [this] { ++prepared; };
         hooks.attachContent = [this] (TrellisContent* view)
@@ -117,6 +119,7 @@ public:
         content = nullptr;
         model = nullptr;
         TrellisContentHooks::get() = {};
+        TrellisContentServiceHooks::get() = {};
         QLStartupHooks::get().deleteController = nullptr;
     }
 

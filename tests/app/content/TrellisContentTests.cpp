@@ -150,8 +150,16 @@ TEST_F (TrellisContentOverviewCallbacks, ReachThePlayerAndGoWithTheContent)
     overview.callCallback ("player_stop");
     EXPECT_EQ (player.stops, 1);
     EXPECT_TRUE (overview.callCallback ("rebuildWaveform").isVoid());
-    // transfer_url takes exactly one path; with none it reads nothing and answers "".
-    EXPECT_EQ (overview.callCallback ("transfer_url", {}).toString(), "");
+    // transfer_url takes exactly one path; with none it logs, reads nothing and answers void.
+    {
+        qltest::LogCapture log;
+        EXPECT_TRUE (overview.callCallback ("transfer_url", {}).isVoid());
+        EXPECT_TRUE (log.contains ("JUCE Assertion failure"));
+    }
+    TrellisContentHooks::get().auditionSource = [] (const juce::String& path) { return "http://host/" + path; };
+    EXPECT_EQ (overview.callCallback ("transfer_url", { "a.wav" }).toString(), "http://host/a.wav");
+    for (auto* command : { "skipPrevious", "skipNext", "captureRegion" })
+        EXPECT_TRUE (overview.callCallback (command).isVoid()) << command;
 
     // Someone kept a function; the temp tree outlives the content.
     const auto kept = app().temp.getChildWithName ("ovcallbacks")["player_getpitch"];

@@ -1,0 +1,7 @@
+#include "app/TrellisContentServiceHooks.h"
+
+TrellisContentServiceHooks& TrellisContentServiceHooks::get()
+{
+    static TrellisContentServiceHooks hooks;
+    return hooks;
+}
