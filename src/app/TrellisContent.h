@@ -4,6 +4,7 @@
 
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>
+#include <functional>
 #include <memory>
 
 class QLSQLite;
@@ -74,6 +75,7 @@ class TrellisContent : public juce::Component,
                        public juce::Slider::Listener,
                        public juce::Button::Listener,
                        public juce::Label::Listener,
+                       public juce::MenuBarModel,
                        private juce::Value::Listener,
                        private juce::ValueTree::Listener,
                        private juce::ChangeListener
@@ -245,6 +247,35 @@ public:
     /** Drops the artwork search filter (v5Prefs "filterArtwork" changed); the artwork panel's
         issue keeps the filter. */
     virtual void clearArtworkFilter() {}
+
+    //==============================================================================
+    // Main menu bar (TrellisContentMenuBar.cpp): the content is the main window's menu bar
+    // model; each menu is built when it opens.
+
+    /** The eleven menu names, in menu-bar order. */
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int menuIndex, const juce::String& menuName) override;
+    /** The items that are not commands: scripts, screensets, databases and DAWs. */
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+    /** Stores the layout as screenset index (0-based). */
+    void storeScreensetAt (int index);
+    /** Recalls screenset index (0-based) over the open database's columns; none open, nothing. */
+    void recallScreensetAt (int index);
+    /** The open database's name as the database menu gets it: "Ω " first for a server
+        database; empty without a results provider. */
+    juce::String getCurrentDatabaseMenuName();
+    /** Whether Alt is held while a menu is built (JUCE's key state unless a test sets it). */
+    std::function<bool()> isAltHeldForMenus;
+    /** What the menu bar takes from the database-menu operations: the "Open Database" submenu
+        for the current name and the database list, opening one of its items, and the DAW menu.
+        Empty ones leave the submenu and the DAW menu empty and ignore a database choice. */
+    struct MenuBarServices
+    {
+        std::function<juce::PopupMenu (const juce::String& current, std::shared_ptr<juce::StringArray> names)> databaseMenu;
+        std::function<void (const juce::PopupMenu::Item&)> openDatabaseItem;
+        std::function<void (juce::PopupMenu&)> dawMenu;
+    };
+    MenuBarServices menuBarServices;
 
     //==============================================================================
     // Panels, layout and the state kept at close.
@@ -430,6 +461,10 @@ private:
     void showKeyboard();
     void openInPlaceEditor();
     void getEditCommandInfo (juce::ApplicationCommandInfo&);
+
+    // Main menu bar.
+    juce::StringArray menuBarNames;
+    juce::PopupMenu openDatabaseMenu;
 
     QLListboxModel* resultsModel = nullptr;
     QLDatabaseController* currentDatabase = nullptr;   // the controller's, as last announced

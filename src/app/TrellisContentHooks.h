@@ -98,5 +98,19 @@ struct TrellisContentHooks
     /** The open database's column names in field order; null with no database open. */
     std::function<std::shared_ptr<juce::StringArray>()> orderedColumnNames;
 
+    // Results list editing and context menu
+    /** Refreshes the facets of fields the results list has just assigned (category choices). */
+    std::function<void (const juce::StringArray& fields)> refreshAssignedFacets;
+
+    // Main menu bar
+    /** The local databases the "Open Database" submenu offers. */
+    std::function<std::shared_ptr<juce::StringArray>()> localDatabaseList;
+    /** Asks the user for a new name of screenset index (0-based). */
+    std::function<void (int index)> renameScreenset;
+    /** Whether the controller names a metadata vendor (the upload command is offered). */
+    std::function<bool()> hasMetadataVendor;
+    /** The controller re-reads the DAW session and the transfer path (a DAW was chosen). */
+    std::function<void()> dawSessionChanged;
+
     static TrellisContentHooks& get();
 };

@@ -127,6 +127,22 @@ void QLAppController::installProgramHooks()
     content.runScriptOnSelection = [] (const juce::String& script) { QLAppController::getInstance()->runScriptOnSelection (script); };
     content.clearArtworkFromSelected = [] { QLAppController::getInstance()->clearArtworkFromSelected(); };
     content.saveSearch = [] (const juce::String& name, const juce::var& request) { QLAppController::getInstance()->saveSearch (name, request); };
+    // Results list editing: the facets of fields a category choice assigned.
+    content.refreshAssignedFacets = [] (const juce::StringArray& fields) { QLAppController::getInstance()->refreshFacetsAfterEdit (fields); };
+    // Main menu bar.
+    content.localDatabaseList = []
+    {
+        auto* controller = QLAppController::getInstance();
+        auto names = controller->getDatabaseList (false);
+        return names != nullptr ? names : controller->getDatabaseList (true);
+    };
+    content.renameScreenset = [] (int index) { QLAppController::getInstance()->renameScreenset (index); };
+    content.hasMetadataVendor = []
+    {
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        return controller != nullptr && controller->hasUCSVendor();
+    };
+    content.dawSessionChanged = [] { QLAppController::getInstance()->sessionPathChanged(); };
     content.currentSourceType = []
     {
         auto* controller = QLAppController::getInstanceWithoutCreating();
