@@ -365,7 +365,8 @@ void QLListboxModel::runOverSelection (const juce::String& logLine,
 {
     const auto ids = selectedRecordIds();
     const int selectedCount = table != nullptr ? table->getNumSelectedRows() : 0;
-    juce::Logger::writeToLog (logLine);
+    if (logLine.isNotEmpty())
+        juce::Logger::writeToLog (logLine);
 
     double progress = 0.0;
     auto window = std::make_unique<juce::AlertWindow> ("Changing Metadata", juce::String(), juce::MessageBoxIconType::NoIcon);
@@ -424,7 +425,7 @@ void QLListboxModel::setField (const juce::String& field, const juce::String& va
 
     if (catIdFields != nullptr)
     {
-        runOverSelection ("setField", [this, &catIdFields] (LuaWorkQueue& queue, const std::vector<int>& ids)
+        runOverSelection ({}, [this, &catIdFields] (LuaWorkQueue& queue, const std::vector<int>& ids)
         {
             for (auto id : ids)
                 queue.processMetadataChangeWithUndo (id, catIdFields, &undoManager);
@@ -435,7 +436,7 @@ void QLListboxModel::setField (const juce::String& field, const juce::String& va
         juce::StringPairArray pairs;
         pairs.set (field, value);
         const auto script = buildAssignmentScript (pairs, true);
-        runOverSelection ("setField", [this, &script] (LuaWorkQueue& queue, const std::vector<int>& ids)
+        runOverSelection ({}, [this, &script] (LuaWorkQueue& queue, const std::vector<int>& ids)
         {
             queue.runScript (script);
             for (auto id : ids)
