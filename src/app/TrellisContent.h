@@ -219,9 +219,9 @@ public:
     /** The metadata record of an existing local file the scanner accepts; empty otherwise. */
     static boost::shared_ptr<QLCFDictionary> readRecordForPath (const juce::var& path);
 
-    /** The results model's field editor (several rows, or "autosuggest"): not built yet; it
-        counts the requests. */
-    virtual void openFieldEditor()  { ++fieldEditorRequests; }
+    /** The results model's floating field editor over the clicked cell (several rows, or
+        "autosuggest"); it counts the requests (TrellisContentFieldEditor.cpp). */
+    virtual void openFieldEditor();
     int getNumFieldEditorRequests() const noexcept  { return fieldEditorRequests; }
     /** Commits the in-place editor's edit of a result cell: the controller gets the record's
         old and new value of the field as one metadata change, and the results take the focus. */
