@@ -353,3 +353,30 @@ TEST_F (ContentMenuBar, AServerDatabasesNameStartsWithTheMarkerAndItsSpace)
     EXPECT_EQ (opened, "Effects");
     model->setDataProvider (nullptr);
 }
+
+TEST_F (ContentMenus, SetFieldEditsTheSelectionThenFocusesTheResults)
+{
+    ASSERT_NE (model, nullptr);
+    auto* commands = HQInitializer::getCommandManager();
+    ASSERT_NE (commands, nullptr);
+
+    struct Invocations : public juce::ApplicationCommandManagerListener
+    {
+        juce::Array<int> ids;
+        void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo& info) override  { ids.add (info.commandID); }
+        void applicationCommandListChanged() override {}
+    } invocations;
+    commands->addListener (&invocations);
+
+    content->getResultsTable()->selectRangeOfRows (0, 1);
+    model->setField ("Description", "door slam");
+    EXPECT_FALSE (invocations.ids.contains (8368));   // after the current message
+    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return invocations.ids.contains (8368); }, 2000));
+    commands->removeListener (&invocations);
+
+    auto database = controller->getDatabaseController();
+    ASSERT_NE (database, nullptr);
+    EXPECT_EQ (database->getFieldForRecID (database->recIDAtIndex (0), "Description"), "door slam");
+    EXPECT_EQ (database->getFieldForRecID (database->recIDAtIndex (1), "Description"), "door slam");
+    EXPECT_EQ (database->getFieldForRecID (database->recIDAtIndex (2), "Description"), "");
+}

@@ -14,6 +14,8 @@
 #include "tags/services/TextEditComponent.h"
 #include "tags/services/UCSTypeAheadEditor.h"
 
+#include <lua.hpp>
+
 namespace
 {
 /** Libraries of the editing tests: the edited text fields, two of them with value lists. */
@@ -23,7 +25,7 @@ const char* const editingTemplate =
     "    for _, f in ipairs { 'Description', 'Category', 'SubCategory', 'CatID', 'UserComments', 'Lyrics' } do createField (f) end\n"
     "end\n"
     "function databaseOptions:getIndexes (name) return {} end\n"
-    "function databaseOptions:buildNormaledTables (name) createNormaledField ('Category', 255) end\n"
+    "function databaseOptions:buildNormaledTables (name) createNormaledField ('Category', 255) createNormaledField ('UserComments', 255) end\n"
     "function databaseOptions:buildIXMLFields () end\n"
     "package.preload.fields = function () return {} end\n";
 
@@ -68,6 +70,9 @@ struct ResultsEditing : public ::testing::Test
                               "AIR,BURST,AIRBrst,AIR-BURST,AIR,RAFALE,AIR-RAFALE\n"
                               "AIR,HISS,AIRHiss,AIR-HISS,AIR,SIFFLEMENT,AIR-SIFFLEMENT\n"
                               "BELLS,,BELLGen,BELLS,CLOCHES,,CLOCHES\n");
+
+        env.support.getChildFile ("Scripts").createDirectory();
+        env.support.getChildFile ("Scripts/Fix.lua").replaceWithText ("-- fixes");
 
         library = std::make_unique<QLSQLiteController>();
         EXPECT_TRUE (library->createDatabase ("Edits", "Edits", false).wasOk());
@@ -259,6 +264,49 @@ TEST_F (ResultsEditing, MenuChoicesAssignAsNamedUndoableEditsEachPostingOneChang
         EXPECT_EQ (changes.count, ++posted);
         EXPECT_TRUE (env.log.contains ("LBModel Right Click Result:" + juce::String (id)));
     }
+
+    // A script of the "Execute Script" submenu runs over the selection through the controller.
+    juce::StringArray ran;
+    TrellisContentHooks::get().runScriptOnSelection = [&] (const juce::String& script) { ran.add (script); };
+    model->contextMenuResult (findItem (shown, "Fix"));
+    EXPECT_EQ (ran.joinIntoString ("|"), "Fix");
+}
+
+TEST_F (ResultsEditing, ARestrictedUserGetsNoCategoryMenusButStillAssignsComments)
+{
+    permissions->restricted = true;
+    permissions->librarianAccess = false;
+    permissions->setPermissionTable ({});
+    library->updateRecord (ids[0], [] { auto r = boost::make_shared<QLCFDictionary>(); r->setString ("loud", "UserComments"); return r; }());
+
+    click (0, "UserComments", {});
+    const auto comments = model->buildContextMenu();
+    EXPECT_EQ (findItem (comments, "loud"), 0x3000);
+    juce::StringArray names;
+    for (juce::PopupMenu::MenuItemIterator it (comments); it.next();)
+        names.add (it.getItem().text);
+    EXPECT_FALSE (names.contains ("CatID Assign"));
+    EXPECT_FALSE (names.contains ("CategoryFull Assign"));
+    EXPECT_TRUE (names.contains ("UserComments Assign"));
+
+    click (0, "Category", {});
+    EXPECT_EQ (findItem (model->buildContextMenu(), "BELL"), 0);   // no value menu on an uneditable field
+}
+
+TEST (ResultsAssignmentScripts, LiteralsReadBackAsExactlyTheirText)
+{
+    auto* L = luaL_newstate();
+    for (const auto& text : { juce::String ("plain"), juce::String ("say \"hi\" it's ]] [[ ]=]"),
+                              juce::String ("back\\slash\ttab\r\nline"),
+                              juce::String (juce::CharPointer_UTF8 ("\xce\xa9 caf\xc3\xa9")), juce::String() })
+    {
+        const auto chunk = "return " + QLListboxModel::luaStringLiteral (text);
+        ASSERT_EQ (luaL_loadstring (L, chunk.toRawUTF8()), 0) << chunk;
+        ASSERT_EQ (lua_pcall (L, 0, 1, 0), 0);
+        EXPECT_EQ (juce::String::fromUTF8 (lua_tostring (L, -1)), text);
+        lua_settop (L, 0);
+    }
+    lua_close (L);
 }
 
 TEST_F (ResultsEditing, DismissingTheProgressWindowStillProcessesEverySelectedRecord)
