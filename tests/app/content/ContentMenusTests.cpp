@@ -78,7 +78,7 @@ struct ContentMenus : public ::testing::Test
     QLAppController* controller = nullptr;
     QLListboxModel* model = nullptr;
 
-    ContentMenus()
+    explicit ContentMenus (bool withScripts = true)
     {
         ::setenv ("HOME", home.get().getFullPathName().toRawUTF8(), 1);
         qltest::prepareXServer();
@@ -90,10 +90,13 @@ struct ContentMenus : public ::testing::Test
         QLAppController::installProgramHooks();
         QLUserPerms::resetInstance();
 
-        auto scripts = test.support.getChildFile ("Scripts");
-        scripts.createDirectory();
-        scripts.getChildFile ("Rename.lua").replaceWithText ("-- renames");
-        scripts.getChildFile ("Tidy.lua").replaceWithText ("-- tidies");
+        if (withScripts)
+        {
+            auto scripts = test.support.getChildFile ("Scripts");
+            scripts.createDirectory();
+            scripts.getChildFile ("Rename.lua").replaceWithText ("-- renames");
+            scripts.getChildFile ("Tidy.lua").replaceWithText ("-- tidies");
+        }
         test.support.getChildFile ("_categorylist.csv")
             .replaceWithText ("Category,SubCategory,CatID,CategoryFull,Category_fr,SubCategory_fr,CategoryFull_fr\n"
                               "AIR,BURST,AIRBrst,AIR-BURST,AIR,RAFALE,AIR-RAFALE\n"
@@ -230,7 +233,7 @@ TEST_F (ContentMenus, TheMenuBarNamesElevenMenusAndAltAddsTheDiagnosticItems)
     EXPECT_EQ (content->getMenuForIndex (42, "Nothing").getNumItems(), 0);
 }
 
-TEST_F (ContentMenus, TheScriptsSubmenuIsOfferedOnlyWithScriptsAndIsOffWithoutASelection)
+TEST_F (ContentMenus, TheScriptsSubmenuIsOffWithoutASelectionAndAChosenScriptRuns)
 {
     ASSERT_NE (content, nullptr);
     content->getResultsTable()->deselectAllRows();
@@ -251,13 +254,21 @@ TEST_F (ContentMenus, TheScriptsSubmenuIsOfferedOnlyWithScriptsAndIsOffWithoutAS
     content->menuItemSelected (5000, 1);
     content->menuItemSelected (3, 9);
     EXPECT_EQ (content->getLastScript(), "Tidy");
+}
 
-    test.support.getChildFile ("Scripts").deleteRecursively();
-    content->getScriptMenu()->reset();
-    edit = menuItems (menuNamed ("Edit"));
-    EXPECT_FALSE (edit.contains ("Execute Script>"));
-    EXPECT_FALSE (edit.contains ("Execute Script>(off)"));
-    EXPECT_FALSE (edit.joinIntoString ("|").contains ("Re-execute"));
+struct ContentMenusWithoutScripts : public ContentMenus
+{
+    ContentMenusWithoutScripts() : ContentMenus (false) {}
+};
+
+TEST_F (ContentMenusWithoutScripts, TheEditMenuHasNeitherTheScriptsSubmenuNorReexecute)
+{
+    ASSERT_NE (content, nullptr);
+    content->getResultsTable()->selectRow (1);
+    const auto edit = menuItems (menuNamed ("Edit")).joinIntoString ("|");
+    EXPECT_FALSE (edit.contains ("Execute Script>")) << edit;
+    EXPECT_FALSE (edit.contains ("Re-execute")) << edit;
+    EXPECT_TRUE (edit.contains ("Undo"));
 }
 
 TEST_F (ContentMenus, LayoutMenusNumberTheScreensetsWithTheirLabelsAndRenameIsZeroBased)
