@@ -198,7 +198,7 @@ TEST_F (ResultsEditing, AValueWithQuotesBracketsAndALineBreakIsAssignedExactlyAn
     EXPECT_EQ (value (0, "Description"), "d0");
 }
 
-TEST_F (ResultsEditing, AKnownCatIDSetsTheFieldsItImpliesAndAnUnknownOneOnlyItself)
+TEST_F (ResultsEditing, AKnownCatIDSetsTheFieldsItImpliesAnUnknownOneOnlyItselfAndAUCSChoiceSeveral)
 {
     juce::ValueTree catids ("catids");
     juce::ValueTree entry ("id");
@@ -235,6 +235,20 @@ TEST_F (ResultsEditing, AKnownCatIDSetsTheFieldsItImpliesAndAnUnknownOneOnlyItse
     EXPECT_EQ (value (2, "Category"), "AIR");   // row 2 was "AIR" before, row 1 "BELL"
     EXPECT_EQ (value (1, "Category"), "BELL");
     EXPECT_EQ (value (1, "CatID"), "");
+
+    // A UCS choice hands several fields at once.
+    juce::ValueTree choice ("fields");
+    for (auto [name, text] : { std::pair { "Category", "DOORS" }, std::pair { "SubCategory", "WOOD" } })
+    {
+        juce::ValueTree field ("field");
+        field.setProperty ("name", name, nullptr).setProperty ("value", text, nullptr);
+        choice.appendChild (field, nullptr);
+    }
+    model->applyFieldValues (choice);
+    EXPECT_EQ (model->getUndoManager().getUndoDescription(), "Set Field");
+    for (int row : { 1, 2 })
+        EXPECT_EQ (value (row, "Category") + "/" + value (row, "SubCategory"), "DOORS/WOOD");
+    EXPECT_EQ (value (0, "Category"), "AIR");
 }
 
 TEST_F (ResultsEditing, MenuChoicesAssignAsNamedUndoableEditsEachPostingOneChange)
