@@ -592,10 +592,11 @@ juce::Component* QLListboxModel::refreshComponentForCell (int row, int columnId,
 }
 
 //==================================================================================================
-void QLListboxModel::cellClicked (int row, int columnId, const juce::MouseEvent&)
+void QLListboxModel::cellClicked (int row, int columnId, const juce::MouseEvent& event)
 {
     clickedRow = row;
     clickedColumn = columnId;
+    handleCellClick (event);
 }
 
 void QLListboxModel::cellDoubleClicked (int row, int, const juce::MouseEvent&)

@@ -12,10 +12,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class AppDelegate;
 class ArtworkThread;
 class DatabaseProvider;
+class LuaWorkQueue;
+class TextEditComponent;
+class UCSTypeAheadEditor;
 class QLBatchHelper;
 class QLCFDictionary;
 class QLDatabaseController;
@@ -160,6 +164,57 @@ public:
     void valueChanged (juce::Value&) override;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void handleAsyncUpdate() override;
+
+    //==============================================================================================
+    // Editing and the context menu (QLListboxModelEditing.cpp). The edits change the selected
+    // rows on a private Lua work queue while a modal "Changing Metadata" window is up, and are
+    // recorded in the undo manager; rows whose record id is 0 or less are skipped.
+
+    /** Runs an assignment script (one that defines processMetadata) over the selected rows; an
+        empty script is refused. */
+    void executeAssignmentScript (const juce::String& script);
+    /** Sets one field of the selected rows; an empty value clears it. A known "CatID" sets the
+        fields its category implies. */
+    void setField (const juce::String& field, const juce::String& value);
+    /** Sets the fields of the tree's children ("name", "value") on the selected rows. */
+    void applyFieldValues (const juce::ValueTree& fieldValues);
+    /** Opens the floating editor over the last clicked cell, for every selected row. */
+    void editClickedField();
+    /** "FieldName", "FieldContents" and "RecID" of the last clicked cell (a copy). */
+    juce::ValueTree getSingleEditTree();
+
+    /** The right-click menu of the last clicked cell, built for the current user's rights. */
+    juce::PopupMenu buildContextMenu();
+    /** What a choice of that menu does (commands are the command manager's). */
+    void contextMenuResult (int result);
+    /** How the menu is shown: asynchronously at the mouse, by default; tests replace it. */
+    std::function<void (const juce::PopupMenu&, std::function<void (int)>)> showContextMenu;
+
+    /** A Lua chunk whose processMetadata returns true and a table setting each pair's field
+        to its value; with nullForEmpty an empty value becomes ql.null (the field is cleared).
+        Names and values are written as escaped Lua string literals. */
+    static juce::String buildAssignmentScript (const juce::StringPairArray& pairs, bool nullForEmpty);
+    /** A Lua string literal that reads back as exactly the text, whatever it holds. */
+    static juce::String luaStringLiteral (const juce::String& text);
+    /** The floating editor's screen rectangle for a cell already in screen coordinates (y moved
+        below it, at least 500 wide around its centre, fitted to the user area, at least 100). */
+    static juce::Rectangle<int> floatingEditorBounds (juce::Rectangle<int> cellOnScreen, juce::Rectangle<int> userArea);
+    static constexpr const char* mixedValuesText = "MIXED VALUES";
+
+    UCSTypeAheadEditor* getUCSEditor() const noexcept;
+    TextEditComponent* getTextEditor() const noexcept;
+
+private:
+    struct EditingParts;
+    struct EditingPartsDeleter { void operator() (EditingParts*) const; };
+    EditingParts& editingParts();
+    void handleCellClick (const juce::MouseEvent&);
+    /** The record's text of the field for a facet filter (its display fields, else the field). */
+    juce::String recordValueForFacet (int recordId, const juce::String& field);
+    std::vector<int> selectedRecordIds() const;
+    /** The shared run: the modal window, the private queue, the 20 ms message-loop steps. */
+    void runOverSelection (const juce::String& logLine, const std::function<void (LuaWorkQueue&, const std::vector<int>&)>& queueWork);
+    std::unique_ptr<EditingParts, EditingPartsDeleter> editing;
 
 private:
     void loadDisplayFieldsIfEmpty();

@@ -4,6 +4,7 @@
 
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>
+#include <functional>
 #include <memory>
 
 class QLSQLite;
@@ -78,6 +79,7 @@ class TrellisContent : public juce::Component,
                        public juce::Label::Listener,
                        public juce::FileDragAndDropTarget,
                        public juce::DragAndDropContainer,
+                       public juce::MenuBarModel,
                        private juce::Value::Listener,
                        private juce::ValueTree::Listener,
                        private juce::ChangeListener
@@ -221,9 +223,9 @@ public:
     /** The metadata record of an existing local file the scanner accepts; empty otherwise. */
     static boost::shared_ptr<QLCFDictionary> readRecordForPath (const juce::var& path);
 
-    /** The results model's field editor (several rows, or "autosuggest"): not built yet; it
-        counts the requests. */
-    virtual void openFieldEditor()  { ++fieldEditorRequests; }
+    /** The results model's floating field editor over the clicked cell (several rows, or
+        "autosuggest"); it counts the requests (TrellisContentFieldEditor.cpp). */
+    virtual void openFieldEditor();
     int getNumFieldEditorRequests() const noexcept  { return fieldEditorRequests; }
     /** Commits the in-place editor's edit of a result cell: the controller gets the record's
         old and new value of the field as one metadata change, and the results take the focus. */
@@ -326,6 +328,25 @@ public:
     /** The browser tab indices 1 and 2, also while the metadata view is popped out. */
     bool isSummaryTabShown();
     bool isArtworkTabShown();
+
+    //==============================================================================
+    // Main menu bar (TrellisContentMenuBar.cpp): the content is the main window's menu bar
+    // model; each menu is built when it opens.
+
+    /** The eleven menu names, in menu-bar order. */
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int menuIndex, const juce::String& menuName) override;
+    /** The items that are not commands: scripts, screensets, databases and DAWs. */
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+    /** Stores the layout as screenset index (0-based). */
+    void storeScreensetAt (int index);
+    /** Recalls screenset index (0-based) over the open database's columns; none open, nothing. */
+    void recallScreensetAt (int index);
+    /** The open database's name as the database menu gets it: "Ω " first for a server
+        database; empty without a results provider. */
+    juce::String getCurrentDatabaseMenuName();
+    /** Whether Alt is held while a menu is built (JUCE's key state unless a test sets it). */
+    std::function<bool()> isAltHeldForMenus;
 
     //==============================================================================
     // Panels, layout and the state kept at close.
@@ -547,6 +568,9 @@ private:
         (the build calls it once the children exist). */
     void connectDropsAndMenus();
     void connectDatabaseMenus();
+    // Main menu bar.
+    juce::StringArray menuBarNames;
+    juce::PopupMenu openDatabaseMenu;
 
     QLListboxModel* resultsModel = nullptr;
     QLDatabaseController* currentDatabase = nullptr;   // the controller's, as last announced

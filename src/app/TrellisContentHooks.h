@@ -121,6 +121,15 @@ struct TrellisContentHooks
     std::function<bool()> isInFront;
     /** The controller re-reads the DAW session and transfer path. */
     std::function<void()> sessionPathChanged;
+    // Results list editing and context menu
+    /** Refreshes the facets of fields the results list has just assigned (category choices). */
+    std::function<void (const juce::StringArray& fields)> refreshAssignedFacets;
+
+    // Main menu bar
+    /** Asks the user for a new name of screenset index (0-based). */
+    std::function<void (int index)> renameScreenset;
+    /** Whether the controller names a metadata vendor (the upload command is offered). */
+    std::function<bool()> hasMetadataVendor;
 
     static TrellisContentHooks& get();
 };

@@ -129,6 +129,15 @@ void QLAppController::installProgramHooks()
     content.runScriptOnSelection = [] (const juce::String& script) { QLAppController::getInstance()->runScriptOnSelection (script); };
     content.clearArtworkFromSelected = [] { QLAppController::getInstance()->clearArtworkFromSelected(); };
     content.saveSearch = [] (const juce::String& name, const juce::var& request) { QLAppController::getInstance()->saveSearch (name, request); };
+    // Results list editing: the facets of fields a category choice assigned.
+    content.refreshAssignedFacets = [] (const juce::StringArray& fields) { QLAppController::getInstance()->refreshFacetsAfterEdit (fields); };
+    // Main menu bar.
+    content.renameScreenset = [] (int index) { QLAppController::getInstance()->renameScreenset (index); };
+    content.hasMetadataVendor = []
+    {
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        return controller != nullptr && controller->hasUCSVendor();
+    };
     content.currentSourceType = []
     {
         auto* controller = QLAppController::getInstanceWithoutCreating();

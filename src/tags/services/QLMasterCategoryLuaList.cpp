@@ -2,8 +2,10 @@
 
 #include "app/services/QLApplication.h"
 #include "foundation/text/QLImportText.h"
+#include "foundation/values/QLCFDictionary.h"
 #include "tags/services/QLLocaleManager.h"
 
+#include <boost/make_shared.hpp>
 #include <lua.hpp>
 
 #include <vector>
@@ -258,4 +260,23 @@ juce::StringPairArray QLMasterCategoryLuaList::getCatIdEntry (lua_State* L, cons
             return row;
 
     return {};
+}
+
+boost::shared_ptr<QLCFDictionary> QLMasterCategoryLuaList::dictionaryForCatID (const juce::ValueTree& catids, const juce::String& catId)
+{
+    if (! catids.isValid() || catId.isEmpty())
+        return nullptr;
+
+    const auto category = catids.getChildWithProperty ("name", catId);
+    if (! category.isValid())
+        return nullptr;
+
+    auto fields = boost::make_shared<QLCFDictionary>();
+    fields->setString (catId, "CatID");
+
+    for (const auto& entry : category)
+        if (entry.hasType ("entry") && entry["name"].toString().isNotEmpty())
+            fields->setString (entry["value"].toString(), entry["name"].toString());
+
+    return fields;
 }

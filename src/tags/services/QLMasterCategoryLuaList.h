@@ -2,6 +2,10 @@
 
 #include "QLJuce.h"
 
+#include <boost/shared_ptr.hpp>
+
+class QLCFDictionary;
+
 struct lua_State;
 
 /**
@@ -37,6 +41,11 @@ public:
     static juce::StringPairArray assignmentForChoice (lua_State* L, const juce::String& choice);
     static juce::StringPairArray assignmentForLocalizedChoice (lua_State* L, const juce::String& choice);
     static juce::StringPairArray getCatIdEntry (lua_State* L, const juce::String& catId);
+
+    /** The fields a CatID implies, from the category tree kept as temp "catids" (one child per
+        CatID with the property "name", each holding "entry" children with "name" and "value"):
+        "CatID" itself and every entry. Null when the tree has no child of that CatID. */
+    static boost::shared_ptr<QLCFDictionary> dictionaryForCatID (const juce::ValueTree& catids, const juce::String& catId);
 
 private:
     QLMasterCategoryLuaList() = delete;

@@ -7,6 +7,68 @@ TextEditComponent::TextEditComponent (bool typeAhead)
 {
     setWantsKeyboardFocus (false);
     addAndMakeVisible (*editor);
+
+    auto& inner = editor->getEditor();
+    inner.onReturnKey = [this] { if (onCommit) onCommit (getText()); };
+    inner.onEscapeKey = [this] { if (onDismiss) onDismiss(); };
+    inner.onFocusLost = [this] { if (onFocusLost) onFocusLost(); };
+}
+
+void TextEditComponent::setFontSize (float size)
+{
+    fontSize = size;
+    auto& inner = editor->getEditor();
+    inner.setFont (juce::Font (size));
+    inner.applyFontToAllText (juce::Font (size));
+}
+
+void TextEditComponent::setText (const juce::String& text)
+{
+    editor->setText (text, false);
+}
+
+juce::String TextEditComponent::getText() const
+{
+    return editor->getText();
+}
+
+void TextEditComponent::setTextToShowWhenEmpty (const juce::String& text)
+{
+    editor->getEditor().setTextToShowWhenEmpty (text, juce::Colours::grey);
+}
+
+juce::String TextEditComponent::getTextToShowWhenEmpty() const
+{
+    return editor->getEditor().getTextToShowWhenEmpty();
+}
+
+void TextEditComponent::hideEditor()
+{
+    setVisible (false);
+}
+
+void TextEditComponent::selectAll()
+{
+    editor->getEditor().selectAll();
+}
+
+void TextEditComponent::selectFileNamePart()
+{
+    auto& inner = editor->getEditor();
+    const auto text = inner.getText();
+    const int dot = text.lastIndexOfChar ('.');
+    inner.setHighlightedRegion ({ 0, dot >= 0 ? dot : text.length() });
+}
+
+void TextEditComponent::setTypeAheadSource (QLDatabaseController* database, const juce::String& field)
+{
+    typeAheadDatabase = database;
+    typeAheadField = field;
+}
+
+void TextEditComponent::focusEditor()
+{
+    editor->getEditor().grabKeyboardFocus();
 }
 
 void TextEditComponent::resized()

@@ -3,6 +3,10 @@
 #include "QLJuce.h"
 #include "tags/services/TypeaheadEditor.h"
 
+#include <functional>
+
+class QLDatabaseController;
+
 /** The floating field editor of the results list: a type-ahead editor inside a dark speech bubble
     with a drop shadow, the bubble's arrow pointing up from the middle of the top edge. The owner
     (the results list's in-place editing) owns it and puts it on the desktop over the cell.
@@ -29,6 +33,38 @@ public:
         Defined by the metadata library (metadata/TextEditComponentOutline.cpp). */
     void updateOutline();
 
+    //==============================================================================================
+    // The results list's in-place editing: the owner sets the callbacks, the text and the font,
+    // puts the component on the desktop and then gives it the focus.
+
+    /** Escape in the editor. */
+    std::function<void()> onDismiss;
+    /** The editor lost the keyboard focus. */
+    std::function<void()> onFocusLost;
+    /** Return in the editor, with the text entered. */
+    std::function<void (const juce::String&)> onCommit;
+
+    void setFontSize (float size);
+    float getFontSize() const noexcept  { return fontSize; }
+    void setText (const juce::String& text);
+    juce::String getText() const;
+    /** Shows the text greyed while the editor is empty (several rows with different values). */
+    void setTextToShowWhenEmpty (const juce::String& text);
+    juce::String getTextToShowWhenEmpty() const;
+    /** Hides the component; it is kept for the owner to show again or replace. */
+    void hideEditor();
+    void selectAll();
+    /** Selects the text up to its last "." (the name of a file without its extension); all of it
+        when it has none. */
+    void selectFileNamePart();
+    /** Where the suggestions come from: the database's values of the field. Kept for the
+        suggestion list of the tags subsystem; no list is shown yet. */
+    void setTypeAheadSource (QLDatabaseController* database, const juce::String& field);
+    QLDatabaseController* getTypeAheadDatabase() const noexcept  { return typeAheadDatabase; }
+    juce::String getTypeAheadField() const                     { return typeAheadField; }
+    /** Gives the inner editor the keyboard focus. */
+    void focusEditor();
+
     TypeaheadEditor& getEditor() noexcept                  { return *editor; }
     const juce::Path& getOutline() const noexcept          { return outline; }
     const juce::Image& getShadowImage() const noexcept     { return shadowImage; }
@@ -39,6 +75,9 @@ public:
 
 private:
     std::unique_ptr<TypeaheadEditor> editor;
+    float fontSize = 15.0f;
+    QLDatabaseController* typeAheadDatabase = nullptr;
+    juce::String typeAheadField;
     juce::Path outline;
     juce::Image shadowImage;
     juce::Point<float> arrowTip;

@@ -2,6 +2,7 @@
 #include "../results/ResultsTestSupport.h"
 
 #include "app/QLUserRights.h"
+#include "tags/services/TextEditComponent.h"
 #include "app/results/QLTableListBox.h"
 #include "controller/services/playerAttributes.h"
 #include "network/services/QLUserPerms.h"
@@ -539,6 +540,8 @@ TEST_F (ContentEditing, SeveralRowsOrAutosuggestOpenTheFieldEditorInstead)
     contentPerform (content, 8203);
     EXPECT_EQ (content.getNumFieldEditorRequests(), 1);
     EXPECT_FALSE (content.getEditTextLabel()->isVisible());
+    ASSERT_NE (model->getTextEditor(), nullptr);   // the results model's floating editor
+    EXPECT_TRUE (model->getTextEditor()->isOnDesktop());
 
     app().v5Prefs.setProperty ("autosuggest", true, nullptr);
     content.getResultsTable()->selectRow (0);
