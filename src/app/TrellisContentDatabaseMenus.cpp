@@ -2,6 +2,7 @@
 
 #include "app/QLListboxModel.h"
 #include "app/TrellisContentHooks.h"
+#include "app/results/QLTableListBox.h"
 #include "app/services/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "mysql/services/MySQLHandler.h"

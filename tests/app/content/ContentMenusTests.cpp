@@ -152,7 +152,6 @@ struct ContentMenus : public ::testing::Test
         return content->getMenuForIndex (names.indexOf (name), name);
     }
 };
-}
 
 //==============================================================================
 TEST_F (ContentMenus, TheContextMenuOffersItsItemsInOrderAndARestrictedUserNoEditing)
@@ -399,3 +398,5 @@ TEST_F (ContentMenus, SetFieldEditsTheSelectionThenFocusesTheResults)
     EXPECT_EQ (database->getFieldForRecID (database->recIDAtIndex (1), "Description"), "door slam");
     EXPECT_EQ (database->getFieldForRecID (database->recIDAtIndex (2), "Description"), "");
 }
+
+} // namespace

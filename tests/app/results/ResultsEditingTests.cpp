@@ -159,7 +159,6 @@ juce::StringPairArray onePair (const juce::String& field, const juce::String& te
 }
 
 const juce::ModifierKeys altLeft (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier);
-}
 
 //==============================================================================
 TEST_F (ResultsEditing, AltClickFiltersByTheCellsValueAndCtrlAltSetsTheFilterInstead)
@@ -442,3 +441,5 @@ TEST (ResultsEditorBounds, AreAtLeast500WideAroundTheCellAndFittedToTheUserArea)
     for (const auto& c : cases)
         EXPECT_EQ (QLListboxModel::floatingEditorBounds (c.cell, area), c.expected) << c.cell.toString();
 }
+
+} // namespace
