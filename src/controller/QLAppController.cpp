@@ -15,6 +15,7 @@
 #include "database/stores/QLDatabaseSnapshot.h"
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "mysql/services/MySQLHandler.h"
+#include "network/services/QLDaemonHQ.h"
 #include "network/services/QLUsageMetrics.h"
 #include "sampler/engine/services/QLSamplerAudioProcessor.h"
 #include "sampler/engine/services/QLSynthLoaderThread.h"

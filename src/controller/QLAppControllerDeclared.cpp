@@ -21,25 +21,6 @@ void qlDeclaredNotBuilt (const char* operation)
 }
 }
 
-void QLAppController::checkForUpdate (bool silent, UpdateCallback onNewVersion)
-{
-    juce::ignoreUnused (silent, onNewVersion);
-    qlDeclaredNotBuilt ("checkForUpdate");
-}
-
-void QLAppController::offerUpdate (const juce::String& version, const juce::String& url, const juce::String& notes,
-                                   const juce::var& response)
-{
-    juce::ignoreUnused (version, url, notes, response);
-    qlDeclaredNotBuilt ("offerUpdate");
-}
-
-void QLAppController::openWebPage (const juce::String& pagePath, int validity)
-{
-    juce::ignoreUnused (pagePath, validity);
-    qlDeclaredNotBuilt ("openWebPage");
-}
-
 void QLAppController::spotRows (const juce::Array<int>& rows, bool bringOnly)
 {
     // The content hands row numbers; the transfer walks them as a row set.
@@ -55,7 +36,6 @@ void QLAppController::spotPlayerSound (bool bringOnly)
     transferLoadedSound (bringOnly);
 }
 
-void QLAppController::connectToDaemon()           { qlDeclaredNotBuilt ("connectToDaemon"); }
 void QLAppController::toggleSpotDatabase()        { qlDeclaredNotBuilt ("toggleSpotDatabase"); }
 void QLAppController::showSpotDatabase()          { qlDeclaredNotBuilt ("showSpotDatabase"); }
 void QLAppController::switchToSpotDatabase()      { qlDeclaredNotBuilt ("switchToSpotDatabase"); }

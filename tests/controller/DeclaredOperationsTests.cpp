@@ -2,6 +2,7 @@
 
 #include "app/QLStartupHooks.h"
 #include "app/TrellisContentHooks.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 
 namespace qltest
@@ -66,11 +67,15 @@ TEST_F (DeclaredOperations, TheProgramHooksReachTheRecallAndTheDaemonConnection)
     QLAppController::installProgramHooks();
     attached();
     LogCapture log;
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter alertScope { alerts };
+    alerts.setAnswer (1);   // Cancel
 
     QLStartupHooks::get().recallSourceFile ("/transfers/boom.wav");
     TrellisContentHooks::get().connectToDaemon();
     EXPECT_TRUE (log.contains ("Recall Source File:/transfers/boom.wav"));
-    EXPECT_TRUE (log.contains ("connectToDaemon not built yet"));
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "Daemon Connect");
 
     QLStartupHooks::get() = startup;
     TrellisContentHooks::get() = contentHooks;
