@@ -362,6 +362,10 @@ void QLAppController::initialise()
     for (auto* name : qlNotificationNames)
         centre->addListener (this, name);
 
+    if ((bool) application->v5Prefs.getProperty ("checkForUpdate", true))
+        checkForUpdate (true, [this] (const juce::String& version, const juce::String& url, const juce::String& notes,
+                                      const juce::var& response) { offerUpdate (version, url, notes, response); });
+
     mysqlConnection = MySQLConnection::getInstance();
     QLDatabaseHelpers::reloadFieldsModule();
 

@@ -555,8 +555,8 @@ public:
     /** No channel clears the matrix, one solos it, more set it; the loaded sound keeps it in
         "_monitormatrix" and a spot-database record or spot-list item stores it. */
     void setMonitorMatrix (const juce::BigInteger& channels);
-    /** Copies a finished transfer into the server's transfer log while a server database is
-        open and connected. */
+    /** Copies a finished transfer into the server's transfer log while the server is connected
+        (through the open server library's controller, else the connection's). */
     void logServerTransfer (const juce::String& umid, const juce::File& destination, const juce::String& destinationName,
                             boost::shared_ptr<QLCFDictionary> metadata);
 

@@ -103,13 +103,8 @@ juce::String QLAppController::connectToServerDatabase (const juce::String& host,
         [weakThis] (const juce::String& umid, const juce::File& destination, const juce::String& destinationName, bool,
                     boost::shared_ptr<QLCFDictionary> metadata)
         {
-            auto* controller = weakThis.get();
-            if (controller == nullptr || controller->serverDatabase == nullptr || controller->mysqlConnection == nullptr
-                || ! controller->mysqlConnection->isConnected())
-                return;
-
-            controller->serverDatabase->logTransfer (umid, destination, destinationName, metadata,
-                                                     juce::SystemStats::getLogonName() + "-" + juce::SystemStats::getComputerName());
+            if (auto* controller = weakThis.get())
+                controller->logServerTransfer (umid, destination, destinationName, metadata);
         });
 
     databaseChanged();

@@ -48,9 +48,17 @@ void QLAppController::checkForUpdate (bool silent, UpdateCallback onNewVersion)
         return;
     }
 
+    // The server is the installation's setting; without one there is nothing to ask.
+    const auto checkURL = application->v5Prefs.getProperty ("updateCheckURL").toString();
+    if (checkURL.isEmpty())
+    {
+        juce::Logger::writeToLog ("No update-check URL is set");
+        return;
+    }
+
     QLLuaCurl request;
     request.setAsynchronous (false);
-    request.open (application->v5Prefs.getProperty ("updateCheckURL").toString());
+    request.open (checkURL);
     request.setConnectTimeout (qlUpdateConnectTimeoutSeconds);
     request.setTimeout (qlUpdateTotalTimeoutSeconds);
 

@@ -166,6 +166,17 @@ TEST_F (UpdateCheck, WhatTheServerAnswersDecidesTheOfferOrTheNotice)
     }
 }
 
+TEST_F (UpdateCheck, TheStartUpCheckIsSilentAndOffersANewerVersion)
+{
+    server.reply (200, "{\"version\":\"3.0\",\"url\":\"https://downloads.example/3\",\"prerelease\":false}");
+    alerts.setAnswer (1);   // Cancel: nothing is opened
+    attached();
+    EXPECT_EQ (server.received().size(), 1);
+    EXPECT_EQ (alertTexts(), juce::StringArray ("Update Available: An update is available, would you like to go to the "
+                                                "release page now to download?"));
+    EXPECT_TRUE (launcher.openedURLs().isEmpty());
+}
+
 TEST_F (UpdateCheck, NoServerEndsTheCheckSilentlyEvenOnDemand)
 {
     app->v5Prefs.setProperty ("updateCheckURL", "http://127.0.0.1:1/updatecheck", nullptr);
