@@ -15,6 +15,7 @@
 #include "database/stores/QLDatabaseSnapshot.h"
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "mysql/services/MySQLHandler.h"
+#include "network/services/QLDaemonHQ.h"
 #include "network/services/QLUsageMetrics.h"
 #include "sampler/engine/services/QLSamplerAudioProcessor.h"
 #include "sampler/engine/services/QLSynthLoaderThread.h"
@@ -360,6 +361,10 @@ void QLAppController::initialise()
     auto* centre = QLNotificationCenter::getInstance();
     for (auto* name : qlNotificationNames)
         centre->addListener (this, name);
+
+    if ((bool) application->v5Prefs.getProperty ("checkForUpdate", true))
+        checkForUpdate (true, [this] (const juce::String& version, const juce::String& url, const juce::String& notes,
+                                      const juce::var& response) { offerUpdate (version, url, notes, response); });
 
     mysqlConnection = MySQLConnection::getInstance();
     QLDatabaseHelpers::reloadFieldsModule();

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <vector>
 
 class AdvancedFindWindow;
 class AutomatorHolder;
@@ -33,6 +34,7 @@ struct QLControllerToolPanels;
 class QLDatabaseController;
 class QLDatabaseOptions;
 class QLDAWSpot;
+class QLDaemonHQ;
 class QLFileXfer;
 class QLFlexiProgressThread;
 class QLListboxModel;
@@ -561,8 +563,8 @@ public:
     /** No channel clears the matrix, one solos it, more set it; the loaded sound keeps it in
         "_monitormatrix" and a spot-database record or spot-list item stores it. */
     void setMonitorMatrix (const juce::BigInteger& channels);
-    /** Copies a finished transfer into the server's transfer log while a server database is
-        open and connected. */
+    /** Copies a finished transfer into the server's transfer log while the server is connected
+        (through the open server library's controller, else the connection's). */
     void logServerTransfer (const juce::String& umid, const juce::File& destination, const juce::String& destinationName,
                             boost::shared_ptr<QLCFDictionary> metadata);
 
@@ -816,32 +818,50 @@ public:
     /** The spotting panel's selection: its records' artwork or lyrics in the content. */
     void showSpotSelectionArtwork (boost::shared_ptr<QLCFArray> records);
 
-    //==============================================================================
-    // Operations of controller areas still to come (QLAppControllerDeclared.cpp): batch
-    // transfer and relink, the metadata embedding, query export, update check, sampler slots,
-    // list commands, ident regions, metadata service and overview jobs, tool windows, the DAW
-    // session, transfers, mirror, recall, tag to database, folder subscription, the daemon, the
-    // spot database, edits over the selection and the content's other requests. Until their
-    // work arrives each logs "<name> not built yet" and answers an empty value, so that callers
-    // can be written against them now.
+    // The server connection's permissions, keep-alive and transfer log
+    // (QLAppControllerServer.cpp), the directory daemon (QLAppControllerDaemon.cpp), the update
+    // check and web pages (QLAppControllerUpdateCheck.cpp) and dropped files
+    // (QLAppControllerDrops.cpp). All on the message thread.
 
     using UpdateCallback = std::function<void (const juce::String& version, const juce::String& url,
                                                const juce::String& notes, const juce::var& response)>;
-    /** Asks the web API for a newer version; calls back when one is to be offered. */
+    /** Asks the update server (v5Prefs "updateCheckURL") for a newer version, synchronously
+        (3 s to connect, 5 s in all); calls back when one is to be offered. Silent leaves out the
+        "no new version" and "opted out" boxes; failures of the server are always silent. */
     void checkForUpdate (bool silent, UpdateCallback onNewVersion);
+    /** "Update Available": on OK opens an "http..." url as it is, any other as a web API page
+        (url + "?beta=1", valid 6 hours). */
     void offerUpdate (const juce::String& version, const juce::String& url, const juce::String& notes,
                       const juce::var& response);
-    /** Opens a page of the web API with a token valid for the seconds given. */
+    /** Opens a page of the web API (v5Prefs "webAPIURL") with an `access_token` valid for the
+        seconds given, signed with the installation's token key; without a key the page opens
+        without a token. */
     void openWebPage (const juce::String& pagePath, int validity);
+    /** The address openWebPage opens (exposed for the tests and the log). */
+    juce::String makeWebPageAddress (const juce::String& pagePath, int validity, juce::int64 nowSeconds) const;
+    /** Connect to Daemon: modal; returns once answered and, after Connect, once started. */
+    void connectToDaemon();
+    /** The daemon client of the last attempt that connected; null before and after a failure. */
+    QLDaemonHQ* getDaemonClient() const noexcept  { return daemonClient.get(); }
+    /** The server controller of the last successful connection (null before). */
+    boost::shared_ptr<MySQLHandler> getServerDatabase() const  { return serverDatabase; }
+    /** The keep-alive timer of the server connection (null before the first connection). */
+    TimerCallback* getKeepAliveTimer() const noexcept  { return keepAliveTimer.get(); }
+    /** The streamed-audition log-in the daemon handed over. */
+    juce::String getStreamUserName() const  { return streamUserName; }
+    juce::String getStreamPassword() const  { return streamPassword; }
+
+    //==============================================================================
+    // The content's column list and its spot and reveal commands.
+
     /** temp "fieldList": the display names of the library's columns a user may pick (none
         with "_", none of the configuration's ignored fields); caches the ordered columns
         (QLAppControllerOpening.cpp). */
     void updateFieldList();
-    /** The content's spot commands: over row numbers, or the loaded sound. */
+    /** The content's spot commands: over row numbers, or the loaded sound
+        (QLAppControllerTransfers.cpp). */
     void spotRows (const juce::Array<int>& rows, bool bringOnly);
     void spotPlayerSound (bool bringOnly);
-    /** Connect to Daemon: modal; returns once answered and, after Connect, once started. */
-    void connectToDaemon();
     /** The content's Reveal Selected File for one row. */
     void revealRowFile (int row)  { revealRecordFile (row); }
 
@@ -1030,6 +1050,16 @@ private:
     std::atomic<int> resultsDragFlag { 0 };
     juce::ValueTree ucsVendor;
     std::unique_ptr<QLLuaCurl> httpCheck;
+    // Server connection, daemon and drops (QLAppControllerServer.cpp, QLAppControllerDaemon.cpp,
+    // QLAppControllerDrops.cpp).
+    boost::shared_ptr<MySQLHandler> serverDatabase;
+    boost::signals2::scoped_connection transferLogConnection;
+    std::unique_ptr<QLDaemonHQ> daemonClient;
+    std::vector<boost::signals2::scoped_connection> daemonConnections;
+    juce::String streamUserName, streamPassword;
+    /** The server's permission table for the user's groups, else the permission script's word. */
+    void settleServerPermissions (const juce::String& user);
+    void installDroppedScripts (const juce::StringArray& paths, int& next, bool& cancelled);
     std::unique_ptr<SubscriptionWatcher> subscriptionWatcher;
     // Background scanning of watched folders (QLAppControllerFolderScanning.cpp).
     void installSubscriptionWatcher();

@@ -69,19 +69,6 @@ std::shared_ptr<juce::StringArray> QLAppController::getDatabaseList (bool refres
     return databaseNames;
 }
 
-juce::String QLAppController::connectToServerDatabase (const juce::String& host, const juce::String& user,
-                                                       const juce::String& password, const juce::String& socketName)
-{
-    mysqlConnection = MySQLConnection::getInstance();
-    if (mysqlConnection == nullptr)
-        return "Unable to init connection";
-
-    const auto error = mysqlConnection->connect (host, user, password, socketName);
-    if (error.isEmpty())
-        serverUserName = user;
-    return error;
-}
-
 void QLAppController::onDaemonServerConnect (const juce::String& host, const juce::String& user, const juce::String& password)
 {
     const auto error = connectToServerDatabase (host, user, password, {});

@@ -207,10 +207,8 @@ bool QLAppController::playlistPillActive()
 // Callbacks whose behaviour the search, playback, drop and preference work adds; until then
 // they keep only the state this class owns.
 
-
 void QLAppController::creationDateQuery (const juce::String&) {}
 void QLAppController::entryDateQuery (int) {}
-void QLAppController::filesDropped (const juce::StringArray&) {}
 
 std::vector<boost::shared_ptr<juce::MemoryBlock>> QLAppController::fetchRemoteOverview (const juce::String& path)
 {

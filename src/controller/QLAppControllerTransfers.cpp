@@ -331,10 +331,31 @@ void QLAppController::setMonitorMatrix (const juce::BigInteger& channels)
 void QLAppController::logServerTransfer (const juce::String& umid, const juce::File& destination,
                                          const juce::String& destinationName, boost::shared_ptr<QLCFDictionary> metadata)
 {
-    if (getDatabaseType() != MySQLDatabase || mysqlConnection == nullptr || ! mysqlConnection->isConnected())
+    if (mysqlConnection == nullptr || ! mysqlConnection->isConnected())
         return;
 
-    if (auto* server = dynamic_cast<MySQLHandler*> (currentDatabase.get()))
+    // The open server library's controller, else the one of the server connection: a transfer
+    // out of a local library is logged on the connected server too.
+    auto* server = dynamic_cast<MySQLHandler*> (currentDatabase.get());
+    if (server == nullptr)
+        server = serverDatabase.get();
+
+    if (server != nullptr)
         server->logTransfer (umid, destination, destinationName, metadata,
                              juce::SystemStats::getLogonName() + "-" + juce::SystemStats::getComputerName());
+}
+
+void QLAppController::spotRows (const juce::Array<int>& rows, bool bringOnly)
+{
+    // The content hands row numbers; the transfer walks them as a row set.
+    juce::SparseSet<int> set;
+    for (auto row : rows)
+        set.addRange ({ row, row + 1 });
+
+    transferSelection (set, bringOnly);
+}
+
+void QLAppController::spotPlayerSound (bool bringOnly)
+{
+    transferLoadedSound (bringOnly);
 }

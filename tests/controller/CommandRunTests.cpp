@@ -67,7 +67,8 @@ TEST_F (CommandRun, ForeignIdsAreRefusedAndEveryControllerCommandIsHandledWithNo
     for (auto id : ids)
         EXPECT_TRUE (run (id)) << id;
 
-    // Nothing was open, so only the dialogs that need no library asked (and were cancelled);
+    // Nothing was open, so only the dialogs that need no library asked (and were cancelled, or
+    // for Connect to Daemon answered with the daemon switched off);
     // Reveal Support Folder needs no library either. The catalogue connection tells that its
     // script is missing ("Error"); Transfer Files, asking nothing first, tells that there is
     // no transfer folder.
@@ -75,7 +76,7 @@ TEST_F (CommandRun, ForeignIdsAreRefusedAndEveryControllerCommandIsHandledWithNo
     for (auto& alert : alerts.alerts())
         titles.add (alert.title);
     EXPECT_EQ (titles.joinIntoString ("|"),
-               "Relink Media|Create a new Database|Batch Transfer|Invalid Destination FilePath|Database Connect|Error|HTTP Test");
+               "Relink Media|Create a new Database|Batch Transfer|Invalid Destination FilePath|Database Connect|Daemon Connect|Error|HTTP Test");
     ASSERT_EQ (launcher.revealedFiles().size(), 1);
     EXPECT_EQ (launcher.revealedFiles()[0], app->getSupportFolder());
 }

@@ -209,9 +209,9 @@ TEST_F (DatabaseList, TheStartupFunctionsCheckTheirArgumentsAndReportTheConnecti
     EXPECT_TRUE (luaAnswer ("local ok, e = pcall (connectToMySQL, 'h', 'u'); answer = e")
                      .endsWith ("invalid parameters"));
 
-    // Without a client handle the connection's own text is raised.
-    EXPECT_TRUE (luaAnswer ("local ok, e = pcall (connectToMySQL, 'h', 'u', 'p'); answer = e")
-                     .contains ("Unable to init connection"));
+    // The client's own text is raised (no server answers at "h.invalid").
+    const auto refused = luaAnswer ("local ok, e = pcall (connectToMySQL, 'h.invalid', 'u', 'p'); answer = e");
+    EXPECT_TRUE (refused.isNotEmpty() && refused != "true") << refused;
 
     MySQLConnection::setInstance (server.get());
     EXPECT_EQ (luaAnswer ("answer = connectToMySQL ('db.local', 'me', 'secret', 'ignored')"), "true");
@@ -228,10 +228,10 @@ TEST_F (DatabaseList, TheStartupFunctionsCheckTheirArgumentsAndReportTheConnecti
 TEST_F (DatabaseList, AFailedDaemonConnectionShowsTheServerError)
 {
     auto& c = attached();
-    c.onDaemonServerConnect ("h", "u", "p");
+    c.onDaemonServerConnect ("h.invalid", "u", "p");
     ASSERT_EQ (alerts.count(), 1);
     EXPECT_EQ (alerts.alerts().back().title, "MySQL Error");
-    EXPECT_EQ (alerts.alerts().back().text, "Unable to init connection");
+    EXPECT_TRUE (alerts.alerts().back().text.isNotEmpty());   // the client's text
 
     MySQLConnection::setInstance (server.get());
     c.onDaemonServerConnect ("h", "u", "p");

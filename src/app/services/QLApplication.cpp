@@ -51,6 +51,16 @@ bool ensureSupportFolder (const juce::File& folder)
     return folder.isDirectory() || (folder.createDirectory().wasOk() && folder.isDirectory());
 }
 
+// Properties that live for one run only and never reach the preferences file, whichever tree
+// holds them when it is written: the directory daemon's password is typed once per run.
+void qlAppRemoveSessionSecrets (juce::XmlElement& element)
+{
+    element.removeAttribute ("dirserviceuserpass");
+
+    for (auto* child : element.getChildIterator())
+        qlAppRemoveSessionSecrets (*child);
+}
+
 void reportSupportFolderError (const juce::String& text)
 {
     QLAlertPresenter::showMessage ("Support Folder Error", text, QLAlert::Icon::none);
@@ -370,6 +380,7 @@ void QLApplication::storeTree (const juce::ValueTree& tree)
 
     if (auto xml = root.createXml())
     {
+        qlAppRemoveSessionSecrets (*xml);
         auto key = root.getType().toString();
 
         if (key == "v4prefs")

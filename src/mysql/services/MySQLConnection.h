@@ -2,11 +2,13 @@
 
 #include "QLJuce.h"
 
+struct st_mysql;
+
 /**
     The one connection to a MySQL server that the program shares (the server database
     controllers, the keep-alive timer, the directory daemon). Counted: getInstance makes it on
-    first use and hands out references. The MySQL issue gives it its client handle; until then
-    it never connects, so the server commands stay disabled.
+    first use and hands out references. It holds one MariaDB client handle; every use of the
+    handle goes through `lock`, because the client library serialises nothing itself.
 */
 class MySQLConnection : public juce::ReferenceCountedObject
 {
@@ -19,18 +21,22 @@ public:
     /** Makes this the process's connection (tests put a double in place). */
     static void setInstance (Ptr connection);
 
-    virtual ~MySQLConnection() = default;
+    virtual ~MySQLConnection();
 
-    virtual bool isConnected() const  { return false; }
-    /** True when the server answered. */
-    virtual bool ping()  { return false; }
-    virtual void close() {}
+    virtual bool isConnected() const;
+    /** True when the server answered (mysql_ping under the lock). */
+    virtual bool ping();
+    virtual void close();
 
-    /** Connects to the host's port 3306 (the socket name, when set, names the local socket);
-        answers the client's error text, empty on success. Without a client handle it answers
-        "Unable to init connection". */
+    /** (Re)initialises the client handle and connects to the host's port 3306 with compression,
+        character set "utf8", automatic reconnection and no default database (the socket name,
+        when set, names the local socket); answers the client's error text, empty on success,
+        "Unable to init connection" when no handle can be made. */
     virtual juce::String connect (const juce::String& host, const juce::String& user,
                                   const juce::String& password, const juce::String& socketName);
+
+    /** The client handle, null while not connected; use it only while holding `lock`. */
+    st_mysql* getHandle() const noexcept  { return handle; }
 
     /** Held while the client handle is used. */
     juce::CriticalSection lock;
@@ -39,5 +45,8 @@ protected:
     MySQLConnection() = default;
 
 private:
+    st_mysql* handle = nullptr;
+    bool connected = false;
+
     JUCE_DECLARE_NON_COPYABLE (MySQLConnection)
 };

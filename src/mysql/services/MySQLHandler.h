@@ -27,14 +27,22 @@ public:
         nothing. */
     virtual void dropDatabase (const juce::String& name)  { juce::ignoreUnused (name); }
 
-    /** Writes one row of the server's transfer log (making its database and table when
-        missing): the transfer's umid, the destination file and name, the metadata and the user
-        ("<logon>-<computer>"). This base writes nothing. */
+    /** Writes one row of the server's transfer log `ql_logs`.`newxferlog` (making the database,
+        the table and its `xferschema` row when missing): the transfer's umid, the destination
+        file and name, the metadata (its text, with the source library's "_XferDBUUID",
+        "_XferRecID", "_Time" and "_XferSourceFilePath") and the user ("<logon>-<computer>").
+        Failures are only logged: a transfer never waits on its log row. */
     virtual void logTransfer (const juce::String& umid, const juce::File& destination, const juce::String& destinationName,
                               boost::shared_ptr<QLCFDictionary> metadata, const juce::String& userName)
     {
-        juce::ignoreUnused (umid, destination, destinationName, metadata, userName);
+        writeTransferLog (*this, umid, destination, destinationName, std::move (metadata), userName);
     }
+
+    /** The server's permission document (the one `xmlPermissions` row of
+        `ql_permissions`.`permissions`) as an object: database name -> group name -> permission
+        name -> bool (the text "true" grants). Void when the table, the row or its text is
+        missing, or the text is no XML. Errors of the statement go to `serverError`. */
+    virtual juce::var readPermissions()  { return readPermissionDocument (*this); }
 
     /** Whether the overviews this controller builds are stored on the server too (the owner
         sets it from valuePrefs "uploadWaveforms" when it makes the controller). */
@@ -52,6 +60,13 @@ public:
     static void setMaker (Maker maker);
 
 private:
+    // The bodies of the two operations above. Static, so that this library emits no table of
+    // the virtual operations, which belong to the database controller's library.
+    static void writeTransferLog (MySQLHandler& handler, const juce::String& umid, const juce::File& destination,
+                                  const juce::String& destinationName, boost::shared_ptr<QLCFDictionary> metadata,
+                                  const juce::String& userName);
+    static juce::var readPermissionDocument (MySQLHandler& handler);
+
     MySQLConnection::Ptr connection;
     bool uploadWaveforms = true;
 

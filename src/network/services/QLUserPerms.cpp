@@ -35,6 +35,9 @@ bool QLUserPerms::checkPermission (const juce::String& name) const
     if (librarianAccess || ! restricted)
         return true;
 
+    if (auto* entry = currentEntry.getDynamicObject())
+        return (bool) entry->getProperty (juce::Identifier (name));
+
     if (! hasTable)
         return false;
 
@@ -74,4 +77,41 @@ bool QLUserPerms::checkField (const juce::String& permission, const juce::String
         return listed->contains (permission);
 
     return entry->isObject() && (bool) entry->getProperty (juce::Identifier (permission), false);
+}
+
+void QLUserPerms::setPermissions (const juce::var& databaseGroups)
+{
+    clearPermissionTable();
+
+    auto* databases = databaseGroups.getDynamicObject();
+    if (databases == nullptr)
+        return;
+
+    for (const auto& database : databases->getProperties())
+    {
+        juce::DynamicObject::Ptr granted;
+
+        for (auto& group : groups)
+        {
+            if (group.isEmpty())
+                continue;
+
+            const auto grants = database.value.getProperty (juce::Identifier (group), {});
+            auto* grantObject = grants.getDynamicObject();
+            if (grantObject == nullptr)
+                continue;
+
+            if (granted == nullptr)
+                granted = new juce::DynamicObject();
+
+            for (const auto& permission : grantObject->getProperties())
+                if ((bool) permission.value)
+                    granted->setProperty (permission.name, true);
+        }
+
+        if (granted != nullptr)
+            permissionTable.set (database.name, juce::var (granted.get()));
+    }
+
+    hasTable = ! permissionTable.isEmpty();
 }

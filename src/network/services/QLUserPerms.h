@@ -22,7 +22,8 @@ public:
     static void resetInstance();
 
     /** For "librarianAccess" the full-access flag alone; otherwise full access, no restrictions
-        in force, or a table that grants the name. Restricted without a table grants nothing. */
+        in force, the current database's entry (when one is selected) or a table that grants the
+        name. Restricted without either grants nothing. */
     bool checkPermission (const juce::String& name) const;
 
     /** The administrator flag or full access. */
@@ -32,6 +33,12 @@ public:
     /** The names that have an entry in the permission table, in order (server database names
         for a restricted user). */
     juce::StringArray filterFields (const juce::StringArray& names) const;
+
+    /** Builds the table from the server's permission document (database -> group -> permission
+        -> bool, as MySQLHandler::readPermissions gives it): each database gets the union of what
+        the user's groups grant (a false never removes a true); a database none of the groups
+        names gets no entry. With no entry at all the table is cleared. */
+    void setPermissions (const juce::var& databaseGroups);
 
     void clearPermissionTable()  { permissionTable.clear(); hasTable = false; }
     /** Whether the table holds entries (read from the server's permission groups). */

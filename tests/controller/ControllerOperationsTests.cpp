@@ -2,13 +2,14 @@
 
 #include "app/QLStartupHooks.h"
 #include "app/TrellisContentHooks.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 
 namespace qltest
 {
-using DeclaredOperations = ControllerFixture;
+using ControllerOperations = ControllerFixture;
 
-TEST_F (DeclaredOperations, OperationsStillToComeSayInTheLogThatTheyWereAskedForAndAnswerEmpty)
+TEST_F (ControllerOperations, WithoutALibraryTheOperationsAnswerEmptyAndTheSpotCommandHandsOnItsRows)
 {
     auto& c = attached();
     LogCapture log;
@@ -31,7 +32,7 @@ TEST_F (DeclaredOperations, OperationsStillToComeSayInTheLogThatTheyWereAskedFor
     EXPECT_EQ (chooser.count(), asked + 1);
 }
 
-TEST_F (DeclaredOperations, SelectedRecordIdsAreTheRecordsOfTheSelectedRowsAndNullForNone)
+TEST_F (ControllerOperations, SelectedRecordIdsAreTheRecordsOfTheSelectedRowsAndNullForNone)
 {
     boost::shared_ptr<QLSQLiteController> library;
     int ids[3] {};
@@ -57,18 +58,22 @@ TEST_F (DeclaredOperations, SelectedRecordIdsAreTheRecordsOfTheSelectedRowsAndNu
 
 namespace qltest
 {
-TEST_F (DeclaredOperations, TheProgramHooksReachTheRecallAndTheDaemonConnection)
+TEST_F (ControllerOperations, TheProgramHooksReachTheRecallAndTheDaemonConnection)
 {
     const auto startup = QLStartupHooks::get();
     const auto contentHooks = TrellisContentHooks::get();
     QLAppController::installProgramHooks();
     attached();
     LogCapture log;
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter alertScope { alerts };
+    alerts.setAnswer (1);   // Cancel
 
     QLStartupHooks::get().recallSourceFile ("/transfers/boom.wav");
     TrellisContentHooks::get().connectToDaemon();
     EXPECT_TRUE (log.contains ("Recall Source File:/transfers/boom.wav"));
-    EXPECT_TRUE (log.contains ("connectToDaemon not built yet"));
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "Daemon Connect");
 
     QLStartupHooks::get() = startup;
     TrellisContentHooks::get() = contentHooks;

@@ -1,0 +1,261 @@
+#include "QLTestSupport.h"
+
+#include "app/services/QLApplication.h"
+#include "network/services/QLDaemonConnectComponent.h"
+#include "network/services/QLDaemonHQ.h"
+#include "network/services/QLJWT.h"
+#include "network/services/QLSignature.h"
+#include "network/services/QLUserPerms.h"
+
+#include <memory>
+#include <thread>
+
+namespace
+{
+struct NetworkModelFixture : ::testing::Test
+{
+    NetworkModelFixture()
+    {
+        QLApplication::setSupportFolderOverride (support.get());
+        app = QLApplication::getInstance();
+    }
+
+    ~NetworkModelFixture() override
+    {
+        app = nullptr;
+        QLApplication::setSupportFolderOverride ({});
+    }
+
+    qltest::TempFolder support;
+    QLApplication::Ptr app;
+};
+
+juce::String fromBase64Url (juce::String text)
+{
+    text = text.replace ("-", "+").replace ("_", "/");
+    while (text.length() % 4 != 0)
+        text << "=";
+    juce::MemoryOutputStream out;
+    juce::Base64::convertFromBase64 (out, text);
+    return out.toString();
+}
+
+using Tokens = NetworkModelFixture;
+
+TEST_F (Tokens, AnHS256TokenCarriesItsClaimsInOrderAndTheInstallationsSignature)
+{
+    app->v5Prefs.setProperty ("webAPITokenKey", "k3y", nullptr);
+    ASSERT_TRUE (QLJWT::hasDefaultKey());
+
+    QLJWT::Token* token = nullptr;
+    ASSERT_EQ (QLJWT::jwtNew (&token), 0);
+    EXPECT_EQ (QLJWT::jwtNew (nullptr), QLJWT::invalidArgument);
+    QLJWT::jwtSetDefaultKey (token);
+    EXPECT_TRUE (QLJWT::jwtAddGrant (token, "exp", (juce::int64) 1700000000).wasOk());
+    EXPECT_TRUE (QLJWT::jwtAddGrant (token, "uri", "releasenotes").wasOk());
+    EXPECT_EQ (QLJWT::jwtAddGrant (token, "uri", "other").getErrorMessage(), "exists");
+    EXPECT_EQ (QLJWT::jwtAddGrant (token, "", 1).getErrorMessage(), "invalid parameters");
+    const auto text = QLJWT::jwtEncodeString (token);
+    QLJWT::jwtFree (token);
+
+    const auto parts = juce::StringArray::fromTokens (text, ".", "");
+    ASSERT_EQ (parts.size(), 3);
+    EXPECT_FALSE (text.containsAnyOf ("+/="));
+    EXPECT_EQ (fromBase64Url (parts[0]), "{\"typ\":\"JWT\",\"alg\":\"HS256\"}");
+    EXPECT_EQ (fromBase64Url (parts[1]), "{\"exp\": 1700000000, \"uri\": \"releasenotes\"}");
+
+    const auto signingInput = parts[0] + "." + parts[1];
+    const auto expected = hmacSha256Base64 (signingInput.toRawUTF8(), (size_t) signingInput.getNumBytesAsUTF8(), "k3y")
+                              .replace ("+", "-").replace ("/", "_").removeCharacters ("=");
+    EXPECT_EQ (parts[2], expected);
+}
+
+TEST_F (Tokens, NoKeyIsBuiltInAndAnUnsignedTokenIsNeverMade)
+{
+    EXPECT_FALSE (QLJWT::hasDefaultKey());
+
+    QLJWT::Token* token = nullptr;
+    QLJWT::jwtNew (&token);
+    QLJWT::jwtAddGrant (token, "uri", "x");
+    qltest::LogCapture log;
+    const auto text = QLJWT::jwtEncodeString (token);   // algorithm none
+    QLJWT::jwtFree (token);
+    EXPECT_EQ (juce::StringArray::fromTokens (text, ".", "").size(), 2);
+    EXPECT_TRUE (log.contains ("jwtEncode: signing failure"));
+}
+
+using Permissions = NetworkModelFixture;
+
+TEST_F (Permissions, TheUsersGroupsGiveEachServerDatabaseTheUnionOfTheirGrants)
+{
+    QLUserPerms::resetInstance();
+    auto perms = QLUserPerms::getInstance();
+    perms->groups = { "A", "B" };
+
+    auto group = [] (std::initializer_list<std::pair<const char*, bool>> grants)
+    {
+        auto* object = new juce::DynamicObject();
+        for (auto& g : grants)
+            object->setProperty (g.first, g.second);
+        return juce::var (object);
+    };
+    auto* sounds = new juce::DynamicObject();
+    sounds->setProperty ("A", group ({ { "editRecords", true } }));
+    sounds->setProperty ("B", group ({ { "editRecords", false }, { "scanSounds", true } }));
+    auto* hidden = new juce::DynamicObject();
+    hidden->setProperty ("C", group ({ { "editRecords", true } }));
+    auto* document = new juce::DynamicObject();
+    document->setProperty ("Sounds", juce::var (sounds));
+    document->setProperty ("Hidden", juce::var (hidden));
+
+    perms->setPermissions (juce::var (document));
+    EXPECT_EQ (perms->filterFields ({ "Sounds", "Hidden" }), juce::StringArray ("Sounds"));
+
+    const juce::String marker (juce::CharPointer_UTF8 ("\xce\xa9 "));
+    EXPECT_TRUE (perms->checkField ("scanSounds", marker + "Sounds"));
+    EXPECT_FALSE (perms->checkField ("scanSounds", marker + "Hidden"));
+
+    perms->restricted = true;
+    perms->selectEntry ("Sounds");
+    EXPECT_TRUE (perms->checkPermission ("editRecords"));   // a false of B never takes A's true
+    EXPECT_TRUE (perms->checkPermission ("scanSounds"));
+    EXPECT_FALSE (perms->checkPermission ("deleteRecords"));
+    perms->selectEntry ("Hidden");
+    EXPECT_FALSE (perms->checkPermission ("editRecords"));
+
+    perms->setPermissions ({});
+    EXPECT_FALSE (perms->hasPermissionEntries());
+    QLUserPerms::resetInstance();
+}
+
+/** A loopback TCP server that collects what a client writes, message by message as the
+    daemon's "</message>" framing cuts them. */
+class FramingServer
+{
+public:
+    FramingServer()
+    {
+        listener.createListener (0, "127.0.0.1");
+        thread = std::thread ([this]
+        {
+            std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+            if (client == nullptr)
+                return;
+
+            juce::String pending;
+            char buffer[512];
+            while (! stopping)
+            {
+                if (client->waitUntilReady (true, 50) != 1)
+                    continue;
+                const auto n = client->read (buffer, sizeof (buffer), false);
+                if (n <= 0)
+                    break;
+                pending += juce::String::fromUTF8 (buffer, n);
+                for (int end; (end = pending.indexOf ("</message>")) >= 0;)
+                {
+                    const juce::ScopedLock sl (lock);
+                    messages.add (pending.substring (0, end + 10));
+                    pending = pending.substring (end + 10);
+                }
+            }
+        });
+    }
+
+    ~FramingServer()
+    {
+        stopping = true;
+        listener.close();
+        thread.join();
+    }
+
+    int port() const  { return listener.getBoundPort(); }
+
+    juce::StringArray waitForMessages (int count)
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            {
+                const juce::ScopedLock sl (lock);
+                if (messages.size() >= count)
+                    return messages;
+            }
+            juce::Thread::sleep (10);
+        }
+        const juce::ScopedLock sl (lock);
+        return messages;
+    }
+
+private:
+    juce::StreamingSocket listener;
+    std::thread thread;
+    std::atomic<bool> stopping { false };
+    juce::CriticalSection lock;
+    juce::StringArray messages;
+};
+
+TEST (DaemonClient, WritesItsFramedRequestsAndKeepsABlankLogInOffTheWire)
+{
+    FramingServer server;
+    QLDaemonHQ client;
+    ASSERT_TRUE (client.connect ("127.0.0.1", server.port()));
+
+    juce::StringArray failures;
+    client.authenticationFailed.connect ([&] (const juce::String& title, const juce::String&) { failures.add (title); });
+
+    EXPECT_TRUE (client.sendQueryVersion().wasOk());
+    client.sendAuthenticate ("ann", "");
+    client.sendAuthenticate ("ann", "p<&>");
+
+    const auto messages = server.waitForMessages (2);
+    ASSERT_EQ (messages.size(), 2);
+    EXPECT_EQ (messages[0], "<message><queryversion></queryversion></message>");
+    EXPECT_EQ (messages[1], "<message><authenticate><username>ann</username><userpass>p&lt;&amp;&gt;</userpass></authenticate></message>");
+    EXPECT_EQ (failures, juce::StringArray ("Blank User Name or Password"));
+}
+
+TEST (DaemonClient, ANobodyListeningPortDoesNotConnect)
+{
+    int port = 0;
+    {
+        juce::StreamingSocket probe;
+        probe.createListener (0, "127.0.0.1");
+        port = probe.getBoundPort();
+    }
+    QLDaemonHQ client;
+    EXPECT_FALSE (client.connect ("127.0.0.1", port));
+    EXPECT_FALSE (client.sendQueryVersion().wasOk());
+}
+
+using DaemonPanel = NetworkModelFixture;
+
+TEST_F (DaemonPanel, ShowsTheAddressAndKeepsThePasswordInTheSessionTreeOnly)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    qltest::prepareXServer();
+    app->v5Prefs.setProperty ("dirserviceip", "10.0.0.7", nullptr);
+    app->v5Prefs.removeProperty ("dirserviceusername", nullptr);
+
+    {
+        QLDaemonConnectComponent panel;
+        EXPECT_EQ (panel.getAddressText(), "IP ADDRESS:10.0.0.7");
+        EXPECT_EQ (panel.getUserNameEditor().getText(), "quillon");
+        EXPECT_EQ (panel.getPasswordEditor().getText(), "");
+        EXPECT_EQ (panel.getPasswordEditor().getPasswordCharacter(), (juce::juce_wchar) 0x25cf);
+        panel.getUserNameEditor().setText ("ann");
+        panel.getPasswordEditor().setText ("secret");
+    }
+
+    EXPECT_EQ (app->v5Prefs.getProperty ("dirserviceusername").toString(), "ann");
+    EXPECT_EQ (app->temp.getProperty ("dirserviceuserpass").toString(), "secret");
+    EXPECT_FALSE (app->v5Prefs.hasProperty ("dirserviceuserpass"));
+
+    // Whichever tree is written, the password stays out of the preferences file.
+    app->storeTree (app->temp);
+    app->v5Prefs.setProperty ("dirserviceuserpass", "secret", nullptr);
+    app->storeTree (app->v5Prefs);
+    EXPECT_FALSE (app->getPreference ("temp").contains ("secret"));
+    EXPECT_FALSE (app->getPreference ("v5Prefs").contains ("secret"));
+    EXPECT_TRUE (app->getPreference ("v5Prefs").contains ("\"ann\""));
+}
+}
