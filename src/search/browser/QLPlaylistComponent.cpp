@@ -4,6 +4,8 @@
 #include "search/QLPanelIcons.h"
 #include "search/browser/PlaylistModalTextEditor.h"
 #include "search/browser/QLPlaylistItem.h"
+#include "search/browser/QLPlaylistItemComponent.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "widgets/buttons/QLHelpButton.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 
@@ -24,7 +26,7 @@ QLPlaylistComponent::QLPlaylistComponent()
     style.width = style.height = 20;
     style.insetTop = style.insetLeft = style.insetBottom = style.insetRight = 3;
     newPlaylistButton->setStyle (style, false);
-    newPlaylistButton->clicked.connect ([this] (bool) { createPlaylist(); });
+    newPlaylistButton->clicked.connect ([this] (bool) { addPlaylist(); });
     addAndMakeVisible (*newPlaylistButton);
 
     treeView.setRootItemVisible (false);
@@ -68,7 +70,7 @@ void QLPlaylistComponent::setPlaylistTree (const juce::ValueTree& tree)
     repaint();
 }
 
-void QLPlaylistComponent::createPlaylist()
+void QLPlaylistComponent::addPlaylist()
 {
     if (! playlists.isValid() || rootItem == nullptr)
         return;
@@ -82,11 +84,117 @@ void QLPlaylistComponent::createPlaylist()
     if (auto* first = dynamic_cast<QLPlaylistItem*> (rootItem->getSubItem (0)))
     {
         treeView.scrollToKeepItemVisible (first);
-        showRenameEditor (*first);
+        beginRename (*first);
     }
 }
 
-void QLPlaylistComponent::showRenameEditor (QLPlaylistItem& item)
+void QLPlaylistComponent::addFolder()
+{
+    auto parent = playlists;
+    int position = 0;
+
+    if (auto* selected = treeView.getSelectedItem (0))
+        if (auto* item = dynamic_cast<QLPlaylistItem*> (selected))
+        {
+            parent = item->getNode();
+
+            if (item->isPlaylist())
+            {
+                position = parent.getParent().indexOf (parent) + 1;
+                parent = parent.getParent();
+            }
+        }
+
+    // A selected playlist outside any folder leaves no place for the folder.
+    if (! parent.isValid())
+        return;
+
+    juce::ValueTree folder ("1");
+    folder.setProperty ("name", "Untitled Folder", nullptr);
+    parent.addChild (folder, position, nullptr);
+}
+
+void QLPlaylistComponent::deleteSelectedItems()
+{
+    if (! QLAlertPresenter::askOkCancel ("Delete Items", "This will delete the selected items, are you sure you want to continue?"))
+        return;
+
+    // A selected child of a selected folder goes with the folder: only the topmost selected
+    // item of each selected branch is handled, so nothing is reported twice.
+    juce::Array<juce::ValueTree> nodes;
+
+    for (int i = 0; i < treeView.getNumSelectedItems(); ++i)
+    {
+        auto* topmost = treeView.getSelectedItem (i);
+
+        for (auto* above = topmost->getParentItem(); above != nullptr; above = above->getParentItem())
+            if (above->isSelected())
+                topmost = above;
+
+        if (auto* item = dynamic_cast<QLPlaylistItem*> (topmost))
+            nodes.addIfNotAlreadyThere (item->getNode());
+    }
+
+    for (auto node : nodes)
+    {
+        deleteRecords (node);
+
+        auto parent = node.getParent();
+        if (parent.isValid())
+            parent.removeChild (node, nullptr);
+    }
+}
+
+void QLPlaylistComponent::deleteRecords (const juce::ValueTree& node)
+{
+    const int recid = node.getProperty ("recid", 0);
+
+    if (node.hasType ("1"))
+    {
+        for (const auto& child : node)
+            deleteRecords (child);
+
+        folderDeleted (recid);
+    }
+    else
+    {
+        playlistDeleted (recid);
+    }
+}
+
+void QLPlaylistComponent::handlePlaylistMenu (QLPlaylistItemComponent& row, int result)
+{
+    if (result <= 0)
+        return;
+
+    auto* panel = row.findParentComponentOfClass<QLPlaylistComponent>();
+
+    if (panel == nullptr)
+        return;
+
+    if (result == QLPlaylistItemComponent::deletePlaylistItem)
+    {
+        auto node = row.getNode();
+
+        if (! QLAlertPresenter::askOkCancel ("Delete Playlist", "This will delete the " + node.getProperty ("name").toString()
+                                                                    + " Playlist.  Are you sure you want to continue?"))
+            return;
+
+        // The receiver deletes the playlist's record; removing only the node would leave the
+        // record behind, to come back the next time the tree is read from the database.
+        panel->playlistDeleted ((int) node.getProperty ("recid", 0));
+
+        auto parent = node.getParent();
+        if (parent.isValid())
+            parent.removeChild (node, nullptr);
+    }
+    else if (result == QLPlaylistItemComponent::renamePlaylistItem)
+    {
+        panel->beginRename (row.getItem());
+    }
+}
+
+void QLPlaylistComponent::beginRename (QLPlaylistItem& item)
 {
     if (renameEditor != nullptr)
         return;
@@ -195,7 +303,7 @@ juce::PopupMenu QLPlaylistComponent::getMenuForIndex (int, const juce::String& m
 void QLPlaylistComponent::menuItemSelected (int menuItemID, int)
 {
     if (menuItemID == playlistNewPlaylistMenuItem)
-        createPlaylist();
+        addPlaylist();
 }
 
 void QLPlaylistComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

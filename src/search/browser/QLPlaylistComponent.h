@@ -2,10 +2,13 @@
 
 #include "QLJuce.h"
 
+#include <boost/signals2.hpp>
+
 #include <functional>
 #include <memory>
 
 class PlaylistModalTextEditor;
+class QLPlaylistItemComponent;
 class QLHelpButton;
 class QLInterfaceButton;
 class QLPlaylistItem;
@@ -37,10 +40,30 @@ public:
     void setPlaylistTree (const juce::ValueTree& tree);
     juce::ValueTree getPlaylistTree() const  { return playlists; }
 
+    /** A folder's record id, after every playlist and folder inside it was reported: the
+        receiver deletes the folder's database record. */
+    boost::signals2::signal<void (int recid)> folderDeleted;
+    /** A playlist's record id, before its node leaves the tree: the receiver deletes its
+        database record. */
+    boost::signals2::signal<void (int recid)> playlistDeleted;
+
     /** Adds "Untitled" at the top and opens the rename editor on it. */
-    void createPlaylist();
+    void addPlaylist();
+    /** Adds "Untitled Folder": right after the first selected playlist in its folder, first
+        inside the first selected folder, or first under the root when nothing is selected. */
+    void addFolder();
+    /** After the user confirms "Delete Items", reports and removes every selected node once
+        (a selected node inside a selected folder goes with the folder). */
+    void deleteSelectedItems();
+    /** Reports a node's records, children before their folder: folderDeleted for a folder,
+        playlistDeleted for a playlist. Changes no node. */
+    void deleteRecords (const juce::ValueTree& node);
+    /** The answer of a playlist row's menu: 1 deletes the playlist after the user confirms
+        "Delete Playlist", 2 renames it; other results, and a row outside any panel, do
+        nothing. */
+    static void handlePlaylistMenu (QLPlaylistItemComponent& row, int result);
     /** Opens the rename editor over an item's row; does nothing while one is open. */
-    void showRenameEditor (QLPlaylistItem& item);
+    void beginRename (QLPlaylistItem& item);
     /** Ends the rename: a changed, non-empty name is written and the playlists sorted again. */
     void commitRename();
 

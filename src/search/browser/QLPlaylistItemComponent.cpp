@@ -1,6 +1,5 @@
 #include "search/browser/QLPlaylistItemComponent.h"
 
-#include "platform/alerts/QLAlertPresenter.h"
 #include "search/browser/QLPlaylistComponent.h"
 #include "search/browser/QLPlaylistItem.h"
 
@@ -27,27 +26,6 @@ juce::PopupMenu QLPlaylistItemComponent::createMenu() const
     return menu;
 }
 
-void QLPlaylistItemComponent::performMenuItem (int result)
-{
-    if (result == deletePlaylistItem)
-    {
-        const auto name = node.getProperty ("name").toString();
-        if (QLAlertPresenter::askOkCancel ("Delete Playlist",
-                                           "This will delete the " + name + " Playlist.  Are you sure you want to continue?"))
-        {
-            // Removing the node is the delete: the database controller listens to the tree.
-            auto parent = node.getParent();
-            if (parent.isValid())
-                parent.removeChild (node, nullptr);
-        }
-    }
-    else if (result == renamePlaylistItem)
-    {
-        if (auto* panel = findParentComponentOfClass<QLPlaylistComponent>())
-            panel->showRenameEditor (item);
-    }
-}
-
 void QLPlaylistItemComponent::paint (juce::Graphics& g)
 {
     g.setFont (15.0f);
@@ -69,7 +47,7 @@ void QLPlaylistItemComponent::mouseDown (const juce::MouseEvent& event)
         createMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safe] (int result)
         {
             if (safe != nullptr)
-                safe->performMenuItem (result);
+                QLPlaylistComponent::handlePlaylistMenu (*safe, result);
         });
         return;
     }

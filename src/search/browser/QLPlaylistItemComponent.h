@@ -18,12 +18,11 @@ public:
     QLPlaylistItemComponent (QLPlaylistItem& item, const juce::ValueTree& node);
 
     const juce::ValueTree& getNode() const noexcept  { return node; }
+    QLPlaylistItem& getItem() const noexcept  { return item; }
     bool isDragHovering() const noexcept  { return dragOver; }
 
     /** The row's menu: the name as a section header, then delete and rename. */
     juce::PopupMenu createMenu() const;
-    /** What a menu choice does (0, dismissed, does nothing). */
-    void performMenuItem (int result);
 
     /** Only rows dragged from the results list are taken. */
     static bool isPlaylistDrag (const juce::var& description);

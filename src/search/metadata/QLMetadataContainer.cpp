@@ -284,8 +284,6 @@ void QLMetadataContainer::rowClicked (QLMetadataButton* row)
 
 void QLMetadataContainer::beginFieldEdit (QLMetadataButton* row)
 {
-    jassert (row != nullptr);
-
     if (row == nullptr)
         return;
 
@@ -344,19 +342,31 @@ void QLMetadataContainer::beginEditAt (int index, bool forward)
 
         if (! isSystemField (row->getFieldName()))
         {
-            juce::Component::SafePointer<QLMetadataContainer> safeThis (this);
-            juce::Component::SafePointer<QLMetadataButton> safeRow (row);
-
-            juce::MessageManager::callAsync ([safeThis, safeRow]
-            {
-                if (safeThis != nullptr && safeRow != nullptr)
-                    safeThis->beginFieldEdit (safeRow.getComponent());
-            });
+            postFieldEdit (index);
             return;
         }
 
         index += forward ? 1 : -1;
     }
+}
+
+void QLMetadataContainer::postFieldEdit (int index)
+{
+    // The key event that moves the editor is still being handled: the editor opens after it.
+    // The index is looked up when the edit runs, as the rows may have been rebuilt meanwhile
+    // (a new record), and an index beyond them opens nothing.
+    juce::Component::SafePointer<QLMetadataContainer> safeThis (this);
+
+    juce::MessageManager::callAsync ([safeThis, index]
+    {
+        if (safeThis != nullptr)
+            safeThis->beginFieldEdit (safeThis->rowAtIndex (index));
+    });
+}
+
+QLMetadataButton* QLMetadataContainer::rowAtIndex (int index) const
+{
+    return juce::isPositiveAndBelow (index, (int) rows.size()) ? rows[(size_t) index] : nullptr;
 }
 
 void QLMetadataContainer::labelTextChanged (juce::Label* label)

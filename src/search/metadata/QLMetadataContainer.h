@@ -44,7 +44,13 @@ public:
     void updateContentSize();
     int totalHeight (int width);
 
+    /** Opens the inline editor on the row; a null row does nothing. */
     void beginFieldEdit (QLMetadataButton* row);
+    /** Posts the opening of the inline editor on the row at the index to the message loop; an
+        index outside the rows when it runs does nothing. */
+    void postFieldEdit (int index);
+    /** The row at a display index, or null outside the rows. */
+    QLMetadataButton* rowAtIndex (int index) const;
     /** Moves the inline editor to the row at the index, wrapping at both ends and skipping the
         system fields; the editor opens after the current event. */
     void beginEditAt (int index, bool forward);

@@ -20,7 +20,7 @@ void SearchBubbleLabel::getContentSize (int& width, int& height)
 
 void SearchBubbleLabel::paintContent (juce::Graphics& g, int width, int height)
 {
-    g.setColour (findColour (juce::TooltipWindow::textColourId));
+    g.setColour (juce::Colours::black);
     g.setFont (font);
     g.drawText (text, 0, 0, width, height, juce::Justification::centred, true);
 }

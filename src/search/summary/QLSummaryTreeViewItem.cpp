@@ -1,31 +1,11 @@
 #include "search/summary/QLSummaryTreeViewItem.h"
 
+#include "search/summary/QLHighlightComponent.h"
 #include "search/summary/QLSummaryTreeViewRootItem.h"
 
 namespace
 {
     constexpr int summaryTextColourId = 0x1000281;
-
-    /*  Sits over a row: lights it while the mouse is over it and selects the row's item alone on
-        a mouse-down (the tree's own click handling does not reach through it). */
-    class SummaryRowHighlight : public juce::Component
-    {
-    public:
-        explicit SummaryRowHighlight (juce::TreeViewItem& rowItem) : item (rowItem) {}
-
-        void paint (juce::Graphics& g) override
-        {
-            if (isMouseOver())
-                g.fillAll (juce::Colour (0x227a7989));
-        }
-
-        void mouseEnter (const juce::MouseEvent&) override  { repaint(); }
-        void mouseExit (const juce::MouseEvent&) override   { repaint(); }
-        void mouseDown (const juce::MouseEvent&) override   { item.setSelected (true, true); }
-
-    private:
-        juce::TreeViewItem& item;
-    };
 
     void summaryCloseAll (juce::TreeViewItem& item)
     {
@@ -109,7 +89,7 @@ void QLSummaryTreeViewItem::paintOpenCloseButton (juce::Graphics& g, const juce:
 
 std::unique_ptr<juce::Component> QLSummaryTreeViewItem::createItemComponent()
 {
-    return std::make_unique<SummaryRowHighlight> (*this);
+    return std::make_unique<QLHighlightComponent> (*this);
 }
 
 void QLSummaryTreeViewItem::itemSelectionChanged (bool isNowSelected)

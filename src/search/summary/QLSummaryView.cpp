@@ -36,7 +36,7 @@ QLSummaryView::QLSummaryView (juce::ValueTree colourPreferences)
     fieldBox.addListener (this);
     addAndMakeVisible (fieldBox);
 
-    sceneButton = std::make_unique<QLInterfaceButton> ("scene", false);
+    sceneButton = std::make_unique<QLInterfaceButton> ("Scene", false);
     QLInterfaceButtonStyle style;
     style.normalPath = QLCustomization::getInstance()->getPath ("clapper");
     style.fillColour = 0xffacacac;
@@ -125,29 +125,52 @@ void QLSummaryView::comboBoxChanged (juce::ComboBox*)
     fieldChosen (name);
 }
 
+bool QLSummaryView::getSceneLookupValues (juce::StringArray& sorted) const
+{
+    // The button is named after the field it looks up.
+    const auto field = sceneButton->getName();
+
+    if (! fieldValuesQuery || fieldNames == nullptr || ! fieldNames->contains (field))
+        return false;
+
+    auto values = fieldValuesQuery (field);
+    if (values == nullptr)
+        return false;
+
+    // Take 1, take 2, Take 10: numbers by their value, letters without case.
+    sorted = *values;
+    sorted.sortNatural();
+    return true;
+}
+
+juce::PopupMenu QLSummaryView::createSceneMenu (const juce::String& field, const juce::StringArray& sorted)
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader (field + " " + "Summary");
+    for (int i = 0; i < sorted.size(); ++i)
+        menu.addItem (i + 1, sorted[i], true, false);
+    return menu;
+}
+
+void QLSummaryView::sceneChosen (const juce::StringArray& sorted, int result)
+{
+    if (result > 0 && result <= sorted.size() && fieldValueChosen)
+        fieldValueChosen (sceneButton->getName(), sorted[result - 1]);
+}
+
 void QLSummaryView::showSceneLookup()
 {
-    if (! fieldValuesQuery || fieldNames == nullptr || ! fieldNames->contains ("Scene"))
+    juce::StringArray sorted;
+    if (! getSceneLookupValues (sorted))
         return;
-
-    auto scenes = fieldValuesQuery ("Scene");
-    if (scenes == nullptr)
-        return;
-
-    juce::StringArray sorted (*scenes);
-    sorted.sort (false);
-
-    juce::PopupMenu menu;
-    menu.addSectionHeader (juce::String ("Scene") + " " + "Summary");
-    for (int i = 0; i < sorted.size(); ++i)
-        menu.addItem (i + 1, sorted[i]);
 
     juce::Component::SafePointer<QLSummaryView> safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (sceneButton.get()),
+    createSceneMenu (sceneButton->getName(), sorted)
+        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (sceneButton.get()),
                         [safeThis, sorted] (int result)
                         {
-                            if (safeThis != nullptr && result > 0 && safeThis->fieldValueChosen)
-                                safeThis->fieldValueChosen ("Scene", sorted[result - 1]);
+                            if (safeThis != nullptr)
+                                safeThis->sceneChosen (sorted, result);
                         });
 }
 

@@ -29,9 +29,14 @@ public:
     explicit QLSummaryView (juce::ValueTree colourPreferences = {});
     ~QLSummaryView() override;
 
+    /** A value picked in the tree, with the current field. */
     boost::function<void (const juce::String& field, const juce::String& value)> valueChosen;
+    /** Another field picked in the combo box. */
     boost::function<void (const juce::String& field)> fieldChosen;
+    /** The values of a field over the current search, for the scene lookup (none: no menu). */
     boost::function<SharedStrings (const juce::String& field)> fieldValuesQuery;
+    /** A value picked in the scene lookup menu, with its field; the owner binds it to the same
+        search as valueChosen. */
     boost::function<void (const juce::String& field, const juce::String& value)> fieldValueChosen;
 
     void setFieldNames (SharedStrings names, const juce::String& selectedName);
@@ -48,8 +53,17 @@ public:
     /** The "Export List" action: asks for a file and writes it, asking again before a forced
         ".txt" name replaces another existing file, and tells the user when writing fails. */
     void exportList();
-    /** The "Scene Lookup" button's action. */
+    /** The "Scene Lookup" button's action: the values of "Scene" in a menu, when the view's
+        field names hold "Scene" (with that case) and fieldValuesQuery answers with a list. A
+        chosen value goes to fieldValueChosen with the field "Scene". */
     void showSceneLookup();
+    /** The values the lookup offers, in natural order ignoring case; false when it offers no
+        menu. */
+    bool getSceneLookupValues (juce::StringArray& sorted) const;
+    /** The lookup menu: the header "<field> Summary", then item n + 1 for value n. */
+    static juce::PopupMenu createSceneMenu (const juce::String& field, const juce::StringArray& sorted);
+    /** The menu's answer: 0 (dismissed) and results outside the values change nothing. */
+    void sceneChosen (const juce::StringArray& sorted, int result);
 
     juce::TreeView& getTreeView() noexcept          { return tree; }
     juce::ComboBox& getFieldBox() noexcept          { return fieldBox; }

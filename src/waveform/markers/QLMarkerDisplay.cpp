@@ -1,6 +1,7 @@
 #include "waveform/markers/QLMarkerDisplay.h"
 
 #include "foundation/values/QLCFDictionary.h"
+#include "search/services/CompareByInpoint.h"
 #include "waveform/markers/QLWaveMarkerItem.h"
 
 #include <algorithm>
@@ -80,14 +81,7 @@ void QLMarkerDisplay::handleAsyncUpdate()
 {
     if (markers.isValid())
     {
-        struct ByInpoint
-        {
-            static int compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
-            {
-                const double x = a.getProperty ("inpoint", 0.0), y = b.getProperty ("inpoint", 0.0);
-                return x < y ? -1 : (y < x ? 1 : 0);
-            }
-        } byInpoint;
+        QLInpointComparator byInpoint;
         markers.sort (byInpoint, nullptr, false);
     }
 

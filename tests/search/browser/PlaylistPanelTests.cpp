@@ -77,7 +77,7 @@ protected:
 
     void rename (int index, const juce::String& text)
     {
-        panel->showRenameEditor (item (index));
+        panel->beginRename (item (index));
         ASSERT_NE (panel->getRenameEditor(), nullptr);
         panel->getRenameEditor()->setText (text, false);
         panel->textEditorReturnKeyPressed (*panel->getRenameEditor());
@@ -95,7 +95,7 @@ TEST_F (PlaylistPanel, NewPlaylistStartsAtTheTopAsUntitledWithTheEditorOpen)
     auto& playlists = show();
     ASSERT_EQ (shownNames(), juce::StringArray ({ "Ambience", "Drums" }));
 
-    playlists.createPlaylist();
+    playlists.addPlaylist();
     ASSERT_EQ (shownNames(), juce::StringArray ({ "Untitled", "Ambience", "Drums" }));
     EXPECT_GT ((int) item (0).getNode()["recid"], 2);                 // written by the controller
     auto* editor = playlists.getRenameEditor();
@@ -104,7 +104,7 @@ TEST_F (PlaylistPanel, NewPlaylistStartsAtTheTopAsUntitledWithTheEditorOpen)
     EXPECT_TRUE (editor->isCurrentlyModal());
 
     // A second editor does not open.
-    playlists.showRenameEditor (item (1));
+    playlists.beginRename (item (1));
     EXPECT_EQ (playlists.getRenameEditor(), editor);
     EXPECT_EQ (editor->getText(), "Untitled");
 
@@ -220,13 +220,13 @@ TEST_F (PlaylistPanel, DeletingFromTheRowMenuAsksAndRemovesThePlaylist)
     QLRecordingAlertPresenter alerts;
     QLScopedAlertPresenter scoped (alerts);
     alerts.setAnswer (1);   // Cancel
-    row->performMenuItem (QLPlaylistItemComponent::deletePlaylistItem);
+    QLPlaylistComponent::handlePlaylistMenu (*row, QLPlaylistItemComponent::deletePlaylistItem);
     EXPECT_EQ (rowNames(), juce::StringArray ({ "Drums", "Ambience" }));
 
     alerts.setAnswer (0);
-    row->performMenuItem (0);
+    QLPlaylistComponent::handlePlaylistMenu (*row, 0);
     EXPECT_EQ (alerts.count(), 1);
-    row->performMenuItem (QLPlaylistItemComponent::deletePlaylistItem);
+    QLPlaylistComponent::handlePlaylistMenu (*row, QLPlaylistItemComponent::deletePlaylistItem);
     ASSERT_EQ (alerts.count(), 2);
     EXPECT_EQ (alerts.alerts()[1].title, "Delete Playlist");
     EXPECT_EQ (alerts.alerts()[1].text, "This will delete the Drums Playlist.  Are you sure you want to continue?");
@@ -238,7 +238,7 @@ TEST_F (PlaylistPanel, DeletingFromTheRowMenuAsksAndRemovesThePlaylist)
     // "RENAME PLAYLIST" opens the editor on the row.
     auto again = item (0).createItemComponent();
     playlists.addAndMakeVisible (*again);
-    dynamic_cast<QLPlaylistItemComponent&> (*again).performMenuItem (QLPlaylistItemComponent::renamePlaylistItem);
+    QLPlaylistComponent::handlePlaylistMenu (dynamic_cast<QLPlaylistItemComponent&> (*again), QLPlaylistItemComponent::renamePlaylistItem);
     ASSERT_NE (playlists.getRenameEditor(), nullptr);
     EXPECT_EQ (playlists.getRenameEditor()->getText(), "Ambience");
     playlists.commitRename();
@@ -249,7 +249,7 @@ TEST_F (PlaylistPanel, WithoutADatabaseThePanelIsEmpty)
     auto& playlists = show();
     playlists.setPlaylistTree ({});
     EXPECT_EQ (playlists.getRootItem(), nullptr);
-    playlists.createPlaylist();
+    playlists.addPlaylist();
     EXPECT_EQ (playlists.getRenameEditor(), nullptr);
     EXPECT_EQ (playlists.getMenuBarNames(), juce::StringArray ({ "Playlists" }));
     juce::StringArray entries;
@@ -260,3 +260,191 @@ TEST_F (PlaylistPanel, WithoutADatabaseThePanelIsEmpty)
 }
 
 } // namespace
+
+namespace
+{
+/* A panel over a playlist tree of plain nodes (no database listens), with every record the
+   panel reports deleted kept in order as "p<recid>" or "f<recid>". */
+class PlaylistTree : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qltest::prepareXServer();
+        application = std::make_unique<searchtest::TemporaryApplication>();
+        panel.setSize (200, 300);
+        panel.folderDeleted.connect ([this] (int recid) { reported.add ("f" + juce::String (recid)); });
+        panel.playlistDeleted.connect ([this] (int recid)
+        {
+            reported.add ("p" + juce::String (recid));
+            // The node is still in the tree when its record is reported.
+            stillInTree.add (findNode (root, recid).isValid());
+        });
+    }
+
+    void TearDown() override
+    {
+        panel.setPlaylistTree ({});
+        application = nullptr;
+    }
+
+    static juce::ValueTree node (const char* type, const char* name, int recid, std::initializer_list<juce::ValueTree> children = {})
+    {
+        juce::ValueTree n (type);
+        n.setProperty ("name", name, nullptr);
+        n.setProperty ("recid", recid, nullptr);
+        for (auto child : children)
+            n.appendChild (child, nullptr);
+        return n;
+    }
+
+    static juce::ValueTree findNode (const juce::ValueTree& within, int recid)
+    {
+        for (const auto& child : within)
+        {
+            if ((int) child["recid"] == recid)
+                return child;
+            if (auto found = findNode (child, recid); found.isValid())
+                return found;
+        }
+        return {};
+    }
+
+    static juce::StringArray names (const juce::ValueTree& folder)
+    {
+        juce::StringArray result;
+        for (const auto& child : folder)
+            result.add (child["name"].toString());
+        return result;
+    }
+
+    /* root: Drums (1), Foley folder (10) { Steps (2), Cloth folder (11) { Rustle (3) } }, Rain (4) */
+    void showTree()
+    {
+        root = node ("1", "root", 0, { node ("0", "Drums", 1),
+                                       node ("1", "Foley", 10, { node ("0", "Steps", 2), node ("1", "Cloth", 11, { node ("0", "Rustle", 3) }) }),
+                                       node ("0", "Rain", 4) });
+        panel.setPlaylistTree (root);
+    }
+
+    QLPlaylistItem& item (juce::TreeViewItem& parent, int index)
+    {
+        return *dynamic_cast<QLPlaylistItem*> (parent.getSubItem (index));
+    }
+
+    QLPlaylistItem& top (int index)  { return item (*panel.getRootItem(), index); }
+
+    std::unique_ptr<searchtest::TemporaryApplication> application;
+    QLPlaylistComponent panel;
+    juce::ValueTree root;
+    juce::StringArray reported;
+    juce::Array<bool> stillInTree;
+};
+}
+
+TEST_F (PlaylistTree, ANewFolderGoesAfterASelectedPlaylistFirstInASelectedFolderOrFirstUnderTheRoot)
+{
+    showTree();
+    panel.addFolder();
+    EXPECT_EQ (names (root), juce::StringArray ({ "Untitled Folder", "Drums", "Foley", "Rain" }));
+    EXPECT_TRUE (root.getChild (0).hasType ("1"));
+
+    auto foley = root.getChild (2);
+    top (2).setOpen (true);
+    item (top (2), 0).setSelected (true, true);   // Steps
+    panel.addFolder();
+    EXPECT_EQ (names (foley), juce::StringArray ({ "Steps", "Untitled Folder", "Cloth" }));
+
+    top (2).setSelected (true, true);   // Foley
+    panel.addFolder();
+    EXPECT_EQ (names (foley), juce::StringArray ({ "Untitled Folder", "Steps", "Untitled Folder", "Cloth" }));
+    EXPECT_EQ (names (root), juce::StringArray ({ "Untitled Folder", "Drums", "Foley", "Rain" }));
+}
+
+TEST_F (PlaylistTree, DeletingAFolderWithOneOfItsPlaylistsReportsEverythingInsideOnceThenRemovesTheFolder)
+{
+    showTree();
+    top (1).setOpen (true);
+    top (1).setSelected (true, true);           // Foley
+    item (top (1), 0).setSelected (true, false); // Steps, inside Foley
+    top (2).setSelected (true, false);           // Rain
+
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scoped (alerts);
+    alerts.setAnswer (1);   // Cancel
+    panel.deleteSelectedItems();
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "Delete Items");
+    EXPECT_EQ (alerts.alerts()[0].text, "This will delete the selected items, are you sure you want to continue?");
+    EXPECT_TRUE (reported.isEmpty());
+    EXPECT_EQ (names (root), juce::StringArray ({ "Drums", "Foley", "Rain" }));
+
+    alerts.setAnswer (0);
+    panel.deleteSelectedItems();
+    EXPECT_EQ (reported, juce::StringArray ({ "p2", "p3", "f11", "f10", "p4" }));
+    EXPECT_EQ (names (root), juce::StringArray ({ "Drums" }));
+}
+
+TEST_F (PlaylistTree, DeletePlaylistReportsTheRecordBeforeRemovingTheNodeAndOtherAnswersChangeNothing)
+{
+    showTree();
+    top (1).setOpen (true);
+    auto rowComponent = item (top (1), 0).createItemComponent();   // Steps
+    auto& row = dynamic_cast<QLPlaylistItemComponent&> (*rowComponent);
+
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scoped (alerts);
+
+    // Outside a panel the row has no one to answer its menu.
+    QLPlaylistComponent::handlePlaylistMenu (row, 1);
+    EXPECT_EQ (alerts.count(), 0);
+
+    panel.addAndMakeVisible (row);
+    for (int result : { 0, -1, 3 })
+        QLPlaylistComponent::handlePlaylistMenu (row, result);
+    alerts.setAnswer (1);
+    QLPlaylistComponent::handlePlaylistMenu (row, 1);
+    EXPECT_EQ (alerts.count(), 1);
+    EXPECT_TRUE (reported.isEmpty());
+    EXPECT_EQ (names (root.getChild (1)), juce::StringArray ({ "Steps", "Cloth" }));
+    EXPECT_EQ (panel.getRenameEditor(), nullptr);
+
+    alerts.setAnswer (0);
+    QLPlaylistComponent::handlePlaylistMenu (row, 1);
+    EXPECT_EQ (alerts.alerts().back().text, "This will delete the Steps Playlist.  Are you sure you want to continue?");
+    EXPECT_EQ (reported, juce::StringArray ({ "p2" }));
+    EXPECT_EQ (stillInTree, juce::Array<bool> ({ true }));
+    EXPECT_EQ (names (root.getChild (1)), juce::StringArray ({ "Cloth" }));
+    panel.removeChildComponent (&row);
+}
+
+TEST_F (PlaylistTree, ADoubleClickOnAFolderRowLeavesItClosed)
+{
+    showTree();
+    panel.addToDesktop (0);
+    panel.setVisible (true);
+    qltest::runMessageLoopFor (50);
+    ASSERT_FALSE (top (1).isOpen());
+
+    auto* peer = panel.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto row = panel.getLocalArea (&panel.getTreeView(), top (1).getItemPosition (true)).getCentre().toFloat();
+    auto mouse = [&] (bool down)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, row,
+                                down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+    for (int click = 0; click < 2; ++click)
+    {
+        mouse (false);
+        mouse (true);
+        mouse (false);
+    }
+    qltest::runMessageLoopFor (50);
+
+    EXPECT_TRUE (top (1).isSelected());
+    EXPECT_FALSE (top (1).isOpen());
+    panel.removeFromDesktop();
+}

@@ -4,6 +4,7 @@
 #include "search/browser/QLMetadataView.h"
 #include "search/metadata/MetadataTraverser.h"
 #include "search/metadata/QLMetadataContainer.h"
+#include "search/metadata/SearchBubbleLabel.h"
 #include "widgets/buttons/QLLyricsButton.h"
 #include "widgets/buttons/QLMetadataButton.h"
 #include "widgets/components/EditLabel.h"
@@ -363,4 +364,68 @@ TEST_F (MetadataPanelFixture, TheLyricsRowKeepsItsToggleStateInThePreferences)
     EXPECT_FALSE (lyrics->getToggleState());
     EXPECT_EQ (0, app->getIntPreference ("lyricToggleState", -1));
     EXPECT_TRUE (calls.isEmpty());
+}
+
+TEST_F (MetadataPanelFixture, TheFieldBubbleIsAsWideAsItsTextPlusEighteenAndOneAndAHalfFontsHigh)
+{
+    makeView();
+    auto& bubble = list().getFieldBubble();
+    const juce::Font font (15.0f, juce::Font::bold);
+
+    int width = -1, height = -1;
+    bubble.getContentSize (width, height);
+    EXPECT_EQ (width, 18);
+    EXPECT_EQ (height, (int) (font.getHeight() * 1.6f));
+
+    bubble.setText ("Description");
+    bubble.getContentSize (width, height);
+    EXPECT_EQ (width, font.getStringWidth ("Description") + 18);
+}
+
+TEST_F (MetadataPanelFixture, OnlyTheListsOwnRowsAreAcceptedAsDrops)
+{
+    makeView();
+    juce::Component source;
+    const std::pair<juce::var, bool> cases[] = {
+        { "MetadataButton", true },
+        { "metadatabutton", false },
+        { "MetadataButton ", false },
+        { "ListboxDrag", false },
+        { juce::Array<juce::var> { "MetadataButton" }, false },
+        { juce::var(), false },
+    };
+
+    for (const auto& [description, accepted] : cases)
+        EXPECT_EQ (list().isInterestedInDragSource ({ description, &source, {} }), accepted)
+            << juce::JSON::toString (description, true);
+}
+
+TEST_F (MetadataPanelFixture, ADeferredEditOpensTheRowAtItsIndexWhenItRunsAndNothingOutsideTheRows)
+{
+    makeView();
+    view->setRecord (metadataRecord ({ { "Category", "C" }, { "Description", "D" }, { "Library", "L" } }));
+    setMode (2);
+    auto& editor = list().getInlineEditor();
+
+    for (int outside : { -1, 3, 99 })
+    {
+        list().postFieldEdit (outside);
+        qltest::runMessageLoopFor (20);
+        EXPECT_FALSE (editor.isBeingEdited()) << outside;
+    }
+
+    // The index is read when the edit runs: rows rebuilt for a shorter record in between leave
+    // the posted index outside them.
+    list().postFieldEdit (2);
+    view->setRecord (metadataRecord ({ { "Category", "C" } }));
+    qltest::runMessageLoopFor (20);
+    EXPECT_FALSE (editor.isBeingEdited());
+
+    view->setRecord (metadataRecord ({ { "Category", "C" }, { "Description", "D" }, { "Library", "L" } }));
+    list().postFieldEdit (1);
+    EXPECT_FALSE (editor.isBeingEdited());
+    qltest::runMessageLoopFor (20);
+    EXPECT_TRUE (editor.isBeingEdited());
+    EXPECT_EQ (editor.getProperties()["field"].toString(), "Description");
+    editor.hideEditor (true);
 }

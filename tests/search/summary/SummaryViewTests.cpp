@@ -2,6 +2,7 @@
 
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "search/summary/QLHighlightComponent.h"
 #include "search/summary/QLSummaryTreeViewItem.h"
 #include "search/summary/QLSummaryTreeViewRootItem.h"
 #include "search/summary/QLSummaryView.h"
@@ -225,4 +226,144 @@ TEST (QLSummaryView, AFailedExportIsReportedAndLeavesNothingBehind)
     ASSERT_EQ (alerts.count(), 1);
     EXPECT_EQ (alerts.alerts()[0].title, "Summary Export");
     EXPECT_FALSE (folder.child ("missing/list.txt").exists());
+}
+
+TEST (QLSummaryView, SceneLookupListsTheScenesInNaturalOrderAndTheThirdChoosesTake10)
+{
+    qltest::prepareXServer();
+    QLSummaryView view (summaryColours());
+    view.setBounds (0, 0, 300, 200);
+    view.addToDesktop (0);
+    view.setVisible (true);
+    view.setFieldNames (summaryList ({ "Category", "Scene" }), "Category");
+    view.fieldValuesQuery = [] (const juce::String& field)
+    {
+        return field == "Scene" ? summaryList ({ "Take 10", "take 2", "Take 1" }) : QLSummaryView::SharedStrings();
+    };
+    juce::StringArray chosen;
+    view.fieldValueChosen = [&] (const juce::String& field, const juce::String& value) { chosen.add (field + "=" + value); };
+
+    EXPECT_EQ (view.getSceneButton().getName(), "Scene");
+    juce::StringArray sorted;
+    ASSERT_TRUE (view.getSceneLookupValues (sorted));
+    EXPECT_EQ (sorted, juce::StringArray ({ "Take 1", "take 2", "Take 10" }));
+
+    juce::StringArray entries;
+    const auto menu = QLSummaryView::createSceneMenu ("Scene", sorted);
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        entries.add ((it.getItem().isSectionHeader ? juce::String ("header") : juce::String (it.getItem().itemID))
+                     + (it.getItem().isEnabled ? " " : " disabled ") + it.getItem().text);
+    EXPECT_EQ (entries, juce::StringArray ({ "header Scene Summary", "1 Take 1", "2 take 2", "3 Take 10" }));
+
+    view.sceneChosen (sorted, 3);
+    EXPECT_EQ (chosen, juce::StringArray ({ "Scene=Take 10" }));
+
+    // Dismissing the shown menu answers 0, which chooses nothing; without the callback no
+    // choice goes anywhere.
+    view.showSceneLookup();
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    qltest::runMessageLoopFor (50);
+    EXPECT_EQ (chosen.size(), 1);
+    view.fieldValueChosen = {};
+    view.sceneChosen (sorted, 1);
+    EXPECT_EQ (chosen.size(), 1);
+    view.removeFromDesktop();
+}
+
+TEST (QLSummaryView, SceneLookupShowsNoMenuWithoutTheExactFieldOrAList)
+{
+    qltest::prepareXServer();
+    struct Case { std::initializer_list<const char*> names; bool provider; bool answers; const char* why; };
+    const Case cases[] = {
+        { { "Category", "Library" }, true,  true,  "no Scene field" },
+        { { "Category", "scene" },   true,  true,  "only lower case" },
+        { { "Scene" },               false, true,  "no provider" },
+        { { "Scene" },               true,  false, "the provider has no list" },
+    };
+
+    for (const auto& c : cases)
+    {
+        QLSummaryView view (summaryColours());
+        view.setBounds (0, 0, 300, 200);
+        view.addToDesktop (0);
+        view.setFieldNames (summaryList (c.names), "");
+        if (c.provider)
+            view.fieldValuesQuery = [answers = c.answers] (const juce::String&)
+            {
+                return answers ? summaryList ({ "Take 1" }) : QLSummaryView::SharedStrings();
+            };
+
+        juce::StringArray sorted;
+        EXPECT_FALSE (view.getSceneLookupValues (sorted)) << c.why;
+        view.showSceneLookup();
+        EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << c.why;
+        view.removeFromDesktop();
+    }
+
+    // An empty list still gives the menu, with its header alone.
+    QLSummaryView view (summaryColours());
+    view.setFieldNames (summaryList ({ "Scene" }), "Scene");
+    view.fieldValuesQuery = [] (const juce::String&) { return summaryList ({}); };
+    juce::StringArray sorted { "stale" };
+    ASSERT_TRUE (view.getSceneLookupValues (sorted));
+    EXPECT_TRUE (sorted.isEmpty());
+    EXPECT_EQ (QLSummaryView::createSceneMenu ("Scene", sorted).getNumItems(), 1);
+}
+
+TEST (QLSummaryTree, RowsLightUnderTheMouseAndAMouseDownSelectsTheirItemAloneAndLeavesShowNoOpenBox)
+{
+    qltest::prepareXServer();
+    QLSummaryView view (summaryColours());
+    view.setBounds (0, 0, 300, 300);
+    view.addToDesktop (0);
+    view.setVisible (true);
+    view.setSummaryValues (summaryList ({ "Doors", "Wind" }), 0, false);
+    auto* root = view.getRootItem();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getUniqueName(), "/root");
+    ASSERT_EQ (root->getNumSubItems(), 2);
+    auto* doors = root->getSubItem (0);
+    auto* wind = root->getSubItem (1);
+    EXPECT_FALSE (doors->mightContainSubItems());
+    qltest::runMessageLoopFor (50);
+
+    auto& tree = view.getTreeView();
+    // The tree wraps each row component in a row of its own.
+    auto* rowHolder = tree.getItemComponent (wind);
+    ASSERT_NE (rowHolder, nullptr);
+    ASSERT_EQ (rowHolder->getNumChildComponents(), 1);
+    auto* windRow = dynamic_cast<QLHighlightComponent*> (rowHolder->getChildComponent (0));
+    ASSERT_NE (windRow, nullptr);
+    EXPECT_EQ (&windRow->getItem(), wind);
+    EXPECT_FALSE (windRow->getWantsKeyboardFocus());
+
+    auto shot = [] (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), false); };
+    EXPECT_EQ (shot (*windRow).getPixelAt (10, 5).getAlpha(), 0);
+
+    const auto over = view.getLocalPoint (windRow, windRow->getLocalBounds().getCentre()).toFloat();
+    auto* peer = view.getPeer();
+    auto mouse = [&] (juce::ModifierKeys mods)
+    {
+        // The X pointer goes there too: a component asks the system where the mouse is.
+        juce::Desktop::setMousePosition (view.localPointToGlobal (over.toInt()));
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, over, mods, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    };
+    mouse ({});
+    qltest::runMessageLoopFor (20);
+    // The light is drawn as given (within the rounding of premultiplied pixels).
+    const auto lit = shot (*windRow).getPixelAt (10, 5);
+    const juce::Colour hover (QLHighlightComponent::hoverColour);
+    EXPECT_EQ (lit.getAlpha(), hover.getAlpha());
+    EXPECT_NEAR (lit.getRed(), hover.getRed(), 4);
+    EXPECT_NEAR (lit.getGreen(), hover.getGreen(), 4);
+    EXPECT_NEAR (lit.getBlue(), hover.getBlue(), 4);
+
+    doors->setSelected (true, true);
+    mouse (juce::ModifierKeys::rightButtonModifier);
+    mouse ({});
+    qltest::runMessageLoopFor (20);
+    EXPECT_FALSE (doors->isSelected());
+    EXPECT_TRUE (wind->isSelected());
+    view.removeFromDesktop();
 }
