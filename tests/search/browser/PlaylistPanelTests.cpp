@@ -259,7 +259,6 @@ TEST_F (PlaylistPanel, WithoutADatabaseThePanelIsEmpty)
     EXPECT_EQ (entries, juce::StringArray ({ "1 New Playlist" }));
 }
 
-} // namespace
 
 namespace
 {
@@ -448,3 +447,5 @@ TEST_F (PlaylistTree, ADoubleClickOnAFolderRowLeavesItClosed)
     EXPECT_FALSE (top (1).isOpen());
     panel.removeFromDesktop();
 }
+
+} // namespace
