@@ -308,6 +308,16 @@ void TrellisContent::buildPanels()
     };
     // Result rows dropped on a playlist add the selected records to it.
     playlists->playlistDropped = [this] (const juce::ValueTree& playlist) { addSelectionToPlaylist (playlist); };
+    // Deleting reports every playlist and folder record it takes away, children first; the
+    // database drops each one, so that a folder's playlists do not stay behind when only the
+    // folder's node goes.
+    const auto dropPlaylistRecord = [this] (int recid)
+    {
+        if (currentDatabase != nullptr && recid > 0)
+            currentDatabase->deletePlaylist (recid);
+    };
+    playlists->playlistDeleted.connect (dropPlaylistRecord);
+    playlists->folderDeleted.connect (dropPlaylistRecord);
     leftTabs->addTab ("Playlists", juce::Colours::black, playlists.get(), false);
 
     resultsTable = std::make_unique<QLTableListBox> ("mainListbox");

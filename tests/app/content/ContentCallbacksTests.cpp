@@ -307,6 +307,31 @@ TEST_F (ContentCallbacks, RowsDroppedOnAPlaylistAreSavedAndWithoutASelectionNoth
     EXPECT_EQ (std::set<int> (saved->begin(), saved->end()), (std::set<int> { 1, 3 }));
 }
 
+TEST_F (ContentCallbacks, EveryPlaylistRecordTheTreeDeletesLeavesTheDatabase)
+{
+    auto& content = make();
+    auto& database = makeLibrary();
+    auto* playlists = dynamic_cast<QLPlaylistComponent*> (content.getLeftTabs()->getTabContentComponent (2));
+    ASSERT_NE (playlists, nullptr);
+    const int doors = database.findPlaylist ("Doors");   // made when missing
+    ASSERT_GT (doors, 0);
+    const auto listed = [&database]
+    {
+        const auto names = database.getPlaylistNames();
+        return names != nullptr && names->contains ("Doors");
+    };
+
+    // Before any database is announced nothing is dropped.
+    playlists->playlistDeleted (doors);
+    EXPECT_TRUE (listed());
+
+    changed (&database, 3);
+    playlists->folderDeleted (0);
+    EXPECT_TRUE (listed());
+    playlists->playlistDeleted (doors);
+    EXPECT_FALSE (listed());
+}
+
 //==============================================================================
 TEST_F (ContentCallbacks, SpottingRecordsTakeThePendingPointsOnlyForTheSoundTheyBelongTo)
 {
