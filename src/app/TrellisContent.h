@@ -325,6 +325,14 @@ public:
     bool isPlaylistFiltered()  { return hasPlaylistFilter(); }
     void setSideFilter (const juce::String& field, const juce::String& value);
     void refreshSideFilters();
+    /** The side list must be read again: at once (after its 300 ms pause) while it shows, else
+        when it is shown next. */
+    void markSideFiltersDirty();
+    /** The summary tab's values, with their separator and whether they are colours. */
+    void showSummaryRecords (boost::shared_ptr<juce::StringArray> values, int separator, int colourList);
+    /** The folder new spot items go into (the spot tree's own fallback applies); invalid
+        without a spot tree. */
+    juce::ValueTree getSpotTargetFolder();
     /** The browser tab indices 1 and 2, also while the metadata view is popped out. */
     bool isSummaryTabShown();
     bool isArtworkTabShown();

@@ -9,6 +9,9 @@
 #include "search/AmalgamFilterHolder.h"
 #include "search/browser/OrmondTabbedComponent.h"
 #include "search/facets/QLRDBFilterHolder.h"
+#include "search/summary/QLSummaryView.h"
+#include "spotting/services/QLSpottingContent.h"
+#include "spotting/services/QLTreeView.h"
 #include "spotting/services/QLDAWSpot.h"
 #include "widgets/components/QLHQDatabaseSelector.h"
 #include "widgets/services/QLGlobalCommandManager.h"
@@ -250,6 +253,31 @@ void TrellisContent::refreshSideFilters()
 {
     if (rdbFilterHolder != nullptr)
         rdbFilterHolder->scheduleRefresh();
+}
+
+void TrellisContent::markSideFiltersDirty()
+{
+    // A hidden side list reads itself again when it is shown; a shown one after its pause.
+    if (rdbFilterHolder != nullptr)
+        rdbFilterHolder->scheduleRefresh();
+}
+
+void TrellisContent::showSummaryRecords (boost::shared_ptr<juce::StringArray> values, int separator, int colourList)
+{
+    jassert (summaryView != nullptr);
+    if (summaryView != nullptr)
+        summaryView->setSummaryValues (values, (juce::juce_wchar) separator, colourList != 0);
+}
+
+juce::ValueTree TrellisContent::getSpotTargetFolder()
+{
+    if (spottingContent == nullptr)
+        return {};
+
+    if (auto* tree = dynamic_cast<QLTreeView*> (&spottingContent->getTreeView()))
+        return tree->getTargetFolder();
+
+    return {};
 }
 
 bool TrellisContent::isSummaryTabShown()
