@@ -481,7 +481,6 @@ void TrellisContent::buildPanels()
     spotRoot = spotManager->getRoot();
     spottingContent = new QLSpottingContent (spotRoot, app->colours, app->hqprefs);
     browserTabs->addTab ("Spotting", juce::Colour (0xfff9f8f9), spottingContent, true);
-    installSpottingCallbacks();
     spottingContent->getTreeView().setColour (juce::TreeView::selectedItemBackgroundColourId,
                                               customization->getCustomColour ("spottingHighlightColour", juce::Colours::blue.withAlpha (0.3f)));
     // A stored state that does not parse leaves the tree as built.
@@ -494,6 +493,8 @@ void TrellisContent::buildPanels()
     browserTabs->addTab ("Transfer History",
                          contentContrasting (customization->getCustomColour ("MetadataPanelBGColour", juce::Colours::black)),
                          transferViewer, true);
+    // The spotting panel's and the transfer history's callbacks, once both exist.
+    installSpottingCallbacks();
     browserTabs->setCurrentTabIndex (0);
 }
 

@@ -11,6 +11,7 @@
 #include "rack/services/QLVSTHQController.h"
 #include "search/overview/QLAdditionalOverview.h"
 #include "spotting/services/QLSpottingContent.h"
+#include "transfer/services/QLTransferViewer.h"
 #include "transfer/services/QLFileConversion.h"
 #include "waveform/area/QLOverviewArea.h"
 
@@ -120,6 +121,18 @@ void TrellisContent::installSpottingCallbacks()
         if (auto& stop = TrellisContentServiceHooks::get().stopPlayback)
             stop();
     }));
+
+    // A sound chosen in the spot list or the transfer history is loaded and played; the spot
+    // tree's own load call loads an empty sound.
+    const auto playChosen = [] (const playerAttributes& sound)
+    {
+        if (auto& play = TrellisContentServiceHooks::get().playChosenItem)
+            play (sound);
+    };
+    connections.emplace_back (spottingContent->itemChosen.connect (playChosen));
+    spottingContent->getTreeView().loadSound = [playChosen] { playChosen (playerAttributes()); };
+    if (transferViewer != nullptr)
+        transferViewer->openRowCallback = playChosen;
 }
 
 //==============================================================================

@@ -2,6 +2,8 @@
 
 #include "QLJuce.h"
 
+#include "controller/services/playerAttributes.h"
+
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 #include <functional>
@@ -34,6 +36,9 @@ struct TrellisContentServiceHooks
     std::function<boost::shared_ptr<QLCFDictionary> (juce::ValueTree item)> recordForSpotItem;
     std::function<void()> reloadDatabase;
     std::function<void()> stopPlayback;
+    /** Loads a sound chosen in the spotting panel or the transfer history and plays it from its
+        in point; an empty sound loads nothing. */
+    std::function<void (const playerAttributes&)> playChosenItem;
     /** The controller's monitor matrix as text, empty when none. */
     std::function<juce::String()> monitorMatrix;
     /** The controller's pitch ratio. */

@@ -49,6 +49,11 @@ void QLAppController::installContentServiceHooks()
         if (auto* controller = QLAppController::getInstanceWithoutCreating())
             controller->reloadDatabase();
     };
+    hooks.playChosenItem = [] (const playerAttributes& sound)
+    {
+        if (auto* controller = QLAppController::getInstanceWithoutCreating())
+            controller->playChosenItem (sound);
+    };
     hooks.stopPlayback = []
     {
         if (auto* controller = QLAppController::getInstanceWithoutCreating())

@@ -2,6 +2,9 @@
 
 #include "QLJuce.h"
 
+#include "controller/services/playerAttributes.h"
+#include "spotting/services/QLTreeView.h"
+
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/signal.hpp>
 #include <functional>
@@ -21,7 +24,7 @@ public:
                        const juce::ValueTree& hqprefs);
     ~QLSpottingContent() override;
 
-    juce::TreeView& getTreeView() noexcept  { return tree; }
+    QLTreeView& getTreeView() noexcept  { return tree; }
     std::shared_ptr<QLTreeBase> getRoot() const  { return root; }
 
     /** Restores the open and selected items from a saved state (the tree view's XML text); a
@@ -39,13 +42,15 @@ public:
     /** The spot database was changed: the library is read again (the flag is not used). */
     boost::signals2::signal<void (bool)> reloadRequested;
     boost::signals2::signal<void()> stopRequested;
+    /** The sound of the item the user chose, to be loaded and played. */
+    boost::signals2::signal<void (const playerAttributes&)> itemChosen;
 
     void resized() override;
 
 private:
     std::shared_ptr<QLTreeBase> root;
     juce::ValueTree colours, hqprefs;
-    juce::TreeView tree;
+    QLTreeView tree;
     std::unique_ptr<juce::TreeViewItem> rootItem;
 
     JUCE_DECLARE_NON_COPYABLE (QLSpottingContent)

@@ -2,6 +2,8 @@
 
 #include "QLJuce.h"
 
+#include <functional>
+
 /**
     The spot-list tree view of the main content, as the application controller holds it (not
     owned). The spot-list issue fills it; this base answers that it shows nothing.
@@ -21,6 +23,10 @@ public:
     virtual void addSpotItemsFromMetadata (juce::TableListBox& results)  { juce::ignoreUnused (results); }
     /** The title of the current folder; empty when none is selected. */
     virtual juce::String getSelectedTitle()  { return {}; }
+
+    /** Set by the main content: loads the player's sound afresh (the content binds it to the
+        controller's loader with an empty sound). */
+    std::function<void()> loadSound;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (QLTreeView)

@@ -5,6 +5,11 @@
 QLTransferViewer::QLTransferViewer()
 {
     list.setModel (&model);
+    model.rowOpened = [this] (const playerAttributes& sound)
+    {
+        if (openRowCallback)
+            openRowCallback (sound);
+    };
     list.setMultipleSelectionEnabled (true);
     list.setRowHeight (20);
     addAndMakeVisible (list);

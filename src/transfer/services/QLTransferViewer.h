@@ -36,7 +36,9 @@ public:
     juce::Colour getTextColour() const noexcept        { return text; }
     juce::Colour getHighlightColour() const noexcept   { return highlight; }
 
-    std::function<void (int row, const juce::String& path)> rowChosen;
+    /** Set by the main content to the controller's loader: called with the sound of a row the
+        user double-clicks. */
+    std::function<void (const playerAttributes&)> openRowCallback;
 
     void paint (juce::Graphics&) override;
     void resized() override;

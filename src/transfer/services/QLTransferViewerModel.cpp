@@ -1,5 +1,10 @@
 #include "transfer/services/QLTransferViewerModel.h"
 
+#include "foundation/values/QLCFDictionary.h"
+#include "scanning/services/QLAudioScanner.h"
+
+#include <boost/make_shared.hpp>
+
 void QLTransferViewerModel::addPath (const juce::String& path)
 {
     rows.insert (0, Row { path, false });
@@ -64,4 +69,27 @@ juce::String QLTransferViewerModel::getTooltipForRow (int row)
 
     const juce::File file (rows.getReference (row).path);
     return file.existsAsFile() ? juce::String() : file.getFileName() + " - File Not Found Error";
+}
+
+void QLTransferViewerModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+{
+    const juce::File file (getPathAt (row));
+    // An AAF composition is no sound to play; a file that has gone is left alone.
+    if (! rowOpened || ! juce::File::isAbsolutePath (getPathAt (row)) || ! file.existsAsFile()
+        || file.getFileExtension() == ".aaf")
+        return;
+
+    QLAudioScanner scanner (file);
+    auto metadata = scanner.isValid() ? scanner.getMetadata() : nullptr;
+    if (metadata == nullptr)
+        metadata = boost::make_shared<QLCFDictionary>();
+    // The transfer keeps its source's identity under "_XferUmid".
+    metadata->setString (metadata->hasKey ("_XferUmid") ? metadata->getString ("_XferUmid") : juce::String(), "_UMID");
+
+    playerAttributes sound;
+    sound.sourceType = 2;
+    sound.sourceFile = file;
+    sound.sourcePath = file.getFullPathName();
+    sound.metadata = metadata;
+    rowOpened (sound);
 }

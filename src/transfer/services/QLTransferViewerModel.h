@@ -2,6 +2,10 @@
 
 #include "QLJuce.h"
 
+#include "controller/services/playerAttributes.h"
+
+#include <functional>
+
 /**
     The rows of the transfer history's list ("transferLB"): the destination paths of the files
     transferred in this session, newest first, each with its used mark. Its drags are described
@@ -25,8 +29,13 @@ public:
 
     void setColours (juce::Colour text, juce::Colour highlight);
 
+    /** The sound of a row the user opened: the file with its metadata as source type 2. */
+    std::function<void (const playerAttributes&)> rowOpened;
+
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    /** A row whose file exists and is no ".aaf" composition goes to rowOpened as a sound. */
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
     juce::var getDragSourceDescription (const juce::SparseSet<int>& rows) override;
     juce::String getTooltipForRow (int row) override;
 

@@ -16,6 +16,7 @@
 #include "search/summary/QLSummaryView.h"
 #include "spotting/services/QLSpottingContent.h"
 #include "transfer/services/QLFileConversion.h"
+#include "transfer/services/QLTransferViewer.h"
 #include "waveform/area/QLOverviewArea.h"
 #include "waveform/container/QLOverviewContainer.h"
 #include "waveform/markers/QLMarkerDisplay.h"
@@ -444,6 +445,58 @@ TEST_F (ContentCallbacks, TheSpottingPanelAndTheOverviewStripReachTheController)
     EXPECT_EQ (content.getOverviewSelection(), juce::BigInteger (0b0100));
     strip->monitorMatrixFound();
     EXPECT_TRUE (content.getOverviewSelection().isZero());
+}
+
+TEST_F (ContentCallbacks, SoundsChosenInTheSpotListOrTheTransferHistoryArePlayed)
+{
+    auto& content = make();
+    std::vector<playerAttributes> played;
+    TrellisContentServiceHooks::get().playChosenItem = [&] (const playerAttributes& sound) { played.push_back (sound); };
+
+    auto* spotting = dynamic_cast<QLSpottingContent*> (content.getBrowserTabs()->getTabContentComponent (3));
+    ASSERT_NE (spotting, nullptr);
+    playerAttributes spotted;
+    spotted.sourceType = 5;
+    spotted.sourcePath = "/spots/take.wav";
+    spotting->itemChosen (spotted);
+    spotting->getTreeView().loadSound();
+    ASSERT_EQ (played.size(), 2u);
+    EXPECT_EQ (played[0].sourcePath, "/spots/take.wav");
+    EXPECT_EQ (played[1].sourceType, -1);   // the tree's load call loads an empty sound
+
+    // The transfer history plays a double-clicked file; a composition or a file gone does nothing.
+    auto* history = dynamic_cast<QLTransferViewer*> (content.getBrowserTabs()->getTabContentComponent (4));
+    ASSERT_NE (history, nullptr);
+    juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto wav = folder.getFile().getChildFile ("take.wav");
+    {
+        juce::AudioBuffer<float> buffer (1, 4800);
+        buffer.clear();
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (wav.createOutputStream().release(),
+                                                                                                48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
+    }
+    const auto aaf = folder.getFile().getChildFile ("session.aaf");
+    ASSERT_TRUE (aaf.replaceWithText ("composition"));
+    history->addTransfer (wav.getFullPathName());
+    history->addTransfer (folder.getFile().getChildFile ("gone.wav").getFullPathName());
+    history->addTransfer (aaf.getFullPathName());
+
+    auto& list = history->getListBox();
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  &list, &list, juce::Time(), {}, juce::Time(), 2, false);
+    played.clear();
+    for (int row = 0; row < 4; ++row)   // newest first: the composition, the file gone, the take, past the end
+        history->getModel().listBoxItemDoubleClicked (row, click);
+    ASSERT_EQ (played.size(), 1u);
+    EXPECT_EQ (played[0].sourceType, 2);
+    EXPECT_EQ (played[0].sourceFile, wav);
+    EXPECT_EQ (played[0].sourcePath, wav.getFullPathName());
+    ASSERT_NE (played[0].metadata, nullptr);
+    EXPECT_TRUE (played[0].metadata->hasKey ("_UMID"));
+    folder.getFile().deleteRecursively();
 }
 }
 
