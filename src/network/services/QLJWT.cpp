@@ -4,6 +4,9 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/pem.h>
+
+#include <memory>
 
 namespace
 {
@@ -25,6 +28,7 @@ const EVP_MD* qlJwtDigest (QLJWT::Algorithm algorithm)
         case QLJWT::Algorithm::HS256: return EVP_sha256();
         case QLJWT::Algorithm::HS384: return EVP_sha384();
         case QLJWT::Algorithm::HS512: return EVP_sha512();
+        case QLJWT::Algorithm::RS256: return EVP_sha256();
         case QLJWT::Algorithm::none:  break;
     }
     return nullptr;
@@ -38,6 +42,7 @@ const char* QLJWT::jwtAlgorithmName (Algorithm algorithm)
         case Algorithm::HS256: return "HS256";
         case Algorithm::HS384: return "HS384";
         case Algorithm::HS512: return "HS512";
+        case Algorithm::RS256: return "RS256";
         case Algorithm::none:  break;
     }
     return "none";
@@ -123,6 +128,17 @@ juce::String QLJWT::jwtEncodeString (Token* token)
         return signingInput;
     }
 
+    if (token->algorithm == Algorithm::RS256)
+    {
+        juce::MemoryBlock signature;
+        if (jwtSignRsa (token, signingInput, signature) != 0)
+        {
+            juce::Logger::writeToLog ("jwtEncode: signing failure");
+            return signingInput;
+        }
+        return signingInput + "." + qlJwtBase64Url (signature.getData(), signature.getSize());
+    }
+
     const auto key = token->key.toStdString();
     const auto input = signingInput.toStdString();
     unsigned char mac[EVP_MAX_MD_SIZE];
@@ -136,6 +152,54 @@ juce::String QLJWT::jwtEncodeString (Token* token)
     }
 
     return signingInput + "." + qlJwtBase64Url (mac, macLength);
+}
+
+int QLJWT::jwtSignRsa (const Token* token, const juce::String& signingInput, juce::MemoryBlock& signature)
+{
+    if (token == nullptr || signingInput.isEmpty())
+        return invalidArgument;
+
+    const auto keyText = token->key.toStdString();
+    std::unique_ptr<BIO, decltype (&BIO_free)> keyBio (BIO_new_mem_buf (keyText.data(), (int) keyText.size()), BIO_free);
+    if (keyBio == nullptr)
+        return outOfMemory;
+
+    std::unique_ptr<EVP_PKEY, decltype (&EVP_PKEY_free)> key (PEM_read_bio_PrivateKey (keyBio.get(), nullptr, nullptr, nullptr),
+                                                               EVP_PKEY_free);
+    if (key == nullptr)
+        return invalidArgument;
+
+    std::unique_ptr<EVP_MD_CTX, decltype (&EVP_MD_CTX_free)> context (EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (context == nullptr)
+    {
+        juce::Logger::writeToLog ("jwtSignRsa: EVP_MD_CTX_create");
+        return outOfMemory;
+    }
+
+    if (EVP_SignInit_ex (context.get(), EVP_sha256(), nullptr) != 1)
+    {
+        juce::Logger::writeToLog ("jwtSignRsa: EVP_SignInit_ex");
+        return invalidArgument;
+    }
+
+    const auto input = signingInput.toStdString();
+    if (EVP_SignUpdate (context.get(), input.data(), input.size()) != 1)
+    {
+        juce::Logger::writeToLog ("jwtSignRsa: EVP_SignUpdate");
+        return invalidArgument;
+    }
+
+    signature.setSize ((size_t) EVP_PKEY_get_size (key.get()), true);
+    unsigned int length = 0;
+    if (EVP_SignFinal (context.get(), static_cast<unsigned char*> (signature.getData()), &length, key.get()) != 1)
+    {
+        juce::Logger::writeToLog ("jwtSignRsa: EVP_SignFinal");
+        signature.reset();
+        return invalidArgument;
+    }
+
+    signature.setSize (length);
+    return 0;
 }
 
 void QLJWT::jwtFree (Token* token)

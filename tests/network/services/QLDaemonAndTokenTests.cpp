@@ -7,6 +7,10 @@
 #include "network/services/QLSignature.h"
 #include "network/services/QLUserPerms.h"
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
 #include <memory>
 #include <thread>
 
@@ -82,6 +86,49 @@ TEST_F (Tokens, NoKeyIsBuiltInAndAnUnsignedTokenIsNeverMade)
     QLJWT::jwtFree (token);
     EXPECT_EQ (juce::StringArray::fromTokens (text, ".", "").size(), 2);
     EXPECT_TRUE (log.contains ("jwtEncode: signing failure"));
+}
+
+TEST_F (Tokens, AnRS256TokenIsSignedWithThePrivateKeyAndAnotherTextIsRefused)
+{
+    std::unique_ptr<EVP_PKEY, decltype (&EVP_PKEY_free)> pair (EVP_RSA_gen (2048), EVP_PKEY_free);
+    ASSERT_NE (pair, nullptr);
+    std::unique_ptr<BIO, decltype (&BIO_free)> pem (BIO_new (BIO_s_mem()), BIO_free);
+    ASSERT_EQ (PEM_write_bio_PrivateKey (pem.get(), pair.get(), nullptr, nullptr, 0, nullptr, nullptr), 1);
+    char* pemData = nullptr;
+    const auto pemLength = BIO_get_mem_data (pem.get(), &pemData);
+
+    QLJWT::Token* token = nullptr;
+    ASSERT_EQ (QLJWT::jwtNew (&token), 0);
+    token->algorithm = QLJWT::Algorithm::RS256;
+    token->key = juce::String (pemData, (size_t) pemLength);
+    QLJWT::jwtAddGrant (token, "uri", "news");
+    const auto text = QLJWT::jwtEncodeString (token);
+
+    const auto parts = juce::StringArray::fromTokens (text, ".", "");
+    ASSERT_EQ (parts.size(), 3);
+    EXPECT_EQ (fromBase64Url (parts[0]), "{\"typ\":\"JWT\",\"alg\":\"RS256\"}");
+
+    // The signature verifies under the public half over exactly the signing input.
+    juce::MemoryOutputStream signature;
+    auto padded = parts[2].replace ("-", "+").replace ("_", "/");
+    while (padded.length() % 4 != 0)
+        padded << "=";
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (signature, padded));
+    const auto signingInput = (parts[0] + "." + parts[1]).toStdString();
+    std::unique_ptr<EVP_MD_CTX, decltype (&EVP_MD_CTX_free)> verify (EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    ASSERT_EQ (EVP_DigestVerifyInit (verify.get(), nullptr, EVP_sha256(), nullptr, pair.get()), 1);
+    EXPECT_EQ (EVP_DigestVerify (verify.get(), static_cast<const unsigned char*> (signature.getData()), signature.getDataSize(),
+                                 reinterpret_cast<const unsigned char*> (signingInput.data()), signingInput.size()), 1);
+
+    // A key text that is no private key signs nothing.
+    token->key = "not a key";
+    juce::MemoryBlock none;
+    EXPECT_EQ (QLJWT::jwtSignRsa (token, "a.b", none), QLJWT::invalidArgument);
+    EXPECT_EQ (QLJWT::jwtSignRsa (token, "", none), QLJWT::invalidArgument);
+    qltest::LogCapture log;
+    EXPECT_EQ (juce::StringArray::fromTokens (QLJWT::jwtEncodeString (token), ".", "").size(), 2);
+    EXPECT_TRUE (log.contains ("jwtEncode: signing failure"));
+    QLJWT::jwtFree (token);
 }
 
 using Permissions = NetworkModelFixture;
