@@ -212,7 +212,7 @@ void QLAppController::addRecordsToSpotPath (const juce::String& folderPath, boos
 
         const QLCFDictionary record ((CFDictionaryRef) CFRetain (value));
         auto item = manager->addSpotItem (folder, record.getString ("Filename", "UNTITLED"), i);
-        item.setProperty ("sourceFile", record.getString ("FilePath"), nullptr);
+        item.setProperty ("sourcefile", record.getString ("FilePath"), nullptr);
         item.setProperty ("dbUuid", record.getString ("_DBName"), nullptr);
         item.setProperty ("dbRecId", record.getInt ("RecID"), nullptr);
         item.setProperty ("umid", record.getString ("_UMID"), nullptr);
@@ -223,8 +223,7 @@ void QLAppController::addRecordsToSpotPath (const juce::String& folderPath, boos
 
         for (auto* key : { "InPoint", "OutPoint", "SyncPoint" })
             if (record.hasKey (key))
-                item.setProperty (juce::Identifier (juce::String (key).substring (0, 1).toLowerCase() + juce::String (key).substring (1)),
-                                  record.getDouble (key), nullptr);
+                item.setProperty (juce::Identifier (juce::String (key).toLowerCase()), record.getDouble (key), nullptr);
         if (record.hasKey ("Pitch"))
         {
             const double pitch = record.getDouble ("Pitch");

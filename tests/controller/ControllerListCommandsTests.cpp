@@ -327,7 +327,9 @@ TEST_F (ControllerListCommands, RecordsGoUnderNewFoldersOfTheSpotPathEachTime)
         ASSERT_EQ (b.getNumChildren(), 2);
         EXPECT_EQ (b.getChild (0)["title"].toString(), "door.wav");
         EXPECT_EQ ((double) b.getChild (0)["pitch"], 1.0);
-        EXPECT_EQ ((double) b.getChild (0)["inPoint"], 1.5);
+        EXPECT_EQ ((double) b.getChild (0)["inpoint"], 1.5);
+        EXPECT_EQ (b.getChild (0)["sourcefile"].toString(), "/sounds/door.wav");
+        EXPECT_TRUE (b.hasType ("f") && b.getChild (0).hasType ("i"));
         EXPECT_EQ ((int) b.getChild (0)["dbRecId"], 12);
         EXPECT_EQ (b.getChild (1)["title"].toString(), "UNTITLED");
         EXPECT_EQ ((double) b.getChild (1)["pitch"], 2.0);

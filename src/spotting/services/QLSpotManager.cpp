@@ -3,7 +3,7 @@
 #include "spotting/services/QLTreeBase.h"
 
 QLSpotManager::QLSpotManager()
-    : root (std::make_shared<QLTreeBase> (juce::ValueTree ("spotroot")))
+    : root (std::make_shared<QLTreeBase> (juce::ValueTree ("f")))
 {
 }
 
@@ -22,16 +22,16 @@ void QLSpotManager::deleteNode (const juce::ValueTree& node)
 
 juce::ValueTree QLSpotManager::addFolder (juce::ValueTree parent, const juce::String& title)
 {
-    juce::ValueTree folder ("folder");
+    juce::ValueTree folder ("f");
     folder.setProperty ("title", title, nullptr);
-    folder.setProperty ("xferPath", juce::String(), nullptr);
+    folder.setProperty ("xferpath", juce::String(), nullptr);
     parent.appendChild (folder, nullptr);
     return folder;
 }
 
 juce::ValueTree QLSpotManager::addSpotItem (juce::ValueTree folder, const juce::String& title, int index)
 {
-    juce::ValueTree item ("spotitem");
+    juce::ValueTree item ("i");
     item.setProperty ("title", title, nullptr);
     folder.addChild (item, juce::jlimit (0, folder.getNumChildren(), index), nullptr);
     return item;

@@ -42,7 +42,7 @@ public:
     int getAssetUpdateCount() const noexcept  { return assetUpdates; }
     juce::String getLastUpdatedAsset() const  { return lastUpdatedAsset; }
     //==============================================================================
-    // Building the tree (folders of type "folder", items of type "spotitem"). The spot-list
+    // Building the tree (folders of type "f", items of type "i"). The spot-list
     // store keeps what these add once it is attached; until then the tree is only in memory and
     // assets get ids of their own.
 
