@@ -1,6 +1,7 @@
 #include "controller/QLAppController.h"
 
 #include "app/QLListboxModel.h"
+#include "database/controller/QLDatabaseController.h"
 #include "scripting/workflow/QLAutomatorHooks.h"
 
 void QLAppController::installWorkflowHooks()
