@@ -130,6 +130,14 @@ bool runMessageLoopUntil (const std::function<bool()>& predicate, int timeoutMil
     return true;
 }
 
+bool closePopupMenus (int timeoutMilliseconds)
+{
+    const bool wasShowing = juce::PopupMenu::dismissAllActiveMenus();
+    // A dismissed window goes on the message loop; dismissing answers false once none is left.
+    runMessageLoopUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus(); }, timeoutMilliseconds);
+    return wasShowing;
+}
+
 juce::String testPath (const juce::String& key)
 {
     static const juce::StringPairArray paths = []

@@ -76,6 +76,11 @@ void runMessageLoopFor (int milliseconds);
 /** Runs the message loop until the predicate holds or the time-out passes; returns the predicate's last value. */
 bool runMessageLoopUntil (const std::function<bool()>& predicate, int timeoutMilliseconds = 5000);
 
+/** Dismisses every popup menu and runs the message loop until their windows are gone, so that
+    none outlives the test (a menu window deleted at shutdown trips JUCE's timer queue). Returns
+    whether one was showing. */
+bool closePopupMenus (int timeoutMilliseconds = 3000);
+
 /** A path the suite's build knows, read at run time from "ql-test-paths.txt" beside the test
     executable (written by CMake), so that no checkout's path is compiled into a test:
     "source" is the suite's folder under tests/, "binary" its build folder, and

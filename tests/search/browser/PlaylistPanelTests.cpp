@@ -198,7 +198,7 @@ TEST_F (PlaylistPanel, OnlyResultRowDragsHighlightARowAndADropReportsTheNode)
     // The popup button opens the menu instead of picking.
     row->mouseDown (browsertest::mouseAt (*row, 5.0f, 5.0f, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
     EXPECT_EQ (picked.size(), 1);
-    juce::PopupMenu::dismissAllActiveMenus();
+    qltest::closePopupMenus();
     row->removeFromDesktop();
 }
 

@@ -261,8 +261,7 @@ TEST (QLSummaryView, SceneLookupListsTheScenesInNaturalOrderAndTheThirdChoosesTa
     // Dismissing the shown menu answers 0, which chooses nothing; without the callback no
     // choice goes anywhere.
     view.showSceneLookup();
-    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    qltest::runMessageLoopFor (50);
+    EXPECT_TRUE (qltest::closePopupMenus());
     EXPECT_EQ (chosen.size(), 1);
     view.fieldValueChosen = {};
     view.sceneChosen (sorted, 1);

@@ -30,7 +30,7 @@ namespace
 
         ~GestureFixture()
         {
-            juce::PopupMenu::dismissAllActiveMenus();
+            qltest::closePopupMenus();
             app->temp.getOrCreateChildWithName ("regions", nullptr).removeAllChildren (nullptr);
         }
 

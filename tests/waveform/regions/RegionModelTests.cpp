@@ -295,8 +295,7 @@ TEST (RegionModel, ASamplerRegionHasNoHandlesFillsGreenAndIgnoresTheRightButton)
     auto* shown = editable.objects[0];
     shown->mouseDown (rightPress (*shown));
     EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), before);
-    juce::PopupMenu::dismissAllActiveMenus();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    qltest::closePopupMenus();
 }
 
 TEST (RegionModel, RegionsFromSelectionAndFromIdentifiedSpansKeepInsideTheSelection)

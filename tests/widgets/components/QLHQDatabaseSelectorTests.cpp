@@ -111,8 +111,7 @@ TEST_F (DatabaseSelectorFixture, ADisabledSelectorDrawsDimAndIgnoresPresses)
     window.click ({ 100, 15 });
     EXPECT_TRUE (qltest::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 3000))
         << "the menu is up";
-    juce::PopupMenu::dismissAllActiveMenus();
-    qltest::runMessageLoopFor (50);
+    qltest::closePopupMenus();
     EXPECT_TRUE (chosen.empty());
     window.removeChildComponent (&selector);
 }
