@@ -60,13 +60,7 @@ int executeScriptPopupMenuPlace (lua_State* L)
     return registrar != nullptr ? registrar (L) : 1;
 }
 
-struct ExecuteScriptModule
-{
-    const char* globals;
-    int (*registrar) (lua_State*);
-};
-
-const ExecuteScriptModule executeScriptModules[] = {
+const LuaModuleSlot executeScriptModules[] = {
     { "qlregex",        registerLuaRegex },
     { "qlmemoryblock",  executeScriptMemoryBlock },
     { "qlstring",       LuaString::registerType },
@@ -131,14 +125,7 @@ QLHQExecuteScript::~QLHQExecuteScript()
 
 int QLHQExecuteScript::registerExecuteScriptModules (lua_State* L)
 {
-    const int top = lua_gettop (L);
-    for (const auto& module : executeScriptModules)
-    {
-        if (module.registrar (L) != 1)
-            jassertfalse;   // logged; the rest still go in
-    }
-    lua_settop (L, top);
-    return 1;
+    return registerLuaModuleSlots (L, executeScriptModules);
 }
 
 void QLHQExecuteScript::setPopupMenuRegistrar (int (*registrar) (lua_State*))

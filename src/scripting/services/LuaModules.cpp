@@ -159,6 +159,16 @@ int registerQLNull (lua_State* L)
     return 1;
 }
 
+int registerLuaModuleSlots (lua_State* L, const LuaModuleSlot* slots, int numSlots)
+{
+    const int top = lua_gettop (L);
+    for (int i = 0; i < numSlots; ++i)
+        if (slots[i].registrar (L) != 1)
+            jassertfalse;   // logged; the rest still go in
+    lua_settop (L, top);
+    return 1;
+}
+
 int registerLuaModules (lua_State* L)
 {
     for (const auto& slot : commonLuaModules)

@@ -18,6 +18,17 @@ struct LuaModuleSlot
     keep their places with a registrar that installs nothing and reports success. */
 const LuaModuleSlot* getCommonLuaModules (int& numSlots);
 
+/** Installs a module list of a state of its own (a job's or a runner's set) in its order: a
+    registrar that reports failure is logged as an assertion and the rest still run; the stack
+    is left as it was. Returns 1. */
+int registerLuaModuleSlots (lua_State* L, const LuaModuleSlot* slots, int numSlots);
+
+template <int numSlots>
+int registerLuaModuleSlots (lua_State* L, const LuaModuleSlot (&slots)[numSlots])
+{
+    return registerLuaModuleSlots (L, slots, numSlots);
+}
+
 /** Installs the common set of modules in a state, in their fixed order. A registrar that reports
     failure is logged as an assertion and the rest still run; the stack is left as it was.
     Returns 1. */

@@ -159,15 +159,9 @@ int automatorRunPreset (lua_State* L)
     return 1;
 }
 
-struct AutomatorModule
-{
-    const char* globals;
-    int (*registrar) (lua_State*);
-};
-
 // The action scripts' globals, in their fixed order; userPrefs and ql follow (they need more
 // than a registrar's one argument).
-const AutomatorModule automatorModules[] = {
+const LuaModuleSlot automatorModules[] = {
     { "qlregex",                 registerLuaRegex },
     { "qlmemoryblock",           automatorMemoryBlock },
     { "qlstring",                LuaString::registerType },
@@ -200,10 +194,7 @@ const AutomatorModule automatorModules[] = {
 int automatorRegisterModules (lua_State* L)
 {
     const int top = lua_gettop (L);
-    for (const auto& module : automatorModules)
-        if (module.registrar (L) != 1)
-            jassertfalse;   // logged; the rest still go in
-    lua_settop (L, top);
+    registerLuaModuleSlots (L, automatorModules);
 
     lua_register (L, "getScripts", automatorGetScripts);
     LuaUserPrefs::registerCreatePrefFile (L);
