@@ -19,15 +19,7 @@ const juce::String wiringOmega (juce::CharPointer_UTF8 ("\xce\xa9"));
 /** A quarter second of a quiet tone, mono, 48 kHz. */
 void writeWiringWav (const juce::File& file)
 {
-    juce::AudioBuffer<float> buffer (1, 12000);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        buffer.setSample (0, i, 0.2f * (float) std::sin (i * 0.05));
-
-    file.deleteFile();
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (file.createOutputStream().release(),
-                                                                                            48000.0, 1, 16, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
+    ASSERT_TRUE (qltest::writeSineWav (file, 12000));
 }
 
 /** The REAPER connector as its extension would answer: the session's folder. */

@@ -20,15 +20,7 @@ namespace
 /** Two seconds of a quiet sine, mono, 48 kHz. */
 void writeScanAndPlayWav (const juce::File& file)
 {
-    juce::AudioBuffer<float> buffer (1, 96000);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        buffer.setSample (0, i, 0.2f * (float) std::sin (i * 0.05));
-
-    file.deleteFile();
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (file.createOutputStream().release(),
-                                                                                            48000.0, 1, 16, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
+    ASSERT_TRUE (qltest::writeSineWav (file, 96000));
 }
 
 juce::Component* findChildNamed (juce::Component& parent, const juce::String& name)

@@ -1,8 +1,10 @@
 #include "QLTestSupport.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>
+#include <memory>
 
 namespace qltest
 {
@@ -128,6 +130,19 @@ bool runMessageLoopUntil (const std::function<bool()>& predicate, int timeoutMil
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return true;
+}
+
+bool writeSineWav (const juce::File& file, int frames, float amplitude, double step)
+{
+    juce::AudioBuffer<float> buffer (1, frames);
+    for (int i = 0; i < frames; ++i)
+        buffer.setSample (0, i, amplitude * (float) std::sin (i * step));
+
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (file.createOutputStream().release(),
+                                                                                            48000.0, 1, 16, {}, 0));
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, frames);
 }
 
 bool closePopupMenus (int timeoutMilliseconds)

@@ -76,6 +76,10 @@ void runMessageLoopFor (int milliseconds);
 /** Runs the message loop until the predicate holds or the time-out passes; returns the predicate's last value. */
 bool runMessageLoopUntil (const std::function<bool()>& predicate, int timeoutMilliseconds = 5000);
 
+/** Writes a mono 16-bit 48 kHz WAV file of a sine (amplitude, phase step per frame; silence with
+    amplitude 0), replacing the file and making its folder; false when it cannot be written. */
+bool writeSineWav (const juce::File& file, int frames, float amplitude = 0.2f, double step = 0.05);
+
 /** Dismisses every popup menu and runs the message loop until their windows are gone, so that
     none outlives the test (a menu window deleted at shutdown trips JUCE's timer queue). Returns
     whether one was showing. */

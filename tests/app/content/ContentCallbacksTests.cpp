@@ -470,14 +470,7 @@ TEST_F (ContentCallbacks, SoundsChosenInTheSpotListOrTheTransferHistoryArePlayed
     juce::TemporaryFile folder;
     ASSERT_TRUE (folder.getFile().createDirectory());
     const auto wav = folder.getFile().getChildFile ("take.wav");
-    {
-        juce::AudioBuffer<float> buffer (1, 4800);
-        buffer.clear();
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (wav.createOutputStream().release(),
-                                                                                                48000.0, 1, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
-    }
+    ASSERT_TRUE (qltest::writeSineWav (wav, 4800, 0.0f));
     const auto aaf = folder.getFile().getChildFile ("session.aaf");
     ASSERT_TRUE (aaf.replaceWithText ("composition"));
     history->addTransfer (wav.getFullPathName());

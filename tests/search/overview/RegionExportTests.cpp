@@ -32,16 +32,8 @@ namespace
         {
             qltest::prepareXServer();
             const auto wav = folder.child ("source/tone.wav");
-            wav.getParentDirectory().createDirectory();
             xfer.createDirectory();
-            {
-                juce::AudioBuffer<float> tone (1, exportFrames);
-                for (int i = 0; i < exportFrames; ++i)
-                    tone.setSample (0, i, 0.25f * std::sin ((float) i * 0.05f));
-                std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-                    wav.createOutputStream().release(), 48000.0, 1, 16, {}, 0));
-                writer->writeFromAudioSampleBuffer (tone, 0, exportFrames);
-            }
+            qltest::writeSineWav (wav, exportFrames, 0.25f);
 
             app->valuePrefs.setProperty ("xferPath", xfer.getFullPathName(), nullptr);
             app->temp.getOrCreateChildWithName ("regions", nullptr).removeAllChildren (nullptr);
