@@ -1,0 +1,120 @@
+#include "QLTestChild.h"
+#include "QLTestSupport.h"
+#include "ChunkFileBuilder.h"
+
+#include "foundation/values/QLCFDictionary.h"
+#include "metadata/PCMReader.h"
+#include "metadata/QLMetadataChunkReaders.h"
+#include "scanning/services/QLAudioScanner.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+// Sound files whose chunks claim sizes and counts beyond what the file holds (the fuzz target
+// riff_chunks found them): they read without allocating what they claim.
+
+#if defined(__SANITIZE_ADDRESS__)
+ #define QL_DAMAGED_CHUNKS_UNDER_ASAN 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define QL_DAMAGED_CHUNKS_UNDER_ASAN 1
+ #endif
+#endif
+
+using qltest::ChunkFileBuilder;
+
+// Reads a file through the gateway with the address space capped 128 MB above what the process
+// holds, and prints one value of the record ("none" without a record, "absent" without the key).
+// Under AddressSanitizer, which reserves terabytes for its shadow memory, there is no cap.
+QLTEST_CHILD_PROCESS (readRecordUnderMemoryCap)
+{
+#if ! defined(QL_DAMAGED_CHUNKS_UNDER_ASAN)
+    long pages = 0;
+    if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose (statm);
+    }
+    if (pages > 0)
+    {
+        rlimit cap {};
+        cap.rlim_cur = cap.rlim_max = (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE) + (rlim_t) (128 << 20);
+        ::setrlimit (RLIMIT_AS, &cap);
+    }
+#endif
+    QLMetadataChunkReaders::install();
+    const auto record = QLAudioScanner (juce::File (arguments[0])).getMetadata();
+    std::cout << (record != nullptr ? record->getString (arguments[1], "absent") : juce::String ("none")) << std::endl;
+    return 0;
+}
+
+TEST (DamagedChunks, ClaimedSizesAreNeverAllocated)
+{
+    const struct { const char* name; const char* fileName; std::function<ChunkFileBuilder()> build; const char* key; const char* expected; } cases[] = {
+        // JUCE's WAV reader allocates a bext chunk at the size it claims: it never sees this one.
+        { "bext claiming 4 GB", "bext.wav", []
+          {
+              return ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (1, 48000, 16)).chunk ("data", qltest::silence (64))
+                  .chunkWithSize ("bext", 0xFFFFFF00u, qltest::silence (40), false);
+          }, "SampleRate", "48000" },
+        { "smpl claiming 4 GB before the audio", "smpl.wav", []
+          {
+              return ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (2, 44100, 24))
+                  .chunkWithSize ("smpl", 0xFFFFFFF0u, qltest::silence (36), false);
+          }, "Channels", "2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        qltest::TempFolder temp;
+        const auto file = c.build().writeTo (temp.child (c.fileName));
+
+        qltest::ChildProcess child ("readRecordUnderMemoryCap", { file.getFullPathName(), c.key });
+        juce::String line;
+        ASSERT_TRUE (child.readLine (line, 20000));
+        EXPECT_EQ (c.expected, line);
+        EXPECT_EQ (0, child.waitForExit (20000));
+    }
+}
+
+TEST (DamagedChunks, AudioValuesComeFromTheFormatChunksWhateverFollows)
+{
+    qltest::TempFolder temp;
+    QLMetadataChunkReaders::install();
+
+    // An AIFF marker chunk that claims 65535 markers in four bytes: JUCE's reader would read
+    // them all past the end of the file.
+    const auto aiff = ChunkFileBuilder::aiff().chunk ("COMM", qltest::aiffCommon (2, 1000, 16, 44100))
+                          .chunk ("MARK", juce::MemoryBlock ("\xff\xff\x00\x01", 4))
+                          .chunk ("COMT", juce::MemoryBlock ("\xff\xff\x00\x00", 4))
+                          .chunk ("SSND", qltest::silence (8 + 4000))
+                          .writeTo (temp.child ("markers.aif"));
+    PCMReader reader (aiff, "AIFF");
+    const auto& values = reader.getTechnicalValues();
+    EXPECT_EQ (44100, (int) values.getProperty ("SampleRate"));
+    EXPECT_EQ (2, (int) values.getProperty ("Channels"));
+    EXPECT_EQ (16, (int) values.getProperty ("BitDepth"));
+    EXPECT_EQ (1000, (int) values.getProperty ("TotalFrames"));
+    EXPECT_EQ (0, reader.getWalkFailed());
+
+    // An RF64 file whose ds64 gives the audio nearly 2^63 bytes: the walk keeps what the file holds.
+    juce::MemoryOutputStream ds64;
+    ds64.writeInt64 (0x7FFFFFFFFFFFFFF0);
+    ds64.writeInt64 (0x7FFFFFFFFFFFFFF0);
+    ds64.writeInt64 (0);
+    ds64.writeInt (0);
+    auto rf64 = ChunkFileBuilder::wave ("RF64").chunk ("ds64", ds64.getMemoryBlock()).chunk ("fmt ", qltest::pcmFormat (1, 48000, 16));
+    const auto dataOffset = rf64.position();
+    rf64.chunkWithSize ("data", 0xFFFFFFFFu, qltest::silence (100), false);
+    PCMReader huge (rf64.writeTo (temp.child ("huge.wav")), "WAVE");
+    EXPECT_TRUE (huge.isRF64());
+    EXPECT_EQ (dataOffset, huge.getChunkOffset ("data"));
+    EXPECT_EQ (100, huge.getChunkSize ("data"));
+    EXPECT_EQ (1, huge.getWalkFailed());
+    EXPECT_EQ (48000, (int) huge.getTechnicalValues().getProperty ("SampleRate"));
+}
