@@ -52,6 +52,23 @@ QLTEST_CHILD_PROCESS (readRecordUnderMemoryCap)
     return 0;
 }
 
+namespace
+{
+/** An ID3v2.4 tag with one title frame whose header claims the largest size a tag can have. */
+juce::MemoryBlock damagedOverlongTag (const char* title)
+{
+    juce::MemoryOutputStream out;
+    out.write ("ID3\x04\x00\x00\x7f\x7f\x7f\x7f", 10);
+    const auto length = (int) std::strlen (title) + 1;
+    out.write ("TIT2", 4);
+    out.writeIntBigEndian (length);   // synchsafe for lengths below 128
+    out.writeShort (0);
+    out.writeByte (3);                // UTF-8
+    out.write (title, (size_t) length - 1);
+    return out.getMemoryBlock();
+}
+}
+
 TEST (DamagedChunks, ClaimedSizesAreNeverAllocated)
 {
     const struct { const char* name; const char* fileName; std::function<ChunkFileBuilder()> build; const char* key; const char* expected; } cases[] = {
@@ -66,6 +83,12 @@ TEST (DamagedChunks, ClaimedSizesAreNeverAllocated)
               return ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (2, 44100, 24))
                   .chunkWithSize ("smpl", 0xFFFFFFF0u, qltest::silence (36), false);
           }, "Channels", "2" },
+        // TagLib asks the tag's stream for the 256 MB the header claims.
+        { "ID3 chunk claiming 256 MB", "id3.wav", []
+          {
+              return ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (1, 48000, 16)).chunk ("data", qltest::silence (64))
+                  .chunk ("ID3 ", damagedOverlongTag ("Door slam"));
+          }, "TrackTitle", "Door slam" },
     };
 
     for (const auto& c : cases)
