@@ -3,9 +3,12 @@
 #include "ChunkFileBuilder.h"
 
 #include "foundation/values/QLCFDictionary.h"
+#include "metadata/ID3LibImpl.h"
 #include "metadata/PCMReader.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scanning/services/QLAudioScanner.h"
+
+#include <id3/globals.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -140,4 +143,102 @@ TEST (DamagedChunks, AudioValuesComeFromTheFormatChunksWhateverFollows)
     EXPECT_EQ (100, huge.getChunkSize ("data"));
     EXPECT_EQ (1, huge.getWalkFailed());
     EXPECT_EQ (48000, (int) huge.getTechnicalValues().getProperty ("SampleRate"));
+}
+
+namespace
+{
+/** A v2.3 frame: id, size, flags and body. */
+void damagedFrame (juce::MemoryOutputStream& out, const char* id, juce::uint16 flags, const juce::MemoryBlock& body)
+{
+    out.write (id, 4);
+    out.writeIntBigEndian ((int) body.getSize());
+    out.writeShortBigEndian ((short) flags);
+    out.write (body.getData(), body.getSize());
+}
+
+/** A v2.3 tag of the frames, its size in the header; extraSize is added to the size it claims. */
+juce::MemoryBlock damagedTag (const std::function<void (juce::MemoryOutputStream&)>& frames, int extraSize = 0, juce::uint8 flags = 0)
+{
+    juce::MemoryOutputStream body;
+    frames (body);
+    const auto size = (int) body.getDataSize() + extraSize;
+    juce::MemoryOutputStream out;
+    out.write ("ID3\x03\x00", 5);
+    out.writeByte ((char) flags);
+    for (int shift : { 21, 14, 7, 0 })
+        out.writeByte ((char) ((size >> shift) & 0x7f));
+    out.write (body.getData(), body.getDataSize());
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock damagedText (const char* text)
+{
+    juce::MemoryBlock block ("\0", 1);
+    block.append (text, std::strlen (text));
+    return block;
+}
+}
+
+// id3lib trusts every size it reads and crashes on compressed frames whose sizes lie (the fuzz
+// target riff_chunks found one in an ID3 chunk): such tags never reach it.
+TEST (DamagedChunks, Id3libIsGivenOnlyTagsItCanParse)
+{
+    const auto title = [] (juce::MemoryOutputStream& out) { damagedFrame (out, "TIT2", 0, damagedText ("Door slam")); };
+    const struct { const char* name; juce::MemoryBlock bytes; bool safe; } cases[] = {
+        { "plain frames and padding", damagedTag ([&] (auto& out) { title (out); out.writeRepeatedByte (0, 16); }), true },
+        { "not a tag", juce::MemoryBlock ("RIFF....WAVE", 12), true },
+        { "compressed frame", damagedTag ([&] (auto& out) { title (out); damagedFrame (out, "TCON", 0x0080, juce::MemoryBlock ("\0\0\x10\0(12)", 8)); }), false },
+        { "encrypted frame", damagedTag ([&] (auto& out) { damagedFrame (out, "TCON", 0x0040, damagedText ("Foley")); }), false },
+        { "frame past the tag", damagedTag ([&] (auto& out) { title (out); out.write ("TPE1\0\0\x01\0\0\0", 10); }), false },
+        { "tag past the block", damagedTag (title, 100), false },
+        { "size not synchsafe", juce::MemoryBlock ("ID3\x03\x00\x00\x00\x00\x00\x80", 10), false },
+        { "extended header past the tag", damagedTag ([] (auto& out) { out.writeIntBigEndian (1000); out.writeIntBigEndian (0); }, 0, 0x40), false },
+        { "frame id of other bytes", damagedTag ([] (auto& out) { damagedFrame (out, "T\x01T2", 0, damagedText ("x")); }), false },
+        // Undone unsynchronisation ("FF 00" is "FF") makes the frame fit.
+        { "unsynchronised", damagedTag ([] (auto& out) { damagedFrame (out, "TIT2", 0, juce::MemoryBlock ("\0\xff\0x", 4)); }, 0, 0x80), false },
+        { "unsynchronised, sizes after undoing", damagedTag ([] (auto& out) { damagedFrame (out, "TIT2", 0, juce::MemoryBlock ("\0\xff", 2)); out.writeByte (0); }, 0, 0x80), true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.safe, ID3LibImpl::isSafeToParse (c.bytes.getData(), c.bytes.getSize())) << c.name;
+}
+
+TEST (DamagedChunks, TagsId3libCannotBeGivenAreReadByTagLibOrLeftAlone)
+{
+    qltest::TempFolder temp;
+    QLMetadataChunkReaders::install();
+    const auto tag = damagedTag ([] (juce::MemoryOutputStream& out)
+    {
+        damagedFrame (out, "TIT2", 0, damagedText ("Door slam"));
+        damagedFrame (out, "TCON", 0x00c2, juce::MemoryBlock ("\0(12)F\x91\x8b" "ey", 10));
+    });
+
+    // In an ID3 chunk the tag is read by TagLib, which skips the frame it cannot open.
+    const auto wave = ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (1, 48000, 16)).chunk ("data", qltest::silence (64))
+                          .chunk ("ID3 ", tag).writeTo (temp.child ("compressed.wav"));
+    const auto record = QLAudioScanner (wave).getMetadata();
+    ASSERT_NE (nullptr, record);
+    EXPECT_EQ ("Door slam", record->getString ("TrackTitle"));
+
+    // An MP3 file with that tag is neither read nor written by id3lib: the write fails and leaves
+    // the file as it was.
+    const auto mp3 = temp.child ("compressed.mp3");
+    juce::MemoryBlock bytes (tag);
+    const juce::uint8 frame[4] = { 0xFF, 0xFB, 0x90, 0x00 };
+    for (int i = 0; i < 4; ++i)
+    {
+        bytes.append (frame, 4);
+        bytes.append (juce::MemoryBlock (413, true).getData(), 413);
+    }
+    mp3.replaceWithData (bytes.getData(), bytes.getSize());
+    {
+        qltest::LogCapture log;
+        ID3LibImpl linked (mp3);
+        EXPECT_TRUE (linked.toValueTree().getNumProperties() == 0);
+        linked.setTextFrame (ID3FID_TITLE, "changed", false);
+        EXPECT_FALSE (linked.update());
+        EXPECT_TRUE (log.contains ("The ID3 tag of " + mp3.getFullPathName() + " is damaged or holds compressed frames"));
+    }
+    juce::MemoryBlock after;
+    mp3.loadFileAsData (after);
+    EXPECT_EQ (bytes, after);
 }
