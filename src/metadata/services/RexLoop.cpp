@@ -1,5 +1,7 @@
 #include "metadata/services/RexLoop.h"
 
+#include <unicode/ustring.h>
+
 #include <cstring>
 
 namespace
@@ -9,11 +11,21 @@ void rexLoopAssertion (const char* what)
     juce::Logger::writeToLog (juce::String ("JUCE Assertion failure in core/QLRexReader: ") + what);
 }
 
+// Strictly, through ICU: JUCE's own check lets through forms (five- and six-byte sequences) that
+// its strings then read past their end.
+bool rexIsUtf8 (const char* bytes, int length)
+{
+    int32_t units = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8 (nullptr, 0, &units, bytes, length, &status);
+    return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS (status);
+}
+
 // The library copies the file's bytes: they reach JUCE, which needs valid UTF-8, only as checked.
 juce::String rexCreatorField (const char (&field)[256])
 {
     const auto length = (int) strnlen (field, sizeof (field));
-    if (juce::CharPointer_UTF8::isValidString (field, length))
+    if (rexIsUtf8 (field, length))
         return juce::String::fromUTF8 (field, length);
 
     juce::String text;
