@@ -174,6 +174,22 @@ TEST_F (RexFixture, DamagedLoopValuesGiveEmptyOrCutLoopsNeverFaults)
         EXPECT_EQ (0, RexAudioSource (huge).getTotalLength());
     }
 
+    // 100 slices claimed, one present: the stand-in describes the first 64 (as zeros after the
+    // first) and no more; the others are left out.
+    {
+        juce::MemoryOutputStream out;
+        out.write ("QLRX", 4);
+        for (int v : { 1, 44100, 100, 120000, 512, 24 })
+            out.writeInt (v);
+        out.writeInt (0);
+        out.writeInt (100);
+        out.writeFloat (0.5f);
+        const auto file = loopBytes ("claimed.rx2", static_cast<const char*> (out.getData()), out.getDataSize());
+        RexAudioSource source (file);
+        EXPECT_EQ (64, source.getCueList().getNumProperties());
+        EXPECT_FALSE (source.getCueList().hasProperty ("64"));
+    }
+
     // 20000 slices claimed, none present: the loop is refused, its properties still read.
     {
         juce::MemoryOutputStream out;

@@ -55,9 +55,13 @@ void RexAudioSource::render()
 
     for (int slice = 0; slice < info.sliceCount; ++slice)
     {
+        // A slice the library cannot describe is left out, not placed empty at the start.
         qlrex::SliceInfo sliceInfo;
         if (calls.getSliceInfo (rexLoop->handle, slice, (int32_t) sizeof (sliceInfo), &sliceInfo) != qlrex::kSuccess)
+        {
             rexSourceAssertion ("REXGetSliceInfo failed");
+            continue;
+        }
 
         // Placed at the output rate the slices were rendered at, not the loop's own.
         const auto position = rexLoop->framePosition (sliceInfo.position, outputRate);

@@ -13,8 +13,8 @@ class RexLoop;
     library to be loaded already (QLRexReader keeps it); without it the loop has length 0. The
     library reports what the file claims, so a loop is refused (length 0, logged) when it claims
     more than maxSlices slices or slices that add up to more than twice its length (or two seconds
-    for a shorter loop); slices that start before the loop or beyond its longest length
-    (RexLoop::maxSeconds) are left out and tails are cut there. Made by the audition engine's REX
+    for a shorter loop); slices the library cannot describe, and those that start before the loop
+    or beyond its longest length (RexLoop::maxSeconds), are left out, and tails are cut there. Made by the audition engine's REX
     decoder, which owns it.
 */
 class RexAudioSource : public juce::PositionableAudioSource
