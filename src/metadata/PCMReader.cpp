@@ -287,20 +287,6 @@ void PCMReader::WalkChunks (bool loadBodies)
 }
 
 //==============================================================================
-std::shared_ptr<juce::AudioFormatReader> PCMReader::createReaderFor (juce::AudioFormat& format)
-{
-    if (! format.canHandleFile (file))
-        return {};
-
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return {};
-
-    auto* buffered = new juce::BufferedInputStream (stream.release(), 1048576, true);
-    std::shared_ptr<juce::AudioFormatReader> reader (format.createReaderFor (buffered, true));
-    return reader;
-}
-
 std::shared_ptr<juce::AudioFormatReader> PCMReader::createReaderForFormatChunks()
 {
     const bool wave = formType == pcmFourCC ("WAVE");
@@ -352,56 +338,21 @@ bool PCMReader::readAudioProperties()
     if (! file.existsAsFile())
         return true;
 
-    // A walked file never reaches JUCE's WAV and AIFF readers whole: they trust every chunk size
+    // The file never reaches JUCE's WAV and AIFF readers whole: they trust every chunk size
     // (allocating bext, smpl, inst and cue chunks at the size claimed, up to 4 GB each, and
     // looping over the marker and comment counts an AIFF claims). They read a copy of its format
-    // chunks instead; the walk has read the metadata. Other files go to them as they are.
-    if (isEditableForm())
+    // chunks; the walk has read the metadata. A file that is no RIFF or FORM file of a form the
+    // walk reads has no audio values here (JUCE's other decoders are not given what a WAV or
+    // AIFF reader was asked to read).
+    if (! isEditableForm())
     {
-        const auto reader = createReaderForFormatChunks();
-        return reader != nullptr && storeAudioProperties (*reader);
+        juce::Logger::writeToLog ("Not a WAVE, AIFF or AIFC file; no audio values read: " + file.getFullPathName());
+        return false;
     }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::shared_ptr<juce::AudioFormatReader> reader;
-
-    const auto ext = file.getFileExtension().toLowerCase();
-    if (ext == ".wav" || ext == ".bwf")
-    {
-        juce::WavAudioFormat wav;
-        reader = createReaderFor (wav);
-    }
-
+    const auto reader = createReaderForFormatChunks();
     if (reader == nullptr)
-    {
-        juce::AiffAudioFormat aiff;
-        reader = createReaderFor (aiff);
-    }
-
-    if (reader == nullptr)
-    {
-        for (auto* format : formats)
-        {
-            if (! format->canHandleFile (file))
-                continue;
-            if (file.createInputStream() == nullptr)
-                continue;
-            reader = createReaderFor (*format);
-        }
-    }
-
-    if (reader == nullptr)
-    {
-        juce::Logger::writeToLog ("opening stream:" + file.getFullPathName());
-        auto stream = file.createInputStream();
-        if (stream == nullptr)
-            return false;
-        reader.reset (formats.createReaderFor (std::move (stream)));
-        if (reader == nullptr)
-            return false;
-    }
-
+        return false;
     return storeAudioProperties (*reader);
 }
 

@@ -143,6 +143,21 @@ TEST (DamagedChunks, AudioValuesComeFromTheFormatChunksWhateverFollows)
     EXPECT_EQ (100, huge.getChunkSize ("data"));
     EXPECT_EQ (1, huge.getWalkFailed());
     EXPECT_EQ (48000, (int) huge.getTechnicalValues().getProperty ("SampleRate"));
+
+    // A ".wav" file of another form (here MPEG frames after a RIFF head with no WAVE) is not
+    // handed to JUCE's other decoders, whose MP3 reader indexes past its tables on such bytes.
+    juce::MemoryOutputStream mpeg;
+    mpeg.write ("RIFF\xb0\x02\x00\x00\x00\x00Door", 14);
+    for (int i = 0; i < 8; ++i)
+    {
+        mpeg.write ("\xff\xfb\x90\x00", 4);
+        mpeg.writeRepeatedByte (0, 413);
+    }
+    const auto other = temp.child ("other.wav");
+    other.replaceWithData (mpeg.getData(), mpeg.getDataSize());
+    PCMReader notWave (other, "WAVE");
+    EXPECT_FALSE (notWave.getTechnicalValues().hasProperty ("SampleRate"));
+    EXPECT_TRUE (notWave.getIndexedKeys().isEmpty());
 }
 
 namespace
