@@ -371,3 +371,61 @@ rex = [rex_loop(2, 44100, 120000, 61440, [(0, 100, 0.5)]),
        rex_loop(1, 48000, 90000, 30720, [(0, 50, 0.25), (15360, 60, -0.5), (25600, 10, 1.0)], b'', b''),
        rex_loop(2, 22050, 0, 0, []), b'QLRX' + bytes(24)]
 write('rex_loop', rex, [0, 2, 3])
+
+# --- yajl: the JSON texts of the JSON tests, a commented one and one whose handler raises ------
+texts = [s for s in literals('foundation/formats/QLJSONTest.cpp', 'scripting/services/LuaYajlTests.cpp') if s[:1] in (b'{', b'[', b'"') or s[:1].isdigit()]
+texts += [b'/* c */ {"a": [1, 2.5e3, -0, true, null], // line\n "b": {"c": "\\u00e9\\ud83d\\ude00"}}',
+          b'["x", "boom", {"k": "boom"}]', b'{"deep": [[[[[[{"x": [1]}]]]]]]}', b'"\xc3\xa9 ok"', b'12345678901234567890']
+write('lua_yajl', texts, [0, 1, 2 | 1, 4, 8 | 1, 0xf8 | 1])
+
+# --- workflows: documents as the store writes them (one element per action) ----------------
+def action(name, settings, bypassed='0'):
+    return {'script_name': name, 'bypassed': bypassed, 'actions': settings}
+import json
+docs = [[action('fuzzaction', {'text': 'Door', 'typed': 'slam', 'mode': 'fast', 'flag': True, 'amount': 3.5})],
+        [action('fuzzaction', {'text': 'a'}, '1'), action('Append:Prepend Field', {'text': 'pre'}), {'actions': {}}, action('missing', {})],
+        [action('fuzzaction', {'mode': 'nowhere', 'flag': 0, 'amount': 'x'}), action('fuzzaction', [1, 2])],
+        {'script_name': 'fuzzaction'}, []]
+wkfl = [json.dumps(d, indent=2).encode() for d in docs] + [b'[{"script_name": "fuzzaction", "actions": {"text": "\\u00e9"}}', b'not json']
+write('workflow_files', wkfl, [0, 1])
+
+# --- text exports naming the sounds of the text target's folder ----------------------------
+sounds = '/dev/shm/ql-fuzz-text-sounds'
+exports = [
+    'FilePath\tDescription\tCategory\tLyrics\tSource\tShortNote\n%s/door.wav\t"Big ""boom"" here"\tDOORS\tone|two\tCD12/7\twaytoolongforthefield\n' % sounds,
+    'Pathname,Filename,Description\n%s/Sub,rain.wav,Rain\n"%s/Sub/Deeper","thunder.wav","Thunder, far"\n' % (sounds, sounds),
+    'Filename\tDescription\tCoverArt\ndoor.wav\tDoor\tcover.jpg\nwind.wav\tWind\t\nmissing.wav\tGone\t\n',
+    'FilePath\tDescription\nC:\\Sounds\\door.wav\tWindows path\nDrive:Sounds:door.wav\tHFS path\n/nowhere/x.wav\tMissing\n',
+    'RecID\tFilename\tDescription\tNotes\n1\tdoor.wav\tRemerged\tnote\n2\twind renamed.wav\tRenamed\t\n3\t..\tRefused name\t\nx\tbad.wav\tNot an id\t\n-4\tneg.wav\t\t\n',
+    'RecID,Description,Category\n"1","Quoted id","A"\n2,,B\n',
+    'Description\tUnknownField\nno file column\tvalue\n',
+]
+texts = [e.encode() for e in exports]
+texts.append(b'\xff\xfe' + exports[0].encode('utf-16-le'))
+texts.append(b'\xef\xbb\xbf' + exports[4].encode())
+# Selector: bit 0 the remerge, bits 1-2 the extension (.txt .csv .mden .tab).
+write('text_imports', [bytes([s]) + t for t in texts for s in (0, 1)] + [bytes([2]) + texts[1], bytes([3]) + texts[5], bytes([4]) + b'not enciphered'])
+
+# --- iTunes libraries whose playlists name the sounds of the iTunes target's folder --------
+sounds = 'file://localhost/dev/shm/ql-fuzz-itunes-sounds'
+def itunes_track(tid, location, genre='Foley'):
+    return ('<key>%d</key><dict><key>Track ID</key><integer>%d</integer><key>Name</key><string>Title %d</string>'
+            '<key>Artist</key><string>Crew</string><key>Genre</key><string>%s</string><key>Album</key><string>Disc</string>'
+            '<key>BPM</key><integer>120</integer><key>Year</key><integer>1999</integer><key>Comments</key><string>c</string>'
+            '<key>Album Rating</key><integer>60</integer><key>Location</key><string>%s</string></dict>' % (tid, tid, tid, genre, location))
+def itunes_playlist(pid, name, tracks):
+    items = ''.join('<dict><key>Track ID</key><integer>%d</integer></dict>' % t for t in tracks)
+    return ('<dict><key>Name</key><string>%s</string><key>Playlist ID</key><integer>%d</integer>'
+            '<key>Playlist Items</key><array>%s</array></dict>' % (name, pid, items))
+def itunes_library(tracks, playlists):
+    return ('<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>Tracks</key><dict>%s</dict>'
+            '<key>Playlists</key><array>%s</array></dict></plist>' % (''.join(tracks), ''.join(playlists))).encode()
+libraries = [
+    itunes_library([itunes_track(1, sounds + '/door.wav'), itunes_track(2, sounds + '/Sub/rain%20drops.wav', ''),
+                    itunes_track(3, sounds + '/gone.wav', 'X')],
+                   [itunes_playlist(7, 'Doors', [1, 2, 3]), itunes_playlist(8, 'Empty', [])]),
+    itunes_library([itunes_track(1, 'file://server/share/door.wav'), itunes_track(2, 'file://localhost/C:/Users/me/door.wav'),
+                    itunes_track(3, 'http://example.com/door.wav'), itunes_track(4, sounds + '/Sub/Deeper/thunder.wav')],
+                   [itunes_playlist(1, 'Hosts', [1, 2, 3, 4])]),
+]
+write('itunes_import', libraries)

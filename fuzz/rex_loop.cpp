@@ -11,6 +11,7 @@
 #include "metadata/QLMetadataChunkReaders.h"
 #include "metadata/QLRexReader.h"
 #include "metadata/services/RexAudioSource.h"
+#include "metadata/services/RexLoop.h"
 #include "platform/rex/RexLibrary.h"
 #include "scanning/services/QLAudioScanner.h"
 
@@ -35,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (record != nullptr)
         record->toXmlString ("MAGIC", false);
 
-    // Loops of up to ten seconds are rendered: longer ones take the same paths, only longer (a
-    // five-minute loop takes seconds here, where every loop is instrumented).
-    const bool shortLoop = record != nullptr && record->getDouble ("_Time") <= 10.0;
+    // Loops of up to ten seconds at the output rate are rendered: longer ones take the same paths,
+    // only longer (a five-minute loop takes seconds here, where every loop is instrumented).
+    const bool shortLoop = RexLoop (file).getLengthInFrames (RexAudioSource::outputRate) <= (juce::int64) (10 * RexAudioSource::outputRate);
     if ((input.selector & 2) != 0 && shortLoop)
     {
         RexAudioSource source (file);
