@@ -26,6 +26,9 @@
 #include "search/AmalgamFilterHolder.h"
 #include "search/SearchBox.h"
 #include "tags/services/QLMultiTagsDB.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "tags/services/QLAutoLookup.h"
+#include "transfer/services/SplitSourceResampled.h"
 
 #include <boost/make_shared.hpp>
 
@@ -72,6 +75,10 @@ juce::var filterList (const char* json)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    // What the program's start-up hands to the lower libraries' hooks.
+    QLAudioScanner::install();
+    installReadChainStages();
+    QLAutoLookup::install();
     qltest::prepareXServer();   // the forgiving X error handler the program has in its application object
 
     const auto libraryFile = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])

@@ -21,6 +21,9 @@
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/services/QLLua.h"
 #include "scripting/ui/LuaInterfaceModules.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "tags/services/QLAutoLookup.h"
+#include "transfer/services/SplitSourceResampled.h"
 #include "tags/services/SSCELookupWord.h"
 #include "widgets/freetype/QLFreeType.h"
 
@@ -131,10 +134,16 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     // The metadata readers and the Ogg scanner install themselves into the scanner's services,
     // and http sounds stream through libcurl in range pieces; all before any file is opened.
     QLMetadataChunkReaders::install();
-    // The floating field editor's bubble is drawn by the metadata library, above the tags' editor.
+    // The floating field editor's bubble is shaped by the metadata library, above the tags' editor.
     TextEditComponentOutline::install();
     OggScanner::install();
     QLLuaCurlHttpTransfer::install();
+    // The renamer of the foundation writes moved files' path fields by the scanner's rule, and the
+    // audition engine's read chains take their split and final stages and file locators from the
+    // transfer and tags services; all before any player, analysis or rename runs.
+    QLAudioScanner::install();
+    installReadChainStages();
+    QLAutoLookup::install();
     auto model = QLApplication::getInstance();
     spellChecker = QLSharedInstance<SSCELookupWord>::acquire();
 

@@ -23,6 +23,12 @@ namespace qltest
     whole run (a bare Xvfb has no window manager), and ignores X errors as the program does. */
 void prepareXServer();
 
+/** What a suite's libraries hand to the lower libraries' hooks before its first test, as the
+    program does at start-up (the read chain's stages, the scanner's path fields, ...). The test
+    main calls it once after JUCE is up; a suite that needs it defines it (SuiteServices.cpp),
+    every other suite gets the empty default. */
+void installSuiteServices();
+
 /** A fresh folder below the system temp folder, deleted with everything in it on destruction. */
 class TempFolder
 {

@@ -1,6 +1,9 @@
 #include "QLTestChild.h"
 #include "QLTestSupport.h"
 
+// The default for suites whose libraries fill no hooks; a suite's own definition replaces it.
+__attribute__ ((weak)) void qltest::installSuiteServices() {}
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
@@ -8,6 +11,7 @@ int main (int argc, char** argv)
 
     // The message manager lives on the main thread, as in the program.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    qltest::installSuiteServices();
 
     // Started by a test as a child process (qltest::ChildProcess): run that body, not the tests.
     int childExitCode = 0;

@@ -1,4 +1,4 @@
-#include "waveform/cache/QLWaveformArchiver.h"
+#include "waveform/services/QLWaveformArchiver.h"
 
 #include "foundation/compression/QLGZIPHelpers.h"
 #include "protocol/codec/QLProtoCodec.h"

@@ -1,4 +1,4 @@
-#include "widgets/services/QLArtworkView.h"
+#include "widgets/components/QLArtworkView.h"
 #include "foundation/values/QLCFDictionary.h"
 
 QLArtworkView::QLArtworkView()

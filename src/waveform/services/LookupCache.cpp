@@ -1,4 +1,4 @@
-#include "waveform/cache/LookupCache.h"
+#include "waveform/services/LookupCache.h"
 
 LookupCache::LookupCache (int maxEntries)
     : capacity (juce::jmax (1, maxEntries))
