@@ -94,7 +94,8 @@ def sources_by_library():
         sys.exit(2)
     owner = {}
     for entry in json.load(open(commands)):
-        match = re.search(r"CMakeFiles/([^/]+)\.dir/", entry.get("output", "") or entry.get("command", ""))
+        output = entry.get("output") or (re.findall(r"(?:^|\s)-o\s+(\S+)", entry.get("command", "")) or [""])[-1]
+        match = re.search(r"CMakeFiles/([^/]+)\.dir/", output)
         if not match or not own_library(match.group(1)):
             continue
         target, source = match.group(1), os.path.normpath(os.path.join(entry["directory"], entry["file"]))
