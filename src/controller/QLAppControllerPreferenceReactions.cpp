@@ -53,8 +53,7 @@ bool QLAppController::writeFileMetadata (const juce::File& file, boost::shared_p
     if (io == nullptr)
         return false;
 
-    io->writeRecord (metadata, true, false, nullptr, true, false);
-    return ! io->didWriteFail();
+    return io->writeRecord (metadata, true, false, nullptr, true, false);
 }
 
 void QLAppController::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

@@ -4,7 +4,10 @@
 #include "foundation/values/QLCFXmlForms.h"
 #include "scanning/services/KeyedMemoryBlock.h"
 
+#include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <utility>
 
 namespace
 {
@@ -35,6 +38,55 @@ bool flacAppendComment (FLAC__StreamMetadata* block, const juce::String& name, c
     return FLAC__metadata_object_vorbiscomment_append_comment (block, entry, false);
 }
 
+// The chain is read and written through stdio files of our own rather than by file name, so that
+// every write is checked where it happens: libFLAC's own writer ignores the result of closing its
+// files, and a full disk then leaves a cut-off copy in the place of the sound.
+size_t flacChainRead (void* ptr, size_t size, size_t count, FLAC__IOHandle handle)
+{
+    return std::fread (ptr, size, count, static_cast<FILE*> (handle));
+}
+
+size_t flacChainWrite (const void* ptr, size_t size, size_t count, FLAC__IOHandle handle)
+{
+    return std::fwrite (ptr, size, count, static_cast<FILE*> (handle));
+}
+
+int flacChainSeek (FLAC__IOHandle handle, FLAC__int64 offset, int whence)
+{
+    return fseeko (static_cast<FILE*> (handle), (off_t) offset, whence);
+}
+
+FLAC__int64 flacChainTell (FLAC__IOHandle handle)  { return (FLAC__int64) ftello (static_cast<FILE*> (handle)); }
+int flacChainEof (FLAC__IOHandle handle)           { return std::feof (static_cast<FILE*> (handle)); }
+
+const FLAC__IOCallbacks flacChainCallbacks { flacChainRead, flacChainWrite, flacChainSeek, flacChainTell, flacChainEof, nullptr };
+
+/** A stdio file opened for the chain, closed when it goes; writes are unbuffered, so a write
+    that does not go through fails in the call that made it. */
+struct FlacChainFile
+{
+    FlacChainFile (const juce::String& path, const char* mode) : file (std::fopen (path.toRawUTF8(), mode))
+    {
+        if (file != nullptr && (mode[0] != 'r' || std::strchr (mode, '+') != nullptr))
+            std::setvbuf (file, nullptr, _IONBF, 0);
+    }
+    ~FlacChainFile()  { close(); }
+
+    /** False when the file could not be closed cleanly (its last writes did not arrive). */
+    bool close()
+    {
+        auto* f = std::exchange (file, nullptr);
+        return f == nullptr || std::fclose (f) == 0;
+    }
+
+    FILE* file;
+};
+
+juce::String flacChainWriteFailure (FLAC__Metadata_ChainStatus status)
+{
+    return "Write failed:" + juce::String ((int) status);
+}
+
 /** The start of a marker as hours:minutes:seconds.milliseconds. */
 juce::String flacChapterTime (float seconds)
 {
@@ -61,9 +113,15 @@ juce::String FlacChain::read (const juce::String& path)
 {
     if (! juce::File (path).existsAsFile())
         flacAssertion ("no file at " + path);
+    filePath = path;
 
-    if (chain == nullptr || ! FLAC__metadata_chain_read (chain, path.toRawUTF8()))
-        return "Chain Status:" + juce::String (chain != nullptr ? (int) FLAC__metadata_chain_status (chain) : -1);
+    if (chain == nullptr)
+        return "Chain Status:-1";
+    FlacChainFile in (path, "rb");
+    if (in.file == nullptr)
+        return "Chain Status:" + juce::String ((int) FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
+    if (! FLAC__metadata_chain_read_with_callbacks (chain, in.file, flacChainCallbacks))
+        return "Chain Status:" + juce::String ((int) FLAC__metadata_chain_status (chain));
     return {};
 }
 
@@ -244,11 +302,61 @@ void FlacChain::appendBlock (FLAC__StreamMetadata* block)
     FLAC__metadata_iterator_delete (it);
 }
 
+juce::String FlacChain::releaseWrites()
+{
+    writesHeld = false;
+    if (! writePending)
+        return {};
+    writePending = false;
+    return writeChain();
+}
+
 juce::String FlacChain::writeChain()
 {
+    if (writesHeld)
+    {
+        writePending = true;
+        return {};
+    }
     FLAC__metadata_chain_sort_padding (chain);
-    if (! FLAC__metadata_chain_write (chain, true, false))
-        return "Write failed:" + juce::String ((int) FLAC__metadata_chain_status (chain));
+
+    if (! FLAC__metadata_chain_check_if_tempfile_needed (chain, true))
+    {
+        // The blocks fit where the old ones lie (padding absorbs the difference): rewritten in
+        // place, the file does not grow.
+        FlacChainFile file (filePath, "r+b");
+        if (file.file == nullptr)
+            return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
+        const bool written = FLAC__metadata_chain_write_with_callbacks (chain, true, file.file, flacChainCallbacks);
+        const bool closed = file.close();
+        if (! written)
+            return flacChainWriteFailure (FLAC__metadata_chain_status (chain));
+        return closed ? juce::String() : flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR);
+    }
+
+    // Otherwise the whole file is written again, into a copy beside it that replaces it only once
+    // it is complete: a failure leaves the file as it was.
+    const juce::File target (filePath);
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    {
+        FlacChainFile in (filePath, "rb");
+        FlacChainFile out (temp.getFile().getFullPathName(), "wb");
+        if (in.file == nullptr || out.file == nullptr)
+            return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
+        const bool written = FLAC__metadata_chain_write_with_callbacks_and_tempfile (chain, true, in.file, flacChainCallbacks,
+                                                                                     out.file, flacChainCallbacks);
+        const bool closed = out.close();
+        if (! written)
+            return flacChainWriteFailure (FLAC__metadata_chain_status (chain));
+        if (! closed)
+            return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR);
+    }
+
+    struct stat info {};
+    if (::stat (filePath.toRawUTF8(), &info) == 0)
+        ::chmod (temp.getFile().getFullPathName().toRawUTF8(), info.st_mode & 07777);
+    if (std::rename (temp.getFile().getFullPathName().toRawUTF8(), filePath.toRawUTF8()) != 0)
+        return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_RENAME_ERROR);
     return {};
 }
 
@@ -325,9 +433,10 @@ juce::String FlacChain::writeChapters (boost::shared_ptr<QLCFDictionary> record)
     if (! markers.isValid())
         return "unable to extract markers";
 
-    const auto entries = takeVorbisComments();
+    // Without markers the comments stay as they are (taking them out first would lose them).
     if (markers.getNumChildren() == 0)
         return {};
+    const auto entries = takeVorbisComments();
 
     const auto length = (float) record->getDouble ("_Time", 1.0);
     auto* block = FLAC__metadata_object_new (FLAC__METADATA_TYPE_VORBIS_COMMENT);

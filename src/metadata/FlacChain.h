@@ -11,8 +11,10 @@ class QLCFDictionary;
 
 /** The metadata block list of one FLAC file, held in memory through libFLAC's chain interface,
     with the edits the program makes to it: its own APPLICATION blocks, the Vorbis comments and
-    the chapter comments. Every edit writes the whole chain back (using padding where it can) and
-    returns an empty text or what went wrong. Owned by its FlacMetadata; one thread at a time. */
+    the chapter comments. Every edit writes the whole chain back (using padding where it can),
+    unless writes are held, and returns an empty text or what went wrong. A chain that no longer
+    fits is written into a copy beside the file, which replaces the file once it is complete, so
+    a failed write leaves the file as it was. Owned by its FlacMetadata; one thread at a time. */
 class FlacChain
 {
 public:
@@ -34,6 +36,12 @@ public:
     /** The record's markers as chapter comments ahead of the other comments. */
     juce::String writeChapters (boost::shared_ptr<QLCFDictionary> record);
 
+    /** Until releaseWrites, the edits change only the chain in memory, so that several of them
+        reach the file in one write: all of them, or (when that write fails) none. */
+    void holdWrites() noexcept  { writesHeld = true; }
+    /** Writes the held edits, when there are any; empty or "Write failed:" and libFLAC's status. */
+    juce::String releaseWrites();
+
     /** The own container that writeOwnBlock stores for a body. */
     static juce::MemoryBlock makeOwnContainer (const juce::MemoryBlock& body);
 
@@ -50,6 +58,8 @@ private:
     juce::String writeChain();
 
     FLAC__Metadata_Chain* chain = nullptr;
+    juce::String filePath;
+    bool writesHeld = false, writePending = false;
 
     JUCE_DECLARE_NON_COPYABLE (FlacChain)
 };

@@ -65,6 +65,9 @@ void FlacMetadata::writeMetadata (bool, bool)
         return;
     }
 
+    // Every block below reaches the file in one write, so a failure leaves none of them there.
+    flacChain->holdWrites();
+
     if (auto own = chunks.get ("QLGZ"))
         noteWriteResult (flacChain->writeOwnBlock (*own));
 
@@ -80,6 +83,8 @@ void FlacMetadata::writeMetadata (bool, bool)
     const auto markers = writeMarkers();
     if (markers != "not open")
         noteWriteResult (markers);
+
+    noteWriteResult (flacChain->releaseWrites());
 }
 
 juce::String FlacMetadata::writeMarkers()

@@ -4,7 +4,9 @@
 
 #include <id3/tag.h>
 
+#include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -109,14 +111,110 @@ bool ID3LibImpl::update()
 {
     const juce::ScopedLock sl (getID3LibLock());
     updateRequested = false;
-    // Update reports the kinds of tag it wrote; none written means the file did not change.
-    if (! linked || id3Tag->Update ((flags_t) 0xFFFF) == ID3TT_NONE)
+    const auto problem = linked ? writeLinkedFile() : juce::String ("no file was linked");
+    if (problem.isNotEmpty())
     {
-        juce::Logger::writeToLog ("Unable to write the ID3 tag into " + path);
+        juce::Logger::writeToLog ("Unable to write the ID3 tag into " + path + ": " + problem);
         updateFailed = true;
         return false;
     }
     return true;
+}
+
+namespace
+{
+/** Where the audio of an MP3 file lies: after its ID3v2 tag (10 header bytes, the size as four
+    7-bit bytes, 10 more with a footer) and before a 128-byte ID3v1 tag at its end. */
+struct Id3AudioSpan
+{
+    juce::int64 start = 0, length = 0;
+    bool read = false;
+};
+
+Id3AudioSpan id3libAudioSpan (const juce::File& file)
+{
+    Id3AudioSpan span;
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return span;
+    const auto size = in.getTotalLength();
+    juce::uint8 header[10] = {};
+    if (in.read (header, 10) == 10 && std::memcmp (header, "ID3", 3) == 0)
+    {
+        const auto body = ((juce::int64) (header[6] & 0x7f) << 21) | ((header[7] & 0x7f) << 14) | ((header[8] & 0x7f) << 7)
+                          | (header[9] & 0x7f);
+        span.start = juce::jmin (size, 10 + body + ((header[5] & 0x10) != 0 ? 10 : 0));
+    }
+    auto end = size;
+    char last[3] = {};
+    if (end - span.start >= ID3_V1_LEN && in.setPosition (end - ID3_V1_LEN) && in.read (last, 3) == 3
+         && std::memcmp (last, "TAG", 3) == 0)
+        end -= ID3_V1_LEN;
+    span.length = end - span.start;
+    span.read = true;
+    return span;
+}
+
+/** True when both files hold the same bytes over the two spans (of equal length). */
+bool id3libSameAudio (const juce::File& a, juce::int64 aStart, const juce::File& b, juce::int64 bStart, juce::int64 length)
+{
+    juce::FileInputStream inA (a), inB (b);
+    if (! inA.openedOk() || ! inB.openedOk() || ! inA.setPosition (aStart) || ! inB.setPosition (bStart))
+        return false;
+    constexpr int piece = 1 << 16;
+    juce::HeapBlock<char> bufferA (piece), bufferB (piece);
+    for (auto left = length; left > 0;)
+    {
+        const auto n = (int) juce::jmin ((juce::int64) piece, left);
+        if (inA.read (bufferA.get(), n) != n || inB.read (bufferB.get(), n) != n || std::memcmp (bufferA.get(), bufferB.get(), (size_t) n) != 0)
+            return false;
+        left -= n;
+    }
+    return true;
+}
+}
+
+juce::String ID3LibImpl::writeLinkedFile()
+{
+    // id3lib's Update writes the tag in place when it fits, and otherwise deletes the file and
+    // renames a copy over it without checking that the copy was written: on a full disk that
+    // loses the sound. So the file is first copied aside (whole, or nothing is touched), the
+    // update is checked against that copy afterwards (the audio must be there, every byte), and
+    // the copy is put back when it is not.
+    const juce::File target (path);
+    if (! target.existsAsFile())
+        return "the file is gone";
+    const auto before = id3libAudioSpan (target);
+    if (! before.read)
+        return "the file could not be read";
+
+    juce::TemporaryFile backup (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileInputStream in (target);
+        juce::FileOutputStream out (backup.getFile(), 0);   // unbuffered: a short write fails at once
+        if (! in.openedOk() || ! out.openedOk())
+            return "no copy of the file could be made";
+        if (out.writeFromInputStream (in, -1) != in.getTotalLength() || out.getStatus().failed())
+            return "no copy of the file could be made: " + out.getStatus().getErrorMessage();
+    }
+    if (backup.getFile().getSize() != target.getSize())
+        return "no copy of the file could be made";
+    struct stat info {};
+    if (::stat (target.getFullPathName().toRawUTF8(), &info) == 0)
+        ::chmod (backup.getFile().getFullPathName().toRawUTF8(), info.st_mode & 07777);   // for a copy put back
+
+    // Update reports the kinds of tag it wrote; none written means the file did not change.
+    const auto written = id3Tag->Update ((flags_t) 0xFFFF);
+    const auto after = id3libAudioSpan (target);
+    if (written != ID3TT_NONE && after.read && after.length == before.length
+         && id3libSameAudio (target, after.start, backup.getFile(), before.start, before.length))
+        return {};
+
+    // Put the file back as it was, and let the tag know the file again as it is.
+    const bool restored = std::rename (backup.getFile().getFullPathName().toRawUTF8(), path.toRawUTF8()) == 0;
+    id3Tag->Link (path.toRawUTF8(), (flags_t) 0xFFFF);
+    return restored ? juce::String ("the tag could not be written; the file is as it was")
+                    : juce::String ("the tag could not be written, and the file could not be put back as it was");
 }
 
 void ID3LibImpl::parseTag (const juce::MemoryBlock& block)

@@ -10,9 +10,10 @@ class ID3_Tag;
 juce::CriticalSection& getID3LibLock();
 
 /** One id3lib tag and the tag operations the program needs, with its text rules. Linked to an
-    MP3 file, it holds the file's tag from construction and writes it back on destruction once
-    requestUpdate was called; unlinked, it is a scratch tag to parse, read, build and render (the
-    "ID3 " chunk of other files). Owned by the MP3 writer or by the parser's ID3 operations. */
+    MP3 file, it holds the file's tag from construction and writes it back with update (or on
+    destruction once requestUpdate was called); unlinked, it is a scratch tag to parse, read,
+    build and render (the "ID3 " chunk of other files). Owned by the MP3 writer or by the parser's
+    ID3 operations. */
 class ID3LibImpl
 {
 public:
@@ -21,9 +22,13 @@ public:
     virtual ~ID3LibImpl();
 
     void requestUpdate() noexcept  { updateRequested = true; }
-    /** True when the destructor's write to the file failed (or had no file to go to). */
+    /** True when a write to the file failed (or had no file to go to). */
     bool didUpdateFail() const noexcept  { return updateFailed; }
-    /** Writes the tag to the linked file now (what the destructor does after requestUpdate). */
+    /** Writes the tag to the linked file now (what the destructor does after requestUpdate):
+        the ID3v2 tag in front and an ID3v1 tag at the end, as id3lib renders them, around the
+        file's audio. The new file is written beside the old one and replaces it only once it is
+        complete, so a write that fails (a full disk, a file that went away) leaves the file as it
+        was; the failure is logged and false returned. */
     bool update();
 
     void parseTag (const juce::MemoryBlock& block);
@@ -51,6 +56,9 @@ public:
     int countFrames (int kind);
 
 private:
+    /** The work of update: empty on success, else what went wrong. */
+    juce::String writeLinkedFile();
+
     std::unique_ptr<ID3_Tag> id3Tag;
     bool updateRequested = false;
     bool updateFailed = false;

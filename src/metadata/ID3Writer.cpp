@@ -48,16 +48,19 @@ void ID3Writer<Impl>::readNativeMetadata()
 template <class Impl>
 void ID3Writer<Impl>::writeMetadata (bool option, bool)
 {
-    impl->requestUpdate();
-
     if (auto id3 = chunks.get ("ID3 "))
     {
         impl->parseTag (*id3);
         writeOwnFrames();
-        return;
+    }
+    else
+    {
+        writeRecordFrames (option);
     }
 
-    writeRecordFrames (option);
+    // The tag goes into the file now, so that a failure reaches the caller of the write.
+    if (! impl->update())
+        lastWriteFailed = true;
 }
 
 template <class Impl>

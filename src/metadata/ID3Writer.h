@@ -7,8 +7,9 @@
 /** The MP3 writer the gateway makes for files opened for writing: the file's tag is held by the
     Impl (in practice ID3LibImpl, linked to the file) from construction; writeMetadata puts the
     record's fields into frames by fixed rules, or replaces the tag by an "ID3 " chunk a caller
-    placed in the store, always adding the program's own metadata object and the length. The tag
-    reaches the file when the writer is deleted. */
+    placed in the store, always adding the program's own metadata object and the length, and
+    writes the tag into the file before it returns (ID3LibImpl::update): a failure is the
+    write's, and leaves the file as it was. */
 template <class Impl>
 class ID3Writer : public MetadataIO
 {

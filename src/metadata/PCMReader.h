@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 
+class PCMEditJournal;
+
 /** The metadata reader of RIFF WAVE files (plain, broadcast wave and RF64) and of AIFF and AIFC.
 
     On construction it reads the audio properties through JUCE's readers, then walks the chunk list
@@ -32,7 +34,9 @@ public:
     bool readAudioProperties() override;
 
     //==============================================================================
-    // Writing (PCMReaderWriting.cpp). Failures are logged, never thrown.
+    // Writing (PCMReaderWriting.cpp). Failures are logged, never thrown. Each operation is one
+    // edit of the file: when any step of it fails (a full disk, a file that went away), every
+    // byte it changed is put back, so the file is as it was before the operation began.
     bool writeStoredChunkAs (const juce::String& storedId, const juce::String& fileChunkId) override;
     bool writeStoredChunk (const juce::String& chunkId) override;
     /** Replaces the chunk in place, else removes it and appends the body; a grown "bext" then
@@ -42,7 +46,8 @@ public:
         metadata chunk into a filler and cuts off what lies behind the audio. */
     void nullMetadataChunks (const juce::String& fillText) override;
     /** The XMP chunk, the markers (WAVE) and "QLED" from the chunk store; with finish the space
-        behind the audio is closed up. A damaged file is rebuilt first. */
+        behind the audio is closed up. A damaged file is rebuilt first. Any failure leaves the
+        file as it was and is the write's (didWriteFail, MetadataIO::writeRecord). */
     void writeMetadata (bool option, bool finish) override;
 
     /** Overwrites a chunk of the same size where it lies (a bext may shrink; it is zero-padded). */
@@ -85,6 +90,12 @@ protected:
     std::shared_ptr<juce::AudioFormatReader> createReaderFor (juce::AudioFormat& format);
 
 private:
+    /** One edit of the file: the outermost scope keeps the journal of what the edit changes and,
+        when any step failed, puts it all back when it ends. */
+    class EditScope;
+    /** A step of the edit in progress failed: the file is put back when the edit ends. */
+    void noteEditFailure() noexcept  { editFailed = true; }
+
     bool isEditableForm() const noexcept;
     bool bigEndianSizes() const noexcept;
     juce::String audioChunkKey() const;
@@ -97,4 +108,7 @@ private:
     int walkFailed = 0;
     bool rf64 = false;
     juce::uint32 formType = 0;
+    std::shared_ptr<PCMEditJournal> journal;
+    int editDepth = 0;
+    bool editFailed = false;
 };

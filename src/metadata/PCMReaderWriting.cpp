@@ -15,7 +15,15 @@
 /*  The writing half of PCMReader. Every edit works from the chunk index of the last walk; edits
     that move chunks keep the index up to date, so several edits can follow one another and the
     compaction behind the audio can come last. Failures are carried as exceptions inside one
-    operation and logged with the operation's own prefix; none leaves it. */
+    operation and logged with the operation's own prefix; none leaves it.
+
+    Edits are made in place, so a failure half-way (a full disk, a file that went away) would
+    leave a file that is neither the old one nor the new one. Every public operation is therefore
+    one edit with a journal (PCMEditJournal): before a byte of the file is first overwritten its
+    page is kept, and the file's length is kept; when a step fails the pages are written back and
+    the file is cut to its old length when the operation ends. Putting the pages back needs no new
+    space (they lie inside the old length). A rebuild replaces the file by a new one: the journal
+    then keeps the old file under another name (a hard link) and puts it back whole. */
 
 int PCMReader::renameAttempts = 202;
 int PCMReader::renamePauseMs = 100;
@@ -28,6 +36,8 @@ struct PcmEditFailure : std::runtime_error
 {
     using std::runtime_error::runtime_error;
 };
+
+constexpr juce::int64 pcmEditPage = 4096;
 
 constexpr juce::int64 pcmEditCopyPiece = 1048576;
 
@@ -66,13 +76,7 @@ void pcmEditWriteZeros (juce::OutputStream& out, juce::int64 count)
     }
 }
 
-std::unique_ptr<juce::FileOutputStream> pcmEditOpenOutput (const juce::File& file)
-{
-    auto out = std::make_unique<juce::FileOutputStream> (file);
-    if (! out->openedOk())
-        throw PcmEditFailure ("Unable to open updateStream");
-    return out;
-}
+std::unique_ptr<juce::FileOutputStream> pcmEditOpenOutput (const juce::File& file, PCMEditJournal* journal);
 
 void pcmEditSeek (juce::FileOutputStream& out, juce::int64 position)
 {
@@ -86,6 +90,164 @@ bool pcmEditIsOwnChunk (const juce::String& key)
     return own.contains (key);
 }
 }
+
+//==============================================================================
+/** What one edit changed in its file, to put it back: the old bytes of every page it wrote over
+    and the old length; after a rebuild, the old file itself. */
+class PCMEditJournal
+{
+public:
+    explicit PCMEditJournal (const juce::File& f) : file (f), originalLength (f.getSize()) {}
+
+    /** Before bytes [position, position + count) of the file are written. */
+    void keep (juce::int64 position, juce::int64 count)
+    {
+        touched = true;
+        if (replaced)
+            return;   // the file is a new one, which a rollback throws away
+        const auto end = std::min (position + count, originalLength);
+        for (auto page = std::max<juce::int64> (0, position) / pcmEditPage; page * pcmEditPage < end; ++page)
+        {
+            if (pages.count (page) != 0)
+                continue;
+            const auto start = page * pcmEditPage;
+            const auto size = (int) std::min (pcmEditPage, originalLength - start);
+            juce::MemoryBlock bytes ((size_t) size);
+            juce::FileInputStream in (file);
+            if (! in.openedOk() || ! in.setPosition (start) || in.read (bytes.getData(), size) != size)
+                throw PcmEditFailure ("Unable to keep the old bytes of the file");
+            pages.emplace (page, std::move (bytes));
+        }
+    }
+
+    /** Before the rebuilt copy replaces the file: keeps the file under a second name. False when
+        that cannot be done (the rebuild must then not go ahead). */
+    bool keepWholeFile()
+    {
+        if (replaced)
+            return true;
+        backup = file.getSiblingFile (".keep-" + juce::Uuid().toString() + "-" + file.getFileName());
+        return ::link (file.getFullPathName().toRawUTF8(), backup.getFullPathName().toRawUTF8()) == 0;
+    }
+
+    void fileReplaced (bool done)
+    {
+        if (done)
+            replaced = true;
+        else if (backup != juce::File())
+            backup.deleteFile(), backup = juce::File();
+    }
+
+    /** The edit went through: nothing is kept. */
+    void commit()
+    {
+        if (backup != juce::File())
+            backup.deleteFile();
+    }
+
+    /** Puts the file back as it was; false when that could not be done whole. */
+    bool rollBack()
+    {
+        if (! touched && ! replaced)
+            return true;   // nothing was written: the file is as it was
+
+        const auto target = replaced ? backup : file;
+        bool ok = true;
+        {
+            juce::FileOutputStream out (target, 0);
+            ok = out.openedOk();
+            for (auto& page : pages)
+                ok = out.openedOk() && out.setPosition (page.first * pcmEditPage)
+                     && out.write (page.second.getData(), page.second.getSize()) && ok;   // every page, whatever failed before
+        }
+        const int fd = ::open (target.getFullPathName().toRawUTF8(), O_WRONLY);
+        ok = ok && fd >= 0 && ::ftruncate (fd, (off_t) originalLength) == 0;
+        if (fd >= 0)
+            ::close (fd);
+        if (replaced)
+            ok = ok && std::rename (backup.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0;
+        return ok;
+    }
+
+    const juce::File file;
+    const juce::int64 originalLength;
+
+private:
+    std::map<juce::int64, juce::MemoryBlock> pages;
+    juce::File backup;
+    bool replaced = false, touched = false;
+};
+
+namespace
+{
+/** An unbuffered output stream on the file being edited: a write that does not go through whole
+    fails at once (a buffered one would fail unseen at its flush), and every write is journalled
+    first. */
+class PcmEditOutput : public juce::FileOutputStream
+{
+public:
+    PcmEditOutput (const juce::File& f, PCMEditJournal* j) : juce::FileOutputStream (f, 0), journal (j) {}
+
+    bool write (const void* data, size_t count) override
+    {
+        if (journal != nullptr)
+            journal->keep (getPosition(), (juce::int64) count);
+        return juce::FileOutputStream::write (data, count);
+    }
+
+    bool writeRepeatedByte (juce::uint8 byte, size_t count) override
+    {
+        if (journal != nullptr)
+            journal->keep (getPosition(), (juce::int64) count);
+        return juce::FileOutputStream::writeRepeatedByte (byte, count);
+    }
+
+private:
+    PCMEditJournal* journal;
+};
+
+std::unique_ptr<juce::FileOutputStream> pcmEditOpenOutput (const juce::File& file, PCMEditJournal* journal)
+{
+    auto out = std::make_unique<PcmEditOutput> (file, journal);
+    if (! out->openedOk())
+        throw PcmEditFailure ("Unable to open updateStream");
+    return out;
+}
+}
+
+class PCMReader::EditScope
+{
+public:
+    explicit EditScope (PCMReader& r) : reader (r)
+    {
+        if (reader.editDepth++ == 0)
+        {
+            reader.editFailed = false;
+            reader.journal = std::make_shared<PCMEditJournal> (reader.file);
+        }
+    }
+
+    ~EditScope()
+    {
+        if (--reader.editDepth != 0)
+            return;
+        auto done = std::move (reader.journal);
+        if (! reader.editFailed)
+        {
+            done->commit();
+            return;
+        }
+        const bool restored = done->rollBack();
+        juce::Logger::writeToLog (restored ? "The edit of " + reader.file.getFullPathName() + " failed; the file is as it was"
+                                           : "The edit of " + reader.file.getFullPathName() + " failed and the file could not be put back as it was");
+        reader.WalkChunks (false);
+    }
+
+    bool failed() const noexcept  { return reader.editFailed; }
+
+private:
+    PCMReader& reader;
+};
 
 //==============================================================================
 bool PCMReader::isEditableForm() const noexcept
@@ -124,9 +286,14 @@ void PCMReader::writeFileSize (juce::OutputStream& out, juce::int64 newSize)
 
 void PCMReader::truncateFile (juce::int64 length)
 {
+    if (journal != nullptr)
+        journal->keep (length, std::max<juce::int64> (0, journal->originalLength - length));
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY);
     if (fd < 0 || ::ftruncate (fd, (off_t) length) != 0)
+    {
         juce::Logger::writeToLog ("Error while truncating");
+        noteEditFailure();
+    }
     if (fd >= 0)
         ::close (fd);
 }
@@ -148,6 +315,7 @@ bool PCMReader::writeChunk (const juce::String& chunkId, const juce::MemoryBlock
     if (body.getSize() == 0 || chunkId.isEmpty())
         return false;
 
+    const EditScope edit (*this);
     try
     {
         // Copy first: the body may be the chunk store's own entry, which the edits below replace.
@@ -166,10 +334,11 @@ bool PCMReader::writeChunk (const juce::String& chunkId, const juce::MemoryBlock
         const bool added = addChunk (chunkId, copy);
         if (added && chunkId == "bext")
             rebuildFile (false);
-        return added;
+        return added && ! edit.failed();
     }
     catch (...)
     {
+        noteEditFailure();
         return false;
     }
 }
@@ -177,6 +346,7 @@ bool PCMReader::writeChunk (const juce::String& chunkId, const juce::MemoryBlock
 //==============================================================================
 bool PCMReader::replaceChunk (const juce::String& key, const juce::MemoryBlock& body)
 {
+    const EditScope edit (*this);
     try
     {
         if (body.getSize() == 0)
@@ -198,7 +368,7 @@ bool PCMReader::replaceChunk (const juce::String& key, const juce::MemoryBlock& 
             if (offset == 0)
                 return false;
 
-            auto out = pcmEditOpenOutput (file);
+            auto out = pcmEditOpenOutput (file, journal.get());
             pcmEditSeek (*out, offset);
             pcmEditWriteId (*out, "bext");
             pcmEditWriteSize (*out, (juce::uint32) size, bigEndianSizes());
@@ -212,7 +382,7 @@ bool PCMReader::replaceChunk (const juce::String& key, const juce::MemoryBlock& 
         if (size != bodySize || offset == 0)
             return false;
 
-        auto out = pcmEditOpenOutput (file);
+        auto out = pcmEditOpenOutput (file, journal.get());
         pcmEditSeek (*out, offset + 4);
         pcmEditWriteSize (*out, (juce::uint32) size, bigEndianSizes());
         if (! out->write (body.getData(), body.getSize()))
@@ -228,12 +398,14 @@ bool PCMReader::replaceChunk (const juce::String& key, const juce::MemoryBlock& 
     {
         juce::Logger::writeToLog ("PCMReader::replaceChunk GENERAL EXCEPTION!");
     }
+    noteEditFailure();
     return false;
 }
 
 //==============================================================================
 bool PCMReader::removeChunk (const juce::String& key)
 {
+    const EditScope edit (*this);
     try
     {
         if (chunkTable.empty())
@@ -250,7 +422,7 @@ bool PCMReader::removeChunk (const juce::String& key)
         if (audioOffset == 0)
             throw PcmEditFailure ("no sound data");
 
-        auto out = pcmEditOpenOutput (file);
+        auto out = pcmEditOpenOutput (file, journal.get());
 
         if (offset < audioOffset)
         {
@@ -335,12 +507,14 @@ bool PCMReader::removeChunk (const juce::String& key)
     {
         juce::Logger::writeToLog ("PCMREADER::removeChunk EXCEPTION!");
     }
+    noteEditFailure();
     return false;
 }
 
 //==============================================================================
 bool PCMReader::addChunk (const juce::String& chunkId, const juce::MemoryBlock& body)
 {
+    const EditScope edit (*this);
     try
     {
         if (body.getSize() == 0)
@@ -348,7 +522,7 @@ bool PCMReader::addChunk (const juce::String& chunkId, const juce::MemoryBlock& 
         if (! isEditableForm())
             throw PcmEditFailure ("Wrong filetype");
 
-        auto out = pcmEditOpenOutput (file);
+        auto out = pcmEditOpenOutput (file, journal.get());
         if ((out->getPosition() & 1) != 0)
             pcmEditWriteZeros (*out, 1);
 
@@ -372,12 +546,14 @@ bool PCMReader::addChunk (const juce::String& chunkId, const juce::MemoryBlock& 
     {
         juce::Logger::writeToLog ("EXCEPTION!");
     }
+    noteEditFailure();
     return false;
 }
 
 //==============================================================================
 void PCMReader::writeMetadata (bool, bool finish)
 {
+    EditScope edit (*this);
     if (walkFailed != 0)
         rebuildFile (true);
 
@@ -393,14 +569,16 @@ void PCMReader::writeMetadata (bool, bool finish)
 
     const auto qled = chunks.get ("QLED");
     const bool ok = qled != nullptr && writeChunk ("QLED", *qled);
-    if (! ok)
-    {
-        juce::Logger::writeToLog ("Unable to write the record into " + file.getFullPathName());
-        lastWriteFailed = true;
-    }
-
     if (ok && finish)
         compactAfterAudio (false);
+
+    if (! ok || edit.failed())
+    {
+        // Without its record the edit is no write: what it changed goes back too.
+        juce::Logger::writeToLog ("Unable to write the record into " + file.getFullPathName());
+        lastWriteFailed = true;
+        noteEditFailure();
+    }
 }
 
 bool PCMReader::writeMarkers (bool compact)
@@ -408,6 +586,7 @@ bool PCMReader::writeMarkers (bool compact)
     if (metadata == nullptr || ! metadata->hasKey ("_MarkerList"))
         return true;
 
+    const EditScope edit (*this);
     QLMetadataParser::writeMarkerChunks (chunks, metadata);
 
     if (! writeStoredChunk ("cue "))
@@ -419,12 +598,13 @@ bool PCMReader::writeMarkers (bool compact)
 
     if (compact)
         compactAfterAudio (true);
-    return result;
+    return result && ! edit.failed();
 }
 
 //==============================================================================
 void PCMReader::compactAfterAudio (bool reloadFirst)
 {
+    const EditScope edit (*this);
     try
     {
         if (! isEditableForm())
@@ -472,7 +652,7 @@ void PCMReader::compactAfterAudio (bool reloadFirst)
                 throw PcmEditFailure ("no sound data");
         }
 
-        auto out = pcmEditOpenOutput (file);
+        auto out = pcmEditOpenOutput (file, journal.get());
         for (auto& entry : behind)
         {
             const auto size = (juce::int64) entry.second.body.getSize();
@@ -501,12 +681,14 @@ void PCMReader::compactAfterAudio (bool reloadFirst)
     catch (const std::exception& e)
     {
         juce::Logger::writeToLog (e.what());
+        noteEditFailure();
     }
 }
 
 //==============================================================================
 void PCMReader::nullMetadataChunks (const juce::String& fillText)
 {
+    const EditScope edit (*this);
     try
     {
         WalkChunks (false);
@@ -520,7 +702,7 @@ void PCMReader::nullMetadataChunks (const juce::String& fillText)
 
         static const juce::StringArray untouched { "COMM", "fmt ", "ds64", "data", "SSND" };
         {
-            auto out = pcmEditOpenOutput (file);
+            auto out = pcmEditOpenOutput (file, journal.get());
             for (auto& entry : chunkTable)
             {
                 if (untouched.contains (entry.first))
@@ -546,11 +728,15 @@ void PCMReader::nullMetadataChunks (const juce::String& fillText)
     catch (const std::exception& e)
     {
         juce::Logger::writeToLog (juce::String ("Exception:") + e.what());
+        noteEditFailure();
     }
     catch (...)
     {
         juce::Logger::writeToLog ("PCMREADER::nullMetadataChunks EXCEPTION!");
+        noteEditFailure();
     }
+    if (edit.failed())
+        lastWriteFailed = true;
 }
 
 //==============================================================================
@@ -574,8 +760,10 @@ bool PCMReader::rebuildFile (bool dropOwnChunks)
     {
         const bool big = bigEndianSizes();
         juce::int64 newDs64DataSize = -1;
+        juce::int64 rebuiltLength = 0;
         {
-            juce::FileOutputStream out (temp);
+            // Unbuffered: a write that does not go through whole fails where it happens.
+            juce::FileOutputStream out (temp, 0);
             if (! out.openedOk())
                 return false;
 
@@ -677,7 +865,14 @@ bool PCMReader::rebuildFile (bool dropOwnChunks)
             out.flush();
             if (out.getStatus().failed())
                 throw PcmEditFailure ("WriteError");
+            rebuiltLength = length;
         }
+        if (temp.getSize() != rebuiltLength)
+            throw PcmEditFailure ("WriteError");
+
+        // Inside an edit that may yet fail, the file as it is now must stay to be put back.
+        if (journal != nullptr && ! journal->keepWholeFile())
+            throw PcmEditFailure ("Unable to keep the file to put it back: " + juce::String (std::strerror (errno)).toStdString());
 
         inputStream.reset();
 
@@ -692,6 +887,8 @@ bool PCMReader::rebuildFile (bool dropOwnChunks)
             if (! moved)
                 moveError = std::strerror (errno);
         }
+        if (journal != nullptr)
+            journal->fileReplaced (moved);
 
         if (! moved)
         {

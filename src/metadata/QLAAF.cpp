@@ -126,14 +126,24 @@ struct QLAAF::State
     }
 
     /** Completes the essence, numbers the file mobs and saves; a failing step is logged and the
-        rest still runs, so the file is saved and closed whenever it can be. */
-    void finish()
+        rest still runs, so the file is saved and closed whenever it can be. Returns the first
+        failure, or success. */
+    AAFRESULT finish()
     {
+        AAFRESULT first = AAFRESULT_SUCCESS;
+        auto note = [&first] (AAFRESULT r, int line)
+        {
+            if (AAFRESULT_FAILED (r))
+            {
+                QLAAFInitialize::logFailure (r, line, __FILE__);
+                if (AAFRESULT_SUCCEEDED (first))
+                    first = r;
+            }
+        };
+
         for (auto it = channels.rbegin(); it != channels.rend(); ++it)
         {
-            const auto r = (*it)->CompleteWrite();
-            if (AAFRESULT_FAILED (r))
-                QLAAFInitialize::logFailure (r, __LINE__, __FILE__);
+            note ((*it)->CompleteWrite(), __LINE__);
             (*it)->Release();
         }
         channels.clear();
@@ -144,9 +154,7 @@ struct QLAAF::State
             criteria.searchTag = kAAFByMobKind;
             criteria.tags.mobKind = kAAFFileMob;
             IEnumAAFMobs* fileMobs = nullptr;
-            const auto r = header->GetMobs (&criteria, &fileMobs);
-            if (AAFRESULT_FAILED (r))
-                QLAAFInitialize::logFailure (r, __LINE__, __FILE__);
+            note (header->GetMobs (&criteria, &fileMobs), __LINE__);
             IAAFMob* fileMob = nullptr;
             aafUInt32 number = 0;
             while (fileMobs != nullptr && AAFRESULT_SUCCEEDED (fileMobs->NextOne (&fileMob)))
@@ -159,8 +167,7 @@ struct QLAAF::State
                     auto s = fileMob->LookupSlot (1, &slot);
                     if (AAFRESULT_SUCCEEDED (s))
                         s = slot->SetPhysicalNum (number);
-                    if (AAFRESULT_FAILED (s))
-                        QLAAFInitialize::logFailure (s, __LINE__, __FILE__);
+                    note (s, __LINE__);
                     aafRelease (slot);
                     static_cast<IAAFSourceMob*> (source)->Release();
                 }
@@ -177,37 +184,54 @@ struct QLAAF::State
         aafRelease (header);
         if (file != nullptr)
         {
-            auto r = file->Save();
-            if (AAFRESULT_FAILED (r))
-                QLAAFInitialize::logFailure (r, __LINE__, __FILE__);
-            r = file->Close();
-            if (AAFRESULT_FAILED (r))
-                QLAAFInitialize::logFailure (r, __LINE__, __FILE__);
+            note (file->Save(), __LINE__);
+            note (file->Close(), __LINE__);
         }
         aafRelease (file);
+        return first;
     }
 };
 
-QLAAF::QLAAF (const juce::String& path) : state (std::make_unique<State>())
+QLAAF::QLAAF (const juce::String& path) : state (std::make_unique<State>()), target (path)
 {
     if (QLAAFInitialize::getInstance (&error) == nullptr)
         return;
 
     const juce::ScopedLock sl (aafWritingLock());
-    if (juce::File (path).exists())
+    if (target.exists())
         juce::Logger::writeToLog ("JUCE Assertion failure in core/QLAAF:" + juce::String (__LINE__));
-    error = state->open (path);
+    error = state->open (path);   // refuses a path that holds a file: that file stays as it is
+    if (error == AAFRESULT_FILE_EXISTS)
+        target = juce::File();
 }
 
 QLAAF::~QLAAF()
 {
-    finish();
+    complete();
 }
 
-void QLAAF::finish()
+juce::Result QLAAF::complete()
 {
-    const juce::ScopedLock sl (aafWritingLock());
-    state->finish();
+    if (completed)
+        return completion;
+    completed = true;
+
+    AAFRESULT saved = AAFRESULT_SUCCESS;
+    {
+        const juce::ScopedLock sl (aafWritingLock());
+        saved = state->finish();
+    }
+    if (error == 0 && AAFRESULT_FAILED (saved))
+        error = saved;
+
+    if (error != 0)
+    {
+        // Whatever a failed writer left at its path is not the file it was asked for.
+        if (target != juce::File() && target.existsAsFile())
+            target.deleteFile();
+        completion = aafFailure (error);
+    }
+    return completion;
 }
 
 juce::Result QLAAF::setMobNameAndComments (const juce::String& name, const juce::StringPairArray& comments)
@@ -259,6 +283,8 @@ int QLAAF::write (const juce::AudioBuffer<float>& buffer, int numSamples, int st
         if (AAFRESULT_FAILED (r))
         {
             QLAAFInitialize::logFailure (r, __LINE__, __FILE__);
+            if (error == 0)
+                error = r;   // the file would lack these samples: completing it fails
             juce::Logger::writeToLog ("JUCE Assertion failure in core/QLAAF:" + juce::String (__LINE__));
             return 0;
         }

@@ -242,3 +242,9 @@ bool QLAAFReader::readAudioProperties()
             metadataValues.setProperty (key, r.getInt (key), nullptr);
     return true;
 }
+
+void QLAAFReader::writeMetadata (bool, bool)
+{
+    juce::Logger::writeToLog ("Unable to write the record into " + file.getFullPathName() + ": AAF files take no embedded record");
+    lastWriteFailed = true;
+}

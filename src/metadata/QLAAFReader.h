@@ -15,7 +15,8 @@ public:
 
     void readNativeMetadata() override;
     bool readAudioProperties() override;
-    void writeMetadata (bool, bool) override {}
+    /** An AAF file takes no embedded record: the write fails (logged), the file stays as it is. */
+    void writeMetadata (bool, bool) override;
 
     /** What the file yielded (empty when it could not be read). */
     boost::shared_ptr<QLCFDictionary> getFileRecord() const;

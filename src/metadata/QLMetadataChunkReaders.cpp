@@ -56,14 +56,31 @@ void QLMetadataChunkReaders::install()
 
 juce::Result QLMetadataChunkReaders::embedRecord (const juce::File& file, const QLCFDictionary& record)
 {
-    QLAudioScanner scanner (file);
-    std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, true));
-    if (io == nullptr)
-        return juce::Result::fail ("Unable to open for writing: " + file.getFullPathName());
+    {
+        QLAudioScanner scanner (file);
+        std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, true));
+        if (io == nullptr)
+            return juce::Result::fail ("Unable to open for writing: " + file.getFullPathName());
 
-    io->writeRecord (boost::make_shared<QLCFDictionary> (record), true, false, nullptr, false, false);
-    if (io->didWriteFail())
-        return juce::Result::fail ("Unable to write the record into " + file.getFullPathName());
+        if (! io->writeRecord (boost::make_shared<QLCFDictionary> (record), true, false, nullptr, false, false))
+            return juce::Result::fail ("Unable to write the record into " + file.getFullPathName());
+    }   // the writer is closed before the file is read back
+
+    // The record's embedding date must read back from the file: a write that did not arrive is
+    // never taken for one that did.
+    const auto date = record.getString ("EmbedDate");
+    if (date.isNotEmpty())
+    {
+        const auto written = QLAudioScanner (file).getMetadata();
+        if (written == nullptr || written->getString ("EmbedDate") != date)
+        {
+            juce::Logger::writeToLog ("JUCE Assertion failure in core/QLEmbedQueue: " + file.getFullPathName()
+                                      + " does not hold the record just embedded");
+            if (written != nullptr)
+                written->dump();
+            return juce::Result::fail ("verification failure");
+        }
+    }
     return juce::Result::ok();
 }
 

@@ -173,7 +173,7 @@ TEST_F (Mp3WriterFixture, RecordFieldsGoToTheirFramesByTheWritingRules)
     EXPECT_EQ ("Title", b.getFrameText (ID3FID_TITLE));
 }
 
-TEST_F (Mp3WriterFixture, AnId3ChunkReplacesTheRecordFramesAndTheFileChangesOnlyOnDeletion)
+TEST_F (Mp3WriterFixture, AnId3ChunkReplacesTheRecordFramesAndTheFileChangesWhenTheRecordIsWritten)
 {
     const auto file = qltest::writeSilentMp3 (temp.child ("chunk.mp3"), 20);
     juce::MemoryBlock before;
@@ -189,10 +189,13 @@ TEST_F (Mp3WriterFixture, AnId3ChunkReplacesTheRecordFramesAndTheFileChangesOnly
         writer.getChunks().set ("ID3 ", *chunk);
         writer.getChunks().set ("QLED", juce::MemoryBlock ("own", 3));
         writer.writeMetadata (false, true);
+        EXPECT_FALSE (writer.didWriteFail());
 
+        // The write is done when writeMetadata returns, not when the writer goes.
         juce::MemoryBlock during;
         file.loadFileAsData (during);
-        EXPECT_EQ (before, during);
+        EXPECT_NE (before, during);
+        EXPECT_EQ ("From chunk", ID3LibImpl (file).getFrameText (ID3FID_ALBUM));
     }
     ID3LibImpl after (file);
     EXPECT_EQ ("From chunk", after.getFrameText (ID3FID_ALBUM));
