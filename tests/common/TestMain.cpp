@@ -1,8 +1,14 @@
 #include "QLTestChild.h"
+#include "QLTestHome.h"
 #include "QLTestSupport.h"
 
 int main (int argc, char** argv)
 {
+    // First of all: a home of the process's own, so that no test (nor any process it starts)
+    // reads or writes the user's files. Made before anything asks for a folder of the user's,
+    // and removed last, once JUCE has shut down.
+    qltest::ThrowawayHome home;
+
     ::testing::InitGoogleTest (&argc, argv);
     qltest::prepareXServer();
 
