@@ -63,8 +63,10 @@ case "$command" in
 
     folder=$(mktemp -d "${TMPDIR:-/tmp}/qlmariadb.XXXXXX")
     sock="$folder/sock"
+    # Temporary tables of its own folder too: servers setting up at the same time in one /tmp
+    # can pick the same temporary name.
     mariadb-install-db --no-defaults --datadir="$folder/data" --auth-root-authentication-method=normal \
-      "${user_args[@]}" >"$folder/install.log" 2>&1 || { cat "$folder/install.log"; rm -rf "$folder"; exit 1; }
+      --tmpdir="$folder" "${user_args[@]}" >"$folder/install.log" 2>&1 || { cat "$folder/install.log"; rm -rf "$folder"; exit 1; }
     setsid mariadbd --no-defaults --datadir="$folder/data" --socket="$sock" --skip-networking \
       --pid-file="$folder/pid" --log-error="$folder/error.log" --tmpdir="$folder" "${user_args[@]}" \
       </dev/null >/dev/null 2>&1 &
