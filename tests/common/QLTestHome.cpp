@@ -70,7 +70,7 @@ ThrowawayHome::ThrowawayHome()
 
     folder = pattern;
     std::error_code ignored;
-    for (auto* child : { ".config", ".local/share", ".local/state", ".cache", "common" })
+    for (auto* child : { ".config", ".local/share", ".local/state", ".cache", "common", "tmp" })
         std::filesystem::create_directories (folder + "/" + child, ignored);
     ::mkdir ((folder + "/run").c_str(), 0700);
 
@@ -90,6 +90,9 @@ ThrowawayHome::ThrowawayHome()
     ::setenv ("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
     ::setenv ("QL_COMMON_APPDATA", (folder + "/common").c_str(), 1);
     ::setenv ("MYSQL_UNIX_PORT", (folder + "/run/no-mysqld.sock").c_str(), 1);
+    // SQLite's temporary files (opened and unlinked at once) go to /var/tmp when TMPDIR is unset.
+    if (environmentValue ("SQLITE_TMPDIR").empty())
+        ::setenv ("SQLITE_TMPDIR", (folder + "/tmp").c_str(), 1);
     settledHome() = folder;
 
     if (! environmentValue ("QL_TEST_KEEP_HOME").empty())

@@ -14,7 +14,8 @@ namespace qltest
     XDG_STATE_HOME (.local/state), XDG_CACHE_HOME (.cache), XDG_RUNTIME_DIR (run, mode 0700: the
     single-instance socket and the scan crash marker), QL_COMMON_APPDATA (common, empty) and
     MYSQL_UNIX_PORT (a socket nobody listens on, so a MySQL connection that names no socket never
-    reaches a server of the machine's). The user's real home is kept in QL_TEST_REAL_HOME.
+    reaches a server of the machine's) and, unless set, SQLITE_TMPDIR (tmp: SQLite's temporary
+    files). The user's real home is kept in QL_TEST_REAL_HOME.
     Processes started by a test inherit all of it; a test executable that finds QL_TEST_REAL_HOME
     set and HOME elsewhere was started by a test and keeps the home it was given.
 
