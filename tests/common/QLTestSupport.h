@@ -94,7 +94,8 @@ bool closePopupMenus (int timeoutMilliseconds = 3000);
 /** A path the suite's build knows, read at run time from "ql-test-paths.txt" beside the test
     executable (written by CMake), so that no checkout's path is compiled into a test:
     "source" is the suite's folder under tests/, "binary" its build folder, and
-    "mariadb-socket" the throwaway MariaDB server's socket. Empty when unknown. */
+    "mariadb-runs" where the runs' throwaway MariaDB servers are named (QLTestMariaDB.h).
+    Empty when unknown. */
 juce::String testPath (const juce::String& key);
 
 /** testPath ("source") as a folder. */
