@@ -108,6 +108,10 @@ void QLAppController::permitNewInstance()
 //==============================================================================
 QLAppController::QLAppController()
 {
+    // Off until initialise() binds it to its preference: JUCE leaves an unbound CachedValue's
+    // value uninitialised, and a controller deleted before initialise() still reads it.
+    *commitRegions = false;
+
     foregroundWatcher = std::make_unique<ForegroundWatcher> ([this] { foregroundActivated(); });
 
     // Watching cannot fail on this platform; the path stays for a platform where it can.

@@ -154,6 +154,10 @@ TEST (QLLogArchive, LogsOfTenMebibytesAndRowsTwoWeeksOldAreNotKept)
 //==============================================================================
 QLTEST_CHILD_PROCESS (crashWithReporter)
 {
+    // The program starts with the default action for a crash; a sanitized test executable has
+    // the sanitizer's handler there, which would end the crash with exit code 1, not the signal.
+    std::signal (SIGSEGV, SIG_DFL);
+
     juce::File folder (arguments[0]);
     auto reporter = std::make_unique<QLBreakpad> (folder, folder.getChildFile ("log.txt"));
 

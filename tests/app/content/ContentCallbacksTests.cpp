@@ -559,6 +559,8 @@ TEST_F (ContentOverviewRegionCallbacks, TheRegionCallbacksRunTheirCommandsAtOnce
     for (auto* name : { "skipPrevious", "skipNext", "captureRegion" })
         EXPECT_TRUE (overview.callCallback (name).isVoid()) << name;
 
+    // The content's buttons hold the command manager of this test: they go before it does.
+    content = nullptr;
     QLGlobalCommandManager::set (nullptr);
     EXPECT_EQ (target.performed, juce::Array<int> ({ 8347, 8348, 8349 }));
 }

@@ -67,6 +67,8 @@ TEST_F (DatabaseMenusFixture, TheDatabaseMenuNumbersTheNamesTicksTheCurrentAndSh
     for (juce::PopupMenu::MenuItemIterator items (view.getDatabaseMenu()); items.next();)
         EXPECT_FALSE (items.getItem().isTicked);
 
+    // The content's buttons hold the command manager of this test: they go before it does.
+    content = nullptr;
     QLGlobalCommandManager::set (nullptr);
 }
 

@@ -66,9 +66,10 @@ TEST_F (TopToolbar, TheLockPictureFollowsTheTickOfItsCommand)
     customization->addPath ("locklocked", locked);
     customization->addPath ("lockunlocked", unlocked);
 
-    TopToolbarComponent toolbar (true);
+    // Made before the toolbar, whose lock button holds the command manager until it goes.
     juce::ApplicationCommandManager commands;
     ToolbarLockTarget target;
+    TopToolbarComponent toolbar (true);
     commands.registerAllCommandsForTarget (&target);
     commands.setFirstCommandTarget (&target);
     auto& lock = toolbar.getLockButton();
