@@ -559,6 +559,8 @@ TEST_F (ContentOverviewRegionCallbacks, TheRegionCallbacksRunTheirCommandsAtOnce
     for (auto* name : { "skipPrevious", "skipNext", "captureRegion" })
         EXPECT_TRUE (overview.callCallback (name).isVoid()) << name;
 
+    // The content's command buttons listen to this test's command manager: they go before it.
+    content = nullptr;
     QLGlobalCommandManager::set (nullptr);
     EXPECT_EQ (target.performed, juce::Array<int> ({ 8347, 8348, 8349 }));
 }

@@ -67,6 +67,8 @@ TEST_F (DatabaseMenusFixture, TheDatabaseMenuNumbersTheNamesTicksTheCurrentAndSh
     for (juce::PopupMenu::MenuItemIterator items (view.getDatabaseMenu()); items.next();)
         EXPECT_FALSE (items.getItem().isTicked);
 
+    // The content's command buttons listen to this test's command manager: they go before it.
+    content = nullptr;
     QLGlobalCommandManager::set (nullptr);
 }
 
