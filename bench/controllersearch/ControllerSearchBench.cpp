@@ -14,17 +14,17 @@
 
 #include "QLTestSupport.h"
 
-#include "app/QLStartupHooks.h"
-#include "app/TopToolbarComponent.h"
-#include "app/TrellisContent.h"
-#include "app/TrellisContentHooks.h"
+#include "app/hooks/QLStartupHooks.h"
+#include "app/window/TopToolbarComponent.h"
+#include "app/content/TrellisContent.h"
+#include "app/hooks/TrellisContentHooks.h"
 #include "app/services/QLApplication.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "network/services/QLMetrics.h"
 #include "scripting/services/QLLua.h"
-#include "search/AmalgamFilterHolder.h"
-#include "search/SearchBox.h"
+#include "search/filters/AmalgamFilterHolder.h"
+#include "search/filters/SearchBox.h"
 #include "tags/services/QLMultiTagsDB.h"
 
 #include <boost/make_shared.hpp>
