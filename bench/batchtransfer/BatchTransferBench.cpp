@@ -10,7 +10,7 @@
 
 #include "QLTestSupport.h"
 
-#include "app/TrellisContent.h"
+#include "app/content/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"

@@ -11,9 +11,9 @@
 
 #include "QLTestSupport.h"
 
-#include "app/QLStartupHooks.h"
-#include "app/TrellisContent.h"
-#include "app/TrellisContentHooks.h"
+#include "app/hooks/QLStartupHooks.h"
+#include "app/content/TrellisContent.h"
+#include "app/hooks/TrellisContentHooks.h"
 #include "app/services/QLApplication.h"
 #include "audition/player/QLAudioPlayerInterface.h"
 #include "controller/QLAppController.h"

@@ -1,7 +1,7 @@
 #include "controller/QLAppController.h"
 
-#include "app/QLListboxModel.h"
-#include "app/TrellisContent.h"
+#include "app/results/QLListboxModel.h"
+#include "app/content/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "audition/player/QLAudioPlayer.h"
 #include "controller/messages/BoostVoidSignalMessage.h"

@@ -1,9 +1,9 @@
 #include "QLTestSupport.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/QLAAF.h"
-#include "metadata/QLAAFInitialize.h"
-#include "metadata/QLAAFReader.h"
+#include "metadata/aaf/QLAAF.h"
+#include "metadata/aaf/QLAAFInitialize.h"
+#include "metadata/aaf/QLAAFReader.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "platform/aaf/AAFSDK.h"
 #include "scanning/services/QLAudioScanner.h"

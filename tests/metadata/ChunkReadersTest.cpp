@@ -2,8 +2,8 @@
 #include "ChunkFileBuilder.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/QLMetadataParser.h"
-#include "metadata/StaticInititalizerMD.h"
+#include "metadata/parser/QLMetadataParser.h"
+#include "metadata/parser/StaticInititalizerMD.h"
 #include "scanning/services/KeyedMemoryBlock.h"
 
 #include <boost/make_shared.hpp>

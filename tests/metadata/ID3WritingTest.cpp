@@ -3,10 +3,10 @@
 
 #include "foundation/formats/QLXMP.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/ID3LibImpl.h"
-#include "metadata/ID3Writer.h"
+#include "metadata/id3/ID3LibImpl.h"
+#include "metadata/id3/ID3Writer.h"
 #include "metadata/QLMetadataChunkReaders.h"
-#include "metadata/TagLibID3Reader.h"
+#include "metadata/id3/TagLibID3Reader.h"
 #include "scanning/services/QLAudioScanner.h"
 
 #include <id3/tag.h>

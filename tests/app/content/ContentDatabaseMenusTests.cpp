@@ -1,6 +1,6 @@
 #include "ContentWiringTestSupport.h"
 
-#include "search/AmalgamFilterHolder.h"
+#include "search/filters/AmalgamFilterHolder.h"
 #include "search/browser/OrmondTabbedComponent.h"
 #include "search/summary/QLSummaryView.h"
 #include "spotting/services/QLDAWSpot.h"

@@ -1,8 +1,8 @@
 #include "ContentTestSupport.h"
 
-#include "app/TopToolbarComponent.h"
+#include "app/window/TopToolbarComponent.h"
 #include "network/services/QLRDBSelector.h"
-#include "search/SearchBox.h"
+#include "search/filters/SearchBox.h"
 #include "tags/services/QLAutoSuggest.h"
 
 namespace

@@ -1,0 +1,48 @@
+#include "metadata/id3/QLTagStream.h"
+
+namespace
+{
+void tagStreamRefusesWrite()
+{
+    juce::Logger::writeToLog ("JUCE Assertion failure in core/TagLibScanner: the memory tag stream is read-only");
+}
+}
+
+QLTagStream::QLTagStream (const juce::MemoryBlock& block) : input (block, false) {}
+QLTagStream::~QLTagStream() = default;
+
+TagLib::FileName QLTagStream::name() const  { return "qlstream"; }
+
+TagLib::ByteVector QLTagStream::readBlock (unsigned long length)
+{
+    TagLib::ByteVector bytes ((unsigned int) length, 0);
+    const auto got = input.read (bytes.data(), (int) length);
+    bytes.resize ((unsigned int) juce::jmax (0, got));
+    return bytes;
+}
+
+void QLTagStream::writeBlock (const TagLib::ByteVector&)                       { tagStreamRefusesWrite(); }
+void QLTagStream::insert (const TagLib::ByteVector&, unsigned long, unsigned long) { tagStreamRefusesWrite(); }
+void QLTagStream::removeBlock (unsigned long, unsigned long)                   { tagStreamRefusesWrite(); }
+void QLTagStream::truncate (long)                                             { tagStreamRefusesWrite(); }
+
+bool QLTagStream::readOnly() const  { return true; }
+bool QLTagStream::isOpen() const    { return true; }
+
+void QLTagStream::seek (long offset, Position p)
+{
+    const auto size = (juce::int64) input.getTotalLength();
+    juce::int64 target = offset;
+    if (p == Current)
+        target = input.getPosition() + offset;
+    else if (p == End)
+        target = size + offset;   // as TagLib's own streams: offsets from the end are negative
+    input.setPosition (juce::jlimit<juce::int64> (0, size, target));
+}
+
+long QLTagStream::tell() const
+{
+    return (long) const_cast<juce::MemoryInputStream&> (input).getPosition();
+}
+
+long QLTagStream::length()  { return (long) input.getTotalLength(); }
