@@ -3,6 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh"
+# The libraries link one way and define only their own classes' members.
+python3 "$root/scripts/check-libraries.py" "${QL_BUILD_DIR:-$root/build}"
 
 cd "$root/build"
 # -noreset: without it the server resets whenever its last client leaves, and a test process that

@@ -15,6 +15,7 @@
 #include "audition/output/AudioCardOutput.h"
 #include "audition/player/QLAudioPlayer.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "transfer/services/SplitSourceResampled.h"
 
 #include <atomic>
 #include <cstdio>
@@ -206,6 +207,8 @@ int main (int argc, char** argv)
 {
     const double totalSeconds = argc > 1 ? juce::jmax (4.0, std::atof (argv[1])) : 600.0;
     juce::ScopedJuceInitialiser_GUI juce;
+    // What the program's start-up hands to the lower libraries' hooks.
+    installReadChainStages();
 
     {
         // The counter must see JUCE's own allocations, or a 0 below would mean nothing.

@@ -10,7 +10,7 @@
 
 #include "QLTestSupport.h"
 
-#include "app/TrellisContent.h"
+#include "app/content/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
@@ -19,6 +19,9 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/services/QLLua.h"
 #include "transfer/services/QLFileXfer.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "tags/services/QLAutoLookup.h"
+#include "transfer/services/SplitSourceResampled.h"
 
 #include <boost/make_shared.hpp>
 
@@ -105,6 +108,10 @@ boost::shared_ptr<QLSQLiteController> makeLibrary (const juce::Array<juce::File>
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    // What the program's start-up hands to the lower libraries' hooks.
+    QLAudioScanner::install();
+    installReadChainStages();
+    QLAutoLookup::install();
     qltest::prepareXServer();
 
     const int records = argc > 1 ? juce::String (argv[1]).getIntValue() : 5000;

@@ -14,18 +14,21 @@
 
 #include "QLTestSupport.h"
 
-#include "app/QLStartupHooks.h"
-#include "app/TopToolbarComponent.h"
-#include "app/TrellisContent.h"
-#include "app/TrellisContentHooks.h"
+#include "app/hooks/QLStartupHooks.h"
+#include "app/window/TopToolbarComponent.h"
+#include "app/content/TrellisContent.h"
+#include "app/hooks/TrellisContentHooks.h"
 #include "app/services/QLApplication.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "network/services/QLMetrics.h"
 #include "scripting/services/QLLua.h"
-#include "search/AmalgamFilterHolder.h"
-#include "search/SearchBox.h"
+#include "search/filters/AmalgamFilterHolder.h"
+#include "search/filters/SearchBox.h"
 #include "tags/services/QLMultiTagsDB.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "tags/services/QLAutoLookup.h"
+#include "transfer/services/SplitSourceResampled.h"
 
 #include <boost/make_shared.hpp>
 
@@ -72,6 +75,10 @@ juce::var filterList (const char* json)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    // What the program's start-up hands to the lower libraries' hooks.
+    QLAudioScanner::install();
+    installReadChainStages();
+    QLAutoLookup::install();
     qltest::prepareXServer();   // the forgiving X error handler the program has in its application object
 
     const auto libraryFile = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])

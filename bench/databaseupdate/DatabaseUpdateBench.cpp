@@ -14,7 +14,7 @@
 
 #include "QLTestSupport.h"
 
-#include "app/TrellisContent.h"
+#include "app/content/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
@@ -26,6 +26,9 @@
 #include "scanning/background/ScannerProgress.h"
 #include "scripting/services/QLLua.h"
 #include "spotting/services/QLSpotItems.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "tags/services/QLAutoLookup.h"
+#include "transfer/services/SplitSourceResampled.h"
 
 #include <boost/make_shared.hpp>
 
@@ -96,6 +99,10 @@ juce::String benchPath (int i)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    // What the program's start-up hands to the lower libraries' hooks.
+    QLAudioScanner::install();
+    installReadChainStages();
+    QLAutoLookup::install();
     qltest::prepareXServer();
 
     const int rows = argc > 1 ? juce::jmax (2, juce::String (argv[1]).getIntValue()) : 50000;

@@ -8,7 +8,7 @@
 
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
-#include "metadata/QLMetadataParser.h"
+#include "metadata/parser/QLMetadataParser.h"
 #include "scanning/services/KeyedMemoryBlock.h"
 #include "scanning/services/QLAudioScanner.h"
 

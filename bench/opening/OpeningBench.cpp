@@ -12,13 +12,16 @@
 
 #include "QLTestSupport.h"
 
-#include "app/TrellisContent.h"
+#include "app/content/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "network/services/QLMetrics.h"
 #include "scripting/services/QLLua.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "tags/services/QLAutoLookup.h"
+#include "transfer/services/SplitSourceResampled.h"
 
 #include <cstdio>
 #include <functional>
@@ -164,6 +167,10 @@ double timeBest (const std::function<void()>& run, double& first)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    // What the program's start-up hands to the lower libraries' hooks.
+    QLAudioScanner::install();
+    installReadChainStages();
+    QLAutoLookup::install();
     const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 1000000;
 
     // The support folder is kept beside the program between runs, as the library takes long to make.

@@ -11,15 +11,16 @@
 
 #include "QLTestSupport.h"
 
-#include "app/QLStartupHooks.h"
-#include "app/TrellisContent.h"
-#include "app/TrellisContentHooks.h"
+#include "app/hooks/QLStartupHooks.h"
+#include "app/content/TrellisContent.h"
+#include "app/hooks/TrellisContentHooks.h"
 #include "app/services/QLApplication.h"
 #include "audition/player/QLAudioPlayerInterface.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "network/services/QLMetrics.h"
 #include "scripting/services/QLLua.h"
+#include "transfer/services/SplitSourceResampled.h"
 
 #include <boost/make_shared.hpp>
 
@@ -89,6 +90,8 @@ double secondsSince (juce::int64 start)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    // What the program's start-up hands to the lower libraries' hooks.
+    installReadChainStages();
     qltest::prepareXServer();
 
     const auto libraryFile = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])

@@ -9,7 +9,7 @@
 #include "database/sqlite/SQLiteStatement.h"
 #include "foundation/formats/QLJSONWriter.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/PCMReader.h"
+#include "metadata/formats/PCMReader.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scripting/host/LuaEmbedSupport.h"
 #include "scripting/stores/QLLuaProcessLogger.h"

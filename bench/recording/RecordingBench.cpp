@@ -1,10 +1,12 @@
 // Two measurements of audition I/O.
 //
 // Recording: feeds QLWriteAudioOutput from a thread paced like a 96 kHz sound card (512-frame
-// blocks of stereo, 32-bit files) for the given time, with the writer thread stalled for 500 ms
-// once a minute, and prints the worst and mean writeOutput time, the heap allocations made inside
-// writeOutput, the dropped blocks, and the time the writer needs to finish, beside writing the
-// same audio straight through a WAV writer.
+// blocks of stereo, 32-bit files) for the given time, with the writer thread stalled once a
+// minute, for 0.5, 1, 2 and 5 s in turn, and prints the worst and mean writeOutput time, the
+// heap allocations made inside writeOutput, the dropped blocks and the audio they held, and the
+// time the writer needs to finish, beside writing the same audio straight through a WAV writer.
+// A second, short recording stalls its writer for 12 s, longer than any ring should be, and
+// prints what it lost.
 //
 // Streamed audition: serves a 50 MiB WAV file from a loopback server and prints, for 10 random
 // seeks, the requests and bytes each seek fetched and the time to its first decoded block,
@@ -25,6 +27,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -65,33 +68,55 @@ namespace
 constexpr double benchRate = 96000.0;
 constexpr int benchBlock = 512;
 
-void benchRecording (const juce::File& folder, double seconds)
+/** A stall of the writer thread: once atBlock blocks have been fed, it stays away from its ring
+    for ms milliseconds. */
+struct BenchStall
+{
+    long atBlock;
+    int ms;
+};
+
+struct BenchRecordingFigures
+{
+    long blocks = 0, dropped = 0, stalls = 0;
+    double worst = 0.0, total = 0.0, stalledSeconds = 0.0, fedSeconds = 0.0, finishMs = 0.0;
+    double ringSeconds = 0.0, reportedLostSeconds = 0.0;
+};
+
+juce::AudioBuffer<float> benchSineBlock()
 {
     juce::AudioBuffer<float> block (2, benchBlock);
     for (int i = 0; i < benchBlock; ++i)
         block.setSample (0, i, 0.25f * std::sin ((float) i * 0.01f)), block.setSample (1, i, -block.getSample (0, i));
+    return block;
+}
 
-    const long blocks = (long) (seconds * benchRate / benchBlock);
-    const long blocksPerMinute = (long) (60.0 * benchRate / benchBlock);
+/** One paced recording with the given stalls, in order. */
+BenchRecordingFigures benchPacedRecording (const juce::File& file, double seconds, const std::vector<BenchStall>& stallList)
+{
+    const auto block = benchSineBlock();
+
+    BenchRecordingFigures figures;
+    figures.blocks = (long) (seconds * benchRate / benchBlock);
     std::atomic<long> fed { 0 };
     std::atomic<long> stalls { 0 };
-    double worst = 0.0, total = 0.0;
-    long dropped = 0;
+    std::atomic<int> stalledMs { 0 };
 
-    auto output = std::make_unique<QLWriteAudioOutput> (folder.getChildFile ("bench.wav"), benchRate, juce::ValueTree(), false, 32, 0);
-    output->setDrainHook ([&]
+    auto output = std::make_unique<QLWriteAudioOutput> (file, benchRate, juce::ValueTree(), false, 32, 0, [&]
     {
-        // Once a minute of audio the disk stops answering for half a second.
-        if (fed.load() / blocksPerMinute > stalls.load())
+        // The disk stops answering: the writer thread stays away from its ring meanwhile.
+        const auto next = (size_t) stalls.load();
+        if (next < stallList.size() && fed.load() >= stallList[next].atBlock)
         {
             ++stalls;
-            juce::Thread::sleep (500);
+            stalledMs += stallList[next].ms;
+            juce::Thread::sleep (stallList[next].ms);
         }
     });
 
     const double blockSeconds = benchBlock / benchRate;
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    for (long n = 0; n < blocks; ++n)
+    for (long n = 0; n < figures.blocks; ++n)
     {
         const double due = start + n * blockSeconds * 1000.0;
         while (juce::Time::getMillisecondCounterHiRes() < due)
@@ -102,31 +127,59 @@ void benchRecording (const juce::File& folder, double seconds)
         const bool ok = output->writeOutput (block.getArrayOfReadPointers(), benchBlock, 2);
         benchInsideWrite = false;
         const double us = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - t0) * 1.0e6;
-        worst = juce::jmax (worst, us);
-        total += us;
-        dropped += ok ? 0 : 1;
+        figures.worst = juce::jmax (figures.worst, us);
+        figures.total += us;
+        figures.dropped += ok ? 0 : 1;
         ++fed;
     }
     const auto fedEnd = juce::Time::getMillisecondCounterHiRes();
+    figures.ringSeconds = output->getRingFrames() / benchRate;
+    figures.reportedLostSeconds = output->getLostSeconds();
     output.reset();
     const auto finished = juce::Time::getMillisecondCounterHiRes();
 
+    figures.stalls = stalls.load();
+    figures.stalledSeconds = stalledMs.load() / 1000.0;
+    figures.fedSeconds = (fedEnd - start) / 1000.0;
+    figures.finishMs = finished - fedEnd;
+    return figures;
+}
+
+void benchRecording (const juce::File& folder, double seconds)
+{
+    // Once a minute of audio the disk stops answering, for 0.5, 1, 2 and 5 s in turn.
+    const long blocksPerMinute = (long) (60.0 * benchRate / benchBlock);
+    const int stallMs[] = { 500, 1000, 2000, 5000 };
+    std::vector<BenchStall> stallList;
+    for (long minute = 1; minute * 60.0 < seconds; ++minute)
+        stallList.push_back ({ minute * blocksPerMinute, stallMs[(minute - 1) % 4] });
+    const auto figures = benchPacedRecording (folder.getChildFile ("bench.wav"), seconds, stallList);
+
     const auto direct0 = juce::Time::getMillisecondCounterHiRes();
     {
+        const auto block = benchSineBlock();
         juce::WavAudioFormat wav;
         const auto file = folder.getChildFile ("direct.wav");
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), benchRate, 2, 32, {}, 0));
-        for (long n = 0; n < blocks; ++n)
+        for (long n = 0; n < figures.blocks; ++n)
             writer->writeFromAudioSampleBuffer (block, 0, benchBlock);
     }
     const auto direct1 = juce::Time::getMillisecondCounterHiRes();
 
-    std::printf ("recording: %ld blocks of %d frames at %.0f Hz (%.0f s), %ld stalls of 500 ms\n", blocks, benchBlock, benchRate,
-                 seconds, stalls.load());
-    std::printf ("  writeOutput worst %.1f us, mean %.2f us, allocations inside %ld, dropped blocks %ld\n", worst,
-                 total / (double) juce::jmax (1L, blocks), benchWriteAllocations.load(), dropped);
+    std::printf ("recording: %ld blocks of %d frames at %.0f Hz (%.0f s), ring of %.2f s, %ld stalls of 0.5, 1, 2 and 5 s in turn (%.1f s stalled)\n",
+                 figures.blocks, benchBlock, benchRate, seconds, figures.ringSeconds, figures.stalls, figures.stalledSeconds);
+    std::printf ("  writeOutput worst %.1f us, mean %.2f us, allocations inside %ld, dropped blocks %ld (%.2f s of audio; the writer reports %.2f s lost)\n",
+                 figures.worst, figures.total / (double) juce::jmax (1L, figures.blocks), benchWriteAllocations.load(),
+                 figures.dropped, figures.dropped * benchBlock / benchRate, figures.reportedLostSeconds);
     std::printf ("  paced feed %.1f s, writer finished %.1f ms after the last block; straight WAV writer %.1f ms for the same audio\n",
-                 (fedEnd - start) / 1000.0, finished - fedEnd, direct1 - direct0);
+                 figures.fedSeconds, figures.finishMs, direct1 - direct0);
+
+    // A stall longer than the ring: 12 s from the 2nd second of a 20 s recording.
+    const long stallAt = (long) (2.0 * benchRate / benchBlock);
+    const auto overlong = benchPacedRecording (folder.getChildFile ("overlong.wav"), 20.0, { { stallAt, 12000 } });
+    std::printf ("overlong stall: %ld blocks (20 s), %ld stall of %.1f s: dropped blocks %ld (%.2f s of audio; the writer reports %.2f s lost)\n",
+                 overlong.blocks, overlong.stalls, overlong.stalledSeconds, overlong.dropped, overlong.dropped * benchBlock / benchRate,
+                 overlong.reportedLostSeconds);
 }
 
 /** Serves one file with ranges and counts what it sends. */

@@ -6,7 +6,7 @@
 //
 //   xvfb-run -a bench_results_list [rows] [png]     (default 100000; png: a picture of the table)
 
-#include "app/QLListboxModel.h"
+#include "app/results/QLListboxModel.h"
 #include "app/results/ArtworkThread.h"
 #include "app/results/QLResultsColumns.h"
 #include "app/services/QLApplication.h"

@@ -9,7 +9,7 @@
 
 #include "QLTestSupport.h"
 
-#include "app/QLListboxModel.h"
+#include "app/results/QLListboxModel.h"
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"

@@ -10,8 +10,8 @@
 
 #include "QLTestSupport.h"
 
-#include "app/QLListboxModel.h"
-#include "app/TrellisContent.h"
+#include "app/results/QLListboxModel.h"
+#include "app/content/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "controller/QLAppController.h"
 #include "database/library/ChangeMetadataAction.h"
@@ -22,6 +22,9 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "scripting/services/QLLua.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "tags/services/QLAutoLookup.h"
+#include "transfer/services/SplitSourceResampled.h"
 
 #include <boost/make_shared.hpp>
 
@@ -110,6 +113,10 @@ boost::shared_ptr<QLSQLiteController> makeLibrary (const juce::String& name, int
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    // What the program's start-up hands to the lower libraries' hooks.
+    QLAudioScanner::install();
+    installReadChainStages();
+    QLAutoLookup::install();
     qltest::prepareXServer();
     const int editCount = argc > 1 ? juce::String (argv[1]).getIntValue() : 10000;
     const int exportCount = argc > 2 ? juce::String (argv[2]).getIntValue() : 100000;

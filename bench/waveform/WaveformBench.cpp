@@ -14,6 +14,8 @@
 #include "transfer/services/SplitSourceResampled.h"
 #include "waveform/builder/QLWaveformBuilder.h"
 #include "waveform/cache/QLWaveformCache.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "tags/services/QLAutoLookup.h"
 
 #include <algorithm>
 #include <chrono>
@@ -106,6 +108,10 @@ long peakMemoryMiB()
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
+    // What the program's start-up hands to the lower libraries' hooks.
+    QLAudioScanner::install();
+    installReadChainStages();
+    QLAutoLookup::install();
     const double scale = argc > 1 ? std::atof (argv[1]) : 1.0;
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ql-waveform-bench-" + juce::String (scale));
     folder.createDirectory();

@@ -12,7 +12,7 @@
 #include "audition/output/QLAudioSourceProcessor.h"
 #include "transfer/services/SplitAudioSource.h"
 #include "waveform/builder/QLWaveformBuilder.h"
-#include "waveform/cache/QLWaveformArchiver.h"
+#include "waveform/services/QLWaveformArchiver.h"
 #include "waveform/reader/QLWaveformThread.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include "foundation/formats/QLXMP.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/PCMReader.h"
+#include "metadata/formats/PCMReader.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scanning/services/QLAudioScanner.h"
 

@@ -1,7 +1,7 @@
 #include "controller/QLAppController.h"
 
-#include "app/QLListboxModel.h"
-#include "app/TrellisContent.h"
+#include "app/results/QLListboxModel.h"
+#include "app/content/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "audition/player/QLAudioPlayer.h"
 #include "controller/messages/BoostVoidSignalMessage.h"
@@ -108,6 +108,10 @@ void QLAppController::permitNewInstance()
 //==============================================================================
 QLAppController::QLAppController()
 {
+    // Off until initialise() binds it to its preference: JUCE leaves an unbound CachedValue's
+    // value uninitialised, and a controller deleted before initialise() still reads it.
+    *commitRegions = false;
+
     foregroundWatcher = std::make_unique<ForegroundWatcher> ([this] { foregroundActivated(); });
 
     // Watching cannot fail on this platform; the path stays for a platform where it can.

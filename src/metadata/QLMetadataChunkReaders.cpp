@@ -1,14 +1,14 @@
 #include "metadata/QLMetadataChunkReaders.h"
 
-#include "metadata/FlacMetadata.h"
-#include "metadata/ID3LibImpl.h"
-#include "metadata/ID3Reader.h"
-#include "metadata/ID3Writer.h"
-#include "metadata/TagLibID3Reader.h"
-#include "metadata/PCMReader.h"
-#include "metadata/QLAAFReader.h"
-#include "metadata/QLRexReader.h"
-#include "metadata/QLMetadataParser.h"
+#include "metadata/formats/FlacMetadata.h"
+#include "metadata/id3/ID3LibImpl.h"
+#include "metadata/id3/ID3Reader.h"
+#include "metadata/id3/ID3Writer.h"
+#include "metadata/id3/TagLibID3Reader.h"
+#include "metadata/formats/PCMReader.h"
+#include "metadata/aaf/QLAAFReader.h"
+#include "metadata/formats/QLRexReader.h"
+#include "metadata/parser/QLMetadataParser.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scanning/services/QLAudioScanner.h"
 #include "transfer/services/QLEmbedQueue.h"
@@ -56,14 +56,31 @@ void QLMetadataChunkReaders::install()
 
 juce::Result QLMetadataChunkReaders::embedRecord (const juce::File& file, const QLCFDictionary& record)
 {
-    QLAudioScanner scanner (file);
-    std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, true));
-    if (io == nullptr)
-        return juce::Result::fail ("Unable to open for writing: " + file.getFullPathName());
+    {
+        QLAudioScanner scanner (file);
+        std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, true));
+        if (io == nullptr)
+            return juce::Result::fail ("Unable to open for writing: " + file.getFullPathName());
 
-    io->writeRecord (boost::make_shared<QLCFDictionary> (record), true, false, nullptr, false, false);
-    if (io->didWriteFail())
-        return juce::Result::fail ("Unable to write the record into " + file.getFullPathName());
+        if (! io->writeRecord (boost::make_shared<QLCFDictionary> (record), true, false, nullptr, false, false))
+            return juce::Result::fail ("Unable to write the record into " + file.getFullPathName());
+    }   // the writer is closed before the file is read back
+
+    // The record's embedding date must read back from the file: a write that did not arrive is
+    // never taken for one that did.
+    const auto date = record.getString ("EmbedDate");
+    if (date.isNotEmpty())
+    {
+        const auto written = QLAudioScanner (file).getMetadata();
+        if (written == nullptr || written->getString ("EmbedDate") != date)
+        {
+            juce::Logger::writeToLog ("JUCE Assertion failure in core/QLEmbedQueue: " + file.getFullPathName()
+                                      + " does not hold the record just embedded");
+            if (written != nullptr)
+                written->dump();
+            return juce::Result::fail ("verification failure");
+        }
+    }
     return juce::Result::ok();
 }
 

@@ -1,8 +1,8 @@
 #include "services/QLApplicationTestSupport.h"
 #include "TwoFieldTemplate.h"
 
-#include "app/MainWindow.h"
-#include "app/TrellisContent.h"
+#include "app/window/MainWindow.h"
+#include "app/content/TrellisContent.h"
 #include "app/services/QLCustomization.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"

@@ -21,23 +21,40 @@ namespace qltest
 class RunningProgram
 {
 public:
-    /** display: the X display to show on (":N"), empty for the tests' own. */
+    /** home: the program's home, runtime folder and (in "common") common application-data
+        folder; with no home it inherits the test process's environment as it is.
+        display: the X display to show on (":N"), empty for the tests' own. */
     RunningProgram (const juce::File& home, const juce::StringArray& arguments, const juce::String& display = {})
     {
         auto program = juce::File (qltest::testPath ("binary")).getChildFile ("../../src/app/QLHQPlus");
-        output = home.getChildFile ("output-" + juce::String (++launches) + ".txt");
+        const auto outputFolder = home != juce::File() ? home : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        output = outputFolder.getChildFile ("output-" + juce::String (++launches) + ".txt");
+
+        const bool ownHome = home != juce::File();
+        auto replaced = [&] (const char* entry)
+        {
+            if (! ownHome)
+                return display.isNotEmpty() && std::strncmp (entry, "DISPLAY=", 8) == 0;
+            // The user folders follow HOME once their variables are gone.
+            for (auto* name : { "HOME=", "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
+                                "XDG_CACHE_HOME=", "QL_COMMON_APPDATA=" })
+                if (std::strncmp (entry, name, std::strlen (name)) == 0)
+                    return true;
+            return display.isNotEmpty() && std::strncmp (entry, "DISPLAY=", 8) == 0;
+        };
 
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp (*e, "HOME=", 5) != 0 && std::strncmp (*e, "XDG_RUNTIME_DIR=", 16) != 0
-                && std::strncmp (*e, "QL_COMMON_APPDATA=", 18) != 0
-                && (display.isEmpty() || std::strncmp (*e, "DISPLAY=", 8) != 0))
+            if (! replaced (*e))
                 env.push_back (*e);
         if (display.isNotEmpty())
             env.push_back ("DISPLAY=" + display.toStdString());
-        env.push_back ("HOME=" + home.getFullPathName().toStdString());
-        env.push_back ("XDG_RUNTIME_DIR=" + home.getFullPathName().toStdString());
-        env.push_back ("QL_COMMON_APPDATA=" + home.getChildFile ("common").getFullPathName().toStdString());
+        if (ownHome)
+        {
+            env.push_back ("HOME=" + home.getFullPathName().toStdString());
+            env.push_back ("XDG_RUNTIME_DIR=" + home.getFullPathName().toStdString());
+            env.push_back ("QL_COMMON_APPDATA=" + home.getChildFile ("common").getFullPathName().toStdString());
+        }
 
         std::vector<std::string> args { program.getFullPathName().toStdString() };
         for (auto& a : arguments)

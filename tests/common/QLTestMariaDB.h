@@ -9,24 +9,41 @@
 namespace qltest
 {
 /**
-    A schema of its own on the throwaway MariaDB server that CTest starts for suites requiring
-    the "mariadb" fixture. The schema is named after the process, so tests running in parallel
-    never meet, and dropped on destruction. A suite using it links ql::mariadb and finds the server's socket
-    through testPath ("mariadb-socket") (tests/common/CMakeLists.txt says where).
+    The socket of the throwaway MariaDB server of this run of the tests: the server that
+    tests/common/mariadb-test-server.sh started for the process that started this test (CTest,
+    for suites requiring the fixture "mariadb"; or the shell that started both by hand), found
+    through the "mariadb-runs" folder of testPath. QL_TEST_MARIADB_SOCKET, when set, names the
+    socket of a server to use instead. Empty when the run has no server.
+*/
+inline juce::String mariaDBSocket()
+{
+    const auto given = juce::SystemStats::getEnvironmentVariable ("QL_TEST_MARIADB_SOCKET", {});
+    if (given.isNotEmpty())
+        return given;
+
+    const auto entry = juce::File (testPath ("mariadb-runs")).getChildFile (juce::String ((int) getppid()));
+    const auto folder = entry.loadFileAsString().trim();
+    return folder.isNotEmpty() ? folder + "/sock" : juce::String();
+}
+
+/**
+    A schema of its own on the run's throwaway MariaDB server (mariaDBSocket). The schema is
+    named after the process, so tests running in parallel never meet, and dropped on
+    destruction. A suite using it links ql::mariadb and requires the fixture "mariadb".
 */
 class MariaDBTestDatabase
 {
 public:
     MariaDBTestDatabase()
     {
-        const auto socketPath = qltest::testPath ("mariadb-socket");
+        const auto socketPath = mariaDBSocket();
         const char* socket = socketPath.toRawUTF8();
 
         connection = mysql_init (nullptr);
-        if (mysql_real_connect (connection, nullptr, "root", nullptr, nullptr, 0, socket, 0) == nullptr)
+        if (socketPath.isEmpty() || mysql_real_connect (connection, nullptr, "root", nullptr, nullptr, 0, socket, 0) == nullptr)
         {
-            problem = juce::String ("cannot connect to ") + socket + " (run the test through CTest, which starts the server): "
-                    + mysql_error (connection);
+            problem = socketPath.isEmpty() ? juce::String ("no MariaDB test server for this run (run the test through CTest, which starts one)")
+                                           : juce::String ("cannot connect to ") + socket + ": " + mysql_error (connection);
             return;
         }
 

@@ -34,15 +34,26 @@ void prepareXServer()
     if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
         setErrorHandler ([] (void*, void*) { return 0; });
 
-    // Kept in a static, not closed: the connection must outlive every test, and a reachable
-    // pointer keeps the leak checker quiet about it.
+    // One connection for the whole run, however many fixtures ask for it: it must outlive every
+    // test, and it is closed at exit, after the tests and before the leak checker looks (whose
+    // exit handler was installed before main).
+    using CloseDisplay = int (*) (void*);
     static void* keptDisplay = nullptr;
+    static CloseDisplay closeDisplay = nullptr;
+    if (keptDisplay != nullptr)
+        return;
     keptDisplay = openDisplay (nullptr);
-    if (auto* display = keptDisplay)
-        for (auto* name : { "WM_STATE", "WM_CHANGE_STATE", "WM_PROTOCOLS", "WM_TAKE_FOCUS",
-                            "WM_DELETE_WINDOW", "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                            "_NET_WM_WINDOW_TYPE", "_NET_FRAME_EXTENTS", "_NET_WORKAREA" })
-            internAtom (display, name, 0);
+    if (keptDisplay == nullptr)
+        return;
+
+    for (auto* name : { "WM_STATE", "WM_CHANGE_STATE", "WM_PROTOCOLS", "WM_TAKE_FOCUS",
+                        "WM_DELETE_WINDOW", "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                        "_NET_WM_WINDOW_TYPE", "_NET_FRAME_EXTENTS", "_NET_WORKAREA" })
+        internAtom (keptDisplay, name, 0);
+
+    closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
+    if (closeDisplay != nullptr)
+        std::atexit ([] { closeDisplay (keptDisplay); });
 }
 
 TempFolder::TempFolder()

@@ -23,6 +23,12 @@ namespace qltest
     whole run (a bare Xvfb has no window manager), and ignores X errors as the program does. */
 void prepareXServer();
 
+/** What a suite's libraries hand to the lower libraries' hooks before its first test, as the
+    program does at start-up (the read chain's stages, the scanner's path fields, ...). The test
+    main calls it once after JUCE is up; a suite that needs it defines it (SuiteServices.cpp),
+    every other suite gets the empty default. */
+void installSuiteServices();
+
 /** A fresh folder below the system temp folder, deleted with everything in it on destruction. */
 class TempFolder
 {
@@ -88,7 +94,8 @@ bool closePopupMenus (int timeoutMilliseconds = 3000);
 /** A path the suite's build knows, read at run time from "ql-test-paths.txt" beside the test
     executable (written by CMake), so that no checkout's path is compiled into a test:
     "source" is the suite's folder under tests/, "binary" its build folder, and
-    "mariadb-socket" the throwaway MariaDB server's socket. Empty when unknown. */
+    "mariadb-runs" where the runs' throwaway MariaDB servers are named (QLTestMariaDB.h).
+    Empty when unknown. */
 juce::String testPath (const juce::String& key);
 
 /** testPath ("source") as a folder. */

@@ -4,7 +4,7 @@
 #include "foundation/values/QLCFArray.h"
 #include "mysql/services/MySQLHandler.h"
 #include "app/results/QLPreciseDuration.h"
-#include "controller/ScannerTempFolder.h"
+#include "controller/jobs/ScannerTempFolder.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scanning/services/QLScanCrashMarker.h"
 

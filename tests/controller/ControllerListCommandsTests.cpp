@@ -1,6 +1,6 @@
 #include "EditsTestSupport.h"
 
-#include "controller/QLControllerToolPanels.h"
+#include "controller/edits/QLControllerToolPanels.h"
 #include "foundation/values/QLCFArray.h"
 #include "spotting/services/QLSpotManager.h"
 #include "spotting/services/QLTreeBase.h"

@@ -1,7 +1,7 @@
 #include "ControllerTestSupport.h"
 
-#include "app/QLStartupHooks.h"
-#include "app/TrellisContentHooks.h"
+#include "app/hooks/QLStartupHooks.h"
+#include "app/hooks/TrellisContentHooks.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 

@@ -1,6 +1,6 @@
 #include "EditsTestSupport.h"
 
-#include "controller/QLControllerToolPanels.h"
+#include "controller/edits/QLControllerToolPanels.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "spotting/services/QLSpotToDatabaseComponent.h"
 

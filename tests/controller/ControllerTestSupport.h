@@ -2,8 +2,8 @@
 
 #include "QLTestSupport.h"
 
-#include "app/QLListboxModel.h"
-#include "app/TrellisContent.h"
+#include "app/results/QLListboxModel.h"
+#include "app/content/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "audition/player/QLAudioPlayerInterface.h"
 #include "controller/QLAppController.h"

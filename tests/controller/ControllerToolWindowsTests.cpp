@@ -1,6 +1,6 @@
 #include "EditsTestSupport.h"
 
-#include "controller/QLControllerToolPanels.h"
+#include "controller/edits/QLControllerToolPanels.h"
 #include "network/services/QLUsageMetrics.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"

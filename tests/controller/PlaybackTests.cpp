@@ -1,6 +1,6 @@
 #include "ControllerTestSupport.h"
 
-#include "app/TrellisContentHooks.h"
+#include "app/hooks/TrellisContentHooks.h"
 #include "spotting/services/QLTreeView.h"
 
 namespace qltest

@@ -1,7 +1,7 @@
 #include "ControllerTestSupport.h"
 
 #include "scanning/prefs/QLScannerWatcherPrefs.h"
-#include "search/QLDatabaseOrderComponent.h"
+#include "search/prefs/QLDatabaseOrderComponent.h"
 #include "transfer/services/QLRelinkerComponent.h"
 #include "transfer/services/QLTransferOptionsComponent.h"
 #include "widgets/lists/ListOrdering.h"

@@ -284,7 +284,7 @@ TEST_F (SearchRequests, TextWithCriteriaNeedsCriteriaAndEmptiesThem)
 }
 }
 
-#include "controller/QLSearchLogQueue.h"
+#include "controller/search/QLSearchLogQueue.h"
 
 namespace qltest
 {

@@ -2,14 +2,14 @@
 
 #include "ControllerTestSupport.h"
 
-#include "app/QLStartupHooks.h"
-#include "app/TopToolbarComponent.h"
-#include "app/TrellisContentHooks.h"
+#include "app/hooks/QLStartupHooks.h"
+#include "app/window/TopToolbarComponent.h"
+#include "app/hooks/TrellisContentHooks.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SQLiteValues.h"
-#include "search/AmalgamFilterHolder.h"
-#include "search/SearchBox.h"
+#include "search/filters/AmalgamFilterHolder.h"
+#include "search/filters/SearchBox.h"
 #include "widgets/buttons/QLRoundedTextButton.h"
 
 namespace qltest

@@ -15,7 +15,7 @@ struct ServerConnection : public ControllerFixture
 {
     MariaDBTestDatabase admin;
     juce::String user = "qlctl_" + juce::String ((int) getpid());
-    juce::String socket = testPath ("mariadb-socket");
+    juce::String socket = mariaDBSocket();
     TempFolder resources;
     QLRecordingAlertPresenter alerts;
     QLScopedAlertPresenter alertScope { alerts };

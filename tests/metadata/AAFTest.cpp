@@ -1,9 +1,9 @@
 #include "QLTestSupport.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/QLAAF.h"
-#include "metadata/QLAAFInitialize.h"
-#include "metadata/QLAAFReader.h"
+#include "metadata/aaf/QLAAF.h"
+#include "metadata/aaf/QLAAFInitialize.h"
+#include "metadata/aaf/QLAAFReader.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "platform/aaf/AAFSDK.h"
 #include "scanning/services/QLAudioScanner.h"
@@ -265,7 +265,7 @@ TEST_F (AAFFixture, RationalRatesTruncateAndFilesWithoutEssenceYieldNothing)
     EXPECT_EQ (0, refused.getFileRecord()->count());
 }
 
-TEST_F (AAFFixture, AFailingCallWhileFinishingIsLoggedAndTheFileIsStillSaved)
+TEST_F (AAFFixture, AFailingCallWhileFinishingIsLoggedAndReportedByCompleteAndLeavesNoFile)
 {
     const auto file = temp.child ("late.aaf");
     qltest::LogCapture log;
@@ -274,12 +274,14 @@ TEST_F (AAFFixture, AFailingCallWhileFinishingIsLoggedAndTheFileIsStillSaved)
         writer.setMobNameAndComments ("Late", {});
         writer.addAudioChannel (1, 44100, 16);
         aafTestFailCall (1);   // the first completion call of the finish
+        const auto result = writer.complete();
+        aafTestFailCall (0);
+        EXPECT_TRUE (result.failed());
+        EXPECT_EQ ("AAF error 80120999", result.getErrorMessage());
+        EXPECT_EQ (result.getErrorMessage(), writer.complete().getErrorMessage());   // once only
     }
-    aafTestFailCall (0);
     EXPECT_TRUE (log.contains ("80120999"));
-    juce::Result result = juce::Result::fail ("not read");
-    QLAAF::readMobComments (file.getFullPathName(), &result);
-    EXPECT_TRUE (result.wasOk());
+    EXPECT_FALSE (file.exists());   // an essence that was not completed is no file to keep
 }
 
 TEST (AAFLibrary, UnloadableLibraryIsLoggedWithItsCodeInLowerCaseHex)

@@ -1,7 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "app/services/QLApplication.h"
-#include "metadata/CatFullBuilder.h"
+#include "metadata/categories/CatFullBuilder.h"
 #include "tags/services/QLMasterCategoryLuaList.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "QLTestSupport.h"
 #include "ChunkFileBuilder.h"
 
-#include "metadata/PCMReader.h"
+#include "metadata/formats/PCMReader.h"
 
 #include <cerrno>
 #include <regex>

@@ -3,8 +3,8 @@
 
 #include "foundation/text/QLUTF8Text.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/QLMetadataParser.h"
-#include "metadata/StaticInititalizerMD.h"
+#include "metadata/parser/QLMetadataParser.h"
+#include "metadata/parser/StaticInititalizerMD.h"
 #include "scanning/services/KeyedMemoryBlock.h"
 
 #include <boost/make_shared.hpp>

@@ -5,8 +5,8 @@
 #include "foundation/formats/QLXMP.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFXmlForms.h"
-#include "metadata/FlacChain.h"
-#include "metadata/FlacMetadata.h"
+#include "metadata/formats/FlacChain.h"
+#include "metadata/formats/FlacMetadata.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scanning/services/QLAudioScanner.h"
 

@@ -2,9 +2,9 @@
 
 #include "foundation/formats/QLXMP.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/ID3LibImpl.h"
-#include "metadata/QLMetadataParser.h"
-#include "metadata/TagLibID3Reader.h"
+#include "metadata/id3/ID3LibImpl.h"
+#include "metadata/parser/QLMetadataParser.h"
+#include "metadata/id3/TagLibID3Reader.h"
 #include "scanning/services/KeyedMemoryBlock.h"
 
 #include <id3/globals.h>

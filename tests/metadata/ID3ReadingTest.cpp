@@ -2,11 +2,11 @@
 #include "Mp3FileBuilder.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/ID3Interface.h"
-#include "metadata/ID3Reader.h"
+#include "metadata/id3/ID3Interface.h"
+#include "metadata/id3/ID3Reader.h"
 #include "metadata/QLMetadataChunkReaders.h"
-#include "metadata/QLTagStream.h"
-#include "metadata/TagLibID3Reader.h"
+#include "metadata/id3/QLTagStream.h"
+#include "metadata/id3/TagLibID3Reader.h"
 #include "scanning/services/QLAudioScanner.h"
 
 #include <taglib/attachedpictureframe.h>

@@ -3,10 +3,10 @@
 
 #include "foundation/formats/QLXMP.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/ID3LibImpl.h"
-#include "metadata/ID3Writer.h"
+#include "metadata/id3/ID3LibImpl.h"
+#include "metadata/id3/ID3Writer.h"
 #include "metadata/QLMetadataChunkReaders.h"
-#include "metadata/TagLibID3Reader.h"
+#include "metadata/id3/TagLibID3Reader.h"
 #include "scanning/services/QLAudioScanner.h"
 
 #include <id3/tag.h>
@@ -173,7 +173,7 @@ TEST_F (Mp3WriterFixture, RecordFieldsGoToTheirFramesByTheWritingRules)
     EXPECT_EQ ("Title", b.getFrameText (ID3FID_TITLE));
 }
 
-TEST_F (Mp3WriterFixture, AnId3ChunkReplacesTheRecordFramesAndTheFileChangesOnlyOnDeletion)
+TEST_F (Mp3WriterFixture, AnId3ChunkReplacesTheRecordFramesAndTheFileChangesWhenTheRecordIsWritten)
 {
     const auto file = qltest::writeSilentMp3 (temp.child ("chunk.mp3"), 20);
     juce::MemoryBlock before;
@@ -189,10 +189,13 @@ TEST_F (Mp3WriterFixture, AnId3ChunkReplacesTheRecordFramesAndTheFileChangesOnly
         writer.getChunks().set ("ID3 ", *chunk);
         writer.getChunks().set ("QLED", juce::MemoryBlock ("own", 3));
         writer.writeMetadata (false, true);
+        EXPECT_FALSE (writer.didWriteFail());
 
+        // The write is done when writeMetadata returns, not when the writer goes.
         juce::MemoryBlock during;
         file.loadFileAsData (during);
-        EXPECT_EQ (before, during);
+        EXPECT_NE (before, during);
+        EXPECT_EQ ("From chunk", ID3LibImpl (file).getFrameText (ID3FID_ALBUM));
     }
     ID3LibImpl after (file);
     EXPECT_EQ ("From chunk", after.getFrameText (ID3FID_ALBUM));

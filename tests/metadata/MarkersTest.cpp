@@ -1,7 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/QLMetadataParser.h"
+#include "metadata/parser/QLMetadataParser.h"
 #include "scanning/services/KeyedMemoryBlock.h"
 
 #include <boost/make_shared.hpp>

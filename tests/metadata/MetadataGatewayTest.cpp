@@ -3,7 +3,7 @@
 
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
-#include "metadata/QLMetadataParser.h"
+#include "metadata/parser/QLMetadataParser.h"
 #include "platform/volumes/QLVolumeTable.h"
 #include "scanning/services/MetadataIO.h"
 #include "scanning/services/QLAudioScanner.h"

@@ -3,7 +3,7 @@
 
 #include "foundation/crypto/JUCEBlowFish.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/QLMetadataParser.h"
+#include "metadata/parser/QLMetadataParser.h"
 #include "scanning/services/KeyedMemoryBlock.h"
 
 #include <boost/make_shared.hpp>

@@ -5,7 +5,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/flex/QLFlexNode.h"
-#include "search/QLCaptionFont.h"
+#include "search/look/QLCaptionFont.h"
 #include "widgets/buttons/QLHelpButton.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 #include "widgets/layout/QLYogaLayout.h"

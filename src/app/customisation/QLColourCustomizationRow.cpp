@@ -1,7 +1,7 @@
 #include "app/customisation/QLColourCustomizationRow.h"
 
 #include "platform/flex/QLFlexNode.h"
-#include "search/QLCaptionFont.h"
+#include "search/look/QLCaptionFont.h"
 #include "widgets/layout/QLYogaLayout.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "app/JUCETrellis.h"
+#include "app/startup/JUCETrellis.h"
 #include "controller/QLAppController.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include "QLJuce.h"
 
-#include "waveform/cache/LookupCache.h"
+#include "waveform/services/LookupCache.h"
 
 #include <atomic>
 #include <cstdint>

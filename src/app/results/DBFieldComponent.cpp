@@ -1,6 +1,6 @@
 #include "app/results/DBFieldComponent.h"
 
-#include "app/QLListboxModel.h"
+#include "app/results/QLListboxModel.h"
 #include "app/results/QLPreciseDuration.h"
 #include "database/controller/DatabaseProvider.h"
 #include "foundation/values/QLCFDictionary.h"

@@ -1,6 +1,6 @@
 #include "app/results/MiniSpectroComponent.h"
 
-#include "app/QLListboxModel.h"
+#include "app/results/QLListboxModel.h"
 #include "audition/cache/QLSpectrogramCache.h"
 
 void MiniSpectroComponent::paint (juce::Graphics& g)

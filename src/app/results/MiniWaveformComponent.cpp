@@ -1,6 +1,6 @@
 #include "app/results/MiniWaveformComponent.h"
 
-#include "app/QLListboxModel.h"
+#include "app/results/QLListboxModel.h"
 #include "foundation/threads/JuceThreadQueue.h"
 #include "waveform/cache/QLWaveformCache.h"
 

@@ -1,6 +1,6 @@
 #include "app/results/QLResultsColumns.h"
 
-#include "app/QLListboxModel.h"
+#include "app/results/QLListboxModel.h"
 #include "app/services/QLApplication.h"
 #include "search/services/QLPanelFieldSource.h"
 

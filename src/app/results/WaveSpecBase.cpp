@@ -1,6 +1,6 @@
 #include "app/results/WaveSpecBase.h"
 
-#include "app/QLListboxModel.h"
+#include "app/results/QLListboxModel.h"
 #include "app/services/QLApplication.h"
 #include "audition/player/QLAudioPlayer.h"
 #include "database/controller/DatabaseProvider.h"

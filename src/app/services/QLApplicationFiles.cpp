@@ -184,7 +184,7 @@ void QLApplication::loadApplicationKey()
 
         if (key.isNotEmpty())
         {
-            auto* object = new juce::DynamicObject();
+            juce::DynamicObject::Ptr object (new juce::DynamicObject());
             object->setProperty ("key", key);
 
             juce::FileOutputStream out (file);
@@ -195,7 +195,7 @@ void QLApplication::loadApplicationKey()
                 ::chmod (file.getFullPathName().toRawUTF8(), 0600);
                 out.setPosition (0);
                 out.truncate();
-                out.writeText (juce::JSON::toString (juce::var (object), false), false, false, nullptr);
+                out.writeText (juce::JSON::toString (juce::var (object.get()), false), false, false, nullptr);
             }
         }
     }

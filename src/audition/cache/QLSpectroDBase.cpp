@@ -5,7 +5,7 @@
 #include "audition/spectrum/QLSpectrumHelpers.h"
 #include "database/sqlite/QLSQLite.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "waveform/cache/QLWaveformArchiver.h"
+#include "waveform/services/QLWaveformArchiver.h"
 #include "waveform/services/QLPathHash.h"
 
 namespace

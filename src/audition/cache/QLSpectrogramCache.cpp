@@ -1,10 +1,9 @@
 #include "audition/cache/QLSpectrogramCache.h"
 
 #include "app/services/QLApplication.h"
+#include "audition/chain/QLReadChainStages.h"
 #include "audition/spectrum/QLSpectrumAnalysis.h"
 #include "foundation/threads/ThreadPriority.h"
-#include "tags/services/QLAutoLookup.h"
-#include "transfer/services/QLFileLinker.h"
 
 #include <algorithm>
 
@@ -160,18 +159,22 @@ float QLSpectrogramCache::getHue() const
 
 juce::String QLSpectrogramCache::resolvePath (const juce::String& path) const
 {
+    const auto& stages = readChainStages();
     juce::File file;
     if (path.startsWithChar ('/'))
     {
         // A local file is taken as it is; a path that names none may be a stored foreign one.
-        file = juce::File (path).existsAsFile() ? juce::File (path) : juce::File (fileLinkOptionsInstance().locateFile (path));
+        if (juce::File (path).existsAsFile())
+            file = juce::File (path);
+        else if (stages.locateLinkedFile != nullptr)
+            file = juce::File (stages.locateLinkedFile (path));
     }
     else if (juce::File::isAbsolutePath (path))
     {
         file = juce::File (path);
     }
-    if (! file.existsAsFile())
-        file = QLAutoLookup::locateFile (path);
+    if (! file.existsAsFile() && stages.lookUpFile != nullptr)
+        file = stages.lookUpFile (path);
     return file.getFullPathName();
 }
 

@@ -1,5 +1,7 @@
 #include "audition/io/QLAudioRecorder.h"
 
+#include "platform/alerts/QLAlertPresenter.h"
+
 QLAudioRecorder::QLAudioRecorder (juce::AudioSource* in) : input (in) {}
 
 QLAudioRecorder::~QLAudioRecorder()
@@ -56,13 +58,15 @@ void QLAudioRecorder::recordBlock (const juce::AudioSourceChannelInfo& info)
 bool QLAudioRecorder::startRecording (const juce::File& file, double sampleRate, bool waitForTrigger, int bitDepth, int stemChannels)
 {
     // The new writer is made, and the old one completed, outside the lock.
-    auto fresh = std::make_unique<QLWriteAudioOutput> (file, sampleRate, juce::ValueTree(), waitForTrigger, bitDepth, stemChannels);
+    auto fresh = std::make_unique<QLWriteAudioOutput> (file, sampleRate, juce::ValueTree(), waitForTrigger, bitDepth, stemChannels,
+                                                       writerDrainHook);
     std::unique_ptr<QLWriteAudioOutput> old;
     {
         const juce::SpinLock::ScopedLockType sl (writerLock);
         old = std::move (writer);
         writer = std::move (fresh);
     }
+    completeWriter (std::move (old));
     return true;
 }
 
@@ -78,8 +82,20 @@ juce::String QLAudioRecorder::stopRecording (int stemSwitch)
 
     const auto path = old->getPath();
     old->setWriteStems (stemSwitch != 0);
-    old.reset();   // completes every file
+    completeWriter (std::move (old));
     return path;
+}
+
+void QLAudioRecorder::completeWriter (std::unique_ptr<QLWriteAudioOutput> old)
+{
+    if (old == nullptr)
+        return;
+
+    // Out of the recorder no block reaches it any more, so its count of lost audio is final.
+    const auto lost = old->lostAudioMessage();
+    old.reset();   // completes every file
+    if (lost.isNotEmpty())
+        QLAlertPresenter::showMessage (TRANS ("Audio Lost While Recording"), lost);
 }
 
 bool QLAudioRecorder::isWaitingForTrigger() const

@@ -3,6 +3,7 @@
 #include "audition/io/QLWriteAudioOutput.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 /**
@@ -11,6 +12,10 @@
     the files on its own thread. A recording may be armed to wait for a trigger (a MIDI note-on)
     and ends with one block faded from 1 to 0. Owned by the player, which starts and stops it
     under its lock on the message thread; blocks arrive on the audio thread.
+
+    Audio that the writer had to drop (a disk busy for longer than its ring holds) is never lost
+    silently: when the recording is completed the user is told how much through the alert
+    presenter.
 */
 class QLAudioRecorder : public juce::AudioSource
 {
@@ -31,6 +36,10 @@ public:
         main file's path; empty when nothing was recording. */
     juce::String stopRecording (int stemSwitch);
 
+    /** Handed to the writer of every later recording (QLWriteAudioOutput's drainHook): tests
+        and measurements stall the writer thread with it. Message thread. */
+    void setWriterDrainHook (std::function<void()> hook)  { writerDrainHook = std::move (hook); }
+
     bool isWaitingForTrigger() const;
     /** Starts an armed recording with the next block. Any thread. */
     void trigger();
@@ -42,6 +51,10 @@ public:
     float getRecordedSeconds() const;
 
 private:
+    /** Deletes a writer taken out of the recorder (which completes its files) and tells the user
+        of any audio it lost. */
+    static void completeWriter (std::unique_ptr<QLWriteAudioOutput> old);
+
     std::atomic<bool> finishing { false };
     std::atomic<bool> rampDone { false };
 
@@ -52,6 +65,7 @@ private:
     // MIDI threads (which use it). The audio thread only tries it: a block that meets a start or
     // stop in progress is played but not recorded, so the audio thread never waits.
     mutable juce::SpinLock writerLock;
+    std::function<void()> writerDrainHook;
 
     JUCE_DECLARE_NON_COPYABLE (QLAudioRecorder)
 };

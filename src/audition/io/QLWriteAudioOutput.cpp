@@ -5,9 +5,16 @@
 
 #include <vector>
 
+#include <cmath>
+
 namespace
 {
 constexpr int writeOutputStreamBuffer = 32768;
+
+// How often the writer thread looks at its rings while they are empty. The audio thread never
+// wakes it: juce::Thread::notify takes a mutex, and the audio thread takes none. A ring of
+// seconds does not mind a writer that comes by every few milliseconds.
+constexpr int writeOutputPollMs = 5;
 
 // Opens path from its start: a recording made again to the same path must not be appended to the
 // old file (a second RIFF after the first is a corrupt file).
@@ -29,20 +36,32 @@ QLWriteAudioOutput::CueChunkWriter& QLWriteAudioOutput::cueChunkWriter()
     return writer;
 }
 
+int QLWriteAudioOutput::ringFramesFor (double rate) noexcept
+{
+    const double wanted = std::ceil (juce::jmax (0.0, rate) * ringSeconds);
+    // Far beyond any sound card's rate; keeps a nonsense rate from asking for gigabytes.
+    constexpr double largest = 384000.0 * ringSeconds;
+    return juce::jmax (minimumRingFrames, (int) juce::jmin (wanted, largest));
+}
+
 QLWriteAudioOutput::QLWriteAudioOutput (const juce::File& file, double rate, const juce::ValueTree&,
-                                        bool shouldWaitForStart, int bitsPerSample, int numStemChannels)
+                                        bool shouldWaitForStart, int bitsPerSample, int numStemChannels,
+                                        std::function<void()> hook)
     : juce::Thread ("audiowriter"),
       pcmWriter (std::make_unique<PCMAudioWriter>()),
-      mainRing (std::make_unique<QLAudioRingBuffer> (2, ringFrames)),
-      scratch (2, ringFrames),
+      // One frame more than asked: a ring keeps one free to tell full from empty. The ring clears
+      // its audio, so its pages are in memory before the audio thread first writes them.
+      mainRing (std::make_unique<QLAudioRingBuffer> (2, ringFramesFor (rate) + 1)),
+      scratch (2, minimumRingFrames),
       stemTail (stemBlocks.before_begin()),
       waitForStart (shouldWaitForStart),
       path (file),
       sampleRate (rate),
-      stemChannels (juce::jmax (0, numStemChannels))
+      stemChannels (juce::jmax (0, numStemChannels)),
+      drainHook (std::move (hook))
 {
     if (stemChannels > 0)
-        stemRing = std::make_unique<QLAudioRingBuffer> (stemChannels, ringFrames);
+        stemRing = std::make_unique<QLAudioRingBuffer> (stemChannels, ringFramesFor (rate) + 1);
 
     auto stream = writeOutputOpenFresh (path);
     if (! stream->openedOk())
@@ -61,7 +80,7 @@ QLWriteAudioOutput::QLWriteAudioOutput (const juce::File& file, double rate, con
             pcmWriter->addWriter (writer);
         }
     }
-    pcmWriter->prepareToWrite (ringFrames);
+    pcmWriter->prepareToWrite (minimumRingFrames);
 
     // Started here rather than on the first block, so the audio thread never creates a thread.
     startThread (juceThreadPriority (5));
@@ -77,6 +96,8 @@ QLWriteAudioOutput::~QLWriteAudioOutput()
     drainStems();
     logDroppedBlocks();
     pcmWriter.reset();   // completes the main file
+    if (const auto message = lostAudioMessage(); message.isNotEmpty())
+        juce::Logger::writeToLog (message);
 
     if (! cuePositions.isEmpty() && cueChunkWriter())
         cueChunkWriter() (path, cuePositions);
@@ -90,6 +111,33 @@ float QLWriteAudioOutput::getLengthInSeconds() const noexcept
     return sampleRate == 0.0 ? 0.0f : (float) (framesWritten.load() / sampleRate);
 }
 
+double QLWriteAudioOutput::getLostSeconds() const noexcept
+{
+    return sampleRate <= 0.0 ? 0.0 : (double) lostFrames.load() / sampleRate;
+}
+
+double QLWriteAudioOutput::getLostStemSeconds() const noexcept
+{
+    return sampleRate <= 0.0 ? 0.0 : (double) lostStemFrames.load() / sampleRate;
+}
+
+juce::String QLWriteAudioOutput::lostAudioMessage() const
+{
+    if (lostFrames.load() == 0 && lostStemFrames.load() == 0)
+        return {};
+
+    // Rounded up to a tenth, so a loss is never shown as "0.0 s".
+    auto tenths = [] (double seconds) { return juce::String (std::ceil (seconds * 10.0) / 10.0, 1); };
+    juce::String text;
+    if (lostFrames.load() > 0)
+        text << tenths (getLostSeconds()) << " s of audio were lost while the disk was busy: the recording "
+             << path.getFileName() << " skips over them.";
+    if (lostStemFrames.load() > 0)
+        text << (text.isEmpty() ? "" : " ") << tenths (getLostStemSeconds())
+             << " s of the sampler's separate outputs were lost from its stems.";
+    return text;
+}
+
 bool QLWriteAudioOutput::writeOutput (const float* const* channels, int frames, int numSourceChannels)
 {
     if (isWaiting())
@@ -97,8 +145,10 @@ bool QLWriteAudioOutput::writeOutput (const float* const* channels, int frames, 
 
     const bool written = mainRing->writeChannels (channels, frames, juce::jmin (2, numSourceChannels));
     if (! written)
+    {
         ++droppedBlocks;   // logged by the writer thread: logging allocates and may block
-    notify();
+        lostFrames += frames;
+    }
     framesWritten += frames;
     return written;
 }
@@ -107,11 +157,9 @@ bool QLWriteAudioOutput::writeStemBlock (const juce::AudioBuffer<float>& buffer,
 {
     if (waitForStart && started && stemRing != nullptr)
     {
-        // A full ring drops the block: the stems are a by-product, the main file matters.
-        const bool written = stemRing->write (buffer, frames);
-        jassert (written);
-        juce::ignoreUnused (written);
-        notify();
+        // A full ring drops the block, counted: the caller cannot do anything better with it.
+        if (! stemRing->write (buffer, frames))
+            lostStemFrames += frames;
     }
     return true;
 }
@@ -126,7 +174,7 @@ void QLWriteAudioOutput::run()
         const bool main = drainMain();
         const bool stems = drainStems();
         if (! main && ! stems)
-            wait (-1);
+            wait (writeOutputPollMs);
     }
 }
 
@@ -138,16 +186,19 @@ void QLWriteAudioOutput::logDroppedBlocks()
 
 bool QLWriteAudioOutput::drainMain()
 {
-    const int n = mainRing->getNumReady();
-    if (n <= 0)
-        return false;
-
-    scratch.setNotClear();
-    float* destination[] = { scratch.getWritePointer (0), scratch.getWritePointer (1) };
-    mainRing->read (destination, n, 2);
-    if (pcmWriter->hasWriters())
-        pcmWriter->write (scratch, n, 0);
-    return true;
+    // In pieces of the scratch's size: after a stall the ring may hold seconds.
+    bool any = false;
+    for (int n = mainRing->getNumReady(); n > 0; n = mainRing->getNumReady())
+    {
+        n = juce::jmin (n, scratch.getNumSamples());
+        scratch.setNotClear();
+        float* destination[] = { scratch.getWritePointer (0), scratch.getWritePointer (1) };
+        mainRing->read (destination, n, 2);
+        if (pcmWriter->hasWriters())
+            pcmWriter->write (scratch, n, 0);
+        any = true;
+    }
+    return any;
 }
 
 bool QLWriteAudioOutput::drainStems()

@@ -3,6 +3,7 @@
 
 #include "app/services/QLApplication.h"
 #include "audition/chain/FadeAudioSource.h"
+#include "audition/chain/QLReadChainStages.h"
 #include "audition/chain/SampleRateProcessor.h"
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/decoders/QTManager.h"
@@ -23,8 +24,6 @@
 #include "sampler/engine/services/QLSamplerAudioProcessor.h"
 #include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
 #include "scripting/services/QLLua.h"
-#include "transfer/services/QLFinalAudioSource.h"
-#include "transfer/services/SplitAudioSource.h"
 
 namespace
 {
@@ -42,12 +41,15 @@ QLAudioPlayer::QLAudioPlayer()
     tailSeconds = application->getDoublePreference ("vstTail", 0.0);
     fadeOutSeconds = application->getDoublePreference ("auditionFadeOut", 0.0);
 
-    splitter = std::make_unique<SplitAudioSource>();
+    // The split and final stages are the transfer subsystem's, installed before any player exists.
+    const auto& stages = readChainStages();
+    jassert (stages.makeSplitSource != nullptr && stages.makeFinalStage != nullptr);
+    splitter = stages.makeSplitSource();
     rateStage = std::make_unique<SampleRateProcessor> (splitter.get(), false, qlRateStageChannels, qlRateStageConverter);
     matrix = std::make_unique<QLMonitorMatrix> (rateStage.get());
     fade = std::make_unique<FadeAudioSource> (matrix.get());
     rack = std::make_unique<QLVSTSource> (fade.get());
-    finalStage = std::make_unique<QLFinalAudioSource> (rack.get(), false);
+    finalStage = stages.makeFinalStage (rack.get(), false);
     recorder = std::make_unique<QLAudioRecorder> (finalStage.get());
     sampler = std::make_unique<QLSamplerAudioProcessor>();
     samplerSupport = std::make_unique<QLSamplerSupport> (*sampler);

@@ -13,7 +13,7 @@ class AbstractAudioPlayerDelegate;
 class FadeAudioSource;
 class QLAudioRecorder;
 class QLAudioSourceProcessor;
-class QLFinalAudioSource;
+class QLFinalStage;
 class QLMonitorMatrix;
 class QLSamplerAudioProcessor;
 class QLSamplerSupport;
@@ -21,7 +21,7 @@ class QLSamplerWrapperAudioProcessor;
 class QLVSTSource;
 class QTAudioProcessor;
 class SampleRateProcessor;
-class SplitAudioSource;
+class QLSplitSourceStage;
 
 /**
     The audition player: the one object through which the program listens to a sound. It opens a
@@ -139,12 +139,12 @@ public:
     //==============================================================================
     // Stages, for the tests and the benchmark.
     AbstractAudioPlayerDelegate* getOutput() const noexcept  { return output.get(); }
-    SplitAudioSource& getSplitSource() const noexcept        { return *splitter; }
+    QLSplitSourceStage& getSplitSource() const noexcept      { return *splitter; }
     SampleRateProcessor& getRateStage() const noexcept       { return *rateStage; }
     QLMonitorMatrix& getMonitorMatrix() const noexcept       { return *matrix; }
     FadeAudioSource& getFadeStage() const noexcept           { return *fade; }
     QLVSTSource& getRackStage() const noexcept               { return *rack; }
-    QLFinalAudioSource& getFinalStage() const noexcept       { return *finalStage; }
+    QLFinalStage& getFinalStage() const noexcept             { return *finalStage; }
     QLAudioSourceProcessor& getSourceProcessor() const noexcept { return *sourceProcessor; }
     QLSamplerAudioProcessor& getSampler() const noexcept     { return *sampler; }
     QLSamplerWrapperAudioProcessor& getSamplerWrapper() const noexcept { return *samplerWrapper; }
@@ -162,12 +162,12 @@ private:
     void valueChanged (juce::Value&) override  { refreshMirrors(); }
     void refreshMirrors();
 
-    std::unique_ptr<SplitAudioSource> splitter;
+    std::unique_ptr<QLSplitSourceStage> splitter;
     std::unique_ptr<SampleRateProcessor> rateStage;
     std::unique_ptr<QLMonitorMatrix> matrix;
     std::unique_ptr<FadeAudioSource> fade;
     std::unique_ptr<QLVSTSource> rack;
-    std::unique_ptr<QLFinalAudioSource> finalStage;
+    std::unique_ptr<QLFinalStage> finalStage;
     std::unique_ptr<QLAudioRecorder> recorder;
     std::unique_ptr<QLAudioSourceProcessor> sourceProcessor;
     std::unique_ptr<QLSamplerAudioProcessor> sampler;

@@ -1,9 +1,8 @@
 #include "audition/spectrum/QLSpectrumAnalysis.h"
 
+#include "audition/chain/QLReadChainStages.h"
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/spectrum/QLFFTSpectrum.h"
-#include "transfer/services/QLFinalAudioSource.h"
-#include "transfer/services/SplitSourceResampled.h"
 
 #include <cmath>
 
@@ -23,8 +22,13 @@ std::unique_ptr<QLFFTSpectrum> analyseAudioFile (const juce::String& path, doubl
     if (path.isEmpty())
         return nullptr;
 
+    const auto& open = readChainStages().openSplitSourceResampled;
+    jassert (open != nullptr);
+    if (open == nullptr)
+        return nullptr;
+
     QLSplitSourceRequest request;
-    auto chain = openSplitSourceResampled (path, (float) sampleRate, request);
+    auto chain = open (path, (float) sampleRate, request);
     if (chain == nullptr || request.decoders.empty())
         return nullptr;
 

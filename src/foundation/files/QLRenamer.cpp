@@ -4,7 +4,6 @@
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/text/QLRegEx.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scanning/services/QLAudioScanner.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -94,7 +93,24 @@ juce::String withoutIllegalCharacters (const juce::String& name)
 {
     return name.removeCharacters ("<>:/\\|?*\"");
 }
+
+QLRenamer::PathFieldsWriter& renamerPathFieldsWriter()
+{
+    static QLRenamer::PathFieldsWriter writer;
+    return writer;
+}
+
+void renamerWritePathFields (const juce::File& file, boost::shared_ptr<QLCFDictionary> record)
+{
+    if (const auto& writer = renamerPathFieldsWriter())
+        writer (file, std::move (record));
+}
 } // namespace
+
+void QLRenamer::setPathFieldsWriter (PathFieldsWriter writer)
+{
+    renamerPathFieldsWriter() = std::move (writer);
+}
 
 juce::Result QLRenamer::rename (const juce::StringArray& files, const juce::String& newName,
                                 boost::shared_ptr<QLCFDictionary> record)
@@ -305,13 +321,13 @@ juce::Result QLRenamer::rename (const juce::StringArray& files, const juce::Stri
 
         // The record must name wherever its file really is.
         if (! firstFileRestored && record != nullptr)
-            QLAudioScanner::setPathFields (targets[0], record);
+            renamerWritePathFields (targets[0], record);
 
         return juce::Result::fail ("Unable to rename file: Windows Error:" + juce::String (error));
     }
 
     if (! sources.isEmpty() && record != nullptr)
-        QLAudioScanner::setPathFields (targets[0], record);
+        renamerWritePathFields (targets[0], record);
 
     return juce::Result::ok();
 }

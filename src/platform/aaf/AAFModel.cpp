@@ -3,6 +3,7 @@
 #include "QLJuce.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -651,8 +652,20 @@ struct ModelFile : Counted<IAAFFile>
             out.writeInt64 ((juce::int64) e->bytes.size());
             out.write (e->bytes.data(), e->bytes.size());
         }
-        return juce::File (aafJuce (file->path)).replaceWithData (out.getData(), out.getDataSize()) ? AAFRESULT_SUCCESS
-                                                                                                   : AAFRESULT_NOT_OPEN;
+        // Through a copy beside the file that replaces it only once written whole: a failed save
+        // (a full disk) leaves what was there before. File::replaceWithData would not tell.
+        const juce::File target (aafJuce (file->path));
+        juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+        {
+            juce::FileOutputStream stream (temp.getFile(), 0);   // unbuffered: a short write fails the call
+            if (! stream.openedOk() || ! stream.write (out.getData(), out.getDataSize()) || stream.getStatus().failed())
+                return AAFRESULT_NOT_OPEN;
+        }
+        // rename(2) replaces a file and nothing else (JUCE's replace would delete an empty folder).
+        if (temp.getFile().getSize() != (juce::int64) out.getDataSize()
+             || std::rename (temp.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+            return AAFRESULT_NOT_OPEN;
+        return AAFRESULT_SUCCESS;
     }
     AAFRESULT Close() override
     {

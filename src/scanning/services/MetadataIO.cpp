@@ -201,18 +201,24 @@ void MetadataIO::prepareChunks()
     writers->writeQlgzChunk (metadata, chunks);
 }
 
-void MetadataIO::writeRecord (boost::shared_ptr<QLCFDictionary> record, bool write, bool option,
+bool MetadataIO::writeRecord (boost::shared_ptr<QLCFDictionary> record, bool write, bool option,
                               const juce::StringArray* fieldList, bool keepMarkers, bool takeGPS)
 {
     QLAudioScanner::buildScanRecord (record, metadata, write, fieldList, keepMarkers, takeGPS);
 
     if (! write || metadata == nullptr)
-        return;
+        return true;
 
     metadata->removeValue ("XtraMetadata");
     if (! keepMarkers)
         metadata->removeValue ("_MarkerList");
 
     prepareChunks();
+    // This write's own outcome; didWriteFail still remembers an earlier failure of the reader.
+    const bool failedBefore = lastWriteFailed;
+    lastWriteFailed = false;
     writeMetadata (option, true);
+    const bool written = ! lastWriteFailed;
+    lastWriteFailed = lastWriteFailed || failedBefore;
+    return written;
 }

@@ -49,8 +49,11 @@ public:
     void prepareChunks();
     /** Merges the edited record into this file's record (QLAudioScanner::buildScanRecord, with
         write as keepAll) and, with write, builds the chunks and writes them into the file.
-        fieldList names keys to clear where the record lacks them; null for none. */
-    void writeRecord (boost::shared_ptr<QLCFDictionary> record, bool write, bool option,
+        fieldList names keys to clear where the record lacks them; null for none. Returns false
+        when the record could not be put into the file (the writer leaves the file as it was and
+        logs why); true when it was written, or when nothing was to be written. Every format has
+        written the file by the time this returns. */
+    bool writeRecord (boost::shared_ptr<QLCFDictionary> record, bool write, bool option,
                       const juce::StringArray* fieldList, bool keepMarkers, bool takeGPS);
     /** True once a write of this reader could not put the record into the file. */
     bool didWriteFail() const noexcept  { return lastWriteFailed; }

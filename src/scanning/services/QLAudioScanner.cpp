@@ -1,6 +1,7 @@
 #include "scanning/services/QLAudioScanner.h"
 
 #include "foundation/files/FileNameHelpers.h"
+#include "foundation/files/QLRenamer.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scanning/services/JuceFormatMetadata.h"
 #include "scanning/services/MetadataIO.h"
@@ -203,6 +204,11 @@ juce::int64 QLAudioScanner::getTotalFrames()
 }
 
 //==============================================================================
+void QLAudioScanner::install()
+{
+    QLRenamer::setPathFieldsWriter (&QLAudioScanner::setPathFields);
+}
+
 void QLAudioScanner::setPathFields (const juce::File& file, boost::shared_ptr<QLCFDictionary> record)
 {
     jassert (record != nullptr);

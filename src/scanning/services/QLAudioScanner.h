@@ -46,6 +46,11 @@ public:
         (Pathname + "/" + name), "Filename" and "_FilePathHash" (SHA-1 of FilePath). */
     static void setPathFields (const juce::File& file, boost::shared_ptr<QLCFDictionary> record);
 
+    /** Puts setPathFields in place for the lower libraries that move files (the renamer of the
+        foundation library). The application calls it once at start-up, tests before they rename;
+        calling it again changes nothing. */
+    static void install();
+
     //==============================================================================
     // File rules of the importers.
 

@@ -23,8 +23,7 @@ public:
 
     /** Makes the type available in the state in which a workflow's action scripts run: it
         registers the type (again, when it was there already) and always returns true; it reads
-        nothing from the stack and pushes nothing. Defined by the metadata library
-        (metadata/LuaComponentBuilderOpen.cpp), which the workflow automator links. */
+        nothing from the stack and pushes nothing. */
     static bool open (lua_State* L);
 
     int createView (lua_State* L);

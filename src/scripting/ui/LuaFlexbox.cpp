@@ -15,13 +15,12 @@ const char* const flexContextsKey = "ql.flexbox.contexts";
 const char* const flexContextError = "illegal parameter passed to context";
 
 /*  The block of a node userdata. ownsTree: collecting the userdata frees the node's subtree; true
-    for roots of `Flexbox` / `newBox` while they are not part of another tree. rootKind remembers
-    how the node was made, so that a root taken out of a tree owns its subtree again. */
+    while the node is part of no other tree (however it was made, and again once it is taken out
+    of its tree), since nothing else frees it then. */
 struct FlexNodeBlock
 {
     QLFlexNode* node;
     bool ownsTree;
-    bool rootKind;
 };
 
 // A weak-keyed (or plain) registry table, made on first use; left on the stack.
@@ -450,7 +449,7 @@ int flexMethodRemove (lua_State* L)
         return 0;
 
     block->node->removeChild (child->node);
-    child->ownsTree = child->rootKind;   // a root taken out of a tree owns its subtree again
+    child->ownsTree = true;   // a node taken out of a tree owns its subtree again
     lua_pushnil (L);
     flexSetParentRef (L, 2);
     return 0;
@@ -503,13 +502,12 @@ const luaL_Reg flexNodeMethods[] = {
 
 /*  Makes a node (a style table as the last argument is applied and removed) and pushes its
     userdata. Raises only after the node is safely owned by its userdata. */
-int flexPushNewNode (lua_State* L, bool rootKind)
+int flexPushNewNode (lua_State* L)
 {
     auto* node = QLFlexNode::create();
     auto* block = static_cast<FlexNodeBlock*> (lua_newuserdata (L, sizeof (FlexNodeBlock)));
     block->node = node;
-    block->ownsTree = true;   // until the node is placed; set below
-    block->rootKind = rootKind;
+    block->ownsTree = true;   // until the node is placed
     const int ud = lua_gettop (L);
 
     // M1: methods, and itself as __index / __newindex; M2 reaches the properties.
@@ -543,14 +541,14 @@ int flexPushNewNode (lua_State* L, bool rootKind)
     return ud;
 }
 
-// Builds a node for a constructor; the style table, when last, is applied and dropped.
-int flexConstruct (lua_State* L, bool rootKind)
+// Builds a node for a constructor (`Flexbox`, `newBox` and `new` alike); the style table, when
+// last, is applied and dropped.
+int flexConstruct (lua_State* L)
 {
     const bool hasStyle = lua_gettop (L) > 0 && lua_istable (L, -1);
     const int styleIdx = lua_gettop (L);
-    const int ud = flexPushNewNode (L, rootKind);
+    const int ud = flexPushNewNode (L);
     auto* block = static_cast<FlexNodeBlock*> (lua_touserdata (L, ud));
-    block->ownsTree = rootKind;   // a node of `new` is never freed by the collector
 
     if (hasStyle && ! flexApplyStyleTable (L, styleIdx, *block->node))
         return raiseLuaError (L, flexContextError);
@@ -562,7 +560,7 @@ int flexMethodAddChild (lua_State* L)
     auto* parent = flexReceiver (L);
     const bool hasStyle = lua_gettop (L) > 1 && lua_istable (L, -1);
     const int styleIdx = lua_gettop (L);
-    const int ud = flexPushNewNode (L, false);
+    const int ud = flexPushNewNode (L);
     auto* block = static_cast<FlexNodeBlock*> (lua_touserdata (L, ud));
 
     // Placed first, so that a refused style table leaves no stray node behind.
@@ -575,9 +573,6 @@ int flexMethodAddChild (lua_State* L)
         return raiseLuaError (L, flexContextError);
     return 1;
 }
-
-int flexNewBox (lua_State* L)  { return flexConstruct (L, true); }
-int flexNew (lua_State* L)     { return flexConstruct (L, false); }
 
 void flexSetConstants (lua_State* L, const char* name, std::initializer_list<std::pair<const char*, int>> entries)
 {
@@ -594,9 +589,9 @@ void flexSetConstants (lua_State* L, const char* name, std::initializer_list<std
 int registerLuaFlexbox (lua_State* L)
 {
     lua_newtable (L);
-    lua_pushcfunction (L, flexNewBox);
+    lua_pushcfunction (L, flexConstruct);
     lua_setfield (L, -2, "newBox");
-    lua_pushcfunction (L, flexNew);
+    lua_pushcfunction (L, flexConstruct);
     lua_setfield (L, -2, "new");
 
     flexSetConstants (L, "Direction", { { "Column", 0 }, { "ColumnReverse", 1 }, { "Row", 2 }, { "RowReverse", 3 } });
@@ -611,7 +606,7 @@ int registerLuaFlexbox (lua_State* L)
     // Flexbox(...) makes a root. Without a style table, the Flexbox table itself (the first
     // argument of __call) is the last argument and is read as one: its keys mean nothing there.
     lua_newtable (L);
-    lua_pushcfunction (L, flexNewBox);
+    lua_pushcfunction (L, flexConstruct);
     lua_setfield (L, -2, "__call");
     lua_setmetatable (L, -2);
 

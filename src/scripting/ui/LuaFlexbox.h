@@ -7,10 +7,11 @@ class QLFlexNode;
 /*  The scripts' `Flexbox` global: flexbox layout nodes over the program's own engine
     (platform/flex). Action panels keep a root node and lay their widgets out with it.
 
-    A node userdata holds its engine node. Roots made by `Flexbox` / `newBox` free their whole
-    subtree when collected; nodes made by `new` are never freed by the collector; nodes added to a
-    tree (`addChild`, `insert`) belong to that tree, and their userdata keep the tree's root alive
-    (through the userdata's environment), so a script can never reach a freed node.
+    A node userdata holds its engine node. A node that is part of no other tree (made by `Flexbox`,
+    `newBox` or `new`, or taken out of its tree with `remove`) frees its whole subtree when
+    collected; nodes added to a tree (`addChild`, `insert`) belong to that tree, and their userdata
+    keep the tree's root alive (through the userdata's environment), so a script can never reach a
+    freed node.
 
     Contexts: a node's context is the address of the component it positions, and the layout moves
     that component. Only components that this state's panels made and listed here are accepted

@@ -52,9 +52,12 @@
 
 namespace
 {
-int automatorRaise (lua_State* L, const juce::String& text)
+// Lua errors unwind by longjmp, past the destructors of the raising frame: the text is a plain
+// C string (no temporary String left behind), and a text built from C++ objects is pushed in a
+// frame of its own (automatorEmbedRecord) before the caller raises it.
+int automatorRaise (lua_State* L, const char* text)
 {
-    lua_pushstring (L, text.toRawUTF8());
+    lua_pushstring (L, text);
     return lua_error (L);
 }
 
@@ -94,11 +97,9 @@ int automatorLaunchInBrowser (lua_State* L)
     return 0;
 }
 
-int automatorEmbedSound (lua_State* L)
+// Embeds the record table at 1 into its file; false with the error text pushed when that fails.
+bool automatorEmbedRecord (lua_State* L)
 {
-    if (lua_gettop (L) < 1 || ! lua_istable (L, 1))
-        return automatorRaise (L, "invalid parameters");
-
     lua_pushvalue (L, 1);
     const QLCFDictionary record (L);
     lua_pop (L, 1);
@@ -106,12 +107,27 @@ int automatorEmbedSound (lua_State* L)
     const auto path = record.getString ("FilePath");
     const juce::File file (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
     if (path.isEmpty() || ! file.existsAsFile())
-        return automatorRaise (L, path + " File not found.  Aborting...make sure all files are online and try again.");
+    {
+        lua_pushstring (L, (path + " File not found.  Aborting...make sure all files are online and try again.").toRawUTF8());
+        return false;
+    }
 
     auto* worker = QLEmbedQueue::getInstance()->getWorkerState (juce::Thread::getCurrentThreadId());
     const auto result = embedMetadataInFiles (file, record, 1, worker, 0, 0, 0);
     if (result.failed() && result.getErrorMessage().isNotEmpty())
-        return automatorRaise (L, result.getErrorMessage());
+    {
+        lua_pushstring (L, result.getErrorMessage().toRawUTF8());
+        return false;
+    }
+    return true;
+}
+
+int automatorEmbedSound (lua_State* L)
+{
+    if (lua_gettop (L) < 1 || ! lua_istable (L, 1))
+        return automatorRaise (L, "invalid parameters");
+    if (! automatorEmbedRecord (L))
+        return lua_error (L);
 
     lua_pushboolean (L, 1);
     return 1;

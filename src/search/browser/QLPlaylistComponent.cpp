@@ -1,7 +1,7 @@
 #include "search/browser/QLPlaylistComponent.h"
 
-#include "search/QLCaptionFont.h"
-#include "search/QLPanelIcons.h"
+#include "search/look/QLCaptionFont.h"
+#include "search/look/QLPanelIcons.h"
 #include "search/browser/PlaylistModalTextEditor.h"
 #include "search/browser/QLPlaylistItem.h"
 #include "search/browser/QLPlaylistItemComponent.h"

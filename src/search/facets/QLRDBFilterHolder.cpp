@@ -2,8 +2,8 @@
 
 #include "app/services/QLCustomization.h"
 #include "platform/flex/QLFlexNode.h"
-#include "search/QLCaptionFont.h"
-#include "search/QLTimeSearch.h"
+#include "search/look/QLCaptionFont.h"
+#include "search/filters/QLTimeSearch.h"
 #include "search/facets/QLRDBFiltering.h"
 #include "waveform/services/QLYogaAnimator.h"
 #include "widgets/buttons/QLHelpButton.h"

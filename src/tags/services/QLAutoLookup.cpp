@@ -1,5 +1,6 @@
 #include "tags/services/QLAutoLookup.h"
 
+#include "audition/chain/QLReadChainStages.h"
 #include "transfer/services/QLFileLinker.h"
 
 namespace QLAutoLookup
@@ -11,5 +12,10 @@ juce::File locateFile (const juce::String& storedPath)
         return juce::File::getCurrentWorkingDirectory().getChildFile (storedPath);
 
     return fileLinkOptionsInstance().lookupLinkedPath (storedPath);
+}
+
+void install()
+{
+    readChainStages().lookUpFile = &locateFile;
 }
 }

@@ -257,6 +257,7 @@ void QLMultiTagsDB::buildFacetTree (juce::var& out, const juce::BigInteger& filt
         auto* items = familyObject->getProperty ("items").getArray();
 
         const auto idsOfFamily = tagIds.find (name);
+        const auto& familyName = name;   // C++17 lambdas cannot capture a structured binding
         auto tagIdOf = [&] (const juce::String& key)
         {
             if (idsOfFamily == tagIds.end())
@@ -274,7 +275,7 @@ void QLMultiTagsDB::buildFacetTree (juce::var& out, const juce::BigInteger& filt
             if (withIds)
                 node->setProperty ("id", tagIdOf (key));
             else
-                node->setProperty ("tag_type", name);
+                node->setProperty ("tag_type", familyName);
             return node;
         };
 

@@ -1,6 +1,6 @@
 #include "tags/services/TextEditComponent.h"
 
-void (*TextEditComponent::outlineUpdater) (TextEditComponent&) = nullptr;
+TextEditComponent::Bubble (*TextEditComponent::outlineShaper) (juce::Rectangle<int>, juce::Rectangle<int>) = nullptr;
 
 TextEditComponent::TextEditComponent (bool typeAhead)
     : editor (std::make_unique<TypeaheadEditor> (typeAhead))
@@ -78,9 +78,21 @@ void TextEditComponent::resized()
     // Measured from the bottom, so a field too low for the editor keeps it 12 pixels above its
     // lower edge.
     editor->setBounds (8, getHeight() - editorHeight - 12, editorWidth, editorHeight);
+    updateOutline();
+}
 
-    if (outlineUpdater != nullptr)
-        outlineUpdater (*this);
+void TextEditComponent::updateOutline()
+{
+    if (outlineShaper == nullptr)
+        return;
+
+    repaint();
+    // The shadow follows the shape; the next paint renders it for the new one.
+    shadowImage = {};
+    // Replaced, not appended to: a layout repeated at the same size gives the same single bubble.
+    auto bubble = outlineShaper (getLocalBounds(), editor->getBounds());
+    outline = std::move (bubble.outline);
+    arrowTip = bubble.arrowTip;
 }
 
 void TextEditComponent::paint (juce::Graphics& g)

@@ -12,9 +12,9 @@ class QLDatabaseController;
     (the results list's in-place editing) owns it and puts it on the desktop over the cell.
 
     So far this is its frame: the inner editor, the layout and the painting of the bubble. The
-    bubble's shape (updateOutline) is built by the metadata library, which stands above this one;
-    a layout reaches it through outlineUpdater, which TextEditComponentOutline::install() fills at
-    start-up. Until then a layout places the editor and leaves the outline as it was. */
+    bubble's shape is drawn up by the metadata library, which stands above this one: it installs
+    outlineShaper at start-up (TextEditComponentOutline::install()). Until then a layout places
+    the editor and leaves the outline as it was. */
 class TextEditComponent : public juce::Component
 {
 public:
@@ -29,8 +29,8 @@ public:
         dark and translucent and stroked in white. */
     void paint (juce::Graphics& g) override;
 
-    /** Rebuilds the bubble around the inner editor's current bounds and drops the cached shadow.
-        Defined by the metadata library (metadata/TextEditComponentOutline.cpp). */
+    /** Rebuilds the bubble around the inner editor's current bounds through outlineShaper and
+        drops the cached shadow; without a shaper it changes nothing. */
     void updateOutline();
 
     //==============================================================================================
@@ -70,8 +70,16 @@ public:
     const juce::Image& getShadowImage() const noexcept     { return shadowImage; }
     juce::Point<float> getArrowTip() const noexcept        { return arrowTip; }
 
-    /** How a layout rebuilds the outline; null until the metadata library installs it. */
-    static void (*outlineUpdater) (TextEditComponent&);
+    /** The bubble's outline and the point its arrow rises to, in the component's coordinates. */
+    struct Bubble
+    {
+        juce::Path outline;
+        juce::Point<float> arrowTip;
+    };
+
+    /** Shapes the bubble for the component's local bounds around the inner editor's bounds; null
+        until the metadata library installs it. */
+    static Bubble (*outlineShaper) (juce::Rectangle<int> localBounds, juce::Rectangle<int> editorBounds);
 
 private:
     std::unique_ptr<TypeaheadEditor> editor;

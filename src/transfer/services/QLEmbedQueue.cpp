@@ -144,6 +144,12 @@ juce::Result embedMetadataInFiles (const juce::File& file, const QLCFDictionary&
 {
     auto values = boost::make_shared<QLCFDictionary> (record);
 
+    // The date of this embedding, which the embedder reads back from the file afterwards: a
+    // write that did not arrive fails with "verification failure" rather than passing.
+    const auto now = juce::Time::getCurrentTime();
+    const auto embedDate = juce::String (now.getDayOfMonth()) + " " + now.getMonthName (true) + " " + juce::String (now.getYear())
+                           + " " + juce::String (now.getHours()) + juce::String::formatted (":%02d:%02d", now.getMinutes(), now.getSeconds());
+
     if (useScript != 0 && workerState != nullptr)
     {
         bool written = false;
@@ -163,5 +169,7 @@ juce::Result embedMetadataInFiles (const juce::File& file, const QLCFDictionary&
     if (! embedder)
         return juce::Result::fail ("no mdwriter");
 
+    values->setString ("Metadata embedded by Quillon.", "Encoder");
+    values->setString (embedDate, "EmbedDate");
     return embedder (file, *values, workerState);
 }

@@ -37,7 +37,9 @@ private:
     the script wrote the file; a script error fails with "script error" (logged and told as
     "ERROR"). The metadata writers belong to the metadata subsystem, which installs itself with
     setMetadataEmbedder; without them every embedding fails with "no mdwriter", never a silent
-    success. */
+    success. The record is written with "Encoder" and the "EmbedDate" of the call; the embedder
+    reads that date back from the file and fails with "verification failure" when it is not
+    there. A failed write leaves the file as it was. */
 class QLCFDictionary;
 using MetadataEmbedder = std::function<juce::Result (const juce::File&, const QLCFDictionary&, lua_State*)>;
 void setMetadataEmbedder (MetadataEmbedder embedder);

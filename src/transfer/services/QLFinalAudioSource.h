@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "audition/chain/QLReadChainStages.h"
 
 #include <atomic>
 
@@ -11,10 +12,11 @@
     channel-0 RMS is above 15 mute it, and it unmutes after more than 100 blocks at or below
     0.0001. Denormals are flushed while it runs.
 
-    The audition player writes gain, trim and fold to mono and switches processing on in play and
-    off in stop; one thread reads the stage at a time, so these are plain atomics and no lock.
+    The audition player writes gain, trim and fold to mono (QLFinalStage's controls) and switches
+    processing on in play and off in stop; one thread reads the stage at a time, so these are plain
+    atomics and no lock.
 */
-class QLFinalAudioSource : public juce::AudioSource
+class QLFinalAudioSource : public QLFinalStage
 {
 public:
     QLFinalAudioSource (juce::AudioSource* input, bool ownsInput);
@@ -26,13 +28,8 @@ public:
 
     juce::AudioSource* getInput() const noexcept  { return input; }
 
-    std::atomic<float> gain { 1.0f };
-    std::atomic<float> gainTrim { 1.0f };
-    std::atomic<float> peak { 0.0f };
     std::atomic<double> framesServed { 0.0 };
-    std::atomic<bool> foldToMono { false };
     int blockSize = 512;
-    std::atomic<bool> processingOn { true };
     bool protectionMuted = false;
     int protectionCounter = 500;
 

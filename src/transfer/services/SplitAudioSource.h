@@ -1,10 +1,9 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "audition/chain/QLReadChainStages.h"
 
 #include <atomic>
-
-class QTAudioProcessor;
 
 /**
     Plays one or several decoders as one multichannel source: a split multi-mono set (one file per
@@ -18,19 +17,19 @@ class QTAudioProcessor;
     the first decoder without it. The audition player and the transfer, waveform and spectrum read
     chains construct it.
 */
-class SplitAudioSource : public juce::PositionableAudioSource
+class SplitAudioSource : public QLSplitSourceStage
 {
 public:
     SplitAudioSource();
     ~SplitAudioSource() override;
 
     /** Ignored when null or present already; prepares a newcomer when this source is prepared. */
-    void addSource (QTAudioProcessor* decoder);
-    void removeAllSources();
-    void setSkipSilence (bool shouldSkip);
+    void addSource (QTAudioProcessor* decoder) override;
+    void removeAllSources() override;
+    void setSkipSilence (bool shouldSkip) override;
 
     /** One source: its channel count; otherwise the number of sources. */
-    int getNumChannels() const;
+    int getNumChannels() const override;
     /** False with no sources; else the first decoder's end test. */
     bool isFinished() const;
     int getNumSources() const;

@@ -4,6 +4,7 @@
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/decoders/QTManager.h"
 #include "foundation/files/FileNameHelpers.h"
+#include "transfer/services/QLFileLinker.h"
 #include "transfer/services/QLFinalAudioSource.h"
 #include "transfer/services/SplitAudioSource.h"
 
@@ -82,4 +83,20 @@ std::unique_ptr<QLFinalAudioSource> openSplitSourceResampled (const juce::String
         request.decoders.clear();
         return nullptr;
     }
+}
+
+void installReadChainStages()
+{
+    auto& stages = readChainStages();
+    stages.makeSplitSource = [] { return std::make_unique<SplitAudioSource>(); };
+    stages.makeFinalStage = [] (juce::AudioSource* input, bool ownsInput)
+    {
+        return std::make_unique<QLFinalAudioSource> (input, ownsInput);
+    };
+    stages.openSplitSourceResampled = [] (const juce::String& pathOrUrl, float wantedRate, QLSplitSourceRequest& request)
+        -> std::unique_ptr<QLFinalStage>
+    {
+        return openSplitSourceResampled (pathOrUrl, wantedRate, request);
+    };
+    stages.locateLinkedFile = [] (const juce::String& storedPath) { return fileLinkOptionsInstance().locateFile (storedPath); };
 }

@@ -1,21 +1,11 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "audition/chain/QLReadChainStages.h"
 
 #include <memory>
-#include <vector>
 
 class QLFinalAudioSource;
-class QTAudioProcessor;
-
-/** What openSplitSourceResampled is asked for and what it reports back. */
-struct QLSplitSourceRequest
-{
-    int numChannels = 0;                         // out: the split source's channel count
-    std::vector<QTAudioProcessor*> decoders;     // out: every decoder added (owned by the chain)
-    int resamplerKind = 0;                       // 0: SampleRateProcessor, 1: juce::ResamplingAudioSource
-    bool bestQuality = false;                    // kind 0: libsamplerate's fastest sinc, else linear
-};
 
 /**
     The common read chain of decoders, split source, resampler and final source for a file (with
@@ -25,3 +15,9 @@ struct QLSplitSourceRequest
 */
 std::unique_ptr<QLFinalAudioSource> openSplitSourceResampled (const juce::String& pathOrUrl, float wantedRate,
                                                               QLSplitSourceRequest& request);
+
+/** Fills the audition engine's read-chain table (audition/chain/QLReadChainStages.h) with the
+    split and final sources, openSplitSourceResampled and the file linker's locateFile. The
+    application calls it once at start-up, tests before they play or analyse; calling it again
+    changes nothing. */
+void installReadChainStages();

@@ -10,7 +10,7 @@
 #include "waveform/overlay/QLOverviewOverlay.h"
 #include "waveform/overview/QLOverviewComponent.h"
 #include "widgets/components/QLMiniTools.h"
-#include "widgets/services/QLArtworkView.h"
+#include "widgets/components/QLArtworkView.h"
 
 #include <boost/make_shared.hpp>
 

@@ -1,7 +1,7 @@
 #include "waveform/reader/QLWaveformReader.h"
 
 #include "app/services/QLApplication.h"
-#include "waveform/cache/QLWaveformArchiver.h"
+#include "waveform/services/QLWaveformArchiver.h"
 #include "waveform/reader/QLWaveformThread.h"
 #include "waveform/services/QLPathHash.h"
 

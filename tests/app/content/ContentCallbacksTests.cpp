@@ -1,13 +1,13 @@
 #include "ContentTestSupport.h"
 
-#include "app/TrellisContentServiceHooks.h"
+#include "app/hooks/TrellisContentServiceHooks.h"
 #include "controller/services/playerAttributes.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scripting/services/QLLua.h"
-#include "search/AmalgamFilterHolder.h"
-#include "search/QLSavedSearchesComponent.h"
+#include "search/filters/AmalgamFilterHolder.h"
+#include "search/saved/QLSavedSearchesComponent.h"
 #include "search/browser/OrmondTabbedComponent.h"
 #include "search/browser/QLMetadataView.h"
 #include "search/browser/QLPlaylistComponent.h"
@@ -559,6 +559,8 @@ TEST_F (ContentOverviewRegionCallbacks, TheRegionCallbacksRunTheirCommandsAtOnce
     for (auto* name : { "skipPrevious", "skipNext", "captureRegion" })
         EXPECT_TRUE (overview.callCallback (name).isVoid()) << name;
 
+    // The content's buttons hold the command manager of this test: they go before it does.
+    content = nullptr;
     QLGlobalCommandManager::set (nullptr);
     EXPECT_EQ (target.performed, juce::Array<int> ({ 8347, 8348, 8349 }));
 }

@@ -1,7 +1,7 @@
 #include "ContentTestSupport.h"
 #include "../results/ResultsTestSupport.h"
 
-#include "app/QLUserRights.h"
+#include "app/hooks/QLUserRights.h"
 #include "tags/services/TextEditComponent.h"
 #include "app/results/QLTableListBox.h"
 #include "controller/services/playerAttributes.h"

@@ -1,6 +1,6 @@
 #include "ContentWiringTestSupport.h"
 
-#include "search/AmalgamFilterHolder.h"
+#include "search/filters/AmalgamFilterHolder.h"
 #include "search/browser/OrmondTabbedComponent.h"
 #include "search/summary/QLSummaryView.h"
 #include "spotting/services/QLDAWSpot.h"
@@ -67,6 +67,8 @@ TEST_F (DatabaseMenusFixture, TheDatabaseMenuNumbersTheNamesTicksTheCurrentAndSh
     for (juce::PopupMenu::MenuItemIterator items (view.getDatabaseMenu()); items.next();)
         EXPECT_FALSE (items.getItem().isTicked);
 
+    // The content's buttons hold the command manager of this test: they go before it does.
+    content = nullptr;
     QLGlobalCommandManager::set (nullptr);
 }
 

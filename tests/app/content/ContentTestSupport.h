@@ -2,11 +2,11 @@
 
 #include "../services/QLApplicationTestSupport.h"
 
-#include "app/QLListboxModel.h"
-#include "app/QLStartupHooks.h"
-#include "app/TrellisContent.h"
-#include "app/TrellisContentHooks.h"
-#include "app/TrellisContentServiceHooks.h"
+#include "app/results/QLListboxModel.h"
+#include "app/hooks/QLStartupHooks.h"
+#include "app/content/TrellisContent.h"
+#include "app/hooks/TrellisContentHooks.h"
+#include "app/hooks/TrellisContentServiceHooks.h"
 #include "app/services/QLCustomization.h"
 #include "controller/services/AppDelegate.h"
 #include "audition/player/QLAudioPlayerInterface.h"

@@ -1,6 +1,6 @@
 #include "ContentTestSupport.h"
 
-#include "app/TopToolbarComponent.h"
+#include "app/window/TopToolbarComponent.h"
 #include "app/services/QLCustomization.h"
 #include "widgets/buttons/QLRecallButtons.h"
 #include "widgets/components/MainToolbarFactory.h"

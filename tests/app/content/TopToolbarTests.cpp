@@ -1,8 +1,8 @@
 #include "ContentTestSupport.h"
 
-#include "app/TopToolbarComponent.h"
+#include "app/window/TopToolbarComponent.h"
 #include "network/services/QLRDBSelector.h"
-#include "search/SearchBox.h"
+#include "search/filters/SearchBox.h"
 #include "tags/services/QLAutoSuggest.h"
 
 namespace
@@ -66,9 +66,10 @@ TEST_F (TopToolbar, TheLockPictureFollowsTheTickOfItsCommand)
     customization->addPath ("locklocked", locked);
     customization->addPath ("lockunlocked", unlocked);
 
-    TopToolbarComponent toolbar (true);
+    // Made before the toolbar, whose lock button holds the command manager until it goes.
     juce::ApplicationCommandManager commands;
     ToolbarLockTarget target;
+    TopToolbarComponent toolbar (true);
     commands.registerAllCommandsForTarget (&target);
     commands.setFirstCommandTarget (&target);
     auto& lock = toolbar.getLockButton();

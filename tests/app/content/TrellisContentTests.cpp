@@ -1,9 +1,9 @@
 #include "ContentTestSupport.h"
 
-#include "app/TopToolbarComponent.h"
+#include "app/window/TopToolbarComponent.h"
 #include "platform/flex/QLFlexNode.h"
 #include "rack/services/QLVSTHQController.h"
-#include "search/AmalgamFilterHolder.h"
+#include "search/filters/AmalgamFilterHolder.h"
 #include "search/browser/AlbumViewModel.h"
 #include "search/browser/OrmondTabbedComponent.h"
 #include "search/browser/QLPlaylistComponent.h"

@@ -1,6 +1,6 @@
 #include "ResultsTestSupport.h"
 
-#include "app/TrellisContentHooks.h"
+#include "app/hooks/TrellisContentHooks.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SQLiteValues.h"

@@ -2,7 +2,7 @@
 
 #include "../services/QLApplicationTestSupport.h"
 
-#include "app/QLListboxModel.h"
+#include "app/results/QLListboxModel.h"
 #include "app/results/QLPreciseDuration.h"
 #include "controller/services/AppDelegate.h"
 #include "database/stores/QLDatabaseOptions.h"

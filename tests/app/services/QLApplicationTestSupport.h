@@ -19,6 +19,7 @@ public:
         QLApplication::setSupportFolderOverride (support);
         QLApplication::setProgramFolderOverride (programFolder.get());
         QLApplication::setQuitHandler ([this] { ++quitRequests; });
+        previousCommon = juce::SystemStats::getEnvironmentVariable ("QL_COMMON_APPDATA", {});
         ::setenv ("QL_COMMON_APPDATA", commonFolder.get().getFullPathName().toRawUTF8(), 1);
     }
 
@@ -28,7 +29,10 @@ public:
         QLApplication::setSupportFolderOverride ({});
         QLApplication::setProgramFolderOverride ({});
         QLApplication::setQuitHandler ({});
-        ::unsetenv ("QL_COMMON_APPDATA");
+        if (previousCommon.isNotEmpty())
+            ::setenv ("QL_COMMON_APPDATA", previousCommon.toRawUTF8(), 1);
+        else
+            ::unsetenv ("QL_COMMON_APPDATA");
     }
 
     QLApplication& start()
@@ -70,4 +74,5 @@ public:
 
 private:
     std::unique_ptr<juce::XmlElement> stored;
+    juce::String previousCommon;
 };

@@ -1,10 +1,10 @@
 #include "../services/QLApplicationTestSupport.h"
 
-#include "app/AlertWindowCallback.h"
-#include "app/LambdaTimer.h"
-#include "app/OutputDeviceSelector.h"
-#include "app/QLContentLookAndFeel.h"
-#include "app/QLHQInfoComponent.h"
+#include "app/smallcomponents/AlertWindowCallback.h"
+#include "app/smallcomponents/LambdaTimer.h"
+#include "app/smallcomponents/OutputDeviceSelector.h"
+#include "app/smallcomponents/QLContentLookAndFeel.h"
+#include "app/smallcomponents/QLHQInfoComponent.h"
 #include "platform/audio/QLNullAudioIODeviceType.h"
 
 #include <thread>

@@ -3,6 +3,10 @@
 #include "../engine/AuditionTestSupport.h"
 #include "audition/io/QLAudioRecorder.h"
 #include "audition/io/QLWriteAudioOutput.h"
+#include "platform/alerts/QLAlertPresenter.h"
+
+#include <condition_variable>
+#include <mutex>
 
 namespace
 {
@@ -21,6 +25,51 @@ void recordingTestFeed (QLWriteAudioOutput& output, int count, int frames = 512,
         juce::FloatVectorOperations::fill (block.getWritePointer (c), value * (float) (c + 1), frames);
     for (int i = 0; i < count; ++i)
         output.writeOutput (block.getArrayOfReadPointers(), frames, 2);
+}
+
+/** A disk that stops answering: its hook, run by the writer thread before each pass over its
+    rings, holds the first pass until the test releases it; later passes run at once. */
+class RecordingTestStall
+{
+public:
+    std::function<void()> hook()
+    {
+        return [this]
+        {
+            std::unique_lock<std::mutex> hold (lock);
+            entered = true;
+            released.wait (hold, [this] { return isReleased; });
+        };
+    }
+
+    /** Waits (with a deadline) until the writer thread is held. */
+    bool waitUntilHeld()
+    {
+        return qltest::runMessageLoopUntil ([this] { const std::lock_guard<std::mutex> hold (lock); return entered; }, 5000);
+    }
+
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            isReleased = true;
+        }
+        released.notify_all();
+    }
+
+    ~RecordingTestStall()  { release(); }
+
+private:
+    std::mutex lock;
+    std::condition_variable released;
+    bool entered = false, isReleased = false;
+};
+
+/** A sample no other frame of the first 2^16 repeats, so a lost or doubled block shows. */
+float recordingTestSample (int channel, juce::int64 frame)
+{
+    const auto v = (float) (frame % 65536) / 65536.0f;
+    return channel == 0 ? v : -v;
 }
 
 /** A source that plays a constant level on every channel. */
@@ -154,11 +203,12 @@ TEST (Recording, AFullRingOrAnUnopenableFileIsLoggedAndTheFramesAreStillCounted)
     qltest::LogCapture log;
     {
         QLWriteAudioOutput output (environment.folder.child ("fast.wav"), 48000.0, {}, false, 24, 0);
-        juce::AudioBuffer<float> huge (2, QLWriteAudioOutput::ringFrames);
+        const int tooMany = output.getRingFrames() + 1;
+        juce::AudioBuffer<float> huge (2, tooMany);
         huge.clear();
-        EXPECT_FALSE (output.writeOutput (huge.getArrayOfReadPointers(), QLWriteAudioOutput::ringFrames, 2));
+        EXPECT_FALSE (output.writeOutput (huge.getArrayOfReadPointers(), tooMany, 2));
         EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return log.contains ("writing to record buffer too fast"); }, 2000));
-        EXPECT_FLOAT_EQ ((float) QLWriteAudioOutput::ringFrames / 48000.0f, output.getLengthInSeconds());
+        EXPECT_FLOAT_EQ ((float) tooMany / 48000.0f, output.getLengthInSeconds());
     }
 
     const auto blocker = environment.folder.child ("plain");
@@ -174,6 +224,116 @@ TEST (Recording, AFullRingOrAnUnopenableFileIsLoggedAndTheFramesAreStillCounted)
         logged |= line.startsWith ("Failed to create interleaved output stream:" + unopenable.getFullPathName() + " - ")
                   && line.length() > ("Failed to create interleaved output stream:" + unopenable.getFullPathName() + " - ").length();
     EXPECT_TRUE (logged);
+}
+
+TEST (Recording, TheRingsHoldTenSecondsAtTheRecordingsRate)
+{
+    auditiontest::AuditionEnvironment environment;
+    struct Case { double rate; int frames; };
+    const Case cases[] = {
+        { 44100.0, 441000 },
+        { 96000.0, 960000 },
+        { 192000.0, 1920000 },
+        { 1000.0, QLWriteAudioOutput::minimumRingFrames },   // never below the writer's scratch
+        { 0.0, QLWriteAudioOutput::minimumRingFrames },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (c.frames, QLWriteAudioOutput::ringFramesFor (c.rate)) << c.rate;
+        QLWriteAudioOutput output (environment.folder.child ("ring.wav"), c.rate, {}, false, 24, 2);
+        EXPECT_EQ (c.frames, output.getRingFrames()) << c.rate;
+    }
+}
+
+TEST (Recording, AWriterStalledForSecondsLosesNothing)
+{
+    auditiontest::AuditionEnvironment environment;
+    qltest::LogCapture log;
+    const auto file = environment.folder.child ("stalled.wav");
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+    constexpr int blocks = 800;   // 8 s, all fed while the writer is held
+    {
+        RecordingTestStall stall;
+        QLWriteAudioOutput output (file, rate, {}, false, 32, 0, stall.hook());
+        ASSERT_TRUE (stall.waitUntilHeld());
+
+        juce::AudioBuffer<float> audio (2, block);
+        int accepted = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    audio.setSample (c, i, recordingTestSample (c, (juce::int64) b * block + i));
+            accepted += output.writeOutput (audio.getArrayOfReadPointers(), block, 2) ? 1 : 0;
+        }
+        EXPECT_EQ (blocks, accepted);
+        EXPECT_EQ (0.0, output.getLostSeconds());
+        EXPECT_EQ ("", output.lostAudioMessage());
+        stall.release();
+    }
+    EXPECT_FALSE (log.contains ("writing to record buffer too fast"));
+
+    // 32-bit files hold floats: every fed sample comes back as it was, in order.
+    auto reader = recordingTestOpen (file);
+    ASSERT_NE (nullptr, reader);
+    ASSERT_EQ ((juce::int64) blocks * block, reader->lengthInSamples);
+    juce::AudioBuffer<float> written (2, blocks * block);
+    reader->read (&written, 0, blocks * block, 0, true, true);
+    int mismatches = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blocks * block; ++i)
+            mismatches += written.getSample (c, i) == recordingTestSample (c, i) ? 0 : 1;
+    EXPECT_EQ (0, mismatches);
+}
+
+TEST (AudioRecorder, AudioLostToAStallLongerThanTheRingIsCountedLoggedAndShownWhenTheRecordingStops)
+{
+    // At 8 kHz the ring holds 80000 frames (10 s). Each case holds the writer while it records.
+    struct Case { int frames; bool loses; };
+    const Case cases[] = {
+        { 512 * 60, false },    // 3.8 s: nothing lost, nothing shown
+        { 512 * 188, true },    // 12 s: what the ring cannot hold is lost
+    };
+    for (const auto& c : cases)
+    {
+        auditiontest::AuditionEnvironment environment;
+        qltest::LogCapture log;
+        QLRecordingAlertPresenter alerts;
+        QLScopedAlertPresenter installed (alerts);
+        RecordingTestLevel level;
+        QLAudioRecorder recorder (&level);
+        RecordingTestStall stall;
+        recorder.setWriterDrainHook (stall.hook());
+
+        const auto file = environment.folder.child ("long.wav");
+        recorder.startRecording (file, 8000.0, false, 32, 0);
+        ASSERT_TRUE (stall.waitUntilHeld());
+        auditiontest::render (recorder, 2, c.frames);
+        EXPECT_FLOAT_EQ ((float) c.frames / 8000.0f, recorder.getRecordedSeconds());   // lost frames still count
+        stall.release();
+        EXPECT_EQ (file.getFullPathName(), recorder.stopRecording (0));
+
+        const int kept = c.loses ? (QLWriteAudioOutput::ringFramesFor (8000.0) / 512) * 512 : c.frames;
+        EXPECT_EQ (kept, recordingTestOpen (file)->lengthInSamples) << c.frames;
+        if (! c.loses)
+        {
+            EXPECT_EQ (0, alerts.count());
+            EXPECT_FALSE (log.contains ("writing to record buffer too fast"));
+            continue;
+        }
+
+        int dropLines = 0;
+        for (const auto& line : log.lines())
+            dropLines += line == "writing to record buffer too fast" ? 1 : 0;
+        EXPECT_EQ ((c.frames - kept) / 512, dropLines);   // one line per dropped block
+        const auto lost = juce::String (std::ceil ((c.frames - kept) / 8000.0 * 10.0) / 10.0, 1);
+        const auto expected = lost + " s of audio were lost while the disk was busy: the recording long.wav skips over them.";
+        EXPECT_TRUE (log.contains (expected));
+        ASSERT_EQ (1, alerts.count());
+        EXPECT_EQ ("Audio Lost While Recording", alerts.alerts()[0].title);
+        EXPECT_EQ (expected, alerts.alerts()[0].text);
+    }
 }
 
 TEST (AudioRecorder, AnArmedRecordingPassesAudioAndStartsWritingAtTheBlockAfterItsTrigger)

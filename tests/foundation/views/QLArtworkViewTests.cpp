@@ -1,7 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "widgets/services/QLArtworkView.h"
+#include "widgets/components/QLArtworkView.h"
 
 namespace
 {

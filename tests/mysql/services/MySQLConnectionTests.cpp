@@ -9,7 +9,7 @@ struct ServerAccount : public ::testing::Test
 {
     qltest::MariaDBTestDatabase admin;
     juce::String user = "qlconn_" + juce::String ((int) getpid());
-    juce::String socket = qltest::testPath ("mariadb-socket");
+    juce::String socket = qltest::mariaDBSocket();
 
     ServerAccount()
     {

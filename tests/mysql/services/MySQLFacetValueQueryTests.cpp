@@ -11,7 +11,7 @@ namespace
     {
         FacetServer()
         {
-            const auto socket = qltest::testPath ("mariadb-socket");
+            const auto socket = qltest::mariaDBSocket();
             connection = mysql_init (nullptr);
             if (mysql_real_connect (connection, nullptr, "root", nullptr, nullptr, 0, socket.toRawUTF8(), 0) == nullptr)
             {

@@ -53,11 +53,15 @@ TEST (QLSystemFolders, SharedModuleFoldersMustBeWritableOnlyByTheirOwner)
 
 TEST (QLSystemFolders, TheCommonFolderFollowsTheEnvironment)
 {
+    // The test main points it into the process's throwaway home; that is put back afterwards.
+    const juce::String given = juce::SystemStats::getEnvironmentVariable ("QL_COMMON_APPDATA", {});
     ::setenv ("QL_COMMON_APPDATA", "/srv/shared", 1);
     EXPECT_EQ (QLSystemFolders::commonApplicationData(), juce::File ("/srv/shared"));
     ::unsetenv ("QL_COMMON_APPDATA");
     EXPECT_EQ (QLSystemFolders::commonApplicationData(),
                juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory));
+    if (given.isNotEmpty())
+        ::setenv ("QL_COMMON_APPDATA", given.toRawUTF8(), 1);
 
     std::uint64_t a = 0, b = 0;
     EXPECT_TRUE (QLSystemFolders::secureRandom64 (a));

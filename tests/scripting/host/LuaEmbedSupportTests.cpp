@@ -2,7 +2,7 @@
 #include "LuaTestState.h"
 
 #include "foundation/audio/QLMonitorMatrixSettings.h"
-#include "metadata/PCMReader.h"
+#include "metadata/formats/PCMReader.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scanning/services/MetadataIO.h"
 #include "scripting/host/LuaEmbedSupport.h"

@@ -78,13 +78,15 @@ TEST (LuaComponentBuilder, RegisterSetsPrepareBeginAndEndByCountAndChecksTheView
         "b:register('v', function() end)",
         "b:register(v)",
         "b:register(b, function() end)",
-        "local other = qlbuilder():createView('{}') b:register(v, function() end) b:register(io.stdout, function() end)",
+        "other = qlbuilder():createView('{}') b:register(v, function() end) b:register(io.stdout, function() end)",
         "b:registerFlexbox(v)",
         "b:registerFlexbox(v, {})",
         "b:registerFlexbox(v, io.stdout)",
     };
     for (auto* chunk : refused)
         EXPECT_EQ (lua.run (chunk), "invalid parameters") << chunk;
+    // The other builder's view belongs to whoever takes it, as the editor takes an action's view.
+    EXPECT_NE (lua.view ("return other"), nullptr);
 
     // A pointer that is not a live view of this state is refused.
     int notAView = 0;

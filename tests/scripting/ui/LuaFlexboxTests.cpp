@@ -128,6 +128,17 @@ TEST (LuaFlexbox, ChildNodesKeepTheirRootAlive)
     lua_gc (lua.L, LUA_GCCOLLECT, 0);
     // A root inserted into another tree belongs to that tree from then on.
     EXPECT_EQ (lua.run ("local a = Flexbox() a:insert(Flexbox(), 1) a = nil collectgarbage() collectgarbage()"), "");
+    // A node in no tree frees its subtree when collected, however it was made: one of `new`, one
+    // taken out of its tree, and their subtrees freed once (the sanitizer run sees a node left
+    // behind or freed twice).
+    EXPECT_EQ (lua.eval (R"(
+        local loose = Flexbox.new{width = 3} loose:addChild{height = 2}
+        local root = Flexbox() local child = root:addChild() child:addChild()
+        local placed = Flexbox.new() root:insert(placed, 2)
+        root:remove(child) root:remove(placed)
+        loose, child, placed = nil, nil, nil
+        collectgarbage() collectgarbage()
+        return tostring(root.count))"), "0");
 
     lua_getglobal (lua.L, "Flexbox");
     lua_getfield (lua.L, -1, "newBox");

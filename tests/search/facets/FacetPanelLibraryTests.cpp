@@ -1,6 +1,6 @@
 #include "../../database/search_run/SearchLibraryFixture.h"
 
-#include "search/AmalgamFilterHolder.h"
+#include "search/filters/AmalgamFilterHolder.h"
 #include "search/facets/CalloutChoiceComponent.h"
 #include "search/facets/QLRDBFilterHolder.h"
 #include "search/facets/QLRDBFiltering.h"

@@ -1,7 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "app/services/QLApplication.h"
-#include "search/QLTimeSearch.h"
+#include "search/filters/QLTimeSearch.h"
 #include "search/facets/CalloutChoiceComponent.h"
 #include "search/facets/QLRDBFilterHolder.h"
 #include "search/facets/QLRDBFiltering.h"

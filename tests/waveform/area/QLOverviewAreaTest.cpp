@@ -12,7 +12,7 @@
 #include "waveform/overview/QLOverviewComponent.h"
 #include "../support/QLTestMouse.h"
 #include "widgets/components/QLMiniTools.h"
-#include "widgets/services/QLArtworkView.h"
+#include "widgets/components/QLArtworkView.h"
 
 #include <boost/make_shared.hpp>
 

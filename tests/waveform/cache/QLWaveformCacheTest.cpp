@@ -2,7 +2,7 @@
 
 #include "app/services/QLApplication.h"
 #include "audition/cache/QLSpectroDBase.h"
-#include "waveform/cache/LookupCache.h"
+#include "waveform/services/LookupCache.h"
 #include "waveform/cache/QLWaveformCache.h"
 #include "waveform/reader/QLWaveformReader.h"
 #include "../support/QLWaveformTestAudio.h"

@@ -3,7 +3,7 @@
 #include "app/services/QLApplication.h"
 #include "audition/cache/QLSpectroDBase.h"
 #include "foundation/compression/QLGZIPHelpers.h"
-#include "waveform/cache/QLWaveformArchiver.h"
+#include "waveform/services/QLWaveformArchiver.h"
 #include "waveform/reader/QLWaveformReader.h"
 #include "waveform/services/QLPathHash.h"
 #include "waveforms.ql.h"

@@ -6,7 +6,7 @@
 #include "widgets/labels/QLTextLabelComponent.h"
 #include "widgets/labels/QLUnicodeLabel.h"
 #include "widgets/labels/QLUnicodeLabelInternal.h"
-#include "widgets/services/QLArtworkView.h"
+#include "widgets/components/QLArtworkView.h"
 
 #include "../WidgetTestSupport.h"
 

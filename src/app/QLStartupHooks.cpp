@@ -1,7 +1,0 @@
-#include "app/QLStartupHooks.h"
-
-QLStartupHooks& QLStartupHooks::get()
-{
-    static QLStartupHooks hooks;
-    return hooks;
-}

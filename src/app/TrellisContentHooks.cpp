@@ -1,7 +1,0 @@
-#include "app/TrellisContentHooks.h"
-
-TrellisContentHooks& TrellisContentHooks::get()
-{
-    static TrellisContentHooks hooks;
-    return hooks;
-}

@@ -1,7 +1,0 @@
-#include "app/TrellisContentServiceHooks.h"
-
-TrellisContentServiceHooks& TrellisContentServiceHooks::get()
-{
-    static TrellisContentServiceHooks hooks;
-    return hooks;
-}

@@ -1,8 +1,0 @@
-#include "app/TrellisContent.h"
-
-#include "spotting/services/QLTreeBase.h"
-
-juce::ValueTree TrellisContent::getSpotListTree()
-{
-    return spotRoot != nullptr ? spotRoot->getNode() : juce::ValueTree();
-}

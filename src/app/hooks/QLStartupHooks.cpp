@@ -1,0 +1,7 @@
+#include "app/hooks/QLStartupHooks.h"
+
+QLStartupHooks& QLStartupHooks::get()
+{
+    static QLStartupHooks hooks;
+    return hooks;
+}

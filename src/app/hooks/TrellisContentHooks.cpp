@@ -1,0 +1,7 @@
+#include "app/hooks/TrellisContentHooks.h"
+
+TrellisContentHooks& TrellisContentHooks::get()
+{
+    static TrellisContentHooks hooks;
+    return hooks;
+}

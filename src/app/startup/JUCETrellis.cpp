@@ -1,0 +1,231 @@
+#include "app/startup/JUCETrellis.h"
+
+#include "app/window/LuaMainWindow.h"
+#include "app/hooks/QLStartupHooks.h"
+#include "app/startup/QLTranslations.h"
+#include "audition/decoders/JUCEReader.h"
+#include "audition/ogg/OggScanner.h"
+#include "foundation/text/QLRegEx.h"
+#include "foundation/values/QLCFDate.h"
+#include "foundation/util/QLSharedInstance.h"
+#include "foundation/values/QLCFNumber.h"
+#include "metadata/QLMetadataChunkReaders.h"
+#include "metadata/TextEditComponentOutline.h"
+#include "network/services/QLCurl.h"
+#include "network/services/QLHTTPServerHandle.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "platform/instance/QLSingleInstance.h"
+#include "platform/xmp/XmpMeta.h"
+#include "rack/services/QLPlugInDatabase.h"
+#include "scripting/curl/QLLuaCurlHttpTransfer.h"
+#include "scripting/host/LuaScriptingInit.h"
+#include "scripting/services/QLLua.h"
+#include "scripting/ui/LuaInterfaceModules.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "tags/services/QLAutoLookup.h"
+#include "transfer/services/SplitSourceResampled.h"
+#include "tags/services/SSCELookupWord.h"
+#include "widgets/freetype/QLFreeType.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <lua.hpp>
+
+#ifndef QL_APP_VERSION
+ #define QL_APP_VERSION ""
+#endif
+
+namespace
+{
+// Sets up audio on the first dispatch of messages, after the window code had its turn.
+class AudioInitialize final : public juce::CallbackMessage
+{
+public:
+    void messageCallback() override  { JUCEReader::getSharedFormatManager(); }
+};
+}
+
+JUCETrellis::JUCETrellis() = default;
+JUCETrellis::~JUCETrellis() = default;
+
+juce::String JUCETrellis::versionFromBuild (const char* compiledVersion)
+{
+    return compiledVersion != nullptr ? juce::String (compiledVersion).trim() : juce::String();
+}
+
+juce::String JUCETrellis::cleanCommandLine (const juce::String& commandLine)
+{
+    auto isTrimmed = [] (juce::juce_wchar c) { return c == ' ' || (c >= 9 && c <= 13); };
+    int start = 0, end = commandLine.length();
+
+    while (start < end && isTrimmed (commandLine[start]))
+        ++start;
+    while (end > start && isTrimmed (commandLine[end - 1]))
+        --end;
+
+    auto text = commandLine.substring (start, end);
+
+    if (text.startsWithChar ('"') || text.startsWithChar ('\''))
+    {
+        text = text.substring (1);
+
+        if (text.endsWithChar ('"') || text.endsWithChar ('\''))
+            text = text.dropLastCharacters (1);
+    }
+
+    return text;
+}
+
+juce::StringArray JUCETrellis::exceptionLogLines (const std::exception* exception, const juce::String& sourceFile, int line)
+{
+    juce::StringArray lines;
+
+    if (exception != nullptr)
+        lines.add ("!----------------EXCEPTION:" + juce::String (exception->what()));
+
+    lines.add ("File:" + sourceFile + " Line:" + juce::String (line));
+    return lines;
+}
+
+bool JUCETrellis::numbersRoundTrip()
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), "%f", 0.555555);
+    auto value = std::strtod (text, nullptr);
+    std::snprintf (text, sizeof (text), "%f", value);
+    return juce::String (text) == "0.555555";
+}
+
+void JUCETrellis::initialise (const juce::String& commandLine)
+{
+    singleInstance = std::make_unique<QLSingleInstance> ("quillon-razi");
+
+    auto fromLaterLaunch = [this] (const juce::String& forwarded)
+    {
+        juce::Logger::writeToLog ("Command line from another launch:" + forwarded);
+        anotherInstanceStarted (forwarded);
+    };
+
+    if (! singleInstance->becomePrimary (fromLaterLaunch))
+    {
+        singleInstance->forward (commandLine);
+        singleInstance.reset();
+        quit();
+        return;
+    }
+
+    started = true;
+    version = versionFromBuild (QL_APP_VERSION);
+    splitPairPattern = std::make_unique<QLRegEx> ("(\\.[Ll]$)|(\\.[Ll](?=\\..{3,4}$))");
+
+    // Makes the shared date formatter and the number formatting ready before any thread needs them.
+    QLCFDate ("2013-02-10 10:20:00").format();
+    QLCFNumber (10.0).toString();
+
+    curl = QLCurl::getInstance();
+    freeType = QLFreeType::getInstance();
+    samplerFonts = QLSamplerFonts::getInstance();
+    (new AudioInitialize())->post();
+
+    // Libraries above the Lua services hand in their modules before the main state exists.
+    installLuaModuleHooks();
+    installLuaInterfaceModuleHooks();
+    // The metadata readers and the Ogg scanner install themselves into the scanner's services,
+    // and http sounds stream through libcurl in range pieces; all before any file is opened.
+    QLMetadataChunkReaders::install();
+    // The floating field editor's bubble is shaped by the metadata library, above the tags' editor.
+    TextEditComponentOutline::install();
+    OggScanner::install();
+    QLLuaCurlHttpTransfer::install();
+    // The renamer of the foundation writes moved files' path fields by the scanner's rule, and the
+    // audition engine's read chains take their split and final stages and file locators from the
+    // transfer and tags services; all before any player, analysis or rename runs.
+    QLAudioScanner::install();
+    installReadChainStages();
+    QLAutoLookup::install();
+    auto model = QLApplication::getInstance();
+    spellChecker = QLSharedInstance<SSCELookupWord>::acquire();
+
+    auto resources = QLApplication::getProgramFolder().getChildFile ("Resources");
+    auto translations = buildTranslationText (resources, model->getSupportFolder());
+    std::setlocale (LC_NUMERIC, "C");
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (translations, false));
+
+    xmp::initialize();
+    plugInDatabase = std::make_unique<QLPlugInDatabase>();
+
+    initializer = new HQInitializer();
+
+    httpServer = std::make_unique<QLHTTPServerHandle>();
+    std::setlocale (LC_NUMERIC, "C");
+
+    if (! numbersRoundTrip())
+        QLAlertPresenter::showMessage ("Locale Warning",
+                                       "The current locale is messing up some string conversions used in various places.  "
+                                       "For now please change the default decimal separator to '.' in your locale settings",
+                                       QLAlert::Icon::none);
+
+    if (commandLine.isNotEmpty())
+        anotherInstanceStarted (commandLine);
+}
+
+void JUCETrellis::shutdown()
+{
+    if (! started)
+        return;
+
+    initializer = nullptr;
+
+    if (QLStartupHooks::get().deleteController)
+        QLStartupHooks::get().deleteController();
+
+    xmp::terminate();
+
+    // The rest in reverse order of their making; the spotters go with the object.
+    httpServer.reset();
+    spellChecker.reset();
+    singleInstance.reset();
+    samplerFonts = nullptr;
+    plugInDatabase.reset();
+    splitPairPattern.reset();
+    freeType = nullptr;
+    curl = nullptr;
+}
+
+void JUCETrellis::systemRequestedQuit()
+{
+    // The Lua stack may hold the last script's values; the main window ("mainw") goes with the
+    // initializer in shutdown.
+    if (auto* lua = QLLua::getInstanceWithoutCreating())
+        lua_settop (lua->getLuaState(), 0);
+
+    quit();
+}
+
+void JUCETrellis::anotherInstanceStarted (const juce::String& commandLine)
+{
+    auto& hooks = QLStartupHooks::get();
+
+    if (! hooks.controllerExists || ! hooks.controllerExists() || ! hooks.recallSourceFile)
+        return;
+
+    hooks.recallSourceFile (cleanCommandLine (commandLine));
+}
+
+void JUCETrellis::suspended()
+{
+    if (auto* lua = QLLua::getInstanceWithoutCreating())
+        lua_settop (lua->getLuaState(), 0);
+}
+
+void JUCETrellis::resumed()
+{
+    suspended();
+}
+
+void JUCETrellis::unhandledException (const std::exception* exception, const juce::String& sourceFile, int line)
+{
+    for (auto& text : exceptionLogLines (exception, sourceFile, line))
+        juce::Logger::writeToLog (text);
+}

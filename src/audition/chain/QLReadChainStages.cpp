@@ -1,0 +1,7 @@
+#include "audition/chain/QLReadChainStages.h"
+
+QLReadChainStages& readChainStages()
+{
+    static QLReadChainStages stages;
+    return stages;
+}

@@ -1,0 +1,170 @@
+#include "controller/QLAppController.h"
+
+#include "app/results/QLListboxModel.h"
+#include "app/content/TrellisContent.h"
+#include "app/services/QLApplication.h"
+#include "database/controller/QLDatabaseController.h"
+#include "database/library/ChangeMetadataAction.h"
+#include "database/library/QLClipboardRemerge.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "scanning/dialogs/QLFileScannerDialog.h"
+#include "scanning/text/QLImportTextDialog.h"
+#include "scanning/text/QLRemergeTextDialog.h"
+
+#include <boost/make_shared.hpp>
+
+namespace
+{
+bool qlImportLogScans()
+{
+    return (bool) QLApplication::getInstance()->valuePrefs.getProperty ("logScans", false);
+}
+}
+
+//==============================================================================
+void QLAppController::refreshAfterImport()
+{
+    if (resultsListModel != nullptr)
+        resultsListModel->cancelPendingWork();
+
+    if (content != nullptr)
+        content->refreshResults();
+}
+
+void QLAppController::scanSounds (const juce::StringArray& paths)
+{
+    if (currentDatabase == nullptr || userPermissions == nullptr || ! userPermissions->checkPermission ("scanSounds"))
+        return;
+
+    // The RAM database holds one scan at a time: a new scan replaces its contents.
+    if (currentDatabase == ramDatabase)
+        currentDatabase->clearLibrary();
+
+    setPlayerAttributes (playerAttributes());
+
+    if (paths.isEmpty())
+        return;
+
+    QLFileScannerDialog scanner (currentDatabase.get(), paths, qlImportLogScans());
+    scanner.runScan();
+    refreshAfterImport();
+    databaseReloaded (currentDatabase.get());
+}
+
+void QLAppController::importText (const juce::File& textFile)
+{
+    setPlayerAttributes (playerAttributes());
+
+    if (currentDatabase == nullptr || ! textFile.existsAsFile())
+        return;
+
+    QLImportTextDialog importer (currentDatabase.get(), textFile, qlImportLogScans());
+    importer.runScan();
+    refreshAfterImport();
+}
+
+void QLAppController::remergeText (const juce::File& textFile)
+{
+    setPlayerAttributes (playerAttributes());
+
+    if (currentDatabase == nullptr || ! textFile.existsAsFile())
+        return;
+
+    QLRemergeTextDialog remerger (currentDatabase.get(), textFile, qlImportLogScans());
+    remerger.runScan();
+    refreshAfterImport();
+}
+
+void QLAppController::remergeClipboard()
+{
+    setPlayerAttributes (playerAttributes());
+
+    auto* table = content != nullptr ? content->getResultsTable() : nullptr;
+    const auto selection = table != nullptr ? table->getSelectedRows() : juce::SparseSet<int>();
+
+    if (! selection.isEmpty() && currentDatabase != nullptr)
+    {
+        const auto map = QLClipboardRemerge::parseClipboard();
+
+        if (map.empty())
+        {
+            QLAlertPresenter::showMessage (TRANS ("Missing Headers"), TRANS ("Your clipboard doesn't have proper headers in it"));
+        }
+        else
+        {
+            for (int i = 0; i < selection.size(); ++i)
+            {
+                const int recID = currentDatabase->recIDAtIndex (selection[i]);
+
+                if (recID <= 0)
+                    continue;
+
+                auto record = currentDatabase->getMetadataForRecID (recID, false, true);
+                const auto fileName = record != nullptr ? record->getString ("Filename") : juce::String();
+                auto values = QLClipboardRemerge::findValuesForFile (map, fileName);
+
+                if (values == nullptr)
+                    continue;
+
+                // The old values hold exactly the keys the clipboard supplies, so an undo
+                // restores those and touches nothing else.
+                auto oldValues = boost::make_shared<QLCFDictionary>();
+                for (auto& key : values->getAllKeys())
+                {
+                    if (auto value = record != nullptr ? record->getValue (key) : nullptr)
+                        oldValues->setValue (value, key);
+                    else
+                        oldValues->setString ({}, key);
+                }
+
+                auto* undo = resultsListModel != nullptr ? &resultsListModel->getUndoManager() : nullptr;
+                auto action = std::make_unique<ChangeMetadataAction> (recID, oldValues, values, currentDatabase.get());
+
+                if (undo != nullptr)
+                {
+                    undo->beginNewTransaction();
+                    undo->perform (action.release());
+                }
+                else
+                {
+                    action->perform();
+                }
+            }
+        }
+    }
+
+    refreshAfterImport();
+}
+
+std::shared_ptr<juce::StringArray> QLAppController::getScanTargetDatabases()
+{
+    auto targets = std::make_shared<juce::StringArray>();
+
+    if (databaseNames != nullptr)
+    {
+        for (auto& name : *databaseNames)
+        {
+            // The scratch database is no place to keep a scan; a server library needs the
+            // scan right in its own permission entry unless the user is unrestricted.
+            if (name == "RAM DB")
+                continue;
+
+            const bool server = isServerDatabaseName (name);
+            const bool allowed = userPermissions != nullptr ? userPermissions->checkField ("scanSounds", name) : ! server;
+
+            if (allowed)
+                targets->add (name);
+        }
+    }
+
+    return targets->isEmpty() ? nullptr : targets;
+}
+
+boost::shared_ptr<juce::StringArray> QLAppController::getDatabaseFolders()
+{
+    if (currentDatabase == nullptr)
+        return {};
+
+    return currentDatabase->getDistinctValues ("Pathname", {}, {});
+}

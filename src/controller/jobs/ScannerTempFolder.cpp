@@ -1,0 +1,10 @@
+#include "controller/jobs/ScannerTempFolder.h"
+
+#include "scanning/services/QLScanCrashMarker.h"
+
+juce::File getScannerTempFolder()
+{
+    // The marker's own rules decide the folder: a per-user one, never the shared temporary
+    // folder where another user could plant a file under the same name.
+    return QLScanCrashMarker::markerFile().getParentDirectory();
+}

@@ -1,0 +1,149 @@
+#include "controller/QLAppController.h"
+
+#include "app/content/TrellisContent.h"
+#include "app/services/QLApplication.h"
+#include "database/controller/QLDatabaseController.h"
+#include "network/services/QLDaemonPreferences.h"
+#include "network/services/QLHTTPAuditionPrefs.h"
+#include "platform/owners/QLWindowOwner.h"
+#include "scanning/prefs/QLScanEmbedPrefs.h"
+#include "scanning/prefs/QLScannerWatcherPrefs.h"
+#include "search/prefs/QLDatabaseOrderComponent.h"
+#include "tags/services/QLTypeAheadPrefs.h"
+#include "transfer/services/QLRelinkerComponent.h"
+#include "transfer/services/QLTransferOptionsComponent.h"
+#include "waveform/prefs/QLWaveformPrefs.h"
+#include "widgets/lists/ListOrdering.h"
+#include "widgets/prefs/QLPrefPageFactory.h"
+#include "widgets/prefs/QLPrefWindow.h"
+
+namespace
+{
+/* The preferences window's pages of the subsystems above the widgets, wired to the holder's
+   hooks. The Colours page is not built yet and shows as an empty tab. */
+class QLControllerPreferencePages final : public QLPrefPageFactory
+{
+public:
+    std::unique_ptr<juce::Component> createPage (Page page, const QLPrefPageHooks& hooks) override
+    {
+        auto app = QLApplication::getInstance();
+
+        switch (page)
+        {
+            case Page::scanningEmbedding:
+                return std::make_unique<QLScanEmbedPrefs> (app->v5Prefs);
+            case Page::transfers:
+            {
+                auto transfers = std::make_unique<QLTransferOptionsComponent>();
+                transfers->onResized = hooks.fitToCurrentPage;
+                return transfers;
+            }
+            case Page::watchedFolders:
+            {
+                auto watched = std::make_unique<QLScannerWatcherPrefs>();
+                watched->databaseNamesProvider = hooks.databaseListProvider;
+                return watched;
+            }
+            case Page::databaseOrder:
+                return makeOrderPage (app->v5Prefs.getChildWithName ("dbOrder"), app->temp, "dbList",
+                                      "DATABASE ORDER", hooks);
+            case Page::fieldOrder:
+                return makeOrderPage (app->v5Prefs.getChildWithName ("fieldOrder"), app->temp, "fieldList",
+                                      "PREFERRED FIELD ORDER IN MOST COLUMN DROPDOWNS", hooks);
+            case Page::waveform:
+                return std::make_unique<QLWaveformPrefs>();
+            case Page::colours:
+                return nullptr;
+            case Page::liveRelink:
+            {
+                auto relink = std::make_unique<QLRelinkerComponent>();
+                relink->pathnameListProvider = hooks.pathnameListProvider;
+                return relink;
+            }
+            case Page::autosuggest:
+                return std::make_unique<QLTypeAheadPrefs>();
+            case Page::daemon:
+                return std::make_unique<QLDaemonPreferences>();
+            case Page::http:
+            {
+                auto http = std::make_unique<QLHTTPAuditionPrefs>();
+                http->onResized = hooks.fitToCurrentPage;
+                return http;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    // The order tree is looked up, not made: without a stored order the tab stays empty.
+    static std::unique_ptr<juce::Component> makeOrderPage (const juce::ValueTree& order, const juce::ValueTree& state,
+                                                           const juce::String& namesKey, const juce::String& heading,
+                                                           const QLPrefPageHooks& hooks)
+    {
+        if (! order.isValid())
+            return nullptr;
+        auto list = std::make_unique<QLDatabaseOrderComponent> (order, state, namesKey, juce::translate (heading));
+        list->onChange = hooks.orderChanged;
+        return list;
+    }
+};
+
+std::shared_ptr<juce::StringArray> controllerPrefsCopy (const boost::shared_ptr<juce::StringArray>& names)
+{
+    return names != nullptr ? std::make_shared<juce::StringArray> (*names) : nullptr;
+}
+}
+
+void QLAppController::togglePreferencesWindow()
+{
+    if (preferencesWindow == nullptr)
+    {
+        preferencePages = std::make_shared<QLControllerPreferencePages>();
+        preferencesWindow = std::make_shared<QLPrefWindow> (preferencePages.get());
+
+        preferencesWindow->pathnameListProvider = [this] { return controllerPrefsCopy (getDatabaseFolders()); };
+        preferencesWindow->connectDatabaseOrderChanged ([this] { applyDatabaseOrder(); });
+        preferencesWindow->connectFieldOrderChanged ([this] { applyFieldOrder(); });
+        preferencesWindow->setDatabaseListProvider ([this]() -> std::shared_ptr<juce::StringArray>
+        {
+            return databaseNames != nullptr ? std::make_shared<juce::StringArray> (*databaseNames)
+                                            : std::make_shared<juce::StringArray>();
+        });
+
+        // The relink page shows the current database's folders: it reloads on every change.
+        auto* window = preferencesWindow.get();
+        preferencesSelectedConnection = databaseSelected.connect ([window] (QLDatabaseController*, DatabaseType)
+        {
+            window->refreshRelinkPage();
+        });
+        preferencesReloadedConnection = databaseReloaded.connect ([window] (QLDatabaseController*) { window->refreshRelinkPage(); });
+
+        window->centreWithSize (1100, 425);
+        window->setTopLeftPosition (window->getX(), 60);
+        if (content != nullptr)
+            if (auto* mainWindow = content->getTopLevelComponent())
+                QLWindowOwner::setWindowOwner (*window, *mainWindow);
+    }
+
+    auto* window = preferencesWindow.get();
+    if (window->isVisible())
+    {
+        window->setVisible (false);
+        return;
+    }
+    window->setVisible (true);
+    window->toFront (false);
+}
+
+void QLAppController::applyDatabaseOrder()
+{
+    if (databaseNames != nullptr)
+        databaseNames = sortByDatabaseOrder (databaseNames);
+    databaseOrderChanged();
+}
+
+void QLAppController::applyFieldOrder()
+{
+    if (currentDatabase != nullptr)
+        fieldOrderChanged();
+}

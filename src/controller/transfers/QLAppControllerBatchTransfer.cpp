@@ -1,0 +1,265 @@
+#include "controller/QLAppController.h"
+
+#include "app/results/QLListboxModel.h"
+#include "app/content/TrellisContent.h"
+#include "app/services/QLApplication.h"
+#include "database/controller/QLDatabaseController.h"
+#include "foundation/files/search/FolderSearchPool.h"
+#include "foundation/notifications/QLNotificationCenter.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "transfer/services/QLFileLinker.h"
+#include "transfer/services/QLFileXfer.h"
+
+// Batch Transfer (8234), Transfer Files (8303) and Relink Selected Files (8268): walks over the
+// selected rows on the message thread, one record at a time, keeping the window alive between
+// records. Both end with the offer to list the records that failed.
+
+namespace
+{
+/** The selected rows in ascending order. */
+juce::Array<int> batchSelectedRows (TrellisContent* content)
+{
+    juce::Array<int> rows;
+    if (content == nullptr)
+        return rows;
+
+    if (auto* table = content->getResultsTable())
+    {
+        const auto selection = table->getSelectedRows();
+        for (int r = 0; r < selection.getNumRanges(); ++r)
+        {
+            const auto range = selection.getRange (r);
+            for (int row = range.getStart(); row < range.getEnd(); ++row)
+                rows.add (row);
+        }
+    }
+    return rows;
+}
+
+void batchOfferFailures (const std::vector<int>& failed, const juce::String& title, const juce::String& question,
+                         const juce::String& listTitle, QLAppController& controller)
+{
+    if (failed.empty())
+        return;
+
+    if (QLAlertPresenter::askOkCancel (title, question))
+        controller.showRecordList (listTitle, failed, 0);
+}
+}
+
+void QLAppController::runBatchTransfer (bool transferFiles)
+{
+    if (content == nullptr)
+        return;
+
+    if (! transferFiles
+        && ! QLAlertPresenter::askOkCancel (TRANS ("Batch Transfer"),
+                                            TRANS ("This feature allows you to transfer a batch of files to a destination without adding "
+                                                   "them to the transfer history or spotting panel.  Useful for batch modifying files to a "
+                                                   "specific format.\r\rAre you sure you want to continue?")))
+        return;
+
+    setPlayerAttributes ({});
+
+    const auto rows = batchSelectedRows (content);
+    auto lastSlice = juce::Time::getMillisecondCounterHiRes();
+    auto options = QLApplication::getInstance()->valuePrefs.createCopy();
+    const auto destination = options.getProperty ("xferPath").toString();
+
+    if (! juce::File::isAbsolutePath (destination) || ! juce::File (destination).exists())
+    {
+        QLAlertPresenter::showMessage (TRANS ("Invalid Destination FilePath"), TRANS ("You have chosen an invalid transfer path:"));
+        return;
+    }
+
+    if ((bool) options.getProperty ("referenceOriginal", false))
+    {
+        if (! QLAlertPresenter::askOkCancel (TRANS ("Program Error"),
+                                             TRANS ("This function isn't designed to be used with Reference Original turned on. \r"
+                                                    "Are you sure you want to continue?(We will turn it off if you continue.)")))
+            return;
+
+        options.setProperty ("referenceOriginal", false, nullptr);
+    }
+
+    content->refreshTransferViewer();
+    auto transfer = QLFileXfer::create (transferFiles, options);
+
+    int count = rows.size();
+    if (options.getProperty ("fileType").toString() == "aaf")
+    {
+        juce::Logger::writeToLog ("Restricting AAF count");
+        count = juce::jmin (count, 1000);
+    }
+
+    const int option = (int) options.getProperty ("xferOption", 0);
+    const bool aafDestination = juce::File (destination).getFileExtension() == ".aaf";
+    std::vector<int> failed;
+
+    for (int i = 0; i < count && currentDatabase != nullptr; ++i)
+    {
+        transfer->setProgress (i + 1, rows.size());
+
+        const int recID = currentDatabase->recIDAtIndex (rows[i]);
+        if (recID <= 0)
+            continue;
+
+        auto path = currentDatabase->filePathForRecID (recID);
+        if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+            path = fileLinkOptionsInstance().resolveFile (path).getFullPathName();
+
+        if (path.isEmpty() || ! juce::File (path).existsAsFile())
+        {
+            failed.push_back (recID);
+            continue;
+        }
+
+        auto metadata = currentDatabase->getMetadataForRecID (recID, false, false);
+        if (! juce::File (destination).exists())
+        {
+            jassertfalse;
+            continue;
+        }
+
+        const auto frames = transfer->transferFile (path, metadata, destination, option);
+        if (frames == -1)
+        {
+            juce::Logger::writeToLog ("Framecount==-1");
+            break;
+        }
+
+        if (frames == 0 && ! aafDestination)
+            failed.push_back (recID);
+
+        if (juce::Time::getMillisecondCounterHiRes() - lastSlice > 500.0)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            lastSlice = juce::Time::getMillisecondCounterHiRes();
+        }
+    }
+
+    transfer.reset();
+    options = {};
+
+    batchOfferFailures (failed, TRANS ("Batch Transfer Error"),
+                        TRANS ("Some files failed to be transferred.  Would you like to see a list of these files now?"),
+                        "Xfer Error", *this);
+}
+
+void QLAppController::relinkSelectedFiles()
+{
+    setPlayerAttributes ({});
+    relinkFolderSearches = 0;
+
+    auto& prefs = QLApplication::getInstance()->valuePrefs;
+
+    QLAlert dialog;
+    dialog.title = TRANS ("Relink Media");
+    dialog.text = TRANS ("Please choose the starting point to begin searching for files.  This option should only be used by those "
+                         "who have UNIQUE filenames!");
+    dialog.buttons = { TRANS ("OK"), TRANS ("Cancel") };
+    dialog.fields.push_back (QLAlertField::textField ("folder", TRANS ("Relink Folder")));
+    dialog.fields.push_back (QLAlertField::toggle ("orphans", TRANS ("Only relink orphaned records."),
+                                                   (bool) prefs.getProperty ("relinkOnlyOrphans", true), 200, 25));
+
+    if (QLAlertPresenter::current().askForm (dialog) != 0)
+        return;
+
+    const auto chosenPath = dialog.field ("folder")->text;
+    if (! juce::File::isAbsolutePath (chosenPath) || ! juce::File (chosenPath).isDirectory())
+        return;
+
+    const juce::File chosen (chosenPath);
+    const bool onlyOrphans = dialog.field ("orphans")->on;
+    prefs.setProperty ("relinkOnlyOrphans", onlyOrphans, nullptr);
+
+    // The progress window is modal without blocking, so that the walk goes on while it shows;
+    // its Cancel ends the modal state, which the walk watches.
+    auto progress = std::make_unique<juce::AlertWindow> (TRANS ("Relinking"), juce::String(), juce::MessageBoxIconType::NoIcon);
+    progress->addButton (TRANS ("Cancel"), 0);
+    double endless = -1.0;
+    progress->addProgressBarComponent (endless);
+    const bool showsProgress = ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+    if (showsProgress)
+        progress->enterModalState (true, nullptr, false);
+
+    auto cancelled = [&progress, showsProgress] { return showsProgress && ! progress->isCurrentlyModal(); };
+
+    juce::StringArray rememberedFolders;
+    std::vector<int> failed;
+
+    for (auto row : batchSelectedRows (content))
+    {
+        if (currentDatabase == nullptr)
+            break;
+
+        const int recID = currentDatabase->recIDAtIndex (row);
+        if (recID <= 0)
+            continue;
+
+        const auto stored = currentDatabase->filePathForRecID (recID);
+        if (onlyOrphans && juce::File::isAbsolutePath (stored) && juce::File (stored).existsAsFile())
+            continue;
+
+        const auto name = stored.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+        progress->setMessage (TRANS ("Searching For:") + name);
+
+        juce::File found;
+        for (auto& folder : rememberedFolders)
+            if (auto candidate = juce::File (folder).getChildFile (name); name.isNotEmpty() && candidate.existsAsFile())
+                found = candidate;
+
+        if (found == juce::File() && name.isNotEmpty())
+        {
+            FolderSearchPool::clearFound();
+            auto search = std::make_unique<FolderSearchPool> (name, 0);
+            ++relinkFolderSearches;
+            search->searchFolder (chosen);
+
+            for (;;)
+            {
+                if (cancelled() || FolderSearchPool::isFound())
+                    break;
+
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+                if (search->getNumJobs() < 10)
+                    search->queuePendingFolders();
+
+                if (search->getNumJobs() == 0 && search->getNumPendingFolders() == 0)
+                    break;
+            }
+
+            search->removeAllJobs (true, 2000);
+            if (auto result = search->getResult(); result.existsAsFile())
+                found = result;
+        }
+
+        if (found != juce::File())
+        {
+            rememberedFolders.addIfNotAlreadyThere (found.getParentDirectory().getFullPathName());
+            currentDatabase->splitVolumeAndPath (recID, found);
+        }
+        else
+        {
+            failed.push_back (recID);
+        }
+
+        if (cancelled())
+            break;
+    }
+
+    progress.reset();
+
+    batchOfferFailures (failed, TRANS ("Relink Error"),
+                        TRANS ("Some files failed to relink.  Would you like to see a list of these files now?"),
+                        "Relink Error", *this);
+
+    const juce::MessageManagerLock lock;
+    if (resultsListModel != nullptr)
+        resultsListModel->refresh();
+    if (content != nullptr)
+        content->refreshResults();
+    QLNotificationCenter::getInstance()->postNotification ("MetadataChange", nullptr, true);
+}

@@ -1,0 +1,459 @@
+#include "metadata/formats/FlacChain.h"
+#include "foundation/text/QLUTF8Text.h"
+
+#include "foundation/values/QLCFDictionary.h"
+#include "foundation/values/QLCFXmlForms.h"
+#include "scanning/services/KeyedMemoryBlock.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <utility>
+
+namespace
+{
+void flacAssertion (const juce::String& what)
+{
+    juce::Logger::writeToLog ("JUCE Assertion failure in core/FlacMetadata: " + what);
+}
+
+juce::uint32 flacBigEndianAt (const juce::uint8* p)  { return juce::ByteOrder::bigEndianInt (p); }
+
+/** A Vorbis comment entry split at its first "=", the name upper-cased; false without one. */
+bool flacSplitEntry (const FLAC__StreamMetadata_VorbisComment_Entry& entry, juce::String& name, juce::String& value)
+{
+    const auto text = QLUTF8Text::toString (reinterpret_cast<const char*> (entry.entry), (int) entry.length);
+    const auto equals = text.indexOfChar ('=');
+    if (equals < 0)
+        return false;
+    name = text.substring (0, equals).toUpperCase();
+    value = text.substring (equals + 1);
+    return true;
+}
+
+bool flacAppendComment (FLAC__StreamMetadata* block, const juce::String& name, const juce::String& value)
+{
+    FLAC__StreamMetadata_VorbisComment_Entry entry {};
+    if (! FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair (&entry, name.toRawUTF8(), value.toRawUTF8()))
+        return false;
+    return FLAC__metadata_object_vorbiscomment_append_comment (block, entry, false);
+}
+
+// The chain is read and written through stdio files of our own rather than by file name, so that
+// every write is checked where it happens: libFLAC's own writer ignores the result of closing its
+// files, and a full disk then leaves a cut-off copy in the place of the sound.
+size_t flacChainRead (void* ptr, size_t size, size_t count, FLAC__IOHandle handle)
+{
+    return std::fread (ptr, size, count, static_cast<FILE*> (handle));
+}
+
+size_t flacChainWrite (const void* ptr, size_t size, size_t count, FLAC__IOHandle handle)
+{
+    return std::fwrite (ptr, size, count, static_cast<FILE*> (handle));
+}
+
+int flacChainSeek (FLAC__IOHandle handle, FLAC__int64 offset, int whence)
+{
+    return fseeko (static_cast<FILE*> (handle), (off_t) offset, whence);
+}
+
+FLAC__int64 flacChainTell (FLAC__IOHandle handle)  { return (FLAC__int64) ftello (static_cast<FILE*> (handle)); }
+int flacChainEof (FLAC__IOHandle handle)           { return std::feof (static_cast<FILE*> (handle)); }
+
+const FLAC__IOCallbacks flacChainCallbacks { flacChainRead, flacChainWrite, flacChainSeek, flacChainTell, flacChainEof, nullptr };
+
+/** A stdio file opened for the chain, closed when it goes; writes are unbuffered, so a write
+    that does not go through fails in the call that made it. */
+struct FlacChainFile
+{
+    FlacChainFile (const juce::String& path, const char* mode) : file (std::fopen (path.toRawUTF8(), mode))
+    {
+        if (file != nullptr && (mode[0] != 'r' || std::strchr (mode, '+') != nullptr))
+            std::setvbuf (file, nullptr, _IONBF, 0);
+    }
+    ~FlacChainFile()  { close(); }
+
+    /** False when the file could not be closed cleanly (its last writes did not arrive). */
+    bool close()
+    {
+        auto* f = std::exchange (file, nullptr);
+        return f == nullptr || std::fclose (f) == 0;
+    }
+
+    FILE* file;
+};
+
+juce::String flacChainWriteFailure (FLAC__Metadata_ChainStatus status)
+{
+    return "Write failed:" + juce::String ((int) status);
+}
+
+/** The start of a marker as hours:minutes:seconds.milliseconds. */
+juce::String flacChapterTime (float seconds)
+{
+    const auto whole = (int) seconds;
+    const auto hours = whole / 3600;
+    const auto rest = seconds - (float) (hours * 3600);
+    const auto wholeRest = (int) rest;
+    const auto minutes = wholeRest / 60;
+    const auto secs = wholeRest - minutes * 60;
+    const auto millis = (int) ((rest - (float) wholeRest) * 1000.0f);
+    return juce::String::formatted ("%.2i:%.2i:%.2i.%.3i", hours, minutes, secs, millis);
+}
+}
+
+FlacChain::FlacChain() : chain (FLAC__metadata_chain_new()) {}
+
+FlacChain::~FlacChain()
+{
+    if (chain != nullptr)
+        FLAC__metadata_chain_delete (chain);
+}
+
+juce::String FlacChain::read (const juce::String& path)
+{
+    if (! juce::File (path).existsAsFile())
+        flacAssertion ("no file at " + path);
+    filePath = path;
+
+    if (chain == nullptr)
+        return "Chain Status:-1";
+    FlacChainFile in (path, "rb");
+    if (in.file == nullptr)
+        return "Chain Status:" + juce::String ((int) FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
+    if (! FLAC__metadata_chain_read_with_callbacks (chain, in.file, flacChainCallbacks))
+        return "Chain Status:" + juce::String ((int) FLAC__metadata_chain_status (chain));
+    return {};
+}
+
+//==============================================================================
+void FlacChain::readBlocks (bool readApplications, KeyedMemoryBlock& store)
+{
+    auto* it = FLAC__metadata_iterator_new();
+    if (it == nullptr)
+        return;
+    FLAC__metadata_iterator_init (it, chain);
+
+    do
+    {
+        auto* block = FLAC__metadata_iterator_get_block (it);
+        if (block == nullptr)
+            continue;
+
+        switch (block->type)
+        {
+            case FLAC__METADATA_TYPE_APPLICATION:
+            {
+                if (! readApplications || block->length < 4)
+                    break;
+                const auto* data = block->data.application.data;
+                const auto size = (size_t) block->length - 4;
+                const juce::String id (juce::CharPointer_ASCII (reinterpret_cast<const char*> (block->data.application.id)), 4);
+                if (data == nullptr)
+                    break;
+
+                if (id == "QLED")
+                {
+                    if (size < 4)
+                        break;
+                    const auto total = (size_t) flacBigEndianAt (data);
+                    if (total > size)
+                        flacAssertion ("own container longer than its block");
+                    const auto end = juce::jmin (total, size);
+
+                    // Sub-chunks from offset 4, never past the block's data.
+                    size_t pos = 4;
+                    while (pos + 8 <= end)
+                    {
+                        const auto subSize = (size_t) flacBigEndianAt (data + pos + 4);
+                        if (subSize == 0)
+                            flacAssertion ("own sub-chunk of size 0");
+                        const auto available = juce::jmin (subSize, size - (pos + 8));
+                        if (std::memcmp (data + pos, "qlgz", 4) == 0)
+                            store.set ("QLGZ", juce::MemoryBlock (data + pos + 8, available));
+                        auto next = pos + 8 + subSize;
+                        next += (next & 1);
+                        if (next <= pos || next >= end)
+                            break;
+                        pos = next;
+                    }
+                }
+                else if (id == "iXML" || id == "XMP ")
+                {
+                    store.set (id, juce::MemoryBlock (data, size));
+                }
+                else if (id == "riff")
+                {
+                    if (size < 8)
+                        break;
+                    // The chunk's own size is bounded by what the block holds.
+                    const auto claimed = (size_t) juce::ByteOrder::littleEndianInt (data + 4);
+                    const auto bodySize = juce::jmin (claimed, size - 8);
+                    if (bodySize < claimed)
+                        flacAssertion ("riff chunk longer than its block");
+                    const auto* body = data + 8;
+
+                    if (std::memcmp (data, "QLED", 4) == 0)
+                        store.set ("QLED", juce::MemoryBlock (body, bodySize));
+                    else if (std::memcmp (data, "cue ", 4) == 0 && bodySize != 0)
+                        store.set ("cue ", juce::MemoryBlock (body, bodySize));
+                    else if (std::memcmp (data, "LIST", 4) == 0 && bodySize >= 4)
+                        store.set ("LIST" + juce::String (juce::CharPointer_ASCII (reinterpret_cast<const char*> (body)), 4),
+                                   juce::MemoryBlock (body, bodySize));
+                }
+                break;
+            }
+
+            case FLAC__METADATA_TYPE_VORBIS_COMMENT:
+            {
+                QLCFDictionary comments;
+                const auto& vc = block->data.vorbis_comment;
+                for (FLAC__uint32 i = 0; i < vc.num_comments; ++i)
+                {
+                    juce::String name, value;
+                    if (flacSplitEntry (vc.comments[i], name, value))
+                        comments.setString (value, name);
+                }
+                if (comments.count() > 0)
+                    if (auto plist = propertyListToMemoryBlock (comments.getDictionaryRef()))
+                        store.set ("VORB", *plist);
+                break;
+            }
+
+            case FLAC__METADATA_TYPE_PICTURE:
+            {
+                const auto& picture = block->data.picture;
+                if (picture.data != nullptr && picture.data_length > 0
+                     && juce::ImageFileFormat::loadFrom (picture.data, picture.data_length).isValid())
+                    store.set ("VORBART", juce::MemoryBlock (picture.data, picture.data_length));
+                break;
+            }
+
+            case FLAC__METADATA_TYPE_STREAMINFO:
+            {
+                const auto& info = block->data.stream_info;
+                sampleRate = (double) info.sample_rate;
+                bitsPerSample = (int) info.bits_per_sample;
+                totalSamples = (juce::int64) info.total_samples;
+                channels = (int) info.channels;
+                break;
+            }
+
+            default:
+                break;
+        }
+    } while (FLAC__metadata_iterator_next (it));
+
+    FLAC__metadata_iterator_delete (it);
+}
+
+//==============================================================================
+void FlacChain::deleteApplicationBlocks (const char* id)
+{
+    auto* it = FLAC__metadata_iterator_new();
+    FLAC__metadata_iterator_init (it, chain);
+    for (;;)
+    {
+        auto* block = FLAC__metadata_iterator_get_block (it);
+        if (block != nullptr && block->type == FLAC__METADATA_TYPE_APPLICATION && block->length >= 4
+             && std::memcmp (block->data.application.id, id, 4) == 0)
+        {
+            // Deleting moves the iterator to the previous block; the next step goes on from there.
+            FLAC__metadata_iterator_delete_block (it, false);
+        }
+        if (! FLAC__metadata_iterator_next (it))
+            break;
+    }
+    FLAC__metadata_iterator_delete (it);
+}
+
+juce::StringPairArray FlacChain::takeVorbisComments()
+{
+    juce::StringPairArray entries (false);
+    auto* it = FLAC__metadata_iterator_new();
+    FLAC__metadata_iterator_init (it, chain);
+    for (;;)
+    {
+        auto* block = FLAC__metadata_iterator_get_block (it);
+        if (block != nullptr && block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT)
+        {
+            const auto& vc = block->data.vorbis_comment;
+            for (FLAC__uint32 i = 0; i < vc.num_comments; ++i)
+            {
+                juce::String name, value;
+                if (flacSplitEntry (vc.comments[i], name, value))
+                    entries.set (name, value);
+            }
+            FLAC__metadata_iterator_delete_block (it, false);
+        }
+        if (! FLAC__metadata_iterator_next (it))
+            break;
+    }
+    FLAC__metadata_iterator_delete (it);
+    return entries;
+}
+
+void FlacChain::appendBlock (FLAC__StreamMetadata* block)
+{
+    auto* it = FLAC__metadata_iterator_new();
+    FLAC__metadata_iterator_init (it, chain);
+    while (FLAC__metadata_iterator_next (it)) {}
+    if (! FLAC__metadata_iterator_insert_block_after (it, block))
+        FLAC__metadata_object_delete (block);
+    FLAC__metadata_iterator_delete (it);
+}
+
+juce::String FlacChain::releaseWrites()
+{
+    writesHeld = false;
+    if (! writePending)
+        return {};
+    writePending = false;
+    return writeChain();
+}
+
+juce::String FlacChain::writeChain()
+{
+    if (writesHeld)
+    {
+        writePending = true;
+        return {};
+    }
+    FLAC__metadata_chain_sort_padding (chain);
+
+    if (! FLAC__metadata_chain_check_if_tempfile_needed (chain, true))
+    {
+        // The blocks fit where the old ones lie (padding absorbs the difference): rewritten in
+        // place, the file does not grow.
+        FlacChainFile file (filePath, "r+b");
+        if (file.file == nullptr)
+            return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
+        const bool written = FLAC__metadata_chain_write_with_callbacks (chain, true, file.file, flacChainCallbacks);
+        const bool closed = file.close();
+        if (! written)
+            return flacChainWriteFailure (FLAC__metadata_chain_status (chain));
+        return closed ? juce::String() : flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR);
+    }
+
+    // Otherwise the whole file is written again, into a copy beside it that replaces it only once
+    // it is complete: a failure leaves the file as it was.
+    const juce::File target (filePath);
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    {
+        FlacChainFile in (filePath, "rb");
+        FlacChainFile out (temp.getFile().getFullPathName(), "wb");
+        if (in.file == nullptr || out.file == nullptr)
+            return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
+        const bool written = FLAC__metadata_chain_write_with_callbacks_and_tempfile (chain, true, in.file, flacChainCallbacks,
+                                                                                     out.file, flacChainCallbacks);
+        const bool closed = out.close();
+        if (! written)
+            return flacChainWriteFailure (FLAC__metadata_chain_status (chain));
+        if (! closed)
+            return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR);
+    }
+
+    struct stat info {};
+    if (::stat (filePath.toRawUTF8(), &info) == 0)
+        ::chmod (temp.getFile().getFullPathName().toRawUTF8(), info.st_mode & 07777);
+    if (std::rename (temp.getFile().getFullPathName().toRawUTF8(), filePath.toRawUTF8()) != 0)
+        return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_RENAME_ERROR);
+    return {};
+}
+
+//==============================================================================
+juce::MemoryBlock FlacChain::makeOwnContainer (const juce::MemoryBlock& body)
+{
+    juce::MemoryOutputStream out;
+    out.writeIntBigEndian ((int) (12 + body.getSize()));
+    out.write ("qlgz", 4);
+    out.writeIntBigEndian ((int) body.getSize());
+    out.write (body.getData(), body.getSize());
+    return out.getMemoryBlock();
+}
+
+juce::String FlacChain::setApplicationBlock (const juce::String& id, const juce::MemoryBlock& body)
+{
+    if (id.length() != 4)
+    {
+        flacAssertion ("application id must have 4 characters");
+        return "bad id";
+    }
+
+    deleteApplicationBlocks (id.toRawUTF8());
+
+    if (body.getSize() > 0)
+    {
+        auto* block = FLAC__metadata_object_new (FLAC__METADATA_TYPE_APPLICATION);
+        std::memcpy (block->data.application.id, id.toRawUTF8(), 4);
+        FLAC__metadata_object_application_set_data (block, static_cast<FLAC__byte*> (const_cast<void*> (body.getData())),
+                                                    (unsigned) body.getSize(), true);
+        appendBlock (block);
+    }
+    return writeChain();
+}
+
+juce::String FlacChain::writeOwnBlock (const juce::MemoryBlock& body)
+{
+    if (body.getSize() == 0)
+    {
+        deleteApplicationBlocks ("QLED");
+        return writeChain();
+    }
+    return setApplicationBlock ("QLED", makeOwnContainer (body));
+}
+
+juce::String FlacChain::writeVorbisComments (boost::shared_ptr<QLCFDictionary> record)
+{
+    if (record == nullptr)
+        return {};
+
+    auto entries = takeVorbisComments();
+
+    static const char* const mapping[][2] = {
+        { "Category", "GENRE" }, { "CDTitle", "ALBUM" }, { "TrackTitle", "TITLE" }, { "ReleaseDate", "RETAIL DATE" },
+        { "Description", "DESCRIPTION" }, { "Artist", "ARTIST" }, { "Performer", "PERFORMER" },
+    };
+    for (auto& row : mapping)
+        if (record->hasKey (row[0]) && ! record->isNull (row[0]))
+            entries.set (row[1], record->getString (row[0]));
+
+    auto* block = FLAC__metadata_object_new (FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    for (auto& name : entries.getAllKeys())
+        flacAppendComment (block, name, entries[name]);
+    appendBlock (block);
+    return writeChain();
+}
+
+juce::String FlacChain::writeChapters (boost::shared_ptr<QLCFDictionary> record)
+{
+    const auto xml = juce::parseXML (record->getString ("_MarkerList"));
+    if (xml == nullptr)
+        return "cannot parse markers";
+    const auto markers = juce::ValueTree::fromXml (*xml);
+    if (! markers.isValid())
+        return "unable to extract markers";
+
+    // Without markers the comments stay as they are (taking them out first would lose them).
+    if (markers.getNumChildren() == 0)
+        return {};
+    const auto entries = takeVorbisComments();
+
+    const auto length = (float) record->getDouble ("_Time", 1.0);
+    auto* block = FLAC__metadata_object_new (FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    for (int k = 0; k < markers.getNumChildren(); ++k)
+    {
+        const auto marker = markers.getChild (k);
+        const auto seconds = (float) (double) marker.getProperty ("inpoint", 0.0) * length;
+        const auto number = "chapter" + juce::String::formatted ("%03d", k + 1);
+        flacAppendComment (block, number, flacChapterTime (seconds));
+        flacAppendComment (block, number + "NAME", marker.getProperty ("id").toString());
+    }
+
+    for (auto& name : entries.getAllKeys())
+        if (! name.startsWithIgnoreCase ("chapter"))
+            flacAppendComment (block, name, entries[name]);
+
+    appendBlock (block);
+    return writeChain();
+}

@@ -1,0 +1,95 @@
+#include "metadata/formats/FlacMetadata.h"
+
+#include "app/services/FlacInterop.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "metadata/formats/FlacChain.h"
+#include "metadata/parser/QLMetadataParser.h"
+
+FlacMetadata::FlacMetadata (const juce::File& f, bool readApplications, const juce::String& type)
+    : MetadataIO (f, type),
+      flacChain (std::make_unique<FlacChain>())
+{
+    const auto message = flacChain->read (file.getFullPathName());
+    if (message.isNotEmpty())
+    {
+        juce::Logger::writeToLog (message + " " + file.getFullPathName());
+        flacChain.reset();
+        return;
+    }
+
+    flacChain->readBlocks (readApplications, chunks);
+    readAudioProperties();
+}
+
+FlacMetadata::~FlacMetadata() = default;
+
+void FlacMetadata::setInteropFromPreferences()
+{
+    interopBlocks = flacInterop.load();
+}
+
+void FlacMetadata::readNativeMetadata()
+{
+    QLMetadataParser::readVorbisComments (chunks, chunkMetadata);
+}
+
+bool FlacMetadata::readAudioProperties()
+{
+    if (flacChain == nullptr || metadataValues.hasProperty ("TotalFrames"))
+        return true;
+    if (flacChain->totalSamples <= 0 || flacChain->sampleRate == 0.0)
+        return true;
+
+    metadataValues.setProperty ("SampleRate", flacChain->sampleRate, nullptr);
+    metadataValues.setProperty ("Channels", flacChain->channels, nullptr);
+    metadataValues.setProperty ("BitDepth", flacChain->bitsPerSample, nullptr);
+    metadataValues.setProperty ("TotalFrames", flacChain->totalSamples, nullptr);
+    metadataValues.setProperty ("_Time", (double) flacChain->totalSamples / flacChain->sampleRate, nullptr);
+    return true;
+}
+
+void FlacMetadata::noteWriteResult (const juce::String& message)
+{
+    if (message.isEmpty())
+        return;
+    juce::Logger::writeToLog (message + " " + file.getFullPathName());
+    if (message.startsWith ("Write failed:"))
+        lastWriteFailed = true;
+}
+
+void FlacMetadata::writeMetadata (bool, bool)
+{
+    if (flacChain == nullptr)
+    {
+        lastWriteFailed = true;
+        return;
+    }
+
+    // Every block below reaches the file in one write, so a failure leaves none of them there.
+    flacChain->holdWrites();
+
+    if (auto own = chunks.get ("QLGZ"))
+        noteWriteResult (flacChain->writeOwnBlock (*own));
+
+    if (interopBlocks)
+    {
+        if (auto ixml = chunks.get ("iXML"))
+            noteWriteResult (flacChain->setApplicationBlock ("iXML", *ixml));
+        if (auto xmp = chunks.get ("_PMX"))
+            noteWriteResult (flacChain->setApplicationBlock ("XMP ", *xmp));
+        noteWriteResult (flacChain->writeVorbisComments (metadata));
+    }
+
+    const auto markers = writeMarkers();
+    if (markers != "not open")
+        noteWriteResult (markers);
+
+    noteWriteResult (flacChain->releaseWrites());
+}
+
+juce::String FlacMetadata::writeMarkers()
+{
+    if (flacChain == nullptr || metadata == nullptr || ! metadata->hasKey ("_MarkerList"))
+        return "not open";
+    return flacChain->writeChapters (metadata);
+}

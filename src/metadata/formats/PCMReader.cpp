@@ -1,0 +1,374 @@
+#include "metadata/formats/PCMReader.h"
+
+#include <limits>
+
+namespace
+{
+constexpr juce::uint32 pcmFourCC (const char (&code)[5])
+{
+    return ((juce::uint32) (juce::uint8) code[0] << 24) | ((juce::uint32) (juce::uint8) code[1] << 16)
+         | ((juce::uint32) (juce::uint8) code[2] << 8) | (juce::uint32) (juce::uint8) code[3];
+}
+
+bool pcmReadExactly (juce::InputStream& in, void* destination, int numBytes)
+{
+    return in.read (destination, numBytes) == numBytes;
+}
+
+juce::uint32 pcmReadBigEndian (juce::InputStream& in)
+{
+    juce::uint8 b[4] = {};
+    return pcmReadExactly (in, b, 4) ? juce::ByteOrder::bigEndianInt (b) : 0;
+}
+
+juce::uint32 pcmReadLittleEndian (juce::InputStream& in)
+{
+    juce::uint8 b[4] = {};
+    return pcmReadExactly (in, b, 4) ? juce::ByteOrder::littleEndianInt (b) : 0;
+}
+
+juce::uint64 pcmReadLittleEndian64 (juce::InputStream& in)
+{
+    juce::uint8 b[8] = {};
+    return pcmReadExactly (in, b, 8) ? juce::ByteOrder::littleEndianInt64 (b) : 0;
+}
+
+const char* channelLayoutForMask (int mask)
+{
+    switch (mask)
+    {
+        case 0x7:    return "L/R/C";
+        case 0x33:   return "L/R/Ls/Rs";
+        case 0x37:   return "L/R/C/Ls/Rs";
+        case 0x3F:   return "L/R/C/LFE/Ls/Rs";
+        case 0x637:  return "L/R/C/Lss/Rss/Lsr/Rsr";
+        case 0x63F:  return "L/R/C/LFE/Lss/Rss/Lsr/Rsr";
+        case 0x50FF: return "L/R/C/Lsr/Rsr/Lss/Rss/LFE/Lts/Rts";
+        case 0x563F: return "L/R/C/LFE/Lsr/Rsr/Lss/Rss/Lts/Rts";
+        default:     return nullptr;
+    }
+}
+}
+
+PCMReader::PCMReader (const juce::File& f, const juce::String& type)
+    : MetadataIO (f, type)
+{
+    if (! file.existsAsFile())
+        juce::Logger::writeToLog ("File not found:" + file.getFullPathName());
+
+    auto stream = std::make_shared<juce::FileInputStream> (file);
+    if (! stream->openedOk())
+    {
+        juce::Logger::writeToLog ("PCMReader->inputStream error:" + stream->getStatus().getErrorMessage());
+        readAudioProperties();
+        return;
+    }
+    inputStream = stream;
+
+    formType = readFormType();
+    if (formType == 0)
+    {
+        inputStream.reset();
+        readAudioProperties();
+        return;
+    }
+
+    rf64 = isRF64File();
+
+    metadataChunkIds = { "QUIL", "bext", "QLXL", "ovwf", "QLED", "ID3 ", "id3 ", "nmix", "oXML", "nmen", "nmaw",
+                         "ANNO", "cate", "AUTH", "COMT", "FVER", "NAME", "cart", "iXML", "axml", "minf", "elm1",
+                         "regn", "umid", "DGDA", "umid", "omfi", "film", "aton", "cue ", "plst", "zfil", "cmcd",
+                         "INST", "inst", "acid", "smpl", "MARK", "APPL", "COMM", "fmt ", "ds64", "XMP ", "_PMX",
+                         "LIST" };
+
+    // The walk goes first: the audio properties are read from the format chunks it stored.
+    WalkChunks (true);
+    readAudioProperties();
+}
+
+PCMReader::~PCMReader() = default;
+
+//==============================================================================
+juce::uint32 PCMReader::readFormType()
+{
+    if (inputStream == nullptr || inputStream->getTotalLength() <= 12 || ! inputStream->setPosition (8))
+        return 0;
+    return pcmReadBigEndian (*inputStream);
+}
+
+bool PCMReader::isRF64File()
+{
+    if (inputStream == nullptr || ! inputStream->setPosition (0))
+        return false;
+    return pcmReadBigEndian (*inputStream) == pcmFourCC ("RF64");
+}
+
+void PCMReader::registerChunk (const juce::String& key, const juce::MemoryBlock* body, juce::int64 offset, juce::int64 size)
+{
+    auto chunkKey = key;
+    if (key == "LIST" && body != nullptr && body->getSize() > 4)
+        chunkKey = key + juce::String (juce::CharPointer_ASCII (static_cast<const char*> (body->getData())), 4);
+
+    if (body != nullptr)
+        size = (juce::int64) body->getSize();
+
+    chunkTable[chunkKey] = std::make_shared<PCMTAG> (PCMTAG { offset, size });
+
+    if (body != nullptr)
+        chunks.set (chunkKey, *body);
+}
+
+void PCMReader::forgetChunk (const juce::String& key)
+{
+    chunkTable.erase (key);
+    chunks.remove (key);
+}
+
+juce::int64 PCMReader::getChunkOffset (const juce::String& key) const
+{
+    const auto found = chunkTable.find (key);
+    return found != chunkTable.end() ? found->second->offset : 0;
+}
+
+juce::int64 PCMReader::getChunkSize (const juce::String& key) const
+{
+    const auto found = chunkTable.find (key);
+    return found != chunkTable.end() ? found->second->size : 0;
+}
+
+juce::StringArray PCMReader::getIndexedKeys() const
+{
+    juce::StringArray keys;
+    for (auto& entry : chunkTable)
+        keys.add (entry.first);
+    return keys;
+}
+
+//==============================================================================
+void PCMReader::WalkChunks (bool loadBodies)
+{
+    inputStream = std::make_shared<juce::FileInputStream> (file);
+
+    if (loadBodies)
+        chunks.clear();
+    chunkTable.clear();
+
+    auto* fileStream = static_cast<juce::FileInputStream*> (inputStream.get());
+    if (! fileStream->openedOk())
+    {
+        juce::Logger::writeToLog ("Unable to open input stream. (WalkChunks):" + file.getFullPathName());
+        return;
+    }
+
+    if (formType != pcmFourCC ("WAVE") && formType != pcmFourCC ("AIFF") && formType != pcmFourCC ("AIFC"))
+        return;
+
+    auto& in = *inputStream;
+    const bool bigEndianSizes = formType != pcmFourCC ("WAVE");
+    const auto length = in.getTotalLength();
+    juce::int64 pos = 12;
+    juce::uint64 ds64DataSize = 0;
+    walkFailed = 0;
+
+    auto fail = [this] { walkFailed = 1; };
+
+    if (! in.setPosition (pos))
+        return fail();
+
+    for (;;)
+    {
+        juce::uint8 idBytes[4] = {};
+        if (! pcmReadExactly (in, idBytes, 4))
+            return fail();
+
+        const auto id = juce::ByteOrder::bigEndianInt (idBytes);
+        if (id == 0)
+            return fail();
+
+        if (id == pcmFourCC ("ds64"))
+        {
+            pcmReadLittleEndian (in);   // the ds64 chunk's own size
+            pcmReadLittleEndian64 (in); // the RIFF size
+            ds64DataSize = pcmReadLittleEndian64 (in);
+            if (! in.setPosition (pos + 4))
+                return fail();
+        }
+
+        // The key stops at a zero byte; a byte outside ASCII means this is no chunk header.
+        int keyLength = 4;
+        for (int i = 0; i < 4; ++i)
+        {
+            if (idBytes[i] >= 0x80)
+                return fail();
+            if (idBytes[i] == 0)
+            {
+                keyLength = i;
+                break;
+            }
+        }
+        const juce::String key (juce::CharPointer_ASCII (reinterpret_cast<const char*> (idBytes)), (size_t) keyLength);
+
+        juce::int64 size = bigEndianSizes ? pcmReadBigEndian (in) : pcmReadLittleEndian (in);
+        if (id == pcmFourCC ("data") && rf64)
+            size = (juce::int64) ds64DataSize;
+
+        if (size <= 0)
+            return fail();
+
+        // Compared before adding: an RF64 data size may be close to the largest 64-bit value.
+        if (size > length - pos - 8)
+        {
+            if (id == pcmFourCC ("data") || id == pcmFourCC ("SSND"))
+            {
+                juce::Logger::writeToLog ("chunkSize goes beyond forksize, resetting data chunk length");
+                registerChunk (key, nullptr, pos, length - pos - 8);
+            }
+            return fail();
+        }
+        auto end = pos + 8 + size;
+
+        if (id != pcmFourCC ("filr"))
+        {
+            juce::String listType;
+            if (id == pcmFourCC ("LIST") && size >= 4)
+            {
+                char type[4] = {};
+                if (pcmReadExactly (in, type, 4))
+                    listType = juce::String (juce::CharPointer_ASCII (type), 4);
+                if (! in.setPosition (pos + 8))
+                    return fail();
+            }
+
+            registerChunk (key + listType, nullptr, pos, size);
+
+            if (loadBodies)
+            {
+                if (id == pcmFourCC ("APPL"))
+                {
+                    if (size > 4 && pcmReadBigEndian (in) == pcmFourCC ("XMP "))
+                    {
+                        juce::MemoryBlock packet ((size_t) (size - 4));
+                        if (! pcmReadExactly (in, packet.getData(), (int) packet.getSize()))
+                            return fail();
+                        chunks.set ("XMP ", packet);
+                        juce::MemoryBlock withSignature ("XMP ", 4);
+                        withSignature.append (packet.getData(), packet.getSize());
+                        chunks.set ("APPL", withSignature);
+                    }
+                }
+                else if (metadataChunkIds.contains (key))
+                {
+                    if (size > std::numeric_limits<int>::max())
+                        return fail();
+                    juce::MemoryBlock body ((size_t) size);
+                    if (in.read (body.getData(), (int) size) <= 0)
+                        return fail();
+                    chunks.set (key + listType, body);
+                }
+            }
+        }
+
+        // A "Fake" chunk right behind a body (before any pad byte) is skipped unregistered.
+        if (! in.setPosition (end))
+            return fail();
+        if (end + 8 <= length && pcmReadBigEndian (in) == pcmFourCC ("Fake"))
+        {
+            const juce::int64 fakeSize = bigEndianSizes ? pcmReadBigEndian (in) : pcmReadLittleEndian (in);
+            end += 8 + fakeSize;
+        }
+
+        const auto next = end + (end & 1);
+        if (next == length)
+            return;
+        if (next > length || ! in.setPosition (next))
+            return fail();
+        pos = next;
+    }
+}
+
+//==============================================================================
+std::shared_ptr<juce::AudioFormatReader> PCMReader::createReaderForFormatChunks()
+{
+    const bool wave = formType == pcmFourCC ("WAVE");
+    const auto format = chunks.get (wave ? "fmt " : "COMM");
+    juce::FileInputStream in (file);
+    char head[12] = {};
+    if (format == nullptr || ! in.openedOk() || in.read (head, 12) != 12)
+        return {};
+
+    juce::MemoryOutputStream image;
+    image.write (head, 12);
+    auto writeChunk = [&image, wave] (const char* id, const juce::MemoryBlock& body)
+    {
+        image.write (id, 4);
+        if (wave)
+            image.writeInt ((int) body.getSize());
+        else
+            image.writeIntBigEndian ((int) body.getSize());
+        image.write (body.getData(), body.getSize());
+        if ((body.getSize() & 1) != 0)
+            image.writeByte (0);
+    };
+
+    if (wave && rf64)
+        if (auto ds64 = chunks.get ("ds64"))
+            writeChunk ("ds64", *ds64);
+    writeChunk (wave ? "fmt " : "COMM", *format);
+
+    // The audio chunk's header as the file has it, its size too where the file is cut short, and
+    // for SSND the offset and block size that open its body.
+    const auto audio = audioChunkKey();
+    if (chunkTable.count (audio) != 0 && in.setPosition (getChunkOffset (audio)))
+    {
+        char audioHead[16] = {};
+        const auto got = in.read (audioHead, wave ? 8 : 16);
+        image.write (audioHead, (size_t) juce::jmax (0, got));
+    }
+
+    std::unique_ptr<juce::AudioFormat> reading;
+    if (wave)
+        reading = std::make_unique<juce::WavAudioFormat>();
+    else
+        reading = std::make_unique<juce::AiffAudioFormat>();
+    return std::shared_ptr<juce::AudioFormatReader> (reading->createReaderFor (new juce::MemoryInputStream (image.getMemoryBlock(), true), true));
+}
+
+bool PCMReader::readAudioProperties()
+{
+    if (! file.existsAsFile())
+        return true;
+
+    // The file never reaches JUCE's WAV and AIFF readers whole: they trust every chunk size
+    // (allocating bext, smpl, inst and cue chunks at the size claimed, up to 4 GB each, and
+    // looping over the marker and comment counts an AIFF claims). They read a copy of its format
+    // chunks; the walk has read the metadata. A file that is no RIFF or FORM file of a form the
+    // walk reads has no audio values here (JUCE's other decoders are not given what a WAV or
+    // AIFF reader was asked to read).
+    if (! isEditableForm())
+    {
+        juce::Logger::writeToLog ("Not a WAVE, AIFF or AIFC file; no audio values read: " + file.getFullPathName());
+        return false;
+    }
+
+    const auto reader = createReaderForFormatChunks();
+    if (reader == nullptr)
+        return false;
+    return storeAudioProperties (*reader);
+}
+
+bool PCMReader::storeAudioProperties (const juce::AudioFormatReader& reader)
+{
+    const auto sampleRate = (int) reader.sampleRate;
+    const auto totalFrames = (juce::int64) reader.lengthInSamples;
+    metadataValues.setProperty ("SampleRate", sampleRate, nullptr);
+    metadataValues.setProperty ("BitDepth", (int) reader.bitsPerSample, nullptr);
+    metadataValues.setProperty ("Channels", (int) reader.numChannels, nullptr);
+    metadataValues.setProperty ("TotalFrames", totalFrames, nullptr);
+    if (sampleRate != 0 && totalFrames != 0)
+        metadataValues.setProperty ("_Time", (double) totalFrames / sampleRate, nullptr);
+
+    if (auto* layout = channelLayoutForMask (reader.metadataValues.getValue ("ChannelMask", "0").getIntValue()))
+        metadataValues.setProperty ("ChannelLayout", layout, nullptr);
+
+    return true;
+}

@@ -1,0 +1,267 @@
+#include "metadata/id3/TagLibID3Reader.h"
+#include "foundation/text/QLUTF8Text.h"
+
+#include "metadata/id3/QLTagFile.h"
+#include "metadata/id3/QLTagStream.h"
+#include "scanning/services/KeyedMemoryBlock.h"
+
+#include <taglib/attachedpictureframe.h>
+#include <taglib/commentsframe.h>
+#include <taglib/fileref.h>
+#include <taglib/generalencapsulatedobjectframe.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/uniquefileidentifierframe.h>
+
+namespace
+{
+juce::String tagLibText (const TagLib::String& s)
+{
+    return QLUTF8Text::toString (s.toCString (true));
+}
+
+juce::MemoryBlock tagLibBytes (const TagLib::ByteVector& v)
+{
+    return juce::MemoryBlock (v.data(), v.size());
+}
+}
+
+juce::CriticalSection& getTagLibLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+TagLibID3Impl::~TagLibID3Impl()
+{
+    const juce::ScopedLock sl (getTagLibLock());
+    delete tagFile;
+}
+
+juce::MemoryBlock qlxlBodyFromText (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeShort ((short) 0xFEFF);
+    const auto utf16 = text.toUTF16();
+    for (auto p = utf16; *p != 0; ++p)
+        out.writeShort ((short) *p);
+    out.writeShort (0);
+    return out.getMemoryBlock();
+}
+
+//==============================================================================
+TagLibID3Reader::TagLibID3Reader (const juce::File& f) : handle (std::make_shared<TagLibID3Impl>()), file (f)
+{
+    const juce::ScopedLock sl (getTagLibLock());
+    handle->tagFile = TagLib::FileRef::create (file.getFullPathName().toRawUTF8(), true, TagLib::AudioProperties::Average);
+}
+
+TagLibID3Reader::~TagLibID3Reader() = default;
+
+TagLib::ID3v2::Tag* TagLibID3Reader::id3v2Tag() const
+{
+    // A file that TagLib does not take for MPEG has no ID3v2 tag here.
+    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*> (handle->tagFile))
+        return mpeg->ID3v2Tag (false);
+    return nullptr;
+}
+
+juce::ValueTree TagLibID3Reader::getFrameTree()
+{
+    if (handle->tagFile == nullptr)
+        return {};
+    return frameTreeFromTag (id3v2Tag());
+}
+
+juce::String TagLibID3Reader::getGenre()
+{
+    const juce::ScopedLock sl (getTagLibLock());
+    if (handle->tagFile == nullptr || id3v2Tag() == nullptr || handle->tagFile->tag() == nullptr)
+        return {};
+    return tagLibText (handle->tagFile->tag()->genre());
+}
+
+std::shared_ptr<juce::MemoryBlock> TagLibID3Reader::getFrontCover()
+{
+    if (handle->tagFile == nullptr)
+        return {};
+    return frontCoverFromTag (id3v2Tag());
+}
+
+juce::ValueTree TagLibID3Reader::getAudioProperties()
+{
+    juce::ValueTree values ("MetadataValues");
+    const juce::ScopedLock sl (getTagLibLock());
+    auto* properties = handle->tagFile != nullptr ? handle->tagFile->audioProperties() : nullptr;
+    if (properties == nullptr)
+        return values;
+
+    std::unique_ptr<juce::AudioFormatReader> fallback;
+    auto framework = [this, &fallback]() -> juce::AudioFormatReader*
+    {
+        if (fallback == nullptr)
+        {
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            fallback.reset (formats.createReaderFor (file));
+        }
+        return fallback.get();
+    };
+
+    int sampleRate = properties->sampleRate();
+    if (sampleRate == 0)
+        sampleRate = framework() != nullptr ? (int) framework()->sampleRate : 0;
+    const int seconds = properties->lengthInSeconds();
+
+    int time = seconds;
+    if (time == 0 && framework() != nullptr)
+    {
+        const auto rate = (float) framework()->sampleRate;
+        time = rate > 0 ? (int) std::ceil ((float) (juce::int64) ((float) framework()->lengthInSamples / rate)) : 0;
+    }
+
+    int frames = seconds * properties->sampleRate();
+    if (seconds == 0 && framework() != nullptr)
+        frames = (int) framework()->lengthInSamples;
+
+    values.setProperty ("SampleRate", sampleRate, nullptr);
+    values.setProperty ("BitDepth", properties->bitrate(), nullptr);
+    values.setProperty ("Channels", properties->channels(), nullptr);
+    values.setProperty ("_Time", time, nullptr);
+    values.setProperty ("TotalFrames", frames, nullptr);
+    return values;
+}
+
+void TagLibID3Reader::loadOwnChunks (KeyedMemoryBlock& chunks)
+{
+    const juce::ScopedLock sl (getTagLibLock());
+    auto* tag = handle->tagFile != nullptr ? id3v2Tag() : nullptr;
+    if (tag == nullptr || tag->frameList().isEmpty())
+        return;
+
+    const auto& geob = tag->frameListMap()["GEOB"];
+    if (! geob.isEmpty())
+    {
+        for (auto* frame : geob)
+        {
+            auto* object = dynamic_cast<TagLib::ID3v2::GeneralEncapsulatedObjectFrame*> (frame);
+            if (object != nullptr && tagLibText (object->description()) == "Quillon Metadata" && ! object->object().isEmpty())
+            {
+                chunks.set ("QLED", tagLibBytes (object->object()));
+                break;
+            }
+        }
+        return;
+    }
+
+    const auto& tpe4 = tag->frameListMap()["TPE4"];
+    if (tpe4.isEmpty())
+        return;
+    if (auto* text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*> (tpe4.front()))
+    {
+        const auto fields = text->fieldList();
+        const auto first = fields.isEmpty() ? juce::String() : tagLibText (fields.front());
+        if (first.isNotEmpty())
+            chunks.set ("QLXL", qlxlBodyFromText (first));
+    }
+}
+
+//==============================================================================
+juce::ValueTree frameTreeFromTag (TagLib::ID3v2::Tag* tag)
+{
+    juce::ValueTree tree ("ID3Tags");
+    if (tag == nullptr)
+        return tree;
+
+    static const char* const keep = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+
+    const juce::ScopedLock sl (getTagLibLock());
+    for (auto* frame : tag->frameList())
+    {
+        const auto idBytes = frame->frameID();
+        const juce::String id (idBytes.data(), (size_t) idBytes.size());
+        if (id.isEmpty() || id == "PRIV" || id == "AENC" || dynamic_cast<TagLib::ID3v2::UniqueFileIdentifierFrame*> (frame) != nullptr)
+            continue;
+
+        if (auto* user = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*> (frame))
+        {
+            const auto description = tagLibText (user->description());
+            if (description.isEmpty())
+                continue;
+            auto child = tree.getChildWithName (id);
+            if (! child.isValid())
+            {
+                child = juce::ValueTree (id);
+                tree.appendChild (child, nullptr);
+            }
+            const auto name = description.retainCharacters (keep);
+            if (name.isNotEmpty())
+            {
+                // The field list of a user text frame starts with its description.
+                juce::StringArray values;
+                for (auto& field : user->fieldList())
+                    values.add (tagLibText (field));
+                child.setProperty (name, values.joinIntoString (" "), nullptr);
+            }
+            continue;
+        }
+
+        if (auto* comment = dynamic_cast<TagLib::ID3v2::CommentsFrame*> (frame))
+        {
+            const auto language = comment->language();
+            if (! language.isEmpty() && language.size() != 3)
+                juce::Logger::writeToLog ("JUCE Assertion failure in core/TagLibScanner: comment language is not 3 bytes");
+            const juce::String lang (language.data(), (size_t) language.size());
+            if (comment->description().isEmpty() && (lang.trimCharactersAtEnd (juce::String::charToString (0)).isEmpty() || lang == "eng"))
+                tree.setProperty ("COMM", tagLibText (comment->toString()), nullptr);
+            continue;
+        }
+
+        const auto text = tagLibText (frame->toString());
+        if (text.isNotEmpty() && text.length() < 2000)
+            tree.setProperty (id, text, nullptr);
+    }
+    return tree;
+}
+
+std::shared_ptr<juce::MemoryBlock> frontCoverFromTag (TagLib::ID3v2::Tag* tag)
+{
+    if (tag == nullptr)
+        return {};
+
+    const juce::ScopedLock sl (getTagLibLock());
+    const auto& pictures = tag->frameListMap()["APIC"];
+    if (pictures.isEmpty())
+        return {};
+
+    for (auto* frame : pictures)
+        if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*> (frame))
+            if (picture->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover)
+                return std::make_shared<juce::MemoryBlock> (tagLibBytes (picture->picture()));
+
+    if (auto* first = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*> (pictures.front()))
+        return std::make_shared<juce::MemoryBlock> (tagLibBytes (first->picture()));
+    return {};
+}
+
+juce::ValueTree readID3TagFromMemory (std::shared_ptr<juce::MemoryBlock> block)
+{
+    if (block == nullptr)
+        return {};
+
+    auto* stream = new QLTagStream (*block);
+    auto* tagFile = new QLTagFile (stream);
+    auto* tag = new TagLib::ID3v2::Tag (tagFile, 0, TagLib::ID3v2::FrameFactory::instance());
+
+    auto tree = frameTreeFromTag (tag);
+    if (tree.isValid())
+        if (auto cover = frontCoverFromTag (tag))
+            tree.setProperty ("Picture", juce::var (*cover), nullptr);
+
+    delete tag;
+    delete tagFile;
+    delete stream;
+    return tree;
+}

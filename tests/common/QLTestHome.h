@@ -1,0 +1,45 @@
+#pragma once
+
+#include "QLJuce.h"
+
+namespace qltest
+{
+/**
+    A home folder of the test process's own, made by the test main before gtest, the X server or
+    JUCE is touched, so that nothing a test runs (the preferences model, the log, the metrics
+    stores, the program it starts) reads or writes the files of the user who runs the tests.
+
+    It is a fresh folder "qltest-home-XXXXXX" in the temporary folder ($TMPDIR, else /tmp), and
+    the environment points into it: HOME, XDG_CONFIG_HOME (.config), XDG_DATA_HOME (.local/share),
+    XDG_STATE_HOME (.local/state), XDG_CACHE_HOME (.cache), XDG_RUNTIME_DIR (run, mode 0700: the
+    single-instance socket and the scan crash marker), QL_COMMON_APPDATA (common, empty) and
+    MYSQL_UNIX_PORT (a socket nobody listens on, so a MySQL connection that names no socket never
+    reaches a server of the machine's) and, unless set, SQLITE_TMPDIR (tmp: SQLite's temporary
+    files). The user's real home is kept in QL_TEST_REAL_HOME.
+    Processes started by a test inherit all of it; a test executable that finds QL_TEST_REAL_HOME
+    set and HOME elsewhere was started by a test and keeps the home it was given.
+
+    The folder goes when the process ends, unless QL_TEST_KEEP_HOME is set in the environment or
+    a test calls keepTestHome(); a kept folder's path is printed on the standard error.
+*/
+class ThrowawayHome
+{
+public:
+    ThrowawayHome();
+    ~ThrowawayHome();
+
+private:
+    std::string folder;   // empty when the home was inherited (or could not be made)
+    JUCE_DECLARE_NON_COPYABLE (ThrowawayHome)
+};
+
+/** The home folder the process runs with (HOME). */
+juce::File testHome();
+
+/** The home folder of the user who started the tests (QL_TEST_REAL_HOME), which no test may
+    touch; only for the test that checks that nothing was written there. */
+juce::File realHome();
+
+/** Keeps the process's throwaway home after it ends, for a look at what a test left there. */
+void keepTestHome();
+}

@@ -1,0 +1,13 @@
+#include "QLTestSupport.h"
+
+#include "scanning/services/QLAudioScanner.h"
+#include "tags/services/QLAutoLookup.h"
+#include "transfer/services/SplitSourceResampled.h"
+
+// What the program's start-up hands to the lower libraries' hooks, for this suite's tests.
+void qltest::installSuiteServices()
+{
+    QLAudioScanner::install();
+    installReadChainStages();
+    QLAutoLookup::install();
+}

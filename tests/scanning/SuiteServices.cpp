@@ -1,0 +1,9 @@
+#include "QLTestSupport.h"
+
+#include "scanning/services/QLAudioScanner.h"
+
+// What the program's start-up hands to the lower libraries' hooks, for this suite's tests.
+void qltest::installSuiteServices()
+{
+    QLAudioScanner::install();
+}

@@ -1,0 +1,9 @@
+#include "QLTestSupport.h"
+
+#include "transfer/services/SplitSourceResampled.h"
+
+// What the program's start-up hands to the lower libraries' hooks, for this suite's tests.
+void qltest::installSuiteServices()
+{
+    installReadChainStages();
+}
