@@ -129,7 +129,7 @@ TEST_F (ContentWindowWiring, ScannedRowsDragOutAsFilesWithTheSplitPairAndOneNoti
 
     EXPECT_TRUE (controller->perform (juce::ApplicationCommandTarget::InvocationInfo (8208)));
     auto* table = content->getResultsTable();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return table->getNumRows() >= 3; }, 10000)) << table->getNumRows();
+    ASSERT_TRUE (qltest::waitUntil ([&] { return table->getNumRows() >= 3; })) << table->getNumRows();
     ASSERT_TRUE (sounds.child ("gone.wav").deleteFile());
 
     table->selectRangeOfRows (0, table->getNumRows() - 1);

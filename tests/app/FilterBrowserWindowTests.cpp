@@ -119,7 +119,7 @@ TEST_F (FilterBrowserWindowFixture, TheBrowserListsTheLibrarysValuesAndAClickMak
 
     libraries->getListBox()->selectRow (2);   // "Lib B"
     browser->searchColumn (0);
-    qltest::runMessageLoopUntil ([&] { return controller->getDatabaseController()->recordCount() == 4; }, 2000);
+    qltest::waitUntil ([&] { return controller->getDatabaseController()->recordCount() == 4; });
 
     auto database = controller->getDatabaseController();
     ASSERT_EQ (4, database->recordCount());

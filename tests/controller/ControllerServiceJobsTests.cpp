@@ -193,7 +193,7 @@ TEST_F (ControllerServiceJobs, ALookupAppliesChangedFieldsAndCompletesTheCategor
 
     const int refreshes = content.refreshes;
     c.lookupSelectionMetadata();
-    qltest::runMessageLoopUntil ([&] { return ! c.isEditJobRunning() && content.refreshes > refreshes; });
+    qltest::waitUntil ([&] { return ! c.isEditJobRunning() && content.refreshes > refreshes; });
 
     EXPECT_EQ (service.gets.size(), 2);
     EXPECT_TRUE (service.gets.contains ("Acme Audio|1"));

@@ -100,7 +100,7 @@ struct DroppedFiles : public ControllerFixture
     {
         ModalCloser closer;
         controller().filesDropped (paths);
-        runMessageLoopUntil ([] { return false; }, 100);
+        runMessageLoopFor (100);
     }
 
     juce::StringArray titles()

@@ -57,7 +57,7 @@ TEST_F (HttpReachability, AnAnsweringServerTurnsHttpOn)
     LogCapture log;
     controller();
 
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return log.contains ("http url ok, turning on http"); }));
+    EXPECT_TRUE (waitUntil ([&] { return log.contains ("http url ok, turning on http"); }));
     EXPECT_EQ (app->v5Prefs.getProperty ("useHTTP"), juce::var (true));
     EXPECT_EQ (server.requests.load(), 1);
 }
@@ -75,7 +75,7 @@ TEST_F (HttpReachability, AStoppedServerTurnsHttpOff)
     LogCapture log;
     controller();
 
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return log.contains ("http url not responding, turning off http"); }));
+    EXPECT_TRUE (waitUntil ([&] { return log.contains ("http url not responding, turning off http"); }));
     EXPECT_EQ (app->v5Prefs.getProperty ("useHTTP"), juce::var (false));
 }
 

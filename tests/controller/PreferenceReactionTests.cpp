@@ -129,7 +129,7 @@ TEST_F (PreferenceReactions, AFinishedSamplerTakeIsSignedHandedToTheSamplerAndLo
     rec().setProperty ("loadrec", true, nullptr);
     rec().setProperty ("recState", true, nullptr);
     rec().setProperty ("recState", false, nullptr);
-    qltest::runMessageLoopUntil ([&c] { return c.getPlayerAttributes().sourceType == 6; });
+    qltest::waitUntil ([&c] { return c.getPlayerAttributes().sourceType == 6; });
     EXPECT_EQ (c.getPlayerAttributes().sourceType, 6);
     EXPECT_EQ (c.getPlayerAttributes().sourceFile, player.recordingFile);
 }

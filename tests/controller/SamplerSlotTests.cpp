@@ -54,7 +54,7 @@ TEST_F (SamplerSlots, TheLoadersProgressReachesThePageOfTheLatestLoadOnTheMessag
 
     std::thread loaderSide ([&c] { c.getSamplerLoader()->progress (0.5); });
     loaderSide.join();
-    qltest::runMessageLoopUntil ([this] { return page.getProgress() == 0.5; });
+    qltest::waitUntil ([this] { return page.getProgress() == 0.5; });
     EXPECT_DOUBLE_EQ (page.getProgress(), 0.5);
     EXPECT_TRUE (page.isProgressShown());
 
@@ -65,7 +65,7 @@ TEST_F (SamplerSlots, TheLoadersProgressReachesThePageOfTheLatestLoadOnTheMessag
     EXPECT_EQ (c.getSamplerLoader()->progress.num_slots(), 1u);
     c.getSamplerLoader()->progress (-1.0);
     EXPECT_TRUE (page.isProgressShown());
-    qltest::runMessageLoopUntil ([this] { return ! page.isProgressShown(); });
+    qltest::waitUntil ([this] { return ! page.isProgressShown(); });
     EXPECT_FALSE (page.isProgressShown());
 }
 

@@ -96,12 +96,12 @@ namespace widgettest
         /** Brings the window to the front with the input focus (on the sink). */
         bool waitForFocus()
         {
-            const bool focused = qltest::runMessageLoopUntil ([this]
+            const bool focused = qltest::waitUntil ([this]
             {
                 if (getPeer() == nullptr || ! getPeer()->isFocused() || ! hasKeyboardFocus (true))
                     toFront (true);
                 return getPeer() != nullptr && getPeer()->isFocused() && hasKeyboardFocus (true);
-            }, 3000);
+            });
             qltest::runMessageLoopFor (50);
             return focused;
         }

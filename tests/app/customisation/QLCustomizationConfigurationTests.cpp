@@ -166,7 +166,7 @@ TEST_F (Configured, ABurstOfColourChangesIsStoredOnceAHundredMillisecondsAfterTh
 
     qltest::runMessageLoopFor (40);
     EXPECT_EQ (test.app->getXmlPreference ("CustomColours"), nullptr);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return test.app->getXmlPreference ("CustomColours") != nullptr; }, 1000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return test.app->getXmlPreference ("CustomColours") != nullptr; }));
     auto stored = test.app->getXmlPreference ("CustomColours");
     EXPECT_EQ (stored->getStringAttribute ("Dragged"), "ff000009");
     EXPECT_EQ (stored->getStringAttribute ("Loaded"), "ff010101");

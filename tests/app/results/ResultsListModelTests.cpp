@@ -284,7 +284,7 @@ TEST_F (ResultsListModel, AMarkButtonTogglesTheMarkAndRepaintsOnlyThatRecordsCel
         model->buttonClicked (toggle);
         EXPECT_EQ ((int) model->getMarkedValue().getValue(), id);
         EXPECT_EQ (QLDatabaseOptions::getInstance()->isMarked (id), expectMarked);
-        qltest::runMessageLoopUntil ([this] { return (int) model->getMarkedValue().getValue() == -1; }, 1000);
+        qltest::waitUntil ([this] { return (int) model->getMarkedValue().getValue() == -1; });
         EXPECT_EQ ((int) model->getMarkedValue().getValue(), -1);
     }
 

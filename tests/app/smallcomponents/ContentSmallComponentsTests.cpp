@@ -161,7 +161,7 @@ TEST (AlertWindowCallback, APostFromAWorkerShowsErrorOnTheMessageThread)
     worker.join();
     EXPECT_EQ (test.alerts.count(), 0) << "not before the message thread delivers it";
 
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return test.alerts.count() == 1; }, 2000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return test.alerts.count() == 1; }));
     const auto alert = test.alerts.alerts()[0];
     EXPECT_EQ (alert.title, "ERROR");
     EXPECT_EQ (alert.text, "The copy failed.");
@@ -185,7 +185,7 @@ TEST (LambdaTimer, AOneShotTimerCallsOnceAfterItsDelayAndFreesItself)
 
     qltest::runMessageLoopFor (1300);
     EXPECT_EQ (calls, 0);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return calls > 0; }, 1500));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return calls > 0; }));
     EXPECT_GE ((int) (calledAt - started), 1500);
     qltest::runMessageLoopFor (300);
     EXPECT_EQ (calls, 1);

@@ -225,12 +225,12 @@ TEST (QLAudioPlayer, PlaysThroughTheNullDeviceAndLogsTheAuditionedTimeOnTheNextO
 
     f.player->loadSource (first.getFullPathName());
     f.player->play();
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return f.player->getAuditionedTime() > 0.05; }, 5000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return f.player->getAuditionedTime() > 0.05; }));
     EXPECT_NE (f.player->currentPeakLevel(), 0.0f);
 
     f.player->loadSource (f.tone ("second.wav").getFullPathName());
     EXPECT_FALSE (f.player->isPlaying());
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return listener.names.size() > 0; }, 2000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return listener.names.size() > 0; }));
     EXPECT_EQ (listener.path, first.getFullPathName());
     EXPECT_GT (listener.duration, 0.0);
     QLNotificationCenter::getInstance()->removeListener (&listener);

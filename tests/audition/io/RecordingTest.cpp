@@ -157,7 +157,7 @@ TEST (Recording, AFullRingOrAnUnopenableFileIsLoggedAndTheFramesAreStillCounted)
         juce::AudioBuffer<float> huge (2, QLWriteAudioOutput::ringFrames);
         huge.clear();
         EXPECT_FALSE (output.writeOutput (huge.getArrayOfReadPointers(), QLWriteAudioOutput::ringFrames, 2));
-        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return log.contains ("writing to record buffer too fast"); }, 2000));
+        EXPECT_TRUE (qltest::waitUntil ([&] { return log.contains ("writing to record buffer too fast"); }));
         EXPECT_FLOAT_EQ ((float) QLWriteAudioOutput::ringFrames / 48000.0f, output.getLengthInSeconds());
     }
 

@@ -123,7 +123,7 @@ TEST (QLNotificationCenter, SyncPostFromAWorkerIsDeliveredAsynchronously)
     worker.join();
     EXPECT_TRUE (deliveries.empty());
 
-    qltest::runMessageLoopUntil ([&] { return ! deliveries.empty(); }, 2000);
+    qltest::waitUntil ([&] { return ! deliveries.empty(); });
     ASSERT_EQ (deliveries.size(), 1u);
     EXPECT_TRUE (deliveries[0].onMessageThread);
 }

@@ -37,7 +37,7 @@ public:
     /** Runs the message loop until the global `done` is set. */
     bool waitUntilDone()
     {
-        return qltest::runMessageLoopUntil ([this] { return value ("done ~= nil") == "true"; }, 10000);
+        return qltest::waitUntil ([this] { return value ("done ~= nil") == "true"; });
     }
 
     /** The request behind a request table held in a global. */

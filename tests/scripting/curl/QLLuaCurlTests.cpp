@@ -31,7 +31,7 @@ NativeOutcome runNative (QLLuaCurl& request, const juce::String& url, bool async
         outcome.completedWith = status;
     }));
     request.waitForResponse();
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return outcome.completedWith >= 0; }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return outcome.completedWith >= 0; }));
     EXPECT_TRUE (onMessageThread && completionOnMessageThread);
     return outcome;
 }

@@ -11,7 +11,7 @@ namespace
 void drain (LuaWorkQueue& queue)
 {
     queue.finish();
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return queue.isFinished(); }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return queue.isFinished(); }));
 }
 
 int countAssertionLines (const qltest::LogCapture& log)
@@ -82,7 +82,7 @@ TEST_F (LuaWorkQueues, HookErrorShowsOneScriptErrorAndTheRecordsAfterItAreSkippe
 
     for (int i = 0; i < 3; ++i)
         queue->processRecord (ids[(size_t) i], nullptr);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return alerts.count() == 1; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() == 1; }));
     EXPECT_TRUE (queue->isFinished());
 
     for (int i = 3; i < 10; ++i)
@@ -139,7 +139,7 @@ TEST_F (LuaWorkQueues, ResultsThatAreNoRecordWriteNothingAndUnconvertibleOnesAre
         "return true, { Notes = newproxy (false) } end");
     queue.processRecord (list, nullptr);
     queue.processRecord (proxy, nullptr);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return alerts.count() == 1; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() == 1; }));
 
     EXPECT_TRUE (alerts.alerts()[0].text.startsWith ("[ ERROR ] 2:")) << alerts.alerts()[0].text;
     EXPECT_EQ (queue.getProcessedCount(), 1);
@@ -199,7 +199,7 @@ TEST_F (LuaWorkQueues, FailingInitScriptFinishesTheQueueButScriptsStillRun)
     const int id = add ("/lib/a.wav", { { "Description", "a" } });
 
     LuaWorkQueue queue (controller.get(), "this is not lua");
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return alerts.count() == 1; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() == 1; }));
     EXPECT_TRUE (alerts.alerts()[0].text.startsWith ("[ ERROR ] 1:[string \"this is not lua\"]:1:"));
     EXPECT_FALSE (log.contains ("[ ERROR ]"));
     EXPECT_TRUE (queue.isFinished());

@@ -159,7 +159,7 @@ TEST (BuilderWidgets, ComboOptionsAppendAndGlobalsThatHoldNoTableGiveNothing)
     EXPECT_EQ (lua.widget<QLComboBox> (view, "none")->getNumItems(), 0);
 
     // The first item of a combo without text is selected once the message loop runs.
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return lua.widget<QLComboBox> (view, "g")->getText() == "n1"; }, 2000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return lua.widget<QLComboBox> (view, "g")->getText() == "n1"; }));
 }
 
 TEST (BuilderWidgets, GraphicDrawsTheCustomisationPathAndReportsClicks)

@@ -411,7 +411,7 @@ TEST_F (FacetPanel, TheTimeSearchReplacesTheDurationOnlyWhenAcceptedAndAlwaysClo
         ASSERT_NE (editor, nullptr);
         editor->finished (accepted);
         EXPECT_EQ (taken, accepted ? 1 : 0);
-        ASSERT_TRUE (qltest::runMessageLoopUntil ([] { return facetOpenTimeSearch() == nullptr; })) << accepted;
+        ASSERT_TRUE (qltest::waitUntil ([] { return facetOpenTimeSearch() == nullptr; })) << accepted;
     }
 }
 

@@ -135,7 +135,7 @@ TEST_F (MetatagEditorFixture, EscapeOrAnEmptyReturnKeepsTheNameAndAClickOutsideC
         EXPECT_EQ (component->getRenameEditor()->getHighlightedRegion(), juce::Range<int> (0, component->getRenameEditor()->getTotalNumChars()));
         component->getRenameEditor()->setText (c.typed, false);
         component->getRenameEditor()->keyPressed (juce::KeyPress (c.key));
-        qltest::runMessageLoopUntil ([&] { return ! component->isRenaming(); }, 1000);
+        qltest::waitUntil ([&] { return ! component->isRenaming(); });
         EXPECT_FALSE (component->isRenaming()) << c.typed;
         EXPECT_TRUE (tree.getChild (0).getChildWithProperty ("name", c.name).isValid()) << c.typed;
         EXPECT_FALSE (c.typed == juce::String ("GONE") && tree.getChild (0).getChildWithProperty ("name", "GONE").isValid());

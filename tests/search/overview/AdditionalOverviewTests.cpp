@@ -332,13 +332,13 @@ TEST (AdditionalOverviewStrip, TheIdentifyButtonOpensTheSettingsAndColoursFollow
 
     f.strip.getButton ("identsilence")->clicked (false);
     juce::CallOutBox* box = nullptr;
-    qltest::runMessageLoopUntil ([&]
+    qltest::waitUntil ([&]
     {
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             if (auto* b = dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i)))
                 box = b;
         return box != nullptr;
-    }, 2000);
+    });
     ASSERT_NE (box, nullptr);
     auto* panel = box->findChildWithID ({}) != nullptr ? dynamic_cast<juce::Component*> (box->getChildComponent (0)) : nullptr;
     ASSERT_NE (panel, nullptr);
@@ -361,14 +361,14 @@ TEST (AdditionalOverviewPicker, TheExpandButtonFadesTheChannelsAndTheLockInAndOu
     StripFixture f;
     auto& picker = f.strip.getPicker();
     f.strip.setCurrentFile (stripFile ("/a.wav", 2));
-    qltest::runMessageLoopUntil ([&] { return ! picker.isFadingIn(); }, 2000);
+    qltest::waitUntil ([&] { return ! picker.isFadingIn(); });
     EXPECT_TRUE (picker.getRememberButton()->isVisible());
 
     picker.getExpandButton()->triggerClick();
     qltest::runMessageLoopFor (20);
     EXPECT_FALSE (picker.isExpanded());
     EXPECT_FALSE (picker.getRememberButton()->isVisible());
-    qltest::runMessageLoopUntil ([&] { return picker.getHolder().getAlpha() == 0.0f; }, 2000);
+    qltest::waitUntil ([&] { return picker.getHolder().getAlpha() == 0.0f; });
     EXPECT_FLOAT_EQ (picker.getHolder().getAlpha(), 0.0f);
 
     picker.setExpanded (true);
@@ -376,7 +376,7 @@ TEST (AdditionalOverviewPicker, TheExpandButtonFadesTheChannelsAndTheLockInAndOu
     picker.getExpandButton()->triggerClick();   // ignored while the buttons fade in
     qltest::runMessageLoopFor (20);
     EXPECT_TRUE (picker.isExpanded());
-    qltest::runMessageLoopUntil ([&] { return ! picker.isFadingIn(); }, 2000);
+    qltest::waitUntil ([&] { return ! picker.isFadingIn(); });
     EXPECT_FLOAT_EQ (picker.getHolder().getAlpha(), 1.0f);
     EXPECT_TRUE (picker.getRememberButton()->isVisible());
 }

@@ -286,7 +286,7 @@ TEST (OverviewContainerSound, TheMarkerStripTakesTheSoundsMarkersAndReportsItsBo
     EXPECT_EQ (bottoms, juce::Array<int> ({ 35 }));
 
     strip->addMarker ("Bang", 0.5f);
-    qltest::runMessageLoopUntil ([&] { return changed.isValid(); }, 2000);
+    qltest::waitUntil ([&] { return changed.isValid(); });
     EXPECT_EQ (changed.getNumChildren(), 2);
 
     // Hiding the strip by the preference leaves no room for it.

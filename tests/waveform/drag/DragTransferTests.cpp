@@ -88,7 +88,7 @@ namespace
         bool pressAndConvert()
         {
             press();
-            return qltest::runMessageLoopUntil ([this] { return ! button.getBridge().getFiles().isEmpty(); }, 10000);
+            return qltest::waitUntil ([this] { return ! button.getBridge().getFiles().isEmpty(); });
         }
 
         juce::StringArray alertTexts() const
@@ -123,7 +123,7 @@ TEST (DelayTimer, CallsItsFunctionOnceAfter150MillisecondsAndWithoutOneOnlyLogs)
     double firedAfter = 0;
     DelayTimer timer ([&] { ++calls; firedAfter = juce::Time::getMillisecondCounterHiRes() - started; });
     EXPECT_TRUE (timer.isPending());
-    qltest::runMessageLoopUntil ([&] { return calls > 0; }, 2000);
+    qltest::waitUntil ([&] { return calls > 0; });
     qltest::runMessageLoopFor (200);
     EXPECT_EQ (calls, 1);
     EXPECT_GE (firedAfter, 140.0);
@@ -131,7 +131,7 @@ TEST (DelayTimer, CallsItsFunctionOnceAfter150MillisecondsAndWithoutOneOnlyLogs)
 
     qltest::LogCapture log;
     DelayTimer empty ({});
-    qltest::runMessageLoopUntil ([&] { return ! empty.isPending(); }, 2000);
+    qltest::waitUntil ([&] { return ! empty.isPending(); });
     EXPECT_TRUE (log.contains ("DelayTimer fired without a function"));
 }
 
@@ -174,7 +174,7 @@ TEST (DragOverviewButton, AHeldPressConvertsWithDragOptionsThenBlinksAndDragsThe
     int starts = 0;
     f.button.transferStarting.connect ([&] { ++starts; });
     f.press();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return f.button.getBridge().getConversion() != nullptr; }, 2000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return f.button.getBridge().getConversion() != nullptr; }));
 
     // The conversion works on a copy of the transfer settings with the drag's overrides.
     const auto options = f.button.getBridge().getConversion()->getOptions();
@@ -182,7 +182,7 @@ TEST (DragOverviewButton, AHeldPressConvertsWithDragOptionsThenBlinksAndDragsThe
     EXPECT_EQ ((int) options.getProperty ("handleSize"), 0);
     EXPECT_TRUE ((bool) f.app->valuePrefs.getProperty ("spotAsRegion"));
 
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return ! f.button.getBridge().getFiles().isEmpty(); }, 10000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! f.button.getBridge().getFiles().isEmpty(); }));
     EXPECT_EQ (starts, 1);
     const auto files = f.button.getBridge().getFiles();
     ASSERT_EQ (files.size(), 1);
@@ -228,7 +228,7 @@ TEST (DragOverviewButton, ASecondPressWithin150MillisecondsReplacesTheFirstsPend
     secondPress = juce::Time::getMillisecondCounterHiRes();
     f.press();
     EXPECT_TRUE (f.button.isStartPending());
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return starts > 0; }, 2000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return starts > 0; }));
     qltest::runMessageLoopFor (200);
     // One start, a full delay after the second press: the first press's never ran.
     EXPECT_EQ (starts, 1);
@@ -269,10 +269,10 @@ TEST (DragOverviewButton, ANewPressEmptiesTheWaitingFilesAndConvertsAgain)
     ASSERT_EQ (f.button.getBridge().getFiles().size(), 1);
 
     f.press();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return f.button.getBridge().getConversion() != nullptr
-                                                            || f.button.getBridge().getFiles().isEmpty(); }, 2000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return f.button.getBridge().getConversion() != nullptr
+                                                            || f.button.getBridge().getFiles().isEmpty(); }));
     EXPECT_TRUE (f.button.getBridge().getFiles().isEmpty() || f.button.getBridge().getConversion() != nullptr);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return ! f.button.getBridge().getFiles().isEmpty(); }, 10000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! f.button.getBridge().getFiles().isEmpty(); }));
     f.release();
     EXPECT_EQ (starts, 1);
 
@@ -286,7 +286,7 @@ TEST (DragOverviewButton, ReleasingWhileConvertingDeletesEveryFileWritten)
 {
     DragFixture f (240.0);
     f.press();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return f.button.getBridge().isRunning(); }, 3000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return f.button.getBridge().isRunning(); }));
     const auto conversion = f.button.getBridge().getConversion();
     f.release();
 
@@ -321,7 +321,7 @@ TEST (OverviewBridgeTransfer, RefusedTransfersShowTheirErrorAndConvertNothing)
         c.setUp (f);
         f.button.getBridge().startTransfer (f.sound);
         EXPECT_EQ (f.button.getBridge().getConversion(), nullptr) << c.name;
-        qltest::runMessageLoopUntil ([&] { return f.alerts.count() > 0; }, 2000);
+        qltest::waitUntil ([&] { return f.alerts.count() > 0; });
         EXPECT_EQ (f.alertTexts(), juce::StringArray ({ c.alert })) << c.name;
         if (f.alerts.count() > 0)
             EXPECT_EQ (f.alerts.alerts()[0].icon, QLAlert::Icon::none);

@@ -215,12 +215,12 @@ TEST (MarkerPrompt, TheFocusGoesBackToItsEarlierOwnerAfterThePrompt)
     window.addToDesktop (0);
     window.setVisible (true);
     // The window has the focus once the window system has mapped it; ask until it has.
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&]
+    ASSERT_TRUE (qltest::waitUntil ([&]
     {
         if (! earlier.hasKeyboardFocus (false))
             earlier.grabKeyboardFocus();
         return earlier.hasKeyboardFocus (false);
-    }, 3000));
+    }));
 
     juce::Image shot;
     juce::MessageManager::callAsync ([&shot]
@@ -238,7 +238,7 @@ TEST (MarkerPrompt, TheFocusGoesBackToItsEarlierOwnerAfterThePrompt)
     });
     EXPECT_EQ (f.container.promptMarkerName(), "Door slam");
     // The window system hands the focus back once the form's window has gone.
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return earlier.hasKeyboardFocus (false); }, 3000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return earlier.hasKeyboardFocus (false); }));
 
     if (const char* dir = std::getenv ("QL_SNAPSHOT_DIR"); dir != nullptr && shot.isValid())
     {

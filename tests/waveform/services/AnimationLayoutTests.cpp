@@ -172,7 +172,7 @@ TEST (QLYogaAnimatorAnimation, AnAnimationAddedWhileTheTimerIsStoppedWaitsForRes
     juggler->restart();
     EXPECT_TRUE (juggler->isRunning());
     EXPECT_EQ (juggler->getTimerIntervalMs(), 33);   // 1000 / 30 frames a second, truncated
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return juggler->getNumRunning() == 0; }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return juggler->getNumRunning() == 0; }));
     EXPECT_FLOAT_EQ (f.height(), 50.0f);
 }
 

@@ -109,7 +109,7 @@ TEST_F (DatabaseSelectorFixture, ADisabledSelectorDrawsDimAndIgnoresPresses)
 
     selector.setEnabled (true);
     window.click ({ 100, 15 });
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 3000))
+    EXPECT_TRUE (qltest::waitUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }))
         << "the menu is up";
     qltest::closePopupMenus();
     EXPECT_TRUE (chosen.empty());

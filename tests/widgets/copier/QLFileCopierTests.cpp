@@ -84,7 +84,7 @@ struct FileCopierTest : widgettest::PreferencesFixture
         CopierTestWindow window;
         QLFileCopierProgressWindow::run (window, chunk, callbacks, selection, exportFolder, false, true, prefs);
         // The alerts are posted to the message thread.
-        qltest::runMessageLoopUntil ([] { return false; }, 50);
+        qltest::runMessageLoopFor (50);
     }
 
     juce::StringArray rows (const juce::String& sql)

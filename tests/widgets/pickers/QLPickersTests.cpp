@@ -317,11 +317,11 @@ TEST_F (OptionWindow, TheListSelectsTheFirstRowAndKeepsTheFocusAfterEveryResize)
     {
         content->getOKButton().grabKeyboardFocus();
         content->setSize (size.x, size.y);
-        EXPECT_TRUE (qltest::runMessageLoopUntil ([content]
+        EXPECT_TRUE (qltest::waitUntil ([content]
         {
             auto& list = content->getListBox();
             return list.hasKeyboardFocus (true);
-        }, 2000));
+        }));
         EXPECT_EQ (content->getListBox().getBounds(), juce::Rectangle<int> (0, 0, size.x, size.y - 40));
         EXPECT_EQ (content->getOKButton().getBounds(), juce::Rectangle<int> (size.x - 100, size.y - 30, 80, 20));
         EXPECT_EQ (content->getCancelButton().getBounds(), juce::Rectangle<int> (size.x - 200, size.y - 30, 80, 20));

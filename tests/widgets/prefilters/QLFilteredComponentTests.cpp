@@ -191,6 +191,6 @@ TEST_F (PreFilterFixture, AClosedRowShrinksTheColumnOnceItsMoveHasEnded)
 
     row (0).getDisclosure()->setToggleState (false, juce::sendNotificationSync);
     EXPECT_EQ (2 + 202 + 32 + 32, holder->getHeight()) << "still moving";
-    qltest::runMessageLoopUntil ([holder] { return holder->getHeight() == 2 + 32 * 3; }, 2000);
+    qltest::waitUntil ([holder] { return holder->getHeight() == 2 + 32 * 3; });
     EXPECT_EQ (2 + 32 * 3, holder->getHeight());
 }

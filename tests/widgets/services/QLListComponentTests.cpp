@@ -125,7 +125,7 @@ TEST_F (PluginList, ShownItemsSlideIntoOneColumnAndADoubleClickNamesTheItem)
     type ("verb");
     type ("");
     EXPECT_TRUE (list.animator.isAnimating());
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([this] { return ! list.animator.isAnimating(); }, 2000));
+    EXPECT_TRUE (qltest::waitUntil ([this] { return ! list.animator.isAnimating(); }));
 
     std::vector<int> ys;
     for (auto* button : list.getItemButtons())

@@ -37,7 +37,7 @@ namespace
                 name = ":" + juce::String (n);
                 if (! server.start (juce::StringArray { "/usr/bin/Xvfb", name, "-screen", "0", "800x600x24", "-nolisten", "tcp" }, 0))
                     return false;
-                if (! qltest::runMessageLoopUntil ([&] { return juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists(); }, 3000))
+                if (! qltest::waitUntil ([&] { return juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists(); }))
                     return false;
                 const juce::String previous = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
                 setenv ("DISPLAY", name.toRawUTF8(), 1);
@@ -71,7 +71,7 @@ QLTEST_CHILD_PROCESS (minimiseOnManagedDisplay)
         return 1;
     }
     minimiseWindow (window);
-    const bool iconified = qltest::runMessageLoopUntil ([&] { return window.getPeer()->isMinimised(); }, 3000);
+    const bool iconified = qltest::waitUntil ([&] { return window.getPeer()->isMinimised(); });
     std::cout << (iconified ? "iconified" : "still shown") << std::endl;
     window.removeFromDesktop();
     return 0;

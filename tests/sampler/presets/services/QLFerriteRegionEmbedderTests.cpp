@@ -37,7 +37,7 @@ TEST (QLFerriteRegionEmbedder, WritesASecondAfterTheLastEditAndFlushesOnAttach)
 
     second.appendChild (juce::ValueTree ("region"), nullptr);
     second.appendChild (juce::ValueTree ("region"), nullptr);
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return writes.files.size() == 2; }, 3000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return writes.files.size() == 2; }));
     EXPECT_EQ (writes.files[1], "rain.wav:2");
 }
 
