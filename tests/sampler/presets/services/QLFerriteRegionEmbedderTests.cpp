@@ -56,7 +56,7 @@ TEST (QLFerriteRegionEmbedder, RecalledRegionsAndDetachedFilesAreNotWritten)
     regions.setProperty ("recall", false, nullptr);
     EXPECT_TRUE (embedder.hasPendingWrite());
     embedder.detach();
-    qltest::runMessageLoopFor (1200);
+    qltest::runMessageLoopFor (1200);   // past the write's delay: shows that nothing is written
 
     EXPECT_TRUE (writes.files.isEmpty());
 }
