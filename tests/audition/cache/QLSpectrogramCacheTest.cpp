@@ -137,7 +137,7 @@ TEST_F (QLSpectrogramCacheTest, ProviderThumbnailsSkipTheAnalysisAndFollowTheCol
     cache.clearAll();
     cache.request (path, 1, 0);
     ASSERT_TRUE (qltest::waitUntil ([&] { return cache.getNumImages() == 1; }));
-    qltest::runMessageLoopFor (50);
+    qltest::runMessageLoopFor (50);   // shows that no analysis follows
     EXPECT_EQ (analysed.load(), 0);
 
     prefsTree.setProperty ("spectrumColour", 5, nullptr);

@@ -2,6 +2,7 @@
 
 #include "audition/chain/FadeAudioSource.h"
 #include "audition/chain/SampleRateProcessor.h"
+#include "audition/decoders/QLAudioProcessorImpl.h"
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/decoders/QTManager.h"
 #include "audition/output/AbstractAudioPlayerDelegate.h"
@@ -242,11 +243,15 @@ TEST (QLAudioPlayer, LoopingAcrossTheEndFrameReportsTheWrap)
     f.player->loadSource (f.tone ("loop.wav").getFullPathName());
     f.player->loop = true;
     f.player->setPlayLimits (0.25f, 0.5f, true);
-    // Each pass of the read-ahead thread decodes one turn of the loop; pull no faster than it.
-    f.pull (20);
-    juce::Thread::sleep (100);
-    f.pull (20);
+    // Each pass of the read-ahead thread decodes one turn of the loop; pull no faster than it:
+    // each twenty blocks wait in the ring before they are pulled.
     auto* decoder = f.player->getDecoder (0);
+    ASSERT_NE (decoder, nullptr);
+    const auto ready = [decoder] { return decoder->getImplementation()->getNumReady() >= 20 * 512; };
+    ASSERT_TRUE (qltest::waitUntil (ready));
+    f.pull (20);
+    ASSERT_TRUE (qltest::waitUntil (ready));
+    f.pull (20);
     EXPECT_TRUE (decoder->hasWrapped());
     EXPECT_EQ (decoder->getNextReadPosition(), 12000 + 40 * 512 - 12000);
     EXPECT_FALSE (f.player->isFinishedPlaying());
