@@ -312,7 +312,8 @@ TEST_F (BackgroundScannerTest, ADelayedStartSleepsThenScansThenSettles)
     {
         auto scanner = makeScanner();
         ASSERT_TRUE (runToEnd (*scanner, juce::RelativeTime::milliseconds (300)));
-        qltest::runMessageLoopFor (1200);
+        // Past the scan and a blink each way (the progress starts idle when it is made).
+        EXPECT_TRUE (qltest::waitUntil ([&] { return states.size() - (states.getFirst() == -1 ? 1 : 0) >= 4; }));
     }
     note.removeListener (&recorder);
 
