@@ -88,7 +88,7 @@ TEST_F (LuaWorkQueues, HookErrorShowsOneScriptErrorAndTheRecordsAfterItAreSkippe
     for (int i = 3; i < 10; ++i)
         queue->processRecord (ids[(size_t) i], nullptr);
     queue.reset();
-    qltest::runMessageLoopFor (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // shows that no second alert was posted
 
     ASSERT_EQ (alerts.count(), 1);
     const auto alert = alerts.alerts()[0];
@@ -208,7 +208,9 @@ TEST_F (LuaWorkQueues, FailingInitScriptFinishesTheQueueButScriptsStillRun)
     queue.processRecord (id, nullptr);
     queue.runScript ("error ('late', 0)");
     drain (queue);
-    qltest::runMessageLoopFor (50);
+    // The queue finished with the failed start: the scripts still run in order on its thread.
+    ASSERT_TRUE (qltest::waitUntil ([&] { return log.contains ("[ ERROR ] 1:late"); }));
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // shows that the late error posts no alert
 
     EXPECT_TRUE (log.contains ("script ran"));
     EXPECT_TRUE (log.contains ("[ ERROR ] 1:late"));
@@ -271,7 +273,7 @@ TEST_F (LuaWorkQueues, ErrorDeliveredAfterTheQueueWentDoesNothing)
 
     auto queue = std::make_unique<LuaWorkQueue> (controller.get(), "error ('init failed', 0)");
     queue.reset();   // the error message is still waiting in the message queue
-    qltest::runMessageLoopFor (100);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (alerts.count(), 0);
 }
 

@@ -127,7 +127,7 @@ TEST (LuaAlertWindow, CallbackHookRunsForModalResultsAndNeverAfterTheStateCloses
         // A window still modal when its state closes: the pending callback must do nothing.
         ASSERT_EQ (lua.run ("w2 = qlalertwindow('T', 'M') w2:enterModal()"), "");
     }
-    qltest::runMessageLoopFor (100);
+    EXPECT_TRUE (qltest::deliverPostedMessages());   // the pending callback arrives and does nothing
     SUCCEED();
 }
 
