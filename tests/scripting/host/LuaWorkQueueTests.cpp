@@ -3,6 +3,8 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/host/LuaWorkQueue.h"
 
+#include <iterator>
+
 using qltest::ScriptingLibraryFixture;
 
 namespace
@@ -123,6 +125,40 @@ TEST_F (LuaWorkQueues, HookResultsDecideWhatIsWrittenAndEveryRecordCounts)
     EXPECT_EQ (scalar ("select count(*) from Vorlanmetadata where Notes = 'x'"), "0");
     EXPECT_EQ (scalar ("select Notes, Lyrics from Vorlanmetadata where RecID = " + juce::String (joined)), "onetwo|l1\r\nl2");
     EXPECT_EQ (scalar ("select Notes from Vorlanmetadata where RecID = " + juce::String (given)), "one\r\ntwo");
+}
+
+TEST_F (LuaWorkQueues, AHookResultLosesItsLineBreaksInEveryTextFieldButLyrics)
+{
+    struct Case { const char* field; const char* written; const char* stored; };
+    const Case cases[] = {
+        { "Notes",       "one\r\ntwo",      "onetwo" },
+        { "Description", "a\nb\rc\n",       "abc" },
+        { "Category",    "\r\n",             "" },
+        { "Lyrics",      "l1\r\nl2\nl3\r", "l1\r\nl2\nl3\r" },
+    };
+
+    // Each record names the field and the text its hook result sets; a number stays a number.
+    RecordingProvider provider;
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        auto record = boost::make_shared<QLCFDictionary>();
+        record->setString (cases[i].field, "Field");
+        record->setString (cases[i].written, "Text");
+        provider.records[i + 1] = record;
+    }
+    LuaWorkQueue queue (&provider, "function processMetadata (r) return true, { [r.Field] = r.Text, Rating = 3 } end");
+    for (int i = 0; i < (int) std::size (cases); ++i)
+        queue.processRecord (i + 1, nullptr);
+    drain (queue);
+
+    ASSERT_EQ (provider.updates.size(), std::size (cases));
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& update = *provider.updates[i];
+        EXPECT_EQ (update.getString (cases[i].field), cases[i].stored) << cases[i].field;
+        EXPECT_NE (update.getValueType ("Rating"), QLCFDictionary::typeString) << cases[i].field;
+        EXPECT_EQ (update.getInt ("Rating"), 3) << cases[i].field;
+    }
 }
 
 TEST_F (LuaWorkQueues, ResultsThatAreNoRecordWriteNothingAndUnconvertibleOnesAreScriptErrors)
