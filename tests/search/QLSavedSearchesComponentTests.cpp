@@ -120,14 +120,14 @@ TEST_F (SavedSearchesPanel, RenamingOntoAnExistingNameAsksAndLeavesOneSearchOfTh
 
     // Its own name: no warning, no box, nothing changed.
     prompt.getEditor().setText ("a");
-    qltest::runMessageLoopFor (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_FALSE (prompt.getWarningLabel().isVisible());
     prompt.rename();
     EXPECT_EQ (names(), juce::StringArray ("a", "b", "c", "d"));
     EXPECT_EQ (alerts.count(), 0);
 
     prompt.getEditor().setText ("c");
-    qltest::runMessageLoopFor (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_TRUE (prompt.getWarningLabel().isVisible());
     alerts.setAnswer (1);   // Cancel: nothing changes
     prompt.rename();
@@ -141,7 +141,7 @@ TEST_F (SavedSearchesPanel, RenamingOntoAnExistingNameAsksAndLeavesOneSearchOfTh
     EXPECT_EQ (alerts.alerts()[1].text, "This will replace the previously saved item with this name.  Do you want to continue?");
 
     prompt.getEditor().setText ("B");
-    qltest::runMessageLoopFor (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_FALSE (prompt.getWarningLabel().isVisible()) << "names differing in case are different";
     prompt.rename();
     EXPECT_EQ (names(), juce::StringArray ("B", "b", "d"));
@@ -162,7 +162,7 @@ TEST_F (SavedSearchesPanel, TheWarningFollowsExactNamesAndSurvivesAnEmptiedField
     for (const auto& step : steps)
     {
         prompt.getEditor().setText (step.text);
-        qltest::runMessageLoopFor (20);   // the editor tells its listeners asynchronously
+        ASSERT_TRUE (qltest::deliverPostedMessages());   // the editor tells its listeners asynchronously
         EXPECT_EQ (prompt.getWarningLabel().isVisible(), step.warned) << step.text;
     }
 
@@ -184,7 +184,7 @@ TEST_F (SavedSearchesPanel, TheNamePromptAsksBeforeReplacingAndHandsTheNameToThe
     EXPECT_EQ (prompt->getHeight(), 100);
 
     prompt->getEditor().setText ("b");
-    qltest::runMessageLoopFor (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_TRUE (prompt->getWarningLabel().isVisible());
 
     // Cancel in the box keeps the earlier search, saves nothing and still closes the prompt.

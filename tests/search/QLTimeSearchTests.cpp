@@ -69,7 +69,7 @@ TEST (QLTimeSearch, CancelKeepsTheEditsButBuildsNoFilter)
         editor.getGreaterField().setText ("12");
         editor.finished.connect ([&] (bool ok) { if (ok) ++filters; });
         editor.getCancelButton().triggerClick();
-        qltest::runMessageLoopFor (50);
+        ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     }
     EXPECT_EQ (filters, 0);
 

@@ -137,7 +137,7 @@ TEST_F (SearchBoxTest, EachEscapeKeyPressInTheFieldReachesTheBoxOnce)
     ASSERT_TRUE (qltest::waitUntil ([this] { return recorder.performed.size() == 1; }));
     editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (qltest::waitUntil ([this] { return recorder.performed.size() == 2; }));
-    qltest::runMessageLoopFor (30);
+    qltest::runMessageLoopFor (30);   // shows that no third command follows
 
     EXPECT_EQ (done, 2);
     EXPECT_EQ (recorder.performed, (juce::Array<juce::CommandID> { 8368, 8368 }));

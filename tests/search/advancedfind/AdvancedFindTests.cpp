@@ -28,7 +28,7 @@ struct AdvancedFindFixedModel : public AdvancedFindComponentModel
 /** The menus notify asynchronously, as the user's choices do: let them settle. */
 void advancedFindSettle()
 {
-    qltest::runMessageLoopFor (30);
+    EXPECT_TRUE (qltest::deliverPostedMessages());
 }
 
 juce::Array<int> advancedFindItemIds (juce::ComboBox& menu)

@@ -318,8 +318,8 @@ TEST_F (FacetPanel, ColumnFieldsAreStoredAndRestoredForScreensets)
 {
     EXPECT_EQ (panel->getPanelFields().joinIntoString ("|"), "Category|Pathname|Library");
     panel->setPanelFields ({ "Keywords", "CategoryFull" });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (panel->getPanelFields().joinIntoString ("|"), "Keywords|CategoryFull|Library");
+    EXPECT_TRUE (qltest::waitUntil ([&] { return panel->getPanelFields().joinIntoString ("|") == "Keywords|CategoryFull|Library"; }))
+        << panel->getPanelFields().joinIntoString ("|");
 }
 
 TEST (FacetPanelCallbacks, UnsetCallbacksAreLoggedAndDoNothing)

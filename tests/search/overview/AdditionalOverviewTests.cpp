@@ -197,11 +197,9 @@ TEST (AdditionalOverviewStrip, MidSideZoomAndRegionControlsFollowTheFileAndTheSe
     EXPECT_FALSE (zoom->isEnabled());
     // Value changes are delivered asynchronously.
     out = 0.5;
-    qltest::runMessageLoopFor (20);
-    EXPECT_TRUE (zoom->isEnabled());
+    EXPECT_TRUE (qltest::waitUntil ([&] { return zoom->isEnabled(); }));
     out = 0.0;
-    qltest::runMessageLoopFor (20);
-    EXPECT_FALSE (zoom->isEnabled());
+    EXPECT_TRUE (qltest::waitUntil ([&] { return ! zoom->isEnabled(); }));
 
     EXPECT_EQ (f.strip.getButton ("identsilence")->getTooltip(), "Auto Identify Region Settings");
     EXPECT_EQ (f.strip.getButton ("skipNext")->getBounds().getWidth(), 25);
@@ -345,8 +343,9 @@ TEST (AdditionalOverviewStrip, TheIdentifyButtonOpensTheSettingsAndColoursFollow
     EXPECT_EQ (panel->getName(), "identifysilence");
     EXPECT_EQ (panel->getWidth(), 500);
     EXPECT_EQ (panel->getHeight(), 250);
+    juce::Component::SafePointer<juce::CallOutBox> gone (box);
     box->dismiss();
-    qltest::runMessageLoopFor (100);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return gone == nullptr; }));
 
     f.colours.setProperty ("identColor", "ff00ff00", nullptr);
     EXPECT_EQ (f.strip.getButton ("capture")->getStyle().fillColour, 0xff00ff00u);
@@ -365,7 +364,7 @@ TEST (AdditionalOverviewPicker, TheExpandButtonFadesTheChannelsAndTheLockInAndOu
     EXPECT_TRUE (picker.getRememberButton()->isVisible());
 
     picker.getExpandButton()->triggerClick();
-    qltest::runMessageLoopFor (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_FALSE (picker.isExpanded());
     EXPECT_FALSE (picker.getRememberButton()->isVisible());
     qltest::waitUntil ([&] { return picker.getHolder().getAlpha() == 0.0f; });
@@ -374,7 +373,7 @@ TEST (AdditionalOverviewPicker, TheExpandButtonFadesTheChannelsAndTheLockInAndOu
     picker.setExpanded (true);
     EXPECT_TRUE (picker.isFadingIn());
     picker.getExpandButton()->triggerClick();   // ignored while the buttons fade in
-    qltest::runMessageLoopFor (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_TRUE (picker.isExpanded());
     qltest::waitUntil ([&] { return ! picker.isFadingIn(); });
     EXPECT_FLOAT_EQ (picker.getHolder().getAlpha(), 1.0f);

@@ -255,8 +255,7 @@ TEST (LegPicker, RememberedLabelsComeBackIgnoringCaseOnlyWithoutAMatrix)
     s.picker().clickLeg (0, {});
     s.picker().clickLeg (1, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
     s.picker().getRememberButton()->triggerClick();
-    qltest::waitUntil ([&] { return s.picker().getRememberSelection(); });
-    ASSERT_TRUE (s.picker().getRememberSelection());
+    ASSERT_TRUE (qltest::waitUntil ([&] { return s.picker().getRememberSelection(); }));
 
     s.log.clear();
     s.strip.setCurrentFile (legFile (2, 4, {}, "Tom,Snare,Kick,Room"));
@@ -280,20 +279,22 @@ TEST (LegPicker, TheExpandToggleWaitsForEveryRunningFade)
     ASSERT_TRUE (s.picker().isExpanded());
 
     // Another animation on the pickers' juggler: the toggle is ignored and shows the state again.
+    // The animation is long, to be running whatever the machine's pace, and is ended below.
     auto juggler = LegPicker::Juggler::getInstance();
     juce::Component other;
-    auto* fade = new QLAnimatable<juce::Component> (&other, 0.3, QLEasing::linear);
+    auto* fade = new QLAnimatable<juce::Component> (&other, 60.0, QLEasing::linear);
     fade->addProperty ([&other] (float a) { other.setAlpha (a); }, [&other] { return other.getAlpha(); }, 0.0f);
     juggler->add (fade);
     juggler->restart();
     s.picker().getExpandButton()->triggerClick();
-    qltest::runMessageLoopFor (30);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_TRUE (s.picker().isExpanded());
     EXPECT_TRUE (s.picker().getExpandButton()->getToggleState());
 
-    qltest::waitUntil ([&] { return ! juggler->isRunning(); });
+    juggler->removeAll();
+    EXPECT_FALSE (juggler->isRunning());
     s.picker().getExpandButton()->triggerClick();
-    qltest::runMessageLoopFor (30);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_FALSE (s.picker().isExpanded());
     EXPECT_FALSE (s.picker().getRememberButton()->isVisible());   // at once
     EXPECT_GT (s.picker().getHolder().getAlpha(), 0.0f);          // the fade takes 0.2 s
