@@ -138,7 +138,7 @@ TEST_F (QLWaveformCacheTest, ClearAllWhileBusyEmptiesPicturesAtOnceAndTakesNoNew
     gate.notify_all();
 
     ASSERT_TRUE (qltest::waitUntil ([&] { return cache.getNumPending() == 0; }));
-    qltest::runMessageLoopFor (100);
+    qltest::runMessageLoopFor (100);   // shows that nothing takes the cleared request later
     EXPECT_EQ (asked.load(), 2);    // "/other.wav" was never taken
     EXPECT_FALSE (cache.getCachedImage ("/other.wav").isValid());
 }

@@ -110,7 +110,7 @@ TEST (OverviewContainerGestures, ClicksGrabClearOrReportAndDragsCommitOnce)
     for (float x = 450.0f; x >= 100.0f; x -= 50.0f)
         f.dragTo (x);
     EXPECT_EQ (f.takeEvents(), "");
-    qltest::runMessageLoopFor (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (f.takeEvents(), "updated 0.1 0.5");
     f.releaseAt (100.0f, true);
     EXPECT_EQ (f.takeEvents(), "updated 0.1 0.5, changed 0.1 0.5");

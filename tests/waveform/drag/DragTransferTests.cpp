@@ -123,8 +123,8 @@ TEST (DelayTimer, CallsItsFunctionOnceAfter150MillisecondsAndWithoutOneOnlyLogs)
     double firedAfter = 0;
     DelayTimer timer ([&] { ++calls; firedAfter = juce::Time::getMillisecondCounterHiRes() - started; });
     EXPECT_TRUE (timer.isPending());
-    qltest::waitUntil ([&] { return calls > 0; });
-    qltest::runMessageLoopFor (200);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return calls > 0; }));
+    qltest::runMessageLoopFor (200);   // shows that it fires once
     EXPECT_EQ (calls, 1);
     EXPECT_GE (firedAfter, 140.0);
     EXPECT_FALSE (timer.isPending());
@@ -147,7 +147,7 @@ TEST (DragOverviewButton, APressPreparesTheRecordAndAQuickReleaseStartsNoConvers
     EXPECT_DOUBLE_EQ (f.sound.metadata->getDouble ("Pitch"), 1.5);
     EXPECT_TRUE (f.button.isStartPending());
     f.release();
-    qltest::runMessageLoopFor (300);
+    qltest::runMessageLoopFor (300);   // past the delay: shows that nothing starts
     EXPECT_EQ (starts, 0);
     EXPECT_EQ (f.button.getBridge().getConversion(), nullptr);
     EXPECT_TRUE (f.target.findChildFiles (juce::File::findFiles, false).isEmpty());
@@ -189,23 +189,27 @@ TEST (DragOverviewButton, AHeldPressConvertsWithDragOptionsThenBlinksAndDragsThe
     EXPECT_TRUE (juce::File (files[0]).existsAsFile());
     EXPECT_EQ (juce::File (files[0]).getParentDirectory(), f.target);
 
-    // Ready: the highlight toggles at most every 200 ms while the files wait.
-    juce::Array<float> highlights;
-    const auto until = juce::Time::getMillisecondCounter() + 700;
-    while (juce::Time::getMillisecondCounter() < until)
+    // Ready: the highlight toggles while the files wait, at most every 200 ms (a busy machine
+    // only makes the toggles later).
+    juce::Array<float> highlights { f.button.getHighlight() };
+    juce::Array<double> changes;
+    EXPECT_TRUE (qltest::waitUntil ([&]
     {
-        qltest::runMessageLoopFor (10);
-        if (highlights.isEmpty() || highlights.getLast() != f.button.getHighlight())
+        if (f.button.getHighlight() != highlights.getLast())
+        {
             highlights.add (f.button.getHighlight());
-    }
-    EXPECT_GE (highlights.size(), 3);
-    EXPECT_LE (highlights.size(), 5);
+            changes.add (juce::Time::getMillisecondCounterHiRes());
+        }
+        return changes.size() >= 3;
+    }));
+    for (int i = 1; i < changes.size(); ++i)
+        EXPECT_GE (changes[i] - changes[i - 1], 150.0) << i;
     EXPECT_EQ (f.progress.getLast(), 0.0f);
 
     // The drag hands the files over, no DAW is activated for an empty choice, and the files go.
     f.drag();
-    qltest::runMessageLoopFor (50);
     ASSERT_EQ (f.drags.count(), 1);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a DAW would be brought forward from the message loop
     EXPECT_EQ (f.drags.drags()[0], files);
     EXPECT_TRUE (f.button.getBridge().getFiles().isEmpty());
     EXPECT_TRUE (QLDAWSpot::getActivations().isEmpty());
@@ -224,14 +228,20 @@ TEST (DragOverviewButton, ASecondPressWithin150MillisecondsReplacesTheFirstsPend
         startedAfterSecondPress = juce::Time::getMillisecondCounterHiRes() - secondPress;
     });
     f.press();
+    const auto firstPress = juce::Time::getMillisecondCounterHiRes();
     qltest::runMessageLoopFor (60);
     secondPress = juce::Time::getMillisecondCounterHiRes();
+    // A busy machine may run the loop past the delay, and the first start may then be due.
+    const bool within = secondPress - firstPress < 140.0;
+    const int startsBefore = starts;
     f.press();
     EXPECT_TRUE (f.button.isStartPending());
-    ASSERT_TRUE (qltest::waitUntil ([&] { return starts > 0; }));
-    qltest::runMessageLoopFor (200);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return starts > startsBefore; }));
+    qltest::runMessageLoopFor (200);   // past the delay: shows that no other start follows
     // One start, a full delay after the second press: the first press's never ran.
-    EXPECT_EQ (starts, 1);
+    EXPECT_EQ (starts, startsBefore + 1);
+    if (within)
+        EXPECT_EQ (startsBefore, 0);
     EXPECT_GE (startedAfterSecondPress, 140.0);
     EXPECT_EQ (f.functions.stops, 2);
     f.release();
@@ -252,8 +262,8 @@ TEST (DragOverviewButton, TheChosenDAWIsBroughtForwardOnlyWhileItRuns)
         QLDAWSpot::setRunningDAWs (c.running);
         ASSERT_TRUE (f.pressAndConvert());
         f.drag();
-        qltest::runMessageLoopFor (50);
         EXPECT_EQ (f.drags.count(), 1) << c.daw;
+        EXPECT_TRUE (qltest::deliverPostedMessages());   // the DAW is brought forward from the message loop
         EXPECT_EQ (QLDAWSpot::getActivations(), c.activated) << c.daw;
         f.release();
     }

@@ -48,7 +48,8 @@ namespace
             return names;
         }
 
-        void settle()  { qltest::runMessageLoopFor (50); }
+        /** Delivers the strip's posted update. */
+        void settle()  { EXPECT_TRUE (qltest::deliverPostedMessages()); }
 
         QLApplication::Ptr app { QLApplication::getInstance() };
         QLOverviewContainer container { juce::ValueTree ("ovPrefs"), juce::ValueTree() };

@@ -59,7 +59,7 @@ TEST (WaveformPrefs, TheComboBoxesOfferTheirChoicesAndWriteTheChosenValue)
     EXPECT_EQ (page.getZoomCombo().getText(), "10 seconds");
     EXPECT_EQ (page.getMaxDurationCombo().getText(), "No Limit");
 
-    qltest::runMessageLoopFor (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     page.getZoomCombo().setSelectedId (3, juce::sendNotificationSync);
     EXPECT_DOUBLE_EQ ((double) f.ovPrefs.getProperty ("zoomLevel"), 2.0);
     page.getMaxDurationCombo().setSelectedId (5, juce::sendNotificationSync);

@@ -158,7 +158,7 @@ TEST_F (QLWaveformThreadTest, ThousandFramesGiveFourBytesPerChannelDeliveredOnce
     // The completing tick reports every channel once more, and then the timer has stopped.
     const auto reported = events.progressCount();
     EXPECT_GE (reported, 2u);
-    qltest::runMessageLoopFor (500);
+    qltest::runMessageLoopFor (500);   // two ticks and more: shows that no report follows
     EXPECT_EQ (events.progressCount(), reported);
     for (const auto& p : events.progress)
         EXPECT_EQ (p.size(), 4u);
@@ -250,7 +250,7 @@ TEST_F (QLWaveformThreadTest, NothingStartsAndNothingFollowsWhenNoDecoderOpens)
         ThreadEvents events (build);
         EXPECT_FALSE (build.startBuild (path, "key")) << path;
         EXPECT_FALSE (build.isThreadRunning()) << path;
-        qltest::runMessageLoopFor (300);
+        qltest::runMessageLoopFor (300);   // shows that no signal follows
         EXPECT_EQ (events.progressCount() + events.count (events.finished) + events.count (events.built) + events.count (events.ready), 0u) << path;
     }
 }
@@ -267,7 +267,7 @@ TEST_F (QLWaveformThreadTest, NewBuildStopsTheRunningOneWhoseSignalsNeverFollow)
     ASSERT_TRUE (build.startBuild (second, "second"));
     EXPECT_EQ (liveStreams.load(), 0) << "the first build's decoder is released";
     ASSERT_TRUE (qltest::waitUntil ([&] { return events.count (events.finished) == 1; }));
-    qltest::runMessageLoopFor (300);
+    qltest::runMessageLoopFor (300);   // shows that none of the first build's signals follows
 
     ASSERT_EQ (events.built.size(), 1u);
     EXPECT_EQ (events.built[0].text, second + "|second");
@@ -286,7 +286,7 @@ TEST_F (QLWaveformThreadTest, DestroyingDuringABuildWaitsForTheWorkerAndAnnounce
     build.reset();
 
     EXPECT_EQ (liveStreams.load(), 0) << "the worker and its decoder are gone when the destructor returns";
-    qltest::runMessageLoopFor (300);
+    qltest::runMessageLoopFor (300);   // shows that nothing is announced afterwards
     EXPECT_EQ (events.count (events.built) + events.count (events.ready) + events.count (events.finished), 0u);
 }
 } // namespace

@@ -165,7 +165,7 @@ TEST (QLYogaAnimatorAnimation, AnAnimationAddedWhileTheTimerIsStoppedWaitsForRes
     juggler->add (f.make (50.0f, 0.05));
     EXPECT_FALSE (juggler->isRunning());
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
+    qltest::runMessageLoopFor (120);   // longer than the animation: shows that it waits
     EXPECT_TRUE (f.frames.isEmpty());
     EXPECT_FLOAT_EQ (f.height(), 0.0f);
 
