@@ -83,7 +83,7 @@ namespace widgettest
             setBounds (50, 50, width, height);
             addToDesktop (juce::ComponentPeer::windowIsTemporary);
             setVisible (true);
-            qltest::runMessageLoopFor (50);
+            qltest::deliverPostedMessages();
         }
 
         ~DesktopWindow() override
@@ -102,7 +102,7 @@ namespace widgettest
                     toFront (true);
                 return getPeer() != nullptr && getPeer()->isFocused() && hasKeyboardFocus (true);
             });
-            qltest::runMessageLoopFor (50);
+            qltest::deliverPostedMessages();   // what the focus change posted
             return focused;
         }
 

@@ -104,7 +104,7 @@ TEST_F (DatabaseSelectorFixture, ADisabledSelectorDrawsDimAndIgnoresPresses)
     widgettest::DesktopWindow window (220, 40);
     window.addAndMakeVisible (selector);
     window.click ({ 100, 15 });
-    qltest::runMessageLoopFor (50);
+    qltest::runMessageLoopFor (50);   // shows that no menu comes up
     EXPECT_EQ (0, juce::ModalComponentManager::getInstance()->getNumModalComponents());
 
     selector.setEnabled (true);

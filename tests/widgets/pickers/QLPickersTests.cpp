@@ -270,10 +270,10 @@ TEST_F (OptionWindow, AClickInvertsTheFlagInTheCallersTree)
     EXPECT_EQ (second->findColour (juce::ToggleButton::textColourId), juce::Colour (0xffffff00));
 
     first->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_TRUE ((bool) options.getChild (0).getProperty ("flag"));
     second->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_FALSE ((bool) options.getChild (1).getProperty ("flag"));
 
     // A button that carries no row number changes nothing.

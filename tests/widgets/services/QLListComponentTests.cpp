@@ -38,7 +38,7 @@ struct PluginList : ::testing::Test
     void type (const juce::String& text)
     {
         search.setText (text, true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        EXPECT_TRUE (qltest::deliverPostedMessages());
     }
 
     void fill()
