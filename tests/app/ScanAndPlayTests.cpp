@@ -82,7 +82,8 @@ TEST (ScanAndPlay, AScannedFolderShowsItsThreeSoundsAndTheFirstPlaysAndStops)
         EXPECT_EQ (database->getDatabaseName(), "Lab");
         auto* content = window.getContent();
         ASSERT_NE (content, nullptr);
-        qltest::runMessageLoopFor (100);
+        // The opening's own first list has arrived.
+        ASSERT_TRUE (qltest::waitUntil ([&] { return controller->getResultStatusText().startsWith ("Found:"); }));
 
         EXPECT_TRUE (performControllerCommand (*controller, 8208));
         ASSERT_EQ (chooser.count(), 1);

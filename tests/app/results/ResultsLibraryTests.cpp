@@ -94,7 +94,7 @@ TEST (ResultsOverALibrary, TenThousandRecordsAreReadRowByRowAndArtworkThumbnails
         // then, as it does on screen: count from there. The table's own field cells and the
         // painting share the reads.
         library.rowReads = 0;
-        qltest::runMessageLoopFor (100);
+        ASSERT_TRUE (qltest::deliverPostedMessages());
         EXPECT_EQ (model.getNumRows(), 10000);
 
         for (int row = 0; row < 30; ++row)
