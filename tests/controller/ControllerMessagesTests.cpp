@@ -27,6 +27,7 @@ TEST (BoostVoidSignalMessage, APostedMessageCallsOnceAndAnUnpostedOneNever)
     released.reset();
 
     EXPECT_TRUE (waitUntil ([&] { return calls->load() > 0; }));
+    // Shows that the message never posted is never called.
     runMessageLoopFor (50);
     EXPECT_EQ (calls->load(), 1);
     // The delivered message went, and the callable's captures with it.
@@ -85,6 +86,7 @@ TEST_F (WaveformMessage, TheReaderLoadsTheOverviewByThePathTextAndNoReaderDoesNo
     reader = nullptr;   // the message keeps it alive
 
     EXPECT_TRUE (waitUntil ([&] { return ! announced.isEmpty(); }));
+    // Shows that the message without a reader asks and announces nothing.
     runMessageLoopFor (30);
     EXPECT_EQ (asked, juce::StringArray ("/Volumes/FX/door.wav"));
     EXPECT_EQ (announced, juce::StringArray ("/Volumes/FX/door.wav:1"));

@@ -93,6 +93,7 @@ TEST_F (HttpReachability, NoRequestWithoutTheCheckOrForTheDefaultAddress)
 
         QLAppController::permitNewInstance();
         EXPECT_FALSE (controller().isCheckingHTTP());
+        // Shows that no request is made later either.
         runMessageLoopFor (300);
         QLAppController::deleteInstance();
 
@@ -110,6 +111,7 @@ TEST_F (HttpReachability, TheControllerMayGoBeforeTheAnswerComes)
 
     controller();
     QLAppController::deleteInstance();
+    // Shows that an answer coming after the controller has gone writes nothing.
     runMessageLoopFor (300);
 
     EXPECT_EQ (app->v5Prefs.getProperty ("useHTTP"), juce::var ("kept"));
