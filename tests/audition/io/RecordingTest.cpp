@@ -207,7 +207,7 @@ TEST (Recording, AFullRingOrAnUnopenableFileIsLoggedAndTheFramesAreStillCounted)
         juce::AudioBuffer<float> huge (2, tooMany);
         huge.clear();
         EXPECT_FALSE (output.writeOutput (huge.getArrayOfReadPointers(), tooMany, 2));
-        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return log.contains ("writing to record buffer too fast"); }, 2000));
+        EXPECT_TRUE (qltest::waitUntil ([&] { return log.contains ("writing to record buffer too fast"); }));
         EXPECT_FLOAT_EQ ((float) tooMany / 48000.0f, output.getLengthInSeconds());
     }
 
