@@ -89,7 +89,8 @@ TEST (LuaCurlNetwork, OnloadRunsForEveryHttpAnswerAndOnerrorForFailedTransfers)
         ASSERT_EQ (lua.run (script.c_str()), "") << c.url;
         ASSERT_TRUE (lua.waitUntilDone()) << c.url;
         EXPECT_EQ (lua.value ("done"), c.outcome) << c.url;
-        EXPECT_EQ (lua.value ("r.isRunning"), "false");
+        // The answer is posted from the transfer's thread just before that thread ends.
+        EXPECT_TRUE (qltest::waitUntil ([&] { return lua.value ("r.isRunning") == "false"; })) << c.url;
     }
 }
 
