@@ -5,12 +5,15 @@
 #include "foundation/formats/QLXMP.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
+#include "scanning/services/MetadataIO.h"
 #include "scanning/services/QLAudioScanner.h"
 #include "scripting/host/LuaEmbedSupport.h"
 #include "transfer/services/QLEmbedQueue.h"
 
 #include <boost/make_shared.hpp>
 
+#include <cstring>
+#include <functional>
 #include <lua.hpp>
 #include <sys/stat.h>
 
