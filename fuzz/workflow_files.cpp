@@ -67,13 +67,23 @@ struct WorkflowFuzzWorld
     AutomatorHolder* lane = nullptr;
     QLSQLite store;   // a second connection, through which the preset text is put into the file
 };
+
+WorkflowFuzzWorld* workflowFuzzWorld = nullptr;
+}
+
+// The GUI, the application and the lane start before the first input: that start takes seconds on a
+// loaded machine, and charged to the first input of each fork job it made that input a time-out.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    qlfuzz::silenceLogging();
+    workflowFuzzWorld = new WorkflowFuzzWorld();   // never destroyed, like the GUI environment it lives in
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     qlfuzz::silenceLogging();
-    // Never destroyed, like the GUI environment it lives in.
-    static auto* world = new WorkflowFuzzWorld();
+    auto* world = workflowFuzzWorld;
     const qlfuzz::Split input (data, size);
     auto* lane = world->lane;
 

@@ -215,9 +215,9 @@ int main (int argc, char** argv)
             QLAudioScannerThread scanner (library->getDatabaseUUID(), tree,
                                           boost::make_shared<juce::StringArray> (orphans != nullptr ? *orphans : juce::StringArray()));
             scanner.start (juce::RelativeTime());
-            qltest::runMessageLoopUntil ([&] { return ! scanner.isThreadRunning() && scanner.getNumPendingJobs() == 0; }, 600000);
+            qltest::waitUntil ([&] { return ! scanner.isThreadRunning() && scanner.getNumPendingJobs() == 0; }, 600.0);
             walked = secondsSince (scanStart);
-            qltest::runMessageLoopUntil ([&] { return (int) note["finished"] == -3 || (int) note["finished"] >= 0; }, 600000);
+            qltest::waitUntil ([&] { return (int) note["finished"] == -3 || (int) note["finished"] >= 0; }, 600.0);
             settled = secondsSince (scanStart);
             scanner.getRecordsUnder (boost::make_shared<juce::StringArray> (juce::StringArray { "" }),
                                      [&] (float, boost::shared_ptr<QLCFDictionary>, int) { ++stored; return true; });

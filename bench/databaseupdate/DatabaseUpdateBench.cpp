@@ -171,8 +171,8 @@ int main (int argc, char** argv)
         auto library = openCopy ("Job");
         controller.setCurrentDatabase (library);
         controller.startFolderScanner (library, watched, false);
-        qltest::runMessageLoopUntil ([&] {
-            return (int) app->temp.getChildWithName ("scannernote").getProperty ("finished", 0) == ScannerProgress::nothingWaiting; }, 20000);
+        qltest::waitUntil ([&] {
+            return (int) app->temp.getChildWithName ("scannernote").getProperty ("finished", 0) == ScannerProgress::nothingWaiting; }, 20.0);
 
         for (int i = 0; i < rows; ++i)
             QLScannerDBStorage::addScanRecord (juce::File (benchPath (i)),

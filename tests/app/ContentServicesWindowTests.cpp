@@ -73,8 +73,7 @@ TEST_F (ContentServicesWindow, TheRecButtonPathDisplayAndSpottingReloadWorkThrou
 
     // The REC button drives the controller's recorder settings: a click says who asked.
     content->getRecButton()->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (controller->getRecSettings()["source"].toString(), "main");
+    EXPECT_TRUE (qltest::waitUntil ([&] { return controller->getRecSettings()["source"].toString() == "main"; }));
 
     // A click on a folder of the path display searches that folder (this library has no
     // Pathname column, so the search finds nothing and the controller drops the pill again).

@@ -85,9 +85,8 @@ TEST_F (ContentWindowWiring, TheSelectorListsTheLibrariesAndOpensALocalOmegaName
     ASSERT_NE (content, nullptr);
     auto* selector = content->getDatabaseSelector();
     ASSERT_NE (selector, nullptr);
-    qltest::runMessageLoopFor (100);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return selector->getText() == "Lab"; })) << selector->getText();
 
-    EXPECT_EQ (selector->getText(), "Lab");
     bool labTicked = false, omegaTicked = true;
     EXPECT_GT (wiringItemIdNamed (selector->getMenu(), "Lab", &labTicked), 0);
     const auto omegaId = wiringItemIdNamed (selector->getMenu(), wiringOmega + "mega", &omegaTicked);
@@ -96,7 +95,7 @@ TEST_F (ContentWindowWiring, TheSelectorListsTheLibrariesAndOpensALocalOmegaName
     EXPECT_FALSE (omegaTicked);
 
     selector->selectDatabase (omegaId);
-    qltest::runMessageLoopFor (100);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return selector->getText() == wiringOmega + "mega"; })) << selector->getText();
     ASSERT_NE (controller->getDatabaseController(), nullptr);
     EXPECT_EQ (controller->getDatabaseController()->getDatabaseName(), wiringOmega + "mega");
     EXPECT_EQ (controller->getDatabaseType(), QLAppController::SQLiteDatabase);
@@ -125,11 +124,12 @@ TEST_F (ContentWindowWiring, ScannedRowsDragOutAsFilesWithTheSplitPairAndOneNoti
     auto* controller = QLAppController::getInstanceWithoutCreating();
     ASSERT_NE (controller, nullptr);
     auto* content = window.getContent();
-    qltest::runMessageLoopFor (100);
+    // The opening's own first list has arrived.
+    ASSERT_TRUE (qltest::waitUntil ([&] { return controller->getResultStatusText().startsWith ("Found:"); }));
 
     EXPECT_TRUE (controller->perform (juce::ApplicationCommandTarget::InvocationInfo (8208)));
     auto* table = content->getResultsTable();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return table->getNumRows() >= 3; }, 10000)) << table->getNumRows();
+    ASSERT_TRUE (qltest::waitUntil ([&] { return table->getNumRows() >= 3; })) << table->getNumRows();
     ASSERT_TRUE (sounds.child ("gone.wav").deleteFile());
 
     table->selectRangeOfRows (0, table->getNumRows() - 1);

@@ -119,7 +119,7 @@ TEST_F (FilterBrowserWindowFixture, TheBrowserListsTheLibrarysValuesAndAClickMak
 
     libraries->getListBox()->selectRow (2);   // "Lib B"
     browser->searchColumn (0);
-    qltest::runMessageLoopUntil ([&] { return controller->getDatabaseController()->recordCount() == 4; }, 2000);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return controller->getDatabaseController()->recordCount() == 4; }));
 
     auto database = controller->getDatabaseController();
     ASSERT_EQ (4, database->recordCount());
@@ -130,15 +130,16 @@ TEST_F (FilterBrowserWindowFixture, TheBrowserListsTheLibrarysValuesAndAClickMak
     auto expected = idsByLibrary["Lib B"];
     std::sort (expected.begin(), expected.end());
     EXPECT_EQ (expected, shown);
-    qltest::runMessageLoopFor (100);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return content->getRecordLabel()->getText().startsWith ("Found:4"); }))
+        << content->getRecordLabel()->getText();
     EXPECT_EQ (3, browser->getNumColumns()) << "the results change; the browser keeps its columns";
-    EXPECT_TRUE (content->getRecordLabel()->getText().startsWith ("Found:4")) << content->getRecordLabel()->getText();
 
     // A new field order from the browser reaches the controller, which stores it and rebuilds.
     browser->applyFieldMenuChoice (browser->getColumn (2), 3);
-    qltest::runMessageLoopFor (100);
-    const auto stored = app->displayPrefs.getChildWithName ("filterBrowserFields");
-    EXPECT_EQ ("Manufacturer", stored.getProperty ("filter2").toString());
+    EXPECT_TRUE (qltest::waitUntil ([&]
+    {
+        return app->displayPrefs.getChildWithName ("filterBrowserFields").getProperty ("filter2").toString() == "Manufacturer";
+    }));
     EXPECT_EQ (3, content->getFilterBrowser()->getNumColumns());
 }
 

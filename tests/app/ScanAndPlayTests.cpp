@@ -82,28 +82,29 @@ TEST (ScanAndPlay, AScannedFolderShowsItsThreeSoundsAndTheFirstPlaysAndStops)
         EXPECT_EQ (database->getDatabaseName(), "Lab");
         auto* content = window.getContent();
         ASSERT_NE (content, nullptr);
-        qltest::runMessageLoopFor (100);
+        // The opening's own first list has arrived.
+        ASSERT_TRUE (qltest::waitUntil ([&] { return controller->getResultStatusText().startsWith ("Found:"); }));
 
         EXPECT_TRUE (performControllerCommand (*controller, 8208));
         ASSERT_EQ (chooser.count(), 1);
 
         auto* status = content->getRecordLabel();
         ASSERT_NE (status, nullptr);
-        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return status->getText() == "Found:3 in"; }, 5000))
+        EXPECT_TRUE (qltest::waitUntil ([&] { return status->getText() == "Found:3 in"; }))
             << status->getText();
         EXPECT_EQ (controller->getResultStatusText(), "Found:3 in");
         ASSERT_EQ (content->getResultsTable()->getNumRows(), 3);
 
         // Row 0 becomes the current sound.
         content->selectResultRow (0);
-        ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return controller->getPlayerAttributes().currentRecID > 0; }, 5000));
+        ASSERT_TRUE (qltest::waitUntil ([&] { return controller->getPlayerAttributes().currentRecID > 0; }));
         EXPECT_EQ (controller->getPlayerAttributes().currentRecID, database->recIDAtIndex (0));
-        ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return controller->hasFileReadyToPlay(); }, 5000));
+        ASSERT_TRUE (qltest::waitUntil ([&] { return controller->hasFileReadyToPlay(); }));
 
         // The overview area draws the sound's overview.
         auto* area = content->getOverviewArea();
         ASSERT_NE (area, nullptr);
-        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return area->getChannelCount() == 1; }, 10000))
+        EXPECT_TRUE (qltest::waitUntil ([&] { return area->getChannelCount() == 1; }))
             << area->getChannelCount();
 
         auto* position = dynamic_cast<juce::Label*> (findChildNamed (*content, "playPosition"));
@@ -113,16 +114,16 @@ TEST (ScanAndPlay, AScannedFolderShowsItsThreeSoundsAndTheFirstPlaysAndStops)
         EXPECT_TRUE (performControllerCommand (*controller, 8214));
         auto* player = controller->getPlayer();
         ASSERT_NE (player, nullptr);
-        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return player->isPlaying(); }, 3000));
-        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return position->getText() != before
-                                                               && position->getText() != "00:00.00"; }, 5000))
+        EXPECT_TRUE (qltest::waitUntil ([&] { return player->isPlaying(); }));
+        EXPECT_TRUE (qltest::waitUntil ([&] { return position->getText() != before
+                                                               && position->getText() != "00:00.00"; }))
             << position->getText().toStdString();
 
         // The play head follows the player.
         auto* head = area->getContainer() != nullptr ? area->getContainer()->getPlayHead() : nullptr;
         ASSERT_NE (head, nullptr);
         const int headBefore = head->getX();
-        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return head->getX() > headBefore; }, 5000));
+        EXPECT_TRUE (qltest::waitUntil ([&] { return head->getX() > headBefore; }));
 
         // What the user sees while it plays, kept beside the test for a look.
         {
@@ -134,7 +135,7 @@ TEST (ScanAndPlay, AScannedFolderShowsItsThreeSoundsAndTheFirstPlaysAndStops)
         }
 
         EXPECT_TRUE (performControllerCommand (*controller, 8387));
-        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return ! player->isPlaying(); }, 3000));
+        EXPECT_TRUE (qltest::waitUntil ([&] { return ! player->isPlaying(); }));
 
         // The region captures reach the overview area; a sound without wave regions converts
         // nothing and tells nothing.

@@ -9,6 +9,7 @@
 #include "scripting/services/QLLua.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -65,6 +66,35 @@ void prepareHome (const juce::File& home, const juce::Array<juce::File>& sounds)
     support.getChildFile ("fields.lua").replaceWithText ("return {}\n");
 }
 
+bool sameStartedScreen (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
+/** The screen once it has stopped changing: the results paint on the message loop after
+    start-up returns to it, as soon as the machine lets it. Three captures a quarter of a
+    second apart that agree count as still. */
+juce::Image captureStillScreen (const juce::String& display)
+{
+    auto last = qltest::captureScreen (display);
+    int agreeing = 0;
+    qltest::waitUntilHoldingMessages ([&]
+    {
+        juce::Thread::sleep (250);
+        auto next = qltest::captureScreen (display);
+        agreeing = sameStartedScreen (next, last) ? agreeing + 1 : 0;
+        last = next;
+        return agreeing >= 2;
+    }, 20.0);
+    return last;
+}
+
 /** Starts the program on the home, waits for its window and the library, captures the screen
     once it has painted, then quits it with an interrupt. */
 juce::Image captureStartedProgram (const juce::File& home, const juce::String& display, const juce::File& artefact)
@@ -80,9 +110,7 @@ juce::Image captureStartedProgram (const juce::File& home, const juce::String& d
     }, 40000);
     EXPECT_TRUE (started) << program.outputText() << log.loadFileAsString();
 
-    // The results paint on the message loop after start-up returns to it.
-    juce::Thread::sleep (1500);
-    auto screen = qltest::captureScreen (display);
+    auto screen = captureStillScreen (display);
 
     if (screen.isValid())
     {

@@ -1,5 +1,6 @@
 #include "QLTestSupport.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -131,16 +132,53 @@ void runMessageLoopFor (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-bool runMessageLoopUntil (const std::function<bool()>& predicate, int timeoutMilliseconds)
+namespace
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-    while (! predicate())
+bool waitForCondition (const std::function<bool()>& condition, double deadlineSeconds, bool runMessages)
+{
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    const bool pump = runMessages && messages != nullptr && messages->isThisTheMessageThread();
+    const auto end = juce::Time::getMillisecondCounterHiRes() + deadlineSeconds * 1000.0;
+
+    while (! condition())
     {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return predicate();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return condition();
+
+        if (pump)
+            messages->runDispatchLoopUntil (2);
+        else
+            juce::Thread::sleep (1);
     }
     return true;
+}
+}
+
+bool waitUntil (const std::function<bool()>& condition, double deadlineSeconds)
+{
+    return waitForCondition (condition, deadlineSeconds, true);
+}
+
+bool waitUntilHoldingMessages (const std::function<bool()>& condition, double deadlineSeconds)
+{
+    return waitForCondition (condition, deadlineSeconds, false);
+}
+
+bool deliverPostedMessages (double deadlineSeconds)
+{
+    // Each round posts the marker behind whatever the messages before it posted. The marker
+    // shares its count, so one still queued after a missed deadline harms nothing.
+    struct Marker
+    {
+        static void post (std::shared_ptr<std::atomic<int>> rounds)
+        {
+            juce::MessageManager::callAsync ([rounds] { if (++*rounds < 3) post (rounds); });
+        }
+    };
+
+    auto rounds = std::make_shared<std::atomic<int>> (0);
+    Marker::post (rounds);
+    return waitUntil ([rounds] { return rounds->load() >= 3; }, deadlineSeconds);
 }
 
 bool writeSineWav (const juce::File& file, int frames, float amplitude, double step)
@@ -156,11 +194,11 @@ bool writeSineWav (const juce::File& file, int frames, float amplitude, double s
     return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, frames);
 }
 
-bool closePopupMenus (int timeoutMilliseconds)
+bool closePopupMenus()
 {
     const bool wasShowing = juce::PopupMenu::dismissAllActiveMenus();
     // A dismissed window goes on the message loop; dismissing answers false once none is left.
-    runMessageLoopUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus(); }, timeoutMilliseconds);
+    waitUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus(); });
     return wasShowing;
 }
 

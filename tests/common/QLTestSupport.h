@@ -76,11 +76,29 @@ private:
     bool hadPrevious = false;
 };
 
-/** Runs the JUCE message loop on the calling (message) thread for the given time. */
-void runMessageLoopFor (int milliseconds);
+/** Waits until the condition holds or the deadline passes and answers whether it held: what a
+    test does whenever it expects something to happen later, on the message loop or another
+    thread (ASSERT_TRUE (qltest::waitUntil ([&] { return ...; }))). On the message thread it runs
+    the JUCE message loop in short slices meanwhile; on any other thread it only sleeps between
+    looks. The deadline is far beyond what an idle machine needs, because a loaded one can take a
+    hundred times as long; a test that passes never waits for it. */
+bool waitUntil (const std::function<bool()>& condition, double deadlineSeconds = 10.0);
 
-/** Runs the message loop until the predicate holds or the time-out passes; returns the predicate's last value. */
-bool runMessageLoopUntil (const std::function<bool()>& predicate, int timeoutMilliseconds = 5000);
+/** As waitUntil, but never runs the message loop: for a test that shows what other threads do
+    while the message thread stands still (their posts stay queued). */
+bool waitUntilHoldingMessages (const std::function<bool()>& condition, double deadlineSeconds = 10.0);
+
+/** On the message thread: delivers every message posted to the message loop before the call, and
+    what those post in turn to a depth of three, by waiting for a marker that goes round the queue
+    three times (the queue delivers in order). Timers and later posts of other threads are not
+    waited for. False if the marker did not come back in time. */
+bool deliverPostedMessages (double deadlineSeconds = 10.0);
+
+/** Runs the JUCE message loop on the calling (message) thread for a fixed time: to show that
+    something does NOT happen in it (no second callback; keep it short and say so at the call),
+    or to let time pass in a test of a timing behaviour. To wait for something to happen, use
+    waitUntil. */
+void runMessageLoopFor (int milliseconds);
 
 /** Writes a mono 16-bit 48 kHz WAV file of a sine (amplitude, phase step per frame; silence with
     amplitude 0), replacing the file and making its folder; false when it cannot be written. */
@@ -89,7 +107,7 @@ bool writeSineWav (const juce::File& file, int frames, float amplitude = 0.2f, d
 /** Dismisses every popup menu and runs the message loop until their windows are gone, so that
     none outlives the test (a menu window deleted at shutdown trips JUCE's timer queue). Returns
     whether one was showing. */
-bool closePopupMenus (int timeoutMilliseconds = 3000);
+bool closePopupMenus();
 
 /** A path the suite's build knows, read at run time from "ql-test-paths.txt" beside the test
     executable (written by CMake), so that no checkout's path is compiled into a test:

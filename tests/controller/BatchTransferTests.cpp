@@ -115,9 +115,7 @@ struct Relink : public TransferFixture
             record->setString (name, "Filename");
             ids.push_back (library->addRecord (record, true, 0, false));
         }
-        library->whereAll();
-        c.setCurrentDatabase (library);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_TRUE (listWhole (library, &c));
         transferContent.table.updateContent();
         selectRows (0, (int) names.size());
         alerts.setFieldAnswer ("folder", tree.getFullPathName());

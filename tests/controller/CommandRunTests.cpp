@@ -230,7 +230,7 @@ TEST_F (CommandRun, SaveLogsNeedsTheLogArchiveAndZipsRecentFilesWithThePasswords
     app->setPreference ("mysqlUser", "admin");
     app->v5Prefs.setProperty ("proxyPassword", "v5pass", nullptr);
     // The preferences file is written 300 ms after its last change.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (800);
+    ASSERT_TRUE (waitUntil ([&] { const auto text = app->getPreferencesFileText(); return text.contains ("hunter2") && text.contains ("v5pass"); }));
 
     const auto target = support.child ("out.dat");
     chooser.setAnswer ({ target });

@@ -104,8 +104,7 @@ struct CommandWindows : public ControllerFixture
             ids.push_back (library->addRecord (record, true, 0, false));
         }
 
-        library->whereAll();
-        c.setCurrentDatabase (library);
+        EXPECT_TRUE (listWhole (library, &c));
         content.table.updateContent();
         return library;
     }

@@ -83,7 +83,7 @@ TEST_F (ControllerEmbedding, SuccessClearsTheDirtyFlagAndFailuresAreOfferedAsEmb
     EXPECT_TRUE (dirty (2));
 
     // b.wav failed and c.wav is missing: both are offered, and OK lists them.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (waitUntil ([&] { return alerts.count() > 0 && ! content.handedFilter.isVoid(); }));
     ASSERT_EQ (alerts.count(), 1);
     EXPECT_EQ (alerts.alerts()[0].title, "Embedding Error");
     EXPECT_EQ (content.handedFilter["vector"].toString(), "Embed Error");
@@ -98,7 +98,9 @@ TEST_F (ControllerEmbedding, AFailingScriptEndsTheRunWithoutListingTheRecord)
     writeScript ("function embedMetadata (md) error ('refused') end\n");
 
     controller().embedSelectedJob (nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (waitUntil ([&] { return alerts.count() > 0; }));
+    // Shows that no offer of failed records follows the script's error.
+    runMessageLoopFor (50);
 
     EXPECT_TRUE (embedded.isEmpty());
     ASSERT_EQ (alerts.count(), 1);   // the script's error, no offer of failed records

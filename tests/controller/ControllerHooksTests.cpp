@@ -57,6 +57,7 @@ TEST_F (ControllerHooks, AssigningWritesOnlyEditableFieldsOfTheSelection)
     openLibrary();
     auto& c = controller();
     content.table.selectRangeOfRows (1, 2);
+    const int refreshes = content.refreshes;
 
     EXPECT_TRUE (c.assignFieldsToSelection ({ "Category", "Filename", "_FilePathHash", "_secret", "" },
                                             { "Rain", "renamed.wav", "x", "y", "z" }));
@@ -65,7 +66,7 @@ TEST_F (ControllerHooks, AssigningWritesOnlyEditableFieldsOfTheSelection)
     EXPECT_EQ (field (1, "Category"), "Rain");
     EXPECT_EQ (field (2, "Category"), "Rain");
     EXPECT_EQ (field (1, "Filename"), "rain.wav");
-    EXPECT_EQ (content.refreshes, 1);
+    EXPECT_EQ (content.refreshes, refreshes + 1);
 
     auto& undo = c.getResultsListModel()->getUndoManager();
     ASSERT_TRUE (undo.canUndo());

@@ -66,8 +66,7 @@ TEST_F (ControllerListCommands, TheSpellCheckWindowShowsTheRowUntilTheWorkerFini
 
     worker.finished();
     EXPECT_TRUE (temp.hasProperty ("spellcheck"));   // the finish is handled on the message loop
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_FALSE (temp.hasProperty ("spellcheck"));
+    EXPECT_TRUE (waitUntil ([&] { return ! temp.hasProperty ("spellcheck"); }));
     EXPECT_TRUE (worker.getRows().isEmpty());
 
     // Closed and opened again: the same window at the same place.

@@ -26,7 +26,8 @@ TEST (BoostVoidSignalMessage, APostedMessageCallsOnceAndAnUnpostedOneNever)
     unposted = nullptr;
     released.reset();
 
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return calls->load() > 0; }));
+    EXPECT_TRUE (waitUntil ([&] { return calls->load() > 0; }));
+    // Shows that the message never posted is never called.
     runMessageLoopFor (50);
     EXPECT_EQ (calls->load(), 1);
     // The delivered message went, and the callable's captures with it.
@@ -40,7 +41,7 @@ TEST (TimerCallback, CallsItsFunctionOnEveryTick)
     EXPECT_TRUE (timer.hasCallback());
 
     timer.startTimer (5);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return ticks >= 2; }));
+    EXPECT_TRUE (waitUntil ([&] { return ticks >= 2; }));
 }
 
 TEST (TimerCallback, AnEmptyFunctionIsRefusedAndNeverCalled)
@@ -84,7 +85,8 @@ TEST_F (WaveformMessage, TheReaderLoadsTheOverviewByThePathTextAndNoReaderDoesNo
     (new QLAppController::WaveformCallbackMessage (nullptr, "http://server/rain.wav", "rain"))->post();
     reader = nullptr;   // the message keeps it alive
 
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! announced.isEmpty(); }));
+    EXPECT_TRUE (waitUntil ([&] { return ! announced.isEmpty(); }));
+    // Shows that the message without a reader asks and announces nothing.
     runMessageLoopFor (30);
     EXPECT_EQ (asked, juce::StringArray ("/Volumes/FX/door.wav"));
     EXPECT_EQ (announced, juce::StringArray ("/Volumes/FX/door.wav:1"));
@@ -100,7 +102,7 @@ TEST_F (ShowResults, ConfirmingShowsTheFailedRecordsUnderTheirTitle)
 
     auto ids = boost::make_shared<std::vector<int>> (std::vector<int> { 31, 7, 12 });
     (new ShowResultsCallBack (ids, nullptr))->post();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return alerts.count() == 1; }));
+    EXPECT_TRUE (waitUntil ([&] { return alerts.count() == 1; }));
 
     const auto shown = alerts.alerts();
     ASSERT_EQ (shown.size(), 1u);
@@ -123,11 +125,11 @@ TEST_F (ShowResults, CancellingOrAnEmptyListKeepsTheResults)
 
     alerts.setAnswer (1);
     (new ShowResultsCallBack (boost::make_shared<std::vector<int>> (std::vector<int> { 1, 2, 3 }), nullptr))->post();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return alerts.count() == 1; }));
+    EXPECT_TRUE (waitUntil ([&] { return alerts.count() == 1; }));
     alerts.setAnswer (0);
 
     (new ShowResultsCallBack (boost::make_shared<std::vector<int>>(), nullptr))->post();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return alerts.count() == 2; }));
+    EXPECT_TRUE (waitUntil ([&] { return alerts.count() == 2; }));
 
     EXPECT_TRUE (content.handedFilter.isVoid());
 }

@@ -324,7 +324,10 @@ TEST_F (ControllerOpening, APermissionScriptThatFailsGrantsNothing)
         const auto alertsBefore = alerts.count();
 
         EXPECT_EQ (c.runPermissionScript ("Shared"), test.answered) << test.script;
-        qltest::runMessageLoopFor (20);
+        if (test.answered)
+            qltest::runMessageLoopFor (20);   // shows that no alert follows
+        else
+            EXPECT_TRUE (qltest::waitUntil ([&] { return alerts.count() > alertsBefore; })) << test.script;
 
         EXPECT_EQ (perms->librarianAccess, test.access) << test.script;
         EXPECT_EQ (lua_gettop (QLLua::getInstance()->getLuaState()), 0) << test.script;
@@ -366,8 +369,7 @@ TEST_F (ControllerOpening, OpeningClearsTheLeftLibrarysFiltersQuietlyAndTheNewOn
     EXPECT_TRUE (content.getPreFilters().isEmpty());
     EXPECT_EQ (results (c).size(), 3u);
 
-    qltest::runMessageLoopFor (50);
-    EXPECT_EQ (c.getResultStatusText(), "Found:3 in");
+    EXPECT_TRUE (qltest::waitUntil ([&] { return c.getResultStatusText() == "Found:3 in"; }));
     EXPECT_EQ (content.table.getNumSelectedRows(), 0);   // the opening's own list selects no row
 }
 

@@ -162,11 +162,13 @@ TEST_F (ControllerOverviewJobs, ServerOverviewsBuildTheFoundFilesAndOfferTheMiss
     EXPECT_FALSE (built.contains ("4:server4.wav"));
     EXPECT_EQ (c.lastServerOverviewMessage, "Items Remaining:0");
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    bool offered = false;
-    for (auto& alert : alerts.alerts())
-        offered = offered || alert.title == "Embedding Error";
-    EXPECT_TRUE (offered);
+    EXPECT_TRUE (waitUntil ([&]
+    {
+        for (auto& alert : alerts.alerts())
+            if (alert.title == "Embedding Error")
+                return true;
+        return false;
+    }));
     c.setCurrentDatabase (nullptr);
 }
 

@@ -103,7 +103,7 @@ struct ControllerServiceJobs : public ControllerEdits
             library->updateRecord (ids[(size_t) i], change);
         }
 
-        library->whereAll();
+        ASSERT_TRUE (listWhole (library));
         content.table.selectRangeOfRows (0, manufacturers.size() - 1);
     }
 
@@ -125,7 +125,8 @@ TEST_F (ControllerServiceJobs, OnlyMatchingManufacturersAreUploadedAndTheOthersB
     ASSERT_TRUE (c.hasUCSVendor());
 
     c.uploadSelectionMetadata();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    // The records that were not uploaded are told and listed on the message loop.
+    ASSERT_TRUE (waitUntil ([&] { return ! shown ("Missing or Incorrect Manufacturer").empty(); }));
 
     ASSERT_EQ (service.puts.size(), 1);
     EXPECT_TRUE (service.puts[0].startsWith ("/ucs/metadata/"));
@@ -147,7 +148,8 @@ TEST_F (ControllerServiceJobs, NoVendorOrNoFilesUploadNothingAndTellNothing)
 {
     openWithManufacturers ({ "Acme Audio" }, "");
     controller().uploadSelectionMetadata();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // Shows that nothing is told afterwards either.
+    runMessageLoopFor (50);
     EXPECT_TRUE (service.puts.isEmpty());
     EXPECT_TRUE (shown ("Missing or Incorrect Manufacturer").empty());
 }
@@ -156,7 +158,8 @@ TEST_F (ControllerServiceJobs, MissingFilesUploadNothingAndTellNothing)
 {
     openWithManufacturers ({ "Acme Audio", "Other" }, "Acme", false);
     controller().uploadSelectionMetadata();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // Shows that nothing is told afterwards either.
+    runMessageLoopFor (50);
     EXPECT_TRUE (service.puts.isEmpty());
     EXPECT_TRUE (shown ("Missing or Incorrect Manufacturer").empty());
 }
@@ -193,7 +196,7 @@ TEST_F (ControllerServiceJobs, ALookupAppliesChangedFieldsAndCompletesTheCategor
 
     const int refreshes = content.refreshes;
     c.lookupSelectionMetadata();
-    qltest::runMessageLoopUntil ([&] { return ! c.isEditJobRunning() && content.refreshes > refreshes; });
+    ASSERT_TRUE (waitUntil ([&] { return ! c.isEditJobRunning() && content.refreshes > refreshes; }));
 
     EXPECT_EQ (service.gets.size(), 2);
     EXPECT_TRUE (service.gets.contains ("Acme Audio|1"));
@@ -229,11 +232,12 @@ TEST_F (ControllerServiceJobs, AnAnswerEqualToTheRecordChangesNothingAndLinksAre
 
     // The cleared player refreshes nothing of its own once settled.
     c.setPlayerAttributes (playerAttributes());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    runMessageLoopFor (50);
     content.table.selectRangeOfRows (0, 0);
     const int refreshes = content.refreshes;
     c.lookupSelectionMetadata();   // the service has no answer for it (404)
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // The lookup has ended; a short run shows that no refresh follows it.
+    runMessageLoopFor (50);
     EXPECT_EQ (content.refreshes, refreshes);
     EXPECT_FALSE (undo().canUndo());
 }

@@ -172,6 +172,20 @@ struct ControllerFixture : public ::testing::Test
         return c;
     }
 
+    /** Lists the library whole, makes it the controller's current database when one is given,
+        and waits until the listing has reached the controller on the message loop (where it
+        clears the selection), as it has before a user can select anything. */
+    template <typename Library>
+    static bool listWhole (const boost::shared_ptr<Library>& library, QLAppController* current = nullptr)
+    {
+        bool listed = false;
+        boost::signals2::scoped_connection listening = library->resultsChanged.connect ([&listed] (bool) { listed = true; });
+        library->whereAll();
+        if (current != nullptr)
+            current->setCurrentDatabase (library);
+        return waitUntil ([&] { return listed; });
+    }
+
     /** Makes the library "Effects" with one record per name (FilePath "/sounds/<name>", the
         Filename, and "Old" in the given field), lists it whole and opens it in the attached
         controller; the records' ids go to ids. */
@@ -192,8 +206,7 @@ struct ControllerFixture : public ::testing::Test
             ASSERT_GT (ids[i], 0);
         }
 
-        library->whereAll();
-        c.setCurrentDatabase (library);
+        ASSERT_TRUE (listWhole (library, &c));
         ASSERT_EQ (library->recordCount(), 3);
     }
 

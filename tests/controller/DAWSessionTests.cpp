@@ -205,7 +205,7 @@ TEST_F (DAWSession, TheReaperSelectionBecomesASoundWithItsRegion)
     // A reply that is no object is told (posted), and gives no sound.
     SessionReaper::selected = juce::var ("error");
     EXPECT_EQ (c.getReaperSelectedItem().sourceType, -1);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (waitUntil ([&] { return ! forms.shown.empty(); }));
     ASSERT_EQ (forms.shown.size(), 1u);
     EXPECT_EQ (forms.shown[0].title, "Reaper Error");
     SessionReaper::selected = juce::var();

@@ -163,7 +163,7 @@ TEST_F (DaemonConnection, TheLogInExchangeReachesTheControllersParts)
     alerts.setAnswer (1);
     client->authenticationFailed ("Password Expired", "The password you entered has expired, please contact the administrator.");
     EXPECT_EQ (titles(), juce::StringArray ("Password Expired"));
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return alerts.count() > 0; }, 2000));
+    EXPECT_TRUE (waitUntil ([&] { return alerts.count() > 0; }));
     EXPECT_EQ (titles(), juce::StringArray ("Daemon Connect"));
     EXPECT_EQ (c.getDaemonClient(), client);
 

@@ -66,8 +66,8 @@ struct DatabaseUpdate : public qltest::ControllerFixture
         library->calls.clear();
         c.setCurrentDatabase (library);
         c.startFolderScanner (library, watched.get(), false);
-        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] {
-            return (int) app->temp.getChildWithName ("scannernote").getProperty ("finished", 0) == ScannerProgress::nothingWaiting; }, 8000));
+        EXPECT_TRUE (qltest::waitUntil ([&] {
+            return (int) app->temp.getChildWithName ("scannernote").getProperty ("finished", 0) == ScannerProgress::nothingWaiting; }));
         selectedConnection = c.databaseSelected.connect ([this] (QLDatabaseController*, QLAppController::DatabaseType type)
                                                          { selectedTypes.push_back ((int) type); });
         return c;

@@ -95,12 +95,12 @@ struct DroppedFiles : public ControllerFixture
         return app->getSupportFolder().getChildFile ("Scripts").getChildFile (name);
     }
 
-    /** The drop, then the message loop long enough for an asynchronous rescan to arrive. */
+    /** The drop, then what it posted (a rescan of the scripts is invoked asynchronously). */
     void drop (const juce::StringArray& paths)
     {
         ModalCloser closer;
         controller().filesDropped (paths);
-        runMessageLoopUntil ([] { return false; }, 100);
+        EXPECT_TRUE (deliverPostedMessages());
     }
 
     juce::StringArray titles()

@@ -62,8 +62,7 @@ struct ControllerEdits : public ControllerFixture
             ASSERT_GT (ids.back(), 0);
         }
 
-        library->whereAll();
-        c.setCurrentDatabase (library);
+        ASSERT_TRUE (listWhole (library, &c));
     }
 
     juce::String field (int index, const char* name)  { return library->getFieldForRecID (ids[(size_t) index], name); }

@@ -51,7 +51,7 @@ TEST_F (FolderScanning, OpeningASubscribedLibraryStartsItsScanAfterADelayAndClos
 
     auto* scanner = c.getFolderScanner();
     ASSERT_NE (scanner, nullptr);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return finished() == -4; }, 2000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return finished() == -4; }));
     EXPECT_EQ (QLAbstractScannerThread::getDatabaseController(), c.getDatabaseController().get());
 
     const auto store = scanner->getStorage()->getFile();
@@ -96,7 +96,7 @@ TEST_F (FolderScanning, ANewFolderForTheOpenLibraryRescansAtOnceAndOtherEntriesL
     auto* restarted = c.getFolderScanner();
     ASSERT_NE (restarted, nullptr);
     // No delay this time: the scan goes straight to work and settles.
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return finished() == -3; }, 5000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return finished() == -3; }));
     EXPECT_TRUE (log.contains ("Scanner Monitor Folder:" + second.getFullPathName()));
 
     subscriptions().removeChild (other, nullptr);
@@ -132,7 +132,7 @@ TEST_F (FolderScanning, TheIndicatorsWaitingClickScansTheCurrentLibraryAgainAtOn
     subscribe ("Lib", watched.get());
     auto& c = attached();
     ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return finished() == -3; }, 8000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return finished() == -3; }));
     auto starts = [&] { int n = 0; for (auto& line : log.lines()) n += line == "Starting Scanner Monitor" ? 1 : 0; return n; };
     const int before = starts();
 
@@ -142,7 +142,7 @@ TEST_F (FolderScanning, TheIndicatorsWaitingClickScansTheCurrentLibraryAgainAtOn
     EXPECT_NE (c.getFolderScanner(), nullptr);
     EXPECT_EQ (starts(), before + 1);
     // Without a delay there is no SLEEPING state before the walk.
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return finished() != -1; }, 2000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return finished() != -1; }));
     EXPECT_NE (finished(), -4);
     content.removeChildComponent (&indicator);
 }
@@ -173,7 +173,7 @@ TEST_F (FolderScanning, ReadyResultsOpenTheSyncWindowFromTheirFirstForkAndAnothe
     auto& c = attached();
     ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
     c.subscribeToFolderScanning ({}, false);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return finished() == 0 || finished() == 1; }, 8000)) << finished();
+    ASSERT_TRUE (qltest::waitUntil ([&] { return finished() == 0 || finished() == 1; })) << finished();
 
     // On the desktop, the content stands for the main window that owns the Sync window.
     content.addToDesktop (0);

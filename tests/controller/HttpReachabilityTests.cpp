@@ -57,7 +57,7 @@ TEST_F (HttpReachability, AnAnsweringServerTurnsHttpOn)
     LogCapture log;
     controller();
 
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return log.contains ("http url ok, turning on http"); }));
+    EXPECT_TRUE (waitUntil ([&] { return log.contains ("http url ok, turning on http"); }));
     EXPECT_EQ (app->v5Prefs.getProperty ("useHTTP"), juce::var (true));
     EXPECT_EQ (server.requests.load(), 1);
 }
@@ -75,7 +75,7 @@ TEST_F (HttpReachability, AStoppedServerTurnsHttpOff)
     LogCapture log;
     controller();
 
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return log.contains ("http url not responding, turning off http"); }));
+    EXPECT_TRUE (waitUntil ([&] { return log.contains ("http url not responding, turning off http"); }));
     EXPECT_EQ (app->v5Prefs.getProperty ("useHTTP"), juce::var (false));
 }
 
@@ -93,6 +93,7 @@ TEST_F (HttpReachability, NoRequestWithoutTheCheckOrForTheDefaultAddress)
 
         QLAppController::permitNewInstance();
         EXPECT_FALSE (controller().isCheckingHTTP());
+        // Shows that no request is made later either.
         runMessageLoopFor (300);
         QLAppController::deleteInstance();
 
@@ -110,6 +111,7 @@ TEST_F (HttpReachability, TheControllerMayGoBeforeTheAnswerComes)
 
     controller();
     QLAppController::deleteInstance();
+    // Shows that an answer coming after the controller has gone writes nothing.
     runMessageLoopFor (300);
 
     EXPECT_EQ (app->v5Prefs.getProperty ("useHTTP"), juce::var ("kept"));

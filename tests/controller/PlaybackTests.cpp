@@ -71,11 +71,6 @@ struct CountingListener : public juce::ValueTree::Listener
     int writes = 0;
 };
 
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 /** A library of four records whose files exist (short silent WAV files), open and listed, with
     the read-out content and the recording player attached. */
 struct Playback : public ControllerFixture
@@ -124,11 +119,7 @@ struct Playback : public ControllerFixture
             EXPECT_GT (ids[i], 0);
         }
 
-        library->whereAll();
-        c.setCurrentDatabase (library);
-        // The listing's result change reaches the status first (it clears the selection), as
-        // it does before a user can select anything.
-        pumpMessages (20);
+        EXPECT_TRUE (listWhole (library, &c));
         readouts.table.updateContent();
         EXPECT_EQ (readouts.table.getNumRows(), 4);
         return c;
@@ -154,7 +145,9 @@ TEST_F (Playback, ABurstOfSelectionChangesLoadsTheReportedRowOnceAndShowsTheCoun
     for (int i = 0; i < 10; ++i)
         c.selectionChanged (1);
 
-    pumpMessages (50);
+    ASSERT_TRUE (waitUntil ([&] { return ! player.sources.isEmpty(); }));
+    // A second load would follow on the same message cycle: a short run shows none comes.
+    runMessageLoopFor (50);
     EXPECT_EQ (player.sources.size(), 1);
     EXPECT_EQ (player.sources[0], support.child ("sound1.wav").getFullPathName());
     EXPECT_EQ (app->temp.getProperty ("audiorecid"), juce::var (ids[1]));
@@ -169,7 +162,7 @@ TEST_F (Playback, WithoutTheSelectionLinkASelectionShowsOnlyItsArtwork)
     app->setBoolPreference ("selectionLink", false);
 
     c.selectionChanged (2);
-    pumpMessages (50);
+    ASSERT_TRUE (waitUntil ([&] { return ! readouts.artworkFilenames.isEmpty(); }));
     EXPECT_TRUE (player.sources.isEmpty());
     EXPECT_EQ (c.getPlayerAttributes().currentRecID, -1);
     EXPECT_EQ (readouts.artworkFilenames, juce::StringArray ("sound2.wav"));
@@ -181,7 +174,9 @@ TEST_F (Playback, PlayingARowFromAPositionPlaysOnceEvenWithAutoPlay)
     app->v5Prefs.setProperty ("autoPlay", true, nullptr);
 
     c.playRowFrom (1, 0.5);
-    pumpMessages (50);
+    ASSERT_TRUE (waitUntil ([&] { return player.plays > 0; }));
+    // Auto-play would start it a second time from the selection's own load: a short run shows it does not.
+    runMessageLoopFor (50);
     EXPECT_EQ (player.plays, 1);
     EXPECT_EQ (player.sources.size(), 1);
     EXPECT_TRUE (player.positions.contains (0.5f));
@@ -234,13 +229,12 @@ TEST_F (Playback, SpotListEditsAreStoredOnceAfterTheLastOrAtOnceByTheNextSound)
 
     loadSound (1);
     for (float in : { 0.1f, 0.2f, 0.3f })
-    {
         c.setInOutPoints (in, 0.8f, false);
-        pumpMessages (50);
-    }
     EXPECT_EQ (listener.writes, 0);
 
-    pumpMessages (300);
+    ASSERT_TRUE (waitUntil ([&] { return listener.writes > 0; }));
+    // Shows that no further store follows the one of the last edit.
+    runMessageLoopFor (50);
     EXPECT_EQ (listener.writes, 1);
     EXPECT_DOUBLE_EQ ((double) tree.item.getProperty ("inpoint"), (double) 0.3f);
     EXPECT_DOUBLE_EQ ((double) tree.item.getProperty ("outpoint"), (double) 0.8f);
@@ -355,10 +349,13 @@ TEST_F (Playback, TheEndOfASoundAdvancesOnlyInContinuousPlayWithoutARegion)
     c.playbackTick();
     EXPECT_FALSE (player.playing);
     EXPECT_EQ (readouts.selectedRows, juce::Array<int> ({ 2 }));
-    pumpMessages (50);
-    EXPECT_EQ (c.getPlayerAttributes().currentRecID, ids[2]);
+    // The next sound, played from the message loop, has not finished (else its own ticks would
+    // go on down the rows).
+    player.finished = false;
+    EXPECT_TRUE (waitUntil ([&] { return c.getPlayerAttributes().currentRecID == ids[2]; }));
 
     // With a region the sound stays stopped where it is.
+    player.finished = true;
     readouts.selectedRows.clear();
     c.setInOutPoints (0.2f, 0.6f, false);
     player.positions.clear();

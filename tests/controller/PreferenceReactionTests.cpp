@@ -122,15 +122,18 @@ TEST_F (PreferenceReactions, AFinishedSamplerTakeIsSignedHandedToTheSamplerAndLo
     EXPECT_FALSE (player.samplerMetadata->hasKey ("_ferriteSignature"));
     EXPECT_TRUE (player.samplerMetadata->hasKey ("_ferriteProps"));
 
-    // loadrec false: not loaded as the current sound.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    // loadrec false: not loaded as the current sound (the load would be posted: a short run
+    // shows that none comes).
+    runMessageLoopFor (30);
     EXPECT_NE (c.getPlayerAttributes().sourceType, 6);
 
+    // Taken now, the next take may get a name of its own (a second later): it has frames too.
     rec().setProperty ("loadrec", true, nullptr);
     rec().setProperty ("recState", true, nullptr);
+    player.recordingFile.replaceWithText ("x");
+    framesOf[player.recordingFile.getFullPathName()] = 480;
     rec().setProperty ("recState", false, nullptr);
-    qltest::runMessageLoopUntil ([&c] { return c.getPlayerAttributes().sourceType == 6; });
-    EXPECT_EQ (c.getPlayerAttributes().sourceType, 6);
+    ASSERT_TRUE (waitUntil ([&c] { return c.getPlayerAttributes().sourceType == 6; }));
     EXPECT_EQ (c.getPlayerAttributes().sourceFile, player.recordingFile);
 }
 

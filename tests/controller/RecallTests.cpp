@@ -61,9 +61,10 @@ struct Recall : public TransferFixture
         return metadata;
     }
 
+    /** The current sound once the recall's posted load has arrived. */
     const playerAttributes& recalled (QLAppController& c)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        EXPECT_TRUE (deliverPostedMessages());
         return c.getPlayerAttributes();
     }
 };

@@ -118,7 +118,7 @@ TEST_F (ResultStatus, TheStatusCountsTheResultsAndNamesThePreFilters)
     auto& c = withContent();
     ASSERT_TRUE (c.openDatabase ("Lab", QLAppController::SQLiteDatabase));
     // The announcement shows the empty list at once; the opening's list follows on the loop.
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return statusContent.status == "Found:3 in"; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return statusContent.status == "Found:3 in"; }));
     EXPECT_EQ (statusContent.status, "Found:3 in");
     EXPECT_EQ (c.getResultStatusText(), "Found:3 in");
 
@@ -133,7 +133,7 @@ TEST_F (ResultStatus, TheOpeningsFirstListSelectsNoRowAndLaterListsSelectTheFirs
     auto& c = withContent();
     ASSERT_TRUE (c.openDatabase ("Lab", QLAppController::SQLiteDatabase));
     // The announcement shows the empty list at once; the opening's list follows on the loop.
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return statusContent.status == "Found:3 in"; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return statusContent.status == "Found:3 in"; }));
     EXPECT_EQ (statusContent.table.getNumSelectedRows(), 0);
 
     c.onResultsChanged (false);
@@ -251,7 +251,7 @@ TEST_F (ResultStatus, AResultChangeRefreshesTheBrowserTabThatIsShowing)
     makeLibrary ("Lab", 3);
     auto& c = withContent();
     ASSERT_TRUE (c.openDatabase ("Lab", QLAppController::SQLiteDatabase));
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return statusContent.status.isNotEmpty(); }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return statusContent.status.isNotEmpty(); }));
 
     // The metadata tab refreshes nothing.
     statusContent.shownTab = "Metadata";

@@ -30,7 +30,8 @@ TEST_F (SamplerSlots, NothingLoadsWhileAConversionRunsThenTheSoundGoesToTheChose
     {
         QLFileConversion running (0, juce::ValueTree ("valuePrefs"));
         c.loadIntoSamplerSlot (2);
-        EXPECT_FALSE (waitForLoads (1, 200));
+        runMessageLoopFor (200);   // shows that nothing loads
+        EXPECT_TRUE (loads().empty());
         EXPECT_EQ (samplerContent.samplerWindowRequests, 0);
     }
 
@@ -51,22 +52,24 @@ TEST_F (SamplerSlots, TheLoadersProgressReachesThePageOfTheLatestLoadOnTheMessag
     loadSound (c, wavFile ("boom.wav"));
     c.loadIntoSamplerSlot (4);
     ASSERT_TRUE (waitForLoads (1));
+    // The loader tells the start and the end of each load from its thread; the end reaches the
+    // page on the message thread, after which the steps below are the only ones.
+    ASSERT_TRUE (waitUntil ([this] { return page.getProgress() == 1.0; }));
 
     std::thread loaderSide ([&c] { c.getSamplerLoader()->progress (0.5); });
     loaderSide.join();
-    qltest::runMessageLoopUntil ([this] { return page.getProgress() == 0.5; });
-    EXPECT_DOUBLE_EQ (page.getProgress(), 0.5);
+    ASSERT_TRUE (waitUntil ([this] { return page.getProgress() == 0.5; }));
     EXPECT_TRUE (page.isProgressShown());
 
     // A second load replaces the connection: one step reaches the page once, and the end of a
     // load hides the bar a moment later.
     c.loadIntoSamplerSlot (5);
     ASSERT_TRUE (waitForLoads (2));
+    ASSERT_TRUE (waitUntil ([this] { return page.getProgress() == 1.0; }));
     EXPECT_EQ (c.getSamplerLoader()->progress.num_slots(), 1u);
     c.getSamplerLoader()->progress (-1.0);
     EXPECT_TRUE (page.isProgressShown());
-    qltest::runMessageLoopUntil ([this] { return ! page.isProgressShown(); });
-    EXPECT_FALSE (page.isProgressShown());
+    EXPECT_TRUE (waitUntil ([this] { return ! page.isProgressShown(); }));
 }
 
 TEST_F (SamplerSlots, LoadingThroughTheRackTakesItsChainOnlyWhenItHasOne)
@@ -129,7 +132,8 @@ TEST_F (SamplerSlots, AnOfflineRecordLoadsFromTheAuditionServerAndNoSoundLoadsNo
     // Nothing loaded: a blank request, which the loader refuses.
     EXPECT_EQ (c.makeSamplerLoadRequest().sourceType, -1);
     c.loadIntoSamplerSlot (0);
-    EXPECT_FALSE (waitForLoads (1, 200));
+    runMessageLoopFor (200);   // shows that nothing loads
+    EXPECT_TRUE (loads().empty());
 
     AuditionServer server;
     QLURLGenerator::install (&server);
@@ -177,8 +181,7 @@ TEST_F (SamplerSlots, TheEnginesAnnouncementFromItsOwnThreadReachesTheController
     engine.join();
     EXPECT_NE (c.getPlayerAttributes().sourceType, 7);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (c.getPlayerAttributes().sourceType, 7);
+    ASSERT_TRUE (waitUntil ([&c] { return c.getPlayerAttributes().sourceType == 7; }));
     EXPECT_EQ (c.getPlayerAttributes().sourcePath, announced.sourcePath);
 }
 }

@@ -75,17 +75,10 @@ struct SamplerFixture : public TransferFixture
         return recordedLoads;
     }
 
-    /** True once the loader has taken that many requests, within the time. */
-    bool waitForLoads (size_t count, int milliseconds = 3000)
+    /** True once the loader has taken that many requests. */
+    bool waitForLoads (size_t count)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            if (loads().size() >= count)
-                return true;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-        return loads().size() >= count;
+        return waitUntil ([this, count] { return loads().size() >= count; });
     }
 
     /** A 1 s WAV file of that name in the support folder (written once). */

@@ -76,7 +76,7 @@ TEST_F (ServerConnection, AWrongPasswordKeepsThePreviousServerAndSuccessAnnounce
     EXPECT_EQ (firstTimer->getTimerInterval(), 300000);
 
     const auto refreshes = content.refreshes;
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return content.refreshes > refreshes; }));
+    EXPECT_TRUE (waitUntil ([&] { return content.refreshes > refreshes; }));
 
     const auto refused = connect ("wrong");
     EXPECT_TRUE (refused.contains ("Access denied")) << refused;
@@ -112,7 +112,7 @@ TEST_F (ServerConnection, ThePermissionScriptDecidesFullAccessAndAFailingScriptG
         EXPECT_EQ (fullAccessWith (c.script), c.full) << (c.script != nullptr ? c.script : "none");
         if (c.error)
         {
-            EXPECT_TRUE (runMessageLoopUntil ([&] { return alerts.count() > 0; })) << c.script;
+            EXPECT_TRUE (waitUntil ([&] { return alerts.count() > 0; })) << c.script;
             ASSERT_GT (alerts.count(), 0);
             EXPECT_EQ (alerts.alerts()[0].title, "ERROR");
             EXPECT_TRUE (alerts.alerts()[0].text.startsWith ("[ ERROR ] 2:")) << alerts.alerts()[0].text;

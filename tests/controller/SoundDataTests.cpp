@@ -108,7 +108,8 @@ TEST_F (SoundData, AStoredPresetLoadsTheSoundIntoTheFirstSlot)
     record->setString ("preset", "_FerritePreset");
     loadSound (c, wavFile ("boom.wav"), record);
     c.loadFerritePresetOfLoadedSound();
-    EXPECT_FALSE (waitForLoads (1, 200));
+    runMessageLoopFor (200);   // shows that nothing loads
+    EXPECT_TRUE (loads().empty());
 
     record->setData (juce::MemoryBlock ("p", 1), "_FerritePreset");
     c.loadFerritePresetOfLoadedSound();

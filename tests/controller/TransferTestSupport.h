@@ -259,9 +259,7 @@ struct TransferFixture : public ControllerFixture
             ids.push_back (library->addRecord (record, true, 0, false));
         }
 
-        library->whereAll();
-        c.setCurrentDatabase (library);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_TRUE (listWhole (library, &c));
         transferContent.table.updateContent();
         return c;
     }

@@ -8,6 +8,9 @@
 #include "platform/aaf/AAFSDK.h"
 #include "scanning/services/QLAudioScanner.h"
 
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace
@@ -96,6 +99,62 @@ std::vector<aafUInt8> aafTestEssence (const juce::File& file, aafSlotID_t slotID
     f->Release();
     return bytes;
 }
+
+/** Model files written field by field, for the reader's damaged-file cases. */
+struct AAFModelWriter
+{
+    AAFModelWriter()  { out.write ("QLAAFMDL", 8); out.writeInt (1); }
+
+    AAFModelWriter& count (int n)                 { out.writeInt (n); return *this; }
+    AAFModelWriter& text (const char* utf8)       { out.write (utf8, std::strlen (utf8) + 1); return *this; }
+    AAFModelWriter& raw (const char* bytes, size_t n)  { out.write (bytes, n); return *this; }
+
+    /** A master mob's kind and name. */
+    AAFModelWriter& mob (const char* name)        { out.writeInt (kAAFMasterMob); return text (name); }
+    AAFModelWriter& comment (const char* name, const juce::String& value)
+    {
+        text (name);
+        const auto units = value.toUTF16();
+        const auto bytes = (int) (units.sizeInBytes());
+        out.writeInt (bytes);
+        out.write (units.getAddress(), (size_t) bytes);
+        return *this;
+    }
+    AAFModelWriter& soundSlot (int slotID, int essence)
+    {
+        out.writeInt (slotID);
+        out.writeInt (slotID);
+        text ("Audio Slot");
+        out.writeBool (true);
+        out.writeInt (essence);
+        return *this;
+    }
+    AAFModelWriter& essenceHead (int rateNum, int rateDen, int bits, juce::int64 samples)
+    {
+        out.writeInt (rateNum);
+        out.writeInt (rateDen);
+        out.writeInt (bits);
+        out.writeInt (1);
+        out.writeInt64 (samples);
+        return *this;
+    }
+    /** An essence with samples frames of silence at 16 bits. */
+    AAFModelWriter& essence (int rateNum, int rateDen, juce::int64 samples)
+    {
+        essenceHead (rateNum, rateDen, 16, samples);
+        out.writeInt64 (samples * 2);
+        out.writeRepeatedByte (0, (size_t) samples * 2);
+        return *this;
+    }
+
+    juce::File save (const juce::File& file) const
+    {
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    }
+
+    juce::MemoryOutputStream out;
+};
 
 struct AAFFixture : ::testing::Test
 {
@@ -263,6 +322,81 @@ TEST_F (AAFFixture, RationalRatesTruncateAndFilesWithoutEssenceYieldNothing)
     other.replaceWithText ("not ours");
     QLAAFReader refused (other, "AAF ");
     EXPECT_EQ (0, refused.getFileRecord()->count());
+}
+
+// Every reading of a model file that is not whole and well formed fails as a whole: the file reads
+// as no AAF data, logged, and the mob comments come back empty with the error.
+TEST_F (AAFFixture, DamagedModelFilesReadAsNoAAFData)
+{
+    ASSERT_NE (nullptr, QLAAFInitialize::getInstance());
+    const auto mobHead = [] { auto w = std::make_unique<AAFModelWriter>(); w->count (1).mob ("Clip"); return w; };
+    const struct { const char* what; std::function<std::unique_ptr<AAFModelWriter>()> make; } cases[] = {
+        { "cut after the mob count", [] { auto w = std::make_unique<AAFModelWriter>(); w->count (1); return w; } },
+        { "negative mob count", [] { auto w = std::make_unique<AAFModelWriter>(); w->count (-1).count (0); return w; } },
+        { "mob count beyond the bytes", [] { auto w = std::make_unique<AAFModelWriter>(); w->count (0x7fffffff).mob ("Clip").count (0).count (0).count (0); return w; } },
+        { "name without its end", [] { auto w = std::make_unique<AAFModelWriter>(); w->count (1).count (kAAFMasterMob).raw ("Clip", 4); return w; } },
+        { "name not UTF-8 (five-byte form)", [] { auto w = std::make_unique<AAFModelWriter>(); w->count (1).mob ("\xF8\x88\x80\x80\x80"); w->count (0).count (0).count (0); return w; } },
+        { "comment value past the end", [mobHead] { auto w = mobHead(); w->count (1).text ("Note").count (1000).raw ("k\0", 2); return w; } },
+        { "negative comment size", [mobHead] { auto w = mobHead(); w->count (1).text ("Note").count (-4).count (0).count (0); return w; } },
+        { "essence bytes past the end", [mobHead] { auto w = mobHead(); w->count (0).count (1).soundSlot (1, 0).count (1).essenceHead (48000, 1, 16, 2);
+                                                   w->out.writeInt64 ((juce::int64) 1 << 40); return w; } },
+        { "slot on a missing essence", [mobHead] { auto w = mobHead(); w->count (0).count (1).soundSlot (1, 7).count (1).essence (48000, 1, 2); return w; } },
+        { "negative sample count", [mobHead] { auto w = mobHead(); w->count (0).count (1).soundSlot (1, 0).count (1).essenceHead (48000, 1, 16, -5);
+                                              w->out.writeInt64 (0); return w; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = c.make()->save (temp.child ("damaged.aaf"));
+        qltest::LogCapture log;
+        QLAAFReader reader (file, "AAF ");
+        EXPECT_EQ (0, reader.getFileRecord()->count());
+        EXPECT_TRUE (log.contains ("No AAF data read from " + file.getFullPathName() + ": AAF error 80120078"));
+        juce::Result result = juce::Result::ok();
+        EXPECT_EQ (0, QLAAF::readMobComments (file.getFullPathName(), &result).size());
+        EXPECT_EQ ("AAF error 80120078", result.getErrorMessage());
+    }
+}
+
+// Well-formed files with odd values: an empty comment value reads as an empty text, a rate that is
+// not positive gives no sample rate, a sample count past 32 bits is kept whole.
+TEST_F (AAFFixture, OddValuesInAWellFormedModelFileAreReadSafely)
+{
+    ASSERT_NE (nullptr, QLAAFInitialize::getInstance());
+    AAFModelWriter empty;
+    empty.count (1).mob ("Clip").count (2).text ("Note").count (0).comment ("Take", "two").count (1).soundSlot (1, 0).count (1).essence (48000, 1, 3);
+    const auto emptyFile = empty.save (temp.child ("empty-comment.aaf"));
+    {
+        QLAAFReader reader (emptyFile, "AAF ");
+        const auto& record = *reader.getFileRecord();
+        EXPECT_EQ ("Clip", record.getString ("ClipName"));
+        EXPECT_TRUE (record.hasKey ("Note"));
+        EXPECT_EQ ("", record.getString ("Note"));
+        EXPECT_EQ ("two", record.getString ("Take"));
+        EXPECT_EQ (48000, record.getInt ("SampleRate"));
+        EXPECT_EQ (3, record.getInt64 ("TotalFrames"));
+        const auto comments = QLAAF::readMobComments (emptyFile.getFullPathName());
+        EXPECT_EQ ("two", comments["Take"]);
+        EXPECT_TRUE (comments.containsKey ("Note"));
+    }
+
+    const struct { int num, den; juce::int64 samples; } rates[] = {
+        { (int) 0x80000000u, -1, 1 },   // the one quotient that overflows
+        { 48000, 0, 1 },
+        { -48000, 1, 1 },
+        { 48000, -1, (juce::int64) 1 << 33 },
+    };
+    for (const auto& r : rates)
+    {
+        SCOPED_TRACE (juce::String (r.num) + "/" + juce::String (r.den));
+        AAFModelWriter w;
+        w.count (1).mob ("Clip").count (0).count (1).soundSlot (1, 0).count (1).essenceHead (r.num, r.den, 16, r.samples);
+        w.out.writeInt64 (0);
+        QLAAFReader reader (w.save (temp.child ("rate.aaf")), "AAF ");
+        EXPECT_FALSE (reader.getFileRecord()->hasKey ("SampleRate"));
+        EXPECT_EQ (r.samples, reader.getFileRecord()->getInt64 ("TotalFrames"));
+        EXPECT_EQ (r.samples, (juce::int64) reader.getTechnicalValues()["TotalFrames"]);
+    }
 }
 
 TEST_F (AAFFixture, AFailingCallWhileFinishingIsLoggedAndReportedByCompleteAndLeavesNoFile)

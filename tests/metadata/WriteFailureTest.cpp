@@ -221,8 +221,11 @@ TEST_F (WriteFailureFixture, EveryWriterReportsAWriteItCouldNotDoAndLeavesTheFil
     int row = 0;
     for (const auto& writer : writeFailureWriters())
     {
-        for (const auto& [failure, failureName] : failures)
+        for (const auto& failureCase : failures)
         {
+            // A plain copy: C++17 lambdas cannot capture a structured binding.
+            const auto failure = failureCase.first;
+            const auto failureName = failureCase.second;
             if (failure == Failure::fileBecameFolder && ! writer.opensBeforeWriting)
                 continue;
             const auto what = juce::String (writer.name) + ", " + failureName;

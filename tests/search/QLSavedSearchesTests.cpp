@@ -40,7 +40,7 @@ TEST (QLSavedSearches, SavesGoThroughATemporaryFileInShownOrder)
         QLSavedSearches store (folder.get());
         store.addSearch ("doors", list ({ R"({"term":"door"})" }));
         store.addSearch ("rain & wind", list ({ R"({"facet":"Category","value":"<AMB>"})" }));
-        ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return folder.child ("savedsearches.xml").exists(); }));
+        ASSERT_TRUE (qltest::waitUntil ([&] { return folder.child ("savedsearches.xml").exists(); }));
     }
     EXPECT_FALSE (folder.child ("savedsearches_tmp.xml").exists());
 

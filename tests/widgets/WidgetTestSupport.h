@@ -83,7 +83,7 @@ namespace widgettest
             setBounds (50, 50, width, height);
             addToDesktop (juce::ComponentPeer::windowIsTemporary);
             setVisible (true);
-            qltest::runMessageLoopFor (50);
+            qltest::deliverPostedMessages();
         }
 
         ~DesktopWindow() override
@@ -96,13 +96,13 @@ namespace widgettest
         /** Brings the window to the front with the input focus (on the sink). */
         bool waitForFocus()
         {
-            const bool focused = qltest::runMessageLoopUntil ([this]
+            const bool focused = qltest::waitUntil ([this]
             {
                 if (getPeer() == nullptr || ! getPeer()->isFocused() || ! hasKeyboardFocus (true))
                     toFront (true);
                 return getPeer() != nullptr && getPeer()->isFocused() && hasKeyboardFocus (true);
-            }, 3000);
-            qltest::runMessageLoopFor (50);
+            });
+            qltest::deliverPostedMessages();   // what the focus change posted
             return focused;
         }
 

@@ -105,9 +105,6 @@ void QLAppController::loadIntoSamplerSlot (int slotIndex)
     juce::Component::SafePointer<QLSamplerMainPage> page (player != nullptr ? dynamic_cast<QLSamplerMainPage*> (player->getSamplerEditor())
                                                                             : nullptr);
 
-    const auto request = makeSamplerLoadRequest();
-    samplerLoader->addLoadRequest (samplerRequestToVar (request), false, slotIndex, chain);
-
     samplerProgressConnection = samplerLoader->progress.connect ([page] (double value)
     {
         auto show = [page, value]
@@ -121,6 +118,10 @@ void QLAppController::loadIntoSamplerSlot (int slotIndex)
         else
             juce::MessageManager::callAsync (show);
     });
+
+    // Connected before the request goes in: the loader's thread may finish it at once.
+    const auto request = makeSamplerLoadRequest();
+    samplerLoader->addLoadRequest (samplerRequestToVar (request), false, slotIndex, chain);
 
     if (page != nullptr)
         page->setCurrentSlot (slotIndex);

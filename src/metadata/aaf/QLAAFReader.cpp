@@ -141,14 +141,14 @@ struct QLAAFReader::State
             if (AAFRESULT_SUCCEEDED (format->GetFormatSpecifier (kAAFAudioSampleBits, 4, reinterpret_cast<aafUInt8*> (&bits), &read)))
                 record->setInt (bits, "BitDepth");
             if (AAFRESULT_SUCCEEDED (format->GetFormatSpecifier (kAAFSampleRate, 8, reinterpret_cast<aafUInt8*> (&rate), &read))
-                 && rate.denominator != 0)
+                 && rate.numerator > 0 && rate.denominator > 0)
                 record->setInt (rate.numerator / rate.denominator, "SampleRate");
             if (AAFRESULT_SUCCEEDED (format->GetFormatSpecifier (kAAFNumChannels, 4, reinterpret_cast<aafUInt8*> (&channels), &read)))
                 record->setInt (channels, "Channels");
             aafReaderRelease (format);
         }
 
-        record->setInt ((int) samples, "TotalFrames");
+        record->setInt64 (samples, "TotalFrames");
         if (samples >= 1)
             essenceAccesses.push_back (access);
         else
@@ -159,9 +159,12 @@ struct QLAAFReader::State
     {
         if (! source.existsAsFile())
             aafReaderAssertion (__LINE__);
-        if (AAFRESULT_FAILED (AAFFileOpenExistingRead (toAAFText (source.getFullPathName()).c_str(), 0, &file)))
+        const auto opened = AAFFileOpenExistingRead (toAAFText (source.getFullPathName()).c_str(), 0, &file);
+        if (AAFRESULT_FAILED (opened))
         {
             file = nullptr;
+            juce::Logger::writeToLog ("No AAF data read from " + source.getFullPathName() + ": AAF error "
+                                      + juce::String::toHexString ((juce::int64) (juce::uint32) opened));
             return;
         }
         if (AAFRESULT_FAILED (file->GetHeader (&header)))
@@ -236,7 +239,7 @@ bool QLAAFReader::readAudioProperties()
         return true;
     auto& r = *state->record;
     if (r.hasKey ("TotalFrames"))
-        metadataValues.setProperty ("TotalFrames", (int) r.getInt64 ("TotalFrames"), nullptr);
+        metadataValues.setProperty ("TotalFrames", r.getInt64 ("TotalFrames"), nullptr);
     for (auto* key : { "BitDepth", "SampleRate", "Channels" })
         if (r.hasKey (key))
             metadataValues.setProperty (key, r.getInt (key), nullptr);

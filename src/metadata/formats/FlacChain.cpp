@@ -1,4 +1,5 @@
 #include "metadata/formats/FlacChain.h"
+#include "foundation/files/FileReplacement.h"
 #include "foundation/text/QLUTF8Text.h"
 
 #include "foundation/values/QLCFDictionary.h"
@@ -7,7 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <utility>
 
 namespace
@@ -267,9 +267,9 @@ void FlacChain::deleteApplicationBlocks (const char* id)
     FLAC__metadata_iterator_delete (it);
 }
 
-juce::StringPairArray FlacChain::takeVorbisComments()
+FlacChain::Comments FlacChain::takeVorbisComments()
 {
-    juce::StringPairArray entries (false);
+    Comments comments;
     auto* it = FLAC__metadata_iterator_new();
     FLAC__metadata_iterator_init (it, chain);
     for (;;)
@@ -278,11 +278,14 @@ juce::StringPairArray FlacChain::takeVorbisComments()
         if (block != nullptr && block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT)
         {
             const auto& vc = block->data.vorbis_comment;
+            if (comments.vendor.empty() && vc.vendor_string.entry != nullptr)
+                comments.vendor.assign (reinterpret_cast<const char*> (vc.vendor_string.entry), vc.vendor_string.length);
             for (FLAC__uint32 i = 0; i < vc.num_comments; ++i)
             {
                 juce::String name, value;
                 if (flacSplitEntry (vc.comments[i], name, value))
-                    entries.set (name, value);
+                    comments.entries.push_back ({ name, std::string (reinterpret_cast<const char*> (vc.comments[i].entry),
+                                                                     vc.comments[i].length) });
             }
             FLAC__metadata_iterator_delete_block (it, false);
         }
@@ -290,7 +293,56 @@ juce::StringPairArray FlacChain::takeVorbisComments()
             break;
     }
     FLAC__metadata_iterator_delete (it);
-    return entries;
+    return comments;
+}
+
+void FlacChain::Comments::set (const juce::String& name, const juce::String& value)
+{
+    // A value the name already has is no change: the record holds what the file's reader
+    // read, which for a repeated name is one of its values, and the others stay with it.
+    // Otherwise the first entry of the name takes the value where it stands; the others go.
+    const auto entry = (name + "=" + value).toStdString();
+    for (const auto& e : entries)
+        if (e.first == name && QLUTF8Text::toString (e.second.data(), (int) e.second.size()).fromFirstOccurrenceOf ("=", false, false) == value)
+            return;
+    bool placed = false;
+    for (auto e = entries.begin(); e != entries.end();)
+    {
+        if (e->first != name)
+        {
+            ++e;
+            continue;
+        }
+        if (placed)
+        {
+            e = entries.erase (e);
+            continue;
+        }
+        e->second = entry;
+        placed = true;
+        ++e;
+    }
+    if (! placed)
+        entries.push_back ({ name, entry });
+}
+
+FLAC__StreamMetadata* FlacChain::Comments::makeBlock() const
+{
+    auto* block = FLAC__metadata_object_new (FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    if (block != nullptr && ! vendor.empty())
+    {
+        FLAC__StreamMetadata_VorbisComment_Entry entry { (FLAC__uint32) vendor.size(),
+                                                         reinterpret_cast<FLAC__byte*> (const_cast<char*> (vendor.data())) };
+        FLAC__metadata_object_vorbiscomment_set_vendor_string (block, entry, true);
+    }
+    return block;
+}
+
+bool FlacChain::Comments::appendTo (FLAC__StreamMetadata* block, const std::string& entry)
+{
+    FLAC__StreamMetadata_VorbisComment_Entry e { (FLAC__uint32) entry.size(),
+                                                 reinterpret_cast<FLAC__byte*> (const_cast<char*> (entry.data())) };
+    return FLAC__metadata_object_vorbiscomment_append_comment (block, e, true);
 }
 
 void FlacChain::appendBlock (FLAC__StreamMetadata* block)
@@ -318,6 +370,12 @@ juce::String FlacChain::writeChain()
     {
         writePending = true;
         return {};
+    }
+    // A file the user may not write is not changed, whatever the chain holds.
+    if (! mayWriteFile (juce::File (filePath)))
+    {
+        juce::Logger::writeToLog ("Unable to write the FLAC metadata into " + filePath + ": the file is read-only");
+        return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_NOT_WRITABLE);
     }
     FLAC__metadata_chain_sort_padding (chain);
 
@@ -353,11 +411,12 @@ juce::String FlacChain::writeChain()
             return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR);
     }
 
-    struct stat info {};
-    if (::stat (filePath.toRawUTF8(), &info) == 0)
-        ::chmod (temp.getFile().getFullPathName().toRawUTF8(), info.st_mode & 07777);
-    if (std::rename (temp.getFile().getFullPathName().toRawUTF8(), filePath.toRawUTF8()) != 0)
+    const auto replaced = replaceFileKeepingAttributes (temp.getFile(), target);
+    if (replaced.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Unable to write the FLAC metadata into " + filePath + ": " + replaced);
         return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_RENAME_ERROR);
+    }
     return {};
 }
 
@@ -408,7 +467,9 @@ juce::String FlacChain::writeVorbisComments (boost::shared_ptr<QLCFDictionary> r
     if (record == nullptr)
         return {};
 
-    auto entries = takeVorbisComments();
+    // Only the names the record sets change; every other entry stays as it was, repeated names
+    // (two ARTIST values) and their spelling included.
+    auto comments = takeVorbisComments();
 
     static const char* const mapping[][2] = {
         { "Category", "GENRE" }, { "CDTitle", "ALBUM" }, { "TrackTitle", "TITLE" }, { "ReleaseDate", "RETAIL DATE" },
@@ -416,11 +477,11 @@ juce::String FlacChain::writeVorbisComments (boost::shared_ptr<QLCFDictionary> r
     };
     for (auto& row : mapping)
         if (record->hasKey (row[0]) && ! record->isNull (row[0]))
-            entries.set (row[1], record->getString (row[0]));
+            comments.set (row[1], record->getString (row[0]));
 
-    auto* block = FLAC__metadata_object_new (FLAC__METADATA_TYPE_VORBIS_COMMENT);
-    for (auto& name : entries.getAllKeys())
-        flacAppendComment (block, name, entries[name]);
+    auto* block = comments.makeBlock();
+    for (auto& entry : comments.entries)
+        Comments::appendTo (block, entry.second);
     appendBlock (block);
     return writeChain();
 }
@@ -437,10 +498,10 @@ juce::String FlacChain::writeChapters (boost::shared_ptr<QLCFDictionary> record)
     // Without markers the comments stay as they are (taking them out first would lose them).
     if (markers.getNumChildren() == 0)
         return {};
-    const auto entries = takeVorbisComments();
+    const auto comments = takeVorbisComments();
 
     const auto length = (float) record->getDouble ("_Time", 1.0);
-    auto* block = FLAC__metadata_object_new (FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    auto* block = comments.makeBlock();
     for (int k = 0; k < markers.getNumChildren(); ++k)
     {
         const auto marker = markers.getChild (k);
@@ -450,9 +511,9 @@ juce::String FlacChain::writeChapters (boost::shared_ptr<QLCFDictionary> record)
         flacAppendComment (block, number + "NAME", marker.getProperty ("id").toString());
     }
 
-    for (auto& name : entries.getAllKeys())
-        if (! name.startsWithIgnoreCase ("chapter"))
-            flacAppendComment (block, name, entries[name]);
+    for (auto& entry : comments.entries)
+        if (! entry.first.startsWithIgnoreCase ("chapter"))
+            Comments::appendTo (block, entry.second);
 
     appendBlock (block);
     return writeChain();

@@ -6,6 +6,10 @@
 
 #include <FLAC/metadata.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 class KeyedMemoryBlock;
 class QLCFDictionary;
 
@@ -31,7 +35,8 @@ public:
     juce::String setApplicationBlock (const juce::String& id, const juce::MemoryBlock& body);
     /** The program's own container (total length, "qlgz", size, body) as the APPLICATION "QLED". */
     juce::String writeOwnBlock (const juce::MemoryBlock& body);
-    /** The record's mapped fields merged into the existing comments, as one comment block. */
+    /** The record's mapped fields merged into the existing comments, as one comment block; every
+        entry the record does not change stays as it was (repeated names too). */
     juce::String writeVorbisComments (boost::shared_ptr<QLCFDictionary> record);
     /** The record's markers as chapter comments ahead of the other comments. */
     juce::String writeChapters (boost::shared_ptr<QLCFDictionary> record);
@@ -51,8 +56,24 @@ public:
     int channels = 0;
 
 private:
-    /** Removes every Vorbis comment block, returning their entries (names upper-cased). */
-    juce::StringPairArray takeVorbisComments();
+    /** The Vorbis comments of the chain in their order, each with its name upper-cased and its
+        entry as the file holds it, and the vendor text of the first block. */
+    struct Comments
+    {
+        std::string vendor;
+        std::vector<std::pair<juce::String, std::string>> entries;
+
+        /** Nothing changes when an entry of the name already holds the value; otherwise the
+            first entry of the name gets it, the others of that name go, and a name not there
+            yet is added at the end. */
+        void set (const juce::String& name, const juce::String& value);
+        /** A new comment block with the vendor text. */
+        FLAC__StreamMetadata* makeBlock() const;
+        static bool appendTo (FLAC__StreamMetadata* block, const std::string& entry);
+    };
+
+    /** Removes every Vorbis comment block, returning their entries. */
+    Comments takeVorbisComments();
     void deleteApplicationBlocks (const char* id);
     void appendBlock (FLAC__StreamMetadata* block);
     juce::String writeChain();

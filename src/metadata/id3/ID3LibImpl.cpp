@@ -1,12 +1,16 @@
 #include "metadata/id3/ID3LibImpl.h"
 
+#include "foundation/files/FileReplacement.h"
 #include "foundation/text/QLICUConverter.h"
+#include "metadata/id3/TagLibID3Reader.h"
 
 #include <id3/tag.h>
+#include <id3/writers.h>
+#include <unicode/translit.h>
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+#include <sstream>
 #include <vector>
 
 namespace
@@ -136,6 +140,23 @@ ID3LibImpl::ID3LibImpl (const juce::File& file) : path (file.getFullPathName())
     if (! isSafeToParse (head.getData(), head.getSize()))
     {
         juce::Logger::writeToLog ("The ID3 tag of " + path + " is damaged or holds compressed frames; it is neither read nor written");
+        linkProblem = "its ID3 tag is damaged or holds compressed frames";
+        return;
+    }
+
+    if (head.getSize() > 3 && static_cast<const juce::uint8*> (head.getData())[3] == 4)
+    {
+        // id3lib reads no v2.4 tag (it would write the file without one): it gets the same
+        // frames as a v2.3 tag, which is the form it writes back.
+        const auto asVersion3 = id3TagAsVersion3 (head);
+        if (asVersion3.isEmpty() || ! isSafeToParse (asVersion3.getData(), asVersion3.getSize())
+             || id3Tag->Parse (static_cast<const uchar*> (asVersion3.getData()), asVersion3.getSize()) == 0)
+        {
+            juce::Logger::writeToLog ("The ID3v2.4 tag of " + path + " could not be read; it is neither read nor written");
+            linkProblem = "its ID3v2.4 tag could not be read";
+            return;
+        }
+        linked = true;
         return;
     }
 
@@ -155,7 +176,7 @@ bool ID3LibImpl::update()
 {
     const juce::ScopedLock sl (getID3LibLock());
     updateRequested = false;
-    const auto problem = linked ? writeLinkedFile() : juce::String ("no file was linked");
+    const auto problem = linked ? writeLinkedFile() : linkProblem.isNotEmpty() ? linkProblem : juce::String ("no file was linked");
     if (problem.isNotEmpty())
     {
         juce::Logger::writeToLog ("Unable to write the ID3 tag into " + path + ": " + problem);
@@ -233,98 +254,308 @@ bool ID3LibImpl::isSafeToParse (const void* data, size_t size)
 
 namespace
 {
-/** Where the audio of an MP3 file lies: after its ID3v2 tag (10 header bytes, the size as four
-    7-bit bytes, 10 more with a footer) and before a 128-byte ID3v1 tag at its end. */
-struct Id3AudioSpan
+/** Where the parts of an MP3 file lie: its ID3v2 tag (10 header bytes, the size as four 7-bit
+    bytes, 10 more with a footer), the audio, and a 128-byte ID3v1 tag at its end. Everything
+    between the two tags (the frames, and any other tag that sits there) is the audio, kept byte
+    for byte. A tag that claims more bytes than the file holds makes the layout a problem. */
+struct Id3FileLayout
 {
-    juce::int64 start = 0, length = 0;
-    bool read = false;
+    juce::int64 audioStart = 0, audioEnd = 0;
+    juce::String problem;
 };
 
-Id3AudioSpan id3libAudioSpan (const juce::File& file)
+Id3FileLayout id3libFileLayout (const juce::File& file)
 {
-    Id3AudioSpan span;
+    Id3FileLayout layout;
     juce::FileInputStream in (file);
     if (! in.openedOk())
-        return span;
+    {
+        layout.problem = "the file could not be read";
+        return layout;
+    }
     const auto size = in.getTotalLength();
     juce::uint8 header[10] = {};
-    if (in.read (header, 10) == 10 && std::memcmp (header, "ID3", 3) == 0)
+    const auto got = in.read (header, 10);
+    if (got >= 3 && std::memcmp (header, "ID3", 3) == 0)
     {
-        const auto body = ((juce::int64) (header[6] & 0x7f) << 21) | ((header[7] & 0x7f) << 14) | ((header[8] & 0x7f) << 7)
-                          | (header[9] & 0x7f);
-        span.start = juce::jmin (size, 10 + body + ((header[5] & 0x10) != 0 ? 10 : 0));
+        const auto body = got == 10 ? id3libSynchsafe (header + 6, 4) : -1;
+        const auto end = 10 + body + ((header[5] & 0x10) != 0 ? 10 : 0);
+        if (body < 0 || end > size)
+        {
+            layout.problem = "its ID3 tag claims more bytes than the file holds";
+            return layout;
+        }
+        layout.audioStart = end;
     }
-    auto end = size;
+    layout.audioEnd = size;
     char last[3] = {};
-    if (end - span.start >= ID3_V1_LEN && in.setPosition (end - ID3_V1_LEN) && in.read (last, 3) == 3
+    if (size - layout.audioStart >= ID3_V1_LEN && in.setPosition (size - ID3_V1_LEN) && in.read (last, 3) == 3
          && std::memcmp (last, "TAG", 3) == 0)
-        end -= ID3_V1_LEN;
-    span.length = end - span.start;
-    span.read = true;
-    return span;
+        layout.audioEnd -= ID3_V1_LEN;
+    return layout;
 }
 
-/** True when both files hold the same bytes over the two spans (of equal length). */
-bool id3libSameAudio (const juce::File& a, juce::int64 aStart, const juce::File& b, juce::int64 bStart, juce::int64 length)
+/** The encoded strings of a v2.3 frame body, for the frames whose layout is known: where each
+    starts once the ones before it are passed. Gives the offset of the first one and how many
+    there are; 0 strings for the frames left alone. */
+int id3libEncodedStrings (const char* id, juce::int64& first, const juce::uint8* body, juce::int64 size)
 {
-    juce::FileInputStream inA (a), inB (b);
-    if (! inA.openedOk() || ! inB.openedOk() || ! inA.setPosition (aStart) || ! inB.setPosition (bStart))
-        return false;
-    constexpr int piece = 1 << 16;
-    juce::HeapBlock<char> bufferA (piece), bufferB (piece);
-    for (auto left = length; left > 0;)
+    const juce::String name (id, 4);
+    if (name == "TXXX" || name == "WXXX")
     {
-        const auto n = (int) juce::jmin ((juce::int64) piece, left);
-        if (inA.read (bufferA.get(), n) != n || inB.read (bufferB.get(), n) != n || std::memcmp (bufferA.get(), bufferB.get(), (size_t) n) != 0)
-            return false;
-        left -= n;
+        first = 1;
+        return name == "TXXX" ? 2 : 1;
     }
-    return true;
+    if (name == "COMM" || name == "USLT")
+    {
+        first = 4;
+        return 2;
+    }
+    if (name == "APIC" || name == "GEOB")
+    {
+        // A MIME type in ISO-8859-1 first, then (APIC) the picture type byte.
+        juce::int64 p = 1;
+        while (p < size && body[p] != 0)
+            ++p;
+        first = p + 1 + (name == "APIC" ? 1 : 0);
+        return name == "GEOB" ? 2 : 1;
+    }
+    if (name.startsWithChar ('T'))
+    {
+        first = 1;
+        return 1;
+    }
+    return 0;
 }
+
+/** The frames id3lib read but does not know (v2.4 frames such as TSOP or TMOO, private ones such
+    as TCMP): it keeps their bodies but leaves them out when it renders the tag. Here they are as
+    v2.3 frames, in tag order, to go back into the rendered tag. */
+juce::MemoryBlock id3libForeignFrames (ID3_Tag& tag)
+{
+    juce::MemoryOutputStream out;
+    std::unique_ptr<ID3_Tag::Iterator> frames (tag.CreateIterator());
+    while (auto* frame = frames->GetNext())
+    {
+        const auto* id = frame->GetTextID();
+        auto* data = frame->GetField (ID3FN_DATA);
+        if (frame->GetID() != ID3FID_NOFRAME || id == nullptr || std::strlen (id) != 4 || data == nullptr
+             || data->GetRawBinary() == nullptr)
+            continue;
+        bool valid = true;
+        for (int i = 0; i < 4; ++i)
+            valid = valid && ((id[i] >= 'A' && id[i] <= 'Z') || (id[i] >= '0' && id[i] <= '9'));
+        if (! valid)
+            continue;
+        out.write (id, 4);
+        out.writeIntBigEndian ((int) data->Size());
+        out.writeShort (0);
+        out.write (data->GetRawBinary(), data->Size());
+    }
+    return out.getMemoryBlock();
+}
+
+/** id3lib writes an empty UTF-16 text as its terminator alone, without the byte order mark every
+    UTF-16 text must begin with (readers then see a damaged frame and drop it). This puts the mark
+    in front of every empty UTF-16 text of the rendered v2.3 tag, growing its frames and its size
+    to match, and puts the frames id3lib left out (id3libForeignFrames) after its own. Tags in a
+    form it does not walk (unsynchronised, with an extended header) stay as they are. */
+juce::MemoryBlock id3libFinishRenderedTag (const juce::MemoryBlock& tag, const juce::MemoryBlock& foreignFrames)
+{
+    const auto* in = static_cast<const juce::uint8*> (tag.getData());
+    const auto total = (juce::int64) tag.getSize();
+    if (total < 10 || std::memcmp (in, "ID3", 3) != 0 || in[3] != 3 || (in[5] & 0xc0) != 0)
+        return tag;
+    const auto tagEnd = juce::jmin (total, 10 + id3libSynchsafe (in + 6, 4));
+
+    juce::MemoryOutputStream out;
+    out.write (in, 10);
+    juce::int64 pos = 10;
+    while (pos + 10 <= tagEnd && in[pos] != 0)
+    {
+        const auto* frame = in + pos;
+        const auto size = (juce::int64) id3libBigEndian (frame + 4, 4);
+        if (size > tagEnd - pos - 10)
+            return tag;
+        const auto* body = frame + 10;
+
+        juce::int64 first = 0;
+        const int strings = (frame[9] == 0 && size > 0 && body[0] == 1) ? id3libEncodedStrings (reinterpret_cast<const char*> (frame), first, body, size) : 0;
+        juce::MemoryOutputStream fixed;
+        juce::int64 copied = 0, p = first;
+        for (int s = 0; s < strings && p + 2 <= size; ++s)
+        {
+            if (body[p] == 0 && body[p + 1] == 0)
+            {
+                fixed.write (body + copied, (size_t) (p - copied));
+                const juce::uint8 mark[2] = { 0xff, 0xfe };
+                fixed.write (mark, 2);
+                copied = p;
+                p += 2;
+                continue;
+            }
+            while (p + 2 <= size && ! (body[p] == 0 && body[p + 1] == 0))
+                p += 2;
+            p += 2;
+        }
+        fixed.write (body + copied, (size_t) (size - copied));
+
+        out.write (frame, 4);
+        out.writeIntBigEndian ((int) fixed.getDataSize());
+        out.write (frame + 8, 2);
+        out << fixed.getMemoryBlock();
+        pos += 10 + size;
+    }
+    out << foreignFrames;
+    // The padding as it was.
+    if (pos < tagEnd)
+        out.write (in + pos, (size_t) (tagEnd - pos));
+
+    auto result = out.getMemoryBlock();
+    auto* header = static_cast<juce::uint8*> (result.getData());
+    const auto bodySize = result.getSize() - 10;
+    for (int i = 0; i < 4; ++i)
+        header[6 + i] = (juce::uint8) ((bodySize >> (7 * (3 - i))) & 0x7f);
+    return result;
+}
+
+/** A text for an ID3v1 field, which holds ISO-8859-1: characters it has are written as they
+    are; others become the closest plain letters (accents dropped, typographic marks made plain),
+    or "?" where there is none. */
+std::string id3libV1Text (const juce::String& text)
+{
+    static std::unique_ptr<icu::Transliterator> plain;
+    static bool triedPlain = false;
+    if (! triedPlain)
+    {
+        triedPlain = true;
+        UErrorCode status = U_ZERO_ERROR;
+        plain.reset (icu::Transliterator::createInstance ("NFD; [:Nonspacing Mark:] Remove; NFC; Latin-ASCII", UTRANS_FORWARD, status));
+        if (U_FAILURE (status))
+            plain.reset();
+    }
+
+    std::string result;
+    for (auto p = id3libPlainText (text).getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c < 0x100)
+        {
+            result += (char) (unsigned char) c;
+            continue;
+        }
+        std::string replacement;
+        if (plain != nullptr)
+        {
+            icu::UnicodeString one (static_cast<UChar32> (c));
+            plain->transliterate (one);
+            for (int32_t i = 0; i < one.length(); ++i)
+            {
+                const auto u = one.charAt (i);
+                if (u == 0 || u >= 0x80)
+                {
+                    replacement.clear();
+                    break;
+                }
+                replacement += (char) u;
+            }
+        }
+        result += replacement.empty() ? std::string ("?") : replacement;
+    }
+    return result;
+}
+
+void id3libPutV1Field (juce::uint8* at, size_t length, const std::string& text)
+{
+    std::memcpy (at, text.data(), juce::jmin (length, text.size()));
+}
+}
+
+juce::MemoryBlock ID3LibImpl::renderVersion1Tag()
+{
+    const juce::ScopedLock sl (getID3LibLock());
+    juce::MemoryBlock block (ID3_V1_LEN, true);
+    auto* v1 = static_cast<juce::uint8*> (block.getData());
+    std::memcpy (v1, "TAG", 3);
+    id3libPutV1Field (v1 + 3, ID3_V1_LEN_TITLE, id3libV1Text (getFrameText (ID3FID_TITLE)));
+    id3libPutV1Field (v1 + 33, ID3_V1_LEN_ARTIST, id3libV1Text (getFrameText (ID3FID_LEADARTIST)));
+    id3libPutV1Field (v1 + 63, ID3_V1_LEN_ALBUM, id3libV1Text (getFrameText (ID3FID_ALBUM)));
+    id3libPutV1Field (v1 + 93, ID3_V1_LEN_YEAR, id3libV1Text (getFrameText (ID3FID_YEAR)));
+
+    // ID3v1.1: a track number takes the last two bytes of the comment.
+    const auto track = getFrameText (ID3FID_TRACKNUM).trimStart().getIntValue();
+    const bool hasTrack = track > 0 && track < 256;
+    id3libPutV1Field (v1 + 97, hasTrack ? 28 : ID3_V1_LEN_COMMENT, id3libV1Text (getFrameText (ID3FID_COMMENT)));
+    if (hasTrack)
+        v1[126] = (juce::uint8) track;
+
+    const auto genre = getGenre().trim();
+    int number = 255;
+    if (genre.startsWithChar ('(') && genre.indexOfChar (')') > 1 && genre.substring (1, genre.indexOfChar (')')).containsOnly ("0123456789"))
+        number = genre.substring (1).getIntValue();
+    else
+        for (int i = 0; i < (int) (sizeof (id3libGenres) / sizeof (id3libGenres[0])); ++i)
+            if (genre == id3libGenres[i])
+                number = i;
+    v1[127] = (juce::uint8) (number >= 0 && number < 256 ? number : 255);
+    return block;
 }
 
 juce::String ID3LibImpl::writeLinkedFile()
 {
-    // id3lib's Update writes the tag in place when it fits, and otherwise deletes the file and
-    // renames a copy over it without checking that the copy was written: on a full disk that
-    // loses the sound. So the file is first copied aside (whole, or nothing is touched), the
-    // update is checked against that copy afterwards (the audio must be there, every byte), and
-    // the copy is put back when it is not.
+    // The tags are written around the file's audio into a new copy beside it, which replaces the
+    // file (with its mode, owner and group) only once it is complete: nothing of the file
+    // changes before that, so a write that fails leaves it as it was. id3lib's own update is not
+    // used: it writes a copy without checking it and with the writer's mode and owner, drops the
+    // byte order mark of empty UTF-16 texts and writes ID3v1 texts it cannot represent as
+    // mangled bytes.
     const juce::File target (path);
     if (! target.existsAsFile())
         return "the file is gone";
-    const auto before = id3libAudioSpan (target);
-    if (! before.read)
-        return "the file could not be read";
+    if (! mayWriteFile (target))
+        return "the file is read-only";
+    const auto layout = id3libFileLayout (target);
+    if (layout.problem.isNotEmpty())
+        return layout.problem;
 
-    juce::TemporaryFile backup (target, juce::TemporaryFile::useHiddenFile);
+    juce::MemoryBlock v2;
+    if (id3Tag->NumFrames() > 0)
+    {
+        id3Tag->SetSpec (ID3V2_3_0);
+        id3Tag->SetUnsync (false);
+        id3Tag->SetExtendedHeader (false);
+        // Into a stream that grows: the padding id3lib renders can exceed the size it foretold,
+        // and its memory writer does not stop at the end of its buffer.
+        std::ostringstream stream (std::ios::out | std::ios::binary);
+        ID3_OStreamWriter writer (stream);
+        if (id3Tag->Render (writer, ID3TT_ID3V2) == 0)
+            return "the tag could not be rendered";
+        const auto text = stream.str();
+        v2 = id3libFinishRenderedTag (juce::MemoryBlock (text.data(), text.size()), id3libForeignFrames (*id3Tag));
+    }
+    const auto v1 = id3Tag->NumFrames() > 0 ? renderVersion1Tag() : juce::MemoryBlock();
+
+    juce::TemporaryFile copy (target, juce::TemporaryFile::useHiddenFile);
+    const auto expected = (juce::int64) v2.getSize() + (layout.audioEnd - layout.audioStart) + (juce::int64) v1.getSize();
     {
         juce::FileInputStream in (target);
-        juce::FileOutputStream out (backup.getFile(), 0);   // unbuffered: a short write fails at once
-        if (! in.openedOk() || ! out.openedOk())
+        juce::FileOutputStream out (copy.getFile(), 1 << 16);
+        if (! in.openedOk() || ! out.openedOk() || ! in.setPosition (layout.audioStart))
             return "no copy of the file could be made";
-        if (out.writeFromInputStream (in, -1) != in.getTotalLength() || out.getStatus().failed())
+        bool written = out.write (v2.getData(), v2.getSize());
+        written = written && out.writeFromInputStream (in, layout.audioEnd - layout.audioStart) == layout.audioEnd - layout.audioStart;
+        written = written && out.write (v1.getData(), v1.getSize());
+        out.flush();
+        if (! written || out.getStatus().failed())
             return "no copy of the file could be made: " + out.getStatus().getErrorMessage();
     }
-    if (backup.getFile().getSize() != target.getSize())
+    if (copy.getFile().getSize() != expected)
         return "no copy of the file could be made";
-    struct stat info {};
-    if (::stat (target.getFullPathName().toRawUTF8(), &info) == 0)
-        ::chmod (backup.getFile().getFullPathName().toRawUTF8(), info.st_mode & 07777);   // for a copy put back
 
-    // Update reports the kinds of tag it wrote; none written means the file did not change.
-    const auto written = id3Tag->Update ((flags_t) 0xFFFF);
-    const auto after = id3libAudioSpan (target);
-    if (written != ID3TT_NONE && after.read && after.length == before.length
-         && id3libSameAudio (target, after.start, backup.getFile(), before.start, before.length))
-        return {};
-
-    // Put the file back as it was, and let the tag know the file again as it is.
-    const bool restored = std::rename (backup.getFile().getFullPathName().toRawUTF8(), path.toRawUTF8()) == 0;
-    id3Tag->Link (path.toRawUTF8(), (flags_t) 0xFFFF);
-    return restored ? juce::String ("the tag could not be written; the file is as it was")
-                    : juce::String ("the tag could not be written, and the file could not be put back as it was");
+    const auto replaced = replaceFileKeepingAttributes (copy.getFile(), target);
+    if (replaced.isNotEmpty())
+        return replaced + "; the file is as it was";
+    return {};
 }
 
 void ID3LibImpl::parseTag (const juce::MemoryBlock& block)
@@ -336,7 +567,14 @@ void ID3LibImpl::parseTag (const juce::MemoryBlock& block)
         id3libAssertion ("the ID3 block is damaged or holds compressed frames; it is not parsed");
         return;
     }
-    if (id3Tag->Parse (static_cast<const uchar*> (block.getData()), block.getSize()) == 0)
+    const auto asVersion3 = id3TagAsVersion3 (block);   // a v2.4 tag, which id3lib does not read
+    const auto& bytes = asVersion3.isEmpty() ? block : asVersion3;
+    if (! asVersion3.isEmpty() && ! isSafeToParse (bytes.getData(), bytes.getSize()))
+    {
+        id3libAssertion ("the ID3 block could not be read");
+        return;
+    }
+    if (id3Tag->Parse (static_cast<const uchar*> (bytes.getData()), bytes.getSize()) == 0)
         id3libAssertion ("the ID3 block did not parse");
 }
 
@@ -346,17 +584,16 @@ std::shared_ptr<juce::MemoryBlock> ID3LibImpl::renderTag()
     const auto spec = id3Tag->GetSpec();
     if (spec == ID3V2_UNKNOWN || spec > ID3V2_3_0)
         return {};
-    const auto size = id3Tag->Size();
-    if (size == 0 || id3Tag->NumFrames() == 0)
+    if (id3Tag->Size() == 0 || id3Tag->NumFrames() == 0)
         return {};
-    auto block = std::make_shared<juce::MemoryBlock> (size + 100, true);
-    const auto rendered = id3Tag->Render (static_cast<uchar*> (block->getData()), ID3TT_ID3V2);
-    if (rendered > size + 100)
-        id3libAssertion ("the rendered tag is larger than its buffer");
-    if (rendered == 0)
+    // Into a stream that grows: id3lib's memory writer does not stop at the end of its buffer.
+    std::ostringstream stream (std::ios::out | std::ios::binary);
+    ID3_OStreamWriter writer (stream);
+    if (id3Tag->Render (writer, ID3TT_ID3V2) == 0)
         return {};
-    block->setSize (juce::jmin (rendered, size + 100));
-    return block;
+    const auto text = stream.str();
+    return std::make_shared<juce::MemoryBlock> (id3libFinishRenderedTag (juce::MemoryBlock (text.data(), text.size()),
+                                                                         id3libForeignFrames (*id3Tag)));
 }
 
 juce::ValueTree ID3LibImpl::toValueTree()
@@ -465,6 +702,9 @@ void ID3LibImpl::setTextFrame (int kind, const juce::String& text, bool unicode)
     }
     if (auto* encoding = frame->GetField (ID3FN_TEXTENC))
         encoding->Set ((uint32) (unicode ? ID3TE_UTF16 : ID3TE_ISO8859_1));
+    // Comments and lyrics name their language; "XXX" is the code for one not known.
+    if (auto* language = frame->GetField (ID3FN_LANGUAGE))
+        language->Set ("XXX");
     id3libAttach (*id3Tag, frame);
 }
 

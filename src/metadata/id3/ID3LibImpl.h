@@ -10,9 +10,10 @@ class ID3_Tag;
 juce::CriticalSection& getID3LibLock();
 
 /** One id3lib tag and the tag operations the program needs, with its text rules. Linked to an
-    MP3 file, it holds the file's tag from construction and writes it back with update (or on
-    destruction once requestUpdate was called); a file whose tag isSafeToParse refuses is not
-    linked: it is neither read nor written, and the update fails. Unlinked, it is a scratch tag to
+    MP3 file, it holds the file's tag from construction (a v2.4 tag as the v2.3 tag of the same
+    frames) and writes it back with update (or on destruction once requestUpdate was called); a
+    file whose tag isSafeToParse refuses is not linked: it is neither read nor written, and the
+    update fails. Unlinked, it is a scratch tag to
     parse, read, build and render (the "ID3 " chunk of other files). Owned by the MP3 writer or by
     the parser's ID3 operations. */
 class ID3LibImpl
@@ -26,10 +27,12 @@ public:
     /** True when a write to the file failed (or had no file to go to). */
     bool didUpdateFail() const noexcept  { return updateFailed; }
     /** Writes the tag to the linked file now (what the destructor does after requestUpdate):
-        the ID3v2 tag in front and an ID3v1 tag at the end, as id3lib renders them, around the
-        file's audio. The new file is written beside the old one and replaces it only once it is
-        complete, so a write that fails (a full disk, a file that went away) leaves the file as it
-        was; the failure is logged and false returned. */
+        the ID3v2 tag (v2.3, as id3lib renders it, every UTF-16 text with its byte order mark) in
+        front and an ID3v1 tag (ISO-8859-1) at the end, around the file's audio, which stays byte
+        for byte. The new file is written beside the old one and replaces it (keeping its mode,
+        owner and group) only once it is complete, so a write that fails (a full disk, a file
+        that went away) leaves the file as it was; so does a write refused: a read-only file, or
+        one whose tag claims more bytes than it holds. The failure is logged and false returned. */
     bool update();
 
     /** Replaces the tag by the one at the start of the block; a block that isSafeToParse refuses
@@ -66,12 +69,14 @@ public:
 private:
     /** The work of update: empty on success, else what went wrong. */
     juce::String writeLinkedFile();
+    /** The ID3v1 tag of the frames: title, artist, album, year, comment, track and genre. */
+    juce::MemoryBlock renderVersion1Tag();
 
     std::unique_ptr<ID3_Tag> id3Tag;
     bool updateRequested = false;
     bool updateFailed = false;
     bool linked = false;
-    juce::String path;
+    juce::String path, linkProblem;
 
     JUCE_DECLARE_NON_COPYABLE (ID3LibImpl)
 };

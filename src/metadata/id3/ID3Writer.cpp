@@ -64,6 +64,22 @@ void ID3Writer<Impl>::writeMetadata (bool option, bool)
 }
 
 template <class Impl>
+bool ID3Writer<Impl>::writeStoredChunk (const juce::String& chunkId)
+{
+    if (chunkId != "ID3 ")
+        return true;
+    auto id3 = chunks.get ("ID3 ");
+    if (id3 == nullptr)
+        return false;
+    impl->parseTag (*id3);
+    writeOwnFrames();
+    if (impl->update())
+        return true;
+    lastWriteFailed = true;
+    return false;
+}
+
+template <class Impl>
 void ID3Writer<Impl>::writeRecordFrames (bool unicode)
 {
     if (metadata == nullptr || metadata->count() == 0)

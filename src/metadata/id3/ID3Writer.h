@@ -18,7 +18,10 @@ public:
     ~ID3Writer() override;
 
     bool writeStoredChunkAs (const juce::String&, const juce::String&) override  { return true; }
-    bool writeStoredChunk (const juce::String&) override                         { return true; }
+    /** An MP3 file holds no chunks; the one it takes is "ID3 ", whose tag (with the program's
+        own frames) replaces the file's tag at once: false when that write failed. Other ids
+        have nothing to write and give true. */
+    bool writeStoredChunk (const juce::String& chunkId) override;
     void readNativeMetadata() override;
     /** option is the unicode flag of the text rules. */
     void writeMetadata (bool option, bool finish) override;

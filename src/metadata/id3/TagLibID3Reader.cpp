@@ -15,6 +15,12 @@
 #include <taglib/textidentificationframe.h>
 #include <taglib/uniquefileidentifierframe.h>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
 namespace
 {
 juce::String tagLibText (const TagLib::String& s)
@@ -264,4 +270,72 @@ juce::ValueTree readID3TagFromMemory (std::shared_ptr<juce::MemoryBlock> block)
     delete tagFile;
     delete stream;
     return tree;
+}
+
+//==============================================================================
+namespace
+{
+/** TagLib keeps a frame's header (and with it the frame's name) to itself and its friends; the
+    pointer to the member, taken through a class of our own, reaches it as TagLib's Tag does. */
+struct TagLibFrameHeaderAccess : TagLib::ID3v2::Frame
+{
+    static TagLib::ID3v2::Frame::Header* of (TagLib::ID3v2::Frame* frame)
+    {
+        return (frame->*(&TagLibFrameHeaderAccess::header)) ();
+    }
+};
+}
+
+juce::MemoryBlock id3TagAsVersion3 (const juce::MemoryBlock& block)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    if (block.getSize() < 10 || std::memcmp (bytes, "ID3", 3) != 0 || bytes[3] != 4)
+        return {};
+
+    const juce::ScopedLock sl (getTagLibLock());
+    QLTagStream stream (block);
+    QLTagFile tagFile (&stream);
+    TagLib::ID3v2::Tag tag (&tagFile, 0, TagLib::ID3v2::FrameFactory::instance());
+    if (tag.header()->majorVersion() != 4)
+        return {};
+
+    // TagLib's v2.3 render converts what v2.3 has in other forms (the recording date, the people
+    // lists, UTF-8 and UTF-16BE texts) but leaves out the frames v2.3 does not define. Those are
+    // the file's too: they go through the render under names it keeps, and get theirs back after.
+    static const char* const version4Only[] = { "ASPI", "EQU2", "RVA2", "SEEK", "SIGN", "TDRL", "TDTG",
+                                                "TMOO", "TPRO", "TSST", "TSOA", "TSOT", "TSOP" };
+    std::set<std::string> present;
+    for (auto* frame : tag.frameList())
+        present.insert (std::string (frame->frameID().data(), frame->frameID().size()));
+
+    std::map<std::string, std::string> renamed;   // stand-in -> own name
+    int next = 0;
+    for (auto* frame : tag.frameList())
+    {
+        const std::string id (frame->frameID().data(), frame->frameID().size());
+        if (std::find (std::begin (version4Only), std::end (version4Only), id) == std::end (version4Only))
+            continue;
+        std::string standIn;
+        do
+            standIn = juce::String::formatted ("Z%03d", next++).toStdString();
+        while (present.count (standIn) != 0);
+        renamed[standIn] = id;
+        TagLibFrameHeaderAccess::of (frame)->setFrameID (TagLib::ByteVector (standIn.data(), 4));
+    }
+
+    const auto rendered = tag.render (TagLib::ID3v2::v3);
+    juce::MemoryBlock result (rendered.data(), rendered.size());
+    if (result.getSize() < 10)
+        return {};
+
+    // The v2.3 frames TagLib wrote: 10-byte headers with big-endian sizes, no unsynchronisation.
+    auto* out = static_cast<juce::uint8*> (result.getData());
+    for (size_t pos = 10; pos + 10 <= result.getSize() && out[pos] != 0;)
+    {
+        const auto found = renamed.find (std::string (reinterpret_cast<const char*> (out + pos), 4));
+        if (found != renamed.end())
+            std::memcpy (out + pos, found->second.data(), 4);
+        pos += 10 + (size_t) juce::ByteOrder::bigEndianInt (out + pos + 4);
+    }
+    return result;
 }

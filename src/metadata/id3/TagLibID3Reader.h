@@ -51,3 +51,8 @@ std::shared_ptr<juce::MemoryBlock> frontCoverFromTag (TagLib::ID3v2::Tag* tag);
 juce::ValueTree readID3TagFromMemory (std::shared_ptr<juce::MemoryBlock> block);
 /** A text in the layout of the "QLXL" chunk: FF FE, UTF-16LE code units, a zero unit. */
 juce::MemoryBlock qlxlBodyFromText (const juce::String& text);
+/** An ID3v2.4 tag at the start of the block rendered as an ID3v2.3 tag that holds every one of its
+    frames (texts in encodings v2.3 has, the recording date as year, date and time; the frames
+    v2.3 does not define kept under their own names), so that id3lib, which reads no v2.4 tag,
+    can carry them; empty when the block starts with no v2.4 tag. */
+juce::MemoryBlock id3TagAsVersion3 (const juce::MemoryBlock& block);

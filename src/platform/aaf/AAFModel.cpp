@@ -2,7 +2,10 @@
 
 #include "QLJuce.h"
 
+#include <unicode/ustring.h>
+
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -58,14 +61,6 @@ std::u16string aafText (const aafCharacter* s)
 juce::String aafJuce (const std::u16string& s)
 {
     return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (s.c_str())));
-}
-
-std::u16string aafUtf16 (const juce::String& s)
-{
-    std::u16string out;
-    for (auto p = s.toUTF16(); *p != 0; ++p)
-        out.push_back ((char16_t) *p);
-    return out;
 }
 
 AAFRESULT aafCopyText (const std::u16string& text, aafCharacter* out, aafUInt32 bufferBytes)
@@ -208,9 +203,12 @@ struct ModelTaggedValue : Counted<IAAFTaggedValue>
     AAFRESULT GetValue (aafUInt32 bufferBytes, aafUInt8* value, aafUInt32* bytesRead) override
     {
         AAF_MODEL_CALL();
+        if (bytesRead == nullptr || (value == nullptr && ! comment.value.empty()))
+            return AAFRESULT_NULL_PARAM;
         if (bufferBytes < comment.value.size())
             return AAFRESULT_SMALLBUF;
-        std::memcpy (value, comment.value.data(), comment.value.size());
+        if (! comment.value.empty())
+            std::memcpy (value, comment.value.data(), comment.value.size());
         *bytesRead = (aafUInt32) comment.value.size();
         return AAFRESULT_SUCCESS;
     }
@@ -334,8 +332,9 @@ struct ModelEssence : Counted<IAAFEssenceAccess>
         AAF_MODEL_CALL();
         const auto frameBytes = (size_t) juce::jmax (1, essence->bits / 8);
         const auto available = (essence->bytes.size() - readPosition) / frameBytes;
-        const auto n = juce::jmin ((size_t) samples, available, (size_t) bufferBytes / frameBytes);
-        std::memcpy (buffer, essence->bytes.data() + readPosition, n * frameBytes);
+        const auto n = buffer != nullptr ? juce::jmin ((size_t) samples, available, (size_t) bufferBytes / frameBytes) : 0;
+        if (n > 0)
+            std::memcpy (buffer, essence->bytes.data() + readPosition, n * frameBytes);
         readPosition += n * frameBytes;
         *samplesRead = (aafUInt32) n;
         *bytesRead = (aafUInt32) (n * frameBytes);
@@ -598,7 +597,6 @@ const char aafMagic[8] = { 'Q', 'L', 'A', 'A', 'F', 'M', 'D', 'L' };
 constexpr int aafVersion = 1;
 
 void aafWriteText (juce::OutputStream& out, const std::u16string& s)  { out.writeString (aafJuce (s)); }
-std::u16string aafReadText (juce::InputStream& in)                   { return aafUtf16 (in.readString()); }
 
 struct ModelFile : Counted<IAAFFile>
 {
@@ -676,6 +674,112 @@ struct ModelFile : Counted<IAAFFile>
     std::shared_ptr<FileData> file;
 };
 
+/** The fields of a model file in the order Save writes them. Every read checks what is left: a
+    field past the end, a negative size, a count larger than the bytes left could hold or a text
+    that is not UTF-8 fails the whole read (and each later read gives nothing). */
+class AAFModelInput
+{
+public:
+    AAFModelInput (const uint8_t* bytes, size_t size) : data (bytes), end (size) {}
+
+    bool ok() const      { return good; }
+    size_t left() const  { return end - position; }
+    void fail()          { good = false; position = end; }
+
+    int32_t readInt32()
+    {
+        uint8_t b[4] = {};
+        if (! take (b, 4))
+            return 0;
+        return (int32_t) juce::ByteOrder::littleEndianInt (b);
+    }
+
+    int64_t readInt64()
+    {
+        uint8_t b[8] = {};
+        if (! take (b, 8))
+            return 0;
+        return (int64_t) juce::ByteOrder::littleEndianInt64 (b);
+    }
+
+    bool readBool()
+    {
+        uint8_t b = 0;
+        take (&b, 1);
+        return b != 0;
+    }
+
+    /** A count of items of at least minBytes each. */
+    int32_t readCount (size_t minBytes)
+    {
+        const auto n = readInt32();
+        if (n < 0 || (size_t) n > left() / minBytes)
+        {
+            fail();
+            return 0;
+        }
+        return n;
+    }
+
+    /** A UTF-8 text ending in a zero byte, as UTF-16. */
+    std::u16string readText()
+    {
+        const auto* start = data + position;
+        const auto* zero = static_cast<const uint8_t*> (std::memchr (start, 0, left()));
+        if (zero == nullptr || zero - start > INT32_MAX - 1)
+        {
+            fail();
+            return {};
+        }
+        const auto length = (int32_t) (zero - start);
+        position += (size_t) length + 1;
+        if (length == 0)
+            return {};
+        std::u16string text ((size_t) length, u'\0');   // never more units than bytes
+        int32_t units = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        u_strFromUTF8 (reinterpret_cast<UChar*> (&text[0]), length, &units, reinterpret_cast<const char*> (start), length, &status);
+        if (U_FAILURE (status))
+        {
+            fail();
+            return {};
+        }
+        text.resize ((size_t) units);
+        return text;
+    }
+
+    void readBytes (std::vector<uint8_t>& out, int64_t size)
+    {
+        if (size < 0 || (uint64_t) size > left())
+            return fail();
+        out.resize ((size_t) size);
+        take (out.data(), (size_t) size);
+    }
+
+private:
+    bool take (uint8_t* out, size_t n)
+    {
+        if (! good || n > left())
+        {
+            fail();
+            return false;
+        }
+        if (n > 0)
+            std::memcpy (out, data + position, n);
+        position += n;
+        return true;
+    }
+
+    const uint8_t* data;
+    size_t end;
+    size_t position = 0;
+    bool good = true;
+};
+
+// The fewest bytes each item of a count takes in the file.
+constexpr size_t aafMobBytes = 4 + 1 + 4 + 4, aafCommentBytes = 1 + 4, aafSlotBytes = 4 + 4 + 1 + 1 + 4, aafEssenceBytes = 4 * 4 + 8 + 8;
+
+/** Reads a model file; anything but a whole, well-formed file of our form is NOT_AAF_FILE. */
 AAFRESULT aafReadModel (const std::u16string& path, std::shared_ptr<FileData>& out)
 {
     juce::MemoryBlock bytes;
@@ -683,60 +787,60 @@ AAFRESULT aafReadModel (const std::u16string& path, std::shared_ptr<FileData>& o
          || std::memcmp (bytes.getData(), aafMagic, 8) != 0)
         return AAFRESULT_NOT_AAF_FILE;
 
-    juce::MemoryInputStream in (bytes, false);
-    in.skipNextBytes (8);
-    if (in.readInt() != aafVersion)
+    AAFModelInput in (static_cast<const uint8_t*> (bytes.getData()) + 8, bytes.getSize() - 8);
+    if (in.readInt32() != aafVersion)
         return AAFRESULT_NOT_AAF_FILE;
 
     auto data = std::make_shared<FileData>();
     data->path = path;
-    const auto mobs = in.readInt();
-    for (int i = 0; i < mobs && ! in.isExhausted(); ++i)
+    const auto mobs = in.readCount (aafMobBytes);
+    for (int i = 0; i < mobs && in.ok(); ++i)
     {
         auto m = std::make_shared<MobData>();
-        m->kind = in.readInt();
-        m->name = aafReadText (in);
-        const auto comments = in.readInt();
-        for (int c = 0; c < comments && ! in.isExhausted(); ++c)
+        m->kind = in.readInt32();
+        m->name = in.readText();
+        const auto comments = in.readCount (aafCommentBytes);
+        for (int c = 0; c < comments && in.ok(); ++c)
         {
             CommentData comment;
-            comment.name = aafReadText (in);
-            const auto size = in.readInt();
-            if (size < 0 || size > in.getNumBytesRemaining())
-                return AAFRESULT_NOT_AAF_FILE;
-            comment.value.resize ((size_t) size);
-            in.read (comment.value.data(), size);
+            comment.name = in.readText();
+            in.readBytes (comment.value, in.readInt32());
             m->comments.push_back (std::move (comment));
         }
-        const auto slots = in.readInt();
-        for (int s = 0; s < slots && ! in.isExhausted(); ++s)
+        const auto slots = in.readCount (aafSlotBytes);
+        for (int s = 0; s < slots && in.ok(); ++s)
         {
             SlotData slot;
-            slot.slotID = (aafSlotID_t) in.readInt();
-            slot.physicalNum = (uint32_t) in.readInt();
-            slot.name = aafReadText (in);
+            slot.slotID = (aafSlotID_t) in.readInt32();
+            slot.physicalNum = (uint32_t) in.readInt32();
+            slot.name = in.readText();
             slot.sound = in.readBool();
-            slot.essence = in.readInt();
+            slot.essence = in.readInt32();
             m->slots.push_back (slot);
         }
         data->mobs.push_back (m);
     }
-    const auto essences = in.readInt();
-    for (int i = 0; i < essences && ! in.isExhausted(); ++i)
+    const auto essences = in.readCount (aafEssenceBytes);
+    for (int i = 0; i < essences && in.ok(); ++i)
     {
         auto e = std::make_shared<EssenceData>();
-        e->rate.numerator = in.readInt();
-        e->rate.denominator = in.readInt();
-        e->bits = in.readInt();
-        e->channels = in.readInt();
+        e->rate.numerator = in.readInt32();
+        e->rate.denominator = in.readInt32();
+        e->bits = in.readInt32();
+        e->channels = in.readInt32();
         e->samples = in.readInt64();
-        const auto size = in.readInt64();
-        if (size < 0 || size > in.getNumBytesRemaining())
-            return AAFRESULT_NOT_AAF_FILE;
-        e->bytes.resize ((size_t) size);
-        in.read (e->bytes.data(), (int) size);
+        in.readBytes (e->bytes, in.readInt64());
+        if (e->samples < 0)
+            in.fail();
         data->essences.push_back (e);
     }
+    // A slot names an essence of the file or none.
+    for (auto& m : data->mobs)
+        for (auto& s : m->slots)
+            if (s.essence < -1 || s.essence >= (int) data->essences.size())
+                in.fail();
+    if (! in.ok())
+        return AAFRESULT_NOT_AAF_FILE;
     out = data;
     return AAFRESULT_SUCCESS;
 }

@@ -294,7 +294,7 @@ TEST_F (ContentOverviewHooks, AnUnlistedSoundDeselectsTheResultsAndPlaysAfterThe
     content.playUnlistedSound ([&] { ++played; });
     EXPECT_EQ (cleared, 1);
     EXPECT_EQ (played, 0);
-    pump();
+    settle();
     EXPECT_EQ (played, 1);
 }
 

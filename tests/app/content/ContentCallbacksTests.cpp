@@ -521,7 +521,7 @@ TEST_F (ContentPanelRestore, EachStoredPanelStateIsRestoredOnItsOwn)
         auto& content = make();
         // The restore waits for the first turn of the message loop.
         EXPECT_TRUE (content.isLeftPanelCollapsed());
-        pump();
+        settle();
         const auto trace = c.left.toString() + "/" + c.right.toString();
         EXPECT_EQ (content.isLeftPanelCollapsed(), c.leftCollapsed) << trace;
         EXPECT_EQ (content.isRightPanelCollapsed(), c.rightCollapsed) << trace;

@@ -806,7 +806,7 @@ TEST_F (ContentCallouts, TheKeyboardOpensInACallOutBoxOfFourHundredByOneHundred)
     content.setVisible (true);
 
     contentPerform (content, 8273);
-    pump (50);
+    EXPECT_TRUE (qltest::waitUntil ([] { return findInCallOut<juce::MidiKeyboardComponent>() != nullptr; }));
     auto* keyboard = findInCallOut<juce::MidiKeyboardComponent>();
     ASSERT_NE (keyboard, nullptr);
     EXPECT_EQ (keyboard->getWidth(), 400);
@@ -815,8 +815,7 @@ TEST_F (ContentCallouts, TheKeyboardOpensInACallOutBoxOfFourHundredByOneHundred)
 
     if (auto* box = keyboard->findParentComponentOfClass<juce::CallOutBox>())
         box->dismiss();
-    pump (50);
-    EXPECT_EQ (findInCallOut<juce::MidiKeyboardComponent>(), nullptr);
+    EXPECT_TRUE (qltest::waitUntil ([] { return findInCallOut<juce::MidiKeyboardComponent>() == nullptr; }));
     content.removeFromDesktop();
 }
 }

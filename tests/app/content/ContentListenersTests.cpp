@@ -31,13 +31,13 @@ TEST_F (ListenersFixture, RowHeightFollowsThePreferenceUntilASpectrogramColumnFo
 
     header.addColumn ("Description", 1, 120);
     header.addColumn ("Spectrogram", QLListboxModel::spectrogramColumn, 172);
-    pump (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // the header tells its listeners asynchronously
     EXPECT_EQ (table->getRowHeight(), 46);
     EXPECT_EQ (app().getStringArrayPreference ("displayFields", {}), qltest::strings ({ "Description", "Spectrogram" }));
 
     // Hiding the column keeps the height; the stored fields follow the header.
     header.setColumnVisible (QLListboxModel::spectrogramColumn, false);
-    pump (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // the header tells its listeners asynchronously
     EXPECT_EQ (table->getRowHeight(), 46);
     EXPECT_EQ (app().getStringArrayPreference ("displayFields", {}), juce::StringArray ("Description"));
 }
@@ -48,19 +48,19 @@ TEST_F (ListenersFixture, SortChangesAndWaveformWidthsReachTheControllerAndMiniP
     auto& header = view.getResultsTable()->getHeader();
     header.addColumn ("Description", 1, 120);
     header.addColumn ("Waveform", QLListboxModel::waveformColumn, 200);
-    pump (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // the header tells its listeners asynchronously
 
     header.setSortColumnId (1, false);
-    pump (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // the header tells its listeners asynchronously
     header.setSortColumnId (1, true);
-    pump (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // the header tells its listeners asynchronously
     header.setSortColumnId (0, true);
-    pump (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // the header tells its listeners asynchronously
     const std::vector<std::pair<juce::String, int>> expected { { "Description", 0 }, { "Description", 1 }, { "", 0 } };
     EXPECT_EQ (wiring.sorts, expected);
 
     header.setColumnWidth (QLListboxModel::waveformColumn, 260);
-    pump (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // the header tells its listeners asynchronously
     EXPECT_EQ ((int) app().v5Prefs.getChildWithName ("mini")["width"], 260);
 }
 
@@ -102,10 +102,10 @@ TEST_F (ListenersFixture, TheDAWTheMidSideSwitchAndTheProgramWideFlagsFollowThei
     auto& view = make();
 
     app().valuePrefs.setProperty ("daw", "Listener Test DAW", nullptr);
-    pump();
+    settle();
     EXPECT_TRUE (view.getDawCanSpot());
     app().valuePrefs.setProperty ("daw", "No Such DAW", nullptr);
-    pump();
+    settle();
     EXPECT_FALSE (view.getDawCanSpot());
     QLDAWSpot::registerSpotter ("Listener Test DAW", {});
 
@@ -113,9 +113,9 @@ TEST_F (ListenersFixture, TheDAWTheMidSideSwitchAndTheProgramWideFlagsFollowThei
     ASSERT_NE (area, nullptr);
     wiringPlayer.decodes.clear();
     area->getSecondaryValue() = false;
-    pump();
+    settle();
     area->getSecondaryValue() = true;
-    pump();
+    settle();
     EXPECT_EQ (wiringPlayer.decodes, (std::vector<int> { 0, 1 }));
     EXPECT_TRUE ((bool) app().valuePrefs["decodeMS"]);
 

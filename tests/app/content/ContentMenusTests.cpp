@@ -389,7 +389,7 @@ TEST_F (ContentMenus, SetFieldEditsTheSelectionThenFocusesTheResults)
     content->getResultsTable()->selectRangeOfRows (0, 1);
     model->setField ("Description", "door slam");
     EXPECT_FALSE (invocations.ids.contains (8368));   // after the current message
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return invocations.ids.contains (8368); }, 2000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return invocations.ids.contains (8368); }));
     commands->removeListener (&invocations);
 
     auto database = controller->getDatabaseController();

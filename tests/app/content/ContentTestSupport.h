@@ -132,8 +132,12 @@ public:
         return *content;
     }
 
-    /** Runs the message loop for a while (the asynchronous panel restore, timers). */
-    static void pump (int milliseconds = 20)
+    /** Delivers what was posted to the message loop (the first turn's panel restore, the value
+        listeners, a triggered click) and what that posts in turn. */
+    static void settle()  { EXPECT_TRUE (qltest::deliverPostedMessages()); }
+
+    /** Runs the message loop for a fixed time: only to show that something does not happen in it. */
+    static void pump (int milliseconds)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }

@@ -36,7 +36,7 @@ TEST_F (MetadataPanelWiring, TheURLButtonOpensOnlyWebAddressesThroughTheLauncher
         view.setRecord (wiringRecord ("URL", c.url));
         ASSERT_TRUE (view.getURLButton().isVisible()) << c.url;
         view.getURLButton().triggerClick();
-        pump();
+        settle();
         EXPECT_EQ (c.opened != nullptr ? juce::StringArray (c.opened) : juce::StringArray(), launcher.openedURLs()) << c.url;
     }
 }

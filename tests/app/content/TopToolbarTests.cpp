@@ -80,18 +80,18 @@ TEST_F (TopToolbar, TheLockPictureFollowsTheTickOfItsCommand)
 
     // A click alone does not lock: the button shows what the command says.
     lock.triggerClick();
-    pump();
+    settle();
     EXPECT_EQ (lock.getNormalImage(), unlockedPicture);
 
     target.locked = true;
     commands.commandStatusChanged();
-    pump();
+    settle();
     EXPECT_TRUE (lock.getToggleState());
     EXPECT_NE (lock.getNormalImage(), unlockedPicture);
 
     target.locked = false;
     commands.commandStatusChanged();
-    pump();
+    settle();
     EXPECT_EQ (lock.getNormalImage(), unlockedPicture);
 }
 

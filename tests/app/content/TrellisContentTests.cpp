@@ -80,13 +80,21 @@ TEST_F (TrellisContentConstruction, ConnectsToTheDaemonOnceAfterOneAndAHalfSecon
         else
             app().v5Prefs.setProperty ("useDaemon", c.useDaemon, nullptr);
 
+        // A busy machine runs the loop late, never the connection early: before the delay is
+        // checked only while the time measured is well short of it.
+        const auto made = juce::Time::getMillisecondCounterHiRes();
         auto& content = make();
         EXPECT_EQ (content.isDaemonConnectionPending(), c.connects) << c.useDaemon.toString();
-        pump (1200);
-        EXPECT_EQ (daemonConnections, 0);
-        pump (600);
-        EXPECT_EQ (daemonConnections, c.connects ? 1 : 0) << c.useDaemon.toString();
-        pump (300);
+        pump (1000);
+        if (juce::Time::getMillisecondCounterHiRes() - made < 1300.0)
+            EXPECT_EQ (daemonConnections, 0);
+
+        if (c.connects)
+        {
+            ASSERT_TRUE (qltest::waitUntil ([this] { return daemonConnections > 0; })) << c.useDaemon.toString();
+            EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - made, 1400.0) << "connected before the delay";
+        }
+        pump (c.connects ? 300 : 800);   // past the delay: shows that no (further) connection comes
         EXPECT_EQ (daemonConnections, c.connects ? 1 : 0) << c.useDaemon.toString();
         this->content = nullptr;
     }
@@ -267,7 +275,7 @@ using TrellisContentPanels = ContentFixture;
 TEST_F (TrellisContentPanels, AFirstStartShowsBothPanels)
 {
     auto& content = make();
-    pump();
+    settle();
     const auto& nodes = content.getLayoutNodes();
 
     EXPECT_FLOAT_EQ (content.getLeftPanelFraction(), 0.1f);
@@ -283,7 +291,7 @@ TEST_F (TrellisContentPanels, AFirstStartShowsBothPanels)
 TEST_F (TrellisContentPanels, AReopenedLeftPanelUsesTheShareItHadWhenCollapsed)
 {
     auto& content = make();
-    pump();
+    settle();
     auto* left = content.getLayoutNodes().leftPanel;
 
     left->setFlexGrow (0.2f);   // what a drag of the bar leaves
@@ -300,7 +308,7 @@ TEST_F (TrellisContentPanels, AReopenedLeftPanelUsesTheShareItHadWhenCollapsed)
 TEST_F (TrellisContentPanels, CollapsingTheRightPanelGivesItsShareToTheCentre)
 {
     auto& content = make();
-    pump();
+    settle();
 
     content.getRightPanelButton()->setToggleState (false, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (content.getLayoutNodes().centre->getFlexGrow(), 0.9f);
@@ -313,7 +321,7 @@ TEST_F (TrellisContentPanels, ClosingStoresThePanelStateThatTheNextStartRestores
     app().v5Prefs.setProperty ("interfaceWaveHeight", 0.3, nullptr);
     {
         auto& content = make();
-        pump();
+        settle();
         content.getLeftPanelButton()->setToggleState (false, juce::sendNotificationSync);
         content.getRightPanelButton()->setToggleState (false, juce::sendNotificationSync);
         this->content = nullptr;
@@ -327,7 +335,7 @@ TEST_F (TrellisContentPanels, ClosingStoresThePanelStateThatTheNextStartRestores
     EXPECT_EQ (controllerDeletions, 1);
 
     auto& content = make();
-    pump();
+    settle();
     EXPECT_TRUE (content.isLeftPanelCollapsed());
     EXPECT_TRUE (content.isRightPanelCollapsed());
 }

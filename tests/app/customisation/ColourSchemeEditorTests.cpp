@@ -84,18 +84,18 @@ TEST_F (ColourPanel, PickingAColourWritesItsEightUpperCaseDigitsAtOnce)
     EXPECT_EQ (selector->getCurrentColour(), chit.getColour());
 
     selector->setCurrentColour (juce::Colour (0xffff0000), juce::sendNotification);
-    qltest::runMessageLoopFor (50);
-    EXPECT_EQ (app.colours["mainWinBGColor"], juce::var ("FFFF0000"));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return app.colours["mainWinBGColor"] == juce::var ("FFFF0000"); }));
 
     // The chit goes before its picker: the picker's later changes reach nothing.
     auto* box = selector->findParentComponentOfClass<juce::CallOutBox>();
     ASSERT_NE (box, nullptr);
     panel = nullptr;
     selector->setCurrentColour (juce::Colour (0xff00ff00), juce::sendNotification);
-    qltest::runMessageLoopFor (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // the change message is posted
     EXPECT_EQ (app.colours["mainWinBGColor"], juce::var ("FFFF0000"));
+    juce::Component::SafePointer<juce::CallOutBox> gone (box);
     box->dismiss();
-    qltest::runMessageLoopFor (50);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return gone == nullptr; }));
 }
 
 TEST_F (ColourPanel, PresetsWriteTheirTextsAndTheAlternateRowsFlag)

@@ -154,19 +154,29 @@ TEST_F (Configured, ABurstOfColourChangesIsStoredOnceAHundredMillisecondsAfterTh
     writeConfiguration ("qlcustom = {}\n"
                         "function qlcustom:getCustomColours() return { Loaded = 'ff010101' } end\n");
     auto custom = make();
-    qltest::runMessageLoopFor (200);
+    qltest::runMessageLoopFor (200);   // longer than the delay: shows that loading stores nothing
     EXPECT_EQ (test.app->getXmlPreference ("CustomColours"), nullptr) << "loading stores nothing";
 
+    // Changes closer together than the delay store nothing. A busy machine may stretch a gap
+    // past the delay (a store then is right), so only a gap measured well short of it is checked.
+    const auto delay = 100.0;   // the store's delay
+    auto lastChange = juce::Time::getMillisecondCounterHiRes();
     for (int i = 0; i < 10; ++i)
     {
         custom->setCustomColour ("Dragged", "ff0000" + juce::String::toHexString (i).paddedLeft ('0', 2));
+        lastChange = juce::Time::getMillisecondCounterHiRes();
         qltest::runMessageLoopFor (20);
-        EXPECT_EQ (test.app->getXmlPreference ("CustomColours"), nullptr) << "stored during the burst, change " << i;
+        if (juce::Time::getMillisecondCounterHiRes() - lastChange < delay * 0.8)
+            EXPECT_EQ (test.app->getXmlPreference ("CustomColours"), nullptr) << "stored during the burst, change " << i;
     }
 
-    qltest::runMessageLoopFor (40);
-    EXPECT_EQ (test.app->getXmlPreference ("CustomColours"), nullptr);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return test.app->getXmlPreference ("CustomColours") != nullptr; }, 1000));
+    ASSERT_TRUE (qltest::waitUntil ([&]
+    {
+        auto stored = test.app->getXmlPreference ("CustomColours");
+        return stored != nullptr && stored->getStringAttribute ("Dragged") == "ff000009";
+    }));
+    // Whole milliseconds on the program's clock: one may go in the rounding.
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - lastChange, delay - 1.0) << "stored before the colours were still for the delay";
     auto stored = test.app->getXmlPreference ("CustomColours");
     EXPECT_EQ (stored->getStringAttribute ("Dragged"), "ff000009");
     EXPECT_EQ (stored->getStringAttribute ("Loaded"), "ff010101");
@@ -297,7 +307,7 @@ TEST (QLCustomizationUnconfigured, BeforeStartUpConfiguresLuaTheStoreIsEmptyAndS
     EXPECT_EQ (test.alerts.count(), 0);
 
     custom->setCustomColour ("Set", "ff000000");
-    qltest::runMessageLoopFor (200);
+    qltest::runMessageLoopFor (200);   // longer than the delay: shows that nothing is stored
     EXPECT_EQ (test.app->getXmlPreference ("CustomColours"), nullptr);
 }
 }

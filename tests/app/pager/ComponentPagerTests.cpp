@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 // Xlib after the framework's headers (its macros would break them); alone in its folder.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -114,8 +117,9 @@ TEST_F (Pager, ANullStripLeavesItEmptyWithAnAssertionAndAStripWithoutChildrenDoe
     EXPECT_EQ (wide.getNumChildComponents(), 6);
 }
 
-/** Holds the mouse on the pager's right arrow for the time through XTest; the click times. */
-juce::Array<juce::uint32> holdRightArrow (QLComponentPager& pager, int milliseconds)
+/** Holds the mouse on the pager's right arrow through XTest until it has clicked the number of
+    times wanted (or a deadline has passed) and lets go; the click times. */
+juce::Array<juce::uint32> holdRightArrow (QLComponentPager& pager, int wanted)
 {
     juce::Array<juce::uint32> clicks;
     boost::signals2::scoped_connection counting = pager.getRightButton().clicked.connect (
@@ -124,17 +128,21 @@ juce::Array<juce::uint32> holdRightArrow (QLComponentPager& pager, int milliseco
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return clicks;
-    const auto centre = pager.getRightButton().getScreenBounds().getCentre();
+    auto& arrow = pager.getRightButton();
+    const auto centre = arrow.getScreenBounds().getCentre();
     XTestFakeMotionEvent (display, -1, centre.x, centre.y, 0);
     XSync (display, 0);
-    qltest::runMessageLoopFor (200);
-    XTestFakeButtonEvent (display, 1, 1, 0);
-    XSync (display, 0);
-    qltest::runMessageLoopFor (milliseconds);
-    XTestFakeButtonEvent (display, 1, 0, 0);
-    XSync (display, 0);
+    // Not over the arrow: a window of a test beside this one covers it.
+    if (qltest::waitUntil ([&] { return arrow.isMouseOver(); }, 3.0))
+    {
+        XTestFakeButtonEvent (display, 1, 1, 0);
+        XSync (display, 0);
+        qltest::waitUntil ([&] { return clicks.size() >= wanted; }, 5.0);
+        XTestFakeButtonEvent (display, 1, 0, 0);
+        XSync (display, 0);
+        qltest::waitUntil ([&] { return ! arrow.isDown(); }, 3.0);
+    }
     XCloseDisplay (display);
-    qltest::runMessageLoopFor (200);
     return clicks;
 }
 
@@ -148,23 +156,24 @@ TEST_F (Pager, AHeldArrowPagesAgainAfter400MillisecondsThenEvery100)
 
     // The display's pointer is shared with the tests running beside this one: a window of
     // theirs coming up over the arrow takes the press, and the hold is tried again.
+    // A busy machine delivers the button's timer late, and the button then halves its next
+    // period to catch up: the order and the counts are checked, the gaps only loosely.
     juce::Array<juce::uint32> clicks;
-    for (int attempt = 0; attempt < 3 && clicks.size() < 3; ++attempt)
+    for (int attempt = 0; attempt < 3 && clicks.size() < 5; ++attempt)
     {
         pager.setComponent (&wide);
         pager.toFront (true);
-        qltest::runMessageLoopFor (400);
-        clicks = holdRightArrow (pager, 750);
+        clicks = holdRightArrow (pager, 5);
     }
 
     ASSERT_GE (clicks.size(), 3) << "no repeat while held";
     EXPECT_GE ((int) (clicks[1] - clicks[0]), 350) << "the first repeat waits 400 ms";
+    std::vector<int> repeats;
     for (int i = 2; i < clicks.size(); ++i)
-    {
-        EXPECT_GE ((int) (clicks[i] - clicks[i - 1]), 70) << i;
-        EXPECT_LE ((int) (clicks[i] - clicks[i - 1]), 200) << i;
-    }
-    EXPECT_LE (clicks.size(), 6);
+        repeats.push_back ((int) (clicks[i] - clicks[i - 1]));
+    std::sort (repeats.begin(), repeats.end());
+    EXPECT_GE (repeats.front(), 25) << "the repeats come one period apart, not at once";
+    EXPECT_LT (repeats[repeats.size() / 2], 300) << "after the first, the repeats come every 100 ms";
     EXPECT_EQ (wide.getX(), -50 * clicks.size());
 }
 

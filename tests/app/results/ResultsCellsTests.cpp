@@ -44,10 +44,10 @@ TEST_F (ResultsCells, ThePlayingRecordsWaveformShowsAGreenLineThatFollowsPlaybac
     EXPECT_EQ (line.getPixelAt (1, 20), juce::Colour (0xff008000));
 
     position = 0.75f;
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([wave] { return wave->getPositionLine()->getX() == 149; }, 1000));
+    ASSERT_TRUE (qltest::waitUntil ([wave] { return wave->getPositionLine()->getX() == 149; }));
 
     app.temp.setProperty ("audiorecid", CountingProvider::idAt (3), nullptr);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([wave] { return wave->getPositionLine() == nullptr; }, 1000));
+    ASSERT_TRUE (qltest::waitUntil ([wave] { return wave->getPositionLine() == nullptr; }));
     EXPECT_EQ (wave->getNumChildComponents(), 0);
 
     // A reused cell follows its new row.

@@ -71,7 +71,7 @@ TEST (ResultsOverALibrary, TenThousandRecordsAreReadRowByRowAndArtworkThumbnails
 
     // Rows 0 to 19 show one of two pictures.
     library.selectAllRecIDs();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return library.recordCount() == 10000; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return library.recordCount() == 10000; }));
     for (int row = 0; row < 20; ++row)
     {
         auto picture = boost::make_shared<QLCFDictionary>();
@@ -94,7 +94,7 @@ TEST (ResultsOverALibrary, TenThousandRecordsAreReadRowByRowAndArtworkThumbnails
         // then, as it does on screen: count from there. The table's own field cells and the
         // painting share the reads.
         library.rowReads = 0;
-        qltest::runMessageLoopFor (100);
+        ASSERT_TRUE (qltest::deliverPostedMessages());
         EXPECT_EQ (model.getNumRows(), 10000);
 
         for (int row = 0; row < 30; ++row)
@@ -107,7 +107,7 @@ TEST (ResultsOverALibrary, TenThousandRecordsAreReadRowByRowAndArtworkThumbnails
         EXPECT_EQ (model.getCellTooltip (7, table.getHeader().getColumnIdOfIndex (1, true)), "sound7.wav");
         EXPECT_EQ (library.rowReads.load(), 30);
 
-        ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { auto* t = model.getArtworkThread(); return t != nullptr && t->getNumRequests() == 0 && t->getNumCachedImages() == 2; }));
+        ASSERT_TRUE (qltest::waitUntil ([&] { auto* t = model.getArtworkThread(); return t != nullptr && t->getNumRequests() == 0 && t->getNumCachedImages() == 2; }));
         EXPECT_EQ (library.artworkReads.load(), 2);
         const auto thumbs = env.support.getChildFile ("LaunchPad").getChildFile ("Thumbs");
         EXPECT_EQ (thumbs.getNumberOfChildFiles (juce::File::findFiles), 2);

@@ -72,13 +72,14 @@ TEST_F (ResultsListModel, LazyRowsArriveInOneBatchAfterPaintingPausesAndFillOnTh
     model->setDataProvider (&provider);
     ASSERT_TRUE (model->isLazy());
     addFieldColumns ({ "Filename" });
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // the header's news of the column
 
     for (int row = 0; row < 30; ++row)
         paintCell (row, 1, 200, 20);
     EXPECT_EQ (provider.batchCalls, 0);
     EXPECT_EQ (provider.recordFieldCalls, 0);
 
-    qltest::runMessageLoopFor (120);
+    ASSERT_TRUE (waitOutTheFetchPause());
     for (int row = 0; row < 30; ++row)
         paintCell (row, 1, 200, 20);
 
@@ -104,7 +105,7 @@ TEST_F (ResultsListModel, FiveHundredAndOneRowsWithoutAPauseAreDroppedFromTheBat
         model->fetchRecord (CountingProvider::idAt (row));
     EXPECT_EQ (model->getNumPendingIds(), 0);
 
-    qltest::runMessageLoopFor (120);
+    ASSERT_TRUE (waitOutTheFetchPause());
     model->fetchRecord (CountingProvider::idAt (600));
 
     ASSERT_EQ (provider.batchCalls, 1);
@@ -119,7 +120,7 @@ TEST_F (ResultsListModel, BatchRowsWithoutAPositiveRecIDAreSkipped)
     provider.batchWithoutIds = true;
 
     model->fetchRecord (CountingProvider::idAt (1));
-    qltest::runMessageLoopFor (120);
+    ASSERT_TRUE (waitOutTheFetchPause());
     model->fetchRecord (CountingProvider::idAt (2));
 
     EXPECT_EQ (provider.batchCalls, 1);
@@ -284,8 +285,7 @@ TEST_F (ResultsListModel, AMarkButtonTogglesTheMarkAndRepaintsOnlyThatRecordsCel
         model->buttonClicked (toggle);
         EXPECT_EQ ((int) model->getMarkedValue().getValue(), id);
         EXPECT_EQ (QLDatabaseOptions::getInstance()->isMarked (id), expectMarked);
-        qltest::runMessageLoopUntil ([this] { return (int) model->getMarkedValue().getValue() == -1; }, 1000);
-        EXPECT_EQ ((int) model->getMarkedValue().getValue(), -1);
+        EXPECT_TRUE (qltest::waitUntil ([this] { return (int) model->getMarkedValue().getValue() == -1; }));
     }
 
     parent.createComponentSnapshot (parent.getLocalBounds());

@@ -27,6 +27,7 @@ struct CountingProvider : public MySQLHandler
     int numRows;
     int recordFieldCalls = 0, batchCalls = 0, fieldCalls = 0, pathCalls = 0;
     std::atomic<int> artworkCalls { 0 };
+    int rowCountCalls = 0;   // the table asks on every refresh
     juce::StringArray lastFields;
     juce::BigInteger lastBatch;
     std::map<int, juce::String> hashes;                       // record id -> artwork hash
@@ -59,7 +60,7 @@ struct CountingProvider : public MySQLHandler
     }
 
     juce::String getDatabaseName() override  { return "counting"; }
-    int recordCount() override  { return numRows; }
+    int recordCount() override  { ++rowCountCalls; return numRows; }
     int recIDAtIndex (int index) override  { return index >= 0 && index < numRows ? idAt (index) : -1; }
     juce::String hashForRecID (int recID) override  { auto h = hashes.find (recID); return h != hashes.end() ? h->second : juce::String(); }
     juce::String getDatabaseUUID() override  { return uuid; }
@@ -156,6 +157,16 @@ struct ResultsFixture : public ::testing::Test
         for (int i = 0; i < fields.size(); ++i)
             table.getHeader().addColumn (fields[i], i + 1, 200, 50, 1000, 31);
         model->rebuildColumnMap (table.getHeader());
+    }
+
+    /** Runs the message loop until the pause after the last fetch is over: the lazy model's
+        batch timer has fired, which refreshes the table (and the table asks for the row count).
+        Nothing else may refresh the table meanwhile: the header's news of new columns, which
+        does, is delivered before the fetches. */
+    bool waitOutTheFetchPause()
+    {
+        const int asked = provider.rowCountCalls;
+        return qltest::waitUntil ([&] { return provider.rowCountCalls > asked; });
     }
 
     /** Paints one cell into an image and hands it back. */

@@ -31,9 +31,11 @@ TEST (QLApplication, FirstStartStoresOnlyTheFlatKeysAndKeepsTheDefaultsInMemory)
 
     EXPECT_TRUE (test.support.getChildFile (".crashfile").existsAsFile());
     EXPECT_FALSE (app.crashedOnLastRun);
-    qltest::runMessageLoopFor (700);
+    // The file is written a moment after the start's last change.
+    const auto file = test.support.getChildFile ("QLHQPrefsWinBeta.xml");
+    ASSERT_TRUE (qltest::waitUntil ([&] { return storedKeys (file).contains ("version"); }));
 
-    auto keys = storedKeys (test.support.getChildFile ("QLHQPrefsWinBeta.xml"));
+    auto keys = storedKeys (file);
     keys.sort (false);
     EXPECT_EQ (keys.joinIntoString (","), "lastSupportFolder,version");
     EXPECT_EQ (app.getPreference ("lastSupportFolder"), test.support.getFullPathName());

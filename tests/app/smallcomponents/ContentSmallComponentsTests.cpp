@@ -161,7 +161,7 @@ TEST (AlertWindowCallback, APostFromAWorkerShowsErrorOnTheMessageThread)
     worker.join();
     EXPECT_EQ (test.alerts.count(), 0) << "not before the message thread delivers it";
 
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return test.alerts.count() == 1; }, 2000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return test.alerts.count() == 1; }));
     const auto alert = test.alerts.alerts()[0];
     EXPECT_EQ (alert.title, "ERROR");
     EXPECT_EQ (alert.text, "The copy failed.");
@@ -183,20 +183,23 @@ TEST (LambdaTimer, AOneShotTimerCallsOnceAfterItsDelayAndFreesItself)
     });
     EXPECT_EQ (token.use_count(), 2);
 
-    qltest::runMessageLoopFor (1300);
-    EXPECT_EQ (calls, 0);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return calls > 0; }, 1500));
+    // A busy machine runs the loop late, never the timer early: before the delay is checked
+    // only while the time measured is well short of it.
+    qltest::runMessageLoopFor (1000);
+    if (juce::Time::getMillisecondCounter() - started < 1300)
+        EXPECT_EQ (calls, 0) << "called before its delay";
+    ASSERT_TRUE (qltest::waitUntil ([&] { return calls > 0; }));
     EXPECT_GE ((int) (calledAt - started), 1500);
-    qltest::runMessageLoopFor (300);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return token.use_count() == 1; })) << "the timer and its function are gone";
+    qltest::runMessageLoopFor (100);   // shows that no second call follows
     EXPECT_EQ (calls, 1);
-    EXPECT_EQ (token.use_count(), 1) << "the timer and its function are gone";
 
     // An owned timer deleted before it fires calls nothing.
     {
         LambdaTimer owned (50, [&calls] { ++calls; });
         EXPECT_TRUE (owned.isPending());
     }
-    qltest::runMessageLoopFor (150);
+    qltest::runMessageLoopFor (150);   // longer than its delay: shows that it never fires
     EXPECT_EQ (calls, 1);
 }
 }

@@ -314,7 +314,8 @@ TEST_F (MainWindowStartup, AnEmptyDatabasesFolderAsksForANewLibraryOnceStartupHa
 
     EXPECT_TRUE (target.performed.isEmpty());
     EXPECT_TRUE (openedLibraries().isEmpty());
-    qltest::runMessageLoopFor (300);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! target.performed.isEmpty(); }));
+    qltest::runMessageLoopFor (50);   // shows that it asks once
     EXPECT_EQ (target.performed, juce::Array<juce::CommandID> { 8240 });
 
     commands->setFirstCommandTarget (nullptr);

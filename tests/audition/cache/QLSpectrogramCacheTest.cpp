@@ -76,7 +76,7 @@ TEST_F (QLSpectrogramCacheTest, AnalysesFilesIntoColouredThumbnailsAndRemembersF
 
     const auto path = sineFile ("tone.wav");
     cache.request (path, 1, 7);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return changes > 0; }, 10000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return changes > 0; }));
     EXPECT_EQ (ready.load(), 1);
     const auto image = cache.getImage (7, path);
     ASSERT_TRUE (image.isValid());
@@ -85,7 +85,7 @@ TEST_F (QLSpectrogramCacheTest, AnalysesFilesIntoColouredThumbnailsAndRemembersF
 
     const auto missing = folder.child ("missing.wav").getFullPathName();
     cache.request (missing, 2, 0);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return cache.hasFailed (missing); }, 10000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return cache.hasFailed (missing); }));
     cache.request (missing, 3, 0);
     EXPECT_EQ (cache.getNumQueued(), 0);
     cache.clearAll();
@@ -116,7 +116,7 @@ TEST_F (QLSpectrogramCacheTest, KeepsTheNewest20RequestsAndIgnoresTheCurrentJob)
     EXPECT_EQ (cache.getNumQueued(), 20);
 
     gate.release();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return cache.hasFailed (paths[5]); }, 10000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return cache.hasFailed (paths[5]); }));
     for (int i = 0; i < 25; ++i)
         EXPECT_EQ (cache.hasFailed (paths[i]), i >= 5) << i;
 }
@@ -136,12 +136,12 @@ TEST_F (QLSpectrogramCacheTest, ProviderThumbnailsSkipTheAnalysisAndFollowTheCol
 
     cache.clearAll();
     cache.request (path, 1, 0);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return cache.getNumImages() == 1; }, 10000));
-    qltest::runMessageLoopFor (50);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return cache.getNumImages() == 1; }));
+    qltest::runMessageLoopFor (50);   // shows that no analysis follows
     EXPECT_EQ (analysed.load(), 0);
 
     prefsTree.setProperty ("spectrumColour", 5, nullptr);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return cache.getNumImages() == 0; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return cache.getNumImages() == 0; }));
     EXPECT_FLOAT_EQ (cache.getHue(), 0.15134f);
     const auto recoloured = cache.getImage (0, path);
     ASSERT_TRUE (recoloured.isValid());
@@ -155,6 +155,6 @@ TEST_F (QLSpectrogramCacheTest, TracksTheSavePathOnlyWhenTheFolderExists)
     QLSpectrogramCache cache (prefsTree);
     EXPECT_EQ (cache.getSavePath(), folder.get());
     prefsTree.setProperty ("spectralSavePath", folder.child ("nowhere").getFullPathName(), nullptr);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return cache.getSavePath() == juce::File(); }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return cache.getSavePath() == juce::File(); }));
 }
 }

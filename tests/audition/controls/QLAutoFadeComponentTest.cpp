@@ -43,10 +43,10 @@ TEST (QLAutoFadeComponent, SteppedReadOnlySecondsWithoutKeyboardFocus)
     down->triggerClick();
     up->triggerClick();
     up->triggerClick();
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return std::abs ((double) fade.getValueObject().getValue() - 0.02) < 1.0e-9; }, 2000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return std::abs ((double) fade.getValueObject().getValue() - 0.02) < 1.0e-9; }));
     slider.setValue (5.0);
     up->triggerClick();
-    qltest::runMessageLoopUntil ([] { return false; }, 100);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_DOUBLE_EQ (5.0, slider.getValue());
     EXPECT_EQ ("5.00 secs", slider.getTextFromValue (slider.getValue()));
 }

@@ -42,7 +42,7 @@ TEST (AudioCardOutput, OpensTheDefaultDeviceWithTwoOutputsAndAttachesProcessors)
     EXPECT_TRUE (output.hasSource());
     EXPECT_TRUE (output.isAttached());
     EXPECT_EQ (source.preparedRate, 48000.0);
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return source.blocks.load() > 3; }, 5000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return source.blocks.load() > 3; }));
     EXPECT_EQ (announced.load(), 512);
 
     output.removeSource();
@@ -66,7 +66,7 @@ TEST (AudioCardOutput, ADeviceChangeLogsItAndTheStateXml)
     setup.useDefaultOutputChannels = false;
     output.getDeviceManager().setAudioDeviceSetup (setup, true);
 
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return log.contains ("Audio Hardware Changed"); }, 2000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return log.contains ("Audio Hardware Changed"); }));
     EXPECT_TRUE (log.contains ("DEVICESETUP"));
     output.close();
 }

@@ -2,6 +2,7 @@
 
 #include "audition/chain/FadeAudioSource.h"
 #include "audition/chain/SampleRateProcessor.h"
+#include "audition/decoders/QLAudioProcessorImpl.h"
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/decoders/QTManager.h"
 #include "audition/output/AbstractAudioPlayerDelegate.h"
@@ -225,12 +226,12 @@ TEST (QLAudioPlayer, PlaysThroughTheNullDeviceAndLogsTheAuditionedTimeOnTheNextO
 
     f.player->loadSource (first.getFullPathName());
     f.player->play();
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return f.player->getAuditionedTime() > 0.05; }, 5000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return f.player->getAuditionedTime() > 0.05; }));
     EXPECT_NE (f.player->currentPeakLevel(), 0.0f);
 
     f.player->loadSource (f.tone ("second.wav").getFullPathName());
     EXPECT_FALSE (f.player->isPlaying());
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return listener.names.size() > 0; }, 2000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return listener.names.size() > 0; }));
     EXPECT_EQ (listener.path, first.getFullPathName());
     EXPECT_GT (listener.duration, 0.0);
     QLNotificationCenter::getInstance()->removeListener (&listener);
@@ -242,11 +243,15 @@ TEST (QLAudioPlayer, LoopingAcrossTheEndFrameReportsTheWrap)
     f.player->loadSource (f.tone ("loop.wav").getFullPathName());
     f.player->loop = true;
     f.player->setPlayLimits (0.25f, 0.5f, true);
-    // Each pass of the read-ahead thread decodes one turn of the loop; pull no faster than it.
-    f.pull (20);
-    juce::Thread::sleep (100);
-    f.pull (20);
+    // Each pass of the read-ahead thread decodes one turn of the loop; pull no faster than it:
+    // each twenty blocks wait in the ring before they are pulled.
     auto* decoder = f.player->getDecoder (0);
+    ASSERT_NE (decoder, nullptr);
+    const auto ready = [decoder] { return decoder->getImplementation()->getNumReady() >= 20 * 512; };
+    ASSERT_TRUE (qltest::waitUntil (ready));
+    f.pull (20);
+    ASSERT_TRUE (qltest::waitUntil (ready));
+    f.pull (20);
     EXPECT_TRUE (decoder->hasWrapped());
     EXPECT_EQ (decoder->getNextReadPosition(), 12000 + 40 * 512 - 12000);
     EXPECT_FALSE (f.player->isFinishedPlaying());

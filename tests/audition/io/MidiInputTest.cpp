@@ -78,7 +78,7 @@ TEST (MidiInput, ASecondaryFirstInTheListIsNotOpenedAndChoosingAnotherReopensBot
 
     midiTestPrefs (environment).removeProperty ("lastMidiDevice", nullptr);
     sampler.secondaryMidiDevice = "Knobs";
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return devices.getOpened().size() == 3; }, 2000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return devices.getOpened().size() == 3; }));
     EXPECT_EQ (juce::StringArray ({ "USB Keys", "USB Keys", "Knobs" }), devices.getOpened());
     EXPECT_EQ (juce::StringArray ({ "Knobs", "USB Keys" }), devices.getRunning());
     EXPECT_TRUE (support.hasSecondaryDevice());

@@ -180,7 +180,7 @@ TEST (ReWireOutput, PullsAreAnsweredOneBlockBehindWithEightSilentChannels)
     ASSERT_FALSE (detached.empty());
     EXPECT_TRUE (rewireTestSilentBeyond (detached, 0));   // removeSource cleared the last block
 
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return peer.count (QLReWireCommand::flush) == 1; }, 2000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return peer.count (QLReWireCommand::flush) == 1; }));
 
     output.close();
     EXPECT_EQ (0, presenter.count());
@@ -197,7 +197,7 @@ TEST (ReWireOutput, ADeviceThatGoesAwayEndsTheLinkAndCommandsAreNoLongerSent)
         ASSERT_EQ ("", output.start());
         EXPECT_TRUE (output.isConnected());
     }
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return ! output.isConnected(); }, 15000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return ! output.isConnected(); }, 15.0));
     EXPECT_EQ (0.0, output.getOutputSampleRate());
     ReWireTestSource source;
     output.setSource (&source);   // no connection: nothing is sent and nothing waits

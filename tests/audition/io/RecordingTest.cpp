@@ -45,7 +45,7 @@ public:
     /** Waits (with a deadline) until the writer thread is held. */
     bool waitUntilHeld()
     {
-        return qltest::runMessageLoopUntil ([this] { const std::lock_guard<std::mutex> hold (lock); return entered; }, 5000);
+        return qltest::waitUntil ([this] { const std::lock_guard<std::mutex> hold (lock); return entered; });
     }
 
     void release()
@@ -207,7 +207,7 @@ TEST (Recording, AFullRingOrAnUnopenableFileIsLoggedAndTheFramesAreStillCounted)
         juce::AudioBuffer<float> huge (2, tooMany);
         huge.clear();
         EXPECT_FALSE (output.writeOutput (huge.getArrayOfReadPointers(), tooMany, 2));
-        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return log.contains ("writing to record buffer too fast"); }, 2000));
+        EXPECT_TRUE (qltest::waitUntil ([&] { return log.contains ("writing to record buffer too fast"); }));
         EXPECT_FLOAT_EQ ((float) tooMany / 48000.0f, output.getLengthInSeconds());
     }
 

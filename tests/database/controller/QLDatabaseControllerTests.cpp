@@ -36,7 +36,7 @@ struct ScriptedController : public QLDatabaseController
     /** Lets the message loop deliver what was posted. */
     std::vector<bool> deliver()
     {
-        qltest::runMessageLoopFor (30);
+        EXPECT_TRUE (qltest::deliverPostedMessages());
         return emissions;
     }
 

@@ -71,7 +71,7 @@ TEST (ResultOrdering, ReorderingTheResultsWithoutSortFieldSortsByRecIDAndAnnounc
     library.recIDsInTempTableOrdered();
     EXPECT_EQ (library.results, (std::vector<int> { 12, 7, 1, 3 }));
 
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return ! posts.empty(); }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return ! posts.empty(); }));
     EXPECT_EQ (posts, std::vector<bool> { true });
 }
 
@@ -87,7 +87,7 @@ TEST (ResultOrdering, RejectedReorderEmptiesTheResultsAndAnnounces)
     library.recIDsInTempTableOrdered();
 
     EXPECT_TRUE (library.results.empty());
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return ! posts.empty(); }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return ! posts.empty(); }));
     EXPECT_EQ (posts, std::vector<bool> { true });
 }
 

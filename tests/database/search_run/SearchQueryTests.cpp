@@ -177,7 +177,7 @@ TEST (SearchQuery, EmptyRequestListsTheWholeLibraryInLibraryOrderAndAnnounces)
     library.searchOrderedByLibrary (request ("{}"));
     EXPECT_EQ (library.results, SearchLibrary::libraryOrder());
 
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return ! posts.empty(); }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return ! posts.empty(); }));
     EXPECT_EQ (posts, std::vector<bool> { true });
 
     EXPECT_EQ (QLResultOrdering::wrapInLibraryOrder ("Vorlan", "SELECT `recid` from `Vorlanmetadata`"),
@@ -232,7 +232,7 @@ TEST (SearchQuery, RejectedStatementEmptiesTheResultsAndAnnouncesIt)
     library.searchOrderedByLibrary (request (R"({"adv":{"items":[{"field":"search_index","type":8,"datatype":2,"value":"x"}]}})"));
 
     EXPECT_TRUE (library.results.empty());
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return ! posts.empty(); }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return ! posts.empty(); }));
     EXPECT_EQ (posts, std::vector<bool> { true });
 }
 

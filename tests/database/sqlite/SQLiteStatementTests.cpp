@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace qltest;
@@ -173,9 +174,16 @@ TEST (SQLiteStatementRun, BusyFileSucceedsWhenTheHolderLetsGoInTime)
     BusyFileFixture f;
     auto& holder = f.holder;
 
-    // The holder commits on another thread, which needs the SQLite lock that run() gives up
-    // while it sleeps.
-    std::thread releaser ([&holder] { juce::Thread::sleep (15); holder.execute ("COMMIT;"); });
+    // The holder commits on another thread once run() has found the file busy; the commit needs
+    // the SQLite lock that run() gives up while it sleeps. The handler declines to wait, as
+    // none does by default: it only tells that a step found the file busy.
+    std::atomic<bool> busy { false };
+    sqlite3_busy_handler (f.db->getHandle(), [] (void* flag, int) { *static_cast<std::atomic<bool>*> (flag) = true; return 0; }, &busy);
+    std::thread releaser ([&holder, &busy]
+    {
+        qltest::waitUntil ([&busy] { return busy.load(); });
+        holder.execute ("COMMIT;");
+    });
 
     auto insert = f.db->prepare ("INSERT INTO t VALUES (1)");
     LogCapture log;
@@ -193,10 +201,9 @@ TEST (SQLiteStatementRun, ExecuteWaitsOutAFileHeldBusyByAnotherThread)
 
     // Far beyond the ten repeats that run() allows; the holder needs the SQLite lock, which the
     // wait must give up completely although execute() holds it around its step.
-    std::thread releaser ([&holder] { juce::Thread::sleep (150); holder.execute ("COMMIT;"); });
-
     auto insert = f.db->prepare ("INSERT INTO t VALUES (1)");
     const auto start = juce::Time::getMillisecondCounterHiRes();
+    std::thread releaser ([&holder] { juce::Thread::sleep (150); holder.execute ("COMMIT;"); });
     EXPECT_EQ (insert->execute(), "");
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
     releaser.join();

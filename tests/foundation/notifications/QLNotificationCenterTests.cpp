@@ -87,14 +87,14 @@ TEST (QLNotificationCenter, AsyncPostsFromAWorkerCoalesceIntoOneDeliveryOfTheFir
     });
     worker.join();
 
-    qltest::runMessageLoopFor (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     ASSERT_EQ (deliveries.size(), 1u);
     EXPECT_EQ (deliveries[0].value, "first");
     EXPECT_TRUE (deliveries[0].onMessageThread);
 
     // Once delivered, the next post goes out again.
     QLNotificationCenter::getInstance()->postNotification (name, recordWith ("fourth"), true);
-    qltest::runMessageLoopFor (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     ASSERT_EQ (deliveries.size(), 2u);
     EXPECT_EQ (deliveries[1].value, "fourth");
 }
@@ -123,7 +123,7 @@ TEST (QLNotificationCenter, SyncPostFromAWorkerIsDeliveredAsynchronously)
     worker.join();
     EXPECT_TRUE (deliveries.empty());
 
-    qltest::runMessageLoopUntil ([&] { return ! deliveries.empty(); }, 2000);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     ASSERT_EQ (deliveries.size(), 1u);
     EXPECT_TRUE (deliveries[0].onMessageThread);
 }
@@ -166,7 +166,7 @@ TEST (QLNotificationCenter, EmptyRecordArrivesWithoutADictionary)
 
     QLNotificationCenter::getInstance()->postNotification (name, {}, false);
     QLNotificationCenter::getInstance()->postNotification (name, {}, true);
-    qltest::runMessageLoopFor (30);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
 
     ASSERT_EQ (deliveries.size(), 2u);
     EXPECT_FALSE (deliveries[0].hadDictionary);
@@ -184,14 +184,14 @@ TEST (QLNotificationCenter, PostsForUnknownOrUnheardNamesAreDropped)
     QLNotificationCenter::getInstance()->postNotification (uniqueName ("nobody"), recordWith ("x"), false);
     QLNotificationCenter::getInstance()->postNotification (heard, recordWith ("x"), true);
     QLNotificationCenter::getInstance()->postNotification (heard, recordWith ("x"), false);
-    qltest::runMessageLoopFor (30);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
 
     EXPECT_TRUE (deliveries.empty());
 
     // A name whose listener came back later is heard again: the broadcaster stayed.
     Registered registered ({ &a }, heard);
     QLNotificationCenter::getInstance()->postNotification (heard, recordWith ("y"), true);
-    qltest::runMessageLoopFor (30);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     ASSERT_EQ (deliveries.size(), 1u);
     EXPECT_EQ (deliveries[0].value, "y");
 }
@@ -207,7 +207,7 @@ TEST (QLNotificationCenter, PendingMessageKeepsTheRecordAliveUntilDelivered)
     QLNotificationCenter::getInstance()->postNotification (name, record, true);
     record.reset();
 
-    qltest::runMessageLoopFor (30);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     ASSERT_EQ (deliveries.size(), 1u);
     EXPECT_EQ (deliveries[0].value, "kept");
 }
@@ -236,7 +236,7 @@ TEST (QLNotificationCenter, RemovingAListenerStopsEveryNameItHeard)
     centre->removeListener (&listener);
     centre->postNotification (first, nullptr, false);
     centre->postNotification (second, nullptr, true);
-    qltest::runMessageLoopFor (30);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
 
     EXPECT_TRUE (log.empty());
 }

@@ -200,8 +200,7 @@ TEST (QLFlexiThread, MessagesPostedByTheBodyAreDeliveredWhileItRuns)
     thread.body = [&] (QLFlexiThread*)
     {
         juce::MessageManager::callAsync ([&] { delivered = true; });
-        for (int i = 0; i < 400 && ! delivered; ++i)
-            juce::Thread::sleep (5);
+        qltest::waitUntil ([&] { return delivered.load(); });
     };
 
     EXPECT_TRUE (thread.runAndWait());
@@ -216,11 +215,12 @@ TEST (QLFlexiThread, EmptyBodyThrowsBadFunctionCall)
 
 TEST (QLFlexiProgressThread, DestructorWaitsForACancelledBodyToReturn)
 {
-    std::atomic<bool> returned { false };
+    std::atomic<bool> started { false }, returned { false };
     {
         QLFlexiProgressThread thread ("Working", true);
         thread.body = [&] (QLFlexiProgressThread* t)
         {
+            started = true;
             t->setStatusMessage ("busy");
             while (! t->threadShouldExit())
                 juce::Thread::sleep (2);
@@ -229,7 +229,7 @@ TEST (QLFlexiProgressThread, DestructorWaitsForACancelledBodyToReturn)
         };
 
         thread.launchThread();
-        qltest::runMessageLoopFor (50);
+        ASSERT_TRUE (qltest::waitUntil ([&] { return started.load(); }));
         thread.signalThreadShouldExit();   // what the cancel button does
     }
     EXPECT_TRUE (returned.load());

@@ -51,7 +51,7 @@ TEST (QLArtworkView, PictureIsFittedCentredOntoTheButtonAndClicksReportTheHash)
     juce::StringArray emitted;
     view.clicked.connect ([&] (juce::String h) { emitted.add (h); });
     view.artworkButton->triggerClick();
-    qltest::runMessageLoopFor (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_EQ (emitted, juce::StringArray ({ "abc123" }));
 }
 
@@ -85,7 +85,7 @@ TEST (QLArtworkView, RecordsWithoutAUsablePictureShowNothing)
         juce::StringArray emitted;
         view.clicked.connect ([&] (juce::String h) { emitted.add (h); });
         view.artworkButton->triggerClick();
-        qltest::runMessageLoopFor (10);
+        ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
         EXPECT_EQ (emitted, juce::StringArray ({ c.buttonName }));
     }
 }

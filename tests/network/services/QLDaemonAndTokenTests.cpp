@@ -220,15 +220,7 @@ public:
 
     juce::StringArray waitForMessages (int count)
     {
-        for (int i = 0; i < 200; ++i)
-        {
-            {
-                const juce::ScopedLock sl (lock);
-                if (messages.size() >= count)
-                    return messages;
-            }
-            juce::Thread::sleep (10);
-        }
+        qltest::waitUntil ([this, count] { const juce::ScopedLock sl (lock); return messages.size() >= count; });
         const juce::ScopedLock sl (lock);
         return messages;
     }

@@ -28,9 +28,11 @@ struct ShownWindow
         component.addToDesktop (0);
         component.setVisible (true);
         component.toFront (false);
-        qltest::runMessageLoopFor (400);
-        component.repaint();
-        qltest::runMessageLoopFor (200);
+        // Mapped once a capture of it succeeds: an unmapped window cannot be read.
+        EXPECT_TRUE (qltest::waitUntil ([this]
+        {
+            return component.getPeer() != nullptr && captureComponentPeer (component.getPeer()).isValid();
+        }));
     }
 
     Filled component;
@@ -51,19 +53,17 @@ TEST (WindowCapture, AWindowOfOneColourGivesAnRgbImageOfItsSizeInThatColour)
 
         // The first frame may still be on its way to the server, and a window of a test running
         // beside this one may be over ours for a while: raise it and read again until it shows.
-        auto image = captureComponentPeer (shown.component.getPeer());
-        auto shows = [&]
+        juce::Image image;
+        qltest::waitUntil ([&]
         {
-            return image.isValid() && image.getPixelAt (0, 0) == c.colour
-                && image.getPixelAt (c.width - 1, c.height - 1) == c.colour;
-        };
-        for (int tries = 0; tries < 50 && ! shows(); ++tries)
-        {
+            image = captureComponentPeer (shown.component.getPeer());
+            if (image.isValid() && image.getPixelAt (0, 0) == c.colour
+                && image.getPixelAt (c.width - 1, c.height - 1) == c.colour)
+                return true;
             shown.component.toFront (false);
             shown.component.repaint();
-            qltest::runMessageLoopFor (100);
-            image = captureComponentPeer (shown.component.getPeer());
-        }
+            return false;
+        });
         ASSERT_TRUE (image.isValid()) << c.width;
         EXPECT_EQ (image.getFormat(), juce::Image::RGB);
         EXPECT_EQ (image.getWidth(), c.width);
@@ -93,9 +93,6 @@ TEST (WindowCapture, AMissingPeerOrAnUnmappedWindowGivesANullImage)
     XMapWindow (display, window);
     XSync (display, 0);
     XCloseDisplay (display);
-    qltest::runMessageLoopFor (300);
-    shown.component.repaint();
-    qltest::runMessageLoopFor (200);
-    EXPECT_TRUE (captureComponentPeer (shown.component.getPeer()).isValid());
+    EXPECT_TRUE (qltest::waitUntil ([&] { return captureComponentPeer (shown.component.getPeer()).isValid(); }));
 }
 }

@@ -23,7 +23,7 @@ TEST (QLSingleInstance, ASecondLaunchHandsItsCommandLineToTheFirst)
     EXPECT_TRUE (second.forward (juce::String::fromUTF8 ("\"/sounds/caf\xc3\xa9.wav\"")));
     EXPECT_TRUE (second.forward (""));
 
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return received.size() == 2; }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return received.size() == 2; }));
     EXPECT_EQ (received[0], juce::String::fromUTF8 ("\"/sounds/caf\xc3\xa9.wav\""));
     EXPECT_EQ (received[1], "");
 }

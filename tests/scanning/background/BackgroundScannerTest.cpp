@@ -141,7 +141,7 @@ struct BackgroundScannerTest : public ::testing::Test
     bool runToEnd (QLAudioScannerThread& scanner, juce::RelativeTime delay = juce::RelativeTime())
     {
         scanner.start (delay);
-        return qltest::runMessageLoopUntil ([&] { const int f = finished (*app); return f == -3 || f == 0 || f == 1; }, 20000);
+        return qltest::waitUntil ([&] { const int f = finished (*app); return f == -3 || f == 0 || f == 1; }, 20.0);
     }
 
     static juce::StringArray scannedFiles (QLAudioScannerThread& scanner)
@@ -312,7 +312,8 @@ TEST_F (BackgroundScannerTest, ADelayedStartSleepsThenScansThenSettles)
     {
         auto scanner = makeScanner();
         ASSERT_TRUE (runToEnd (*scanner, juce::RelativeTime::milliseconds (300)));
-        qltest::runMessageLoopFor (1200);
+        // Past the scan and a blink each way (the progress starts idle when it is made).
+        EXPECT_TRUE (qltest::waitUntil ([&] { return states.size() - (states.getFirst() == -1 ? 1 : 0) >= 4; }));
     }
     note.removeListener (&recorder);
 
@@ -337,7 +338,7 @@ TEST_F (BackgroundScannerTest, StoppingWhileJobsRunEndsThemPromptlyAndDeletesThe
     auto scanner = makeScanner();
     const auto storeFile = scanner->getStorage()->getFile();
     scanner->start (juce::RelativeTime());
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return ! controller->getListings().isEmpty(); }, 10000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! controller->getListings().isEmpty(); }));
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     scanner.reset();

@@ -51,7 +51,7 @@ struct ScanResultsPanelTest : public ::testing::Test
     {
         sent.clear();
         panel.getSyncButton().triggerClick();
-        qltest::runMessageLoopFor (30);
+        EXPECT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
         return sent.empty() ? "<nothing>" : sent.front().joinIntoString (",");
     }
 };
@@ -119,7 +119,7 @@ TEST_F (ScanResultsPanelTest, ThePanelDrawsItsHeadingTreeAndButton)
 {
     qltest::prepareXServer();
     panel.setSize (800, 400);
-    qltest::runMessageLoopFor (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (panel.getSyncButton().getBounds(), juce::Rectangle<int> (640, 355, 150, 20));
     EXPECT_EQ (panel.getTreeView().getBounds(), juce::Rectangle<int> (0, 30, 800, 325));
 

@@ -141,9 +141,11 @@ public:
     ~StubbornProducer() override  { stopThread (-1); }
     void run() override
     {
+        running = true;
         while (! threadShouldExit())
             wait (5);
     }
+    std::atomic<bool> running { false };
 };
 
 /** A producer that queues one slow file and ends at once. */
@@ -158,14 +160,32 @@ public:
         getPool().addJob (new QLScanJob (*this, file, {}, true, collector), true);
         // Holds the job back until the test has pressed Cancel.
         getPool().addJob ([] { juce::Thread::sleep (400); });
+        ended = true;
     }
     juce::File file;
+    std::atomic<bool> ended { false };
 };
 
-void pressCancelSoon (QLScannerDialog& dialog, int milliseconds)
+/** Presses Cancel in the dialog's progress window once the condition holds and the window is
+    modal, looking every few milliseconds while the run's modal loop turns. */
+struct CancelWhen : public juce::Timer
 {
-    juce::Timer::callAfterDelay (milliseconds, [&dialog] { dialog.getProgressWindow()->exitModalState (0); });
-}
+    CancelWhen (QLScannerDialog& d, std::function<bool()> c) : dialog (d), condition (std::move (c))  { startTimer (2); }
+    ~CancelWhen() override  { stopTimer(); }
+
+    void timerCallback() override
+    {
+        auto* window = dialog.getProgressWindow();
+        if (window != nullptr && window->isCurrentlyModal() && condition())
+        {
+            stopTimer();
+            window->exitModalState (0);
+        }
+    }
+
+    QLScannerDialog& dialog;
+    std::function<bool()> condition;
+};
 }
 
 TEST_F (FileScanTest, CancelWhileTheProducerRunsReturnsFalseAndAfterItEndedTrue)
@@ -173,12 +193,12 @@ TEST_F (FileScanTest, CancelWhileTheProducerRunsReturnsFalseAndAfterItEndedTrue)
     qlscantest::LogViewerCloser closer;
     {
         StubbornProducer dialog (controller.get(), false);
-        pressCancelSoon (dialog, 100);
+        CancelWhen cancel (dialog, [&dialog] { return dialog.running.load(); });
         EXPECT_FALSE (dialog.runScan());
     }
     {
         QuickProducer dialog (controller.get(), qlscantest::writeWav (files.child ("slow.wav"), 1000));
-        pressCancelSoon (dialog, 100);
+        CancelWhen cancel (dialog, [&dialog] { return dialog.ended.load(); });
         EXPECT_TRUE (dialog.runScan());
     }
     EXPECT_EQ (controller->begins.load(), 2);

@@ -173,8 +173,7 @@ TEST_F (WatchedFoldersPrefsTest, ThePageIsItsLayoutPlusFiftyHighAndListsTheRows)
     page.setSize (700, 100);
     // Help text 100, the title row 25 and the list's base 200.
     EXPECT_EQ (page.getHeight(), 100 + 25 + 200 + 50);
-    qltest::runMessageLoopFor (50);
-    EXPECT_EQ (page.getTreeView().getNumRowsInTree(), 2);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return page.getTreeView().getNumRowsInTree() == 2; }));
 
     juce::Image image (juce::Image::ARGB, page.getWidth(), page.getHeight(), true);
     {

@@ -37,7 +37,7 @@ public:
     /** Runs the message loop until the global `done` is set. */
     bool waitUntilDone()
     {
-        return qltest::runMessageLoopUntil ([this] { return value ("done ~= nil") == "true"; }, 10000);
+        return qltest::waitUntil ([this] { return value ("done ~= nil") == "true"; });
     }
 
     /** The request behind a request table held in a global. */
@@ -89,7 +89,8 @@ TEST (LuaCurlNetwork, OnloadRunsForEveryHttpAnswerAndOnerrorForFailedTransfers)
         ASSERT_EQ (lua.run (script.c_str()), "") << c.url;
         ASSERT_TRUE (lua.waitUntilDone()) << c.url;
         EXPECT_EQ (lua.value ("done"), c.outcome) << c.url;
-        EXPECT_EQ (lua.value ("r.isRunning"), "false");
+        // The answer is posted from the transfer's thread just before that thread ends.
+        EXPECT_TRUE (qltest::waitUntil ([&] { return lua.value ("r.isRunning") == "false"; })) << c.url;
     }
 }
 
@@ -213,7 +214,7 @@ TEST (LuaCurlNetwork, ProgressReportsTheTableAndTwoFractions)
                         " r.onheaders = function(t) headersSeen = t.status end"
                         " r.onload = function(t) done = true end r:send()"), "");
     ASSERT_TRUE (lua.waitUntilDone());
-    qltest::runMessageLoopFor (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // reports posted after the load count too
     EXPECT_NE (lua.value ("reports"), "0");
     EXPECT_EQ (lua.value ("bad"), "0");
     EXPECT_EQ (lua.value ("headersSeen"), "200");
@@ -241,9 +242,11 @@ TEST (LuaCurlNetwork, CancellingWhileTheHeaderHandlerWaitsDoesNotHang)
     CurlLuaState lua (server);
     ASSERT_EQ (lua.run ("r = curlnetwork.createHTTPClient() r:open('GET', URL .. '/slow')"
                         " r.onheaders = function() mark() end r:send()"), "");
-    // The message loop does not run: the request thread waits for its header handler.
-    std::this_thread::sleep_for (std::chrono::milliseconds (400));
+    // The message loop does not run: once the headers are in, the request thread waits for
+    // its header handler.
     auto* request = lua.request ("r");
+    ASSERT_NE (request, nullptr);
+    ASSERT_TRUE (qltest::waitUntilHoldingMessages ([request] { return request->getContentType().isNotEmpty(); }));
     ASSERT_TRUE (request->isRunning());
 
     const auto started = juce::Time::getMillisecondCounter();
@@ -262,13 +265,19 @@ TEST (LuaCurlNetwork, NotificationsPendingWhenTheStateClosesDoNothing)
                          "  local r = curlnetwork.createHTTPClient()"
                          "  r:open('GET', URL .. (i == 3 and '/slow' or '/big?size=2000000')) r:setProgress(true)"
                          "  r.onheaders = mark r.onprogress = mark r.onload = mark r.onerror = mark"
-                         "  r:send() end"), "");
-    // Headers, progress and loads are posted while the loop stands still; then the state goes.
-    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+                         "  r:send() _G['r' .. i] = r end"), "");
+    // The headers are posted while the loop stands still (each request thread then waits for
+    // its handler); then the state goes.
+    for (auto* name : { "r1", "r2", "r3" })
+    {
+        auto* request = lua->request (name);
+        ASSERT_NE (request, nullptr) << name;
+        ASSERT_TRUE (qltest::waitUntilHoldingMessages ([request] { return request->getContentType().isNotEmpty(); })) << name;
+    }
     const auto started = juce::Time::getMillisecondCounter();
     lua.reset();
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1500u);
 
-    qltest::runMessageLoopFor (500);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (handlerCalls.load(), 0);
 }

@@ -31,7 +31,7 @@ NativeOutcome runNative (QLLuaCurl& request, const juce::String& url, bool async
         outcome.completedWith = status;
     }));
     request.waitForResponse();
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return outcome.completedWith >= 0; }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return outcome.completedWith >= 0; }));
     EXPECT_TRUE (onMessageThread && completionOnMessageThread);
     return outcome;
 }
@@ -276,8 +276,10 @@ TEST (QLLuaCurl, CancelAndDeletionStopATransferThatGetsNoAnswerQuickly)
         request->setErrorFunction ([&errors] (int) { ++errors; });
         double fraction = -1.0;
         request->setDownloadFractionTarget (&fraction);
+        const auto asked = server.seen().size();
         request->start();
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        // Under way once the server has the request; its answer comes slowly.
+        ASSERT_TRUE (qltest::waitUntil ([&] { return server.seen().size() > asked; }));
         EXPECT_TRUE (request->isRunning());
 
         const auto started = juce::Time::getMillisecondCounter();

@@ -143,7 +143,7 @@ TEST_F (ExecuteScript, LoadAndHookErrorsAreShownAndAQuotedNameStaysAName)
         ASSERT_TRUE (job.runScript ("breaks"));
         job.runThread();
     }
-    qltest::runMessageLoopUntil ([this] { return alerts.count() > 0; });
+    qltest::waitUntil ([this] { return alerts.count() > 0; });
     ASSERT_EQ (alerts.count(), 1);
     EXPECT_EQ (alerts.alerts()[0].title, "ERROR");
     EXPECT_TRUE (alerts.alerts()[0].text.startsWith ("[ ERROR ] 2:")) << alerts.alerts()[0].text;

@@ -34,7 +34,7 @@ TEST_F (LuaConsole, TheWindowRunsTextInTheMainStateAndReportsTheResult)
 
     console->getCodeEditor().setText ("this is not lua");
     console->getExecuteButton().triggerClick();
-    qltest::runMessageLoopFor (30);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     const auto text = console->getResults().getText();
     EXPECT_TRUE (text.startsWith ("1 [ ERROR ]1:")) << text;
     EXPECT_TRUE (text.endsWith ("\n->this is not lua")) << text;

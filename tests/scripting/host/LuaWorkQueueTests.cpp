@@ -3,6 +3,8 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/host/LuaWorkQueue.h"
 
+#include <iterator>
+
 using qltest::ScriptingLibraryFixture;
 
 namespace
@@ -11,7 +13,7 @@ namespace
 void drain (LuaWorkQueue& queue)
 {
     queue.finish();
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return queue.isFinished(); }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return queue.isFinished(); }));
 }
 
 int countAssertionLines (const qltest::LogCapture& log)
@@ -82,13 +84,13 @@ TEST_F (LuaWorkQueues, HookErrorShowsOneScriptErrorAndTheRecordsAfterItAreSkippe
 
     for (int i = 0; i < 3; ++i)
         queue->processRecord (ids[(size_t) i], nullptr);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return alerts.count() == 1; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() == 1; }));
     EXPECT_TRUE (queue->isFinished());
 
     for (int i = 3; i < 10; ++i)
         queue->processRecord (ids[(size_t) i], nullptr);
     queue.reset();
-    qltest::runMessageLoopFor (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // shows that no second alert was posted
 
     ASSERT_EQ (alerts.count(), 1);
     const auto alert = alerts.alerts()[0];
@@ -125,6 +127,40 @@ TEST_F (LuaWorkQueues, HookResultsDecideWhatIsWrittenAndEveryRecordCounts)
     EXPECT_EQ (scalar ("select Notes from Vorlanmetadata where RecID = " + juce::String (given)), "one\r\ntwo");
 }
 
+TEST_F (LuaWorkQueues, AHookResultLosesItsLineBreaksInEveryTextFieldButLyrics)
+{
+    struct Case { const char* field; const char* written; const char* stored; };
+    const Case cases[] = {
+        { "Notes",       "one\r\ntwo",      "onetwo" },
+        { "Description", "a\nb\rc\n",       "abc" },
+        { "Category",    "\r\n",             "" },
+        { "Lyrics",      "l1\r\nl2\nl3\r", "l1\r\nl2\nl3\r" },
+    };
+
+    // Each record names the field and the text its hook result sets; a number stays a number.
+    RecordingProvider provider;
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        auto record = boost::make_shared<QLCFDictionary>();
+        record->setString (cases[i].field, "Field");
+        record->setString (cases[i].written, "Text");
+        provider.records[i + 1] = record;
+    }
+    LuaWorkQueue queue (&provider, "function processMetadata (r) return true, { [r.Field] = r.Text, Rating = 3 } end");
+    for (int i = 0; i < (int) std::size (cases); ++i)
+        queue.processRecord (i + 1, nullptr);
+    drain (queue);
+
+    ASSERT_EQ (provider.updates.size(), std::size (cases));
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& update = *provider.updates[i];
+        EXPECT_EQ (update.getString (cases[i].field), cases[i].stored) << cases[i].field;
+        EXPECT_NE (update.getValueType ("Rating"), QLCFDictionary::typeString) << cases[i].field;
+        EXPECT_EQ (update.getInt ("Rating"), 3) << cases[i].field;
+    }
+}
+
 TEST_F (LuaWorkQueues, ResultsThatAreNoRecordWriteNothingAndUnconvertibleOnesAreScriptErrors)
 {
     QLRecordingAlertPresenter alerts;
@@ -139,7 +175,7 @@ TEST_F (LuaWorkQueues, ResultsThatAreNoRecordWriteNothingAndUnconvertibleOnesAre
         "return true, { Notes = newproxy (false) } end");
     queue.processRecord (list, nullptr);
     queue.processRecord (proxy, nullptr);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return alerts.count() == 1; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() == 1; }));
 
     EXPECT_TRUE (alerts.alerts()[0].text.startsWith ("[ ERROR ] 2:")) << alerts.alerts()[0].text;
     EXPECT_EQ (queue.getProcessedCount(), 1);
@@ -199,7 +235,7 @@ TEST_F (LuaWorkQueues, FailingInitScriptFinishesTheQueueButScriptsStillRun)
     const int id = add ("/lib/a.wav", { { "Description", "a" } });
 
     LuaWorkQueue queue (controller.get(), "this is not lua");
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return alerts.count() == 1; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() == 1; }));
     EXPECT_TRUE (alerts.alerts()[0].text.startsWith ("[ ERROR ] 1:[string \"this is not lua\"]:1:"));
     EXPECT_FALSE (log.contains ("[ ERROR ]"));
     EXPECT_TRUE (queue.isFinished());
@@ -208,7 +244,9 @@ TEST_F (LuaWorkQueues, FailingInitScriptFinishesTheQueueButScriptsStillRun)
     queue.processRecord (id, nullptr);
     queue.runScript ("error ('late', 0)");
     drain (queue);
-    qltest::runMessageLoopFor (50);
+    // The queue finished with the failed start: the scripts still run in order on its thread.
+    ASSERT_TRUE (qltest::waitUntil ([&] { return log.contains ("[ ERROR ] 1:late"); }));
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // shows that the late error posts no alert
 
     EXPECT_TRUE (log.contains ("script ran"));
     EXPECT_TRUE (log.contains ("[ ERROR ] 1:late"));
@@ -271,7 +309,7 @@ TEST_F (LuaWorkQueues, ErrorDeliveredAfterTheQueueWentDoesNothing)
 
     auto queue = std::make_unique<LuaWorkQueue> (controller.get(), "error ('init failed', 0)");
     queue.reset();   // the error message is still waiting in the message queue
-    qltest::runMessageLoopFor (100);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (alerts.count(), 0);
 }
 

@@ -101,7 +101,7 @@ TEST_F (UserPrefsFixture, WritesFromAJobThreadHappenOnTheMessageThread)
         result = lua.value ("(function() userPrefs.fromJob = 5 return userPrefs.fromJob end)()");
         done = true;
     });
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return done.load(); }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return done.load(); }));
     prefs.removeListener (&watcher);
 
     EXPECT_EQ (result, "5");

@@ -75,7 +75,7 @@ TEST (BuilderWidgets, TreePopupOffersEveryNodeAndReportsItsPath)
     {
         ScriptMenuRunner::ScopedChooser chooser ([choice] (const juce::PopupMenu&) { return choice; });
         tree->triggerClick();
-        qltest::runMessageLoopFor (20);
+        ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
         if (choice == 1)
             EXPECT_EQ (lua.eval ("return t:getText()"), "A/B");
     }
@@ -101,7 +101,7 @@ TEST (BuilderWidgets, PopupAndColourPopupKeepTheirValueWhenDismissed)
     {
         ScriptMenuRunner::ScopedChooser chooser ([] (const juce::PopupMenu&) { return 2; });
         popup->triggerClick();
-        qltest::runMessageLoopFor (20);
+        ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     }
     bool ticked = false;
     {
@@ -112,7 +112,7 @@ TEST (BuilderWidgets, PopupAndColourPopupKeepTheirValueWhenDismissed)
             return 0;
         });
         popup->triggerClick();
-        qltest::runMessageLoopFor (20);
+        ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     }
     EXPECT_TRUE (ticked);
     EXPECT_EQ (lua.eval ("return p:getText() .. calls .. last"), "two1two");
@@ -159,7 +159,7 @@ TEST (BuilderWidgets, ComboOptionsAppendAndGlobalsThatHoldNoTableGiveNothing)
     EXPECT_EQ (lua.widget<QLComboBox> (view, "none")->getNumItems(), 0);
 
     // The first item of a combo without text is selected once the message loop runs.
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return lua.widget<QLComboBox> (view, "g")->getText() == "n1"; }, 2000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return lua.widget<QLComboBox> (view, "g")->getText() == "n1"; }));
 }
 
 TEST (BuilderWidgets, GraphicDrawsTheCustomisationPathAndReportsClicks)
@@ -196,7 +196,7 @@ TEST (BuilderWidgets, GraphicDrawsTheCustomisationPathAndReportsClicks)
     graphic->button->triggerClick();
     qltest::LogCapture log;
     lua.widget<QLWorkflowGraphic> (view, "nopath")->button->triggerClick();
-    qltest::runMessageLoopFor (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_EQ (lua.eval ("return tostring(clicks)"), "1");
     EXPECT_TRUE (log.contains ("[ ERROR ] 2:")) << log.lines().joinIntoString ("\n").toStdString();
 }

@@ -71,7 +71,7 @@ TEST (LuaAlertWindow, SpacersTogglesAndLookups)
     ASSERT_NE (row, nullptr);
     EXPECT_EQ (lua.eval ("return tostring(w:getToggleTextEditorState('row'))"), "false");
     row->editor.insertTextAtCaret ("abc");
-    qltest::runMessageLoopUntil ([row] { return row->toggle.getToggleState(); }, 2000);
+    qltest::waitUntil ([row] { return row->toggle.getToggleState(); });
     EXPECT_EQ (lua.eval ("return tostring(w:getToggleTextEditorState('row')) .. w:getToggleTextEditorContents('row')"), "trueabc");
 
     const char* const errors[][2] = {
@@ -122,12 +122,12 @@ TEST (LuaAlertWindow, CallbackHookRunsForModalResultsAndNeverAfterTheStateCloses
         EXPECT_EQ (lua.eval ("return tostring(got)"), "654");
 
         ASSERT_EQ (lua.run ("w:addOkButton() w:enterModal() w:exitModal(7)"), "");
-        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return lua.eval ("return tostring(got)") == "7"; }, 2000));
+        EXPECT_TRUE (qltest::waitUntil ([&] { return lua.eval ("return tostring(got)") == "7"; }));
 
         // A window still modal when its state closes: the pending callback must do nothing.
         ASSERT_EQ (lua.run ("w2 = qlalertwindow('T', 'M') w2:enterModal()"), "");
     }
-    qltest::runMessageLoopFor (100);
+    EXPECT_TRUE (qltest::deliverPostedMessages());   // the pending callback arrives and does nothing
     SUCCEED();
 }
 

@@ -209,7 +209,7 @@ TEST (ViewComponent, HeaderButtonsAndRightClickMenuCallTheOwner)
     view->onClose = [&] (ViewComponent* v) { closed += v == view; };
     buttons.closeButton.triggerClick();
     buttons.bypassButton.triggerClick();
-    qltest::runMessageLoopUntil ([&] { return closed == 1 && view->isBypassed(); }, 2000);
+    qltest::waitUntil ([&] { return closed == 1 && view->isBypassed(); });
     EXPECT_EQ (closed, 1);
     EXPECT_TRUE (view->isBypassed());
 
@@ -271,7 +271,7 @@ TEST (ViewComponent, NextEditorFollowsTheFocusedViewInItsContainer)
     container.setVisible (true);
     auto* second = findEditor (panels[1]);
     second->grabKeyboardFocus();
-    qltest::runMessageLoopUntil ([&] { return second->hasKeyboardFocus (false); }, 2000);
+    qltest::waitUntil ([&] { return second->hasKeyboardFocus (false); });
     ASSERT_TRUE (second->hasKeyboardFocus (false));
     EXPECT_EQ (nextEditor (&container), findEditor (panels[2]));
     EXPECT_EQ (previousEditor (&container), findEditor (panels[0]));

@@ -99,7 +99,7 @@ struct WorkflowRunner : qltest::ScriptingLibraryFixture
     void run()
     {
         automator->runActions (actions());
-        qltest::runMessageLoopFor (30);
+        EXPECT_TRUE (qltest::deliverPostedMessages());   // the refresh after the run is posted
     }
 
     std::string eval (const char* chunk)

@@ -28,7 +28,7 @@ struct AdvancedFindFixedModel : public AdvancedFindComponentModel
 /** The menus notify asynchronously, as the user's choices do: let them settle. */
 void advancedFindSettle()
 {
-    qltest::runMessageLoopFor (30);
+    EXPECT_TRUE (qltest::deliverPostedMessages());
 }
 
 juce::Array<int> advancedFindItemIds (juce::ComboBox& menu)
@@ -148,7 +148,7 @@ TEST_F (AdvancedFindTest, TheOnlyRowCannotBeRemovedAndOnlyTheLastRowShowsItsPlus
     EXPECT_EQ (holder.getNumRows(), 1);
 
     row().getPlusButton().triggerClick();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&holder] { return holder.getNumRows() == 2; }));
+    ASSERT_TRUE (qltest::waitUntil ([&holder] { return holder.getNumRows() == 2; }));
     EXPECT_EQ (holder.getHeight(), 8 + 48 * 2);
     EXPECT_EQ (row (1).getBounds(), juce::Rectangle<int> (8, 56, holder.getWidth() - 16, 40));
     EXPECT_TRUE (row (0).getMinusButton().isVisible());
@@ -157,7 +157,7 @@ TEST_F (AdvancedFindTest, TheOnlyRowCannotBeRemovedAndOnlyTheLastRowShowsItsPlus
     EXPECT_TRUE (row (1).getPlusButton().isVisible());
 
     row (0).getMinusButton().triggerClick();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&holder] { return holder.getNumRows() == 1; }));
+    ASSERT_TRUE (qltest::waitUntil ([&holder] { return holder.getNumRows() == 1; }));
     EXPECT_FALSE (row().getMinusButton().isVisible());
     EXPECT_EQ (holder.getHeight(), 8 + 48);
 }
@@ -262,14 +262,14 @@ TEST (AdvancedFindWindow, OkReportsTheCriteriaOnlyWhenThereAreAnyAndAlwaysHides)
 
     // "contains" with an empty value box gives nothing: the window hides without a search.
     content.getOkButton().triggerClick();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&window] { return ! window.isVisible(); }));
+    ASSERT_TRUE (qltest::waitUntil ([&window] { return ! window.isVisible(); }));
     EXPECT_EQ (reports, 0);
 
     window.setVisible (true);
     auto* row = content.getCriteriaComponent().getCriteriaHolder().getRow (0);
     row->getValueEditor().setText ("door", false);
     content.getOkButton().triggerClick();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&window] { return ! window.isVisible(); }));
+    ASSERT_TRUE (qltest::waitUntil ([&window] { return ! window.isVisible(); }));
     ASSERT_EQ (reports, 1);
     ASSERT_EQ (reported.size(), 1);
     EXPECT_EQ (reported[0]->value, "door");
@@ -278,15 +278,15 @@ TEST (AdvancedFindWindow, OkReportsTheCriteriaOnlyWhenThereAreAnyAndAlwaysHides)
     // Return in a value box searches, Escape and Cancel only hide.
     window.setVisible (true);
     row->getValueEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&window] { return ! window.isVisible(); }));
+    ASSERT_TRUE (qltest::waitUntil ([&window] { return ! window.isVisible(); }));
     EXPECT_EQ (reports, 2);
 
     window.setVisible (true);
     row->getValueEditor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&window] { return ! window.isVisible(); }));
+    ASSERT_TRUE (qltest::waitUntil ([&window] { return ! window.isVisible(); }));
     window.setVisible (true);
     content.getCancelButton().triggerClick();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&window] { return ! window.isVisible(); }));
+    ASSERT_TRUE (qltest::waitUntil ([&window] { return ! window.isVisible(); }));
     window.setVisible (true);
     window.closeButtonPressed();
     EXPECT_FALSE (window.isVisible());

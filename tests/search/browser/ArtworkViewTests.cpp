@@ -85,7 +85,7 @@ TEST (AlbumViewModel, SixtyUncachedCellsLeaveTheLastFiftyWaiting)
     EXPECT_EQ (pending[49], "hash59");
 
     release.signal();
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return model.getPendingKeys().isEmpty(); }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return model.getPendingKeys().isEmpty(); }));
     // The fifty, and the first key when the thread took it before the others pushed it out.
     EXPECT_GE (calls.load(), 50);
     EXPECT_LE (calls.load(), 51);
@@ -113,7 +113,7 @@ TEST (AlbumViewModel, ThumbnailsKeepTheAspectAndMissingPicturesGiveAClearedSquar
 
     for (int i = 0; i < 5; ++i)
         delete model.refreshComponentForItem (i, false, nullptr);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return model.getNumThumbnails() == 5 && changes > 0; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return model.getNumThumbnails() == 5 && changes > 0; }));
 
     const auto wide = model.getThumbnail ("wide");
     EXPECT_EQ (wide.getWidth(), 160);
@@ -142,7 +142,7 @@ TEST (AlbumViewModel, WithoutAProviderEveryKeyGetsAClearedSquare)
     AlbumViewModel model;
     model.setArtworkKeys (artworkKeys (1));
     delete model.refreshComponentForItem (0, false, nullptr);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return model.getNumThumbnails() == 1; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return model.getNumThumbnails() == 1; }));
     EXPECT_TRUE (isClearedSquare (model.getThumbnail ("hash0")));
 }
 
@@ -155,7 +155,7 @@ TEST (AlbumViewModel, KeepsAtMostThreeHundredThumbnails)
     {
         delete model.refreshComponentForItem (i, false, nullptr);
         if (i % 40 == 39)
-            ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return model.getPendingKeys().isEmpty(); }));
+            ASSERT_TRUE (qltest::waitUntil ([&] { return model.getPendingKeys().isEmpty(); }));
     }
     EXPECT_EQ (model.getNumThumbnails(), 300);
     EXPECT_FALSE (model.getThumbnail ("hash0").isValid());

@@ -33,7 +33,7 @@ struct NewReleasesWindow : juce::Component
         juce::Desktop::setMousePosition (localPointToGlobal (to.toInt()));
         getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, to, {}, juce::MouseInputSource::defaultPressure,
                                      juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-        qltest::runMessageLoopFor (20);
+        EXPECT_TRUE (qltest::deliverPostedMessages());
     }
 };
 }
@@ -89,7 +89,7 @@ TEST (NewReleasesComponent, WithoutAnImageOnlyTheBackgroundShowsEvenOnHoverAndAn
     window.setColour (juce::ListBox::backgroundColourId, juce::Colours::green);
     cell.setBounds (20, 20, 210, 150);
     window.addAndMakeVisible (cell);
-    qltest::runMessageLoopFor (50);
+    EXPECT_TRUE (qltest::deliverPostedMessages());
 
     auto pixel = [&] { return cell.createComponentSnapshot (cell.getLocalBounds(), false).getPixelAt (100, 70).getARGB(); };
     EXPECT_EQ (pixel(), juce::Colours::navy.getARGB());

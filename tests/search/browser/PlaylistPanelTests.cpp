@@ -422,7 +422,7 @@ TEST_F (PlaylistTree, ADoubleClickOnAFolderRowLeavesItClosed)
     showTree();
     panel.addToDesktop (0);
     panel.setVisible (true);
-    qltest::runMessageLoopFor (50);
+    EXPECT_TRUE (qltest::deliverPostedMessages());
     ASSERT_FALSE (top (1).isOpen());
 
     auto* peer = panel.getPeer();
@@ -441,7 +441,7 @@ TEST_F (PlaylistTree, ADoubleClickOnAFolderRowLeavesItClosed)
         mouse (true);
         mouse (false);
     }
-    qltest::runMessageLoopFor (50);
+    EXPECT_TRUE (qltest::deliverPostedMessages());
 
     EXPECT_TRUE (top (1).isSelected());
     EXPECT_FALSE (top (1).isOpen());

@@ -318,8 +318,8 @@ TEST_F (FacetPanel, ColumnFieldsAreStoredAndRestoredForScreensets)
 {
     EXPECT_EQ (panel->getPanelFields().joinIntoString ("|"), "Category|Pathname|Library");
     panel->setPanelFields ({ "Keywords", "CategoryFull" });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (panel->getPanelFields().joinIntoString ("|"), "Keywords|CategoryFull|Library");
+    EXPECT_TRUE (qltest::waitUntil ([&] { return panel->getPanelFields().joinIntoString ("|") == "Keywords|CategoryFull|Library"; }))
+        << panel->getPanelFields().joinIntoString ("|");
 }
 
 TEST (FacetPanelCallbacks, UnsetCallbacksAreLoggedAndDoNothing)
@@ -411,7 +411,7 @@ TEST_F (FacetPanel, TheTimeSearchReplacesTheDurationOnlyWhenAcceptedAndAlwaysClo
         ASSERT_NE (editor, nullptr);
         editor->finished (accepted);
         EXPECT_EQ (taken, accepted ? 1 : 0);
-        ASSERT_TRUE (qltest::runMessageLoopUntil ([] { return facetOpenTimeSearch() == nullptr; })) << accepted;
+        ASSERT_TRUE (qltest::waitUntil ([] { return facetOpenTimeSearch() == nullptr; })) << accepted;
     }
 }
 

@@ -15,7 +15,7 @@ TEST (QLTimeSearch, FirstUseIsBetweenAndOkWithEmptyFieldsStoresZeros)
     juce::var filter;
     editor.finished.connect ([&] (bool ok) { if (ok) filter = editor.buildFilter(); });
     editor.getOkButton().triggerClick();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return filter.isObject(); }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return filter.isObject(); }));
 
     const auto settings = prefs.getChildWithName ("timesearch");
     EXPECT_EQ (settings["active"].toString(), "b");
@@ -69,7 +69,7 @@ TEST (QLTimeSearch, CancelKeepsTheEditsButBuildsNoFilter)
         editor.getGreaterField().setText ("12");
         editor.finished.connect ([&] (bool ok) { if (ok) ++filters; });
         editor.getCancelButton().triggerClick();
-        qltest::runMessageLoopFor (50);
+        ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     }
     EXPECT_EQ (filters, 0);
 

@@ -72,14 +72,14 @@ TEST_F (SearchBoxTest, ReturnAndEscapeInvokeTheirCommandsFromTheField)
     EXPECT_EQ (done, 2);
     EXPECT_TRUE (recorder.performed.isEmpty());      // asynchronous: after the key event
 
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([this] { return recorder.performed.size() == 2; }));
+    ASSERT_TRUE (qltest::waitUntil ([this] { return recorder.performed.size() == 2; }));
     EXPECT_EQ (recorder.performed[0], 8213);
     EXPECT_EQ (recorder.performed[1], 8368);
     EXPECT_EQ (recorder.origins[0], box->getField());
 
     box->submit();
     EXPECT_EQ (done, 3);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([this] { return recorder.performed.size() == 3; }));
+    ASSERT_TRUE (qltest::waitUntil ([this] { return recorder.performed.size() == 3; }));
     EXPECT_EQ (recorder.performed[2], 8213);
 }
 
@@ -134,10 +134,10 @@ TEST_F (SearchBoxTest, EachEscapeKeyPressInTheFieldReachesTheBoxOnce)
 {
     auto& editor = box->getField()->getEditor();
     editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([this] { return recorder.performed.size() == 1; }));
+    ASSERT_TRUE (qltest::waitUntil ([this] { return recorder.performed.size() == 1; }));
     editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([this] { return recorder.performed.size() == 2; }));
-    qltest::runMessageLoopFor (30);
+    ASSERT_TRUE (qltest::waitUntil ([this] { return recorder.performed.size() == 2; }));
+    qltest::runMessageLoopFor (30);   // shows that no third command follows
 
     EXPECT_EQ (done, 2);
     EXPECT_EQ (recorder.performed, (juce::Array<juce::CommandID> { 8368, 8368 }));

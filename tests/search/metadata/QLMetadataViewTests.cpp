@@ -214,7 +214,7 @@ TEST_F (MetadataPanelFixture, EditModeSkipsSystemFieldsAndTabWrapsAround)
             traverser->getNextComponent (editor.getCurrentTextEditor());
         else
             traverser->getPreviousComponent (editor.getCurrentTextEditor());
-        qltest::runMessageLoopFor (20);
+        EXPECT_TRUE (qltest::deliverPostedMessages());
         return editor.getProperties()["field"].toString();
     };
 
@@ -236,7 +236,7 @@ TEST_F (MetadataPanelFixture, EditModeWithOnlySystemFieldsOpensNoEditor)
     setMode (2);
     list().getInlineEditor().getProperties().set ("index", 0);
     list().beginEditAt (1, true);
-    qltest::runMessageLoopFor (20);
+    EXPECT_TRUE (qltest::deliverPostedMessages());
     EXPECT_FALSE (list().getInlineEditor().isBeingEdited());
 }
 
@@ -268,7 +268,7 @@ TEST_F (MetadataPanelFixture, TheURLButtonCompletesOnlyTheWWWForm)
         view->setRecord (metadataRecord ({ { "URL", c.url } }));
         ASSERT_TRUE (view->getURLButton().isVisible());
         view->getURLButton().triggerClick();
-        qltest::runMessageLoopFor (10);
+        EXPECT_TRUE (qltest::deliverPostedMessages());
         EXPECT_EQ (juce::StringArray (c.passed), calls) << c.url;
     }
 
@@ -311,7 +311,7 @@ TEST_F (MetadataPanelFixture, TheListStartsBelowWhatIsShownAboveIt)
     ASSERT_NE (nullptr, view->getPopOutButton());
     EXPECT_EQ (300 - 75 - 23, view->getPopOutButton()->getX());
     view->getPopOutButton()->triggerClick();
-    qltest::runMessageLoopFor (10);
+    EXPECT_TRUE (qltest::deliverPostedMessages());
     EXPECT_TRUE (calls.contains ("popout"));
 }
 
@@ -360,7 +360,7 @@ TEST_F (MetadataPanelFixture, TheLyricsRowKeepsItsToggleStateInThePreferences)
     EXPECT_TRUE (lyrics->getToggleState());
 
     lyrics->triggerClick();
-    qltest::runMessageLoopFor (20);
+    EXPECT_TRUE (qltest::deliverPostedMessages());
     EXPECT_FALSE (lyrics->getToggleState());
     EXPECT_EQ (0, app->getIntPreference ("lyricToggleState", -1));
     EXPECT_TRUE (calls.isEmpty());
@@ -410,7 +410,7 @@ TEST_F (MetadataPanelFixture, ADeferredEditOpensTheRowAtItsIndexWhenItRunsAndNot
     for (int outside : { -1, 3, 99 })
     {
         list().postFieldEdit (outside);
-        qltest::runMessageLoopFor (20);
+        EXPECT_TRUE (qltest::deliverPostedMessages());
         EXPECT_FALSE (editor.isBeingEdited()) << outside;
     }
 
@@ -418,13 +418,13 @@ TEST_F (MetadataPanelFixture, ADeferredEditOpensTheRowAtItsIndexWhenItRunsAndNot
     // the posted index outside them.
     list().postFieldEdit (2);
     view->setRecord (metadataRecord ({ { "Category", "C" } }));
-    qltest::runMessageLoopFor (20);
+    EXPECT_TRUE (qltest::deliverPostedMessages());
     EXPECT_FALSE (editor.isBeingEdited());
 
     view->setRecord (metadataRecord ({ { "Category", "C" }, { "Description", "D" }, { "Library", "L" } }));
     list().postFieldEdit (1);
     EXPECT_FALSE (editor.isBeingEdited());
-    qltest::runMessageLoopFor (20);
+    EXPECT_TRUE (qltest::deliverPostedMessages());
     EXPECT_TRUE (editor.isBeingEdited());
     EXPECT_EQ (editor.getProperties()["field"].toString(), "Description");
     editor.hideEditor (true);

@@ -135,8 +135,7 @@ TEST_F (MetatagEditorFixture, EscapeOrAnEmptyReturnKeepsTheNameAndAClickOutsideC
         EXPECT_EQ (component->getRenameEditor()->getHighlightedRegion(), juce::Range<int> (0, component->getRenameEditor()->getTotalNumChars()));
         component->getRenameEditor()->setText (c.typed, false);
         component->getRenameEditor()->keyPressed (juce::KeyPress (c.key));
-        qltest::runMessageLoopUntil ([&] { return ! component->isRenaming(); }, 1000);
-        EXPECT_FALSE (component->isRenaming()) << c.typed;
+        EXPECT_TRUE (qltest::waitUntil ([&] { return ! component->isRenaming(); })) << c.typed;
         EXPECT_TRUE (tree.getChild (0).getChildWithProperty ("name", c.name).isValid()) << c.typed;
         EXPECT_FALSE (c.typed == juce::String ("GONE") && tree.getChild (0).getChildWithProperty ("name", "GONE").isValid());
     }
@@ -239,14 +238,14 @@ TEST_F (MetatagEditorFixture, DeletingATagAsksFirst)
 TEST_F (MetatagEditorFixture, TenQuickRenamesCallOnChangeOnce)
 {
     editor->getTagList().selectRow (0);
-    qltest::runMessageLoopFor (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     changes = 0;
 
     for (int i = 0; i < 10; ++i)
         tree.getChild (0).getChild (0).setProperty ("name", "NAME" + juce::String (i), nullptr);
 
     EXPECT_EQ (0, changes);
-    qltest::runMessageLoopFor (100);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // the renames are told asynchronously, together
     EXPECT_EQ (1, changes);
 }
 

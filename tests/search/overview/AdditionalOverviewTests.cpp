@@ -197,11 +197,9 @@ TEST (AdditionalOverviewStrip, MidSideZoomAndRegionControlsFollowTheFileAndTheSe
     EXPECT_FALSE (zoom->isEnabled());
     // Value changes are delivered asynchronously.
     out = 0.5;
-    qltest::runMessageLoopFor (20);
-    EXPECT_TRUE (zoom->isEnabled());
+    EXPECT_TRUE (qltest::waitUntil ([&] { return zoom->isEnabled(); }));
     out = 0.0;
-    qltest::runMessageLoopFor (20);
-    EXPECT_FALSE (zoom->isEnabled());
+    EXPECT_TRUE (qltest::waitUntil ([&] { return ! zoom->isEnabled(); }));
 
     EXPECT_EQ (f.strip.getButton ("identsilence")->getTooltip(), "Auto Identify Region Settings");
     EXPECT_EQ (f.strip.getButton ("skipNext")->getBounds().getWidth(), 25);
@@ -332,21 +330,22 @@ TEST (AdditionalOverviewStrip, TheIdentifyButtonOpensTheSettingsAndColoursFollow
 
     f.strip.getButton ("identsilence")->clicked (false);
     juce::CallOutBox* box = nullptr;
-    qltest::runMessageLoopUntil ([&]
+    qltest::waitUntil ([&]
     {
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             if (auto* b = dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i)))
                 box = b;
         return box != nullptr;
-    }, 2000);
+    });
     ASSERT_NE (box, nullptr);
     auto* panel = box->findChildWithID ({}) != nullptr ? dynamic_cast<juce::Component*> (box->getChildComponent (0)) : nullptr;
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->getName(), "identifysilence");
     EXPECT_EQ (panel->getWidth(), 500);
     EXPECT_EQ (panel->getHeight(), 250);
+    juce::Component::SafePointer<juce::CallOutBox> gone (box);
     box->dismiss();
-    qltest::runMessageLoopFor (100);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return gone == nullptr; }));
 
     f.colours.setProperty ("identColor", "ff00ff00", nullptr);
     EXPECT_EQ (f.strip.getButton ("capture")->getStyle().fillColour, 0xff00ff00u);
@@ -361,22 +360,22 @@ TEST (AdditionalOverviewPicker, TheExpandButtonFadesTheChannelsAndTheLockInAndOu
     StripFixture f;
     auto& picker = f.strip.getPicker();
     f.strip.setCurrentFile (stripFile ("/a.wav", 2));
-    qltest::runMessageLoopUntil ([&] { return ! picker.isFadingIn(); }, 2000);
+    qltest::waitUntil ([&] { return ! picker.isFadingIn(); });
     EXPECT_TRUE (picker.getRememberButton()->isVisible());
 
     picker.getExpandButton()->triggerClick();
-    qltest::runMessageLoopFor (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_FALSE (picker.isExpanded());
     EXPECT_FALSE (picker.getRememberButton()->isVisible());
-    qltest::runMessageLoopUntil ([&] { return picker.getHolder().getAlpha() == 0.0f; }, 2000);
+    qltest::waitUntil ([&] { return picker.getHolder().getAlpha() == 0.0f; });
     EXPECT_FLOAT_EQ (picker.getHolder().getAlpha(), 0.0f);
 
     picker.setExpanded (true);
     EXPECT_TRUE (picker.isFadingIn());
     picker.getExpandButton()->triggerClick();   // ignored while the buttons fade in
-    qltest::runMessageLoopFor (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_TRUE (picker.isExpanded());
-    qltest::runMessageLoopUntil ([&] { return ! picker.isFadingIn(); }, 2000);
+    qltest::waitUntil ([&] { return ! picker.isFadingIn(); });
     EXPECT_FLOAT_EQ (picker.getHolder().getAlpha(), 1.0f);
     EXPECT_TRUE (picker.getRememberButton()->isVisible());
 }

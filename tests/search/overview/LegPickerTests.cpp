@@ -111,7 +111,7 @@ TEST (LegPicker, LabelsFontsAndLayoutFollowTheChannelsAndLayoutStrings)
         picker.setCurrentFile (legFile (3, 4, "L/R/C"));
         picker.clickLeg (1, {});
         picker.clickLeg (3, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
-        qltest::runMessageLoopUntil ([&] { return ! picker.isFadingIn(); }, 2000);
+        qltest::waitUntil ([&] { return ! picker.isFadingIn(); });
         juce::Image shot (juce::Image::ARGB, 400, 26, true);
         juce::Graphics g (shot);
         g.fillAll (juce::Colour (0xff303030));
@@ -255,8 +255,7 @@ TEST (LegPicker, RememberedLabelsComeBackIgnoringCaseOnlyWithoutAMatrix)
     s.picker().clickLeg (0, {});
     s.picker().clickLeg (1, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
     s.picker().getRememberButton()->triggerClick();
-    qltest::runMessageLoopUntil ([&] { return s.picker().getRememberSelection(); }, 1000);
-    ASSERT_TRUE (s.picker().getRememberSelection());
+    ASSERT_TRUE (qltest::waitUntil ([&] { return s.picker().getRememberSelection(); }));
 
     s.log.clear();
     s.strip.setCurrentFile (legFile (2, 4, {}, "Tom,Snare,Kick,Room"));
@@ -276,28 +275,30 @@ TEST (LegPicker, TheExpandToggleWaitsForEveryRunningFade)
 {
     LegStrip s;
     s.strip.setCurrentFile (legFile (1, 2));
-    qltest::runMessageLoopUntil ([&] { return ! s.picker().isFadingIn(); }, 2000);
+    qltest::waitUntil ([&] { return ! s.picker().isFadingIn(); });
     ASSERT_TRUE (s.picker().isExpanded());
 
     // Another animation on the pickers' juggler: the toggle is ignored and shows the state again.
+    // The animation is long, to be running whatever the machine's pace, and is ended below.
     auto juggler = LegPicker::Juggler::getInstance();
     juce::Component other;
-    auto* fade = new QLAnimatable<juce::Component> (&other, 0.3, QLEasing::linear);
+    auto* fade = new QLAnimatable<juce::Component> (&other, 60.0, QLEasing::linear);
     fade->addProperty ([&other] (float a) { other.setAlpha (a); }, [&other] { return other.getAlpha(); }, 0.0f);
     juggler->add (fade);
     juggler->restart();
     s.picker().getExpandButton()->triggerClick();
-    qltest::runMessageLoopFor (30);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_TRUE (s.picker().isExpanded());
     EXPECT_TRUE (s.picker().getExpandButton()->getToggleState());
 
-    qltest::runMessageLoopUntil ([&] { return ! juggler->isRunning(); }, 2000);
+    juggler->removeAll();
+    EXPECT_FALSE (juggler->isRunning());
     s.picker().getExpandButton()->triggerClick();
-    qltest::runMessageLoopFor (30);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_FALSE (s.picker().isExpanded());
     EXPECT_FALSE (s.picker().getRememberButton()->isVisible());   // at once
     EXPECT_GT (s.picker().getHolder().getAlpha(), 0.0f);          // the fade takes 0.2 s
-    qltest::runMessageLoopUntil ([&] { return ! juggler->isRunning(); }, 2000);
+    qltest::waitUntil ([&] { return ! juggler->isRunning(); });
     EXPECT_FLOAT_EQ (s.picker().getHolder().getAlpha(), 0.0f);
     EXPECT_FALSE (s.picker().getPager().isVisible());
     EXPECT_FALSE (s.picker().getHolder().isEnabled());

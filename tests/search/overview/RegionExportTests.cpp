@@ -85,7 +85,7 @@ TEST (RegionExport, EachRegionBecomesASliceAndTheOwnerBlinksUntilTheExporterGoes
     EXPECT_TRUE (exporter->isFinished());
     exporter->exportRegions (f.sound);
     EXPECT_FALSE (exporter->isFinished());
-    qltest::runMessageLoopUntil ([&] { return exporter->isFinished(); }, 5000);
+    qltest::waitUntil ([&] { return exporter->isFinished(); });
     ASSERT_TRUE (exporter->isFinished());
 
     const auto files = exporter->getExportedFiles();
@@ -95,7 +95,7 @@ TEST (RegionExport, EachRegionBecomesASliceAndTheOwnerBlinksUntilTheExporterGoes
     EXPECT_EQ (exportFrameCount (juce::File (files[1])), exportFrames / 2);
     EXPECT_TRUE (juce::File (files[0]).isAChildOf (f.xfer));
 
-    qltest::runMessageLoopUntil ([&] { return owner.findColour (juce::TextButton::textColourOnId) != recorded; }, 1000);
+    qltest::waitUntil ([&] { return owner.findColour (juce::TextButton::textColourOnId) != recorded; });
     EXPECT_EQ (owner.findColour (juce::TextButton::textColourOnId), recorded.overlaidWith (juce::Colours::red.withAlpha (0.6f)));
     exporter = nullptr;
     EXPECT_EQ (owner.findColour (juce::TextButton::textColourOnId), recorded);
@@ -167,7 +167,7 @@ TEST (ExportRegionButton, AFinishedExportBringsTheDAWForwardAndDragsExactlyItsSl
     button.setCurrentFile (f.sound);
     button.mouseDown (e);
     ASSERT_NE (button.getExporter(), nullptr);
-    qltest::runMessageLoopUntil ([&] { return button.getExporter()->isFinished(); }, 5000);
+    qltest::waitUntil ([&] { return button.getExporter()->isFinished(); });
     const auto files = button.getExporter()->getExportedFiles();
     ASSERT_EQ (files.size(), 2);
 
@@ -175,7 +175,7 @@ TEST (ExportRegionButton, AFinishedExportBringsTheDAWForwardAndDragsExactlyItsSl
     EXPECT_EQ (button.getExporter(), nullptr);
     ASSERT_EQ (drags.count(), 1);
     EXPECT_EQ (drags.drags()[0], files);
-    qltest::runMessageLoopUntil ([] { return ! QLDAWSpot::getActivations().isEmpty(); }, 1000);
+    qltest::waitUntil ([] { return ! QLDAWSpot::getActivations().isEmpty(); });
     EXPECT_EQ (QLDAWSpot::getActivations(), juce::StringArray ({ "Audacity" }));
 
     // A further drag or release of the same gesture has nothing left to do.

@@ -163,8 +163,7 @@ TEST_F (DatabaseOrderPage, ADragNearTheListsEdgeKeepsScrollingUntilItDrops)
     EXPECT_TRUE (page->isAutoScrolling());
     const auto afterMove = viewport.getViewPositionY();
     EXPECT_GT (afterMove, 0);
-    qltest::runMessageLoopFor (60);
-    EXPECT_GT (viewport.getViewPositionY(), afterMove);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return viewport.getViewPositionY() > afterMove; }));   // it goes on scrolling
 
     page->itemDropped (nearBottom);
     EXPECT_FALSE (page->isAutoScrolling());

@@ -36,7 +36,7 @@ struct SavedSearchesPanelFixture : public ::testing::Test
         for (auto* child : window.getChildren())
             if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
                 box->dismiss();
-        qltest::runMessageLoopUntil ([this] { return openCallOutContent<juce::Component>() == nullptr; }, 2000);
+        qltest::waitUntil ([this] { return openCallOutContent<juce::Component>() == nullptr; });
     }
 
     juce::StringArray names() const
@@ -120,14 +120,14 @@ TEST_F (SavedSearchesPanel, RenamingOntoAnExistingNameAsksAndLeavesOneSearchOfTh
 
     // Its own name: no warning, no box, nothing changed.
     prompt.getEditor().setText ("a");
-    qltest::runMessageLoopFor (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_FALSE (prompt.getWarningLabel().isVisible());
     prompt.rename();
     EXPECT_EQ (names(), juce::StringArray ("a", "b", "c", "d"));
     EXPECT_EQ (alerts.count(), 0);
 
     prompt.getEditor().setText ("c");
-    qltest::runMessageLoopFor (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_TRUE (prompt.getWarningLabel().isVisible());
     alerts.setAnswer (1);   // Cancel: nothing changes
     prompt.rename();
@@ -141,7 +141,7 @@ TEST_F (SavedSearchesPanel, RenamingOntoAnExistingNameAsksAndLeavesOneSearchOfTh
     EXPECT_EQ (alerts.alerts()[1].text, "This will replace the previously saved item with this name.  Do you want to continue?");
 
     prompt.getEditor().setText ("B");
-    qltest::runMessageLoopFor (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_FALSE (prompt.getWarningLabel().isVisible()) << "names differing in case are different";
     prompt.rename();
     EXPECT_EQ (names(), juce::StringArray ("B", "b", "d"));
@@ -162,7 +162,7 @@ TEST_F (SavedSearchesPanel, TheWarningFollowsExactNamesAndSurvivesAnEmptiedField
     for (const auto& step : steps)
     {
         prompt.getEditor().setText (step.text);
-        qltest::runMessageLoopFor (20);   // the editor tells its listeners asynchronously
+        ASSERT_TRUE (qltest::deliverPostedMessages());   // the editor tells its listeners asynchronously
         EXPECT_EQ (prompt.getWarningLabel().isVisible(), step.warned) << step.text;
     }
 
@@ -184,13 +184,13 @@ TEST_F (SavedSearchesPanel, TheNamePromptAsksBeforeReplacingAndHandsTheNameToThe
     EXPECT_EQ (prompt->getHeight(), 100);
 
     prompt->getEditor().setText ("b");
-    qltest::runMessageLoopFor (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_TRUE (prompt->getWarningLabel().isVisible());
 
     // Cancel in the box keeps the earlier search, saves nothing and still closes the prompt.
     alerts.setAnswer (1);
     prompt->getOkButton().triggerClick();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([this] { return openCallOutContent<PromptForName>() == nullptr; }));
+    ASSERT_TRUE (qltest::waitUntil ([this] { return openCallOutContent<PromptForName>() == nullptr; }));
     EXPECT_TRUE (requested.isEmpty());
     EXPECT_EQ (alerts.alerts()[0].title, "Saved Search Exists");
     EXPECT_EQ (alerts.alerts()[0].text, "This will replace the previously saved version.  Do you want to continue?");
@@ -201,7 +201,7 @@ TEST_F (SavedSearchesPanel, TheNamePromptAsksBeforeReplacingAndHandsTheNameToThe
     ASSERT_NE (prompt, nullptr);
     prompt->getEditor().setText ("new one");
     prompt->getOkButton().triggerClick();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([this] { return openCallOutContent<PromptForName>() == nullptr; }));
+    ASSERT_TRUE (qltest::waitUntil ([this] { return openCallOutContent<PromptForName>() == nullptr; }));
     EXPECT_EQ (requested, juce::StringArray ("new one"));
     EXPECT_EQ (alerts.count(), 1);
 
@@ -211,13 +211,13 @@ TEST_F (SavedSearchesPanel, TheNamePromptAsksBeforeReplacingAndHandsTheNameToThe
     prompt = openCallOutContent<PromptForName>();
     ASSERT_NE (prompt, nullptr);
     prompt->getOkButton().triggerClick();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([this] { return openCallOutContent<PromptForName>() == nullptr; }));
+    ASSERT_TRUE (qltest::waitUntil ([this] { return openCallOutContent<PromptForName>() == nullptr; }));
     panel->promptForName();
     prompt = openCallOutContent<PromptForName>();
     ASSERT_NE (prompt, nullptr);
     prompt->getEditor().setText ("other");
     prompt->getCancelButton().triggerClick();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([this] { return openCallOutContent<PromptForName>() == nullptr; }));
+    ASSERT_TRUE (qltest::waitUntil ([this] { return openCallOutContent<PromptForName>() == nullptr; }));
     EXPECT_EQ (requested.size(), 1);
 }
 
@@ -333,7 +333,7 @@ TEST (QLSavedSearchesComponent, ThePlusButtonTriggersSaveCurrentSearch)
         EXPECT_EQ (save->getBounds(), juce::Rectangle<int> (0, 0, 25, 30));
 
         save->triggerClick();
-        EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return recorder.performed.size() == 1; }));
+        EXPECT_TRUE (qltest::waitUntil ([&] { return recorder.performed.size() == 1; }));
         EXPECT_EQ (recorder.performed[0], 12440);
     }
     manager.setFirstCommandTarget (nullptr);

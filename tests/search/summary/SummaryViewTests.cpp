@@ -324,9 +324,9 @@ TEST (QLSummaryTree, RowsLightUnderTheMouseAndAMouseDownSelectsTheirItemAloneAnd
     auto* doors = root->getSubItem (0);
     auto* wind = root->getSubItem (1);
     EXPECT_FALSE (doors->mightContainSubItems());
-    qltest::runMessageLoopFor (50);
 
     auto& tree = view.getTreeView();
+    ASSERT_TRUE (qltest::waitUntil ([&] { return tree.getItemComponent (wind) != nullptr; }));
     // The tree wraps each row component in a row of its own.
     auto* rowHolder = tree.getItemComponent (wind);
     ASSERT_NE (rowHolder, nullptr);
@@ -349,10 +349,10 @@ TEST (QLSummaryTree, RowsLightUnderTheMouseAndAMouseDownSelectsTheirItemAloneAnd
                                 juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     };
     mouse ({});
-    qltest::runMessageLoopFor (20);
     // The light is drawn as given (within the rounding of premultiplied pixels).
-    const auto lit = shot (*windRow).getPixelAt (10, 5);
     const juce::Colour hover (QLHighlightComponent::hoverColour);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return shot (*windRow).getPixelAt (10, 5).getAlpha() == hover.getAlpha(); }));
+    const auto lit = shot (*windRow).getPixelAt (10, 5);
     EXPECT_EQ (lit.getAlpha(), hover.getAlpha());
     EXPECT_NEAR (lit.getRed(), hover.getRed(), 4);
     EXPECT_NEAR (lit.getGreen(), hover.getGreen(), 4);
@@ -361,7 +361,7 @@ TEST (QLSummaryTree, RowsLightUnderTheMouseAndAMouseDownSelectsTheirItemAloneAnd
     doors->setSelected (true, true);
     mouse (juce::ModifierKeys::rightButtonModifier);
     mouse ({});
-    qltest::runMessageLoopFor (20);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return wind->isSelected(); }));
     EXPECT_FALSE (doors->isSelected());
     EXPECT_TRUE (wind->isSelected());
     view.removeFromDesktop();

@@ -26,7 +26,7 @@ TEST (QLRegionExporter, ClearingEmptiesTheWrittenFilesUnderTheMainLock)
     {
         const juce::ScopedLock sl (exporter.getLock());
         std::thread clearing ([&] { exporter.clearWrittenFiles(); cleared = true; });
-        juce::Thread::sleep (50);
+        juce::Thread::sleep (50);   // shows that the clearing does not get in meanwhile
         EXPECT_FALSE (cleared.load());
         EXPECT_EQ (2, exporter.getWrittenFiles().size());   // the lock is re-entrant for its holder
         const juce::ScopedUnlock unlock (exporter.getLock());

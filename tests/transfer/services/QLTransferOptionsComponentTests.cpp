@@ -121,12 +121,7 @@ TEST_F (TransfersPage, ASecondCallMidwayStartsFromTheHeightReached)
 TEST_F (TransfersPage, TogglingTheButtonTwiceQuicklyEndsWithTheHelpShut)
 {
     auto& button = page->getNamingHelpButton();
-    auto runUntil = [] (const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 100 && ! done(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        return done();
-    };
+    const auto runUntil = [] (const std::function<bool()>& done) { return qltest::waitUntil (done); };
 
     button.triggerClick();
     ASSERT_TRUE (runUntil ([&] { return button.getToggleState(); }));

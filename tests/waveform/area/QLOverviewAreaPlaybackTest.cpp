@@ -92,7 +92,7 @@ TEST (QLOverviewAreaPlayback, ABuiltOverviewShowsAndThePlayHeadMovesWhilePlaying
             built = true;
         };
         ASSERT_TRUE (builder.startBuild (file.getFullPathName(), file.getFullPathName()));
-        ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return built; }, 10000));
+        ASSERT_TRUE (qltest::waitUntil ([&] { return built; }));
         EXPECT_EQ (area.getChannelCount(), 2);
 
         const auto after = area.createComponentSnapshot (area.getLocalBounds(), true, 1.0f);
@@ -110,9 +110,9 @@ TEST (QLOverviewAreaPlayback, ABuiltOverviewShowsAndThePlayHeadMovesWhilePlaying
         player->play();
 
         auto* head = area.getContainer()->getPlayHead();
-        ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return head->getX() > 0; }, 5000));
+        ASSERT_TRUE (qltest::waitUntil ([&] { return head->getX() > 0; }));
         const int first = head->getX();
-        ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return head->getX() > first; }, 5000));
+        ASSERT_TRUE (qltest::waitUntil ([&] { return head->getX() > first; }));
         if (const char* out = std::getenv ("QL_AREA_PLAYBACK_SNAPSHOT"))
         {
             juce::File target (out);

@@ -248,7 +248,7 @@ TEST_F (QLOverviewAreaTest, ZoomToDurationAnimatesThereAndASecondTimeBack)
     const auto started = juce::Time::getMillisecondCounterHiRes();
     area.toggleZoomToDuration();
     EXPECT_NE (area.getZoom(), 0.02f);   // animated, not set
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return area.getAnimator()->getJuggler().getNumRunning() == 0; }, 3000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return area.getAnimator()->getJuggler().getNumRunning() == 0; }));
     const auto took = juce::Time::getMillisecondCounterHiRes() - started;
 
     // "zoomLevel" 0.1 counts as 0.2 s: 0.2 s of a 10-second sound.
@@ -256,7 +256,7 @@ TEST_F (QLOverviewAreaTest, ZoomToDurationAnimatesThereAndASecondTimeBack)
     EXPECT_GE (took, 90.0);
 
     area.toggleZoomToDuration();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return area.getAnimator()->getJuggler().getNumRunning() == 0; }, 3000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return area.getAnimator()->getJuggler().getNumRunning() == 0; }));
     EXPECT_NEAR (area.getZoom(), 0.5f, 1.0e-6f);
 }
 
@@ -533,7 +533,7 @@ TEST_F (QLOverviewAreaTest, TheZoomGesturesAnimateInAndBackToWhereTheyStarted)
 
     juce::Value done (false);
     container().zoomInGesture (0.5f, qlmousetest::at (overlay(), 400.0f, 50.0f), done);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return (bool) done.getValue(); }, 3000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return (bool) done.getValue(); }));
 
     // min (300, half the overlay) / channel 0's bytes.
     EXPECT_NEAR (area.getZoom(), 300.0f / 6400.0f, 1.0e-6f);
@@ -541,7 +541,7 @@ TEST_F (QLOverviewAreaTest, TheZoomGesturesAnimateInAndBackToWhereTheyStarted)
     EXPECT_NEAR ((float) (overlay().getViewPositionX() + 400) / (float) container().getWidth(), 0.5f, 0.002f);
 
     container().zoomBackGesture (0.5f, qlmousetest::at (overlay(), 400.0f, 50.0f));
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return area.getAnimator()->getJuggler().getNumRunning() == 0; }, 3000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return area.getAnimator()->getJuggler().getNumRunning() == 0; }));
     EXPECT_NEAR (area.getZoom(), 1.0f, 1.0e-6f);
 }
 

@@ -52,7 +52,7 @@ TEST_F (QLWaveformCacheTest, EachRequestIsItsOwnPassAskingTheSourcesAgain)
     cache.requestWaveform ("/a.wav");
     cache.requestWaveform ("/a.wav");
     EXPECT_EQ (cache.getNumPending(), 2);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return cache.getNumPending() == 0 && updates > 0; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return cache.getNumPending() == 0 && updates > 0; }));
     EXPECT_EQ (asked.load(), 2);
     const auto picture = cache.getCachedImage ("/a.wav");
     ASSERT_TRUE (picture.isValid());
@@ -89,13 +89,13 @@ TEST_F (QLWaveformCacheTest, UnavailablePathsAreIgnoredUntilClearAll)
     const auto bad = support.child ("bad.wav");
     bad.replaceWithText ("not audio");
     cache.requestWaveform (bad.getFullPathName());
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return cache.isUnavailable (bad.getFullPathName()); }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return cache.isUnavailable (bad.getFullPathName()); }));
 
     cache.requestWaveform (bad.getFullPathName());
     EXPECT_EQ (cache.getNumPending(), 0);
 
     cache.clearAll();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return cache.getNumPending() == 0; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return cache.getNumPending() == 0; }));
     EXPECT_FALSE (cache.isUnavailable (bad.getFullPathName()));
 }
 
@@ -120,7 +120,7 @@ TEST_F (QLWaveformCacheTest, ClearAllWhileBusyEmptiesPicturesAtOnceAndTakesNoNew
     };
 
     cache.requestWaveform ("/ready.wav");
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return cache.getCachedImage ("/ready.wav").isValid(); }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return cache.getCachedImage ("/ready.wav").isValid(); }));
 
     cache.requestWaveform ("/other.wav");
     cache.requestWaveform ("/slow.wav");
@@ -137,8 +137,8 @@ TEST_F (QLWaveformCacheTest, ClearAllWhileBusyEmptiesPicturesAtOnceAndTakesNoNew
     }
     gate.notify_all();
 
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return cache.getNumPending() == 0; }));
-    qltest::runMessageLoopFor (100);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return cache.getNumPending() == 0; }));
+    qltest::runMessageLoopFor (100);   // shows that nothing takes the cleared request later
     EXPECT_EQ (asked.load(), 2);    // "/other.wav" was never taken
     EXPECT_FALSE (cache.getCachedImage ("/other.wav").isValid());
 }
@@ -153,7 +153,7 @@ TEST_F (QLWaveformCacheTest, BuiltPicturesAreStoredUnderTheLocationAndTheDataUnd
     std::atomic<int> secondary { 0 };
     cache.secondaryProvider = [&] (const juce::String&) { ++secondary; return Blocks(); };
     cache.requestWaveform (path);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return cache.getCachedImage (path).isValid(); }, 10000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return cache.getCachedImage (path).isValid(); }));
     EXPECT_EQ (secondary.load(), 2);    // the worker asks it, then the reader before building
     EXPECT_EQ (QLSpectroDBase::getInstance()->loadOverviews (path).size(), 2);
 }

@@ -110,7 +110,7 @@ TEST (OverviewContainerGestures, ClicksGrabClearOrReportAndDragsCommitOnce)
     for (float x = 450.0f; x >= 100.0f; x -= 50.0f)
         f.dragTo (x);
     EXPECT_EQ (f.takeEvents(), "");
-    qltest::runMessageLoopFor (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (f.takeEvents(), "updated 0.1 0.5");
     f.releaseAt (100.0f, true);
     EXPECT_EQ (f.takeEvents(), "updated 0.1 0.5, changed 0.1 0.5");
@@ -286,7 +286,7 @@ TEST (OverviewContainerSound, TheMarkerStripTakesTheSoundsMarkersAndReportsItsBo
     EXPECT_EQ (bottoms, juce::Array<int> ({ 35 }));
 
     strip->addMarker ("Bang", 0.5f);
-    qltest::runMessageLoopUntil ([&] { return changed.isValid(); }, 2000);
+    qltest::waitUntil ([&] { return changed.isValid(); });
     EXPECT_EQ (changed.getNumChildren(), 2);
 
     // Hiding the strip by the preference leaves no room for it.

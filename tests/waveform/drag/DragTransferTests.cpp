@@ -88,7 +88,7 @@ namespace
         bool pressAndConvert()
         {
             press();
-            return qltest::runMessageLoopUntil ([this] { return ! button.getBridge().getFiles().isEmpty(); }, 10000);
+            return qltest::waitUntil ([this] { return ! button.getBridge().getFiles().isEmpty(); });
         }
 
         juce::StringArray alertTexts() const
@@ -123,15 +123,15 @@ TEST (DelayTimer, CallsItsFunctionOnceAfter150MillisecondsAndWithoutOneOnlyLogs)
     double firedAfter = 0;
     DelayTimer timer ([&] { ++calls; firedAfter = juce::Time::getMillisecondCounterHiRes() - started; });
     EXPECT_TRUE (timer.isPending());
-    qltest::runMessageLoopUntil ([&] { return calls > 0; }, 2000);
-    qltest::runMessageLoopFor (200);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return calls > 0; }));
+    qltest::runMessageLoopFor (200);   // shows that it fires once
     EXPECT_EQ (calls, 1);
     EXPECT_GE (firedAfter, 140.0);
     EXPECT_FALSE (timer.isPending());
 
     qltest::LogCapture log;
     DelayTimer empty ({});
-    qltest::runMessageLoopUntil ([&] { return ! empty.isPending(); }, 2000);
+    qltest::waitUntil ([&] { return ! empty.isPending(); });
     EXPECT_TRUE (log.contains ("DelayTimer fired without a function"));
 }
 
@@ -147,7 +147,7 @@ TEST (DragOverviewButton, APressPreparesTheRecordAndAQuickReleaseStartsNoConvers
     EXPECT_DOUBLE_EQ (f.sound.metadata->getDouble ("Pitch"), 1.5);
     EXPECT_TRUE (f.button.isStartPending());
     f.release();
-    qltest::runMessageLoopFor (300);
+    qltest::runMessageLoopFor (300);   // past the delay: shows that nothing starts
     EXPECT_EQ (starts, 0);
     EXPECT_EQ (f.button.getBridge().getConversion(), nullptr);
     EXPECT_TRUE (f.target.findChildFiles (juce::File::findFiles, false).isEmpty());
@@ -174,7 +174,7 @@ TEST (DragOverviewButton, AHeldPressConvertsWithDragOptionsThenBlinksAndDragsThe
     int starts = 0;
     f.button.transferStarting.connect ([&] { ++starts; });
     f.press();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return f.button.getBridge().getConversion() != nullptr; }, 2000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return f.button.getBridge().getConversion() != nullptr; }));
 
     // The conversion works on a copy of the transfer settings with the drag's overrides.
     const auto options = f.button.getBridge().getConversion()->getOptions();
@@ -182,30 +182,34 @@ TEST (DragOverviewButton, AHeldPressConvertsWithDragOptionsThenBlinksAndDragsThe
     EXPECT_EQ ((int) options.getProperty ("handleSize"), 0);
     EXPECT_TRUE ((bool) f.app->valuePrefs.getProperty ("spotAsRegion"));
 
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return ! f.button.getBridge().getFiles().isEmpty(); }, 10000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! f.button.getBridge().getFiles().isEmpty(); }));
     EXPECT_EQ (starts, 1);
     const auto files = f.button.getBridge().getFiles();
     ASSERT_EQ (files.size(), 1);
     EXPECT_TRUE (juce::File (files[0]).existsAsFile());
     EXPECT_EQ (juce::File (files[0]).getParentDirectory(), f.target);
 
-    // Ready: the highlight toggles at most every 200 ms while the files wait.
-    juce::Array<float> highlights;
-    const auto until = juce::Time::getMillisecondCounter() + 700;
-    while (juce::Time::getMillisecondCounter() < until)
+    // Ready: the highlight toggles while the files wait, at most every 200 ms (a busy machine
+    // only makes the toggles later).
+    juce::Array<float> highlights { f.button.getHighlight() };
+    juce::Array<double> changes;
+    EXPECT_TRUE (qltest::waitUntil ([&]
     {
-        qltest::runMessageLoopFor (10);
-        if (highlights.isEmpty() || highlights.getLast() != f.button.getHighlight())
+        if (f.button.getHighlight() != highlights.getLast())
+        {
             highlights.add (f.button.getHighlight());
-    }
-    EXPECT_GE (highlights.size(), 3);
-    EXPECT_LE (highlights.size(), 5);
+            changes.add (juce::Time::getMillisecondCounterHiRes());
+        }
+        return changes.size() >= 3;
+    }));
+    for (int i = 1; i < changes.size(); ++i)
+        EXPECT_GE (changes[i] - changes[i - 1], 150.0) << i;
     EXPECT_EQ (f.progress.getLast(), 0.0f);
 
     // The drag hands the files over, no DAW is activated for an empty choice, and the files go.
     f.drag();
-    qltest::runMessageLoopFor (50);
     ASSERT_EQ (f.drags.count(), 1);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a DAW would be brought forward from the message loop
     EXPECT_EQ (f.drags.drags()[0], files);
     EXPECT_TRUE (f.button.getBridge().getFiles().isEmpty());
     EXPECT_TRUE (QLDAWSpot::getActivations().isEmpty());
@@ -224,14 +228,20 @@ TEST (DragOverviewButton, ASecondPressWithin150MillisecondsReplacesTheFirstsPend
         startedAfterSecondPress = juce::Time::getMillisecondCounterHiRes() - secondPress;
     });
     f.press();
+    const auto firstPress = juce::Time::getMillisecondCounterHiRes();
     qltest::runMessageLoopFor (60);
     secondPress = juce::Time::getMillisecondCounterHiRes();
+    // A busy machine may run the loop past the delay, and the first start may then be due.
+    const bool within = secondPress - firstPress < 140.0;
+    const int startsBefore = starts;
     f.press();
     EXPECT_TRUE (f.button.isStartPending());
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return starts > 0; }, 2000));
-    qltest::runMessageLoopFor (200);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return starts > startsBefore; }));
+    qltest::runMessageLoopFor (200);   // past the delay: shows that no other start follows
     // One start, a full delay after the second press: the first press's never ran.
-    EXPECT_EQ (starts, 1);
+    EXPECT_EQ (starts, startsBefore + 1);
+    if (within)
+        EXPECT_EQ (startsBefore, 0);
     EXPECT_GE (startedAfterSecondPress, 140.0);
     EXPECT_EQ (f.functions.stops, 2);
     f.release();
@@ -252,8 +262,8 @@ TEST (DragOverviewButton, TheChosenDAWIsBroughtForwardOnlyWhileItRuns)
         QLDAWSpot::setRunningDAWs (c.running);
         ASSERT_TRUE (f.pressAndConvert());
         f.drag();
-        qltest::runMessageLoopFor (50);
         EXPECT_EQ (f.drags.count(), 1) << c.daw;
+        EXPECT_TRUE (qltest::deliverPostedMessages());   // the DAW is brought forward from the message loop
         EXPECT_EQ (QLDAWSpot::getActivations(), c.activated) << c.daw;
         f.release();
     }
@@ -269,10 +279,10 @@ TEST (DragOverviewButton, ANewPressEmptiesTheWaitingFilesAndConvertsAgain)
     ASSERT_EQ (f.button.getBridge().getFiles().size(), 1);
 
     f.press();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return f.button.getBridge().getConversion() != nullptr
-                                                            || f.button.getBridge().getFiles().isEmpty(); }, 2000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return f.button.getBridge().getConversion() != nullptr
+                                                            || f.button.getBridge().getFiles().isEmpty(); }));
     EXPECT_TRUE (f.button.getBridge().getFiles().isEmpty() || f.button.getBridge().getConversion() != nullptr);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return ! f.button.getBridge().getFiles().isEmpty(); }, 10000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! f.button.getBridge().getFiles().isEmpty(); }));
     f.release();
     EXPECT_EQ (starts, 1);
 
@@ -286,7 +296,7 @@ TEST (DragOverviewButton, ReleasingWhileConvertingDeletesEveryFileWritten)
 {
     DragFixture f (240.0);
     f.press();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return f.button.getBridge().isRunning(); }, 3000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return f.button.getBridge().isRunning(); }));
     const auto conversion = f.button.getBridge().getConversion();
     f.release();
 
@@ -321,7 +331,7 @@ TEST (OverviewBridgeTransfer, RefusedTransfersShowTheirErrorAndConvertNothing)
         c.setUp (f);
         f.button.getBridge().startTransfer (f.sound);
         EXPECT_EQ (f.button.getBridge().getConversion(), nullptr) << c.name;
-        qltest::runMessageLoopUntil ([&] { return f.alerts.count() > 0; }, 2000);
+        qltest::waitUntil ([&] { return f.alerts.count() > 0; });
         EXPECT_EQ (f.alertTexts(), juce::StringArray ({ c.alert })) << c.name;
         if (f.alerts.count() > 0)
             EXPECT_EQ (f.alerts.alerts()[0].icon, QLAlert::Icon::none);

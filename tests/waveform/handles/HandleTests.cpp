@@ -25,7 +25,7 @@ namespace
         }
 
         /** Value listeners hear changes asynchronously: this lets the container place its handles. */
-        static void settle()  { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+        static void settle()  { EXPECT_TRUE (qltest::deliverPostedMessages()); }
 
         QLApplication::Ptr app { QLApplication::getInstance() };
         QLOverviewContainer container { juce::ValueTree ("ovPrefs"), juce::ValueTree ("colours") };
@@ -85,7 +85,7 @@ TEST (PlayRangeHandle, EveryReleaseAnnouncesThePlayRangeEvenWithoutADrag)
     EXPECT_EQ (events.joinIntoString (", "), "released 0.5, range 0.25 0.5, released 0.5, range 0.25 0.5");
 
     // The selection update follows asynchronously, once for both releases.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (events.size(), 5);
     EXPECT_EQ (events[4], "selection 0.25 0.5");
 }

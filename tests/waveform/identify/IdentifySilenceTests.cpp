@@ -74,7 +74,7 @@ TEST (IdentifySilencePanel, AModeSwitchShowsIncUntilClickedThenStoresTrueAndShow
     EXPECT_EQ (off.getPixelAt (3 * w / 4, 4).getARGB(), IdentifyLookAndFeel::inactiveColour().getARGB());
 
     head.triggerClick();
-    qltest::runMessageLoopFor (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_TRUE ((bool) prefs.getProperty ("identPreMode"));
     auto on = paintSwitch (head);
     EXPECT_EQ (on.getPixelAt (w / 4, 4).getARGB(), IdentifyLookAndFeel::inactiveColour().getARGB());

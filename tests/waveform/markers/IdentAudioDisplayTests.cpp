@@ -149,7 +149,7 @@ TEST (IdentAudioDisplay, ATreeFromAWorkerIsStoredOnTheMessageThreadWhilePainting
     worker.join();
     EXPECT_EQ (f.display->getIdentTree().getNumChildren(), 1);   // nothing stored off the message thread
 
-    qltest::runMessageLoopUntil ([&] { return f.display->getIdentTree().getNumChildren() == 2; }, 2000);
+    qltest::waitUntil ([&] { return f.display->getIdentTree().getNumChildren() == 2; });
     ASSERT_EQ (f.display->getIdentTree().getNumChildren(), 2);
     EXPECT_DOUBLE_EQ ((double) f.display->getIdentTree().getChild (0).getProperty ("outpoint"), 0.5);
     EXPECT_EQ (f.display->getBars().size(), 2);

@@ -48,7 +48,8 @@ namespace
             return names;
         }
 
-        void settle()  { qltest::runMessageLoopFor (50); }
+        /** Delivers the strip's posted update. */
+        void settle()  { EXPECT_TRUE (qltest::deliverPostedMessages()); }
 
         QLApplication::Ptr app { QLApplication::getInstance() };
         QLOverviewContainer container { juce::ValueTree ("ovPrefs"), juce::ValueTree() };
@@ -215,12 +216,12 @@ TEST (MarkerPrompt, TheFocusGoesBackToItsEarlierOwnerAfterThePrompt)
     window.addToDesktop (0);
     window.setVisible (true);
     // The window has the focus once the window system has mapped it; ask until it has.
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&]
+    ASSERT_TRUE (qltest::waitUntil ([&]
     {
         if (! earlier.hasKeyboardFocus (false))
             earlier.grabKeyboardFocus();
         return earlier.hasKeyboardFocus (false);
-    }, 3000));
+    }));
 
     juce::Image shot;
     juce::MessageManager::callAsync ([&shot]
@@ -238,7 +239,7 @@ TEST (MarkerPrompt, TheFocusGoesBackToItsEarlierOwnerAfterThePrompt)
     });
     EXPECT_EQ (f.container.promptMarkerName(), "Door slam");
     // The window system hands the focus back once the form's window has gone.
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return earlier.hasKeyboardFocus (false); }, 3000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return earlier.hasKeyboardFocus (false); }));
 
     if (const char* dir = std::getenv ("QL_SNAPSHOT_DIR"); dir != nullptr && shot.isValid())
     {

@@ -97,7 +97,7 @@ TEST (QLOverviewOverlay, ScrollingTellsItsListenersAndTheBarShowsOnlyHorizontall
     OverlayChangeCounter counter;
     overlay.addChangeListener (&counter);
     overlay.setViewPosition (300, 0);
-    qltest::runMessageLoopUntil ([&] { return counter.changes > 0; }, 2000);
+    qltest::waitUntil ([&] { return counter.changes > 0; });
 
     EXPECT_GT (counter.changes, 0);
     EXPECT_EQ (overlay.getViewPositionX(), 300);
@@ -224,14 +224,14 @@ TEST (QLOverviewOverlay, TheSelectionReachesTheButtonAndCentresTheContainersHand
 
     container.setInPoint (0.1f);
     container.setOutPoint (0.4f);
-    qltest::runMessageLoopUntil ([&] { return overlay.getDragButton().getWidth() == 300; }, 2000);
+    qltest::waitUntil ([&] { return overlay.getDragButton().getWidth() == 300; });
     EXPECT_EQ (overlay.getDragButton().getBounds(), juce::Rectangle<int> (250, 20, 300, 20));
     EXPECT_EQ (container.getInPointHandle()->getY(), (140 - container.getInPointHandle()->getHeight()) / 2);
 
     // The play-range handles go back under the timeline while the button is hidden.
     prefs.setProperty ("waveformDrag", false, nullptr);
     container.setInPoint (0.15f);
-    qltest::runMessageLoopUntil ([&] { return container.getInPointHandle()->getY() == 20; }, 2000);
+    qltest::waitUntil ([&] { return container.getInPointHandle()->getY() == 20; });
     EXPECT_EQ (container.getInPointHandle()->getY(), 20);
     overlay.setViewedComponent (nullptr, false);
 }

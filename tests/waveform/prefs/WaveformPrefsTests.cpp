@@ -59,7 +59,7 @@ TEST (WaveformPrefs, TheComboBoxesOfferTheirChoicesAndWriteTheChosenValue)
     EXPECT_EQ (page.getZoomCombo().getText(), "10 seconds");
     EXPECT_EQ (page.getMaxDurationCombo().getText(), "No Limit");
 
-    qltest::runMessageLoopFor (50);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     page.getZoomCombo().setSelectedId (3, juce::sendNotificationSync);
     EXPECT_DOUBLE_EQ ((double) f.ovPrefs.getProperty ("zoomLevel"), 2.0);
     page.getMaxDurationCombo().setSelectedId (5, juce::sendNotificationSync);
@@ -74,7 +74,7 @@ TEST (WaveformPrefs, StoredValuesThatMatchNoChoiceAreReplacedOnceTheBoxesReport)
     EXPECT_EQ (page.getMaxDurationCombo().getText(), "30 Seconds");
     EXPECT_DOUBLE_EQ ((double) f.ovPrefs.getProperty ("zoomLevel"), 3.0);   // not yet: the report is asynchronous
 
-    qltest::runMessageLoopUntil ([&] { return (double) f.ovPrefs.getProperty ("maxDurationToView") == 30.0; }, 2000);
+    qltest::waitUntil ([&] { return (double) f.ovPrefs.getProperty ("maxDurationToView") == 30.0; });
     EXPECT_DOUBLE_EQ ((double) f.ovPrefs.getProperty ("zoomLevel"), 0.5);
     EXPECT_DOUBLE_EQ ((double) f.ovPrefs.getProperty ("maxDurationToView"), 30.0);
 }

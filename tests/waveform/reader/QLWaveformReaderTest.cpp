@@ -193,7 +193,7 @@ TEST_F (QLWaveformReaderTest, BuiltDataCarriesTheLocationAndIsStoredUnderThePath
     QLWaveformReader reader;
     ReaderEvents events (reader);
     reader.readWaveformFile (location, path);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return events.count (events.ready) == 1; }, 10000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return events.count (events.ready) == 1; }));
     ASSERT_EQ (events.count (events.delivered), 1u);
     EXPECT_EQ (events.delivered[0].text, location);
     EXPECT_EQ (events.ready[0].text, location);
@@ -239,7 +239,7 @@ TEST_F (QLWaveformReaderTest, SidecarWithADamagedChannelIsBuiltAgain)
     QLWaveformReader reader;
     ReaderEvents events (reader);
     reader.readWaveformFile (path, path);
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return events.count (events.ready) == 1; }, 10000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return events.count (events.ready) == 1; }));
     ASSERT_EQ (events.ready[0].blocks.size(), 2);
     EXPECT_EQ (events.ready[0].blocks[0]->getSize(), 8u) << "built from the audio, not the sidecar's two bytes";
 }

@@ -138,7 +138,7 @@ TEST_F (QLWaveformThreadTest, ThousandFramesGiveFourBytesPerChannelDeliveredOnce
     QLWaveformThread build;
     ThreadEvents events (build);
     ASSERT_TRUE (build.startBuild (path, "key"));
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return events.count (events.finished) == 1; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return events.count (events.finished) == 1; }));
 
     // The decoder reports its end only after one more, silent, buffer: the build stops at the
     // file's own length instead, so no (0, 0) pair trails the overview. The second buffer holds
@@ -158,7 +158,7 @@ TEST_F (QLWaveformThreadTest, ThousandFramesGiveFourBytesPerChannelDeliveredOnce
     // The completing tick reports every channel once more, and then the timer has stopped.
     const auto reported = events.progressCount();
     EXPECT_GE (reported, 2u);
-    qltest::runMessageLoopFor (500);
+    qltest::runMessageLoopFor (500);   // two ticks and more: shows that no report follows
     EXPECT_EQ (events.progressCount(), reported);
     for (const auto& p : events.progress)
         EXPECT_EQ (p.size(), 4u);
@@ -174,7 +174,7 @@ TEST_F (QLWaveformThreadTest, ProgressBlocksHaveTheFinalLengthWithAZeroTail)
     QLWaveformThread build;
     ThreadEvents events (build);
     ASSERT_TRUE (build.startBuild ("http://example.test/slow.wav", "slow"));
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return events.count (events.finished) == 1; }, 60000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return events.count (events.finished) == 1; }, 60.0));
 
     const auto final = threadTestBytes (events.finished[0].blocks[0]);
     ASSERT_EQ ((int) final.size(), QLWaveformThread::expectedBytes (frames));
@@ -213,7 +213,7 @@ TEST_F (QLWaveformThreadTest, SplitPairBuildsOneOverviewInSiblingOrder)
         QLWaveformThread build;
         ThreadEvents events (build);
         ASSERT_TRUE (build.startBuild (c.path, {})) << c.what;
-        ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return events.count (events.finished) == 1; })) << c.what;
+        ASSERT_TRUE (qltest::waitUntil ([&] { return events.count (events.finished) == 1; })) << c.what;
         const auto& blocks = events.built[0].blocks;
         ASSERT_EQ ((size_t) blocks.size(), c.firstBytes.size()) << c.what;
         for (int i = 0; i < blocks.size(); ++i)
@@ -232,7 +232,7 @@ TEST_F (QLWaveformThreadTest, UrlsAreNeverSearchedForSiblings)
     QLWaveformThread build;
     ThreadEvents events (build);
     ASSERT_TRUE (build.startBuild ("http://example.test/Take.L.wav", {}));
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return events.count (events.finished) == 1; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return events.count (events.finished) == 1; }));
     EXPECT_EQ (events.built[0].blocks.size(), 1);
     std::lock_guard<std::mutex> g (urlLock);
     EXPECT_EQ (askedUrls, juce::StringArray ("http://example.test/Take.L.wav"));
@@ -250,7 +250,7 @@ TEST_F (QLWaveformThreadTest, NothingStartsAndNothingFollowsWhenNoDecoderOpens)
         ThreadEvents events (build);
         EXPECT_FALSE (build.startBuild (path, "key")) << path;
         EXPECT_FALSE (build.isThreadRunning()) << path;
-        qltest::runMessageLoopFor (300);
+        qltest::runMessageLoopFor (300);   // shows that no signal follows
         EXPECT_EQ (events.progressCount() + events.count (events.finished) + events.count (events.built) + events.count (events.ready), 0u) << path;
     }
 }
@@ -263,11 +263,11 @@ TEST_F (QLWaveformThreadTest, NewBuildStopsTheRunningOneWhoseSignalsNeverFollow)
     QLWaveformThread build;
     ThreadEvents events (build);
     ASSERT_TRUE (build.startBuild ("http://example.test/long.wav", "first"));
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return events.progressCount() > 0; }, 10000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return events.progressCount() > 0; }));
     ASSERT_TRUE (build.startBuild (second, "second"));
     EXPECT_EQ (liveStreams.load(), 0) << "the first build's decoder is released";
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return events.count (events.finished) == 1; }));
-    qltest::runMessageLoopFor (300);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return events.count (events.finished) == 1; }));
+    qltest::runMessageLoopFor (300);   // shows that none of the first build's signals follows
 
     ASSERT_EQ (events.built.size(), 1u);
     EXPECT_EQ (events.built[0].text, second + "|second");
@@ -282,11 +282,11 @@ TEST_F (QLWaveformThreadTest, DestroyingDuringABuildWaitsForTheWorkerAndAnnounce
     auto build = std::make_unique<QLWaveformThread>();
     ThreadEvents events (*build);
     ASSERT_TRUE (build->startBuild ("http://example.test/long.wav", "first"));
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return events.progressCount() > 0; }, 10000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return events.progressCount() > 0; }));
     build.reset();
 
     EXPECT_EQ (liveStreams.load(), 0) << "the worker and its decoder are gone when the destructor returns";
-    qltest::runMessageLoopFor (300);
+    qltest::runMessageLoopFor (300);   // shows that nothing is announced afterwards
     EXPECT_EQ (events.count (events.built) + events.count (events.ready) + events.count (events.finished), 0u);
 }
 } // namespace

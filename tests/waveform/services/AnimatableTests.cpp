@@ -175,10 +175,7 @@ TEST (QLAnimatableJuggler, TheTimerAdvancesByMeasuredTime)
     juggler->add (a);
     juggler->restart();
 
-    const auto until = juce::Time::getMillisecondCounter() + 2000;
-    while (! completed && juce::Time::getMillisecondCounter() < until)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    EXPECT_TRUE (completed);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return completed; }));
     EXPECT_FLOAT_EQ (t.value, 1.0f);
 }
 

@@ -165,14 +165,14 @@ TEST (QLYogaAnimatorAnimation, AnAnimationAddedWhileTheTimerIsStoppedWaitsForRes
     juggler->add (f.make (50.0f, 0.05));
     EXPECT_FALSE (juggler->isRunning());
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
+    qltest::runMessageLoopFor (120);   // longer than the animation: shows that it waits
     EXPECT_TRUE (f.frames.isEmpty());
     EXPECT_FLOAT_EQ (f.height(), 0.0f);
 
     juggler->restart();
     EXPECT_TRUE (juggler->isRunning());
     EXPECT_EQ (juggler->getTimerIntervalMs(), 33);   // 1000 / 30 frames a second, truncated
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return juggler->getNumRunning() == 0; }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return juggler->getNumRunning() == 0; }));
     EXPECT_FLOAT_EQ (f.height(), 50.0f);
 }
 

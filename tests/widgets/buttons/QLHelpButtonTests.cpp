@@ -33,7 +33,7 @@ namespace
         static void click (QLHelpButton& button)
         {
             button.triggerClick();
-            qltest::runMessageLoopFor (30);
+            EXPECT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
         }
     };
 
@@ -97,11 +97,9 @@ namespace
             panel.addAndMakeVisible (button);
             EXPECT_TRUE (button.isVisible());
             app->extraPrefs.setProperty ("helpVisible", false, nullptr);
-            qltest::runMessageLoopFor (20);
-            EXPECT_FALSE (button.isVisible());
+            EXPECT_TRUE (qltest::waitUntil ([&] { return ! button.isVisible(); }));
             app->extraPrefs.setProperty ("helpVisible", true, nullptr);
-            qltest::runMessageLoopFor (20);
-            EXPECT_TRUE (button.isVisible());
+            EXPECT_TRUE (qltest::waitUntil ([&] { return button.isVisible(); }));
             panel.removeChildComponent (&button);
         }
 
@@ -110,8 +108,7 @@ namespace
         panel.addAndMakeVisible (hidden);
         EXPECT_FALSE (hidden.isVisible());
         app->extraPrefs.setProperty ("helpVisible", true, nullptr);
-        qltest::runMessageLoopFor (20);
-        EXPECT_TRUE (hidden.isVisible());
+        EXPECT_TRUE (qltest::waitUntil ([&] { return hidden.isVisible(); }));
         panel.removeChildComponent (&hidden);
     }
 }

@@ -123,7 +123,7 @@ TEST (QLInterfaceButton, AClickReportsTheToggleStateAfterIt)
     toggle.triggerClick();
     toggle.triggerClick();
     push.triggerClick();
-    qltest::runMessageLoopFor (30);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_EQ (std::vector<bool> ({ true, false }), toggles);
     EXPECT_EQ (std::vector<bool> ({ false }), pushes);
 }

@@ -45,7 +45,7 @@ TEST_F (MetadataButtonFixture, PartsAreTrimmedAndAClickChoosesThePartUnderThePoi
                                  juce::Time::getCurrentTime(), { 10.0f, second.getCentreY() }, juce::Time::getCurrentTime(), 0, false);
     button.mouseMove (move);
     button.triggerClick();
-    qltest::runMessageLoopFor (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_EQ ("wind", clicked);
 }
 

@@ -48,7 +48,7 @@ TEST_F (MetadataLinkFixture, ALongAddressShowsUpToItsFirstPathSlashAndTheLinkOpe
     EXPECT_EQ (juce::Rectangle<int> (280, 40, 20, 20), link->getBounds());
 
     link->triggerClick();
-    qltest::runMessageLoopFor (30);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_EQ (juce::StringArray (url), launcher.openedURLs());
 
     // A short address is shown whole; one of 41 characters without a path slash is cut at 40.
@@ -82,7 +82,7 @@ TEST_F (MetadataLinkFixture, OnlyWebAddressesAreOpenedAndWwwGetsItsScheme)
         QLMetadataButton row ("URL", c.value);
         ASSERT_NE (nullptr, row.getLinkButton()) << c.value;
         row.getLinkButton()->triggerClick();
-        qltest::runMessageLoopFor (20);
+        ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
         if (c.opened != nullptr)
             EXPECT_EQ (juce::StringArray (c.opened), launcher.openedURLs()) << c.value;
         else
@@ -132,7 +132,7 @@ TEST_F (MetadataLinkFixture, RowsAreDraggedOnlyWhenThePanelDoesNotFollowTheField
         if (dragging)
             EXPECT_EQ ("MetadataButton", host.getCurrentDragDescription().toString());
         window.mouse ({ 20, 50 }, false);
-        qltest::runMessageLoopFor (50);
+        EXPECT_TRUE (qltest::waitUntil ([&] { return ! host.isDragAndDropActive(); }));
     }
     host.removeChildComponent (&row);
     window.removeChildComponent (&host);

@@ -26,7 +26,7 @@ namespace
         void click()
         {
             button.triggerClick();
-            qltest::runMessageLoopFor (30);
+            EXPECT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
         }
     };
 
@@ -113,9 +113,9 @@ namespace
         std::vector<bool> emitted;
         button.clicked.connect ([&] (bool on) { emitted.push_back (on); });
         button.triggerClick();
-        qltest::runMessageLoopFor (30);
+        EXPECT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
         button.triggerClick();
-        qltest::runMessageLoopFor (30);
+        EXPECT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
         EXPECT_EQ (emitted, (std::vector<bool> { true, false }));
         EXPECT_FALSE (button.getWantsKeyboardFocus());
     }

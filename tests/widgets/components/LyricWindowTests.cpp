@@ -69,13 +69,13 @@ TEST_F (LyricsFixture, ReturnInTheSearchBoxSearchesTheLyrics)
     QLJuceLyrics lyrics;
     lyrics.getSearchBox().setText ("love me do");
     lyrics.getSearchBox().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    qltest::runMessageLoopFor (30);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (juce::StringArray ("love me do"), searched);
     EXPECT_EQ ("love me do", lyrics.getSearchBox().getText()) << "Return starts no new line";
 
     QLJuceLyrics::searchLyricsHook() = nullptr;
     lyrics.getSearchBox().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    qltest::runMessageLoopFor (30);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (1, searched.size());
 }
 

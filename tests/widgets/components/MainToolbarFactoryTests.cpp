@@ -129,12 +129,12 @@ TEST_F (MainToolbarFactoryTest, TheToggledPictureShowsWhileTheCommandIsTicked)
 
     target.ticked.insert (8214);
     commands.commandStatusChanged();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return item->getToggleState(); }, 3000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return item->getToggleState(); }));
     EXPECT_EQ (juce::Colours::yellow, widgettest::shownImage (*item).getPixelAt (2, 2));
 
     // Pressing it runs its command through the manager.
     item->triggerClick();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return target.performed[8214] == 1; }, 3000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return target.performed[8214] == 1; }));
 }
 
 TEST_F (MainToolbarFactoryTest, WithoutACommandManagerTheButtonsAreStillBuilt)

@@ -319,13 +319,14 @@ TEST_F (FilterBrowserFixture, DraggingAColumnIntoItsNeighboursSlotSwapsThemAndTh
 
     // Within its own slot the centre stays inside: nothing moves in the order.
     window.drag ({ 50, 8 }, { { 10, 0 }, { 30, 0 } });
-    qltest::runMessageLoopFor (250);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return browser.getColumn (0)->getBounds() == juce::Rectangle<int> (0, 0, 100, 200); }))
+        << browser.getColumn (0)->getBounds().toString();   // back in its slot
     EXPECT_EQ (juce::StringArray ({ "Library", "Category", "Manufacturer" }), browser.getColumnFields());
     EXPECT_TRUE (reported.empty());
-    EXPECT_EQ (juce::Rectangle<int> (0, 0, 100, 200), browser.getColumn (0)->getBounds());
 
     window.drag ({ 50, 8 }, { { 30, 0 }, { 60, 0 }, { 75, 0 } });
-    qltest::runMessageLoopFor (250);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return ! reported.empty() && browser.getColumn (1)->getBounds() == juce::Rectangle<int> (100, 0, 100, 200); }))
+        << browser.getColumn (1)->getBounds().toString();
     EXPECT_EQ (juce::StringArray ({ "Category", "Library", "Manufacturer" }), browser.getColumnFields());
     ASSERT_EQ (1u, reported.size());
     EXPECT_EQ (juce::StringArray ({ "Category", "Library", "Manufacturer" }), reported[0]);

@@ -104,12 +104,12 @@ TEST_F (DatabaseSelectorFixture, ADisabledSelectorDrawsDimAndIgnoresPresses)
     widgettest::DesktopWindow window (220, 40);
     window.addAndMakeVisible (selector);
     window.click ({ 100, 15 });
-    qltest::runMessageLoopFor (50);
+    qltest::runMessageLoopFor (50);   // shows that no menu comes up
     EXPECT_EQ (0, juce::ModalComponentManager::getInstance()->getNumModalComponents());
 
     selector.setEnabled (true);
     window.click ({ 100, 15 });
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 3000))
+    EXPECT_TRUE (qltest::waitUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }))
         << "the menu is up";
     qltest::closePopupMenus();
     EXPECT_TRUE (chosen.empty());

@@ -64,18 +64,18 @@ TEST_F (MiniToolsTest, CommandButtonsFollowTheTickedFlagsAndRunTheirCommands)
 
     target.ticked = { 8221, 8214 };
     commands.commandStatusChanged();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return tools.getButton (0)->getToggleState(); }, 3000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return tools.getButton (0)->getToggleState(); }));
     EXPECT_TRUE (tools.getButton (2)->getToggleState());
     EXPECT_FALSE (tools.getButton (1)->getToggleState());
 
     // The command decides the state, not the click.
     tools.getButton (3)->triggerClick();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return target.performed[8202] == 1; }, 3000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return target.performed[8202] == 1; }));
     EXPECT_FALSE (tools.getButton (3)->getToggleState());
 
     target.ticked.clear();
     commands.commandStatusChanged();
-    ASSERT_TRUE (qltest::runMessageLoopUntil ([&] { return ! tools.getButton (0)->getToggleState(); }, 3000));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! tools.getButton (0)->getToggleState(); }));
 }
 
 TEST_F (MiniToolsTest, ToolsMenuHoldsTheOptionsTheFadesAndTheLinkIcon)

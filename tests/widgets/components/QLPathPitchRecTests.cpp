@@ -158,13 +158,13 @@ namespace
         state.addListener (&writes);
 
         button.triggerClick();
-        qltest::runMessageLoopFor (20);
+        ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
         EXPECT_TRUE (button.getToggleState());
         EXPECT_EQ (writes.order, juce::StringArray ({ "source=main", "recState=1" }));
         EXPECT_TRUE (button.isBlinking());
 
         button.triggerClick();
-        qltest::runMessageLoopFor (20);
+        ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
         EXPECT_FALSE (button.getToggleState());
         EXPECT_FALSE ((bool) state["recState"]);
         EXPECT_FALSE (button.isBlinking());
@@ -183,7 +183,7 @@ namespace
 
         state.setProperty ("recState", true, nullptr);
         state.addListener (&counter);
-        qltest::runMessageLoopFor (20);
+        EXPECT_TRUE (qltest::waitUntil ([&] { return button.getToggleState() && button.isBlinking(); }));
         EXPECT_TRUE (button.getToggleState());
         EXPECT_FALSE (state.hasProperty ("source"));
         EXPECT_EQ (writes, 0);
@@ -191,8 +191,7 @@ namespace
         EXPECT_TRUE (button.isBlinking());
         EXPECT_EQ (QLRecButton::blinkIntervalMs, 600);
         const int phase = button.getBlinkPhase();
-        qltest::runMessageLoopFor (700);
-        EXPECT_NE (button.getBlinkPhase(), phase);
+        EXPECT_TRUE (qltest::waitUntil ([&] { return button.getBlinkPhase() != phase; }));
         state.removeListener (&counter);
 
         // On and lit red; the label is drawn in the blink colour.

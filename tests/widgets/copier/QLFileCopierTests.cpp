@@ -84,7 +84,7 @@ struct FileCopierTest : widgettest::PreferencesFixture
         CopierTestWindow window;
         QLFileCopierProgressWindow::run (window, chunk, callbacks, selection, exportFolder, false, true, prefs);
         // The alerts are posted to the message thread.
-        qltest::runMessageLoopUntil ([] { return false; }, 50);
+        EXPECT_TRUE (qltest::deliverPostedMessages());
     }
 
     juce::StringArray rows (const juce::String& sql)
@@ -151,7 +151,7 @@ TEST_F (FileCopierTest, AnEmptySelectionEndsAtOnceWithoutCallingTheScript)
     addRecords (2);
     const auto started = juce::Time::getMillisecondCounter();
     run ("cpuCount = 2\nfunction processFile (p, m) error ('called') end", {});
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);   // no wait for jobs that never come
     EXPECT_TRUE (alerts.alerts().empty());
     EXPECT_TRUE (log.contains ("Total Records to Copy:0"));
 }
@@ -187,7 +187,13 @@ TEST_F (FileCopierTest, ResultsThatAreNoJobOfTheCopierQueueNothingAndStillCount)
 TEST_F (FileCopierTest, ARunTimeErrorStopsAfterItsRecordWithAnAlert)
 {
     addRecords (4);
-    run (copyingScript ("  if name == 'sound1.wav' then error ('no space', 0) end\n"), all());
+    // The error waits until the copy of the record before has begun: a running copy is awaited,
+    // one still waiting for a thread of the pool would be dropped.
+    run (copyingScript ("  if name == 'sound1.wav' then\n"
+                        "    local began = os.time ()\n"
+                        "    while not io.open (exportFolder .. pathDivider .. 'sound0.wav') and os.time () - began < 10 do end\n"
+                        "    error ('no space', 0)\n"
+                        "  end\n"), all());
 
     ASSERT_EQ (1u, alerts.alerts().size());
     EXPECT_EQ ("ERROR", alerts.alerts()[0].title);

@@ -94,13 +94,11 @@ namespace
             window.focusSink.grabKeyboardFocus();
             const bool startedOutside = window.focusSink.hasKeyboardFocus (false);
             window.click ({ 60, 22 });
-            qltest::runMessageLoopFor (30);
-            focusedByClick = editor().hasKeyboardFocus (false);
+            focusedByClick = qltest::waitUntil ([&] { return editor().hasKeyboardFocus (false); });
             selection = editor().getHighlightedRegion();
 
             editor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-            qltest::runMessageLoopFor (50);
-            focusedAfterReturn = editor().hasKeyboardFocus (true);
+            focusedAfterReturn = ! qltest::waitUntil ([&] { return ! editor().hasKeyboardFocus (true); });
             return startedOutside && focusedByClick && ! focusedAfterReturn;
         }));
 
@@ -122,10 +120,10 @@ namespace
             editor().grabKeyboardFocus();
             focusedBefore = editor().hasKeyboardFocus (false);
             editor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-            qltest::runMessageLoopFor (50);
+            qltest::deliverPostedMessages();
             focusedAfter = editor().hasKeyboardFocus (false);
             editor().insertTextAtCaret ("x");
-            qltest::runMessageLoopFor (50);
+            qltest::deliverPostedMessages();
             return focusedBefore && focusedAfter;
         }));
 

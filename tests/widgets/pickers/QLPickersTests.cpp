@@ -270,10 +270,10 @@ TEST_F (OptionWindow, AClickInvertsTheFlagInTheCallersTree)
     EXPECT_EQ (second->findColour (juce::ToggleButton::textColourId), juce::Colour (0xffffff00));
 
     first->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_TRUE ((bool) options.getChild (0).getProperty ("flag"));
     second->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
     EXPECT_FALSE ((bool) options.getChild (1).getProperty ("flag"));
 
     // A button that carries no row number changes nothing.
@@ -317,11 +317,11 @@ TEST_F (OptionWindow, TheListSelectsTheFirstRowAndKeepsTheFocusAfterEveryResize)
     {
         content->getOKButton().grabKeyboardFocus();
         content->setSize (size.x, size.y);
-        EXPECT_TRUE (qltest::runMessageLoopUntil ([content]
+        EXPECT_TRUE (qltest::waitUntil ([content]
         {
             auto& list = content->getListBox();
             return list.hasKeyboardFocus (true);
-        }, 2000));
+        }));
         EXPECT_EQ (content->getListBox().getBounds(), juce::Rectangle<int> (0, 0, size.x, size.y - 40));
         EXPECT_EQ (content->getOKButton().getBounds(), juce::Rectangle<int> (size.x - 100, size.y - 30, 80, 20));
         EXPECT_EQ (content->getCancelButton().getBounds(), juce::Rectangle<int> (size.x - 200, size.y - 30, 80, 20));

@@ -42,7 +42,7 @@ TEST_F (RenamePanel, ReturnAndOKGiveTheTextWhileEscapeAndCancelGiveNothing)
     press (panel.getEditor(), juce::KeyPress (juce::KeyPress::returnKey));
     panel.getCancelButton().triggerClick();
     panel.getOKButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // a triggered click is posted
 
     const std::vector<std::pair<bool, juce::String>> expected {
         { false, "" }, { true, "Editing" }, { false, "" }, { true, "Editing" }
@@ -54,7 +54,7 @@ TEST_F (RenamePanel, AnUnsetResultIsAssertedAndNothingIsThrown)
 {
     qltest::LogCapture log;
     panel.setSize (300, 100);
-    EXPECT_NO_THROW (panel.getOKButton().triggerClick(); juce::MessageManager::getInstance()->runDispatchLoopUntil (30));
+    EXPECT_NO_THROW (panel.getOKButton().triggerClick(); qltest::deliverPostedMessages());
     EXPECT_TRUE (log.contains ("JUCE Assertion failure"));
 }
 
@@ -63,8 +63,8 @@ TEST_F (RenamePanel, OnceRunningTheNameIsSelectedForTyping)
     panel.setSize (300, 100);
     panel.addToDesktop (0);
     panel.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (panel.getEditor().getHighlightedText(), "Mixing");
+    EXPECT_TRUE (qltest::waitUntil ([&] { return panel.getEditor().getHighlightedText() == "Mixing"; }))
+        << panel.getEditor().getHighlightedText();
 }
 
 } // namespace

@@ -85,8 +85,7 @@ TEST_F (PreFilterFixture, ARowOpenedWithTwoValuesGivesOneListCondition)
     // A press on the label opens the row too (its message arrives through the message loop).
     row (1).getLabel()->mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0, 0, 0, 0, 0, row (1).getLabel(),
                                      row (1).getLabel(), juce::Time(), {}, juce::Time(), 1, false });
-    qltest::runMessageLoopFor (30);
-    ASSERT_TRUE (row (1).isExpanded());
+    ASSERT_TRUE (qltest::waitUntil ([&] { return row (1).isExpanded(); }));
     row (1).getListBox()->selectRow (2);
 
     const auto out = criteria();
@@ -191,6 +190,5 @@ TEST_F (PreFilterFixture, AClosedRowShrinksTheColumnOnceItsMoveHasEnded)
 
     row (0).getDisclosure()->setToggleState (false, juce::sendNotificationSync);
     EXPECT_EQ (2 + 202 + 32 + 32, holder->getHeight()) << "still moving";
-    qltest::runMessageLoopUntil ([holder] { return holder->getHeight() == 2 + 32 * 3; }, 2000);
-    EXPECT_EQ (2 + 32 * 3, holder->getHeight());
+    EXPECT_TRUE (qltest::waitUntil ([holder] { return holder->getHeight() == 2 + 32 * 3; })) << holder->getHeight();
 }

@@ -38,7 +38,7 @@ struct PluginList : ::testing::Test
     void type (const juce::String& text)
     {
         search.setText (text, true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        EXPECT_TRUE (qltest::deliverPostedMessages());
     }
 
     void fill()
@@ -125,7 +125,7 @@ TEST_F (PluginList, ShownItemsSlideIntoOneColumnAndADoubleClickNamesTheItem)
     type ("verb");
     type ("");
     EXPECT_TRUE (list.animator.isAnimating());
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([this] { return ! list.animator.isAnimating(); }, 2000));
+    EXPECT_TRUE (qltest::waitUntil ([this] { return ! list.animator.isAnimating(); }));
 
     std::vector<int> ys;
     for (auto* button : list.getItemButtons())

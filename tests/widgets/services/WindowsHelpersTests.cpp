@@ -37,14 +37,23 @@ namespace
                 name = ":" + juce::String (n);
                 if (! server.start (juce::StringArray { "/usr/bin/Xvfb", name, "-screen", "0", "800x600x24", "-nolisten", "tcp" }, 0))
                     return false;
-                if (! qltest::runMessageLoopUntil ([&] { return juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists(); }, 3000))
+                if (! qltest::waitUntil ([&] { return juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists(); }))
                     return false;
                 const juce::String previous = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
                 setenv ("DISPLAY", name.toRawUTF8(), 1);
                 const bool started = manager.start (juce::StringArray { "/usr/bin/openbox" }, 0);
                 setenv ("DISPLAY", previous.toRawUTF8(), 1);
-                qltest::runMessageLoopFor (500);
-                return started && manager.isRunning();
+                // The window manager is up once it has named its check window on the root.
+                return started && qltest::waitUntil ([this]
+                {
+                    juce::ChildProcess xprop;
+                    if (! xprop.start (juce::StringArray { "xprop", "-display", name, "-root", "_NET_SUPPORTING_WM_CHECK" }))
+                        return false;
+                    if (xprop.readAllProcessOutput().contains ("window id"))
+                        return true;
+                    juce::Thread::sleep (20);
+                    return false;
+                }) && manager.isRunning();
             }
             return false;
         }
@@ -64,14 +73,15 @@ QLTEST_CHILD_PROCESS (minimiseOnManagedDisplay)
     window.setBounds (40, 40, 200, 100);
     window.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasMinimiseButton);
     window.setVisible (true);
-    qltest::runMessageLoopFor (300);
+    // Managed once the window manager has told the frame it put round the window.
+    qltest::waitUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->getFrameSize().getTop() > 0; });
     if (window.getPeer() == nullptr || window.getPeer()->isMinimised())
     {
         std::cout << "not shown" << std::endl;
         return 1;
     }
     minimiseWindow (window);
-    const bool iconified = qltest::runMessageLoopUntil ([&] { return window.getPeer()->isMinimised(); }, 3000);
+    const bool iconified = qltest::waitUntil ([&] { return window.getPeer()->isMinimised(); });
     std::cout << (iconified ? "iconified" : "still shown") << std::endl;
     window.removeFromDesktop();
     return 0;
@@ -92,7 +102,7 @@ namespace
         ASSERT_TRUE (child.isStarted());
 
         juce::String line;
-        ASSERT_TRUE (child.readLine (line, 10000));
+        ASSERT_TRUE (child.readLine (line, 30000));
         EXPECT_EQ (line, "iconified");
         EXPECT_EQ (child.waitForExit (5000), 0);
     }

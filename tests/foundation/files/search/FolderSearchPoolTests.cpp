@@ -41,8 +41,7 @@ juce::File firstJobOnly (FolderSearchPool& pool, const juce::File& folder)
 {
     FolderSearchPool::clearFound();
     pool.searchFolder (folder);
-    for (int i = 0; i < 500 && pool.getNumJobs() > 0; ++i)
-        juce::Thread::sleep (2);
+    EXPECT_TRUE (qltest::waitUntil ([&pool] { return pool.getNumJobs() == 0; }));
     return pool.getResult();
 }
 }

@@ -20,6 +20,6 @@ TEST (QLSynthLoaderThread, LoadsRequestsWithASourceOnItsOwnThreadAndRefusesOther
     EXPECT_TRUE (log.contains ("No Audio to load"));
 
     EXPECT_TRUE (loader.addLoadRequest (juce::JSON::parse ("{\"sourcePath\":\"/a.wav\"}"), false, 3, nullptr));
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return loadedSlot.load() == 3; }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return loadedSlot.load() == 3; }));
     EXPECT_TRUE (onLoaderThread.load());
 }

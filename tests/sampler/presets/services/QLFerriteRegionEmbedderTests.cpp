@@ -37,7 +37,7 @@ TEST (QLFerriteRegionEmbedder, WritesASecondAfterTheLastEditAndFlushesOnAttach)
 
     second.appendChild (juce::ValueTree ("region"), nullptr);
     second.appendChild (juce::ValueTree ("region"), nullptr);
-    EXPECT_TRUE (qltest::runMessageLoopUntil ([&] { return writes.files.size() == 2; }, 3000));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return writes.files.size() == 2; }));
     EXPECT_EQ (writes.files[1], "rain.wav:2");
 }
 
@@ -56,7 +56,7 @@ TEST (QLFerriteRegionEmbedder, RecalledRegionsAndDetachedFilesAreNotWritten)
     regions.setProperty ("recall", false, nullptr);
     EXPECT_TRUE (embedder.hasPendingWrite());
     embedder.detach();
-    qltest::runMessageLoopFor (1200);
+    qltest::runMessageLoopFor (1200);   // past the write's delay: shows that nothing is written
 
     EXPECT_TRUE (writes.files.isEmpty());
 }
