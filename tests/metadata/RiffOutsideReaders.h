@@ -1,11 +1,7 @@
 #pragma once
 
 #include "QLTestSupport.h"
-
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include "ExternalTool.h"
 
 /*  Programs no one here wrote, run on the files the program wrote: sox and ffmpeg make the
     inputs, exiftool, ffprobe, ffmpeg, mediainfo and sox read the results. A program that is
@@ -27,48 +23,14 @@ struct ProgramRun
     output is its standard output, with its standard error after it when withErrors. */
 inline ProgramRun runProgram (const juce::StringArray& arguments, bool withErrors = true, int timeoutMs = 30000)
 {
+    const auto tool = qltest::runExternalTool (arguments, withErrors ? (juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)
+                                                                     : juce::ChildProcess::wantStdOut,
+                                               timeoutMs);
     ProgramRun run;
-    juce::ChildProcess child;
-    run.started = child.start (arguments, withErrors ? (juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)
-                                                     : juce::ChildProcess::wantStdOut);
-    if (! run.started)
-        return run;
-
-    // Reading blocks until the program closes its output: a watchdog ends a program that hangs.
-    std::mutex lock;
-    std::condition_variable finished;
-    bool done = false;
-    std::atomic<bool> killed { false };
-    std::thread watchdog ([&]
-    {
-        std::unique_lock<std::mutex> held (lock);
-        if (! finished.wait_for (held, std::chrono::milliseconds (timeoutMs), [&] { return done; }))
-        {
-            killed = true;
-            child.kill();
-        }
-    });
-
-    juce::MemoryOutputStream bytes;
-    char buffer[8192];
-    for (;;)
-    {
-        const auto n = child.readProcessOutput (buffer, (int) sizeof (buffer));
-        if (n <= 0)
-            break;
-        bytes.write (buffer, (size_t) n);
-    }
-    child.waitForProcessToFinish (timeoutMs);
-    {
-        const std::lock_guard<std::mutex> held (lock);
-        done = true;
-    }
-    finished.notify_all();
-    watchdog.join();
-
-    run.timedOut = killed;
-    run.exitCode = run.timedOut ? -1 : (int) child.getExitCode();
-    run.output = bytes.toString();
+    run.started = tool.started;
+    run.timedOut = tool.started && ! tool.finished;
+    run.exitCode = tool.exitCode;
+    run.output = tool.output;
     return run;
 }
 

@@ -20,7 +20,7 @@ class PCMEditJournal;
     loaded, so the cost of a file does not grow with its audio. A damaged chunk list ends the walk with walkFailed
     set and keeps what was indexed so far; an edit repairs such a file first when the rebuild loses
     nothing (isRepairable) and refuses it otherwise. A file the program may not write
-    (MetadataIO::isWritableFile) is never changed. Made by the gateway for the types "WAVE" and "AIFF". */
+    (mayWriteFile, foundation/files) is never changed. Made by the gateway for the types "WAVE" and "AIFF". */
 class PCMReader : public MetadataIO
 {
 public:

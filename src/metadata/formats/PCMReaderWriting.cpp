@@ -1,4 +1,6 @@
 #include "metadata/formats/PCMReader.h"
+
+#include "foundation/files/FileReplacement.h"
 #include "metadata/parser/QLMetadataParser.h"
 #include "foundation/values/QLCFDictionary.h"
 
@@ -10,7 +12,6 @@
 #include <map>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,7 +28,7 @@
     space (they lie inside the old length). A rebuild replaces the file by a new one: the journal
     then keeps the old file under another name (a hard link) and puts it back whole.
 
-    A file the program may not write (MetadataIO::isWritableFile) is never changed, not even by a
+    A file the program may not write (mayWriteFile) is never changed, not even by a
     rebuild, which would otherwise replace it without ever opening it for writing. A rebuilt copy
     takes the file's owner, group, mode and extended attributes before it replaces the file; when
     it cannot, nothing is replaced. */
@@ -215,7 +216,7 @@ private:
 
 std::unique_ptr<juce::FileOutputStream> pcmEditOpenOutput (const juce::File& file, PCMEditJournal* journal)
 {
-    if (! MetadataIO::isWritableFile (file))
+    if (! mayWriteFile (file))
         throw PcmEditFailure ("Unable to open updateStream");
     auto out = std::make_unique<PcmEditOutput> (file, journal);
     if (! out->openedOk())
@@ -223,60 +224,6 @@ std::unique_ptr<juce::FileOutputStream> pcmEditOpenOutput (const juce::File& fil
     return out;
 }
 
-std::string pcmEditErrorText (const char* what)
-{
-    return std::string (what) + ": " + std::strerror (errno);
-}
-
-/** Gives the rebuilt copy what the file it replaces has besides its bytes: owner and group
-    first (a change of owner may clear the set-id bits), then the mode, then every extended
-    attribute. Throws when any of it cannot be given. */
-void pcmEditKeepFileAttributes (const juce::File& original, const juce::File& copy)
-{
-    const auto from = original.getFullPathName().toStdString();
-    const auto to = copy.getFullPathName().toStdString();
-
-    struct stat info {}, copied {};
-    if (::stat (from.c_str(), &info) != 0 || ::stat (to.c_str(), &copied) != 0)
-        throw PcmEditFailure (pcmEditErrorText ("Unable to read the file's owner and mode"));
-    if ((copied.st_uid != info.st_uid || copied.st_gid != info.st_gid) && ::chown (to.c_str(), info.st_uid, info.st_gid) != 0)
-        throw PcmEditFailure (pcmEditErrorText ("Unable to give the rebuilt copy the file's owner and group"));
-    if (::chmod (to.c_str(), info.st_mode & 07777) != 0)
-        throw PcmEditFailure (pcmEditErrorText ("Unable to give the rebuilt copy the file's mode"));
-
-    auto listed = ::listxattr (from.c_str(), nullptr, 0);
-    if (listed < 0 && (errno == ENOTSUP || errno == ENOSYS))
-        return;   // the file system has no extended attributes
-    std::vector<char> names;
-    for (int attempt = 0; listed > 0 && attempt < 4; ++attempt)
-    {
-        names.resize ((size_t) listed);
-        listed = ::listxattr (from.c_str(), names.data(), names.size());
-        if (listed >= 0 || errno != ERANGE)
-            break;
-        listed = ::listxattr (from.c_str(), nullptr, 0);   // grown meanwhile
-    }
-    if (listed < 0)
-        throw PcmEditFailure (pcmEditErrorText ("Unable to read the file's extended attributes"));
-    names.resize ((size_t) listed);
-
-    for (size_t start = 0; start < names.size();)
-    {
-        const std::string name (names.data() + start);
-        start += name.size() + 1;
-        if (name.empty())
-            continue;
-        std::vector<char> value;
-        auto size = ::getxattr (from.c_str(), name.c_str(), nullptr, 0);
-        if (size > 0)
-        {
-            value.resize ((size_t) size);
-            size = ::getxattr (from.c_str(), name.c_str(), value.data(), value.size());
-        }
-        if (size < 0 || ::setxattr (to.c_str(), name.c_str(), value.data(), (size_t) size, 0) != 0)
-            throw PcmEditFailure (pcmEditErrorText (("Unable to give the rebuilt copy the extended attribute " + name).c_str()));
-    }
-}
 }
 
 class PCMReader::EditScope
@@ -400,7 +347,7 @@ bool PCMReader::writeChunk (const juce::String& chunkId, const juce::MemoryBlock
     const EditScope edit (*this);
     try
     {
-        if (! MetadataIO::isWritableFile (file))
+        if (! mayWriteFile (file))
             throw PcmEditFailure ("Unable to open updateStream");
         // A damaged chunk list is repaired before anything is added to it, or the file is left alone.
         if (! repairDamagedFile (false))
@@ -657,7 +604,7 @@ void PCMReader::writeMetadata (bool, bool finish)
         noteEditFailure();
     };
 
-    if (! MetadataIO::isWritableFile (file))
+    if (! mayWriteFile (file))
         return refuse ("Unable to open updateStream: " + file.getFullPathName());
     if (! repairDamagedFile (true))
         return refuse ("The damaged chunk list of " + file.getFullPathName() + " was not repaired");
@@ -799,7 +746,7 @@ void PCMReader::nullMetadataChunks (const juce::String& fillText)
         WalkChunks (false);
         if (! isEditableForm())
             throw PcmEditFailure ("Wrong filetype");
-        if (! MetadataIO::isWritableFile (file))
+        if (! mayWriteFile (file))
             throw PcmEditFailure ("Unable to open updateStream");
         if (! repairDamagedFile (false))
             throw PcmEditFailure ("damaged chunk list");
@@ -854,7 +801,7 @@ bool PCMReader::rebuildFile (bool dropOwnChunks)
     WalkChunks (false);
     if (! isEditableForm())
         return false;
-    if (! MetadataIO::isWritableFile (file))
+    if (! mayWriteFile (file))
     {
         juce::Logger::writeToLog ("Unable to open updateStream: " + file.getFullPathName());
         return false;
@@ -1005,7 +952,8 @@ bool PCMReader::rebuildFile (bool dropOwnChunks)
         }
         if (temp.getSize() != rebuiltLength)
             throw PcmEditFailure ("WriteError");
-        pcmEditKeepFileAttributes (file, temp);
+        if (const auto kept = copyFileAttributes (file, temp); kept.isNotEmpty())
+            throw PcmEditFailure ("Unable to give the rebuilt copy the file's attributes: " + kept.toStdString());
 
         // Inside an edit that may yet fail, the file as it is now must stay to be put back.
         if (journal != nullptr && ! journal->keepWholeFile())

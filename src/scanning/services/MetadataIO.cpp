@@ -9,9 +9,6 @@
 
 #include <boost/make_shared.hpp>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 MetadataIO::MetadataIO (const juce::File& f, const juce::String& typeCode)
     : file (f),
       fileType (typeCode),
@@ -171,18 +168,6 @@ void MetadataIO::finishRecord()
                                  "Duration");
         }
     }
-}
-
-//==============================================================================
-bool MetadataIO::isWritableFile (const juce::File& f)
-{
-    const auto path = f.getFullPathName();
-    struct stat info {};
-    if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-        return false;
-    if ((info.st_mode & S_IWUSR) == 0)
-        return false;
-    return ::access (path.toRawUTF8(), W_OK) == 0;
 }
 
 //==============================================================================

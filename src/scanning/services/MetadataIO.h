@@ -55,11 +55,6 @@ public:
         written the file by the time this returns. */
     bool writeRecord (boost::shared_ptr<QLCFDictionary> record, bool write, bool option,
                       const juce::StringArray* fieldList, bool keepMarkers, bool takeGPS);
-    /** Whether the program may change the file: an existing regular file whose owner may write
-        it (a file without the owner's write bit is read-only, even to a process the system would
-        let write it, such as root's) and that this process may open for writing. */
-    static bool isWritableFile (const juce::File& file);
-
     /** True once a write of this reader could not put the record into the file. */
     bool didWriteFail() const noexcept  { return lastWriteFailed; }
 
