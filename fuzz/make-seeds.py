@@ -340,6 +340,33 @@ if pieces is not None:
             id3_tag([id3_text(b'TIT2', b'v2.2 title')], 3) + frames + b'TAG' + b'Door'.ljust(30, b'\0') + bytes(94)]
     write('mp3_tags', mp3s, [0, 1, 2, 4])
 
+    # --- write_back: the files above, and damaged ones, as the writers get them ------------------
+    # Selector: bits 0-2 the kind (0 WAV, 1 RF64, 2 AIFF, 3 FLAC, 4 MP3), bit 3 the embedder,
+    # bit 4 a read-only file.
+    def with_riff_size(b):
+        return b[:4] + struct.pack('<I', len(b) - 8) + b[8:]
+    plain = riff_file([riff_chunk(b'fmt ', pcm_fmt()), riff_chunk(b'LIST', info_list([(b'ISFT', b'Lavf59')])),
+                       riff_chunk(b'data', silence(101))])
+    rf64 = riff_file([riff_chunk(b'ds64', struct.pack('<QQQI', 0, 202, 101, 0)), riff_chunk(b'fmt ', pcm_fmt()),
+                      riff_chunk(b'LIST', info_list([(b'ISFT', b'Lavf59')])), b'data' + b'\xff\xff\xff\xff' + silence(101)],
+                     head=b'RF64')
+    rf64 = rf64[:4] + b'\xff\xff\xff\xff' + rf64[8:20] + struct.pack('<Q', len(rf64) - 8) + rf64[28:]
+    damaged = [
+        plain[:-60],                                               # cut short inside the audio
+        rf64[:-60],                                                # an RF64 file cut short
+        plain[:12 + 8 + 10],                                       # cut inside "fmt "
+        plain[:40] + struct.pack('<I', 0x7fffff00) + plain[44:],   # LIST size past the end
+        with_riff_size(plain + bytes(10)),                         # trailing zero bytes
+        with_riff_size(plain + b'umid' + struct.pack('<I', 3) + b'abc'),   # odd last chunk without its pad byte
+        with_riff_size(plain + b'cart' + struct.pack('<I', 1000) + b'ten bytes!'),
+    ]
+    write_back = [bytes([s]) + w for w in waves + [plain] + damaged for s in (0, 8, 16)]
+    write_back += [bytes([s]) + w for w in (rf64, rf64[:-60], waves[11]) for s in (1, 9, 17)]
+    write_back += [bytes([s]) + a for a in aiffs for s in (2, 10, 18)]
+    write_back += [bytes([s]) + f for f in flacs for s in (3, 11, 19)]
+    write_back += [bytes([s]) + m for m in mp3s for s in (4, 12, 20)]
+    write('write_back', write_back)
+
     # --- AAF: the export of a stereo sound, and the file form spelled out by hand --------------
     def aaf_text(s): return s.encode() + b'\0'
     def aaf_model(mobs, essences):

@@ -37,14 +37,15 @@ TEST (PCMReader, OddBodyIsFollowedByAPadByteAndTheNextChunkStartsEven)
 
 TEST (PCMReader, WalkEndsNormallyOnlyExactlyAtTheFileLength)
 {
-    const struct { const char* name; std::function<void (ChunkFileBuilder&)> tail; int failed; } cases[] = {
-        { "ends at the length", [] (ChunkFileBuilder&) {}, 0 },
-        { "trailing zero bytes", [] (ChunkFileBuilder& b) { b.zeros (16); }, 1 },
-        { "odd last chunk with its pad byte", [] (ChunkFileBuilder& b) { b.chunk ("umid", juce::String ("abc")); }, 0 },
-        { "odd last chunk without pad", [] (ChunkFileBuilder& b) { b.chunkWithSize ("umid", 3, qltest::bytesOf ("abc"), false); }, 1 },
-        { "zero chunk size", [] (ChunkFileBuilder& b) { b.chunkWithSize ("umid", 0, {}, false).zeros (8); }, 1 },
-        { "id byte above 0x7f", [] (ChunkFileBuilder& b) { b.chunk ("\xC3mid", juce::String ("ab")); }, 1 },
-        { "chunk past the end", [] (ChunkFileBuilder& b) { b.chunkWithSize ("umid", 100, qltest::bytesOf ("ab"), false); }, 1 },
+    // Repairable: a rebuild of the file loses nothing the walk did not index.
+    const struct { const char* name; std::function<void (ChunkFileBuilder&)> tail; int failed; bool repairable; } cases[] = {
+        { "ends at the length", [] (ChunkFileBuilder&) {}, 0, false },
+        { "trailing zero bytes", [] (ChunkFileBuilder& b) { b.zeros (16); }, 1, true },
+        { "odd last chunk with its pad byte", [] (ChunkFileBuilder& b) { b.chunk ("umid", juce::String ("abc")); }, 0, false },
+        { "odd last chunk without pad", [] (ChunkFileBuilder& b) { b.chunkWithSize ("umid", 3, qltest::bytesOf ("abc"), false); }, 1, true },
+        { "zero chunk size", [] (ChunkFileBuilder& b) { b.chunkWithSize ("umid", 0, {}, false).zeros (8); }, 1, false },
+        { "id byte above 0x7f", [] (ChunkFileBuilder& b) { b.chunk ("\xC3mid", juce::String ("ab")); }, 1, true },
+        { "chunk past the end", [] (ChunkFileBuilder& b) { b.chunkWithSize ("umid", 100, qltest::bytesOf ("ab"), false); }, 1, false },
     };
 
     for (const auto& c : cases)
@@ -56,6 +57,7 @@ TEST (PCMReader, WalkEndsNormallyOnlyExactlyAtTheFileLength)
         PCMReader reader (builder.writeTo (temp.child ("walk.wav")), "WAVE");
 
         EXPECT_EQ (c.failed, reader.getWalkFailed());
+        EXPECT_EQ (c.repairable, reader.isRepairable());
         // The chunks found before the damage stay indexed.
         EXPECT_NE (0, reader.getChunkOffset ("fmt "));
         EXPECT_NE (0, reader.getChunkOffset ("data"));
@@ -119,6 +121,7 @@ TEST (PCMReader, DataSizePastTheEndIsIndexedWithTheBytesPresent)
     EXPECT_EQ (dataOffset, reader.getChunkOffset ("data"));
     EXPECT_EQ (100, reader.getChunkSize ("data"));
     EXPECT_EQ (1, reader.getWalkFailed());
+    EXPECT_TRUE (reader.isRepairable());   // a file cut short inside its audio
 }
 
 TEST (PCMReader, FillerIsNeverIndexedAndFakeIsSkipped)

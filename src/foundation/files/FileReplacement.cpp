@@ -54,14 +54,14 @@ bool mayWriteFile (const juce::File& file)
 {
     const auto path = file.getFullPathName().toRawUTF8();
     struct stat info {};
-    if (::stat (path, &info) != 0)
+    if (::stat (path, &info) != 0 || ! S_ISREG (info.st_mode))
         return false;
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return false;
     return ::access (path, W_OK) == 0;
 }
 
-juce::String replaceFileKeepingAttributes (const juce::File& copy, const juce::File& original)
+juce::String copyFileAttributes (const juce::File& original, const juce::File& copy)
 {
     const auto from = original.getFullPathName();
     const auto to = copy.getFullPathName();
@@ -79,11 +79,16 @@ juce::String replaceFileKeepingAttributes (const juce::File& copy, const juce::F
     if (::chmod (to.toRawUTF8(), info.st_mode & 07777) != 0)
         return fileReplacementError ("the file's mode could not be kept");
 
-    const auto attributes = fileReplacementCopyAttributes (from.toRawUTF8(), to.toRawUTF8());
-    if (attributes.isNotEmpty())
-        return attributes;
+    return fileReplacementCopyAttributes (from.toRawUTF8(), to.toRawUTF8());
+}
 
-    if (std::rename (to.toRawUTF8(), from.toRawUTF8()) != 0)
+juce::String replaceFileKeepingAttributes (const juce::File& copy, const juce::File& original)
+{
+    const auto kept = copyFileAttributes (original, copy);
+    if (kept.isNotEmpty())
+        return kept;
+
+    if (std::rename (copy.getFullPathName().toRawUTF8(), original.getFullPathName().toRawUTF8()) != 0)
         return fileReplacementError ("the new copy could not replace the file");
     return {};
 }

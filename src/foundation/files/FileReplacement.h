@@ -4,14 +4,18 @@
 
 /** The two checks the metadata writers make around the files they change.
 
-    mayWriteFile: whether the user may change the file. The permission bits decide as they would
+    mayWriteFile: whether the user may change the file, an existing regular file. The permission bits decide as they would
     for anyone: a file without a single write bit is read-only even for the superuser, whom the
     system itself would let through; otherwise the system's own answer (access W_OK) stands.
 
-    replaceFileKeepingAttributes: puts a complete new copy in the place of the original, with the
-    original's mode, owner, group and extended attributes (where the file system has them), so
-    that the rewritten file belongs to the same people as before. When any of these cannot be
-    kept, nothing is replaced and the copy is left where it was for the caller to delete. Returns
-    an empty text on success, else what went wrong. */
+    copyFileAttributes: gives a new copy the original's owner and group, then its mode (a change
+    of owner may clear the set-id bits), then every extended attribute (where the file system has
+    them), so that the copy belongs to the same people as the original. Returns an empty text on
+    success, else what could not be kept.
+
+    replaceFileKeepingAttributes: copyFileAttributes, then the copy is renamed over the original.
+    When any attribute cannot be kept, nothing is replaced and the copy is left where it was for
+    the caller to delete. Returns an empty text on success, else what went wrong. */
 bool mayWriteFile (const juce::File& file);
+juce::String copyFileAttributes (const juce::File& original, const juce::File& copy);
 juce::String replaceFileKeepingAttributes (const juce::File& copy, const juce::File& original);

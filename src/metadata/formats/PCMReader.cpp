@@ -169,21 +169,26 @@ void PCMReader::WalkChunks (bool loadBodies)
     juce::int64 pos = 12;
     juce::uint64 ds64DataSize = 0;
     walkFailed = 0;
+    walkRepairable = false;
 
+    // A walk that cannot go on; repairable when a rebuild loses nothing the walk did not index.
     auto fail = [this] { walkFailed = 1; };
+    auto failRepairable = [this] { walkFailed = 1; walkRepairable = true; };
 
     if (! in.setPosition (pos))
         return fail();
 
     for (;;)
     {
+        // Fewer bytes than a chunk header, a zero id or one outside ASCII: what follows the
+        // chunks is no chunk, and a rebuild drops it.
         juce::uint8 idBytes[4] = {};
-        if (! pcmReadExactly (in, idBytes, 4))
-            return fail();
+        if (length - pos < 8 || ! pcmReadExactly (in, idBytes, 4))
+            return failRepairable();
 
         const auto id = juce::ByteOrder::bigEndianInt (idBytes);
         if (id == 0)
-            return fail();
+            return failRepairable();
 
         if (id == pcmFourCC ("ds64"))
         {
@@ -199,7 +204,7 @@ void PCMReader::WalkChunks (bool loadBodies)
         for (int i = 0; i < 4; ++i)
         {
             if (idBytes[i] >= 0x80)
-                return fail();
+                return failRepairable();
             if (idBytes[i] == 0)
             {
                 keyLength = i;
@@ -222,6 +227,7 @@ void PCMReader::WalkChunks (bool loadBodies)
             {
                 juce::Logger::writeToLog ("chunkSize goes beyond forksize, resetting data chunk length");
                 registerChunk (key, nullptr, pos, length - pos - 8);
+                return failRepairable();   // a file cut short inside its audio
             }
             return fail();
         }
@@ -280,6 +286,8 @@ void PCMReader::WalkChunks (bool loadBodies)
         const auto next = end + (end & 1);
         if (next == length)
             return;
+        if (next > length && end == length)
+            return failRepairable();   // the last chunk is whole; only its pad byte is missing
         if (next > length || ! in.setPosition (next))
             return fail();
         pos = next;

@@ -18,7 +18,9 @@ class PCMEditJournal;
     chunks behind the audio down, and only a damaged chunk list (or a grown "bext") makes it copy
     the whole file through a sibling temporary file (PCMReaderWriting.cpp). Audio bodies are never
     loaded, so the cost of a file does not grow with its audio. A damaged chunk list ends the walk with walkFailed
-    set and keeps what was indexed so far. Made by the gateway for the types "WAVE" and "AIFF". */
+    set and keeps what was indexed so far; an edit repairs such a file first when the rebuild loses
+    nothing (isRepairable) and refuses it otherwise. A file the program may not write
+    (mayWriteFile, foundation/files) is never changed. Made by the gateway for the types "WAVE" and "AIFF". */
 class PCMReader : public MetadataIO
 {
 public:
@@ -41,27 +43,32 @@ public:
     bool writeStoredChunkAs (const juce::String& storedId, const juce::String& fileChunkId) override;
     bool writeStoredChunk (const juce::String& chunkId) override;
     /** Replaces the chunk in place, else removes it and appends the body; a grown "bext" then
-        rebuilds the file so that it lies before the audio again. */
+        rebuilds the file so that it lies before the audio again. A damaged file is repaired
+        first, or refused. */
     bool writeChunk (const juce::String& chunkId, const juce::MemoryBlock& body) override;
     /** Writes fillText (padded with blanks) into the bext description, turns every other
         metadata chunk into a filler and cuts off what lies behind the audio. */
     void nullMetadataChunks (const juce::String& fillText) override;
     /** The XMP chunk, the markers (WAVE) and "QLED" from the chunk store; with finish the space
-        behind the audio is closed up. A damaged file is rebuilt first. Any failure leaves the
-        file as it was and is the write's (didWriteFail, MetadataIO::writeRecord). */
+        behind the audio is closed up. A damaged file is rebuilt first when it is repairable and
+        refused otherwise, as is a file the program may not write. Any failure leaves the file as
+        it was and is the write's (didWriteFail, MetadataIO::writeRecord). */
     void writeMetadata (bool option, bool finish) override;
 
     /** Overwrites a chunk of the same size where it lies (a bext may shrink; it is zero-padded). */
     bool replaceChunk (const juce::String& key, const juce::MemoryBlock& body);
     /** Before the audio the chunk becomes a filler; behind it, the later chunks move down. */
     bool removeChunk (const juce::String& key);
-    /** Appends the chunk at the end of the file and updates the file's size field. */
+    /** Appends the chunk, with its pad byte when the body is odd, at the end of the file and
+        updates the file's size field. */
     bool addChunk (const juce::String& chunkId, const juce::MemoryBlock& body);
     /** Writes "cue " and "LIST" adtl from the record's "_MarkerList" (when it has one). */
     bool writeMarkers (bool compact);
     /** Moves every chunk behind the audio down against it and truncates the file after them. */
     void compactAfterAudio (bool reloadFirst);
-    /** Copies the file chunk by chunk into a sibling temporary file and moves it over the file. */
+    /** Copies the file chunk by chunk into a sibling temporary file and moves it over the file.
+        The copy's sizes are those of what it holds (an RF64 file's ds64 included); it takes the
+        file's owner, group, mode and extended attributes first, or nothing is replaced. */
     bool rebuildFile (bool dropOwnChunks);
 
     /** How many moves rebuildFile tries before giving up, and the pause between them; tests
@@ -77,6 +84,12 @@ public:
     juce::StringArray getIndexedKeys() const;
 
     int getWalkFailed() const noexcept         { return walkFailed; }
+    /** True when the walk failed in a way a rebuild repairs without losing anything: the audio
+        chunk runs past the end of the file (it is indexed with the bytes present), the last chunk
+        lacks its pad byte, or bytes that are no chunk header follow the chunks; the format and
+        audio chunks must be indexed. Any other damage (a chunk whose size passes the end, a
+        format chunk cut short) makes the file one that is never edited. */
+    bool isRepairable() const noexcept;
     bool isRF64() const noexcept               { return rf64; }
     juce::uint32 getFormType() const noexcept  { return formType; }
 
@@ -101,6 +114,9 @@ private:
     void noteEditFailure() noexcept  { editFailed = true; }
 
     bool isEditableForm() const noexcept;
+    /** Before an edit of a file whose walk failed: rebuilds a repairable one (true when that
+        went through), refuses any other (false, logged). True for an undamaged file. */
+    bool repairDamagedFile (bool dropOwnChunks);
     bool bigEndianSizes() const noexcept;
     juce::String audioChunkKey() const;
     void writeFileSize (juce::OutputStream& out, juce::int64 newSize);
@@ -110,6 +126,7 @@ private:
     std::shared_ptr<juce::InputStream> inputStream;
     std::map<juce::String, std::shared_ptr<PCMTAG>> chunkTable;
     int walkFailed = 0;
+    bool walkRepairable = false;
     bool rf64 = false;
     juce::uint32 formType = 0;
     std::shared_ptr<PCMEditJournal> journal;

@@ -1,4 +1,6 @@
 #include "metadata/formats/PCMReader.h"
+
+#include "foundation/files/FileReplacement.h"
 #include "metadata/parser/QLMetadataParser.h"
 #include "foundation/values/QLCFDictionary.h"
 
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 #include <map>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,7 +26,12 @@
     page is kept, and the file's length is kept; when a step fails the pages are written back and
     the file is cut to its old length when the operation ends. Putting the pages back needs no new
     space (they lie inside the old length). A rebuild replaces the file by a new one: the journal
-    then keeps the old file under another name (a hard link) and puts it back whole. */
+    then keeps the old file under another name (a hard link) and puts it back whole.
+
+    A file the program may not write (mayWriteFile) is never changed, not even by a
+    rebuild, which would otherwise replace it without ever opening it for writing. A rebuilt copy
+    takes the file's owner, group, mode and extended attributes before it replaces the file; when
+    it cannot, nothing is replaced. */
 
 int PCMReader::renameAttempts = 202;
 int PCMReader::renamePauseMs = 100;
@@ -208,11 +216,14 @@ private:
 
 std::unique_ptr<juce::FileOutputStream> pcmEditOpenOutput (const juce::File& file, PCMEditJournal* journal)
 {
+    if (! mayWriteFile (file))
+        throw PcmEditFailure ("Unable to open updateStream");
     auto out = std::make_unique<PcmEditOutput> (file, journal);
     if (! out->openedOk())
         throw PcmEditFailure ("Unable to open updateStream");
     return out;
 }
+
 }
 
 class PCMReader::EditScope
@@ -263,6 +274,24 @@ bool PCMReader::bigEndianSizes() const noexcept
 juce::String PCMReader::audioChunkKey() const
 {
     return formType == pcmEditCode ("WAVE") ? "data" : "SSND";
+}
+
+bool PCMReader::isRepairable() const noexcept
+{
+    return walkFailed != 0 && walkRepairable && getChunkOffset (formType == pcmEditCode ("WAVE") ? "fmt " : "COMM") != 0
+           && getChunkOffset (audioChunkKey()) != 0;
+}
+
+bool PCMReader::repairDamagedFile (bool dropOwnChunks)
+{
+    if (walkFailed == 0)
+        return true;
+    if (! isRepairable())
+    {
+        juce::Logger::writeToLog ("The chunk list of " + file.getFullPathName() + " cannot be walked; the file is left as it is");
+        return false;
+    }
+    return rebuildFile (dropOwnChunks) && walkFailed == 0;
 }
 
 void PCMReader::writeFileSize (juce::OutputStream& out, juce::int64 newSize)
@@ -318,6 +347,12 @@ bool PCMReader::writeChunk (const juce::String& chunkId, const juce::MemoryBlock
     const EditScope edit (*this);
     try
     {
+        if (! mayWriteFile (file))
+            throw PcmEditFailure ("Unable to open updateStream");
+        // A damaged chunk list is repaired before anything is added to it, or the file is left alone.
+        if (! repairDamagedFile (false))
+            throw PcmEditFailure ("damaged chunk list");
+
         // Copy first: the body may be the chunk store's own entry, which the edits below replace.
         const juce::MemoryBlock copy (body);
         juce::String listType;
@@ -332,15 +367,19 @@ bool PCMReader::writeChunk (const juce::String& chunkId, const juce::MemoryBlock
             return false;
 
         const bool added = addChunk (chunkId, copy);
-        if (added && chunkId == "bext")
-            rebuildFile (false);
+        if (added && chunkId == "bext" && ! rebuildFile (false))
+            noteEditFailure();
         return added && ! edit.failed();
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog (juce::String ("PCMReader::writeChunk Exception:") + e.what());
     }
     catch (...)
     {
-        noteEditFailure();
-        return false;
     }
+    noteEditFailure();
+    return false;
 }
 
 //==============================================================================
@@ -532,6 +571,9 @@ bool PCMReader::addChunk (const juce::String& chunkId, const juce::MemoryBlock& 
         pcmEditWriteSize (*out, (juce::uint32) body.getSize(), bigEndianSizes());
         if (! out->write (body.getData(), body.getSize()))
             throw PcmEditFailure ("WriteError");
+        // The pad byte belongs to the chunk, last in the file or not.
+        if ((body.getSize() & 1) != 0)
+            pcmEditWriteZeros (*out, 1);
         out->flush();
 
         writeFileSize (*out, out->getPosition() - 8);
@@ -554,8 +596,18 @@ bool PCMReader::addChunk (const juce::String& chunkId, const juce::MemoryBlock& 
 void PCMReader::writeMetadata (bool, bool finish)
 {
     EditScope edit (*this);
-    if (walkFailed != 0)
-        rebuildFile (true);
+    auto refuse = [this] (const juce::String& why)
+    {
+        juce::Logger::writeToLog (why);
+        juce::Logger::writeToLog ("Unable to write the record into " + file.getFullPathName());
+        lastWriteFailed = true;
+        noteEditFailure();
+    };
+
+    if (! mayWriteFile (file))
+        return refuse ("Unable to open updateStream: " + file.getFullPathName());
+    if (! repairDamagedFile (true))
+        return refuse ("The damaged chunk list of " + file.getFullPathName() + " was not repaired");
 
     if (fileType == "WAVE")
     {
@@ -694,6 +746,10 @@ void PCMReader::nullMetadataChunks (const juce::String& fillText)
         WalkChunks (false);
         if (! isEditableForm())
             throw PcmEditFailure ("Wrong filetype");
+        if (! mayWriteFile (file))
+            throw PcmEditFailure ("Unable to open updateStream");
+        if (! repairDamagedFile (false))
+            throw PcmEditFailure ("damaged chunk list");
 
         char buffer[256];
         std::memset (buffer, ' ', 255);
@@ -745,6 +801,11 @@ bool PCMReader::rebuildFile (bool dropOwnChunks)
     WalkChunks (false);
     if (! isEditableForm())
         return false;
+    if (! mayWriteFile (file))
+    {
+        juce::Logger::writeToLog ("Unable to open updateStream: " + file.getFullPathName());
+        return false;
+    }
 
     const auto temp = file.getSiblingFile ("tempFile" + juce::Uuid().toString());
     if (temp.exists())
@@ -761,6 +822,20 @@ bool PCMReader::rebuildFile (bool dropOwnChunks)
         const bool big = bigEndianSizes();
         juce::int64 newDs64DataSize = -1;
         juce::int64 rebuiltLength = 0;
+
+        // What the RF64 file's ds64 says of its audio, to set it to what the copy holds.
+        juce::uint64 claimedDataSize = 0;
+        int blockAlign = 0;
+        if (rf64)
+        {
+            juce::uint8 sizes[16] = {}, format[14] = {};
+            if (getChunkSize ("ds64") >= 24 && inputStream->setPosition (getChunkOffset ("ds64") + 8)
+                 && inputStream->read (sizes, 16) == 16)
+                claimedDataSize = juce::ByteOrder::littleEndianInt64 (sizes + 8);
+            if (getChunkSize ("fmt ") >= 14 && inputStream->setPosition (getChunkOffset ("fmt ") + 8)
+                 && inputStream->read (format, 14) == 14)
+                blockAlign = (int) juce::ByteOrder::littleEndianShort (format + 12);
+        }
         {
             // Unbuffered: a write that does not go through whole fails where it happens.
             juce::FileOutputStream out (temp, 0);
@@ -823,16 +898,15 @@ bool PCMReader::rebuildFile (bool dropOwnChunks)
                     copied += got;
                 }
 
+                if (rf64Data)
+                    newDs64DataSize = copied;
+
                 if (copied < size)
                 {
                     if (auto* fileIn = dynamic_cast<juce::FileInputStream*> (&in))
                         juce::Logger::writeToLog (fileIn->getStatus().getErrorMessage());
 
-                    if (rf64Data)
-                    {
-                        newDs64DataSize = copied;
-                    }
-                    else
+                    if (! rf64Data)
                     {
                         juce::Logger::writeToLog ("Shortening chunk size description:" + juce::String (copied));
                         const auto resume = out.getPosition();
@@ -849,11 +923,20 @@ bool PCMReader::rebuildFile (bool dropOwnChunks)
             const auto length = out.getPosition();
             if (rf64)
             {
+                // The 32-bit RIFF size is the placeholder; ds64 (the copy's first chunk) holds the
+                // sizes, set to what the copy holds: a file cut short inside its audio gets the
+                // audio it still has, so nothing behind it reads as sound.
+                pcmEditSeek (out, 4);
+                pcmEditWriteSize (out, 0xFFFFFFFFu, false);
                 if (getChunkOffset ("ds64") > 0)
                 {
                     if (! out.setPosition (12 + 8) || ! out.writeInt64 (length - 8))
                         throw PcmEditFailure ("WriteError");
                     if (newDs64DataSize >= 0 && (! out.setPosition (12 + 16) || ! out.writeInt64 (newDs64DataSize)))
+                        throw PcmEditFailure ("WriteError");
+                    if (newDs64DataSize >= 0 && (juce::uint64) newDs64DataSize != claimedDataSize && blockAlign > 0
+                         && getChunkSize ("ds64") >= 24
+                         && (! out.setPosition (12 + 24) || ! out.writeInt64 (newDs64DataSize / blockAlign)))
                         throw PcmEditFailure ("WriteError");
                 }
             }
@@ -869,6 +952,8 @@ bool PCMReader::rebuildFile (bool dropOwnChunks)
         }
         if (temp.getSize() != rebuiltLength)
             throw PcmEditFailure ("WriteError");
+        if (const auto kept = copyFileAttributes (file, temp); kept.isNotEmpty())
+            throw PcmEditFailure ("Unable to give the rebuilt copy the file's attributes: " + kept.toStdString());
 
         // Inside an edit that may yet fail, the file as it is now must stay to be put back.
         if (journal != nullptr && ! journal->keepWholeFile())
