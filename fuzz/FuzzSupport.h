@@ -4,9 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+
+#include <unistd.h>
 
 /** What every fuzz target shares: a logger that swallows the messages a failed parse writes (a
-    fuzzer produces millions of them), and views of the input as text or split at its first byte. */
+    fuzzer produces millions of them), views of the input as text or split at its first byte, and
+    scratch files for the parsers that read files. */
 namespace qlfuzz
 {
 struct SilentLogger : public juce::Logger
@@ -48,4 +53,28 @@ struct Split
     const uint8_t* bytes;
     size_t length;
 };
+
+/** A folder of this process in /dev/shm (so millions of runs do not wear the disk), made on first
+    use and removed when the process exits normally; a crashed run leaves it for the next clean-up. */
+inline juce::File scratchFolder (const char* target)
+{
+    static const juce::File folder = [target]
+    {
+        auto f = juce::File ("/dev/shm").getChildFile ("ql-fuzz-" + juce::String (target) + "-" + juce::String ((int) getpid()));
+        f.createDirectory();
+        static const std::string path = f.getFullPathName().toStdString();
+        std::atexit ([] { std::error_code ignored; std::filesystem::remove_all (path, ignored); });
+        return f;
+    }();
+    return folder;
+}
+
+/** The bytes as the whole of a file of that name in the target's scratch folder: how the file
+    parsers of the program get their input. */
+inline juce::File scratchFile (const char* target, const juce::String& name, const uint8_t* data, size_t size)
+{
+    auto file = scratchFolder (target).getChildFile (name);
+    file.replaceWithData (data, size);
+    return file;
+}
 }

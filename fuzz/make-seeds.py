@@ -147,3 +147,285 @@ src = os.path.join(here, '..', 'src', 'protocol')
 write('protocol_messages', proto_seeds(message_count(os.path.join(src, 'proto'))) + [b'\xff'])
 write('protocol_reaperext', proto_seeds(message_count(os.path.join(src, 'revisions', 'reaperext'))))
 write('protocol_skiext', proto_seeds(message_count(os.path.join(src, 'revisions', 'skiext'))))
+
+# --- pieces only the program makes: enciphered own chunks, an AAF file ------------------------
+# ql_fuzz_seed_bodies (seed_bodies.cpp) writes them; it is built in the fuzz build. Without it
+# the corpora that need its pieces are left as they are.
+import subprocess, tempfile
+def program_pieces():
+    root = os.path.join(here, '..')
+    build = os.environ.get('QL_BUILD_DIR', os.path.join(root, 'build-fuzz'))
+    tool = os.path.join(build, 'fuzz', 'ql_fuzz_seed_bodies')
+    if not os.path.exists(tool) and os.path.exists(os.path.join(build, 'build.ninja')):
+        subprocess.run(['cmake', '--build', build, '--target', 'ql_fuzz_seed_bodies'], check=True)
+    if not os.path.exists(tool):
+        print('make-seeds: %s is not built (QL_FUZZ_BUILD_ONLY=1 scripts/fuzz.sh builds it); '
+              'the sound-file corpora are left as they are' % tool)
+        return None
+    folder = tempfile.mkdtemp()
+    env = dict(os.environ, ASAN_OPTIONS='detect_leaks=0')
+    subprocess.run([tool, folder], check=True, env=env)
+    pieces = {name: open(os.path.join(folder, name), 'rb').read() for name in os.listdir(folder)}
+    shutil.rmtree(folder)
+    return pieces
+pieces = program_pieces()
+
+# --- RIFF, RF64 and FORM files, chunk by chunk as tests/metadata/ChunkFileBuilder.h writes them ---
+def riff_chunk(cid, body, big=False):
+    return cid + struct.pack('>I' if big else '<I', len(body)) + body + (b'\0' if len(body) & 1 else b'')
+def riff_file(chunks, head=b'RIFF', form=b'WAVE', big=False):
+    body = form + b''.join(chunks)
+    return head + struct.pack('>I' if big else '<I', len(body)) + body
+def pcm_fmt(channels=1, rate=48000, bits=16):
+    return struct.pack('<HHIIHH', 1, channels, rate, rate * channels * bits // 8, channels * bits // 8, bits)
+def silence(frames=32, channels=1):
+    return bytes(frames * channels * 2)
+def bext_body(description=b'Door slam', history=b'A=PCM,F=48000,W=16,M=mono\r\n'):
+    b = bytearray(602)
+    b[0:len(description)] = description
+    b[256:264] = b'Recorder'
+    b[288:296] = b'REF-0001'
+    b[320:330] = b'2024-01-02'
+    b[330:338] = b'10:20:30'
+    b[338:342] = struct.pack('<I', 48000)
+    b[348:351] = b'\x06\x0a\x2b'
+    return bytes(b) + history
+def info_list(values):
+    body = b'INFO'
+    for cid, text in values:
+        body += riff_chunk(cid, text + b'\0')
+    return body
+def cue_body(points):
+    return struct.pack('<I', len(points)) + b''.join(struct.pack('<II4sIII', i, 0, b'data', 0, 0, o) for i, o in points)
+def adtl_list(labels, regions):
+    body = b'adtl'
+    for kind, cue, text in labels:
+        body += riff_chunk(kind, struct.pack('<I', cue) + text + b'\0')
+    for cue, length in regions:
+        body += riff_chunk(b'ltxt', struct.pack('<II4sQ', cue, length, b'rgn ', 0))
+    return body
+ixml = (b'<?xml version="1.0" encoding="UTF-8"?><BWFXML><IXML_VERSION>1.5</IXML_VERSION><PROJECT>Film</PROJECT>'
+        b'<SCENE>12A</SCENE><TAKE>3</TAKE><NOTE>wind</NOTE><TRACK_LIST><TRACK_COUNT>2</TRACK_COUNT>'
+        b'<TRACK><CHANNEL_INDEX>1</CHANNEL_INDEX><NAME>Boom</NAME></TRACK><TRACK><CHANNEL_INDEX>2</CHANNEL_INDEX><NAME>Lav</NAME></TRACK>'
+        b'</TRACK_LIST><USER><CATEGORY>DOORS</CATEGORY><SUBCATEGORY>WOOD</SUBCATEGORY><FXNAME>Slam</FXNAME></USER></BWFXML>')
+xmp = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF '
+       b'xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about="" '
+       b'xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:description><rdf:Alt><rdf:li xml:lang="x-default">Door</rdf:li>'
+       b'</rdf:Alt></dc:description></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end="w"?>')
+def zfil_body():
+    b = bytearray(520)
+    b[0:2] = b'\xbc\xde'
+    b[7] = 2
+    b[104:107] = b'12A'
+    b[120:121] = b'3'
+    b[128:138] = b'wind noise'
+    b[160:164] = b'Boom'
+    b[192:195] = b'Lav'
+    return bytes(b)
+def quil_body(fields):
+    out = b''
+    for letters, text in fields:
+        out += struct.pack('>I', 1) + b'\xa9' + letters + struct.pack('>HH', len(text), 0) + text
+    return out
+def utf16_text(text):
+    return b'\xff\xfe' + text.encode('utf-16-le') + b'\0\0'
+
+# ID3v2 tags: text frames, a comment, a picture and the program's own GEOB object.
+def id3_frame(fid, body, version=3):
+    size = struct.pack('>I', len(body)) if version == 3 else bytes(((len(body) >> s) & 0x7f) for s in (21, 14, 7, 0))
+    return fid + size + b'\0\0' + body
+def id3_tag(frames, version=3):
+    body = b''.join(frames)
+    size = bytes(((len(body) >> s) & 0x7f) for s in (21, 14, 7, 0))
+    return b'ID3' + bytes([version, 0, 0]) + size + body
+def id3_text(fid, text, version=3):
+    return id3_frame(fid, b'\x03' + text if version == 4 else b'\x00' + text, version)
+jpeg = exif_jpeg(True, False)[0]
+def sample_id3(version=3, own=None):
+    frames = [id3_text(b'TIT2', b'Door slam', version), id3_text(b'TPE1', b'Foley Co', version),
+              id3_text(b'TCON', b'(12)Foley', version), id3_text(b'TBPM', b'120', version),
+              id3_frame(b'COMM', b'\x00eng\x00Heavy wooden door', version),
+              id3_frame(b'TXXX', b'\x00CATEGORY\x00DOORS', version),
+              id3_frame(b'APIC', b'\x00image/jpeg\x00\x03\x00' + jpeg, version),
+              id3_text(b'TPE4', b'<MAGIC><Description>from TPE4</Description></MAGIC>', version)]
+    if own is not None:
+        frames.append(id3_frame(b'GEOB', b'\x00application/octet-stream\x00\x00Quillon Metadata\x00' + own, version))
+    return id3_tag(frames, version)
+
+if pieces is not None:
+    qled, qlgz, record_xml = pieces['qled.bin'], pieces['qlgz.bin'], pieces['record.xml']
+    waves = [
+        riff_file([riff_chunk(b'fmt ', pcm_fmt()), riff_chunk(b'data', silence())]),
+        riff_file([riff_chunk(b'fmt ', pcm_fmt(2)), riff_chunk(b'bext', bext_body()), riff_chunk(b'data', silence(16, 2)),
+                   riff_chunk(b'LIST', info_list([(b'INAM', b'Door'), (b'ICMT', b'caf\xe9'), (b'IART', b'Foley Co')])),
+                   riff_chunk(b'iXML', ixml), riff_chunk(b'ANNO', b'An annotation')]),
+        riff_file([riff_chunk(b'fmt ', pcm_fmt()), riff_chunk(b'data', silence(1000)), riff_chunk(b'cue ', cue_body([(1, 100), (2, 600)])),
+                   riff_chunk(b'LIST', adtl_list([(b'labl', 1, b'Hit'), (b'note', 1, b'loud'), (b'labl', 2, b'Tail')], [(2, 300)]))]),
+        riff_file([riff_chunk(b'fmt ', pcm_fmt()), riff_chunk(b'data', silence()), riff_chunk(b'QLED', qled)]),
+        riff_file([riff_chunk(b'fmt ', pcm_fmt()), riff_chunk(b'data', silence()), riff_chunk(b'QLGZ', qlgz), riff_chunk(b'QLED', qled)]),
+        riff_file([riff_chunk(b'fmt ', pcm_fmt()), riff_chunk(b'QLXL', utf16_text(record_xml.decode())), riff_chunk(b'data', silence())]),
+        riff_file([riff_chunk(b'fmt ', pcm_fmt()), riff_chunk(b'QUIL', quil_body([(b'des', b'Door'), (b'gen', b'DOORS'), (b'BPM', b'120')])),
+                   riff_chunk(b'data', silence())]),
+        riff_file([riff_chunk(b'fmt ', pcm_fmt(2)), riff_chunk(b'zfil', zfil_body()), riff_chunk(b'iXML', ixml),
+                   riff_chunk(b'nmix', b'<SCENE>12A</SCENE><TAKE>3</TAKE><NOTE>wind</NOTE>'), riff_chunk(b'data', silence(16, 2))]),
+        riff_file([riff_chunk(b'fmt ', pcm_fmt()), riff_chunk(b'data', silence()), riff_chunk(b'ID3 ', sample_id3(3, qled))]),
+        riff_file([riff_chunk(b'fmt ', pcm_fmt()), riff_chunk(b'data', silence()), riff_chunk(b'id3 ', sample_id3(4))]),
+        riff_file([riff_chunk(b'fmt ', pcm_fmt()), riff_chunk(b'_PMX', xmp), riff_chunk(b'data', silence(7)),
+                   riff_chunk(b'filr', bytes(20)), riff_chunk(b'axml', b'<ebuCore><isrc>GBAYE0000001</isrc></ebuCore>')]),
+        # RF64: the sizes of the header and of "data" stand in ds64.
+        riff_file([riff_chunk(b'ds64', struct.pack('<QQQI', 0, 64, 0, 0)), riff_chunk(b'fmt ', pcm_fmt()),
+                   b'data' + b'\xff\xff\xff\xff' + silence()], head=b'RF64'),
+        # A "Fake" chunk right behind the audio body, skipped by the walk.
+        riff_file([riff_chunk(b'fmt ', pcm_fmt()), b'data' + struct.pack('<I', 6) + bytes(6) + b'Fake' + struct.pack('<I', 2) + b'xx',
+                   riff_chunk(b'bext', bext_body(b'after fake'))]),
+    ]
+    def aiff_common(channels=1, frames=32, bits=16):
+        # 80-bit extended 48000: exponent 16383 + 15, mantissa 48000 << 48.
+        return struct.pack('>hIh', channels, frames, bits) + struct.pack('>H', 16383 + 15) + struct.pack('>Q', 48000 << 48)
+    def form_chunk(cid, body): return riff_chunk(cid, body, True)
+    aiffs = [
+        riff_file([form_chunk(b'COMM', aiff_common()), form_chunk(b'SSND', bytes(8) + silence())], b'FORM', b'AIFF', True),
+        riff_file([form_chunk(b'COMM', aiff_common()), form_chunk(b'NAME', b'Door'), form_chunk(b'AUTH', b'Foley Co'),
+                   form_chunk(b'ANNO', b'An annotation'), form_chunk(b'APPL', b'XMP ' + xmp),
+                   form_chunk(b'MARK', struct.pack('>HHI', 1, 1, 10) + b'\x03Hit'), form_chunk(b'SSND', bytes(8) + silence()),
+                   form_chunk(b'QLED', qled)], b'FORM', b'AIFF', True),
+        riff_file([form_chunk(b'FVER', struct.pack('>I', 0xA2805140)), form_chunk(b'COMM', aiff_common() + b'NONE\x0enot compressed\0'),
+                   form_chunk(b'SSND', bytes(8) + silence()), form_chunk(b'ID3 ', sample_id3(3))], b'FORM', b'AIFC', True),
+    ]
+    # Selector: bits 0-1 the extension (.wav .aif .bwf .caf), bits 2-3 the readers.
+    riff = [bytes([s]) + w for w in waves for s in (0, 4, 8)] + [bytes([s]) + w for w in waves[:3] for s in (2, 3, 12)]
+    riff += [bytes([s]) + a for a in aiffs for s in (1, 5)]
+    write('riff_chunks', riff)
+
+    # --- FLAC: "fLaC", STREAMINFO, then the metadata blocks, then a frame of silence -----------
+    def flac_block(kind, body, last=False):
+        return bytes([kind | (0x80 if last else 0)]) + struct.pack('>I', len(body))[1:] + body
+    def streaminfo(rate=48000, channels=1, bits=16, samples=4096):
+        packed = (rate << 44) | ((channels - 1) << 41) | ((bits - 1) << 36) | samples
+        return struct.pack('>HHII', 4096, 4096, 0, 0)[:4] + bytes(6) + struct.pack('>Q', packed) + bytes(16)
+    def vorbis_comments(entries):
+        vendor = b'reference libFLAC 1.4.2'
+        out = struct.pack('<I', len(vendor)) + vendor + struct.pack('<I', len(entries))
+        for e in entries:
+            out += struct.pack('<I', len(e)) + e
+        return out
+    def flac_picture(data):
+        mime, desc = b'image/jpeg', b'cover'
+        return (struct.pack('>II', 3, len(mime)) + mime + struct.pack('>I', len(desc)) + desc
+                + struct.pack('>IIIII', 8, 8, 24, 0, len(data)) + data)
+    def own_container(qlgz_body):
+        sub = b'qlgz' + struct.pack('>I', len(qlgz_body)) + qlgz_body + (b'\0' if len(qlgz_body) & 1 else b'')
+        return b'QLED' + struct.pack('>I', 4 + len(sub)) + sub
+    def riff_in_flac(cid, body):
+        return b'riff' + cid + struct.pack('<I', len(body)) + body
+    def flac_file(blocks):
+        out = b'fLaC' + flac_block(0, streaminfo(), not blocks)
+        for i, (kind, body) in enumerate(blocks):
+            out += flac_block(kind, body, i == len(blocks) - 1)
+        return out + b'\xff\xf8\x69\x08\x00\x00\x00' + bytes(16)
+    flacs = [
+        flac_file([]),
+        flac_file([(4, vorbis_comments([b'TITLE=Door', b'DESCRIPTION=Door slam', b'CHAPTER001=00:00:01.000',
+                                         b'CHAPTER001NAME=Hit', b'GENRE=Foley'])), (1, bytes(64))]),
+        flac_file([(2, own_container(qlgz)), (2, b'iXML' + ixml), (2, b'XMP ' + xmp)]),
+        flac_file([(2, riff_in_flac(b'cue ', cue_body([(1, 100)]))), (2, riff_in_flac(b'LIST', adtl_list([(b'labl', 1, b'Hit')], []))),
+                   (2, riff_in_flac(b'QLED', qled))]),
+        flac_file([(6, flac_picture(jpeg)), (4, vorbis_comments([b'ARTIST=Foley Co']))]),
+    ]
+    write('flac_metadata', flacs, [0, 1, 2, 3])
+
+    # --- MP3: silent MPEG-1 Layer III frames (as Mp3FileBuilder.h writes them) behind a tag ------
+    frames = (b'\xff\xfb\x90\x00' + bytes(413)) * 4
+    mp3s = [frames, sample_id3(3) + frames, sample_id3(4) + frames, sample_id3(3, qled) + frames,
+            id3_tag([id3_text(b'TIT2', b'v2.2 title')], 3) + frames + b'TAG' + b'Door'.ljust(30, b'\0') + bytes(94)]
+    write('mp3_tags', mp3s, [0, 1, 2, 4])
+
+    # --- AAF: the export of a stereo sound, and the file form spelled out by hand --------------
+    def aaf_text(s): return s.encode() + b'\0'
+    def aaf_model(mobs, essences):
+        out = b'QLAAFMDL' + struct.pack('<i', 1) + struct.pack('<i', len(mobs))
+        for kind, name, comments, slots in mobs:
+            out += struct.pack('<i', kind) + aaf_text(name) + struct.pack('<i', len(comments))
+            for cname, value in comments:
+                v = value.encode('utf-16-le')
+                out += aaf_text(cname) + struct.pack('<i', len(v)) + v
+            out += struct.pack('<i', len(slots))
+            for slot, physical, sname, sound, essence in slots:
+                out += struct.pack('<ii', slot, physical) + aaf_text(sname) + bytes([sound]) + struct.pack('<i', essence)
+        out += struct.pack('<i', len(essences))
+        for num, den, bits, channels, samples, data in essences:
+            out += struct.pack('<iiiiqq', num, den, bits, channels, samples, len(data)) + data
+        return out
+    write('aaf_file', [pieces['edit.aaf'], pieces['edit.aaf'][:60],
+                       aaf_model([(1, 'Door', [('Description', 'Door slam')], [(1, 1, 'Audio Slot', 1, 0)])],
+                                 [(48000, 1, 16, 1, 16, bytes(32))])])
+
+# --- REX: the stand-in library's layout ("QLRX", channels, rate, slices, tempo, length, depth,
+# per slice position, frames and level, then the creator name and free text), as RexLoopTest writes it
+def rex_loop(channels, rate, tempo, length, slices, name=b'Loop maker', text=b'free text'):
+    out = b'QLRX' + struct.pack('<6i', channels, rate, len(slices), tempo, length, 24)
+    for position, frames, level in slices:
+        out += struct.pack('<iif', position, frames, level)
+    return out + name + b'\0' + text + b'\0'
+rex = [rex_loop(2, 44100, 120000, 61440, [(0, 100, 0.5)]),
+       rex_loop(1, 48000, 90000, 30720, [(0, 50, 0.25), (15360, 60, -0.5), (25600, 10, 1.0)], b'', b''),
+       rex_loop(2, 22050, 0, 0, []), b'QLRX' + bytes(24)]
+write('rex_loop', rex, [0, 2, 3])
+
+# --- yajl: the JSON texts of the JSON tests, a commented one and one whose handler raises ------
+texts = [s for s in literals('foundation/formats/QLJSONTest.cpp', 'scripting/services/LuaYajlTests.cpp') if s[:1] in (b'{', b'[', b'"') or s[:1].isdigit()]
+texts += [b'/* c */ {"a": [1, 2.5e3, -0, true, null], // line\n "b": {"c": "\\u00e9\\ud83d\\ude00"}}',
+          b'["x", "boom", {"k": "boom"}]', b'{"deep": [[[[[[{"x": [1]}]]]]]]}', b'"\xc3\xa9 ok"', b'12345678901234567890']
+write('lua_yajl', texts, [0, 1, 2 | 1, 4, 8 | 1, 0xf8 | 1])
+
+# --- workflows: documents as the store writes them (one element per action) ----------------
+def action(name, settings, bypassed='0'):
+    return {'script_name': name, 'bypassed': bypassed, 'actions': settings}
+import json
+docs = [[action('fuzzaction', {'text': 'Door', 'typed': 'slam', 'mode': 'fast', 'flag': True, 'amount': 3.5})],
+        [action('fuzzaction', {'text': 'a'}, '1'), action('Append:Prepend Field', {'text': 'pre'}), {'actions': {}}, action('missing', {})],
+        [action('fuzzaction', {'mode': 'nowhere', 'flag': 0, 'amount': 'x'}), action('fuzzaction', [1, 2])],
+        {'script_name': 'fuzzaction'}, []]
+wkfl = [json.dumps(d, indent=2).encode() for d in docs] + [b'[{"script_name": "fuzzaction", "actions": {"text": "\\u00e9"}}', b'not json']
+write('workflow_files', wkfl, [0, 1])
+
+# --- text exports naming the sounds of the text target's folder ----------------------------
+sounds = '/dev/shm/ql-fuzz-text-sounds'
+exports = [
+    'FilePath\tDescription\tCategory\tLyrics\tSource\tShortNote\n%s/door.wav\t"Big ""boom"" here"\tDOORS\tone|two\tCD12/7\twaytoolongforthefield\n' % sounds,
+    'Pathname,Filename,Description\n%s/Sub,rain.wav,Rain\n"%s/Sub/Deeper","thunder.wav","Thunder, far"\n' % (sounds, sounds),
+    'Filename\tDescription\tCoverArt\ndoor.wav\tDoor\tcover.jpg\nwind.wav\tWind\t\nmissing.wav\tGone\t\n',
+    'FilePath\tDescription\nC:\\Sounds\\door.wav\tWindows path\nDrive:Sounds:door.wav\tHFS path\n/nowhere/x.wav\tMissing\n',
+    'RecID\tFilename\tDescription\tNotes\n1\tdoor.wav\tRemerged\tnote\n2\twind renamed.wav\tRenamed\t\n3\t..\tRefused name\t\nx\tbad.wav\tNot an id\t\n-4\tneg.wav\t\t\n',
+    'RecID,Description,Category\n"1","Quoted id","A"\n2,,B\n',
+    'Description\tUnknownField\nno file column\tvalue\n',
+]
+texts = [e.encode() for e in exports]
+texts.append(b'\xff\xfe' + exports[0].encode('utf-16-le'))
+texts.append(b'\xef\xbb\xbf' + exports[4].encode())
+# Selector: bit 0 the remerge, bits 1-2 the extension (.txt .csv .mden .tab).
+write('text_imports', [bytes([s]) + t for t in texts for s in (0, 1)] + [bytes([2]) + texts[1], bytes([3]) + texts[5], bytes([4]) + b'not enciphered'])
+
+# --- iTunes libraries whose playlists name the sounds of the iTunes target's folder --------
+sounds = 'file://localhost/dev/shm/ql-fuzz-itunes-sounds'
+def itunes_track(tid, location, genre='Foley'):
+    return ('<key>%d</key><dict><key>Track ID</key><integer>%d</integer><key>Name</key><string>Title %d</string>'
+            '<key>Artist</key><string>Crew</string><key>Genre</key><string>%s</string><key>Album</key><string>Disc</string>'
+            '<key>BPM</key><integer>120</integer><key>Year</key><integer>1999</integer><key>Comments</key><string>c</string>'
+            '<key>Album Rating</key><integer>60</integer><key>Location</key><string>%s</string></dict>' % (tid, tid, tid, genre, location))
+def itunes_playlist(pid, name, tracks):
+    items = ''.join('<dict><key>Track ID</key><integer>%d</integer></dict>' % t for t in tracks)
+    return ('<dict><key>Name</key><string>%s</string><key>Playlist ID</key><integer>%d</integer>'
+            '<key>Playlist Items</key><array>%s</array></dict>' % (name, pid, items))
+def itunes_library(tracks, playlists):
+    return ('<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>Tracks</key><dict>%s</dict>'
+            '<key>Playlists</key><array>%s</array></dict></plist>' % (''.join(tracks), ''.join(playlists))).encode()
+libraries = [
+    itunes_library([itunes_track(1, sounds + '/door.wav'), itunes_track(2, sounds + '/Sub/rain%20drops.wav', ''),
+                    itunes_track(3, sounds + '/gone.wav', 'X')],
+                   [itunes_playlist(7, 'Doors', [1, 2, 3]), itunes_playlist(8, 'Empty', [])]),
+    itunes_library([itunes_track(1, 'file://server/share/door.wav'), itunes_track(2, 'file://localhost/C:/Users/me/door.wav'),
+                    itunes_track(3, 'http://example.com/door.wav'), itunes_track(4, sounds + '/Sub/Deeper/thunder.wav')],
+                   [itunes_playlist(1, 'Hosts', [1, 2, 3, 4])]),
+]
+write('itunes_import', libraries)

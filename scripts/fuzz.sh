@@ -6,7 +6,8 @@
 #
 # QL_FUZZ_JOBS targets run at a time (default 2). Each target's working corpus starts from
 # fuzz/corpus/<target>/ and grows in <build>/corpus/<target>/; crashes, leaks, timeouts (a run over
-# one second) and out-of-memory inputs go to <build>/findings/<target>/, its log to
+# one second, or the "timeout=<seconds>" of fuzz/<target>.options) and out-of-memory inputs go to
+# <build>/findings/<target>/, its log to
 # <build>/logs/<target>.log. At the end one line per target gives executions, coverage (edges and
 # features) and the number of findings. QL_FUZZ_BUILD_ONLY=1 only builds.
 set -euo pipefail
@@ -45,10 +46,14 @@ run_target() {
   mkdir -p "$corpus" "$findings"
   local seeds=()
   [[ -d "$root/fuzz/corpus/$name" ]] && seeds=("$root/fuzz/corpus/$name")
-  # Under a virtual X display: the iTunes reader is a progress window. -fork keeps the run going after a finding (each finding is saved and counted); -timeout=1
-  # makes any input that takes more than a second a finding; -rss_limit_mb catches unbounded memory.
-  (cd "$findings" && xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$build/fuzz/fuzz_$name" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-      -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+  # A target whose every input is a whole modal import run gives its own limit in fuzz/<name>.options.
+  local limit=1
+  [[ -f "$root/fuzz/$name.options" ]] && limit=$(sed -n 's/^timeout=\([0-9]\+\)$/\1/p' "$root/fuzz/$name.options")
+  # Under a virtual X display: the iTunes reader is a progress window. -fork keeps the run going after a finding (each finding is saved and counted); -timeout
+  # makes any input that takes longer (a second unless the target says otherwise) a finding; -rss_limit_mb catches unbounded memory.
+  # The outer timeout ends a run whose child hangs outside libFuzzer's own alarm.
+  (cd "$findings" && timeout --kill-after=30 $((seconds + 300)) xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$build/fuzz/fuzz_$name" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+      -max_total_time="$seconds" -timeout="${limit:-1}" -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
       -artifact_prefix="$findings/" "$corpus" "${seeds[@]}") > "$build/logs/$name.log" 2>&1 || true
 }
 

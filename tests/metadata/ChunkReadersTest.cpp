@@ -1,6 +1,7 @@
 #include "QLTestSupport.h"
 #include "ChunkFileBuilder.h"
 
+#include "foundation/text/QLUTF8Text.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/parser/QLMetadataParser.h"
 #include "metadata/parser/StaticInititalizerMD.h"
@@ -257,4 +258,59 @@ TEST (StaticInititalizerMD, TablesAreCaseSensitiveAndListInfoIsInAscendingOrder)
     ASSERT_EQ (16u, info.size());
     EXPECT_EQ ("IARL", info.begin()->first);
     EXPECT_EQ ("ITCH", info.rbegin()->first);
+}
+
+// Chunk texts are read as UTF-8 only where they are UTF-8: JUCE's strings read past their end on
+// the forms its own check lets through (a five-byte sequence here; the fuzz target
+// flac_metadata found one in an iXML block). Other bytes become U+FFFD, as QLUTF8Text decodes.
+TEST (QLMetadataParser, TextsThatAreNotUtf8AreDecodedWithReplacements)
+{
+    const auto expected = QLUTF8Text::toString ("Door \xf8\x88\x80\x80\x80 \xff slam");
+    ASSERT_TRUE (expected.contains (juce::String::charToString ((juce::juce_wchar) 0xFFFD)));
+    const auto raw = [] (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); };
+    const char* const badBytes = "Door \xf8\x88\x80\x80\x80 \xff slam";
+
+    const struct { const char* name; std::function<void (KeyedMemoryBlock&)> fill; std::function<void (KeyedMemoryBlock&, QLMetadataParser::Record)> read; const char* key; } cases[] = {
+        { "ANNO", [&] (KeyedMemoryBlock& c) { c.set ("ANNO", raw (badBytes)); }, QLMetadataParser::readAnnotation, "Description" },
+        { "bext history", [&] (KeyedMemoryBlock& c)
+          {
+              juce::MemoryBlock bext (602, true);
+              bext.append (badBytes, std::strlen (badBytes));
+              c.set ("bext", bext);
+          }, QLMetadataParser::readBext, "BWCodingHistory" },
+        { "iXML USER", [&] (KeyedMemoryBlock& c)
+          {
+              auto body = raw ("<BWFXML><USER><NOTE>");
+              body.append (badBytes, std::strlen (badBytes));
+              body.append ("</NOTE></USER></BWFXML>", 23);
+              c.set ("iXML", body);
+          }, QLMetadataParser::readIXmlUser, "Note" },
+        { "nmix", [&] (KeyedMemoryBlock& c)
+          {
+              auto body = raw ("<SCENE>");
+              body.append (badBytes, std::strlen (badBytes));
+              body.append ("</SCENE>", 8);
+              c.set ("nmix", body);
+          }, QLMetadataParser::readNmix, "SCENE" },
+        { "adtl label", [&] (KeyedMemoryBlock& c)
+          {
+              juce::MemoryOutputStream out;
+              out.write ("adtl", 4);
+              out.write ("labl", 4);
+              out.writeInt (4 + (int) std::strlen (badBytes) + 1);
+              out.writeInt (1);
+              out.write (badBytes, std::strlen (badBytes) + 1);
+              c.set ("LISTadtl", out.getMemoryBlock());
+          }, QLMetadataParser::readAdtlList, "FXName" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KeyedMemoryBlock chunks;
+        c.fill (chunks);
+        auto record = emptyRecord();
+        c.read (chunks, record);
+        EXPECT_EQ (expected, record->getString (c.key));
+    }
 }

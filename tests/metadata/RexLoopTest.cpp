@@ -4,8 +4,11 @@
 #include "metadata/QLMetadataChunkReaders.h"
 #include "metadata/formats/QLRexReader.h"
 #include "metadata/services/RexAudioSource.h"
+#include "metadata/services/RexLoop.h"
 #include "platform/rex/RexLibrary.h"
 #include "scanning/services/QLAudioScanner.h"
+
+#include <tuple>
 
 namespace
 {
@@ -132,6 +135,95 @@ TEST_F (RexFixture, LoopsAtOtherRatesArePlacedAtTheOutputRateWithoutGaps)
     // The reader still reports the loop's own rate.
     QLRexReader reader (file, "REX ");
     EXPECT_EQ (48000, (int) reader.getTechnicalValues().getProperty ("SampleRate"));
+}
+
+// Loops whose values are damaged, as the library hands them on (the fuzz target rex_loop found the
+// raw ones): lengths out of range read as 0, slices outside the loop are left out, texts that are
+// not UTF-8 read as ISO-8859-1, and nothing is allocated at the sizes claimed.
+TEST_F (RexFixture, DamagedLoopValuesGiveEmptyOrCutLoopsNeverFaults)
+{
+    const auto loopBytes = [this] (const char* name, const char* bytes, size_t size)
+    {
+        const auto file = temp.child (name);
+        file.replaceWithData (bytes, size);
+        return file;
+    };
+
+    // Creator texts of bytes that are not UTF-8.
+    const auto latin = rexTestLoop (temp.child ("latin.rx2"), 2, 44100, 120000, 512, { { 0, 10, 0.5f } }, "Caf\xe9", "\xff\xfe");
+    EXPECT_EQ (juce::String::fromUTF8 ("Caf\xc3\xa9    \xc3\xbf\xc3\xbe"), QLAudioScanner (latin).getMetadata()->getString ("Notes"));
+
+    // A length of over two hours at 1 BPM (more than five minutes) and a negative one read as no
+    // frames; the slice still plays.
+    for (const auto& [name, tempo, length] : { std::tuple<const char*, int, int> { "long.rx2", 1000, 2000000 },
+                                               std::tuple<const char*, int, int> { "negative.rx2", 120000, -512 } })
+    {
+        SCOPED_TRACE (name);
+        const auto file = rexTestLoop (temp.child (name), 2, 44100, tempo, length, { { 0, 10, 0.5f } });
+        EXPECT_EQ (0, QLAudioScanner (file).getMetadata()->getInt64 ("TotalFrames"));
+        EXPECT_EQ (10, RexAudioSource (file).getTotalLength());
+    }
+
+    // Slices before the loop are left out; a slice longer than its budget refuses the loop.
+    {
+        const auto file = rexTestLoop (temp.child ("before.rx2"), 1, 44100, 120000, 512, { { -256, 100, 0.5f }, { 0, 100, 0.25f } });
+        RexAudioSource source (file);
+        EXPECT_EQ (1, source.getCueList().getNumProperties());
+        EXPECT_TRUE (source.getCueList().hasProperty ("1"));
+        const auto huge = rexTestLoop (temp.child ("huge.rx2"), 2, 44100, 120000, 512, { { 0, 2147483647, 0.5f } });
+        EXPECT_EQ (0, RexAudioSource (huge).getTotalLength());
+    }
+
+    // 100 slices claimed, one present: the stand-in describes the first 64 (as zeros after the
+    // first) and no more; the others are left out.
+    {
+        juce::MemoryOutputStream out;
+        out.write ("QLRX", 4);
+        for (int v : { 1, 44100, 100, 120000, 512, 24 })
+            out.writeInt (v);
+        out.writeInt (0);
+        out.writeInt (100);
+        out.writeFloat (0.5f);
+        const auto file = loopBytes ("claimed.rx2", static_cast<const char*> (out.getData()), out.getDataSize());
+        RexAudioSource source (file);
+        EXPECT_EQ (64, source.getCueList().getNumProperties());
+        EXPECT_FALSE (source.getCueList().hasProperty ("64"));
+    }
+
+    // 20000 slices claimed, none present: the loop is refused, its properties still read.
+    {
+        juce::MemoryOutputStream out;
+        out.write ("QLRX", 4);
+        for (int v : { 2, 44100, 20000, 120000, 512, 24 })
+            out.writeInt (v);
+        const auto file = loopBytes ("many.rx2", static_cast<const char*> (out.getData()), out.getDataSize());
+        EXPECT_EQ (0, RexAudioSource (file).getTotalLength());
+        EXPECT_EQ (44100, QLAudioScanner (file).getMetadata()->getInt ("SampleRate"));
+    }
+
+    // The fuzzer's own inputs: creator texts of bytes 0xFB, a slice at a negative position, and
+    // 32511 channels with a slice count near 2^31.
+    const struct { const char* name; const char* bytes; size_t size; } found[] = {
+        { "texts.rx2", "\x51\x4c\x52\x58\xff\xff\xff\xff\xfa\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xfb\xfb\xfb\xfb"
+                       "\xfb\xfb\xfb\xfb\xfb\xfb\xfb\xfb\xfb\xfb\xfb\x00\xfb\xfb\xfb\xfb\xfb\x00\x00", 43 },
+        { "position.rx2", "\x51\x4c\x52\x58\x01\x00\x00\x00\x80\xbb\x00\x00\x03\x00\x00\x00\x90\x5f\x01\x00\x00\x78"
+                          "\x00\x00\x18\x00\x00\x00\x00\xbf\x00\x64\x00\x00\x0a\x00\x00\x00\x00\x00\x80\x3f\x00\x00", 44 },
+        { "channels.rx2", "\x51\x4c\x52\x58\xff\x7e\x00\x00\x00\x00\x00\x00\x67\x00\xff\xff\xff\xff\xff\xff\xff\xff"
+                          "\xff\x00\x51\x4c\x52\x58\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x00\x51\xff\xff\xff"
+                          "\xff\xff\xff\xff\xff", 49 },
+    };
+    for (const auto& f : found)
+    {
+        SCOPED_TRACE (f.name);
+        const auto file = loopBytes (f.name, f.bytes, f.size);
+        const auto record = QLAudioScanner (file).getMetadata();
+        ASSERT_NE (nullptr, record);
+        EXPECT_TRUE (record->hasKey ("TotalFrames"));
+        RexAudioSource source (file);
+        juce::AudioBuffer<float> out (2, 64);
+        source.getNextAudioBlock (juce::AudioSourceChannelInfo (out));
+        EXPECT_LE (source.getTotalLength(), (juce::int64) (RexAudioSource::outputRate * RexLoop::maxSeconds));
+    }
 }
 
 TEST (RexLibraryMissing, NoLibraryMeansNoLoopAndNoLength)

@@ -1,7 +1,10 @@
 /* A stand-in for the REX loop library, for the tests: the seven calls over a tiny synthetic loop
    file ("QLRX", then little-endian int32 channels, rate, slices, tempo, length, bit depth, per
    slice position, frames and a float level, then the creator name and free text, zero-ended).
-   Each slice renders as its level on the first channel and minus its level on the second. */
+   Each slice renders as its level on the first channel and minus its level on the second. It
+   never reads past the buffer it is given (missing values read as zero, texts end at its end) and
+   keeps at most 64 slices, but reports the counts and sizes the file claims, as a library hands a
+   file's values on: the fuzz target of the REX reader loads it too. */
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,24 +22,54 @@ typedef struct { int32_t channels, sampleRate, sliceCount, tempo, originalTempo,
 typedef struct { char name[256], copyright[256], url[256], email[256], freeText[256]; } TestCreator;
 typedef struct { int32_t position, sampleLength; } TestSliceInfo;
 
-static int32_t readInt (const char** p) { int32_t v; memcpy (&v, *p, 4); *p += 4; return v; }
+typedef struct { const char* p; const char* end; } TestReader;
+
+static int32_t readInt (TestReader* r)
+{
+    int32_t v = 0;
+    if (r->end - r->p >= 4)
+    {
+        memcpy (&v, r->p, 4);
+        r->p += 4;
+    }
+    else
+    {
+        r->p = r->end;
+    }
+    return v;
+}
+
+static void readText (TestReader* r, char* out)
+{
+    size_t n = 0;
+    while (r->p < r->end && *r->p != 0)
+    {
+        if (n < 255)
+            out[n++] = *r->p;
+        ++r->p;
+    }
+    out[n] = 0;
+    if (r->p < r->end)
+        ++r->p;
+}
 
 int REXCreate (void** handle, const char* buffer, int32_t size)
 {
     if (size < 28 || memcmp (buffer, "QLRX", 4) != 0)
         return 0;
-    const char* p = buffer + 4;
+    TestReader r = { buffer + 4, buffer + size };
     TestLoop* loop = calloc (1, sizeof (TestLoop));
-    loop->channels = readInt (&p); loop->rate = readInt (&p); loop->slices = readInt (&p);
-    loop->tempo = readInt (&p); loop->length = readInt (&p); loop->bits = readInt (&p);
+    loop->channels = readInt (&r); loop->rate = readInt (&r); loop->slices = readInt (&r);
+    loop->tempo = readInt (&r); loop->length = readInt (&r); loop->bits = readInt (&r);
     for (int i = 0; i < loop->slices && i < 64; ++i)
     {
-        loop->slice[i].position = readInt (&p);
-        loop->slice[i].frames = readInt (&p);
-        memcpy (&loop->slice[i].level, p, 4); p += 4;
+        loop->slice[i].position = readInt (&r);
+        loop->slice[i].frames = readInt (&r);
+        int32_t level = readInt (&r);
+        memcpy (&loop->slice[i].level, &level, 4);
     }
-    strncpy (loop->name, p, 255); p += strlen (p) + 1;
-    strncpy (loop->freeText, p, 255);
+    readText (&r, loop->name);
+    readText (&r, loop->freeText);
     loop->outputRate = loop->rate;
     *handle = loop;
     return 1;
@@ -67,7 +100,7 @@ int REXGetSliceInfo (void* handle, int32_t slice, int32_t size, TestSliceInfo* i
 {
     TestLoop* l = handle;
     (void) size;
-    if (slice < 0 || slice >= l->slices)
+    if (slice < 0 || slice >= l->slices || slice >= 64)
         return 0;
     info->position = l->slice[slice].position;
     info->sampleLength = l->slice[slice].frames;
@@ -79,7 +112,7 @@ int REXSetOutputSampleRate (void* handle, int32_t rate) { ((TestLoop*) handle)->
 int REXRenderSlice (void* handle, int32_t slice, int32_t frames, float* outputs[2])
 {
     TestLoop* l = handle;
-    if (slice < 0 || slice >= l->slices)
+    if (slice < 0 || slice >= l->slices || slice >= 64)
         return 0;
     for (int i = 0; i < frames; ++i)
     {

@@ -1,4 +1,5 @@
 #include "metadata/formats/FlacChain.h"
+#include "foundation/text/QLUTF8Text.h"
 
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFXmlForms.h"
@@ -21,7 +22,7 @@ juce::uint32 flacBigEndianAt (const juce::uint8* p)  { return juce::ByteOrder::b
 /** A Vorbis comment entry split at its first "=", the name upper-cased; false without one. */
 bool flacSplitEntry (const FLAC__StreamMetadata_VorbisComment_Entry& entry, juce::String& name, juce::String& value)
 {
-    const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (entry.entry)), (size_t) entry.length);
+    const auto text = QLUTF8Text::toString (reinterpret_cast<const char*> (entry.entry), (int) entry.length);
     const auto equals = text.indexOfChar ('=');
     if (equals < 0)
         return false;

@@ -56,12 +56,11 @@ PCMReader::PCMReader (const juce::File& f, const juce::String& type)
     if (! file.existsAsFile())
         juce::Logger::writeToLog ("File not found:" + file.getFullPathName());
 
-    readAudioProperties();
-
     auto stream = std::make_shared<juce::FileInputStream> (file);
     if (! stream->openedOk())
     {
         juce::Logger::writeToLog ("PCMReader->inputStream error:" + stream->getStatus().getErrorMessage());
+        readAudioProperties();
         return;
     }
     inputStream = stream;
@@ -70,6 +69,7 @@ PCMReader::PCMReader (const juce::File& f, const juce::String& type)
     if (formType == 0)
     {
         inputStream.reset();
+        readAudioProperties();
         return;
     }
 
@@ -81,7 +81,9 @@ PCMReader::PCMReader (const juce::File& f, const juce::String& type)
                          "INST", "inst", "acid", "smpl", "MARK", "APPL", "COMM", "fmt ", "ds64", "XMP ", "_PMX",
                          "LIST" };
 
+    // The walk goes first: the audio properties are read from the format chunks it stored.
     WalkChunks (true);
+    readAudioProperties();
 }
 
 PCMReader::~PCMReader() = default;
@@ -213,8 +215,8 @@ void PCMReader::WalkChunks (bool loadBodies)
         if (size <= 0)
             return fail();
 
-        auto end = pos + 8 + size;
-        if (end > length)
+        // Compared before adding: an RF64 data size may be close to the largest 64-bit value.
+        if (size > length - pos - 8)
         {
             if (id == pcmFourCC ("data") || id == pcmFourCC ("SSND"))
             {
@@ -223,6 +225,7 @@ void PCMReader::WalkChunks (bool loadBodies)
             }
             return fail();
         }
+        auto end = pos + 8 + size;
 
         if (id != pcmFourCC ("filr"))
         {
@@ -284,18 +287,50 @@ void PCMReader::WalkChunks (bool loadBodies)
 }
 
 //==============================================================================
-std::shared_ptr<juce::AudioFormatReader> PCMReader::createReaderFor (juce::AudioFormat& format)
+std::shared_ptr<juce::AudioFormatReader> PCMReader::createReaderForFormatChunks()
 {
-    if (! format.canHandleFile (file))
+    const bool wave = formType == pcmFourCC ("WAVE");
+    const auto format = chunks.get (wave ? "fmt " : "COMM");
+    juce::FileInputStream in (file);
+    char head[12] = {};
+    if (format == nullptr || ! in.openedOk() || in.read (head, 12) != 12)
         return {};
 
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return {};
+    juce::MemoryOutputStream image;
+    image.write (head, 12);
+    auto writeChunk = [&image, wave] (const char* id, const juce::MemoryBlock& body)
+    {
+        image.write (id, 4);
+        if (wave)
+            image.writeInt ((int) body.getSize());
+        else
+            image.writeIntBigEndian ((int) body.getSize());
+        image.write (body.getData(), body.getSize());
+        if ((body.getSize() & 1) != 0)
+            image.writeByte (0);
+    };
 
-    auto* buffered = new juce::BufferedInputStream (stream.release(), 1048576, true);
-    std::shared_ptr<juce::AudioFormatReader> reader (format.createReaderFor (buffered, true));
-    return reader;
+    if (wave && rf64)
+        if (auto ds64 = chunks.get ("ds64"))
+            writeChunk ("ds64", *ds64);
+    writeChunk (wave ? "fmt " : "COMM", *format);
+
+    // The audio chunk's header as the file has it, its size too where the file is cut short, and
+    // for SSND the offset and block size that open its body.
+    const auto audio = audioChunkKey();
+    if (chunkTable.count (audio) != 0 && in.setPosition (getChunkOffset (audio)))
+    {
+        char audioHead[16] = {};
+        const auto got = in.read (audioHead, wave ? 8 : 16);
+        image.write (audioHead, (size_t) juce::jmax (0, got));
+    }
+
+    std::unique_ptr<juce::AudioFormat> reading;
+    if (wave)
+        reading = std::make_unique<juce::WavAudioFormat>();
+    else
+        reading = std::make_unique<juce::AiffAudioFormat>();
+    return std::shared_ptr<juce::AudioFormatReader> (reading->createReaderFor (new juce::MemoryInputStream (image.getMemoryBlock(), true), true));
 }
 
 bool PCMReader::readAudioProperties()
@@ -303,56 +338,36 @@ bool PCMReader::readAudioProperties()
     if (! file.existsAsFile())
         return true;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::shared_ptr<juce::AudioFormatReader> reader;
-
-    const auto ext = file.getFileExtension().toLowerCase();
-    if (ext == ".wav" || ext == ".bwf")
+    // The file never reaches JUCE's WAV and AIFF readers whole: they trust every chunk size
+    // (allocating bext, smpl, inst and cue chunks at the size claimed, up to 4 GB each, and
+    // looping over the marker and comment counts an AIFF claims). They read a copy of its format
+    // chunks; the walk has read the metadata. A file that is no RIFF or FORM file of a form the
+    // walk reads has no audio values here (JUCE's other decoders are not given what a WAV or
+    // AIFF reader was asked to read).
+    if (! isEditableForm())
     {
-        juce::WavAudioFormat wav;
-        reader = createReaderFor (wav);
+        juce::Logger::writeToLog ("Not a WAVE, AIFF or AIFC file; no audio values read: " + file.getFullPathName());
+        return false;
     }
 
+    const auto reader = createReaderForFormatChunks();
     if (reader == nullptr)
-    {
-        juce::AiffAudioFormat aiff;
-        reader = createReaderFor (aiff);
-    }
+        return false;
+    return storeAudioProperties (*reader);
+}
 
-    if (reader == nullptr)
-    {
-        for (auto* format : formats)
-        {
-            if (! format->canHandleFile (file))
-                continue;
-            if (file.createInputStream() == nullptr)
-                continue;
-            reader = createReaderFor (*format);
-        }
-    }
-
-    if (reader == nullptr)
-    {
-        juce::Logger::writeToLog ("opening stream:" + file.getFullPathName());
-        auto stream = file.createInputStream();
-        if (stream == nullptr)
-            return false;
-        reader.reset (formats.createReaderFor (std::move (stream)));
-        if (reader == nullptr)
-            return false;
-    }
-
-    const auto sampleRate = (int) reader->sampleRate;
-    const auto totalFrames = (juce::int64) reader->lengthInSamples;
+bool PCMReader::storeAudioProperties (const juce::AudioFormatReader& reader)
+{
+    const auto sampleRate = (int) reader.sampleRate;
+    const auto totalFrames = (juce::int64) reader.lengthInSamples;
     metadataValues.setProperty ("SampleRate", sampleRate, nullptr);
-    metadataValues.setProperty ("BitDepth", (int) reader->bitsPerSample, nullptr);
-    metadataValues.setProperty ("Channels", (int) reader->numChannels, nullptr);
+    metadataValues.setProperty ("BitDepth", (int) reader.bitsPerSample, nullptr);
+    metadataValues.setProperty ("Channels", (int) reader.numChannels, nullptr);
     metadataValues.setProperty ("TotalFrames", totalFrames, nullptr);
     if (sampleRate != 0 && totalFrames != 0)
         metadataValues.setProperty ("_Time", (double) totalFrames / sampleRate, nullptr);
 
-    if (auto* layout = channelLayoutForMask (reader->metadataValues.getValue ("ChannelMask", "0").getIntValue()))
+    if (auto* layout = channelLayoutForMask (reader.metadataValues.getValue ("ChannelMask", "0").getIntValue()))
         metadataValues.setProperty ("ChannelLayout", layout, nullptr);
 
     return true;

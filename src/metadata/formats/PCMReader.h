@@ -9,9 +9,10 @@ class PCMEditJournal;
 
 /** The metadata reader of RIFF WAVE files (plain, broadcast wave and RF64) and of AIFF and AIFC.
 
-    On construction it reads the audio properties through JUCE's readers, then walks the chunk list
-    once: every chunk is indexed (key, offset, body size) and the bodies of the metadata chunks are
-    loaded into the chunk store, where the parser reads them. Writing puts bodies from the chunk
+    On construction it walks the chunk list once: every chunk is indexed (key, offset, body size)
+    and the bodies of the metadata chunks are loaded into the chunk store, where the parser reads
+    them. The audio properties are then read by JUCE's readers from a copy of the format chunks
+    alone; a file of another form has none. Writing puts bodies from the chunk
     store back into the file, in place wherever it can: same-size bodies are overwritten where they
     lie, new ones are appended, removed ones become "filr" fillers or are closed up by moving the
     chunks behind the audio down, and only a damaged chunk list (or a grown "bext") makes it copy
@@ -87,7 +88,10 @@ protected:
     void forgetChunk (const juce::String& key);
     bool isRF64File();
     juce::uint32 readFormType();
-    std::shared_ptr<juce::AudioFormatReader> createReaderFor (juce::AudioFormat& format);
+    /** JUCE's reader over the file's first 12 bytes, its ds64 and "fmt " (or COMM) chunks and the
+        header of its audio chunk; null without a format chunk. */
+    std::shared_ptr<juce::AudioFormatReader> createReaderForFormatChunks();
+    bool storeAudioProperties (const juce::AudioFormatReader& reader);
 
 private:
     /** One edit of the file: the outermost scope keeps the journal of what the edit changes and,

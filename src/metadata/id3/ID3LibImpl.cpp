@@ -69,6 +69,27 @@ juce::String id3libFieldText (const ID3_Field& field)
     return QLICUConverter::decode (raw, encoding == ID3TE_UTF8 ? "UTF-8" : "ISO-8859-1", (int) std::strlen (raw));
 }
 
+/** A synchsafe integer (seven bits a byte); -1 when a byte has its top bit set. */
+juce::int64 id3libSynchsafe (const juce::uint8* p, int bytes)
+{
+    juce::int64 value = 0;
+    for (int i = 0; i < bytes; ++i)
+    {
+        if ((p[i] & 0x80) != 0)
+            return -1;
+        value = (value << 7) | p[i];
+    }
+    return value;
+}
+
+juce::int64 id3libBigEndian (const juce::uint8* p, int bytes)
+{
+    juce::int64 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
 void id3libAttach (ID3_Tag& tag, ID3_Frame* frame)
 {
     if (! tag.AttachFrame (frame))
@@ -92,11 +113,34 @@ ID3LibImpl::ID3LibImpl (const juce::File& file) : path (file.getFullPathName())
 {
     const juce::ScopedLock sl (getID3LibLock());
     id3Tag = std::make_unique<ID3_Tag>();
-    if (file.existsAsFile())
+    if (! file.existsAsFile())
+        return;
+
+    // The tag at the start of the file is checked before id3lib reads it.
+    juce::MemoryBlock head;
     {
-        id3Tag->Link (path.toRawUTF8(), (flags_t) 0xFFFF);
-        linked = true;
+        juce::FileInputStream in (file);
+        juce::uint8 header[10] = {};
+        if (in.openedOk() && in.read (header, 10) == 10 && std::memcmp (header, "ID3", 3) == 0)
+        {
+            const auto size = id3libSynchsafe (header + 6, 4);
+            head.append (header, 10);
+            if (size > 0)
+            {
+                juce::MemoryBlock rest;
+                in.readIntoMemoryBlock (rest, (ssize_t) size);
+                head.append (rest.getData(), rest.getSize());
+            }
+        }
     }
+    if (! isSafeToParse (head.getData(), head.getSize()))
+    {
+        juce::Logger::writeToLog ("The ID3 tag of " + path + " is damaged or holds compressed frames; it is neither read nor written");
+        return;
+    }
+
+    id3Tag->Link (path.toRawUTF8(), (flags_t) 0xFFFF);
+    linked = true;
 }
 
 ID3LibImpl::~ID3LibImpl()
@@ -117,6 +161,72 @@ bool ID3LibImpl::update()
         juce::Logger::writeToLog ("Unable to write the ID3 tag into " + path + ": " + problem);
         updateFailed = true;
         return false;
+    }
+    return true;
+}
+
+bool ID3LibImpl::isSafeToParse (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    if (bytes == nullptr || size < 10 || std::memcmp (bytes, "ID3", 3) != 0)
+        return true;
+
+    const int version = bytes[3];
+    const int flags = bytes[5];
+    const auto tagSize = id3libSynchsafe (bytes + 6, 4);
+    if (version < 2 || version > 4 || tagSize < 0 || (juce::uint64) tagSize > size - 10)
+        return false;
+    // A v2.2 tag flagged compressed has no defined compression at all.
+    if (version == 2 && (flags & 0x40) != 0)
+        return false;
+
+    // The frames are walked in the form id3lib reads them: with the unsynchronisation undone.
+    std::vector<juce::uint8> body (bytes + 10, bytes + 10 + tagSize);
+    if ((flags & 0x80) != 0 && version < 4)
+    {
+        std::vector<juce::uint8> plain;
+        plain.reserve (body.size());
+        for (size_t i = 0; i < body.size(); ++i)
+            if (! (body[i] == 0 && i > 0 && body[i - 1] == 0xff))
+                plain.push_back (body[i]);
+        body.swap (plain);
+    }
+
+    const auto end = (juce::int64) body.size();
+    juce::int64 pos = 0;
+    if (version > 2 && (flags & 0x40) != 0)
+    {
+        if (end < 4)
+            return false;
+        const auto extended = version == 3 ? 4 + id3libBigEndian (body.data(), 4) : id3libSynchsafe (body.data(), 4);
+        if (extended < 4 || extended > end)
+            return false;
+        pos = extended;
+    }
+
+    const int headerSize = version == 2 ? 6 : 10;
+    const int idSize = version == 2 ? 3 : 4;
+    while (pos + headerSize <= end)
+    {
+        const auto* frame = body.data() + pos;
+        if (frame[0] == 0)
+            break;   // padding
+        for (int i = 0; i < idSize; ++i)
+            if (! ((frame[i] >= 'A' && frame[i] <= 'Z') || (frame[i] >= '0' && frame[i] <= '9')))
+                return false;
+
+        const auto frameSize = version == 2 ? id3libBigEndian (frame + 3, 3)
+                             : version == 3 ? id3libBigEndian (frame + 4, 4)
+                                            : id3libSynchsafe (frame + 4, 4);
+        if (frameSize < 0 || frameSize > end - pos - headerSize)
+            return false;
+
+        if (version == 3 && (frame[9] & 0xc0) != 0)
+            return false;   // compressed or encrypted
+        if (version == 4 && (frame[9] & 0x0c) != 0)
+            return false;
+
+        pos += headerSize + frameSize;
     }
     return true;
 }
@@ -221,6 +331,11 @@ void ID3LibImpl::parseTag (const juce::MemoryBlock& block)
 {
     const juce::ScopedLock sl (getID3LibLock());
     id3Tag->Clear();
+    if (! isSafeToParse (block.getData(), block.getSize()))
+    {
+        id3libAssertion ("the ID3 block is damaged or holds compressed frames; it is not parsed");
+        return;
+    }
     if (id3Tag->Parse (static_cast<const uchar*> (block.getData()), block.getSize()) == 0)
         id3libAssertion ("the ID3 block did not parse");
 }

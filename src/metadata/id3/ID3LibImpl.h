@@ -11,9 +11,10 @@ juce::CriticalSection& getID3LibLock();
 
 /** One id3lib tag and the tag operations the program needs, with its text rules. Linked to an
     MP3 file, it holds the file's tag from construction and writes it back with update (or on
-    destruction once requestUpdate was called); unlinked, it is a scratch tag to parse, read,
-    build and render (the "ID3 " chunk of other files). Owned by the MP3 writer or by the parser's
-    ID3 operations. */
+    destruction once requestUpdate was called); a file whose tag isSafeToParse refuses is not
+    linked: it is neither read nor written, and the update fails. Unlinked, it is a scratch tag to
+    parse, read, build and render (the "ID3 " chunk of other files). Owned by the MP3 writer or by
+    the parser's ID3 operations. */
 class ID3LibImpl
 {
 public:
@@ -31,7 +32,14 @@ public:
         was; the failure is logged and false returned. */
     bool update();
 
+    /** Replaces the tag by the one at the start of the block; a block that isSafeToParse refuses
+        leaves the tag empty (logged). */
     void parseTag (const juce::MemoryBlock& block);
+    /** Whether id3lib may be given the bytes: an ID3v2.2 to v2.4 tag whose header, extended header
+        and frames lie inside both the tag and the bytes, with no compressed or encrypted frame.
+        id3lib trusts the sizes it reads and crashes on compressed frames that lie about theirs;
+        bytes that do not start with a tag are safe (it reads nothing from them). */
+    static bool isSafeToParse (const void* data, size_t size);
     /** The tag as ID3v2 bytes; empty for an empty tag or one later than v2.3. */
     std::shared_ptr<juce::MemoryBlock> renderTag();
     /** "ID3Tags": the first text of each frame identifier, iTunes bookkeeping left out. */

@@ -15,8 +15,11 @@ TagLib::FileName QLTagStream::name() const  { return "qlstream"; }
 
 TagLib::ByteVector QLTagStream::readBlock (unsigned long length)
 {
-    TagLib::ByteVector bytes ((unsigned int) length, 0);
-    const auto got = input.read (bytes.data(), (int) length);
+    // TagLib asks for the sizes a tag claims (up to 256 MB): never more than the block holds.
+    const auto remaining = (unsigned long) juce::jmax ((juce::int64) 0, input.getNumBytesRemaining());
+    const auto wanted = juce::jmin (length, remaining);
+    TagLib::ByteVector bytes ((unsigned int) wanted, 0);
+    const auto got = wanted > 0 ? input.read (bytes.data(), (int) wanted) : 0;
     bytes.resize ((unsigned int) juce::jmax (0, got));
     return bytes;
 }

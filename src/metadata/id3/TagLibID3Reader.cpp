@@ -1,4 +1,5 @@
 #include "metadata/id3/TagLibID3Reader.h"
+#include "foundation/text/QLUTF8Text.h"
 
 #include "metadata/id3/QLTagFile.h"
 #include "metadata/id3/QLTagStream.h"
@@ -18,7 +19,7 @@ namespace
 {
 juce::String tagLibText (const TagLib::String& s)
 {
-    return juce::String::fromUTF8 (s.toCString (true));
+    return QLUTF8Text::toString (s.toCString (true));
 }
 
 juce::MemoryBlock tagLibBytes (const TagLib::ByteVector& v)

@@ -19,7 +19,7 @@ size_t descriptiveTextLength (const char* bytes, size_t maxBytes)
 
 juce::String descriptiveUtf8 (const char* bytes, size_t maxBytes)
 {
-    return juce::String::fromUTF8 (bytes, (int) descriptiveTextLength (bytes, maxBytes));
+    return QLUTF8Text::toString (bytes, (int) descriptiveTextLength (bytes, maxBytes));
 }
 
 juce::String descriptiveLatin1 (const char* bytes, size_t maxBytes)

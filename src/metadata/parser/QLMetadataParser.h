@@ -56,7 +56,8 @@ public:
     // ISRC as axml and the ID3 tags carried in chunks (QLMetadataParserID3.cpp).
     /** An "axml" body holding the record's ISRC; nothing without one. */
     static void writeAxml (Record record, KeyedMemoryBlock& chunks);
-    /** The "ID3 " (else "id3 ") chunk's tag into the record: v2.4 through TagLib, older through id3lib. */
+    /** The "ID3 " (else "id3 ") chunk's tag into the record: v2.4 through TagLib, older through id3lib
+        unless id3lib cannot be given it safely (ID3LibImpl::isSafeToParse), then TagLib too. */
     static void readID3Chunk (const KeyedMemoryBlock& chunks, Record record);
     /** An "ID3 " chunk from the record's "ID3_..." keys and "Picture". */
     static void writeID3Chunk (Record record, KeyedMemoryBlock& chunks);

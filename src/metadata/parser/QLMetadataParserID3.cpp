@@ -56,28 +56,29 @@ void QLMetadataParser::readID3Chunk (const KeyedMemoryBlock& chunks, Record reco
             return;
 
         const auto* bytes = static_cast<const juce::uint8*> (block->getData());
-        if (block->getSize() >= 4 && bytes[3] == 4)
+        auto readThroughTagLib = [&record] (std::shared_ptr<juce::MemoryBlock> tagBytes)
         {
-            const auto tree = readID3TagFromMemory (block);
+            const auto tree = readID3TagFromMemory (tagBytes);
             if (! tree.isValid())
                 return;
             fillRecordFromID3Tree (tree, record);
             if (const auto* picture = tree.getProperty ("Picture").getBinaryData())
                 record->setData (*picture, "Picture");
+        };
+
+        if (block->getSize() >= 4 && bytes[3] == 4)
+            return readThroughTagLib (block);
+
+        if (lowerCase && block->getSize() <= 4)
             return;
-        }
+        const auto tagBytes = lowerCase ? std::make_shared<juce::MemoryBlock> (bytes + 4, block->getSize() - 4) : block;
+
+        // Tags id3lib cannot be given safely (damaged sizes, compressed frames) are read by TagLib.
+        if (! ID3LibImpl::isSafeToParse (tagBytes->getData(), tagBytes->getSize()))
+            return readThroughTagLib (tagBytes);
 
         ID3LibImpl tag;
-        if (lowerCase)
-        {
-            if (block->getSize() <= 4)
-                return;
-            tag.parseTag (juce::MemoryBlock (bytes + 4, block->getSize() - 4));
-        }
-        else
-        {
-            tag.parseTag (*block);
-        }
+        tag.parseTag (*tagBytes);
 
         const auto tree = tag.toValueTree();
         if (tree.isValid())

@@ -1,4 +1,5 @@
 #include "metadata/parser/QLMetadataParser.h"
+#include "foundation/text/QLUTF8Text.h"
 
 #include "foundation/values/QLCFDictionary.h"
 #include "scanning/services/KeyedMemoryBlock.h"
@@ -18,7 +19,7 @@ juce::String markerText (const char* bytes, size_t maxBytes)
     size_t n = 0;
     while (n < maxBytes && bytes[n] != 0)
         ++n;
-    return juce::String::fromUTF8 (bytes, (int) n);
+    return QLUTF8Text::toString (bytes, (int) n);
 }
 
 juce::ValueTree markerTreeFromText (const juce::String& text)

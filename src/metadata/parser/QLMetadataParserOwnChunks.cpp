@@ -1,4 +1,5 @@
 #include "metadata/parser/QLMetadataParser.h"
+#include "foundation/text/QLUTF8Text.h"
 
 #include "foundation/compression/QLGZIPHelpers.h"
 #include "foundation/crypto/JUCEBlowFish.h"
@@ -89,7 +90,7 @@ void QLMetadataParser::readOwnChunks (const KeyedMemoryBlock& chunks, Record rec
     {
         if (auto compressed = JUCEBlowFish::decryptBytesWithBuiltInKey (*qlgz))
             if (auto plain = zlibDecompressBytes (compressed->getData(), compressed->getSize()))
-                mergeOwnXml (juce::String::fromUTF8 (static_cast<const char*> (plain->getData()), (int) plain->getSize()), record);
+                mergeOwnXml (QLUTF8Text::toString (static_cast<const char*> (plain->getData()), (int) plain->getSize()), record);
         return;
     }
 

@@ -1,4 +1,5 @@
 #include "metadata/parser/QLMetadataParser.h"
+#include "foundation/text/QLUTF8Text.h"
 
 #include "foundation/formats/QLIXML.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -18,7 +19,7 @@ juce::String zfilText (const char* header, size_t offset, size_t maxBytes)
     size_t n = 0;
     while (n < limit && header[offset + n] != 0)
         ++n;
-    return juce::String::fromUTF8 (header + offset, (int) n);
+    return QLUTF8Text::toString (header + offset, (int) n);
 }
 
 /** A track name field, empty when it would reach past the header. */
@@ -38,7 +39,7 @@ juce::String productionBodyText (const KeyedMemoryBlock& chunks, const char* key
     size_t n = 0;
     while (n < body->getSize() && bytes[n] != 0)
         ++n;
-    return juce::String::fromUTF8 (bytes, (int) n);
+    return QLUTF8Text::toString (bytes, (int) n);
 }
 
 /** "SUBCATEGORYFULL" -> "SubCategoryFull": the tag's own form with "category" and "full" capitalised. */

@@ -2,13 +2,12 @@
 
 #include "metadata/services/RexLoop.h"
 
-#include <vector>
 
 namespace
 {
-void rexSourceAssertion (const char* what)
+void rexSourceAssertion (const juce::String& what)
 {
-    juce::Logger::writeToLog (juce::String ("JUCE Assertion failure in core/RexAudioSource: ") + what);
+    juce::Logger::writeToLog ("JUCE Assertion failure in core/RexAudioSource: " + what);
 }
 }
 
@@ -28,29 +27,61 @@ void RexAudioSource::render()
     if (info.channels <= 0 || ! rexLoop->isOpen() || calls.renderSlice == nullptr)
         return;
 
+    auto refuse = [this] (const juce::String& why)
+    {
+        rexSourceAssertion (why + ": " + file.getFullPathName());
+        buffer.setSize (2, 0);
+        cueList.removeAllProperties (nullptr);
+    };
+
+    if (info.sliceCount < 0 || info.sliceCount > maxSlices)
+        return refuse ("a loop of " + juce::String (info.sliceCount) + " slices is refused");
+
+    // The loop's length is at most RexLoop::maxSeconds (framesFor), and so is the buffer: slices
+    // are placed inside it and their tails cut at its end.
+    const auto maxFrames = (int) (outputRate * RexLoop::maxSeconds);
+    const auto loopFrames = (int) rexLoop->getLengthInFrames (outputRate);
+    const auto sliceBudget = 2 * (juce::int64) juce::jmax (loopFrames, (int) outputRate);
     calls.setOutputSampleRate (rexLoop->handle, (int32_t) outputRate);
-    buffer.setSize (2, (int) rexLoop->getLengthInFrames (outputRate));
+    buffer.setSize (2, loopFrames);
     buffer.clear();
     cueList.removeAllProperties (nullptr);
 
     if (info.channels != 1 && info.channels != 2)
         rexSourceAssertion ("a loop has one or two channels");
 
+    const int channels = juce::jlimit (1, 2, (int) info.channels);
+    juce::int64 renderedFrames = 0;
+
     for (int slice = 0; slice < info.sliceCount; ++slice)
     {
+        // A slice the library cannot describe is left out, not placed empty at the start.
         qlrex::SliceInfo sliceInfo;
         if (calls.getSliceInfo (rexLoop->handle, slice, (int32_t) sizeof (sliceInfo), &sliceInfo) != qlrex::kSuccess)
+        {
             rexSourceAssertion ("REXGetSliceInfo failed");
-        const int frames = juce::jmax (0, (int) sliceInfo.sampleLength);
-        const int channels = juce::jlimit (1, 2, (int) info.channels);
+            continue;
+        }
 
-        std::vector<float> rendered ((size_t) frames * (size_t) channels, 0.0f);
-        float* outputs[2] = { rendered.data(), channels == 2 ? rendered.data() + frames : nullptr };
+        // Placed at the output rate the slices were rendered at, not the loop's own.
+        const auto position = rexLoop->framePosition (sliceInfo.position, outputRate);
+        if (! (position >= 0.0 && position < (double) maxFrames))
+        {
+            rexSourceAssertion ("slice " + juce::String (slice) + " lies outside the loop");
+            continue;
+        }
+        const auto start = (int) position;
+        const int frames = juce::jmin (juce::jmax (0, (int) sliceInfo.sampleLength), maxFrames - start);
+
+        renderedFrames += frames;
+        if (renderedFrames > sliceBudget)
+            return refuse ("the slices of a loop add up to more than twice its length");
+
+        juce::HeapBlock<float> rendered ((size_t) frames * (size_t) channels, true);
+        float* outputs[2] = { rendered.get(), channels == 2 ? rendered.get() + frames : nullptr };
         if (calls.renderSlice (rexLoop->handle, slice, frames, outputs) != qlrex::kSuccess)
             rexSourceAssertion ("REXRenderSlice failed");
 
-        // Placed at the output rate the slices were rendered at, not the loop's own.
-        const auto start = (int) rexLoop->framesFor (sliceInfo.position, outputRate);
         if (buffer.getNumSamples() < start + frames)
             buffer.setSize (2, start + frames, true, true);
         cueList.setProperty (juce::String (slice), start, nullptr);

@@ -10,13 +10,18 @@ class RexLoop;
     A REX loop rendered once into memory, slice by slice, as stereo at 44.1 kHz, then played from
     there: mono loops play on both channels and overlapping slice tails are mixed. Slices are
     placed at the output rate, so loops made at other rates play without gaps. Needs the REX
-    library to be loaded already (QLRexReader keeps it); without it the loop has length 0. Made by
-    the audition engine's REX decoder, which owns it.
+    library to be loaded already (QLRexReader keeps it); without it the loop has length 0. The
+    library reports what the file claims, so a loop is refused (length 0, logged) when it claims
+    more than maxSlices slices or slices that add up to more than twice its length (or two seconds
+    for a shorter loop); slices the library cannot describe, and those that start before the loop
+    or beyond its longest length (RexLoop::maxSeconds), are left out, and tails are cut there. Made by the audition engine's REX
+    decoder, which owns it.
 */
 class RexAudioSource : public juce::PositionableAudioSource
 {
 public:
     static constexpr double outputRate = 44100.0;
+    static constexpr int maxSlices = 10000;
 
     explicit RexAudioSource (const juce::File& loopFile);
     ~RexAudioSource() override;

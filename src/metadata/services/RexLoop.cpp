@@ -1,5 +1,7 @@
 #include "metadata/services/RexLoop.h"
 
+#include <unicode/ustring.h>
+
 #include <cstring>
 
 namespace
@@ -9,9 +11,27 @@ void rexLoopAssertion (const char* what)
     juce::Logger::writeToLog (juce::String ("JUCE Assertion failure in core/QLRexReader: ") + what);
 }
 
+// Strictly, through ICU: JUCE's own check lets through forms (five- and six-byte sequences) that
+// its strings then read past their end.
+bool rexIsUtf8 (const char* bytes, int length)
+{
+    int32_t units = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8 (nullptr, 0, &units, bytes, length, &status);
+    return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS (status);
+}
+
+// The library copies the file's bytes: they reach JUCE, which needs valid UTF-8, only as checked.
 juce::String rexCreatorField (const char (&field)[256])
 {
-    return juce::String::fromUTF8 (field, (int) strnlen (field, sizeof (field)));
+    const auto length = (int) strnlen (field, sizeof (field));
+    if (rexIsUtf8 (field, length))
+        return juce::String::fromUTF8 (field, length);
+
+    juce::String text;
+    for (int i = 0; i < length; ++i)
+        text += juce::String::charToString ((juce::juce_wchar) (juce::uint8) field[i]);
+    return text;
 }
 }
 
@@ -51,12 +71,22 @@ RexLoop::~RexLoop()
         qlrex::calls().destroy (&handle);
 }
 
+double RexLoop::framePosition (juce::int64 length, double rate) const
+{
+    const auto sampleRate = rate > 0.0 ? rate : (double) info.sampleRate;
+    if (info.tempo <= 0 || length < 0 || ! (sampleRate >= 1.0 && sampleRate <= maxSampleRate))
+        return -1.0;
+    // In double throughout: the product overflows 64-bit integers long before any limit.
+    return sampleRate * 1000.0 * (double) length / ((double) info.tempo * 256.0);
+}
+
 juce::int64 RexLoop::framesFor (juce::int64 length, double rate) const
 {
-    if (info.tempo == 0)
-        return 0;
+    const auto frames = framePosition (length, rate);
     const auto sampleRate = rate > 0.0 ? rate : (double) info.sampleRate;
-    return (juce::int64) (sampleRate * 1000.0 * (double) length / ((double) info.tempo * 256.0));
+    if (! (frames >= 0.0 && frames <= sampleRate * maxSeconds))
+        return 0;
+    return (juce::int64) frames;
 }
 
 juce::String RexLoop::getCreatorText() const

@@ -17,6 +17,51 @@ juce::CriticalSection& automatorDBLock()
 
 // The live store, cleared by its destructor so that the next getInstance opens a fresh one.
 QLAutomatorDB* automatorDBInstance = nullptr;
+
+// Deeper documents are no workflow (one is a few levels deep): JUCE's JSON parser, the var that
+// holds what it read and the var's writer all recurse once a level, and a file of nothing but
+// "[" overflowed the stack.
+constexpr int automatorMaxNesting = 512;
+
+bool automatorNestingFits (const juce::String& text)
+{
+    int depth = 0;
+    juce::juce_wchar quote = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (quote != 0)
+        {
+            if (c == '\\' && ! p.isEmpty())
+                p.getAndAdvance();
+            else if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if ((c == '[' || c == '{') && ++depth > automatorMaxNesting)
+        {
+            return false;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+    return true;
+}
+
+juce::var automatorParseWorkflow (const juce::String& text)
+{
+    if (! automatorNestingFits (text))
+    {
+        juce::Logger::writeToLog ("A workflow nested deeper than " + juce::String (automatorMaxNesting) + " levels is not read");
+        return {};
+    }
+    return juce::JSON::parse (text);
+}
 }
 
 QLAutomatorDB::Ptr QLAutomatorDB::getInstance()
@@ -89,7 +134,7 @@ juce::var QLAutomatorDB::loadPreset (const juce::String& name)
     {
         const auto row = statement->executeAndFetchRow();
         if (! row.empty())
-            return juce::JSON::parse (sqliteRowGetString (row, 0));
+            return automatorParseWorkflow (sqliteRowGetString (row, 0));
     }
     catch (...) {}
 
@@ -150,7 +195,7 @@ juce::var QLAutomatorDB::readWorkflowFile (const juce::File& file)
     if (! file.existsAsFile())
         return {};
 
-    return juce::JSON::parse (file.loadFileAsString());
+    return automatorParseWorkflow (file.loadFileAsString());
 }
 
 bool QLAutomatorDB::writeWorkflowFile (const juce::File& file, const juce::var& workflow)

@@ -31,7 +31,8 @@ public:
 
     /** Empty on success, else "unknown error". A preset of the same name is replaced. */
     juce::String savePreset (const juce::String& name, const juce::var& workflow);
-    /** The parsed workflow, or void (no such name, or text that is not JSON). */
+    /** The parsed workflow, or void (no such name, or text that is not JSON or is nested deeper
+        than 512 levels). */
     juce::var loadPreset (const juce::String& name);
     void deletePreset (const juce::String& name);
     /** Most recently saved first; null when there is no preset (or the file cannot be read). */
@@ -40,7 +41,8 @@ public:
     //==============================================================================
     /** The workflow as the stores write it: JSON text, multi-line. */
     static juce::String workflowToText (const juce::var& workflow);
-    /** The parsed text of a workflow file; void when it is missing or not JSON. */
+    /** The parsed text of a workflow file; void when it is missing, not JSON or nested deeper
+        than 512 levels. */
     static juce::var readWorkflowFile (const juce::File& file);
     /** Writes the workflow to a temporary file beside the target, then moves it over the target:
         a failed write leaves the old file as it was. False on failure. */

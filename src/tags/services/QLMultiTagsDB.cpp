@@ -245,8 +245,11 @@ void QLMultiTagsDB::buildFacetTree (juce::var& out, const juce::BigInteger& filt
 
     const auto& source = filter.isZero() ? families : filtered;
 
-    for (const auto& [name, tags] : source)
+    // Not a structured binding: the lambda below captures the name, which C++17 (clang) refuses.
+    for (const auto& family : source)
     {
+        const auto& name = family.first;
+        const auto& tags = family.second;
         auto* familyObject = new juce::DynamicObject();
         familyObject->setProperty (withIds ? "type" : "tag_type", name);
         familyObject->setProperty ("items", juce::Array<juce::var>());

@@ -165,3 +165,38 @@ TEST_F (WorkflowStore, WorkflowFilesAreReplacedOnlyByACompleteWrite)
     file.replaceWithText ("{{ nope");
     EXPECT_TRUE (QLAutomatorDB::readWorkflowFile (file).isVoid());
 }
+
+// A document nested deeper than 512 levels is no workflow: parsing it (a ".wkfl" file of
+// nothing but "[", which the fuzz target workflow_files reads) overflowed the stack. Brackets
+// inside strings do not count.
+TEST_F (WorkflowStore, DocumentsNestedTooDeeplyReadAsNothing)
+{
+    const auto nested = [] (int levels)
+    {
+        return juce::String::repeatedString ("[", levels) + "{\"script_name\": \"a\"}" + juce::String::repeatedString ("]", levels);
+    };
+    const struct { const char* name; juce::String text; bool read; } cases[] = {
+        { "511 levels around an action", nested (511), true },
+        { "513 levels", nested (513), false },
+        { "only opening brackets", juce::String::repeatedString ("[", 100000), false },
+        { "brackets inside strings", "[{\"script_name\": \"" + juce::String::repeatedString ("[{", 2000) + "\", \"x\": \"\\\"[[[\"}]", true },
+    };
+
+    auto store = QLAutomatorDB::getInstance();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = support.child ("deep.wkfl");
+        file.replaceWithText (c.text);
+        EXPECT_EQ (c.read, ! QLAutomatorDB::readWorkflowFile (file).isVoid());
+
+        // The same text as a preset's stored document.
+        QLSQLite database;
+        ASSERT_EQ (database.open (QLAutomatorDB::getStoreFile().getFullPathName(), false), "");
+        auto statement = database.prepare ("REPLACE INTO `presets` (`preset_name`,`data`,`date_modified`) VALUES ('deep',?,datetime('now'))");
+        ASSERT_NE (statement, nullptr);
+        statement->bindString (1, c.text);
+        statement->execute();
+        EXPECT_EQ (c.read, ! store->loadPreset ("deep").isVoid());
+    }
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "FuzzGui.h"
+
+#include "app/services/QLApplication.h"
+#include "database/sqlite_controller/QLSQLiteController.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "metadata/QLMetadataChunkReaders.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "scanning/dialogs/QLLogViewer.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "scripting/host/LuaScriptingInit.h"
+#include "scripting/services/QLLua.h"
+
+#include <memory>
+
+namespace qlfuzz
+{
+/** Answers every question with its first button (OK, Connect ...) and keeps nothing. */
+struct SilentAlerts : QLAlertPresenter
+{
+    void show (const QLAlert&) override {}
+    int ask (const QLAlert&) override  { return 0; }
+};
+
+/** A library whose ShortNote field reports a length limit, as the MySQL controller's do, so the
+    imports' length checks run. */
+struct LimitedLibrary : QLSQLiteController
+{
+    juce::ValueTree getFieldDescriptions() override
+    {
+        auto tree = QLSQLiteController::getFieldDescriptions();
+        auto field = tree.getChildWithName ("metadata").getChildWithProperty ("name", "ShortNote");
+        field.setProperty ("maxlength", 10, nullptr);
+        return tree;
+    }
+};
+
+/** Closes the import log viewer, which a run with failures shows modally, as soon as it shows. */
+struct LogViewerCloser : juce::Timer
+{
+    LogViewerCloser()  { startTimer (1); }
+
+    void timerCallback() override
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* viewer = dynamic_cast<QLLogViewer*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (viewer->isCurrentlyModal())
+                    viewer->closeButtonPressed();
+    }
+};
+
+/** What the import runs need, as the program has it when the user imports: the support folder
+    (in the target's scratch folder), the preferences model, the metadata readers, a SQLite library
+    and a folder of sound files at a fixed place (the seeds name it), which reset() puts back as it
+    was: a remerge may rename the files and every import adds records. */
+struct ImportWorld
+{
+    explicit ImportWorld (const char* target, const juce::File& soundFolder) : sounds (soundFolder)
+    {
+        startGui();
+        closer = std::make_unique<LogViewerCloser>();
+        QLAlertPresenter::install (&alerts);
+        const auto support = scratchFolder (target).getChildFile ("support");
+        support.createDirectory();
+        getLuaHelpersFolder().createDirectory();
+        getLuaResourcesFolder().createDirectory();
+        QLApplication::setSupportFolderOverride (support);
+        app = QLApplication::getInstance();
+        app->setLanguage ("en");
+        QLMetadataChunkReaders::install();
+        QLLua::getInstance()->runString (R"LUA(
+databaseOptions = { templates = { Music = {} } }
+function databaseOptions:buildTable (name)
+    for _, f in ipairs { "Description", "Category", "Library", "Source", "Show", "TrackTitle", "Artist",
+                         "CDTitle", "Composer", "BPM", "TrackYear", "Lyrics", "Notes", "Rating" } do
+        createField (f)
+    end
+    createField ("ShortNote", 10)
+end
+function databaseOptions:getIndexes (name) return {} end
+function databaseOptions:buildNormaledTables (name) end
+function databaseOptions:buildIXMLFields () end
+)LUA");
+        library = new LimitedLibrary();
+        if (library->createDatabase ("Imports", "", false).failed())
+            abort();
+        reset();
+    }
+
+    void reset()
+    {
+        library->clearLibrary();
+        sounds.deleteRecursively();
+        for (auto* name : { "door.wav", "wind.wav", "Sub/rain.wav", "Sub/rain drops.wav", "Sub/Deeper/thunder.wav" })
+        {
+            const auto file = sounds.getChildFile (name);
+            writeSound (file);
+            if (auto record = QLAudioScanner (file).getMetadata())
+                library->addRecord (record, true, 0, false);
+        }
+        runs = 0;
+    }
+
+    /** Called before each input: every 64 runs the library and the files start afresh. */
+    void beforeRun()
+    {
+        if (++runs >= 64)
+            reset();
+    }
+
+    static void writeSound (const juce::File& file)
+    {
+        file.getParentDirectory().createDirectory();
+        juce::AudioBuffer<float> buffer (1, 100);
+        buffer.clear();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (buffer, 0, 100);
+    }
+
+    SilentAlerts alerts;
+    std::unique_ptr<LogViewerCloser> closer;
+    QLApplication::Ptr app;
+    LimitedLibrary* library = nullptr;
+    juce::File sounds;
+    int runs = 0;
+};
+}

@@ -1,0 +1,34 @@
+// MP3 files as the gateway reads them. Opened for reading (the scanner, the record view), TagLib
+// reads the ID3v2 tag and the audio properties: the frame tree, genre, front cover, the program's
+// own GEOB object and TPE4 text. Opened for writing (the embedder and the edits, which read the
+// file's tag first), id3lib parses the tag into its frame tree; the tag is never written back
+// here, since nothing asks for an update. The first byte picks: bit 0 writing, bit 1 the technical
+// values alone, bit 2 the own chunks only.
+#include "FuzzSupport.h"
+
+#include "foundation/values/QLCFDictionary.h"
+#include "metadata/QLMetadataChunkReaders.h"
+#include "scanning/services/MetadataIO.h"
+#include "scanning/services/QLAudioScanner.h"
+
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    qlfuzz::silenceLogging();
+    static const bool installed = [] { QLMetadataChunkReaders::install(); return true; }();
+    juce::ignoreUnused (installed);
+    const qlfuzz::Split input (data, size);
+
+    const auto file = qlfuzz::scratchFile ("mp3", "sound.mp3", input.bytes, input.length);
+
+    const bool forReading = (input.selector & 1) == 0;
+    const bool readMetadata = (input.selector & 2) == 0;
+    const bool ownChunksOnly = (input.selector & 4) != 0;
+
+    QLAudioScanner scanner (file);
+    std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (readMetadata, forReading, ownChunksOnly));
+    if (io != nullptr)
+        io->getMetadata()->toXmlString ("MAGIC", false);
+    return 0;
+}

@@ -1,0 +1,259 @@
+#include "QLTestChild.h"
+#include "QLTestSupport.h"
+#include "ChunkFileBuilder.h"
+
+#include "foundation/values/QLCFDictionary.h"
+#include "metadata/ID3LibImpl.h"
+#include "metadata/PCMReader.h"
+#include "metadata/QLMetadataChunkReaders.h"
+#include "scanning/services/QLAudioScanner.h"
+
+#include <id3/globals.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+// Sound files whose chunks claim sizes and counts beyond what the file holds (the fuzz target
+// riff_chunks found them): they read without allocating what they claim.
+
+#if defined(__SANITIZE_ADDRESS__)
+ #define QL_DAMAGED_CHUNKS_UNDER_ASAN 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define QL_DAMAGED_CHUNKS_UNDER_ASAN 1
+ #endif
+#endif
+
+using qltest::ChunkFileBuilder;
+
+// Reads a file through the gateway with the address space capped 128 MB above what the process
+// holds, and prints one value of the record ("none" without a record, "absent" without the key).
+// Under AddressSanitizer, which reserves terabytes for its shadow memory, there is no cap.
+QLTEST_CHILD_PROCESS (readRecordUnderMemoryCap)
+{
+#if ! defined(QL_DAMAGED_CHUNKS_UNDER_ASAN)
+    long pages = 0;
+    if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose (statm);
+    }
+    if (pages > 0)
+    {
+        rlimit cap {};
+        cap.rlim_cur = cap.rlim_max = (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE) + (rlim_t) (128 << 20);
+        ::setrlimit (RLIMIT_AS, &cap);
+    }
+#endif
+    QLMetadataChunkReaders::install();
+    const auto record = QLAudioScanner (juce::File (arguments[0])).getMetadata();
+    std::cout << (record != nullptr ? record->getString (arguments[1], "absent") : juce::String ("none")) << std::endl;
+    return 0;
+}
+
+namespace
+{
+/** An ID3v2.4 tag with one title frame whose header claims the largest size a tag can have. */
+juce::MemoryBlock damagedOverlongTag (const char* title)
+{
+    juce::MemoryOutputStream out;
+    out.write ("ID3\x04\x00\x00\x7f\x7f\x7f\x7f", 10);
+    const auto length = (int) std::strlen (title) + 1;
+    out.write ("TIT2", 4);
+    out.writeIntBigEndian (length);   // synchsafe for lengths below 128
+    out.writeShort (0);
+    out.writeByte (3);                // UTF-8
+    out.write (title, (size_t) length - 1);
+    return out.getMemoryBlock();
+}
+}
+
+TEST (DamagedChunks, ClaimedSizesAreNeverAllocated)
+{
+    const struct { const char* name; const char* fileName; std::function<ChunkFileBuilder()> build; const char* key; const char* expected; } cases[] = {
+        // JUCE's WAV reader allocates a bext chunk at the size it claims: it never sees this one.
+        { "bext claiming 4 GB", "bext.wav", []
+          {
+              return ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (1, 48000, 16)).chunk ("data", qltest::silence (64))
+                  .chunkWithSize ("bext", 0xFFFFFF00u, qltest::silence (40), false);
+          }, "SampleRate", "48000" },
+        { "smpl claiming 4 GB before the audio", "smpl.wav", []
+          {
+              return ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (2, 44100, 24))
+                  .chunkWithSize ("smpl", 0xFFFFFFF0u, qltest::silence (36), false);
+          }, "Channels", "2" },
+        // TagLib asks the tag's stream for the 256 MB the header claims.
+        { "ID3 chunk claiming 256 MB", "id3.wav", []
+          {
+              return ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (1, 48000, 16)).chunk ("data", qltest::silence (64))
+                  .chunk ("ID3 ", damagedOverlongTag ("Door slam"));
+          }, "TrackTitle", "Door slam" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        qltest::TempFolder temp;
+        const auto file = c.build().writeTo (temp.child (c.fileName));
+
+        qltest::ChildProcess child ("readRecordUnderMemoryCap", { file.getFullPathName(), c.key });
+        juce::String line;
+        ASSERT_TRUE (child.readLine (line, 20000));
+        EXPECT_EQ (c.expected, line);
+        EXPECT_EQ (0, child.waitForExit (20000));
+    }
+}
+
+TEST (DamagedChunks, AudioValuesComeFromTheFormatChunksWhateverFollows)
+{
+    qltest::TempFolder temp;
+    QLMetadataChunkReaders::install();
+
+    // An AIFF marker chunk that claims 65535 markers in four bytes: JUCE's reader would read
+    // them all past the end of the file.
+    const auto aiff = ChunkFileBuilder::aiff().chunk ("COMM", qltest::aiffCommon (2, 1000, 16, 44100))
+                          .chunk ("MARK", juce::MemoryBlock ("\xff\xff\x00\x01", 4))
+                          .chunk ("COMT", juce::MemoryBlock ("\xff\xff\x00\x00", 4))
+                          .chunk ("SSND", qltest::silence (8 + 4000))
+                          .writeTo (temp.child ("markers.aif"));
+    PCMReader reader (aiff, "AIFF");
+    const auto& values = reader.getTechnicalValues();
+    EXPECT_EQ (44100, (int) values.getProperty ("SampleRate"));
+    EXPECT_EQ (2, (int) values.getProperty ("Channels"));
+    EXPECT_EQ (16, (int) values.getProperty ("BitDepth"));
+    EXPECT_EQ (1000, (int) values.getProperty ("TotalFrames"));
+    EXPECT_EQ (0, reader.getWalkFailed());
+
+    // An RF64 file whose ds64 gives the audio nearly 2^63 bytes: the walk keeps what the file holds.
+    juce::MemoryOutputStream ds64;
+    ds64.writeInt64 (0x7FFFFFFFFFFFFFF0);
+    ds64.writeInt64 (0x7FFFFFFFFFFFFFF0);
+    ds64.writeInt64 (0);
+    ds64.writeInt (0);
+    auto rf64 = ChunkFileBuilder::wave ("RF64").chunk ("ds64", ds64.getMemoryBlock()).chunk ("fmt ", qltest::pcmFormat (1, 48000, 16));
+    const auto dataOffset = rf64.position();
+    rf64.chunkWithSize ("data", 0xFFFFFFFFu, qltest::silence (100), false);
+    PCMReader huge (rf64.writeTo (temp.child ("huge.wav")), "WAVE");
+    EXPECT_TRUE (huge.isRF64());
+    EXPECT_EQ (dataOffset, huge.getChunkOffset ("data"));
+    EXPECT_EQ (100, huge.getChunkSize ("data"));
+    EXPECT_EQ (1, huge.getWalkFailed());
+    EXPECT_EQ (48000, (int) huge.getTechnicalValues().getProperty ("SampleRate"));
+
+    // A ".wav" file of another form (here MPEG frames after a RIFF head with no WAVE) is not
+    // handed to JUCE's other decoders, whose MP3 reader indexes past its tables on such bytes.
+    juce::MemoryOutputStream mpeg;
+    mpeg.write ("RIFF\xb0\x02\x00\x00\x00\x00Door", 14);
+    for (int i = 0; i < 8; ++i)
+    {
+        mpeg.write ("\xff\xfb\x90\x00", 4);
+        mpeg.writeRepeatedByte (0, 413);
+    }
+    const auto other = temp.child ("other.wav");
+    other.replaceWithData (mpeg.getData(), mpeg.getDataSize());
+    PCMReader notWave (other, "WAVE");
+    EXPECT_FALSE (notWave.getTechnicalValues().hasProperty ("SampleRate"));
+    EXPECT_TRUE (notWave.getIndexedKeys().isEmpty());
+}
+
+namespace
+{
+/** A v2.3 frame: id, size, flags and body. */
+void damagedFrame (juce::MemoryOutputStream& out, const char* id, juce::uint16 flags, const juce::MemoryBlock& body)
+{
+    out.write (id, 4);
+    out.writeIntBigEndian ((int) body.getSize());
+    out.writeShortBigEndian ((short) flags);
+    out.write (body.getData(), body.getSize());
+}
+
+/** A v2.3 tag of the frames, its size in the header; extraSize is added to the size it claims. */
+juce::MemoryBlock damagedTag (const std::function<void (juce::MemoryOutputStream&)>& frames, int extraSize = 0, juce::uint8 flags = 0)
+{
+    juce::MemoryOutputStream body;
+    frames (body);
+    const auto size = (int) body.getDataSize() + extraSize;
+    juce::MemoryOutputStream out;
+    out.write ("ID3\x03\x00", 5);
+    out.writeByte ((char) flags);
+    for (int shift : { 21, 14, 7, 0 })
+        out.writeByte ((char) ((size >> shift) & 0x7f));
+    out.write (body.getData(), body.getDataSize());
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock damagedText (const char* text)
+{
+    juce::MemoryBlock block ("\0", 1);
+    block.append (text, std::strlen (text));
+    return block;
+}
+}
+
+// id3lib trusts every size it reads and crashes on compressed frames whose sizes lie (the fuzz
+// target riff_chunks found one in an ID3 chunk): such tags never reach it.
+TEST (DamagedChunks, Id3libIsGivenOnlyTagsItCanParse)
+{
+    const auto title = [] (juce::MemoryOutputStream& out) { damagedFrame (out, "TIT2", 0, damagedText ("Door slam")); };
+    const struct { const char* name; juce::MemoryBlock bytes; bool safe; } cases[] = {
+        { "plain frames and padding", damagedTag ([&] (auto& out) { title (out); out.writeRepeatedByte (0, 16); }), true },
+        { "not a tag", juce::MemoryBlock ("RIFF....WAVE", 12), true },
+        { "compressed frame", damagedTag ([&] (auto& out) { title (out); damagedFrame (out, "TCON", 0x0080, juce::MemoryBlock ("\0\0\x10\0(12)", 8)); }), false },
+        { "encrypted frame", damagedTag ([&] (auto& out) { damagedFrame (out, "TCON", 0x0040, damagedText ("Foley")); }), false },
+        { "frame past the tag", damagedTag ([&] (auto& out) { title (out); out.write ("TPE1\0\0\x01\0\0\0", 10); }), false },
+        { "tag past the block", damagedTag (title, 100), false },
+        { "size not synchsafe", juce::MemoryBlock ("ID3\x03\x00\x00\x00\x00\x00\x80", 10), false },
+        { "extended header past the tag", damagedTag ([] (auto& out) { out.writeIntBigEndian (1000); out.writeIntBigEndian (0); }, 0, 0x40), false },
+        { "frame id of other bytes", damagedTag ([] (auto& out) { damagedFrame (out, "T\x01T2", 0, damagedText ("x")); }), false },
+        // Undone unsynchronisation ("FF 00" is "FF") makes the frame fit.
+        { "unsynchronised", damagedTag ([] (auto& out) { damagedFrame (out, "TIT2", 0, juce::MemoryBlock ("\0\xff\0x", 4)); }, 0, 0x80), false },
+        { "unsynchronised, sizes after undoing", damagedTag ([] (auto& out) { damagedFrame (out, "TIT2", 0, juce::MemoryBlock ("\0\xff", 2)); out.writeByte (0); }, 0, 0x80), true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.safe, ID3LibImpl::isSafeToParse (c.bytes.getData(), c.bytes.getSize())) << c.name;
+}
+
+TEST (DamagedChunks, TagsId3libCannotBeGivenAreReadByTagLibOrLeftAlone)
+{
+    qltest::TempFolder temp;
+    QLMetadataChunkReaders::install();
+    const auto tag = damagedTag ([] (juce::MemoryOutputStream& out)
+    {
+        damagedFrame (out, "TIT2", 0, damagedText ("Door slam"));
+        damagedFrame (out, "TCON", 0x00c2, juce::MemoryBlock ("\0(12)F\x91\x8b" "ey", 10));
+    });
+
+    // In an ID3 chunk the tag is read by TagLib, which skips the frame it cannot open.
+    const auto wave = ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (1, 48000, 16)).chunk ("data", qltest::silence (64))
+                          .chunk ("ID3 ", tag).writeTo (temp.child ("compressed.wav"));
+    const auto record = QLAudioScanner (wave).getMetadata();
+    ASSERT_NE (nullptr, record);
+    EXPECT_EQ ("Door slam", record->getString ("TrackTitle"));
+
+    // An MP3 file with that tag is neither read nor written by id3lib: the write fails and leaves
+    // the file as it was.
+    const auto mp3 = temp.child ("compressed.mp3");
+    juce::MemoryBlock bytes (tag);
+    const juce::uint8 frame[4] = { 0xFF, 0xFB, 0x90, 0x00 };
+    for (int i = 0; i < 4; ++i)
+    {
+        bytes.append (frame, 4);
+        bytes.append (juce::MemoryBlock (413, true).getData(), 413);
+    }
+    mp3.replaceWithData (bytes.getData(), bytes.getSize());
+    {
+        qltest::LogCapture log;
+        ID3LibImpl linked (mp3);
+        EXPECT_TRUE (linked.toValueTree().getNumProperties() == 0);
+        linked.setTextFrame (ID3FID_TITLE, "changed", false);
+        EXPECT_FALSE (linked.update());
+        EXPECT_TRUE (log.contains ("The ID3 tag of " + mp3.getFullPathName() + " is damaged or holds compressed frames"));
+    }
+    juce::MemoryBlock after;
+    mp3.loadFileAsData (after);
+    EXPECT_EQ (bytes, after);
+}
