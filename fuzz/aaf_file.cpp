@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/QLAAF.h"
+#include "metadata/aaf/QLAAF.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scanning/services/MetadataIO.h"
 #include "scanning/services/QLAudioScanner.h"

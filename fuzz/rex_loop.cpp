@@ -9,7 +9,7 @@
 
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
-#include "metadata/QLRexReader.h"
+#include "metadata/formats/QLRexReader.h"
 #include "metadata/services/RexAudioSource.h"
 #include "metadata/services/RexLoop.h"
 #include "platform/rex/RexLibrary.h"

@@ -8,7 +8,7 @@
 #include "FuzzSupport.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/PCMReader.h"
+#include "metadata/formats/PCMReader.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scanning/services/MetadataIO.h"
 #include "scanning/services/QLAudioScanner.h"

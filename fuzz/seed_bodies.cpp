@@ -6,8 +6,8 @@
 #include "FuzzSupport.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/QLAAF.h"
-#include "metadata/QLMetadataParser.h"
+#include "metadata/aaf/QLAAF.h"
+#include "metadata/parser/QLMetadataParser.h"
 #include "scanning/services/KeyedMemoryBlock.h"
 
 #include <boost/make_shared.hpp>

@@ -3,8 +3,8 @@
 #include "ChunkFileBuilder.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/ID3LibImpl.h"
-#include "metadata/PCMReader.h"
+#include "metadata/id3/ID3LibImpl.h"
+#include "metadata/formats/PCMReader.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scanning/services/QLAudioScanner.h"
 
