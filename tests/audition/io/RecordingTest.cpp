@@ -45,7 +45,7 @@ public:
     /** Waits (with a deadline) until the writer thread is held. */
     bool waitUntilHeld()
     {
-        return qltest::runMessageLoopUntil ([this] { const std::lock_guard<std::mutex> hold (lock); return entered; }, 5000);
+        return qltest::waitUntil ([this] { const std::lock_guard<std::mutex> hold (lock); return entered; }, 5.0);
     }
 
     void release()
