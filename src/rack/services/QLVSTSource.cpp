@@ -60,6 +60,26 @@ bool QLVSTSource::hasActivePlugIn() const
     return false;
 }
 
+int QLVSTSource::getTotalLatencySamples() const
+{
+    const juce::ScopedLock sl (lock);
+    int total = 0;
+    for (int i = 0; i < numSlots; ++i)
+        if (slots[(size_t) i] != nullptr && ! bypassed[(size_t) i])
+            total += slots[(size_t) i]->getLatencySamples();
+    return total;
+}
+
+void QLVSTSource::setInputChannelsAll (int numInputChannels)
+{
+    const juce::ScopedLock sl (lock);
+    for (auto* plugIn : slots)
+        if (plugIn != nullptr && plugIn->getTotalNumInputChannels() != numInputChannels)
+            plugIn->setPlayConfigDetails (numInputChannels, plugIn->getTotalNumOutputChannels(),
+                                          rate > 0.0 ? rate : plugIn->getSampleRate(),
+                                          blockSize > 0 ? blockSize : plugIn->getBlockSize());
+}
+
 void QLVSTSource::setPlugIn (juce::AudioProcessor* effect, int slot, bool bypass)
 {
     if (slot < 0 || slot >= numSlots)
