@@ -1,6 +1,5 @@
 #include "transfer/services/QLConversionHooks.h"
 
-#include "app/services/QLApplication.h"
 #include "metadata/services/AudioWriter.h"
 #include "scripting/services/LuaModules.h"
 
@@ -101,7 +100,7 @@ int QLConversionHooks::registerNamingLuaModule (lua_State* L)
     return registerLuaModuleSlots (L, chosen, numChosen);
 }
 
-lua_State* QLConversionHooks::newNamingState (const juce::Array<juce::File>& folders)
+lua_State* QLConversionHooks::newNamingState (const juce::Array<juce::File>& folders, const juce::File& supportFolder)
 {
     auto* L = luaL_newstate();
     if (L == nullptr)
@@ -111,7 +110,7 @@ lua_State* QLConversionHooks::newNamingState (const juce::Array<juce::File>& fol
 
     const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
     juce::Array<juce::File> searched (folders);
-    searched.add (QLApplication::getInstance()->getSupportFolder());
+    searched.add (supportFolder);
     searched.add (program.getChildFile ("Helpers"));
     searched.add (program.getChildFile ("Resources"));
 

@@ -45,5 +45,5 @@ namespace QLConversionHooks
     /** A fresh Lua state with the standard libraries, the module path (each given folder, then
         the support folder, the program's Helpers and Resources folders, then Lua's own) and the
         naming module. Null when no state can be made. The caller closes it. */
-    lua_State* newNamingState (const juce::Array<juce::File>& folders);
+    lua_State* newNamingState (const juce::Array<juce::File>& folders, const juce::File& supportFolder);
 }
