@@ -3,6 +3,7 @@
 #include "app/services/QLApplication.h"
 #include "audition/writers/MemoryAudioWriter.h"
 #include "audition/chain/SampleRateProcessor.h"
+#include "audition/decoders/QTAudioProcessor.h"
 #include "audition/writers/ThreadedPCMWriter.h"
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/values/QLCFDate.h"
@@ -130,8 +131,11 @@ void QLFileConversion::writeLoop (AudioWriter& writer, bool split)
         const auto& block = readChain->getOutputBuffer();
         const int last = readChain->getLastBlockLength();
         // The decoders notice their end one block after the last of their material; without
-        // resampling a short block is that last one already, so nothing after it is padding.
-        const bool finished = readChain->isFinished() || (last < B && readChain->getRateConverter()->getRatio() == 1.0);
+        // resampling a short block from a decoder that has read its whole file is that last one
+        // already, so nothing after it is padding.
+        const bool finished = readChain->isFinished()
+                              || (last < B && readChain->getRateConverter()->getRatio() == 1.0f
+                                  && readChain->getNumSources() > 0 && readChain->getSource (0)->isEndOfStream());
 
         int frames = B;
         if (finished && (split ? tail <= 0 : (latency <= 0 && skip <= 0 && tail <= 0)))

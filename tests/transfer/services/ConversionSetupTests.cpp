@@ -394,6 +394,14 @@ TEST_F (NamingFixture, ASplitTransferMovesOnWhenAnyOfItsFilesIsTaken)
     EXPECT_EQ (conversion->destinationBase, pathOf ("Door Slam-1"));
 }
 
+TEST_F (NamingFixture, AnExistingFileThatCannotBeReadIsNeverReused)
+{
+    folders.folder.getChildFile ("Door Slam.wav").replaceWithText ("no sound in here");
+    auto conversion = setUp ({}, QLFileConversion::reuseIfIdentical);
+    EXPECT_FALSE (conversion->destinationSatisfied);
+    EXPECT_EQ (conversion->destinationBase, pathOf ("Door Slam-1"));
+}
+
 TEST_F (NamingFixture, OverwriteDeletesTheFileAtTheFirstName)
 {
     const auto taken = folders.folder.getChildFile ("Door Slam.wav");
