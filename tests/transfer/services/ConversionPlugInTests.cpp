@@ -107,5 +107,10 @@ TEST_F (PlugInFixture, CrashToStereoFoldsAWideSourceToTwoOutputs)
     EXPECT_EQ (conversion->outputChannels, 2);
     EXPECT_TRUE (log.contains ("Crashing to Stereo"));
     EXPECT_TRUE (conversion->modified);
+
+    // A sound that goes through plug-ins cannot be referenced in place.
+    juce::String reason;
+    EXPECT_FALSE (conversion->checkSource (folders.source.getFullPathName(), reason));
+    EXPECT_EQ (reason, "Active PlugIns");
 }
 }

@@ -175,28 +175,39 @@ TEST_F (RunFixture, WithEmbeddingOffTheFilesStayUntouchedYetTheNoticesCarryTheRe
     EXPECT_EQ (carried.getString ("_XferSourceFilePath"), recordOf (folders.source)->getString ("FilePath"));
 }
 
-TEST_F (RunFixture, AnEmbedScriptThatTakesOverTheWriteStillLetsTheFilesBeLoggedAndAnnounced)
+TEST_F (RunFixture, TheEmbedScriptSeesEveryStemAndMayTakeOverTheWrite)
 {
     ASSERT_TRUE (writeWav (folders.source, 2, 4800));
     options.setProperty ("interleaved", false, nullptr);
     const auto support = QLApplication::getInstance()->getSupportFolder();
     support.createDirectory();
     const auto script = support.getChildFile ("transferembedscript.lua");
-    script.replaceWithText ("stems = {}\n"
-                            "function embedMetadata (md, file, info)\n"
-                            "  stems[#stems + 1] = info.currentstem .. '/' .. info.totalstems\n"
-                            "  qlstems = table.concat (stems, ',')\n"
-                            "  return true, nil\n"
-                            "end\n");
-    TransferListener listener (folders.folder);
-    auto conversion = setUp (recordOf (folders.source));
-    EXPECT_EQ (run (*conversion), 4800);
-    script.deleteFile();
+    const auto seen = folders.temp.child ("stems.txt");
 
-    for (auto& path : conversion->getTransferredFiles())
-        EXPECT_FALSE (recordOf (juce::File (path))->hasKey ("_XferSourceFilePath")) << path;
-    ASSERT_TRUE (qltest::waitUntil ([&] { return listener.notices.size() == 2; }));
-    EXPECT_EQ (loggedRows().size(), 2);
+    struct Case { juce::String answer; bool embedded; juce::String stems; };
+    const Case cases[] = {
+        { "", true, "1/2 2/2 " },             // no answer: the standard write for every file
+        { "return true, nil", false, "1/2 " }, // the script takes over: nothing written, no more calls
+    };
+
+    for (const auto& c : cases)
+    {
+        seen.deleteFile();
+        script.replaceWithText ("function embedMetadata (md, file, info)\n"
+                                "  local f = io.open ('" + seen.getFullPathName() + "', 'a')\n"
+                                "  f:write (info.currentstem .. '/' .. info.totalstems .. ' ')\n"
+                                "  f:close ()\n  " + c.answer + "\nend\n");
+        TransferListener listener (folders.folder);
+        auto conversion = setUp (recordOf (folders.source), QLFileConversion::overwrite);
+        EXPECT_EQ (run (*conversion), 4800);
+
+        EXPECT_EQ (seen.loadFileAsString(), c.stems) << c.answer;
+        for (auto& path : conversion->getTransferredFiles())
+            EXPECT_EQ (recordOf (juce::File (path))->hasKey ("_XferSourceFilePath"), c.embedded) << path;
+        ASSERT_TRUE (qltest::waitUntil ([&] { return listener.notices.size() == 2; })) << "still announced";
+    }
+    script.deleteFile();
+    EXPECT_EQ (loggedRows().size(), 4) << "and still logged";
 }
 
 TEST_F (RunFixture, WavFilesGetTheirBroadcastFieldsEitherFromTheRecordOrByDefault)
@@ -247,7 +258,9 @@ TEST_F (RunFixture, ExistingFilesAreKeptOrRefusedAsTheModeSays)
     auto split = setUp (recordOf (folders.source), QLFileConversion::uniqueName);
     split->openSource();
     split->computeTransferRange();
+    qltest::LogCapture log;
     EXPECT_EQ (split->writeSplitFiles (QLFileConversion::uniqueName), -1);
+    EXPECT_TRUE (log.contains ("Unable(won't!) create a  split AAF writer."));
 }
 
 TEST_F (RunFixture, IntelligentTransfersReuseAMatchingEarlierTransfer)
