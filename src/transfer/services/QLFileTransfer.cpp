@@ -223,14 +223,18 @@ bool QLFileTransfer::mapChannelLayout (const juce::String& layout)
 
     bool changed = false;
     int output = 0;
+    // Only names of channels the chain carries count: a layout naming more channels than the
+    // source has would otherwise push the named ones past the last output, where they vanish.
+    const int named = juce::jmin (inputs.size(), numProcessingChannels);
     for (const auto& name : order)
     {
-        const int k = inputs.indexOf (name, true);
-        if (k < 0)
+        int k = 0;
+        while (k < named && ! inputs[k].equalsIgnoreCase (name))
+            ++k;
+        if (k == named)
             continue;
 
-        if (k < numProcessingChannels)
-            layoutRemapper->setOutputChannelMapping (k, output);
+        layoutRemapper->setOutputChannelMapping (k, output);
         changed = changed || k != output;
         ++output;
     }

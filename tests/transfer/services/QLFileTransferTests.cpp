@@ -97,6 +97,8 @@ TEST (QLFileTransfer, ChannelLayoutsAreMappedIntoTheCanonicalOrder)
         { "L/R/C/LFE/Lss/Rss/Lsr/Rsr/Lts/Rts", true, { 0, 1, 2, 3, 6, 7, 4, 5, 8, 9 } },
         { "L/R/X", false, { 0, 1, 2 } },
         { "", false, { 0, 1 } },
+        // More names than channels: the names beyond the last channel are not looked at.
+        { "C/L/R", true, { 1, 0 } },
     };
 
     for (const auto& c : cases)
