@@ -72,12 +72,15 @@ int QLVSTSource::getTotalLatencySamples() const
 
 void QLVSTSource::setInputChannelsAll (int numInputChannels)
 {
+    if (numInputChannels <= 0)
+        return;
+
+    // A plug-in that cannot take the count keeps its own layout; the block then carries more
+    // channels than it reads, which every processor tolerates.
     const juce::ScopedLock sl (lock);
     for (auto* plugIn : slots)
-        if (plugIn != nullptr && plugIn->getTotalNumInputChannels() != numInputChannels)
-            plugIn->setPlayConfigDetails (numInputChannels, plugIn->getTotalNumOutputChannels(),
-                                          rate > 0.0 ? rate : plugIn->getSampleRate(),
-                                          blockSize > 0 ? blockSize : plugIn->getBlockSize());
+        if (plugIn != nullptr && plugIn->getBusCount (true) > 0 && plugIn->getTotalNumInputChannels() != numInputChannels)
+            plugIn->setChannelLayoutOfBus (true, 0, juce::AudioChannelSet::canonicalChannelSet (numInputChannels));
 }
 
 void QLVSTSource::setPlugIn (juce::AudioProcessor* effect, int slot, bool bypass)

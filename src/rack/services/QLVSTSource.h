@@ -38,8 +38,8 @@ public:
     /** The sum of the latencies (frames) of the filled, not bypassed slots. */
     int getTotalLatencySamples() const;
 
-    /** Gives every filled slot that many input channels (its outputs stay as they are), at the
-        stage's last prepared rate and block size. */
+    /** Gives the main input bus of every filled slot that many channels (its outputs stay as
+        they are); a plug-in that refuses the layout keeps its own. */
     void setInputChannelsAll (int numInputChannels);
 
     /** The plug-in is not owned; null empties the slot. Slots outside 0..23 are ignored. */

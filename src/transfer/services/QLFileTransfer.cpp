@@ -223,14 +223,18 @@ bool QLFileTransfer::mapChannelLayout (const juce::String& layout)
 
     bool changed = false;
     int output = 0;
+    // Only names of channels the chain carries count: a layout naming more channels than the
+    // source has would otherwise push the named ones past the last output, where they vanish.
+    const int named = juce::jmin (inputs.size(), numProcessingChannels);
     for (const auto& name : order)
     {
-        const int k = inputs.indexOf (name, true);
-        if (k < 0)
+        int k = 0;
+        while (k < named && ! inputs[k].equalsIgnoreCase (name))
+            ++k;
+        if (k == named)
             continue;
 
-        if (k < numProcessingChannels)
-            layoutRemapper->setOutputChannelMapping (k, output);
+        layoutRemapper->setOutputChannelMapping (k, output);
         changed = changed || k != output;
         ++output;
     }
@@ -269,8 +273,10 @@ void QLFileTransfer::prepare (int blockSize, double targetSampleRate)
 
     rateConverter->setRatio ((float) ((double) speedRatio * ((double) reference->getSampleRate() / targetSampleRate)));
 
-    processingBuffer.setSize (juce::jmax (c, numProcessingChannels), blockSize);
-    outputBuffer.setSize (juce::jmax (c, numOutputChannels), blockSize);
+    // Sized as readBlock wants them, so that a first block of the prepared size allocates
+    // nothing either.
+    processingBuffer.setSize (numProcessingChannels, blockSize);
+    outputBuffer.setSize (numOutputChannels, blockSize);
 
     finalSource->prepareToPlay (blockSize, targetSampleRate);
     targetRate = targetSampleRate;
@@ -289,7 +295,9 @@ void QLFileTransfer::readBlock (int n)
     if (reference != nullptr && fadeOutSeconds > 0.0f && fadeSource != nullptr)
     {
         const double ratio = rateConverter->getRatio();
-        const auto remaining = reference->getRemaining();
+        // What is left up to the end point, from the decoder's end and read position (its own
+        // remaining count is taken before a delivery moves the position, one block late).
+        const auto remaining = juce::jmax ((juce::int64) 0, reference->getEndFrame() - reference->getNextReadPosition());
         const auto fadeFrames = (juce::int64) (fadeOutSeconds * targetRate);
 
         if ((double) (juce::int64) ((double) fadeFrames * ratio) > (double) remaining - (double) n * ratio

@@ -111,8 +111,9 @@ public:
 
     /** Reorders the channels into the canonical order for the source's "ChannelLayout" text
         (names split at "/"); true when any channel moved. Layouts that keep their order ("ATMOS",
-        "L/R/C/Lsr/Rsr/Lss/Rss/LFE/Lts/Rts", empty) give false and change nothing. Logs
-        "Input Channel Layout:" with the names joined by ",". */
+        "L/R/C/Lsr/Rsr/Lss/Rss/LFE/Lts/Rts", empty) give false and change nothing; names past
+        the processing channel count are ignored, and channels with names outside the order keep
+        their place. Logs "Input Channel Layout:" with the names joined by ",". */
     bool mapChannelLayout (const juce::String& layout);
 
     /** For each processing channel, the output channel of the layout remapper it goes to, or -1. */
