@@ -194,9 +194,8 @@ private:
     int activePlugInChannels() const;
 
     /** The mode-0 placeholder this conversion created, deleted again while still empty when
-        nothing was written there. */
+        nothing was written there (a written file is never empty: it has its header). */
     juce::String reservedPlaceholder;
-    bool placeholderWritten = false;
     /** The metadata keys an AAF composition carries, read at set-up on the caller's thread. */
     juce::StringArray avidFields;
     /** The support folder, where naming and embed scripts are found; read at set-up. */

@@ -472,10 +472,7 @@ void QLFileConversion::canReuseExistingFile (int mode)
         const juce::File file (path);
         file.getParentDirectory().createDirectory();
         if (file.create().wasOk())
-        {
             reservedPlaceholder = path;
-            placeholderWritten = false;
-        }
     }
 }
 

@@ -295,8 +295,6 @@ juce::int64 QLFileConversion::writeInterleavedFile (int mode)
         juce::Logger::writeToLog ("Unable to create a writer. " + destination);
         return 0;
     }
-    if (destination == reservedPlaceholder)
-        placeholderWritten = true;
 
     if (! monitorMatrix.isIdentity())
     {
@@ -398,28 +396,26 @@ juce::int64 QLFileConversion::writeSplitFiles (int mode)
         fields = qlWritingBroadcastFields (*metadata);
 
     {
-    // The writer closes every file when it goes, before the files are embedded.
-    ThreadedPCMWriter writer;
-    for (auto& path : transferredFiles)
-    {
-        juce::String error;
-        auto stream = qlWritingOpenStream (path, error);
-        if (stream == nullptr)
+        // The writer closes every file when it goes, before the files are embedded.
+        ThreadedPCMWriter writer;
+        for (auto& path : transferredFiles)
         {
-            juce::Logger::writeToLog ("Unable to create split audio stream:" + path);
-            continue;
+            juce::String error;
+            auto stream = qlWritingOpenStream (path, error);
+            if (stream == nullptr)
+            {
+                juce::Logger::writeToLog ("Unable to create split audio stream:" + path);
+                continue;
+            }
+            if (auto* formatWriter = qlWritingCreateFormatWriter (fileType, stream.get(), (double) sampleRate, 1, bitDepth, fields))
+            {
+                stream.release();
+                writer.addWriter (formatWriter);
+            }
         }
-        if (auto* formatWriter = qlWritingCreateFormatWriter (fileType, stream.get(), (double) sampleRate, 1, bitDepth, fields))
-        {
-            stream.release();
-            writer.addWriter (formatWriter);
-            if (path == reservedPlaceholder)
-                placeholderWritten = true;
-        }
-    }
 
-    if (writer.hasWriters())
-        writeLoop (writer, true);
+        if (writer.hasWriters())
+            writeLoop (writer, true);
     }
 
     if (! monitorMatrix.isIdentity())
