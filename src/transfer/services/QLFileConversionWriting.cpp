@@ -118,6 +118,7 @@ void QLFileConversion::writeLoop (AudioWriter& writer, bool split)
 
     const bool onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
     juce::int64 skip = latency;
+    const auto rangeEnd = readChain->getEndOffset() > 0 ? readChain->getEndOffset() : readChain->getSourceLength();
 
     for (;;)
     {
@@ -131,11 +132,13 @@ void QLFileConversion::writeLoop (AudioWriter& writer, bool split)
         const auto& block = readChain->getOutputBuffer();
         const int last = readChain->getLastBlockLength();
         // The decoders notice their end one block after the last of their material; without
-        // resampling a short block from a decoder that has read its whole file is that last one
-        // already, so nothing after it is padding.
+        // resampling a short block that took the decoder to the end of the range is that last
+        // one already, so nothing after it is padding. (A short block before the end, a
+        // decoder that fell behind, is not.)
         const bool finished = readChain->isFinished()
                               || (last < B && readChain->getRateConverter()->getRatio() == 1.0f
-                                  && readChain->getNumSources() > 0 && readChain->getSource (0)->isEndOfStream());
+                                  && readChain->getNumSources() > 0
+                                  && readChain->getSource (0)->getNextReadPosition() >= rangeEnd);
 
         int frames = B;
         if (finished && (split ? tail <= 0 : (latency <= 0 && skip <= 0 && tail <= 0)))

@@ -329,6 +329,30 @@ TEST_F (RunFixture, FlacTransfersAlwaysCarryTheirMarkers)
     EXPECT_TRUE (conversion->getTransferredFiles()[0].endsWith (".flac"));
 }
 
+TEST_F (RunFixture, ASoundInMemoryIsTransferredLikeAFile)
+{
+    auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, 10000);
+    for (int i = 0; i < 10000; ++i)
+        buffer->setSample (0, i, 0.5f), buffer->setSample (1, i, -0.5f);
+
+    auto record = boost::make_shared<QLCFDictionary>();
+    record->setInt (2, "Channels");
+    record->setInt (48000, "SampleRate");
+    record->setString ("Rendered.wav", "Filename");
+
+    QLFileConversion conversion (true, options);
+    ASSERT_EQ (conversion.setupSound ("samplebuffer", record, folders.folderPath(), 0), "");
+    conversion.setSourceBuffer (buffer, 48000.0);
+    EXPECT_EQ (conversion.getMetadata()->getInt ("TotalFrames"), 10000);
+    EXPECT_EQ (conversion.runAndWait (nullptr), 10000);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (
+        folders.folder.getChildFile ("Rendered.wav").createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 10000);
+    EXPECT_EQ (reader->numChannels, 2u);
+}
+
 TEST (QLFileConversionRecord, EmbedDateReadsLikeTheProgramAlwaysWroteIt)
 {
     EXPECT_EQ (QLFileConversion::formatEmbedDate (juce::Time (2019, 4, 13, 9, 5, 7)), "13 May 2019 9:05:07");

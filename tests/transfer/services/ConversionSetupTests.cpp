@@ -196,6 +196,18 @@ TEST_F (SetupFixture, ReferenceOriginalRefusesWhatItCannotReferenceInItsOwnWords
     options.setProperty ("sumToMono", false, nullptr);
     EXPECT_EQ (reasonFor (folders.source.getFullPathName(), {}), "pass");
 
+    // A routed stereo file without split companions is referenced whole: its matrix goes.
+    {
+        QLFileConversion conversion (true, options);
+        conversion.metadata = recordOf (folders.source);
+        conversion.metadata->setInt (2, "Channels");
+        conversion.metadata->setString ("<monitormatrix><element leg=\"0\" volume=\"1\">2</element></monitormatrix>",
+                                        "_monitormatrix");
+        juce::String reason;
+        EXPECT_TRUE (conversion.checkSource (folders.source.getFullPathName(), reason));
+        EXPECT_FALSE (conversion.metadata->hasKey ("_monitormatrix"));
+    }
+
     // Not eligible: the user is asked, and "Abort" fails the set-up.
     auto record = recordOf (folders.source);
     record->setDouble (0.5, "Pitch");
