@@ -11,6 +11,8 @@
 #include "metadata/parser/QLMetadataParser.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scanning/services/QLAudioScanner.h"
+#include "metadata/aaf/QLAAF.h"
+#include "transfer/services/QLConversionHooks.h"
 #include "transfer/services/QLEmbedQueue.h"
 
 #include <boost/make_shared.hpp>
@@ -52,6 +54,31 @@ void QLMetadataChunkReaders::install()
 
     setMetadataEmbedder ([] (const juce::File& file, const QLCFDictionary& record, lua_State*)
                          { return embedRecord (file, record); });
+
+    // The conversion engine writes AAF transfers through the composition writer and proves each
+    // file by reading it back.
+    QLConversionHooks::setAAFWriter (
+        [] (const juce::String& path, const juce::String& name, const juce::StringPairArray& comments, int channels,
+            int sampleRate, int bitDepth, juce::String& error) -> std::unique_ptr<AudioWriter>
+        {
+            auto writer = std::make_unique<QLAAF> (path);
+            auto outcome = writer->setMobNameAndComments (name, comments);
+            for (int track = 1; track <= channels && outcome.wasOk(); ++track)
+                outcome = writer->addAudioChannel (track, sampleRate, bitDepth);
+
+            if (outcome.failed())
+            {
+                error = outcome.getErrorMessage();
+                return nullptr;
+            }
+            return writer;
+        },
+        [] (const juce::String& path)
+        {
+            auto outcome = juce::Result::ok();
+            QLAAF::readMobComments (path, &outcome);
+            return outcome.wasOk();
+        });
 }
 
 juce::Result QLMetadataChunkReaders::embedRecord (const juce::File& file, const QLCFDictionary& record)

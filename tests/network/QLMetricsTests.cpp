@@ -2,9 +2,12 @@
 
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
+#include "foundation/values/QLCFDictionary.h"
 #include "network/services/QLMetrics.h"
 #include "network/services/QLUsageMetrics.h"
 #include "network/services/QLUserPerms.h"
+
+#include <boost/make_shared.hpp>
 
 #include <thread>
 
@@ -66,6 +69,34 @@ TEST (QLMetrics, SearchesAreLoggedUnlessTheTextIsEmpty)
     EXPECT_EQ (scalarOf (file, "SELECT search || ',' || total || ',' || locked FROM log_searches"), "door,12,1");
     EXPECT_EQ (scalarOf (file, "SELECT count(*) FROM log_searches"), "1");
     EXPECT_EQ (scalarOf (file, "SELECT source FROM log_transfers"), "/sounds/door.wav");
+}
+
+TEST (QLMetrics, FileTransfersAreRowsAndOnlyMainStemsReachTheSignal)
+{
+    qltest::TempFolder folder;
+    const auto file = folder.child ("metrics.sqlite");
+    juce::StringArray signalled;
+    {
+        QLMetrics store (file);
+        auto connection = store.fileTransferred.connect (
+            [&signalled] (const juce::String& umid, const juce::File& destination, const juce::String& name, bool,
+                          boost::shared_ptr<QLCFDictionary>)
+            { signalled.add (umid + " " + destination.getFileName() + " " + name); });
+
+        auto record = boost::make_shared<QLCFDictionary>();
+        record->setString ("Door Slam.L.wav", "Filename");
+        record->setString ("db-1", "_XferDBUUID");
+        record->setInt (42, "_XferRecID");
+        store.logFileTransfer ("Door Slam.L.wav", "/xfer/Door Slam.L.wav", "u1", true, record);
+        store.logFileTransfer ("Door Slam.R.wav", "/xfer/Door Slam.R.wav", "u1", false, {});
+    }
+
+    EXPECT_EQ (signalled, juce::StringArray ("u1 Door Slam.L.wav Door Slam.L.wav"));
+    EXPECT_EQ (scalarOf (file, "SELECT group_concat (main_stem || mac_path || hidden || ifnull (dbuuid, '-') || dbrecid "
+                               "|| (dest_metadata IS NULL), ',') FROM log_filetransfer ORDER BY log_id"),
+               "100db-1420,000-01");
+    EXPECT_TRUE (scalarOf (file, "SELECT dest_metadata FROM log_filetransfer WHERE main_stem = 1").startsWith ("<MAGIC"));
+    EXPECT_EQ (scalarOf (file, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'log_filetransfer'"), "4");
 }
 
 TEST (QLUsageMetrics, EventsAreRowsUntilTheQueueCloses)

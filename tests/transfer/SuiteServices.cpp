@@ -1,9 +1,13 @@
 #include "QLTestSupport.h"
 
+#include "metadata/QLMetadataChunkReaders.h"
+#include "scanning/services/QLAudioScanner.h"
 #include "transfer/services/SplitSourceResampled.h"
 
 // What the program's start-up hands to the lower libraries' hooks, for this suite's tests.
 void qltest::installSuiteServices()
 {
     installReadChainStages();
+    QLAudioScanner::install();
+    QLMetadataChunkReaders::install();
 }

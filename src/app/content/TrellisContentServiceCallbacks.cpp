@@ -41,7 +41,7 @@ std::shared_ptr<QLFileConversion> TrellisContent::makeSpottingConversion()
     if ((bool) options.getProperty ("IQTransfers", false))
         options.setProperty ("xferOption", 1, nullptr);
 
-    auto conversion = std::make_shared<QLFileConversion> (0, options);
+    auto conversion = std::make_shared<QLFileConversion> (true, options);
     conversion->setPlugIns (QLVSTHQController::getInstance()->makePlugInSupport (false));
     return conversion;
 }

@@ -49,15 +49,24 @@ void FadeAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     {
         const int start = juce::jlimit (0, info.numSamples, delay.load());
         const int d = info.numSamples - start;
-        const float len = (float) juce::jmax (1, length.load());
-        const float p = (float) progress.load();
-        const float gainStart = juce::jmax (0.0f, 1.0f - p / len);
-        const float gainEnd = juce::jmax (0.0f, 1.0f - (p + (float) d) / len);
+        const int len = juce::jmax (1, length.load());
+        const int p = progress.load();
+
+        // The ramp reaches 0 exactly len frames after it began: within this block it runs only
+        // over the frames left until then, and what follows is silence.
+        const int ramped = juce::jlimit (0, d, len - p);
+        const float gainStart = juce::jmax (0.0f, 1.0f - (float) p / (float) len);
+        const float gainEnd = juce::jmax (0.0f, 1.0f - (float) (p + ramped) / (float) len);
 
         for (int c = 0; c < info.buffer->getNumChannels(); ++c)
-            info.buffer->applyGainRamp (c, info.startSample + start, d, gainStart, gainEnd);
+        {
+            if (ramped > 0)
+                info.buffer->applyGainRamp (c, info.startSample + start, ramped, gainStart, gainEnd);
+            if (d > ramped)
+                info.buffer->clear (c, info.startSample + start + ramped, d - ramped);
+        }
 
-        progress = progress.load() + d;
+        progress = p + d;
     }
 
     delay = 0;

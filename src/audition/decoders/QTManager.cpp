@@ -30,8 +30,15 @@ void QTManager::setHttpStreamFactory (HttpStreamFactory factory)
 }
 
 std::unique_ptr<QTAudioProcessor> QTManager::createProcessor (const juce::String& path, bool buffered, int readSize,
-                                                              std::function<void (const juce::String&)>)
+                                                              std::function<void (const juce::String&)> onError)
 {
+    auto report = [&onError] (const juce::String& error)
+    {
+        juce::Logger::writeToLog (error);
+        if (onError != nullptr)
+            onError (error);
+    };
+
     const bool http = qlStartsWithHttp (path);
     const bool exists = ! http && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
 
@@ -41,7 +48,7 @@ std::unique_ptr<QTAudioProcessor> QTManager::createProcessor (const juce::String
         const auto error = reader->open (path);
         if (error.isEmpty())
             return std::make_unique<QTAudioProcessor> (std::move (reader), buffered, readSize);
-        juce::Logger::writeToLog (error);
+        report (error);
     }
 
     if (! http && exists && qlEndsWithAny (path, { ".wav", ".aif", ".aiff", ".mp3", ".flac" }))
@@ -50,7 +57,7 @@ std::unique_ptr<QTAudioProcessor> QTManager::createProcessor (const juce::String
         const auto error = reader->open (path);
         if (error.isEmpty())
             return std::make_unique<QTAudioProcessor> (std::move (reader), buffered, readSize);
-        juce::Logger::writeToLog (error);
+        report (error);
     }
 
     auto reader = std::make_unique<JUCEReader>();
@@ -77,8 +84,12 @@ std::unique_ptr<QTAudioProcessor> QTManager::createProcessor (const juce::String
     if (stream == nullptr)
         return nullptr;
 
-    if (reader->openStream (std::move (stream), hint).isNotEmpty())
+    const auto streamError = reader->openStream (std::move (stream), hint);
+    if (streamError.isNotEmpty())
+    {
+        report (streamError);
         return nullptr;
+    }
 
     return std::make_unique<QTAudioProcessor> (std::move (reader), buffered, readSize);
 }

@@ -19,10 +19,11 @@ class QTManager
 public:
     using HttpStreamFactory = std::function<std::unique_ptr<juce::InputStream> (const juce::String& url)>;
 
-    /** Null when no reader fits or the file cannot be opened; the error texts of the attempts by
-        path are logged. The completion callback is accepted and never called. */
+    /** Null when no reader fits or the file cannot be opened. The error text of every attempt
+        that failed is logged and handed to onError (when given), on the calling thread before
+        the call returns. */
     static std::unique_ptr<QTAudioProcessor> createProcessor (const juce::String& path, bool buffered, int readSize,
-                                                              std::function<void (const juce::String&)> completion = {});
+                                                              std::function<void (const juce::String&)> onError = {});
 
     /** An unbuffered decoder over a sound in memory; null for an empty pointer. */
     static std::unique_ptr<QTAudioProcessor> createProcessorForBuffer (std::shared_ptr<juce::AudioBuffer<float>> buffer,

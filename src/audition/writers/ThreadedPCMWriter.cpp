@@ -46,12 +46,13 @@ bool ThreadedPCMWriter::handOver (juce::AudioFormatWriter::ThreadedWriter& write
     for (int done = 0; done < count;)
     {
         const int n = juce::jmin (piece, count - done);
-        std::vector<const float*> channels;
+        // The pointer list keeps its room from block to block: steady blocks allocate nothing.
+        channelPointers.clear();
         for (int c = firstChannel; c < firstChannel + numChannels; ++c)
-            channels.push_back (buffer.getReadPointer (c, start + done));
-        channels.push_back (nullptr);
+            channelPointers.push_back (buffer.getReadPointer (c, start + done));
+        channelPointers.push_back (nullptr);
 
-        while (! writer.write (channels.data(), n))
+        while (! writer.write (channelPointers.data(), n))
         {
             if (! thread.isThreadRunning())
             {

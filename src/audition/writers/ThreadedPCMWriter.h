@@ -2,6 +2,8 @@
 
 #include "metadata/services/AudioWriter.h"
 
+#include <vector>
+
 /**
     Hands blocks to the background thread "pcmwriterthread", which writes them through one
     juce::AudioFormatWriter per file, each with 65536 frames of buffer per channel, so that
@@ -33,6 +35,7 @@ private:
     juce::TimeSliceThread thread { "pcmwriterthread" };
     juce::OwnedArray<juce::AudioFormatWriter::ThreadedWriter> writers;
     int framesWritten = 0;
+    std::vector<const float*> channelPointers;
 
     JUCE_DECLARE_NON_COPYABLE (ThreadedPCMWriter)
 };

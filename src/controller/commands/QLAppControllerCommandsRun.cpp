@@ -8,6 +8,7 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "database/stores/QLDatabaseOptions.h"
 #include "mysql/services/MySQLHandler.h"
+#include "foundation/util/QLSecretKeys.h"
 #include "foundation/values/QLCFURL.h"
 #include "network/services/QLUsageMetrics.h"
 #include "platform/alerts/QLAlertPresenter.h"
@@ -48,11 +49,6 @@ bool qlRunToggleProperty (juce::ValueTree& tree, const juce::Identifier& key, bo
     return value;
 }
 
-bool qlRunIsSecretKey (const juce::String& key)
-{
-    return key.containsIgnoreCase ("pass") || key.containsIgnoreCase ("secret");
-}
-
 void qlRunMaskSecrets (juce::XmlElement& element);
 
 /** A value that is itself a stored tree (the preference trees are kept as XML text) has its
@@ -75,13 +71,13 @@ juce::String qlRunMaskedValue (const juce::String& value)
     archive never carries the server or directory passwords. */
 void qlRunMaskSecrets (juce::XmlElement& element)
 {
-    const bool secretEntry = qlRunIsSecretKey (element.getStringAttribute ("name"));
+    const bool secretEntry = qlIsSecretKey (element.getStringAttribute ("name"));
 
     for (int i = 0; i < element.getNumAttributes(); ++i)
     {
         const auto name = element.getAttributeName (i);
 
-        if (qlRunIsSecretKey (name) || (secretEntry && name == "val"))
+        if (qlIsSecretKey (name) || (secretEntry && name == "val"))
             element.setAttribute (name, "********");
         else if (name != "name")
             element.setAttribute (name, qlRunMaskedValue (element.getAttributeValue (i)));

@@ -51,6 +51,21 @@ int QLMonitorMatrixSettings::getHighestUsedChannel (int legCount) const
     return getUsedChannels (legCount).getHighestBit();
 }
 
+juce::BigInteger QLMonitorMatrixSettings::getChannelMask (int processingChannels) const
+{
+    if (processingChannels <= 0)
+        return {};
+
+    auto mask = getUsedChannels (processingChannels);
+    mask.setRange (processingChannels, juce::jmax (0, mask.getHighestBit() + 1 - processingChannels), false);
+    return mask;
+}
+
+int QLMonitorMatrixSettings::countOutputChannels (int processingChannels) const
+{
+    return getChannelMask (processingChannels).countNumberOfSetBits();
+}
+
 std::unique_ptr<juce::XmlElement> QLMonitorMatrixSettings::toXml() const
 {
     auto xml = std::make_unique<juce::XmlElement> ("monitormatrix");
@@ -106,6 +121,11 @@ int QLMonitorMatrixSettings::findLegForChannel (int channel) const
 juce::String QLMonitorMatrixSettings::toXmlText() const
 {
     return toXml()->toString (juce::XmlElement::TextFormat().singleLine());
+}
+
+juce::String QLMonitorMatrixSettings::toXmlString() const
+{
+    return toXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
 void QLMonitorMatrixSettings::fromXmlText (const juce::String& text)

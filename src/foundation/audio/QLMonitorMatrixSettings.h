@@ -52,7 +52,17 @@ public:
     /** Highest channel in getUsedChannels (legCount), or -1 when none is used. */
     int getHighestUsedChannel (int legCount) const;
 
+    /** The source channels below processingChannels that the audible legs among the first
+        processingChannels take: what a conversion routes to its outputs, in ascending order. */
+    juce::BigInteger getChannelMask (int processingChannels) const;
+
+    /** The number of channels in getChannelMask (processingChannels). */
+    int countOutputChannels (int processingChannels) const;
+
     std::unique_ptr<juce::XmlElement> toXml() const;
+
+    /** The element on one line, UTF-8, without an XML declaration (as a transfer records it). */
+    juce::String toXmlString() const;
 
     /** The whole document on one line with an XML declaration, encoding "UTF-8". */
     juce::String toXmlText() const;

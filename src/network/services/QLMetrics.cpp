@@ -1,8 +1,10 @@
 #include "network/services/QLMetrics.h"
 
 #include "app/services/QLApplication.h"
+#include "foundation/values/QLCFDictionary.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
+#include "database/sqlite/SQLiteValues.h"
 
 #include <boost/make_shared.hpp>
 
@@ -12,6 +14,19 @@ std::atomic<QLMetrics*> qlMetricsInstance { nullptr };
 juce::CriticalSection qlMetricsCreationLock;
 bool qlMetricsCreating = false;
 std::atomic<int> qlMetricsConstructions { 0 };
+
+bool qlMetricsHasColumn (QLSQLite& database, const juce::String& column)
+{
+    auto statement = database.prepare ("PRAGMA table_info(`log_filetransfer`)");
+    if (statement == nullptr || statement->execute().isNotEmpty())
+        return false;
+
+    for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+        if (row.size() > 1 && sqliteRowGetString (row, 1) == column)
+            return true;
+
+    return false;
+}
 
 juce::File& qlMetricsStoreOverride()
 {
@@ -83,6 +98,27 @@ QLMetrics::QLMetrics (const juce::File& storeFile)
 
     opened->execute ("CREATE TABLE IF NOT EXISTS log_searches (timestamp INTEGER, search TEXT, total INTEGER, locked INTEGER)");
     opened->execute ("CREATE TABLE IF NOT EXISTS log_transfers (timestamp INTEGER, source TEXT, destination TEXT)");
+
+    // The file-transfer log keeps the statement the program has always used (its odd `data` type
+    // and the run of white space included), so stores written by earlier versions read the same.
+    opened->execute ("CREATE TABLE IF NOT EXISTS `log_filetransfer` (`log_id` integer primary key,`identifier` text,"
+                     "`username` text,`timestamp` data,`xfer_umid` text,`destfile` text,`dest_filename` text,"
+                     "`dest_metadata` blob,`used` integer,`main_stem` integer,`mac_path` integer,"
+                     "`hidden` integer default 0,\t\t\t\t\t   `xfer_source_filepath` text,`xfer_totalframes` integer,"
+                     "`xfer_pitch` real,`xfer_regionin` real,`xfer_regionout` real,`xfer_spotasregion` integer,"
+                     "`xfer_handlein` real,`xfer_handleout` real,`xfer_sr_diff` real,`xfer_sumtomono` integer,"
+                     "`vstinfo` blob,`channelinfo` text)");
+    opened->execute ("CREATE INDEX IF NOT EXISTS `timestampindex` ON `log_filetransfer` (timestamp)");
+    opened->execute ("CREATE INDEX IF NOT EXISTS `mainstemindex` ON `log_filetransfer` (`main_stem`)");
+    opened->execute ("CREATE INDEX IF NOT EXISTS `macpathindex` ON `log_filetransfer` (`mac_path`)");
+    opened->execute ("CREATE INDEX IF NOT EXISTS `hiddenindex` ON `log_filetransfer` (`hidden`)");
+
+    // The columns later versions added; an existing store that has them refuses the statement,
+    // which changes nothing.
+    for (auto* column : { "`dbuuid` TEXT", "`dbrecid` INTEGER NOT NULL DEFAULT 0", "`useragent` TEXT" })
+        if (! qlMetricsHasColumn (*opened, juce::String (column).fromFirstOccurrenceOf ("`", false, false)
+                                                                .upToFirstOccurrenceOf ("`", false, false)))
+            opened->execute (juce::String ("ALTER TABLE `log_filetransfer` ADD COLUMN ") + column);
     database = opened;
 }
 
@@ -142,5 +178,73 @@ void QLMetrics::logTransfer (const juce::String& sourcePath, const juce::String&
     catch (...)
     {
         juce::Logger::writeToLog ("QLMetrics: transfer log write failed");
+    }
+}
+
+void QLMetrics::logFileTransfer (const juce::String& destinationName, const juce::String& destinationPath,
+                                 const juce::String& transferUmid, bool mainStem, boost::shared_ptr<QLCFDictionary> metadata)
+{
+    if (mainStem)
+        fileTransferred (transferUmid, juce::File (destinationPath), destinationName, true, metadata);
+
+    const juce::ScopedLock sl (lock);
+
+    if (database == nullptr)
+        return;
+
+    try
+    {
+        juce::String metadataText;
+        if (metadata != nullptr)
+            metadataText = metadata->toXmlString ("MAGIC", false);
+
+        juce::String userAgent = "quillon";
+        if (auto* application = juce::JUCEApplicationBase::getInstance())
+            userAgent = application->getApplicationName() + "/Win-" + application->getApplicationVersion();
+        else
+            userAgent += "/Win";
+
+        auto statement = database->prepare ("INSERT INTO `log_filetransfer` (`xfer_umid`,`timestamp`,`destfile`,`dest_filename`,"
+                                            "`main_stem`, `mac_path`,`dest_metadata`, `dbuuid`,`dbrecid`,`useragent`)"
+                                            " VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
+        if (statement == nullptr)
+            return;
+
+        statement->bindString (1, transferUmid);
+        statement->bindString (2, juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S"));
+        statement->bindString (3, destinationPath);
+        statement->bindString (4, destinationName);
+        statement->bindInt (5, mainStem ? 1 : 0);
+        statement->bindInt (6, 0);
+
+        const bool hasBlob = metadataText.isNotEmpty();
+        if (hasBlob)
+        {
+            statement->bindMemoryBlock (7, boost::make_shared<juce::MemoryBlock> (metadataText.toRawUTF8(),
+                                                                                metadataText.getNumBytesAsUTF8()));
+        }
+        else
+        {
+            statement->bind (7, SQLiteNull());
+        }
+
+        const auto databaseId = hasBlob ? metadata->getString ("_XferDBUUID") : juce::String();
+        if (databaseId.isNotEmpty())
+        {
+            statement->bindString (8, databaseId);
+            statement->bindInt (9, metadata->getInt ("_XferRecID", 0));
+        }
+        else
+        {
+            statement->bind (8, SQLiteNull());
+            statement->bindInt (9, 0);
+        }
+
+        statement->bindString (10, userAgent);
+        statement->run();
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("QLMetrics: file transfer log write failed");
     }
 }

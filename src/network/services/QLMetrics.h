@@ -12,8 +12,9 @@ class QLSQLite;
 
 /**
     The usage-metrics store: one SQLite file ("metrics.sqlite" in the application-data folder)
-    with the search log (log_searches) and the transfer log (log_transfers). The searches and
-    transfers of the program write one row each; nothing here reads them back.
+    with the search log (log_searches), the transfer log (log_transfers) and the file-transfer log
+    (log_filetransfer: one row per file the conversion engine writes, which the transfer history
+    reads back through getDatabase).
 
     A process-wide singleton. getInstance may be called from any thread: the instance pointer is
     atomic and creation happens once, under the store's own lock. Writes take the store's lock as
@@ -41,6 +42,17 @@ public:
     /** One row of the search log; nothing for an empty text or a closed store. */
     void logSearch (const juce::String& text, int total, bool locked);
     void logTransfer (const juce::String& sourcePath, const juce::String& transferFolder);
+
+    /** One row of log_filetransfer for a written file: the UMID of the transfer, the local time,
+        the destination path and name, the main-stem flag, mac_path 0, the record as one line of
+        XML ("MAGIC"; NULL without one), the record's database identifier and record id, and the
+        user agent. A main stem is first handed to fileTransferred (on the calling thread,
+        outside the store's lock), also when the store is closed. */
+    void logFileTransfer (const juce::String& destinationName, const juce::String& destinationPath,
+                          const juce::String& transferUmid, bool mainStem, boost::shared_ptr<QLCFDictionary> metadata);
+
+    /** The open store, or null when it could not be opened. */
+    boost::shared_ptr<QLSQLite> getDatabase() const  { return database; }
 
     /** umid, destination file, destination name, main-stem flag, metadata. */
     boost::signals2::signal<void (const juce::String&, const juce::File&, const juce::String&, bool,

@@ -29,7 +29,7 @@ QLVSTHQController::Ptr QLVSTHQController::getInstanceIfCreated()
 std::shared_ptr<QLPlugInSupport> QLVSTHQController::makePlugInSupport (bool keep) const
 {
     auto chain = makeChain != nullptr ? makeChain (keep) : std::shared_ptr<QLPlugInSupport>();
-    return (chain != nullptr && ! chain->isEmpty()) ? chain : std::shared_ptr<QLPlugInSupport>();
+    return (chain != nullptr && (keep || chain->hasActivePlugIn (true))) ? chain : std::shared_ptr<QLPlugInSupport>();
 }
 
 boost::shared_ptr<QLCFArray> QLVSTHQController::copyRackState() const

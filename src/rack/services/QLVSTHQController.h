@@ -64,8 +64,9 @@ public:
     /** Imports a preset database file into the rack's preset database; false when it cannot. */
     std::function<bool (const juce::File&)> importPresetDatabase;
 
-    /** The rack's current chain for an offline conversion, or null when no slot is active (and
-        until the rack binds `makeChain`). `keep` keeps the chain's processors in the rack. */
+    /** The rack's current chain (24 slots) for an offline conversion; null until the rack binds
+        `makeChain`, and null when no slot is active unless `keep` asks for the chain even then
+        (the region exporter does not). */
     std::shared_ptr<QLPlugInSupport> makePlugInSupport (bool keep = false) const;
     std::function<std::shared_ptr<QLPlugInSupport> (bool keep)> makeChain;
 

@@ -60,6 +60,29 @@ bool QLVSTSource::hasActivePlugIn() const
     return false;
 }
 
+int QLVSTSource::getTotalLatencySamples() const
+{
+    const juce::ScopedLock sl (lock);
+    int total = 0;
+    for (int i = 0; i < numSlots; ++i)
+        if (slots[(size_t) i] != nullptr && ! bypassed[(size_t) i])
+            total += slots[(size_t) i]->getLatencySamples();
+    return total;
+}
+
+void QLVSTSource::setInputChannelsAll (int numInputChannels)
+{
+    if (numInputChannels <= 0)
+        return;
+
+    // A plug-in that cannot take the count keeps its own layout; the block then carries more
+    // channels than it reads, which every processor tolerates.
+    const juce::ScopedLock sl (lock);
+    for (auto* plugIn : slots)
+        if (plugIn != nullptr && plugIn->getBusCount (true) > 0 && plugIn->getTotalNumInputChannels() != numInputChannels)
+            plugIn->setChannelLayoutOfBus (true, 0, juce::AudioChannelSet::canonicalChannelSet (numInputChannels));
+}
+
 void QLVSTSource::setPlugIn (juce::AudioProcessor* effect, int slot, bool bypass)
 {
     if (slot < 0 || slot >= numSlots)

@@ -35,6 +35,13 @@ public:
     /** A filled slot that is not bypassed. */
     bool hasActivePlugIn() const;
 
+    /** The sum of the latencies (frames) of the filled, not bypassed slots. */
+    int getTotalLatencySamples() const;
+
+    /** Gives the main input bus of every filled slot that many channels (its outputs stay as
+        they are); a plug-in that refuses the layout keeps its own. */
+    void setInputChannelsAll (int numInputChannels);
+
     /** The plug-in is not owned; null empties the slot. Slots outside 0..23 are ignored. */
     void setPlugIn (juce::AudioProcessor* effect, int slot, bool bypass);
     void removePlugIn (int slot);

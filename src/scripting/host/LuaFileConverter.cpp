@@ -39,7 +39,7 @@ LuaFileConverter* LuaFileConverter::constructFromLua (lua_State* L, const char*&
 }
 
 LuaFileConverter::LuaFileConverter (bool flag, const juce::ValueTree& prefs)
-    : preferences (prefs), engine (std::make_shared<QLFileConversion> (flag ? 1 : 0, prefs.createCopy()))
+    : preferences (prefs), engine (std::make_shared<QLFileConversion> (flag, prefs.createCopy()))
 {
 }
 
@@ -90,11 +90,19 @@ const char* LuaFileConverter::runSetup (lua_State* L)
     }
 
     const int option = preferences.getProperty ("xferOption", 0);
-    const auto outcome = engine->setupSound (source, record, destination, option);
-    lua_pushboolean (L, outcome.wasOk() ? 1 : 0);
-    if (outcome.wasOk())
+    juce::String outcome;
+    try
+    {
+        outcome = engine->setupSound (source, record, destination, option);
+    }
+    catch (const juce::String& text)
+    {
+        outcome = text.isNotEmpty() ? text : juce::String ("setup failed");
+    }
+    lua_pushboolean (L, outcome.isEmpty() ? 1 : 0);
+    if (outcome.isEmpty())
         return nullptr;
-    lua_pushstring (L, outcome.getErrorMessage().toRawUTF8());
+    lua_pushstring (L, outcome.toRawUTF8());
     return nullptr;
 }
 

@@ -14,7 +14,9 @@
 #include "scripting/services/LuaPrint.h"
 #include "scripting/services/LuaSearchPaths.h"
 #include "scripting/stdlib/LuaStandardLibrary.h"
+#include "scripting/stdlib/LuaUserPrefs.h"
 #include "scripting/stores/LuaProcessLoggerFunctions.h"
+#include "transfer/services/QLConversionHooks.h"
 
 #include <lua.hpp>
 
@@ -42,6 +44,8 @@ void installLuaModuleHooks()
     setLuaScannerRegistrar (LuaScanner::registerType);
     setLuaFileConverterRegistrar (LuaFileConverter::registerType);
     setLuaEmbedSupportRegistrar (registerLuaEmbedSupport);
+    QLConversionHooks::setUserPrefsRegistrar ([] (lua_State* L, const juce::ValueTree& tree)
+                                              { return LuaUserPrefs::registerUserPrefs (L, tree); });
     installLuaStandardLibrary();
     setLuaCommonModuleRegistrar ("curlnetwork", registerLuaCurlNetwork);
 }

@@ -1,111 +1,206 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "foundation/audio/QLMonitorMatrixSettings.h"
 
 #include <boost/shared_ptr.hpp>
+#include <boost/signals2.hpp>
 
 #include <atomic>
+#include <functional>
 #include <memory>
-#include <mutex>
 
 struct lua_State;
 
+class QLCFArray;
 class QLCFDictionary;
+class QLFileTransfer;
 class QLPlugInSupport;
+class AudioWriter;
 
 /**
-    The conversion of one source file into a destination folder under a set of transfer options
-    ("valuePrefs"). What the foundation's transfer jobs need of it so far: set-up with a readable
-    failure, and a run on the calling thread that writes the audio as a WAV file of the source's
-    format into the destination folder, named after the source.
+    The conversion engine: copies or converts one source sound (a file, a split multi-mono set,
+    an http address or a buffer in memory) into the transfer folder in the file type, rate, depth
+    and channel arrangement that a transfer-options tree asks for, names the result, reuses an
+    earlier identical transfer, embeds the metadata with the transfer record ("_Xfer" keys), logs
+    and announces every written file.
 
-    A run on the engine's own thread (the overview's drag-out) can be interrupted: the abort
-    flag stops the run loop at its next block, the result is then -1, and the files written so
-    far are listed by getWrittenFiles so that the caller can delete them.
+    One object handles one source. setupSound runs on the caller's thread (it may ask the user a
+    question there) and returns an empty text when the conversion may run, else the failure text
+    (also kept in lastError). The run happens on the object's own thread "converterThread"
+    (startThread, runAndWait) or on a calling worker thread (runOnCallingThread); it leaves the
+    files written (getTransferredFiles), a frame count in `result` (positive frames, 0 failure,
+    -1 cancelled), progress values and the notifications "fileTransferComplete".
+
+    The members are public so that the transfer window, the spotting of written files and tests
+    read what set-up and the run decided; callers set only finishedCallback, progressCallback and
+    cancelled themselves. Every object counts in the process-wide number of transfers in progress
+    for its whole life (getNumRunning).
 */
-class QLFileConversion : public juce::Thread
+class QLFileConversion : public juce::Thread,
+                         public juce::ChangeBroadcaster
 {
 public:
-    QLFileConversion (int flag, const juce::ValueTree& transferOptions);
+    /** What to do when the destination name is taken (the option "xferOption" callers pass). */
+    enum ExistingFileMode
+    {
+        uniqueName = 0,         // the next free name, reserved at once by an empty file
+        reuseIfIdentical = 1,   // an earlier transfer whose record matches is reused
+        keepExisting = 2,       // an existing file is taken as it is
+        updateMetadata = 3,     // an existing file is kept and its metadata embedded again
+        overwrite = 4           // an existing file at the first name is deleted
+    };
+
+    /** announce: whether written files are logged and announced (copy jobs pass false). An
+        invalid options tree means the application's "valuePrefs"; a deep copy is kept. */
+    QLFileConversion (bool announce, const juce::ValueTree& transferOptions);
     ~QLFileConversion() override;
 
-    /** Prepares the conversion of one source (a local path) into the destination folder. */
-    juce::Result setupSound (const juce::String& sourcePath, boost::shared_ptr<QLCFDictionary> metadata,
-                             const juce::String& destinationFolder, int transferOption);
+    /** Prepares the transfer of one source (a path, an http address, or "samplebuffer" for a
+        buffer given afterwards with setSourceBuffer). Empty when ready, else the failure text.
+        May throw a juce::String from the destination choice; callers catch it. */
+    juce::String setupSound (const juce::String& source, boost::shared_ptr<QLCFDictionary> record,
+                             const juce::String& folder, int mode);
 
-    /** Runs the whole conversion on the calling thread (never the message thread). Returns the
-        frame count written, negative when no audio was written; throws a C string when the
-        destination cannot be written. */
-    juce::int64 runOnCallingThread();
-
-    /** The runs on the conversion's own thread ("converterThread"); the result is then read from
-        getResult. */
     void run() override;
-    juce::int64 getResult() const noexcept  { return result; }
+    /** Runs the conversion on the calling thread (never the message thread); returns `result`. */
+    int runOnCallingThread();
+    /** Starts the thread at priority 10 and waits for it. With a Lua state whose top value is a
+        function, that function is called with the progress every 200 ms meanwhile. Returns
+        `result`, 0 after an exception. */
+    int runAndWait (lua_State* L);
 
-    /** Runs the prepared conversion on the engine's thread (priority 10) and waits for its end.
-        When the last value on the state's stack is a function, it is called in protected mode
-        every 200 ms with the progress (0 to 1) as its only argument (its errors and results are
-        ignored; the stack is emptied first); without one the wait blocks on the thread's end. The
-        result code, 0 when the run failed with an exception. */
-    juce::int64 runAndWait (lua_State* L);
+    const juce::StringArray& getTransferredFiles() const noexcept  { return transferredFiles; }
 
-    /** How far the running conversion has come, 0 to 1 (written by the conversion thread). */
-    double getProgress() const noexcept  { return progress; }
-
-    /** Asks the run loop to stop at its next block; the result is then -1. */
-    void setAbort (bool shouldAbort) noexcept  { abortRequested = shouldAbort; }
-    bool isAborted() const noexcept  { return abortRequested; }
-
-    /** Converts only the part from `in` to `out` (fractions of the source length, clamped to 0 to
-        1) and writes it under a name no file in the destination folder has yet (the source's
-        name, numbered when taken), so that several slices of one source can run at once; the
-        region export sets it for each region before the run. */
-    void setSliceRange (double in, double out);
-
-    /** Every file the conversion has created, complete or not. */
-    juce::StringArray getWrittenFiles() const;
-
-    /** The rack's plug-in chain that the conversion was given (null: none). */
+    /** Makes the buffer the source (after setupSound). */
+    void setSourceBuffer (std::shared_ptr<juce::AudioBuffer<float>> buffer, double bufferRate);
+    /** The plug-in chain of this transfer; before setupSound to count there. */
     void setPlugIns (std::shared_ptr<QLPlugInSupport> chain);
     std::shared_ptr<QLPlugInSupport> getPlugIns() const  { return plugIns; }
 
-    /** How many conversions exist in the process now (counted from construction to
-        destruction, on any thread): other work on the same sounds, such as loading a sampler
-        slot, waits while this is above 0. */
-    static int getNumRunning() noexcept  { return numRunning.load(); }
+    /** Whether the source may be referenced in place of a converted copy; reason says why not. */
+    bool checkSource (const juce::String& path, juce::String& reason);
+    void openSource();
+    void computeTransferRange();
+
+    juce::int64 writeInterleavedFile (int mode);
+    juce::int64 writeSplitFiles (int mode);
+
+    /** The destination path for a collision index; sets destinationBase and extension. */
+    juce::String generateDestinationPath (int index);
+    /** The suffix of a channel's file (".L", ".A3", "_1", ...); layout "" means the source's. */
+    juce::String channelNameForLayout (int channel, int count, const juce::String& layout) const;
+
+    /** The destination choice under the process-wide destination lock (reuse and naming). */
+    void canReuseExistingFile (int mode);
+    /** Reference original: the source's own files become the result; the frames between the
+        points, 0 on failure. */
+    int referenceOriginalFromMatrix (const juce::String& source, boost::shared_ptr<QLCFDictionary> record);
+
+    /** Completes the transfer record, embeds it into every written file, logs and announces
+        them; the frames of the last file, -1 when cancelled. */
+    juce::int64 embedTransferMetadata();
+
+    /** The "EmbedDate" text of a time: "13 May 2019 9:05:07" (hours not padded). */
+    static juce::String formatEmbedDate (juce::Time time);
 
     /** True when the transfer folder exists or can be made, and can be written. */
     bool isTransferPathValid() const;
 
-    juce::File getDestinationFile() const  { return destination; }
-    /** The transfer options it was made with. */
+    /** The audio of a "memory" transfer, or the in-memory source. */
+    std::shared_ptr<juce::AudioBuffer<float>> getMemoryResult() const  { return memoryBuffer; }
+    boost::shared_ptr<QLCFDictionary> getMetadata() const  { return metadata; }
     const juce::ValueTree& getOptions() const noexcept  { return options; }
 
-    /** The audio of a conversion rendered into memory instead of a file; empty for one that
-        writes a file. Its number of frames is what callers report as TransferredFrames. */
-    boost::shared_ptr<juce::AudioBuffer<float>> getOutputBuffer() const  { return outputBuffer; }
-    boost::shared_ptr<QLCFDictionary> getMetadata() const  { return metadata; }
+    //==============================================================================
+    /** The process-wide count of transfers in progress: every conversion object and every
+        transfer token counts. The sampler skips its blocks while it is above 0. */
+    static int getNumRunning() noexcept;
+    static void incrementTransferCount() noexcept;
+    /** Returns the value before the decrement. */
+    static int decrementTransferCount() noexcept;
+
+    /** A token a batch holds while it runs (counted); its owner calls decrementTransferCount
+        before destroying it. */
+    using TransferToken = std::unique_ptr<char>;
+    static TransferToken newTransferToken();
+
+    /** The order in which split files are spotted: by channel name in the program's list. */
+    static bool compareSplitChannelNames (const std::pair<juce::String, juce::String>& a,
+                                          const std::pair<juce::String, juce::String>& b);
+
+    //==============================================================================
+    std::function<void()> finishedCallback;
+    QLMonitorMatrixSettings monitorMatrix;
+    juce::BigInteger channelMask;
+    boost::signals2::signal<void()> failedSignal;
+    std::function<void (float)> progressCallback;
+    juce::String sourcePath;
+    bool destinationSatisfied = false;
+    bool announceTransfers = true;
+    juce::String lastError;
+    std::atomic<juce::int64> result { 0 };
+    int filenameLimit = 0;
+    bool modified = false;
+    juce::String alteredTag;
+    int alteredPosition = 2;
+    juce::String destinationBase;
+    juce::String channelSuffix;
+    boost::shared_ptr<QLCFDictionary> metadata;
+    juce::String destinationFolder;
+    bool reserveExtension = true;
+    juce::String extension;
+    juce::String firstChannelSuffix;
+    double handleIn = 0.0, handleOut = 0.0;
+    float syncOffset = 0.0f;
+    juce::StringArray transferredFiles;
+    bool interleaved = true, checkIllegals = false;
+    float sampleRate = 48000.0f;
+    float autoFadeOut = 0.0f;
+    bool sumToMono = false, decodeMS = true;
+    int filesToWrite = 1;
+    int blockSize = 512;
+    double pitch = 1.0;
+    double rateRatio = 1.0;
+    int channelsToProcess = 0, outputChannels = 0, bitDepth = 16;
+    bool spotAsRegion = false;
+    float handleSize = 0.0f;
+    bool referenceOriginal = false;
+    int existingFileMode = uniqueName;
+    std::unique_ptr<QLFileTransfer> readChain;
+    juce::ValueTree options;
+    std::atomic<float> progress { 0.0f };
+    std::atomic<bool> cancelled { false };
+    bool altered = false;
+    std::shared_ptr<QLPlugInSupport> plugIns;
+    std::shared_ptr<juce::AudioBuffer<float>> memoryBuffer;
+    double memoryBufferRate = 0.0;
+    boost::shared_ptr<QLCFArray> plugInState;
+    // Kept by the spotting of written files.
+    int spotRegionLength = 0;
+    juce::int64 spotTotalFrames = 0;
+    bool spotOntoTrack = false;
 
 private:
-    int flag;
-    juce::ValueTree options;
-    juce::File source, destination;
-    boost::shared_ptr<QLCFDictionary> metadata;
-    boost::shared_ptr<juce::AudioBuffer<float>> outputBuffer;
-    int transferOption = 0;
-    bool sliced = false;
-    double sliceIn = 0.0, sliceOut = 1.0;
-    bool prepared = false;
-    juce::File transferFolder;
-    std::atomic<juce::int64> result { -1 };
-    std::atomic<double> progress { 0.0 };
-    std::atomic<bool> failedWithException { false };
-    std::atomic<bool> abortRequested { false };
-    std::shared_ptr<QLPlugInSupport> plugIns;
-    static std::atomic<int> numRunning;
-    mutable std::mutex writtenLock;
-    juce::StringArray writtenFiles;
+    void runConversion();
+    void failRun();
+    void writeLoop (AudioWriter& writer, bool split);
+    std::unique_ptr<AudioWriter> createInterleavedWriter (const juce::String& destination, int channels);
+    bool runNamingScript (const juce::String& scheme, juce::String& candidate);
+    bool matchesEarlierTransfer (const juce::String& path);
+    void announceFile (boost::shared_ptr<QLCFDictionary> notice);
+    void removeUnwrittenPlaceholder();
+    bool hasActivePlugIn() const;
+    int activePlugInChannels() const;
+
+    /** The mode-0 placeholder this conversion created, deleted again while still empty when
+        nothing was written there (a written file is never empty: it has its header). */
+    juce::String reservedPlaceholder;
+    /** The metadata keys an AAF composition carries, read at set-up on the caller's thread. */
+    juce::StringArray avidFields;
+    /** The support folder, where naming and embed scripts are found; read at set-up. */
+    juce::File supportFolder;
+    std::atomic<bool> runThrew { false };
 
     JUCE_DECLARE_NON_COPYABLE (QLFileConversion)
 };

@@ -37,21 +37,27 @@ juce::int64 QLFileXfer::transferFile (const juce::String& sourcePath, boost::sha
     juce::int64 frames = -1;
     try
     {
-        QLFileConversion conversion (transferFiles ? 1 : 0, options);
+        QLFileConversion conversion (transferFiles, options);
         const auto prepared = conversion.setupSound (sourcePath, metadata, transferFolder, transferOption);
-        if (prepared.failed())
+        if (prepared.isNotEmpty())
         {
-            juce::Logger::writeToLog ("Transfer failed: " + prepared.getErrorMessage());
+            juce::Logger::writeToLog ("Transfer failed: " + prepared);
             frames = 0;
         }
         else
         {
             frames = conversion.runAndWait (nullptr);
             if (frames > 0)
-                writtenFiles.add (conversion.getDestinationFile());
+                for (auto& path : conversion.getTransferredFiles())
+                    writtenFiles.add (juce::File (path));
             else if (frames == 0)
                 frames = -1;
         }
+    }
+    catch (const juce::String& text)
+    {
+        juce::Logger::writeToLog ("Transfer failed: " + text);
+        frames = 0;
     }
     catch (...)
     {

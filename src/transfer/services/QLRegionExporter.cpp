@@ -54,8 +54,8 @@ namespace
     }
 }
 
-/** One region's conversion and how its run ended (the frames written, negative for a failed or
-    cancelled run). */
+/** One region's conversion and how its run ended (the frames written; 0 for a failed run, -1 for
+    a cancelled one or one that never ran). */
 struct QLRegionExporter::Slice
 {
     std::unique_ptr<QLFileConversion> conversion;
@@ -80,7 +80,7 @@ QLRegionExporter::~QLRegionExporter()
 
     const juce::ScopedLock sl (slicesLock);
     for (auto& slice : slices)
-        slice->conversion->setAbort (true);
+        slice->conversion->cancelled = true;
     pool.removeAllJobs (true, -1);
     slices.clear();
 }
@@ -185,16 +185,15 @@ void QLRegionExporter::exportRegions (const playerAttributes& newSound)
         metadata->setFloat (range.second, "OutPoint");
 
         auto slice = std::make_shared<Slice>();
-        slice->conversion = std::make_unique<QLFileConversion> (1, options);
+        slice->conversion = std::make_unique<QLFileConversion> (true, options);
         // Each conversion keeps its own copy of the metadata with its own in and out points.
         const boost::shared_ptr<QLCFDictionary> own (metadata->clone().release());
         const auto setUp = slice->conversion->setupSound (source, own, transferPath, 0);
-        if (setUp.failed())
+        if (setUp.isNotEmpty())
         {
-            QLAlertPresenter::showMessage ("ERROR", setUp.getErrorMessage());
+            QLAlertPresenter::showMessage ("ERROR", setUp);
             return;   // the prepared conversions go with `prepared`: nothing of this export runs
         }
-        slice->conversion->setSliceRange (range.first, range.second);
         prepared.push_back (std::move (slice));
     }
 
@@ -206,16 +205,9 @@ void QLRegionExporter::exportRegions (const playerAttributes& newSound)
     {
         pool.addJob ([slice]
         {
-            if (slice->conversion->isAborted())
+            if (slice->conversion->cancelled)
                 return;
-            try
-            {
-                slice->result = slice->conversion->runOnCallingThread();
-            }
-            catch (const char*)
-            {
-                slice->result = -1;
-            }
+            slice->result = slice->conversion->runOnCallingThread();
         });
     }
     startTimer (regionExportPollMs);
@@ -249,8 +241,8 @@ void QLRegionExporter::collectFinishedSlices()
         const juce::ScopedLock held (slicesLock);
         for (auto& slice : slices)
         {
-            exportedFiles.addArray (slice->conversion->getWrittenFiles());
-            failed = failed || slice->result.load() < 0;
+            exportedFiles.addArray (slice->conversion->getTransferredFiles());
+            failed = failed || slice->result.load() <= 0;
         }
         slices.clear();
     }
@@ -283,11 +275,11 @@ void QLRegionExporter::cancel()
         if (! slices.empty())
         {
             for (auto& slice : slices)
-                slice->conversion->setAbort (true);
+                slice->conversion->cancelled = true;
             pool.removeAllJobs (true, -1);
             exportedFiles.clear();
             for (int i = (int) slices.size(); --i >= 0;)
-                exportedFiles.addArray (slices[(size_t) i]->conversion->getWrittenFiles());
+                exportedFiles.addArray (slices[(size_t) i]->conversion->getTransferredFiles());
             deleteWrittenFiles();
             slices.clear();
         }

@@ -84,14 +84,14 @@ void QLOverviewBridgeTransfer::startTransfer (const playerAttributes& toConvert)
     const auto source = sound.url.isNotEmpty() ? sound.url : sound.sourceFile.getFullPathName();
     const auto setup = conversion->setupSound (source, sound.metadata, transferPath, (int) options.getProperty ("xferOption", 0));
 
-    if (setup.wasOk())
+    if (setup.isEmpty())
     {
         conversion->startThread (juce::Thread::Priority::highest);   // the old scale's 10
         startTimer (pollMilliseconds);
     }
     else
     {
-        postError (setup.getErrorMessage());
+        postError (setup);
         conversion.reset();
     }
 }
@@ -103,11 +103,11 @@ void QLOverviewBridgeTransfer::cancel()
         if (conversion != nullptr)
         {
             stopTimer();
-            conversion->setAbort (true);
+            conversion->cancelled = true;
             while (conversion->isThreadRunning())
                 juce::Thread::sleep (0);
 
-            const auto written = conversion->getWrittenFiles();
+            const auto written = conversion->getTransferredFiles();
             conversion.reset();
             bridgeDeleteFiles (written);
         }
@@ -130,7 +130,7 @@ juce::StringArray QLOverviewBridgeTransfer::getFiles() const
 float QLOverviewBridgeTransfer::getProgress() const
 {
     const juce::ScopedLock held (lock);
-    return conversion != nullptr ? (float) conversion->getProgress() : 0.0f;
+    return conversion != nullptr ? conversion->progress.load() : 0.0f;
 }
 
 void QLOverviewBridgeTransfer::clearFiles()
@@ -152,8 +152,8 @@ void QLOverviewBridgeTransfer::timerCallback()
         return;
 
     stopTimer();
-    files = conversion->getWrittenFiles();
-    if (conversion->isAborted() && conversion->getResult() == -1)
+    files = conversion->getTransferredFiles();
+    if (conversion->cancelled && conversion->result == -1)
     {
         bridgeDeleteFiles (files);
         files.clear();

@@ -1,6 +1,7 @@
 #include "ContentTestSupport.h"
 
 #include "app/hooks/TrellisContentServiceHooks.h"
+#include "rack/services/QLPlugInSupport.h"
 #include "controller/services/playerAttributes.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFArray.h"
@@ -411,8 +412,8 @@ TEST_F (ContentCallbacks, TheSpottingConversionWorksOnACopyOfThePreferences)
         EXPECT_EQ ((int) conversion->getOptions()["xferOption"], c.option) << c.iq.toString();
         EXPECT_EQ ((int) app().valuePrefs["xferOption"], 3);
         EXPECT_FALSE (conversion->getOptions() == app().valuePrefs);
-        // An empty rack gives no plug-in chain.
-        EXPECT_EQ (conversion->getPlugIns(), nullptr);
+        // An empty rack gives no active plug-in (the conversion keeps an empty chain of its own).
+        EXPECT_TRUE (conversion->getPlugIns() == nullptr || ! conversion->getPlugIns()->hasActivePlugIn());
     }
 }
 

@@ -135,3 +135,47 @@ TEST (QLMonitorMatrixSettings, FindsTheLegWhoseLowestSourceIsTheChannel)
     matrix.setRoute (-1, 0);
     EXPECT_EQ (matrix.findLegForChannel (0), -1);
 }
+
+TEST (QLMonitorMatrixSettings, ChannelMaskHoldsTheAudibleSourcesBelowTheProcessingCount)
+{
+    QLMonitorMatrixSettings matrix;
+    EXPECT_EQ (matrix.getChannelMask (6).toString (2), "111111");
+    EXPECT_EQ (matrix.countOutputChannels (6), 6);
+    EXPECT_EQ (matrix.countOutputChannels (0), 0);
+
+    // Channels 3 and 4 of a six-channel file on the first two legs, one leg muted, and a leg
+    // that takes a channel the source does not have.
+    matrix.clear();
+    matrix.setRoute (0, 2);
+    matrix.setRoute (1, 3);
+    matrix.setRoute (2, 5);
+    matrix.legs[2].muted = true;
+    matrix.setRoute (3, 9);
+    EXPECT_EQ (matrix.getChannelMask (6).toString (2), "1100");
+    EXPECT_EQ (matrix.countOutputChannels (6), 2);
+    // Only the first processing-count legs are asked: leg 1 is beyond a mono count.
+    EXPECT_EQ (matrix.getChannelMask (1).toString (2), "0");
+    EXPECT_EQ (matrix.countOutputChannels (1), 0);
+
+    matrix.clear();
+    EXPECT_EQ (matrix.countOutputChannels (25), 0);
+}
+
+TEST (QLMonitorMatrixSettings, XmlStringIsOneLineWithoutDeclarationAndReadsBack)
+{
+    QLMonitorMatrixSettings matrix;
+    matrix.clear();
+    matrix.setRoute (0, 1);
+    matrix.legs[0].volume = 0.5f;
+
+    const auto text = matrix.toXmlString();
+    EXPECT_TRUE (text.startsWith ("<monitormatrix")) << text;
+    EXPECT_FALSE (text.contains ("<?xml"));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+
+    QLMonitorMatrixSettings read;
+    read.fromXmlText (text);
+    EXPECT_EQ (read.findLegForChannel (1), 0);
+    EXPECT_FLOAT_EQ (read.legs[0].volume, 0.5f);
+    EXPECT_EQ (read.toXmlString(), text);
+}

@@ -46,7 +46,8 @@ TEST_F (LuaFileConverters, SetupChecksItsArgumentsAndHandsTheRestToTheEngine)
         { "return converter:setup(" + quoted (text) + ", '')", "error: Blank transfer path" },
         { "return converter:setup(" + quoted (folder.child ("gone.wav")) + ", " + out + ")", "error: Source file not found" },
         { "return converter:setup(" + quoted (text) + ", " + out + ")", "error: Unable to get metadata" },
-        { "return tostring(converter:setup(" + quoted (text) + ", " + out + ", { Description = 'd' }))", "true" },
+        { "return tostring(converter:setup(" + quoted (text) + ", " + out + ", { Description = 'd' }))", "false" },
+        { "return tostring(converter:setup(" + quoted (makeWave ("short.wav", 480)) + ", " + out + ", { Description = 'd' }))", "true" },
         { "return tostring(qlfileconverter(true, {}, 1):setup(" + quoted (text) + ", " + out + ", {}))", "false" },
         { "return tostring(qlfileconverter(true, {}, 1):setup())", "false" },
     };
@@ -61,7 +62,8 @@ TEST_F (LuaFileConverters, StartRunsTheConversionFollowingItsProgress)
 {
     const auto source = makeWave ("long.wav", 48000 * 60);
     const auto out = folder.child ("out");
-    lua.run (("converter = qlfileconverter(true, {}) assert(converter:setup(" + quoted (source) + ", " + quoted (out) + "))").c_str());
+    lua.run (("converter = qlfileconverter(true, { fileType = 'wav', filenameScheme = '<Filename:1>', filenameLimit = 31, "
+              "sampleRate = 48000, bitDepth = 16 }) assert(converter:setup(" + quoted (source) + ", " + quoted (out) + "))").c_str());
 
     EXPECT_EQ (lua.eval ("calls, last = 0, -1 "
                          "local code = converter:start(function (p) calls = calls + 1 last = p end) "

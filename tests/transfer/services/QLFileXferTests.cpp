@@ -1,6 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "foundation/values/QLCFDictionary.h"
+#include "scanning/services/QLAudioScanner.h"
 #include "spotting/services/QLDAWSpot.h"
 #include "transfer/services/QLFileXfer.h"
 
@@ -38,11 +39,16 @@ TEST (QLFileXfer, ATransferWritesTheSourceIntoTheFolderAndSpotsWhatItWrote)
 
     juce::ValueTree options ("valuePrefs");
     options.setProperty ("spotOntoTrack", false, nullptr);
+    options.setProperty ("fileType", "wav", nullptr);
+    options.setProperty ("filenameScheme", "<Filename:1>", nullptr);
+    options.setProperty ("filenameLimit", 31, nullptr);
+    options.setProperty ("sampleRate", 48000, nullptr);
+    options.setProperty ("bitDepth", 24, nullptr);
     auto transfer = QLFileXfer::create (true, options);
     transfer->setProgress (2, 5);
     EXPECT_EQ (transfer->getProgressText(), "Transferring 2 of 5");
 
-    const auto frames = transfer->transferFile (source.getFullPathName(), boost::make_shared<QLCFDictionary>(),
+    const auto frames = transfer->transferFile (source.getFullPathName(), QLAudioScanner (source).getMetadata(),
                                                 folder.child ("out").getFullPathName(), 0);
     EXPECT_EQ (frames, 4800);
     ASSERT_EQ (transfer->getWrittenFiles().size(), 1);

@@ -302,10 +302,10 @@ TEST (DragOverviewButton, ReleasingWhileConvertingDeletesEveryFileWritten)
 
     EXPECT_FALSE (f.button.getBridge().isRunning());
     EXPECT_EQ (f.button.getBridge().getConversion(), nullptr);
-    EXPECT_TRUE (conversion->isAborted());
-    EXPECT_EQ (conversion->getResult(), -1);
-    EXPECT_FALSE (conversion->getWrittenFiles().isEmpty());
-    for (const auto& path : conversion->getWrittenFiles())
+    EXPECT_TRUE (conversion->cancelled);
+    EXPECT_EQ (conversion->result, -1);
+    EXPECT_FALSE (conversion->getTransferredFiles().isEmpty());
+    for (const auto& path : conversion->getTransferredFiles())
         EXPECT_FALSE (juce::File (path).exists()) << path;
     EXPECT_TRUE (f.target.findChildFiles (juce::File::findFiles, false).isEmpty());
     EXPECT_TRUE (f.button.getBridge().getFiles().isEmpty());
@@ -322,8 +322,9 @@ TEST (OverviewBridgeTransfer, RefusedTransfersShowTheirErrorAndConvertNothing)
           "ERROR|File not found error\rThe file you have tried to transfer does not exist." },
         { "missing source", [] (DragFixture& f) { f.source.deleteFile(); },
           "ERROR|File not found error\rThe file you have tried to transfer does not exist." },
-        { "set-up failure", [] (DragFixture& f) { f.sound.url = "http://example.com/rain.wav"; },
-          "ERROR|Remote sources cannot be transferred: http://example.com/rain.wav" },
+        { "set-up failure", [] (DragFixture& f) { f.sound.metadata->setString ("<monitormatrix><element leg=\"0\" volume=\"0\"/>"
+                                                                              "</monitormatrix>", "_monitormatrix"); },
+          "ERROR|Monitor Matrix returned Zero channels to transfer." },
     };
     for (const auto& c : cases)
     {

@@ -35,7 +35,7 @@ TransferThreadPoolJob::TransferThreadPoolJob (const juce::String& source, const 
     if (sourcePath.isNotEmpty())
         completeRecordFromSource();
 
-    conversion = boost::make_shared<QLFileConversion> (0, options);
+    conversion = boost::make_shared<QLFileConversion> (false, options);
 }
 
 TransferThreadPoolJob::~TransferThreadPoolJob() = default;
@@ -131,27 +131,28 @@ juce::ThreadPoolJob::JobStatus TransferThreadPoolJob::runJob()
     {
         const juce::ScopedLock sl (setupLock());
         const int option = (int) options.getProperty ("xferOption", 0);
-        const auto prepared = conversion->setupSound (sourcePath, record, destinationFolder, option);
-
-        if (prepared.failed())
+        juce::String prepared;
+        try
         {
-            jobs::logError (recordId, sourcePath, prepared.getErrorMessage());
+            prepared = conversion->setupSound (sourcePath, record, destinationFolder, option);
+        }
+        catch (const juce::String& text)
+        {
+            prepared = text;
+        }
+
+        if (prepared.isNotEmpty())
+        {
+            jobs::logError (recordId, sourcePath, prepared);
             conversion.reset();
             return jobHasFinished;
         }
     }
 
-    try
-    {
-        // Without a record the failure is still worth a row: the batch would otherwise show a
-        // transfer that wrote nothing as a success.
-        if (conversion->runOnCallingThread() < 0)
-            jobs::logError (recordId, sourcePath, "No Audio in Transferred File");
-    }
-    catch (const char* text)
-    {
-        jobs::logError (recordId, sourcePath, text);
-    }
+    // Without a record the failure is still worth a row: the batch would otherwise show a
+    // transfer that wrote nothing as a success.
+    if (conversion->runOnCallingThread() <= 0)
+        jobs::logError (recordId, sourcePath, "No Audio in Transferred File");
 
     return jobHasFinished;
 }

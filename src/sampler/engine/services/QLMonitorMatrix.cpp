@@ -2,9 +2,32 @@
 
 QLMonitorMatrix::QLMonitorMatrix (juce::AudioSource* in) : input (in) {}
 
+void QLMonitorMatrix::setChannelMap (const juce::BigInteger& channels)
+{
+    jassert (! channels.isZero());
+    if (channels.isZero())
+        return;
+
+    channelMapSize = 0;
+    for (int c = channels.findNextSetBit (0); c >= 0 && channelMapSize < QLMonitorMatrixSettings::numLegs;
+         c = channels.findNextSetBit (c + 1))
+        channelMap[(size_t) channelMapSize++] = c;
+    channelMapSet = true;
+}
+
+int QLMonitorMatrix::getMappedChannel (int output) const noexcept
+{
+    if (output < 0 || output >= QLMonitorMatrixSettings::numLegs)
+        return -1;
+    if (! channelMapSet)
+        return output;
+    return output < channelMapSize ? channelMap[(size_t) output] : -1;
+}
+
 void QLMonitorMatrix::prepareToPlay (int blockSize, double sampleRate)
 {
-    scratch.setSize (QLMonitorMatrixSettings::numLegs, juce::jmax (1, blockSize));
+    // Twice the block: a caller may ask for a longer block than it prepared for once.
+    scratch.setSize (QLMonitorMatrixSettings::numLegs, 2 * juce::jmax (1, blockSize));
     if (input != nullptr)
         input->prepareToPlay (blockSize, sampleRate);
 }
@@ -44,6 +67,20 @@ void QLMonitorMatrix::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     }
 
     const int outputs = info.buffer->getNumChannels();
+
+    if (transferRouting)
+    {
+        for (int out = 0; out < outputs; ++out)
+        {
+            const int c = getMappedChannel (out);
+            if (c >= 0 && c < inputs)
+                info.buffer->copyFrom (out, info.startSample, view, c, 0, n);
+            else
+                info.buffer->clear (out, info.startSample, n);
+        }
+        return;
+    }
+
     for (int out = 0; out < outputs; ++out)
     {
         const int legIndex = settings.reverse ? outputs - 1 - out : out;

@@ -220,9 +220,9 @@ TEST (TransferThreadPoolJob, RunWritesTheAudioOrLogsWhyNot)
 
     const Case cases[] = {
         { "audio, with record",   true,  false, 9, {} },
-        { "no audio, record",     false, false, 9, { "9|%s|No Audio in Transferred File" } },
-        { "no audio, no record",  false, false, 0, { "-1|%s|No Audio in Transferred File" } },
-        { "set-up fails",         true,  true,  5, { "5|%s|Remote sources cannot be transferred: %s" } },
+        { "no audio, record",     false, false, 9, { "9|%s|%s - MetadataDictionary is NULL" } },
+        { "no audio, no record",  false, false, 0, { "-1|%s|%s - MetadataDictionary is NULL" } },
+        { "set-up fails",         true,  true,  5, { "5|%s|The transfer directory was not found." } },
     };
 
     for (const auto& c : cases)
@@ -234,10 +234,21 @@ TEST (TransferThreadPoolJob, RunWritesTheAudioOrLogsWhyNot)
         else
             file.getParentDirectory().createDirectory(), file.replaceWithText ("not audio");
 
-        const auto sourcePath = c.remote ? juce::String ("http://example.invalid/door.wav") : file.getFullPathName();
+        // "remote": the transfer folder is missing, a failure the set-up reports.
+        const auto sourcePath = file.getFullPathName();
         const auto out = run.folder.child ("out");
-        auto* job = new TransferThreadPoolJob (sourcePath, out.getFullPathName(), optionsWith (false),
-                                               c.recordId != 0 ? recordWithId (c.recordId) : nullptr);
+        if (! c.remote)
+            out.createDirectory();
+        auto options = optionsWith (false);
+        options.setProperty ("fileType", "wav", nullptr);
+        options.setProperty ("filenameScheme", "<Filename:1>", nullptr);
+        options.setProperty ("filenameLimit", 31, nullptr);
+        options.setProperty ("sampleRate", 48000, nullptr);
+        options.setProperty ("bitDepth", 16, nullptr);
+        auto record = c.recordId != 0 ? recordWithId (c.recordId) : nullptr;
+        if (record != nullptr)
+            record->setString ("door.wav", "Filename");
+        auto* job = new TransferThreadPoolJob (sourcePath, out.getFullPathName(), options, record);
         runInPool (job);
 
         juce::StringArray expected;

@@ -88,3 +88,54 @@ TEST (QLSampleBufferPositionableAudioSource, PlaysFromThePositionAndIsSilentPast
     source.setNextReadPosition (500);
     EXPECT_EQ (source.getNextReadPosition(), 100);
 }
+
+TEST (QLMonitorMatrix, TransferRoutingFeedsOutputsFromTheChannelMapAndIgnoresTheLegs)
+{
+    QLChannelNumberTestSource input;
+    QLMonitorMatrix matrix (&input);
+    matrix.setNumInputChannels (6);
+    matrix.settings.legs[0].volume = 0.25f;   // the legs' volumes are audition settings
+    matrix.setTransferRouting (true);
+    matrix.prepareToPlay (64, 48000.0);
+
+    // Before a map is given, output j takes channel j.
+    auto straight = renderMatrix (matrix, 3);
+    EXPECT_EQ (straight.getSample (0, 5), 1.0f);
+    EXPECT_EQ (straight.getSample (2, 5), 3.0f);
+
+    juce::BigInteger map;
+    map.setBit (1);
+    map.setBit (4);
+    matrix.setChannelMap (map);
+    auto routed = renderMatrix (matrix, 3);
+    EXPECT_EQ (routed.getSample (0, 5), 2.0f);
+    EXPECT_EQ (routed.getSample (1, 5), 5.0f);
+    EXPECT_EQ (routed.getSample (2, 5), 0.0f);   // no third bit: silence
+    EXPECT_EQ (matrix.getMappedChannel (1), 4);
+    EXPECT_EQ (matrix.getMappedChannel (2), -1);
+
+    // A channel the input does not carry gives silence.
+    juce::BigInteger beyond;
+    beyond.setBit (7);
+    matrix.setChannelMap (beyond);
+    EXPECT_EQ (renderMatrix (matrix, 1).getSample (0, 5), 0.0f);
+}
+
+TEST (QLMonitorMatrix, TransferRoutingDecodesMidSideOnlyWithIdentitySettings)
+{
+    QLChannelNumberTestSource input;   // mid 1, side 2
+    QLMonitorMatrix matrix (&input);
+    matrix.setNumInputChannels (2);
+    matrix.setTransferRouting (true);
+    matrix.sumDifferenceDecode = true;
+    matrix.prepareToPlay (64, 48000.0);
+
+    auto decoded = renderMatrix (matrix, 2);
+    EXPECT_EQ (decoded.getSample (0, 3), 3.0f);
+    EXPECT_EQ (decoded.getSample (1, 3), -1.0f);
+
+    matrix.settings.setRoute (0, 1);   // no longer the identity
+    auto plain = renderMatrix (matrix, 2);
+    EXPECT_EQ (plain.getSample (0, 3), 1.0f);
+    EXPECT_EQ (plain.getSample (1, 3), 2.0f);
+}

@@ -1,0 +1,273 @@
+// Times the conversion engine on a long multichannel source: a 6-channel 96 kHz 24-bit WAV
+// converted to 48 kHz 16-bit split files, to FLAC at its rate, and to WAV at its rate (the rate
+// converter bypassed), each beside a plain JUCE reader-to-writer copy of the same file in the
+// same run (the ratios are the figures). It counts the heap allocations the converter thread
+// makes per block after the first blocks (the aim is 0), and times the choice of a name among
+// 1000 taken "Door Slam-N.wav" files with a plain scheme, a ".lua" naming script and
+// Intelligent Transfers (mode 1).
+//
+//   bench_conversion [minutes = 10]
+
+#include "app/services/QLApplication.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "metadata/QLMetadataChunkReaders.h"
+#include "network/services/QLMetrics.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "transfer/services/QLFileConversion.h"
+#include "transfer/services/SplitSourceResampled.h"
+
+#include <boost/make_shared.hpp>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+//==============================================================================
+// Every heap allocation of a thread that asked to be counted (malloc, which operator new and
+// JUCE's HeapBlock both reach).
+namespace
+{
+thread_local bool benchCounting = false;
+thread_local long benchThreadAllocations = 0;
+}
+
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+
+void* malloc (std::size_t size)
+{
+    if (benchCounting)
+        ++benchThreadAllocations;
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t count, std::size_t size)
+{
+    if (benchCounting)
+        ++benchThreadAllocations;
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* block, std::size_t size)
+{
+    if (benchCounting)
+        ++benchThreadAllocations;
+    return __libc_realloc (block, size);
+}
+}
+
+namespace
+{
+struct SilentBenchLogger : public juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
+bool writeSource (const juce::File& file, juce::int64 frames)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 96000.0, 6, 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+
+    juce::AudioBuffer<float> block (6, 65536);
+    for (juce::int64 done = 0; done < frames; done += block.getNumSamples())
+    {
+        for (int c = 0; c < 6; ++c)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (c, i, 0.3f * std::sin ((float) (done + i) * 0.001f * (float) (c + 1)));
+        const int n = (int) juce::jmin ((juce::int64) block.getNumSamples(), frames - done);
+        if (! writer->writeFromAudioSampleBuffer (block, 0, n))
+            return false;
+    }
+    return true;
+}
+
+/** Seconds for a plain JUCE copy of the file into the format (at the file's rate). */
+double plainCopy (const juce::File& source, juce::AudioFormat& format, const juce::File& target, int bits)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (source));
+    target.deleteFile();
+    auto stream = target.createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), reader->sampleRate, reader->numChannels,
+                                                                           bits, {}, format.getFormatName().startsWith ("FLAC") ? 5 : 0));
+    stream.release();
+    writer->writeFromAudioReader (*reader, 0, -1);
+    writer.reset();
+    target.deleteFile();
+    return (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+}
+
+struct ConversionRun
+{
+    double seconds = 0.0;
+    int result = 0;
+    long blocks = 0;
+    long blocksThatAllocated = 0;
+    long allocations = 0;
+};
+
+ConversionRun convert (const juce::File& source, const juce::File& folder, juce::ValueTree options)
+{
+    ConversionRun run;
+    folder.deleteRecursively();
+    folder.createDirectory();
+
+    QLFileConversion conversion (false, options);
+    const auto record = QLAudioScanner (source).getMetadata();
+    const auto error = conversion.setupSound (source.getFullPathName(), record, folder.getFullPathName(), 4);
+    if (error.isNotEmpty())
+    {
+        std::printf ("set-up failed: %s\n", error.toRawUTF8());
+        return run;
+    }
+
+    // The counter runs on the converter thread from the third block on (the first blocks
+    // prepare the writers' buffers); each progress call closes one block.
+    long previous = 0;
+    conversion.progressCallback = [&run, &previous] (float)
+    {
+        ++run.blocks;
+        if (run.blocks == 3)
+        {
+            benchCounting = true;
+            benchThreadAllocations = 0;
+            previous = 0;
+            return;
+        }
+        if (run.blocks > 3)
+        {
+            const long made = benchThreadAllocations - previous;
+            previous = benchThreadAllocations;
+            run.allocations += made;
+            if (made > 0)
+                ++run.blocksThatAllocated;
+        }
+    };
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    run.result = conversion.runAndWait (nullptr);
+    run.seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    folder.deleteRecursively();
+    return run;
+}
+
+double timeNaming (const juce::File& source, const juce::File& folder, juce::ValueTree options, int mode, int repeats)
+{
+    const auto record = QLAudioScanner (source).getMetadata();
+    record->setString ("Door Slam.wav", "Filename");
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; i < repeats; ++i)
+    {
+        QLFileConversion conversion (false, options);
+        conversion.setupSound (source.getFullPathName(), record, folder.getFullPathName(), mode);
+        if (mode == 0)
+            juce::File (conversion.destinationBase + conversion.extension).deleteFile();
+    }
+    return (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0 / repeats;
+}
+}
+
+int main (int argc, char** argv)
+{
+    const double minutes = argc > 1 ? std::atof (argv[1]) : 10.0;
+    juce::ScopedJuceInitialiser_GUI juce;
+    SilentBenchLogger silent;
+    juce::Logger::setCurrentLogger (&silent);
+
+    installReadChainStages();
+    QLAudioScanner::install();
+    QLMetadataChunkReaders::install();
+
+    const auto work = juce::File::createTempFile ("qlconversionbench");
+    work.createDirectory();
+    QLMetrics::setStoreFileOverride (work.getChildFile ("metrics.sqlite"));
+    auto application = QLApplication::getInstance();
+
+    const auto source = work.getChildFile ("Long Source.wav");
+    const auto frames = (juce::int64) (minutes * 60.0 * 96000.0);
+    std::printf ("Writing the source: %.1f minutes, 6 channels, 96 kHz, 24 bits ...\n", minutes);
+    if (! writeSource (source, frames))
+    {
+        std::printf ("cannot write the source\n");
+        return 1;
+    }
+
+    juce::ValueTree options ("valuePrefs");
+    options.setProperty ("fileType", "wav", nullptr);
+    options.setProperty ("filenameScheme", "<Filename:1>", nullptr);
+    options.setProperty ("filenameLimit", 31, nullptr);
+    options.setProperty ("embedMetadataOnXfers", std::getenv ("QL_BENCH_NO_EMBED") == nullptr, nullptr);
+    options.setProperty ("decodeMS", true, nullptr);
+
+    struct Case { const char* name; const char* type; bool interleaved; int rate; int bits; const char* plainFormat; };
+    const Case cases[] = {
+        { "split 48 kHz 16 bits", "wav", false, 48000, 16, "wav" },
+        { "FLAC at 96 kHz 24 bits", "flac", true, 96000, 24, "flac" },
+        { "WAV at 96 kHz 24 bits", "wav", true, 96000, 24, "wav" },
+    };
+
+    const auto audioSeconds = (double) frames / 96000.0;
+    for (const auto& c : cases)
+    {
+        options.setProperty ("fileType", c.type, nullptr);
+        options.setProperty ("interleaved", c.interleaved, nullptr);
+        options.setProperty ("sampleRate", c.rate, nullptr);
+        options.setProperty ("bitDepth", c.bits, nullptr);
+
+        const auto run = convert (source, work.getChildFile ("out"), options);
+        juce::WavAudioFormat wav;
+        juce::FlacAudioFormat flac;
+        juce::AudioFormat& plainFormat = juce::String (c.plainFormat) == "flac" ? (juce::AudioFormat&) flac : (juce::AudioFormat&) wav;
+        const auto plain = plainCopy (source, plainFormat, work.getChildFile ("plain.out"), c.bits);
+
+        std::printf ("%-24s %7.2f s (%5.1fx real time)  plain JUCE copy %7.2f s  ratio %.2f  frames %d  blocks %ld  "
+                     "blocks that allocated after the first %ld (%ld allocations)\n",
+                     c.name, run.seconds, audioSeconds / run.seconds, plain, run.seconds / plain, run.result, run.blocks,
+                     run.blocksThatAllocated, run.allocations);
+    }
+
+    // Naming among 1000 taken names.
+    const auto folder = work.getChildFile ("names");
+    folder.createDirectory();
+    const auto small = work.getChildFile ("Door Slam.wav");
+    {
+        auto stream = small.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.release(), 48000.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> silence (1, 480);
+        silence.clear();
+        writer->writeFromAudioSampleBuffer (silence, 0, 480);
+    }
+    folder.getChildFile ("Door Slam.wav").replaceWithText ("taken");
+    for (int i = 1; i < 1000; ++i)
+        folder.getChildFile ("Door Slam-" + juce::String (i) + ".wav").replaceWithText ("taken");
+
+    const auto scripts = application->getSupportFolder().getChildFile ("FilenamingScripts");
+    scripts.createDirectory();
+    scripts.getChildFile ("benchname.lua").replaceWithText ("function makeName (md) return 'Door Slam' end");
+
+    options.setProperty ("fileType", "wav", nullptr);
+    options.setProperty ("interleaved", true, nullptr);
+    options.setProperty ("sampleRate", 48000, nullptr);
+    options.setProperty ("bitDepth", 16, nullptr);
+    std::printf ("Naming among 1000 taken names, plain scheme:        %8.2f ms\n", 1000.0 * timeNaming (small, folder, options, 0, 5));
+    options.setProperty ("filenameScheme", "benchname.lua", nullptr);
+    std::printf ("Naming among 1000 taken names, .lua naming script:  %8.2f ms\n", 1000.0 * timeNaming (small, folder, options, 0, 2));
+    options.setProperty ("filenameScheme", "<Filename:1>", nullptr);
+    std::printf ("Naming among 1000 taken names, Intelligent Transfers: %6.2f ms\n", 1000.0 * timeNaming (small, folder, options, 1, 2));
+
+    scripts.getChildFile ("benchname.lua").deleteFile();
+    application = nullptr;
+    QLMetrics::deleteInstance();
+    work.deleteRecursively();
+    juce::Logger::setCurrentLogger (nullptr);
+    return 0;
+}

@@ -1,0 +1,362 @@
+#include "transfer/services/QLFileTransfer.h"
+
+#include "audition/chain/FadeAudioSource.h"
+#include "audition/chain/SampleRateProcessor.h"
+#include "audition/decoders/QTAudioProcessor.h"
+#include "audition/decoders/QTManager.h"
+#include "foundation/audio/QLMonitorMatrixSettings.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "rack/services/QLVSTSource.h"
+#include "sampler/engine/services/QLMonitorMatrix.h"
+#include "transfer/services/QLFinalAudioSource.h"
+#include "transfer/services/SplitAudioSource.h"
+
+#include <cmath>
+
+namespace
+{
+// libsamplerate's fastest band-limited sinc converter.
+constexpr int qlTransferConverterType = 2;
+
+// The order channels are put in when a source's layout names them; several names may denote the
+// same loudspeaker (L and Fl), and each one found takes the next output position.
+const char* const qlCanonicalChannelOrder[] = {
+    "L", "Fl", "R", "Fr", "C", "Fc", "LFE", "LF", "Lb", "Ls", "Bl", "Rb", "Rs", "Br", "Lc", "FLC", "Rc",
+    "FRC", "S", "Bc", "Cs", "Sl", "Lss", "Sr", "Rss", "Tfl", "Tfc", "Lts", "Tfr", "Rts", "Tbl", "Tbr",
+    "Lsr", "Lcs", "Rls", "Rsr", "Rcs", "Rrs"
+};
+
+// Layouts with height channels ("Lts") take this ten-channel order instead.
+const char* const qlHeightChannelOrder[] = { "L", "R", "C", "LFE", "Lsr", "Rsr", "Lss", "Rss", "Lts", "Rts" };
+}
+
+QLFileTransfer::QLFileTransfer (int outputs, int processing)
+    : numOutputChannels (outputs),
+      numProcessingChannels (processing)
+{
+    jassert (outputs > 0 && processing > 0);
+    if (numOutputChannels <= 0)
+    {
+        juce::Logger::writeToLog ("QLFileTransfer: output channel count " + juce::String (outputs) + " is not above 0");
+        numOutputChannels = 1;
+    }
+    if (numProcessingChannels <= 0)
+    {
+        juce::Logger::writeToLog ("QLFileTransfer: processing channel count " + juce::String (processing) + " is not above 0");
+        numProcessingChannels = 1;
+    }
+    jassert (numOutputChannels <= numProcessingChannels);
+
+    splitSource = std::make_unique<SplitAudioSource>();
+    rateConverter = std::make_unique<SampleRateProcessor> (splitSource.get(), false, numProcessingChannels, qlTransferConverterType);
+    monitorMatrix = std::make_unique<QLMonitorMatrix> (rateConverter.get());
+    monitorMatrix->setTransferRouting (true);
+
+    layoutRemapper = std::make_unique<juce::ChannelRemappingAudioSource> (monitorMatrix.get(), false);
+    layoutRemapper->setNumberOfChannelsToProduce (numProcessingChannels);
+    for (int i = 0; i < numProcessingChannels; ++i)
+        layoutRemapper->setOutputChannelMapping (i, i);
+
+    fadeSource = std::make_unique<FadeAudioSource> (layoutRemapper.get());
+    rackSource = std::make_unique<QLVSTSource> (fadeSource.get());
+
+    postRackRemapper = std::make_unique<juce::ChannelRemappingAudioSource> (rackSource.get(), false);
+    postRackRemapper->setNumberOfChannelsToProduce (numProcessingChannels);
+    for (int i = 0; i < numProcessingChannels; ++i)
+        postRackRemapper->setOutputChannelMapping (i, i);
+
+    finalSource = std::make_unique<QLFinalAudioSource> (postRackRemapper.get(), false);
+    // Loudspeaker protection guards the listener during audition; a transfer must deliver the
+    // sound as it is, so a loud file is never silenced on its way to disk.
+    finalSource->processingOn = false;
+}
+
+QLFileTransfer::~QLFileTransfer()
+{
+    if (splitSource != nullptr)
+        splitSource->removeAllSources();
+    decoders.clear();
+
+    splitSource.reset();
+    rackSource.reset();
+    fadeSource.reset();
+    monitorMatrix.reset();
+    postRackRemapper.reset();
+    layoutRemapper.reset();
+    finalSource.reset();
+    rateConverter.reset();
+}
+
+//==============================================================================
+void QLFileTransfer::addDecoder (std::unique_ptr<QTAudioProcessor> decoder)
+{
+    auto* added = decoder.release();
+    decoders.add (added);
+    splitSource->addSource (added);
+}
+
+void QLFileTransfer::addSourceFile (const juce::String& pathOrUrl)
+{
+    auto decoder = QTManager::createProcessor (pathOrUrl, false, 0,
+                                               [this] (const juce::String& message) { reportDecoderError (message); });
+    if (decoder == nullptr)
+        throw juce::String ("unable to open file");
+    addDecoder (std::move (decoder));
+}
+
+void QLFileTransfer::addSourceBuffer (std::shared_ptr<juce::AudioBuffer<float>> buffer, double sampleRate)
+{
+    if (buffer == nullptr || buffer->getNumSamples() <= 0 || buffer->getNumChannels() <= 0)
+        throw juce::String ("unable to open file");
+
+    auto decoder = QTManager::createProcessorForBuffer (std::move (buffer), sampleRate);
+    if (decoder == nullptr)
+        throw juce::String ("unable to open file");
+    addDecoder (std::move (decoder));
+}
+
+void QLFileTransfer::addSourceBuffer (boost::shared_ptr<juce::AudioBuffer<float>> buffer, double sampleRate)
+{
+    std::shared_ptr<juce::AudioBuffer<float>> shared;
+    if (buffer != nullptr)
+        shared = std::shared_ptr<juce::AudioBuffer<float>> (buffer.get(), [buffer] (juce::AudioBuffer<float>*) {});
+    addSourceBuffer (std::move (shared), sampleRate);
+}
+
+juce::int64 QLFileTransfer::getSourceLength() const
+{
+    auto* reference = referenceDecoder();
+    return reference != nullptr ? reference->getTotalLength() : 0;
+}
+
+int QLFileTransfer::getSourceSampleRate() const
+{
+    auto* reference = referenceDecoder();
+    return reference != nullptr ? reference->getSampleRate() : 0;
+}
+
+void QLFileTransfer::reportDecoderError (const juce::String& message)
+{
+    int expected = 0;
+    if (decoderErrorShown.compare_exchange_strong (expected, 1))
+        QLAlertPresenter::showMessage ("ERROR", message);
+}
+
+//==============================================================================
+void QLFileTransfer::setMidSideDecode (bool shouldDecode)
+{
+    monitorMatrix->sumDifferenceDecode = shouldDecode;
+}
+
+void QLFileTransfer::setMonitorSettings (const QLMonitorMatrixSettings& settings)
+{
+    monitorMatrix->settings = settings;
+}
+
+void QLFileTransfer::setChannelMap (const juce::BigInteger& channels)
+{
+    monitorMatrix->setChannelMap (channels);
+}
+
+void QLFileTransfer::setSumToMono (bool shouldSum)
+{
+    finalSource->foldToMono = shouldSum;
+}
+
+void QLFileTransfer::setFadeOutLength (float seconds)
+{
+    fadeOutSeconds = seconds;
+}
+
+void QLFileTransfer::setSpeedRatio (float ratio)
+{
+    speedRatio = ratio;
+}
+
+//==============================================================================
+void QLFileTransfer::setStartOffset (juce::int64 frames)
+{
+    startOffset = juce::jmax ((juce::int64) 0, frames);
+}
+
+void QLFileTransfer::seekSources (juce::int64 frames)
+{
+    for (auto* decoder : decoders)
+        decoder->setNextReadPosition (juce::jmax ((juce::int64) 0, frames));
+}
+
+void QLFileTransfer::setSourcesStartPoint (juce::int64 frames)
+{
+    for (auto* decoder : decoders)
+        decoder->setStartFrame (juce::jmax ((juce::int64) 0, frames));
+}
+
+void QLFileTransfer::setEndOffset (juce::int64 frames)
+{
+    endOffset = juce::jmin (frames, getSourceLength());
+}
+
+void QLFileTransfer::setSourcesEndPoint (juce::int64 frames)
+{
+    for (auto* decoder : decoders)
+        decoder->setEndFrame (juce::jmax ((juce::int64) 0, frames));
+}
+
+//==============================================================================
+bool QLFileTransfer::mapChannelLayout (const juce::String& layout)
+{
+    if (layout.isEmpty() || layout.equalsIgnoreCase ("L/R/C/Lsr/Rsr/Lss/Rss/LFE/Lts/Rts") || layout.equalsIgnoreCase ("ATMOS"))
+        return false;
+
+    juce::StringArray inputs;
+    inputs.addTokens (layout, "/", {});
+
+    juce::StringArray order;
+    if (layout.containsIgnoreCase ("Lts"))
+        for (auto* name : qlHeightChannelOrder)
+            order.add (name);
+    else
+        for (auto* name : qlCanonicalChannelOrder)
+            order.add (name);
+
+    juce::Logger::writeToLog ("Input Channel Layout:" + inputs.joinIntoString (","));
+
+    bool changed = false;
+    int output = 0;
+    // Only names of channels the chain carries count: a layout naming more channels than the
+    // source has would otherwise push the named ones past the last output, where they vanish.
+    const int named = juce::jmin (inputs.size(), numProcessingChannels);
+    for (const auto& name : order)
+    {
+        int k = 0;
+        while (k < named && ! inputs[k].equalsIgnoreCase (name))
+            ++k;
+        if (k == named)
+            continue;
+
+        layoutRemapper->setOutputChannelMapping (k, output);
+        changed = changed || k != output;
+        ++output;
+    }
+    return changed;
+}
+
+juce::Array<int> QLFileTransfer::getChannelMapping() const
+{
+    juce::Array<int> mapping;
+    for (int k = 0; k < numProcessingChannels; ++k)
+        mapping.add (layoutRemapper->getRemappedOutputChannel (k));
+    return mapping;
+}
+
+//==============================================================================
+void QLFileTransfer::prepare (int blockSize, double targetSampleRate)
+{
+    auto* reference = referenceDecoder();
+    jassert (reference != nullptr);
+    if (reference == nullptr)
+    {
+        juce::Logger::writeToLog ("QLFileTransfer::prepare without a source");
+        return;
+    }
+
+    const int c = splitSource->getNumChannels();
+    if (rackSource != nullptr)
+        rackSource->setInputChannelsAll (juce::jmax (c, 2));
+
+    // The converter and the matrix carry every channel the split source gives, and at least the
+    // processing channels (a mono file fills all of them).
+    const int carried = juce::jlimit (1, QLMonitorMatrixSettings::numLegs, juce::jmax (c, numProcessingChannels));
+    if (rateConverter->getNumChannels() != carried)
+        rateConverter->setNumChannels (carried);
+    monitorMatrix->setNumInputChannels (carried);
+
+    rateConverter->setRatio ((float) ((double) speedRatio * ((double) reference->getSampleRate() / targetSampleRate)));
+
+    // Sized as readBlock wants them, so that a first block of the prepared size allocates
+    // nothing either.
+    processingBuffer.setSize (numProcessingChannels, blockSize);
+    outputBuffer.setSize (numOutputChannels, blockSize);
+
+    finalSource->prepareToPlay (blockSize, targetSampleRate);
+    targetRate = targetSampleRate;
+}
+
+void QLFileTransfer::readBlock (int n)
+{
+    if (outputBuffer.getNumChannels() != numOutputChannels || outputBuffer.getNumSamples() != n)
+        outputBuffer.setSize (numOutputChannels, n, false, false, true);
+    if (processingBuffer.getNumChannels() != numProcessingChannels || processingBuffer.getNumSamples() != n)
+        processingBuffer.setSize (numProcessingChannels, n, false, false, true);
+
+    channelInfo = juce::AudioSourceChannelInfo (&processingBuffer, 0, n);
+
+    auto* reference = referenceDecoder();
+    if (reference != nullptr && fadeOutSeconds > 0.0f && fadeSource != nullptr)
+    {
+        const double ratio = rateConverter->getRatio();
+        // What is left up to the end point, from the decoder's end and read position (its own
+        // remaining count is taken before a delivery moves the position, one block late).
+        const auto remaining = juce::jmax ((juce::int64) 0, reference->getEndFrame() - reference->getNextReadPosition());
+        const auto fadeFrames = (juce::int64) (fadeOutSeconds * targetRate);
+
+        if ((double) (juce::int64) ((double) fadeFrames * ratio) > (double) remaining - (double) n * ratio
+            && ! fadeSource->fadeOut)
+        {
+            const auto left = (juce::int64) ((double) remaining / ratio);
+            if (left >= 1)
+            {
+                const auto offset = left - fadeFrames;
+                if (offset >= 0)
+                    fadeSource->arm ((int) fadeFrames, 0, (int) offset);
+                else
+                    fadeSource->arm ((int) fadeFrames, (int) -offset, 0);
+            }
+        }
+    }
+
+    finalSource->getNextAudioBlock (channelInfo);
+
+    for (int c = 0; c < numOutputChannels; ++c)
+        outputBuffer.copyFrom (c, 0, processingBuffer, c, 0, n);
+}
+
+int QLFileTransfer::getLastBlockLength()
+{
+    auto* reference = referenceDecoder();
+    if (reference == nullptr)
+        return 0;
+
+    const double ratio = rateConverter->getRatio();
+    const int delivered = reference->takeDeliveredCount();
+    return (int) std::ceil ((double) delivered / (ratio > 0.0 ? ratio : 1.0));
+}
+
+bool QLFileTransfer::isFinished() const
+{
+    return splitSource == nullptr || splitSource->isFinished();
+}
+
+float QLFileTransfer::getProgress() const
+{
+    if (referenceDecoder() == nullptr)
+        return 0.0f;
+    const auto length = getTransferLength();
+    if (length <= 0)
+        return 0.0f;
+    return (float) ((double) (splitSource->getNextReadPosition() - startOffset) / (double) length);
+}
+
+juce::int64 QLFileTransfer::getTransferLength() const
+{
+    if (referenceDecoder() == nullptr)
+        return 0;
+    return endOffset > 0 ? endOffset - startOffset : getSourceLength();
+}
+
+void QLFileTransfer::releaseResources()
+{
+    finalSource->releaseResources();
+    processingBuffer.setSize (processingBuffer.getNumChannels(), 0);
+    outputBuffer.setSize (outputBuffer.getNumChannels(), 0);
+}

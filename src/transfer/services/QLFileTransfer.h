@@ -1,0 +1,194 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <atomic>
+#include <memory>
+
+class FadeAudioSource;
+class QLFinalAudioSource;
+class QLMonitorMatrix;
+class QLMonitorMatrixSettings;
+class QLVSTSource;
+class QTAudioProcessor;
+class SampleRateProcessor;
+class SplitAudioSource;
+
+/**
+    The audio pipeline of one conversion. The conversion engine makes one per source, gives it
+    the decoders of the file (or of every member of a split multi-mono set, or a sound in
+    memory), sets the range and the processing options, prepares it and then pulls fixed-size
+    blocks from it on its converter thread into the output buffer, which it hands to its writers.
+
+    The chain, source to output, all of it owned here:
+
+        decoders -> SplitAudioSource -> SampleRateProcessor (fastest sinc) -> QLMonitorMatrix
+        (transfer routing by the channel map) -> layout remapper (canonical channel order) ->
+        FadeAudioSource (end-of-range fade-out) -> QLVSTSource (the rack's slots, empty until the
+        engine installs plug-ins) -> post-rack remapper (identity) -> QLFinalAudioSource
+
+    The final source's processing (listening gain and loudspeaker protection) is switched off:
+    a transfer writes what the chain renders, however loud, and never silences it.
+
+    The chain renders `processing channels`; the first `output channels` of them are copied into
+    the output buffer (output channels never exceed processing channels). Everything runs on the
+    owning conversion's thread; only the decoder-error callback may come from another thread.
+    Buffers are reallocated only when a block's frame or channel count changes, so steady-state
+    blocks allocate nothing.
+*/
+class QLFileTransfer
+{
+public:
+    /** Both counts must be above 0 (a logged assertion; 1 is used instead). */
+    QLFileTransfer (int outputChannels, int processingChannels);
+    ~QLFileTransfer();
+
+    //==============================================================================
+    // Sources
+
+    /** Opens a decoder for a path or http address and adds it to the split source; the first one
+        added is the reference for length, rate, position and end. Throws the text
+        "unable to open file" (a juce::String) when no decoder can be made. */
+    void addSourceFile (const juce::String& pathOrUrl);
+
+    /** Adds a sound in memory at the given rate as a decoder. Throws "unable to open file" when
+        the pointer is empty or the buffer holds no frames. */
+    void addSourceBuffer (std::shared_ptr<juce::AudioBuffer<float>> buffer, double sampleRate);
+    void addSourceBuffer (boost::shared_ptr<juce::AudioBuffer<float>> buffer, double sampleRate);
+
+    int getNumSources() const noexcept  { return decoders.size(); }
+    QTAudioProcessor* getSource (int index) const noexcept  { return decoders[index]; }
+
+    /** The reference decoder's length in frames; 0 without decoders. */
+    juce::int64 getSourceLength() const;
+    /** The reference decoder's sample rate; 0 without decoders. */
+    int getSourceSampleRate() const;
+
+    /** Where a decoder reports an error: the first one of this transfer is shown in an "ERROR"
+        alert (posted, never blocking); later ones are dropped. Any thread. */
+    void reportDecoderError (const juce::String& message);
+
+    //==============================================================================
+    // Processing options (before prepare)
+
+    /** Turns channels 0 and 1 from mid/side into left/right (only while the matrix settings are
+        the identity). */
+    void setMidSideDecode (bool shouldDecode);
+    /** Copies the monitor matrix settings (all 25 legs) into the matrix. */
+    void setMonitorSettings (const QLMonitorMatrixSettings& settings);
+    /** Each set bit, in ascending order, feeds the next output channel from 0. An empty set is a
+        logged assertion and leaves the map unchanged. */
+    void setChannelMap (const juce::BigInteger& channels);
+    /** Folds channels 0 and 1 to mono in the final source. */
+    void setSumToMono (bool shouldSum);
+    /** Seconds of fade-out before the end of the range; 0 for none. */
+    void setFadeOutLength (float seconds);
+    float getFadeOutLength() const noexcept  { return fadeOutSeconds; }
+    /** Multiplies the resampling ratio at the next prepare (pitch: 2 plays twice as fast). */
+    void setSpeedRatio (float ratio);
+    float getSpeedRatio() const noexcept  { return speedRatio; }
+
+    //==============================================================================
+    // Range (source frames)
+
+    /** max (0, frames). */
+    void setStartOffset (juce::int64 frames);
+    juce::int64 getStartOffset() const noexcept  { return startOffset; }
+    /** Moves every decoder to max (0, frames). */
+    void seekSources (juce::int64 frames);
+    /** Every decoder's start point to max (0, frames). */
+    void setSourcesStartPoint (juce::int64 frames);
+    /** Never beyond getSourceLength(); 0 means none. */
+    void setEndOffset (juce::int64 frames);
+    juce::int64 getEndOffset() const noexcept  { return endOffset; }
+    /** Every decoder's end point to max (0, frames) (0 or past the length: the length). */
+    void setSourcesEndPoint (juce::int64 frames);
+
+    //==============================================================================
+    // Channel order
+
+    /** Reorders the channels into the canonical order for the source's "ChannelLayout" text
+        (names split at "/"); true when any channel moved. Layouts that keep their order ("ATMOS",
+        "L/R/C/Lsr/Rsr/Lss/Rss/LFE/Lts/Rts", empty) give false and change nothing; names past
+        the processing channel count are ignored, and channels with names outside the order keep
+        their place. Logs "Input Channel Layout:" with the names joined by ",". */
+    bool mapChannelLayout (const juce::String& layout);
+
+    /** For each processing channel, the output channel of the layout remapper it goes to, or -1. */
+    juce::Array<int> getChannelMapping() const;
+
+    //==============================================================================
+    // Running
+
+    /** Readies the chain for blocks of blockSize frames at the target rate. Needs a decoder (a
+        logged assertion otherwise, and nothing is prepared). */
+    void prepare (int blockSize, double targetSampleRate);
+    double getTargetSampleRate() const noexcept  { return targetRate; }
+
+    /** Renders the next n frames into the output buffer. */
+    void readBlock (int numFrames);
+
+    /** outputChannels x the last block's frames: what the writers take. */
+    const juce::AudioBuffer<float>& getOutputBuffer() const noexcept  { return outputBuffer; }
+
+    /** Frames of real source material in the last block(s) read since the previous call:
+        ceil (frames the reference decoder delivered / the current resampling ratio). Reading it
+        resets the decoder's count. 0 without decoders. */
+    int getLastBlockLength();
+
+    /** The split source's end test; true when there is none. */
+    bool isFinished() const;
+    /** (read position - start offset) / getTransferLength(); 0 without decoders. */
+    float getProgress() const;
+    /** end offset - start offset when an end offset is set, else the source length; 0 without
+        decoders. */
+    juce::int64 getTransferLength() const;
+
+    /** Releases the chain from the final source down and shrinks both buffers to no frames. */
+    void releaseResources();
+
+    //==============================================================================
+    // Stages
+
+    int getNumOutputChannels() const noexcept      { return numOutputChannels; }
+    int getNumProcessingChannels() const noexcept  { return numProcessingChannels; }
+
+    /** The plug-in stage, where the engine puts the slots of its plug-in chain. */
+    QLVSTSource* getRackSource() const noexcept  { return rackSource.get(); }
+    QLMonitorMatrix* getMonitorMatrix() const noexcept  { return monitorMatrix.get(); }
+    SampleRateProcessor* getRateConverter() const noexcept  { return rateConverter.get(); }
+    FadeAudioSource* getFadeSource() const noexcept  { return fadeSource.get(); }
+    QLFinalAudioSource* getFinalSource() const noexcept  { return finalSource.get(); }
+    SplitAudioSource* getSplitSource() const noexcept  { return splitSource.get(); }
+
+private:
+    void addDecoder (std::unique_ptr<QTAudioProcessor> decoder);
+    QTAudioProcessor* referenceDecoder() const noexcept  { return decoders.getFirst(); }
+
+    std::atomic<int> decoderErrorShown { 0 };
+
+    std::unique_ptr<QLVSTSource> rackSource;
+    juce::AudioBuffer<float> processingBuffer;
+    juce::AudioBuffer<float> outputBuffer;
+    juce::AudioSourceChannelInfo channelInfo;
+    std::unique_ptr<SampleRateProcessor> rateConverter;
+    std::unique_ptr<SplitAudioSource> splitSource;
+    std::unique_ptr<QLFinalAudioSource> finalSource;
+    std::unique_ptr<juce::ChannelRemappingAudioSource> postRackRemapper;
+    std::unique_ptr<juce::ChannelRemappingAudioSource> layoutRemapper;
+    std::unique_ptr<FadeAudioSource> fadeSource;
+    std::unique_ptr<QLMonitorMatrix> monitorMatrix;
+    juce::Array<QTAudioProcessor*> decoders;
+
+    float speedRatio = 1.0f;
+    int numOutputChannels;
+    int numProcessingChannels;
+    juce::int64 startOffset = 0;
+    juce::int64 endOffset = 0;
+    float fadeOutSeconds = 0.0f;
+    double targetRate = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE (QLFileTransfer)
+};
