@@ -18,9 +18,10 @@ CC=clang-14 CXX=clang++-14 QL_BUILD_DIR=$build \
 # - ASan: Debian's id3lib frees frames with a delete whose size differs from their allocation
 #   (inside ID3_FrameImpl's copy assignment). ASan's suppression files cannot name a function for
 #   this report, only turn the check off for a process, so it is off only in the tests below: the
-#   six that render a tag through id3lib (ID3_Tag::Render copies its frames). cmake/QLHelpers.cmake
-#   reads the list when CTest starts; every other test keeps the check. A new test that renders an
-#   id3lib tag fails here until it is added to the list.
+#   ones that render a tag through id3lib (ID3_Tag::Render copies its frames, and the MP3 writer
+#   renders on every write). cmake/QLHelpers.cmake reads the list when CTest starts; every other
+#   test keeps the check. A new test that renders an id3lib tag fails here until it is added to
+#   the list.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/ubsan.supp:${UBSAN_OPTIONS:-}"
 id3lib_render_tests=(
@@ -28,7 +29,12 @@ id3lib_render_tests=(
   'metadata\.ForeignFormats\.Id3ChunkIsBuiltFromId3KeysAndThePicture'
   'metadata\.ID3LibTag\.GenreTextRulesAndTheRenderedTag'
   'metadata\.ID3LibTag\.ValueTreeKeepsTheFirstFrameAndDropsItunesBookkeeping'
-  'metadata\.Mp3WriterFixture\.AnId3ChunkReplacesTheRecordFramesAndTheFileChangesOnlyOnDeletion'
+  'metadata\.Mp3WriterFixture\.RecordFieldsGoToTheirFramesByTheWritingRules'
+  'metadata\.Mp3WriterFixture\.AnId3ChunkReplacesTheRecordFramesAndTheFileChangesWhenTheRecordIsWritten'
+  'metadata\.Mp3WriterFixture\.WrittenRecordReadsBackThroughTheGateway'
+  'metadata\.OutsideReadersFixture\.Mp3WriteBackSetsItsFramesKeepsEveryOtherFrameAndTheAudioOnEveryTagVersion'
+  'metadata\.OutsideReadersFixture\.Mp3WritesRefuseADamagedOrReadOnlyFileThroughEveryPathAndLeaveItByteForByte'
+  'metadata\.WriteFailureFixture\.EveryWriterReportsAWriteItCouldNotDoAndLeavesTheFileAsItWas'
   'scripting\.EmbedSupport\.AxmlMarkAndId3ChunksComeFromTheParser'
 )
 QL_ASAN_NEW_DELETE_MISMATCH_TESTS="^($(IFS='|'; echo "${id3lib_render_tests[*]}"))\$"

@@ -193,7 +193,9 @@ TEST_F (CommandWindows, NewDatabaseOffersAServerDatabaseOnlyToAConnectedAdminist
         c.getUserPermissions()->administrator = step.administrator;
         alerts.clear();
         run (8240);
-        const auto* toggle = alerts.alerts()[0].field ("Server Database");
+        const auto shown = alerts.alerts();   // a copy: the field below points into it
+        ASSERT_FALSE (shown.empty());
+        const auto* toggle = shown[0].field ("Server Database");
         ASSERT_EQ (toggle != nullptr, step.offered) << step.connected << step.administrator;
         if (toggle != nullptr)
         {

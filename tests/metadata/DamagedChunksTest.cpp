@@ -143,6 +143,7 @@ TEST (DamagedChunks, AudioValuesComeFromTheFormatChunksWhateverFollows)
     EXPECT_EQ (100, huge.getChunkSize ("data"));
     EXPECT_EQ (1, huge.getWalkFailed());
     EXPECT_EQ (48000, (int) huge.getTechnicalValues().getProperty ("SampleRate"));
+    EXPECT_EQ (50, (int) huge.getTechnicalValues().getProperty ("TotalFrames"));   // the 100 bytes held
 
     // A ".wav" file of another form (here MPEG frames after a RIFF head with no WAVE) is not
     // handed to JUCE's other decoders, whose MP3 reader indexes past its tables on such bytes.

@@ -67,6 +67,13 @@ juce::MemoryBlock writeFailureAudio (size_t n)
     return block;
 }
 
+/** Whether two blocks hold the same bytes. MemoryBlock's operator== hands memcmp the null data
+    of two empty blocks (a case here: a file the writer was to create and did not). */
+bool writeFailureSameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || a == b);
+}
+
 /** An RF64 file: ds64 (RIFF size, data size, frames), fmt, data sized 0xFFFFFFFF, then a tail. */
 juce::File writeFailureRf64 (const juce::File& file, const juce::MemoryBlock& audio)
 {
@@ -273,7 +280,7 @@ TEST_F (WriteFailureFixture, EveryWriterReportsAWriteItCouldNotDoAndLeavesTheFil
                 juce::MemoryBlock after;
                 file.loadFileAsData (after);
                 EXPECT_EQ (before.getSize(), after.getSize()) << what;
-                EXPECT_TRUE (before == after) << what << log.lines().joinIntoString ("\n");
+                EXPECT_TRUE (writeFailureSameBytes (before, after)) << what << log.lines().joinIntoString ("\n");
                 EXPECT_EQ (writer.make ? file.existsAsFile() : false, file.exists()) << what;
             }
             else
@@ -284,7 +291,7 @@ TEST_F (WriteFailureFixture, EveryWriterReportsAWriteItCouldNotDoAndLeavesTheFil
                 {
                     juce::MemoryBlock moved;
                     aside.loadFileAsData (moved);
-                    EXPECT_TRUE (before == moved) << what;
+                    EXPECT_TRUE (writeFailureSameBytes (before, moved)) << what;
                 }
             }
 

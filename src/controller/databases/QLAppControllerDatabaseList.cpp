@@ -10,8 +10,6 @@
 
 #include <lua.hpp>
 
-#include <string>
-
 // The list of databases the user can open, and the two functions through which the user's
 // start-up script reaches a server: connectToMySQL and openServerDatabase.
 
@@ -82,11 +80,11 @@ void QLAppController::onDaemonServerConnect (const juce::String& host, const juc
 
 namespace
 {
-// Lua errors unwind with longjmp past C++ frames: every string is copied to the stack first
-// and the C++ objects are gone before lua_error runs.
-int qlStartupRaise (lua_State* L, const std::string& message)
+// Lua errors unwind with longjmp past C++ frames, which runs no destructors: a message goes onto
+// the Lua stack while the C++ objects that made it are alive, and lua_error runs once they are gone.
+int qlStartupRaise (lua_State* L, const char* message)
 {
-    lua_pushlstring (L, message.data(), message.size());
+    lua_pushstring (L, message);
     return lua_error (L);
 }
 
@@ -124,18 +122,23 @@ int qlStartupConnectToMySQL (lua_State* L)
     if (lua_gettop (L) < 3)
         return qlStartupRaise (L, "invalid parameters");
 
-    std::string error;
+    bool failed = false;
     {
         auto argument = [L] (int index)
         {
             const char* text = lua_tostring (L, index);
             return juce::String (juce::CharPointer_UTF8 (text != nullptr ? text : ""));
         };
-        error = controller->connectToServerDatabase (argument (1), argument (2), argument (3), {}).toStdString();
+        const auto error = controller->connectToServerDatabase (argument (1), argument (2), argument (3), {});
+        if (error.isNotEmpty())
+        {
+            lua_pushlstring (L, error.toRawUTF8(), error.getNumBytesAsUTF8());
+            failed = true;
+        }
     }
 
-    if (! error.empty())
-        return qlStartupRaise (L, error);
+    if (failed)
+        return lua_error (L);
 
     lua_pushboolean (L, 1);
     return 1;

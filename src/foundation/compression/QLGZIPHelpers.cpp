@@ -66,20 +66,27 @@ std::unique_ptr<juce::MemoryBlock> zlibDecompressBytes (const void* bytes, size_
     juce::GZIPDecompressorInputStream unzipper (&source, false,
                                                 juce::GZIPDecompressorInputStream::zlibFormat);
 
+    // The block grows by doubling: growing it by each chunk (as MemoryBlock::append does) would
+    // reallocate, and so possibly copy, everything inflated so far once per chunk.
     auto block = std::make_unique<juce::MemoryBlock>();
     juce::HeapBlock<char> buffer (zlibReadChunk);
+    size_t used = 0;
 
     while (! unzipper.isExhausted())
     {
         const int got = unzipper.read (buffer.get(), zlibReadChunk);
         if (got <= 0)
             break;
-        if (block->getSize() + (size_t) got > maxOutput)
+        if (used + (size_t) got > maxOutput)
             return nullptr;
-        block->append (buffer.get(), (size_t) got);
+        if (used + (size_t) got > block->getSize())
+            block->setSize (juce::jmin (maxOutput, juce::jmax (used + (size_t) got, block->getSize() * 2)));
+        std::memcpy (static_cast<char*> (block->getData()) + used, buffer.get(), (size_t) got);
+        used += (size_t) got;
     }
 
-    if (block->getSize() == 0)
+    if (used == 0)
         return nullptr;
+    block->setSize (used);
     return block;
 }

@@ -318,14 +318,25 @@ std::shared_ptr<juce::AudioFormatReader> PCMReader::createReaderForFormatChunks(
             image.writeByte (0);
     };
 
+    const auto audio = audioChunkKey();
     if (wave && rf64)
         if (auto ds64 = chunks.get ("ds64"))
-            writeChunk ("ds64", *ds64);
+        {
+            // The data size it gives is the one the walk kept (what the file holds): JUCE adds the
+            // claimed size to a stream position, which a size near 2^63 overflows.
+            juce::MemoryBlock copy (*ds64);
+            if (copy.getSize() >= 16)
+            {
+                auto kept = (juce::uint64) juce::jmax ((juce::int64) 0, getChunkSize (audio));
+                for (size_t i = 8; i < 16; ++i, kept >>= 8)
+                    copy[i] = (char) (kept & 0xff);
+            }
+            writeChunk ("ds64", copy);
+        }
     writeChunk (wave ? "fmt " : "COMM", *format);
 
     // The audio chunk's header as the file has it, its size too where the file is cut short, and
     // for SSND the offset and block size that open its body.
-    const auto audio = audioChunkKey();
     if (chunkTable.count (audio) != 0 && in.setPosition (getChunkOffset (audio)))
     {
         char audioHead[16] = {};

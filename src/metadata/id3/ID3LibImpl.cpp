@@ -436,7 +436,8 @@ std::string id3libV1Text (const juce::String& text)
     }
 
     std::string result;
-    for (auto p = id3libPlainText (text).getCharPointer(); ! p.isEmpty();)
+    const auto plainText = id3libPlainText (text);   // alive while the loop reads through it
+    for (auto p = plainText.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
         if (c < 0x100)

@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include <cstring>
+
 namespace
 {
 constexpr size_t archiverInflateChunk = 32768;
@@ -23,7 +25,10 @@ bool archiverInflateChannel (const std::string& data, juce::MemoryBlock& out)
     stream.next_in = reinterpret_cast<Bytef*> (const_cast<char*> (data.data()));
     stream.avail_in = (uInt) data.size();
 
+    // The output grows by doubling: growing it by each chunk (as MemoryBlock::append does) would
+    // reallocate, and so possibly copy, everything inflated so far once per chunk.
     juce::HeapBlock<char> buffer (archiverInflateChunk);
+    size_t used = 0;
     int status = Z_OK;
     while (status == Z_OK)
     {
@@ -33,12 +38,18 @@ bool archiverInflateChannel (const std::string& data, juce::MemoryBlock& out)
         const auto produced = archiverInflateChunk - stream.avail_out;
         if (status != Z_OK && status != Z_STREAM_END)
             break;
-        if (out.getSize() + produced > zlibMaxInflatedSize)
+        if (used + produced > zlibMaxInflatedSize)
         {
             status = Z_MEM_ERROR;
             break;
         }
-        out.append (buffer.get(), produced);
+        if (produced > 0)
+        {
+            if (used + produced > out.getSize())
+                out.setSize (juce::jmin (zlibMaxInflatedSize, juce::jmax (used + produced, out.getSize() * 2)));
+            std::memcpy (static_cast<char*> (out.getData()) + used, buffer.get(), produced);
+            used += produced;
+        }
         if (status == Z_OK && produced == 0 && stream.avail_in == 0)
         {
             status = Z_BUF_ERROR;   // the input ended before the stream did
@@ -48,6 +59,8 @@ bool archiverInflateChannel (const std::string& data, juce::MemoryBlock& out)
     inflateEnd (&stream);
     if (status != Z_STREAM_END)
         out.reset();
+    else
+        out.setSize (used);
     return status == Z_STREAM_END;
 }
 }
