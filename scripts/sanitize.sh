@@ -28,7 +28,7 @@ id3lib_render_tests=(
   'metadata\.ForeignFormats\.Id3ChunkIsBuiltFromId3KeysAndThePicture'
   'metadata\.ID3LibTag\.GenreTextRulesAndTheRenderedTag'
   'metadata\.ID3LibTag\.ValueTreeKeepsTheFirstFrameAndDropsItunesBookkeeping'
-  'metadata\.Mp3WriterFixture\.AnId3ChunkReplacesTheRecordFramesAndTheFileChangesOnlyOnDeletion'
+  'metadata\.Mp3WriterFixture\.AnId3ChunkReplacesTheRecordFramesAndTheFileChangesWhenTheRecordIsWritten'
   'scripting\.EmbedSupport\.AxmlMarkAndId3ChunksComeFromTheParser'
 )
 QL_ASAN_NEW_DELETE_MISMATCH_TESTS="^($(IFS='|'; echo "${id3lib_render_tests[*]}"))\$"
