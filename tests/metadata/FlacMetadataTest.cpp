@@ -216,4 +216,121 @@ TEST_F (FlacFixture, FailedChainWriteIsLoggedWithThePathAndReported)
         logged = logged || (line.startsWith ("Write failed:") && line.contains (file.getFullPathName()));
     EXPECT_TRUE (logged);
 }
+
+/** "fLaC" and the STREAMINFO block of a generated file, its last-block flag cleared, followed by
+    the blocks given and a few bytes of frames. */
+juce::MemoryBlock flacTestWithBlocks (const juce::File& scratch, const juce::MemoryBlock& blocks)
+{
+    juce::MemoryBlock source, bytes;
+    qltest::writeFlacFile (scratch, 8000, 1, 800, {}, 0).loadFileAsData (source);
+    bytes.append (source.getData(), 42);
+    bytes[4] = (char) (bytes[4] & 0x7f);
+    bytes.append (blocks.getData(), blocks.getSize());
+    bytes.append (juce::MemoryBlock (64, true).getData(), 64);
+    return bytes;
+}
+
+juce::MemoryBlock flacTestBlock (int type, bool last, juce::uint32 length, const juce::MemoryBlock& body)
+{
+    juce::MemoryBlock block;
+    const juce::uint8 header[4] { (juce::uint8) (type | (last ? 0x80 : 0)), (juce::uint8) (length >> 16),
+                                  (juce::uint8) (length >> 8), (juce::uint8) length };
+    block.append (header, 4);
+    block.append (body.getData(), body.getSize());
+    return block;
+}
+
+TEST_F (FlacFixture, MetadataLibFlacCannotDecodeIsRefusedWithTheFileUnchanged)
+{
+    // libFLAC's chain reader takes each of these leniently; written back, the chain left a file
+    // whose metadata no longer read at all (or one without the record).
+    juce::MemoryBlock pastTheEnd, contradictingComment, strayStreamInfos;
+    {
+        juce::MemoryBlock filler (200);
+        filler.fillWith (0x84);
+        pastTheEnd = flacTestWithBlocks (temp.child ("a.flac"), flacTestBlock (4, true, 0x848484, filler));
+
+        juce::MemoryBlock comment (16, true);
+        comment[0] = 2;   // a vendor text of 131074 bytes in a block of 16
+        comment[2] = 2;
+        auto blocks = flacTestBlock (4, false, 16, comment);
+        blocks.append (flacTestBlock (1, true, 16, juce::MemoryBlock (16, true)).getData(), 20);
+        contradictingComment = flacTestWithBlocks (temp.child ("b.flac"), blocks);
+
+        // Empty STREAMINFO blocks after the first, which the chain reads as 34 bytes each.
+        strayStreamInfos.loadFromHexString ("664c614300000022100010000000000000000bb800f00000100000000000"
+                                            "000000000000000000000000000000000000000000000000000000000000"
+                                            "0000000000000000000000000000d1000000000000000000000000000000"
+                                            "00020000d4514c4544000000d0716c677a000000c4000000bd562eea8483"
+                                            "1d4593f5eb8c369fc55cf80f08b0461b5b18e943c76222011e1502be429c"
+                                            "522d228712bb3e566d6b");
+    }
+    const std::pair<const char*, juce::MemoryBlock*> cases[] = {
+        { "a comment block past the end of the file", &pastTheEnd },
+        { "a comment block whose vendor text is longer than it", &contradictingComment },
+        { "empty STREAMINFO blocks", &strayStreamInfos },
+    };
+
+    for (bool interop : { false, true })
+        for (bool embedder : { false, true })
+            for (auto& [what, bytes] : cases)
+            {
+                SCOPED_TRACE (juce::String (what) + (embedder ? ", embedder" : ", write-back") + (interop ? ", interop" : ""));
+                flacInterop = interop;
+                const qltest::TempFolder folder;
+                const auto file = folder.child ("damaged.flac");
+                ASSERT_TRUE (file.replaceWithData (bytes->getData(), bytes->getSize()));
+                ASSERT_TRUE (FlacMetadata (file, true, "FLAC").hasFlacData());   // the chain itself reads
+
+                auto record = boost::make_shared<QLCFDictionary>();
+                record->setString ("Fuzzed write", "Description");
+                record->setString ("12 Dec 2026 10:00:00", "EmbedDate");
+                bool written = false;
+                if (embedder)
+                {
+                    written = QLMetadataChunkReaders::embedRecord (file, *record).wasOk();
+                }
+                else
+                {
+                    QLAudioScanner scanner (file);
+                    std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, false));
+                    ASSERT_NE (nullptr, io);
+                    written = io->writeRecord (record, true, false, nullptr, true, false);
+                }
+                EXPECT_FALSE (written);
+                juce::MemoryBlock after;
+                file.loadFileAsData (after);
+                EXPECT_TRUE (after == *bytes);
+                EXPECT_EQ (1, file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"));   // no copy left
+            }
+}
+
+TEST_F (FlacFixture, AFileWithOnlyItsStreamInfoGetsTheBlocksTheRecordNeeds)
+{
+    for (bool interop : { false, true })
+    {
+        SCOPED_TRACE (interop ? "interop on" : "interop off");
+        flacInterop = interop;
+        const auto file = qltest::writeFlacFile (temp.child (interop ? "bare-on.flac" : "bare-off.flac"), 8000, 1, 8000, {}, 0);
+        {
+            // The encoder adds a comment block of its own: taken out, STREAMINFO is all there is.
+            auto* chain = FLAC__metadata_chain_new();
+            ASSERT_TRUE (FLAC__metadata_chain_read (chain, file.getFullPathName().toRawUTF8()));
+            auto* it = FLAC__metadata_iterator_new();
+            FLAC__metadata_iterator_init (it, chain);
+            while (FLAC__metadata_iterator_next (it))
+                FLAC__metadata_iterator_delete_block (it, false);
+            FLAC__metadata_iterator_delete (it);
+            ASSERT_TRUE (FLAC__metadata_chain_write (chain, false, false));
+            FLAC__metadata_chain_delete (chain);
+        }
+        const qltest::FlacBlockList bare (file);
+        ASSERT_TRUE (bare.applications.isEmpty() && bare.comments.isEmpty());
+
+        writeInto (file, { { "Description", "Fuzzed write" } });
+        EXPECT_EQ ("Fuzzed write", QLAudioScanner (file).getMetadata()->getString ("Description"));
+        EXPECT_EQ (8000, QLAudioScanner (file).getMetadata()->getInt64 ("TotalFrames"));
+        EXPECT_EQ (interop, qltest::FlacBlockList (file).comments.contains ("DESCRIPTION=Fuzzed write"));
+    }
+}
 }

@@ -222,21 +222,44 @@ TEST_F (Mp3WriterFixture, AnId3ChunkReplacesTheRecordFramesAndTheFileChangesWhen
 
 TEST_F (Mp3WriterFixture, WrittenRecordReadsBackThroughTheGateway)
 {
-    const auto file = qltest::writeSilentMp3 (temp.child ("round.mp3"), 40);
-    {
-        QLAudioScanner scanner (file);
-        std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, true));
-        ASSERT_NE (nullptr, io);
-        auto record = boost::make_shared<QLCFDictionary>();
-        record->setString ("Thunder roll", "Description");
-        record->setString ("Storms", "Category");
-        io->writeRecord (record, true, false, nullptr, false, false);
-    }
-    const auto record = QLAudioScanner (file).getMetadata();
-    ASSERT_NE (nullptr, record);
-    EXPECT_EQ ("Thunder roll", record->getString ("Description"));
-    EXPECT_EQ ("Storms", record->getString ("Category"));
-    EXPECT_EQ (44100, record->getInt ("SampleRate"));
+    // A v2.3 tag of one title frame ahead of the frames: id3lib links such a file once, and the
+    // audio information it keeps for it goes with the tag (a second link of the same tag after
+    // the write leaked it).
+    juce::MemoryBlock titleTag;
+    titleTag.loadFromHexString ("494433030000000000155449543200" "00000b000000" "76322e32207469746c65");
+    for (bool tagged : { false, true })
+        for (bool embedder : { false, true })
+        {
+            SCOPED_TRACE (juce::String (tagged ? "v2.3 tag" : "no tag") + (embedder ? ", embedder" : ", write-back"));
+            const auto file = qltest::writeSilentMp3 (temp.child (juce::String ((int) tagged) + juce::String ((int) embedder) + ".mp3"), 40);
+            if (tagged)
+            {
+                juce::MemoryBlock bytes;
+                file.loadFileAsData (bytes);
+                bytes.insert (titleTag.getData(), titleTag.getSize(), 0);
+                ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+            }
+            auto record = boost::make_shared<QLCFDictionary>();
+            record->setString ("Thunder roll", "Description");
+            record->setString ("Storms", "Category");
+            if (embedder)
+            {
+                record->setString ("12 Dec 2026 10:00:00", "EmbedDate");
+                EXPECT_TRUE (QLMetadataChunkReaders::embedRecord (file, *record).wasOk());
+            }
+            else
+            {
+                QLAudioScanner scanner (file);
+                std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, true));
+                ASSERT_NE (nullptr, io);
+                EXPECT_TRUE (io->writeRecord (record, true, false, nullptr, false, false));
+            }
+            const auto written = QLAudioScanner (file).getMetadata();
+            ASSERT_NE (nullptr, written);
+            EXPECT_EQ ("Thunder roll", written->getString ("Description"));
+            EXPECT_EQ ("Storms", written->getString ("Category"));
+            EXPECT_EQ (44100, written->getInt ("SampleRate"));
+        }
 }
 
 TEST_F (Mp3WriterFixture, FailedTagUpdateIsLoggedAndReported)

@@ -6,6 +6,8 @@
 #include "foundation/values/QLCFXmlForms.h"
 #include "scanning/services/KeyedMemoryBlock.h"
 
+#include <FLAC/stream_decoder.h>
+
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -86,6 +88,35 @@ struct FlacChainFile
 juce::String flacChainWriteFailure (FLAC__Metadata_ChainStatus status)
 {
     return "Write failed:" + juce::String ((int) status);
+}
+
+/** True when libFLAC's stream decoder reads every metadata block of the file without an error.
+    The chain reader is more lenient: it takes a block that runs past the end of the file, or a
+    comment block whose lengths contradict it, and writing such a chain back leaves a file that
+    no longer reads at all. */
+bool flacMetadataDecodes (const juce::String& path)
+{
+    struct Outcome { bool failed = false; } outcome;
+    auto* decoder = FLAC__stream_decoder_new();
+    if (decoder == nullptr)
+        return false;
+    FLAC__stream_decoder_set_md5_checking (decoder, false);
+    FLAC__stream_decoder_set_metadata_respond_all (decoder);
+
+    auto onFrame = [] (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+    { return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT; };
+    auto onMetadata = [] (const FLAC__StreamDecoder*, const FLAC__StreamMetadata*, void*) {};
+    auto onError = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
+    { static_cast<Outcome*> (data)->failed = true; };
+
+    bool decoded = FLAC__stream_decoder_init_file (decoder, path.toRawUTF8(), onFrame, onMetadata, onError, &outcome)
+                   == FLAC__STREAM_DECODER_INIT_STATUS_OK
+                   && FLAC__stream_decoder_process_until_end_of_metadata (decoder);
+    decoded = decoded && ! outcome.failed
+              && FLAC__stream_decoder_get_state (decoder) == FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC;
+    FLAC__stream_decoder_finish (decoder);
+    FLAC__stream_decoder_delete (decoder);
+    return decoded;
 }
 
 /** The start of a marker as hours:minutes:seconds.milliseconds. */
@@ -376,6 +407,12 @@ juce::String FlacChain::writeChain()
     {
         juce::Logger::writeToLog ("Unable to write the FLAC metadata into " + filePath + ": the file is read-only");
         return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_NOT_WRITABLE);
+    }
+    // Nor is one whose blocks libFLAC cannot decode: the chain was read from them leniently.
+    if (! flacMetadataDecodes (filePath))
+    {
+        juce::Logger::writeToLog ("Unable to write the FLAC metadata into " + filePath + ": its metadata blocks cannot be decoded");
+        return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_BAD_METADATA);
     }
     FLAC__metadata_chain_sort_padding (chain);
 

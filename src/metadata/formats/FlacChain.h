@@ -18,7 +18,8 @@ class QLCFDictionary;
     the chapter comments. Every edit writes the whole chain back (using padding where it can),
     unless writes are held, and returns an empty text or what went wrong. A chain that no longer
     fits is written into a copy beside the file, which replaces the file once it is complete, so
-    a failed write leaves the file as it was. Owned by its FlacMetadata; one thread at a time. */
+    a failed write leaves the file as it was. A file that is read-only, or whose blocks libFLAC's
+    stream decoder cannot read, is never written. Owned by its FlacMetadata; one thread at a time. */
 class FlacChain
 {
 public:
