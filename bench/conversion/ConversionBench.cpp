@@ -6,7 +6,7 @@
 // 1000 taken "Door Slam-N.wav" files with a plain scheme, a ".lua" naming script and
 // Intelligent Transfers (mode 1).
 //
-//   bench_conversion [minutes = 10]
+//   bench_conversion [minutes = 10] [only the cases whose name holds this text]
 
 #include "app/services/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -179,6 +179,7 @@ double timeNaming (const juce::File& source, const juce::File& folder, juce::Val
 int main (int argc, char** argv)
 {
     const double minutes = argc > 1 ? std::atof (argv[1]) : 10.0;
+    const juce::String only = argc > 2 ? juce::String (argv[2]) : juce::String();
     juce::ScopedJuceInitialiser_GUI juce;
     SilentBenchLogger silent;
     juce::Logger::setCurrentLogger (&silent);
@@ -218,6 +219,8 @@ int main (int argc, char** argv)
     const auto audioSeconds = (double) frames / 96000.0;
     for (const auto& c : cases)
     {
+        if (! juce::String (c.name).contains (only))
+            continue;
         options.setProperty ("fileType", c.type, nullptr);
         options.setProperty ("interleaved", c.interleaved, nullptr);
         options.setProperty ("sampleRate", c.rate, nullptr);
@@ -236,35 +239,38 @@ int main (int argc, char** argv)
     }
 
     // Naming among 1000 taken names.
-    const auto folder = work.getChildFile ("names");
-    folder.createDirectory();
-    const auto small = work.getChildFile ("Door Slam.wav");
+    if (juce::String ("naming").contains (only))
     {
-        auto stream = small.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.release(), 48000.0, 1, 16, {}, 0));
-        juce::AudioBuffer<float> silence (1, 480);
-        silence.clear();
-        writer->writeFromAudioSampleBuffer (silence, 0, 480);
+        const auto folder = work.getChildFile ("names");
+        folder.createDirectory();
+        const auto small = work.getChildFile ("Door Slam.wav");
+        {
+            auto stream = small.createOutputStream();
+            std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.release(), 48000.0, 1, 16, {}, 0));
+            juce::AudioBuffer<float> silence (1, 480);
+            silence.clear();
+            writer->writeFromAudioSampleBuffer (silence, 0, 480);
+        }
+        folder.getChildFile ("Door Slam.wav").replaceWithText ("taken");
+        for (int i = 1; i < 1000; ++i)
+            folder.getChildFile ("Door Slam-" + juce::String (i) + ".wav").replaceWithText ("taken");
+
+        const auto scripts = application->getSupportFolder().getChildFile ("FilenamingScripts");
+        scripts.createDirectory();
+        scripts.getChildFile ("benchname.lua").replaceWithText ("function makeName (md) return 'Door Slam' end");
+
+        options.setProperty ("fileType", "wav", nullptr);
+        options.setProperty ("interleaved", true, nullptr);
+        options.setProperty ("sampleRate", 48000, nullptr);
+        options.setProperty ("bitDepth", 16, nullptr);
+        std::printf ("Naming among 1000 taken names, plain scheme:        %8.2f ms\n", 1000.0 * timeNaming (small, folder, options, 0, 5));
+        options.setProperty ("filenameScheme", "benchname.lua", nullptr);
+        std::printf ("Naming among 1000 taken names, .lua naming script:  %8.2f ms\n", 1000.0 * timeNaming (small, folder, options, 0, 2));
+        options.setProperty ("filenameScheme", "<Filename:1>", nullptr);
+        std::printf ("Naming among 1000 taken names, Intelligent Transfers: %6.2f ms\n", 1000.0 * timeNaming (small, folder, options, 1, 2));
+
+        scripts.getChildFile ("benchname.lua").deleteFile();
     }
-    folder.getChildFile ("Door Slam.wav").replaceWithText ("taken");
-    for (int i = 1; i < 1000; ++i)
-        folder.getChildFile ("Door Slam-" + juce::String (i) + ".wav").replaceWithText ("taken");
-
-    const auto scripts = application->getSupportFolder().getChildFile ("FilenamingScripts");
-    scripts.createDirectory();
-    scripts.getChildFile ("benchname.lua").replaceWithText ("function makeName (md) return 'Door Slam' end");
-
-    options.setProperty ("fileType", "wav", nullptr);
-    options.setProperty ("interleaved", true, nullptr);
-    options.setProperty ("sampleRate", 48000, nullptr);
-    options.setProperty ("bitDepth", 16, nullptr);
-    std::printf ("Naming among 1000 taken names, plain scheme:        %8.2f ms\n", 1000.0 * timeNaming (small, folder, options, 0, 5));
-    options.setProperty ("filenameScheme", "benchname.lua", nullptr);
-    std::printf ("Naming among 1000 taken names, .lua naming script:  %8.2f ms\n", 1000.0 * timeNaming (small, folder, options, 0, 2));
-    options.setProperty ("filenameScheme", "<Filename:1>", nullptr);
-    std::printf ("Naming among 1000 taken names, Intelligent Transfers: %6.2f ms\n", 1000.0 * timeNaming (small, folder, options, 1, 2));
-
-    scripts.getChildFile ("benchname.lua").deleteFile();
     application = nullptr;
     QLMetrics::deleteInstance();
     work.deleteRecursively();

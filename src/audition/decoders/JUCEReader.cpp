@@ -28,6 +28,21 @@ juce::AudioFormatManager* qlAcquireFormatManager()
     return qlSharedFormats;
 }
 
+// The framework's readers pull each block straight from their stream; over a bare file a block
+// of a few hundred frames is one system call. A buffer in front of the file turns those reads
+// into copies. The format is chosen as the format manager chooses it, by the file's name.
+constexpr int qlDecoderReadBuffer = 1 << 18;
+
+juce::AudioFormatReader* qlCreateBufferedReader (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    for (auto* format : formats)
+        if (format->canHandleFile (file))
+            if (auto in = file.createInputStream())
+                if (auto* reader = format->createReaderFor (new juce::BufferedInputStream (in.release(), qlDecoderReadBuffer, true), true))
+                    return reader;
+    return nullptr;
+}
+
 void qlReleaseFormatManager()
 {
     const juce::SpinLock::ScopedLockType sl (qlSharedFormatLock);
@@ -55,7 +70,9 @@ juce::AudioFormatManager* JUCEReader::getSharedFormatManager()
 
 float JUCEReader::convertIntegerSample (int sample) noexcept
 {
-    volatile float value = (float) sample * (1.0f / 2147483648.0f);
+    // Single-precision arithmetic as written: the build never lets the compiler reassociate
+    // floating-point sums, so the add and subtract are kept and round as they did.
+    float value = (float) sample * (1.0f / 2147483648.0f);
     value = value + 0.1f;
     value = value - 0.1f;
     return value;
@@ -103,14 +120,11 @@ juce::String JUCEReader::setUpReader (const juce::String& failureText)
     decodePosition = 0;
     createRing();
 
-    decodeCapacity = juce::jmax (1, ring->getFreeSpace() - 2);
     channelPointers.allocate (numChannels, true);
+    decodeStorage.malloc ((size_t) decodeFrames * numChannels);
     for (juce::uint32 c = 0; c < numChannels; ++c)
-    {
-        decodeBuffers.emplace_back ((size_t) decodeCapacity, 0);
-        channelPointers[c] = decodeBuffers.back().data();
-    }
-    interleaving.allocate ((size_t) decodeCapacity * numChannels, true);
+        channelPointers[c] = decodeStorage.get() + (size_t) c * (size_t) decodeFrames;
+    converted.setSize ((int) numChannels, decodeFrames);
     return {};
 }
 
@@ -120,7 +134,7 @@ juce::String JUCEReader::open (const juce::String& path)
     if (! file.existsAsFile())
         return "file not found";
 
-    reader.reset (formatManager->createReaderFor (file));
+    reader.reset (qlCreateBufferedReader (*formatManager, file));
 
     if (reader == nullptr && file.getFileExtension() == ".mp3")
     {
@@ -218,7 +232,6 @@ bool JUCEReader::fill (int frames)
         if (free > 2 && decodePosition <= endFrame.load())
         {
             count = (frames > 0 && frames < free - 2) ? frames : free - 2;
-            count = std::min<juce::int64> (count, decodeCapacity);
 
             if (decodePosition + count >= endFrame.load())
             {
@@ -226,34 +239,22 @@ bool JUCEReader::fill (int frames)
                 count = endFrame.load() - decodePosition;
             }
 
-            if (count > 0)
+            // The frames go into the ring a decode block at a time, so what is decoded is
+            // converted while it is still in the cache.
+            for (juce::int64 done = 0; done < count;)
             {
+                const int n = (int) std::min<juce::int64> (decodeFrames, count - done);
                 bool ok = false;
                 try
                 {
-                    ok = reader->read (channelPointers.get(), (int) numChannels, decodePosition, (int) count, false);
+                    ok = reader->read (channelPointers.get(), (int) numChannels, decodePosition, n, false);
                 }
                 catch (...)
                 {
                     ok = false;
                 }
 
-                if (ok)
-                {
-                    decodePosition += count;
-                    const bool floats = reader->usesFloatingPointData;
-                    float* out = interleaving.get();
-
-                    for (juce::int64 i = 0; i < count; ++i)
-                        for (juce::uint32 c = 0; c < numChannels; ++c)
-                        {
-                            const int raw = channelPointers[c][i];
-                            *out++ = floats ? qlIntBitsToFloat (raw) : convertIntegerSample (raw);
-                        }
-
-                    ring->writeInterleaved (interleaving.get(), (int) count);
-                }
-                else
+                if (! ok)
                 {
                     // A damaged file: stop decoding and let delivery drain the ring and then
                     // report the end, rather than playing silence for ever.
@@ -266,7 +267,12 @@ bool JUCEReader::fill (int frames)
                         juce::Logger::writeToLog ("Decoding failed: the sound ends at the last frame read");
                     }
                     count = 0;
+                    break;
                 }
+
+                decodePosition += n;
+                convertIntoRing (n, reader->usesFloatingPointData);
+                done += n;
             }
 
             if (looping && endOfStream && reader != nullptr)
@@ -281,6 +287,22 @@ bool JUCEReader::fill (int frames)
 
     busy = 0;
     return count > 0;
+}
+
+void JUCEReader::convertIntoRing (int count, bool floats)
+{
+    for (juce::uint32 c = 0; c < numChannels; ++c)
+    {
+        const int* in = channelPointers[c];
+        float* out = converted.getWritePointer ((int) c);
+        if (floats)
+            for (int i = 0; i < count; ++i)
+                out[i] = qlIntBitsToFloat (in[i]);
+        else
+            for (int i = 0; i < count; ++i)
+                out[i] = convertIntegerSample (in[i]);
+    }
+    ring->writeChannels (converted.getArrayOfReadPointers(), count, (int) numChannels);
 }
 
 bool JUCEReader::seek (juce::int64 frame, bool decoderOnly)

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
 /**
     The decoder for everything the framework's format readers understand (WAV, AIFF, FLAC,
@@ -13,7 +12,11 @@
     reader and deleted with the last; the application keeps one reader alive from start-up to
     shutdown so the manager is not rebuilt for every file.
 
-    Decode buffers are sized once at open to the ring's free space, so fill never allocates.
+    A fill decodes as much as it is asked for (or as the ring has room for), a block of 8192
+    frames at a time: the decode and conversion buffers are made once at open at that size, so
+    fill never allocates, and a block is converted and copied into the ring while it is still in
+    the cache (decoding a whole ring's worth at once touched tens of megabytes of fresh memory
+    for every sound).
     Integer sources are turned into float as x * 2^-31 and then have 0.1 added and subtracted in
     single precision: stored conversions and checksums were made that way, and it flushes the
     smallest values to zero.
@@ -50,11 +53,14 @@ public:
 private:
     juce::String setUpReader (const juce::String& failureText);
 
+    void convertIntoRing (int count, bool floats);
+
+    static constexpr int decodeFrames = 8192;
+
     std::shared_ptr<juce::AudioFormatReader> reader;
     juce::HeapBlock<int*> channelPointers;
-    std::vector<std::vector<int>> decodeBuffers;
-    juce::HeapBlock<float> interleaving;
-    int decodeCapacity = 0;
+    juce::HeapBlock<int> decodeStorage;
+    juce::AudioBuffer<float> converted;
     juce::int64 decodePosition = 0;
     std::atomic<int> busy { 0 };
     bool loggedReadFailure = false;

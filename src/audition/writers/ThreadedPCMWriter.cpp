@@ -3,15 +3,118 @@
 #include "audition/writers/QLWriterCount.h"
 #include "foundation/threads/ThreadPriority.h"
 
-#include <vector>
+#include <atomic>
 
+//==============================================================================
+/** One format writer behind its own single-producer, single-consumer buffer, served by the
+    writer thread. Each time slice writes everything buffered; a slice that finds nothing marks
+    the file idle and sleeps until the producer has a quarter of the buffer ready for it. */
+class ThreadedPCMWriter::BufferedFile : public juce::TimeSliceClient
+{
+public:
+    BufferedFile (juce::AudioFormatWriter* w, juce::TimeSliceThread& t, juce::WaitableEvent& room)
+        : writer (w), thread (t), roomMade (room), fifo (framesBuffered),
+          buffer (juce::jmax (1, w->getNumChannels()), framesBuffered)
+    {
+        thread.addTimeSliceClient (this);
+    }
+
+    ~BufferedFile() override
+    {
+        thread.removeTimeSliceClient (this);
+        while (writeBuffered())
+        {}
+        writer.reset();   // completes the file
+    }
+
+    /** False, taking nothing, while the buffer lacks room for all of the block. Channels of the
+        file beyond the block's are written silent. */
+    bool push (const float* const* data, int numDataChannels, int numFrames)
+    {
+        int start1, size1, start2, size2;
+        fifo.prepareToWrite (numFrames, start1, size1, start2, size2);
+        if (size1 + size2 < numFrames)
+            return false;
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            if (c < numDataChannels)
+            {
+                if (size1 > 0) buffer.copyFrom (c, start1, data[c], size1);
+                if (size2 > 0) buffer.copyFrom (c, start2, data[c] + size1, size2);
+            }
+            else
+            {
+                if (size1 > 0) buffer.clear (c, start1, size1);
+                if (size2 > 0) buffer.clear (c, start2, size2);
+            }
+        }
+        fifo.finishedWrite (size1 + size2);
+
+        if (fifo.getNumReady() >= framesBuffered / 4)
+            wakeIfIdle();
+        return true;
+    }
+
+    /** Called by a producer that waits for room, so that a file the thread thought idle is served. */
+    void wakeIfIdle()
+    {
+        if (idle.exchange (false))
+            thread.moveToFrontOfQueue (this);
+    }
+
+    int useTimeSlice() override
+    {
+        if (writeBuffered())
+        {
+            roomMade.signal();
+            return 0;
+        }
+        idle = true;
+        // Something may have arrived between the empty look and the flag: look once more, so a
+        // block is never left waiting for the idle time-out.
+        if (fifo.getNumReady() >= framesBuffered / 4)
+            idle = false;
+        return idle ? idleMilliseconds : 0;
+    }
+
+private:
+    /** Writes all that is buffered; false when there was nothing. */
+    bool writeBuffered()
+    {
+        int start1, size1, start2, size2;
+        fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
+        if (size1 + size2 <= 0)
+            return false;
+
+        if (size1 > 0) writer->writeFromAudioSampleBuffer (buffer, start1, size1);
+        if (size2 > 0) writer->writeFromAudioSampleBuffer (buffer, start2, size2);
+        fifo.finishedRead (size1 + size2);
+        return true;
+    }
+
+    // An idle file is written at least this often, whatever the producer does.
+    static constexpr int idleMilliseconds = 20;
+
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::TimeSliceThread& thread;
+    juce::WaitableEvent& roomMade;
+    juce::AbstractFifo fifo;
+    juce::AudioBuffer<float> buffer;
+    std::atomic<bool> idle { false };
+
+    JUCE_DECLARE_NON_COPYABLE (BufferedFile)
+};
+
+//==============================================================================
 ThreadedPCMWriter::ThreadedPCMWriter() = default;
 
 ThreadedPCMWriter::~ThreadedPCMWriter()
 {
-    // Each threaded writer flushes what it still holds and completes its file as it goes.
-    writers.clear();
+    // With the thread stopped, each file writes what it still holds on this thread and
+    // completes itself.
     thread.stopThread (-1);
+    files.clear();
 }
 
 void ThreadedPCMWriter::addWriter (juce::AudioFormatWriter* writer)
@@ -21,7 +124,7 @@ void ThreadedPCMWriter::addWriter (juce::AudioFormatWriter* writer)
         jassertfalse;
         return;
     }
-    writers.add (new juce::AudioFormatWriter::ThreadedWriter (writer, thread, framesBuffered));
+    files.add (new BufferedFile (writer, thread, roomMade));
 }
 
 void ThreadedPCMWriter::prepareToWrite (int)
@@ -36,12 +139,12 @@ void ThreadedPCMWriter::finishWriting()
     thread.stopThread (-1);
 }
 
-bool ThreadedPCMWriter::handOver (juce::AudioFormatWriter::ThreadedWriter& writer, const juce::AudioBuffer<float>& buffer,
+bool ThreadedPCMWriter::handOver (BufferedFile& file, const juce::AudioBuffer<float>& buffer,
                                   int firstChannel, int numChannels, int start, int count)
 {
-    // A threaded writer refuses a block while its buffer lacks room for all of it, so blocks go
-    // over in pieces that always fit; only a running thread makes room, so without one waiting
-    // would never end.
+    // A file refuses a block while its buffer lacks room for all of it, so blocks go over in
+    // pieces that always fit; only a running thread makes room, so without one waiting would
+    // never end.
     constexpr int piece = framesBuffered / 4;
     for (int done = 0; done < count;)
     {
@@ -50,16 +153,16 @@ bool ThreadedPCMWriter::handOver (juce::AudioFormatWriter::ThreadedWriter& write
         channelPointers.clear();
         for (int c = firstChannel; c < firstChannel + numChannels; ++c)
             channelPointers.push_back (buffer.getReadPointer (c, start + done));
-        channelPointers.push_back (nullptr);
 
-        while (! writer.write (channelPointers.data(), n))
+        while (! file.push (channelPointers.data(), numChannels, n))
         {
             if (! thread.isThreadRunning())
             {
                 juce::Logger::writeToLog ("JUCE Assertion failure in ThreadedPCMWriter: the writer thread is not running");
                 return false;
             }
-            juce::Thread::sleep (1);
+            file.wakeIfIdle();
+            roomMade.wait (5);
         }
         done += n;
     }
@@ -69,19 +172,19 @@ bool ThreadedPCMWriter::handOver (juce::AudioFormatWriter::ThreadedWriter& write
 int ThreadedPCMWriter::write (const juce::AudioBuffer<float>& buffer, int frames, int start)
 {
     const int count = qlWriterFrameCount (buffer, frames, start);
-    if (count <= 0 || writers.isEmpty())
+    if (count <= 0 || files.isEmpty())
         return count;
 
-    if (writers.size() == 1)
+    if (files.size() == 1)
     {
-        if (! handOver (*writers.getUnchecked (0), buffer, 0, buffer.getNumChannels(), start, count))
+        if (! handOver (*files.getUnchecked (0), buffer, 0, buffer.getNumChannels(), start, count))
             return 0;
     }
     else
     {
-        jassert (buffer.getNumChannels() == writers.size());
-        for (int k = 0; k < writers.size() && k < buffer.getNumChannels(); ++k)
-            if (! handOver (*writers.getUnchecked (k), buffer, k, 1, start, count))
+        jassert (buffer.getNumChannels() == files.size());
+        for (int k = 0; k < files.size() && k < buffer.getNumChannels(); ++k)
+            if (! handOver (*files.getUnchecked (k), buffer, k, 1, start, count))
                 return 0;
     }
 

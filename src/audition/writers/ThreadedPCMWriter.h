@@ -6,9 +6,15 @@
 
 /**
     Hands blocks to the background thread "pcmwriterthread", which writes them through one
-    juce::AudioFormatWriter per file, each with 65536 frames of buffer per channel, so that
+    juce::AudioFormatWriter per file, each behind a buffer of 65536 frames per channel, so that
     conversion speed does not wait on the disk. The conversion engine owns one per output.
-    prepareToWrite starts the thread; write hands blocks over in pieces and sleeps while a buffer is full.
+    prepareToWrite starts the thread; write hands blocks over in pieces and waits while a buffer
+    is full; finishWriting stops the thread, and destruction writes what is still buffered and
+    closes the files.
+
+    The hand-over is paced for throughput, not latency: a buffer that the thread found empty is
+    only woken once a quarter of it is filled (or the producer waits for room), so the two
+    threads meet a few times per buffer rather than once per block.
 */
 class ThreadedPCMWriter : public AudioWriter
 {
@@ -18,7 +24,7 @@ public:
 
     /** Takes ownership; null is ignored. */
     void addWriter (juce::AudioFormatWriter* writer);
-    bool hasWriters() const noexcept  { return ! writers.isEmpty(); }
+    bool hasWriters() const noexcept  { return ! files.isEmpty(); }
 
     void prepareToWrite (int blockSize) override;
     void finishWriting() override;
@@ -29,11 +35,14 @@ public:
     static constexpr int framesBuffered = 65536;
 
 private:
-    bool handOver (juce::AudioFormatWriter::ThreadedWriter& writer, const juce::AudioBuffer<float>& buffer,
-                   int firstChannel, int numChannels, int start, int count);
+    class BufferedFile;
+
+    bool handOver (BufferedFile& file, const juce::AudioBuffer<float>& buffer, int firstChannel, int numChannels,
+                   int start, int count);
 
     juce::TimeSliceThread thread { "pcmwriterthread" };
-    juce::OwnedArray<juce::AudioFormatWriter::ThreadedWriter> writers;
+    juce::WaitableEvent roomMade;
+    juce::OwnedArray<BufferedFile> files;
     int framesWritten = 0;
     std::vector<const float*> channelPointers;
 

@@ -60,8 +60,15 @@ std::unique_ptr<juce::FileOutputStream> qlWritingOpenStream (const juce::String&
         error = stream->getStatus().getErrorMessage();
         return nullptr;
     }
-    stream->setPosition (0);
-    stream->truncate();
+    // The stream opens at the end of the file. An empty file (the placeholder the naming made)
+    // is not truncated again: on ext4 truncating even an empty file makes its close start the
+    // writeback of everything written, which for a long transfer held the converter thread for
+    // a large part of a second.
+    if (stream->getPosition() > 0)
+    {
+        stream->setPosition (0);
+        stream->truncate();
+    }
     return stream;
 }
 
