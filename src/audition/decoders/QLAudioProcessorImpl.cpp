@@ -83,11 +83,19 @@ void QLAudioProcessorImpl::getNextAudioBlock (const juce::AudioSourceChannelInfo
     if (n > 0 && ring != nullptr)
     {
         const int outChannels = buffer->getNumChannels();
-        temporary.setSize (juce::jmax (1, outChannels), n, false, false, true);
-        ring->read (temporary.getArrayOfWritePointers(), n, outChannels);
+        if (info.startSample == 0)
+        {
+            // A block from the buffer's start takes the ring's frames directly.
+            ring->read (buffer->getArrayOfWritePointers(), n, outChannels);
+        }
+        else
+        {
+            temporary.setSize (juce::jmax (1, outChannels), n, false, false, true);
+            ring->read (temporary.getArrayOfWritePointers(), n, outChannels);
 
-        for (int c = 0; c < outChannels; ++c)
-            buffer->copyFrom (c, info.startSample, temporary, c, 0, n);
+            for (int c = 0; c < outChannels; ++c)
+                buffer->copyFrom (c, info.startSample, temporary, c, 0, n);
+        }
 
         auto position = readPosition.load() + n;
         framesDelivered += n;
