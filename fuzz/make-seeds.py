@@ -64,6 +64,9 @@ write('dates', literals('foundation/values/QLCFDateTests.cpp', 'database/library
 write('file_names', literals('foundation/files/FileNameHelpersTest.cpp'))
 write('naming_expression', literals('foundation/files/NamingExpressionTest.cpp'), [1, 3, 0x41, 0xff])
 write('channel_layout', [s for s in literals('transfer/services/QLFileTransferTests.cpp') if b'/' in s or s == b'ATMOS'], [1, 5, 9])
+write('midi_learn', [s for s in literals('rack/services/QLVSTSourceTest.cpp') if s.startswith(b'[{')]
+      + [b'[{"controller": 1, "parameter": 2}, {"controller": 3}, 4, null]', b'{"controller": 1}', b'[]',
+         b'[{"controller": "x", "parameter": [1]}]'])
 write('import_text', literals('foundation/text/QLImportTextTest.cpp'), [0, 1])
 
 # --- .mden: the record as XML (selector 1 enciphers it first), as the test's makeMden builds it

@@ -84,7 +84,12 @@ TEST_F (SamplerSlots, LoadingThroughTheRackTakesItsChainOnlyWhenItHasOne)
     EXPECT_FALSE (loads()[0].hadChain);
 
     auto rack = QLVSTHQController::getInstance();
-    rack->makeChain = [this] (bool) { return std::make_shared<QLPlugInSupport> (std::vector<juce::AudioProcessor*> { &rackPlugIn }); };
+    rack->makeChain = [this] (bool)
+    {
+        auto chain = std::make_shared<QLPlugInSupport>();
+        chain->setSlot (rackPlugIn, 0, false);
+        return chain;
+    };
     c.loadIntoSamplerSlot (1);
     ASSERT_TRUE (waitForLoads (2));
     EXPECT_TRUE (loads()[1].hadChain);

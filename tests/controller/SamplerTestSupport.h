@@ -2,15 +2,28 @@
 
 #include "TransferTestSupport.h"
 
+#include "foundation/audio/QLPlainPlugInInstance.h"
 #include "rack/services/QLPlugInSupport.h"
 #include "rack/services/QLVSTHQController.h"
 #include "sampler/engine/services/QLSynthLoaderThread.h"
 #include "sampler/pages/services/QLSamplerMainPage.h"
 
+#include <boost/make_shared.hpp>
+
 #include <mutex>
 
 namespace qltest
 {
+/** The rack's one effect while a load goes through the rack: passes audio as it is. */
+class SamplerRackTestPlugIn : public QLPlainPlugInInstance
+{
+public:
+    const juce::String getName() const override  { return "sampler rack"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+};
+
 /** The content as the sampler areas use it: the sampler window and the artwork panel counted. */
 class SamplerContent : public TransferContent
 {
@@ -45,7 +58,7 @@ struct SamplerFixture : public TransferFixture
     SamplerContent samplerContent;
     SamplerPlayer samplerPlayer;
     QLSamplerMainPage page;
-    juce::AudioProcessorGraph rackPlugIn;
+    QLVSTEffect::Ptr rackPlugIn { new QLVSTEffect (boost::make_shared<SamplerRackTestPlugIn>()) };
 
     ~SamplerFixture() override
     {

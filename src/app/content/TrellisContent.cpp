@@ -14,6 +14,7 @@
 #include "platform/flex/QLFlexNode.h"
 #include "platform/launcher/QLLauncher.h"
 #include "rack/services/QLVSTHQController.h"
+#include "rack/services/VSTPlugInSupport.h"
 #include "rack/services/QLVSTRackContentComponent.h"
 #include "rack/services/QLVSTRackWindow.h"
 #include "sampler/pages/services/FerriteMainPageWatcher.h"
@@ -73,11 +74,11 @@ TrellisContent::TrellisContent()
 
     if (auto* player = dynamic_cast<QLAudioPlayer*> (getPlayer()))
     {
-        rackController->setPlugIn = [player] (juce::AudioProcessor* plugIn, int slot, bool bypass) { player->setRackPlugIn (plugIn, slot, bypass); };
+        rackController->setPlugIn = [player] (QLVSTEffect::Ptr effect, int slot, bool bypass) { player->setRackPlugIn (std::move (effect), slot, bypass); };
         rackController->removePlugIn = [player] (int slot) { player->removeRackPlugIn (slot); };
         rackController->setBypass = [player] (int slot, bool bypass) { player->setRackBypass (slot, bypass); };
-        rackController->setChain = [player] (const std::array<juce::AudioProcessor*, 24>& plugIns, const std::array<bool, 24>& bypass)
-                                   { player->setRack (plugIns, bypass); };
+        rackController->setChain = [player] (std::shared_ptr<VSTPlugInSupport> chain) { player->setRack (std::move (chain)); };
+        rackController->movePlugIn = [player] (int from, int to) { player->moveRackSlot (from, to); };
         rackController->setMidiLearn = [player] (const juce::var& assignments, int slot) { player->restoreRackMidiLearn (assignments, slot); };
         rackController->restartPlayback = [player]
         {
@@ -200,6 +201,7 @@ TrellisContent::~TrellisContent()
         rack->removePlugIn = nullptr;
         rack->setBypass = nullptr;
         rack->setChain = nullptr;
+        rack->movePlugIn = nullptr;
         rack->setMidiLearn = nullptr;
         rack->restartPlayback = nullptr;
         rack->getSlotState = nullptr;

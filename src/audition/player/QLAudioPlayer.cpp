@@ -20,6 +20,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "rack/services/QLVSTSource.h"
+#include "rack/services/VSTPlugInSupport.h"
 #include "sampler/engine/services/QLMonitorMatrix.h"
 #include "sampler/engine/services/QLSamplerAudioProcessor.h"
 #include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
@@ -48,7 +49,7 @@ QLAudioPlayer::QLAudioPlayer()
     rateStage = std::make_unique<SampleRateProcessor> (splitter.get(), false, qlRateStageChannels, qlRateStageConverter);
     matrix = std::make_unique<QLMonitorMatrix> (rateStage.get());
     fade = std::make_unique<FadeAudioSource> (matrix.get());
-    rack = std::make_unique<QLVSTSource> (fade.get());
+    rack = std::make_unique<QLVSTSource> (fade.get(), true);
     finalStage = stages.makeFinalStage (rack.get(), false);
     recorder = std::make_unique<QLAudioRecorder> (finalStage.get());
     sampler = std::make_unique<QLSamplerAudioProcessor>();
@@ -626,7 +627,7 @@ void QLAudioPlayer::primaryMidiReceived (const juce::MidiMessage& message)
         if (midiTarget != nullptr)
             midiTarget->addMessageToQueue (message);
     }
-    QLMidiLearn::getInstance().handleMidiMessage (message);
+    QLMidiLearn::getInstance()->queueLiveMessage (message);
 }
 
 void QLAudioPlayer::secondaryMidiReceived (const juce::MidiMessage& message)
@@ -713,11 +714,11 @@ void QLAudioPlayer::addSamplerRecording (const juce::String& path, boost::shared
     sampler->addRecording (path, metadata.get());
 }
 
-void QLAudioPlayer::setRackPlugIn (juce::AudioProcessor* effect, int slot, bool bypass)
+void QLAudioPlayer::setRackPlugIn (juce::ReferenceCountedObjectPtr<QLVSTEffect> effect, int slot, bool bypass)
 {
     const bool wasPlaying = isPlaying();
     stop (false);
-    rack->setPlugIn (effect, slot, bypass);
+    rack->setPlugIn (std::move (effect), slot, bypass);
     if (wasPlaying)
         play();
 }
@@ -731,14 +732,14 @@ void QLAudioPlayer::removeRackPlugIn (int slot)
         play();
 }
 
-void QLAudioPlayer::setRack (const std::array<juce::AudioProcessor*, 24>& plugIns, const std::array<bool, 24>& bypass)
+void QLAudioPlayer::setRack (std::shared_ptr<VSTPlugInSupport> chain)
 {
-    if (std::all_of (plugIns.begin(), plugIns.end(), [] (juce::AudioProcessor* p) { return p == nullptr; }))
+    if (chain == nullptr)
         return;
 
     const bool wasPlaying = isPlaying();
     stop (false);
-    rack->setRack (plugIns, bypass);
+    rack->loadPlugInSupport (std::move (chain));
     if (wasPlaying)
         play();
 }
@@ -747,7 +748,7 @@ void QLAudioPlayer::moveRackSlot (int from, int to)
 {
     const bool wasPlaying = isPlaying();
     stop (false);
-    rack->moveSlot (from, to);
+    rack->movePlugIn (from, to);
     if (wasPlaying)
         play();
 }

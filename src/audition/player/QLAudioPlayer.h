@@ -19,6 +19,8 @@ class QLSamplerAudioProcessor;
 class QLSamplerSupport;
 class QLSamplerWrapperAudioProcessor;
 class QLVSTSource;
+class QLVSTEffect;
+struct VSTPlugInSupport;
 class QTAudioProcessor;
 class SampleRateProcessor;
 class QLSplitSourceStage;
@@ -110,10 +112,10 @@ public:
     void addSamplerRecording (const juce::String& path, boost::shared_ptr<QLCFDictionary> metadata);
 
     /** Rack operations of the rack window: the first three stop and restart a running playback. */
-    void setRackPlugIn (juce::AudioProcessor* effect, int slot, bool bypass);
+    void setRackPlugIn (juce::ReferenceCountedObjectPtr<QLVSTEffect> effect, int slot, bool bypass);
     void removeRackPlugIn (int slot);
-    /** Nothing happens when the saved rack is empty. */
-    void setRack (const std::array<juce::AudioProcessor*, 24>& plugIns, const std::array<bool, 24>& bypass);
+    /** Nothing happens without a chain. */
+    void setRack (std::shared_ptr<VSTPlugInSupport> chain);
     void moveRackSlot (int from, int to);
     void restoreRackMidiLearn (const juce::var& assignments, int slot);
     void setRackBypass (int slot, bool bypass);

@@ -1,6 +1,7 @@
 #include "database/library/ChangeMetadataAction.h"
 
 #include "database/controller/DatabaseProvider.h"
+#include "database/sqlite/QLChannelOrder.h"
 #include "foundation/files/QLRenamer.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scanning/services/MetadataIO.h"
@@ -113,15 +114,5 @@ boost::shared_ptr<QLCFDictionary> makeUndoValues (boost::shared_ptr<QLCFDictiona
 
 juce::StringArray filterChannelLabels (const juce::StringArray& names)
 {
-    static const char* const labels[] = { "L", "R", "C", "LFE", "LF", "LB", "LS", "BL", "RB", "RS", "BR", "LC",
-                                          "FLC", "RC", "FRC", "S", "BC", "CS", "SL", "LSS", "SR", "RSS", "TFL",
-                                          "TFC", "LTS", "TFR", "RTS", "TBL", "TBR", "LSR", "LCS", "LRS", "RSR",
-                                          "RCS", "RRS" };
-    juce::StringArray found;
-
-    for (auto* label : labels)
-        if (names.contains (label, true))
-            found.add (label);
-
-    return found;
+    return orderChannelNames (names);
 }

@@ -10,7 +10,9 @@
 
 class QLCFArray;
 class QLCFDictionary;
-class QLPlugInSupport;
+struct VSTPlugInSupport;
+using QLPlugInSupport = VSTPlugInSupport;
+class QLVSTEffect;
 
 /**
     The plug-in rack's controller as the main window sees it: the rack window's slot operations go
@@ -28,10 +30,11 @@ public:
     /** The controller when it has been made, else null (callers that must not make it). */
     static Ptr getInstanceIfCreated();
 
-    std::function<void (juce::AudioProcessor* plugIn, int slot, bool bypass)> setPlugIn;
+    std::function<void (juce::ReferenceCountedObjectPtr<QLVSTEffect> effect, int slot, bool bypass)> setPlugIn;
     std::function<void (int slot)> removePlugIn;
     std::function<void (int slot, bool bypass)> setBypass;
-    std::function<void (const std::array<juce::AudioProcessor*, 24>&, const std::array<bool, 24>&)> setChain;
+    std::function<void (std::shared_ptr<VSTPlugInSupport> chain)> setChain;
+    std::function<void (int from, int to)> movePlugIn;
     std::function<void (const juce::var& assignments, int slot)> setMidiLearn;
     /** Stops and restarts playback around a step that changes nothing else. */
     std::function<void()> restartPlayback;

@@ -1,81 +1,119 @@
 #pragma once
 
-#include "QLJuce.h"
+#include "rack/services/DSPPlayHead.h"
+#include "rack/services/QLVSTEffect.h"
 
 #include <boost/shared_ptr.hpp>
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 class QLCFArray;
 class QLCFDictionary;
+class QLMidiLearn;
+struct VSTPlugInSupport;
 
 /**
-    The plug-in rack stage of the audition chain: 24 slots, each holding a plug-in (a
-    juce::AudioProcessor owned by the rack controller) and a bypass flag. Each block pulls the
-    input (unless the input is disabled, which gives silence so that plug-in tails ring out) and
-    runs the filled, not bypassed slots in order. With no active slot it passes audio through.
-    Slot changes take the stage's lock, which the audio thread holds for each block.
+    The stage of an audio chain that runs the signal through the rack's 24 plug-in slots: it
+    pulls a block from its input, passes it through every active slot in slot order and leaves the
+    result in the caller's buffer. Channels are routed into and out of each effect by their names
+    in the canonical channel order.
+
+    Two kinds of chain hold one: the audition player (audition flag set: monitor-only effects
+    run, and the audio thread never waits for the lock, skipping a block with silence instead) and
+    each file transfer (flag clear: monitor-only effects are left out, and a block waits for the
+    lock so that nothing unprocessed is written).
+
+    The lock guards the slots, the work buffers and the prepared state; the bypass and
+    input-enabled flags are plain atomics the audio thread reads at its next block.
 */
 class QLVSTSource : public juce::AudioSource
 {
 public:
     static constexpr int numSlots = 24;
+    static constexpr int maxChannels = 32;
 
-    explicit QLVSTSource (juce::AudioSource* input);
+    QLVSTSource (juce::AudioSource* input, bool isAuditionSource);
     ~QLVSTSource() override;
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
-    void setInputEnabled (bool shouldPull)  { inputEnabled = shouldPull; }
-    bool isInputEnabled() const noexcept    { return inputEnabled; }
-
-    /** A filled slot that is not bypassed. */
-    bool hasActivePlugIn() const;
-
-    /** The sum of the latencies (frames) of the filled, not bypassed slots. */
-    int getTotalLatencySamples() const;
-
-    /** Gives the main input bus of every filled slot that many channels (its outputs stay as
-        they are); a plug-in that refuses the layout keeps its own. */
-    void setInputChannelsAll (int numInputChannels);
-
-    /** The plug-in is not owned; null empties the slot. Slots outside 0..23 are ignored. */
-    void setPlugIn (juce::AudioProcessor* effect, int slot, bool bypass);
+    //==============================================================================
+    /** The slot takes the effect (a filled slot is asserted, then replaced); the effect is
+        prepared at this source's rate and block size with the play head. */
+    void setPlugIn (QLVSTEffect::Ptr effect, int slot, bool bypass);
+    /** Drops the slot's effect and its MIDI-learn mappings; the bypass flag stays. */
     void removePlugIn (int slot);
     void setBypass (int slot, bool bypass);
-    bool isBypassed (int slot) const;
-    juce::AudioProcessor* getPlugIn (int slot) const;
+    /** Takes the chain's 24 slots and bypass flags (not prepared here). */
+    void loadPlugInSupport (std::shared_ptr<VSTPlugInSupport> chain);
+    /** Moves the effect and its bypass flag; what `to` held is released, `from` ends empty. */
+    void movePlugIn (int from, int to);
 
-    /** Replaces all 24 slots and their bypass flags from a saved rack. */
-    void setRack (const std::array<juce::AudioProcessor*, numSlots>& plugIns, const std::array<bool, numSlots>& bypass);
+    QLVSTEffect::Ptr getPlugIn (int slot) const;
+    bool isBypassed (int slot) const noexcept;
 
-    /** Keeps a slot's stored MIDI-learn assignments for the plug-in hosting to apply. */
-    void restoreMidiLearn (const juce::var& assignments, int slot);
-    juce::var getMidiLearn (int slot) const;
+    //==============================================================================
+    /** The slot's state dictionary plus "slotnumber", "bypass_state", "audition_mode" and, with
+        mappings, "midiLearn"; null for an empty slot (and, asserted, above 23). */
+    boost::shared_ptr<QLCFDictionary> getSlotState (int slot);
+    /** Every filled slot's state, in slot order; an empty array for an empty rack. */
+    boost::shared_ptr<QLCFArray> copyRackState();
+    /** Restores a slot's stored "midiLearn" mappings for its effect. */
+    void restoreMidiLearn (const juce::var& mappings, int slot);
 
-    /** Moving slots is not offered by this stage: a programming error (asserted), nothing moves. */
-    void moveSlot (int from, int to);
+    /** A slot holds an effect that is not bypassed (monitor-only or not). */
+    bool hasActivePlugIn() const;
+    int getTotalLatencySamples() const;
+    int getMaxOutputChannels() const;
+    /** Every filled slot to `count` input and output channels. */
+    void setInputChannelsAll (int count);
 
-    /** The slot's state record ("slot", "name", "bypass" and the plug-in's state bytes as
-        "state"); an empty pointer for an empty slot or one outside 0..23. */
-    boost::shared_ptr<QLCFDictionary> getSlotState (int slot) const;
+    void setInputEnabled (bool shouldPull)  { inputEnabled = shouldPull; }
+    bool isInputEnabled() const noexcept    { return inputEnabled; }
+    bool isAuditionSource() const noexcept  { return audition; }
+    int getMaxChannelCount() const noexcept { return maxChannelCount; }
+    double getSampleRate() const noexcept   { return sampleRate; }
+    int getBlockSize() const noexcept       { return blockSize; }
 
-    /** The state records of the filled slots, in slot order. */
-    boost::shared_ptr<QLCFArray> copyRackState() const;
+    /** Partner channels for one list of an effect's channel names: index i of the effect side
+        pairs with partner[i] of the chain side (see the .cpp). */
+    static std::array<int, maxChannels> channelPartners (const juce::StringArray& names, bool mappingOut);
 
 private:
+    /** A slot's routing, remade only when its effect or the effect's layouts change. */
+    struct Routing
+    {
+        const QLVSTEffect* effect = nullptr;
+        juce::AudioChannelSet inputLayout, outputLayout;
+        int layoutVersion = -1;
+        std::array<int, maxChannels> in {}, out {};
+    };
+
+    bool isActive (int slot) const noexcept;
+    void prepareEffect (QLVSTEffect& effect);
+    const Routing& routingFor (int slot);
+    void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    boost::shared_ptr<QLCFDictionary> buildSlotState (int slot);
+    static bool checkSlot (int slot);
+
     juce::AudioSource* input;
-    std::array<juce::AudioProcessor*, numSlots> slots {};
-    std::array<bool, numSlots> bypassed {};
-    std::array<juce::var, numSlots> midiLearn;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    juce::AudioBuffer<float> effectBuffer, chainBuffer;
+    juce::ReferenceCountedObjectPtr<QLMidiLearn> midiLearn;
+    int maxChannelCount = 0;
+    std::array<std::atomic<bool>, numSlots> bypass;
+    const bool audition;
     std::atomic<bool> inputEnabled { true };
+    std::array<QLVSTEffect::Ptr, numSlots> slots;
+    std::array<Routing, numSlots> routing;
     juce::CriticalSection lock;
+    DSPPlayHead::Ptr playHead;
     juce::MidiBuffer midi;
-    double rate = 0.0;
-    int blockSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE (QLVSTSource)
 };

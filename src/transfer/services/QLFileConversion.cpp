@@ -80,7 +80,7 @@ bool QLFileConversion::hasActivePlugIn() const
 
 int QLFileConversion::activePlugInChannels() const
 {
-    return plugIns != nullptr ? plugIns->getMaxEffectValue() : 0;
+    return plugIns != nullptr ? plugIns->getMaxOutputChannels() : 0;
 }
 
 void QLFileConversion::removeUnwrittenPlaceholder()
@@ -203,11 +203,11 @@ void QLFileConversion::setPlugIns (std::shared_ptr<QLPlugInSupport> chain)
         return;
 
     juce::Logger::writeToLog ("Setting Plugins");
-    QLApplication::getInstance()->saveDSPState (chain->applySlotState());
+    QLApplication::getInstance()->saveDSPState (chain->getDescriptionTree());
     plugInState = chain->getStateArray();
 
     auto done = std::make_shared<std::atomic<bool>> (false);
-    chain->instantiateFromState (*own, [done]
+    chain->instantiateCopies (own, [done]
     {
         juce::Logger::writeToLog ("_FinishedCopyCallback");
         *done = true;
@@ -279,7 +279,7 @@ void QLFileConversion::openSource()
         juce::Logger::writeToLog ("Setting Plugins");
         auto* rack = readChain->getRackSource();
         for (int slot = 0; slot < QLVSTSource::numSlots; ++slot)
-            rack->setPlugIn (plugIns->getPlugIn (slot), slot, plugIns->isBypassed (slot));
+            rack->setPlugIn (plugIns->getSlot (slot), slot, plugIns->isBypassed (slot));
         plugIns->setNonRealtimeAll (true);
     }
 }

@@ -15,7 +15,8 @@ struct lua_State;
 class QLCFArray;
 class QLCFDictionary;
 class QLFileTransfer;
-class QLPlugInSupport;
+struct VSTPlugInSupport;
+using QLPlugInSupport = VSTPlugInSupport;
 class AudioWriter;
 
 /**

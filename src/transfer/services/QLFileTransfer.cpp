@@ -58,7 +58,7 @@ QLFileTransfer::QLFileTransfer (int outputs, int processing)
         layoutRemapper->setOutputChannelMapping (i, i);
 
     fadeSource = std::make_unique<FadeAudioSource> (layoutRemapper.get());
-    rackSource = std::make_unique<QLVSTSource> (fadeSource.get());
+    rackSource = std::make_unique<QLVSTSource> (fadeSource.get(), false);
 
     postRackRemapper = std::make_unique<juce::ChannelRemappingAudioSource> (rackSource.get(), false);
     postRackRemapper->setNumberOfChannelsToProduce (numProcessingChannels);

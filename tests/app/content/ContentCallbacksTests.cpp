@@ -413,7 +413,7 @@ TEST_F (ContentCallbacks, TheSpottingConversionWorksOnACopyOfThePreferences)
         EXPECT_EQ ((int) app().valuePrefs["xferOption"], 3);
         EXPECT_FALSE (conversion->getOptions() == app().valuePrefs);
         // An empty rack gives no active plug-in (the conversion keeps an empty chain of its own).
-        EXPECT_TRUE (conversion->getPlugIns() == nullptr || ! conversion->getPlugIns()->hasActivePlugIn());
+        EXPECT_TRUE (conversion->getPlugIns() == nullptr || ! conversion->getPlugIns()->hasActivePlugIn (true));
     }
 }
 

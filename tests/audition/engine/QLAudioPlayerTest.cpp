@@ -8,12 +8,14 @@
 #include "audition/output/AbstractAudioPlayerDelegate.h"
 #include "audition/output/QLAudioSourceProcessor.h"
 #include "audition/player/QLAudioPlayer.h"
-#include "foundation/audio/QLPlainAudioProcessor.h"
+#include "foundation/audio/QLPlainPlugInInstance.h"
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "rack/services/QLVSTSource.h"
+
+#include <boost/make_shared.hpp>
 #include "sampler/engine/services/QLMonitorMatrix.h"
 #include "sampler/engine/services/QLSamplerAudioProcessor.h"
 #include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
@@ -22,7 +24,7 @@
 namespace
 {
 /** A plug-in that passes audio through: enough for the rack to count as active. */
-class QLPassThroughTestPlugIn : public QLPlainAudioProcessor
+class QLPassThroughTestPlugIn : public QLPlainPlugInInstance
 {
 public:
     const juce::String getName() const override  { return "pass"; }
@@ -279,9 +281,8 @@ TEST (QLAudioPlayer, FadeOutStartsPartWayDownWhenLessThanItsLengthRemains)
 TEST (QLAudioPlayer, APlugInTailKeepsPlaybackUnfinishedForTheTailLength)
 {
     PlayerFixture f;
-    QLPassThroughTestPlugIn plugIn;
     f.player->loadSource (f.tone ("tail.wav", 2, 4800).getFullPathName());
-    f.player->setRackPlugIn (&plugIn, 0, false);
+    f.player->setRackPlugIn (new QLVSTEffect (boost::make_shared<QLPassThroughTestPlugIn>()), 0, false);
     f.player->tailSeconds = 1.0;
     f.player->play();
     EXPECT_EQ (f.player->getTailCountdown(), 48000);
@@ -296,9 +297,9 @@ TEST (QLAudioPlayer, APlugInTailKeepsPlaybackUnfinishedForTheTailLength)
     auto rack = f.player->copyRackState();
     ASSERT_NE (rack, nullptr);
     EXPECT_EQ (rack->count(), 1);
-    EXPECT_EQ (f.player->getRackSlotState (0)->getString ("name"), "pass");
+    EXPECT_EQ (f.player->getRackSlotState (0)->getString ("ProductName"), "pass");
     EXPECT_EQ (f.player->getRackSlotState (1), nullptr);
-    f.player->setRackPlugIn (nullptr, 0, false);
+    f.player->removeRackPlugIn (0);
 }
 
 TEST (QLAudioPlayer, SoloRoutesChannelsZeroAndOneToOneLegOnly)

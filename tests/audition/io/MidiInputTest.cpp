@@ -126,14 +126,14 @@ TEST (MidiInput, TheSecondaryStartsAnArmedRecordingAndLongMessagesReachNeitherSa
 
     const juce::uint8 sysexData[] = { 0x7e, 0x7f, 0x09, 0x01 };
     const auto sysex = juce::MidiMessage::createSysExMessage (sysexData, (int) sizeof (sysexData));
-    const int learnt = QLMidiLearn::getInstance().getNumMessagesHandled();
+    const int learnt = QLMidiLearn::getInstance()->getNumMessagesHandled();
     ASSERT_TRUE (devices.send ("Pads", sysex));
     ASSERT_TRUE (devices.send ("USB Keys", sysex));
     EXPECT_EQ (0, player.getSampler().getNumSecondaryMessages());
-    EXPECT_EQ (learnt, QLMidiLearn::getInstance().getNumMessagesHandled());
+    EXPECT_EQ (learnt, QLMidiLearn::getInstance()->getNumMessagesHandled());
 
     devices.send ("USB Keys", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
-    EXPECT_EQ (learnt + 1, QLMidiLearn::getInstance().getNumMessagesHandled());
+    EXPECT_EQ (learnt + 1, QLMidiLearn::getInstance()->getNumMessagesHandled());
     EXPECT_TRUE (recorder.isWaitingForTrigger());   // notes of the primary do not trigger
 
     devices.send ("Pads", juce::MidiMessage::noteOn (1, 36, (juce::uint8) 0));

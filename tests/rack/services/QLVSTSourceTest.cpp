@@ -1,106 +1,371 @@
-#include "QLTestSupport.h"
+#include "RackTestPlugIns.h"
 
-#include "foundation/audio/QLPlainAudioProcessor.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "rack/services/QLVSTSource.h"
+#include "rack/services/VSTPlugInSupport.h"
+#include "sampler/engine/services/QLMidiLearn.h"
+
+#include <boost/make_shared.hpp>
+
+#include <thread>
+
+using racktest::TestPlugInInstance;
 
 namespace
 {
-class QLOnesTestSource : public juce::AudioSource
+/** Writes channel c, sample i as c + i / 1000 (or its own value), and counts its pulls. */
+class QLRampTestSource : public juce::AudioSource
 {
 public:
-    void prepareToPlay (int, double) override {}
+    void prepareToPlay (int, double) override  { ++prepared; }
     void releaseResources() override {}
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
     {
+        ++pulls;
         for (int c = 0; c < info.buffer->getNumChannels(); ++c)
-            juce::FloatVectorOperations::fill (info.buffer->getWritePointer (c, info.startSample), 1.0f, info.numSamples);
+            for (int i = 0; i < info.numSamples; ++i)
+                info.buffer->setSample (c, info.startSample + i, (float) c + (float) i / 1000.0f);
     }
+    int prepared = 0, pulls = 0;
 };
 
-/** Halves what passes, and says so in its state. */
-class QLHalvingTestPlugIn : public QLPlainAudioProcessor
+struct SourceEffect
 {
-public:
-    const juce::String getName() const override  { return "half"; }
-    void prepareToPlay (double, int) override  { ++prepared; }
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override  { buffer.applyGain (0.5f); }
-    void getStateInformation (juce::MemoryBlock& data) override  { data.append ("half", 4); }
-    int prepared = 0;
+    explicit SourceEffect (int channels = 2, float gain = 0.5f, int latency = 0)
+        : instance (new TestPlugInInstance ("gain", channels, channels, channels, channels)),
+          shared (instance)
+    {
+        instance->gain = gain;
+        instance->setLatencySamples (latency);
+        effect = new QLVSTEffect (shared);
+    }
+    TestPlugInInstance* instance;
+    boost::shared_ptr<juce::AudioPluginInstance> shared;
+    QLVSTEffect::Ptr effect;
 };
 
-float firstSample (QLVSTSource& rack)
+juce::AudioBuffer<float> pull (QLVSTSource& source, int channels, int samples)
 {
-    juce::AudioBuffer<float> out (2, 32);
+    juce::AudioBuffer<float> out (channels, samples);
     out.clear();
-    rack.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 32));
-    return out.getSample (1, 7);
-}
+    source.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, samples));
+    return out;
 }
 
-TEST (QLVSTSource, RunsActiveSlotsInOrderAndPassesThroughOtherwise)
+juce::AudioBuffer<float> ramp (int channels, int samples)
 {
-    QLOnesTestSource input;
-    QLVSTSource rack (&input);
-    rack.prepareToPlay (32, 48000.0);
-    EXPECT_FALSE (rack.hasActivePlugIn());
-    EXPECT_EQ (firstSample (rack), 1.0f);
-
-    QLHalvingTestPlugIn first, second;
-    rack.setPlugIn (&first, 0, false);
-    rack.setPlugIn (&second, 23, false);
-    EXPECT_EQ (first.prepared, 1);   // a running rack prepares a newcomer
-    EXPECT_TRUE (rack.hasActivePlugIn());
-    EXPECT_EQ (firstSample (rack), 0.25f);
-
-    rack.setBypass (0, true);
-    EXPECT_EQ (firstSample (rack), 0.5f);
-    rack.setBypass (23, true);
-    EXPECT_FALSE (rack.hasActivePlugIn());
-    rack.setPlugIn (&first, 24, false);   // an assertion, ignored
-
-    rack.setInputEnabled (false);
-    EXPECT_EQ (firstSample (rack), 0.0f);
+    juce::AudioBuffer<float> expected (channels, samples);
+    QLRampTestSource input;
+    input.getNextAudioBlock (juce::AudioSourceChannelInfo (&expected, 0, samples));
+    return expected;
 }
 
-TEST (QLVSTSource, StateRecordsListTheFilledSlots)
+bool sameChannel (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel, float gain = 1.0f)
 {
-    QLVSTSource rack (nullptr);
-    QLHalvingTestPlugIn plugIn;
-    rack.setPlugIn (&plugIn, 5, true);
-
-    auto states = rack.copyRackState();
-    ASSERT_NE (states, nullptr);
-    EXPECT_EQ (states->count(), 1);
-    auto slot = rack.getSlotState (5);
-    ASSERT_NE (slot, nullptr);
-    EXPECT_EQ (slot->getInt ("slot"), 5);
-    EXPECT_EQ (slot->getString ("name"), "half");
-    EXPECT_EQ (slot->getString ("bypass"), "true");
-    EXPECT_EQ (rack.getSlotState (4), nullptr);
-    EXPECT_EQ (rack.getSlotState (30), nullptr);
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        if (a.getSample (channel, i) != b.getSample (channel, i) * gain)
+            return false;
+    return true;
+}
 }
 
-TEST (QLVSTSource, ASavedRackReplacesEverySlotAndMidiLearnIsKeptPerSlot)
+TEST (QLVSTSource, WithoutAnActiveSlotTheOutputIsTheInputBitForBit)
 {
-    QLOnesTestSource input;
-    QLVSTSource rack (&input);
-    QLHalvingTestPlugIn a, b;
-    rack.setPlugIn (&a, 0, false);
+    QLRampTestSource input;
+    QLVSTSource source (&input, true);
+    source.prepareToPlay (512, 48000.0);
+    EXPECT_EQ (source.getMaxChannelCount(), 32);
+    const auto expected = ramp (6, 512);
+    auto out = pull (source, 6, 512);
+    for (int c = 0; c < 6; ++c)
+        EXPECT_TRUE (sameChannel (out, expected, c)) << c;
 
-    std::array<juce::AudioProcessor*, QLVSTSource::numSlots> saved {};
-    std::array<bool, QLVSTSource::numSlots> bypass {};
-    saved[3] = &b;
-    rack.setRack (saved, bypass);
-    EXPECT_EQ (rack.getPlugIn (0), nullptr);
-    EXPECT_EQ (rack.getPlugIn (3), &b);
-    EXPECT_EQ (firstSample (rack), 0.5f);
+    SourceEffect bypassed;
+    source.setPlugIn (bypassed.effect, 4, true);
+    out = pull (source, 6, 512);
+    for (int c = 0; c < 6; ++c)
+        EXPECT_TRUE (sameChannel (out, expected, c)) << c;
+    EXPECT_EQ (bypassed.instance->blocks, 0);
+}
 
-    rack.restoreMidiLearn ("cc7", 3);
-    EXPECT_EQ (rack.getMidiLearn (3).toString(), "cc7");
-    EXPECT_TRUE (rack.getMidiLearn (2).isVoid());
-    rack.moveSlot (3, 4);   // not offered: nothing moves
-    EXPECT_EQ (rack.getPlugIn (3), &b);
+TEST (QLVSTSource, StereoEffectsLeaveTheChannelsAboveThemAsTheInputWroteThem)
+{
+    QLRampTestSource input;
+    QLVSTSource source (&input, true);
+    SourceEffect stereo;
+    source.setPlugIn (stereo.effect, 0, false);
+    source.prepareToPlay (512, 48000.0);
+    EXPECT_EQ (source.getMaxChannelCount(), 2);
+
+    const auto expected = ramp (6, 512);
+    const auto out = pull (source, 6, 512);
+    EXPECT_TRUE (sameChannel (out, expected, 0, 0.5f));
+    EXPECT_TRUE (sameChannel (out, expected, 1, 0.5f));
+    for (int c = 2; c < 6; ++c)
+        EXPECT_TRUE (sameChannel (out, expected, c)) << c;
+    EXPECT_EQ (stereo.instance->lastPlayHead, DSPPlayHead::getShared().get());
+}
+
+TEST (QLVSTSource, ChannelsPairByTheirCanonicalNames)
+{
+    struct Case { const char* names; std::vector<int> partners; };
+    const Case cases[] = {
+        { "L C R Ls Rs LFE", { 0, 2, 1, 5, 3, 4, 6, 7 } },
+        { "X L R", { 1, 2, 2, 3 } },
+        { "L R X", { 0, 1, 2, 3 } },
+        { "", { 0, 1, 2 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto partners = QLVSTSource::channelPartners (juce::StringArray::fromTokens (c.names, " ", ""), false);
+        for (size_t i = 0; i < c.partners.size(); ++i)
+            EXPECT_EQ (partners[i], c.partners[i]) << c.names << " at " << i;
+        EXPECT_EQ (partners[31], 31);
+    }
+
+    qltest::LogCapture log;
+    QLVSTSource::channelPartners (juce::StringArray::fromTokens ("L R X", " ", ""), true);
+    EXPECT_TRUE (log.contains ("Assertion")) << "an output name outside the order";
+}
+
+TEST (QLVSTSource, ATransferSourceSkipsMonitorOnlyEffectsThatTheAuditionRuns)
+{
+    SourceEffect monitor (2, 0.5f, 100), plain (2, 0.5f, 64);
+    monitor.effect->setMonitorOnly (true);
+
+    QLRampTestSource input;
+    QLVSTSource transfer (&input, false), audition (&input, true);
+    for (auto* source : { &transfer, &audition })
+    {
+        source->setPlugIn (monitor.effect, 1, false);
+        source->setPlugIn (plain.effect, 2, false);
+        source->prepareToPlay (512, 48000.0);
+        EXPECT_TRUE (source->hasActivePlugIn());
+    }
+    EXPECT_EQ (transfer.getTotalLatencySamples(), 64);
+    EXPECT_EQ (audition.getTotalLatencySamples(), 164);
+
+    const auto expected = ramp (2, 512);
+    EXPECT_TRUE (sameChannel (pull (transfer, 2, 512), expected, 0, 0.5f));
+    EXPECT_TRUE (sameChannel (pull (audition, 2, 512), expected, 0, 0.25f));
+
+    transfer.setBypass (2, true);
+    EXPECT_TRUE (transfer.hasActivePlugIn()) << "the monitor-only effect still counts here";
+    EXPECT_EQ (transfer.getMaxOutputChannels(), 0);
+    EXPECT_EQ (transfer.getTotalLatencySamples(), 0);
+}
+
+TEST (QLVSTSource, SlotStatesAddTheSlotKeysAndMidiLearnAsJson)
+{
+    QLVSTSource source (nullptr, true);
+    EXPECT_EQ (source.getSlotState (3), nullptr);
+    const auto empty = source.copyRackState();
+    ASSERT_NE (empty, nullptr);
+    EXPECT_EQ (empty->count(), 0);
+
+    {
+        qltest::LogCapture log;
+        EXPECT_EQ (source.getSlotState (24), nullptr);
+        EXPECT_TRUE (log.contains ("Assertion"));
+    }
+
+    SourceEffect effect;
+    source.setPlugIn (effect.effect, 3, true);
+    auto state = source.getSlotState (3);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getInt ("slotnumber"), 3);
+    EXPECT_TRUE (state->getBool ("bypass_state"));
+    EXPECT_FALSE (state->getBool ("audition_mode", true));
+    EXPECT_FALSE (state->hasKey ("midiLearn"));
+
+    auto parsed = juce::JSON::parse (R"([{"controller": 7, "parameter": 0}, {"controller": 130, "parameter": 1}])");
+    source.restoreMidiLearn (parsed, 3);
+    state = source.getSlotState (3);
+    const auto text = state->getString ("midiLearn");
+    EXPECT_TRUE (text.contains ("\n")) << "multi-line JSON";
+    const auto back = juce::JSON::parse (text);
+    ASSERT_EQ (back.size(), 2);
+    EXPECT_EQ ((int) back[1]["controller"], 130);
+    EXPECT_EQ ((int) back[1]["parameter"], 1);
+    EXPECT_EQ (source.copyRackState()->count(), 1);
+
+    source.removePlugIn (3);   // its mappings go with it
+    EXPECT_TRUE (QLMidiLearn::getInstance()->getInstanceMappings (effect.instance).isVoid());
+    EXPECT_EQ (source.getSlotState (3), nullptr);
+}
+
+TEST (QLVSTSource, PlayHeadCountsProcessedSamplesInQuarterNotesAtTheReportedTempo)
+{
+    auto head = DSPPlayHead::getShared();
+    head->setSampleRate (0.0);
+    auto before = head->getPosition();
+    ASSERT_TRUE (before.hasValue());
+    EXPECT_FALSE (before->getIsPlaying());
+    EXPECT_EQ (*before->getBpm(), 120.0);
+    EXPECT_EQ (*before->getTimeInSamples(), 0);
+
+    QLRampTestSource input;
+    QLVSTSource source (&input, true);
+    source.prepareToPlay (480, 48000.0);
+    for (int block = 0; block < 100; ++block)
+        pull (source, 2, 480);
+
+    const auto info = head->getPosition();
+    EXPECT_EQ (*info->getTimeInSamples(), 48000);
+    EXPECT_DOUBLE_EQ (*info->getTimeInSeconds(), 1.0);
+    EXPECT_TRUE (info->getIsPlaying());
+    EXPECT_EQ (*info->getBpm(), 120.0);
+    EXPECT_EQ (info->getTimeSignature()->numerator, 4);
+    EXPECT_EQ (info->getTimeSignature()->denominator, 4);
+    EXPECT_DOUBLE_EQ (*info->getPpqPosition(), 2.0);
+}
+
+TEST (QLVSTSource, SlotNumbersAboveTwentyThreeAndFilledSlotsAreAsserted)
+{
+    QLVSTSource source (nullptr, true);
+    SourceEffect first, second;
+    qltest::LogCapture log;
+    source.setPlugIn (first.effect, 24, false);
+    source.setBypass (24, true);
+    source.removePlugIn (30);
+    int assertions = 0;
+    for (auto& line : log.lines())
+        assertions += line.contains ("Assertion") ? 1 : 0;
+    EXPECT_EQ (assertions, 3);
+    EXPECT_FALSE (source.hasActivePlugIn());
+
+    source.setPlugIn (first.effect, 0, false);
+    log.clear();
+    source.setPlugIn (second.effect, 0, false);
+    EXPECT_TRUE (log.contains ("Assertion"));
+    EXPECT_EQ (source.getPlugIn (0), second.effect);
+}
+
+TEST (QLVSTSource, MovingAPlugInMovesItsEffectAndBypassFlag)
+{
+    QLVSTSource source (nullptr, true);
+    SourceEffect moved, replaced;
+    source.setPlugIn (moved.effect, 2, true);
+    source.setPlugIn (replaced.effect, 5, false);
+    const int before = replaced.effect->getReferenceCount();
+
+    source.movePlugIn (2, 5);
+    EXPECT_EQ (source.getPlugIn (5), moved.effect);
+    EXPECT_TRUE (source.isBypassed (5));
+    EXPECT_EQ (source.getPlugIn (2), nullptr);
+    EXPECT_FALSE (source.isBypassed (2));
+    EXPECT_EQ (replaced.effect->getReferenceCount(), before - 1) << "what the target held is released";
+}
+
+TEST (QLVSTSource, ANewPlugInIsPreparedAtTheSourcesRateAndBlockSize)
+{
+    QLVSTSource source (nullptr, true);
+    source.prepareToPlay (256, 44100.7);
+    SourceEffect effect;
+    source.setPlugIn (effect.effect, 0, false);
+    EXPECT_EQ (effect.instance->preparedRate, 44100.0);
+    EXPECT_EQ (effect.effect->blockSize, 256);
+}
+
+TEST (QLVSTSource, ABusyLockSilencesTheAuditionBlockButATransferWaitsForIt)
+{
+    /** Holds the source's lock inside its prepare (setPlugIn) until released. */
+    class QLBlockingTestPlugIn : public TestPlugInInstance
+    {
+    public:
+        QLBlockingTestPlugIn() : TestPlugInInstance ("blocking", 2, 2) {}
+        void prepareToPlay (double rate, int block) override
+        {
+            TestPlugInInstance::prepareToPlay (rate, block);
+            if (holdNextPrepare.exchange (false))
+            {
+                entered.signal();
+                release.wait (10000);
+            }
+        }
+        std::atomic<bool> holdNextPrepare { false };
+        juce::WaitableEvent entered, release;
+    };
+
+    for (const bool isAudition : { true, false })
+    {
+        QLRampTestSource input;
+        QLVSTSource source (&input, isAudition);
+        source.prepareToPlay (64, 48000.0);
+        auto instance = boost::make_shared<QLBlockingTestPlugIn>();
+        QLVSTEffect::Ptr effect (new QLVSTEffect (instance));
+        instance->holdNextPrepare = true;
+
+        std::thread holder ([&] { source.setPlugIn (effect, 0, false); });
+        ASSERT_TRUE (instance->entered.wait (10000));
+        const int pullsBefore = input.pulls;
+        const auto positionBefore = *DSPPlayHead::getShared()->getPosition()->getTimeInSamples();
+
+        juce::AudioBuffer<float> out (2, 64);
+        out.clear();
+        out.setSample (0, 5, 9.0f);
+        std::atomic<bool> blockDone { false };
+        std::thread audio ([&] { source.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 64)); blockDone = true; });
+
+        if (isAudition)
+        {
+            EXPECT_TRUE (qltest::waitUntilHoldingMessages ([&] { return blockDone.load(); }, 5.0));
+            EXPECT_EQ (out.getSample (0, 5), 0.0f) << "the skipped block is silence";
+            EXPECT_EQ (input.pulls, pullsBefore);
+            EXPECT_EQ (*DSPPlayHead::getShared()->getPosition()->getTimeInSamples(), positionBefore);
+        }
+        else
+        {
+            juce::Thread::sleep (50);   // a chance to finish early, which it must not take
+            EXPECT_FALSE (blockDone.load()) << "a transfer waits for the lock";
+        }
+        instance->release.signal();
+        holder.join();
+        audio.join();
+        if (! isAudition)
+            EXPECT_EQ (input.pulls, pullsBefore + 1);
+    }
+}
+
+TEST (QLVSTSource, AnOverlongBlockIsProcessedInChunksWithinTheCallersBuffer)
+{
+    QLRampTestSource input;
+    QLVSTSource source (&input, false);
+    SourceEffect effect;
+    source.setPlugIn (effect.effect, 0, false);
+    source.prepareToPlay (64, 48000.0);
+
+    const auto expected = ramp (2, 300);
+    auto out = pull (source, 2, 300);
+    EXPECT_TRUE (sameChannel (out, expected, 1, 0.5f));
+    EXPECT_EQ (effect.instance->blocks, 3);   // 128 + 128 + 44
+    EXPECT_EQ (effect.instance->lastBlockSize, 44);
+
+    // A request running past the caller's buffer is cut at its end.
+    qltest::LogCapture log;
+    juce::AudioBuffer<float> small (2, 100);
+    small.clear();
+    source.getNextAudioBlock (juce::AudioSourceChannelInfo (&small, 50, 100));
+    EXPECT_TRUE (log.contains ("Assertion"));
+    EXPECT_EQ (effect.instance->lastBlockSize, 50);
+    EXPECT_FLOAT_EQ (small.getSample (1, 99), 0.5f * (1.0f + 49.0f / 1000.0f));
+}
+
+TEST (QLVSTSource, LoadingAChainTakesItsSlotsAndBypassFlags)
+{
+    QLVSTSource source (nullptr, true);
+    SourceEffect old, loaded;
+    source.setPlugIn (old.effect, 1, true);
+
+    auto chain = std::make_shared<VSTPlugInSupport>();
+    chain->setSlot (loaded.effect, 6, true);
+    source.loadPlugInSupport (chain);
+    EXPECT_EQ (source.getPlugIn (1), nullptr);
+    EXPECT_FALSE (source.isBypassed (1));
+    EXPECT_EQ (source.getPlugIn (6), loaded.effect);
+    EXPECT_TRUE (source.isBypassed (6));
+
+    source.setInputChannelsAll (1);
+    EXPECT_EQ (loaded.instance->getBus (true, 0)->getNumberOfChannels(), 1);
 }

@@ -1,7 +1,7 @@
 #include "ConversionTestFixtures.h"
 
 #include "app/services/QLApplication.h"
-#include "foundation/audio/QLPlainAudioProcessor.h"
+#include "foundation/audio/QLPlainPlugInInstance.h"
 #include "rack/services/QLPlugInSupport.h"
 
 using namespace conversiontest;
@@ -11,11 +11,11 @@ namespace
 /** A plug-in of our own for the tests: it reports a latency, and writes into every channel
     either its own frame counter (scaled, so that a test sees which output frame went where) or a
     loud tone that goes on for tailFrames after the source material ends, then silence. */
-class ScriptedPlugIn : public QLPlainAudioProcessor
+class ScriptedPlugIn : public QLPlainPlugInInstance
 {
 public:
     ScriptedPlugIn (int latencyFrames, juce::int64 sourceFrames, juce::int64 tailFrames)
-        : QLPlainAudioProcessor (BusesProperties().withInput ("in", juce::AudioChannelSet::stereo())
+        : QLPlainPlugInInstance (BusesProperties().withInput ("in", juce::AudioChannelSet::stereo())
                                                   .withOutput ("out", juce::AudioChannelSet::stereo())),
           toneEnd (tailFrames > 0 ? sourceFrames + tailFrames : 0)
     {
@@ -49,8 +49,13 @@ struct PlugInFixture : public ::testing::Test
     std::unique_ptr<QLFileConversion> setUp (ScriptedPlugIn& plugIn, juce::String& outcome, int channels = 1, int frames = 4800)
     {
         EXPECT_TRUE (writeWav (folders.source, channels, frames));
+        // The conversion renders with this very instance (no background copies), so that the
+        // tests read its counters.
+        options.setProperty ("bgdsp", false, nullptr);
         auto conversion = std::make_unique<QLFileConversion> (true, options);
-        conversion->setPlugIns (std::make_shared<QLPlugInSupport> (std::vector<juce::AudioProcessor*> { &plugIn }));
+        auto chain = std::make_shared<QLPlugInSupport>();
+        chain->setSlot (new QLVSTEffect (boost::shared_ptr<juce::AudioPluginInstance> (&plugIn, [] (juce::AudioPluginInstance*) {})), 0, false);
+        conversion->setPlugIns (chain);
         outcome = conversion->setupSound (folders.source.getFullPathName(), recordOf (folders.source), folders.folderPath(), 0);
         return conversion;
     }

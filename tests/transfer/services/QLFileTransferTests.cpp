@@ -2,9 +2,11 @@
 
 #include "audition/decoders/QTAudioProcessor.h"
 #include "foundation/audio/QLMonitorMatrixSettings.h"
-#include "foundation/audio/QLPlainAudioProcessor.h"
+#include "foundation/audio/QLPlainPlugInInstance.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "rack/services/QLVSTSource.h"
+
+#include <boost/make_shared.hpp>
 #include "transfer/services/QLFileTransfer.h"
 #include "transfer/services/QLFinalAudioSource.h"
 
@@ -60,11 +62,11 @@ std::shared_ptr<juce::AudioBuffer<float>> constantBuffer (int channels, int fram
 }
 
 /** The rack's plug-in double: a latency and a gain. */
-class QLTransferTestPlugIn : public QLPlainAudioProcessor
+class QLTransferTestPlugIn : public QLPlainPlugInInstance
 {
 public:
     QLTransferTestPlugIn()
-        : QLPlainAudioProcessor (BusesProperties().withInput ("in", juce::AudioChannelSet::stereo())
+        : QLPlainPlugInInstance (BusesProperties().withInput ("in", juce::AudioChannelSet::stereo())
                                                   .withOutput ("out", juce::AudioChannelSet::stereo()))
     {
         setLatencySamples (1000);
@@ -347,10 +349,11 @@ TEST (QLFileTransfer, PlugInsInTheRackStageProcessTheChainAndReportTheirLatency)
 {
     QLFileTransfer transfer (2, 2);
     transfer.addSourceBuffer (constantBuffer (1, 4800, 0.5f), 48000.0);   // mono: the rack still gets 2 inputs
-    QLTransferTestPlugIn plugIn;
+    auto instance = boost::make_shared<QLTransferTestPlugIn>();
+    auto& plugIn = *instance;
     plugIn.setPlayConfigDetails (1, 2, 48000.0, qlChainBlock);
     ASSERT_NE (transfer.getRackSource(), nullptr);
-    transfer.getRackSource()->setPlugIn (&plugIn, 0, false);
+    transfer.getRackSource()->setPlugIn (new QLVSTEffect (instance), 0, false);
     EXPECT_EQ (transfer.getRackSource()->getTotalLatencySamples(), 1000);
 
     transfer.prepare (qlChainBlock, 48000.0);
