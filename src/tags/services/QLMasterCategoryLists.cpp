@@ -1,13 +1,15 @@
 #include "tags/services/QLMasterCategoryLists.h"
 
+#include "tags/services/QLMasterCategoryLuaList.h"
+
 namespace
 {
-class EmptyMasterCategoryLists final : public QLMasterCategoryLists
+class LuaMasterCategoryLists final : public QLMasterCategoryLists
 {
 public:
-    void loadCategoryList (lua_State*) override {}
-    juce::ValueTree buildTagPresets (lua_State*) override       { return juce::ValueTree ("tagpresets"); }
-    juce::ValueTree buildCategoryIdTree (lua_State*) override   { return juce::ValueTree ("catids"); }
+    void loadCategoryList (lua_State* L) override              { QLMasterCategoryLuaList::loadCategoryList (L); }
+    juce::ValueTree buildTagPresets (lua_State* L) override   { return QLMasterCategoryLuaList::buildTagPresets (L); }
+    juce::ValueTree buildCatIDsTree (lua_State* L) override   { return QLMasterCategoryLuaList::buildCatIDsTree (L); }
 };
 
 QLMasterCategoryLists* installedMasterCategoryLists = nullptr;
@@ -15,8 +17,8 @@ QLMasterCategoryLists* installedMasterCategoryLists = nullptr;
 
 QLMasterCategoryLists& QLMasterCategoryLists::current()
 {
-    static EmptyMasterCategoryLists empty;
-    return installedMasterCategoryLists != nullptr ? *installedMasterCategoryLists : empty;
+    static LuaMasterCategoryLists luaLists;
+    return installedMasterCategoryLists != nullptr ? *installedMasterCategoryLists : luaLists;
 }
 
 void QLMasterCategoryLists::install (QLMasterCategoryLists* builder)
