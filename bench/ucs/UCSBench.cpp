@@ -138,10 +138,12 @@ void benchGridLayout()
         grid.setSize (wide ? 1190 : 1200, grid.getHeight());
     });
 
+    int shift = 0;
     const double pass = bestOf (200, [&]
     {
+        shift = 1 - shift;
         for (int i = 0; i < grid.getNumTiles(); ++i)
-            grid.getTile (i)->setBounds (i * 3, i, 87, 17);
+            grid.getTile (i)->setBounds (i * 3 + shift, i, 87, 17);
     });
 
     std::printf ("grid layout at zoom 0.5, %d tiles: %8.3f ms, one setBounds pass %8.3f ms, ratio %.2f\n", grid.getNumTiles(), layout,

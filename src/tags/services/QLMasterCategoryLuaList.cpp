@@ -597,7 +597,15 @@ juce::StringPairArray QLMasterCategoryLuaList::getAssignmentForChoice (lua_State
     if (L == nullptr)
         return {};
 
-    jassert (choice.isNotEmpty());
+    // An empty choice would otherwise clear every category field of the records it is
+    // assigned to; it names nothing, so it assigns nothing.
+    if (choice.isEmpty())
+    {
+        jassertfalse;
+        finishOn (L);
+        return {};
+    }
+
     juce::StringPairArray result;
 
     if (! choice.containsChar ('/'))
