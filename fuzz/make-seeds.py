@@ -63,6 +63,9 @@ write('xmp', [s for s in literals('platform/xmp', 'foundation/formats/QLXMPTest.
 write('dates', literals('foundation/values/QLCFDateTests.cpp', 'database/library/LibraryWriterTests.cpp'))
 write('file_names', literals('foundation/files/FileNameHelpersTest.cpp'))
 write('naming_expression', literals('foundation/files/NamingExpressionTest.cpp'), [1, 3, 0x41, 0xff])
+write('category_list', [open(os.path.join(tests, 'tags', 'fixtures', f), 'rb').read()
+                        for f in sorted(os.listdir(os.path.join(tests, 'tags', 'fixtures')))]
+      + [s for s in literals('tags/services/MasterCategoryListTests.cpp') if b'Category' in s and b'\n' in s])
 write('channel_layout', [s for s in literals('transfer/services/QLFileTransferTests.cpp') if b'/' in s or s == b'ATMOS'], [1, 5, 9])
 write('midi_learn', [s for s in literals('rack/services/QLVSTSourceTest.cpp') if s.startswith(b'[{')]
       + [b'[{"controller": 1, "parameter": 2}, {"controller": 3}, 4, null]', b'{"controller": 1}', b'[]',
@@ -128,6 +131,9 @@ docs = [bson_doc([('Description', 'Door slam'), ('SampleRate', 48000), ('Duratio
                   ('Data', b'\x01\x02'), ('List', [1, 'two', 3.0]), ('Inner', {'a': 'b'}), ('Null', None)]),
         bson_doc([]), bson_doc([('0', 'x'), ('1', 2)])]
 write('bson', [bytes([0]) + d for d in docs] + [bytes([1]) + d for d in docs] + [bytes([2]) + gzip.compress(d) for d in docs])
+ucs_answers = docs + [bson_doc([('Category', 'Rain'), ('CatID', 'RAINGen'), ('_TrackColour', 'red'), ('Popularity', 5),
+                                ('FilePath', '/x'), ('Pathname', '/x'), ('Filename', 'x.wav'), ('RecID', 7)])]
+write('ucs_lookup_answer', ucs_answers)
 
 # --- zlib ---------------------------------------------------------------------------------
 write('zlib', [zlib.compress(b'spectrum ' * 50), zlib.compress(b''), zlib.compress(bytes(5000)), b'not zlib'], [0, 1, 2, 3])

@@ -186,12 +186,15 @@ TEST_F (ControllerToolWindows, AUCSAssignmentIsOneUndoStepThatRestoresAbsentFiel
     QLApplication::getInstance()->temp.getOrCreateChildWithName ("catids", nullptr);
     c.showUCSTagger();
     auto catids = QLApplication::getInstance()->temp.getChildWithName ("catids");
-    juce::ValueTree entry ("catid");
+    juce::ValueTree entry ("id");
     entry.setProperty ("name", "WINDGust", nullptr);
-    juce::ValueTree fieldValue ("field");
-    fieldValue.setProperty ("name", "Category", nullptr);
-    fieldValue.setProperty ("value", "Wind", nullptr);
-    entry.appendChild (fieldValue, nullptr);
+    for (auto [name, value] : { std::pair<const char*, const char*> { "Category", "Wind" }, { "CatID", "WINDGust" } })
+    {
+        juce::ValueTree fieldValue ("entry");
+        fieldValue.setProperty ("name", name, nullptr);
+        fieldValue.setProperty ("value", value, nullptr);
+        entry.appendChild (fieldValue, nullptr);
+    }
     catids.appendChild (entry, nullptr);
     content.table.selectRow (1);
     EXPECT_TRUE (c.getToolPanels().ucsHolder->chooseCategory ("WINDGust"));

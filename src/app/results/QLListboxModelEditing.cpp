@@ -421,7 +421,7 @@ void QLListboxModel::setField (const juce::String& field, const juce::String& va
 
     boost::shared_ptr<QLCFDictionary> catIdFields;
     if (field == "CatID" && value.isNotEmpty())
-        catIdFields = QLMasterCategoryLuaList::dictionaryForCatID (application->temp.getChildWithName ("catids"), value);
+        catIdFields = QLMasterCategoryLuaList::getCatIDDictionary (application->temp.getChildWithName ("catids"), value);
 
     if (catIdFields != nullptr)
     {
@@ -450,7 +450,7 @@ void QLListboxModel::setField (const juce::String& field, const juce::String& va
 void QLListboxModel::applyFieldValues (const juce::ValueTree& fieldValues)
 {
     if (auto* editor = getUCSEditor())
-        editor->hideEditor();
+        editor->dismissAndHide();
 
     auto values = boost::make_shared<QLCFDictionary>();
     for (const auto& child : fieldValues)
@@ -540,26 +540,27 @@ void QLListboxModel::editClickedField()
 
     if (ucs)
     {
-        parts.ucsEditor = std::make_unique<UCSTypeAheadEditor> (0, lbeLanguageOf (field));
+        parts.ucsEditor = std::make_unique<UCSTypeAheadEditor> (UCSTypeAheadEditor::Placement::floating, lbeLanguageOf (field));
         auto* editor = parts.ucsEditor.get();
-        editor->setFontSize (fontSize);
+        editor->setFontHeight (fontSize);
         editor->setBounds (bounds.withHeight (juce::jmax (30, (int) (fontSize * 2.5f))));
         editor->addToDesktop (desktopFlags);
         editor->setVisible (true);
         if (mixed)
-            editor->setMixedValuesText (mixedValuesText);
+            editor->setTextToShowWhenEmpty (mixedValuesText);
         else
             editor->setText (value);
 
-        editor->onDismiss = [editor] { editor->hideEditor(); };
-        editor->onFocusLost = [editor] { editor->hideEditor(); };
-        editor->onCommit = [this, editor, field]
+        editor->onEscape = [editor] { editor->dismissAndHide(); };
+        editor->onFocusLost = [editor] { editor->dismissAndHide(); };
+        editor->onReturn = [this, editor, field]
         {
             const auto text = editor->getText();
-            editor->hideEditor();
+            editor->dismissAndHide();
             setField (field, text);
         };
-        editor->onFieldValues = [this] (const juce::ValueTree& values) { applyFieldValues (values); };
+        // A chosen category sets every field of its row at once.
+        editor->onChosen = [this] (const juce::ValueTree& idNode) { applyFieldValues (idNode); };
 
         juce::Component::SafePointer<UCSTypeAheadEditor> safe (editor);
         juce::MessageManager::callAsync ([safe] { if (safe != nullptr) safe->takeFocusAndStartTimer(); });

@@ -79,7 +79,7 @@ HQInitializer::HQInitializer()
             model->ferritePrefs.removeChild (stale, nullptr);
 
         model->temp.appendChild (QLMasterCategoryLists::current().buildTagPresets (L), nullptr);
-        model->temp.addChild (QLMasterCategoryLists::current().buildCategoryIdTree (L), 0, nullptr);
+        model->temp.addChild (QLMasterCategoryLists::current().buildCatIDsTree (L), 0, nullptr);
     }
 
     auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);

@@ -99,7 +99,7 @@ void QLAppController::showUCSTagger()
     toolWindowShow (ucsWindow, *panels.ucsHolder, TRANS ("UCS Tagger"), "ucsWindow", 1200, 800);
 
     if (panels.ucsHolder->isShowing())
-        panels.ucsHolder->getTypeAheadEditor().getEditor().grabKeyboardFocus();
+        panels.ucsHolder->grabFocus();
 }
 
 void QLAppController::showCombineWindow()

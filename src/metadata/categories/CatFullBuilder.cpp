@@ -20,7 +20,7 @@ CatFullBuilder::CatFullBuilder()
     auto* L = luaState.get();
     luaL_openlibs (L);
     QLMasterCategoryLuaList::loadCategoryList (L);
-    QLMasterCategoryLuaList::registerNullValue (L);
+    QLMasterCategoryLuaList::installNullObject (L);
 
     categoryOptions = QLMasterCategoryLuaList::buildCategoryOptions (L);
 
@@ -95,14 +95,14 @@ juce::StringPairArray CatFullBuilder::getAssignmentForMenuId (int id)
     else
         jassertfalse;
 
-    return QLMasterCategoryLuaList::assignmentForChoice (luaState.get(), path);
+    return QLMasterCategoryLuaList::getAssignmentForChoice (luaState.get(), path);
 }
 
 juce::StringArray CatFullBuilder::getCatIdList()
 {
     if (! catIdListFilled)
     {
-        catIdList = QLMasterCategoryLuaList::buildCatIdList (luaState.get());
+        catIdList = QLMasterCategoryLuaList::buildLongCatIDs (luaState.get());
         catIdListFilled = true;
     }
 
@@ -116,7 +116,7 @@ juce::StringPairArray CatFullBuilder::getCatIdAssignment (int index)
     if (! juce::isPositiveAndBelow (index, list.size()))
         return {};
 
-    return QLMasterCategoryLuaList::getCatIdEntry (luaState.get(), list[index].upToFirstOccurrenceOf (" ", false, false));
+    return QLMasterCategoryLuaList::getCatID (luaState.get(), list[index].upToFirstOccurrenceOf (" ", false, false));
 }
 
 juce::PopupMenu CatFullBuilder::buildLocalizedMenu (const juce::String& language, std::map<int, juce::String>& idToPath)
@@ -124,7 +124,7 @@ juce::PopupMenu CatFullBuilder::buildLocalizedMenu (const juce::String& language
     juce::PopupMenu result;
     int counter = 4000;
 
-    for (auto& option : QLMasterCategoryLuaList::buildLocalizedOptions (luaState.get(), language))
+    for (auto& option : QLMasterCategoryLuaList::buildLocalisedCategoryOptions (luaState.get(), language))
     {
         const auto tokens = catFullTokens (option);
         auto* menu = &result;
@@ -185,5 +185,5 @@ juce::PopupMenu CatFullBuilder::buildLocalizedMenu (const juce::String& language
 
 juce::StringPairArray CatFullBuilder::getLocalizedAssignment (const juce::String& choice)
 {
-    return QLMasterCategoryLuaList::assignmentForLocalizedChoice (luaState.get(), choice);
+    return QLMasterCategoryLuaList::getAssignmentForLocalisedChoice (luaState.get(), choice);
 }

@@ -1,6 +1,7 @@
 // Locales, time zones, absolute dates and the ICU-backed date and number formatters.
 
 #include "platform/cflite/CFLiteObjects.h"
+#include "platform/system/QLPreferredLanguages.h"
 
 #include <unicode/decimfmt.h>
 #include <unicode/dtfmtsym.h>
@@ -100,17 +101,14 @@ CFStringRef CFLocaleGetIdentifier (CFLocaleRef locale)
 
 CFArrayRef CFLocaleCopyPreferredLanguages (void)
 {
-    // The user's first language from the environment, as a BCP 47 tag ("en-US").
-    icu::Locale current = icu::Locale::getDefault();
-    std::string tag = current.getLanguage();
-    if (tag.empty() || tag == "root")
-        tag = "en";
-    if (*current.getCountry() != 0)
-        tag += std::string ("-") + current.getCountry();
-
+    // The runtime's list as the environment names it ("de_AT"); empty under the C locale, where
+    // callers fall back to their own default.
     auto* languages = CFArrayCreateMutable (nullptr, 1, &kCFTypeArrayCallBacks);
-    Ref language (makeStringFromUtf8 (tag));
-    CFArrayAppendValue (languages, language.cf);
+    for (const auto& name : qlPreferredLanguages())
+    {
+        Ref language (makeStringFromUtf8 (name));
+        CFArrayAppendValue (languages, language.cf);
+    }
     return languages;
 }
 

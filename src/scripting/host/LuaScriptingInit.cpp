@@ -10,12 +10,17 @@
 #include "foundation/crypto/QLLuaCipherFunctions.h"
 #include "foundation/crypto/QLLuaXMLDecryption.h"
 #include "scripting/curl/LuaCurlNetwork.h"
+#include "scripting/curl/QLLuaCurl.h"
 #include "scripting/services/LuaModules.h"
 #include "scripting/services/LuaPrint.h"
 #include "scripting/services/LuaSearchPaths.h"
+#include "scripting/stdlib/LuaCollator.h"
+#include "scripting/stdlib/LuaImportText.h"
 #include "scripting/stdlib/LuaStandardLibrary.h"
+#include "scripting/stdlib/LuaStringUtilities.h"
 #include "scripting/stdlib/LuaUserPrefs.h"
 #include "scripting/stores/LuaProcessLoggerFunctions.h"
+#include "tags/services/QLMasterCategoryLuaList.h"
 #include "transfer/services/QLConversionHooks.h"
 
 #include <lua.hpp>
@@ -29,6 +34,26 @@ std::atomic<LuaStateFactory> luaStateFactory { nullptr };
 juce::File executableFolder()
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+}
+
+// The modules the category list's states read their rows and collation through.
+int registerCategoryListModules (lua_State* L)
+{
+    int ok = LuaImportText::registerType (L);
+    ok &= registerLuaStringUtilities (L);
+    ok &= registerLuaCollator (L);
+    return ok;
+}
+
+int categoryListHttpGet (const juce::String& url, juce::MemoryBlock& body)
+{
+    QLLuaCurl request;
+    request.setAsynchronous (false);
+    request.open (url);
+    request.setMethod ("GET");
+    request.start();
+    body = request.copyResponseData();
+    return request.getResponseCode();
 }
 }
 
@@ -48,6 +73,8 @@ void installLuaModuleHooks()
                                               { return LuaUserPrefs::registerUserPrefs (L, tree); });
     installLuaStandardLibrary();
     setLuaCommonModuleRegistrar ("curlnetwork", registerLuaCurlNetwork);
+    QLMasterCategoryLuaList::setScriptModulesRegistrar (registerCategoryListModules);
+    QLMasterCategoryLuaList::setHttpGet (categoryListHttpGet);
 }
 
 void setLuaStateFactory (LuaStateFactory factory)

@@ -1,17 +1,24 @@
 #include "tags/services/QLLocaleSorter.h"
 
+#include "tags/services/QLLocaleManager.h"
+
 #include <unicode/ucol.h>
 
 #include <algorithm>
 #include <vector>
 
-QLLocaleSorter::QLLocaleSorter (const juce::String& language)
+QLLocaleSorter::QLLocaleSorter (const juce::String& localeName)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    collator = ucol_open (language.toRawUTF8(), &status);
+    const auto name = localeName.isNotEmpty() ? localeName : QLLocaleManager::getPreferredLanguage (false);
 
-    if (U_FAILURE (status))
-        collator = nullptr;
+    if (name.isEmpty())
+        return;
+
+    UErrorCode status = U_ZERO_ERROR;
+    collator = ucol_open (name.toRawUTF8(), &status);
+
+    // A collator ICU hands back with a failure is still used: it is the best ICU has.
+    jassert (U_SUCCESS (status));
 }
 
 QLLocaleSorter::~QLLocaleSorter()
@@ -23,25 +30,22 @@ QLLocaleSorter::~QLLocaleSorter()
 int QLLocaleSorter::compare (const juce::String& a, const juce::String& b) const
 {
     if (collator == nullptr)
-        return a.compareNatural (b);
+        return 0;
 
-    UErrorCode status = U_ZERO_ERROR;
-    const auto result = ucol_strcollUTF8 (collator, a.toRawUTF8(), -1, b.toRawUTF8(), -1, &status);
-
-    if (U_FAILURE (status))
-        return a.compare (b);
+    // UTF-16 with surrogate pairs, so that characters outside the BMP take part whole.
+    const auto first = a.toUTF16(), second = b.toUTF16();
+    const auto result = ucol_strcoll (collator,
+                                      reinterpret_cast<const UChar*> (first.getAddress()), -1,
+                                      reinterpret_cast<const UChar*> (second.getAddress()), -1);
 
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
 }
 
 void QLLocaleSorter::sort (juce::StringArray& values) const
 {
-    std::vector<juce::String> sorted (values.begin(), values.end());
-    std::stable_sort (sorted.begin(), sorted.end(),
-                      [this] (const juce::String& a, const juce::String& b) { return compare (a, b) < 0; });
+    if (collator == nullptr || values.size() < 2)
+        return;
 
-    values.clearQuick();
-
-    for (auto& value : sorted)
-        values.add (std::move (value));
+    std::sort (values.begin(), values.end(),
+               [this] (const juce::String& a, const juce::String& b) { return compare (a, b) < 0; });
 }

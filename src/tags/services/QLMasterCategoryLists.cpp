@@ -1,13 +1,21 @@
 #include "tags/services/QLMasterCategoryLists.h"
 
+#include "tags/services/QLMasterCategoryLuaList.h"
+
 namespace
 {
-class EmptyMasterCategoryLists final : public QLMasterCategoryLists
+class LuaMasterCategoryLists final : public QLMasterCategoryLists
 {
 public:
-    void loadCategoryList (lua_State*) override {}
-    juce::ValueTree buildTagPresets (lua_State*) override       { return juce::ValueTree ("tagpresets"); }
-    juce::ValueTree buildCategoryIdTree (lua_State*) override   { return juce::ValueTree ("catids"); }
+    void loadCategoryList (lua_State* L) override              { QLMasterCategoryLuaList::loadCategoryList (L); }
+    juce::ValueTree buildTagPresets (lua_State* L) override   { return QLMasterCategoryLuaList::buildTagPresets (L); }
+    // Without a list the tree is still there, empty, so that temp "catids" always exists for
+    // the chooser, the type-ahead editors and the CatID lookups.
+    juce::ValueTree buildCatIDsTree (lua_State* L) override
+    {
+        auto tree = QLMasterCategoryLuaList::buildCatIDsTree (L);
+        return tree.isValid() ? tree : juce::ValueTree ("catids");
+    }
 };
 
 QLMasterCategoryLists* installedMasterCategoryLists = nullptr;
@@ -15,8 +23,8 @@ QLMasterCategoryLists* installedMasterCategoryLists = nullptr;
 
 QLMasterCategoryLists& QLMasterCategoryLists::current()
 {
-    static EmptyMasterCategoryLists empty;
-    return installedMasterCategoryLists != nullptr ? *installedMasterCategoryLists : empty;
+    static LuaMasterCategoryLists luaLists;
+    return installedMasterCategoryLists != nullptr ? *installedMasterCategoryLists : luaLists;
 }
 
 void QLMasterCategoryLists::install (QLMasterCategoryLists* builder)

@@ -1,64 +1,137 @@
 #pragma once
 
+#include "tags/services/UCSCategoryIndex.h"
+
 #include "QLJuce.h"
 
 #include <functional>
+#include <memory>
+
+class QLUCSSuggestionComponent;
 
 /**
-    The floating UCS category editor of the results list: the user types a category (in the
-    list's language) and commits it to the selected rows. The results list model owns one at a
-    time and puts it on the desktop over the clicked cell.
+    A one-line field in which the user types words of a UCS category: from the second character
+    on, every change searches the editor's own category index (built once, in the constructor,
+    from temp "catids") and offers the matching categories in a popup list. Choosing a row hands
+    that category's "id" node (its "entry" children name every field of the row) to onChosen.
 
-    So far this is the editor and its callbacks, which the suggestion list of the UCS category
-    subsystem completes: while it has the focus a 200 ms timer runs, the hook that list will use
-    to refresh its suggestions. Message thread only.
+    Inline (the UCS chooser's header) the popup covers the editor's parent below the editor;
+    floating (the results list's cell editor) it is a window of its own below the editor. While
+    a popup is shown a 200 ms timer checks that the program is in front and that the field or the
+    popup holds the keyboard focus. Message thread only.
 */
 class UCSTypeAheadEditor : public juce::Component,
+                           private juce::TextEditor::Listener,
+                           private juce::KeyListener,
                            private juce::Timer
 {
 public:
-    static constexpr int suggestionIntervalMs = 200;
+    enum class Placement { inlinePopup, floating };
 
-    /** The flags are the UCS subsystem's (0 for the results list); the language picks the
-        localised category columns, empty for the plain ones. */
-    UCSTypeAheadEditor (int flags, const juce::String& language);
+    static constexpr int focusCheckIntervalMs = 200;
+
+    UCSTypeAheadEditor (Placement placement, const juce::String& languageCode);
     ~UCSTypeAheadEditor() override;
 
-    /** Escape in the editor. */
-    std::function<void()> onDismiss;
-    /** The editor lost the keyboard focus. */
+    /** The field or its popup no longer holds the focus, or (floating) the program went behind. */
     std::function<void()> onFocusLost;
-    /** Return: the owner reads the text (getText) and applies it. */
-    std::function<void()> onCommit;
-    /** A choice that sets several fields at once: children with "name" and "value". */
-    std::function<void (const juce::ValueTree& fieldValues)> onFieldValues;
+    /** Escape while no popup is shown. */
+    std::function<void()> onEscape;
+    /** Return in the field or the popup. */
+    std::function<void()> onReturn;
+    /** A row was chosen: a copy of its "id" node. */
+    std::function<void (const juce::ValueTree& idNode)> onChosen;
 
-    void setFontSize (float size);
-    float getFontSize() const noexcept  { return fontSize; }
+    void setFontHeight (float height);
+    float getFontHeight() const noexcept  { return fontHeight; }
+    /** Sets the text and runs the text-change handling (the suggestions) on it. */
     void setText (const juce::String& text);
     juce::String getText() const;
-    /** Shown greyed while the editor is empty: several rows with different values. */
-    void setMixedValuesText (const juce::String& text);
-    juce::String getMixedValuesText() const;
-    juce::String getLanguage() const  { return language; }
+    /** Shown in light grey while the field is empty (several rows with different values, say). */
+    void setTextToShowWhenEmpty (const juce::String& text);
+    juce::String getTextToShowWhenEmpty() const;
+    void selectAll();
+    /** The code written into later results; the index keeps the language it was built with. */
+    void setLanguageCode (const juce::String& code)  { languageCode = code; }
+    juce::String getLanguageCode() const             { return languageCode; }
 
-    /** Hides the editor and stops its timer; it is kept for the owner to replace. */
-    void hideEditor();
-    /** Gives the inner editor the focus and starts the 200 ms timer. */
+    void refreshSuggestions();
+    /** Stops the focus timer and deletes the popup. */
+    void dismissSuggestions();
+    void dismissAndHide();
+
+    /** Gives the field the keyboard focus and starts the focus timer. */
     void takeFocusAndStartTimer();
-    bool isSuggestionTimerRunning() const  { return isTimerRunning(); }
+    bool isFocusTimerRunning() const  { return isTimerRunning(); }
 
-    juce::TextEditor& getTextEditor() noexcept  { return editor; }
+    QLUCSSuggestionComponent* getSuggestions() const noexcept  { return popup.get(); }
+    juce::TextEditor& getTextEditor() noexcept                 { return field; }
+    UCSCategoryIndex& getIndex() noexcept                      { return *index; }
+
+    /** Whether the program is in front; juce::Process::isForegroundProcess unless replaced
+        (tests). Null puts the default back. */
+    static void setForegroundCheck (std::function<bool()> check);
+
+    /** Where a floating popup goes for an editor at editorScreenBounds on a display whose user
+        area is userArea. */
+    static juce::Rectangle<int> floatingPopupBounds (juce::Rectangle<int> editorScreenBounds, juce::Rectangle<int> userArea);
 
     void resized() override;
-    void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
 private:
+    void textEditorTextChanged (juce::TextEditor&) override;
+    void textEditorFocusLost (juce::TextEditor&) override;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
     void timerCallback() override;
 
-    juce::TextEditor editor;
-    juce::String language;
-    float fontSize = 15.0f;
+    void handleTextChange();
+    void showSuggestions (const juce::ValueTree& results);
+    bool popupHasFocus() const;
+
+    juce::TextEditor field { "ucseditor" };
+    std::unique_ptr<QLUCSSuggestionComponent> popup;
+    std::unique_ptr<UCSCategoryIndex> index;
+    Placement placement;
+    juce::String languageCode;
+    float fontHeight = 25.0f;
 
     JUCE_DECLARE_NON_COPYABLE (UCSTypeAheadEditor)
+};
+
+/** The popup list of one results tree: a tree view of rows, one per matching category. */
+class QLUCSSuggestionComponent : public juce::Component,
+                                 public juce::ComponentMovementWatcher
+{
+public:
+    QLUCSSuggestionComponent (const juce::ValueTree& results, juce::Component& watched);
+    ~QLUCSSuggestionComponent() override;
+
+    std::function<void()> onDismiss;
+    std::function<void (const juce::ValueTree& idNode)> onChoose;
+
+    /** With rows: gives the tree the focus and selects the first row alone. */
+    void selectFirstSuggestion();
+
+    juce::TreeView& getTreeView() noexcept          { return tree; }
+    const juce::ValueTree& getResults() const noexcept  { return results; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void componentMovedOrResized (bool wasMoved, bool wasResized) override;
+    void componentPeerChanged() override;
+    void componentVisibilityChanged() override;
+
+private:
+    void dismissLater();
+
+    juce::ValueTree results;
+    juce::TreeView tree;
+    std::unique_ptr<juce::TreeViewItem> root;
+    juce::UndoManager undoManager;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (QLUCSSuggestionComponent)
+    JUCE_DECLARE_NON_COPYABLE (QLUCSSuggestionComponent)
 };

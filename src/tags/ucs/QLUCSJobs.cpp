@@ -23,6 +23,16 @@ juce::CriticalSection& ucsUploadLock()
     return lock;
 }
 
+// The answer comes from a peer that can be spoofed and is merged into the user's record: keys
+// of the program's own bookkeeping ("_..."), the record's identity and where its file lives
+// never come from it.
+void removeUntrustedLookupFields (QLCFDictionary& answer)
+{
+    for (const auto& key : answer.getAllKeys())
+        if (key.startsWithChar ('_') || QLUCSLookupJob::isUntrustedField (key))
+            answer.removeValue (key);
+}
+
 juce::String ucsMetadataAddress (const juce::String& serviceAddress, const juce::String& checksum)
 {
     auto base = serviceAddress;
@@ -36,6 +46,25 @@ juce::String ucsMetadataAddress (const juce::String& serviceAddress, const juce:
 QLUCSLookupJob::QLUCSLookupJob (const juce::File& f, const juce::String& m, const juce::String& serviceAddress)
     : juce::ThreadPoolJob ("ucslookupjob"), file (f), manufacturer (m), address (serviceAddress)
 {
+}
+
+bool QLUCSLookupJob::isUntrustedField (const juce::String& key)
+{
+    static const juce::StringArray untrusted { "Popularity", "FilePath", "Pathname", "Filename", "RecID" };
+    return key.startsWithChar ('_') || untrusted.contains (key);
+}
+
+boost::shared_ptr<QLCFDictionary> QLUCSLookupJob::decodeAnswer (const void* bytes, size_t size)
+{
+    if (bytes == nullptr || size == 0)
+        return nullptr;
+
+    auto answer = dictionaryFromBsonBytes (bytes, size);
+    if (answer == nullptr)
+        return nullptr;
+
+    removeUntrustedLookupFields (*answer);
+    return boost::shared_ptr<QLCFDictionary> (answer.release());
 }
 
 juce::String QLUCSLookupJob::makeURL (const juce::String& serviceAddress, const juce::String& checksum,
@@ -71,16 +100,10 @@ juce::ThreadPoolJob::JobStatus QLUCSLookupJob::runJob()
     }
 
     const auto body = request.copyResponseData();
-    std::unique_ptr<QLCFDictionary> answer;
-    if (body.getSize() > 0)
-        answer = dictionaryFromBsonBytes (body.getData(), body.getSize());
 
-    if (answer != nullptr && completion)
-    {
-        answer->removeValue ("_TrackColour");
-        answer->removeValue ("Popularity");
-        completion (boost::shared_ptr<QLCFDictionary> (answer.release()));
-    }
+    if (completion)
+        if (auto answer = decodeAnswer (body.getData(), body.getSize()))
+            completion (answer);
 
     return jobHasFinished;
 }

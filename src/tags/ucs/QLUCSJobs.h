@@ -25,9 +25,17 @@ public:
 
     QLUCSLookupJob (const juce::File& file, const juce::String& manufacturer, const juce::String& serviceAddress);
 
-    /** Called on the pool thread with the service's answer (without "_TrackColour" and
-        "Popularity") when one came; never for a failed or undecodable answer. */
+    /** Called on the pool thread with the service's answer, without the keys isUntrustedField
+        names, when one came; never for a failed or undecodable answer. */
     Completion completion;
+
+    /** Keys an answer never sets in the user's record: every "_" key (_TrackColour among them),
+        Popularity, FilePath, Pathname, Filename and RecID. */
+    static bool isUntrustedField (const juce::String& key);
+
+    /** The service's answer body as a record without those keys; null when it is not a BSON
+        document. */
+    static boost::shared_ptr<QLCFDictionary> decodeAnswer (const void* bytes, size_t size);
 
     /** The request address for the checksum: bson=1, then the manufacturer URL-encoded. */
     static juce::String makeURL (const juce::String& serviceAddress, const juce::String& checksum,

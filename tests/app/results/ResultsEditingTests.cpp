@@ -211,11 +211,11 @@ TEST_F (ResultsEditing, AKnownCatIDSetsTheFieldsItImpliesAnUnknownOneOnlyItselfA
     catids.appendChild (entry, nullptr);
     app.temp.appendChild (catids, nullptr);
 
-    auto implied = QLMasterCategoryLuaList::dictionaryForCatID (catids, "AIRBrst");
+    auto implied = QLMasterCategoryLuaList::getCatIDDictionary (catids, "AIRBrst");
     ASSERT_NE (implied, nullptr);
     EXPECT_EQ (implied->count(), 3);
-    EXPECT_EQ (QLMasterCategoryLuaList::dictionaryForCatID (catids, "NOPE"), nullptr);
-    EXPECT_EQ (QLMasterCategoryLuaList::dictionaryForCatID ({}, "AIRBrst"), nullptr);
+    EXPECT_EQ (QLMasterCategoryLuaList::getCatIDDictionary (catids, "NOPE"), nullptr);
+    EXPECT_EQ (QLMasterCategoryLuaList::getCatIDDictionary ({}, "AIRBrst"), nullptr);
 
     model->setField ("CatID", "AIRBrst");
     for (int row : { 1, 2 })
@@ -386,14 +386,14 @@ TEST_F (ResultsEditing, EditorsUseTheTableFontAtLeast18AndShowMixedValuesWhoseCo
     model->editClickedField();
     auto* ucs = model->getUCSEditor();
     ASSERT_NE (ucs, nullptr);
-    EXPECT_EQ (ucs->getFontSize(), 18.0f);
+    EXPECT_EQ (ucs->getFontHeight(), 18.0f);
     EXPECT_EQ (ucs->getHeight(), 45);
     EXPECT_TRUE (ucs->isOnDesktop());
     EXPECT_EQ (ucs->getText(), "");
-    EXPECT_EQ (ucs->getMixedValuesText(), "MIXED VALUES");   // rows 1 and 2: BELL and AIR
+    EXPECT_EQ (ucs->getTextToShowWhenEmpty(), "MIXED VALUES");   // rows 1 and 2: BELL and AIR
 
     ucs->setText ("DOORS");
-    ucs->onCommit();
+    ucs->onReturn();
     EXPECT_FALSE (ucs->isVisible());
     EXPECT_EQ (value (1, "Category"), "DOORS");
     EXPECT_EQ (value (2, "Category"), "DOORS");

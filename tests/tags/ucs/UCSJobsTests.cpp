@@ -1,12 +1,15 @@
 #include "QLTestSupport.h"
 
 #include "foundation/formats/QLBsonConversion.h"
+#include "foundation/values/QLCFData.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "scanning/services/QLAudioScanner.h"
 #include "tags/ucs/QLUCSJobs.h"
 
 #include <boost/make_shared.hpp>
 #include <httplib.h>
 
+#include <mutex>
 #include <thread>
 
 namespace qltest
@@ -21,13 +24,24 @@ struct UCSJobsService
         server.Get (R"(/ucs/metadata/(.*))", [this] (const httplib::Request& request, httplib::Response& response)
         {
             ++requests;
+            const int nowOpen = ++open;
+            for (int seen = mostOpen.load(); nowOpen > seen && ! mostOpen.compare_exchange_weak (seen, nowOpen);)
+                ;
+            // Held open a moment, so that a second request sent meanwhile would overlap this one.
+            std::this_thread::sleep_for (std::chrono::milliseconds (holdMs));
+            --open;
+            const std::lock_guard<std::mutex> guard (lock);
             query = juce::String (request.target);
             response.status = status;
             response.set_content (body, "application/octet-stream");
         });
-        server.Put (R"(/ucs/metadata/(.*))", [this] (const httplib::Request&, httplib::Response& response)
+        server.Put (R"(/ucs/metadata/(.*))", [this] (const httplib::Request& request, httplib::Response& response)
         {
             ++requests;
+            const std::lock_guard<std::mutex> guard (lock);
+            query = juce::String (request.target);
+            method = juce::String (request.method);
+            uploaded = request.body;
             response.status = 200;
         });
         port = server.bind_to_any_port ("127.0.0.1");
@@ -48,8 +62,11 @@ struct UCSJobsService
     std::thread thread;
     int port = 0, status = 200;
     std::string body;
-    std::atomic<int> requests { 0 };
-    juce::String query;
+    std::atomic<int> requests { 0 }, open { 0 }, mostOpen { 0 };
+    int holdMs = 0;
+    std::mutex lock;
+    juce::String query, method;
+    std::string uploaded;
 };
 
 juce::File ucsJobsWav (TempFolder& folder)
@@ -132,5 +149,94 @@ TEST (UCSJobs, JobsWithoutFileOrManufacturerSendNothing)
     QLUCSScanJob upload (ucsJobsWav (folder), metadata, service.address());
     upload.runJob();
     EXPECT_EQ (service.requests.load(), 1);
+}
+
+static void setBsonAnswer (UCSJobsService& service, const QLCFDictionary& answer)
+{
+    auto bson = cfDictionaryToBson (answer);
+    service.body.assign (static_cast<const char*> (bson->getData()), bson->getSize());
+}
+
+TEST (UCSJobs, AnAnswerNeverSetsBookkeepingIdentityOrLocationFieldsAndA404WithBsonCallsBack)
+{
+    TempFolder folder;
+    UCSJobsService service;
+    QLCFDictionary answer;
+    answer.setString ("Rain", "Category");
+    for (auto* key : { "_Dirty", "_vstProps", "FilePath", "Pathname", "Filename", "RecID" })
+        answer.setString ("/etc/passwd", key);
+    setBsonAnswer (service, answer);
+
+    for (int status : { 200, 404 })
+    {
+        service.status = status;
+        QLUCSLookupJob job (ucsJobsWav (folder), "Acme", service.address());
+        boost::shared_ptr<QLCFDictionary> delivered;
+        job.completion = [&delivered] (boost::shared_ptr<QLCFDictionary> result) { delivered = result; };
+        job.runJob();
+
+        ASSERT_NE (delivered, nullptr) << status;
+        EXPECT_EQ (delivered->getAllKeys(), juce::StringArray { "Category" }) << status;
+    }
+}
+
+TEST (UCSJobs, ParallelLookupsNeverHaveTwoRequestsOpen)
+{
+    TempFolder folder;
+    UCSJobsService service;
+    service.holdMs = 40;
+    QLCFDictionary answer;
+    answer.setString ("Rain", "Category");
+    setBsonAnswer (service, answer);
+    const auto file = ucsJobsWav (folder);
+
+    std::atomic<int> answers { 0 };
+    {
+        juce::ThreadPool pool (4);
+        for (int i = 0; i < 4; ++i)
+        {
+            auto* job = new QLUCSLookupJob (file, "Acme", service.address());
+            job->completion = [&answers] (boost::shared_ptr<QLCFDictionary>) { ++answers; };
+            pool.addJob (job, true);
+        }
+        ASSERT_TRUE (waitUntil ([&] { return pool.getNumJobs() == 0; }, 30.0));
+    }
+
+    EXPECT_EQ (answers.load(), 4);
+    EXPECT_EQ (service.requests.load(), 4);
+    EXPECT_EQ (service.mostOpen.load(), 1);
+}
+
+TEST (UCSJobs, UploadIsAPutWhoseMdhashIsTheBodysDigestAndTheJobsFieldsWin)
+{
+    TempFolder folder;
+    UCSJobsService service;
+    const auto file = ucsJobsWav (folder);
+
+    // A field the file's own metadata holds, overridden by the job.
+    QLAudioScanner scanner (file);
+    ASSERT_TRUE (scanner.isValid());
+    juce::String field = "Description";
+    if (auto own = scanner.getMetadata(); own != nullptr && own->getAllKeys().size() > 0)
+        field = own->getAllKeys()[0];
+
+    juce::String firstHash;
+    for (auto* value : { "from the job", "changed by the job" })
+    {
+        auto metadata = boost::make_shared<QLCFDictionary>();
+        metadata->setString (value, field);
+        QLUCSScanJob upload (file, metadata, service.address());
+        upload.runJob();
+
+        const std::lock_guard<std::mutex> guard (service.lock);
+        EXPECT_EQ (service.method, "PUT");
+        const auto mdhash = service.query.fromFirstOccurrenceOf ("?mdhash=", false, false);
+        EXPECT_EQ (mdhash, QLCFData (service.uploaded.data(), service.uploaded.size()).sha1());
+        auto sent = dictionaryFromBsonBytes (service.uploaded.data(), service.uploaded.size());
+        ASSERT_NE (sent, nullptr);
+        EXPECT_EQ (sent->getString (field), value);
+        EXPECT_NE (mdhash, firstHash);
+        firstHash = mdhash;
+    }
 }
 }
