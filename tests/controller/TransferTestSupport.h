@@ -216,6 +216,8 @@ struct TransferFixture : public ControllerFixture
         xferFolder.createDirectory();
         for (int i = 0; i < 4; ++i)
             QLDAWSpot::registerSpotter (dawNames()[i], [this] { return static_cast<QLDAWSpot*> (new RecordingSpotter (spots)); });
+        // The hosts run as far as the window finder is concerned, so a choice of them stands.
+        QLDAWSpot::setRunningDAWs ({ dawNames()[0], dawNames()[1], dawNames()[2], dawNames()[3] });
 
         QLFileXfer::factory = [this] (bool, const juce::ValueTree& options)
         {
@@ -228,6 +230,7 @@ struct TransferFixture : public ControllerFixture
         QLAppController::deleteInstance();
         QLAppController::permitNewInstance();
         QLFileXfer::factory = {};
+        QLDAWSpot::setRunningDAWs ({});
         for (int i = 0; i < 4; ++i)
             QLDAWSpot::registerSpotter (dawNames()[i], {});
         QLDAWSpot::registerSpotter ("Quillon Reaper Extension", [] { return static_cast<QLDAWSpot*> (new QLReaperSpot()); });
