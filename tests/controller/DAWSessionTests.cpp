@@ -21,7 +21,7 @@ struct SessionReaper : public QLReaperSpot
 struct SessionSteinberg : public QLNuendoSKISpotter
 {
     static inline juce::String sessionPath;
-    void requestSessionPath (std::function<void (const juce::String&)> callback) override  { callback (sessionPath); }
+    void requestSessionPath (QLNuendoSKI::SessionCallback callback) override  { callback (48000.0f, 24, sessionPath); }
 };
 
 struct SessionReader : public QLProToolsSession::Reader

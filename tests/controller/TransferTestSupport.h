@@ -106,6 +106,7 @@ public:
     {
         juce::StringArray calls;
         juce::Array<int> spotTracks;
+        juce::Array<int> spotTimes;
         int made = 0;
     };
 
@@ -113,9 +114,10 @@ public:
 
     void beginSpotting (int binOnly) override  { log.calls.add ("begin" + juce::String (binOnly)); }
     void endSpotting (bool activate) override  { log.calls.add (activate ? "end1" : "end0"); }
-    int spot (const juce::String&, int, int, int, int track, int) override
+    int spot (const juce::String&, int, int, int, int track, int time) override
     {
         log.spotTracks.add (track);
+        log.spotTimes.add (time);
         return 0;
     }
 
@@ -161,6 +163,17 @@ public:
         return log.frames;
     }
 
+    /** One spot per written file across tracks, at the spot time, as the conversion places them. */
+    juce::int64 spotTransferredFiles (juce::int64 spotTime, QLDAWSpot& spotter) override
+    {
+        for (int j = 0; j < writtenFiles.size(); ++j)
+        {
+            spotter.setSourceFile (writtenFiles[j]);
+            spotter.spot (writtenFiles[j].getFileNameWithoutExtension(), 0, 0, 0, j, (int) spotTime);
+        }
+        return writtenFiles.isEmpty() ? 0 : log.frames;
+    }
+
     Log& log;
 };
 
@@ -203,6 +216,8 @@ struct TransferFixture : public ControllerFixture
         xferFolder.createDirectory();
         for (int i = 0; i < 4; ++i)
             QLDAWSpot::registerSpotter (dawNames()[i], [this] { return static_cast<QLDAWSpot*> (new RecordingSpotter (spots)); });
+        // The hosts run as far as the window finder is concerned, so a choice of them stands.
+        QLDAWSpot::setRunningDAWs ({ dawNames()[0], dawNames()[1], dawNames()[2], dawNames()[3] });
 
         QLFileXfer::factory = [this] (bool, const juce::ValueTree& options)
         {
@@ -215,6 +230,7 @@ struct TransferFixture : public ControllerFixture
         QLAppController::deleteInstance();
         QLAppController::permitNewInstance();
         QLFileXfer::factory = {};
+        QLDAWSpot::setRunningDAWs ({});
         for (int i = 0; i < 4; ++i)
             QLDAWSpot::registerSpotter (dawNames()[i], {});
         QLDAWSpot::registerSpotter ("Quillon Reaper Extension", [] { return static_cast<QLDAWSpot*> (new QLReaperSpot()); });

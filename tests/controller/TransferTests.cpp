@@ -65,8 +65,9 @@ TEST_F (Transfers, SpotIndexesFollowTheFilesWrittenAndBringIntoDAWKeepsTheStored
     auto rows = rowSet (0, 3);
     c.transferSelection (rows, true);
 
-    // Two files per source: the sources start at spots 0, 2 and 4.
-    EXPECT_EQ (spots.spotTracks, (juce::Array<int> { 0, 1, 2, 3, 4, 5 }));
+    // Two files per source, across two tracks: the sources start at spots 0, 2 and 4.
+    EXPECT_EQ (spots.spotTracks, (juce::Array<int> { 0, 1, 0, 1, 0, 1 }));
+    EXPECT_EQ (spots.spotTimes, (juce::Array<int> { 0, 0, 2, 2, 4, 4 }));
     EXPECT_EQ (spots.calls.strings.getFirst(), "begin1");
     ASSERT_EQ (xfers.options.size(), 3);
     EXPECT_FALSE ((bool) xfers.options[0].getProperty ("spotOntoTrack"));

@@ -22,6 +22,7 @@
 #include "scripting/services/QLLua.h"
 #include "scripting/ui/LuaInterfaceModules.h"
 #include "scanning/services/QLAudioScanner.h"
+#include "spotting/wwise/QLWWise.h"
 #include "tags/services/QLAutoLookup.h"
 #include "transfer/services/SplitSourceResampled.h"
 #include "tags/services/SSCELookupWord.h"
@@ -127,6 +128,9 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     freeType = QLFreeType::getInstance();
     samplerFonts = QLSamplerFonts::getInstance();
     (new AudioInitialize())->post();
+
+    // The Wwise connector stands above the spotter registry, which it joins here.
+    QLWWise::install();
 
     // Libraries above the Lua services hand in their modules before the main state exists.
     installLuaModuleHooks();

@@ -98,7 +98,7 @@ void QLAppController::sessionPathChanged()
             if (auto* steinberg = dynamic_cast<QLNuendoSKISpotter*> (spotter.get()))
             {
                 juce::WeakReference<QLAppController> weakThis (this);
-                steinberg->requestSessionPath ([weakThis] (const juce::String& path)
+                steinberg->requestSessionPath ([weakThis] (float, int, const juce::String& path)
                 {
                     if (auto* controller = weakThis.get())
                         controller->steinbergSessionPathReceived (path);

@@ -14,6 +14,7 @@
 #include "spotting/services/QLProcess.h"
 #include "spotting/services/QLSpotManager.h"
 #include "spotting/services/QLTreeView.h"
+#include "rack/services/QLVSTHQController.h"
 #include "transfer/services/QLFileXfer.h"
 
 #include <boost/make_shared.hpp>
@@ -73,7 +74,7 @@ boost::shared_ptr<QLFileXfer> QLAppController::makeTransferWindow (juce::ValueTr
 
     auto window = QLFileXfer::create (true, options);
     if (player != nullptr)
-        window->setPlugIns (player->copyRackState());
+        window->setPlugIns (QLVSTHQController::getInstance()->makePlugInSupport (false));
     return window;
 }
 
@@ -130,7 +131,7 @@ int QLAppController::transferFile (const juce::String& sourcePath, boost::shared
             spotter = own.get();
         }
 
-        spotTransferredFiles (*transferWindow, spotIndex, *spotter);
+        transferWindow->spotTransferredFiles (spotIndex, *spotter);
     }
 
     return files;

@@ -112,6 +112,11 @@ QLMetrics::QLMetrics (const juce::File& storeFile)
     opened->execute ("CREATE INDEX IF NOT EXISTS `mainstemindex` ON `log_filetransfer` (`main_stem`)");
     opened->execute ("CREATE INDEX IF NOT EXISTS `macpathindex` ON `log_filetransfer` (`mac_path`)");
     opened->execute ("CREATE INDEX IF NOT EXISTS `hiddenindex` ON `log_filetransfer` (`hidden`)");
+    opened->execute ("CREATE TABLE IF NOT EXISTS `log_spotting` (`log_id` integer primary key autoincrement,"
+                     "`timestamp` text,`daw` text,`spot_as_region` integer default 0,\t\t\t\t\t   `destination_filepath` text,"
+                     "`region_name` text,`total_frames` integer,`sample_rate` integer,`handle_frame_in` integer,"
+                     "`handle_frames_out` integer,`start_sample` integer,\t\t\t\t\t   `stop_sample` integer,"
+                     "`spot_in_time` integer,`spot_onto_track` integer default 0,`spot_into_streams` integer default 0)");
 
     // The columns later versions added; an existing store that has them refuses the statement,
     // which changes nothing.
@@ -247,4 +252,22 @@ void QLMetrics::logFileTransfer (const juce::String& destinationName, const juce
     {
         juce::Logger::writeToLog ("QLMetrics: file transfer log write failed");
     }
+}
+
+void QLMetrics::logSpotting (std::map<int, boost::any> values)
+{
+    const juce::ScopedLock sl (lock);
+    if (database == nullptr)
+        return;
+
+    auto statement = database->prepare ("INSERT INTO `log_spotting` (`daw`,`spot_as_region`,`destination_filepath`,"
+                                        "`region_name`,`total_frames`,`sample_rate`,`handle_frame_in`,`handle_frames_out`,"
+                                        "`start_sample`,`stop_sample`,`spot_in_time`,`spot_onto_track`,`spot_into_streams`,"
+                                        "`timestamp`) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    if (statement == nullptr)
+        return;
+
+    values[14] = juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S");
+    if (! statement->bindAllAndRun (values))
+        juce::Logger::writeToLog ("QLMetrics: unable to log a spot");
 }

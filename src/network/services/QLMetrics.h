@@ -2,6 +2,10 @@
 
 #include "QLJuce.h"
 
+#include <boost/any.hpp>
+
+#include <map>
+
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>
 
@@ -50,6 +54,11 @@ public:
         outside the store's lock), also when the store is closed. */
     void logFileTransfer (const juce::String& destinationName, const juce::String& destinationPath,
                           const juce::String& transferUmid, bool mainStem, boost::shared_ptr<QLCFDictionary> metadata);
+
+    /** One row of log_spotting for a spotted file: the caller's values at 1-13 (DAW, spot as
+        region, path, region name, total frames, sample rate, handle in and out in seconds, start
+        and stop sample, spot time, region-bin-only and streams flags); 14 is the local time. */
+    void logSpotting (std::map<int, boost::any> values);
 
     /** The open store, or null when it could not be opened. */
     boost::shared_ptr<QLSQLite> getDatabase() const  { return database; }

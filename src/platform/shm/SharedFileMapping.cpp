@@ -1,5 +1,7 @@
 #include "platform/shm/SharedFileMapping.h"
 
+#include "platform/sockets/QLLocalSockets.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -17,31 +19,7 @@ namespace qlshm
 {
 std::string userTempFolder()
 {
-    std::string base;
-    if (const char* tmp = std::getenv ("TMPDIR"); tmp != nullptr && tmp[0] == '/')
-        base = tmp;
-    else
-        base = "/tmp";
-
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-
-    const auto uid = getuid();
-    const std::string folder = base + "/qlshm-" + std::to_string (uid);
-
-    if (mkdir (folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-
-    // Another user could have made the folder first; only one that is ours, a real folder and
-    // closed to others is used, so no one else can plant or read channel files.
-    struct stat info {};
-    if (lstat (folder.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != uid)
-        return {};
-
-    if ((info.st_mode & 077) != 0 && chmod (folder.c_str(), 0700) != 0)
-        return {};
-
-    return folder + "/";
+    return qlsock::userTempFolder();
 }
 
 //==============================================================================

@@ -1,7 +1,11 @@
 #include "spotting/services/QLDAWSpot.h"
 
+#include "platform/hostwindows/QLHostWindows.h"
 #include "spotting/services/QLDAWConnections.h"
+#include "spotting/services/QLMagixSpot.h"
 #include "spotting/services/QLProcess.h"
+#include "spotting/services/QLPtSpot.h"
+#include "spotting/services/QLPyramix.h"
 
 #include <mutex>
 
@@ -42,8 +46,12 @@ QLDAWSpot& QLDAWSpot::getInstance()
     static QLDAWSpot* instance = []
     {
         auto* made = new QLDAWSpot();
-        made->registry["Quillon Reaper Extension"] = [] { return static_cast<QLDAWSpot*> (new QLReaperSpot()); };
-        made->registry["Quillon Steinberg SKI"] = [] { return static_cast<QLDAWSpot*> (new QLNuendoSKISpotter()); };
+        made->registry["Avid"] = createAvidSpotter;
+        made->registry["Magix"] = createMagixSpotter;
+        made->registry["Quillon Steinberg SKI"] = createNuendoSpotter;
+        made->registry["Pro Tools"] = createProToolsSpotter;
+        made->registry["Pyramix"] = createPyramixSpotter;
+        made->registry["Quillon Reaper Extension"] = createReaperSpotter;
         return made;
     }();
 
@@ -92,7 +100,9 @@ std::unique_ptr<QLDAWSpot> QLDAWSpot::createSpotter (const juce::String& dawName
 
     spotter->name = dawName;
 
-    // The window finder knows no host windows on this platform, so the window stays null.
+    std::uintptr_t window = 0;
+    QLProcess().getWindowForDAW (dawName, window);
+    spotter->window = (void*) window;
     return spotter;
 }
 
@@ -123,12 +133,7 @@ void QLDAWSpot::activate()
         return;
     }
 
-    // A window handle is only ever set from a peer of this process (the host windows of other
-    // programs are not found here): bring that peer forward.
-    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-        if (auto* peer = juce::ComponentPeer::getPeer (i))
-            if (peer->getNativeHandle() == window)
-                peer->toFront (true);
+    QLHostWindows::activate ((std::uintptr_t) window);
 }
 
 void QLDAWSpot::setSourceFile (const juce::File& file)
@@ -148,10 +153,7 @@ void QLDAWSpot::setRunningDAWs (const juce::StringArray& names)
 
 juce::StringArray QLDAWSpot::getRunningDAWs()
 {
-    auto names = QLProcess::buildRunningDAWMap().getAllKeys();
-    names.sortNatural();
-    names.insert (0, noDAW);
-    return names;
+    return QLProcess().getRunningDAWNames();
 }
 
 juce::StringArray QLDAWSpot::getActivations()
@@ -170,7 +172,12 @@ void QLDAWSpot::clearActivations()
 
 void selectRunningDAW (juce::Value choice)
 {
-    const auto running = QLDAWSpot::getRunningDAWs();
-    if (! running.contains (choice.toString()))
-        choice = running[0];
+    QLProcess::validateDAWChoice (choice);
 }
+
+QLDAWSpot* createAvidSpotter()     { return new QLAvid(); }
+QLDAWSpot* createMagixSpotter()    { return new QLMagixSpot(); }
+QLDAWSpot* createNuendoSpotter()   { return new QLNuendoSKISpotter(); }
+QLDAWSpot* createProToolsSpotter() { return new QLPtSpot(); }
+QLDAWSpot* createPyramixSpotter()  { return new QLPyramix(); }
+QLDAWSpot* createReaperSpotter()   { return new QLReaperSpot(); }

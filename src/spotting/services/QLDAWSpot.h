@@ -18,9 +18,9 @@ class QLCFDictionary;
     A spotter lives for one batch or one query: the caller creates it, calls beginSpotting, sets
     the file and metadata and calls spot for each written file, calls endSpotting and deletes it.
 
-    The connectors do not find other programs' windows on this platform: bringing a known DAW
-    forward is recorded (tests read it), and the running DAWs are the process list's, which the
-    program or a test sets.
+    createSpotter gives the spotter the window of the running host that the window finder
+    (QLProcess) names so; activate brings it to the front. Bringing a known DAW forward is also
+    recorded by name (tests read it).
 */
 class QLDAWSpot
 {
@@ -44,7 +44,8 @@ public:
     /** The choice that stands for no DAW; always the first of the running names. */
     static const juce::String noDAW;
 
-    /** The DAWs found running, after noDAW (QLProcess's list, named without process ids). */
+    /** The hosts a fresh window finder names (QLProcess), sorted ignoring case, noDAW first;
+        setRunningDAWs adds names without a window (the program's stand-ins, tests). */
     static void setRunningDAWs (const juce::StringArray& names);
     static juce::StringArray getRunningDAWs();
 
@@ -92,6 +93,14 @@ private:
 
 /** When `choice` names no running DAW, sets it to the first running one (noDAW). */
 void selectRunningDAW (juce::Value choice);
+
+/** The registry's creators, one object of each connector. */
+QLDAWSpot* createAvidSpotter();
+QLDAWSpot* createMagixSpotter();
+QLDAWSpot* createNuendoSpotter();
+QLDAWSpot* createProToolsSpotter();
+QLDAWSpot* createPyramixSpotter();
+QLDAWSpot* createReaperSpotter();
 
 /** The spotter of a DAW without a connector: spots nothing (every spot answers -1). */
 class DummySpotter : public QLDAWSpot

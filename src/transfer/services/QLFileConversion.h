@@ -15,6 +15,7 @@ struct lua_State;
 class QLCFArray;
 class QLCFDictionary;
 class QLFileTransfer;
+class QLDAWSpot;
 struct VSTPlugInSupport;
 using QLPlugInSupport = VSTPlugInSupport;
 class AudioWriter;
@@ -125,6 +126,13 @@ public:
         before destroying it. */
     using TransferToken = std::unique_ptr<char>;
     static TransferToken newTransferToken();
+
+    /** Spots every file the conversion produced through the spotter, one spot per file, and
+        logs each in the usage log. spotTime is the place on the host's timeline in frames; -1
+        only asks for the first file's frame count. Returns the spotted length of the last file
+        (stop - start), the frame count for -1, 1000 for an AAF handed to Avid Media Composer,
+        0 when no file could be read. */
+    juce::int64 spotTransferredFiles (juce::int64 spotTime, QLDAWSpot* spotter);
 
     /** The order in which split files are spotted: by channel name in the program's list. */
     static bool compareSplitChannelNames (const std::pair<juce::String, juce::String>& a,

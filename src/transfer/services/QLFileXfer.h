@@ -2,72 +2,125 @@
 
 #include "QLJuce.h"
 
+#include "transfer/services/QLFileConversion.h"
+
 #include <boost/shared_ptr.hpp>
 
 #include <functional>
 #include <memory>
 
-class QLCFArray;
 class QLCFDictionary;
 class QLDAWSpot;
+class QLPieProgress;
+class QLTextLabelComponent;
 
-/**
-    The transfer window: converts and copies sounds one at a time into a transfer folder with a
-    set of transfer options (a copy of "valuePrefs"), and keeps the files the last transfer
-    wrote for spotting. Made by the controller for one command (create); tests replace the
-    factory to stand in for the conversion.
-
-    What it does so far is the conversion engine's stand-in (QLFileConversion): one WAV file per
-    source. The progress window, the plug-in chain and the conversion's options come with the
-    transfer subsystem's own work.
-*/
-class QLFileXfer
+/** The transfer settings in short, above the progress of the "Transfer" window: DAW, sample
+    rate, bit depth, file type and transfer path. */
+class TransferReminder : public juce::Component
 {
 public:
-    /** transferFiles: the files are converted and copied (Transfer Files); otherwise the batch
-        only converts (Batch Transfer). onComplete, when set, runs after each transfer. */
-    QLFileXfer (bool transferFiles, const juce::ValueTree& options, std::function<void()> onComplete = {});
-    virtual ~QLFileXfer();
+    explicit TransferReminder (const juce::ValueTree& options);
+    ~TransferReminder() override;
+
+    /** The value shown in the row of that name ("Sample Rate", ...); empty when there is none. */
+    juce::String getRowValue (const juce::String& rowName) const;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** "48 kHz", "44.1 kHz": hertz in kilohertz with at most one decimal. */
+    static juce::String kilohertzText (const juce::var& hertz);
+
+private:
+    juce::OwnedArray<juce::Label> names, values;
+    juce::DropShadower shadower { juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x90), 2, {}) };
+};
+
+/** The separator line of the transfer window. */
+class LineGraphicComponent : public juce::Component
+{
+public:
+    void paint (juce::Graphics&) override;
+};
+
+/**
+    The modal "Transfer" window in which interactive transfers run: one per batch, made by the
+    controller (create; tests replace the factory), one transferFile per source. Each runs the
+    window's QLFileConversion on its converter thread while the window shows the source file, a
+    progress bar, a pie for the batch and "Transferring n of m", and offers Cancel (Escape).
+*/
+class QLFileXfer : public juce::TopLevelWindow,
+                   private juce::ChangeListener,
+                   private juce::Timer,
+                   private juce::Button::Listener
+{
+public:
+    /** announce: whether the conversion logs and announces its files; a conversion given is used
+        for every file, else one is made over a copy of the options. Shows the window. */
+    QLFileXfer (bool announce, const juce::ValueTree& options, std::shared_ptr<QLFileConversion> conversion = {});
+    ~QLFileXfer() override;
 
     using Factory = std::function<boost::shared_ptr<QLFileXfer> (bool transferFiles, const juce::ValueTree& options)>;
     /** A transfer window from the factory, or a QLFileXfer when none is set. */
     static boost::shared_ptr<QLFileXfer> create (bool transferFiles, const juce::ValueTree& options);
     static Factory factory;
 
-    /** The rack state the transfers are processed with (null: no processing). */
-    void setPlugIns (boost::shared_ptr<QLCFArray> rackState)  { plugIns = std::move (rackState); }
-    boost::shared_ptr<QLCFArray> getPlugIns() const  { return plugIns; }
+    /** The rack chain the transfers are processed with (null: none). */
+    void setPlugIns (std::shared_ptr<QLPlugInSupport> chain);
 
-    /** "Transferring <done> of <total>". */
+    /** Pie done / total (limited to 0..1) and "Transferring <done> of <total>". */
     void setProgress (int done, int total);
-    juce::String getProgressText() const  { return progressText; }
+    juce::String getProgressText() const;
+    double getBatchProgress() const;
+    /** The source-file line shown. */
+    juce::String getSourceText() const;
 
-    /** Converts one source file with its metadata into the folder. The frames written; -1 when
-        the conversion did not succeed; 0 after an error that was reported. */
+    /** Converts one source. The frames written; -1 when cancelled; 0 after an error, which a
+        message box reports. */
     virtual juce::int64 transferFile (const juce::String& sourcePath, boost::shared_ptr<QLCFDictionary> metadata,
-                                      const juce::String& transferFolder, int transferOption);
+                                      const juce::String& destinationOverride, int transferOption);
+
+    /** Spots what the last transfer wrote (QLFileConversion::spotTransferredFiles). */
+    virtual juce::int64 spotTransferredFiles (juce::int64 spotTime, QLDAWSpot& spotter);
 
     /** The files the last transfer wrote (empty after a failure). */
     const juce::Array<juce::File>& getWrittenFiles() const noexcept  { return writtenFiles; }
     boost::shared_ptr<QLCFDictionary> getLastMetadata() const  { return lastMetadata; }
     const juce::ValueTree& getOptions() const noexcept  { return options; }
-    bool isTransferringFiles() const noexcept  { return transferFiles; }
+    bool isTransferringFiles() const noexcept  { return announce; }
+    std::shared_ptr<QLFileConversion> getConversion() const  { return conversion; }
+    TransferReminder* getReminder() const noexcept  { return reminder.get(); }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    int getDesktopWindowStyleFlags() const override  { return 265; }
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** Ends the running modal loop as the Cancel button does (tests, the Escape key). */
+    void cancel();
 
 protected:
     juce::Array<juce::File> writtenFiles;
     boost::shared_ptr<QLCFDictionary> lastMetadata;
 
 private:
-    bool transferFiles;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+    void buttonClicked (juce::Button*) override;
+
+    bool announce;
     juce::ValueTree options;
-    std::function<void()> onComplete;
-    boost::shared_ptr<QLCFArray> plugIns;
-    juce::String progressText;
+    std::shared_ptr<QLFileConversion> conversion;
+    QLFileConversion::TransferToken token;
+    juce::CriticalSection statusLock;
+    juce::String statusText;
+    double progress = 0.0;
+    std::unique_ptr<TransferReminder> reminder;
+    std::unique_ptr<QLTextLabelComponent> sourceLabel;
+    std::unique_ptr<juce::ProgressBar> progressBar;
+    std::unique_ptr<QLPieProgress> pie;
+    std::unique_ptr<QLTextLabelComponent> countLabel;
+    std::unique_ptr<LineGraphicComponent> line;
+    std::unique_ptr<juce::TextButton> cancelButton;
 
     JUCE_DECLARE_NON_COPYABLE (QLFileXfer)
 };
-
-/** Spots every file the last transfer wrote, the first at the spot index, each with the
-    transfer's metadata: regions go onto tracks from the spot index on, or only into the region
-    bin when "spotOntoTrack" is off. Answers the number of files spotted. */
-int spotTransferredFiles (const QLFileXfer& transfer, int spotIndex, QLDAWSpot& spotter);

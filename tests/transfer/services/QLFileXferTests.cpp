@@ -1,6 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "scanning/services/QLAudioScanner.h"
 #include "spotting/services/QLDAWSpot.h"
 #include "transfer/services/QLFileXfer.h"
@@ -9,57 +10,106 @@
 
 namespace
 {
-void writeTestWav (const juce::File& file, int frames)
-{
-    juce::AudioBuffer<float> buffer (1, frames);
-    for (int i = 0; i < frames; ++i)
-        buffer.setSample (0, i, 0.25f * std::sin ((float) i * 0.05f));
-    std::unique_ptr<juce::OutputStream> out (file.createOutputStream().release());
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), 48000.0, 1, 24, {}, 0));
-    out.release();
-    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-}
-
 struct RecordingSpotter : public QLDAWSpot
 {
-    int spot (const juce::String& name, int, int, int stream, int track, int) override
+    int spot (const juce::String& name, int, int, int stream, int track, int time) override
     {
-        calls.add (name + ":" + juce::String (stream) + ":" + juce::String (track));
+        calls.add (name + ":" + juce::String (stream) + ":" + juce::String (track) + ":" + juce::String (time));
         return 0;
     }
     juce::StringArray calls;
 };
 
-TEST (QLFileXfer, ATransferWritesTheSourceIntoTheFolderAndSpotsWhatItWrote)
+struct TransferWindowTest : public ::testing::Test
 {
     qltest::TempFolder folder;
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scoped { alerts };
+    juce::ValueTree options { "valuePrefs" };
+
+    TransferWindowTest()
+    {
+        folder.child ("out").createDirectory();
+        options.setProperty ("spotOntoTrack", false, nullptr);
+        options.setProperty ("fileType", "wav", nullptr);
+        options.setProperty ("filenameScheme", "<Filename:1>", nullptr);
+        options.setProperty ("filenameLimit", 31, nullptr);
+        options.setProperty ("sampleRate", 48000, nullptr);
+        options.setProperty ("bitDepth", 24, nullptr);
+        options.setProperty ("daw", "Pro Tools", nullptr);
+        options.setProperty ("xferPath", folder.child ("out").getFullPathName(), nullptr);
+    }
+
+    juce::String out() const  { return folder.child ("out").getFullPathName(); }
+};
+
+TEST_F (TransferWindowTest, ATransferRunsInTheWindowAndItsFilesAreSpotted)
+{
     const auto source = folder.child ("boom.wav");
-    writeTestWav (source, 4800);
-    folder.child ("out").createDirectory();
+    ASSERT_TRUE (qltest::writeSineWav (source, 4800));
 
-    juce::ValueTree options ("valuePrefs");
-    options.setProperty ("spotOntoTrack", false, nullptr);
-    options.setProperty ("fileType", "wav", nullptr);
-    options.setProperty ("filenameScheme", "<Filename:1>", nullptr);
-    options.setProperty ("filenameLimit", 31, nullptr);
-    options.setProperty ("sampleRate", 48000, nullptr);
-    options.setProperty ("bitDepth", 24, nullptr);
-    auto transfer = QLFileXfer::create (true, options);
-    transfer->setProgress (2, 5);
-    EXPECT_EQ (transfer->getProgressText(), "Transferring 2 of 5");
+    auto window = QLFileXfer::create (true, options);
+    EXPECT_EQ (window->getName(), "Transfer");
+    EXPECT_EQ (window->getWidth(), 850);
+    EXPECT_EQ (window->getDesktopWindowStyleFlags(), 265);
+    EXPECT_GT (QLFileConversion::getNumRunning(), 0);
 
-    const auto frames = transfer->transferFile (source.getFullPathName(), QLAudioScanner (source).getMetadata(),
-                                                folder.child ("out").getFullPathName(), 0);
+    window->setProgress (3, 2);
+    EXPECT_EQ (window->getProgressText(), "Transferring 3 of 2");
+    EXPECT_EQ (window->getBatchProgress(), 1.0);
+
+    const auto frames = window->transferFile (source.getFullPathName(), QLAudioScanner (source).getMetadata(), out(), 0);
     EXPECT_EQ (frames, 4800);
-    ASSERT_EQ (transfer->getWrittenFiles().size(), 1);
+    ASSERT_EQ (window->getWrittenFiles().size(), 1);
     EXPECT_TRUE (folder.child ("out/boom.wav").existsAsFile());
 
     RecordingSpotter spotter;
-    EXPECT_EQ (spotTransferredFiles (*transfer, 3, spotter), 1);
-    EXPECT_EQ (spotter.calls.joinIntoString (","), "boom:-1:3");
+    window->spotTransferredFiles (7, spotter);
+    EXPECT_EQ (spotter.calls.joinIntoString (","), "boom:-1:0:7");
+}
 
-    // A missing source is an error the transfer reports: nothing written, nothing to spot.
-    EXPECT_EQ (transfer->transferFile (folder.child ("none.wav").getFullPathName(), {}, folder.child ("out").getFullPathName(), 0), 0);
-    EXPECT_TRUE (transfer->getWrittenFiles().isEmpty());
+TEST_F (TransferWindowTest, TheSourceLineShowsTheEndOfALongPathAndASetUpErrorIsABox)
+{
+    const auto padded = "/" + juce::String::repeatedString ("d", 243) + "/x.wav";
+    ASSERT_EQ (padded.length(), 250);
+
+    auto window = QLFileXfer::create (true, options);
+    EXPECT_EQ (window->transferFile (padded, nullptr, out(), 0), 0);
+    EXPECT_EQ (window->getSourceText(), "SourceFile:..." + padded.getLastCharacters (200));
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "Error");
+    EXPECT_EQ (alerts.alerts()[0].icon, QLAlert::Icon::none);
+    EXPECT_TRUE (window->getWrittenFiles().isEmpty());
+}
+
+TEST_F (TransferWindowTest, EscapeCancelsTheRunningTransfer)
+{
+    const auto source = folder.child ("long.wav");
+    ASSERT_TRUE (qltest::writeSineWav (source, 48000 * 600));
+
+    auto window = QLFileXfer::create (true, options);
+    juce::Component::SafePointer<QLFileXfer> target (window.get());
+    juce::MessageManager::callAsync ([target]
+    {
+        if (target != nullptr)
+            target->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    });
+    EXPECT_EQ (window->transferFile (source.getFullPathName(), QLAudioScanner (source).getMetadata(), out(), 0), -1);
+}
+
+TEST_F (TransferWindowTest, TheSettingsPanelNamesRateAndDepthOrSameAsSource)
+{
+    struct Case { int rate; bool same; const char* rateText; const char* depthText; };
+    for (const auto& c : { Case { 48000, false, "48 kHz", "24 bit" }, Case { 44100, false, "44.1 kHz", "24 bit" },
+                           Case { 88200, false, "88.2 kHz", "24 bit" }, Case { 48000, true, "Same as source", "Same as source" } })
+    {
+        options.setProperty ("sampleRate", c.rate, nullptr);
+        options.setProperty ("useSourceRateDepth", c.same, nullptr);
+        TransferReminder reminder (options);
+        EXPECT_EQ (reminder.getRowValue ("Sample Rate"), juce::String (c.rateText)) << c.rate;
+        EXPECT_EQ (reminder.getRowValue ("Bit Depth"), juce::String (c.depthText));
+        EXPECT_EQ (reminder.getRowValue ("DAW"), "Pro Tools");
+        EXPECT_EQ (reminder.getRowValue ("File Type"), "wav");
+    }
 }
 }

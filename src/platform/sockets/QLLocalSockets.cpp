@@ -1,0 +1,361 @@
+#include "platform/sockets/QLLocalSockets.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <chrono>
+
+namespace qlsock
+{
+namespace
+{
+bool makePrivateFolder (const std::string& folder)
+{
+    if (mkdir (folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+
+    // Another user could have made the folder first; only one that is ours, a real folder and
+    // closed to others is used, so no one else can plant or read our files.
+    struct stat info {};
+    if (lstat (folder.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != getuid())
+        return false;
+
+    return (info.st_mode & 077) == 0 || chmod (folder.c_str(), 0700) == 0;
+}
+
+std::string hashedLeaf (const std::string& name)
+{
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : name)
+    {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char text[24];
+    std::snprintf (text, sizeof (text), "h%016llx", (unsigned long long) hash);
+    return text;
+}
+
+bool fillAddress (const std::string& path, sockaddr_un& address)
+{
+    std::memset (&address, 0, sizeof (address));
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof (address.sun_path))
+        return false;
+    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+int remainingMs (std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now()).count();
+    return left < 0 ? 0 : (int) left;
+}
+}
+
+std::string userTempFolder()
+{
+    std::string base;
+    if (const char* tmp = std::getenv ("TMPDIR"); tmp != nullptr && tmp[0] == '/')
+        base = tmp;
+    else
+        base = "/tmp";
+
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+
+    const std::string folder = base + "/qlshm-" + std::to_string (getuid());
+    return makePrivateFolder (folder) ? folder + "/" : std::string();
+}
+
+std::string socketPath (const std::string& name)
+{
+    auto folder = userTempFolder();
+    if (folder.empty() || name.empty())
+        return {};
+
+    std::string leaf = name;
+    const auto slash = name.rfind ('/');
+    if (slash != std::string::npos)
+    {
+        // Every level of the name's folders is made private as the top one is.
+        std::size_t start = 0;
+        while (start <= slash)
+        {
+            const auto next = name.find ('/', start);
+            const auto part = name.substr (start, next - start);
+            if (part.empty() || part == "." || part == "..")
+                return {};
+            folder += part + "/";
+            if (! makePrivateFolder (folder.substr (0, folder.size() - 1)))
+                return {};
+            start = next + 1;
+        }
+        leaf = name.substr (slash + 1);
+    }
+
+    if (leaf.empty() || leaf == "." || leaf == "..")
+        return {};
+
+    sockaddr_un address {};
+    if (folder.size() + leaf.size() >= sizeof (address.sun_path))
+        leaf = hashedLeaf (name);
+
+    return folder + leaf;
+}
+
+bool peerIsSameUser (int socket)
+{
+    ucred credentials {};
+    socklen_t length = sizeof (credentials);
+    if (getsockopt (socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == getuid();
+}
+
+int listenOn (const std::string& name)
+{
+    const auto path = socketPath (name);
+    sockaddr_un address {};
+    if (! fillAddress (path, address))
+    {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+
+    const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+
+    // A socket file that nobody answers on is left by a server that ended without removing it.
+    if (bind (fd, (const sockaddr*) &address, sizeof (address)) != 0)
+    {
+        if (errno != EADDRINUSE)
+        {
+            const int error = errno;
+            ::close (fd);
+            errno = error;
+            return -1;
+        }
+
+        const int probe = connectTo (name);
+        if (probe >= 0)
+        {
+            ::close (probe);
+            ::close (fd);
+            errno = EADDRINUSE;
+            return -1;
+        }
+
+        struct stat info {};
+        if (lstat (path.c_str(), &info) == 0 && S_ISSOCK (info.st_mode))
+            unlink (path.c_str());
+
+        if (bind (fd, (const sockaddr*) &address, sizeof (address)) != 0)
+        {
+            const int error = errno;
+            ::close (fd);
+            errno = error;
+            return -1;
+        }
+    }
+
+    if (chmod (path.c_str(), 0600) != 0 || listen (fd, 16) != 0)
+    {
+        const int error = errno;
+        ::close (fd);
+        unlink (path.c_str());
+        errno = error;
+        return -1;
+    }
+
+    return fd;
+}
+
+int acceptPeer (int listeningSocket, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs < 0 ? 0 : timeoutMs);
+
+    for (;;)
+    {
+        if (! waitReadable (listeningSocket, timeoutMs < 0 ? -1 : remainingMs (deadline)))
+            return -1;
+
+        const int peer = accept4 (listeningSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (peer < 0)
+        {
+            if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN)
+                continue;
+            return -1;
+        }
+
+        if (peerIsSameUser (peer))
+            return peer;
+
+        ::close (peer);
+    }
+}
+
+int connectTo (const std::string& name)
+{
+    const auto path = socketPath (name);
+    sockaddr_un address {};
+    if (! fillAddress (path, address))
+    {
+        errno = path.empty() ? ENOENT : ENAMETOOLONG;
+        return -1;
+    }
+
+    const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+
+    while (connect (fd, (const sockaddr*) &address, sizeof (address)) != 0)
+    {
+        if (errno == EINTR)
+            continue;
+        const int error = errno;
+        ::close (fd);
+        errno = error;
+        return -1;
+    }
+
+    if (! peerIsSameUser (fd))
+    {
+        ::close (fd);
+        errno = EPERM;
+        return -1;
+    }
+
+    return fd;
+}
+
+void removeSocketFile (const std::string& name)
+{
+    const auto path = socketPath (name);
+    struct stat info {};
+    if (! path.empty() && lstat (path.c_str(), &info) == 0 && S_ISSOCK (info.st_mode))
+        unlink (path.c_str());
+}
+
+void closeSocket (int socket)
+{
+    if (socket >= 0)
+        ::close (socket);
+}
+
+bool writeAll (int socket, const void* data, std::size_t size)
+{
+    auto* bytes = static_cast<const char*> (data);
+    while (size > 0)
+    {
+        const auto written = send (socket, bytes, size, MSG_NOSIGNAL);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN)
+            {
+                pollfd entry { socket, POLLOUT, 0 };
+                poll (&entry, 1, 1000);
+                continue;
+            }
+            return false;
+        }
+        if (written == 0)
+            return false;
+        bytes += written;
+        size -= (std::size_t) written;
+    }
+    return true;
+}
+
+bool waitReadable (int socket, int timeoutMs)
+{
+    pollfd entry { socket, POLLIN, 0 };
+    for (;;)
+    {
+        const int ready = poll (&entry, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0;
+    }
+}
+
+ReadResult readExactly (int socket, void* data, std::size_t size, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs < 0 ? 0 : timeoutMs);
+    auto* bytes = static_cast<char*> (data);
+
+    while (size > 0)
+    {
+        if (! waitReadable (socket, timeoutMs < 0 ? -1 : remainingMs (deadline)))
+            return ReadResult::timedOut;
+
+        const auto got = recv (socket, bytes, size, 0);
+        if (got < 0)
+        {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return ReadResult::closed;
+        }
+        if (got == 0)
+            return ReadResult::closed;
+        bytes += got;
+        size -= (std::size_t) got;
+    }
+    return ReadResult::ok;
+}
+
+void putU32 (std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back ((std::uint8_t) (value >> (8 * i)));
+}
+
+std::uint32_t getU32 (const std::uint8_t* bytes)
+{
+    return (std::uint32_t) bytes[0] | ((std::uint32_t) bytes[1] << 8) | ((std::uint32_t) bytes[2] << 16)
+           | ((std::uint32_t) bytes[3] << 24);
+}
+
+bool writeExtensionFrame (int socket, const void* payload, std::size_t size)
+{
+    if (size > maxFramePayload)
+        return false;
+
+    std::vector<std::uint8_t> frame;
+    frame.reserve (8 + size);
+    putU32 (frame, extensionFrameMagic);
+    putU32 (frame, (std::uint32_t) size);
+    frame.insert (frame.end(), static_cast<const std::uint8_t*> (payload), static_cast<const std::uint8_t*> (payload) + size);
+    return writeAll (socket, frame.data(), frame.size());
+}
+
+ReadResult readExtensionFrame (int socket, std::vector<std::uint8_t>& payload, int headerTimeoutMs, int bodyTimeoutMs)
+{
+    std::uint8_t header[8];
+    const auto headerRead = readExactly (socket, header, sizeof (header), headerTimeoutMs);
+    if (headerRead != ReadResult::ok)
+        return headerRead;
+
+    const auto size = getU32 (header + 4);
+    if (getU32 (header) != extensionFrameMagic || size > maxFramePayload)
+        return ReadResult::closed;
+
+    payload.assign (size, 0);
+    if (size == 0)
+        return ReadResult::ok;
+
+    const auto bodyRead = readExactly (socket, payload.data(), size, bodyTimeoutMs);
+    // A body that does not follow its header leaves the stream out of step.
+    return bodyRead == ReadResult::ok ? ReadResult::ok : ReadResult::closed;
+}
+}

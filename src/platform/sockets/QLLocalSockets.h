@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/**
+    Local stream sockets between this program and its companions (the DAW extensions, relays and
+    interchange peers that stand where named pipes and window messages stood): one layer for both
+    ends. Sockets live in the per-user 0700 folder, are created 0600, and every accepted or
+    connected peer is checked to run as this user (SO_PEERCRED); a peer of another user is closed
+    before a byte is read.
+
+    Plain C++ over POSIX with no other library, so that companion programs link it alone.
+*/
+namespace qlsock
+{
+/** The per-user folder ($TMPDIR or /tmp, then "qlshm-<uid>", mode 0700), created when missing,
+    with a trailing "/". Empty when it cannot be made safely (a folder of that name owned by
+    someone else, a symbolic link, or one open to other users). */
+std::string userTempFolder();
+
+/** The socket file for a name such as "ql_reaper" or "pipes/PyramixToExternalDB": inside the
+    user folder, sub-folders made 0700 on the way. A name too long for a socket address is
+    replaced, within its folder, by a hash of it. Empty when the user folder is not usable. */
+std::string socketPath (const std::string& name);
+
+/** Listens on the named socket, replacing a stale socket file (one nobody answers on); -1 with
+    errno when the name is served already (EADDRINUSE) or the socket cannot be made. */
+int listenOn (const std::string& name);
+
+/** Waits up to timeoutMs (negative: no limit) for a peer of this user; -1 on time-out or error.
+    Peers of other users are closed and waiting goes on. */
+int acceptPeer (int listeningSocket, int timeoutMs);
+
+/** Connects to the named socket; -1 with errno when nobody serves it (ENOENT, ECONNREFUSED),
+    the listener is busy (EAGAIN) or its owner is another user (EPERM). */
+int connectTo (const std::string& name);
+
+/** True when the connected peer runs as this process's user. */
+bool peerIsSameUser (int socket);
+
+/** Removes the socket file of a name (a server that stops serving). */
+void removeSocketFile (const std::string& name);
+
+void closeSocket (int socket);
+
+/** Writes every byte (retrying short writes and interrupts, never raising SIGPIPE). */
+bool writeAll (int socket, const void* data, std::size_t size);
+
+enum class ReadResult { ok, timedOut, closed };
+
+/** Reads exactly size bytes; the time-out (negative: none) runs from the call. */
+ReadResult readExactly (int socket, void* data, std::size_t size, int timeoutMs);
+
+/** Waits until the socket is readable (or closed); false on time-out. */
+bool waitReadable (int socket, int timeoutMs);
+
+//==============================================================================
+/** The framing of the extension pipes: the magic number, the 32-bit little-endian payload length,
+    the payload. */
+constexpr std::uint32_t extensionFrameMagic = 0xf2b49e2cu;
+/** The largest payload either end accepts; a header announcing more ends the connection. */
+constexpr std::uint32_t maxFramePayload = 16u * 1024u * 1024u;
+
+bool writeExtensionFrame (int socket, const void* payload, std::size_t size);
+
+/** Reads one frame: waits for its header up to headerTimeoutMs (negative: no limit), then for its
+    body up to bodyTimeoutMs. A wrong magic number or an oversized length reads as closed (the
+    stream cannot be re-synchronised). */
+ReadResult readExtensionFrame (int socket, std::vector<std::uint8_t>& payload, int headerTimeoutMs, int bodyTimeoutMs);
+
+void putU32 (std::vector<std::uint8_t>& out, std::uint32_t value);
+std::uint32_t getU32 (const std::uint8_t* bytes);
+}

@@ -1,0 +1,160 @@
+#include "spotting/wwise/QLWWise.h"
+
+#include "app/services/QLApplication.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "scripting/curl/QLLuaCurl.h"
+#include "spotting/services/QLProcess.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<bool> wwiseProbed { false }, wwiseAvailable { false };
+
+juce::var wwiseObject()
+{
+    return juce::var (new juce::DynamicObject());
+}
+
+/** POSTs the JSON text to the endpoint; the response code, and its text with the error text. */
+int wwisePost (const juce::String& endpoint, const juce::String& body, juce::String& responseText, juce::String& errorText)
+{
+    QLLuaCurl::Ptr request (new QLLuaCurl());
+    request->open (endpoint);
+    request->setMethod ("POST");
+    request->setPostData (body);
+    request->setRequestHeader ("Content-Type", "application/json");
+    request->setAsynchronous (false);
+    request->start();
+    responseText = request->getResponseText();
+    errorText = request->getErrorText();
+    return request->getResponseCode();
+}
+}
+
+QLWWise::QLWWise() = default;
+
+juce::String QLWWise::getEndpoint() const
+{
+    int port = 8090;
+    auto application = QLApplication::getInstance();
+    if (application != nullptr)
+        port = (int) application->valuePrefs.getProperty ("wwisePort", 8090);
+    return "http://" + host + ":" + juce::String (port) + "/waapi";
+}
+
+void QLWWise::resetProbe()
+{
+    wwiseProbed = false;
+    wwiseAvailable = false;
+}
+
+bool QLWWise::getWwiseInfo()
+{
+    if (wwiseProbed)
+        return wwiseAvailable;
+
+    auto envelope = wwiseObject();
+    envelope.getDynamicObject()->setProperty ("uri", "ak.wwise.GetWwiseInfo");
+    envelope.getDynamicObject()->setProperty ("options", wwiseObject());
+    envelope.getDynamicObject()->setProperty ("args", wwiseObject());
+
+    juce::String responseText, errorText;
+    const auto code = wwisePost (getEndpoint(), juce::JSON::toString (envelope, true), responseText, errorText);
+    wwiseProbed = true;
+
+    if (code == 200)
+    {
+        juce::var answer;
+        if (juce::JSON::parse (responseText, answer).wasOk() && (int) answer.getProperty ("apiVersion", 0) > 0)
+        {
+            wwiseAvailable = true;
+            return true;
+        }
+        return false;
+    }
+
+    juce::Logger::writeToLog ("WWise:" + responseText + ":" + errorText);
+    return false;
+}
+
+void QLWWise::beginSpotting (int)
+{
+    pendingImports = juce::var();
+}
+
+int QLWWise::spot (const juce::String& regionName, int startSample, int stopSample, int, int, int)
+{
+    jassert (getSourceFile().existsAsFile());
+    if (! pendingImports.isArray())
+        pendingImports = juce::Array<juce::var>();
+
+    const juce::String objectPath = "\\Actor-Mixer Hierarchy\\Default Work Unit\\<Sound SFX>" + regionName;
+    auto entryA = wwiseObject();
+    entryA.getDynamicObject()->setProperty ("objectPath", objectPath);
+    auto entryB = wwiseObject();
+
+    if (auto record = getMetadata())
+    {
+        entryA.getDynamicObject()->setProperty ("notes", record->getString ("Description"));
+        auto* source = entryB.getDynamicObject();
+        source->setProperty ("audioFile", getSourceFile().getFullPathName());
+        source->setProperty ("objectPath", objectPath + "\\<AudioFileSource>" + regionName);
+
+        const auto frames = (int) (record->hasKey ("TotalFrames") ? record->getInt64 ("TotalFrames") : 0);
+        const float rate = (float) record->getDouble ("SampleRate", 1.0);
+        jassert (rate > 0.0f);
+        const float duration = (float) frames / rate;
+        if (startSample > 0)
+            source->setProperty ("@TrimBegin", (double) ((float) startSample / (float) frames * duration));
+        if (stopSample < frames)
+            source->setProperty ("@TrimEnd", (double) ((float) stopSample / (float) frames * duration));
+    }
+
+    pendingImports.append (entryA);
+    pendingImports.append (entryB);
+    return 0;
+}
+
+void QLWWise::endSpotting (bool shouldActivate)
+{
+    if (pendingImports.isArray() && pendingImports.size() > 0)
+    {
+        auto language = wwiseObject();
+        language.getDynamicObject()->setProperty ("importLanguage", "SFX");
+        auto args = wwiseObject();
+        args.getDynamicObject()->setProperty ("importOperation", "createNew");
+        args.getDynamicObject()->setProperty ("default", language);
+        args.getDynamicObject()->setProperty ("imports", pendingImports);
+        auto request = wwiseObject();
+        request.getDynamicObject()->setProperty ("uri", "ak.wwise.core.audio.import");
+        request.getDynamicObject()->setProperty ("options", wwiseObject());
+        request.getDynamicObject()->setProperty ("args", args);
+
+        const auto body = juce::JSON::toString (request, true);
+        juce::Logger::writeToLog (body);
+
+        juce::String responseText, errorText;
+        if (wwisePost (getEndpoint(), body, responseText, errorText) != 200)
+        {
+            const auto text = responseText + ":" + errorText;
+            juce::Logger::writeToLog (text);
+            QLAlertPresenter::showMessage ("ERROR", text);
+        }
+    }
+
+    if (shouldActivate)
+        QLDAWSpot::activate();
+}
+
+QLDAWSpot* createWwiseSpotter()
+{
+    return new QLWWise();
+}
+
+void QLWWise::install()
+{
+    QLDAWSpot::registerSpotter ("WWise API", [] { return createWwiseSpotter(); });
+    QLProcess::setWwiseProbe ([] { return QLWWise().getWwiseInfo(); });
+}

@@ -1,0 +1,123 @@
+#include "platform/sockets/QLLocalSockets.h"
+
+#include "QLTestSupport.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+namespace
+{
+/** Points the socket folder into a temporary folder for the test's lifetime. */
+struct SocketFolderTest : public ::testing::Test
+{
+    qltest::TempFolder folder;
+    std::optional<std::string> previous;
+
+    SocketFolderTest()
+    {
+        if (const char* old = std::getenv ("TMPDIR"))
+            previous = old;
+        ::setenv ("TMPDIR", folder.get().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~SocketFolderTest() override
+    {
+        if (previous)
+            ::setenv ("TMPDIR", previous->c_str(), 1);
+        else
+            ::unsetenv ("TMPDIR");
+    }
+};
+
+TEST_F (SocketFolderTest, SocketsArePrivateToTheUserAndCarryFramesBothWays)
+{
+    const int server = qlsock::listenOn ("pipes/echo");
+    ASSERT_GE (server, 0);
+
+    struct stat info {};
+    const auto path = qlsock::socketPath ("pipes/echo");
+    ASSERT_EQ (::stat (path.c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
+    ASSERT_EQ (::stat (qlsock::userTempFolder().c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+
+    std::thread peer ([server]
+    {
+        const int client = qlsock::acceptPeer (server, 5000);
+        std::vector<std::uint8_t> payload;
+        if (qlsock::readExtensionFrame (client, payload, 5000, 5000) == qlsock::ReadResult::ok)
+            qlsock::writeExtensionFrame (client, payload.data(), payload.size());
+        qlsock::closeSocket (client);
+    });
+
+    const int client = qlsock::connectTo ("pipes/echo");
+    ASSERT_GE (client, 0);
+    EXPECT_TRUE (qlsock::peerIsSameUser (client));
+    const std::string text = "hello";
+    ASSERT_TRUE (qlsock::writeExtensionFrame (client, text.data(), text.size()));
+    std::vector<std::uint8_t> back;
+    ASSERT_EQ (qlsock::readExtensionFrame (client, back, 5000, 5000), qlsock::ReadResult::ok);
+    EXPECT_EQ (std::string (back.begin(), back.end()), text);
+    // The peer has gone: the stream reads as closed.
+    EXPECT_EQ (qlsock::readExtensionFrame (client, back, 5000, 5000), qlsock::ReadResult::closed);
+    peer.join();
+    qlsock::closeSocket (client);
+
+    // A second server of the name is refused while the first serves.
+    EXPECT_LT (qlsock::listenOn ("pipes/echo"), 0);
+    qlsock::closeSocket (server);
+
+    // A socket file nobody answers on is replaced.
+    const int again = qlsock::listenOn ("pipes/echo");
+    EXPECT_GE (again, 0);
+    qlsock::closeSocket (again);
+    qlsock::removeSocketFile ("pipes/echo");
+    EXPECT_LT (qlsock::connectTo ("pipes/echo"), 0);
+}
+
+TEST_F (SocketFolderTest, NamesTooLongForASocketAddressAreHashedAndBadNamesRefused)
+{
+    const std::string longName = "windows/" + std::string (300, 'x');
+    const auto path = qlsock::socketPath (longName);
+    ASSERT_FALSE (path.empty());
+    EXPECT_LT (path.size(), 108u);
+    EXPECT_NE (path, qlsock::socketPath ("windows/" + std::string (301, 'x')));
+    const int server = qlsock::listenOn (longName);
+    ASSERT_GE (server, 0);
+    const int client = qlsock::connectTo (longName);
+    EXPECT_GE (client, 0);
+    qlsock::closeSocket (client);
+    qlsock::closeSocket (server);
+
+    for (auto* bad : { "", "../escape", "pipes/..", "a//b" })
+        EXPECT_TRUE (qlsock::socketPath (bad).empty()) << bad;
+}
+
+TEST_F (SocketFolderTest, FramesWithAWrongMagicOrAnOversizedLengthEndTheStream)
+{
+    int pair[2];
+    ASSERT_EQ (::socketpair (AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    std::vector<std::uint8_t> bytes;
+    qlsock::putU32 (bytes, 0x12345678u);
+    qlsock::putU32 (bytes, 1);
+    bytes.push_back (0);
+    ASSERT_TRUE (qlsock::writeAll (pair[0], bytes.data(), bytes.size()));
+    std::vector<std::uint8_t> payload;
+    EXPECT_EQ (qlsock::readExtensionFrame (pair[1], payload, 1000, 1000), qlsock::ReadResult::closed);
+
+    bytes.clear();
+    qlsock::putU32 (bytes, qlsock::extensionFrameMagic);
+    qlsock::putU32 (bytes, qlsock::maxFramePayload + 1);
+    ASSERT_TRUE (qlsock::writeAll (pair[0], bytes.data(), bytes.size()));
+    EXPECT_EQ (qlsock::readExtensionFrame (pair[1], payload, 1000, 1000), qlsock::ReadResult::closed);
+
+    // A header whose body never follows times out as closed; nothing at all times out.
+    EXPECT_EQ (qlsock::readExtensionFrame (pair[1], payload, 50, 50), qlsock::ReadResult::timedOut);
+    qlsock::closeSocket (pair[0]);
+    qlsock::closeSocket (pair[1]);
+}
+}
