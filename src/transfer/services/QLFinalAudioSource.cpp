@@ -1,5 +1,7 @@
 #include "transfer/services/QLFinalAudioSource.h"
 
+#include "sampler/engine/services/QLScopedDenormalFlush.h"
+
 namespace
 {
 constexpr int qlProtectionBlocks = 500;
@@ -34,7 +36,7 @@ void QLFinalAudioSource::releaseResources()
 
 void QLFinalAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    const QLScopedDenormalFlush flushDenormals;
     auto& buffer = *info.buffer;
     const int n = info.numSamples;
 
