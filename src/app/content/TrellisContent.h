@@ -242,7 +242,7 @@ public:
 
     /** The "Transfer Path:" label that the session bubbles point at; null when not built. */
     virtual juce::Component* getTransferPathLabel();
-    /** The transfer history remembers its newest row before a transfer or spot begins. */
+    /** The transfer history re-reads the transfer folder new transfers go to. */
     virtual void refreshTransferViewer();
     /** The overview's ident display shows the detected regions of the current sound. */
     virtual void showIdents (juce::ValueTree ident)  { juce::ignoreUnused (ident); }

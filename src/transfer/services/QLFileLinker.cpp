@@ -27,10 +27,6 @@ juce::File linkerFileAt (const juce::String& path)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
-bool linkerFolderExists (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) && juce::File (path).isDirectory();
-}
 }
 
 //==============================================================================
@@ -140,14 +136,10 @@ juce::File QLFileLinkerImpl::findOnVolume (const juce::String& volumeName, const
             candidates.add (juce::String::fromUTF8 (mapped->second.c_str()));
     }
 
+    // A candidate that exists implies its root does: one file-system test per root.
     for (const auto& root : candidates)
-    {
-        if (! linkerFolderExists (root))
-            continue;
-        const auto found = findFileOrSibling (joinRoot (root, rest));
-        if (found.existsAsFile())
+        if (const auto found = findFileOrSibling (joinRoot (root, rest)); found != juce::File())
             return found;
-    }
     return {};
 }
 
@@ -159,8 +151,7 @@ juce::File QLFileLinkerImpl::searchAllDrives (const juce::String& rest)
     for (const auto& root : fileSystemRoots())
     {
         registerVolume (linkerVolumeName (root, false), root.path, root.serial);
-        const auto found = findFileOrSibling (joinRoot (root.path, joined));
-        if (found.existsAsFile())
+        if (const auto found = findFileOrSibling (joinRoot (root.path, joined)); found != juce::File())
             return found;
     }
     return {};
@@ -355,15 +346,16 @@ juce::String QLFileLinker::locateFile (const juce::String& storedPath, juce::Str
         return {};
     }
 
+    // What the implementation finds exists (it answers an empty file otherwise).
     auto found = impl->findOnVolume (volumeNameOfPath (text), pathWithinVolume (text));
-    if (found.existsAsFile())
+    if (found != juce::File())
     {
         say ("volume");
         return found.getFullPathName();
     }
 
     found = impl->searchAllDrives (pathWithinVolume (text));
-    if (found.existsAsFile())
+    if (found != juce::File())
     {
         say (found.getFullPathName() == text ? "as stored" : "drive search");
         return found.getFullPathName();
