@@ -380,9 +380,19 @@ juce::File QLFileLinker::resolveFile (const juce::String& storedPath)
     return askUserToRelink (storedPath);
 }
 
+namespace
+{
+std::atomic<bool> linkerPromptsAllowed { true };
+}
+
+void QLFileLinker::setPromptsAllowed (bool allowed) noexcept
+{
+    linkerPromptsAllowed = allowed;
+}
+
 juce::File QLFileLinker::askUserToRelink (const juce::String& storedPath)
 {
-    if (! askUser)
+    if (! askUser || ! linkerPromptsAllowed)
         return {};
 
     QLAlert alert;

@@ -117,6 +117,11 @@ public:
     void mapDrives();
 
     bool isAskingUser() const noexcept  { return askUser; }
+
+    /** Whether any linker of the process may ask the user at all (true unless turned off):
+        suites that drive the controller without answering its prompts turn it off, which
+        leaves every linker as the "Suppress until relaunch" answer does. */
+    static void setPromptsAllowed (bool allowed) noexcept;
     bool linksToOtherTypes() const noexcept  { return linkToMP3; }
     void setLinkToOtherTypes (bool link);
 
