@@ -1,5 +1,6 @@
 #include "ControllerTestSupport.h"
 
+#include "platform/alerts/QLAlertPresenter.h"
 #include "platform/launcher/QLLauncher.h"
 #include "platform/volumes/QLVolumeTable.h"
 #include "widgets/pickers/RenameScreenset.h"
@@ -86,6 +87,10 @@ TEST_F (ContentRequests, RevealShowsTheRecordsFileOrItsRelinkedPlaceAndNothingWi
 
     QLRecordingLauncher launcher;
     QLScopedLauncher scoped (launcher);
+    // The file found nowhere asks whether to look for it: "No".
+    QLRecordingAlertPresenter alerts;
+    alerts.setAnswer (1);
+    QLScopedAlertPresenter alertScope (alerts);
     auto& c = attached();
     c.revealRecordFile (0);   // no database
     EXPECT_TRUE (launcher.revealedFiles().isEmpty());

@@ -1,6 +1,7 @@
 #include "ControllerTestSupport.h"
 
 #include "app/hooks/TrellisContentHooks.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "spotting/services/QLTreeView.h"
 
 namespace qltest
@@ -428,6 +429,10 @@ TEST_F (Playback, AStoredPathResolvesToAnExistingFileOrAnAddressOrNothing)
 {
     auto& c = controller();
     const auto file = writeWav ("here.wav");
+    // A path found nowhere asks whether to look for it: "No".
+    QLRecordingAlertPresenter alerts;
+    alerts.setAnswer (1);
+    QLScopedAlertPresenter alertScope (alerts);
 
     struct Case { juce::String stored, expected; bool remote; };
     const Case cases[] = {

@@ -71,13 +71,14 @@ TEST_F (PreferencesWindow, ThePagesAskTheControllerForDatabasesAndFolders)
     EXPECT_EQ (relink->pathnameListProvider(), nullptr);
     EXPECT_TRUE ((bool) page<QLTransferOptionsComponent> (c, 2)->onResized);
 
-    // A library made current while the relink page shows reloads it with the library's folders.
+    // A library made current while the relink page shows rebuilds its folder menu from the library's folders.
     holder (c).setCurrentTabIndex (8);
     boost::shared_ptr<QLSQLiteController> library;
     const char* const names[3] = { "a.wav", "b.wav", "c.wav" };
     int ids[3];
     openThreeRecordLibrary (library, names, "Pathname", ids);   // every record's Pathname is "Old"
-    EXPECT_EQ (relink->getRows(), juce::StringArray { "Old" });
+    ASSERT_EQ (relink->getMenuPaths().size(), 1u);
+    EXPECT_EQ (relink->getMenuPaths().at (1), "/Old");
 }
 
 TEST_F (PreferencesWindow, OrderChangesResortTheDatabaseListAndAreAnnounced)

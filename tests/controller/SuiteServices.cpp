@@ -2,6 +2,7 @@
 
 #include "scanning/services/QLAudioScanner.h"
 #include "tags/services/QLAutoLookup.h"
+#include "transfer/services/QLFileLinker.h"
 #include "transfer/services/SplitSourceResampled.h"
 
 // What the program's start-up hands to the lower libraries' hooks, for this suite's tests.
@@ -10,4 +11,6 @@ void qltest::installSuiteServices()
     QLAudioScanner::install();
     installReadChainStages();
     QLAutoLookup::install();
+    // The controller's tests meet stored paths found nowhere and answer no relink prompt.
+    QLFileLinker::setPromptsAllowed (false);
 }

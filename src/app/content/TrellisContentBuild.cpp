@@ -486,7 +486,7 @@ void TrellisContent::buildPanels()
     // A stored state that does not parse leaves the tree as built.
     spottingContent->restoreState (app->v5Prefs["spottingState"].toString());
 
-    transferViewer = new QLTransferViewer();
+    transferViewer = new QLTransferViewer (HQInitializer::getCommandManager());
     transferViewer->setColours (customization->getCustomColour ("TransferHistoryBackGroundColour", juce::Colours::black),
                                 customization->getCustomColour ("TransferHistoryTextColour", juce::Colours::white),
                                 customization->getCustomColour ("transferHistoryHilightColour", juce::Colours::red).withAlpha (0.5f));

@@ -10,8 +10,9 @@ juce::Component* TrellisContent::getTransferPathLabel()
 
 void TrellisContent::refreshTransferViewer()
 {
+    // Asked just before a transfer or spot starts: the reload after it selects what is new.
     if (transferViewer != nullptr)
-        transferViewer->refreshCurrentPath();
+        transferViewer->rememberNewestRow();
 }
 
 void TrellisContent::selectOverviewRegion (double inPoint, double outPoint)

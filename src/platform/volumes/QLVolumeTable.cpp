@@ -270,6 +270,15 @@ void QLVolumeTable::removeOverride (const std::string& folder)
                  table.end());
 }
 
+std::vector<QLVolumeTable::Volume> QLVolumeTable::overrideVolumes()
+{
+    const std::lock_guard<std::mutex> guard (volumeOverrideLock());
+    std::vector<Volume> volumes;
+    for (const auto& o : volumeOverrideTable())
+        volumes.push_back ({ true, true, o.folder, o.label, o.serial });
+    return volumes;
+}
+
 void QLVolumeTable::clearOverrides()
 {
     const std::lock_guard<std::mutex> guard (volumeOverrideLock());

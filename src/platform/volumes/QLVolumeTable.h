@@ -58,6 +58,8 @@ public:
     static void setOverride (const std::string& folder, const std::string& label, std::int32_t serial);
     static void removeOverride (const std::string& folder);
     static void clearOverrides();
+    /** The override folders with their labels and serials, in the order they were set. */
+    static std::vector<Volume> overrideVolumes();
 
     /** The entries of a mountinfo text, in order; malformed lines are skipped. */
     static std::vector<MountEntry> parseMountInfo (const std::string& text);

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "app/services/QLValueTreePropertyChangeListener.h"
+#include "transfer/services/QLTransferPathLabel.h"
 #include "waveform/services/QLYogaAnimator.h"
+#include "widgets/buttons/QLHelpButton.h"
+#include "widgets/buttons/QLIconButton.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 #include "widgets/components/HelpComponent.h"
 
@@ -11,17 +15,23 @@
 class QLFlexNode;
 
 /**
-    The transfer options panel, which is also the "Transfers" page of the preferences window.
-    It lays itself out with a flexbox tree, sets its height to the layout's plus 70 and then
-    calls onResized, through which the window fits its height to the page.
+    The "Transfers" page of the preferences window ("TRANSFER PREFERENCES"): every transfer
+    setting, each control bound straight to its property of valuePrefs (no copy, no OK or
+    Cancel): a change here is written at once, a change made elsewhere shows at once. The three
+    format menus are driven by hand: they show the stored value when it is one of theirs, write
+    their entry back once the message loop runs (so an unlisted stored value becomes the first
+    entry), and show no selection for an unlisted value set later.
 
-    So far the page holds its naming help: the "namingHelp" toggle on the naming row slides the
-    help viewport under it open (200 pixels) or shut in 0.2 seconds. The other blocks of the
-    page are laid out as empty cells of their final sizes, to be filled with the format,
-    spotting, path, naming and channel controls when the transfer settings are built. Made by
-    the controller's page factory and owned by the window's tab holder.
+    It lays itself out with a flexbox tree, sets its height to the layout's plus 70 and then
+    calls onResized, through which the window fits its height to the page. The naming help and
+    the split-file options open and shut in 0.2 seconds on the program's shared layout
+    animations. Behind the naming and folder buttons: the naming-preset menu, the recent
+    transfer folders, the folder chooser and the reveal. Made by the controller's page factory
+    and owned by the window's tab holder; message thread only.
 */
-class QLTransferOptionsComponent : public juce::Component
+class QLTransferOptionsComponent : public juce::Component,
+                                   public juce::ComboBox::Listener,
+                                   public QLValueTreePropertyChangeListener
 {
 public:
     QLTransferOptionsComponent();
@@ -36,17 +46,83 @@ public:
 
     static constexpr float namingHelpOpenHeight = 200.0f;
     static constexpr double namingHelpSeconds = 0.2;
+    static constexpr float splitOptionsOpenHeight = 60.0f;
+
+    /** The naming-preset menu: "Save", the delete entry, a separator, the presets from id 10. */
+    juce::PopupMenu makeNamingPresetMenu();
+    /** What a choice of the naming-preset menu does (0: nothing). */
+    void namingPresetChosen (int itemId);
+    /** Shows the naming-preset menu at the mouse and carries out the choice. */
+    void buildNamingPresets();
+
+    /** The recent folders other than the current one, in list order (missing ones included). */
+    static std::shared_ptr<juce::StringArray> recentTransferPaths();
+    /** The menu of those that exist, item 10 + their position. */
+    static juce::PopupMenu makeRecentPathsMenu (const juce::StringArray& paths);
+    void recentPathChosen (int itemId, const juce::StringArray& paths);
+    void showRecentTransferPaths();
+    void revealTransferPath();
 
     QLFlexNode* getNamingHelpNode() const noexcept        { return namingHelpNode; }
+    QLFlexNode* getSplitOptionsNode() const noexcept      { return splitOptionsNode; }
     juce::Viewport& getNamingHelpViewport() noexcept      { return namingHelpViewport; }
     HelpComponent& getNamingHelp() noexcept               { return namingHelp; }
     QLInterfaceButton& getNamingHelpButton() noexcept     { return namingHelpButton; }
+    juce::ComboBox& getSampleRateMenu() noexcept          { return sampleRateMenu; }
+    juce::ComboBox& getBitDepthMenu() noexcept            { return bitDepthMenu; }
+    juce::ComboBox& getFileTypeMenu() noexcept            { return fileTypeMenu; }
+    juce::ComboBox& getAlteredPositionMenu() noexcept     { return alteredPositionMenu; }
+    juce::Label& getSampleRateCaption() noexcept          { return sampleRateCaption; }
+    juce::Label& getBitDepthCaption() noexcept            { return bitDepthCaption; }
+    juce::Label& getHandleSizeCaption() noexcept          { return handleSizeCaption; }
+    juce::Label& getPathCaption() noexcept                { return pathCaption; }
+    juce::Slider& getHandleSizeSlider() noexcept          { return handleSizeSlider; }
+    juce::Slider& getPluginTailSlider() noexcept          { return pluginTailSlider; }
+    juce::Slider& getSpotSpacingSlider() noexcept         { return spotSpacingSlider; }
+    juce::Slider& getFilenameLimitSlider() noexcept       { return filenameLimitSlider; }
+    juce::Label& getSchemeText() noexcept                 { return schemeText; }
+    QLTransferPathLabel& getPathLabel() noexcept          { return pathLabel; }
+    juce::ToggleButton& getInterleavedToggle() noexcept   { return interleavedToggle; }
+    juce::ToggleButton& getSplitNamesToggle() noexcept    { return ixmlNamesToggle; }
+    juce::ToggleButton& getStreamsToggle() noexcept       { return streamsToggle; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 
 private:
     void buildLayout();
+    void makeCaption (juce::Label& label, const juce::String& text, const juce::String& ending);
+    void bindToggle (juce::ToggleButton& toggle, const juce::String& text, const juce::Identifier& key);
+    void bindSlider (juce::Slider& slider, double maximum, double step, const juce::String& suffix, const juce::Identifier& key);
+    void bindText (juce::Label& label, const juce::Identifier& key);
+    void selectStored (juce::ComboBox& menu, const juce::Identifier& key, juce::NotificationType);
+    void updateHandleSizeEnablement();
+    void updateRateDepthEnablement();
+    void animateSplitOptions();
+
+    juce::ValueTree options;
+    juce::Value lastPreset;
+    const juce::Array<int> sampleRates { 44100, 48000, 88200, 96000, 192000 };
+    const juce::Array<int> bitDepths { 16, 24 };
+    const juce::StringArray fileTypes { "Broadcast Wave:wav", "AIFF:aif", "FLAC:flac", "AAF(Avid):aaf" };
+
+    QLHelpButton helpButton { "prefs-transfers", juce::Colour (0xff8ce8fc) };
+    juce::ToggleButton sourceRateDepthToggle, spotAsRegionToggle, interleavedToggle, ixmlNamesToggle, streamsToggle,
+                       referenceOriginalToggle, decodeMSToggle, monoSuffixToggle, activateDAWToggle, zeroSelectionToggle,
+                       embedMetadataToggle;
+    juce::Label sampleRateCaption { "srlabel" }, bitDepthCaption { "bdlabel" }, fileTypeCaption { "ftlabel" },
+                handleSizeCaption { "hslabel" }, pluginTailCaption { "vstlabel" }, spotSpacingCaption { "spotSpacelabel" },
+                filenameLimitCaption { "limitlabel" }, pathCaption { "pathlabel" }, revealCaption { "reveallabel" },
+                schemeCaption { "schemelabel" }, regionSchemeCaption { "schemelabel" }, alteredCaption { "alteredLabel" },
+                schemeText { "scheme" }, regionSchemeText { "rscheme" }, alteredText { "altered" }, iqHelp { "iqHelp" };
+    juce::ComboBox sampleRateMenu, bitDepthMenu, fileTypeMenu, alteredPositionMenu;
+    juce::Slider handleSizeSlider, pluginTailSlider, spotSpacingSlider, filenameLimitSlider;
+    QLInterfaceButton recentsButton { "recents", false }, folderButton { "folder", false }, revealButton { "reveal", false },
+                      presetButton { "namingSave", false };
+    QLTransferPathLabel pathLabel;
+    std::unique_ptr<QLIconButton> iqButton;
 
     HelpComponent namingHelp;
     juce::Viewport namingHelpViewport;   // views namingHelp without owning it
@@ -54,8 +130,11 @@ private:
 
     QLFlexNode* rootNode = nullptr;
     QLFlexNode* namingHelpNode = nullptr;
-    std::unique_ptr<QLYogaAnimator> namingHelpAnimator;
+    QLFlexNode* splitOptionsNode = nullptr;
+    QLFlexNode* pathBoxNode = nullptr;
+    std::unique_ptr<QLYogaAnimator> namingHelpAnimator, splitOptionsAnimator;
     QLAnimatableJuggler<QLYogaAnimator>::Ptr layoutAnimations;
+    QLAnimatableJuggler<juce::Component>::Ptr componentAnimations;
 
     JUCE_DECLARE_NON_COPYABLE (QLTransferOptionsComponent)
 };

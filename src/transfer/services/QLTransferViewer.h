@@ -2,53 +2,94 @@
 
 #include "QLJuce.h"
 
+#include "foundation/notifications/QLNotificationListener.h"
 #include "transfer/services/QLTransferViewerModel.h"
 
 #include <functional>
 
-/** The "Transfer History" tab: the files transferred in this session, newest first, in a list
-    ("transferLB") whose model is a QLTransferViewerModel. A row picked goes to the row callback
-    (the controller recalls the transferred file); rows dragged out are turned into files by the
-    main content, which marks them used. Owned by the browser tabs of the main window. */
-class QLTransferViewer : public juce::Component
+/**
+    The "Transfer History" tab: the "Edit" menu bar, the list "transferLB" of the files the
+    conversion engine wrote (QLTransferViewerModel over log_filetransfer, reloaded on every
+    "fileTransferComplete") and the chooser "Xfer" of the transfer folder, bound both ways to
+    valuePrefs "xferPath". It offers command 8294 "Reveal Transferred File". Rows dragged out are
+    turned into files by the main content, which marks them used. Message thread only; owned by
+    the browser tabs of the main window.
+*/
+class QLTransferViewer : public juce::Component,
+                         public QLNotificationListener,
+                         public juce::MenuBarModel,
+                         public juce::FilenameComponentListener,
+                         public juce::Value::Listener,
+                         public juce::ApplicationCommandTarget
 {
 public:
-    QLTransferViewer();
+    enum { revealTransferredFile = 8294 };
+
+    /** commands, when given, gets the viewer's command registered. */
+    explicit QLTransferViewer (juce::ApplicationCommandManager* commands = nullptr);
     ~QLTransferViewer() override;
 
+    void reload();
+    void clearAndReload();
+    /** Remembers the newest row, so that the reload after a transfer selects what is new. */
+    void rememberNewestRow();
+    const TransferHistoryRow& getNewestRowSnapshot() const noexcept  { return snapshot; }
+
+    /** Puts an in-memory row for a path at the top until the next reload. */
     void addTransfer (const juce::String& path);
 
-    /** Re-reads the transfer folder (valuePrefs "xferPath") that new transfers go to. */
+    /** The transfer folder is shown through the bound "xferPath" value; kept for the content. */
     void refreshCurrentPath();
-    juce::String getCurrentPath() const  { return currentPath; }
+    juce::String getCurrentPath() const  { return xferPath.toString(); }
     int getNumTransfers() noexcept  { return model.getNumRows(); }
 
-    /** The destination path of a row; empty past the end. */
     juce::String getPathAt (int row) const  { return model.getPathAt (row); }
-    /** Marks a row used (or not); a row past the end does nothing. */
     void setUsed (int row, bool used);
 
-    juce::ListBox& getListBox() noexcept  { return list; }
+    juce::ListBox& getListBox() noexcept  { return *list; }
     QLTransferViewerModel& getModel() noexcept  { return model; }
+    juce::FilenameComponent& getChooser() noexcept  { return *chooser; }
+    juce::MenuBarComponent& getMenuBar() noexcept  { return *menuBar; }
 
+    void setBackgroundColour (juce::Colour);
+    void setTextColour (juce::Colour);
+    void setRowColour (juce::Colour);
     void setColours (juce::Colour background, juce::Colour text, juce::Colour highlight);
-    juce::Colour getBackgroundColour() const noexcept  { return background; }
-    juce::Colour getTextColour() const noexcept        { return text; }
-    juce::Colour getHighlightColour() const noexcept   { return highlight; }
 
     /** Set by the main content to the controller's loader: called with the sound of a row the
         user double-clicks. */
-    std::function<void (const playerAttributes&)> openRowCallback;
+    std::function<void (const playerAttributes&)>& openRowCallback;
 
-    void paint (juce::Graphics&) override;
+    // MenuBarModel
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+    // ApplicationCommandTarget
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>&) override;
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform (const InvocationInfo&) override;
+
+    void handleNotification (const juce::String& name, CFDictionaryRef dictionary) override;
     void resized() override;
 
 private:
+    void filenameComponentChanged (juce::FilenameComponent*) override;
+    void valueChanged (juce::Value&) override;
+    void showXferPath();
+    void hideAll();
+    void hideMissing();
+    void showHelp();
+
+    std::unique_ptr<juce::ListBox> list;
     QLTransferViewerModel model;
-    juce::ListBox list { "transferLB", nullptr };
-    juce::String currentPath;
-    juce::Colour background { juce::Colours::black }, text { juce::Colours::white },
-                 highlight { juce::Colours::red.withAlpha (0.5f) };
+    std::unique_ptr<juce::MenuBarComponent> menuBar;
+    std::unique_ptr<juce::FilenameComponent> chooser;
+    juce::StretchableLayoutManager layout;
+    juce::Value xferPath;
+    juce::ApplicationCommandManager* commandManager = nullptr;
+    TransferHistoryRow snapshot;
 
     JUCE_DECLARE_NON_COPYABLE (QLTransferViewer)
 };

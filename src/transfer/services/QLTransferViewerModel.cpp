@@ -1,60 +1,179 @@
 #include "transfer/services/QLTransferViewerModel.h"
 
+#include "app/services/QLCustomization.h"
+#include "database/sqlite/QLSQLite.h"
+#include "database/sqlite/SQLiteStatement.h"
+#include "database/sqlite/SQLiteValues.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "network/services/QLMetrics.h"
 #include "scanning/services/QLAudioScanner.h"
 
 #include <boost/make_shared.hpp>
 
-void QLTransferViewerModel::addPath (const juce::String& path)
+namespace
 {
-    rows.insert (0, Row { path, false });
+boost::shared_ptr<QLSQLite> historyStore()
+{
+    auto* metrics = QLMetrics::getInstance();
+    auto database = metrics != nullptr ? metrics->getDatabase() : nullptr;
+    return database != nullptr && database->isOpen() ? database : nullptr;
+}
+
+juce::File historyFileAt (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+}
+
+juce::String QLTransferViewerModel::historyQuery()
+{
+    return juce::String ("select `log_id`,`dest_filename`, `destfile`,`timestamp`,`used` from `log_filetransfer` where `log_id` in "
+                         "(SELECT `log_id` from `log_filetransfer`  where `main_stem`=1 and `mac_path` =")
+         + "0"
+         + " and `hidden` = 0 and  `destfile` !=':sampler:') order by `timestamp` desc limit 0,100";
+}
+
+void QLTransferViewerModel::reindex()
+{
+    byLogId.clear();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].logId > 0)
+            byLogId.emplace (rows[i].logId, i);
+}
+
+void QLTransferViewerModel::loadHistory()
+{
+    auto database = historyStore();
+    if (database == nullptr)
+        return;
+
+    try
+    {
+        auto statement = database->prepare (historyQuery());
+        if (statement == nullptr || statement->execute().isNotEmpty())
+            return;
+
+        std::vector<TransferHistoryRow> loaded;
+        for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+        {
+            TransferHistoryRow entry;
+            entry.logId = sqliteRowGetString (row, 0).getIntValue();
+            jassert (entry.logId >= 1);
+            entry.destFilename = sqliteRowGetString (row, 1);
+            entry.destFile = sqliteRowGetString (row, 2);
+            entry.timestamp = sqliteRowGetString (row, 3);
+            // Only a stored 1 is "used": 2, text or NULL are not.
+            entry.used = row.size() > 4 && row[4].type() == typeid (juce::int64) && sqliteRowGetInt (row, 4) == 1;
+            loaded.push_back (entry);
+        }
+        rows = std::move (loaded);
+    }
+    catch (...)
+    {
+        // A store failing part-way leaves the rows of the last load.
+    }
+    reindex();
 }
 
 void QLTransferViewerModel::clear()
 {
     rows.clear();
+    byLogId.clear();
+}
+
+void QLTransferViewerModel::addPath (const juce::String& path)
+{
+    TransferHistoryRow row;
+    row.destFile = path;
+    row.destFilename = historyFileAt (path).getFileName();
+    rows.insert (rows.begin(), row);
+    reindex();
+}
+
+TransferHistoryRow QLTransferViewerModel::getRow (int index) const
+{
+    return juce::isPositiveAndBelow (index, (int) rows.size()) ? rows[(size_t) index] : TransferHistoryRow();
 }
 
 juce::String QLTransferViewerModel::getPathAt (int index) const
 {
-    return juce::isPositiveAndBelow (index, rows.size()) ? rows.getReference (index).path : juce::String();
+    return getRow (index).destFile;
 }
 
-void QLTransferViewerModel::setUsed (bool used, int index)
+int QLTransferViewerModel::indexOfLogId (int logId) const
 {
-    if (juce::isPositiveAndBelow (index, rows.size()))
-        rows.getReference (index).used = used;
+    const auto found = byLogId.find (logId);
+    return found == byLogId.end() ? 0 : (int) found->second;
 }
 
 bool QLTransferViewerModel::isUsed (int index) const
 {
-    return juce::isPositiveAndBelow (index, rows.size()) && rows.getReference (index).used;
+    return getRow (index).used;
 }
 
-void QLTransferViewerModel::setColours (juce::Colour newText, juce::Colour newHighlight)
+void QLTransferViewerModel::setUsed (bool used, int index)
 {
-    text = newText;
-    highlight = newHighlight;
+    if (! juce::isPositiveAndBelow (index, (int) rows.size()))
+        return;
+
+    const auto row = rows[(size_t) index];
+    if (row.logId <= 0)
+    {
+        rows[(size_t) index].used = used;   // an in-memory row has no store row
+        return;
+    }
+
+    const auto found = byLogId.find (row.logId);
+    if (found == byLogId.end())
+        return;
+    rows[found->second].used = used;
+
+    if (auto database = historyStore())
+    {
+        try
+        {
+            database->execute ("UPDATE `log_filetransfer` SET `used`=" + juce::String (used ? 1 : 0)
+                               + " where `log_id` =" + juce::String (row.logId));
+        }
+        catch (...)
+        {
+            jassertfalse;
+        }
+    }
 }
 
 int QLTransferViewerModel::getNumRows()
 {
-    return rows.size();
+    return (int) rows.size();
 }
 
-void QLTransferViewerModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+void QLTransferViewerModel::paintListBoxItem (int index, juce::Graphics& g, int width, int height, bool selected)
 {
-    if (! juce::isPositiveAndBelow (row, rows.size()))
-        return;
-
     if (selected)
         g.fillAll (highlight);
+    if (! juce::isPositiveAndBelow (index, (int) rows.size()))
+        return;
 
-    const auto& entry = rows.getReference (row);
+    const auto& row = rows[(size_t) index];
+    g.setFont (juce::Font ((float) (height - 4), juce::Font::bold));
+    g.setColour (listBox != nullptr ? listBox->findColour (juce::ListBox::textColourId) : juce::Colours::white);
     // A used file is drawn dimmer, so that what is still to be placed stands out.
-    g.setColour (entry.used ? text.withMultipliedAlpha (0.5f) : text);
-    g.setFont (13.0f);
-    g.drawText (juce::File (entry.path).getFileName(), 6, 0, width - 12, height, juce::Justification::centredLeft, true);
+    g.setOpacity (row.used ? 0.3f : 1.0f);
+
+    static const juce::Image hand = QLCustomization::getInstance()->getImage ("tinyhand");
+    if (hand.isValid())
+        g.drawImageAt (hand, 2, 1);
+
+    if (width <= 300)
+    {
+        g.drawText (row.destFilename, 18, 0, width - 22, height, juce::Justification::centredLeft, true);
+        return;
+    }
+
+    const auto w = juce::roundToInt (width * 0.7);
+    g.drawFittedText (row.destFilename, 18, 0, w - 20, height, juce::Justification::centredLeft, 1);
+    g.setOpacity (0.2f);
+    g.drawFittedText (row.timestamp, w, 0, width - w - 8, height, juce::Justification::centredRight, 1);
 }
 
 juce::var QLTransferViewerModel::getDragSourceDescription (const juce::SparseSet<int>&)
@@ -62,21 +181,24 @@ juce::var QLTransferViewerModel::getDragSourceDescription (const juce::SparseSet
     return "transferViewerDrag";
 }
 
-juce::String QLTransferViewerModel::getTooltipForRow (int row)
+juce::String QLTransferViewerModel::getTooltipForRow (int index)
 {
-    if (! juce::isPositiveAndBelow (row, rows.size()))
+    if (! juce::isPositiveAndBelow (index, (int) rows.size()))
         return {};
 
-    const juce::File file (rows.getReference (row).path);
-    return file.existsAsFile() ? juce::String() : file.getFileName() + " - File Not Found Error";
+    const auto& row = rows[(size_t) index];
+    return historyFileAt (row.destFile).existsAsFile() ? juce::String() : row.destFilename + " - File Not Found Error";
 }
 
-void QLTransferViewerModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+void QLTransferViewerModel::listBoxItemDoubleClicked (int index, const juce::MouseEvent&)
 {
-    const juce::File file (getPathAt (row));
-    // An AAF composition is no sound to play; a file that has gone is left alone.
-    if (! rowOpened || ! juce::File::isAbsolutePath (getPathAt (row)) || ! file.existsAsFile()
-        || file.getFileExtension() == ".aaf")
+    if (! juce::isPositiveAndBelow (index, (int) rows.size()))
+        return;
+
+    const auto row = rows[(size_t) index];
+    const auto file = historyFileAt (row.destFile);
+    // An AAF composition (".aaf" exactly) is no sound to play; a file that has gone is left alone.
+    if (! openRowCallback || ! file.existsAsFile() || file.getFileExtension() == ".aaf")
         return;
 
     QLAudioScanner scanner (file);
@@ -90,6 +212,7 @@ void QLTransferViewerModel::listBoxItemDoubleClicked (int row, const juce::Mouse
     sound.sourceType = 2;
     sound.sourceFile = file;
     sound.sourcePath = file.getFullPathName();
+    sound.currentRecID = row.logId;
     sound.metadata = metadata;
-    rowOpened (sound);
+    openRowCallback (sound);
 }

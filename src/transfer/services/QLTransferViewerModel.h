@@ -5,49 +5,73 @@
 #include "controller/services/playerAttributes.h"
 
 #include <functional>
+#include <unordered_map>
+#include <vector>
+
+/** One row of the transfer history: a main-stem row of log_filetransfer. */
+struct TransferHistoryRow
+{
+    int logId = 0;
+    juce::String destFilename, destFile, timestamp;
+    bool used = false;
+};
 
 /**
-    The rows of the transfer history's list ("transferLB"): the destination paths of the files
-    transferred in this session, newest first, each with its used mark. Its drags are described
-    as "transferViewerDrag", which the main content turns into an external drag of the files.
-    Owned by QLTransferViewer; message thread only.
+    The rows of the transfer history's list ("transferLB"): the 100 newest files the conversion
+    engine wrote (the first file of each transfer, sampler loads and hidden rows left out),
+    newest first, read from log_filetransfer of the metrics store, with a lookup by log id. Its
+    drags are described as "transferViewerDrag", which the main content turns into an external
+    drag of the files. Owned by QLTransferViewer; message thread only. A store that is not open,
+    or a query that fails, leaves the rows as they were; nothing here writes the library.
 */
 class QLTransferViewerModel : public juce::ListBoxModel
 {
 public:
-    QLTransferViewerModel() = default;
+    /** The history's query, exactly as the store has always been asked (its blanks included). */
+    static juce::String historyQuery();
 
-    /** Puts a path at the top (newest first). */
-    void addPath (const juce::String& path);
+    explicit QLTransferViewerModel (juce::ListBox* list = nullptr)  : listBox (list) {}
+
+    void setListBox (juce::ListBox* list) noexcept  { listBox = list; }
+
+    /** Replaces the rows with what the store holds now. */
+    void loadHistory();
     void clear();
 
+    /** Puts an in-memory row for a path at the top, until the next load (log id 0: no store
+        row is ever written for it). */
+    void addPath (const juce::String& path);
+
+    TransferHistoryRow getRow (int index) const;
+    TransferHistoryRow getFirstRow() const  { return getRow (0); }
     /** The destination path of the row; empty past the end. */
     juce::String getPathAt (int index) const;
-    /** Marks the row used or unused; an index past the end does nothing. */
+    /** The index of the row with that log id; 0 when none has it. */
+    int indexOfLogId (int logId) const;
+    /** Marks the row used or unused, in the list and in the store; past the end does nothing. */
     void setUsed (bool used, int index);
     bool isUsed (int index) const;
 
-    void setColours (juce::Colour text, juce::Colour highlight);
+    void setHighlightColour (juce::Colour colour) noexcept  { highlight = colour; }
+    juce::Colour getHighlightColour() const noexcept  { return highlight; }
 
     /** The sound of a row the user opened: the file with its metadata as source type 2. */
-    std::function<void (const playerAttributes&)> rowOpened;
+    std::function<void (const playerAttributes&)> openRowCallback;
 
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
-    /** A row whose file exists and is no ".aaf" composition goes to rowOpened as a sound. */
+    /** A row whose file exists and is no ".aaf" composition goes to openRowCallback as a sound. */
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
     juce::var getDragSourceDescription (const juce::SparseSet<int>& rows) override;
     juce::String getTooltipForRow (int row) override;
 
 private:
-    struct Row
-    {
-        juce::String path;
-        bool used = false;
-    };
+    void reindex();
 
-    juce::Array<Row> rows;
-    juce::Colour text { juce::Colours::white }, highlight { juce::Colours::red.withAlpha (0.5f) };
+    std::vector<TransferHistoryRow> rows;
+    std::unordered_map<int, size_t> byLogId;
+    juce::ListBox* listBox = nullptr;
+    juce::Colour highlight { juce::Colours::transparentBlack };
 
     JUCE_DECLARE_NON_COPYABLE (QLTransferViewerModel)
 };

@@ -1,0 +1,7 @@
+#include "sampler/fx/services/QLDefaultLookAndFeel.h"
+
+QLDefaultLookAndFeel& QLDefaultLookAndFeel::getInstance()
+{
+    static QLDefaultLookAndFeel instance;
+    return instance;
+}
