@@ -11,6 +11,7 @@
 #include "foundation/values/QLCFNumber.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "metadata/TextEditComponentOutline.h"
+#include "mysql/controller/QLMySQLController.h"
 #include "network/services/QLCurl.h"
 #include "network/services/QLHTTPServerHandle.h"
 #include "platform/alerts/QLAlertPresenter.h"
@@ -148,6 +149,8 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     QLAudioScanner::install();
     installReadChainStages();
     QLAutoLookup::install();
+    // A server connection's controllers are the MySQL library's.
+    QLMySQLController::install();
     auto model = QLApplication::getInstance();
     spellChecker = QLSharedInstance<SSCELookupWord>::acquire();
 

@@ -2,18 +2,28 @@
 
 #include "QLJuce.h"
 
+#include <boost/shared_ptr.hpp>
+
+#include <functional>
+#include <vector>
+
 struct st_mysql;
+class MySQLResult;
+class MySQLStatement;
 
 /**
     The one connection to a MySQL server that the program shares (the server database
     controllers, the keep-alive timer, the directory daemon). Counted: getInstance makes it on
     first use and hands out references. It holds one MariaDB client handle; every use of the
-    handle goes through `lock`, because the client library serialises nothing itself.
+    handle goes through `lock` (the mysql lock, re-entrant), because the client library
+    serialises nothing itself. Results and statements made here take the same lock.
 */
 class MySQLConnection : public juce::ReferenceCountedObject
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<MySQLConnection>;
+    using SharedResult = boost::shared_ptr<MySQLResult>;
+    using SharedStatement = boost::shared_ptr<MySQLStatement>;
 
     static Ptr getInstance();
     /** Forgets the process's connection (tests); holders keep theirs. */
@@ -24,16 +34,61 @@ public:
     virtual ~MySQLConnection();
 
     virtual bool isConnected() const;
-    /** True when the server answered (mysql_ping under the lock). */
+    /** True when the server answered (mysql_ping under the lock); the reconnect option makes a
+        ping re-establish a lost link. False, after an assertion, without a handle. */
     virtual bool ping();
+    /** Closes the handle and forgets it. */
     virtual void close();
 
     /** (Re)initialises the client handle and connects to the host's port 3306 with compression,
         character set "utf8", automatic reconnection and no default database (the socket name,
         when set, names the local socket); answers the client's error text, empty on success,
-        "Unable to init connection" when no handle can be made. */
+        "Unable to init connection" when no handle can be made. After a failure no handle is
+        kept. The password goes to the client library alone, never to the log. */
     virtual juce::String connect (const juce::String& host, const juce::String& user,
                                   const juce::String& password, const juce::String& socketName);
+
+    /** Runs a statement, dropping any result set; the client's code (0 on success). A failure
+        logs the text and the error. Without a handle nothing is sent and 0 comes back
+        (getErrorNumber then says 1000). */
+    int execute (const juce::String& sql);
+    /** The whole result set of a query, null when the statement yields no columns or fails
+        ("Problem in queryString error code is : <code>" logged). */
+    SharedResult query (const juce::String& sql);
+    /** A prepared statement, null on failure (logged). */
+    SharedStatement prepare (const juce::String& sql);
+
+    /** Streams the first column of every row into the vector (cleared first); the row count,
+        0 when the query fails. */
+    int selectIntColumn (const juce::String& sql, std::vector<int>& values);
+    /** Streams the first column of every row into the set (cleared first) as bit numbers;
+        negative numbers are skipped. The row count. */
+    int selectIdBits (const juce::String& sql, juce::BigInteger& bits);
+
+    /** The text escaped for use inside an SQL string literal (all of its UTF-8 bytes). */
+    juce::String escapeString (const juce::String& text);
+
+    /** The client's last error number; 1000 without a handle. */
+    int getErrorNumber();
+    /** The client's last error text; "No Connection initialized. mConnection is still NULL"
+        without a handle. */
+    juce::String getErrorText();
+
+    /** Makes the database current; false for an empty name, without a connection or when the
+        server refuses. */
+    bool selectDatabase (const juce::String& name);
+
+    juce::uint32 getInsertId();
+    unsigned int getServerVersion();
+    juce::String getHostInfo();
+    static unsigned int getClientVersion();
+    static juce::String getClientInfo();
+    /** The character set the client reported at the last connect. */
+    juce::String getCharacterSetName() const;
+
+    /** Called with the text of every statement sent through execute, query, prepare and the
+        two id streams (tests count what reaches the server); null for none. */
+    void setStatementObserver (std::function<void (const juce::String&)> observer);
 
     /** The client handle, null while not connected; use it only while holding `lock`. */
     st_mysql* getHandle() const noexcept  { return handle; }
@@ -45,8 +100,14 @@ protected:
     MySQLConnection() = default;
 
 private:
+    void noteStatement (const juce::String& sql);
+    int streamFirstColumn (const juce::String& sql, const std::function<void (const char*)>& onValue);
+
     st_mysql* handle = nullptr;
     bool connected = false;
+    juce::String characterSetName;
+    bool opened = false;
+    std::function<void (const juce::String&)> statementObserver;
 
     JUCE_DECLARE_NON_COPYABLE (MySQLConnection)
 };

@@ -75,16 +75,17 @@ bool MySQLFacetValueQuery::hasFacetTable (MYSQL* connection, const juce::String&
 }
 
 MySQLFacetValueQuery::SharedStrings MySQLFacetValueQuery::read (MYSQL* connection, const juce::String& database,
-                                                                const juce::String& field, const juce::String& idSelect,
-                                                                juce::CriticalSection& lock)
+                                                                const juce::String& field, const juce::StringArray& facetNames,
+                                                                const juce::String& idSelect, juce::CriticalSection& lock)
 {
     if (connection == nullptr || field.isEmpty())
         return {};
 
     const juce::ScopedLock sl (lock);
 
-    const bool facet = hasFacetTable (connection, database, field);
-    const auto sql = statement (database, facet ? field : juce::String(), facet ? juce::String() : field, idSelect);
+    const auto index = facetNames.indexOf (field, true);
+    const auto facet = index >= 0 ? facetNames[index] : juce::String();
+    const auto sql = statement (database, facet, facet.isEmpty() ? field : juce::String(), idSelect);
 
     if (mysql_real_query (connection, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8()) != 0)
     {
@@ -108,8 +109,12 @@ MySQLFacetValueQuery::SharedStrings MySQLFacetValueQuery::read (MYSQL* connectio
         return {};
     }
 
-    if (field.startsWith ("Category") && field.contains ("_"))
-        QLLocaleManager::getInstance()->getCollator (*values, field.fromLastOccurrenceOf ("_", false, false));
-
+    sortLanguageField (field, *values);
     return values;
+}
+
+void MySQLFacetValueQuery::sortLanguageField (const juce::String& field, juce::StringArray& values)
+{
+    if (field.contains ("_") && field.contains ("Category"))
+        QLLocaleManager::getInstance()->getCollator (values, field.fromFirstOccurrenceOf ("_", false, false));
 }

@@ -28,10 +28,16 @@ public:
     static bool hasFacetTable (MYSQL* connection, const juce::String& database, const juce::String& field);
 
     /** The values, null when there is no connection, no field or the query fails (logged). Runs
-        under the lock; a field starting with "Category" and holding "_" is sorted by the rules of
-        the language after the last "_". */
+        under the lock. The field is a facet when facetNames holds it, ignoring case (the list's
+        spelling is used); language fields are sorted as sortLanguageField says. */
     static SharedStrings read (MYSQL* connection, const juce::String& database, const juce::String& field,
-                               const juce::String& idSelect, juce::CriticalSection& lock);
+                               const juce::StringArray& facetNames, const juce::String& idSelect,
+                               juce::CriticalSection& lock);
+
+    /** Sorts the values of a per-language field (one holding "_" and "Category": Category_de,
+        SubCategory_ja, CategoryFull_fr) by the rules of the language named after its first "_";
+        other fields keep the server's order. */
+    static void sortLanguageField (const juce::String& field, juce::StringArray& values);
 
     /** A name in backquotes, a backquote inside doubled, so that no field or database name can
         leave the name it stands in. */

@@ -2,6 +2,7 @@
 
 #include "database/controller/QLDatabaseController.h"
 #include "mysql/services/MySQLConnection.h"
+#include "mysql/services/QLDBBinLogger.h"
 
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>
@@ -11,9 +12,13 @@
 /**
     The database controller over a shared MySQL server, as the application controller tells it
     apart from a local library (the database type, the administrator conditions of commands).
-    The MySQL issue builds its operations; this base keeps the connection it was made on.
+    This base keeps the connection it was made on, the transfer log and the permission reader;
+    the controller library's QLMySQLController holds the operations over a library database
+    and is what `create` makes once start-up has installed its maker.
 */
-class MySQLHandler : public QLDatabaseController
+class MySQLHandler : public QLDBBinLogger,
+                     public QLDatabaseController,
+                     public juce::ValueTree::Listener
 {
 public:
     explicit MySQLHandler (MySQLConnection::Ptr connectionToUse) : connection (std::move (connectionToUse)) {}

@@ -64,3 +64,30 @@ TEST_F (ServerAccount, AWrongPasswordOrAMissingSocketGivesTheClientsTextAndNoCon
     MySQLConnection::resetInstance();
 }
 }
+
+namespace
+{
+TEST_F (ServerAccount, AfterARefusedConnectTheConnectionReportsItHasNone)
+{
+    ASSERT_TRUE (admin.error().isEmpty()) << admin.error();
+    auto connection = fresh();
+
+    qltest::LogCapture log;
+    EXPECT_TRUE (connection->connect ("localhost", user, "wrong", socket).contains ("Access denied"));
+    EXPECT_EQ (connection->getErrorNumber(), 1000);
+    EXPECT_EQ (connection->getErrorText(), "No Connection initialized. mConnection is still NULL");
+    EXPECT_EQ (connection->execute ("select 1"), 0);
+    EXPECT_EQ (connection->query ("select 1"), nullptr);
+    EXPECT_EQ (connection->prepare ("select 1"), nullptr);
+    EXPECT_TRUE (log.contains ("NO MYSQL Connection:select 1"));
+    EXPECT_FALSE (connection->selectDatabase ("mysql"));
+
+    // The password reaches the server alone: no log line holds it.
+    EXPECT_EQ (connection->connect ("localhost", user, "right", socket), "");
+    for (const auto& line : log.lines())
+        EXPECT_FALSE (line.contains ("right")) << line;
+    EXPECT_TRUE (log.contains (" Version:"));
+    EXPECT_TRUE (log.contains (" Host Info:"));
+    MySQLConnection::resetInstance();
+}
+}

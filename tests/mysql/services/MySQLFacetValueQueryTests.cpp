@@ -38,7 +38,7 @@ namespace
 
         MySQLFacetValueQuery::SharedStrings values (const juce::String& field, const juce::String& idSelect = {})
         {
-            return MySQLFacetValueQuery::read (connection, schema, field, idSelect, lock);
+            return MySQLFacetValueQuery::read (connection, schema, field, { "Library" }, idSelect, lock);
         }
 
         juce::String count()
@@ -61,6 +61,7 @@ TEST_F (FacetServer, ListsAFieldsValuesFromItsFacetTableOrTheMetadata)
     struct Case { const char* field; const char* idSelect; const char* expected; };
     const Case cases[] = {
         { "Library",  "",                                                "Hollywood Edge|Nature|Unused" },
+        { "library",  "",                                                "Hollywood Edge|Nature|Unused" },   // the list's spelling
         { "Library",  "select RecID from metadata where Category = 'DOORS'", "Hollywood Edge" },
         { "Library",  "select RecID from metadata where RecID > 2",         "|Hollywood Edge" },   // the unlinked record: empty, no "n/a"
         { "Category", "",                                                "|DOORS|WEATHER" },

@@ -1,0 +1,481 @@
+#include "mysql/controller/QLMySQLController.h"
+
+#include "foundation/values/QLCFDictionary.h"
+#include "mysql/services/MySQLFacetValueQuery.h"
+#include "platform/alerts/QLAlertPresenter.h"
+
+#include <boost/make_shared.hpp>
+
+namespace
+{
+juce::String qlNewIdentity()
+{
+    return juce::Uuid().toString();   // 32 lower-case hexadecimal digits, version 4
+}
+}
+
+void QLMySQLController::install()
+{
+    MySQLHandler::setMaker ([] (MySQLConnection::Ptr connection) -> boost::shared_ptr<MySQLHandler>
+    {
+        if (connection == nullptr)
+            return {};
+        return boost::make_shared<QLMySQLController> (std::move (connection));
+    });
+}
+
+QLMySQLController::QLMySQLController (MySQLConnection::Ptr connectionToUse)
+    : MySQLHandler (std::move (connectionToUse)),
+      databaseList (boost::make_shared<juce::StringArray>()),
+      databaseCache (std::make_unique<std::map<juce::String, boost::shared_ptr<DatabaseCacheEntry>>>())
+{
+    jassert (getConnection() != nullptr);
+    refreshDatabaseList();
+
+    const auto warnings = checkServerVariables();
+    if (warnings.isNotEmpty())
+        juce::Logger::writeToLog ("MySQL Variable Error." + warnings);
+}
+
+QLMySQLController::~QLMySQLController()
+{
+    if (auto connection = getConnection())
+    {
+        const juce::ScopedLock sl (connection->lock);
+        statementCache.clear();
+    }
+}
+
+juce::String QLMySQLController::quoteName (const juce::String& name)
+{
+    return MySQLFacetValueQuery::quoteName (name);
+}
+
+juce::String QLMySQLController::qualified (const juce::String& table) const
+{
+    return quoteName (databaseName) + "." + quoteName (table);
+}
+
+//==================================================================================================
+// Errors and the server check.
+
+juce::String QLMySQLController::checkError (const juce::String& caption)
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    const auto number = connection->getErrorNumber();
+    if (number == 0)
+        return {};
+
+    const auto message = "Error Number:" + juce::String (number) + " Error String:" + connection->getErrorText()
+                         + " Passed String:" + caption.substring (0, 100);
+    juce::Logger::writeToLog (message);
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
+        && juce::MessageManager::getInstanceWithoutCreating()->isThisTheMessageThread())
+        serverError (message);
+
+    // Server gone, lost, lost during the handshake: a ping lets the client reconnect.
+    if (number == 2006 || number == 2013 || number == 2055)
+        connection->ping();
+
+    return message;
+}
+
+boost::shared_ptr<QLCFDictionary> QLMySQLController::getServerVariables()
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    auto statement = connection->prepare ("show variables");
+    if (statement == nullptr || statement->execute().isNotEmpty() || statement->getNumRows() == 0)
+        return {};
+
+    auto variables = boost::make_shared<QLCFDictionary>();
+    while (auto row = statement->fetchRowDictionary (true))
+    {
+        jassert (row->count() == 2);
+        variables->setString (row->getString ("Value"), row->getString ("Variable_name"));
+    }
+
+    return variables;
+}
+
+juce::String QLMySQLController::judgeServerVariables (const QLCFDictionary* variables)
+{
+    if (variables == nullptr)
+        return "unable to retrieve server variables";
+
+    juce::String warnings;
+
+    if (variables->getString ("ft_stopword_file") == "(built-in)")
+        warnings << "Warning : Using built-in stopword file ";
+
+    const auto minimumWord = variables->getString ("ft_min_word_len").getIntValue();
+    if (minimumWord > 2)
+        warnings << "Warning : ft_min_word_len = " << minimumWord << " ";
+
+    const auto packet = (juce::uint64) variables->getString ("max_allowed_packet").getLargeIntValue();
+    if (packet >= 1 && packet <= 1048576)
+        warnings << "Warning max_allowed_packet is too small ";
+
+    return warnings;
+}
+
+juce::String QLMySQLController::checkServerVariables()
+{
+    const auto variables = getServerVariables();
+    return judgeServerVariables (variables.get());
+}
+
+//==================================================================================================
+// The database list, identity and permissions.
+
+boost::shared_ptr<juce::StringArray> QLMySQLController::refreshDatabaseList()
+{
+    databaseByUUID.clear();
+    databaseList = boost::make_shared<juce::StringArray>();
+
+    auto connection = getConnection();
+    if (connection == nullptr)
+        return databaseList;
+
+    const juce::ScopedLock sl (connection->lock);
+    auto names = connection->prepare ("SHOW DATABASES");
+    if (names == nullptr || names->execute().isNotEmpty())
+        return databaseList;
+
+    juce::StringArray all;
+    while (auto row = names->fetchRowDictionary (true))
+        all.add (row->getString ("Database"));
+    names.reset();
+
+    for (const auto& name : all)
+    {
+        auto tables = connection->prepare ("SHOW TABLES from " + quoteName (name) + " like 'metadata'");
+        if (tables == nullptr || tables->execute().isNotEmpty() || tables->getNumRows() != 1)
+            continue;
+        tables.reset();
+
+        auto version = connection->prepare ("SELECT version from " + quoteName (name) + "." + quoteName ("schema"));
+        if (version == nullptr || version->execute().isNotEmpty())
+            continue;
+
+        const auto schemaRow = version->fetchRowDictionary (true);
+        version.reset();
+        if (schemaRow == nullptr || schemaRow->getInt ("version") <= 1)
+            continue;
+
+        databaseList->add (name);
+
+        if (auto identity = connection->prepare ("select `_UMID` from " + quoteName (name) + ".`uuid`"))
+            if (identity->execute().isEmpty())
+                if (auto row = identity->fetchRowDictionary (true))
+                    if (row->getString ("_UMID").isNotEmpty())
+                        databaseByUUID.set (row->getString ("_UMID"), name);
+    }
+
+    return databaseList;
+}
+
+juce::String QLMySQLController::getDatabaseNameForUUID (const juce::String& uuid) const
+{
+    return databaseByUUID[uuid];
+}
+
+juce::StringArray QLMySQLController::getDatabaseNames()
+{
+    return databaseList != nullptr ? *databaseList : juce::StringArray();
+}
+
+juce::String QLMySQLController::getDatabaseUUID()
+{
+    jassert (databaseName.isNotEmpty());
+    if (databaseName.isEmpty())
+        return {};
+
+    if (databaseUUID.isNotEmpty())
+        return databaseUUID;
+
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    connection->execute ("CREATE TABLE IF NOT EXISTS " + qualified ("uuid") + " (`_UMID` TEXT NOT NULL)ENGINE = MyISAM DEFAULT CHARSET=utf8");
+
+    juce::String identity;
+    if (auto statement = run ("select `_UMID` from " + qualified ("uuid")))
+        if (auto row = statement->fetchRowDictionary (true))
+            identity = row->getString ("_UMID");
+
+    if (identity.isEmpty())
+    {
+        identity = qlNewIdentity();
+        connection->execute ("INSERT into " + qualified ("uuid") + " (`_UMID`) VALUES(\"" + identity + "\")");
+    }
+
+    databaseUUID = identity;
+    return databaseUUID;
+}
+
+juce::var QLMySQLController::readPermissions()
+{
+    const auto document = MySQLHandler::readPermissions();
+    auto* databases = document.getDynamicObject();
+    if (databases == nullptr)
+        return document;
+
+    const auto onServer = getDatabaseNames();
+    auto* kept = new juce::DynamicObject();
+    juce::var result (kept);
+
+    for (const auto& entry : databases->getProperties())
+    {
+        const auto index = onServer.indexOf (entry.name.toString(), true);
+        if (index < 0)
+            continue;   // a database this server does not hold
+
+        kept->setProperty (onServer[index], entry.value);
+    }
+
+    return result;
+}
+
+//==================================================================================================
+// Selecting, creating and dropping.
+
+juce::Result QLMySQLController::selectDatabase (const juce::String& name)
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    databaseName.clear();
+
+    if (connection->isConnected() && useDatabase (name))
+    {
+        clearResults();
+        ensurePictureLinkIndex();
+        return juce::Result::ok();
+    }
+
+    return juce::Result::fail ("Unable to selectDatabase");
+}
+
+bool QLMySQLController::useDatabase (const juce::String& name)
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    columnNames.clear();
+    textColumnNames.clear();
+    searchIndexColumns.clear();
+    facetNames.clear();
+    fieldDescriptions.clear();
+    databaseUUID.clear();
+    databaseName = name;
+
+    if (name.isEmpty() || ! connection->selectDatabase (name))
+        return false;
+
+    const auto cached = databaseCache->find (name);
+    if (cached != databaseCache->end())
+    {
+        const auto& entry = *cached->second;
+        columnNames = entry.columnNames;
+        textColumnNames = entry.textColumnNames;
+        searchIndexColumns = entry.searchIndexColumns;
+        facetNames = entry.facetNames;
+        fieldDescriptions = entry.fieldDescriptions;
+        databaseUUID = entry.databaseUUID;
+        fullTextColumns = searchIndexColumns;
+    }
+    else
+    {
+        loadColumnNames();
+        loadTextColumns();
+        loadFacetNames();
+        loadSearchIndexColumns();
+        getFieldDescriptionMap (true);
+        getDatabaseUUID();
+
+        auto entry = boost::make_shared<DatabaseCacheEntry>();
+        entry->columnNames = columnNames;
+        entry->textColumnNames = textColumnNames;
+        entry->searchIndexColumns = searchIndexColumns;
+        entry->facetNames = facetNames;
+        entry->fieldDescriptions = fieldDescriptions;
+        entry->databaseUUID = databaseUUID;
+        (*databaseCache)[name] = entry;
+    }
+
+    if (hasVoteColumns())
+        createVotesTable();
+
+    statementCache.clear();
+    statementCache["recordByRecID"] = connection->prepare ("SELECT * from " + quoteName (name) + ".`metadata` where `RecID`= ? limit 1");
+    return true;
+}
+
+MySQLConnection::SharedStatement QLMySQLController::getCachedStatement (const juce::String& key)
+{
+    const auto found = statementCache.find (key);
+    return found != statementCache.end() ? found->second : nullptr;
+}
+
+juce::Result QLMySQLController::createDatabase (const juce::String& name, const juce::String& templateName, bool inMemory)
+{
+    juce::ignoreUnused (inMemory);
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    databaseName.clear();
+    juce::Logger::writeToLog ("Create MySQL Database:" + name + " Template:" + templateName);
+
+    connection->execute ("CREATE DATABASE " + quoteName (name));
+
+    if (connection->getErrorNumber() == 1007)
+    {
+        QLAlert alert;
+        alert.title = TRANS ("Database Exists");
+        alert.text = TRANS ("The database already exists. If you continue, the data in the database will be erased.  Are you sure you want to continue?");
+        alert.buttons = { TRANS ("OK"), TRANS ("Cancel") };
+        alert.icon = QLAlert::Icon::warning;
+
+        if (QLAlertPresenter::current().ask (alert) != 0)
+            return juce::Result::fail ("database already exists");
+
+        useDatabase (name);
+
+        for (const auto& facet : facetNames)
+            connection->execute ("DROP TABLE IF EXISTS " + qualified ("rdb_" + facet));
+
+        for (auto* table : { "metadata", "multitags", "multitagshash", "playlists", "links", "artwork" })
+            connection->execute ("DROP TABLE IF EXISTS " + qualified (table));
+    }
+
+    checkError ({});
+
+    connection->selectDatabase (name);
+    databaseName = name;
+
+    // The lists describe the tables about to be made, never those of an earlier selection.
+    columnNames.clear();
+    textColumnNames.clear();
+    searchIndexColumns.clear();
+    facetNames.clear();
+    fieldDescriptions.clear();
+    databaseCache->erase (name);
+
+    buildMetadataTable (templateName);
+    createLibraryTables();
+
+    if (checkError (name).isEmpty())
+    {
+        auto* app = juce::JUCEApplicationBase::getInstance();
+        const auto version = app != nullptr ? app->getApplicationVersion() : juce::String ("1.0");
+        connection->execute ("INSERT INTO `schema` (`schema`,`version`,`version_min`,`UMID`,`ql_version`)values('quillonHQ',2.0,2.0,'"
+                             + qlNewIdentity() + "','" + connection->escapeString (version) + "')");
+        checkError (name);
+    }
+
+    databaseUUID.clear();
+    getDatabaseUUID();
+    refreshDatabaseList();
+
+    // The name as given: it is an identifier here, not an SQL string.
+    return selectDatabase (name);
+}
+
+void QLMySQLController::dropDatabase (const juce::String& name)
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    if (name == databaseName && name.isNotEmpty())
+    {
+        historyUndoManager.clearUndoHistory();
+        stateTree.removeAllChildren (nullptr);
+    }
+
+    connection->execute ("DROP DATABASE " + quoteName (name));
+    checkError ("DROP DATABASE ");
+    databaseCache->erase (name);
+    refreshDatabaseList();
+}
+
+//==================================================================================================
+// Small operations.
+
+QLDatabaseController::SharedBits QLMySQLController::selectRecIDSet (const juce::String& sql)
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    auto bits = boost::make_shared<juce::BigInteger>();
+    if (sql.isNotEmpty())
+        connection->selectIdBits (sql, *bits);
+    return bits;
+}
+
+QLDatabaseController::SharedStrings QLMySQLController::getColumnNames()      { return boost::make_shared<juce::StringArray> (columnNames); }
+QLDatabaseController::SharedStrings QLMySQLController::getTextColumnNames()  { return boost::make_shared<juce::StringArray> (textColumnNames); }
+juce::StringArray QLMySQLController::getCachedFacetNames()                    { return facetNames; }
+QLDatabaseController::SharedStrings QLMySQLController::getFacetTableNames()  { return boost::make_shared<juce::StringArray> (facetNames); }
+void QLMySQLController::clearArtworkGroupCache()                              { artworkGroupCache.clear(); }
+void QLMySQLController::refreshFullTextColumns()                              { loadSearchIndexColumns(); }
+void QLMySQLController::buildTreeTable (const juce::String&, const juce::String&)  { jassertfalse; }
+bool QLMySQLController::hasVoteColumns()                                      { return columnNames.contains ("_UpVotes"); }
+
+juce::String QLMySQLController::quoteIdentifier (const juce::String& name)
+{
+    if (name.startsWith ("`") && name.endsWith ("`") && name.length() > 1)
+        return name;
+    return "`" + name + "`";
+}
+
+juce::String QLMySQLController::escapeString (const juce::String& text)
+{
+    return getConnection()->escapeString (text);
+}
+
+//==================================================================================================
+
+MySQLConnection::SharedStatement QLMySQLController::run (const juce::String& sql, const juce::StringArray& values)
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    auto statement = connection->prepare (sql);
+    if (statement == nullptr)
+        return {};
+
+    for (int i = 0; i < values.size(); ++i)
+        statement->bind (i + 1, values[i]);
+
+    if (statement->execute().isNotEmpty())
+        return {};
+
+    return statement;
+}
+
+QLDatabaseController::SharedStrings QLMySQLController::readColumn (const juce::String& sql, const juce::StringArray& values,
+                                                                    const juce::String& emptyAs)
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    auto statement = run (sql, values);
+    if (statement == nullptr || statement->getNumRows() == 0)
+        return {};
+
+    auto list = boost::make_shared<juce::StringArray>();
+    while (auto row = statement->fetchRowDictionary (false))
+    {
+        const auto value = row->getString ("0");
+        list->add (value.isEmpty() && emptyAs.isNotEmpty() ? emptyAs : value);
+    }
+
+    return list;
+}

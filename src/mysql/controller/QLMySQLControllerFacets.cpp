@@ -1,0 +1,274 @@
+#include "mysql/controller/QLMySQLController.h"
+
+#include "foundation/values/QLCFDictionary.h"
+#include "mysql/services/MySQLFacetValueQuery.h"
+
+#include <boost/make_shared.hpp>
+
+void QLMySQLController::loadColumnNames()
+{
+    if (! columnNames.isEmpty())
+        return;
+
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    auto statement = run ("SHOW FIELDS from " + qualified ("metadata"));
+    if (statement == nullptr || statement->getNumRows() == 0)
+        return;
+
+    while (auto row = statement->fetchRowDictionary (true))
+    {
+        const auto field = row->getString ("Field");
+        if (field == "RecID" || (field.startsWith ("_") && field.endsWith ("Link")))
+            continue;
+        columnNames.add (field);
+    }
+}
+
+void QLMySQLController::loadFacetNames()
+{
+    if (! facetNames.isEmpty())
+        return;
+
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    if (auto tables = readColumn ("show tables from " + quoteName (databaseName) + " like 'rdb_%%'"))
+        for (const auto& table : *tables)
+            facetNames.add (table.substring (4));
+}
+
+juce::String QLMySQLController::facetSpelling (const juce::String& field) const
+{
+    const auto index = facetNames.indexOf (field, true);
+    return index >= 0 ? facetNames[index] : juce::String();
+}
+
+void QLMySQLController::createFacetTable (const juce::String& facetField, int width)
+{
+    if (! columnNames.contains (facetField))
+        return;
+
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    // An existing facet keeps its table: recreating it empty would leave every link pointing
+    // nowhere.
+    const auto table = "rdb_" + facetField;
+    const bool exists = facetNames.contains (facetField)
+                        || MySQLFacetValueQuery::hasFacetTable (connection->getHandle(), databaseName, facetField);
+
+    if (exists)
+    {
+        juce::Logger::writeToLog ("create normaled table: " + facetField + " is a facet already");
+        return;
+    }
+
+    const auto value = quoteName (facetField);
+    connection->execute ("DROP TABLE if exists " + qualified (table));
+    connection->execute ("CREATE TABLE  " + qualified (table) + " (`RecID` int(10) unsigned NOT NULL AUTO_INCREMENT," + value + " varchar("
+                         + juce::String (width) + ") DEFAULT NULL, `weighting` int(10) unsigned NOT NULL default '0', PRIMARY KEY (`RecID`),KEY "
+                         + quoteName (facetField + "_key") + " (" + value + (width > 330 ? "(330)" : "") + ")) ENGINE=MyISAM DEFAULT CHARSET=utf8");
+    checkError ("create normaled table");
+
+    connection->execute ("ALTER TABLE " + qualified ("metadata") + " ADD COLUMN " + quoteName ("_" + facetField + "Link")
+                         + " INT UNSIGNED NOT NULL DEFAULT 0,ADD INDEX " + quoteName (facetField + "linkindex") + "("
+                         + quoteName ("_" + facetField + "Link") + ")");
+    checkError ("create alter main table");
+}
+
+QLDatabaseController::SharedStrings QLMySQLController::getFacetValuesForResults (const juce::String& field)
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    try
+    {
+        juce::String sql;
+        const auto value = quoteName (field);
+
+        if (! results.empty() && createTempTableFromResults())
+        {
+            const auto temp = quoteName (tempTableName);
+            sql = "SELECT " + value + " from " + qualified ("metadata") + "," + quoteName (databaseName) + "." + temp + " where `metadata`.`RecID`="
+                  + temp + ".`_tempRecID` group by " + value;
+        }
+        else
+        {
+            const auto facet = facetSpelling (field);
+            sql = MySQLFacetValueQuery::statement (databaseName, facet, facet.isEmpty() ? field : juce::String(), {});
+        }
+
+        auto statement = run (sql);
+        if (statement == nullptr || statement->getNumRows() == 0)
+            return {};
+
+        auto values = boost::make_shared<juce::StringArray>();
+        while (auto row = statement->fetchRowDictionary (false))
+        {
+            const auto text = row->getString ("0");
+            values->add (text.isEmpty() ? juce::String ("n/a") : text);
+        }
+        return values;
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog (juce::String ("getFacetValuesForResults: ") + e.what());
+        jassertfalse;
+        return {};
+    }
+}
+
+juce::String QLMySQLController::buildSearchQuery (const juce::var&, juce::StringArray&)
+{
+    return {};
+}
+
+QLDatabaseController::SharedStrings QLMySQLController::getFacetValuesForSearch (const juce::String& field, const juce::var& request)
+{
+    juce::String idSelect;
+    juce::StringArray values;
+
+    if (! request.isVoid())
+    {
+        idSelect = buildSearchQuery (request, values);
+        if (idSelect.isEmpty())
+        {
+            jassertfalse;   // a request with no translation
+            return {};
+        }
+    }
+
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    try
+    {
+        const auto facet = facetSpelling (field);
+        const auto sql = MySQLFacetValueQuery::statement (databaseName, facet, facet.isEmpty() ? field : juce::String(), idSelect);
+
+        auto statement = run (sql, values);
+        if (statement == nullptr)
+            return {};
+
+        auto list = boost::make_shared<juce::StringArray>();
+        while (auto row = statement->fetchRowDictionary (false))
+            list->add (row->getString ("0"));
+
+        MySQLFacetValueQuery::sortLanguageField (field, *list);
+        return list;
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog (juce::String ("getFacetValuesForSearch: ") + e.what());
+        jassertfalse;
+        return {};
+    }
+}
+
+juce::StringArray QLMySQLController::getFacetsWithValues()
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    juce::StringArray withValues;
+    for (const auto& facet : facetNames)
+        if (auto statement = run ("SELECT COUNT(*) as count from " + qualified ("rdb_" + facet)))
+            if (auto row = statement->fetchRowDictionary (true))
+                if (row->getInt ("count") > 0)
+                    withValues.add (facet);
+
+    withValues.sort (true);
+    return withValues;
+}
+
+void QLMySQLController::removeOrphanFacetValues (const juce::String& field)
+{
+    // Table names are case-sensitive on most servers: the facet list's spelling names the table.
+    const auto facetField = facetSpelling (field);
+    if (facetField.isEmpty())
+        return;
+
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    const auto table = qualified ("rdb_" + facetField);
+    const auto link = "`metadata`." + quoteName ("_" + facetField + "Link");
+    const auto sql = "delete " + table + " from " + table + " left join " + qualified ("metadata") + " on " + quoteName ("rdb_" + facetField)
+                     + ".`RecID` =" + link + " where " + link + " is NULL";
+
+    auto statement = connection->prepare (sql);
+    if (statement == nullptr || statement->execute().isNotEmpty())
+    {
+        juce::Logger::writeToLog ("removeOrphanFacetValues failed: " + facetField);
+        jassertfalse;
+    }
+}
+
+QLDatabaseController::SharedStrings QLMySQLController::getDistinctValues (const juce::String& field, const juce::String& whereField,
+                                                                            const juce::String& whereValue)
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    const auto value = quoteName (field);
+    SharedStrings list;
+
+    if (whereField.isNotEmpty() && whereValue.isNotEmpty())
+        list = readColumn ("select distinct " + value + " from " + qualified ("metadata") + " where " + quoteName (whereField) + " = ? order by " + value,
+                           { whereValue });
+    else if (facetNames.contains (field))
+        list = readColumn ("select " + value + " from " + qualified ("rdb_" + field) + " order by " + value);
+    else
+        list = readColumn ("select distinct " + value + " from " + qualified ("metadata") + " order by " + value);
+
+    return list != nullptr && ! list->isEmpty() ? list : nullptr;
+}
+
+QLDatabaseController::SharedStrings QLMySQLController::getFilePathsForFacetValue (const juce::String& folder)
+{
+    auto list = readColumn ("SELECT `FilePath` from " + qualified ("metadata") + " where _PathnameLink in (select `recid` from "
+                            + qualified ("rdb_Pathname") + " where `Pathname` = ?)", { folder });
+    return list != nullptr && ! list->isEmpty() ? list : nullptr;
+}
+
+void QLMySQLController::setFacetWeighting (SharedStrings values, const juce::String& field)
+{
+    const auto facetField = facetSpelling (field);
+    if (values == nullptr || facetField.isEmpty())
+        return;
+
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    auto statement = connection->prepare ("UPDATE " + qualified ("rdb_" + facetField) + " SET `weighting` = ? where " + quoteName (facetField) + "=?");
+    if (statement == nullptr)
+        return;
+
+    for (int i = 0; i < values->size(); ++i)
+    {
+        statement->bind (1, i);
+        statement->bind (2, (*values)[i]);
+        statement->execute();
+        statement->reset();
+    }
+}
+
+QLDatabaseController::SharedStrings QLMySQLController::getLibraryWeighting()
+{
+    if (facetSpelling ("Library").isEmpty())
+        return {};
+
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    auto statement = run ("SELECT rdb_Library.Library as `LibraryWeighting` FROM rdb_Library order by `weighting` asc");
+    auto list = boost::make_shared<juce::StringArray>();
+
+    if (statement != nullptr)
+        while (auto row = statement->fetchRowDictionary (true))
+            list->add (row->getString ("LibraryWeighting"));
+
+    return list;
+}
