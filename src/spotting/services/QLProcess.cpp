@@ -118,7 +118,9 @@ QLProcess::QLProcess()
             running[name] = window.handle;
     }
 
-    for (const auto& name : buildRunningDAWMap().getAllKeys())
+    // The map is kept while its keys are walked: getAllKeys answers a reference into it.
+    const auto declared = buildRunningDAWMap();
+    for (const auto& name : declared.getAllKeys())
         if (running.find (name) == running.end())
             running[name] = 0;
 
