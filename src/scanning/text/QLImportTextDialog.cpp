@@ -134,9 +134,14 @@ void QLImportTextDialog::run()
                 }
                 else
                 {
-                    const auto message = "Scan Failure(Unable to locate soundfile)" + path + " Line:" + juce::String (rowNumber + 1);
+                    // The linker answers nothing for a file it cannot find: the log then names the
+                    // path the row gave, so the user can see which file is missing.
+                    juce::String shown (path);
+                    if (shown.isEmpty())
+                        QLPreScanner::storedPathOf (record, shown);
+                    const auto message = "Scan Failure(Unable to locate soundfile)" + shown + " Line:" + juce::String (rowNumber + 1);
                     reportFailure (message, true);
-                    writeToImportLog (path);
+                    writeToImportLog (shown);
                     writeToImportLog ("----------------------------------------");
                 }
                 waitWhilePoolHolds (2001, 8000);

@@ -41,6 +41,9 @@ public:
         path: POSIX paths as they stand, the others through the file linker; empty when it has no
         local form. */
     static juce::String localPathFor (const juce::String& path);
+    /** The path a record names through FilePath, else Pathname and Filename (empty when Pathname
+        is empty); false when it has neither key. */
+    static bool storedPathOf (const boost::shared_ptr<QLCFDictionary>& record, juce::String& path);
     /** The value without one pair of enclosing double quotes. */
     static juce::String unquoted (const juce::String& value);
 
@@ -49,9 +52,6 @@ public:
 
 private:
     static juce::String joinFolderAndName (const juce::String& folder, const juce::String& name);
-    /** The path a record names through FilePath, else Pathname and Filename (empty when Pathname
-        is empty); false when it has neither key. */
-    static bool storedPathOf (const boost::shared_ptr<QLCFDictionary>& record, juce::String& path);
 
     juce::String lastFolder;
     std::unique_ptr<QLSQLite> database;

@@ -225,11 +225,18 @@ TEST (PreScannerPathsTest, RowsNamingFoldersAndFilesBecomeLocalPaths)
                 r->setString (value, key);
             return r;
         };
-        EXPECT_EQ (QLPreScanner::fileForRecord (record ({ { "FilePath", "\"/a/b.wav\"" } })), "/a/b.wav");
-        EXPECT_EQ (QLPreScanner::fileForRecord (record ({ { "Pathname", "/a" }, { "Filename", "c.wav" } })), "/a/c.wav");
+        // Paths go through the file linker, which answers only files that exist.
+        qltest::TempFolder files;
+        const auto b = files.child ("a/b.wav"), c = files.child ("a/c.wav");
+        b.create();
+        c.create();
+        const auto folder = b.getParentDirectory().getFullPathName();
+        EXPECT_EQ (QLPreScanner::fileForRecord (record ({ { "FilePath", ("\"" + b.getFullPathName() + "\"").toRawUTF8() } })), b.getFullPathName());
+        EXPECT_EQ (QLPreScanner::fileForRecord (record ({ { "Pathname", folder.toRawUTF8() }, { "Filename", "c.wav" } })), c.getFullPathName());
+        EXPECT_EQ (QLPreScanner::fileForRecord (record ({ { "FilePath", "/no/such/folder/b.wav" } })), "");
         EXPECT_EQ (QLPreScanner::fileForRecord (record ({ { "Pathname", "C:\\SFX" }, { "Filename", "c.wav" } })), "");
         EXPECT_EQ (QLPreScanner::fileForRecord (record ({ { "Filename", "c.wav" } })), "");
-        EXPECT_EQ (QLPreScanner::localPathFor ("Local:Users:c.wav"), "/Volumes/Local/Users/c.wav");
+        EXPECT_EQ (QLPreScanner::localPathFor ("Local:Users:c.wav"), "");
     }
     QLApplication::setSupportFolderOverride ({});
 }
