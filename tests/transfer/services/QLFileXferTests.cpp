@@ -4,6 +4,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scanning/services/QLAudioScanner.h"
 #include "spotting/services/QLDAWSpot.h"
+#include "transfer/services/QLConversionHooks.h"
 #include "transfer/services/QLFileXfer.h"
 
 #include <boost/make_shared.hpp>
@@ -80,6 +81,44 @@ TEST_F (TransferWindowTest, TheSourceLineShowsTheEndOfALongPathAndASetUpErrorIsA
     EXPECT_EQ (alerts.alerts()[0].title, "Error");
     EXPECT_EQ (alerts.alerts()[0].icon, QLAlert::Icon::none);
     EXPECT_TRUE (window->getWrittenFiles().isEmpty());
+}
+
+TEST_F (TransferWindowTest, AnExceptionDuringSetUpIsABoxOfItsOwnAndNothingIsWritten)
+{
+    // A naming script's set-up is the one place of set-up that runs code from outside; the hook
+    // that gives the script its user preferences stands in for anything that throws there.
+    const auto source = folder.child ("boom.wav");
+    ASSERT_TRUE (qltest::writeSineWav (source, 4800));
+    options.setProperty ("filenameScheme", "throwing.lua", nullptr);
+
+    struct Case { bool text; const char* title; juce::String message; juce::String logged; };
+    const Case cases[] = {
+        { true, "Exception Error", "no preferences", "QLFileXfer Exception Error:no preferences" },
+        { false, "Unable to Open File", "The file " + source.getFullPathName() + " could not be opened.",
+          "Unable to Open File Exception:" + source.getFullPathName() },
+    };
+    for (const auto& c : cases)
+    {
+        alerts.clear();
+        qltest::LogCapture log;
+        const bool text = c.text;
+        QLConversionHooks::setUserPrefsRegistrar ([text] (lua_State*, const juce::ValueTree&) -> int
+        {
+            if (text)
+                throw juce::String ("no preferences");
+            throw 7;
+        });
+
+        auto window = QLFileXfer::create (true, options);
+        EXPECT_EQ (window->transferFile (source.getFullPathName(), QLAudioScanner (source).getMetadata(), out(), 0), 0);
+        ASSERT_EQ (alerts.count(), 1) << c.title;
+        EXPECT_EQ (alerts.alerts()[0].title, juce::String (c.title));
+        EXPECT_EQ (alerts.alerts()[0].text, c.message);
+        EXPECT_TRUE (log.contains (c.logged)) << c.logged;
+        EXPECT_TRUE (window->getWrittenFiles().isEmpty());
+        EXPECT_EQ (juce::File (out()).getNumberOfChildFiles (juce::File::findFiles), 0);
+    }
+    QLConversionHooks::setUserPrefsRegistrar (nullptr);
 }
 
 TEST_F (TransferWindowTest, EscapeCancelsTheRunningTransfer)
