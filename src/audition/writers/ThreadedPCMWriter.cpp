@@ -71,8 +71,8 @@ public:
             return 0;
         }
         idle = true;
-        // Something may have arrived between the empty look and the flag: look once more, so a
-        // block is never left waiting for the idle time-out.
+        // A quarter may have filled between the empty look and the flag, too late for the
+        // producer to see the file idle: look once more, so it never waits for the time-out.
         if (fifo.getNumReady() >= framesBuffered / 4)
             idle = false;
         return idle ? idleMilliseconds : 0;
