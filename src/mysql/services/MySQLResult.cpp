@@ -135,20 +135,22 @@ MySQLResult::~MySQLResult()
         mysql_free_result (result);
 }
 
-boost::shared_ptr<QLCFDictionary> MySQLResult::fetchRowDictionary()
+namespace
 {
-    const juce::ScopedLock sl (connection->lock);
-
+/** Fetches the next row of the result and hands take each column's plain value (null columns
+    left out); false when there is no further row. */
+template <typename Take>
+bool qlMySQLFetchRowValues (MYSQL_RES* result, Take&& take)
+{
     if (result == nullptr)
-        return {};
+        return false;
 
     auto row = mysql_fetch_row (result);
     if (row == nullptr)
-        return {};
+        return false;
 
     const auto* lengths = mysql_fetch_lengths (result);
     const auto* fields = mysql_fetch_fields (result);
-    auto record = boost::shared_ptr<QLCFDictionary> (new QLCFDictionary());
 
     for (unsigned int i = 0; i < mysql_num_fields (result); ++i)
     {
@@ -156,39 +158,33 @@ boost::shared_ptr<QLCFDictionary> MySQLResult::fetchRowDictionary()
         if (value == nullptr)
             continue;
 
-        record->setValue (value, juce::String::fromUTF8 (fields[i].name != nullptr ? fields[i].name : ""));
+        take (fields[i], value);
         qlMySQLReleaseValue (value);
     }
+    return true;
+}
+}
 
-    return record;
+boost::shared_ptr<QLCFDictionary> MySQLResult::fetchRowDictionary()
+{
+    const juce::ScopedLock sl (connection->lock);
+    auto record = boost::shared_ptr<QLCFDictionary> (new QLCFDictionary());
+    const bool fetched = qlMySQLFetchRowValues (result, [&record] (const MYSQL_FIELD& field, CFTypeRef value)
+    {
+        record->setValue (value, juce::String::fromUTF8 (field.name != nullptr ? field.name : ""));
+    });
+    return fetched ? record : boost::shared_ptr<QLCFDictionary>();
 }
 
 boost::shared_ptr<QLCFArray> MySQLResult::fetchRowArray()
 {
     const juce::ScopedLock sl (connection->lock);
-
-    if (result == nullptr)
-        return {};
-
-    auto row = mysql_fetch_row (result);
-    if (row == nullptr)
-        return {};
-
-    const auto* lengths = mysql_fetch_lengths (result);
-    const auto* fields = mysql_fetch_fields (result);
     auto values = boost::shared_ptr<QLCFArray> (new QLCFArray());
-
-    for (unsigned int i = 0; i < mysql_num_fields (result); ++i)
+    const bool fetched = qlMySQLFetchRowValues (result, [&values] (const MYSQL_FIELD&, CFTypeRef value)
     {
-        const auto value = qlMySQLPlainValue (row[i], lengths[i], fields[i]);
-        if (value == nullptr)
-            continue;
-
         values->append (value);
-        qlMySQLReleaseValue (value);
-    }
-
-    return values;
+    });
+    return fetched ? values : boost::shared_ptr<QLCFArray>();
 }
 
 void MySQLResult::seek (juce::uint64 row)
