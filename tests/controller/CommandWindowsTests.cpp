@@ -1,6 +1,7 @@
 #include "ControllerTestSupport.h"
 
 #include "database/library/ChangeMetadataAction.h"
+#include "database/sqlite/QLSQLite.h"
 #include "database/stores/QLDatabaseOptions.h"
 #include "mysql/services/MySQLHandler.h"
 #include "platform/alerts/QLAlertPresenter.h"
@@ -551,18 +552,37 @@ TEST_F (CommandWindows, RemovingASpotListRecordDeletesItsSpotItem)
     spot->whereAll();
     c.setCurrentDatabase (spot);
 
+    // The item stands in a stored spot list, so its removal shows as its track row going.
+    qltest::TempFolder spotSupport;
+    QLSpotManager::releaseInstance();
+    auto manager = QLSpotManager::getInstance();
+    manager->openDatabase (spotSupport.get());
+    manager->buildSpottingRoot();
     CommandSpotTree tree;
+    tree.folder = manager->getRootTree().getChild (0);
+    tree.item = juce::ValueTree ("i");
+    tree.item.setProperty ("title", "a", nullptr);
+    tree.folder.appendChild (tree.item, nullptr);
+    const auto trackId = tree.item["recid"].toString();
+    auto tracks = [&manager, &trackId]
+    {
+        auto statement = manager->getDatabase()->prepare ("SELECT count(*) FROM tracks WHERE id=" + trackId);
+        return statement->execute().isEmpty() ? sqliteRowGetInt (statement->fetchRow(), 0) : -1;
+    };
+    ASSERT_EQ (tracks(), 1);
+
     tree.itemRecID = recID;
     c.setSpotTreeView (&tree);
     content.table.updateContent();
     content.table.selectRow (0);
-    const int deletedBefore = QLSpotManager::getInstance()->getDeletedNodeCount();
 
     alerts.setAnswer (0);
     run (8200);
     EXPECT_EQ (tree.folder.getNumChildren(), 0);
-    EXPECT_EQ (QLSpotManager::getInstance()->getDeletedNodeCount(), deletedBefore + 1);
+    EXPECT_EQ (tracks(), 0);
     EXPECT_EQ (spot->getTotalRecordCount(), 0);
+    manager = nullptr;
+    QLSpotManager::releaseInstance();
 
     // Tag Selected hands the selection to the view and names its folder in a bubble.
     c.setCurrentDatabase (listOf ({ 1, 2 }));

@@ -289,17 +289,18 @@ namespace qltest
 TEST_F (ControllerListCommands, RecordsGoUnderNewFoldersOfTheSpotPathEachTime)
 {
     auto& c = attached();
+    qltest::TempFolder spotSupport;
+    QLSpotManager::releaseInstance();
     auto manager = QLSpotManager::getInstance();
+    manager->openDatabase (spotSupport.get());
     auto root = manager->buildSpottingRoot()->getNode();
     root.removeAllChildren (nullptr);
-
-    bool failAssets = false;
-    manager->assetStore = [&failAssets] (const juce::ValueTree&, const QLCFDictionary&) { return failAssets ? -1 : 7; };
 
     QLCFArray records;
     QLCFDictionary named;
     named.setString ("door.wav", "Filename");
     named.setString ("/sounds/door.wav", "FilePath");
+    named.setString ("library-1", "_DBName");
     named.setInt (12, "RecID");
     named.setDouble (0.0, "Pitch");
     named.setDouble (1.5, "InPoint");
@@ -310,10 +311,11 @@ TEST_F (ControllerListCommands, RecordsGoUnderNewFoldersOfTheSpotPathEachTime)
     auto shared = boost::make_shared<QLCFArray> (records);
 
     c.addRecordsToSpotPath ("A/B", shared);
-    failAssets = true;
+    // Without an assets table the asset insert fails: the items still go in, logged.
+    manager->getDatabase()->execute ("ALTER TABLE assets RENAME TO assets_away");
     LogCapture log;
     c.addRecordsToSpotPath ("A/B", shared);
-    manager->assetStore = nullptr;
+    manager->getDatabase()->execute ("ALTER TABLE assets_away RENAME TO assets");
 
     ASSERT_EQ (root.getNumChildren(), 2);
     for (int chain = 0; chain < 2; ++chain)
@@ -324,18 +326,37 @@ TEST_F (ControllerListCommands, RecordsGoUnderNewFoldersOfTheSpotPathEachTime)
         auto b = a.getChild (0);
         EXPECT_EQ (b["title"].toString(), "B");
         ASSERT_EQ (b.getNumChildren(), 2);
-        EXPECT_EQ (b.getChild (0)["title"].toString(), "door.wav");
-        EXPECT_EQ ((double) b.getChild (0)["pitch"], 1.0);
-        EXPECT_EQ ((double) b.getChild (0)["inpoint"], 1.5);
-        EXPECT_EQ (b.getChild (0)["sourcefile"].toString(), "/sounds/door.wav");
-        EXPECT_TRUE (b.hasType ("f") && b.getChild (0).hasType ("i"));
-        EXPECT_EQ ((int) b.getChild (0)["dbRecId"], 12);
+        auto door = b.getChild (0);
+        EXPECT_EQ (door["title"].toString(), "door.wav");
+        EXPECT_EQ ((double) door["pitch"], 1.0);
+        EXPECT_EQ ((double) door["inpoint"], 1.5);
+        EXPECT_EQ (door["sourcefile"].toString(), "/sounds/door.wav");
+        EXPECT_TRUE (b.hasType ("f") && door.hasType ("i"));
+        EXPECT_EQ ((int) door["dbrecid"], 12);
+        EXPECT_EQ (door["dbuuid"].toString(), "library-1");
         EXPECT_EQ (b.getChild (1)["title"].toString(), "UNTITLED");
         EXPECT_EQ ((double) b.getChild (1)["pitch"], 2.0);
-        EXPECT_TRUE ((bool) b.getChild (1)["track"]);
-        EXPECT_EQ ((int) b.getChild (1)["assetid"], chain == 0 ? 7 : -1);
+        EXPECT_GT ((int) b.getChild (1)["recid"], 0);
+
+        // Every item gets an mduuid before its asset goes in, so its metadata reads back.
+        const auto uuid = door["mduuid"].toString();
+        EXPECT_EQ (uuid.length(), 32);
+        EXPECT_TRUE (uuid.containsOnly ("0123456789abcdef"));
+        if (chain == 0)
+        {
+            EXPECT_GT ((int) door["assetrecid"], 0);
+            auto stored = manager->getAssetMetadata (uuid);
+            ASSERT_NE (stored, nullptr);
+            EXPECT_EQ (stored->getString ("FilePath"), "/sounds/door.wav");
+        }
+        else
+        {
+            EXPECT_EQ ((int) door["assetrecid"], -1);
+        }
     }
     EXPECT_TRUE (log.contains ("An error occurred inserting the metadata"));
     root.removeAllChildren (nullptr);
+    manager = nullptr;
+    QLSpotManager::releaseInstance();
 }
 }

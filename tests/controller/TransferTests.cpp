@@ -171,25 +171,35 @@ TEST_F (Transfers, ASpotListItemStoresItsMatrixWithItsAssetAndALibraryRecordNowh
     struct OneItemTree : public QLTreeView
     {
         juce::ValueTree findItemByRecId (int) override  { return item; }
-        juce::ValueTree item { "item" };
+        juce::ValueTree item { "i" };
     } tree;
+
+    // The item's asset is stored, so the matrix change shows in its metadata.
+    qltest::TempFolder spotSupport;
+    QLSpotManager::releaseInstance();
+    auto manager = QLSpotManager::getInstance();
+    manager->openDatabase (spotSupport.get());
     tree.item.setProperty ("mduuid", "asset-1", nullptr);
+    ASSERT_GT (manager->addAssetFromDictionary (tree.item, boost::make_shared<QLCFDictionary>()), 0);
 
     auto& c = start();
     c.setSpotTreeView (&tree);
-    auto manager = QLSpotManager::getInstance();
-    const int before = manager->getAssetUpdateCount();
 
     loadSound (1, 5, support.child ("a.wav"));
     c.setMonitorMatrix (juce::BigInteger (2));
-    EXPECT_EQ (manager->getAssetUpdateCount(), before + 1);
-    EXPECT_EQ (manager->getLastUpdatedAsset(), "asset-1");
+    auto stored = manager->getAssetMetadata ("asset-1");
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->getString ("_monitormatrix"), "solo1");
 
+    // A library sound (not a spot item) leaves the asset alone.
+    manager->updateAssetMetadata ("asset-1", boost::make_shared<QLCFDictionary>(), false);
     auto metadata = loadSound (0, 5, support.child ("a.wav"));
     c.setMonitorMatrix (juce::BigInteger (2));
     EXPECT_EQ (metadata->getString ("_monitormatrix"), "solo1");
-    EXPECT_EQ (manager->getAssetUpdateCount(), before + 1);
+    EXPECT_FALSE (manager->getAssetMetadata ("asset-1")->hasKey ("_monitormatrix"));
     c.setSpotTreeView (nullptr);
+    manager = nullptr;
+    QLSpotManager::releaseInstance();
 }
 
 struct LoggingServer : public MySQLHandler

@@ -26,6 +26,7 @@
 #include "search/browser/QLPlaylistComponent.h"
 #include "widgets/posters/QLPosterViewComponent.h"
 #include "spotting/services/QLSpotManager.h"
+#include "spotting/services/QLTreeBase.h"
 #include "tags/services/QLAutoSuggest.h"
 #include "spotting/services/QLSpottingContent.h"
 #include "transfer/services/QLTransferViewer.h"
@@ -477,7 +478,13 @@ void TrellisContent::buildPanels()
     browserTabs->summaryTabShown = [] { if (auto& hooks = TrellisContentHooks::get(); hooks.refreshSidePanel) hooks.refreshSidePanel(); };
     browserTabs->artworkTabShown = browserTabs->summaryTabShown;
 
+    // The spot lists of this support folder, opened and built once per folder.
     spotManager = QLSpotManager::getInstance();
+    if (spotManager->getSpottingFolder() != app->getSupportFolder().getChildFile ("Spotting") || spotManager->getRoot() == nullptr)
+    {
+        spotManager->openDatabase (app->getSupportFolder());
+        spotManager->buildSpottingRoot();
+    }
     spotRoot = spotManager->getRoot();
     spottingContent = new QLSpottingContent (spotRoot, app->colours, app->hqprefs);
     browserTabs->addTab ("Spotting", juce::Colour (0xfff9f8f9), spottingContent, true);

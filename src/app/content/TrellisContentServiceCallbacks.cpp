@@ -3,6 +3,7 @@
 #include "app/hooks/TrellisContentHooks.h"
 #include "app/hooks/TrellisContentServiceHooks.h"
 #include "app/results/QLTableListBox.h"
+#include "app/startup/HQInitializer.h"
 #include "app/services/QLApplication.h"
 #include "controller/services/playerAttributes.h"
 #include "database/controller/QLDatabaseController.h"
@@ -109,6 +110,12 @@ void TrellisContent::installSpottingCallbacks()
         auto& lookup = TrellisContentServiceHooks::get().recordForSpotItem;
         return lookup != nullptr ? lookup (item) : nullptr;
     };
+    spottingContent->sourcePathLookup = [] (const juce::String& storedPath)
+    {
+        auto& lookup = TrellisContentServiceHooks::get().sourcePathForSpotItem;
+        return lookup != nullptr ? lookup (storedPath) : juce::String();
+    };
+    spottingContent->setCommandManager (HQInitializer::getCommandManager());
     spottingContent->conversionFactory = [] { return makeSpottingConversion(); };
     spottingContent->selectedRecords = [this] { return getSelectedRecordsForSpotting(); };
     connections.emplace_back (spottingContent->reloadRequested.connect ([] (bool)

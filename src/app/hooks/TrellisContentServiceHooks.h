@@ -34,6 +34,8 @@ struct TrellisContentServiceHooks
     // The spotting panel.
     /** The library record of a spot item (by its UMID, else its source file); null for none. */
     std::function<boost::shared_ptr<QLCFDictionary> (juce::ValueTree item)> recordForSpotItem;
+    /** Where a spot item's stored source path is read now: the file, its relinked file, or empty. */
+    std::function<juce::String (const juce::String& storedPath)> sourcePathForSpotItem;
     std::function<void()> reloadDatabase;
     std::function<void()> stopPlayback;
     /** Loads a sound chosen in the spotting panel or the transfer history and plays it from its

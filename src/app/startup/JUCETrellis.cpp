@@ -1,5 +1,8 @@
 #include "app/startup/JUCETrellis.h"
 
+#include "spotting/services/QLSpotManager.h"
+#include "spotting/transfer/QLSpotTransfer.h"
+
 #include "app/window/LuaMainWindow.h"
 #include "app/hooks/QLStartupHooks.h"
 #include "app/startup/QLTranslations.h"
@@ -132,6 +135,7 @@ void JUCETrellis::initialise (const juce::String& commandLine)
 
     // The Wwise connector stands above the spotter registry, which it joins here.
     QLWWise::install();
+    QLSpotTransfer::install();
 
     // Libraries above the Lua services hand in their modules before the main state exists.
     installLuaModuleHooks();
@@ -188,6 +192,10 @@ void JUCETrellis::shutdown()
         QLStartupHooks::get().deleteController();
 
     xmp::terminate();
+
+    // The spot lists go once the window that showed them has gone: the manager backs its tree
+    // up as it is destroyed.
+    QLSpotManager::releaseInstance();
 
     // The rest in reverse order of their making; the spotters go with the object.
     httpServer.reset();

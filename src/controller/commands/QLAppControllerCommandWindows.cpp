@@ -329,7 +329,7 @@ void QLAppController::removeSelectedRecords()
 
                     if (node.isValid() && parent.isValid())
                     {
-                        QLSpotManager::getInstance()->deleteNode (node);
+                        QLSpotManager::getInstance()->deleteTree (node);
                         parent.removeChild (node, nullptr);
                     }
                 }

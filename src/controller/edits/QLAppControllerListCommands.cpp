@@ -194,14 +194,24 @@ void QLAppController::matchColumnWidths()
 void QLAppController::addRecordsToSpotPath (const juce::String& folderPath, boost::shared_ptr<QLCFArray> records)
 {
     auto manager = QLSpotManager::getInstance();
-    auto root = manager->buildSpottingRoot();
+    auto root = manager->getRoot();
     if (root == nullptr)
         return;
 
+    // New folders each time; the manager's listener stores every folder and track as it is
+    // added to the tree.
     auto folder = root->getNode();
     for (const auto& title : juce::StringArray::fromTokens (folderPath, "/", {}))
-        if (title.isNotEmpty())
-            folder = manager->addFolder (folder, title);
+    {
+        if (title.isEmpty())
+            continue;
+
+        juce::ValueTree child ("f");
+        child.setProperty ("title", title, nullptr);
+        child.setProperty ("xferpath", juce::String(), nullptr);
+        folder.appendChild (child, nullptr);
+        folder = child;
+    }
 
     const int count = records != nullptr ? records->count() : 0;
     for (int i = 0; i < count; ++i)
@@ -210,28 +220,37 @@ void QLAppController::addRecordsToSpotPath (const juce::String& folderPath, boos
         if (value == nullptr || CFGetTypeID (value) != CFDictionaryGetTypeID())
             continue;
 
-        const QLCFDictionary record ((CFDictionaryRef) CFRetain (value));
-        auto item = manager->addSpotItem (folder, record.getString ("Filename", "UNTITLED"), i);
-        item.setProperty ("sourcefile", record.getString ("FilePath"), nullptr);
-        item.setProperty ("dbUuid", record.getString ("_DBName"), nullptr);
-        item.setProperty ("dbRecId", record.getInt ("RecID"), nullptr);
-        item.setProperty ("umid", record.getString ("_UMID"), nullptr);
-
-        const int assetId = manager->addAsset (item, record);
-        if (assetId == -1)
-            juce::Logger::writeToLog ("An error occurred inserting the metadata");
+        auto record = boost::make_shared<QLCFDictionary> ((CFDictionaryRef) CFRetain (value));
+        juce::ValueTree item ("i");
+        item.setProperty ("title", record->getString ("Filename", "UNTITLED"), nullptr);
+        item.setProperty ("sourcefile", record->getString ("FilePath"), nullptr);
+        item.setProperty ("dbuuid", record->getString ("_DBName"), nullptr);
+        item.setProperty ("dbrecid", record->getInt ("RecID"), nullptr);
+        if (const auto umid = record->getString ("_UMID"); umid.isNotEmpty())
+            item.setProperty ("umid", umid, nullptr);
 
         for (auto* key : { "InPoint", "OutPoint", "SyncPoint" })
-            if (record.hasKey (key))
-                item.setProperty (juce::Identifier (juce::String (key).toLowerCase()), record.getDouble (key), nullptr);
-        if (record.hasKey ("Pitch"))
+            if (record->hasKey (key))
+                item.setProperty (juce::Identifier (juce::String (key).toLowerCase()), record->getDouble (key), nullptr);
+        if (record->hasKey ("Pitch"))
         {
-            const double pitch = record.getDouble ("Pitch");
+            const double pitch = record->getDouble ("Pitch");
             item.setProperty ("pitch", pitch == 0.0 ? 1.0 : pitch, nullptr);
         }
 
-        manager->addTrack (item, assetId);
-        manager->renumber (item);
+        // The asset comes first (it gives the item its mduuid); adding the item then stores its
+        // track at its position.
+        const int assetId = manager->addAssetFromDictionary (item, record);
+        if (assetId == -1)
+            juce::Logger::writeToLog ("An error occurred inserting the metadata");
+        item.setProperty ("assetrecid", assetId, nullptr);
+
+        folder.addChild (item, juce::jlimit (0, folder.getNumChildren(), i), nullptr);
+        for (int at = 0; at < folder.getNumChildren(); ++at)
+        {
+            QLTreeNode sibling (folder.getChild (at));
+            manager->renumber (sibling);
+        }
     }
 
     if (spotTreeView != nullptr)

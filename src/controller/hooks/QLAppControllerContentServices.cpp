@@ -44,6 +44,11 @@ void QLAppController::installContentServiceHooks()
         auto* controller = QLAppController::getInstanceWithoutCreating();
         return controller != nullptr ? controller->metadataForSpotItem (item) : nullptr;
     };
+    hooks.sourcePathForSpotItem = [] (const juce::String& storedPath)
+    {
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        return controller != nullptr ? controller->lookupSourcePath (storedPath, true) : juce::String();
+    };
     hooks.reloadDatabase = []
     {
         if (auto* controller = QLAppController::getInstanceWithoutCreating())

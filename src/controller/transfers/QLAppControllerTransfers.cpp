@@ -325,7 +325,7 @@ void QLAppController::setMonitorMatrix (const juce::BigInteger& channels)
     {
         auto item = spotTreeView->findItemByRecId (currentSound.currentRecID);
         if (item.isValid())
-            QLSpotManager::getInstance()->updateAssetMetadata (item.getProperty ("mduuid").toString(), currentSound.metadata, 0);
+            QLSpotManager::getInstance()->updateAssetMetadata (item.getProperty ("mduuid").toString(), currentSound.metadata, false);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "spotting/services/QLSpotItems.h"
 
 #include "foundation/values/QLCFDictionary.h"
+#include "spotting/services/QLSpotManager.h"
 
 #include <boost/make_shared.hpp>
 
@@ -68,16 +69,22 @@ boost::shared_ptr<QLCFDictionary> spotItemToMetadata (const juce::ValueTree& ite
         return {};
     }
 
-    auto record = boost::make_shared<QLCFDictionary>();
+    // The asset's stored record first; an item whose asset is not stored (or no spot list is
+    // open) still gives the library fields it carries itself.
+    boost::shared_ptr<QLCFDictionary> stored;
+    if (auto* manager = QLSpotManager::getInstanceWithoutCreating())
+        stored = manager->getAssetMetadata (mduuid);
+
+    auto record = stored != nullptr ? stored : boost::make_shared<QLCFDictionary>();
     const auto source = item["sourcefile"].toString();
 
-    if (source.isNotEmpty())
+    if (stored == nullptr && source.isNotEmpty())
     {
         record->setString (source, "FilePath");
         record->setString (source.fromLastOccurrenceOf ("/", false, false), "Filename");
     }
 
-    if (item.hasProperty ("umid"))
+    if (stored == nullptr && item.hasProperty ("umid"))
         record->setString (item["umid"].toString(), "_UMID");
 
     record->setInt ((int) item.getProperty ("recid", -1), "_spotmanger_id");

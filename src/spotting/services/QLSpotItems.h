@@ -34,9 +34,9 @@ private:
     that is no object. */
 boost::shared_ptr<QLCFDictionary> spotItemToMetadata (const juce::var& item);
 
-/** A spot-list item tree (type "i") as a record: the library fields the item keeps (FilePath and
-    Filename from sourcefile, _UMID from umid; the asset store of the spot list is not attached
-    yet) with the spot's own values: "_spotmanger_id" (recid), "UUID" (mduuid), "InPoint",
+/** A spot-list item tree (type "i") as a record: its asset's metadata from the spot list's store
+    (or, when the store has none, the library fields the item keeps: FilePath and Filename from
+    sourcefile, _UMID from umid) with the spot's own values: "_spotmanger_id" (recid), "UUID" (mduuid), "InPoint",
     "OutPoint", "SyncPoint" (0.0 when absent), "Pitch" (1.0) and "SuperNote". Empty for any
     other tree, and for an item without mduuid (a caller error, logged). */
 boost::shared_ptr<QLCFDictionary> spotItemToMetadata (const juce::ValueTree& item);

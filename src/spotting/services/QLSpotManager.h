@@ -6,71 +6,188 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 class QLCFDictionary;
+class QLSQLite;
+class QLSpotFolder;
 class QLTreeBase;
+class SQLiteStatement;
 
-/** The spot lists of the program: one tree of folders and spot items under a root node, which
-    the "Spotting" tab shows. A process-wide singleton, shared by the views that show it; the
-    tree lives in memory until the spot-list store is attached to it. */
-class QLSpotManager : public juce::ReferenceCountedObject
+/**
+    The one owner of the spot lists: spots.sqlite in the support folder's "Spotting" folder and
+    the in-memory tree of the user's folders (type "f") and spotted sounds (type "i") built
+    from it. The manager listens to that tree and writes every folder or item added, moved,
+    reordered or edited into the file at once; the other operations write rows for callers that
+    work outside the tree. A process-wide singleton, released (and backed up, see writeBackup)
+    with its last reference.
+
+    Every operation takes the manager's recursive lock for its whole length. Every value reaches
+    SQL as a bound parameter; only ids the manager itself read are written into statement text.
+*/
+class QLSpotManager : public juce::ReferenceCountedObject,
+                      public juce::ValueTree::Listener
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<QLSpotManager>;
+    /** Gives the metadata of a restored item's tree, or null. */
+    using MetadataProvider = std::function<boost::shared_ptr<QLCFDictionary> (juce::ValueTree item)>;
 
-    /** The manager, made on first use. */
+    /** The manager, made on the first call. */
     static Ptr getInstance();
+    /** The manager when one exists, else null; makes none. */
+    static QLSpotManager* getInstanceWithoutCreating() noexcept;
+    /** Drops the process-wide reference (shut-down, tests): the manager is destroyed, backing
+        up its tree, when no other reference holds it. */
+    static void releaseInstance();
 
-    std::shared_ptr<QLTreeBase> getRoot() const  { return root; }
+    ~QLSpotManager() override;
 
-    /** Deletes a spot node from the spot-list store: a track, or a folder with its contents
-        first. The caller removes the node from its parent. Until the store is attached the
-        tree lives only in memory, so there is nothing to delete; the count says how often. */
-    void deleteNode (const juce::ValueTree& node);
-    int getDeletedNodeCount() const noexcept  { return deletedNodes; }
-
-    /** Marks a spot-list item as transferred. */
-    void setTransferred (juce::ValueTree item)  { item.setProperty ("transferred", true, nullptr); }
-    /** Writes a sound's metadata into its assets row; until the store is attached the writes
-        are only counted (with the last asset's uuid). */
-    void updateAssetMetadata (const juce::String& mduuid, boost::shared_ptr<QLCFDictionary> metadata, int flag)
-    {
-        juce::ignoreUnused (metadata, flag);
-        lastUpdatedAsset = mduuid;
-        ++assetUpdates;
-    }
-    int getAssetUpdateCount() const noexcept  { return assetUpdates; }
-    juce::String getLastUpdatedAsset() const  { return lastUpdatedAsset; }
     //==============================================================================
-    // Building the tree (folders of type "f", items of type "i"). The spot-list
-    // store keeps what these add once it is attached; until then the tree is only in memory and
-    // assets get ids of their own.
+    // Opening.
+    /** Makes the "Spotting" folder in the support folder, logs "Spotting DB:" with the path of
+        spots.sqlite and opens it (openDatabaseFile). */
+    juce::String openDatabase (const juce::File& supportFolder);
+    /** Opens (creating) and upgrades a spot-list file to version 7; empty on success, else
+        "QLSpotManager Exception occurred". */
+    juce::String openDatabaseFile (const juce::File& file);
+    juce::File getSpottingFolder() const  { return spottingFolder; }
+    /** The open connection (tests and tools read the file through it); null before opening. */
+    boost::shared_ptr<QLSQLite> getDatabase() const  { return database; }
 
-    /** The root folder under which spot lists are built. */
-    std::shared_ptr<QLTreeBase> buildSpottingRoot() const  { return root; }
-    /** A new folder of that title (and an empty transfer path) at the end of the parent;
-        folders of the same title are not reused. */
-    juce::ValueTree addFolder (juce::ValueTree parent, const juce::String& title);
-    /** A new spot item of that title at the index of the folder. */
-    juce::ValueTree addSpotItem (juce::ValueTree folder, const juce::String& title, int index);
-    /** Stores the item's record as an asset: its id, -1 on failure. */
-    int addAsset (const juce::ValueTree& item, const QLCFDictionary& metadata);
-    /** Stores the item as a track of the asset. */
-    void addTrack (juce::ValueTree item, int assetId);
-    /** Numbers the item's folder's children in order ("index"). */
-    void renumber (const juce::ValueTree& item);
-    /** Where assets go while no store is attached (tests put in one that fails); null keeps them
-        in memory with ids from 1. */
-    std::function<int (const juce::ValueTree& item, const QLCFDictionary& metadata)> assetStore;
+    const juce::String& getUserName() const noexcept  { return userName; }
+    int getUserId() const noexcept  { return userId; }
+
+    //==============================================================================
+    // Trees.
+    /** Builds the user's tree from the file, creating the root folder "Spotting Root" with an
+        "Untitled Folder" in a new file, and makes it the tree the manager listens to. Null
+        when building fails ("createRootFolder exception" in the log). */
+    std::shared_ptr<QLSpotFolder> buildSpottingRoot();
+    /** The root node built last; null before buildSpottingRoot. */
+    std::shared_ptr<QLSpotFolder> getRoot() const  { return rootNode; }
+    juce::ValueTree getRootTree() const  { return rootTree; }
+
+    /** A fresh tree of the folder's descendants (the user's root folder, titled "TOP", for null). */
+    juce::ValueTree buildTree (const QLTreeBase* folder);
+    /** The folders only, every level, titled "Root View": the "Move to..." menu's tree. */
+    juce::ValueTree buildFolderView();
+    /** Loads the folder's children again from the file, writing nothing. */
+    void reloadFolder (juce::ValueTree folder);
+
+    //==============================================================================
+    // Rows written from outside the tree.
+    /** Inserts the folder's row and sets its "recid"; a node whose tree has no parent becomes the
+        user's root folder. */
+    void addFolder (QLTreeBase& folder);
+    /** Inserts an asset for the item from the record: the new asset id, -1 without a record or
+        when the insert fails. An item without "mduuid" is given a new one first. */
+    int addAsset (QLTreeBase& item, boost::shared_ptr<QLCFDictionary> metadata);
+    /** Inserts the item's track row for the asset and sets its "recid". */
+    void addTrack (QLTreeBase& item, int assetId);
+    /** Writes the node's position in its parent into "ndx" (an item only when its node's
+        position and its tree's differ). */
+    void renumber (QLTreeBase& node);
+    /** The asset insert from an item tree (its umid included): the new asset id, -1 without a
+        record or when the insert fails. An item without "mduuid" is given a new one first. */
+    int addAssetFromDictionary (juce::ValueTree item, boost::shared_ptr<QLCFDictionary> metadata);
+    /** Replaces the asset's metadata; merging keeps the stored entries the record lacks. */
+    void updateAssetMetadata (const juce::String& mduuid, boost::shared_ptr<QLCFDictionary> metadata, bool merge);
+    /** The asset's metadata with its picture back under "Picture"; null when there is none. */
+    boost::shared_ptr<QLCFDictionary> getAssetMetadata (const juce::String& mduuid);
+    /** Stores the item's "flag" as its track's "transferred"; folders are ignored. */
+    void setTransferred (juce::ValueTree item);
+    /** The view's "Move to...": the row's parent folder becomes folderId. */
+    void setParentFolder (juce::ValueTree tree, int folderId);
+    /** Stores the folder's title and transfer path. */
+    void updateFolder (juce::ValueTree folder);
+    /** Stores the node's title in its track or folder row. */
+    void rename (juce::ValueTree node);
+    /** Deletes the rows of the tree (a track and its asset; a folder with everything below it).
+        The caller removes the nodes. */
+    void deleteTree (juce::ValueTree tree);
+    /** Copies the subtree into the destination at the index with new assets. */
+    void copyTree (juce::ValueTree source, juce::ValueTree destination, int index);
+    /** Inserts the subtree unchanged (its assets kept) into the destination at the index. */
+    void insertTree (juce::ValueTree source, juce::ValueTree destination, int index);
+    /** Renumbers the folder's whole subtree by lower-case title (tracks by transfer state first
+        when asked), in one transaction. */
+    void sortFolder (juce::ValueTree folder, bool byTransferState);
+    /** -2 when no track lies below the folder, 0 or 1 when all share it, -1 when mixed. */
+    int getFolderTransferState (int folderId);
+    /** The ndx of a track of the folder with these values; -1 for none or an empty umid. */
+    int findDuplicateTrack (int folderId, const juce::String& umid, double in, double out, double pitch);
+
+    //==============================================================================
+    // Backups (the folder "Backups" beside spots.sqlite).
+    /** The newest twelve "*.xml" backups, newest first by modification time. */
+    static juce::Array<juce::File> listBackups (const juce::File& spottingFolder);
+    /** Adds a folder named after the backup at the top of the tree and restores the backup into
+        it, asking the provider (may be empty) for each item's metadata. */
+    void restoreBackup (const juce::File& backup, const MetadataProvider& provider);
+    /** Writes the tree as "<user>_YYYY-MM-DD HH MM SS.xml" and deletes files of the folder made
+        more than 14 days before now. The file written, or none when it could not be written. */
+    juce::File writeBackup (juce::Time now);
+    /** The backup's file name for a time. */
+    juce::String backupFileName (juce::Time time) const;
+    /** Deletes every file of the folder made before now minus 14 days (birth time, where the
+        file system keeps one, else the modification time). */
+    static void pruneBackups (const juce::File& backupFolder, juce::Time now);
+
+    //==============================================================================
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override {}
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override;
+    void valueTreeParentChanged (juce::ValueTree&) override {}
+    void valueTreeRedirected (juce::ValueTree&) override {}
+
+    /** A new random uuid as 32 lower-case hexadecimal digits. */
+    static juce::String newMdUuid();
 
 private:
     QLSpotManager();
 
-    std::shared_ptr<QLTreeBase> root;
-    int deletedNodes = 0;
-    int assetUpdates = 0;
-    juce::String lastUpdatedAsset;
-    int lastAssetId = 0;
+    // Statements (QLSpotManagerStore.cpp).
+    boost::shared_ptr<SQLiteStatement> prepare (const juce::String& sql);
+    boost::shared_ptr<SQLiteStatement> cachedStatement (const juce::String& key, const juce::String& sql);
+    bool run (const juce::String& sql, std::initializer_list<juce::var> values);
+    int insertRow (const juce::String& sql, std::initializer_list<juce::var> values);
+    int insertFolderRow (int parentId, const juce::ValueTree& folder, int ndx);
+    int insertTrackRow (const juce::ValueTree& item, int assetId, int ndx, int folderId);
+    int insertAssetRow (const juce::ValueTree& item, boost::shared_ptr<QLCFDictionary> metadata, bool withUmid,
+                        bool dropVstProps);
+    void updateTrackRow (const juce::ValueTree& item);
+    void setRowNdx (const juce::ValueTree& tree, int ndx);
+    void setRowNdx (const char* table, int id, int ndx);
+    int lookUpRootFolder();
+    void registerRootFolder (int folderId);
+    void loadChildren (int folderId, juce::ValueTree parent, bool allLevels, bool withHidden, bool foldersOnly);
+    juce::ValueTree loadItem (int trackId);
+    juce::ValueTree loadFolder (int folderId);
+    void deleteRows (const juce::ValueTree& tree);
+    void sortFolderRows (int folderId, bool byTransferState, int& statementsRun);
+    int ownTransferState (int folderId);
+    std::vector<int> childFolderIds (int folderId);
+    juce::ValueTree prepareCopy (juce::ValueTree source, bool newAssets);
+    void insertSubtree (juce::ValueTree source, juce::ValueTree destination, int index, bool newAssets);
+    std::unique_ptr<juce::XmlElement> backupDocument() const;
+
+    boost::shared_ptr<QLSQLite> database;
+    juce::String userName { "Vorlan" };
+    int userId = 0;
+    juce::CriticalSection lock;
+    juce::ValueTree rootTree;
+    std::shared_ptr<QLSpotFolder> rootNode;
+    juce::File spottingFolder;
+    std::unordered_map<std::string, boost::shared_ptr<SQLiteStatement>> statementCache;
 
     JUCE_DECLARE_NON_COPYABLE (QLSpotManager)
 };
+
+/** The asset's metadata as stored in METADATA: the record's "MAGIC" element on one line, UTF-8,
+    and a zero byte. */
+juce::MemoryBlock encodeSpotMetadata (const QLCFDictionary& metadata);
+/** A stored METADATA blob back as a record: plain text for mdvers 1, else a zlib stream. Null
+    when the bytes do not decode or the text does not parse. */
+boost::shared_ptr<QLCFDictionary> decodeSpotMetadata (const juce::MemoryBlock& blob, int mdvers);

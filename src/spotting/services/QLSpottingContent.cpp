@@ -1,48 +1,122 @@
 #include "spotting/services/QLSpottingContent.h"
 
+#include "spotting/services/QLSpotManager.h"
 #include "spotting/services/QLTreeBase.h"
+#include "widgets/buttons/QLMixedStateButton.h"
 
 namespace
 {
-    /** One node of the spot tree in the view: its children are the node's children. */
-    class SpotTreeRowItem : public juce::TreeViewItem
-    {
-    public:
-        explicit SpotTreeRowItem (juce::ValueTree shown) : node (std::move (shown))
-        {
-            for (const auto& child : node)
-                addSubItem (new SpotTreeRowItem (child));
-        }
-
-        bool mightContainSubItems() override  { return node.getNumChildren() > 0; }
-        juce::String getUniqueName() const override  { return node.getProperty ("name", node.getType().toString()).toString(); }
-
-        void paintItem (juce::Graphics& g, int width, int height) override
-        {
-            g.setColour (juce::Colours::black);
-            g.drawText (getUniqueName(), 4, 0, width - 4, height, juce::Justification::centredLeft, true);
-        }
-
-    private:
-        juce::ValueTree node;
-    };
+    constexpr juce::CommandID swapFolderCommand = 8360;
+    constexpr int firstBackupCommand = 100;
 }
 
 QLSpottingContent::QLSpottingContent (std::shared_ptr<QLTreeBase> spotRoot, const juce::ValueTree& colourTree,
                                       const juce::ValueTree& prefs)
-    : root (std::move (spotRoot)), colours (colourTree), hqprefs (prefs)
+    : root (std::move (spotRoot)), colours (colourTree), hqprefs (prefs),
+      transferredButton (std::make_unique<QLMixedStateButton> ("Transferred State"))
 {
-    if (root != nullptr)
-        rootItem = std::make_unique<SpotTreeRowItem> (root->getNode());
-
-    tree.setRootItem (rootItem.get());
-    tree.setRootItemVisible (false);
+    tree.setSpotRoot (root);
     addAndMakeVisible (tree);
+
+    transferredButton->setButtonText (TRANS ("Transferred State"));
+    transferredButton->setEnabled (false);
+    addAndMakeVisible (*transferredButton);
+
+    if (auto* manager = QLSpotManager::getInstanceWithoutCreating(); manager != nullptr && manager->getSpottingFolder() != juce::File())
+        backups = QLSpotManager::listBackups (manager->getSpottingFolder());
+
+    bindTreeView();
 }
 
 QLSpottingContent::~QLSpottingContent()
 {
-    tree.setRootItem (nullptr);
+    tree.transferredStateChanged = nullptr;
+    tree.selectionChanged = nullptr;
+    tree.setSpotRoot (nullptr);
+}
+
+void QLSpottingContent::bindTreeView()
+{
+    tree.soundsRequest = [this] (int) -> boost::shared_ptr<QLCFArray>
+    {
+        return selectedRecords != nullptr ? selectedRecords() : nullptr;
+    };
+    tree.converterRequest = [this] (int) -> std::shared_ptr<QLFileConversion>
+    {
+        return conversionFactory != nullptr ? conversionFactory() : nullptr;
+    };
+    tree.rootRequest = [this] { return root; };
+    tree.sourcePathRequest = [this] (const juce::String& storedPath)
+    {
+        return sourcePathLookup != nullptr ? sourcePathLookup (storedPath) : juce::String();
+    };
+
+    // Showing the selection's state must never change the flags: no click notification.
+    tree.transferredStateChanged = [this] (int state)
+    {
+        transferredButton->setState (state, false);
+    };
+    tree.selectionChanged = [this]
+    {
+        if (tree.getNumSelectedItems() == 0)
+        {
+            transferredButton->setState (0, false);
+            transferredButton->setEnabled (false);
+        }
+        else
+        {
+            transferredButton->setEnabled (true);
+        }
+    };
+    buttonConnection = transferredButton->clicked.connect ([this] (bool on)
+    {
+        tree.setSelectionTransferred (on);
+    });
+    tree.folderSwapped = [this] (bool swapped)
+    {
+        swapTicked = swapped;
+        if (commandManager != nullptr)
+            commandManager->commandStatusChanged();
+    };
+}
+
+bool QLSpottingContent::restoreBackupCommand (int menuId)
+{
+    const int index = menuId - firstBackupCommand;
+    auto* manager = QLSpotManager::getInstanceWithoutCreating();
+
+    if (manager == nullptr || ! juce::isPositiveAndBelow (index, backups.size()) || ! backups[index].existsAsFile())
+        return false;
+
+    statusMessage = TRANS ("Loading from Backup");
+    manager->restoreBackup (backups[index], [this] (juce::ValueTree item) -> boost::shared_ptr<QLCFDictionary>
+    {
+        return recordLookup != nullptr ? recordLookup (item) : nullptr;
+    });
+    statusMessage.clear();
+    tree.setSpotRoot (root);
+    return true;
+}
+
+void QLSpottingContent::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (swapFolderCommand);
+}
+
+void QLSpottingContent::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    if (commandID == swapFolderCommand)
+    {
+        result.setInfo (TRANS ("Toggle Swapping Folder into Browser"), TRANS ("Swaps a folder into the browser."), "Spotting", 0);
+        result.setTicked (swapTicked);
+        // The view swaps its folders itself; the command only shows the state it reports.
+        result.setActive (false);
+    }
+}
+
+bool QLSpottingContent::perform (const InvocationInfo& info)
+{
+    return info.commandID == swapFolderCommand;
 }
 
 bool QLSpottingContent::restoreState (const juce::String& xmlText)
@@ -64,5 +138,7 @@ juce::String QLSpottingContent::saveState() const
 
 void QLSpottingContent::resized()
 {
-    tree.setBounds (getLocalBounds());
+    auto area = getLocalBounds();
+    transferredButton->setBounds (area.removeFromBottom (24).reduced (4, 2).withWidth (160));
+    tree.setBounds (area);
 }

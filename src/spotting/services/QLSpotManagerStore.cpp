@@ -1,0 +1,612 @@
+#include "spotting/services/QLSpotManager.h"
+
+#include "database/sqlite/QLSQLite.h"
+#include "foundation/compression/QLGZIPHelpers.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "spotting/services/QLTreeBase.h"
+
+#include <boost/make_shared.hpp>
+
+#include <stdexcept>
+
+// spots.sqlite: the tables, the upgrade chain, the encodings of metadata, and the row-level
+// statements the manager's operations are made of. Every value is bound; statement text holds
+// only fixed SQL and ids the manager read or made itself.
+
+namespace
+{
+    const char* const createStatements[] = {
+        "CREATE TABLE IF NOT EXISTS `users` (`id` INTEGER PRIMARY KEY, `state` TEXT, `group_id` INTEGER, `role_id` INTEGER, "
+        "`perm_id` INTEGER, `folder_id` INTEGER, `user` TEXT, `username` TEXT)",
+        "CREATE TABLE IF NOT EXISTS `assets` (`id` INTEGER PRIMARY KEY, `db_id` TEXT, `orig_track_id` INTEGER, `asset_key` TEXT, "
+        "`title` TEXT, `mduuid` TEXT, `url` TEXT, `umid` TEXT, `ref_count` INTEGER DEFAULT 1, `file_umid` TEXT, `METADATA` BLOB, "
+        "`fulltext` TEXT)",
+        "CREATE TABLE IF NOT EXISTS `folders` (`id` INTEGER PRIMARY KEY, `folder_id` INTEGER, `supernote_id` INTEGER, `title` TEXT, "
+        "`xfer_path` TEXT, `ndx` INTEGER, `hidden` INTEGER, `deleted` INTEGER, `locked` INTEGER, `folder_type` INTEGER DEFAULT 0, "
+        "`created_at` TEXT, `updated_at` TEXT, `updated_by` INTEGER)",
+        "CREATE TABLE IF NOT EXISTS `playlists` (`id` INTEGER PRIMARY KEY, `folder_id` INTEGER, `title` TEXT, `description` TEXT, "
+        "`created_at` DATETIME, `updated_at` DATETIME)",
+        "CREATE TABLE IF NOT EXISTS `supernotes` (`id` INTEGER PRIMARY KEY, `folder_id` INTEGER, `scene` TEXT, `scene_description` TEXT, "
+        "`scene_location` TEXT, `FFOA` TEXT, `spot_status` TEXT, `department` TEXT, `reel` TEXT, `version` TEXT, `perspective` TEXT, "
+        "`spot_request` TEXT, `special_flag` TEXT, `data` BLOB default NULL)",
+        "CREATE TABLE IF NOT EXISTS `playlist_track_pivot` (`id` integer primary key autoincrement, `playlist_id` integer, "
+        "`track_id` integer, `updated_at` datetime)",
+        "CREATE INDEX IF NOT EXISTS `pltkuseridindex` ON `playlist_track_pivot` (`playlist_id`)",
+        "CREATE INDEX IF NOT EXISTS `pltkexistsindex` ON `playlist_track_pivot` (`playlist_id`, `track_id`)",
+        "CREATE TABLE IF NOT EXISTS `playlistpivot` (`id` integer primary key autoincrement, `playlist_id` integer, `uuid` text, "
+        "`db_id` text, `updated_at` datetime)",
+        "CREATE INDEX IF NOT EXISTS `pluseridindex` ON `playlistpivot` (`playlist_id`)",
+        "CREATE INDEX IF NOT EXISTS `pldbindex` ON `playlistpivot` (`db_id`)",
+        "CREATE INDEX IF NOT EXISTS `plexistsindex` ON `playlistpivot` (`playlist_id`, `uuid`)",
+        "CREATE TABLE IF NOT EXISTS `tracks` (`id` INTEGER PRIMARY KEY, `playlist_id` INTEGER, `folder_id` INTEGER, `asset_id` INTEGER, "
+        "`db_id` TEXT, `track_id` INTEGER, `title` TEXT, `ndx` INTEGER, `transferred` INTEGER, `created_at` TEXT, `updated_at` TEXT, "
+        "`updated_by` INTEGER, `region_in` REAL, `region_out` REAL, `pitch` REAL, "
+        "FOREIGN KEY (playlist_id) REFERENCES playlists(id), FOREIGN KEY (asset_id) REFERENCES assets(id))",
+        "CREATE TABLE IF NOT EXISTS `schema` (`schema` TEXT NOT NULL default '', `version` INTEGER)",
+        "CREATE INDEX IF NOT EXISTS `mdindex` ON `assets` (`mduuid`)",
+        "CREATE INDEX IF NOT EXISTS `folderidindex` ON `tracks` (`folder_id`)",
+        "CREATE INDEX IF NOT EXISTS `tracktitleindex` ON `tracks` (`title`)",
+        "CREATE INDEX IF NOT EXISTS `foldertitleindex` ON `folders` (`title`)",
+    };
+
+    // Step n brings a file of version n to n + 1.
+    const std::vector<std::vector<const char*>> upgradeSteps = {
+        { "ALTER table `tracks` ADD COLUMN `umid` TEXT" },
+        { "ALTER table `tracks` ADD COLUMN `markers` TEXT" },
+        { "ALTER table `tracks` ADD COLUMN `user_id` INTEGER DEFAULT 1" },
+        { "ALTER table `folders` ADD COLUMN `user_id` INTEGER DEFAULT 1" },
+        { "ALTER table `assets` ADD COLUMN `mdvers` INTEGER DEFAULT 0", "ALTER table `assets` ADD COLUMN `picture` BLOB" },
+        { "ALTER table `tracks` ADD COLUMN `superNote` TEXT" },
+        { "ALTER table `tracks` ADD COLUMN `sync_point` REAL" },
+    };
+
+    constexpr int currentVersion = 7;
+
+    juce::String timeStamp()
+    {
+        return juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S");
+    }
+
+    juce::String applicationName()
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            return app->getApplicationName();
+        return "QLHQ+";
+    }
+
+    const char* tableOf (const juce::ValueTree& tree)
+    {
+        return tree.hasType ("f") ? "folders" : "tracks";
+    }
+
+    int recIdOf (const juce::ValueTree& tree)
+    {
+        return (int) tree.getProperty ("recid", -1);
+    }
+
+    double numberOf (const juce::var& value)
+    {
+        return value.isString() ? value.toString().getDoubleValue() : (double) value;
+    }
+
+    int flagOf (const juce::ValueTree& item)
+    {
+        return (bool) item.getProperty ("flag", false) ? 1 : 0;
+    }
+
+    /** A mutable copy of the record without "Picture" (its bytes returned) and, when asked,
+        without "_vstProps". */
+    boost::shared_ptr<QLCFDictionary> withoutPicture (const QLCFDictionary& metadata, bool dropVstProps,
+                                                     std::unique_ptr<juce::MemoryBlock>& picture)
+    {
+        auto copy = boost::make_shared<QLCFDictionary> (metadata);
+
+        if (copy->getValueType ("Picture") == QLCFDictionary::typeData)
+            picture = copy->getData ("Picture");
+
+        copy->removeValue ("Picture");
+
+        if (dropVstProps)
+            copy->removeValue ("_vstProps");
+
+        return copy;
+    }
+
+    boost::any asAny (const juce::var& value)
+    {
+        if (value.isVoid())
+            return SQLiteNull();
+        return value;
+    }
+}
+
+//==============================================================================
+juce::MemoryBlock encodeSpotMetadata (const QLCFDictionary& metadata)
+{
+    const auto text = metadata.toXmlString ("MAGIC", false);
+    juce::MemoryBlock blob (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    blob.append ("", 1);
+    return blob;
+}
+
+boost::shared_ptr<QLCFDictionary> decodeSpotMetadata (const juce::MemoryBlock& blob, int mdvers)
+{
+    if (blob.isEmpty())
+        return {};
+
+    juce::String text;
+
+    if (mdvers == 1)
+    {
+        text = juce::String::fromUTF8 (static_cast<const char*> (blob.getData()), (int) blob.getSize());
+    }
+    else
+    {
+        // Rows written before the plain form hold a zlib stream; a stream that claims more than
+        // the inflater's limit is refused there rather than filling memory.
+        const auto inflated = zlibDecompressBytes (blob.getData(), blob.getSize());
+        if (inflated == nullptr)
+            return {};
+        text = juce::String::fromUTF8 (static_cast<const char*> (inflated->getData()), (int) inflated->getSize());
+    }
+
+    const auto xml = juce::parseXML (text);
+    if (xml == nullptr)
+        return {};
+
+    return boost::make_shared<QLCFDictionary> (xml.get(), true);
+}
+
+//==============================================================================
+juce::String QLSpotManager::openDatabaseFile (const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+
+    try
+    {
+        statementCache.clear();
+        database = boost::make_shared<QLSQLite>();
+
+        // The archive form of the file is the enciphered one; spots.sqlite stays plain.
+        const bool encrypted = file.getFileName().startsWith ("SpottingArchive");
+        if (const auto error = database->open (file.getFullPathName(), encrypted); error.isNotEmpty())
+            juce::Logger::writeToLog (error);
+
+        for (auto* sql : createStatements)
+            database->execute (sql);
+
+        int version = 0;
+        auto select = prepare ("select `version` from `schema`");
+        const auto row = select != nullptr && select->execute().isEmpty() ? select->fetchRow() : SQLiteRow();
+
+        if (row.empty())
+            run ("INSERT INTO `schema` (`schema`, `version`) VALUES (?1, ?2)", { applicationName(), 0 });
+        else
+            version = sqliteRowGetInt (row, 0);
+
+        if (version != currentVersion)
+        {
+            // A version this program does not know (newer, or broken) is only marked current:
+            // its columns are left as they are.
+            if (version >= 0 && version < currentVersion)
+                for (int step = version; step < currentVersion; ++step)
+                    for (auto* sql : upgradeSteps[(size_t) step])
+                        database->execute (sql);
+
+            database->execute ("UPDATE `schema` SET `version` =" + juce::String (currentVersion));
+        }
+    }
+    catch (...)
+    {
+        return "QLSpotManager Exception occurred";
+    }
+
+    return {};
+}
+
+boost::shared_ptr<SQLiteStatement> QLSpotManager::prepare (const juce::String& sql)
+{
+    if (database == nullptr || ! database->isOpen())
+        return {};
+    return database->prepare (sql);
+}
+
+boost::shared_ptr<SQLiteStatement> QLSpotManager::cachedStatement (const juce::String& key, const juce::String& sql)
+{
+    auto& cached = statementCache[key.toStdString()];
+    if (cached == nullptr)
+        cached = prepare (sql);
+    return cached;
+}
+
+bool QLSpotManager::run (const juce::String& sql, std::initializer_list<juce::var> values)
+{
+    auto statement = prepare (sql);
+    if (statement == nullptr)
+        return false;
+
+    int index = 1;
+    for (const auto& value : values)
+        statement->bind (index++, asAny (value));
+
+    try
+    {
+        return statement->run();
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+int QLSpotManager::insertRow (const juce::String& sql, std::initializer_list<juce::var> values)
+{
+    // The row id is read at once under the manager's lock, so no other insert comes between.
+    const juce::ScopedLock sl (lock);
+
+    if (! run (sql, values))
+        return -1;
+
+    return database != nullptr ? (int) database->getLastInsertRowId() : -1;
+}
+
+int QLSpotManager::insertFolderRow (int parentId, const juce::ValueTree& folder, int ndx)
+{
+    const auto now = timeStamp();
+    return insertRow ("INSERT INTO `folders` (`folder_id`, `title`,`ndx`,`created_at`,`updated_at`,`xfer_path`,`user_id`) "
+                      "VALUES (?1,?2,?3,?4,?5,?6,?7)",
+                      { parentId, folder["title"].toString(), ndx, now, now, folder["xferpath"].toString(), userId });
+}
+
+int QLSpotManager::insertTrackRow (const juce::ValueTree& item, int assetId, int ndx, int folderId)
+{
+    const auto now = timeStamp();
+    const auto umid = item["umid"].toString();
+    return insertRow ("INSERT INTO `tracks` (`asset_id`,`title`,`ndx`,`folder_id`,`created_at`,`updated_at`,`region_in`,"
+                      "`region_out`,`pitch`,`transferred`,`umid`,`user_id`,`superNote`,`sync_point`) "
+                      "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)",
+                      { assetId, item["title"].toString(), ndx, folderId, now, now,
+                        numberOf (item.getProperty ("inpoint", 0.0)), numberOf (item.getProperty ("outpoint", 1.0)),
+                        numberOf (item.getProperty ("pitch", 1.0)), flagOf (item),
+                        umid.isEmpty() ? juce::var() : juce::var (umid), userId, item["supernote"].toString(),
+                        numberOf (item.getProperty ("syncpoint", 0.0)) });
+}
+
+void QLSpotManager::updateTrackRow (const juce::ValueTree& item)
+{
+    run ("UPDATE `tracks` set `title`=?1, `updated_at`=?2,`region_in`=?3, `region_out`=?4, `pitch`=?5, `transferred`=?6, "
+         "`superNote`= ?7, `sync_point`=?9 where id=?8",
+         { item["title"].toString(), timeStamp(), numberOf (item.getProperty ("inpoint", 0.0)),
+           numberOf (item.getProperty ("outpoint", 1.0)), numberOf (item.getProperty ("pitch", 1.0)), flagOf (item),
+           item["supernote"].toString(), recIdOf (item), numberOf (item.getProperty ("syncpoint", 0.0)) });
+}
+
+int QLSpotManager::insertAssetRow (const juce::ValueTree& item, boost::shared_ptr<QLCFDictionary> metadata, bool withUmid,
+                                   bool dropVstProps)
+{
+    std::unique_ptr<juce::MemoryBlock> picture;
+    juce::MemoryBlock blob;
+    bool hasBlob = false;
+
+    if (metadata != nullptr)
+    {
+        blob = encodeSpotMetadata (*withoutPicture (*metadata, dropVstProps, picture));
+        hasBlob = true;
+    }
+
+    const juce::String columns = withUmid ? "(`mdvers`,`title`, `mduuid`,`url`,`db_id`, `umid`,`orig_track_id`,`METADATA`"
+                                          : "(`mdvers`,`title`, `mduuid`,`url`,`db_id`, `orig_track_id`,`METADATA`";
+    const int valueCount = withUmid ? 7 : 6;
+    juce::String placeholders;
+    for (int i = 1; i <= valueCount + (picture != nullptr ? 1 : 0); ++i)
+        placeholders << ",?" << i;
+
+    const juce::ScopedLock sl (lock);
+    auto statement = prepare ("INSERT INTO `assets` " + columns + (picture != nullptr ? ", `picture`" : "") + ") VALUES (1"
+                              + placeholders + ")");
+    if (statement == nullptr)
+        return -1;
+
+    int index = 1;
+    statement->bind (index++, item["title"].toString());
+    statement->bind (index++, item["mduuid"].toString());
+    statement->bind (index++, item["sourcefile"].toString());
+    statement->bind (index++, item["dbuuid"].toString());
+    if (withUmid)
+        statement->bind (index++, item["umid"].toString());
+    statement->bind (index++, asAny (item.getProperty ("dbrecid")));
+    if (hasBlob)
+        statement->bind (index++, blob);
+    else
+        statement->bind (index++, SQLiteNull());
+    if (picture != nullptr)
+        statement->bind (index++, *picture);
+
+    try
+    {
+        if (! statement->run())
+            return -1;
+    }
+    catch (...)
+    {
+        return -1;
+    }
+
+    return (int) database->getLastInsertRowId();
+}
+
+void QLSpotManager::setRowNdx (const juce::ValueTree& tree, int ndx)
+{
+    setRowNdx (tableOf (tree), recIdOf (tree), ndx);
+}
+
+void QLSpotManager::setRowNdx (const char* table, int id, int ndx)
+{
+    run (juce::String ("UPDATE `") + table + "` set `ndx` =?1 where id=?2", { ndx, id });
+}
+
+int QLSpotManager::lookUpRootFolder()
+{
+    auto statement = prepare ("SELECT `id`,`folder_id` FROM `users` where `user`=?");
+    if (statement == nullptr)
+        throw std::runtime_error ("corrupted database");
+
+    statement->bind (1, userName);
+    const auto row = statement->execute().isEmpty() ? statement->fetchRow() : SQLiteRow();
+
+    if (row.empty())
+    {
+        userId = -1;
+        return -1;
+    }
+
+    userId = sqliteRowGetInt (row, 0);
+    return sqliteRowGetInt (row, 1);
+}
+
+void QLSpotManager::registerRootFolder (int folderId)
+{
+    run ("DELETE FROM `users` where `user` = ?1", { userName });
+    const int id = insertRow ("INSERT INTO `users` (`user`, `folder_id`) VALUES (?1, ?2)", { userName, folderId });
+    if (id > 0)
+        userId = id;
+}
+
+//==============================================================================
+void QLSpotManager::loadChildren (int folderId, juce::ValueTree parent, bool allLevels, bool withHidden, bool foldersOnly)
+{
+    juce::String sql;
+    if (! foldersOnly)
+        sql << "SELECT -1,title,id as recid,ndx,transferred FROM tracks where folder_id=?1 union all ";
+    sql << "select id,title,id as recid,ndx,-1 from folders where folder_id=?1";
+    if (! withHidden)
+        sql << " and hidden is NULL";
+    sql << " order by ndx";
+
+    auto statement = prepare (sql);
+    if (statement == nullptr)
+        return;
+
+    statement->bind (1, folderId);
+    if (statement->execute().isNotEmpty())
+        return;
+
+    // The rows are read out first: loading a child runs statements of its own.
+    std::vector<std::pair<int, int>> rows;
+    for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+        rows.emplace_back (sqliteRowGetInt (row, 0), sqliteRowGetInt (row, 2));
+    statement->reset();
+
+    for (const auto& [kind, id] : rows)
+    {
+        if (kind == -1)
+        {
+            if (auto item = loadItem (id); item.isValid())
+                parent.appendChild (item, nullptr);
+            continue;
+        }
+
+        auto folder = loadFolder (id);
+        if (! folder.isValid())
+            continue;
+
+        parent.appendChild (folder, nullptr);
+        if (allLevels)
+            loadChildren (id, folder, true, withHidden, foldersOnly);
+    }
+}
+
+juce::ValueTree QLSpotManager::loadItem (int trackId)
+{
+    auto statement = prepare ("select `title`,`transferred`,`region_in`,`region_out`,`sync_point`,`pitch`,`umid`,`superNote`,`ndx` "
+                              "from `tracks` where id=" + juce::String (trackId) + " order by ndx");
+    if (statement == nullptr || statement->execute().isNotEmpty())
+        return {};
+
+    const auto row = statement->fetchRow();
+    statement->reset();
+    if (row.empty())
+        return {};
+
+    auto number = [&row] (int column)
+    {
+        return sqliteRowGetString (row, column).getDoubleValue();
+    };
+
+    juce::ValueTree item ("i");
+    item.setProperty ("title", sqliteRowGetString (row, 0), nullptr);
+    item.setProperty ("flag", sqliteRowGetInt (row, 1) == 1, nullptr);
+    item.setProperty ("inpoint", number (2), nullptr);
+    item.setProperty ("outpoint", number (3), nullptr);
+    item.setProperty ("syncpoint", number (4), nullptr);
+    item.setProperty ("pitch", number (5), nullptr);
+    if (const auto umid = sqliteRowGetString (row, 6); umid.isNotEmpty())
+        item.setProperty ("umid", umid, nullptr);
+    item.setProperty ("supernote", sqliteRowGetString (row, 7), nullptr);
+    item.setProperty ("recid", trackId, nullptr);
+
+    auto assetOf = prepare ("SELECT asset_id from `tracks` where id=" + juce::String (trackId));
+    const auto assetRow = assetOf != nullptr && assetOf->execute().isEmpty() ? assetOf->fetchRow() : SQLiteRow();
+    const int assetId = sqliteRowGetInt (assetRow, 0);
+
+    if (assetId > 0)
+    {
+        if (auto asset = cachedStatement ("asset", "SELECT `mduuid`,`url` from `assets` where id=?"))
+        {
+            asset->bind (1, assetId);
+            const auto identity = asset->execute().isEmpty() ? asset->fetchRow() : SQLiteRow();
+            asset->reset();
+
+            if (! identity.empty())
+            {
+                item.setProperty ("mduuid", sqliteRowGetString (identity, 0), nullptr);
+                item.setProperty ("sourcefile", sqliteRowGetString (identity, 1), nullptr);
+            }
+        }
+
+        item.setProperty ("assetrecid", assetId, nullptr);
+    }
+
+    return item;
+}
+
+juce::ValueTree QLSpotManager::loadFolder (int folderId)
+{
+    if (folderId <= 0)
+        return {};
+
+    auto statement = prepare ("select title,`xfer_path`,`supernote_id` from folders where id=" + juce::String (folderId) + " order by ndx");
+    if (statement == nullptr || statement->execute().isNotEmpty())
+        return {};
+
+    const auto row = statement->fetchRow();
+    statement->reset();
+    if (row.empty())
+        return {};
+
+    juce::ValueTree folder ("f");
+    folder.setProperty ("title", sqliteRowGetString (row, 0), nullptr);
+    folder.setProperty ("xferpath", sqliteRowGetString (row, 1), nullptr);
+    folder.setProperty ("recid", folderId, nullptr);
+    const bool noNote = row.size() < 3 || boost::any_cast<juce::var> (&row[2]) != nullptr;
+    folder.setProperty ("supernoteid", noNote ? -1 : sqliteRowGetInt (row, 2), nullptr);
+    return folder;
+}
+
+//==============================================================================
+int QLSpotManager::addAssetFromDictionary (juce::ValueTree item, boost::shared_ptr<QLCFDictionary> metadata)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (metadata == nullptr)
+        return -1;
+
+    // Metadata is read back by mduuid: an asset without one could never be found again.
+    if (item["mduuid"].toString().isEmpty())
+        item.setProperty ("mduuid", newMdUuid(), nullptr);
+
+    return insertAssetRow (item, metadata, true, true);
+}
+
+int QLSpotManager::addAsset (QLTreeBase& itemNode, boost::shared_ptr<QLCFDictionary> metadata)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (metadata == nullptr)
+        return -1;
+
+    auto item = itemNode.getNode();
+    if (item["mduuid"].toString().isEmpty())
+        item.setProperty ("mduuid", newMdUuid(), nullptr);
+
+    return insertAssetRow (item, metadata, false, false);
+}
+
+boost::shared_ptr<QLCFDictionary> QLSpotManager::getAssetMetadata (const juce::String& mduuid)
+{
+    const juce::ScopedLock sl (lock);
+
+    try
+    {
+        auto statement = prepare ("SELECT `METADATA`,`mdvers` from `assets` where `mduuid`=?");
+        if (statement == nullptr || mduuid.isEmpty())
+            return {};
+
+        statement->bind (1, mduuid);
+        const auto row = statement->execute().isEmpty() ? statement->fetchRow() : SQLiteRow();
+        statement->reset();
+        if (row.empty())
+            return {};
+
+        const auto blob = sqliteRowGetBlob (row, 0);
+        if (blob == nullptr)
+            return {};
+
+        auto metadata = decodeSpotMetadata (*blob, sqliteRowGetInt (row, 1));
+        if (metadata == nullptr || metadata->hasKey ("Picture"))
+            return metadata;
+
+        auto pictureOf = prepare ("SELECT `picture` from `assets` where mduuid=?");
+        if (pictureOf == nullptr)
+            return metadata;
+
+        pictureOf->bind (1, mduuid);
+        const auto pictureRow = pictureOf->execute().isEmpty() ? pictureOf->fetchRow() : SQLiteRow();
+        pictureOf->reset();
+
+        if (! pictureRow.empty() && boost::any_cast<boost::shared_ptr<juce::MemoryBlock>> (&pictureRow[0]) != nullptr)
+            if (auto picture = sqliteRowGetBlob (pictureRow, 0))
+                metadata->setData (*picture, "Picture");
+
+        return metadata;
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("Unhandled exception in QLSpotManager::getAssetMetadata: " + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("Unhandled exception in QLSpotManager::getAssetMetadata");
+    }
+
+    return {};
+}
+
+void QLSpotManager::updateAssetMetadata (const juce::String& mduuid, boost::shared_ptr<QLCFDictionary> metadata, bool merge)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (metadata == nullptr || mduuid.isEmpty())
+        return;
+
+    auto toWrite = metadata;
+    if (merge)
+    {
+        if (auto stored = getAssetMetadata (mduuid))
+        {
+            stored->addEntriesFrom (*metadata);
+            toWrite = stored;
+        }
+    }
+
+    std::unique_ptr<juce::MemoryBlock> picture;
+    const auto blob = encodeSpotMetadata (*withoutPicture (*toWrite, true, picture));
+
+    auto statement = prepare (juce::String ("UPDATE `assets` SET `METADATA`=?1, `mdvers`=1")
+                              + (picture != nullptr ? ",`picture`=?3" : "") + " where `mduuid` = ?2");
+    if (statement == nullptr)
+        return;
+
+    statement->bind (1, blob);
+    statement->bind (2, mduuid);
+    if (picture != nullptr)
+        statement->bind (3, *picture);
+
+    try
+    {
+        statement->run();
+    }
+    catch (...)
+    {
+    }
+}

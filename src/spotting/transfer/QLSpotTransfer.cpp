@@ -1,0 +1,249 @@
+#include "spotting/transfer/QLSpotTransfer.h"
+
+#include "app/services/QLApplication.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "network/services/QLMetrics.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "platform/shm/SharedFileMapping.h"
+#include "spotting/services/QLDAWSpot.h"
+#include "spotting/services/QLSpotItems.h"
+#include "spotting/services/QLSpotManager.h"
+#include "spotting/services/QLTreeBase.h"
+#include "spotting/services/QLTreeView.h"
+#include "transfer/services/QLFileXfer.h"
+
+#include <boost/make_shared.hpp>
+
+namespace
+{
+    juce::File transferLogFile()
+    {
+        // The log names the user's sound files: it goes into the user's own 0700 folder, not
+        // the temporary folder every account shares.
+        const auto folder = qlshm::userTempFolder();
+        const auto base = folder.empty() ? juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                         : juce::File (juce::String (folder));
+        return base.getChildFile ("Transfer Log.txt");
+    }
+
+    /** The item's folder path as the naming scheme takes it: "Doors-Wood" for Doors/Wood. */
+    juce::String spottingFolderText (const juce::ValueTree& item)
+    {
+        auto text = getNodeTitle (item).replaceCharacter ('/', '-');
+        return text.startsWithChar ('-') ? text.substring (1) : text;
+    }
+}
+
+QLSpotTransfer::QLSpotTransfer (const juce::File& folder, const juce::ValueTree& options)
+    : transferFolder (folder), logFile (transferLogFile())
+{
+    // Started empty: one line per failed sound and nothing else.
+    logFile.deleteFile();
+    logFile.create();
+
+    // One copy for the whole run: the run turns "useSourceRateDepth" off for its own transfers
+    // only, before any window is made, and never touches the stored preference.
+    runOptions = (options.isValid() ? options : QLApplication::getInstance()->valuePrefs).createCopy();
+    runOptions.setProperty ("useSourceRateDepth", false, nullptr);
+}
+
+QLSpotTransfer::~QLSpotTransfer()
+{
+    logFile.deleteFile();
+}
+
+void QLSpotTransfer::logFailure (const juce::String& text)
+{
+    logFile.appendText (text + "\r\n", false, false, nullptr);
+    ++errorCount;
+}
+
+bool QLSpotTransfer::transferNode (juce::ValueTree node, std::shared_ptr<QLFileConversion> conversion)
+{
+    if (node.hasType ("f"))
+    {
+        for (int i = 0; i < node.getNumChildren(); ++i)
+            if (! transferNode (node.getChild (i), conversion))
+                return false;
+        return true;
+    }
+
+    if (node.hasType ("i"))
+        return transferItem (node, {}, conversion);
+
+    return true;
+}
+
+juce::File QLSpotTransfer::destinationFor (const juce::ValueTree& item, const juce::ValueTree& options) const
+{
+    // The titles of the item's folders up to the nearest folder with its own transfer path
+    // (which is then the base) or up to the root (the run's folder is the base).
+    juce::StringArray titles;
+    juce::File base = transferFolder;
+
+    for (auto folder = item.getParent(); folder.isValid() && folder.getParent().isValid(); folder = folder.getParent())
+    {
+        if (const auto own = folder["xferpath"].toString(); own.isNotEmpty())
+        {
+            base = juce::File (own);
+            break;
+        }
+        titles.insert (0, folder["title"].toString());
+    }
+
+    if (const auto own = item["xferpath"].toString(); own.isNotEmpty())
+    {
+        base = juce::File (own);
+        titles.clear();
+    }
+
+    if (! (bool) options.getProperty ("buildFolderStructure", false))
+        return base;
+
+    auto destination = base;
+    for (const auto& title : titles)
+        if (title.isNotEmpty())
+            destination = destination.getChildFile (juce::File::createLegalFileName (title));
+    return destination;
+}
+
+bool QLSpotTransfer::transferItem (juce::ValueTree item, juce::ValueTree options, std::shared_ptr<QLFileConversion> conversion)
+{
+    if (! item.isValid())
+    {
+        juce::Logger::writeToLog ("JUCE Assertion failure in QLSpotTransfer.cpp:" + juce::String (__LINE__));
+        return true;
+    }
+
+    if (! options.isValid())
+        options = runOptions;
+
+    const auto& v5Prefs = QLApplication::getInstance()->v5Prefs;
+    if ((bool) v5Prefs.getProperty ("listenToXferFlag", true) && (bool) item.getProperty ("flag", false))
+        return true;
+
+    const auto destination = destinationFor (item, options);
+    if (! destination.isDirectory() && ! destination.createDirectory().wasOk())
+    {
+        logFailure (TRANS ("Unable to Create Directory:") + destination.getFullPathName());
+        return false;
+    }
+
+    const auto stored = item["sourcefile"].toString();
+    const auto source = resolveSource != nullptr ? resolveSource (stored)
+                                                 : (juce::File::isAbsolutePath (stored) && juce::File (stored).existsAsFile()
+                                                        ? stored : juce::String());
+    if (source.isEmpty())
+    {
+        logFailure (TRANS ("Missing source file:") + stored);
+        return false;
+    }
+
+    auto window = QLFileXfer::factory != nullptr ? QLFileXfer::factory (true, options)
+                                                 : boost::make_shared<QLFileXfer> (true, options, conversion);
+    if (itemTotal != -1)
+        window->setProgress (++itemIndex, itemTotal);
+
+    auto metadata = spotItemToMetadata (item);
+    if (metadata == nullptr)
+        metadata = boost::make_shared<QLCFDictionary>();
+
+    const auto folderText = spottingFolderText (item);
+    metadata->setString (folderText, "SpottingFolderPath");
+    metadata->setString (folderText, "SpottingFolder");
+    metadata->setFloat ((float) (double) item.getProperty ("pitch", 1.0), "Pitch");
+    metadata->setFloat ((float) (double) item.getProperty ("inpoint", 0.0), "InPoint");
+    metadata->setFloat ((float) (double) item.getProperty ("outpoint", 1.0), "OutPoint");
+
+    // A title of the user's own names the file, as a quoted naming scheme.
+    const auto title = item["title"].toString();
+    if (title.isNotEmpty() && title != metadata->getString ("Filename"))
+        metadata->setString (title.startsWithChar ('\'') ? title : "'" + title + "'", "OverrideScheme");
+
+    const auto frames = window->transferFile (source, metadata, destination.getFullPathName(),
+                                              (int) options.getProperty ("xferOption", 0));
+    if (frames <= 0)
+        return false;
+
+    if (auto* metrics = QLMetrics::getInstance())
+        metrics->logTransfer (source, destination.getFullPathName());
+
+    item.setProperty ("flag", true, nullptr);
+
+    const auto daw = options.getPropertyAsValue ("daw", nullptr);
+    selectRunningDAW (daw);
+    auto spotter = QLDAWSpot::createSpotter (daw.toString());
+    window->spotTransferredFiles (spotPosition, *spotter);
+    spotPosition += frames;
+
+    if ((bool) options.getProperty ("activateDAW", true))
+        spotter->activate();
+
+    return true;
+}
+
+//==============================================================================
+std::function<void (const juce::String&)>& QLSpotTransfer::logViewer()
+{
+    static std::function<void (const juce::String&)> viewer = [] (const juce::String& text)
+    {
+        QLAlertPresenter::showMessage (TRANS ("Transfer Log"), text);
+    };
+    return viewer;
+}
+
+bool QLSpotTransfer::transferAndSpotSelection (QLTreeView& view, const juce::Array<juce::ValueTree>& selection)
+{
+    const auto& prefs = QLApplication::getInstance()->valuePrefs;
+    const juce::File folder (prefs["xferPath"].toString());
+
+    QLSpotTransfer run (folder, prefs);
+    run.resolveSource = view.sourcePathRequest;
+    std::shared_ptr<QLFileConversion> conversion;
+    if (view.converterRequest != nullptr)
+        conversion = view.converterRequest (0);
+
+    int total = 0;
+    std::function<void (const juce::ValueTree&)> count = [&] (const juce::ValueTree& node)
+    {
+        if (node.hasType ("i"))
+            ++total;
+        for (const auto& child : node)
+            count (child);
+    };
+    for (const auto& node : selection)
+        count (node);
+    run.setItemTotal (total);
+
+    const auto& options = run.getRunOptions();
+    const bool aaf = options["fileType"].toString() == "aaf";
+    auto spotter = QLDAWSpot::createSpotter (options["daw"].toString());
+    if (! aaf)
+        spotter->beginSpotting ((bool) options.getProperty ("spotOntoTrack", true) ? 0 : 1);
+
+    bool finished = true;
+    for (const auto& node : selection)
+        if (! run.transferNode (node, conversion))
+        {
+            finished = false;
+            break;
+        }
+
+    if (! aaf)
+        spotter->endSpotting ((bool) options.getProperty ("activateDAW", true));
+    spotter.reset();
+
+    if (run.getErrorCount() > 0 && logViewer() != nullptr)
+        logViewer() (run.getLogText());
+
+    view.repaint();
+    return finished;
+}
+
+void QLSpotTransfer::install()
+{
+    QLTreeView::transferRunner() = [] (QLTreeView& view, const juce::Array<juce::ValueTree>& selection)
+    {
+        return transferAndSpotSelection (view, selection);
+    };
+}

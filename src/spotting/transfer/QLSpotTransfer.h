@@ -1,0 +1,69 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <functional>
+#include <memory>
+
+class QLDAWSpot;
+class QLFileConversion;
+class QLTreeView;
+
+/**
+    One transfer-and-spot run over spot-list nodes: every sound is transferred into the run's
+    folder (or a folder structure below it) and spotted right after the one before it on the
+    host's timeline. Failures go to "Transfer Log.txt" in the user's own temporary folder, which
+    the run's creator shows when anything failed and which goes with the run.
+
+    The run works on one deep copy of the transfer preferences, made when it starts: a run
+    changes none of the user's settings. Message thread only (each transfer runs in the modal
+    transfer window).
+*/
+class QLSpotTransfer
+{
+public:
+    /** The run into the folder over a copy of the options (valuePrefs when invalid). */
+    QLSpotTransfer (const juce::File& transferFolder, const juce::ValueTree& options = {});
+    virtual ~QLSpotTransfer();
+
+    /** A folder's children in order, an item's sound; false stops the run. */
+    bool transferNode (juce::ValueTree node, std::shared_ptr<QLFileConversion> conversion);
+    /** One sound with the options given, or the run's options when that tree is invalid. */
+    bool transferItem (juce::ValueTree item, juce::ValueTree options, std::shared_ptr<QLFileConversion> conversion);
+
+    /** Where a stored source path is read now (the controller's lookup); unset, a path that
+        exists as a file stands for itself. */
+    std::function<juce::String (const juce::String& storedPath)> resolveSource;
+
+    /** The destination folder of an item under the run's folder and options. */
+    juce::File destinationFor (const juce::ValueTree& item, const juce::ValueTree& options) const;
+
+    const juce::File& getLogFile() const noexcept  { return logFile; }
+    juce::String getLogText() const  { return logFile.loadFileAsString(); }
+    int getErrorCount() const noexcept  { return errorCount; }
+    juce::int64 getSpotPosition() const noexcept  { return spotPosition; }
+    void setItemTotal (int total) noexcept  { itemTotal = total; }
+    int getItemIndex() const noexcept  { return itemIndex; }
+    const juce::ValueTree& getRunOptions() const noexcept  { return runOptions; }
+
+    /** The spot list's transfer-and-spot of the view's selection: one run, one spotter begun
+        and ended around it, the log shown when a sound failed. */
+    static bool transferAndSpotSelection (QLTreeView& view, const juce::Array<juce::ValueTree>& selection);
+    /** Shows a run's log (a message box unless a test puts in its own). */
+    static std::function<void (const juce::String& logText)>& logViewer();
+    /** Puts the run behind QLTreeView::transferAndSpotSelection (start-up). */
+    static void install();
+
+private:
+    void logFailure (const juce::String& text);
+
+    juce::File transferFolder;
+    juce::File logFile;
+    int errorCount = 0;
+    juce::int64 spotPosition = 0;
+    int itemTotal = -1;
+    int itemIndex = 0;
+    juce::ValueTree runOptions;
+
+    JUCE_DECLARE_NON_COPYABLE (QLSpotTransfer)
+};
