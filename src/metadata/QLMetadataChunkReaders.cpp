@@ -13,7 +13,6 @@
 #include "scanning/services/QLAudioScanner.h"
 #include "metadata/aaf/QLAAF.h"
 #include "transfer/services/QLConversionHooks.h"
-#include "transfer/services/QLEmbedQueue.h"
 
 #include <boost/make_shared.hpp>
 
@@ -51,9 +50,6 @@ void QLMetadataChunkReaders::install()
     {
         return std::make_unique<QLAAFReader> (file, type);
     });
-
-    setMetadataEmbedder ([] (const juce::File& file, const QLCFDictionary& record, lua_State*)
-                         { return embedRecord (file, record); });
 
     // The conversion engine writes AAF transfers through the composition writer and proves each
     // file by reading it back.

@@ -31,7 +31,7 @@ public:
     void writeID3Chunk (Record, KeyedMemoryBlock&) override;
     void readID3Frames (const KeyedMemoryBlock&, Record) override;
 
-    /** The embedder of the file transfers: opens the file for writing with the own chunks only
-        and writes the record into it. */
+    /** Writes the whole record into one file (opened for writing with the own chunks only) and
+        reads its "EmbedDate" back; "verification failure" when it is not there. */
     static juce::Result embedRecord (const juce::File& file, const QLCFDictionary& record);
 };

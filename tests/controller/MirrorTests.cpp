@@ -21,6 +21,20 @@ struct Mirror : public TransferFixture
 
     Mirror()
     {
+        // The settings panel's side of the module: defaults, choices and a validation that
+        // accepts everything.
+        QLMirrorComponent::prepareState = [] (lua_State* L)
+        {
+            luaL_dostring (L, R"LUA(
+                package.preload.mirror = function ()
+                    defaultTransferPrefs = { fileType = "wav" }
+                    local function choices () return { WAV = "wav" } end
+                    getConversionFileTypeChoices, getFolderNamingChoices, getExistingBehavior = choices, choices, choices
+                    getSampleRateChoices, getBitDepthChoices, getBitRateChoices = choices, choices, choices
+                    function getFileNameLimit () return 1, 255 end
+                    function getValidChoices () return true, false end
+                end)LUA");
+        };
         // The "mirror" module of the tests: records each file, fails those named "bad".
         QLCopyFilesJob::prepareState = [] (lua_State* L)
         {
@@ -37,6 +51,7 @@ struct Mirror : public TransferFixture
 
     ~Mirror() override
     {
+        QLMirrorComponent::prepareState = {};
         QLCopyFilesJob::prepareState = {};
         cantarMode = false;
     }

@@ -183,8 +183,11 @@ TEST_F (WriteBackFixture, TransferEmbedderWritesTheRecordAndReportsAFileItCannot
     EXPECT_TRUE (embedMetadataInFiles (file, record, 1, nullptr, 0, 0, 0).wasOk());
     EXPECT_EQ ("Embedded", QLAudioScanner (file).getMetadata()->getString ("Description"));
 
+    // A file that is no sound file is left alone, which is no failure; a sound file that is not
+    // there is one.
     const auto text = temp.child ("notes.txt");
     text.replaceWithText ("not a sound");
-    EXPECT_TRUE (embedMetadataInFiles (text, record, 1, nullptr, 0, 0, 0).failed());
+    EXPECT_TRUE (embedMetadataInFiles (text, record, 1, nullptr, 0, 0, 0).wasOk());
+    EXPECT_EQ (embedMetadataInFiles (temp.child ("gone.wav"), record, 1, nullptr, 0, 0, 0).getErrorMessage(), "no mdwriter");
 }
 }

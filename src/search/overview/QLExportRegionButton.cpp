@@ -32,7 +32,7 @@ void QLExportRegionButton::mouseDown (const juce::MouseEvent&)
 
 void QLExportRegionButton::mouseDrag (const juce::MouseEvent&)
 {
-    if (exporter == nullptr || ! exporter->isFinished())
+    if (exporter == nullptr || ! exporter->isIdle())
         return;
     const auto files = exporter->getExportedFiles();
     if (files.isEmpty())
@@ -45,8 +45,8 @@ void QLExportRegionButton::mouseDrag (const juce::MouseEvent&)
 
 void QLExportRegionButton::mouseUp (const juce::MouseEvent&)
 {
-    if (exporter != nullptr && ! exporter->isFinished())
-        exporter->cancel();
+    if (exporter != nullptr && ! exporter->isIdle())
+        exporter->cancelExport();
     exporter = nullptr;
     repaint();
 }

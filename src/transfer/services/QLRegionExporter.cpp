@@ -4,6 +4,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "rack/services/QLVSTHQController.h"
 #include "spotting/services/QLDAWSpot.h"
 #include "transfer/services/QLFileConversion.h"
 
@@ -99,18 +100,18 @@ std::unique_ptr<QLRegionExporter> QLRegionExporter::create (juce::Component* exp
     return std::make_unique<QLRegionExporter> (exportOwner);
 }
 
-bool QLRegionExporter::isFinished() const
+bool QLRegionExporter::isIdle() const
 {
     const juce::ScopedLock sl (slicesLock);
     return slices.empty();
 }
 
-juce::StringArray QLRegionExporter::getExportedFiles() const
+bool QLRegionExporter::isBusy() const
 {
-    return getWrittenFiles();
+    return pool.getNumJobs() > 0;
 }
 
-juce::StringArray QLRegionExporter::getWrittenFiles() const
+juce::StringArray QLRegionExporter::getExportedFiles() const
 {
     const juce::ScopedLock sl (lock);
     return exportedFiles;
@@ -122,7 +123,7 @@ void QLRegionExporter::addWrittenFile (const juce::String& path)
     exportedFiles.add (path);
 }
 
-void QLRegionExporter::clearWrittenFiles()
+void QLRegionExporter::clearExportedFiles()
 {
     const juce::ScopedLock sl (lock);
     exportedFiles.clear();
@@ -131,9 +132,9 @@ void QLRegionExporter::clearWrittenFiles()
 
 void QLRegionExporter::exportRegions (const playerAttributes& newSound)
 {
-    clearWrittenFiles();
+    clearExportedFiles();
     const juce::ScopedLock sl (lock);
-    if (! isFinished())
+    if (! isIdle())
         return;
 
     sound = newSound;
@@ -186,6 +187,9 @@ void QLRegionExporter::exportRegions (const playerAttributes& newSound)
 
         auto slice = std::make_shared<Slice>();
         slice->conversion = std::make_unique<QLFileConversion> (true, options);
+        // Each slice sounds as the rack plays it now; an empty chain is not kept.
+        if (auto rack = QLVSTHQController::getInstanceIfCreated())
+            slice->conversion->setPlugIns (rack->makePlugInSupport (false));
         // Each conversion keeps its own copy of the metadata with its own in and out points.
         const boost::shared_ptr<QLCFDictionary> own (metadata->clone().release());
         const auto setUp = slice->conversion->setupSound (source, own, transferPath, 0);
@@ -227,7 +231,7 @@ void QLRegionExporter::timerCallback()
     }
 
     const juce::ScopedLock sl (lock);
-    if (pool.getNumJobs() > 0 || isFinished())
+    if (isBusy() || isIdle())
         return;
     stopTimer();
     collectFinishedSlices();
@@ -266,7 +270,7 @@ void QLRegionExporter::deleteWrittenFiles()
     exportedFiles.clear();
 }
 
-void QLRegionExporter::cancel()
+void QLRegionExporter::cancelExport()
 {
     const juce::ScopedLock sl (lock);
     stopTimer();

@@ -14,7 +14,8 @@
     before then cancels the export and deletes what was written.
 
     Each slice is one QLFileConversion of the source from the region's in to its out fraction,
-    run on the exporter's pool of 4 threads. The regions are the temporary preferences' "regions"
+    named by the transfer naming and run through the rack's current plug-in chain (when the rack
+    exists) on the exporter's pool of 4 threads. The regions are the temporary preferences' "regions"
     when there are any, else the sound's regions, else its identified regions, else the
     metadata's InPoint/OutPoint or the whole sound. A 33 ms timer notices the end of the jobs:
     it keeps the written files (all of them are deleted when any slice failed or was cancelled)
@@ -39,11 +40,15 @@ public:
     /** Starts converting the sound's regions; returns at once. Ignored while an export runs. */
     virtual void exportRegions (const playerAttributes& sound);
     /** True when no conversion is pending, also before any export was started. */
-    virtual bool isFinished() const;
+    virtual bool isIdle() const;
+    /** True while the pool still has slice jobs. */
+    bool isBusy() const;
     /** A copy of the written files of the finished export, taken under the lock. */
     virtual juce::StringArray getExportedFiles() const;
+    /** Empties the list and releases its storage, under the lock. An export calls it first. */
+    void clearExportedFiles();
     /** Stops a running export (its jobs are interrupted) and deletes what it wrote. */
-    virtual void cancel();
+    virtual void cancelExport();
 
     /** Brings the DAW of the preference "daw" (or the first running one, when that one is not
         running) to the front, asynchronously; nothing when no DAW is chosen. */
@@ -51,11 +56,6 @@ public:
 
     /** True while the owner blinks for a finished export. */
     bool isBlinking() const noexcept  { return blinking; }
-
-    /** A copy of the written files, taken under the lock. */
-    juce::StringArray getWrittenFiles() const;
-    /** Empties the list and releases its storage, under the lock. An export calls it first. */
-    void clearWrittenFiles();
     /** The lock that the list, the export, the cancel and the timer take. */
     juce::CriticalSection& getLock() const noexcept  { return lock; }
 

@@ -4,6 +4,7 @@
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/decoders/QTManager.h"
 #include "foundation/files/FileNameHelpers.h"
+#include "transfer/services/QLCompositeTransfer.h"
 #include "transfer/services/QLFileLinker.h"
 #include "transfer/services/QLFinalAudioSource.h"
 #include "transfer/services/SplitAudioSource.h"
@@ -99,4 +100,6 @@ void installReadChainStages()
         return openSplitSourceResampled (pathOrUrl, wantedRate, request);
     };
     stages.locateLinkedFile = [] (const juce::String& storedPath) { return fileLinkOptionsInstance().locateFile (storedPath); };
+    // The sampler's loading into memory is a conversion, which stands above the sampler.
+    installSoundMemoryLoader();
 }

@@ -299,8 +299,8 @@ TEST (AdditionalOverviewStrip, TheAreaPlacesTheStripAndAnExportDragWithoutFilesS
     {
         SlowExporter (juce::Component* owner, int& cancels) : QLRegionExporter (owner), cancelled (cancels) {}
         void exportRegions (const playerAttributes&) override  { addWrittenFile ("/tmp/slice.wav"); }
-        bool isFinished() const override  { return done; }
-        void cancel() override  { ++cancelled; done = true; QLRegionExporter::cancel(); }
+        bool isIdle() const override  { return done; }
+        void cancelExport() override  { ++cancelled; done = true; QLRegionExporter::cancelExport(); }
         int& cancelled;
         bool done = false;
     };

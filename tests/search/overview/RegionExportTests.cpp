@@ -82,11 +82,11 @@ TEST (RegionExport, EachRegionBecomesASliceAndTheOwnerBlinksUntilTheExporterGoes
     owner.setColour (juce::TextButton::textColourOnId, recorded);
 
     auto exporter = std::make_unique<QLRegionExporter> (&owner);
-    EXPECT_TRUE (exporter->isFinished());
+    EXPECT_TRUE (exporter->isIdle());
     exporter->exportRegions (f.sound);
-    EXPECT_FALSE (exporter->isFinished());
-    qltest::waitUntil ([&] { return exporter->isFinished(); });
-    ASSERT_TRUE (exporter->isFinished());
+    EXPECT_FALSE (exporter->isIdle());
+    qltest::waitUntil ([&] { return exporter->isIdle(); });
+    ASSERT_TRUE (exporter->isIdle());
 
     const auto files = exporter->getExportedFiles();
     ASSERT_EQ (files.size(), 2);
@@ -108,8 +108,8 @@ TEST (RegionExport, ACancelDeletesWhatWasWrittenAndAMissingFolderOrFileExportsNo
     {
         QLRegionExporter exporter;
         exporter.exportRegions (f.sound);
-        exporter.cancel();
-        EXPECT_TRUE (exporter.isFinished());
+        exporter.cancelExport();
+        EXPECT_TRUE (exporter.isIdle());
         EXPECT_TRUE (exporter.getExportedFiles().isEmpty());
         EXPECT_TRUE (f.slicesOnDisk().isEmpty());
     }
@@ -120,7 +120,7 @@ TEST (RegionExport, ACancelDeletesWhatWasWrittenAndAMissingFolderOrFileExportsNo
         gone.sourcePath = f.folder.child ("gone.wav").getFullPathName();
         QLRegionExporter exporter;
         exporter.exportRegions (gone);
-        EXPECT_TRUE (exporter.isFinished());
+        EXPECT_TRUE (exporter.isIdle());
         ASSERT_EQ (f.alerts.count(), 1);
         EXPECT_EQ (f.alerts.alerts()[0].title, "File not found error");
         EXPECT_EQ (f.alerts.alerts()[0].text, "The file you have tried to transfer does not exist.");
@@ -134,7 +134,7 @@ TEST (RegionExport, ACancelDeletesWhatWasWrittenAndAMissingFolderOrFileExportsNo
     {
         QLRegionExporter exporter;
         exporter.exportRegions (f.sound);
-        EXPECT_TRUE (exporter.isFinished());
+        EXPECT_TRUE (exporter.isIdle());
     }
     ASSERT_EQ (chooser.count(), 1);
     EXPECT_EQ (chooser.requests()[0].title, "Invalid Transfer Path.  Please choose your new transfer path and then try again.");
@@ -167,7 +167,7 @@ TEST (ExportRegionButton, AFinishedExportBringsTheDAWForwardAndDragsExactlyItsSl
     button.setCurrentFile (f.sound);
     button.mouseDown (e);
     ASSERT_NE (button.getExporter(), nullptr);
-    qltest::waitUntil ([&] { return button.getExporter()->isFinished(); });
+    qltest::waitUntil ([&] { return button.getExporter()->isIdle(); });
     const auto files = button.getExporter()->getExportedFiles();
     ASSERT_EQ (files.size(), 2);
 
