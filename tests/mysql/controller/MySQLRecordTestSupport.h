@@ -68,7 +68,8 @@ struct MySQLRecordsFixture : public MySQLControllerFixture
         return made;
     }
 
-    /** A record for the file at path (FilePath, Pathname, Filename) with further text fields. */
+    /** A record for the file at path (FilePath, Pathname, Filename and the path hash, which
+        the library keeps unique) with further text fields. */
     static QLDatabaseController::Record fileRecord (const juce::String& path,
                                                     std::initializer_list<std::pair<const char*, const char*>> fields = {})
     {
@@ -76,6 +77,7 @@ struct MySQLRecordsFixture : public MySQLControllerFixture
         made->setString (path, "FilePath");
         made->setString (path.upToLastOccurrenceOf ("/", false, false), "Pathname");
         made->setString (path.fromLastOccurrenceOf ("/", false, false), "Filename");
+        made->setString (sha1OfString (path), "_FilePathHash");
         return made;
     }
 

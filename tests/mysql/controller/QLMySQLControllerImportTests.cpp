@@ -26,6 +26,7 @@ TEST_F (MySQLImports, ModesLeaveCompleteOrAddToTheRecordOfAPath)
     ASSERT_TRUE (problem.isEmpty()) << problem;
 
     auto first = fileRecord ("/lib/rain.wav", { { "Description", "old" }, { "CreationDate", "2021-03-04 10:20:30" } });
+    first->removeValue ("_FilePathHash");
     const auto recID = controller->addRecord (first, true, 0, false);
     ASSERT_GT (recID, 0);
     EXPECT_EQ (added, 1);
@@ -61,11 +62,14 @@ TEST_F (MySQLImports, ModesLeaveCompleteOrAddToTheRecordOfAPath)
     // Mode 3 adds a row for the same path without a path hash; the unique hash then lets one
     // such row in, and ignores the next.
     auto copy = fileRecord ("/lib/rain.wav");
+    copy->removeValue ("_FilePathHash");
     const auto copyID = controller->addRecord (copy, true, 3, false);
     EXPECT_GT (copyID, recID);
     EXPECT_FALSE (copy->hasKey ("_FilePathHash"));
     EXPECT_EQ (column (copyID, "_FilePathHash"), "");
-    EXPECT_EQ (controller->addRecord (fileRecord ("/lib/rain.wav"), true, 3, false), 0);
+    auto second = fileRecord ("/lib/rain.wav");
+    second->removeValue ("_FilePathHash");
+    EXPECT_EQ (controller->addRecord (second, true, 3, false), 0);
     auto hashed = fileRecord ("/lib/other.wav");
     hashed->setString (sha1OfString ("/lib/rain.wav"), "_FilePathHash");
     EXPECT_EQ (controller->addRecord (hashed, true, 3, false), 0);
