@@ -2,6 +2,7 @@
 
 #include "QLJuce.h"
 
+#include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
 class QLCFArray;
@@ -33,4 +34,8 @@ public:
     virtual boost::shared_ptr<juce::StringArray> getDistinctValues (const juce::String& field, const juce::String& whereField,
                                                                     const juce::String& whereValue) = 0;
     virtual juce::String filePathForRecID (int recID) = 0;
+
+    /** Called by updateRecord with the id and the changes just before they are written, when
+        set (a site's own bookkeeping); empty by default. */
+    boost::function<void (int, boost::shared_ptr<QLCFDictionary>)> updateHook;
 };

@@ -42,7 +42,7 @@ QLMySQLController::~QLMySQLController()
     if (auto connection = getConnection())
     {
         const juce::ScopedLock sl (connection->lock);
-        statementCache.clear();
+        statementCache.reset();
     }
 }
 
@@ -266,6 +266,9 @@ bool QLMySQLController::useDatabase (const juce::String& name)
     auto connection = getConnection();
     const juce::ScopedLock sl (connection->lock);
 
+    // Statements of the previous database must never run against this one.
+    statementCache.reset();
+
     columnNames.clear();
     textColumnNames.clear();
     searchIndexColumns.clear();
@@ -311,15 +314,37 @@ bool QLMySQLController::useDatabase (const juce::String& name)
     if (hasVoteColumns())
         createVotesTable();
 
-    statementCache.clear();
-    statementCache["recordByRecID"] = connection->prepare ("SELECT * from " + quoteName (name) + ".`metadata` where `RecID`= ? limit 1");
+    statementCache = std::make_unique<StatementCache>();
+    statementCache->recordStatement = connection->prepare ("SELECT * from " + qualified ("metadata") + " where `RecID`= ? limit 1");
     return true;
 }
 
-MySQLConnection::SharedStatement QLMySQLController::getCachedStatement (const juce::String& key)
+void QLMySQLController::StatementCache::flush()
 {
-    const auto found = statementCache.find (key);
-    return found != statementCache.end() ? found->second : nullptr;
+    lastWriteHash = -1;
+    statements.clear();
+    recordStatement.reset();
+    lastWriteStatement.reset();
+}
+
+MySQLConnection::SharedStatement QLMySQLController::getCachedStatement (const juce::String& sql)
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    if (statementCache != nullptr && statementCache->statements.contains (sql))
+    {
+        auto statement = statementCache->statements[sql];
+        if (statement != nullptr)
+            statement->reset();
+        return statement;
+    }
+
+    // A text that cannot be prepared is remembered too: asking again would fail again.
+    auto statement = connection->prepare (sql);
+    if (statementCache != nullptr)
+        statementCache->statements.set (sql, statement);
+    return statement;
 }
 
 juce::Result QLMySQLController::createDatabase (const juce::String& name, const juce::String& templateName, bool inMemory)

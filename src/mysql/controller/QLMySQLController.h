@@ -25,6 +25,9 @@ struct lua_State;
 class QLMySQLController : public MySQLHandler
 {
 public:
+    // Both bases name the record type.
+    using Record = QLDatabaseController::Record;
+
     explicit QLMySQLController (MySQLConnection::Ptr connection);
     ~QLMySQLController() override;
 
@@ -74,8 +77,107 @@ public:
     void buildTreeTable (const juce::String& field, const juce::String& separator) override;
     bool hasVoteColumns() override;
 
-    /** The statements prepared for the current database, made anew by each selection. */
-    MySQLConnection::SharedStatement getCachedStatement (const juce::String& key);
+    /** The statement of that text from the current database's cache, reset for new values;
+        prepared (and cached, even when it failed) on first use. Without a selected database
+        it is prepared afresh. Null when it cannot be prepared. */
+    MySQLConnection::SharedStatement getCachedStatement (const juce::String& sql);
+
+    //==============================================================================================
+    // Reading records.
+
+    Record getMetadataForRecID (int recID, bool stripEmptyValues, bool skipArtwork) override;
+    Record getRecordFields (int recID, const juce::StringArray& fields) override;
+    boost::shared_ptr<QLCFArray> getFieldForRecIDs (const juce::BigInteger& recIDs, const juce::StringArray& fields) override;
+    juce::String getFieldForRecID (int recID, const juce::String& field) override;
+    juce::var getFieldsForRecID (int recID, const juce::String& field) override;
+    int findRecIDByFieldValue (const juce::String& value, const juce::String& field) override;
+    int findRecID (const juce::String& field, const juce::String& value) override;
+    boost::shared_ptr<int> findRecIDByValue (const juce::String& field, const juce::String& value) override;
+    /** The whole record (stripped, with artwork) whose field holds the value; null when none. */
+    Record findRecordByValue (const juce::String& field, const juce::String& value);
+    int findRecIDByUMID (const juce::String& umid) override;
+    Record getMetadataForUMID (const juce::String& umid) override;
+    int findRecIDByFilePath (const juce::String& path) override;
+    juce::String filePathForRecID (int recID) override;
+    juce::String getFilePathForRecID (int recID);
+    juce::String getPathnameForRecID (int recID) override;
+    int getWaveformLinkForRecID (int recID);
+    int getTotalRecordCount() override;
+    double getLastTouchedDate() override;
+    bool hasTrackColourColumn() override;
+    bool hasMarkerListColumn() override;
+    /** A result row as one line of CSV (commaMode) or tab-separated text. */
+    juce::String getExportLine (int resultIndex, const juce::StringArray& fields, bool withRecID, bool commaMode) override;
+    /** A result row as one tab-separated line, every field as stored (line feeds of Lyrics as
+        "|"), with the picture hash last when asked. */
+    juce::String getAlternateExportLine (int resultIndex, const juce::StringArray& fields, bool withRecID, bool withArtworkHash) override;
+
+    //==============================================================================================
+    // Writing and importing records.
+
+    /** Writes the record as one bound INSERT IGNORE (recID below 1) or UPDATE IGNORE, with the
+        derived time fields, facet links, tags and picture; the id written, 0 when nothing was. */
+    int writeRecord (int recID, Record record, bool dirty, const juce::String& umid);
+    int addRecord (Record record, bool checkExisting, int mode, bool dirty) override;
+    /** Adds the file's record or, by mode, leaves (0), completes and updates (1) or updates
+        (other modes) the record already stored for its path; mode 3 always adds. */
+    int importRecord (Record record, bool withWaveform, int mode, bool dirty);
+    int updateRecord (int recID, Record changes) override;
+    void changeFilePath (int recID, const juce::String& newPath) override;
+    void changeFilePath (int recID, const juce::String& newPath, bool updateWaveforms);
+    void deleteRecord (int recID) override;
+    void setDirtyFlag (int recID, bool dirty) override;
+    void incrementPopularity (int recID) override;
+    /** The select of record ids that meets the criteria: all of them (mode 0) or any (mode 1). */
+    juce::String buildCriteriaQuery (const SearchCriteria& criteria, int mode);
+    /** Now in local time as "YYYY-MM-DD HH:MM:SS". */
+    static juce::String currentDateTimeText();
+
+    /** The id of the server overview stored for the file, built and stored when missing; 0
+        when none. The waveform store fills this in; until then no overview is built. */
+    virtual int buildWaveform (const juce::String& path, int width, int height, juce::Colour colour);
+    void setWaveformLink (int waveformID, int recID);
+
+    //==============================================================================================
+    // Multi-tags.
+
+    /** Adds a tag row per new tag path of the record's "_Tags<family>" keys and one link per
+        path to the record. */
+    void storeTags (Record record, int recID);
+    /** The records linked to the tag path of the family (the application controller passes
+        the family first). */
+    SharedBits buildTagClause (const juce::String& family, const juce::String& tagPath) override;
+    bool hasMultiTags (bool refresh) override;
+    void removeOrphanTags (SharedStrings fields) override;
+    /** Writes every record's derived tags into the local tag file <folder>/MultiTags/<name>.sqlite. */
+    void buildMultiTagDatabase (const juce::String& folder, const juce::String& name, ProgressCallback progress) override;
+
+    //==============================================================================================
+    // The artwork store.
+
+    using ArtworkUsage = std::map<juce::String, SharedBlock>;
+
+    juce::String hashForRecID (int recID) override;
+    SharedBlock getArtworkForHash (const juce::String& hash) override;
+    SharedBlock getArtworkForRecID (int recID) override;
+    juce::Image getArtworkImageForRecID (int recID) override;
+    juce::String getArtworkHashForFieldValue (const juce::String& field, const juce::String& value) override;
+    int getArtworkCount() override;
+    SharedStrings getAllArtworkHashes() override;
+    SharedStrings getArtworkHashesForRecIDs (const juce::var& request) override;
+    /** The usage map as cached (rebuilt when the cache is missing or empty). */
+    ArtworkUsage getArtworkUsage() override;
+    /** Which records use which picture: hash -> the LZ4-packed bit set of record ids (bit 0
+        alone for an unused picture), from `artcache` unless rebuilt, which stores it there. */
+    ArtworkUsage getArtworkUsage (bool rebuild);
+    ArtworkUsage loadArtworkUsageCache();
+    void saveArtworkUsageCache (ArtworkUsage usage);
+    void removeOrphanArtwork();
+    int addArtwork (Record recordWithPicture) override;
+    void replaceArtwork (int artworkID, SharedBlock picture) override;
+    void replaceArtworkByHash (const juce::String& hash, SharedBlock picture) override;
+    void linkArtworkByHash (const juce::String& hash, int recID) override;
+    void setArtworkLink (int artworkID, int recID) override;
 
     //==============================================================================================
     // Library schema and maintenance.
@@ -129,6 +231,18 @@ public:
     juce::String tempTableName { "tempRecIDs" };
 
 private:
+    /** The statements of one selected database: the whole-record read, the insert the writer
+        prepared last (keyed by the hash code of its text) and the others by their text. */
+    struct StatementCache
+    {
+        MySQLConnection::SharedStatement recordStatement;
+        MySQLConnection::SharedStatement lastWriteStatement;
+        int lastWriteHash = -1;
+        juce::HashMap<juce::String, MySQLConnection::SharedStatement> statements { 101 };
+
+        void flush();
+    };
+
     struct DatabaseCacheEntry
     {
         juce::StringArray columnNames, textColumnNames, searchIndexColumns, facetNames;
@@ -150,7 +264,7 @@ private:
     juce::ValueTree playlistTree { "playlists" };
     std::map<juce::String, boost::shared_ptr<QLCFDictionary>> artworkGroupCache;
     std::unique_ptr<std::map<juce::String, boost::shared_ptr<DatabaseCacheEntry>>> databaseCache;
-    std::map<juce::String, MySQLConnection::SharedStatement> statementCache;
+    std::unique_ptr<StatementCache> statementCache;
 
     JUCE_DECLARE_NON_COPYABLE (QLMySQLController)
 };
