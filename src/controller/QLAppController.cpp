@@ -17,7 +17,7 @@
 #include "mysql/services/MySQLHandler.h"
 #include "network/services/QLDaemonHQ.h"
 #include "network/services/QLUsageMetrics.h"
-#include "sampler/engine/services/QLSamplerAudioProcessor.h"
+#include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/engine/services/QLSynthLoaderThread.h"
 #include "tags/services/QLMultiTagsDB.h"
 #include "scanning/services/QLAudioScanner.h"

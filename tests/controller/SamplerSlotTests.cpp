@@ -2,7 +2,7 @@
 
 #include "audition/player/QLAudioPlayer.h"
 #include "network/services/QLURLGenerator.h"
-#include "sampler/engine/services/QLSamplerAudioProcessor.h"
+#include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "transfer/services/QLFileConversion.h"
 
 #include <thread>

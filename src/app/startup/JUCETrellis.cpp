@@ -28,6 +28,7 @@
 #include "scanning/services/QLAudioScanner.h"
 #include "spotting/wwise/QLWWise.h"
 #include "tags/services/QLAutoLookup.h"
+#include "transfer/services/QLSamplerBufferConversion.h"
 #include "transfer/services/SplitSourceResampled.h"
 #include "tags/services/SSCELookupWord.h"
 #include "widgets/freetype/QLFreeType.h"
@@ -152,6 +153,8 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     // transfer and tags services; all before any player, analysis or rename runs.
     QLAudioScanner::install();
     installReadChainStages();
+    // The sampler's loader converts its sounds into memory through the conversion engine.
+    QLSamplerBufferConversion::install();
     QLAutoLookup::install();
     // A server connection's controllers are the MySQL library's.
     QLMySQLController::install();

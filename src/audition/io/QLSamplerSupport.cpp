@@ -1,7 +1,7 @@
 #include "audition/io/QLSamplerSupport.h"
 
 #include "app/services/QLApplication.h"
-#include "sampler/engine/services/QLSamplerAudioProcessor.h"
+#include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 
 QLSamplerSupport::QLSamplerSupport (QLSamplerAudioProcessor& sampler)
     : callback (std::make_unique<QLMidiCallback>()),

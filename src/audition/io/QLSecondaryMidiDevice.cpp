@@ -1,6 +1,6 @@
 #include "audition/io/QLSecondaryMidiDevice.h"
 
-#include "sampler/engine/services/QLSamplerAudioProcessor.h"
+#include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 
 void QLSecondaryMidiDevice::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
 {

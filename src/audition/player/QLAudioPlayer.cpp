@@ -22,7 +22,7 @@
 #include "rack/services/QLVSTSource.h"
 #include "rack/services/VSTPlugInSupport.h"
 #include "sampler/engine/services/QLMonitorMatrix.h"
-#include "sampler/engine/services/QLSamplerAudioProcessor.h"
+#include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
 #include "scripting/services/QLLua.h"
 

@@ -17,7 +17,7 @@
 
 #include <boost/make_shared.hpp>
 #include "sampler/engine/services/QLMonitorMatrix.h"
-#include "sampler/engine/services/QLSamplerAudioProcessor.h"
+#include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
 #include "transfer/services/SplitAudioSource.h"
 

@@ -6,7 +6,7 @@
 #include "audition/player/QLAudioPlayer.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "sampler/engine/services/QLMidiLearn.h"
-#include "sampler/engine/services/QLSamplerAudioProcessor.h"
+#include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
 
 namespace

@@ -1,8 +1,6 @@
 #include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
 
-#include "sampler/engine/services/QLSamplerAudioProcessor.h"
-
-QLSamplerWrapperAudioProcessor::QLSamplerWrapperAudioProcessor (QLSamplerAudioProcessor& s)
+QLSamplerWrapperAudioProcessor::QLSamplerWrapperAudioProcessor (juce::AudioProcessor& s)
     : QLPlainAudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       sampler (s)
 {

@@ -4,14 +4,13 @@
 
 #include <functional>
 
-class QLSamplerAudioProcessor;
-
 /** What the output runs in sampler mode: renders the sampler and then hands the block to the
     recorder hook (the audition recorder, which records what the sampler plays). Neither is owned. */
 class QLSamplerWrapperAudioProcessor : public QLPlainAudioProcessor
 {
 public:
-    explicit QLSamplerWrapperAudioProcessor (QLSamplerAudioProcessor& sampler);
+    /** The sampler engine's processor (any processor runs the same way). */
+    explicit QLSamplerWrapperAudioProcessor (juce::AudioProcessor& sampler);
 
     /** Called on the audio thread when a block's MIDI holds a note-on (velocity above 0), before
         the block renders: the player starts an armed recording with it. */
@@ -28,5 +27,5 @@ public:
     bool acceptsMidi() const override  { return true; }
 
 private:
-    QLSamplerAudioProcessor& sampler;
+    juce::AudioProcessor& sampler;
 };

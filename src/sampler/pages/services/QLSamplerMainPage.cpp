@@ -33,6 +33,26 @@ void QLSamplerMainPage::setCurrentSlot (int slotIndex)
     repaint();
 }
 
+void QLSamplerMainPage::showLayer (int slotIndex)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! juce::isPositiveAndBelow (slotIndex, 8))
+    {
+        jassertfalse;
+        return;
+    }
+
+    shownLayer = slotIndex;
+    setCurrentSlot (slotIndex);
+}
+
+void QLSamplerMainPage::refreshSlots()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    ++slotRefreshes;
+    repaint();
+}
+
 void QLSamplerMainPage::setProgress (double value)
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -2,6 +2,10 @@
 
 #include "QLJuce.h"
 
+#include <boost/signals2/connection.hpp>
+
+#include <list>
+
 /**
     The sampler's main page as the main window sees it: the component the player offers as its
     sampler editor. It takes the controller's state tree and follows its "pauseState" (paused
@@ -34,6 +38,18 @@ public:
     double getProgress() const noexcept  { return progress; }
     bool isProgressShown() const noexcept  { return progressShown; }
 
+    /** Shows the layer panel of slot i (0..7; another index is refused with an assertion).
+        Message thread. */
+    void showLayer (int slotIndex);
+    int getShownLayer() const noexcept  { return shownLayer; }
+
+    /** Refreshes every slot track and repaints. Message thread. */
+    void refreshSlots();
+    int getNumSlotRefreshes() const noexcept  { return slotRefreshes; }
+
+    /** Keeps a connection for the page's life (the engine's signals that feed it). */
+    void keepConnection (const boost::signals2::connection& connection)  { connections.emplace_back (connection); }
+
     void paint (juce::Graphics&) override;
 
 private:
@@ -41,8 +57,9 @@ private:
 
     juce::ValueTree stateTree;
     bool paused = false, shownByWindow = false, progressShown = false;
-    int currentSlot = 0;
+    int currentSlot = 0, shownLayer = -1, slotRefreshes = 0;
     double progress = 0.0;
+    std::list<boost::signals2::scoped_connection> connections;
 
     JUCE_DECLARE_NON_COPYABLE (QLSamplerMainPage)
 };

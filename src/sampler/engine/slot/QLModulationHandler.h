@@ -1,0 +1,120 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+
+/** A linear glide towards each new input over a fixed number of steps (0: no glide). */
+struct RoutingSmoother
+{
+    float target = 0.0f, current = 0.0f;
+    int remainingSteps = 0;
+    int stepCount = 20;
+    float stepFactor = 0.05f;
+    float increment = 0.0f;
+
+    float next (float x) noexcept;
+    /** Target, current value and remaining steps back to 0. */
+    void resetState() noexcept  { target = current = 0.0f; remainingSteps = 0; }
+};
+
+/** One routing's settings as the audio side keeps them, with its running state (phase and the two
+    smoothers), which an edit of the settings leaves as it was. */
+struct ModulationSettings
+{
+    bool invert = false;
+    double min = 0.0;
+    double max = 1.0;
+    /** -1 marks a removal. */
+    double amount = 1.0;
+    int jitter = 0;
+    double multiplier = 1.0;
+    float smooth = 0.0f;
+    bool duplicate = false;
+    juce::NormalisableRange<double> range { 0.0, 1.0 };
+    bool on = true;
+    bool noteoff = false;
+    std::string dest;
+    float freq = 1.0f;
+    float phase = 0.0f;
+    RoutingSmoother valueSmoother;
+    RoutingSmoother rateSmoother { 0.0f, 0.0f, 0, 3, 1.0f / 3.0f, 0.0f };
+
+    /** Copies the settings of another record, keeping this one's phase and smoothers. */
+    void assignSettings (const ModulationSettings& other);
+};
+
+/** What travels from the message thread to the audio thread for one routing edit. */
+struct ModulationRoutingUpdate
+{
+    int source = 0;
+    std::string id;
+    ModulationSettings settings;
+};
+
+/**
+    The modulation routing of one sampler slot. It observes the slot's "modsettings" tree on the
+    message thread, turns every routing edit into a record, and sends the records through a
+    single-producer, single-consumer queue (100 places) to the audio thread, which applies them
+    to the routing table (drainUpdates) before it evaluates the routings.
+
+    A push onto a full queue waits on the message thread, in short yields, until the audio side
+    frees a place; while no block runs (setConsumerRunning false) the message thread applies the
+    pending records itself, as the table's only user then. No routing is lost.
+*/
+class QLModulationHandler : private juce::ValueTree::Listener
+{
+public:
+    /** The routings of one source, by routing id. */
+    class ModulationParameter : public juce::ReferenceCountedObject
+    {
+    public:
+        using Ptr = juce::ReferenceCountedObjectPtr<ModulationParameter>;
+        ~ModulationParameter() override = default;
+        std::map<std::string, ModulationSettings> routings;
+    };
+
+    using Table = std::map<int, ModulationParameter::Ptr>;
+    static constexpr int queueCapacity = 100;
+
+    explicit QLModulationHandler (const juce::ValueTree& routingTree);
+    ~QLModulationHandler() override;
+
+    /** Message thread. */
+    void enqueueUpdate (const ModulationRoutingUpdate& record);
+    /** Audio thread (or the message thread while no block runs): applies every queued record. */
+    void drainUpdates();
+
+    /** The table after the last drain; the audio side's. */
+    Table& getTable() noexcept             { return table; }
+    bool isActive() const noexcept         { return active.load (std::memory_order_relaxed); }
+    int getNumPendingUpdates() const noexcept  { return fifo.getNumReady(); }
+
+    void setConsumerRunning (bool running) noexcept  { consumerRunning = running; }
+    bool isConsumerRunning() const noexcept          { return consumerRunning; }
+
+    /** The record the handler builds from a routing tree (exposed for its tests). */
+    static ModulationRoutingUpdate buildRecord (const juce::ValueTree& routing, const juce::String& id);
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
+    void valueTreeParentChanged (juce::ValueTree&) override {}
+
+    void enqueueRemoval (const juce::ValueTree& routing);
+    void apply (const ModulationRoutingUpdate& record);
+
+    Table table;
+    juce::AbstractFifo fifo { queueCapacity };
+    std::vector<ModulationRoutingUpdate> queue;
+    juce::ValueTree tree;
+    std::atomic<bool> active { true };
+    std::atomic<bool> consumerRunning { false };
+
+    JUCE_DECLARE_NON_COPYABLE (QLModulationHandler)
+};

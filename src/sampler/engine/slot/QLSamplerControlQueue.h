@@ -1,0 +1,93 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+/**
+    Marks the calling thread as the sampler's audio side for a scope: the audio callback while it
+    drains the control queue and processes its block, or the message thread while it drains the
+    queues itself because no block runs. Only a thread in this role takes a slot parameter's
+    immediate path, so the change queue and the audio tree keep one writer each.
+*/
+class QLSamplerAudioRole
+{
+public:
+    QLSamplerAudioRole() noexcept;
+    ~QLSamplerAudioRole() noexcept;
+    static bool isActive() noexcept;
+
+private:
+    bool previous;
+    JUCE_DECLARE_NON_COPYABLE (QLSamplerAudioRole)
+};
+
+/**
+    The sampler's control queue: parameter changes from the message thread to the audio thread,
+    as preallocated records {slot, hash of the parameter id, value, notify}, 2048 places (at most
+    2047 pending). One producer (the message thread) and one consumer.
+
+    While a consumer runs blocks (setConsumerRunning), a push onto a full queue waits on the
+    message thread, in short yields and under no lock, until the consumer frees a place; the
+    audio thread never waits. While none runs, the producer applies the pending records itself
+    through the applier that the processor installs, as the queue's only user then. No record is
+    dropped either way; only a push that can neither wait nor drain (no consumer and no applier)
+    loses its record, with an assertion.
+*/
+class QLSamplerControlQueue
+{
+public:
+    struct Record
+    {
+        int32_t slot = 0;
+        int32_t idHash = 0;
+        float value = 0.0f;
+        bool notify = false;
+    };
+
+    static constexpr int capacity = 2048;
+
+    QLSamplerControlQueue();
+
+    /** The sampler's queue (one sampler per process). */
+    static QLSamplerControlQueue& getInstance();
+
+    /** False only when the record was lost (see above). A zero hash is logged as an assertion. */
+    bool push (const Record& record);
+
+    /** Consumer side: hands every pending record to the function, oldest first. Returns the count. */
+    template <class Function>
+    int drain (Function&& apply)
+    {
+        const auto scope = fifo.read (fifo.getNumReady());
+        for (int i = 0; i < scope.blockSize1; ++i)  apply (records[(size_t) (scope.startIndex1 + i)]);
+        for (int i = 0; i < scope.blockSize2; ++i)  apply (records[(size_t) (scope.startIndex2 + i)]);
+        return scope.blockSize1 + scope.blockSize2;
+    }
+
+    int getNumPending() const noexcept  { return fifo.getNumReady(); }
+
+    /** Whether a consumer drains the queue before each block (the processor, while prepared). */
+    void setConsumerRunning (bool running) noexcept  { consumerRunning = running; }
+    bool isConsumerRunning() const noexcept          { return consumerRunning; }
+
+    /** What applies a record when the producer drains the queue itself (message thread). */
+    void setApplier (std::function<void (const Record&)> function);
+
+    /** Applies every pending record through the applier in the audio role; what the producer does
+        while no consumer runs. False without an applier. */
+    bool drainOnProducer();
+
+    /** Empties the queue without applying anything; only for the consumer (or a test). */
+    void clear()  { drain ([] (const Record&) {}); }
+
+private:
+    juce::AbstractFifo fifo { capacity };
+    std::vector<Record> records;
+    std::atomic<bool> consumerRunning { false };
+    std::function<void (const Record&)> applier;
+
+    JUCE_DECLARE_NON_COPYABLE (QLSamplerControlQueue)
+};

@@ -1,0 +1,137 @@
+#include "SamplerProcessorTestSupport.h"
+
+using namespace qlsamplerprocessortest;
+
+namespace
+{
+class SamplerActionsTest : public ::testing::Test, protected SamplerFixture
+{
+protected:
+    void controller (int channel, int number, int value)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (channel, number, value), 0);
+        onAudioThread ([&] { processor->processMidiControllers (midi); });
+    }
+
+    int depth (int slot) const  { return (int) processor->getSlot (slot).getHolder().loadHistoryDepth.getValue(); }
+};
+
+TEST_F (SamplerActionsTest, ControllersBecomeMessageThreadActionsForTheSlotTheyAddress)
+{
+    controller (3, 108, 126);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    EXPECT_EQ (depth (2), 0);
+
+    controller (3, 108, 127);
+    EXPECT_EQ (depth (2), 0);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    EXPECT_EQ (depth (2), 1);
+
+    // Channel 1 addresses the current slot.
+    processor->currentSlot = 4;
+    ASSERT_TRUE (qltest::waitUntil ([&] { return processor->getCurrentSlotIndex() == 4; }));
+    processor->getSlot (4).getHolder().loadHistoryDepth = 3;
+    std::vector<int> pressed104, pressed105;
+    bool onMessageThread = true;
+    processor->controller104Pressed.connect ([&] (int d)
+    {
+        pressed104.push_back (d);
+        onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+    });
+    processor->controller105Pressed.connect ([&] (int d) { pressed105.push_back (d); });
+
+    controller (1, 104, 127);
+    controller (2, 105, 127);
+    controller (9, 104, 127);   // slot 8 does not exist
+    EXPECT_TRUE (pressed104.empty());
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    EXPECT_EQ (pressed104, std::vector<int> { 3 });
+    EXPECT_EQ (pressed105, std::vector<int> { 0 });
+    EXPECT_TRUE (onMessageThread);
+}
+
+TEST_F (SamplerActionsTest, TheLoadControllerIsTestedFirstAndTakesItsNumberFromThePreferences)
+{
+    std::vector<int> loads;
+    processor->loadControllerPressed.connect ([&] (int d) { loads.push_back (d); });
+
+    controller (1, 109, 127);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    EXPECT_EQ (loads, std::vector<int> { 0 });
+
+    app->ferritePrefs.setProperty ("loadcc", 108, nullptr);
+    controller (1, 108, 127);
+    controller (1, 108, 100);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    EXPECT_EQ (loads, (std::vector<int> { 0, 0 }));
+    EXPECT_EQ (depth (0), 0);
+}
+
+TEST_F (SamplerActionsTest, ASoloRecordSetsTheCurrentSlotOnTheMessageThread)
+{
+    bool changedOnMessageThread = false;
+    struct Listener : juce::Value::Listener
+    {
+        explicit Listener (bool& flag) : flag (flag) {}
+        void valueChanged (juce::Value&) override  { flag = juce::MessageManager::getInstance()->isThisTheMessageThread(); }
+        bool& flag;
+    } listener (changedOnMessageThread);
+    processor->currentSlot.addListener (&listener);
+
+    // Pushed as the page does, drained as a block does.
+    auto& queue = QLSamplerControlQueue::getInstance();
+    ASSERT_TRUE (queue.push ({ 5, juce::String ("layer_solo").hashCode(), 1.0f, true }));
+    onAudioThread ([&] { processor->drainControlQueue(); });
+    EXPECT_EQ ((int) processor->currentSlot.getValue(), 0);
+
+    ASSERT_TRUE (qltest::waitUntil ([&] { return (int) processor->currentSlot.getValue() == 5
+                                                  && processor->getCurrentSlotIndex() == 5; }));
+    EXPECT_TRUE (changedOnMessageThread);
+    EXPECT_EQ ((double) processor->getSlot (5).getHolder().audioTree["layer_solo"], 1.0);
+    EXPECT_EQ ((double) processor->getSlot (4).getHolder().audioTree["layer_solo"], 0.0);
+    processor->currentSlot.removeListener (&listener);
+}
+
+TEST_F (SamplerActionsTest, WithoutBlocksTheMessageThreadAppliesAFullControlQueueItself)
+{
+    // Not prepared: nothing drains before each block, so a full queue is applied on the spot.
+    auto& holder = processor->getSlot (2).getHolder();
+    for (int i = 0; i < 2100; ++i)
+        holder.setParameter ("layer_start", (float) i / 4096.0f, false, false);
+
+    EXPECT_EQ (QLSamplerControlQueue::getInstance().getNumPending(), 2100 - (QLSamplerControlQueue::capacity - 1));
+    EXPECT_NEAR (holder.getParameterValue ("layer_start"), 2046.0f / 4096.0f, 1.0e-6);
+
+    onAudioThread ([&] { processor->drainControlQueue(); });
+    EXPECT_NEAR (holder.getParameterValue ("layer_start"), 2099.0f / 4096.0f, 1.0e-6);
+}
+
+TEST_F (SamplerActionsTest, TheRecordingHookAndAShowLayerActionAfterThePageClosed)
+{
+    auto callbacks = app->temp.getChildWithName ("fe88callbacks");
+    ASSERT_TRUE (callbacks.isValid());
+    const auto hook = callbacks["addrecording"];
+    ASSERT_TRUE (hook.isMethod());
+
+    const juce::var none;
+    EXPECT_TRUE (hook.getNativeFunction() (juce::var::NativeFunctionArgs (none, nullptr, 0)).isVoid());
+    EXPECT_EQ (processor->getNumRecordings(), 0);
+
+    const juce::var path (sounds.child ("take1.wav").getFullPathName());
+    hook.getNativeFunction() (juce::var::NativeFunctionArgs (none, &path, 1));
+    ASSERT_EQ (processor->getNumRecordings(), 1);
+    EXPECT_EQ (processor->getRecordings()[0], path.toString());
+
+    page = processor->createSamplerPage();
+    processor->clearSlot (1);
+    page.reset();
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+
+    page = processor->createSamplerPage();
+    processor->clearSlot (6);
+    processor->clearSlot (8);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    EXPECT_EQ (page->getShownLayer(), 6);
+}
+}
