@@ -390,6 +390,9 @@ void QLBlockingHTTPServerImpl::registerRoutes()
     // An idle keep-alive connection holds a worker, and stopping the server waits for the
     // workers: a short idle time keeps switching the server off prompt.
     http.set_keep_alive_timeout (1);
+    // Headers and body go out in two writes: without this, each reply with a body waits for the
+    // peer's delayed acknowledgement (some 40 ms) before its body leaves.
+    http.set_tcp_nodelay (true);
     http.set_logger ([] (const httplib::Request&, const httplib::Response&) {});
     http.set_error_handler ([] (const httplib::Request&, httplib::Response& response)
     {
