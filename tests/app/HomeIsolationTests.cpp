@@ -126,7 +126,7 @@ TEST (HomeIsolation, TheModelAndTheStartedProgramWriteInTheThrowawayHomeAndLeave
         QLMetrics::deleteInstance();
     }
     EXPECT_TRUE (support.getChildFile ("QLHQPrefsWinBeta.xml").loadFileAsString().contains ("homeIsolation"));
-    EXPECT_TRUE (home.getChildFile (".config/Quillon/metrics.sqlite").existsAsFile());
+    EXPECT_TRUE (support.getChildFile ("metrics.sqlite").existsAsFile());
     support.getChildFile (".crashfile").deleteFile();
 
     // The program itself, with the test's environment as it is (as the start-up test starts it,

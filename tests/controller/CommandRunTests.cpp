@@ -36,7 +36,7 @@ struct CommandRun : public ControllerFixture
 
         QLSQLite store;
         EXPECT_TRUE (store.open (analytics.getFullPathName(), false).isEmpty());
-        auto statement = store.prepare ("SELECT type FROM analytics ORDER BY rowid");
+        auto statement = store.prepare ("SELECT type FROM log_metrics ORDER BY rowid");
         juce::StringArray types;
 
         if (statement == nullptr)

@@ -49,7 +49,7 @@ TEST_F (ControllerLifecycle, DestroyingStoresTheToolWindowBoundsAndRecordsTheClo
 
     QLSQLite store;
     ASSERT_TRUE (store.open (analytics.getFullPathName(), false).isEmpty());
-    auto statement = store.prepare ("SELECT type FROM analytics ORDER BY rowid DESC LIMIT 2");
+    auto statement = store.prepare ("SELECT type FROM log_metrics ORDER BY rowid DESC LIMIT 2");
     ASSERT_NE (statement, nullptr);
     statement->execute();
     juce::StringArray types;

@@ -300,7 +300,7 @@ TEST_F (ControllerToolWindows, ArtworkWritesPictureAndShootDateButNoGPSAndRecord
     QLAppController::permitNewInstance();
     QLSQLite store;
     ASSERT_TRUE (store.open (analytics.getFullPathName(), false).isEmpty());
-    auto statement = store.prepare ("SELECT count(*) FROM analytics WHERE type = 5");
+    auto statement = store.prepare ("SELECT count(*) FROM log_metrics WHERE type = 5");
     ASSERT_NE (statement, nullptr);
     statement->execute();
     EXPECT_EQ (sqliteRowGetString (statement->fetchRow(), 0), "2");

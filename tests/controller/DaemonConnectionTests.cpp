@@ -136,8 +136,10 @@ TEST_F (DaemonConnection, TheLogInExchangeReachesTheControllersParts)
 
     auto perms = c.getUserPermissions();
     perms->librarianAccess = false;
+    perms->setLibrarian (false);
     client->librarianGranted();
-    EXPECT_TRUE (perms->librarianAccess);
+    EXPECT_TRUE (perms->isLibrarian());
+    EXPECT_FALSE (perms->librarianAccess);   // full access comes with the opening of a library
 
     client->authenticated ("streamer", "pw");
     EXPECT_EQ (c.getStreamUserName(), "streamer");

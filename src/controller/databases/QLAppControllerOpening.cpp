@@ -229,8 +229,12 @@ bool QLAppController::openDatabase (const juce::String& name, DatabaseType type)
 
     if (type == MySQLDatabase)
     {
-        // The server's permission groups, when they were read, name each library's entry;
-        // otherwise the site's permission script decides.
+        // With the daemon, full access is the librarian's. The server's permission groups,
+        // when they were read, name each library's entry; otherwise the site's permission
+        // script decides.
+        if (userPermissions != nullptr && daemonClient != nullptr)
+            userPermissions->librarianAccess = userPermissions->isLibrarian();
+
         if (userPermissions != nullptr && userPermissions->hasPermissionEntries())
             userPermissions->selectEntry (name);
         else

@@ -3,6 +3,14 @@
 #include "app/startup/HQInitializer.h"
 #include "app/hooks/QLStartupHooks.h"
 #include "app/hooks/TrellisContentHooks.h"
+#include "app/content/TrellisContent.h"
+#include "foundation/values/QLCFArray.h"
+#include "network/QLBlockingHTTPServer.h"
+#include "network/QLHTTPCommandDelegate.h"
+#include "network/services/QLHTTPServerHandle.h"
+#include "scripting/services/QLLua.h"
+#include "tags/services/QLMasterCategoryLuaList.h"
+#include "widgets/prefs/QLPreferencesComponent.h"
 #include "audition/player/QLAudioPlayerInterface.h"
 #include "widgets/components/QLJuceLyrics.h"
 
@@ -33,6 +41,43 @@ void QLAppController::installProgramHooks()
     };
 
     installContentServiceHooks();
+
+    // The HTTP command server reaches the controller and the main content through its hooks;
+    // the application object's handle then makes the one server.
+    auto& http = QLHTTPCommandDelegate::hooks();
+    http.commandTarget = [] (int commandId) -> juce::ApplicationCommandTarget*
+    {
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        if (controller == nullptr)
+            return nullptr;
+        if (commandId == 8204)
+            return controller->getContent();
+        return controller;
+    };
+    http.collectSelectedRecords = []
+    {
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        return controller != nullptr ? controller->getSelectedMetadata() : nullptr;
+    };
+    http.applyMetadataToSelection = [] (const juce::StringPairArray& fields)
+    {
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        return controller != nullptr && controller->assignFieldsToSelection (fields.getAllKeys(), fields.getAllValues());
+    };
+    http.categoryTree = []
+    {
+        auto* lua = QLLua::getInstance();
+        return lua != nullptr ? QLMasterCategoryLuaList::buildTagPresets (lua->getLuaState()).getChildWithProperty ("name", "Category")
+                              : juce::ValueTree();
+    };
+    http.assignmentForChoice = [] (const juce::String& choice)
+    {
+        auto* lua = QLLua::getInstance();
+        return lua != nullptr ? QLMasterCategoryLuaList::getAssignmentForChoice (lua->getLuaState(), choice)
+                              : juce::StringPairArray();
+    };
+    QLHTTPServerHandle::installFactory ([] { return std::make_shared<QLBlockingHTTPServerImpl>(); });
+    QLPreferencesComponent::copyHttpServerToken = [] { QLBlockingHTTPServerImpl::copyAccessTokenToClipboard(); };
 
     auto& content = TrellisContentHooks::get();
     content.orderedColumnNames = []

@@ -3,7 +3,7 @@
 #include "app/content/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
-#include "network/services/QLDaemonPreferences.h"
+#include "network/QLDaemonPreferences.h"
 #include "network/services/QLHTTPAuditionPrefs.h"
 #include "platform/owners/QLWindowOwner.h"
 #include "scanning/prefs/QLScanEmbedPrefs.h"

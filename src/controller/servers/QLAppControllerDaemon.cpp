@@ -78,7 +78,7 @@ void QLAppController::connectToDaemon()
     daemonConnections.emplace_back (client->librarianGranted.connect ([this]
     {
         auto perms = userPermissions != nullptr ? userPermissions : QLUserPerms::getInstance();
-        perms->librarianAccess = true;
+        perms->setLibrarian (true);
     }));
 
     daemonConnections.emplace_back (client->authenticated.connect ([this] (const juce::String& name, const juce::String& pass)
@@ -114,13 +114,10 @@ void QLAppController::connectToDaemon()
 
     daemonConnections.emplace_back (client->userGroupsReceived.connect ([this] (boost::shared_ptr<QLCFArray> groups)
     {
-        if (groups == nullptr)
-            return;
-
         // The table of these groups is built when the server connection reads the server's
         // permission document (connectToServerDatabase).
         auto perms = userPermissions != nullptr ? userPermissions : QLUserPerms::getInstance();
-        perms->groups = groups->toStringArray();
+        perms->setGroups (groups);
     }));
 
     client->sendQueryVersion();

@@ -63,18 +63,27 @@ void QLDaemonConnectComponent::paint (juce::Graphics& g)
 
 void QLDaemonConnectComponent::resized()
 {
-    // Rows of 25 below the 30-pixel title bar: the address, then name and password with their
-    // 100-pixel labels.
-    auto area = getLocalBounds().withTrimmedTop (36).reduced (5, 0);
-    ipAddress.setBounds (area.removeFromTop (25));
+    // A flex column of 25-pixel rows below the title bar: the address, then the name and the
+    // password, each beside its 100-pixel label. The panel is as tall as the rows and the bar.
+    juce::FlexBox column;
+    column.flexDirection = juce::FlexBox::Direction::column;
+    column.items.add (juce::FlexItem (ipAddress).withHeight ((float) rowHeight));
 
-    auto nameRow = area.removeFromTop (25);
-    user.setBounds (nameRow.removeFromLeft (100));
-    username.setBounds (nameRow);
+    juce::FlexBox rows[2];
+    juce::Component* pairs[2][2] = { { &user, &username }, { &passwordLabel, &password } };
+    for (int i = 0; i < 2; ++i)
+    {
+        rows[i].flexDirection = juce::FlexBox::Direction::row;
+        rows[i].items.add (juce::FlexItem (*pairs[i][0]).withWidth (100.0f).withHeight ((float) rowHeight));
+        rows[i].items.add (juce::FlexItem (*pairs[i][1]).withFlex (1.0f).withHeight ((float) rowHeight));
+        column.items.add (juce::FlexItem (rows[i]).withHeight ((float) rowHeight));
+    }
 
-    auto passwordRow = area.removeFromTop (25);
-    passwordLabel.setBounds (passwordRow.removeFromLeft (100));
-    password.setBounds (passwordRow);
+    const int laidOutHeight = 3 * rowHeight;
+    column.performLayout (juce::Rectangle<int> (0, titleBarHeight, getWidth(), laidOutHeight));
+
+    if (getHeight() != laidOutHeight + titleBarHeight)
+        setSize (getWidth(), laidOutHeight + titleBarHeight);
 }
 
 void QLDaemonConnectComponent::textEditorReturnKeyPressed (juce::TextEditor&)  { endModal (1); }

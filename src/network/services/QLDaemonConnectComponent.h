@@ -28,7 +28,11 @@ public:
     juce::String getAddressText() const             { return ipAddress.getText(); }
 
     void paint (juce::Graphics& g) override;
+    /** Lays out the rows at the panel's width and makes the panel as tall as they are plus the
+        title bar (105 pixels). */
     void resized() override;
+
+    static constexpr int rowHeight = 25, titleBarHeight = 30;
 
 private:
     void textEditorReturnKeyPressed (juce::TextEditor& editor) override;

@@ -5,10 +5,13 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>
 
+#include <atomic>
 #include <memory>
+#include <string>
 
 class QLCFArray;
 class QLCFDictionary;
+struct XML_ParserStruct;
 
 /**
     The client of the directory daemon of a multi-user installation: a TCP service that checks
@@ -16,19 +19,28 @@ class QLCFDictionary;
     the log-in of the shared MySQL server. Messages in both directions are XML elements
     `message`, ended on the wire by the literal "</message>".
 
-    So far the client connects and writes its two requests; what the daemon answers arrives
-    through the signals below, which the receive loop of the full client will fire (the tests
-    fire them themselves). Every signal is fired on the message thread.
+    After `connect` the "daemon thread" reads the socket, cuts the stream at each "</message>"
+    and parses every message afresh with expat. What the daemon says arrives through the
+    signals below, always on the message thread and in the order the daemon said it; alerts
+    (a wrong version, a daemon message, a broken connection) go through the alert presenter.
+    A closed or broken connection ends the thread with "Connection error:"; the controller then
+    makes a new client for the next attempt.
 
-    Owned by the application controller, one per log-in attempt. Used on the message thread.
+    Writes come from the message thread (requests) and from the daemon thread (the pong to each
+    ping); one lock keeps them whole on the wire. The password is sent only inside the
+    authenticate message and never logged.
+
+    Owned by the application controller, one per log-in attempt; made and deleted on the message
+    thread. Posted signals and alerts of a deleted client are dropped.
 */
-class QLDaemonHQ
+class QLDaemonHQ : public juce::Thread
 {
 public:
     QLDaemonHQ();
-    virtual ~QLDaemonHQ();
+    ~QLDaemonHQ() override;
 
-    /** Connects to the daemon (3 s time-out); whether the connection was made. */
+    /** Connects to the daemon (3 s time-out) and starts the receive loop; whether the
+        connection was made. */
     virtual bool connect (const juce::String& host, int port);
     bool isConnected() const;
 
@@ -37,17 +49,27 @@ public:
     /** Remembers both and sends the authenticate message; a blank name or password is refused
         before anything is sent (authenticationFailed "Blank User Name or Password"). */
     void sendAuthenticate (const juce::String& userName, const juce::String& password);
-    /** Writes the text's UTF-8 bytes in one write; "unable to send message" when that fails. */
+    /** Writes the text's UTF-8 bytes in one write under the write lock; "unable to send
+        message" when that fails. */
     juce::Result sendXml (const juce::String& text);
 
     /** The authenticate message as written on the wire (one line, values escaped). */
     static juce::String makeAuthenticateMessage (const juce::String& userName, const juce::String& password);
 
+    /** The daemon's protocol version that this client speaks. */
+    static constexpr const char* protocolVersion = "Nov24,2006";
+
+    /** One read's bytes, as the receive loop hands them on: every whole message among the
+        bytes received so far is parsed, the rest waits for its "</message>". Called on the
+        daemon thread; a client whose thread was never started may be fed from one other thread
+        (the benchmark does). */
+    void receive (const char* bytes, size_t size);
+
     boost::signals2::signal<void()> versionAccepted;
     boost::signals2::signal<void()> librarianGranted;
     /** Authentication result 0: the credentials sent, the streamed-audition log-in. */
     boost::signals2::signal<void (const juce::String& userName, const juce::String& password)> authenticated;
-    /** Any authentication failure, or a daemon message for the user: title and text. */
+    /** Any authentication failure, or a blank log-in: title and text. */
     boost::signals2::signal<void (const juce::String& title, const juce::String& text)> authenticationFailed;
     boost::signals2::signal<void (const juce::String& host, const juce::String& user, const juce::String& password)> mysqlCredentialsReceived;
     boost::signals2::signal<void (boost::shared_ptr<QLCFDictionary>)> userDetailsReceived;
@@ -55,9 +77,36 @@ public:
     boost::signals2::signal<void (boost::shared_ptr<QLCFArray>)> groupInfoReceived;
 
 private:
+    friend struct QLDaemonHQParserBridge;
+
+    void run() override;
+
+    void installHandlers();
+    void parseMessage (const char* bytes, size_t size);
+    void startElement (const juce::String& name, const char** attributes);
+    void endElement (const juce::String& name);
+    void characterData (const char* text, int length);
+    void handleAuthResult (const juce::String& attribute);
+    void handleData (const juce::String& element, const std::string& text);
+
+    /** Runs the call on the message thread unless the client has gone by then. */
+    void post (std::function<void (QLDaemonHQ&)> call);
+    void postAlert (const juce::String& title, const juce::String& text);
+
     std::unique_ptr<juce::StreamingSocket> socket;
     juce::CriticalSection writeLock;
     juce::String userName, password;
+
+    // Daemon thread only: the received bytes not yet cut into messages, where the search for
+    // the next "</message>" resumes, the parser and the element whose data is being gathered.
+    std::string pending;
+    size_t searchFrom = 0;
+    XML_ParserStruct* parser = nullptr;
+    juce::String currentElement;
+    std::string currentData;
+
+    struct Owner { std::atomic<QLDaemonHQ*> client; };
+    std::shared_ptr<Owner> owner;
 
     JUCE_DECLARE_NON_COPYABLE (QLDaemonHQ)
 };

@@ -5,6 +5,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SQLiteValues.h"
+#include "platform/system/QLFileCreationTime.h"
 
 #include <boost/make_shared.hpp>
 
@@ -69,7 +70,7 @@ void QLMetrics::deleteInstance()
 
 juce::File QLMetrics::getDefaultStoreFile()
 {
-    return QLApplication::getApplicationDataFolder().getChildFile ("metrics.sqlite");
+    return QLApplication::getInstance()->getSupportFolder().getChildFile ("metrics.sqlite");
 }
 
 void QLMetrics::setStoreFileOverride (const juce::File& file)
@@ -82,9 +83,21 @@ int QLMetrics::getConstructionCount()
     return qlMetricsConstructions.load();
 }
 
-QLMetrics::QLMetrics (const juce::File& storeFile)
+juce::String QLMetrics::getUserAgent()
+{
+    if (auto* application = juce::JUCEApplicationBase::getInstance())
+        return application->getApplicationName() + "/Win-" + application->getApplicationVersion();
+
+    return "quillon/Win";
+}
+
+QLMetrics::QLMetrics (const juce::File& storeFile, juce::Time now)
 {
     ++qlMetricsConstructions;
+
+    // The log starts afresh about every four weeks, counted from when its file was made.
+    if (storeFile.existsAsFile() && qlFileCreationTime (storeFile) < now - juce::RelativeTime::days (maximumAgeDays))
+        storeFile.deleteFile();
 
     storeFile.getParentDirectory().createDirectory();
     auto opened = boost::make_shared<QLSQLite>();
@@ -93,11 +106,30 @@ QLMetrics::QLMetrics (const juce::File& storeFile)
     if (error.isNotEmpty())
     {
         juce::Logger::writeToLog ("QLMetrics: unable to open " + storeFile.getFullPathName() + ": " + error);
+        opened.reset();
+        storeFile.deleteFile();
         return;
     }
 
-    opened->execute ("CREATE TABLE IF NOT EXISTS log_searches (timestamp INTEGER, search TEXT, total INTEGER, locked INTEGER)");
-    opened->execute ("CREATE TABLE IF NOT EXISTS log_transfers (timestamp INTEGER, source TEXT, destination TEXT)");
+    // The first statement is the corruption test: a file that is no SQLite database fails it.
+    if (opened->execute ("CREATE TABLE IF NOT EXISTS `log_analytics` (`log_id` integer primary key autoincrement,"
+                         "`timestamp` date,`data` text)") != 0)
+    {
+        juce::Logger::writeToLog ("Database Corrupt");
+        opened.reset();
+        storeFile.deleteFile();
+        return;
+    }
+
+    opened->execute ("CREATE TABLE IF NOT EXISTS `log_searches` (`log_id` integer primary key,`identifier` text,"
+                     "`username` text,`timestamp` date, `query_id` integer, `text` text, `total` integer,"
+                     "`locked` integer, `submitted` integer)");
+    opened->execute ("CREATE TABLE IF NOT EXISTS `log_auditions` (`log_id` integer primary key,`identifier` text,"
+                     "`username` text,`timestamp` date, `soundfile` text, `auditiontime` time, `submitted` integer)");
+    opened->execute ("CREATE TABLE IF NOT EXISTS `log_tags` (`log_id` integer primary key,`identifier` text,"
+                     "`username` text,`timestamp` date, `soundfile` text, `submitted` integer)");
+    opened->execute ("CREATE TABLE IF NOT EXISTS `log_transfers` (`log_id` integer primary key,`timestamp` date,"
+                     " `soundfile` text, `panelpath` text, `submitted` integer)");
 
     // The file-transfer log keeps the statement the program has always used (its odd `data` type
     // and the run of white space included), so stores written by earlier versions read the same.
@@ -117,21 +149,83 @@ QLMetrics::QLMetrics (const juce::File& storeFile)
                      "`region_name` text,`total_frames` integer,`sample_rate` integer,`handle_frame_in` integer,"
                      "`handle_frames_out` integer,`start_sample` integer,\t\t\t\t\t   `stop_sample` integer,"
                      "`spot_in_time` integer,`spot_onto_track` integer default 0,`spot_into_streams` integer default 0)");
+    opened->execute ("CREATE TABLE IF NOT EXISTS `schema` (`schema` TEXT NOT NULL default '',`version` INTEGER)");
 
-    // The columns later versions added; an existing store that has them refuses the statement,
-    // which changes nothing.
-    for (auto* column : { "`dbuuid` TEXT", "`dbrecid` INTEGER NOT NULL DEFAULT 0", "`useragent` TEXT" })
-        if (! qlMetricsHasColumn (*opened, juce::String (column).fromFirstOccurrenceOf ("`", false, false)
-                                                                .upToFirstOccurrenceOf ("`", false, false)))
-            opened->execute (juce::String ("ALTER TABLE `log_filetransfer` ADD COLUMN ") + column);
+    upgrade (*opened);
     database = opened;
+}
+
+void QLMetrics::upgrade (QLSQLite& store)
+{
+    int version = 0;
+
+    try
+    {
+        auto statement = store.prepare ("select `version` from `schema`");
+        if (statement == nullptr || statement->execute().isNotEmpty())
+            return;
+
+        auto row = statement->fetchRow();
+
+        if (row.empty())
+        {
+            auto insert = store.prepare ("INSERT into `schema` (`schema`,`version`) VALUES (?,0)");
+            if (insert != nullptr)
+            {
+                insert->bindString (1, getUserAgent().upToFirstOccurrenceOf ("/", false, false));
+                insert->run();
+            }
+        }
+        else
+        {
+            version = sqliteRowGetInt (row, 0);
+        }
+    }
+    catch (...)
+    {
+        return;
+    }
+
+    if (version == schemaVersion)
+        return;
+
+    // Columns that versions 1 and 2 added. A store that has one already (written before its
+    // version was kept) would refuse the statement, so it is not asked.
+    auto addColumn = [&store] (const char* name, const char* definition)
+    {
+        if (! qlMetricsHasColumn (store, name))
+            store.execute (juce::String ("ALTER TABLE `log_filetransfer` ADD COLUMN ") + definition);
+    };
+
+    if (version == 0)
+    {
+        addColumn ("dbuuid", "`dbuuid` TEXT");
+        addColumn ("dbrecid", "`dbrecid` INTEGER NOT NULL DEFAULT 0");
+    }
+
+    if (version == 0 || version == 1)
+        addColumn ("useragent", "`useragent` TEXT");
+
+    // A newer store than this program knows is set back without an upgrade.
+    store.execute ("UPDATE `schema` SET `version` =" + juce::String (schemaVersion));
 }
 
 QLMetrics::~QLMetrics()
 {
+    const juce::ScopedLock sl (lock);
+    database = nullptr;
+
     // A store deleted without deleteInstance (a test's own) must not leave the pointer dangling.
     auto* self = this;
     qlMetricsInstance.compare_exchange_strong (self, nullptr);
+}
+
+namespace
+{
+juce::String qlMetricsTimestamp()
+{
+    return juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S");
+}
 }
 
 void QLMetrics::logSearch (const juce::String& text, int total, bool locked)
@@ -146,11 +240,11 @@ void QLMetrics::logSearch (const juce::String& text, int total, bool locked)
 
     try
     {
-        auto statement = database->prepare ("INSERT INTO log_searches (timestamp, search, total, locked) VALUES (?, ?, ?, ?)");
+        auto statement = database->prepare ("INSERT INTO `log_searches` (`timestamp`,`text`,`total`,`locked`) values(?,?,?,?)");
         if (statement == nullptr)
             return;
 
-        statement->bindDouble (1, (double) juce::Time::currentTimeMillis() / 1000.0);
+        statement->bindString (1, qlMetricsTimestamp());
         statement->bindString (2, text);
         statement->bindInt (3, total);
         statement->bindInt (4, locked ? 1 : 0);
@@ -159,6 +253,29 @@ void QLMetrics::logSearch (const juce::String& text, int total, bool locked)
     catch (...)
     {
         juce::Logger::writeToLog ("QLMetrics: search log write failed");
+    }
+}
+
+void QLMetrics::logTag (const juce::String& soundFile)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (database == nullptr)
+        return;
+
+    try
+    {
+        auto statement = database->prepare ("INSERT INTO `log_tags` (`timestamp`,`soundfile`) values(?,?)");
+        if (statement == nullptr)
+            return;
+
+        statement->bindString (1, qlMetricsTimestamp());
+        statement->bindString (2, soundFile);
+        statement->run();
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("QLMetrics: tag log write failed");
     }
 }
 
@@ -171,11 +288,11 @@ void QLMetrics::logTransfer (const juce::String& sourcePath, const juce::String&
 
     try
     {
-        auto statement = database->prepare ("INSERT INTO log_transfers (timestamp, source, destination) VALUES (?, ?, ?)");
+        auto statement = database->prepare ("INSERT INTO `log_transfers` (`timestamp`,`soundfile`,`panelpath`) values(?,?,?)");
         if (statement == nullptr)
             return;
 
-        statement->bindDouble (1, (double) juce::Time::currentTimeMillis() / 1000.0);
+        statement->bindString (1, qlMetricsTimestamp());
         statement->bindString (2, sourcePath);
         statement->bindString (3, transferFolder);
         statement->run();
@@ -203,11 +320,7 @@ void QLMetrics::logFileTransfer (const juce::String& destinationName, const juce
         if (metadata != nullptr)
             metadataText = metadata->toXmlString ("MAGIC", false);
 
-        juce::String userAgent = "quillon";
-        if (auto* application = juce::JUCEApplicationBase::getInstance())
-            userAgent = application->getApplicationName() + "/Win-" + application->getApplicationVersion();
-        else
-            userAgent += "/Win";
+        const auto userAgent = getUserAgent();
 
         auto statement = database->prepare ("INSERT INTO `log_filetransfer` (`xfer_umid`,`timestamp`,`destfile`,`dest_filename`,"
                                             "`main_stem`, `mac_path`,`dest_metadata`, `dbuuid`,`dbrecid`,`useragent`)"
@@ -216,7 +329,7 @@ void QLMetrics::logFileTransfer (const juce::String& destinationName, const juce
             return;
 
         statement->bindString (1, transferUmid);
-        statement->bindString (2, juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S"));
+        statement->bindString (2, qlMetricsTimestamp());
         statement->bindString (3, destinationPath);
         statement->bindString (4, destinationName);
         statement->bindInt (5, mainStem ? 1 : 0);
@@ -267,7 +380,7 @@ void QLMetrics::logSpotting (std::map<int, boost::any> values)
     if (statement == nullptr)
         return;
 
-    values[14] = juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S");
+    values[14] = qlMetricsTimestamp();
     if (! statement->bindAllAndRun (values))
         juce::Logger::writeToLog ("QLMetrics: unable to log a spot");
 }

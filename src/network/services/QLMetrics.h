@@ -15,14 +15,18 @@ class QLCFDictionary;
 class QLSQLite;
 
 /**
-    The usage-metrics store: one SQLite file ("metrics.sqlite" in the application-data folder)
-    with the search log (log_searches), the transfer log (log_transfers) and the file-transfer log
+    The usage log: one SQLite file ("metrics.sqlite" in the support folder) with the search log
+    (log_searches), tag assignments (log_tags), transfers (log_transfers), the file-transfer log
     (log_filetransfer: one row per file the conversion engine writes, which the transfer history
-    reads back through getDatabase).
+    reads back through getDatabase) and spotting operations (log_spotting). A file made more
+    than four weeks ago is deleted at the start, so the log starts afresh about monthly; a file
+    that cannot be opened or fails its first statement ("Database Corrupt") is deleted and the log
+    stays off for the run.
 
     A process-wide singleton. getInstance may be called from any thread: the instance pointer is
     atomic and creation happens once, under the store's own lock. Writes take the store's lock as
-    well as the SQLite lock, so they may come from any thread too.
+    well as the SQLite lock, so they may come from any thread too; caller texts are always bound,
+    never spliced into SQL.
 */
 class QLMetrics
 {
@@ -37,8 +41,14 @@ public:
     /** Makes getInstance open this file (an empty file undoes it); only before the first use. */
     static void setStoreFileOverride (const juce::File& file);
 
-    /** Opens (or creates) the store and brings its tables up to date. */
-    explicit QLMetrics (const juce::File& storeFile);
+    /** Opens (or creates) the store and brings its tables up to date; `now` is the moment its
+        file's age is measured against. */
+    explicit QLMetrics (const juce::File& storeFile, juce::Time now = juce::Time::getCurrentTime());
+
+    /** The schema version this program writes. */
+    static constexpr int schemaVersion = 2;
+    /** A file made longer ago than this is replaced by an empty one at the start. */
+    static constexpr int maximumAgeDays = 28;
     ~QLMetrics();
 
     bool isOpen() const noexcept  { return database != nullptr; }
@@ -46,6 +56,8 @@ public:
     /** One row of the search log; nothing for an empty text or a closed store. */
     void logSearch (const juce::String& text, int total, bool locked);
     void logTransfer (const juce::String& sourcePath, const juce::String& transferFolder);
+    /** One row of the tag log for the file given tags. */
+    void logTag (const juce::String& soundFile);
 
     /** One row of log_filetransfer for a written file: the UMID of the transfer, the local time,
         the destination path and name, the main-stem flag, mac_path 0, the record as one line of
@@ -67,10 +79,16 @@ public:
     boost::signals2::signal<void (const juce::String&, const juce::File&, const juce::String&, bool,
                                   boost::shared_ptr<QLCFDictionary>)> fileTransferred;
 
+    /** "<name>/Win-<version>" of the running application, "quillon/Win" without one. */
+    static juce::String getUserAgent();
+
     /** The number of stores constructed in this process, for the creation checks. */
     static int getConstructionCount();
 
 private:
+    /** Reads the schema version (a new store gets version 0) and brings the tables up to it. */
+    static void upgrade (QLSQLite& store);
+
     boost::shared_ptr<QLSQLite> database;
     juce::CriticalSection lock;
 

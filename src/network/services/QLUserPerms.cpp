@@ -1,5 +1,7 @@
 #include "network/services/QLUserPerms.h"
 
+#include "foundation/values/QLCFArray.h"
+
 namespace
 {
 juce::CriticalSection qlUserPermsLock;
@@ -36,16 +38,30 @@ bool QLUserPerms::checkPermission (const juce::String& name) const
         return true;
 
     if (auto* entry = currentEntry.getDynamicObject())
-        return (bool) entry->getProperty (juce::Identifier (name));
+        return name.isNotEmpty() && (bool) entry->getProperty (juce::Identifier (name));
 
-    if (! hasTable)
-        return false;
+    return false;
+}
 
-    return (bool) permissionTable.getWithDefault (juce::Identifier (name), false);
+void QLUserPerms::setPermissionTable (const juce::NamedValueSet& entry)
+{
+    auto* object = new juce::DynamicObject();
+    for (const auto& permission : entry)
+        object->setProperty (permission.name, permission.value);
+    setEntry (juce::var (object));
+}
+
+void QLUserPerms::setGroups (boost::shared_ptr<QLCFArray> userGroups)
+{
+    if (userGroups != nullptr)
+        groups = userGroups->toStringArray();
 }
 
 juce::StringArray QLUserPerms::filterFields (const juce::StringArray& names) const
 {
+    if (unrestricted || ! hasDocument)
+        return names;
+
     juce::StringArray kept;
     for (auto& name : names)
         if (name.isNotEmpty() && permissionTable.contains (juce::Identifier (name)))
@@ -64,7 +80,7 @@ bool QLUserPerms::checkField (const juce::String& permission, const juce::String
     // The marker and its space, as database lists write it: "Ωmega" is a local library.
     const juce::String marker (juce::CharPointer_UTF8 ("\xce\xa9 "));
 
-    if (unrestricted || ! databaseName.startsWith (marker))
+    if (unrestricted || ! databaseName.startsWith (marker) || ! hasDocument)
         return true;
 
     const auto name = databaseName.substring (marker.length());
@@ -86,6 +102,10 @@ void QLUserPerms::setPermissions (const juce::var& databaseGroups)
     auto* databases = databaseGroups.getDynamicObject();
     if (databases == nullptr)
         return;
+
+    // A document that names databases but none of the user's groups still restricts: it
+    // leaves the table empty, which then grants no server database.
+    hasDocument = ! databases->getProperties().isEmpty();
 
     for (const auto& database : databases->getProperties())
     {
@@ -112,6 +132,4 @@ void QLUserPerms::setPermissions (const juce::var& databaseGroups)
         if (granted != nullptr)
             permissionTable.set (database.name, juce::var (granted.get()));
     }
-
-    hasTable = ! permissionTable.isEmpty();
 }

@@ -68,8 +68,22 @@ QLPreferencesComponent::QLPreferencesComponent (Sources sources)
     addLabel ("tagSpotLabel", "Leave off unless you want to automatically tag sounds into the spotting panel.", false);
     addToggle ("Show Search Suggestions", "autosuggest", v5, true);
 
+    // The server listens on the machine alone unless it is also opened to the network, where
+    // every peer must show the server's token; only then does its caption name a LAN address.
     auto& http = addToggle ({}, "httpserver", v5, false);
-    http.setButtonText (httpServerToggleText (sources.addresses()));
+    auto& network = addToggle ("On the network (with the token)", "httpserverNetwork", v5, true);
+    const auto addresses = sources.addresses();
+    const auto caption = [&http, &network, addresses]
+    {
+        http.setButtonText (httpServerToggleText (addresses, network.getToggleState()));
+    };
+    caption();
+    network.onStateChange = caption;
+    tokenButton = new juce::TextButton ("copyHttpToken");
+    tokenButton->setButtonText (juce::translate ("Copy Token"));
+    tokenButton->setTooltip (juce::translate ("Copies the token that peers on the network give the http server."));
+    tokenButton->addListener (this);
+    addAndMakeVisible (controls.add (tokenButton));
 
     addToggle ("SIDE METADATA PANEL FOLLOWS FIELD ORDER", "mdpanelfollowfieldorder", v5, false);
     addLabel ("mdFollowLabel", "Toggle between the side panel displaying in the same order as your field order, or if you "
@@ -162,9 +176,13 @@ QLPreferencesComponent::~QLPreferencesComponent()
     controls.clear (true);
 }
 
-juce::String QLPreferencesComponent::httpServerToggleText (const juce::StringArray& addresses)
+std::function<void()> QLPreferencesComponent::copyHttpServerToken;
+
+juce::String QLPreferencesComponent::httpServerToggleText (const juce::StringArray& addresses, bool onTheNetwork)
 {
     const auto caption = juce::translate (juce::String ("Run internal http server").toUpperCase());
+    if (! onTheNetwork)
+        return caption;
     for (auto& address : addresses)
         if (address != "127.0.0.1")
             return caption + " - localhost:8080 or http://" + address + ":8080";
@@ -266,8 +284,12 @@ void QLPreferencesComponent::buildLayout()
     helpNode ("tagSpotLabel", 20.0f, 5.0f);
     fixed (prefsNode (root, toggle ("mdpanelfollowfieldorder")), 25.0f);
     helpNode ("mdFollowLabel", 20.0f, 5.0f);
-    for (auto* key : { "preciseDuration", "autoSpin", "httpserver" })
+    for (auto* key : { "preciseDuration", "autoSpin" })
         fixed (prefsNode (root, toggle (key)), 25.0f);
+    auto* httpRow = fixed (prefsRow (root), 25.0f);
+    prefsNode (httpRow, toggle ("httpserver"))->setFlexGrow (1.0f);
+    prefsNode (httpRow, toggle ("httpserverNetwork"))->setWidth (300.0f);
+    prefsNode (httpRow, tokenButton)->setWidth (100.0f);
 
     auto* tooltipRow = fixed (prefsRow (root), 25.0f);
     tooltipRow->setFlexGrow (1.0f);
@@ -374,6 +396,13 @@ void QLPreferencesComponent::applyChosenFont (int result)
 
 void QLPreferencesComponent::buttonClicked (juce::Button* button)
 {
+    if (button == tokenButton)
+    {
+        if (copyHttpServerToken)
+            copyHttpServerToken();
+        return;
+    }
+
     if (button != fontButton)
         return;
     juce::Component::SafePointer<QLPreferencesComponent> safe (this);

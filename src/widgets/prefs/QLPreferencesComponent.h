@@ -42,9 +42,14 @@ public:
     std::function<void()> onResized;
 
     /** The HTTP server toggle's text for these addresses: the upper-cased, localised caption,
-        followed by " - localhost:8080 or http://<address>:8080" for the first address that is
-        not "127.0.0.1". The one place that advertises the server's address. */
-    static juce::String httpServerToggleText (const juce::StringArray& addresses);
+        followed, while the server is also on the network, by " - localhost:8080 or
+        http://<address>:8080" for the first address that is not "127.0.0.1". The one place that
+        advertises the server's address. */
+    static juce::String httpServerToggleText (const juce::StringArray& addresses, bool onTheNetwork = true);
+
+    /** What "Copy Token" does: puts the HTTP server's token on the clipboard. The network
+        subsystem, above this library, installs it; until then the button does nothing. */
+    static std::function<void()> copyHttpServerToken;
 
     /** The typeface menu: 1 "System Default Font", a separator, then the names sorted ignoring
         case from id 2 on. */
@@ -78,6 +83,7 @@ private:
     juce::OwnedArray<juce::Component> controls;
     juce::HashMap<juce::String, juce::ToggleButton*> togglesByKey;
     juce::TextButton* fontButton = nullptr;
+    juce::TextButton* tokenButton = nullptr;
     QLInterfaceButton* revealButton = nullptr;
     boost::signals2::scoped_connection revealConnection;
     juce::StringArray typefaceNames;

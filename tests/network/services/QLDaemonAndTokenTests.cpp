@@ -1,6 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "app/services/QLApplication.h"
+#include "network/QLDaemonPreferences.h"
 #include "network/services/QLDaemonConnectComponent.h"
 #include "network/services/QLDaemonHQ.h"
 #include "network/services/QLJWT.h"
@@ -297,4 +298,73 @@ TEST_F (DaemonPanel, ShowsTheAddressAndKeepsThePasswordInTheSessionTreeOnly)
     EXPECT_FALSE (app->getPreference ("v5Prefs").contains ("secret"));
     EXPECT_TRUE (app->getPreference ("v5Prefs").contains ("\"ann\""));
 }
+
+TEST_F (DaemonPanel, TheLogInPanelIsAsTallAsItsRowsAndItsTitleBar)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    QLDaemonConnectComponent panel;
+    panel.setSize (400, 400);
+    EXPECT_EQ (panel.getHeight(), 3 * 25 + 30);
+    EXPECT_EQ (panel.getUserNameEditor().getBounds(), juce::Rectangle<int> (100, 55, 300, 25));
+    EXPECT_EQ (panel.getPasswordEditor().getBounds(), juce::Rectangle<int> (100, 80, 300, 25));
 }
+
+TEST_F (DaemonPanel, TheDaemonPageTrimsTheAddressAndAsksForARelaunchOnlyWhileTheDaemonIsOn)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    qltest::prepareXServer();
+    app->v5Prefs.setProperty ("useDaemon", false, nullptr);
+    app->v5Prefs.setProperty ("dirserviceport", "4001", nullptr);
+
+    QLDaemonPreferences page;
+    page.setSize (990, 400);
+    EXPECT_EQ (page.getHeight(), 3 * 25 + 70);
+
+    page.getPortLabel().setText ("4002", juce::sendNotificationSync);
+    EXPECT_EQ (app->v5Prefs.getProperty ("dirserviceport").toString(), "4002");
+    EXPECT_EQ (page.getBubbleCount(), 0);   // the daemon is off
+
+    page.getToggle().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE ((bool) app->v5Prefs.getProperty ("useDaemon"));
+    EXPECT_EQ (page.getBubbleCount(), 1);
+
+    page.getAddressLabel().setText ("10.0.0.5/", juce::sendNotificationSync);
+    EXPECT_EQ (app->v5Prefs.getProperty ("dirserviceip").toString(), "10.0.0.5");
+    qltest::deliverPostedMessages();
+    EXPECT_EQ (page.getAddressLabel().getText(), "10.0.0.5");
+    EXPECT_EQ (page.getBubbleCount(), 2);   // once for the one address
+    EXPECT_EQ (QLDaemonPreferences::bubbleMilliseconds, 3000);
+
+    page.getPortLabel().showEditor();
+    auto* editor = page.getPortLabel().getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->insertTextAtCaret ("12a34567");
+    EXPECT_EQ (editor->getText(), "12345");
+    page.getPortLabel().hideEditor (true);
+}
+
+TEST (SecureSettings, ASecretRoundTripsUnderItsKeyOnlyAndIsNeverStoredInClear)
+{
+    EXPECT_FALSE (QLSignature::encodeSecureSetting ("", "key").isValid());
+
+    juce::ValueTree holder ("httpServerToken");
+    holder.appendChild (QLSignature::encodeSecureSetting ("the secret", "key"), nullptr);
+    EXPECT_EQ (holder.getChild (0).getType().toString(), "info");
+    EXPECT_EQ (holder.getChild (0).getProperty ("hash").toString().length(), 40);
+    EXPECT_FALSE (holder.toXmlString().contains ("the secret"));
+    EXPECT_EQ (QLSignature::decodeSecureSetting (holder, "key"), "the secret");
+
+    qltest::LogCapture log;
+    EXPECT_EQ (QLSignature::decodeSecureSetting (holder, "other key"), "");
+    EXPECT_TRUE (log.contains ("s3 secret error: hash does not equal"));
+    EXPECT_EQ (QLSignature::decodeSecureSetting (juce::ValueTree ("empty"), "key"), "");
+
+    EXPECT_TRUE (QLSignature::secretsEqual ("abc", "abc"));
+    EXPECT_FALSE (QLSignature::secretsEqual ("abc", "abd"));
+    EXPECT_FALSE (QLSignature::secretsEqual ("abc", ""));
+    const auto random = QLSignature::randomHex (32);
+    EXPECT_EQ (random.length(), 64);
+    EXPECT_NE (random, QLSignature::randomHex (32));
+}
+}
+

@@ -74,8 +74,23 @@ TEST_F (GeneralPage, TheHTTPToggleNamesTheFirstAddressThatIsNotTheLoopback)
     for (auto& c : cases)
         EXPECT_EQ (QLPreferencesComponent::httpServerToggleText (c.addresses), c.text);
 
+    // The address is named only while the server is also on the network.
+    for (auto& c : cases)
+        EXPECT_EQ (QLPreferencesComponent::httpServerToggleText (c.addresses, false), "RUN INTERNAL HTTP SERVER");
+
     auto page = makePage ({ "127.0.0.1", "10.0.0.5" });
+    EXPECT_EQ (page->findToggle ("httpserver")->getButtonText(), "RUN INTERNAL HTTP SERVER");
+    page->findToggle ("httpserverNetwork")->setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ (page->findToggle ("httpserver")->getButtonText(), cases[0].text);
+    EXPECT_TRUE (QLApplication::getInstance()->v5Prefs.getProperty ("httpserverNetwork"));
+    page->findToggle ("httpserverNetwork")->setToggleState (false, juce::sendNotificationSync);
+
+    int copies = 0;
+    QLPreferencesComponent::copyHttpServerToken = [&copies] { ++copies; };
+    dynamic_cast<juce::Button*> (page->findControl ("copyHttpToken"))->triggerClick();
+    qltest::deliverPostedMessages();
+    QLPreferencesComponent::copyHttpServerToken = nullptr;
+    EXPECT_EQ (copies, 1);
 }
 
 TEST_F (GeneralPage, TheFontMenuListsTypefacesIgnoringCaseAndStoresTheChoice)
