@@ -57,14 +57,14 @@ TEST_F (ControllerListCommands, TheSpellCheckWindowShowsTheRowUntilTheWorkerFini
 
     auto& worker = *c.getToolPanels().spellCheckWorker;
     EXPECT_EQ (worker.getRows(), juce::Array<int> ({ 2, 0 }));
-    EXPECT_EQ (worker.getStatusText(), "Checking Description");
-    EXPECT_EQ (worker.recIDForRow (1), ids[1]);
-    EXPECT_EQ (worker.textOfField (ids[0], "Description"), "Old");
+    EXPECT_EQ (worker.getStatusText(), "Checking Description:");
+    EXPECT_EQ (worker.recordForRow (1), ids[1]);
+    EXPECT_EQ (worker.fieldText (ids[0], "Description"), "Old");
 
     worker.showRow (2);
     EXPECT_EQ ((int) temp.getProperty ("spellcheck", -1), 2);
 
-    worker.finished();
+    worker.checkFinished (&worker);
     EXPECT_TRUE (temp.hasProperty ("spellcheck"));   // the finish is handled on the message loop
     EXPECT_TRUE (waitUntil ([&] { return ! temp.hasProperty ("spellcheck"); }));
     EXPECT_TRUE (worker.getRows().isEmpty());

@@ -36,6 +36,7 @@
 #include "spotting/services/QLSpotManager.h"
 #include "spotting/services/QLSpottingContent.h"
 #include "spotting/services/QLTreeBase.h"
+#include "app/content/VantorSuggestDelegate.h"
 #include "tags/services/QLAutoSuggest.h"
 #include "transfer/services/QLTransferViewer.h"
 #include "waveform/area/QLOverviewArea.h"
@@ -168,6 +169,7 @@ TrellisContent::~TrellisContent()
     // The suggestions listen to the search box and the controller: they go first.
     connections.clear();
     autoSuggest = nullptr;
+    suggestDelegate = nullptr;
     bubbleMessage = nullptr;
     daemonTimer = nullptr;
     if (animationJuggler != nullptr)

@@ -18,6 +18,7 @@ class LyricWindow;
 class OrmondTabbedComponent;
 class QLAudioPlayerInterface;
 class QLAutoSuggest;
+class VantorSuggestDelegate;
 class QLCFArray;
 class QLCFDictionary;
 class QLFileConversion;
@@ -403,6 +404,7 @@ public:
     QLRDBFilterHolder* getRDBFilterHolder() const noexcept     { return rdbFilterHolder.get(); }
     QLSummaryView* getSummaryView() const noexcept             { return summaryView.get(); }
     QLAutoSuggest* getAutoSuggest() const noexcept             { return autoSuggest.get(); }
+    VantorSuggestDelegate* getSuggestDelegate() const noexcept { return suggestDelegate.get(); }
     juce::Label* getRecordLabel() const noexcept               { return recordLabel.get(); }
     juce::Label* getScreensetLabel() const noexcept            { return screensetLabel.get(); }
     juce::Label* getCountLabel() const noexcept                { return countLabel.get(); }
@@ -539,6 +541,7 @@ private:
     std::unique_ptr<juce::Label> xferPathLabel, xferLabel;
     std::unique_ptr<juce::Label> timeTextLabel, playPositionLabel, durationTextLabel, durationLabel;
     std::unique_ptr<QLFilterBrowser> filterBrowser;
+    std::unique_ptr<VantorSuggestDelegate> suggestDelegate;
     std::unique_ptr<QLAutoSuggest> autoSuggest;
     std::unique_ptr<QLOverviewArea> overviewArea;
     std::unique_ptr<QLYogaResizableLayoutBar> leftBar, rightBar, overviewBar;

@@ -27,6 +27,7 @@
 #include "widgets/posters/QLPosterViewComponent.h"
 #include "spotting/services/QLSpotManager.h"
 #include "spotting/services/QLTreeBase.h"
+#include "app/content/VantorSuggestDelegate.h"
 #include "tags/services/QLAutoSuggest.h"
 #include "spotting/services/QLSpottingContent.h"
 #include "transfer/services/QLTransferViewer.h"
@@ -182,12 +183,19 @@ void TrellisContent::buildInterface()
     // Suggestions only where the toolbar has a search box to suggest for.
     if (auto* box = topToolbar->getSearchBox())
     {
-        autoSuggest = std::make_unique<QLAutoSuggest>();
-        connections.emplace_back (box->autosuggestText.connect ([this] (const juce::String& text) { autoSuggest->textEntered (text); }));
+        suggestDelegate = std::make_unique<VantorSuggestDelegate> (box);
+        autoSuggest = std::make_unique<QLAutoSuggest> (*suggestDelegate);
+        connections.emplace_back (box->autosuggestText.connect ([this] (const juce::String&) { autoSuggest->requestSuggestions(); }));
         connections.emplace_back (box->fieldDone.connect ([this] { autoSuggest->dismiss(); }));
 
+        // The dismissal waits for a running query, so the old controller is not handed over (and
+        // then freed by the application controller) while a query still uses it.
         if (auto& connect = TrellisContentHooks::get().connectDatabaseChanged)
-            connections.emplace_back (connect ([this] (QLDatabaseController*, int) { autoSuggest->dismiss(); }));
+            autoSuggest->ownerConnection = connect ([this] (QLDatabaseController* database, int)
+            {
+                autoSuggest->dismiss();
+                suggestDelegate->setDatabaseController (database);
+            });
     }
 
     buildLayoutTree();

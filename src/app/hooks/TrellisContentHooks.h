@@ -49,6 +49,10 @@ struct TrellisContentHooks
     /** Refreshes the browser tab that is showing (the summary or the artwork) from the
         current results. */
     std::function<void()> refreshSidePanel;
+    /** Makes the pill the search's only filter, leaving the add-filter mode; runs the search. */
+    std::function<void (const juce::var& pill)> replaceFilter;
+    /** Clears the side filter panel and sets its single filter field = value. */
+    std::function<void (const juce::String& field, const juce::String& value)> setSideFilter;
 
     // Filter browser.
     /** Makes these record ids the result list (a click in the filter browser). */

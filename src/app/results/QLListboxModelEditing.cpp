@@ -14,6 +14,7 @@
 #include "scripting/host/LuaWorkQueue.h"
 #include "scripting/host/QLScriptMenu.h"
 #include "tags/services/QLMasterCategoryLuaList.h"
+#include "tags/services/QLTypeAheadPrefs.h"
 #include "tags/services/TextEditComponent.h"
 #include "tags/services/UCSTypeAheadEditor.h"
 
@@ -569,8 +570,22 @@ void QLListboxModel::editClickedField()
 
     parts.textEditor = std::make_unique<TextEditComponent> (typeAhead);
     auto* editor = parts.textEditor.get();
-    editor->setFontSize (fontSize);
-    editor->setTypeAheadSource (database, field);
+    editor->setFontHeight (fontSize);
+    if (auto* library = database; typeAhead && library != nullptr)
+    {
+        TypeAheadDatabase words;
+        words.facetTableNames = [library]
+        {
+            const auto names = library->getFacetTableNames();
+            return names != nullptr ? *names : juce::StringArray();
+        };
+        words.distinctValues = [library] (const juce::String& name)
+        {
+            const auto values = library->getFacetValuesForSearch (name, {});
+            return values != nullptr ? *values : juce::StringArray();
+        };
+        customizeTypeAhead (editor, &words, field);
+    }
     editor->setBounds (bounds.withHeight (juce::jmax (50, (int) (fontSize * 2.5f))));
     editor->addToDesktop (desktopFlags);
     editor->setVisible (true);
@@ -579,11 +594,11 @@ void QLListboxModel::editClickedField()
     else
         editor->setText (value);
 
-    editor->onDismiss = [editor] { editor->hideEditor(); };
-    editor->onFocusLost = [editor] { editor->hideEditor(); };
-    editor->onCommit = [this, editor, field] (const juce::String& text)
+    editor->onEscape = [editor] { editor->hide(); };
+    editor->onFocusLost = [editor] { editor->hide(); };
+    editor->onReturn = [this, editor, field] (const juce::String& text)
     {
-        editor->hideEditor();
+        editor->hide();
         setField (field, text);
     };
 
@@ -594,7 +609,7 @@ void QLListboxModel::editClickedField()
             return;
         safe->focusEditor();
         if (field == "Filename")
-            safe->selectFileNamePart();
+            safe->selectNameWithoutExtension();
         else
             safe->selectAll();
     });

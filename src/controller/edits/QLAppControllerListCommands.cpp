@@ -77,11 +77,11 @@ void QLAppController::spellCheckSelection (const juce::Array<int>& rows, const j
         auto worker = std::make_unique<QLSpellCheckWorker>();
         worker->setSize (100, 100);
 
-        worker->recIDForRow = [this] (int row)
+        worker->recordForRow = [this] (int row)
         {
             return currentDatabase != nullptr ? currentDatabase->recIDAtIndex (row) : 0;
         };
-        worker->textOfField = [this] (int recID, const juce::String& name) -> juce::String
+        worker->fieldText = [this] (int recID, const juce::String& name) -> juce::String
         {
             return currentDatabase != nullptr ? currentDatabase->getFieldForRecID (recID, name) : juce::String ("ERROR");
         };
@@ -91,14 +91,17 @@ void QLAppController::spellCheckSelection (const juce::Array<int>& rows, const j
             temp.setProperty (listSpellcheckProperty, row, nullptr);
             if (content != nullptr)
                 if (auto* table = content->getResultsTable())
+                {
+                    table->selectRow (row);
                     table->scrollToEnsureRowIsOnscreen (row);
+                }
         };
-        worker->applyCorrection = [this] (int recID, const juce::String& name, const juce::String& text)
+        worker->writeField = [this] (int recID, const juce::String& name, const juce::String& text)
         {
             applySpellCheckCorrection (recID, name, text);
         };
         juce::Component::SafePointer<QLSpellCheckWorker> safeWorker (worker.get());
-        worker->finished = [this, safeWorker]
+        worker->checkFinished = [this, safeWorker] (QLSpellCheckWorker*)
         {
             juce::WeakReference<QLAppController> self (this);
             juce::MessageManager::callAsync ([self, safeWorker]

@@ -121,6 +121,12 @@ void QLAppController::installProgramHooks()
         if (auto* controller = QLAppController::getInstanceWithoutCreating())
             controller->refreshSidePanel();
     };
+    // The search box's suggestions.
+    content.replaceFilter = [] (const juce::var& pill) { QLAppController::getInstance()->replaceFilter (pill); };
+    content.setSideFilter = [] (const juce::String& field, const juce::String& value)
+    {
+        QLAppController::getInstance()->setSideFilter (field, value);
+    };
     content.showFilterBrowserResults = [] (const std::vector<juce::uint32>& recIDs)
     {
         auto ids = boost::make_shared<std::vector<int>> (recIDs.begin(), recIDs.end());

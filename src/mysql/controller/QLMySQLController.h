@@ -70,6 +70,9 @@ public:
     SharedStrings getTextColumnNames() override;
     juce::StringArray getCachedFacetNames() override;
     SharedStrings getFacetTableNames() override;
+    /** The search box's suggestions: none yet (an invalid tree), quietly, until the server's
+        search is built; then playlists and facet values as the local library gives them. */
+    juce::ValueTree getSuggestions (const juce::String& typedText) override;
     juce::String quoteIdentifier (const juce::String& name) override;
     juce::String escapeString (const juce::String& text) override;
     void clearArtworkGroupCache() override;

@@ -2,12 +2,44 @@
 
 #include <hunspell.hxx>
 
-#include <string>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+namespace QLSpellingEngine
+{
 namespace
 {
-// Words go to a lexicon in its own encoding: UTF-8, or the 8-bit Latin-1 of older lexicons.
-std::string spellingBytes (const juce::String& word, bool utf8)
+using Utf16Char = juce::CharPointer_UTF16::CharType;
+
+juce::String fromUnits (const Unit* units, int count)
+{
+    const auto* start = reinterpret_cast<const Utf16Char*> (units);
+    return juce::String (juce::CharPointer_UTF16 (start), juce::CharPointer_UTF16 (start + count));
+}
+
+bool isValidWord (const Unit* word, int length)
+{
+    if (word == nullptr || length <= 0 || length > maximumWordLength)
+        return false;
+    for (int i = 0; i < length; ++i)
+        if (word[i] == 0 || word[i] == '\t' || word[i] == '\n' || word[i] == '\r')
+            return false;
+    return true;
+}
+
+// A dictionary takes words in its own encoding: UTF-8, or the 8-bit Latin-1 of older ones.
+std::string dictionaryBytes (const juce::String& word, bool utf8)
 {
     if (utf8)
         return word.toStdString();
@@ -20,7 +52,7 @@ std::string spellingBytes (const juce::String& word, bool utf8)
     return bytes;
 }
 
-juce::String spellingText (const std::string& bytes, bool utf8)
+juce::String dictionaryText (const std::string& bytes, bool utf8)
 {
     if (utf8)
         return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
@@ -29,71 +61,642 @@ juce::String spellingText (const std::string& bytes, bool utf8)
         text += (juce::juce_wchar) (unsigned char) c;
     return text;
 }
+
+std::string lowered (const juce::String& text)  { return text.toLowerCase().toStdString(); }
+
+/** A hunspell instance with the words added to it at run time, which alone may be removed again:
+    deleting a learned word must not take a dictionary word with it. */
+struct Speller
+{
+    std::unique_ptr<Hunspell> engine;
+    bool utf8 = true;
+    std::unordered_set<std::string> added;
+
+    void add (const juce::String& word)
+    {
+        const auto bytes = dictionaryBytes (word, utf8);
+        if (! engine->spell (bytes) && added.insert (bytes).second)
+            engine->add (bytes);
+    }
+
+    void remove (const juce::String& word)
+    {
+        const auto bytes = dictionaryBytes (word, utf8);
+        if (added.erase (bytes) > 0)
+            engine->remove (bytes);
+    }
+};
+
+struct Lexicon
+{
+    bool isDictionary = false;
+    Speller speller;                       // dictionary lexicons
+    std::string path;                      // word lexicons; empty: in memory
+    std::vector<std::string> entries;      // word lexicons: UTF-8 entries, in order
+    std::vector<std::string> lowerWords;   // the entries' words, lower-cased, in the same order
+    std::unordered_set<std::string> words, lowerSet;
+
+    static std::string wordOf (const std::string& entry)  { return entry.substr (0, entry.find ('\t')); }
+
+    void append (const std::string& entry)
+    {
+        const auto word = wordOf (entry);
+        if (word.empty() || words.count (word) > 0)
+            return;
+        entries.push_back (entry);
+        words.insert (word);
+        const auto lower = lowered (juce::String::fromUTF8 (word.c_str()));
+        lowerWords.push_back (lower);
+        lowerSet.insert (lower);
+    }
+
+    void erase (const std::string& word)
+    {
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (wordOf (entries[i]) == word)
+            {
+                entries.erase (entries.begin() + (long) i);
+                lowerWords.erase (lowerWords.begin() + (long) i);
+                break;
+            }
+        words.erase (word);
+        lowerSet.clear();
+        lowerSet.insert (lowerWords.begin(), lowerWords.end());
+    }
+};
+
+struct Session
+{
+    std::uint32_t options = optionCaseSensitive | optionBackupLexicon;
+    std::map<Result, Lexicon> lexicons;
+    Result nextLexicon = 0;
+    // Near words of a session without a dictionary, over the entries of its word lexicons;
+    // made on the first suggestion.
+    std::unique_ptr<Speller> nearWords;
+
+    bool hasDictionary() const
+    {
+        for (const auto& [id, lexicon] : lexicons)
+            if (lexicon.isDictionary)
+                return true;
+        return false;
+    }
+
+    bool anyWordLexiconHolds (const std::string& word) const
+    {
+        for (const auto& [id, lexicon] : lexicons)
+            if (! lexicon.isDictionary && lexicon.words.count (word) > 0)
+                return true;
+        return false;
+    }
+
+    void addToSpellers (const juce::String& word)
+    {
+        for (auto& [id, lexicon] : lexicons)
+            if (lexicon.isDictionary)
+                lexicon.speller.add (word);
+        if (nearWords != nullptr)
+            nearWords->add (word);
+    }
+
+    void removeFromSpellers (const juce::String& word)
+    {
+        for (auto& [id, lexicon] : lexicons)
+            if (lexicon.isDictionary)
+                lexicon.speller.remove (word);
+        if (nearWords != nullptr)
+            nearWords->remove (word);
+    }
+
+    Result add (Lexicon&& lexicon)
+    {
+        if (lexicons.size() >= 0x7fff)
+            return errorNoRoom;
+        while (lexicons.count (nextLexicon) > 0)
+            nextLexicon = (Result) ((nextLexicon + 1) & 0x7fff);
+        const auto id = nextLexicon;
+        auto& stored = lexicons.emplace (id, std::move (lexicon)).first->second;
+
+        if (stored.isDictionary)
+        {
+            for (const auto& [other, existing] : lexicons)
+                if (! existing.isDictionary)
+                    for (const auto& word : existing.words)
+                        stored.speller.add (juce::String::fromUTF8 (word.c_str()));
+        }
+        else
+        {
+            for (const auto& word : stored.words)
+                addToSpellers (juce::String::fromUTF8 (word.c_str()));
+        }
+        return id;
+    }
+};
+
+struct Kit
+{
+    std::recursive_mutex lock;
+    std::map<Result, Session> sessions;
+    Result nextSession = 0;
+
+    Session* find (Result id)
+    {
+        const auto it = sessions.find (id);
+        return it != sessions.end() ? &it->second : nullptr;
+    }
+
+    static Kit& get()
+    {
+        static Kit kit;
+        return kit;
+    }
+};
+
+bool readWholeFile (const char* path, std::string& contents)
+{
+    const int fd = ::open (path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[65536];
+    for (;;)
+    {
+        const auto n = ::read (fd, buffer, sizeof (buffer));
+        if (n < 0)
+        {
+            ::close (fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        contents.append (buffer, (size_t) n);
+    }
+    ::close (fd);
+    return true;
 }
 
-QLSpellingEngine::QLSpellingEngine (const juce::Array<juce::File>& lexiconFolders)
+std::vector<std::string> linesOf (const std::string& contents)
 {
-    for (const auto& folder : lexiconFolders)
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < contents.size())
     {
-        if (! folder.isDirectory())
-            continue;
-        auto affixFiles = folder.findChildFiles (juce::File::findFiles, false, "*.aff");
-        affixFiles.sort();
-        for (const auto& affix : affixFiles)
+        auto end = contents.find ('\n', start);
+        if (end == std::string::npos)
+            end = contents.size();
+        auto line = contents.substr (start, end - start);
+        if (! line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (! line.empty())
+            lines.push_back (std::move (line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool writeAll (int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size())
+    {
+        const auto n = ::write (fd, data.data() + done, data.size() - done);
+        if (n <= 0)
+            return false;
+        done += (size_t) n;
+    }
+    return true;
+}
+
+/** The exclusive lock of a lexicon file, on a sibling ".lock" file: the file itself is replaced
+    by every change, so a lock on it would not outlive the change. */
+class FileLock
+{
+public:
+    explicit FileLock (const std::string& lexiconPath)
+    {
+        fd = ::open ((lexiconPath + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (100);
+        while (::flock (fd, LOCK_EX | LOCK_NB) != 0)
         {
-            const auto dictionary = affix.withFileExtension ("dic");
-            if (! dictionary.existsAsFile())
-                continue;
-            Lexicon lexicon;
-            lexicon.engine = std::make_unique<Hunspell> (affix.getFullPathName().toRawUTF8(),
-                                                         dictionary.getFullPathName().toRawUTF8());
-            const auto encoding = juce::String (lexicon.engine->get_dict_encoding()).toUpperCase();
-            lexicon.utf8 = encoding.isEmpty() || encoding.contains ("UTF-8") || encoding.contains ("UTF8");
-            lexicons.push_back (std::move (lexicon));
+            if (std::chrono::steady_clock::now() >= deadline)
+            {
+                ::close (fd);
+                fd = -1;
+                return;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     }
-}
 
-QLSpellingEngine::~QLSpellingEngine() = default;
-
-bool QLSpellingEngine::isCorrect (const juce::String& word) const
-{
-    for (const auto& lexicon : lexicons)
-        if (lexicon.engine->spell (spellingBytes (word, lexicon.utf8)))
-            return true;
-    return false;
-}
-
-juce::StringArray QLSpellingEngine::getSuggestions (const juce::String& word) const
-{
-    if (word.isEmpty() || ! hasLexicon() || isCorrect (word))
-        return {};
-
-    juce::StringArray all;
-    for (const auto& lexicon : lexicons)
-        for (const auto& s : lexicon.engine->suggest (spellingBytes (word, lexicon.utf8)))
-            all.add (spellingText (s, lexicon.utf8));
-    if (all.isEmpty())
-        return {};
-
-    const auto first = all[0];
-    juce::StringArray rest;
-    for (int i = 1; i < all.size(); ++i)
-        if (all[i] != first)
-            rest.addIfNotAlreadyThere (all[i]);
-    rest.sort (true);
-
-    juce::StringArray result { first };
-    for (const auto& s : rest)
+    ~FileLock()
     {
-        if (result.size() >= maximumSuggestions)
-            break;
-        result.add (s);
+        if (fd >= 0)
+            ::close (fd);
     }
-    return result;
+
+    bool isLocked() const noexcept  { return fd >= 0; }
+
+private:
+    int fd = -1;
+    FileLock (const FileLock&) = delete;
+    FileLock& operator= (const FileLock&) = delete;
+};
+
+Result rewrite (const Lexicon& lexicon, std::uint32_t options)
+{
+    std::string contents;
+    for (const auto& entry : lexicon.entries)
+        contents += entry + "\n";
+
+    if ((options & optionBackupLexicon) != 0)
+    {
+        std::string old;
+        if (readWholeFile (lexicon.path.c_str(), old))
+        {
+            const auto backup = lexicon.path + ".bak";
+            ::unlink (backup.c_str());
+            const int fd = ::open (backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0)
+            {
+                writeAll (fd, old);
+                ::close (fd);
+            }
+        }
+    }
+
+    std::string temporary = lexicon.path + ".XXXXXX";
+    const int fd = ::mkostemp (temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errorFile;
+    const bool written = writeAll (fd, contents) && ::fsync (fd) == 0;
+    ::close (fd);
+    if (! written || ::rename (temporary.c_str(), lexicon.path.c_str()) != 0)
+    {
+        ::unlink (temporary.c_str());
+        return errorFile;
+    }
+    return 0;
 }
 
-juce::String QLSpellingEngine::getBestReplacement (const juce::String& word) const
+bool openDictionary (const std::string& clxPath, const std::string& contents, Lexicon& lexicon)
 {
-    return getSuggestions (word)[0];
+    const auto lines = linesOf (contents);
+    if (lines.empty())
+        return false;
+    auto base = juce::String::fromUTF8 (lines.front().c_str()).trim();
+    const juce::File clx (juce::String::fromUTF8 (clxPath.c_str()));
+    const auto baseFile = juce::File::isAbsolutePath (base) ? juce::File (base) : clx.getSiblingFile (base);
+    const auto affix = baseFile.getFullPathName() + ".aff";
+    const auto words = baseFile.getFullPathName() + ".dic";
+    if (! juce::File (affix).existsAsFile() || ! juce::File (words).existsAsFile())
+        return false;
+
+    lexicon.isDictionary = true;
+    lexicon.speller.engine = std::make_unique<Hunspell> (affix.toRawUTF8(), words.toRawUTF8());
+    const auto encoding = juce::String (lexicon.speller.engine->get_dict_encoding()).toUpperCase();
+    lexicon.speller.utf8 = encoding.isEmpty() || encoding.contains ("UTF-8") || encoding.contains ("UTF8");
+    return true;
+}
+
+bool endsWith (const std::string& text, const char* suffix)
+{
+    const std::string end (suffix);
+    return text.size() >= end.size() && text.compare (text.size() - end.size(), end.size(), end) == 0;
+}
+
+/** Writes the entries as the kit's list: each ended by a zero unit, the list by an empty entry,
+    within bufferSize - 1 units. Returns how many fitted. */
+int writeList (const juce::StringArray& list, int maxCount, Unit* buffer, int bufferSize, std::int16_t* scores)
+{
+    int used = 0, count = 0;
+    const int limit = bufferSize - 1;   // room for the empty entry that ends the list
+    for (const auto& entry : list)
+    {
+        if (count >= maxCount)
+            break;
+        const auto units = entry.toUTF16();
+        const auto* p = reinterpret_cast<const Unit*> (units.getAddress());
+        int n = 0;
+        while (p[n] != 0)
+            ++n;
+        if (n == 0 || used + n + 1 > limit)
+            break;
+        std::copy (p, p + n, buffer + used);
+        used += n;
+        buffer[used++] = 0;
+        if (scores != nullptr)
+            scores[count] = (std::int16_t) juce::jmax (0, 100 - count);
+        ++count;
+    }
+    buffer[used] = 0;
+    return count;
+}
+}
+
+//==================================================================================================
+Result openSession()
+{
+    auto& kit = Kit::get();
+    std::lock_guard<std::recursive_mutex> guard (kit.lock);
+    if (kit.sessions.size() >= 0x7fff)
+        return errorNoRoom;
+    while (kit.sessions.count (kit.nextSession) > 0)
+        kit.nextSession = (Result) ((kit.nextSession + 1) & 0x7fff);
+    const auto id = kit.nextSession;
+    kit.sessions[id];
+    kit.nextSession = (Result) ((id + 1) & 0x7fff);
+    return id;
+}
+
+Result closeSession (Result session)
+{
+    auto& kit = Kit::get();
+    std::lock_guard<std::recursive_mutex> guard (kit.lock);
+    return kit.sessions.erase (session) > 0 ? 0 : errorUnknownId;
+}
+
+Result openLex (Result session, const char* path)
+{
+    auto& kit = Kit::get();
+    std::lock_guard<std::recursive_mutex> guard (kit.lock);
+    auto* s = kit.find (session);
+    if (s == nullptr)
+        return errorUnknownId;
+    if (path == nullptr || *path == 0)
+        return errorBadArgument;
+
+    std::string contents;
+    if (! readWholeFile (path, contents))
+        return errorFile;
+
+    Lexicon lexicon;
+    if (endsWith (path, ".clx"))
+    {
+        if (! openDictionary (path, contents, lexicon))
+            return errorFile;
+    }
+    else
+    {
+        lexicon.path = path;
+        for (const auto& line : linesOf (contents))
+            lexicon.append (line);
+    }
+    return s->add (std::move (lexicon));
+}
+
+Result createLex (Result session, const char* path)
+{
+    auto& kit = Kit::get();
+    std::lock_guard<std::recursive_mutex> guard (kit.lock);
+    auto* s = kit.find (session);
+    if (s == nullptr)
+        return errorUnknownId;
+
+    Lexicon lexicon;
+    if (path != nullptr && *path != 0)
+    {
+        // A new file only: a name someone else planted (a file or a symbolic link) is refused.
+        const int fd = ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return errorFile;
+        ::close (fd);
+        lexicon.path = path;
+    }
+    return s->add (std::move (lexicon));
+}
+
+Result closeLex (Result session, Result lexicon)
+{
+    auto& kit = Kit::get();
+    std::lock_guard<std::recursive_mutex> guard (kit.lock);
+    auto* s = kit.find (session);
+    if (s == nullptr)
+        return errorUnknownId;
+    const auto it = s->lexicons.find (lexicon);
+    if (it == s->lexicons.end())
+        return errorUnknownId;
+    const auto words = it->second.words;
+    s->lexicons.erase (it);
+    for (const auto& word : words)
+        if (! s->anyWordLexiconHolds (word))
+            s->removeFromSpellers (juce::String::fromUTF8 (word.c_str()));
+    return 0;
+}
+
+Result setOption (Result session, std::uint32_t mask)
+{
+    auto& kit = Kit::get();
+    std::lock_guard<std::recursive_mutex> guard (kit.lock);
+    auto* s = kit.find (session);
+    if (s == nullptr)
+        return errorUnknownId;
+    s->options &= ~mask;
+    return 0;
+}
+
+Result checkWord (Result session, const Unit* word, int wordLength, Unit* work, int workSize)
+{
+    auto& kit = Kit::get();
+    std::lock_guard<std::recursive_mutex> guard (kit.lock);
+    auto* s = kit.find (session);
+    if (s == nullptr)
+        return errorUnknownId;
+    if (work == nullptr || workSize < 1024)
+        return errorNoRoom;
+    if (word == nullptr || wordLength <= 0)
+        return errorInvalidWord;
+
+    const auto text = fromUnits (word, wordLength);
+    const bool anyCase = (s->options & optionCaseSensitive) == 0;
+    const auto utf8 = text.toStdString();
+    const auto lower = lowered (text);
+
+    for (const auto& [id, lexicon] : s->lexicons)
+    {
+        if (lexicon.isDictionary)
+        {
+            auto& engine = *lexicon.speller.engine;
+            const bool utf = lexicon.speller.utf8;
+            if (engine.spell (dictionaryBytes (text, utf)))
+                return 0;
+            // A word checked in lower case is still a name's or an acronym's.
+            if (anyCase && (engine.spell (dictionaryBytes (text.substring (0, 1).toUpperCase() + text.substring (1), utf))
+                            || engine.spell (dictionaryBytes (text.toUpperCase(), utf))))
+                return 0;
+        }
+        else if (lexicon.words.count (utf8) > 0 || (anyCase && lexicon.lowerSet.count (lower) > 0))
+        {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+Result suggest (Result session, const Unit* word, int wordLength, Unit* buffer, int bufferSize,
+                std::int16_t* scores, int maxCount)
+{
+    auto& kit = Kit::get();
+    std::lock_guard<std::recursive_mutex> guard (kit.lock);
+    auto* s = kit.find (session);
+    if (s == nullptr)
+        return errorUnknownId;
+    if (buffer == nullptr || bufferSize < 2 || maxCount < 0)
+        return errorBadArgument;
+    buffer[0] = 0;
+    if (word == nullptr || wordLength <= 0)
+        return errorInvalidWord;
+    bufferSize = juce::jmin (bufferSize, 1024);
+
+    const auto text = fromUnits (word, wordLength);
+    juce::StringArray list;
+
+    if (s->hasDictionary())
+    {
+        for (auto& [id, lexicon] : s->lexicons)
+            if (lexicon.isDictionary)
+                for (const auto& suggestion : lexicon.speller.engine->suggest (dictionaryBytes (text, lexicon.speller.utf8)))
+                    list.addIfNotAlreadyThere (dictionaryText (suggestion, lexicon.speller.utf8));
+    }
+    else
+    {
+        // Completions: the entries that begin with the word, in their order ...
+        const auto prefix = lowered (text);
+        for (const auto& [id, lexicon] : s->lexicons)
+            for (size_t i = 0; i < lexicon.lowerWords.size() && list.size() < maxCount; ++i)
+                if (lexicon.lowerWords[i].compare (0, prefix.size(), prefix) == 0)
+                    list.addIfNotAlreadyThere (juce::String::fromUTF8 (Lexicon::wordOf (lexicon.entries[i]).c_str()));
+
+        // ... then, while there is room, the near words among them (the slower search).
+        if (list.size() < maxCount)
+        {
+            if (s->nearWords == nullptr)
+            {
+                s->nearWords = std::make_unique<Speller>();
+                s->nearWords->engine = std::make_unique<Hunspell> ("/dev/null", "/dev/null");
+                s->nearWords->utf8 = false;
+                for (const auto& [id, lexicon] : s->lexicons)
+                    for (const auto& w : lexicon.words)
+                        s->nearWords->add (juce::String::fromUTF8 (w.c_str()));
+            }
+            for (const auto& near : s->nearWords->engine->suggest (dictionaryBytes (text, false)))
+                list.addIfNotAlreadyThere (dictionaryText (near, false));
+        }
+    }
+
+    return (Result) writeList (list, maxCount, buffer, bufferSize, scores);
+}
+
+namespace
+{
+Result changeLexicon (Result session, Result lexiconId, const Unit* word, int wordLength, bool adding)
+{
+    auto& kit = Kit::get();
+    std::lock_guard<std::recursive_mutex> guard (kit.lock);
+    auto* s = kit.find (session);
+    if (s == nullptr)
+        return errorUnknownId;
+    const auto it = s->lexicons.find (lexiconId);
+    if (it == s->lexicons.end())
+        return errorUnknownId;
+    auto& lexicon = it->second;
+    if (lexicon.isDictionary)
+        return errorBadArgument;
+    if (! isValidWord (word, wordLength))
+        return errorInvalidWord;
+
+    const auto text = fromUnits (word, wordLength);
+    const auto utf8 = text.toStdString();
+    if (adding == (lexicon.words.count (utf8) > 0))
+        return 0;
+
+    std::unique_ptr<FileLock> fileLock;
+    if (! lexicon.path.empty())
+    {
+        fileLock = std::make_unique<FileLock> (lexicon.path);
+        if (! fileLock->isLocked())
+            return errorBusy;
+    }
+
+    if (adding)
+        lexicon.append (utf8);
+    else
+        lexicon.erase (utf8);
+
+    if (! lexicon.path.empty())
+        if (const auto written = rewrite (lexicon, s->options); written < 0)
+        {
+            if (adding)
+                lexicon.erase (utf8);
+            else
+                lexicon.append (utf8);
+            return written;
+        }
+
+    if (adding)
+        s->addToSpellers (text);
+    else if (! s->anyWordLexiconHolds (utf8))
+        s->removeFromSpellers (text);
+    return 0;
+}
+}
+
+Result addToLex (Result session, Result lexicon, const Unit* word, int wordLength)
+{
+    return changeLexicon (session, lexicon, word, wordLength, true);
+}
+
+Result delFromLex (Result session, Result lexicon, const Unit* word, int wordLength)
+{
+    return changeLexicon (session, lexicon, word, wordLength, false);
+}
+
+std::int32_t getLexInfo (Result session, Result lexiconId)
+{
+    auto& kit = Kit::get();
+    std::lock_guard<std::recursive_mutex> guard (kit.lock);
+    auto* s = kit.find (session);
+    if (s == nullptr)
+        return errorUnknownId;
+    const auto it = s->lexicons.find (lexiconId);
+    if (it == s->lexicons.end())
+        return errorUnknownId;
+    std::int32_t size = 0;
+    for (const auto& entry : it->second.entries)
+        size += (std::int32_t) juce::String::fromUTF8 (entry.c_str()).toUTF16().sizeInBytes() / 2;
+    return size;
+}
+
+Result getLex (Result session, Result lexiconId, Unit* buffer, std::int32_t bufferSize)
+{
+    auto& kit = Kit::get();
+    std::lock_guard<std::recursive_mutex> guard (kit.lock);
+    auto* s = kit.find (session);
+    if (s == nullptr)
+        return errorUnknownId;
+    const auto it = s->lexicons.find (lexiconId);
+    if (it == s->lexicons.end())
+        return errorUnknownId;
+    if (buffer == nullptr)
+        return errorBadArgument;
+
+    std::int32_t used = 0;
+    int count = 0;
+    for (const auto& entry : it->second.entries)
+    {
+        const auto text = juce::String::fromUTF8 (entry.c_str());
+        const auto units = text.toUTF16();
+        const auto* p = reinterpret_cast<const Unit*> (units.getAddress());
+        std::int32_t n = 0;
+        while (p[n] != 0)
+            ++n;
+        if (used + n + 1 > bufferSize)
+            return errorNoRoom;
+        std::copy (p, p + n, buffer + used);
+        used += n;
+        buffer[used++] = 0;
+        ++count;
+    }
+    return (Result) juce::jmin (count, 0x7fff);
+}
 }

@@ -76,3 +76,35 @@ bool QLSystemFolders::secureRandom64 (std::uint64_t& value)
 
     return true;
 }
+
+namespace
+{
+bool makeOwnPrivateFolder (const std::string& folder)
+{
+    if (::mkdir (folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    if (::lstat (folder.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::getuid())
+        return false;
+    return (info.st_mode & 077) == 0 || ::chmod (folder.c_str(), 0700) == 0;
+}
+}
+
+juce::File QLSystemFolders::userCacheFolder()
+{
+    juce::String base;
+    if (const char* configured = std::getenv ("XDG_CACHE_HOME"); configured != nullptr && juce::File::isAbsolutePath (configured))
+        base = configured;
+    else if (const char* home = std::getenv ("HOME"); home != nullptr && juce::File::isAbsolutePath (home))
+        base = juce::File (home).getChildFile (".cache").getFullPathName();
+    else
+        return {};
+
+    // The base may be shared with other programs; only our own folder inside it must be private.
+    if (! juce::File (base).createDirectory())
+        return {};
+    const auto folder = juce::File (base).getChildFile ("REVedoDuru");
+    if (! makeOwnPrivateFolder (folder.getFullPathName().toStdString()))
+        return {};
+    return folder;
+}

@@ -24,6 +24,12 @@ public:
         A directory's permission bits alone do not say it (read-only mounts, ACLs, a full disk). */
     static bool canWriteInto (const juce::File& folder);
 
+    /** The user's folder of files kept between runs that are not preferences ($XDG_CACHE_HOME,
+        else ~/.cache, then "REVedoDuru"), made with mode 0700 when missing. An invalid file when it
+        cannot be had safely: a symbolic link, a folder of someone else's, or one open to others
+        that cannot be closed. */
+    static juce::File userCacheFolder();
+
     /** A random 64-bit value from the kernel's generator (getrandom); false when it gave none. */
     static bool secureRandom64 (std::uint64_t& value);
 };

@@ -61,7 +61,7 @@ int LuaSpellCheck::check (lua_State* L)
 
             if (word.length() >= 3 && ! word.containsAnyOf ("0123456789_"))
             {
-                const auto replacement = lookup->getBestReplacement (word);
+                const auto replacement = lookup->getBestSuggestion (word);
                 if (replacement.isNotEmpty() && ! replacement.equalsIgnoreCase (word) && ! word.containsChar ('\''))
                 {
                     lua_pushstring (L, QLICUConverter::applyCaseStyle (word, replacement).toRawUTF8());

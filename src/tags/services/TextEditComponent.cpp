@@ -2,34 +2,81 @@
 
 TextEditComponent::Bubble (*TextEditComponent::outlineShaper) (juce::Rectangle<int>, juce::Rectangle<int>) = nullptr;
 
+TextEditLookAndFeel::TextEditLookAndFeel()
+{
+    setColour (juce::TextEditor::highlightColourId, juce::Colour (0xffd3d3d3));
+}
+
+void TextEditLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor&)
+{
+    // Rebuilt only for a new width: the editor's height does not change while it is shown.
+    if (width != outlineWidth)
+    {
+        outlineWidth = width;
+        background.clear();
+        background.addRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 11.0f);
+    }
+    g.fillAll (juce::Colour::greyLevel (0.23f).withAlpha (0.9f));
+    g.setColour (juce::Colours::white);
+    g.fillPath (background);
+}
+
+//==================================================================================================
 TextEditComponent::TextEditComponent (bool typeAhead)
-    : editor (std::make_unique<TypeaheadEditor> (typeAhead))
+    : lookAndFeel (std::make_unique<TextEditLookAndFeel>()),
+      editor (std::make_unique<TypeaheadEditor> (typeAhead))
 {
     setWantsKeyboardFocus (false);
     addAndMakeVisible (*editor);
 
     auto& inner = editor->getEditor();
-    inner.onReturnKey = [this] { if (onCommit) onCommit (getText()); };
-    inner.onEscapeKey = [this] { if (onDismiss) onDismiss(); };
-    inner.onFocusLost = [this] { if (onFocusLost) onFocusLost(); };
+    inner.setLookAndFeel (lookAndFeel.get());
+    inner.setIndents (3, 3);
+    // The look-and-feel's selection colour; the type-ahead editor sets its own on the field.
+    inner.removeColour (juce::TextEditor::highlightColourId);
+
+    editor->onFocusLost = [this] { if (onFocusLost) onFocusLost(); };
+    editor->onEscape = [this]
+    {
+        exitModalState (0);
+        setVisible (false);
+        if (onEscape)
+            onEscape();
+    };
+    editor->onReturn = [this] { if (onReturn) onReturn (getText()); };
+
+    startTimer (200);
 }
 
-void TextEditComponent::setFontSize (float size)
+TextEditComponent::~TextEditComponent()
 {
-    fontSize = size;
-    auto& inner = editor->getEditor();
-    inner.setFont (juce::Font (size));
-    inner.applyFontToAllText (juce::Font (size));
+    stopTimer();
+    editor->getEditor().setLookAndFeel (nullptr);
 }
 
-void TextEditComponent::setText (const juce::String& text)
+void TextEditComponent::timerCallback()
 {
-    editor->setText (text, false);
+    if (editor->hasFocus())
+        return;
+    editor->dismissPopup();
+    if (onFocusLost)
+        onFocusLost();
 }
 
-juce::String TextEditComponent::getText() const
+void TextEditComponent::setFontHeight (float height)
 {
-    return editor->getText();
+    fontHeight = height;
+    editor->setFontHeight ((int) height);
+}
+
+void TextEditComponent::setText (const juce::String& text)   { editor->setText (text, true); }
+juce::String TextEditComponent::getText() const              { return editor->getText(); }
+
+void TextEditComponent::setTypeAheadWords (const juce::StringArray& words)
+{
+    auto provider = std::make_unique<RDBProvider>();
+    provider->setWords (words);
+    editor->setProvider (std::move (provider));
 }
 
 void TextEditComponent::setTextToShowWhenEmpty (const juce::String& text)
@@ -42,33 +89,41 @@ juce::String TextEditComponent::getTextToShowWhenEmpty() const
     return editor->getEditor().getTextToShowWhenEmpty();
 }
 
-void TextEditComponent::hideEditor()
+void TextEditComponent::hide()
 {
+    editor->dismissPopup();
     setVisible (false);
 }
 
 void TextEditComponent::selectAll()
 {
     editor->getEditor().selectAll();
+    editor->dismissPopup();
 }
 
-void TextEditComponent::selectFileNamePart()
+void TextEditComponent::selectNameWithoutExtension()  { editor->selectNameWithoutExtension(); }
+void TextEditComponent::focusEditor()                 { editor->getEditor().grabKeyboardFocus(); }
+
+bool TextEditComponent::hitTest (int x, int y)
 {
-    auto& inner = editor->getEditor();
-    const auto text = inner.getText();
-    const int dot = text.lastIndexOfChar ('.');
-    inner.setHighlightedRegion ({ 0, dot >= 0 ? dot : text.length() });
+    if (outline.isEmpty())
+        return juce::Component::hitTest (x, y);
+    return outline.contains ((float) x, (float) y, 1.0f);
 }
 
-void TextEditComponent::setTypeAheadSource (QLDatabaseController* database, const juce::String& field)
+void TextEditComponent::handleCommandMessage (int commandId)
 {
-    typeAheadDatabase = database;
-    typeAheadField = field;
+    if (commandId != dismissCommandId)
+        return juce::Component::handleCommandMessage (commandId);
+    exitModalState (0);
+    editor->dismissPopup();
+    setVisible (false);
 }
 
-void TextEditComponent::focusEditor()
+void TextEditComponent::inputAttemptWhenModal()
 {
-    editor->getEditor().grabKeyboardFocus();
+    exitModalState (0);
+    setVisible (false);
 }
 
 void TextEditComponent::resized()

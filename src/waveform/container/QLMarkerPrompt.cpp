@@ -1,36 +1,13 @@
 #include "waveform/container/QLMarkerPrompt.h"
 
-#include "widgets/freetype/FTFont.h"
-#include "widgets/freetype/QLFreeType.h"
-
-namespace
-{
-    /** The caption's "Bebas Neue": Debian's fonts-bebas-neue when installed, else a condensed
-        bold face from the system fonts registered under that name. Registered once; the bytes
-        stay for the whole run, as the font registry needs. */
-    juce::Font promptCaptionFont()
-    {
-        static const bool registered = []
-        {
-            static juce::MemoryBlock data;
-            for (const char* path : { "/usr/share/fonts/truetype/bebas-neue/BebasNeue-Regular.ttf",
-                                      "/usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf",
-                                      "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf" })
-                if (juce::File (path).loadFileAsData (data) && data.getSize() > 0)
-                    return QLFreeType::getInstance()->addFontData (data.getData(), (int) data.getSize(), "Bebas Neue", "Regular");
-            return false;
-        }();
-        return registered ? FTFont::makeFont ("Bebas Neue", "Regular", 26.0f)
-                          : juce::Font ("Bebas Neue", 26.0f, juce::Font::plain);
-    }
-}
+#include "widgets/freetype/QLBebasNeue.h"
 
 QLMarkerPrompt::QLMarkerPrompt()
 {
     caption.setText ("Marker Name:", juce::dontSendNotification);
     caption.setJustificationType (juce::Justification::centredRight);
     caption.setColour (juce::Label::textColourId, juce::Colour (0xff1f1c6b));
-    caption.setFont (promptCaptionFont());
+    caption.setFont (bebasNeueFont (26.0f));
     // The caption's face is a narrow one; a wider stand-in is squeezed to fit, not cut short.
     caption.setMinimumHorizontalScale (0.4f);
     addAndMakeVisible (caption);

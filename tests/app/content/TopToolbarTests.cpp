@@ -3,6 +3,7 @@
 #include "app/window/TopToolbarComponent.h"
 #include "network/services/QLRDBSelector.h"
 #include "search/filters/SearchBox.h"
+#include "app/content/VantorSuggestDelegate.h"
 #include "tags/services/QLAutoSuggest.h"
 
 namespace
@@ -114,10 +115,13 @@ TEST_F (TopToolbar, TheSearchBoxFeedsTheSuggestionsUntilItIsDone)
     ASSERT_NE (box, nullptr);
     ASSERT_NE (content.getAutoSuggest(), nullptr);
 
+    ASSERT_NE (content.getSuggestDelegate(), nullptr);
+    EXPECT_EQ (content.getSuggestDelegate()->getSearchText(), box->getText());
+
     box->autosuggestText ("rain");
-    EXPECT_EQ (content.getAutoSuggest()->getPendingText(), "rain");
+    EXPECT_TRUE (content.getAutoSuggest()->isRequestPending());
     box->fieldDone();
-    EXPECT_EQ (content.getAutoSuggest()->getPendingText(), "");
+    EXPECT_FALSE (content.getAutoSuggest()->isRequestPending());
 }
 
 TEST_F (TopToolbar, LaysOutBackLockFolderSearchAndTheToolbarInARow)

@@ -415,7 +415,7 @@ TEST_F (ResultsEditing, EditorsUseTheTableFontAtLeast18AndShowMixedValuesWhoseCo
     text = model->getTextEditor();
     EXPECT_EQ (text->getText(), "d1");
     text->setText ("new d1");
-    text->onCommit (text->getText());
+    text->onReturn (text->getText());
     EXPECT_EQ (value (1, "Description"), "new d1");
 
     // Without type-ahead for UCS a Category cell gets the text editor too.
@@ -423,7 +423,7 @@ TEST_F (ResultsEditing, EditorsUseTheTableFontAtLeast18AndShowMixedValuesWhoseCo
     app.v5Prefs.setProperty ("tableFontSize", 24, nullptr);
     click (1, "Category", {});
     model->editClickedField();
-    EXPECT_EQ (model->getTextEditor()->getFontSize(), 24.0f);
+    EXPECT_EQ (model->getTextEditor()->getFontHeight(), 24.0f);
     EXPECT_EQ (model->getTextEditor()->getHeight(), 60);
 }
 

@@ -2,53 +2,228 @@
 
 #include "platform/spelling/QLSpellingEngine.h"
 
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
 namespace
 {
-/** A folder with a tiny lexicon of its own. */
-struct TinyLexicon
+namespace kit = QLSpellingEngine;
+
+std::vector<kit::Unit> unitsOf (const juce::String& text)
+{
+    std::vector<kit::Unit> units;
+    const auto utf16 = text.toUTF16();
+    for (auto* p = reinterpret_cast<const kit::Unit*> (utf16.getAddress()); *p != 0; ++p)
+        units.push_back (*p);
+    return units;
+}
+
+juce::StringArray listOf (const std::vector<kit::Unit>& buffer)
+{
+    juce::StringArray list;
+    size_t start = 0;
+    for (size_t i = 0; i < buffer.size(); ++i)
+        if (buffer[i] == 0)
+        {
+            if (i == start)
+                break;
+            juce::String entry;
+            for (size_t j = start; j < i; ++j)
+                entry += (juce::juce_wchar) buffer[j];
+            list.add (entry);
+            start = i + 1;
+        }
+    return list;
+}
+
+/** A folder with a tiny hunspell dictionary and its ".clx" naming it. */
+struct TinyDictionary
 {
     qltest::TempFolder folder;
+    juce::File clx;
 
-    TinyLexicon()
+    TinyDictionary()
     {
         folder.get().getChildFile ("tiny.aff").replaceWithText ("SET UTF-8\nTRY esiantrolcdugmfphbyvkw\n");
-        folder.get().getChildFile ("tiny.dic").replaceWithText (juce::String (juce::CharPointer_UTF8 ("6\ncat\nthe\nthen\nten\ntea\ncaf\xc3\xa9\n")));
+        folder.get().getChildFile ("tiny.dic").replaceWithText ("6\ncat\nthe\nthen\nten\ntea\nParis\n");
+        clx = folder.get().getChildFile ("qllex.clx");
+        clx.replaceWithText ("tiny\n");   // relative to the .clx
     }
 };
 
-TEST (QLSpellingEngine, SuggestsTheEnginesFirstCorrectionThenTheRestSorted)
+struct Session
 {
-    TinyLexicon lexicon;
-    QLSpellingEngine engine (juce::Array<juce::File> { lexicon.folder.get() });
-    ASSERT_TRUE (engine.hasLexicon());
+    kit::Result id = kit::openSession();
+    ~Session() { kit::closeSession (id); }
 
-    EXPECT_TRUE (engine.isCorrect ("cat"));
-    EXPECT_TRUE (engine.isCorrect (juce::CharPointer_UTF8 ("caf\xc3\xa9")));
-    EXPECT_FALSE (engine.isCorrect ("teh"));
+    kit::Result check (const juce::String& word)
+    {
+        const auto units = unitsOf (word);
+        std::vector<kit::Unit> work (1024);
+        return kit::checkWord (id, units.data(), (int) units.size(), work.data(), (int) work.size());
+    }
 
-    const auto suggestions = engine.getSuggestions ("teh");
+    juce::StringArray suggest (const juce::String& word, int maxCount = 20, int bufferSize = 1024)
+    {
+        const auto units = unitsOf (word);
+        std::vector<kit::Unit> buffer ((size_t) bufferSize, 0xffff);
+        const auto n = kit::suggest (id, units.data(), (int) units.size(), buffer.data(), bufferSize, nullptr, maxCount);
+        EXPECT_GE (n, 0);
+        const auto list = listOf (buffer);
+        EXPECT_EQ (list.size(), (int) n);
+        return list;
+    }
+
+    kit::Result add (kit::Result lexicon, const juce::String& word)
+    {
+        const auto units = unitsOf (word);
+        return kit::addToLex (id, lexicon, units.data(), (int) units.size());
+    }
+
+    kit::Result remove (kit::Result lexicon, const juce::String& word)
+    {
+        const auto units = unitsOf (word);
+        return kit::delFromLex (id, lexicon, units.data(), (int) units.size());
+    }
+};
+}
+
+TEST (QLSpellingKit, ADictionaryLexiconChecksAndSuggestsInHunspellsOrderWithTheOtherLexiconsWords)
+{
+    TinyDictionary dictionary;
+    Session session;
+    ASSERT_GE (session.id, 0);
+    ASSERT_GE (kit::openLex (session.id, dictionary.clx.getFullPathName().toRawUTF8()), 0);
+
+    EXPECT_EQ (session.check ("cat"), 0);
+    EXPECT_EQ (session.check ("teh"), 1);
+    EXPECT_EQ (session.check ("paris"), 1);   // case-sensitive until the option is off
+    kit::setOption (session.id, kit::optionCaseSensitive);
+    EXPECT_EQ (session.check ("paris"), 0);
+
+    const auto suggestions = session.suggest ("teh");
     ASSERT_FALSE (suggestions.isEmpty());
     EXPECT_EQ (suggestions[0], "the");
-    auto rest = suggestions;
-    rest.remove (0);
-    auto sorted = rest;
-    sorted.sort (true);
-    EXPECT_EQ (rest, sorted);
-    EXPECT_EQ (suggestions.size(), juce::StringArray (suggestions).size());
-    EXPECT_EQ (engine.getBestReplacement ("teh"), "the");
+    EXPECT_LE (session.suggest ("teh", 2).size(), 2);
 
-    EXPECT_TRUE (engine.getSuggestions ("cat").isEmpty());
-    EXPECT_TRUE (engine.getSuggestions ("").isEmpty());
+    // A word lexicon's words are accepted and suggested by the session's dictionary.
+    const auto words = dictionary.folder.get().getChildFile ("user.qll");
+    words.replaceWithText ("wombat\tnote\n");
+    const auto lexicon = kit::openLex (session.id, words.getFullPathName().toRawUTF8());
+    ASSERT_GE (lexicon, 0);
+    EXPECT_EQ (session.check ("wombat"), 0);
+    EXPECT_TRUE (session.suggest ("wombet").contains ("wombat"));
+    EXPECT_EQ (kit::getLexInfo (session.id, lexicon), juce::String ("wombat\tnote").length() + 1);
+
+    // Deleting a word the dictionary has of its own leaves the dictionary's.
+    EXPECT_EQ (session.add (lexicon, "cat"), 0);
+    EXPECT_EQ (session.remove (lexicon, "cat"), 0);
+    EXPECT_EQ (session.check ("cat"), 0);
+    EXPECT_EQ (session.remove (lexicon, "wombat"), 0);
+    EXPECT_EQ (session.check ("wombat"), 1);
 }
 
-TEST (QLSpellingEngine, WithoutALexiconEverythingIsEmpty)
+TEST (QLSpellingKit, SuggestionsStayWithinTheBufferAndEndWithAnEmptyEntry)
 {
-    qltest::TempFolder empty;
-    empty.get().getChildFile ("lonely.aff").replaceWithText ("SET UTF-8\n");   // no .dic beside it
-    QLSpellingEngine engine (juce::Array<juce::File> { empty.get(), empty.get().getChildFile ("missing") });
-    EXPECT_FALSE (engine.hasLexicon());
-    EXPECT_FALSE (engine.isCorrect ("cat"));
-    EXPECT_TRUE (engine.getSuggestions ("teh").isEmpty());
-    EXPECT_EQ (engine.getBestReplacement ("teh"), "");
+    Session session;
+    const auto memory = kit::createLex (session.id, nullptr);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ (session.add (memory, "rain" + juce::String (i).paddedLeft ('0', 40)), 0);
+
+    const auto units = unitsOf ("rain");
+    std::vector<kit::Unit> buffer (2048, 0xffff);
+    const auto n = kit::suggest (session.id, units.data(), (int) units.size(), buffer.data(), (int) buffer.size(), nullptr, 30);
+    ASSERT_GT (n, 0);
+    int used = 0;
+    for (int i = 0; i < n; ++i)
+        used += 45;                            // 44 units and the zero that ends each
+    EXPECT_LE (used, 1023);
+    EXPECT_EQ (buffer[(size_t) used], 0);      // the empty entry
+    EXPECT_EQ (listOf (buffer).size(), (int) n);
 }
+
+TEST (QLSpellingKit, AMemoryLexiconCompletesByPrefixInOrderThenByNearWords)
+{
+    Session session;
+    const auto memory = kit::createLex (session.id, nullptr);
+    for (auto word : { "rainbow", "Brain", "rain", "radish", "train", "raining" })
+        ASSERT_EQ (session.add (memory, word), 0);
+
+    const auto completions = session.suggest ("rai", 30);
+    ASSERT_GE (completions.size(), 3);
+    EXPECT_EQ (completions[0], "rainbow");
+    EXPECT_EQ (completions[1], "rain");
+    EXPECT_EQ (completions[2], "raining");
+    EXPECT_FALSE (completions.contains ("radish") && completions.indexOf ("radish") < 3);
+    EXPECT_EQ (session.suggest ("rai", 2).size(), 2);
+    EXPECT_TRUE (session.suggest ("trian", 30).contains ("train"));   // a near word, no prefix
+}
+
+TEST (QLSpellingKit, WordLexiconChangesRewriteTheFileAndRefuseBadWords)
+{
+    qltest::TempFolder folder;
+    const auto file = folder.get().getChildFile ("words.qll");
+    Session session;
+    const auto lexicon = kit::createLex (session.id, file.getFullPathName().toRawUTF8());
+    ASSERT_GE (lexicon, 0);
+    EXPECT_LT (kit::createLex (session.id, file.getFullPathName().toRawUTF8()), 0);   // exists already
+
+    EXPECT_EQ (session.add (lexicon, "myword"), 0);
+    EXPECT_EQ (session.add (lexicon, "other"), 0);
+    EXPECT_EQ (file.loadFileAsString(), "myword\nother\n");
+    EXPECT_TRUE (file.getSiblingFile ("words.qll.bak").existsAsFile());   // the backup option is on
+
+    kit::setOption (session.id, kit::optionBackupLexicon);
+    file.getSiblingFile ("words.qll.bak").deleteFile();
+    EXPECT_EQ (session.remove (lexicon, "myword"), 0);
+    EXPECT_EQ (file.loadFileAsString(), "other\n");
+    EXPECT_FALSE (file.getSiblingFile ("words.qll.bak").existsAsFile());
+
+    const juce::String tooLong = juce::String::repeatedString ("a", kit::maximumWordLength + 1);
+    for (const auto& bad : { juce::String(), juce::String ("tab\tword"), juce::String ("line\nbreak"), tooLong })
+        EXPECT_EQ (session.add (lexicon, bad), kit::errorInvalidWord) << bad;
+    EXPECT_EQ (session.add (lexicon, juce::String::repeatedString ("a", kit::maximumWordLength)), 0);
+
+    std::vector<kit::Unit> withZero { 'a', 0, 'b' };
+    EXPECT_EQ (kit::addToLex (session.id, lexicon, withZero.data(), 3), kit::errorInvalidWord);
+
+    // Another holder of the file's lock: busy after 100 ms, and the next call works.
+    const int fd = ::open ((file.getFullPathName() + ".lock").toRawUTF8(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (::flock (fd, LOCK_EX), 0);
+    EXPECT_EQ (session.add (lexicon, "busy"), kit::errorBusy);
+    ::close (fd);
+    EXPECT_EQ (session.add (lexicon, "busy"), 0);
+
+    // The file opens again with its words.
+    Session again;
+    const auto reopened = kit::openLex (again.id, file.getFullPathName().toRawUTF8());
+    ASSERT_GE (reopened, 0);
+    EXPECT_EQ (again.check ("busy"), 0);
+}
+
+TEST (QLSpellingKit, LexiconFilesAreNeverReachedThroughASymbolicLink)
+{
+    qltest::TempFolder folder;
+    const auto target = folder.get().getChildFile ("target.qll");
+    target.replaceWithText ("planted\n");
+    const auto link = folder.get().getChildFile ("link.qll");
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+    Session session;
+    EXPECT_LT (kit::openLex (session.id, link.getFullPathName().toRawUTF8()), 0);
+    EXPECT_LT (kit::createLex (session.id, link.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (target.loadFileAsString(), "planted\n");
+}
+
+TEST (QLSpellingKit, UnknownIdsAndMissingFilesFail)
+{
+    Session session;
+    EXPECT_LT (kit::openLex (session.id, "/nonexistent/qllex.clx"), 0);
+    EXPECT_LT (kit::openLex (0x7000, "/nonexistent.qll"), 0);
+    EXPECT_EQ (session.add (42, "word"), kit::errorUnknownId);
+    EXPECT_LT (kit::closeSession (0x7ffe), 0);
 }
