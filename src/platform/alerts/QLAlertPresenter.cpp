@@ -1,5 +1,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 
+#include <cstdlib>
+
 #include <atomic>
 
 namespace
@@ -82,8 +84,29 @@ QLAlertPresenter& QLAlertPresenter::current()
     if (auto* presenter = installedOrNull())
         return *presenter;
 
+    if (const char* alertFile = std::getenv ("QL_ALERT_FILE"); alertFile != nullptr && *alertFile != 0)
+    {
+        static QLFileAlertPresenter recording { juce::File (juce::String::fromUTF8 (alertFile)) };
+        return recording;
+    }
+
     static QLJuceAlertPresenter production;
     return production;
+}
+
+//==============================================================================
+QLFileAlertPresenter::QLFileAlertPresenter (juce::File f) : file (std::move (f)) {}
+
+void QLFileAlertPresenter::show (const QLAlert& alert)
+{
+    ask (alert);
+}
+
+int QLFileAlertPresenter::ask (const QLAlert& alert)
+{
+    const std::lock_guard<std::mutex> held (lock);
+    file.appendText (alert.title + "\n" + alert.text + "\n", false, false, "\n");
+    return 0;
 }
 
 void QLAlertPresenter::install (QLAlertPresenter* presenter)
