@@ -32,13 +32,39 @@ struct Held
 
 // Loggers of earlier initialisations are kept, not deleted: another component may still log
 // through one while the host creates the next.
+struct ComponentLoggers
+{
+    ~ComponentLoggers()  { release(); }
+
+    /** Puts no logger in place of ours before they go, so that nothing logs into a deleted one. */
+    void release()
+    {
+        for (auto& logger : loggers)
+            if (juce::Logger::getCurrentLogger() == logger.get())
+                juce::Logger::setCurrentLogger (nullptr);
+        loggers.clear();
+    }
+
+    std::vector<std::unique_ptr<juce::FileLogger>> loggers;
+};
+
+ComponentLoggers& componentLoggerHolder()
+{
+    static ComponentLoggers holder;
+    return holder;
+}
+
 std::vector<std::unique_ptr<juce::FileLogger>>& componentLoggers()
 {
-    static std::vector<std::unique_ptr<juce::FileLogger>> loggers;
-    return loggers;
+    return componentLoggerHolder().loggers;
 }
 
 void log (const juce::String& text)  { juce::Logger::writeToLog (text); }
+}
+
+void QLNuendoComponent::releaseLoggers()
+{
+    componentLoggerHolder().release();
 }
 
 QLNuendoComponent::QLNuendoComponent()

@@ -53,6 +53,9 @@ public:
     void getSessionInfo (qlski::IProject& project);
     qlski::IHostPath* createHostPath();
 
+    /** Deletes the loggers of every initialisation (the module's shutdown). */
+    static void releaseLoggers();
+
     static std::u16string toHostText (const juce::String& text);
     /** At most maxUnits units, up to the first zero among them. */
     static juce::String fromHostText (const char16_t* text, int maxUnits);

@@ -132,6 +132,7 @@ QL_SKI_EXPORT bool ExitDll()
 {
     if (--moduleCounter == 0)
     {
+        QLNuendoComponent::releaseLoggers();
         juce::shutdownJuce_GUI();
         return true;
     }

@@ -24,7 +24,19 @@ std::atomic<Initializer*> openDevice { nullptr };
 std::atomic<int> drivesInFlight { 0 };
 
 bool juceStarted = false;
-std::unique_ptr<juce::FileLogger> deviceLog;
+/** The log; a host that exits without closing the device must not leave JUCE logging into it
+    after it is gone. */
+struct DeviceLog
+{
+    ~DeviceLog()  { reset(); }
+    void reset()
+    {
+        if (juce::Logger::getCurrentLogger() == logger.get())
+            juce::Logger::setCurrentLogger (nullptr);
+        logger.reset();
+    }
+    std::unique_ptr<juce::FileLogger> logger;
+} deviceLog;
 
 void logExport (const char* name)  { juce::Logger::writeToLog (name); }
 
@@ -53,8 +65,8 @@ void startJuceAndLog()
     const auto file = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                           .getChildFile ("Quillon").getChildFile ("ReWireLog.txt");
     file.deleteFile();
-    deviceLog = std::make_unique<juce::FileLogger> (file, juce::Time::getCurrentTime().toString (true, true, true, false), 0);
-    juce::Logger::setCurrentLogger (deviceLog.get());
+    deviceLog.logger = std::make_unique<juce::FileLogger> (file, juce::Time::getCurrentTime().toString (true, true, true, false), 0);
+    juce::Logger::setCurrentLogger (deviceLog.logger.get());
     juceStarted = true;
 }
 

@@ -79,6 +79,32 @@ const QLAlertField* QLAlert::field (const juce::String& name) const
 }
 
 //==============================================================================
+namespace
+{
+/** The presenter of stand-in hosts, where no window may open: appends each alert's title and
+    text, one line each, to the file that the environment variable QL_ALERT_FILE names, and
+    answers the first button. `current` picks it when that variable is set and nothing is
+    installed (the companion libraries run inside such hosts, with no display). */
+class QLFileAlertPresenter final : public QLAlertPresenter
+{
+public:
+    explicit QLFileAlertPresenter (juce::File f) : file (std::move (f)) {}
+
+    void show (const QLAlert& alert) override  { ask (alert); }
+
+    int ask (const QLAlert& alert) override
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        file.appendText (alert.title + "\n" + alert.text + "\n", false, false, "\n");
+        return 0;
+    }
+
+private:
+    std::mutex lock;
+    juce::File file;
+};
+}
+
 QLAlertPresenter& QLAlertPresenter::current()
 {
     if (auto* presenter = installedOrNull())
@@ -94,20 +120,7 @@ QLAlertPresenter& QLAlertPresenter::current()
     return production;
 }
 
-//==============================================================================
-QLFileAlertPresenter::QLFileAlertPresenter (juce::File f) : file (std::move (f)) {}
 
-void QLFileAlertPresenter::show (const QLAlert& alert)
-{
-    ask (alert);
-}
-
-int QLFileAlertPresenter::ask (const QLAlert& alert)
-{
-    const std::lock_guard<std::mutex> held (lock);
-    file.appendText (alert.title + "\n" + alert.text + "\n", false, false, "\n");
-    return 0;
-}
 
 void QLAlertPresenter::install (QLAlertPresenter* presenter)
 {

@@ -118,22 +118,6 @@ private:
     std::map<juce::String, juce::var> fieldAnswers;
 };
 
-/** A presenter for stand-in hosts, where no window may open: appends each alert's title and
-    text, one line each, to a file and answers the first button. The environment variable
-    QL_ALERT_FILE names the file; `current` picks this form when it is set and nothing is
-    installed (the companion libraries run inside fake hosts with no display). */
-class QLFileAlertPresenter final : public QLAlertPresenter
-{
-public:
-    explicit QLFileAlertPresenter (juce::File file);
-    void show (const QLAlert& alert) override;
-    int ask (const QLAlert& alert) override;
-
-private:
-    std::mutex lock;
-    juce::File file;
-};
-
 /** Installs a presenter for the lifetime of the object and puts the earlier one back after. */
 class QLScopedAlertPresenter
 {

@@ -298,7 +298,10 @@ int main (int argc, char** argv)
             say ("entry " + std::to_string (result) + " lookups " + std::to_string (lookUps));
         }
         else if (command == "unload")
-            say ("entry " + std::to_string (entry (nullptr, nullptr)) + " timers " + std::to_string (timers.size()));
+        {
+            const int result = entry (nullptr, nullptr);
+            say ("entry " + std::to_string (result) + " timers " + std::to_string (timers.size()));
+        }
         else if (command == "file")
         {
             double length = 0; int rate = 0;

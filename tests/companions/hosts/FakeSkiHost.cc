@@ -267,7 +267,9 @@ public:
     {
         void* base = nullptr;
         const auto asked = l->queryInterface (IProjectNotification::iid, &base);
-        call ("addListener query " + std::to_string (asked));
+        char code[16];
+        std::snprintf (code, sizeof (code), "%x", (unsigned) asked);
+        call (std::string ("addListener query ") + code);
         return kResultOk;
     }
     tresult PLUGIN_API removeListener (IProjectNotification*) override  { call ("removeListener"); return kResultOk; }
@@ -425,7 +427,9 @@ int main (int argc, char** argv)
         {
             factory = getFactory();
             auto* again = getFactory();
-            const auto references = again->release();   // the second call's reference
+            const auto references = again->addRef() - 1;   // with the second call's reference
+            again->release();
+            again->release();
             PFactoryInfo info;
             factory->getFactoryInfo (&info);
             PClassInfo2 classInfo;

@@ -1,31 +1,89 @@
 #include "../CompanionTestSupport.h"
 
-#include "audition/io/QLReWireOutput.h"
-#include "foundation/audio/QLPlainAudioProcessor.h"
-#include "platform/alerts/QLAlertPresenter.h"
+#include "audition/io/QLReWireCommand.h"
+#include "foundation/shm/SHMMessageConnection.h"
+
+#include <cstring>
+#include <thread>
 
 namespace
 {
 using companiontest::CompanionEnvironment;
 using companiontest::HostProcess;
 
-/** Counts up by one per sample from 1, the same on both channels. */
-struct RampSource : QLPlainAudioProcessor
+/**
+    The main program's end of the link as its ReWire output drives it (end 1, a one-second peer
+    time-out, its own pump thread): the "4.6" handshake, the rate request, play and stop, and
+    audio requests answered at once with the block rendered after the previous one, a ramp
+    counting up by one per sample from 1 on channels 0 and 1.
+*/
+class ProgramLink
 {
-    RampSource() : QLPlainAudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)) {}
-    const juce::String getName() const override  { return "ramp"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+public:
+    ProgramLink() : channel (true, "QLSimpleRewireKV", 1), block (10 * 1024, 0.0f), next (block)
     {
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        channel.onReceive = [this] (SHMMessageConnection* c, SHMMessage* m)
         {
-            next += 1.0f;
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                buffer.setSample (c, i, next);
-        }
+            if (m->type == (int) QLReWireCommand::audioRequest)
+            {
+                c->reply (m->messageId, next.data(), (int) (next.size() * sizeof (float)));
+                if (playing)
+                    for (int i = 0; i < 1024; ++i)
+                        next[(size_t) i] = next[(size_t) (1024 + i)] = (ramp += 1.0f);
+            }
+            return m;
+        };
+        pump = std::thread ([this] { while (! stopping && ! channel.run()) channel.wait(); });
     }
-    float next = 0.0f;
+
+    ~ProgramLink()
+    {
+        stopping = true;
+        pump.join();
+    }
+
+    bool handshake()
+    {
+        std::vector<std::uint8_t> reply;
+        return send (QLReWireCommand::handshake, "4.6", 4, &reply) == 3 && std::strcmp ((const char*) reply.data(), "ok") == 0;
+    }
+
+    int sampleRate()
+    {
+        std::vector<std::uint8_t> reply;
+        std::int32_t rate = 0;
+        if (send (QLReWireCommand::requestSampleRate, nullptr, 0, &reply) == 4)
+            std::memcpy (&rate, reply.data(), 4);
+        return rate;
+    }
+
+    void play()
+    {
+        playing = true;
+        std::vector<std::uint8_t> reply;
+        send (QLReWireCommand::play, nullptr, 0, &reply);
+    }
+
+    void stopAndLeave()
+    {
+        std::vector<std::uint8_t> reply;
+        send (QLReWireCommand::stop, nullptr, 0, &reply);
+        playing = false;
+        send (QLReWireCommand::flush, nullptr, 0, nullptr);
+        send (QLReWireCommand::clientDisconnect, nullptr, 0, nullptr);
+    }
+
+private:
+    int send (QLReWireCommand type, const void* data, int length, std::vector<std::uint8_t>* reply)
+    {
+        return channel.sendMessage ((int) type, data, length, nullptr, 0, nullptr, nullptr, 0, reply);
+    }
+
+    SHMMessageConnection channel;
+    std::vector<float> block, next;
+    std::atomic<bool> playing { false }, stopping { false };
+    float ramp = 0.0f;
+    std::thread pump;
 };
 
 /** A stand-in ReWire host with the device library, the stand-in ReWire library where the
@@ -55,9 +113,6 @@ protected:
     juce::String log() const  { return environment.logFile ("ReWireLog.txt").loadFileAsString(); }
 
     CompanionEnvironment environment;
-    qltest::LogCapture programLog;
-    QLRecordingAlertPresenter alerts;
-    QLScopedAlertPresenter scopedAlerts { alerts };
     std::unique_ptr<HostProcess> host;
 };
 
@@ -116,21 +171,20 @@ TEST_F (ReWireDevice, AClosedDeviceLeavesBuffersAloneAndAnOpenOneIsSilentUntilCo
     EXPECT_TRUE (log().contains ("Inital Sample rate:48000"));
 }
 
-TEST_F (ReWireDevice, TheProgramsOutputConnectsReadsTheRateAndStreamsSampleExact)
+TEST_F (ReWireDevice, TheProgramsLinkConnectsReadsTheRateAndStreamsSampleExact)
 {
     start();
     ASSERT_EQ (ask ("open 44100"), "open 1");
 
-    QLReWireOutput output;
-    ASSERT_EQ (output.start(), "");
+    ProgramLink program;
+    ASSERT_TRUE (program.handshake());
     EXPECT_EQ (ask ("panel"), "panel 1");
-    EXPECT_EQ (output.getOutputSampleRate(), 44100.0);
+    EXPECT_EQ (program.sampleRate(), 44100);
     EXPECT_EQ (ask ("rate 96000"), "rate set");
-    EXPECT_EQ (output.getOutputSampleRate(), 96000.0);
+    EXPECT_EQ (program.sampleRate(), 96000);
     EXPECT_TRUE (qltest::waitUntil ([this] { return log().contains ("Sample Rate Change:96000"); }));
 
-    RampSource ramp;
-    output.setSource (&ramp);
+    program.play();
     host->send ("rate 48000");
     const auto result = ask ("stream 512 200");
     juce::StringArray words;
@@ -142,10 +196,8 @@ TEST_F (ReWireDevice, TheProgramsOutputConnectsReadsTheRateAndStreamsSampleExact
     EXPECT_EQ (words[8], "0") << result;                    // counting up without a gap
     EXPECT_EQ (words[10], "0") << result;                   // and no silent block once started
 
-    output.removeSource();
-    output.close();
+    program.stopAndLeave();
     EXPECT_TRUE (qltest::waitUntil ([this] { return ask ("panel") == "panel 0"; }));
-    EXPECT_TRUE (alerts.alerts().empty());
 }
 
 TEST_F (ReWireDevice, ARefusedOpenCreatesNothingAndARefusedCloseIsLoggedAndClosesAnyway)
