@@ -63,10 +63,17 @@ void QLSHMStandaloneHost::startHostSHM()
 
     stopRequest = false;
     playing = false;
+    {
+        // The old end goes first, so that a broken channel file is removed, not joined again.
+        const juce::ScopedLock sl (channelLock);
+        channel.reset();
+    }
 
     auto fresh = std::make_unique<SHMMessageConnection> (false, channelName(), -1);
     fresh->userData = this;
-    fresh->isAbortRequested = [] (SHMMessageConnection*) { return false; };
+    // The main program is never declared gone; only a stop (close, restart) gives up a wait for
+    // its reply, or a vanished main program would hold the thread, and the host's close, for ever.
+    fresh->isAbortRequested = [this] (SHMMessageConnection*) { return stopRequest.load(); };
     fresh->onReceive = [] (SHMMessageConnection* c, SHMMessage* m)
     {
         return static_cast<QLSHMStandaloneHost*> (c->userData)->handleClientCommand (c, m);

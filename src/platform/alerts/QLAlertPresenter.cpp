@@ -95,7 +95,10 @@ public:
     int ask (const QLAlert& alert) override
     {
         const std::lock_guard<std::mutex> held (lock);
-        file.appendText (alert.title + "\n" + alert.text + "\n", false, false, "\n");
+        // Written as it stands: the texts' own line breaks (CR LF in some) are part of what is shown.
+        juce::FileOutputStream out (file);
+        if (out.openedOk())
+            out.writeText (alert.title + "\n" + alert.text + "\n", false, false, nullptr);
         return 0;
     }
 

@@ -248,6 +248,7 @@ TEST_F (ReaperExtension, SpotLengthsFollowTheOffsetsRatesAndTimeSelection)
         SCOPED_TRACE (c.what);
         host->send ("cursor " + juce::String (c.cursor));
         host->send ("loop " + juce::String (c.loopStart) + " " + juce::String (c.loopEnd));
+        host->linesUntilMark();
         const auto [calls, error] = spot (c.fill);
         EXPECT_EQ (error, "");
         EXPECT_EQ (callsMatching (calls, "SetMediaItemLength"), c.lengthCall);
@@ -304,6 +305,7 @@ TEST_F (ReaperExtension, ThePathTheSelectedItemAndTheMediaExplorerAreAnswered)
     EXPECT_EQ (path->response().text(), "/home/user/Projekte/T\xc3\xbcr zu");
 
     host->send ("projectpathlen 5000");
+    host->linesUntilMark();   // the host has taken the setting before the request arrives
     path = ask (ofType (QLReaper::ClientMessage::SESSION_PATH));
     ASSERT_TRUE (path.has_value());
     EXPECT_EQ (path->response().text(), std::string (4096, 'p'));
@@ -314,6 +316,7 @@ TEST_F (ReaperExtension, ThePathTheSelectedItemAndTheMediaExplorerAreAnswered)
 
     host->send ("selecteditem 1.5 2.25 96000 8 /sfx/first.wav");
     host->send ("selecteditem 0 1 48000 1 /sfx/second.wav");
+    host->linesUntilMark();
     selected = ask (ofType (QLReaper::ClientMessage::SELECTED_FILE));
     ASSERT_TRUE (selected.has_value());
     EXPECT_EQ (selected->type(), QLReaper::ServerMessage::RESPONSE);

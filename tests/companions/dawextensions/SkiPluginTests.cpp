@@ -92,7 +92,8 @@ protected:
 TEST_F (SkiPlugin, TheFactoryDescribesOneServiceClassAndTheComponentCountsItsReferences)
 {
     host->send ("factory");
-    EXPECT_EQ (host->waitForLine ("factory"), "factory same 1 refs 2 vendor Quillon Inc. flags 16 classes 1");
+    // The fixture's call holds one reference, this command's two calls one each.
+    EXPECT_EQ (host->waitForLine ("factory"), "factory same 1 refs 3 vendor Quillon Inc. flags 16 classes 1");
     const auto classLine = host->waitForLine ("class");
     EXPECT_TRUE (classLine.startsWith ("class Service Quillon 2.0 cardinality 2147483647 flags 0 subcategories '' vendor '' sdk '' cid "))
         << classLine;
@@ -171,8 +172,7 @@ TEST_F (SkiPlugin, SpotLengthsAreCutToTheFileAtTheProjectRate)
         });
         event += 2;
         const auto e = "event" + juce::String (event);
-        EXPECT_EQ (calls, juce::StringArray ({
-            "setFile /sfx/rain.wav",
+        const juce::StringArray expected (juce::String ("setFile /sfx/rain.wav"),
             "addMedium /sfx/rain.wav",
             "makeNode none",
             "setIntSetting 2",
@@ -183,7 +183,8 @@ TEST_F (SkiPlugin, SpotLengthsAreCutToTheFileAtTheProjectRate)
             "setEventLength " + e + " " + c.length + " 0",
             "setEventOffset " + e + " " + c.offset + " 0",
             "setClip " + e + " /sfx/rain.wav",
-            "insertEvent " + e }));
+            "insertEvent " + e);
+        EXPECT_EQ (calls, expected);
     }
     EXPECT_TRUE (logSays ("Spotting:/sfx/rain.wav"));
     EXPECT_TRUE (logSays ("QLNuendoComponent::spot"));
@@ -234,6 +235,7 @@ TEST_F (SkiPlugin, SessionRequestsAnswerTheRateDepthAndAudioFolder)
 
     // A folder filling all 1,024 units without a zero is read up to the buffer's end.
     host->send ("poolfolderlength 2000");
+    host->linesUntilMark();   // the host has taken the setting before the request arrives
     answer = request (ofType (QLReaper::ClientMessage::SESSION_PATH));
     ASSERT_TRUE (answer.has_value());
     EXPECT_EQ (answer->session_response().audio_folder(), std::string (1024, 'x'));
@@ -257,6 +259,7 @@ TEST_F (SkiPlugin, WithoutAPoolTheProjectFolderAndWithoutAProjectAnErrorOfType4)
     EXPECT_EQ (answer->session_response().sample_rate(), 44100.0f);
 
     host->send ("noproject");
+    host->linesUntilMark();
     answer = request (ofType (QLReaper::ClientMessage::SESSION_PATH));
     ASSERT_TRUE (answer.has_value());
     EXPECT_EQ (answer->type(), QLReaper::ServerMessage::DONE);

@@ -42,10 +42,11 @@ public:
         pump.join();
     }
 
-    bool handshake()
+    bool handshake (const char* version = "4.6")
     {
         std::vector<std::uint8_t> reply;
-        return send (QLReWireCommand::handshake, "4.6", 4, &reply) == 3 && std::strcmp ((const char*) reply.data(), "ok") == 0;
+        return send (QLReWireCommand::handshake, version, (int) std::strlen (version) + 1, &reply) == 3
+            && std::strcmp ((const char*) reply.data(), "ok") == 0;
     }
 
     int sampleRate()
@@ -64,13 +65,12 @@ public:
         send (QLReWireCommand::play, nullptr, 0, &reply);
     }
 
-    void stopAndLeave()
+    void stop()
     {
         std::vector<std::uint8_t> reply;
         send (QLReWireCommand::stop, nullptr, 0, &reply);
         playing = false;
         send (QLReWireCommand::flush, nullptr, 0, nullptr);
-        send (QLReWireCommand::clientDisconnect, nullptr, 0, nullptr);
     }
 
 private:
@@ -196,8 +196,9 @@ TEST_F (ReWireDevice, TheProgramsLinkConnectsReadsTheRateAndStreamsSampleExact)
     EXPECT_EQ (words[8], "0") << result;                    // counting up without a gap
     EXPECT_EQ (words[10], "0") << result;                   // and no silent block once started
 
-    program.stopAndLeave();
-    EXPECT_TRUE (qltest::waitUntil ([this] { return ask ("panel") == "panel 0"; }));
+    program.stop();
+    EXPECT_FALSE (program.handshake ("4.5"));   // a refused handshake leaves the link not connected
+    EXPECT_EQ (ask ("panel"), "panel 0");
 }
 
 TEST_F (ReWireDevice, ARefusedOpenCreatesNothingAndARefusedCloseIsLoggedAndClosesAnyway)
