@@ -2,7 +2,9 @@
 //
 // ReWire: this process plays the ReWire host. It loads the device library (with the stand-in
 // ReWire library of the tests), and a second process, this program started again with
-// --client, joins as the main program's QLReWireOutput playing a ramp. An audio thread paced in
+// --client, joins as the main program's end of the link, answering with a ramp as the
+// program's ReWire output does (the output itself stands on the whole audition engine, which
+// this program does not link). An audio thread paced in
 // real time calls RWDEFDriveAudio for 64, 512 and 2048 frames at 44.1, 48 and 96 kHz and
 // prints the median and worst call time against the block's real-time budget, the underruns
 // (silent blocks once audio flowed), whether the ramp arrived sample-exact, and the heap
@@ -17,8 +19,6 @@
 //   bench_companions [seconds per ReWire configuration]    (default 4)
 
 #include "audition/io/QLReWireCommand.h"
-#include "audition/io/QLReWireOutput.h"
-#include "foundation/audio/QLPlainAudioProcessor.h"
 #include "foundation/shm/SHMMessageConnection.h"
 #include "platform/rewire/QLReWireRecords.h"
 #include "platform/sockets/QLLocalSockets.h"
@@ -102,45 +102,56 @@ Figures figuresOf (std::vector<double> values)
     return { values[values.size() / 2], values[std::min (values.size() - 1, values.size() * 99 / 100)], values.back() };
 }
 
-/** Counts up by one per sample from 1, the same on both channels. */
-struct BenchRamp : QLPlainAudioProcessor
+/** The second process: the main program's end of the link as its ReWire output drives it
+    (end 1, one-second peer time-out, its own pump thread, the "4.6" handshake, play), answering
+    each audio request at once with the block rendered after the previous one: a ramp counting
+    up by one per sample on channels 0 and 1, the other eight silent. Plays until its input
+    closes. */
+int runClient (const juce::String& channelName)
 {
-    BenchRamp() : QLPlainAudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)) {}
-    const juce::String getName() const override  { return "ramp"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
-    {
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            next += 1.0f;
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                buffer.setSample (c, i, next);
-        }
-    }
-    float next = 0.0f;
-};
+    std::unique_ptr<SHMMessageConnection> channel;
+    std::vector<float> next (10 * 1024, 0.0f);
+    float ramp = 0.0f;
+    std::atomic<bool> playing { false }, stopping { false };
+    std::thread pump;
 
-/** The second process: the main program's ReWire output, playing until its input closes. */
-int runClient (const juce::String& channel)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    QLReWireOutput::channelName() = channel;
-    QLReWireOutput output;
-    for (int attempt = 0; output.start().isNotEmpty(); ++attempt)
+    for (int attempt = 0;; ++attempt)
     {
+        channel = std::make_unique<SHMMessageConnection> (true, channelName, 1);
+        channel->onReceive = [&] (SHMMessageConnection* c, SHMMessage* m)
+        {
+            if (m->type == (int) QLReWireCommand::audioRequest)
+            {
+                c->reply (m->messageId, next.data(), (int) (next.size() * sizeof (float)));
+                if (playing)
+                    for (int i = 0; i < 1024; ++i)
+                        next[(size_t) i] = next[(size_t) (1024 + i)] = (ramp += 1.0f);
+            }
+            return m;
+        };
+        stopping = false;
+        pump = std::thread ([&] { while (! stopping && ! channel->run()) channel->wait(); });
+        std::vector<std::uint8_t> reply;
+        const char version[] = "4.6";
+        if (channel->sendMessage ((int) QLReWireCommand::handshake, version, 4, nullptr, 0, nullptr, nullptr, 0, &reply) == 3)
+            break;
+        stopping = true;
+        pump.join();
         if (attempt > 500)
             return 1;
-        juce::Thread::sleep (10);
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
-    BenchRamp ramp;
-    output.setSource (&ramp);
+
+    playing = true;
+    std::vector<std::uint8_t> reply;
+    channel->sendMessage ((int) QLReWireCommand::play, nullptr, 0, nullptr, 0, nullptr, nullptr, 0, &reply);
     std::puts ("client playing");
     std::fflush (stdout);
     char byte;
     while (::read (0, &byte, 1) > 0) {}
-    output.removeSource();
-    output.close();
+    channel->sendMessage ((int) QLReWireCommand::stop, nullptr, 0, nullptr, 0, nullptr, nullptr, 0, &reply);
+    stopping = true;
+    pump.join();
     return 0;
 }
 
