@@ -143,6 +143,13 @@ def frame(kind, ident, payload): return struct.pack('<iiI', kind, ident, len(pay
 write('shm_frames', [frame(1, 5, b'hello') + frame(0, 2, b'reply') + frame(3, 0, b''),
                      frame(0, 2, b'x' * 100), frame(7, 9, b'\x08\x01')], [0, 3, 0x40, 0x7f])
 
+# --- the ReWire device's link commands: a code byte, a length byte, the payload ------------
+def command(code, payload=b''): return bytes([code, len(payload)]) + payload
+write('rewire_link_commands', [command(14, b'4.6\0') + command(11) + command(3) + command(13) + command(12) + command(0),
+                               command(14, b'4.5\0') + command(14, b'') + command(14, b'4.6'),
+                               command(5) + command(1, struct.pack('<iii', 10, 1024, 2048)) + command(4) + command(9, b'\1\0\0\0'),
+                               command(6) + command(7) + command(8) + command(10, b'\0\0\0\0') + command(2) + command(15)])
+
 # --- protobuf: every message type (the first byte) with an empty and a small encoding ---------
 def proto_seeds(count):
     return [bytes([i]) for i in range(count)] + [bytes([i]) + b'\x08\x01\x12\x03abc' for i in range(count)]

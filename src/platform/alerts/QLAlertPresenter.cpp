@@ -1,5 +1,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 
+#include <cstdlib>
+
 #include <atomic>
 
 namespace
@@ -77,14 +79,51 @@ const QLAlertField* QLAlert::field (const juce::String& name) const
 }
 
 //==============================================================================
+namespace
+{
+/** The presenter of stand-in hosts, where no window may open: appends each alert's title and
+    text, one line each, to the file that the environment variable QL_ALERT_FILE names, and
+    answers the first button. `current` picks it when that variable is set and nothing is
+    installed (the companion libraries run inside such hosts, with no display). */
+class QLFileAlertPresenter final : public QLAlertPresenter
+{
+public:
+    explicit QLFileAlertPresenter (juce::File f) : file (std::move (f)) {}
+
+    void show (const QLAlert& alert) override  { ask (alert); }
+
+    int ask (const QLAlert& alert) override
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        // Written as it stands: the texts' own line breaks (CR LF in some) are part of what is shown.
+        juce::FileOutputStream out (file);
+        if (out.openedOk())
+            out.writeText (alert.title + "\n" + alert.text + "\n", false, false, nullptr);
+        return 0;
+    }
+
+private:
+    std::mutex lock;
+    juce::File file;
+};
+}
+
 QLAlertPresenter& QLAlertPresenter::current()
 {
     if (auto* presenter = installedOrNull())
         return *presenter;
 
+    if (const char* alertFile = std::getenv ("QL_ALERT_FILE"); alertFile != nullptr && *alertFile != 0)
+    {
+        static QLFileAlertPresenter recording { juce::File (juce::String::fromUTF8 (alertFile)) };
+        return recording;
+    }
+
     static QLJuceAlertPresenter production;
     return production;
 }
+
+
 
 void QLAlertPresenter::install (QLAlertPresenter* presenter)
 {
