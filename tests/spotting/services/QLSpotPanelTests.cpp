@@ -9,6 +9,7 @@
 #include "spotting/services/QLSpottingContent.h"
 #include "spotting/services/QLTreeView.h"
 #include "widgets/buttons/QLMixedStateButton.h"
+#include "widgets/components/QLHQDatabaseSelector.h"
 
 namespace
 {
@@ -134,6 +135,9 @@ TEST_F (SpottingPanelFixture, TheSwapNoticeTicksCommand8360AndEmptyProvidersGive
 //==============================================================================
 struct SpotToDatabaseFixture : public ::testing::Test
 {
+    // The recent files live in the preferences model, which lives as long as a reference does.
+    QLApplication::Ptr application = QLApplication::getInstance();
+
     SpotToDatabaseFixture()
     {
         qltest::prepareXServer();
@@ -163,7 +167,7 @@ TEST_F (SpotToDatabaseFixture, PastingAddsOneChoicePerLineBeforeTheLastChoice)
     auto field = addField ("Category");
     juce::SystemClipboard::copyTextToClipboard ("a\nb");
     panel.handleHeaderMenuResult (field, 6);
-    EXPECT_EQ (namesOf (field), juce::StringArray ({ "b", "a" }));
+    EXPECT_EQ (namesOf (field).joinIntoString ("|"), "b|a");
 
     EXPECT_EQ (QLSpotToDatabaseComponent::splitPastedText ("x\r\ny"), juce::StringArray ({ "x", "", "y" }));
     EXPECT_EQ (QLSpotToDatabaseComponent::splitPastedText ("\"q\nr\"\ns"), juce::StringArray ({ "\"q\nr\"", "s" }));

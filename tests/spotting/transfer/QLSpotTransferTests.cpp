@@ -63,6 +63,10 @@ struct TimesSpotter : public QLDAWSpot
 
 struct SpotTransferFixture : public spottest::SpotListFixture
 {
+    // The preferences model lives as long as a reference holds it: the fixture's settings must
+    // be those the run reads.
+    QLApplication::Ptr application = QLApplication::getInstance();
+
     SpotTransferFixture()
     {
         qltest::prepareXServer();
@@ -85,6 +89,7 @@ struct SpotTransferFixture : public spottest::SpotListFixture
     ~SpotTransferFixture() override
     {
         QLFileXfer::factory = nullptr;
+        QLSpotTransfer::logViewer() = nullptr;
         QLDAWSpot::registerSpotter ("SpotListTestDAW", nullptr);
         QLDAWSpot::setRunningDAWs ({});
         prefs.copyPropertiesFrom (saved, nullptr);
@@ -162,7 +167,7 @@ TEST_F (SpotTransferFixture, TitlesBecomeQuotedSchemesAndFoldersNameAndBuildTheD
         EXPECT_EQ (metadata->hasKey ("OverrideScheme"), c.scheme.isNotEmpty()) << c.title;
         EXPECT_EQ (metadata->getString ("SpottingFolder"), "Doors-Wood");
         EXPECT_EQ (metadata->getString ("SpottingFolderPath"), "Doors-Wood");
-        EXPECT_EQ (xfers.destinations.getLast(), transferFolder.get().getFullPathName());
+        EXPECT_EQ (xfers.destinations[xfers.destinations.size() - 1], transferFolder.get().getFullPathName());
     }
 
     prefs.setProperty ("buildFolderStructure", true, nullptr);
