@@ -259,7 +259,7 @@ TEST_F (LinkTest, AShortReplyIsZeroFilledAndAnEmptyOneStoresNothing)
     ASSERT_TRUE (client->send (QLReWireCommand::play).has_value());
     EXPECT_TRUE (qltest::waitUntil ([this] { return log.contains ("Error on audio request"); }));
     EXPECT_EQ (streamer.getNumReady(), 0);
-    EXPECT_GT (client->requestsSoFar().size(), 4u);
+    EXPECT_TRUE (qltest::waitUntil ([this] { return client->requestsSoFar().size() > 5u; }));   // it keeps asking
     juce::ignoreUnused (before);
 }
 
