@@ -117,6 +117,7 @@ function(ql_add_test_suite name)
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/ql-test-paths.txt CONTENT
 "source=${CMAKE_CURRENT_SOURCE_DIR}
 binary=${CMAKE_CURRENT_BINARY_DIR}
+plugins=${CMAKE_BINARY_DIR}/tests/plugins/VST3
 mariadb-runs=${QL_TEST_MARIADB_RUNS}
 " @ONLY)
   gtest_discover_tests(${target}
