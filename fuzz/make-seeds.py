@@ -143,6 +143,15 @@ def frame(kind, ident, payload): return struct.pack('<iiI', kind, ident, len(pay
 write('shm_frames', [frame(1, 5, b'hello') + frame(0, 2, b'reply') + frame(3, 0, b''),
                      frame(0, 2, b'x' * 100), frame(7, 9, b'\x08\x01')], [0, 3, 0x40, 0x7f])
 
+# --- plug-in bridge requests: OpenPlugIn (path, format) under the message type of the selector --
+def open_plugin(path, fmt=None):
+    body = b'\x0a' + bytes([len(path)]) + path
+    return body if fmt is None else body + b'\x10' + bytes([fmt])
+write('editorhost_requests', [open_plugin(b'/usr/lib/vst/3BandEQ-vst.so', 1), open_plugin(b'/x/QLTestPlugIn.vst3', 2),
+                              open_plugin(b'/x/WaveShell-VST 9.2.so'), open_plugin(b'/x/AU.component', 3),
+                              open_plugin('/tmp/gr\u00fc\u00dfe.so'.encode(), 1), b'', b'\x0a\x05ab', b'\x10\x02'],
+      [1, 2, 3, 4, 7])
+
 # --- protobuf: every message type (the first byte) with an empty and a small encoding ---------
 def proto_seeds(count):
     return [bytes([i]) for i in range(count)] + [bytes([i]) + b'\x08\x01\x12\x03abc' for i in range(count)]
