@@ -80,8 +80,9 @@ TEST (EditorHostEditor, AnEditorIsShownAtTenHundredWithATitleBarAndCloseButtonUn
 
         juce::String window;
         ASSERT_TRUE (qltest::waitUntilHoldingMessages ([&] { window = topLevelWindowAt (10, 100); return window.isNotEmpty(); }, 20.0));
-        const auto hints = motifHints (window);
-        ASSERT_GE (hints.size(), 3);
+        // The hints may follow the window's first listing by a moment.
+        juce::Array<juce::int64> hints;
+        ASSERT_TRUE (qltest::waitUntilHoldingMessages ([&] { hints = motifHints (window); return hints.size() >= 3; }, 10.0));
         EXPECT_NE (hints[1] & 32, 0) << "close function";
         EXPECT_NE (hints[2] & 8, 0) << "title bar decoration";
         EXPECT_EQ (hints[1] & 8, 0) << "no minimise button";
