@@ -97,10 +97,14 @@ endfunction()
 
 # ql_add_test_suite(<subsystem> LIBS <targets>... [ENVIRONMENT <var=value>...] [FIXTURES <name>...])
 # One GoogleTest executable for every .cpp below tests/<subsystem>; each TEST becomes a CTest test.
-# FIXTURES names CTest fixtures (such as a test server) that every test of the suite requires.
+# FIXTURES names CTest fixtures (such as a test server) that every test of the suite requires;
+# EXCLUDE names subfolders that hold suites of their own.
 function(ql_add_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT;FIXTURES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT;FIXTURES;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(folder IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()
@@ -117,6 +121,7 @@ function(ql_add_test_suite name)
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/ql-test-paths.txt CONTENT
 "source=${CMAKE_CURRENT_SOURCE_DIR}
 binary=${CMAKE_CURRENT_BINARY_DIR}
+plugins=${CMAKE_BINARY_DIR}/tests/plugins/VST3
 mariadb-runs=${QL_TEST_MARIADB_RUNS}
 " @ONLY)
   gtest_discover_tests(${target}

@@ -149,6 +149,14 @@ write('rewire_link_commands', [command(14, b'4.6\0') + command(11) + command(3) 
                                command(14, b'4.5\0') + command(14, b'') + command(14, b'4.6'),
                                command(5) + command(1, struct.pack('<iii', 10, 1024, 2048)) + command(4) + command(9, b'\1\0\0\0'),
                                command(6) + command(7) + command(8) + command(10, b'\0\0\0\0') + command(2) + command(15)])
+# --- plug-in bridge requests: OpenPlugIn (path, format) under the message type of the selector --
+def open_plugin(path, fmt=None):
+    body = b'\x0a' + bytes([len(path)]) + path
+    return body if fmt is None else body + b'\x10' + bytes([fmt])
+write('editorhost_requests', [open_plugin(b'/usr/lib/vst/3BandEQ-vst.so', 1), open_plugin(b'/x/QLTestPlugIn.vst3', 2),
+                              open_plugin(b'/x/WaveShell-VST 9.2.so'), open_plugin(b'/x/AU.component', 3),
+                              open_plugin('/tmp/gr\u00fc\u00dfe.so'.encode(), 1), b'', b'\x0a\x05ab', b'\x10\x02'],
+      [1, 2, 3, 4, 7])
 
 # --- protobuf: every message type (the first byte) with an empty and a small encoding ---------
 def proto_seeds(count):

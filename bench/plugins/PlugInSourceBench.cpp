@@ -5,7 +5,7 @@
 //
 //   bench_plugins [blocks] [plug-in file]
 //       blocks: per configuration (default 2000); plug-in: a VST 2 or VST 3 file (default the
-//       rack tests' nine-speaker fixture beside this build)
+//       VST 3 test plug-in of this build, tests/plugins)
 
 #include "rack/services/QLVSTSource.h"
 #include "rack/services/VSTPlugInSupport.h"
@@ -141,7 +141,7 @@ int main (int argc, char** argv)
     const int blocks = argc > 1 ? juce::jmax (10, std::atoi (argv[1])) : 2000;
     const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     const auto path = argc > 2 ? juce::String (argv[2])
-                               : exe.getParentDirectory().getChildFile ("../../tests/rack/fixtures/QLNineSpeakerVST2.so").getFullPathName();
+                               : exe.getParentDirectory().getChildFile ("../../tests/plugins/VST3/QLTestPlugIn.vst3").getFullPathName();
 
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();

@@ -15,11 +15,12 @@ bool QLPlugInMessages::isCompatibleVersionReply (const void* data, std::size_t s
     return reply.has_value() && reply->version() == protocolVersion;
 }
 
-QLPlugInMessages::Block QLPlugInMessages::openPlugInRequest (const juce::String& pluginPath)
+QLPlugInMessages::Block QLPlugInMessages::openPlugInRequest (const juce::String& pluginPath, int format)
 {
     plugin::proto::OpenPlugIn request;
     request.set_path (pluginPath.toStdString());
-    request.set_format (plugin::proto::OpenPlugIn::VST);
+    request.set_format (plugin::proto::OpenPlugIn::Format_IsValid (format) ? (plugin::proto::OpenPlugIn::Format) format
+                                                                           : plugin::proto::OpenPlugIn::VST);
     return QLProtoCodec::serialize (request);
 }
 

@@ -26,8 +26,8 @@ struct QLPlugInMessages
     /** The bridge's check of that reply: true only for exactly protocolVersion. */
     static bool isCompatibleVersionReply (const void* data, std::size_t size);
 
-    /** A scan request; the format is always written, as VST. */
-    static Block openPlugInRequest (const juce::String& pluginPath);
+    /** A scan request; the format is always written (1 VST 2, the main program's only one; 2 VST 3). */
+    static Block openPlugInRequest (const juce::String& pluginPath, int format = 1);
 
     /** The BSON bytes of the descriptions in a scan reply; nothing when the reply does not
         parse or carries no descriptions (an empty reply: the scan found no plug-in). */

@@ -422,12 +422,19 @@ boost::shared_ptr<QLCFDictionary> QLVSTEffect::getStateDictionary() const
     state->setString (description.name, "ProductName");
     state->setString (description.manufacturerName, "VendorName");
 
-    // The 32-bit id as four characters, most significant byte first; a zero byte ends it.
+    // The 32-bit id as four characters, most significant byte first; a zero byte ends it. A VST 2
+    // id is four printable characters; JUCE gives a VST 3 plug-in a hash of its class id instead,
+    // whose bytes are seldom UTF-8, so those are read one character per byte.
     const auto id = (juce::uint32) description.uniqueId;
     char idBytes[5] = { (char) (id >> 24), (char) (id >> 16), (char) (id >> 8), (char) id, 0 };
-    const auto idLength = (size_t) std::strlen (idBytes);
-    jassert (juce::CharPointer_UTF8::isValidString (idBytes, (int) idLength));
-    state->setString (juce::String::fromUTF8 (idBytes, (int) idLength), "UniqueID");
+    const auto idLength = (int) std::strlen (idBytes);
+    juce::String idText;
+    if (juce::CharPointer_UTF8::isValidString (idBytes, idLength))
+        idText = juce::String::fromUTF8 (idBytes, idLength);
+    else
+        for (int i = 0; i < idLength; ++i)
+            idText += juce::String::charToString ((juce::juce_wchar) (juce::uint8) idBytes[i]);
+    state->setString (idText, "UniqueID");
 
     state->setString (description.fileOrIdentifier, "plugInPath");
     state->setString ("v5", "vstRackVersion");

@@ -19,6 +19,9 @@ TEST (QLPlugInMessages, HandshakeAndScanRequestEncodeExactly)
 {
     EXPECT_EQ (hex (textOf (QLPlugInMessages::versionReply())), "0A 03 31 2E 32");
     EXPECT_EQ (hex (textOf (QLPlugInMessages::openPlugInRequest ("/p.vst"))), "0A 06 " + hex ("/p.vst") + " 10 01");
+    EXPECT_EQ (hex (textOf (QLPlugInMessages::openPlugInRequest ("/p.vst3", 2))), "0A 07 " + hex ("/p.vst3") + " 10 02");
+    // A format the schema does not declare is sent as VST, the format every bridge reads.
+    EXPECT_EQ (hex (textOf (QLPlugInMessages::openPlugInRequest ("/p", 9))), "0A 02 " + hex ("/p") + " 10 01");
 }
 
 TEST (QLPlugInMessages, BridgeAcceptsOnlyVersionOnePointTwo)

@@ -43,22 +43,65 @@ TEST (QLVSTEffect, WithoutAnInstanceEverythingIsEmpty)
 TEST (QLVSTEffect, FixedCountProductIsSetForEightChannelsWithoutPreparing)
 {
     qltest::LogCapture log;
-    auto* instance = new TestPlugInInstance ("anymix Pro", 8, 8);
-    QLVSTEffect::Ptr effect (new QLVSTEffect (shareTestInstance (instance)));
+    auto instance = racktest::loadPlugInFile (racktest::anymixBundle());
+    ASSERT_NE (instance, nullptr);
+    ASSERT_EQ (instance->getName(), "anymix Pro");
+    QLVSTEffect::Ptr effect (new QLVSTEffect (instance));
 
+    EXPECT_EQ (effect->getFormatName(), "VST3");
     EXPECT_EQ (effect->getMaxInputChannels(), 2);
     EXPECT_EQ (effect->getMaxOutputChannels(), 8);
     EXPECT_EQ (instance->getBus (true, 0)->getNumberOfChannels(), 8);
     EXPECT_EQ (instance->getBus (false, 0)->getNumberOfChannels(), 8);
     EXPECT_TRUE (effect->getInputLayouts().empty());
     EXPECT_TRUE (effect->getOutputLayouts().empty());
-    EXPECT_EQ (instance->prepared, 0);
     EXPECT_TRUE (log.contains ("Plugin Reported Input Channels:2 Output Channels:2"));
+    EXPECT_FALSE (log.contains ("Latency:")) << "construction ends before the layout search";
 
     effect->setChannelCounts (0, 0);   // the maxima, through JUCE's named layouts
     EXPECT_EQ (instance->getBus (true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
     EXPECT_EQ (instance->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::create7point1());
     EXPECT_EQ (effect->getOutputChannelNames().joinIntoString (" "), juce::AudioChannelSet::create7point1().getSpeakerArrangementAsString());
+
+    // Only an instance that counts its calls can show that nothing prepared it.
+    auto* counting = new TestPlugInInstance ("anymix Pro", 8, 8);
+    QLVSTEffect::Ptr countedEffect (new QLVSTEffect (shareTestInstance (counting)));
+    EXPECT_EQ (counting->prepared, 0);
+}
+
+TEST (QLVSTEffect, TheVST3TestPlugInOffersEveryCountItsBusesAccept)
+{
+    qltest::LogCapture log;
+    auto instance = racktest::loadPlugInFile (racktest::testPlugInBundle());
+    ASSERT_NE (instance, nullptr);
+    QLVSTEffect::Ptr effect (new QLVSTEffect (instance));
+
+    EXPECT_EQ (effect->getMaxInputChannels(), 8);
+    EXPECT_EQ (effect->getMaxOutputChannels(), 8);
+    ASSERT_EQ (effect->getInputLayouts().size(), 8u);
+    EXPECT_EQ (effect->getInputLayouts().at (6), juce::AudioChannelSet::create5point1().getSpeakerArrangementAsString());
+    EXPECT_EQ (effect->getOutputLayouts().at (2), juce::AudioChannelSet::stereo().getSpeakerArrangementAsString());
+    EXPECT_TRUE (log.contains ("Max - Input Channels:8 output Channels:8"));
+    // JUCE's VST 3 host learns the latency when it prepares, after the search has logged it.
+    EXPECT_EQ (effect->getLatencySamples(), 64);
+
+    // A VST 3 plug-in's names come from its layout text.
+    EXPECT_EQ (effect->getInputChannelCount(), 8);
+    EXPECT_EQ (effect->getInputChannelNames().joinIntoString (" "), juce::AudioChannelSet::create7point1().getSpeakerArrangementAsString());
+
+    // A prepared VST 3 instance takes any layout on the host's side only: layouts change between
+    // unprepare and prepare, as every owner of an effect changes them.
+    effect->unprepare();
+    effect->setChannelCounts (2, 2);
+    effect->prepare();
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int i = 0; i < 512; ++i)
+        buffer.setSample (0, i, (float) i / 512.0f);
+    buffer.copyFrom (1, 0, buffer, 0, 0, 512);
+    const juce::AudioBuffer<float> input (buffer);
+    juce::MidiBuffer midi;
+    effect->process (buffer, midi, nullptr);
+    EXPECT_EQ (buffer.getSample (1, 300), input.getSample (1, 300)) << "passed through at the default gain";
 }
 
 TEST (QLVSTEffect, ConstructionFindsEveryAcceptedCountAndPreparesAtTheCreationRate)
@@ -68,14 +111,10 @@ TEST (QLVSTEffect, ConstructionFindsEveryAcceptedCountAndPreparesAtTheCreationRa
     EXPECT_EQ (effect->getMaxInputChannels(), 6);
     EXPECT_EQ (effect->getMaxOutputChannels(), 4);
     EXPECT_EQ (effect->getInputLayouts().size(), 6u);
-    EXPECT_EQ (effect->getInputLayouts().at (6), juce::AudioChannelSet::create5point1().getSpeakerArrangementAsString());
     EXPECT_EQ (effect->getInputChannelCount(), 6);
     EXPECT_EQ (effect->getOutputChannelCount(), 4);
     EXPECT_EQ (instance->prepared, 1);
     EXPECT_EQ (instance->preparedRate, 48000.0);
-
-    // A VST 3 plug-in's names come from its layout text.
-    EXPECT_EQ (effect->getInputChannelNames(), juce::StringArray::fromTokens ("L R C Lfe Ls Rs", " ", ""));
 
     effect->sampleRate = 44100.0;
     effect->unprepare();
@@ -93,30 +132,34 @@ TEST (QLVSTEffect, ConstructionFindsEveryAcceptedCountAndPreparesAtTheCreationRa
 TEST (QLVSTEffect, RefusedLayoutsAndCountsAreLoggedAndLeaveTheConfiguredLayoutEmpty)
 {
     qltest::LogCapture log;
-    auto* instance = new TestPlugInInstance ("narrow", 2, 2);
-    QLVSTEffect::Ptr effect (new QLVSTEffect (shareTestInstance (instance)));
+    auto instance = racktest::loadPlugInFile (racktest::testPlugInBundle());
+    ASSERT_NE (instance, nullptr);
+    QLVSTEffect::Ptr effect (new QLVSTEffect (instance));
+    effect->unprepare();   // a prepared VST 3 instance is not asked (see above)
+    effect->setChannelCounts (2, 2);
 
-    effect->setInputLayout ("L R C");
-    EXPECT_TRUE (log.contains ("Unable to set current channels:L R C"));
+    // Ten channels: more than the test plug-in's buses take.
+    const juce::String tooWide ("L R C Lfe Ls Rs Lrs Rrs Lc Rc");
+    effect->setInputLayout (tooWide);
+    EXPECT_TRUE (log.contains ("Unable to set current channels:" + tooWide));
     EXPECT_EQ (effect->getConfiguredInputLayout(), "");
 
-    effect->setChannelCounts (6, 2);
-    EXPECT_TRUE (log.contains ("Input Channel count not supported on this bus.6"));
+    effect->setChannelCounts (12, 2);
+    EXPECT_TRUE (log.contains ("Input Channel count not supported on this bus.12"));
     EXPECT_EQ (instance->getBus (true, 0)->getNumberOfChannels(), 2);
 
     effect->setInputLayout ("C");
     EXPECT_EQ (effect->getConfiguredInputLayout(), "C");
     EXPECT_EQ (effect->getInputLayoutString(), "C");
     EXPECT_TRUE (log.contains ("Current Input Layout:C"));
+    EXPECT_EQ (instance->getBus (true, 0)->getNumberOfChannels(), 1);
 }
 
 TEST (QLVSTEffect, SlotStateHoldsTheDescribedKeysAndParameters)
 {
-    auto* instance = new TestPlugInInstance ("keys", 2, 2);
-    instance->addTestParameter ("Alpha", 0.25f);
-    instance->addTestParameter ("Beta", 0.5f);
-    instance->addTestParameter ("Gamma", 1.0f);
-    QLVSTEffect::Ptr effect (new QLVSTEffect (shareTestInstance (instance)));
+    auto instance = racktest::loadPlugInFile (racktest::testPlugInBundle());
+    ASSERT_NE (instance, nullptr);
+    QLVSTEffect::Ptr effect (new QLVSTEffect (instance));
 
     const auto state = effect->getStateDictionary();
     juce::StringArray keys = state->getAllKeys();
@@ -125,25 +168,34 @@ TEST (QLVSTEffect, SlotStateHoldsTheDescribedKeysAndParameters)
                                           "ParamArray,plugInPath,plug_data,ProductName,UniqueID,VendorName,vstRackVersion");
     EXPECT_EQ (state->getString ("vstRackVersion"), "v5");
     EXPECT_TRUE (state->getBool ("isMachO"));
-    EXPECT_EQ (state->getString ("UniqueID"), "QLTP");
-    EXPECT_EQ (state->getString ("ProductName"), "keys");
+    EXPECT_EQ (state->getString ("ProductName"), "QLTestPlugIn");
+    EXPECT_EQ (state->getString ("VendorName"), "QLHQ Tests");
     EXPECT_FALSE (state->getBool ("isShell", true));
+    EXPECT_FALSE (state->hasKey ("VSTChunk"));
+    // JUCE's VST 3 id is a hash whose bytes are no text: one character per byte, never an assertion.
+    const auto id = (juce::uint32) instance->getPluginDescription().uniqueId;
+    int idCharacters = 0;
+    while (idCharacters < 4 && ((id >> (24 - 8 * idCharacters)) & 0xff) != 0)
+        ++idCharacters;
+    EXPECT_EQ (state->getString ("UniqueID").length(), idCharacters);
 
     const auto plugData = nestedDictionary (*state, "plug_data");
     EXPECT_EQ (plugData.getString ("platform"), "pc");
     EXPECT_EQ (plugData.getString ("plugintype"), "VST3");
-    EXPECT_EQ (plugData.getString ("name"), "keys");
+    EXPECT_EQ (plugData.getString ("name"), "QLTestPlugIn");
     EXPECT_TRUE (plugData.getString ("plugin_descriptor").startsWith ("<?xml"));
     EXPECT_TRUE (plugData.hasKey ("plugindata"));
     EXPECT_TRUE (plugData.hasKey ("plugin_ident"));
 
     const auto parameters = nestedArray (*state, "ParamArray");
     ASSERT_EQ (parameters.count(), 3);
-    const QLCFDictionary beta ((CFDictionaryRef) CFRetain (parameters.getValueAt (1)));
-    EXPECT_EQ (beta.getString ("ParamName"), "Beta");
-    EXPECT_FLOAT_EQ (beta.getFloat ("ParamValue"), 0.5f);
-    EXPECT_EQ (beta.getString ("ParamLabel"), "dB");
-    EXPECT_TRUE (beta.hasKey ("ParamDisplay"));
+    const QLCFDictionary tone ((CFDictionaryRef) CFRetain (parameters.getValueAt (1)));
+    const QLCFDictionary bypass ((CFDictionaryRef) CFRetain (parameters.getValueAt (2)));
+    EXPECT_EQ (bypass.getString ("ParamName"), "Bypass");
+    EXPECT_EQ (tone.getString ("ParamName"), "Tone");
+    EXPECT_FLOAT_EQ (tone.getFloat ("ParamValue"), 0.5f);
+    EXPECT_TRUE (tone.hasKey ("ParamLabel"));
+    EXPECT_TRUE (tone.hasKey ("ParamDisplay"));
 
     // A zero most significant byte gives an empty id; no parameters, no "ParamArray".
     auto* bare = new TestPlugInInstance ("bare", 2, 2);
@@ -152,10 +204,9 @@ TEST (QLVSTEffect, SlotStateHoldsTheDescribedKeysAndParameters)
     const auto bareState = bareEffect->getStateDictionary();
     EXPECT_EQ (bareState->getString ("UniqueID", "unset"), "");
     EXPECT_FALSE (bareState->hasKey ("ParamArray"));
-    EXPECT_FALSE (bareState->hasKey ("VSTChunk"));
 
-    EXPECT_EQ (bareEffect->getImageIdentifier(), bare->getPluginDescription().createIdentifierString());
-    const auto description = bareEffect->getPluginDescription();
+    EXPECT_EQ (effect->getImageIdentifier(), instance->getPluginDescription().createIdentifierString());
+    const auto description = effect->getPluginDescription();
     EXPECT_TRUE (description.hasProperty ("desc"));
     EXPECT_TRUE (description["data"].isBinaryData());
 }

@@ -45,6 +45,18 @@ struct SourceEffect
     QLVSTEffect::Ptr effect;
 };
 
+/** The VST 3 test plug-in, laid out for stereo. */
+QLVSTEffect::Ptr testPlugInEffect()
+{
+    auto instance = racktest::loadPlugInFile (racktest::testPlugInBundle());
+    if (instance == nullptr)
+        return nullptr;
+    QLVSTEffect::Ptr effect (new QLVSTEffect (instance));
+    effect->unprepare();   // a VST 3 instance changes its layout only while not prepared
+    effect->setChannelCounts (2, 2);
+    return effect;
+}
+
 juce::AudioBuffer<float> pull (QLVSTSource& source, int channels, int samples)
 {
     juce::AudioBuffer<float> out (channels, samples);
@@ -93,18 +105,16 @@ TEST (QLVSTSource, StereoEffectsLeaveTheChannelsAboveThemAsTheInputWroteThem)
 {
     QLRampTestSource input;
     QLVSTSource source (&input, true);
-    SourceEffect stereo;
-    source.setPlugIn (stereo.effect, 0, false);
+    auto stereo = testPlugInEffect();
+    ASSERT_NE (stereo, nullptr);
+    source.setPlugIn (stereo, 0, false);
     source.prepareToPlay (512, 48000.0);
     EXPECT_EQ (source.getMaxChannelCount(), 2);
 
     const auto expected = ramp (6, 512);
     const auto out = pull (source, 6, 512);
-    EXPECT_TRUE (sameChannel (out, expected, 0, 0.5f));
-    EXPECT_TRUE (sameChannel (out, expected, 1, 0.5f));
-    for (int c = 2; c < 6; ++c)
+    for (int c = 0; c < 6; ++c)   // the test plug-in passes its two through; the rest are not its
         EXPECT_TRUE (sameChannel (out, expected, c)) << c;
-    EXPECT_EQ (stereo.instance->lastPlayHead, DSPPlayHead::getShared().get());
 }
 
 TEST (QLVSTSource, ChannelsPairByTheirCanonicalNames)
@@ -154,6 +164,28 @@ TEST (QLVSTSource, ATransferSourceSkipsMonitorOnlyEffectsThatTheAuditionRuns)
     EXPECT_TRUE (transfer.hasActivePlugIn()) << "the monitor-only effect still counts here";
     EXPECT_EQ (transfer.getMaxOutputChannels(), 0);
     EXPECT_EQ (transfer.getTotalLatencySamples(), 0);
+}
+
+TEST (QLVSTSource, LatencySumsTheActiveVST3TestPlugInsOfTheChain)
+{
+    auto monitor = testPlugInEffect(), plain = testPlugInEffect();
+    ASSERT_NE (monitor, nullptr);
+    ASSERT_NE (plain, nullptr);
+    monitor->setMonitorOnly (true);
+
+    QLRampTestSource input;
+    QLVSTSource transfer (&input, false), audition (&input, true);
+    for (auto* source : { &transfer, &audition })
+    {
+        source->setPlugIn (monitor, 1, false);
+        source->setPlugIn (plain, 2, false);
+        source->prepareToPlay (512, 48000.0);
+    }
+    // The test plug-in reports 64 samples; a transfer leaves the monitor-only one out.
+    EXPECT_EQ (transfer.getTotalLatencySamples(), 64);
+    EXPECT_EQ (audition.getTotalLatencySamples(), 128);
+    const auto expected = ramp (2, 512);
+    EXPECT_TRUE (sameChannel (pull (audition, 2, 512), expected, 0)) << "passed through at the default gain";
 }
 
 TEST (QLVSTSource, SlotStatesAddTheSlotKeysAndMidiLearnAsJson)
@@ -341,6 +373,7 @@ TEST (QLVSTSource, AnOverlongBlockIsProcessedInChunksWithinTheCallersBuffer)
     EXPECT_TRUE (sameChannel (out, expected, 1, 0.5f));
     EXPECT_EQ (effect.instance->blocks, 3);   // 128 + 128 + 44
     EXPECT_EQ (effect.instance->lastBlockSize, 44);
+    EXPECT_EQ (effect.instance->lastPlayHead, DSPPlayHead::getShared().get()) << "every effect runs under the one play head";
 
     // A request running past the caller's buffer is cut at its end.
     qltest::LogCapture log;

@@ -106,6 +106,20 @@ inline boost::shared_ptr<juce::AudioPluginInstance> loadPlugInFile (const juce::
     return boost::shared_ptr<juce::AudioPluginInstance> (formats.createPluginInstance (*found[0], 48000.0, 512, error).release());
 }
 
+/** The VST 3 test plug-ins of the build (tests/plugins): a stereo effect over buses of 1 to 8
+    channels with the parameters Gain, Tone and Bypass (Gain scales the audio, passed through at
+    its default 1), 64 samples of reported latency and an editor; and the same under the name of a
+    fixed-count product, "anymix Pro". */
+inline juce::String testPlugInBundle()
+{
+    return juce::File (qltest::testPath ("plugins")).getChildFile ("QLTestPlugIn.vst3").getFullPathName();
+}
+
+inline juce::String anymixBundle()
+{
+    return juce::File (qltest::testPath ("plugins")).getChildFile ("anymix Pro.vst3").getFullPathName();
+}
+
 /** The VST 2 fixtures this suite's build makes: nine speakers, and the same refusing a copy. */
 inline juce::String nineSpeakerFixture()
 {

@@ -86,44 +86,49 @@ TEST (VSTPlugInSupport, DescriptionTreeAndStateArrayDescribeFilledSlots)
 
 TEST (VSTPlugInSupport, CopiesOfActiveSlotsArePackedFromSlotZeroOnAWorkerAndOnTheMessageThread)
 {
-    const auto fixture = racktest::nineSpeakerFixture();
-    VSTPlugInSupport source;
-    fillRackChain (source, [&] (int) { return makeFileEffect (fixture); });
-    ASSERT_NE (source.getSlot (3), nullptr);
-
-    for (const bool fromWorker : { true, false })
+    // A VST 2 plug-in of ours and the VST 3 test plug-in.
+    for (const auto& fixture : { racktest::nineSpeakerFixture(), racktest::testPlugInBundle() })
     {
-        qltest::LogCapture log;
-        auto target = std::make_shared<VSTPlugInSupport>();
-        std::atomic<bool> completed { false };
-        auto done = [&] { completed = true; };
+        SCOPED_TRACE (fixture.toStdString());
+        VSTPlugInSupport source;
+        fillRackChain (source, [&] (int) { return makeFileEffect (fixture); });
+        ASSERT_NE (source.getSlot (3), nullptr);
 
-        if (fromWorker)
+        for (const bool fromWorker : { true, false })
         {
-            std::atomic<bool> returned { false };
-            std::thread worker ([&] { source.instantiateCopies (target, done); returned = true; });
-            EXPECT_TRUE (qltest::waitUntil ([&] { return returned.load(); }, 20.0));
-            worker.join();
-        }
-        else
-        {
-            source.instantiateCopies (target, done);
-            EXPECT_FALSE (completed.load()) << "completion is posted, not run inside";
-        }
-        EXPECT_TRUE (qltest::waitUntil ([&] { return completed.load(); }, 5.0));
+            qltest::LogCapture log;
+            auto target = std::make_shared<VSTPlugInSupport>();
+            std::atomic<bool> completed { false };
+            auto done = [&] { completed = true; };
 
-        EXPECT_EQ (target->copies.size(), 2);
-        for (int slot = 0; slot < VSTPlugInSupport::numSlots; ++slot)
-        {
-            EXPECT_EQ (target->getSlot (slot) != nullptr, slot < 2) << slot;
-            EXPECT_FALSE (target->isBypassed (slot));
+            if (fromWorker)
+            {
+                std::atomic<bool> returned { false };
+                std::thread worker ([&] { source.instantiateCopies (target, done); returned = true; });
+                EXPECT_TRUE (qltest::waitUntil ([&] { return returned.load(); }, 20.0));
+                worker.join();
+            }
+            else
+            {
+                source.instantiateCopies (target, done);
+                EXPECT_FALSE (completed.load()) << "completion is posted, not run inside";
+            }
+            EXPECT_TRUE (qltest::waitUntil ([&] { return completed.load(); }, 5.0));
+
+            EXPECT_EQ (target->copies.size(), 2);
+            for (int slot = 0; slot < VSTPlugInSupport::numSlots; ++slot)
+            {
+                EXPECT_EQ (target->getSlot (slot) != nullptr, slot < 2) << slot;
+                EXPECT_FALSE (target->isBypassed (slot));
+            }
+            EXPECT_NE (target->getSlot (0), source.getSlot (3)) << "a copy is a new instance";
+            EXPECT_FALSE (target->getSlot (1)->isMonitorOnly());
+            int copiesLogged = 0;
+            for (auto& line : log.lines())
+                copiesLogged += line.contains ("PlugIn Copy Instantiated") ? 1 : 0;
+            EXPECT_EQ (copiesLogged, 2);
+            EXPECT_EQ (target->getSlot (0)->getFormatName(), source.getSlot (3)->getFormatName());
         }
-        EXPECT_NE (target->getSlot (0), source.getSlot (3)) << "a copy is a new instance";
-        EXPECT_FALSE (target->getSlot (1)->isMonitorOnly());
-        int copiesLogged = 0;
-        for (auto& line : log.lines())
-            copiesLogged += line.contains ("PlugIn Copy Instantiated") ? 1 : 0;
-        EXPECT_EQ (copiesLogged, 2);
     }
 }
 

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <atomic>
+#include <memory>
+
+class SHMMessageConnection;
+struct SHMMessage;
+
+/** One plug-in file to examine, filled on the message thread and waited for by the channel
+    thread; it lives on the waiting thread's stack. */
+struct PlugInScanRequest
+{
+    juce::String path;
+    int format = 1;
+    juce::OwnedArray<juce::PluginDescription> results;
+    juce::WaitableEvent done { true };
+};
+
+/** Examines its request's file on the message thread, the only thread that loads plug-ins. */
+class SafeOpenPlugInCallback : public juce::CallbackMessage
+{
+public:
+    explicit SafeOpenPlugInCallback (PlugInScanRequest& r) : request (r) {}
+    void messageCallback() override;
+
+private:
+    PlugInScanRequest& request;
+};
+
+/**
+    The plug-in bridge: in bridge mode it joins the main program's "QLPlugIn" channel as its second
+    end, checks the protocol version and answers scans of plug-in files with their descriptions;
+    in editor mode it shows one plug-in's editor. Its thread "plugipc" services the channel and
+    handles each request, while the message thread (the process's main thread) loads the files,
+    so a plug-in that hangs or crashes ends only this process.
+*/
+class QLPlugInBridge : public juce::Thread
+{
+public:
+    static constexpr const char* protocolVersion = "1.2";
+    static constexpr int peerTimeoutSeconds = 2;
+    /** A scan is given 1200 checks of 100 ms (120 s) before the process ends. */
+    static constexpr int scanLimitChecks = 1200;
+    static constexpr int scanCheckMilliseconds = 100;
+
+    /** Bridge mode connects at once. limitChecks replaces scanLimitChecks (tests shorten it). */
+    QLPlugInBridge (const juce::String& channelName, bool editorMode, int limitChecks = scanLimitChecks);
+    ~QLPlugInBridge() override;
+
+    void connect();
+    bool isConnected() const noexcept  { return connected.load() && channel != nullptr; }
+
+    void run() override;
+
+    /** Editor mode: shows the first plug-in of the file, if it has an editor, until the process is
+        ended from outside; returns when there is nothing to show. */
+    void openEditor (const PlugInScanRequest& request);
+
+    /** Writes the log and ends the process at once with the code: static destructors would run
+        beside a plug-in still loading on the message thread. */
+    [[noreturn]] static void endProcess (int exitCode);
+
+    /** The descriptions as the BSON array document of a PlugInResponse; path is the file asked for. */
+    static std::unique_ptr<juce::MemoryBlock> describe (const juce::OwnedArray<juce::PluginDescription>& found,
+                                                        const juce::String& path);
+
+    /** The JSON text of the name → category record of a shell's plug-ins; "null" when empty. */
+    static juce::String categoriesJson (const juce::OwnedArray<juce::PluginDescription>& found);
+
+private:
+    SHMMessage* handleHostMessage (SHMMessageConnection* connection, SHMMessage* message);
+    void scan (PlugInScanRequest& request, bool limited);
+
+    juce::String channelName;
+    const int limitChecks;
+    std::unique_ptr<SHMMessageConnection> channel;
+    std::atomic<bool> connected { false };
+
+    JUCE_DECLARE_NON_COPYABLE (QLPlugInBridge)
+};
+
+/** Editor mode's entry: logs "Opening:" and the path and opens its first plug-in's editor. */
+void openEditorForPath (const juce::String& path);

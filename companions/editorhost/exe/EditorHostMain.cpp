@@ -1,0 +1,45 @@
+// editorhost64: the plug-in bridge. Without arguments it serves the main program's "QLPlugIn"
+// channel; with a plug-in path it shows that plug-in's editor.
+#include "editorhost/QLPlugInBridge.h"
+
+#include <cstdlib>
+
+namespace
+{
+/** The scan limit in 100 ms checks. QL_EDITORHOST_SCAN_CHECKS, read only when set, shortens it
+    for the bridge's tests; without it the shipped 1200 checks hold. */
+int scanLimitChecks()
+{
+    if (const char* text = std::getenv ("QL_EDITORHOST_SCAN_CHECKS"); text != nullptr && *text != 0)
+        if (const int checks = std::atoi (text); checks > 0)
+            return checks;
+    return QLPlugInBridge::scanLimitChecks;
+}
+}
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI messageThread;
+
+    // "plugins.txt" is emptied at every start.
+    const auto logFile = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                             .getChildFile ("Quillon").getChildFile ("plugins.txt");
+    logFile.getParentDirectory().createDirectory();
+    auto logger = std::make_unique<juce::FileLogger> (logFile, juce::String(), 0);
+    juce::Logger::setCurrentLogger (logger.get());
+
+    const bool editorMode = argc > 1;
+    {
+        QLPlugInBridge bridge ("QLPlugIn", editorMode, scanLimitChecks());
+        if (! editorMode)
+            while (bridge.isConnected())
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    if (editorMode)
+        openEditorForPath (juce::String::fromUTF8 (argv[1]));
+
+    juce::Logger::setCurrentLogger (nullptr);
+    logger.reset();
+    return 0;
+}
