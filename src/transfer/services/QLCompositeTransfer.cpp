@@ -75,6 +75,9 @@ QLCompositeTransfer::QLCompositeTransfer (double* progressValue, const juce::Val
     options.setProperty ("interleaved", true, nullptr);
     options.setProperty ("useSourceRateDepth", true, nullptr);
     options.setProperty ("embedMetadataOnXfers", true, nullptr);
+    // The combined sounds are plain channels: decoding them as mid/side would mix a stereo
+    // sound's channels and empty the right channel of a mono one.
+    options.setProperty ("decodeMS", false, nullptr);
 }
 
 QLCompositeTransfer::~QLCompositeTransfer()
@@ -158,8 +161,9 @@ void QLCompositeTransfer::run()
             && ! (juce::File::isAbsolutePath (source) && juce::File (source).existsAsFile()))
             source = copy->url;
 
+        // The loader's conversion completes the record it is given; the item keeps its own.
         boost::shared_ptr<QLCFDictionary> extra;
-        auto buffer = loadSoundIntoMemory (source, copy->metadata, extra, overrides);
+        auto buffer = loadSoundIntoMemory (source, boost::make_shared<QLCFDictionary> (*copy->metadata), extra, overrides);
         if (buffer == nullptr || buffer->getNumSamples() == 0)
         {
             // A sound the loader could not convert has no place in the combined file.
@@ -245,7 +249,9 @@ std::shared_ptr<juce::AudioBuffer<float>> QLCompositeTransfer::collectRegionsAnd
     {
         const auto& buffer = *sound.buffer;
         const int length = buffer.getNumSamples();
-        const int soundChannels = buffer.getNumChannels();
+        // The sound's own channels: a loader may hand a mono sound back in a wider buffer.
+        const int ownChannels = sound.item->metadata->getInt ("Channels", 0);
+        const int soundChannels = ownChannels > 0 ? juce::jmin (ownChannels, buffer.getNumChannels()) : buffer.getNumChannels();
         jassert (soundChannels <= channels);
         for (int c = 0; c < channels && soundChannels > 0; ++c)
             combined->copyFrom (c, (int) position, buffer, soundChannels < channels ? c % soundChannels : c, 0, length);

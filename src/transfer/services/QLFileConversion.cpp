@@ -543,7 +543,9 @@ juce::String QLFileConversion::setupSound (const juce::String& source, boost::sh
     metadata->setInt (sumToMono ? 1 : 0, "_XferSumToMono");
     handleSize = (float) (double) options.getProperty ("handleSize", 0.0);
 
-    decodeMS = true;
+    // Only a sound whose layout says mid/side is decoded to left/right: any other two channels
+    // (an in-memory composite among them) pass as they are.
+    decodeMS = false;
     const auto layout = metadata->getString ("ChannelLayout");
     if (layout.equalsIgnoreCase ("M/S"))
     {

@@ -166,6 +166,7 @@ TEST_F (CompositeFixture, ItemsWithoutAudioAreSkippedAndNothingLeftWritesNothing
 {
     qltest::LogCapture log;
     const auto broken = sources.getChildFile ("Broken.wav");
+    sources.createDirectory();
     ASSERT_TRUE (broken.replaceWithText ("not a sound"));
     playerAttributes noAudio, undecodable;
     noAudio.metadata = boost::make_shared<QLCFDictionary>();

@@ -81,6 +81,7 @@ struct SliceFixture : public ::testing::Test
         app->valuePrefs.setProperty ("fileType", "wav", nullptr);
         app->valuePrefs.setProperty ("filenameScheme", "<Filename:1>", nullptr);
         app->valuePrefs.setProperty ("bgdsp", false, nullptr);
+        app->valuePrefs.setProperty ("vstTail", 0, nullptr);   // slices as long as their regions
         app->temp.getOrCreateChildWithName ("regions", nullptr).removeAllChildren (nullptr);
         sound.sourcePath = source.getFullPathName();
         sound.metadata = boost::make_shared<QLCFDictionary>();
@@ -92,6 +93,7 @@ struct SliceFixture : public ::testing::Test
     {
         app->temp.getOrCreateChildWithName ("regions", nullptr).removeAllChildren (nullptr);
         app->valuePrefs.removeProperty ("bgdsp", nullptr);
+        app->valuePrefs.removeProperty ("vstTail", nullptr);
         if (auto rack = QLVSTHQController::getInstanceIfCreated())
             rack->makeChain = {};
     }
