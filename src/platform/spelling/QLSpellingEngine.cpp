@@ -572,8 +572,15 @@ Result suggest (Result session, const Unit* word, int wordLength, Unit* buffer, 
         {
             if (s->nearWords == nullptr)
             {
+                // Hunspell sizes its word table from the count on a dictionary's first line:
+                // without one every word lands in a single chain and each add is a walk of it.
+                size_t count = 0;
+                for (const auto& [id, lexicon] : s->lexicons)
+                    count += lexicon.words.size();
+                const juce::TemporaryFile sizing (".dic");
+                sizing.getFile().replaceWithText (juce::String ((juce::int64) count + 1000) + "\n", false, false, "\n");
                 s->nearWords = std::make_unique<Speller>();
-                s->nearWords->engine = std::make_unique<Hunspell> ("/dev/null", "/dev/null");
+                s->nearWords->engine = std::make_unique<Hunspell> ("/dev/null", sizing.getFile().getFullPathName().toRawUTF8());
                 s->nearWords->utf8 = false;
                 for (const auto& [id, lexicon] : s->lexicons)
                     for (const auto& w : lexicon.words)

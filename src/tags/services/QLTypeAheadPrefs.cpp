@@ -172,7 +172,14 @@ void QLTypeAheadPrefs::resized()
 {
     layout->calculateLayout ((float) getWidth(), QLFlexNode::undefined);
     yogaApplyLayout (layout.get(), (int) layout->getLayoutLeft(), (int) layout->getLayoutTop(), false);
-    const int height = (int) (layout->getLayoutTop() + layout->getLayoutHeight() + layout->getMargin (QLFlexNode::Edge::Bottom));
+    // The column's own height and margins (an edge not set on its own takes the "all" margin):
+    // the layout is computed with the height left free.
+    auto margin = [this] (QLFlexNode::Edge edge)
+    {
+        const auto value = layout->getMargin (edge);
+        return QLFlexNode::isUndefined (value) ? layout->getMargin (QLFlexNode::Edge::All) : value;
+    };
+    const int height = (int) (margin (QLFlexNode::Edge::Top) + layout->getHeight() + margin (QLFlexNode::Edge::Bottom));
     if (height != getHeight())
         setSize (getWidth(), height);
 }

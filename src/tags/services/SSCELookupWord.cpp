@@ -209,18 +209,21 @@ struct SSCELookupWord::SharedLexicons
         }
 
         const auto text = juce::String::fromUTF8 (static_cast<const char*> (plain->getData()), (int) plain->getSize());
-        // Lines end with LF, CR LF or a lone CR; the last is taken even when empty.
-        int start = 0;
-        const int length = text.length();
-        for (int i = 0; i <= length; ++i)
+        // Lines end with LF, CR LF or a lone CR; the last is taken even when empty. Walked once
+        // with a pointer: indexing a UTF-8 text by position starts from its beginning each time.
+        auto start = text.getCharPointer();
+        for (auto p = start;;)
         {
-            const auto c = i < length ? text[i] : (juce::juce_wchar) 0;
-            if (i < length && c != '\n' && c != '\r')
+            const auto here = p;
+            const auto c = p.getAndAdvance();
+            if (c != 0 && c != '\n' && c != '\r')
                 continue;
-            addCompletion (text.substring (start, i));
-            if (c == '\r' && i + 1 < length && text[i + 1] == '\n')
-                ++i;
-            start = i + 1;
+            addCompletion (juce::String (start, here));
+            if (c == 0)
+                break;
+            if (c == '\r' && *p == '\n')
+                ++p;
+            start = p;
         }
     }
 

@@ -103,9 +103,14 @@ QLSpellCheckWorker::~QLSpellCheckWorker()
 
 void QLSpellCheckWorker::startCheck (const juce::Array<int>& rowsToCheck, const juce::String& fieldToCheck)
 {
-    signalThreadShouldExit();
-    notify();
-    stopThread (-1);
+    // Woken only when running: a wake-up given to a stopped thread would stay pending and end
+    // the next walk's first wait at once.
+    if (isThreadRunning())
+    {
+        signalThreadShouldExit();
+        notify();
+        stopThread (-1);
+    }
 
     status.setText (fieldToCheck.isEmpty() ? juce::String() : TRANS ("Checking") + " " + fieldToCheck + ":",
                     juce::dontSendNotification);
@@ -142,6 +147,7 @@ void QLSpellCheckWorker::run()
     if (field.isEmpty())
         jassertfalse;
 
+    wait (0);   // a wake-up left over from an earlier walk is not the user's answer
     const SSCELookupWord spelling;
     {
         const std::lock_guard<std::mutex> guard (shownLock);

@@ -31,7 +31,6 @@ struct SuggestDelegateTest : public ::testing::Test
 
     ~SuggestDelegateTest() override  { TrellisContentHooks::get() = {}; }
 };
-}
 
 TEST_F (SuggestDelegateTest, AFacetChoiceIsTheOnlyPillAndTheOnlySideFilter)
 {
@@ -78,8 +77,6 @@ TEST_F (SuggestDelegateTest, WithoutADatabaseControllerThereAreNoSuggestions)
     EXPECT_FALSE (none.searchFieldHasFocus());
 }
 
-namespace
-{
 using SuggestWiring = qltest::ContentFixture;
 
 /** A library whose suggestion query takes a while and says when it ran. */
@@ -95,7 +92,6 @@ struct SlowLibrary : public QLDatabaseController
         return {};
     }
 };
-}
 
 TEST_F (SuggestWiring, AChangeOfLibraryWaitsForTheRunningQueryBeforeTheOldLibraryIsHandedOver)
 {
@@ -116,4 +112,5 @@ TEST_F (SuggestWiring, AChangeOfLibraryWaitsForTheRunningQueryBeforeTheOldLibrar
     EXPECT_TRUE (old->finished);
     EXPECT_EQ (content.getSuggestDelegate()->getDatabaseController(), nullptr);
     old = nullptr;
+}
 }

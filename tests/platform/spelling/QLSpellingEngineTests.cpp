@@ -216,7 +216,7 @@ TEST (QLSpellingKit, LexiconFilesAreNeverReachedThroughASymbolicLink)
     Session session;
     EXPECT_LT (kit::openLex (session.id, link.getFullPathName().toRawUTF8()), 0);
     EXPECT_LT (kit::createLex (session.id, link.getFullPathName().toRawUTF8()), 0);
-    EXPECT_EQ (target.loadFileAsString(), "planted\n");
+    EXPECT_EQ (target.loadFileAsString().trim(), "planted");
 }
 
 TEST (QLSpellingKit, UnknownIdsAndMissingFilesFail)

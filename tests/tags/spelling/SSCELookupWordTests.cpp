@@ -32,7 +32,6 @@ struct SpellingServiceTest : public ::testing::Test
     qltest::SpellingTestLexicons lexicons;
     SpellingServiceTest()  { qltest::SpellingTestLexicons::clearIgnoreLists(); }
 };
-}
 
 TEST_F (SpellingServiceTest, CorrectWordsHaveNoSuggestionsAndAChosenReplacementComesFirstOnce)
 {
@@ -128,7 +127,7 @@ TEST_F (SpellingServiceTest, TheIgnoreListsLiveInTheUsersPrivateFoldersAndRefuse
         EXPECT_FALSE (spelling.isCorrect ("planted"));
         spelling.ignoreWordPermanently ("other");
     }
-    EXPECT_EQ (target.loadFileAsString(), "planted\n");
+    EXPECT_EQ (target.loadFileAsString().trim(), "planted");
     permanent.deleteFile();
 }
 
@@ -236,4 +235,5 @@ TEST_F (SpellingServiceTest, TheReplacementMapTakesWritersAndReadersOnTwoThreads
     done = true;
     reader.join();
     EXPECT_EQ (spelling.getBestSuggestion ("teh"), "the");
+}
 }

@@ -50,7 +50,6 @@ struct SpellCheckPanelTest : public ::testing::Test
         return words;
     }
 };
-}
 
 TEST_F (SpellCheckPanelTest, TokensAlternateOpacityAndMisspeltOnesAreRedWithABubble)
 {
@@ -60,7 +59,7 @@ TEST_F (SpellCheckPanelTest, TokensAlternateOpacityAndMisspeltOnesAreRedWithABub
     for (int i = 0; i < tokens.size(); ++i)
     {
         const auto colour = tokens[i].text.getAttribute (0).colour;
-        EXPECT_FLOAT_EQ (colour.getFloatAlpha(), i % 2 == 0 ? 0.9f : 1.0f) << i;
+        EXPECT_NEAR (colour.getFloatAlpha(), i % 2 == 0 ? 0.9f : 1.0f, 0.005f) << i;   // 8-bit alpha
         EXPECT_EQ (colour.withAlpha (1.0f).getARGB(), i == 2 ? QLSpellCheckSuggestions::misspeltColour : 0xff000000u) << i;
     }
     EXPECT_EQ (misspelt(), juce::StringArray ("teh"));
@@ -70,7 +69,7 @@ TEST_F (SpellCheckPanelTest, TokensAlternateOpacityAndMisspeltOnesAreRedWithABub
     bubble->getContentSize (w, h);
     EXPECT_EQ (w, 100);
     EXPECT_EQ (h, 30);
-    EXPECT_FLOAT_EQ (bubble->getAlpha(), 0.5f);
+    EXPECT_NEAR (bubble->getAlpha(), 0.5f, 0.005f);
     EXPECT_EQ (bubble->getSuggestions()[0], "the");
     EXPECT_FALSE (tokens[2].bounds.isEmpty());
 }
@@ -193,6 +192,7 @@ TEST_F (SpellCheckPanelTest, TabDoesNothingBeforeAnEditThenSkipsPunctuationAndWr
     EXPECT_EQ (panel->getTokens()[panel->getEditIndex()].getText(), "rain");
 
     // Return in the editor replaces the word it holds.
+    ASSERT_TRUE (qltest::deliverPostedMessages());   // the moves' own openings first
     panel->openEditor (0);
     panel->getInlineEditor().setText ("the", false);
     panel->getInlineEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
@@ -232,4 +232,5 @@ TEST_F (SpellCheckPanelTest, LearnUpArrowTheUndoMenuAndTheSpinner)
     EXPECT_FALSE (panel->isEnabled());
     for (auto* bubble : panel->getBubbles())
         EXPECT_FALSE (bubble->isVisible());
+}
 }

@@ -58,7 +58,6 @@ struct SpellCheckWorkerTest : public ::testing::Test
         });
     }
 };
-}
 
 TEST_F (SpellCheckWorkerTest, TheCommandsComeInTheirOrderAndTheMenuSwitchesTheIgnoreMode)
 {
@@ -184,4 +183,5 @@ TEST_F (SpellCheckWorkerTest, ACorrectionIsHandedOnVerbatim)
     worker->getPanel()->commitText();
     ASSERT_TRUE (qltest::waitUntil ([&] { return finished == 1; }));
     EXPECT_EQ (written, juce::StringArray ("1 Description " + text));
+}
 }

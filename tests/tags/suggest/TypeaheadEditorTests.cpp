@@ -49,7 +49,6 @@ struct TypeaheadTest : public ::testing::Test
         ASSERT_TRUE (qltest::deliverPostedMessages());
     }
 };
-}
 
 TEST_F (TypeaheadTest, OneLetterAsksNothingTwoAskForTheWordAtTheCaret)
 {
@@ -222,4 +221,5 @@ TEST_F (TypeaheadTest, SelectNameWithoutExtensionSelectsUpToTheLastDot)
     editor->setText ("rain", false);
     editor->selectNameWithoutExtension();
     EXPECT_TRUE (editor->getEditor().getHighlightedRegion().isEmpty());
+}
 }
