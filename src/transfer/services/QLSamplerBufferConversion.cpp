@@ -18,7 +18,9 @@ QLSharedAudio samplerConvertToMemory (const juce::String& path, boost::shared_pt
     if (rack != nullptr)
         conversion.setPlugIns (std::move (rack));
 
-    const auto error = conversion.setupSound (path, std::move (metadata), {}, QLFileConversion::uniqueName);
+    // A memory transfer writes no file; the folder only gives its naming somewhere to stand.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName();
+    const auto error = conversion.setupSound (path, std::move (metadata), folder, QLFileConversion::uniqueName);
     if (error.isNotEmpty())
     {
         juce::Logger::writeToLog ("Sampler load: " + error);

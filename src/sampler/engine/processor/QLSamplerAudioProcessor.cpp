@@ -31,6 +31,10 @@ QLSamplerAudioProcessor::QLSamplerAudioProcessor()
     for (int i = 0; i < numSlots; ++i)
         slots.push_back (std::make_unique<QLSynthesiser> (i));
 
+    // Made here, on the message thread: the loader and audio threads take references to post.
+    const juce::WeakReference<QLSamplerAudioProcessor> madeHere (this);
+    juce::ignoreUnused (madeHere);
+
     currentSlot = 0;
     currentSlot.addListener (this);
 

@@ -80,6 +80,10 @@ QLLayerParameterHolder::QLLayerParameterHolder (int index, QLSynthesiser* ownerS
 
     // Zeroed, so that a record is never read with stale text.
     changes = static_cast<LayerParameterChange*> (std::calloc ((size_t) changeQueueCapacity, sizeof (LayerParameterChange)));
+
+    // Made here, on the message thread: other threads take references to post their changes.
+    const juce::WeakReference<QLLayerParameterHolder> madeHere (this);
+    juce::ignoreUnused (madeHere);
 }
 
 QLLayerParameterHolder::~QLLayerParameterHolder()

@@ -6,6 +6,9 @@
 QLSynthesiser::QLSynthesiser (int slotIndex)
     : holder (slotIndex, this)
 {
+    // Made here, on the message thread: the loader and audio threads take references to post.
+    const juce::WeakReference<QLSynthesiser> madeHere (this);
+    juce::ignoreUnused (madeHere);
 }
 
 QLSynthesiser::~QLSynthesiser()

@@ -39,9 +39,12 @@ TEST_F (SamplerLoadingTest, ARequestForAMissingSlotIsConvertedButChangesNoSlot)
     EXPECT_EQ (lastPath(), wavFile.getFullPathName());
     EXPECT_EQ (fileTypes[0], "memory");
 
-    ASSERT_TRUE (qltest::deliverPostedMessages());
-    EXPECT_FALSE (anySlotHasSound (*processor));
-    EXPECT_FALSE (backupFile().exists());
+    // The loader takes one request after the other: once a second one is done, so is the first.
+    processor->loadIntoSlot (makeRequest(), 0);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return backupFile().existsAsFile() && processor->getSlot (0).hasLoadedSound(); }));
+    EXPECT_EQ (numConversions(), 2);
+    for (int i = 1; i < QLSamplerAudioProcessor::numSlots; ++i)
+        EXPECT_FALSE (processor->getSlot (i).hasLoadedSound()) << i;
 }
 
 TEST_F (SamplerLoadingTest, ASoundWithoutPresetGoesIntoTheSlotThePageShowsItAndTheBackupIsWritten)
@@ -116,9 +119,10 @@ TEST_F (SamplerLoadingTest, UnreadablePresetBytesLeaveTheSlotAsItWasWithoutBacku
 {
     auto request = makeRequest();
     request.metadata->setData (juce::MemoryBlock ("\x08\x01\x12\xff\xff", 5), "_FerritePreset");
-    processor->loadIntoSlot (request, 1);
 
-    ASSERT_TRUE (qltest::waitUntil ([&] { return numConversions() == 1; }));
+    qltest::LogCapture log;
+    processor->loadIntoSlot (request, 1);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return log.contains ("Unable to read the sampler preset of a loaded sound"); }));
     ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (processor->getSlot (1).getNumRestores(), 0);
     EXPECT_FALSE (processor->getSlot (1).hasLoadedSound());

@@ -103,12 +103,16 @@ TEST (SlotNotifications, ACurrentSoundNoticeOnTheMessageThreadIsDeliveredBeforeT
     EXPECT_EQ (delivered, 1);
 
     // From another thread the notices are posted.
-    std::thread other ([&] { slot.announceCurrentSound(); slot.clearSound(); });
+    std::thread other ([&] { slot.announceCurrentSound(); });
     other.join();
     EXPECT_EQ (delivered, 1);
-    EXPECT_EQ (cleared, 0);
     ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (delivered, 2);
+
+    std::thread clearing ([&] { slot.clearSound(); });
+    clearing.join();
+    EXPECT_EQ (cleared, 0);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (cleared, 1);
     EXPECT_FALSE (slot.hasLoadedSound());
 }
