@@ -14,6 +14,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "network/services/QLMetrics.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "scanning/services/QLAudioScanner.h"
 #include "scripting/stores/QLLuaProcessLogger.h"
 #include "transfer/services/QLCompositeTransfer.h"
@@ -128,6 +129,9 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     SilentBenchLogger silent;
     juce::Logger::setCurrentLogger (&silent);
+    // Script errors (no embed scripts in a fresh support folder) are kept, not shown.
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scopedAlerts (alerts);
 
     installReadChainStages();
     QLAudioScanner::install();

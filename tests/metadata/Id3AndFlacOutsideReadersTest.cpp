@@ -265,7 +265,8 @@ TEST_F (OutsideReadersFixture, Mp3WritesRefuseADamagedOrReadOnlyFileThroughEvery
               record.setString ("New title", "TrackTitle");
               const auto result = embedMetadataInFiles (f, record, 0, nullptr, 0, 0, 0);
               if (result.failed())
-                  EXPECT_TRUE (result.getErrorMessage().startsWith ("Unable to write the record into")) << result.getErrorMessage();
+                  EXPECT_TRUE (result.getErrorMessage() == "verification failure" || result.getErrorMessage() == "no mdwriter")
+                      << result.getErrorMessage();
               return result.wasOk();
           } },
         { "script writeID3", [] (const juce::File& f) { return scriptWriteID3 (f, "{ ID3_TITLE = 'New title' }") == "true"; } },
