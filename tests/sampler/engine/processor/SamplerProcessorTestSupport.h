@@ -44,9 +44,11 @@ struct SamplerFixture
                 progress (0.5f);
 
             juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatReader> reader (juce::File::isAbsolutePath (path)
-                                                                 ? wav.createReaderFor (juce::File (path).createInputStream().release(), true)
-                                                                 : nullptr);
+            std::unique_ptr<juce::FileInputStream> stream;
+            if (juce::File::isAbsolutePath (path))
+                stream = juce::File (path).createInputStream();
+            std::unique_ptr<juce::AudioFormatReader> reader (stream != nullptr ? wav.createReaderFor (stream.release(), true)
+                                                                               : nullptr);
             if (reader == nullptr)
                 return {};
             auto audio = std::make_shared<juce::AudioBuffer<float>> ((int) reader->numChannels, (int) reader->lengthInSamples);

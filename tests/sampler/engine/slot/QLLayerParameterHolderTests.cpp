@@ -138,8 +138,10 @@ TEST_F (LayerParameterHolderTest, SpanCouplingSetsRadiusThenAngleThenTheSpanAndI
     EXPECT_NEAR (records[1].value, 0.5f, 1.0e-6);
     EXPECT_EQ (records[2].idHash, hashOf ("layer_spanx"));
 
-    ASSERT_TRUE (qltest::waitUntil ([&] { return notices.size() == 3; }));
-    EXPECT_EQ (notices, juce::StringArray ({ "layer_spanradius", "layer_spantheta", "layer_spanx" }));
+    // The drained "layer_spanx" record couples once more on the audio side, with the same values.
+    ASSERT_TRUE (qltest::waitUntil ([&] { return notices.contains ("layer_spanx"); }));
+    EXPECT_EQ (notices, juce::StringArray ({ "layer_spanradius", "layer_spantheta", "layer_spanradius", "layer_spantheta",
+                                             "layer_spanx" }));
 
     // x = 0.5, y = 0: straight behind wraps to -pi.
     holder.setParameter ("layer_spany", 0.0f, true, false);
