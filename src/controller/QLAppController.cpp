@@ -4,7 +4,7 @@
 #include "app/content/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "audition/player/QLAudioPlayer.h"
-#include "controller/messages/BoostVoidSignalMessage.h"
+#include "foundation/threads/BoostVoidSignalMessage.h"
 #include "controller/messages/InternalPlaybackTimer.h"
 #include "controller/messages/TimerCallback.h"
 #include "controller/platform/ForegroundWatcher.h"

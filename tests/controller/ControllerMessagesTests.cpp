@@ -1,6 +1,6 @@
 #include "ControllerTestSupport.h"
 
-#include "controller/messages/BoostVoidSignalMessage.h"
+#include "foundation/threads/BoostVoidSignalMessage.h"
 #include "controller/messages/QLGenericModalDocumentWindow.h"
 #include "controller/messages/ShowResultsCallBack.h"
 #include "controller/messages/TimerCallback.h"

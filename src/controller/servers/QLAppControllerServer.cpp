@@ -3,7 +3,7 @@
 #include "app/smallcomponents/AlertWindowCallback.h"
 #include "app/content/TrellisContent.h"
 #include "app/services/QLApplication.h"
-#include "controller/messages/BoostVoidSignalMessage.h"
+#include "foundation/threads/BoostVoidSignalMessage.h"
 #include "controller/messages/TimerCallback.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "mysql/services/MySQLConnection.h"

@@ -2,6 +2,7 @@
 
 #include "controller/services/playerAttributes.h"
 #include "foundation/audio/QLPlainAudioProcessor.h"
+#include "foundation/threads/BoostVoidSignalMessage.h"
 #include "sampler/engine/services/QLSynthLoaderThread.h"
 #include "sampler/engine/slot/QLSamplerControlQueue.h"
 
@@ -17,16 +18,6 @@ class QLCFDictionary;
 class QLSamplerMainPage;
 class QLSynthesiser;
 
-/** A message that runs one callable on the message thread. */
-class BoostVoidSignalMessage : public juce::CallbackMessage
-{
-public:
-    explicit BoostVoidSignalMessage (std::function<void()> f) : function (std::move (f)) {}
-    void messageCallback() override  { if (function) function(); }
-
-private:
-    std::function<void()> function;
-};
 
 /**
     The sampler's audio engine: eight slots (QLSynthesiser), the loader thread that converts

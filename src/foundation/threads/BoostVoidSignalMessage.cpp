@@ -1,4 +1,4 @@
-#include "controller/messages/BoostVoidSignalMessage.h"
+#include "foundation/threads/BoostVoidSignalMessage.h"
 
 BoostVoidSignalMessage::BoostVoidSignalMessage (Signal::slot_type slot)
     : connection (signal.connect (slot))
