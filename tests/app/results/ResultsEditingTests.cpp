@@ -402,7 +402,7 @@ TEST_F (ResultsEditing, EditorsUseTheTableFontAtLeast18AndShowMixedValuesWhoseCo
     model->editClickedField();
     auto* text = model->getTextEditor();
     ASSERT_NE (text, nullptr);
-    EXPECT_EQ (text->getFontSize(), 18.0f);
+    EXPECT_EQ (text->getFontHeight(), 18.0f);
     EXPECT_EQ (text->getHeight(), 50);
     EXPECT_EQ (text->getTextToShowWhenEmpty(), "MIXED VALUES");
     // The first column's cell, widened to 500 around its centre, is cut at the screen's left edge.
