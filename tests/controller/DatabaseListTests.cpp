@@ -132,7 +132,7 @@ TEST_F (DatabaseList, ServerLibrariesAreMarkedAndListedBeforeLocalFilesOfTheSame
     perms->restricted = true;
     juce::NamedValueSet table;
     table.set ("y", true);
-    perms->setPermissionTable (table);
+    perms->setDatabaseEntries (table);
     EXPECT_EQ (c.getDatabaseList (true)->joinIntoString ("|"), marker + "y|x");
 }
 
@@ -157,7 +157,7 @@ TEST_F (DatabaseList, ScansGoIntoLocalLibrariesAndServerOnesWhoseEntryGrantsTheS
     juce::NamedValueSet table;
     table.set ("granted", entry (true));
     table.set ("refused", entry (false));
-    perms->setPermissionTable (table);
+    perms->setDatabaseEntries (table);
 
     auto targets = c.getScanTargetDatabases();
     ASSERT_NE (targets, nullptr);

@@ -98,7 +98,7 @@ struct SearchWindowFixture : public ControllerFixture
         QLSQLite store;
         if (store.open (support.child ("metrics.sqlite").getFullPathName(), false).isNotEmpty())
             return rows;
-        if (auto statement = store.prepare ("SELECT search, total, locked FROM log_searches ORDER BY rowid"))
+        if (auto statement = store.prepare ("SELECT text, total, locked FROM log_searches ORDER BY rowid"))
         {
             statement->execute();
             for (auto r = statement->fetchRow(); ! r.empty(); r = statement->fetchRow())

@@ -136,7 +136,7 @@ TEST_F (ServerOpening, ThePermissionTableNamesTheEntryAndTheScriptIsThenNotAsked
     auto entry = juce::var (new juce::DynamicObject());
     entry.getDynamicObject()->setProperty ("scanSounds", true);
     table.set ("Shared", entry);
-    perms->setPermissionTable (table);
+    perms->setDatabaseEntries (table);
 
     ASSERT_TRUE (c.openDatabase ("Shared", QLAppController::MySQLDatabase));
     EXPECT_EQ (perms->currentEntry, entry);

@@ -40,6 +40,9 @@ public:
     void setEntry (const juce::var& entry)  { currentEntry = entry; }
     /** The same from a set of permission names and values. */
     void setPermissionTable (const juce::NamedValueSet& entry);
+    /** The server databases' entries (database name -> entry), as setPermissions leaves them
+        for the user's groups; the table then restricts as a permission document does. */
+    void setDatabaseEntries (const juce::NamedValueSet& table)  { permissionTable = table; hasDocument = true; }
 
     /** The administrator flag or full access. */
     bool isAdministrator() const noexcept  { return administrator || librarianAccess; }

@@ -388,18 +388,17 @@ juce::StringArray QLSpotToDatabaseComponent::splitPastedText (const juce::String
         return pieces;
 
     // Each line end of either kind splits (so CR LF leaves an empty piece between two lines);
-    // a quoted part stays whole.
-    const auto unified = text.replaceCharacter ('\n', '\r');
+    // a quoted part stays whole, its own line ends kept as they were.
     juce::String current;
     bool quoted = false;
 
-    for (auto p = unified.getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
         if (c == '"')
             quoted = ! quoted;
 
-        if (c == '\r' && ! quoted)
+        if ((c == '\r' || c == '\n') && ! quoted)
         {
             pieces.add (current);
             current.clear();
