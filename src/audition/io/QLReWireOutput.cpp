@@ -115,10 +115,13 @@ void QLReWireOutput::run()
         if (link == nullptr)
             return;
 
+        // Only the pump itself is under sendLock, never the wait for the device's signal: a
+        // sender spinning on the lock would otherwise find it free only in the instant between
+        // two passes, and on a busy machine could wait for seconds.
+        link->wait();
         bool gone = false;
         {
             const juce::SpinLock::ScopedLockType sl (sendLock);
-            link->wait();
             gone = link->isDisconnected();
         }
         if (gone)

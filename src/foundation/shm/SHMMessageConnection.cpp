@@ -129,7 +129,9 @@ bool SHMMessageConnection::run (int waitId, SHMMessage** replyOut)
             message->payload.assign (in.data() + frameHeaderSize, in.data() + frameHeaderSize + length);
             in.consume ((size_t) frameHeaderSize + (size_t) length);
 
-            if (message->type != 0)
+            // A reply always carries the id of its request, so a frame of type 0 without an id
+            // is a request of the user's own code 0 (a peer's "disconnect", say), not a reply.
+            if (message->type != 0 || message->messageId == 0)
             {
                 lock.exit();
 

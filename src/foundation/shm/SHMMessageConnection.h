@@ -12,7 +12,7 @@
 struct SHMMessage
 {
     int32_t messageId = 0;
-    int32_t type = 0;              // 0 = reply; any other value belongs to the channel's user
+    int32_t type = 0;              // 0 with an id = reply; anything else belongs to the channel's user
     std::vector<uint8_t> payload;
     SHMMessage* next = nullptr;
 };
@@ -20,8 +20,9 @@ struct SHMMessage
 /**
     The message layer of the shared-memory channel. Frames are a 12-byte header (type, message
     id, payload length; 32-bit little-endian) followed by the payload. Requests go to onReceive;
-    replies (type 0) are matched to the sendMessage that waits for their id, and a reply nobody
-    waits for yet is kept until someone does.
+    replies (type 0 with the id of their request) are matched to the sendMessage that waits for
+    that id, and a reply nobody waits for yet is kept until someone does. A frame of type 0
+    without an id cannot be a reply: it is a request of code 0 and goes to onReceive.
 
     The user sets the callbacks right after construction, pumps run() (or isDisconnected()) and
     wait() on a thread of its own, and may call sendMessage from any thread. Once failed, a

@@ -188,6 +188,30 @@ TEST (SHMMessageConnection, RequestsWithoutACallbackAreAnsweredOnlyWhenTheyCarry
     EXPECT_EQ (wordsOf (raw.incoming), (std::vector<uint32_t> { 0, 9, 0 }));
 }
 
+TEST (SHMMessageConnection, CodeZeroWithoutAnIdIsARequestAndWithAnIdAReply)
+{
+    const auto name = uniqueChannelName ("codezero");
+    SHMConnection raw (false, name, 64, 0);
+    SHMMessageConnection endpoint (true, juce::String (name), 0);
+    std::vector<std::pair<int, int>> received;
+    endpoint.onReceive = [&] (SHMMessageConnection*, SHMMessage* m)
+    {
+        received.emplace_back (m->type, m->messageId);
+        return m;
+    };
+
+    appendFrame (raw.outgoing, 0, 0, "bye");   // a peer's command 0, sent without an id
+    appendFrame (raw.outgoing, 0, 7, "r");     // a reply to request 7
+    raw.run();
+    SHMMessage* reply = nullptr;
+    EXPECT_FALSE (endpoint.run (7, &reply));
+
+    EXPECT_EQ (received, (std::vector<std::pair<int, int>> { { 0, 0 } }));
+    ASSERT_NE (reply, nullptr);
+    EXPECT_EQ (reply->payload, bytesOf ("r"));
+    endpoint.recycle (reply);
+}
+
 TEST (SHMMessageConnection, ReplyNobodyWaitsForIsKeptForALaterWait)
 {
     const auto name = uniqueChannelName ("kept");
