@@ -386,6 +386,7 @@ SQLiteRow SQLiteStatement::fetchRow()
         return {};
 
     SQLiteRow row;
+    row.reserve ((size_t) sqlite3_data_count (statement));
 
     visitColumns (statement, [&row] (int, auto value)
     {

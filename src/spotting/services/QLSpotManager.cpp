@@ -86,6 +86,29 @@ juce::String QLSpotManager::openDatabase (const juce::File& supportFolder)
     return openDatabaseFile (file);
 }
 
+namespace
+{
+/** A transaction for the scope, when the database has none open yet. */
+class ScopedReadTransaction
+{
+public:
+    explicit ScopedReadTransaction (QLSQLite* db) : database (db != nullptr && db->isOpen() && ! db->isInTransaction() ? db : nullptr)
+    {
+        if (database != nullptr)
+            database->beginTransaction();
+    }
+
+    ~ScopedReadTransaction()
+    {
+        if (database != nullptr)
+            database->endTransaction();
+    }
+
+private:
+    QLSQLite* database;
+};
+} // namespace
+
 std::shared_ptr<QLSpotFolder> QLSpotManager::buildSpottingRoot()
 {
     const juce::ScopedLock sl (lock);
@@ -108,7 +131,13 @@ std::shared_ptr<QLSpotFolder> QLSpotManager::buildSpottingRoot()
             setTreeNodeRecId (*root, rootId);
         }
 
-        auto built = buildTree (root.get());
+        // One read transaction for the whole tree: each folder's query would otherwise take and
+        // drop the file's shared lock on its own.
+        juce::ValueTree built;
+        {
+            const ScopedReadTransaction read (database.get());
+            built = buildTree (root.get());
+        }
         built.setProperty ("title", root->getTitle(), nullptr);
 
         rootTree.removeListener (this);

@@ -373,43 +373,124 @@ void QLSpotManager::registerRootFolder (int folderId)
 }
 
 //==============================================================================
+namespace
+{
+// A spot-list item's columns as itemFromRow reads them, from `first` on: the track's own, then
+// its asset's, whose id is NULL when the track has none.
+constexpr const char* itemColumns = "t.`title`,t.`transferred`,t.`region_in`,t.`region_out`,t.`sync_point`,t.`pitch`,"
+                                    "t.`umid`,t.`superNote`,a.`id`,a.`mduuid`,a.`url`";
+constexpr int numItemColumns = 11;
+constexpr const char* itemTables = "`tracks` t LEFT JOIN `assets` a ON a.`id`=t.`asset_id`";
+
+// The properties of loaded nodes, made once: a tree of ten thousand items would otherwise look
+// each name up in JUCE's string pool a dozen times per item.
+namespace property
+{
+const juce::Identifier title ("title"), flag ("flag"), inpoint ("inpoint"), outpoint ("outpoint"), syncpoint ("syncpoint"),
+    pitch ("pitch"), umid ("umid"), supernote ("supernote"), recid ("recid"), mduuid ("mduuid"), sourcefile ("sourcefile"),
+    assetrecid ("assetrecid"), xferpath ("xferpath"), supernoteid ("supernoteid");
+}
+
+// A column read as a number, as its text would read: REAL and INTEGER columns directly, text by
+// its leading number, NULL as 0.
+double numberAt (const SQLiteRow& row, int column)
+{
+    if (column < 0 || column >= (int) row.size())
+        return 0.0;
+    const auto& value = row[(size_t) column];
+    if (const auto* real = boost::any_cast<double> (&value))
+        return *real;
+    if (const auto* integer = boost::any_cast<juce::int64> (&value))
+        return (double) *integer;
+    return sqliteRowGetString (row, column).getDoubleValue();
+}
+
+juce::ValueTree itemFromRow (const SQLiteRow& row, int first, int trackId)
+{
+    juce::ValueTree item ("i");
+    item.setProperty (property::title, sqliteRowGetString (row, first), nullptr);
+    item.setProperty (property::flag, sqliteRowGetInt (row, first + 1) == 1, nullptr);
+    item.setProperty (property::inpoint, numberAt (row, first + 2), nullptr);
+    item.setProperty (property::outpoint, numberAt (row, first + 3), nullptr);
+    item.setProperty (property::syncpoint, numberAt (row, first + 4), nullptr);
+    item.setProperty (property::pitch, numberAt (row, first + 5), nullptr);
+    if (const auto umid = sqliteRowGetString (row, first + 6); umid.isNotEmpty())
+        item.setProperty (property::umid, umid, nullptr);
+    item.setProperty (property::supernote, sqliteRowGetString (row, first + 7), nullptr);
+    item.setProperty (property::recid, trackId, nullptr);
+
+    if (const int assetId = sqliteRowGetInt (row, first + 8); assetId > 0)
+    {
+        item.setProperty (property::mduuid, sqliteRowGetString (row, first + 9), nullptr);
+        item.setProperty (property::sourcefile, sqliteRowGetString (row, first + 10), nullptr);
+        item.setProperty (property::assetrecid, assetId, nullptr);
+    }
+    return item;
+}
+
+// A folder's columns from `first` on: title, transfer path, super-note id (NULL for none).
+juce::ValueTree folderFromRow (const SQLiteRow& row, int first, int folderId)
+{
+    juce::ValueTree folder ("f");
+    folder.setProperty (property::title, sqliteRowGetString (row, first), nullptr);
+    folder.setProperty (property::xferpath, sqliteRowGetString (row, first + 1), nullptr);
+    folder.setProperty (property::recid, folderId, nullptr);
+    const bool noNote = (int) row.size() <= first + 2 || boost::any_cast<juce::var> (&row[(size_t) (first + 2)]) != nullptr;
+    folder.setProperty (property::supernoteid, noNote ? -1 : sqliteRowGetInt (row, first + 2), nullptr);
+    return folder;
+}
+} // namespace
+
 void QLSpotManager::loadChildren (int folderId, juce::ValueTree parent, bool allLevels, bool withHidden, bool foldersOnly)
 {
+    // One query per folder gives its items and sub-folders whole, in their order; the first four
+    // columns say which a row is (-1 for an item, else the folder's id) and are the same for both.
+    juce::String nulls;
+    for (int i = 3; i < numItemColumns; ++i)
+        nulls << ",NULL";
+
     juce::String sql;
     if (! foldersOnly)
-        sql << "SELECT -1,title,id as recid,ndx,transferred FROM tracks where folder_id=?1 union all ";
-    sql << "select id,title,id as recid,ndx,-1 from folders where folder_id=?1";
+        sql << "SELECT -1,t.`title`,t.`id` as recid,t.`ndx` as ndx," << itemColumns << " FROM " << itemTables
+            << " where t.`folder_id`=?1 union all ";
+    sql << "select id,title,id as recid,ndx,title,`xfer_path`,`supernote_id`";
+    if (! foldersOnly)
+        sql << nulls;
+    sql << " from folders where folder_id=?1";
     if (! withHidden)
         sql << " and hidden is NULL";
     sql << " order by ndx";
 
-    auto statement = prepare (sql);
+    auto statement = cachedStatement ("children" + juce::String ((int) withHidden) + juce::String ((int) foldersOnly), sql);
     if (statement == nullptr)
         return;
 
     statement->bind (1, folderId);
     if (statement->execute().isNotEmpty())
+    {
+        statement->reset();
         return;
+    }
 
-    // The rows are read out first: loading a child runs statements of its own.
-    std::vector<std::pair<int, int>> rows;
+    // The rows are read out first: the statement is used again for the sub-folders.
+    std::vector<SQLiteRow> rows;
     for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-        rows.emplace_back (sqliteRowGetInt (row, 0), sqliteRowGetInt (row, 2));
+        rows.push_back (std::move (row));
     statement->reset();
 
-    for (const auto& [kind, id] : rows)
+    for (const auto& row : rows)
     {
+        const int kind = sqliteRowGetInt (row, 0);
+        const int id = sqliteRowGetInt (row, 2);
         if (kind == -1)
         {
-            if (auto item = loadItem (id); item.isValid())
-                parent.appendChild (item, nullptr);
+            parent.appendChild (itemFromRow (row, 4, id), nullptr);
             continue;
         }
-
-        auto folder = loadFolder (id);
-        if (! folder.isValid())
+        if (id <= 0)
             continue;
 
+        auto folder = folderFromRow (row, 4, id);
         parent.appendChild (folder, nullptr);
         if (allLevels)
             loadChildren (id, folder, true, withHidden, foldersOnly);
@@ -418,56 +499,14 @@ void QLSpotManager::loadChildren (int folderId, juce::ValueTree parent, bool all
 
 juce::ValueTree QLSpotManager::loadItem (int trackId)
 {
-    auto statement = prepare ("select `title`,`transferred`,`region_in`,`region_out`,`sync_point`,`pitch`,`umid`,`superNote`,`ndx` "
-                              "from `tracks` where id=" + juce::String (trackId) + " order by ndx");
-    if (statement == nullptr || statement->execute().isNotEmpty())
+    auto statement = cachedStatement ("item", juce::String ("select ") + itemColumns + " from " + itemTables + " where t.`id`=?");
+    if (statement == nullptr)
         return {};
 
-    const auto row = statement->fetchRow();
+    statement->bind (1, trackId);
+    const auto row = statement->execute().isEmpty() ? statement->fetchRow() : SQLiteRow();
     statement->reset();
-    if (row.empty())
-        return {};
-
-    auto number = [&row] (int column)
-    {
-        return sqliteRowGetString (row, column).getDoubleValue();
-    };
-
-    juce::ValueTree item ("i");
-    item.setProperty ("title", sqliteRowGetString (row, 0), nullptr);
-    item.setProperty ("flag", sqliteRowGetInt (row, 1) == 1, nullptr);
-    item.setProperty ("inpoint", number (2), nullptr);
-    item.setProperty ("outpoint", number (3), nullptr);
-    item.setProperty ("syncpoint", number (4), nullptr);
-    item.setProperty ("pitch", number (5), nullptr);
-    if (const auto umid = sqliteRowGetString (row, 6); umid.isNotEmpty())
-        item.setProperty ("umid", umid, nullptr);
-    item.setProperty ("supernote", sqliteRowGetString (row, 7), nullptr);
-    item.setProperty ("recid", trackId, nullptr);
-
-    auto assetOf = prepare ("SELECT asset_id from `tracks` where id=" + juce::String (trackId));
-    const auto assetRow = assetOf != nullptr && assetOf->execute().isEmpty() ? assetOf->fetchRow() : SQLiteRow();
-    const int assetId = sqliteRowGetInt (assetRow, 0);
-
-    if (assetId > 0)
-    {
-        if (auto asset = cachedStatement ("asset", "SELECT `mduuid`,`url` from `assets` where id=?"))
-        {
-            asset->bind (1, assetId);
-            const auto identity = asset->execute().isEmpty() ? asset->fetchRow() : SQLiteRow();
-            asset->reset();
-
-            if (! identity.empty())
-            {
-                item.setProperty ("mduuid", sqliteRowGetString (identity, 0), nullptr);
-                item.setProperty ("sourcefile", sqliteRowGetString (identity, 1), nullptr);
-            }
-        }
-
-        item.setProperty ("assetrecid", assetId, nullptr);
-    }
-
-    return item;
+    return row.empty() ? juce::ValueTree() : itemFromRow (row, 0, trackId);
 }
 
 juce::ValueTree QLSpotManager::loadFolder (int folderId)
@@ -475,22 +514,14 @@ juce::ValueTree QLSpotManager::loadFolder (int folderId)
     if (folderId <= 0)
         return {};
 
-    auto statement = prepare ("select title,`xfer_path`,`supernote_id` from folders where id=" + juce::String (folderId) + " order by ndx");
-    if (statement == nullptr || statement->execute().isNotEmpty())
+    auto statement = cachedStatement ("folder", "select title,`xfer_path`,`supernote_id` from folders where id=?");
+    if (statement == nullptr)
         return {};
 
-    const auto row = statement->fetchRow();
+    statement->bind (1, folderId);
+    const auto row = statement->execute().isEmpty() ? statement->fetchRow() : SQLiteRow();
     statement->reset();
-    if (row.empty())
-        return {};
-
-    juce::ValueTree folder ("f");
-    folder.setProperty ("title", sqliteRowGetString (row, 0), nullptr);
-    folder.setProperty ("xferpath", sqliteRowGetString (row, 1), nullptr);
-    folder.setProperty ("recid", folderId, nullptr);
-    const bool noNote = row.size() < 3 || boost::any_cast<juce::var> (&row[2]) != nullptr;
-    folder.setProperty ("supernoteid", noNote ? -1 : sqliteRowGetInt (row, 2), nullptr);
-    return folder;
+    return row.empty() ? juce::ValueTree() : folderFromRow (row, 0, folderId);
 }
 
 //==============================================================================
