@@ -167,10 +167,11 @@ int main (int argc, char** argv)
     //==========================================================================
     {
         qltest::TempFolder sources, destination;
-        auto prefs = QLApplication::getInstance()->valuePrefs;
-        prefs.setProperty ("xferPath", destination.get().getFullPathName(), nullptr);
-        prefs.setProperty ("daw", "REAPER", nullptr);
-        prefs.setProperty ("activateDAW", false, nullptr);
+        // The run's own options: without a running application there are no preferences to copy.
+        juce::ValueTree options ("PREFS");
+        options.setProperty ("xferPath", destination.get().getFullPathName(), nullptr);
+        options.setProperty ("daw", "REAPER", nullptr);
+        options.setProperty ("activateDAW", false, nullptr);
         QLDAWSpot::setRunningDAWs ({ "REAPER" });
         QLDAWSpot::registerSpotter ("REAPER", [] { return new FakeReaperSpotter(); });
         QLFileXfer::factory = [] (bool, const juce::ValueTree& options) { return boost::make_shared<InstantXfer> (options); };
@@ -191,7 +192,7 @@ int main (int argc, char** argv)
             folder.appendChild (item, nullptr);
         }
 
-        QLSpotTransfer run (destination.get());
+        QLSpotTransfer run (destination.get(), options);
         const auto start = juce::Time::getHighResolutionTicks();
         const bool ok = run.transferNode (folder, nullptr);
         const double total = millisecondsSince (start);
