@@ -11,6 +11,7 @@
 
 #include <httplib.h>
 
+#include <set>
 #include <thread>
 
 namespace
@@ -193,6 +194,35 @@ TEST_F (UCSChooser, TilesOpenSwapAndCloseTheirPanel)
     EXPECT_EQ (grid().getOpenPanel(), nullptr);
     EXPECT_EQ (grid().getPreviousPanel(), nullptr);
     EXPECT_EQ (grid().getSelectedTile(), nullptr);
+}
+
+TEST_F (UCSChooser, DrawsItsTilesNamesAndAnOpenPanelAsAUserSeesThem)
+{
+    make();
+    grid().toggleSubcategories (grid().getTile (0), true);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! grid().isAnimating(); }));
+
+    const auto image = holder->createComponentSnapshot (holder->getLocalBounds());
+    // Kept beside the suite for a look at what the chooser shows.
+    juce::PNGImageFormat png;
+    juce::FileOutputStream out (juce::File (qltest::testPath ("binary")).getChildFile ("ucs-chooser.png"));
+    if (out.openedOk() && out.setPosition (0) && out.truncate().wasOk())
+        png.writeImageToStream (image, out);
+
+    // Every tile is drawn with its name on it: more than one colour inside its bounds.
+    auto coloursIn = [&image] (juce::Rectangle<int> area)
+    {
+        std::set<juce::uint32> seen;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                seen.insert (image.getPixelAt (x, y).getARGB());
+        return seen.size();
+    };
+    const auto gridTop = grid().getBoundsInParent().getPosition();
+    for (int k = 0; k < grid().getNumTiles(); ++k)
+        EXPECT_GT (coloursIn (grid().getTile (k)->getBounds() + gridTop), 2u) << grid().getTile (k)->getName();
+    ASSERT_NE (grid().getOpenPanel(), nullptr);
+    EXPECT_GT (coloursIn (grid().getOpenPanel()->getBounds() + gridTop), 2u);
 }
 
 TEST_F (UCSChooser, AssigningHandsOverEveryEntryAndGrowsTheNoticeAwayFromTheCorner)
