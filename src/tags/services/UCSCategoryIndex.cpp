@@ -86,9 +86,8 @@ juce::ValueTree searchUCSCategoryIndex (UCSCategoryIndex& index, const juce::Str
         return {};
 
     const SQLiteLock::ScopedLockType lock (getSQLiteLock());
-    UCSIndexStatement select (index.database->getHandle(),
-                              "SELECT rowid, category, subcategory, explanation, synonyms, catid, localcatfull "
-                              "FROM fulltext WHERE fulltext MATCH ? ORDER BY rowid");
+    // Only the row ids are read: each names its "id" node of the tree, which the results copy.
+    UCSIndexStatement select (index.database->getHandle(), "SELECT rowid FROM fulltext WHERE fulltext MATCH ? ORDER BY rowid");
 
     if (! select.ok)
         return {};
