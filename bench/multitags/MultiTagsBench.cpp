@@ -78,6 +78,7 @@ int fillSource (QLSQLite& db, int records, int tagsPerLibrary, int recordsPerLib
 
 int main (int argc, char** argv)
 {
+    std::setvbuf (stdout, nullptr, _IONBF, 0);
     juce::ScopedJuceInitialiser_GUI juce;
     SilentBenchLogger silent;
     juce::Logger::setCurrentLogger (&silent);
@@ -126,26 +127,36 @@ int main (int argc, char** argv)
     //==========================================================================
     {
         // 50,000 tags over the first 100,000 records: 100 libraries of 1000 records, 500 tags each.
-        QLMultiTagsDB writer;
-        writer.open (folder, "fifty.sqlite");
-        for (int r = 0; r < 100000; ++r)
         {
-            const int library = r / 1000;
-            writer.addTag ("Category", "Tag " + juce::String (library * 500 + r % 500), r);
-            writer.addTag ("Category", "Tag " + juce::String (library * 500 + (r * 7 + 3) % 500), r);
+            QLMultiTagsDB writer;
+            writer.open (folder, "fifty.sqlite");
+            for (int r = 0; r < 100000; ++r)
+            {
+                const int library = r / 1000;
+                writer.addTag ("Category", "Tag " + juce::String (library * 500 + r % 500), r);
+                writer.addTag ("Category", "Tag " + juce::String (library * 500 + (r * 7 + 3) % 500), r);
+            }
+            writer.saveTables();
         }
-        writer.saveTables();
 
-        QLMultiTagsDB reader;
-        auto start = nowMs();
-        reader.loadFile (folder, "fifty.sqlite");
-        const double loadMs = nowMs() - start;
+        double loadMs = 0.0;
+        {
+            // Closed again before the plain read: the store's connection locks the file.
+            QLMultiTagsDB reader;
+            const auto start = nowMs();
+            reader.loadFile (folder, "fifty.sqlite");
+            loadMs = nowMs() - start;
+        }
 
         QLSQLite raw;
         raw.open (folder.getChildFile ("MultiTags").getChildFile ("fifty.sqlite").getFullPathName(), false);
-        start = nowMs();
+        const auto start = nowMs();
         auto select = raw.prepare ("SELECT `id`, `key`, `value` FROM `Category`");
-        select->execute();
+        if (select == nullptr || select->execute().isNotEmpty())
+        {
+            std::printf ("the 50,000-row file could not be read\n");
+            return 1;
+        }
         size_t bytes = 0;
         int rows = 0;
         for (auto row = select->fetchRow(); ! row.empty(); row = select->fetchRow())

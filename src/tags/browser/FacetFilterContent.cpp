@@ -20,6 +20,9 @@ FacetFilterContent::FacetFilterContent (bool canRemove)
     : removable (canRemove)
 {
     textField.setTextToShowWhenEmpty (TRANS ("Type a tag"), juce::Colours::grey);
+    textField.setColour (juce::TextEditor::backgroundColourId, juce::Colours::white);
+    textField.setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    textField.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xffa3bcee));
     textField.addListener (this);
     addAndMakeVisible (textField);
     suggestTimer.resultHandler = [this] (const juce::var& suggestions) { showSuggestions (suggestions); };

@@ -63,6 +63,15 @@ juce::Array<juce::var>& itemsOf (juce::DynamicObject& object)
     return *object.getProperty ("items").getArray();
 }
 
+/** The family's table with its unique key index and its rootkey index, each only when missing. */
+void createFamilyTable (QLSQLite& connection, const juce::String& name)
+{
+    const auto table = quoted (name);
+    connection.execute ("CREATE TABLE if not exists " + table + " (`id` integer primary key, `key` TEXT, `rootkey` TEXT, `value` BLOB)");
+    connection.execute ("CREATE UNIQUE INDEX if not exists " + quoted (name + "keyindex") + " ON " + table + " (`key`)");
+    connection.execute ("CREATE INDEX if not exists " + quoted (name + "rootindex") + " ON " + table + " (`rootkey`)");
+}
+
 bool runStatement (SQLiteStatement& statement)
 {
     try
@@ -339,10 +348,7 @@ void QLMultiTagsDB::saveTables()
     for (auto& [name, family] : families)
     {
         const auto table = quoted (name);
-        connection->execute ("CREATE TABLE if not exists " + table
-                             + " (`id` integer primary key, `key` TEXT, `rootkey` TEXT, `value` BLOB)");
-        connection->execute ("CREATE UNIQUE INDEX if not exists " + quoted (name + "keyindex") + " ON " + table + " (`key`)");
-        connection->execute ("CREATE INDEX if not exists " + quoted (name + "rootindex") + " ON " + table + " (`rootkey`)");
+        createFamilyTable (*connection, name);
         connection->execute ("DELETE FROM " + table);
 
         auto insert = connection->prepare ("INSERT into " + table + " (`key`,`rootkey`,`value`) VALUES (?,?,?)");
@@ -375,12 +381,7 @@ void QLMultiTagsDB::storeTag (const juce::String& name, const juce::String& key,
     const auto table = quoted (name);
 
     if (entry->id < 1)
-    {
-        connection->execute ("CREATE TABLE if not exists " + table
-                             + " (`id` integer primary key, `key` TEXT, `rootkey` TEXT, `value` BLOB)");
-        connection->execute ("CREATE UNIQUE INDEX if not exists " + quoted (name + "keyindex") + " ON " + table + " (`key`)");
-        connection->execute ("CREATE INDEX if not exists " + quoted (name + "rootindex") + " ON " + table + " (`rootkey`)");
-    }
+        createFamilyTable (*connection, name);
 
     auto replace = connection->prepare ("REPLACE into " + table + " (`key`,`rootkey`,`value`) VALUES (?,?,?)");
     if (replace == nullptr)

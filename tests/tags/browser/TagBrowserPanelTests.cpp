@@ -384,7 +384,7 @@ TEST (TagBrowserWindow, ShowsThePanelForALookWhenAsked)
     waitUntil ([&panel] { return ! panel.isBusy(); });
     panel.getFamilyList()->selectRow (0);
     auto* content = panel.getHolder()->getContent();
-    content->getTextField().setText ("amb", true);
+    content->getTextField().setText (juce::SystemStats::getEnvironmentVariable ("QL_TAG_BROWSER_TYPE", "amb"), true);
     runMessageLoopFor (showMs);
     window.clearContentComponent();
 }
