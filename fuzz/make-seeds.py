@@ -135,6 +135,32 @@ ucs_answers = docs + [bson_doc([('Category', 'Rain'), ('CatID', 'RAINGen'), ('_T
                                 ('FilePath', '/x'), ('Pathname', '/x'), ('Filename', 'x.wav'), ('RecID', 7)])]
 write('ucs_lookup_answer', ucs_answers)
 
+# --- tag database files -------------------------------------------------------------------
+def multitag_file(families, extra_sql=''):
+    import sqlite3, tempfile
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, 't.sqlite')
+        db = sqlite3.connect(path)
+        for family, tags in families.items():
+            q = '`' + family.replace('`', '``') + '`'
+            db.execute('CREATE TABLE %s (`id` integer primary key, `key` TEXT, `rootkey` TEXT, `value` BLOB)' % q)
+            for key, ids in tags:
+                bits = bytearray((max(ids) // 8 + 1) if ids else 0)
+                for i in ids:
+                    bits[i // 8] |= 1 << (i % 8)
+                db.execute('INSERT INTO %s (`key`,`rootkey`,`value`) VALUES (?,?,?)' % q,
+                           (key, key.split('>')[0].strip(), zlib.compress(bytes(bits))))
+        if extra_sql:
+            db.executescript(extra_sql)
+        db.commit()
+        db.close()
+        return open(path, 'rb').read()
+write('multitag_file', [
+    multitag_file({'Category': [('Ambience', [1]), ('Ambience>Hall', [2, 3]), ('Ambience>Room', [4])], 'Tempo': [('9', [5]), ('10', [5])]}),
+    multitag_file({'Mood': [('dark', [0, 9]), ('calm', [])], 'Odd`Name': [('>x', [200])]}),
+    multitag_file({'Mood': [('dark', [2])]}, "INSERT INTO `Mood` (`key`,`rootkey`,`value`) VALUES ('bad','bad',x'00112233'); CREATE TABLE _x (a);"),
+], [0, 3, 4, 7])
+
 # --- zlib ---------------------------------------------------------------------------------
 write('zlib', [zlib.compress(b'spectrum ' * 50), zlib.compress(b''), zlib.compress(bytes(5000)), b'not zlib'], [0, 1, 2, 3])
 

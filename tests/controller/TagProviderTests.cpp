@@ -1,5 +1,8 @@
 #include "SearchTestSupport.h"
 
+#include "tags/browser/FacetFilterHolder.h"
+#include "tags/browser/QLMultiTagBrowserStandAlone.h"
+#include "tags/browser/SideListBoxModel.h"
 #include "tags/services/QLMultiTagBrowserBase.h"
 #include "tags/services/QLMultiTagsDB.h"
 
@@ -89,5 +92,39 @@ TEST_F (TagProvider, AfterTheBuilderTheProviderRunsOverTheFileAndFollowsTheResul
     // An empty result set clears the restriction's pointer.
     c.runSearch (juce::var(), juce::var());
     EXPECT_EQ (browser.lastResults, nullptr);
+}
+
+TEST_F (TagProvider, TheBrowserPanelGetsTheProviderAndANewResultListEmptiesItsSelection)
+{
+    auto& c = open();
+    QLMultiTagBrowserBase::processFamilyOrder().clear();
+    QLMultiTagBrowserStandAlone panel;
+    panel.setSize (600, 400);
+    c.setTagBrowser (&panel);
+    c.runMultitagBuilder();
+
+    ASSERT_NE (panel.getProvider(), nullptr);
+    EXPECT_TRUE (panel.getProvider()->hasLocalTags);
+    ASSERT_NE (panel.getFamilyModel(), nullptr);
+    EXPECT_EQ (panel.getFamilyModel()->getNumRows(), panel.getTree().size());
+    EXPECT_EQ (panel.getFamilyModel()->getFamilyName (0), "Category");
+
+    auto* doors = new juce::DynamicObject();
+    doors->setProperty ("tag_name", "doors");
+    doors->setProperty ("tag_type", "Category");
+    doors->setProperty ("keypath", "doors");
+    doors->setProperty ("root", 1);
+    panel.addSelectedTag (juce::var (doors));
+    ASSERT_TRUE (waitUntil ([&panel] { return ! panel.isBusy(); }));
+    EXPECT_EQ (panel.getHolder()->getSelection().size(), 1);
+    EXPECT_EQ (panel.getCountLabel()->getText(), "12 Records");
+
+    library->whereAll();
+    c.emitResultSet (true);
+    EXPECT_EQ (panel.getHolder()->getSelection().size(), 0);
+    ASSERT_TRUE (waitUntil ([&panel] { return ! panel.isBusy(); }));
+
+    c.setTagBrowser (nullptr);
+    c.attachMultiTags (library, nullptr);
 }
 }

@@ -20,6 +20,7 @@ void QLAppController::attachMultiTags (SharedDatabase database, QLMultiTagBrowse
 {
     multiTagsResultConnection.disconnect();
     tagLookupConnection.disconnect();
+    tagBrowserRefreshConnection.disconnect();   // a browser given before may be gone
     multiTagsDatabase.reset();
 
     auto* library = dynamic_cast<QLSQLiteController*> (database.get());

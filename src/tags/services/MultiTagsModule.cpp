@@ -1,5 +1,6 @@
 #include "tags/services/MultiTagsModule.h"
 
+#include "foundation/threads/JuceThreadQueue.h"
 #include "tags/services/QLMultiTagsDB.h"
 
 #include "QLJuce.h"
@@ -13,6 +14,7 @@ struct MultiTagsTable
     sqlite3_vtab base;
     sqlite3* connection;
     QLMultiTagsDB* store;
+    JuceThreadQueue* queue;
     bool owned;
 };
 
@@ -37,8 +39,29 @@ juce::String folderArgument (const char* argument)
     return folder.endsWithChar ('"') ? folder.dropLastCharacters (1) : folder;
 }
 
-int connectTable (sqlite3* db, void* clientStore, int argc, const char* const* argv, sqlite3_vtab** outTable, char**)
+/** The queued work of one inserted row: the tags of a table are added in insertion order on its
+    "multitags" thread, one at a time. */
+void multitagsQueuedAddTag (QLMultiTagsDB* store, const juce::String& tagName, const juce::String& family, int id)
 {
+    store->addTag (family, tagName, id);
+}
+
+int connectTable (sqlite3* db, void* clientStore, int argc, const char* const* argv, sqlite3_vtab** outTable, char** outError)
+{
+    // The file is deleted and rebuilt: its name must stay inside the MultiTags folder.
+    juce::String name ("multitags.sqlite");
+    if (clientStore == nullptr && argc == 5)
+    {
+        name = juce::String::fromUTF8 (argv[4]).trim();
+        if (! QLMultiTagsDB::isPlainFileName (name))
+        {
+            juce::Logger::writeToLog ("multitags: refused the file name \"" + name + "\"");
+            if (outError != nullptr)
+                *outError = sqlite3_mprintf ("multitags: the file name must be a plain name");
+            return SQLITE_ERROR;
+        }
+    }
+
     auto* table = (MultiTagsTable*) sqlite3_malloc (sizeof (MultiTagsTable));
 
     if (table == nullptr)
@@ -64,16 +87,17 @@ int connectTable (sqlite3* db, void* clientStore, int argc, const char* const* a
         }
         else
         {
-            const juce::String name (argc == 5 ? juce::String::fromUTF8 (argv[4]).trim()
-                                               : juce::String ("multitags.sqlite"));
             table->store->open (juce::File::createFileWithoutCheckingPath (folderArgument (argv[3])), name);
         }
     }
+
+    table->queue = new JuceThreadQueue ("multitags", 3);
 
     const int rc = sqlite3_declare_vtab (db, "CREATE TABLE multitags (`tag_name` TEXT,`tag_type` TEXT, `ids` INTEGER)");
 
     if (rc != SQLITE_OK)
     {
+        delete table->queue;
         if (table->owned)
             delete table->store;
 
@@ -88,6 +112,10 @@ int connectTable (sqlite3* db, void* clientStore, int argc, const char* const* a
 int disconnectTable (sqlite3_vtab* base)
 {
     auto* table = (MultiTagsTable*) base;
+
+    // The queue's destructor runs everything queued first: every inserted tag is added.
+    delete table->queue;
+    table->queue = nullptr;
 
     if (table->store != nullptr)
     {
@@ -146,7 +174,9 @@ int update (sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* o
         return SQLITE_OK;
 
     auto* table = (MultiTagsTable*) base;
-    table->store->addTag (textOf (argv[3]), textOf (argv[2]), (int) sqlite3_value_int64 (argv[4]));
+    table->queue->addCall ([store = table->store, tagName = textOf (argv[2]), family = textOf (argv[3]),
+                            id = (int) sqlite3_value_int64 (argv[4])]
+                           { multitagsQueuedAddTag (store, tagName, family, id); });
     *outRowId = ++insertedRowCounter;
     return SQLITE_OK;
 }

@@ -6,6 +6,8 @@
 #include "database/sqlite/SQLiteValues.h"
 #include "foundation/compression/QLGZIPHelpers.h"
 
+#include <boost/make_shared.hpp>
+
 namespace
 {
 juce::String quoted (const juce::String& name)
@@ -37,9 +39,60 @@ bool tagTreeBuildShouldStop()
     auto* thread = juce::Thread::getCurrentThread();
     return thread != nullptr && thread->threadShouldExit();
 }
+
+/** The node of items (searched from the last) whose "tag_name" is name, or void. */
+juce::var findNodeNamed (juce::Array<juce::var>& items, const juce::String& name)
+{
+    for (int i = items.size(); --i >= 0;)
+        if (items.getReference (i)["tag_name"].toString() == name)
+            return items.getReference (i);
+    return {};
+}
+
+juce::StringArray keyTokens (const juce::String& key)
+{
+    auto tokens = juce::StringArray::fromTokens (key, ">", {});
+    tokens.trim();
+    return tokens;
+}
+
+juce::Array<juce::var>& itemsOf (juce::DynamicObject& object)
+{
+    if (! object.getProperty ("items").isArray())
+        object.setProperty ("items", juce::Array<juce::var>());
+    return *object.getProperty ("items").getArray();
+}
+
+/** The family's table with its unique key index and its rootkey index, each only when missing. */
+void createFamilyTable (QLSQLite& connection, const juce::String& name)
+{
+    const auto table = quoted (name);
+    connection.execute ("CREATE TABLE if not exists " + table + " (`id` integer primary key, `key` TEXT, `rootkey` TEXT, `value` BLOB)");
+    connection.execute ("CREATE UNIQUE INDEX if not exists " + quoted (name + "keyindex") + " ON " + table + " (`key`)");
+    connection.execute ("CREATE INDEX if not exists " + quoted (name + "rootindex") + " ON " + table + " (`rootkey`)");
+}
+
+bool runStatement (SQLiteStatement& statement)
+{
+    try
+    {
+        return statement.execute().isEmpty();
+    }
+    catch (...)
+    {
+        return false;   // logged by the wrapper
+    }
+}
 }
 
 QLMultiTagsDB::QLMultiTagsDB() = default;
+
+QLMultiTagsDB::QLMultiTagsDB (boost::shared_ptr<QLSQLite> connectionToUse)
+    : connection (std::move (connectionToUse))
+{
+    jassert (connection != nullptr);
+}
+
 QLMultiTagsDB::~QLMultiTagsDB() = default;
 
 juce::File QLMultiTagsDB::resolveTagFolder (const juce::File& folder)
@@ -58,8 +111,23 @@ juce::String QLMultiTagsDB::rootKeyOf (const juce::String& key)
     return key.upToFirstOccurrenceOf (">", false, false).trim();
 }
 
+bool QLMultiTagsDB::isPlainFileName (const juce::String& name)
+{
+    return name.isNotEmpty() && ! name.containsAnyOf ("/\\") && name != "." && name != ".."
+        && ! name.containsChar (0);
+}
+
 void QLMultiTagsDB::open (const juce::File& folder, const juce::String& name)
 {
+    // The file is deleted before the build: a name must not reach outside the tag folder.
+    if (! isPlainFileName (name))
+    {
+        juce::Logger::writeToLog ("MultiTags: refused the file name \"" + name + "\"");
+        connection.reset();
+        file = juce::File();
+        return;
+    }
+
     auto tagFolder = resolveTagFolder (folder);
     tagFolder.createDirectory();
 
@@ -68,7 +136,21 @@ void QLMultiTagsDB::open (const juce::File& folder, const juce::String& name)
 
     connection = boost::make_shared<QLSQLite>();
     connection->open (file.getFullPathName(), false);
-    configureConnection();
+    configureTagConnection();
+}
+
+void QLMultiTagsDB::openInMemory()
+{
+    file = juce::File();
+    connection = boost::make_shared<QLSQLite>();
+    connection->openInMemory();
+    configureTagConnection();
+}
+
+void QLMultiTagsDB::configureTagConnection()
+{
+    connection->execute ("PRAGMA synchronous = OFF;PRAGMA journal_mode = OFF;PRAGMA locking_mode = EXCLUSIVE;"
+                         "PRAGMA temp_store = MEMORY;PRAGMA count_changes = OFF;PRAGMA cache_size=5000;");
 }
 
 juce::Result QLMultiTagsDB::loadFile (const juce::File& folder, const juce::String& name)
@@ -77,259 +159,593 @@ juce::Result QLMultiTagsDB::loadFile (const juce::File& folder, const juce::Stri
     tagFolder.createDirectory();
     file = tagFolder.getChildFile (name);
 
-    if (! file.existsAsFile())
+    if (! isPlainFileName (name) || ! file.existsAsFile())
         return juce::Result::fail ("File not found:" + file.getFullPathName());
 
     connection = boost::make_shared<QLSQLite>();
     connection->open (file.getFullPathName(), false);
-    configureConnection();
-
-    families.clear();
-    tagIds.clear();
-    for (auto& table : connection->getTableNames())
-        if (! table.startsWith ("_"))
-            loadTable (table);
+    configureTagConnection();
+    loadAll();
 
     return hasTags() ? juce::Result::ok() : juce::Result::fail ("no entries");
 }
 
-void QLMultiTagsDB::loadTable (const juce::String& name)
+void QLMultiTagsDB::loadAll()
 {
-    auto& family = families[name];
-    family.clear();
-    auto& ids = tagIds[name];
-    ids.clear();
+    treeCache = juce::var();
+    families.clear();
 
-    auto select = connection->prepare ("SELECT `id`, `key`, `value` FROM " + quoted (name));
-    if (select == nullptr)
+    if (connection == nullptr)
         return;
 
-    try
+    rowsCounted = countRows();
+    rowsLoaded = 0;
+
+    for (auto& table : connection->getTableNames())
+        if (! table.startsWith ("_"))
+            loadTable (table);
+}
+
+int QLMultiTagsDB::countRows()
+{
+    if (connection == nullptr)
+        return 0;
+
+    int rows = 0;
+    for (auto& table : connection->getTableNames())
     {
-        select->execute();
+        if (table.startsWith ("_"))
+            continue;
+
+        auto count = connection->prepare ("SELECT count(`id`) FROM " + quoted (table));
+        if (count == nullptr || ! runStatement (*count))
+            continue;
+
+        const auto row = count->fetchRow();
+        if (! row.empty())
+            rows += sqliteRowGetString (row, 0).getIntValue();
     }
-    catch (...)
-    {
+    return rows;
+}
+
+void QLMultiTagsDB::loadTable (const juce::String& name)
+{
+    const juce::ScopedLock sl (lock);
+
+    auto family = boost::make_shared<TagFamily>();
+    families[name] = family;
+
+    if (connection == nullptr)
+        return;
+
+    auto select = connection->prepare ("SELECT `id`, `key`, `value` FROM " + quoted (name));
+    if (select == nullptr || ! runStatement (*select))
         return;   // a table of another shape: the family stays empty
-    }
 
     for (auto row = select->fetchRow(); ! row.empty(); row = select->fetchRow())
     {
-        auto packed = sqliteRowGetBlob (row, 2);
-        if (packed == nullptr)
-            continue;
+        if (auto packed = sqliteRowGetBlob (row, 2))
+        {
+            auto entry = boost::make_shared<TagEntry>();
+            entry->id = sqliteRowGetString (row, 0).getIntValue();
+            entry->ids = IdSet (decodeIds (*packed).release());
+            (*family)[sqliteRowGetString (row, 1)] = entry;
+        }
 
-        auto ids = boost::make_shared<juce::BigInteger>();
-        if (packed->getSize() > 0)
-            if (auto bytes = zlibDecompressBytes (packed->getData(), packed->getSize()))
-                ids->loadFromMemoryBlock (*bytes);
-
-        const auto key = sqliteRowGetString (row, 1);
-        family[key] = ids;
-        tagIds[name][key] = sqliteRowGetInt (row, 0);
+        ++rowsLoaded;
+        loadProgress (rowsCounted > 0 ? (double) rowsLoaded / (double) rowsCounted : 1.0);
     }
 }
 
-void QLMultiTagsDB::evaluateQuery (const juce::var& query, juce::BigInteger& ids) const
+std::unique_ptr<juce::BigInteger> QLMultiTagsDB::decodeIds (const juce::MemoryBlock& value)
+{
+    if (value.getSize() == 0)
+        return {};
+
+    auto bytes = zlibDecompressBytes (value.getData(), value.getSize());
+    if (bytes == nullptr)
+        return {};
+
+    auto ids = std::make_unique<juce::BigInteger>();
+    ids->loadFromMemoryBlock (*bytes);
+    return ids;
+}
+
+std::unique_ptr<juce::MemoryBlock> QLMultiTagsDB::encodeIds (const juce::BigInteger& ids)
+{
+    juce::MemoryBlock bytes;
+    if (ids.getHighestBit() >= 0)
+        bytes = ids.toMemoryBlock();
+
+    // toMemoryBlock rounds up to whole 32-bit words; the stored form ends at the highest byte.
+    bytes.setSize ((size_t) (ids.getHighestBit() >= 0 ? ids.getHighestBit() / 8 + 1 : 0));
+    return zlibCompressBytes (bytes.getData(), bytes.getSize());
+}
+
+QLMultiTagsDB::Family QLMultiTagsDB::getFamily (const juce::String& name, const juce::String& key)
+{
+    auto& family = families[name];
+    if (family == nullptr)
+        family = boost::make_shared<TagFamily>();
+
+    auto& entry = (*family)[key];
+    if (entry == nullptr)
+    {
+        entry = boost::make_shared<TagEntry>();
+        entry->ids = boost::make_shared<juce::BigInteger>();
+    }
+    return family;
+}
+
+void QLMultiTagsDB::addTag (const juce::String& name, const juce::String& key, int recordId)
+{
+    auto& entry = getFamily (name, key)->at (key);
+
+    if (entry->ids == nullptr)
+    {
+        entry->ids = fetchIds (*entry, name);
+        if (entry->ids == nullptr)
+            entry->ids = boost::make_shared<juce::BigInteger>();
+    }
+
+    if (recordId >= 0)
+        entry->ids->setBit (recordId);
+}
+
+int QLMultiTagsDB::findTagId (const juce::String& name, const juce::String& key) const
+{
+    const auto family = families.find (name);
+    if (family == families.end() || family->second == nullptr)
+        return -1;
+
+    const auto entry = family->second->find (key);
+    return entry != family->second->end() && entry->second != nullptr ? entry->second->id : -1;
+}
+
+QLMultiTagsDB::IdSet QLMultiTagsDB::fetchIds (const TagEntry& entry, const juce::String& name)
+{
+    if (entry.ids != nullptr && ! entry.ids->isZero())
+        return entry.ids;
+
+    if (connection == nullptr || entry.id < 1)
+        return {};
+
+    const juce::ScopedLock sl (lock);
+    auto select = connection->prepare ("SELECT `value` FROM " + quoted (name) + " WHERE `id`=?");
+    if (select == nullptr)
+        return {};
+
+    select->bindInt (1, entry.id);
+    if (! runStatement (*select))
+        return {};
+
+    const auto row = select->fetchRow();
+    if (row.empty())
+        return {};
+
+    auto packed = sqliteRowGetBlob (row, 0);
+    return packed != nullptr ? IdSet (decodeIds (*packed).release()) : IdSet();
+}
+
+void QLMultiTagsDB::clear()
+{
+    families.clear();
+    filteredFamilies.clear();
+    treeCache = juce::var();
+}
+
+void QLMultiTagsDB::saveTables()
+{
+    if (connection == nullptr || ! connection->isOpen())
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    for (auto& table : connection->getTableNames())
+        if (! table.startsWith ("_") && ! table.startsWith ("tags") && ! table.startsWith ("presets"))
+            connection->execute ("DROP TABLE " + quoted (table));
+
+    for (auto& [name, family] : families)
+    {
+        const auto table = quoted (name);
+        createFamilyTable (*connection, name);
+        connection->execute ("DELETE FROM " + table);
+
+        auto insert = connection->prepare ("INSERT into " + table + " (`key`,`rootkey`,`value`) VALUES (?,?,?)");
+
+        if (insert == nullptr || family == nullptr)
+            continue;
+
+        for (auto& [key, entry] : *family)
+        {
+            auto packed = encodeIds (entry != nullptr && entry->ids != nullptr ? *entry->ids : juce::BigInteger());
+            insert->bindString (1, key);
+            insert->bindString (2, rootKeyOf (key));
+            insert->bindMemoryBlock (3, boost::shared_ptr<juce::MemoryBlock> (packed.release()));
+            insert->run();
+
+            if (entry != nullptr)
+                entry->id = (int) connection->getLastInsertRowId();
+        }
+    }
+}
+
+void QLMultiTagsDB::storeTag (const juce::String& name, const juce::String& key, const Entry& entry)
+{
+    if (connection == nullptr || entry == nullptr)
+        return;
+
+    auto packed = encodeIds (entry->ids != nullptr ? *entry->ids : juce::BigInteger());
+
+    const juce::ScopedLock sl (lock);
+    const auto table = quoted (name);
+
+    if (entry->id < 1)
+        createFamilyTable (*connection, name);
+
+    auto replace = connection->prepare ("REPLACE into " + table + " (`key`,`rootkey`,`value`) VALUES (?,?,?)");
+    if (replace == nullptr)
+        return;
+
+    replace->bindString (1, key);
+    replace->bindString (2, rootKeyOf (key));
+    replace->bindMemoryBlock (3, boost::shared_ptr<juce::MemoryBlock> (packed.release()));
+    replace->run();
+    entry->id = (int) connection->getLastInsertRowId();
+}
+
+std::unique_ptr<juce::BigInteger> QLMultiTagsDB::lookupTags (const juce::var& query)
+{
+    const auto* elements = query.getArray();
+    if (elements == nullptr || connection == nullptr)
+        return {};
+
+    // Every element ANDs: one that matches nothing empties the result for good.
+    juce::BigInteger result;
+    bool started = false;
+
+    for (const auto& element : *elements)
+    {
+        const auto table = element["key"].toString();
+        auto value = element["value"].toString();
+        const bool wholeRoot = value.endsWithChar ('*');
+        if (wholeRoot)
+            value = value.dropLastCharacters (1);
+
+        auto select = connection->prepare ("SELECT `id`, `rootkey`, `key`, `value` FROM " + quoted (table) + " WHERE "
+                                           + (wholeRoot ? "rootkey=? COLLATE NOCASE" : "key=? COLLATE NOCASE limit 1"));
+        if (select == nullptr)
+            continue;
+
+        select->bindString (1, value);
+        if (! runStatement (*select))
+            continue;
+
+        juce::BigInteger matched;
+        for (auto row = select->fetchRow(); ! row.empty(); row = select->fetchRow())
+            if (auto packed = sqliteRowGetBlob (row, 3))
+                if (auto ids = decodeIds (*packed))
+                    matched |= *ids;
+
+        if (started)
+            result &= matched;
+        else
+            result = matched;
+        started = true;
+    }
+
+    if (result.isZero())
+        return {};
+    return std::make_unique<juce::BigInteger> (result);
+}
+
+bool QLMultiTagsDB::evaluate (const juce::var& query, juce::BigInteger& ids, bool& started)
 {
     const auto* elements = query.getArray();
     if (elements == nullptr)
-        return;
+        return true;
+
+    auto combine = [&] (const juce::BigInteger& set, bool intersect)
+    {
+        if (! started)
+            ids = set;
+        else if (intersect)
+            ids &= set;
+        else
+            ids |= set;
+        started = true;
+    };
+
+    auto group = [this] (const juce::var& items)
+    {
+        juce::BigInteger set;
+        bool groupStarted = false;
+        evaluate (items, set, groupStarted);
+        return set;
+    };
 
     for (const auto& element : *elements)
     {
         const int tableId = element.getProperty ("tableid", -1);
-        const auto* items = element.getProperty ("items", {}).getArray();
-        const bool hasItems = items != nullptr && ! items->isEmpty();
+        const auto familyName = element.getProperty ("tag_type", {}).toString();
+        const auto keypath = element.getProperty ("keypath", {}).toString();
+        const auto items = element.getProperty ("items", {});
+        const bool hasItems = items.isArray() && items.size() > 0;
 
-        if (tableId == -1 || tableId > 0)
+        const int id = tableId == -1 ? findTagId (familyName, keypath) : tableId;
+
+        if (id > 0)
         {
-            const auto familyIt = families.find (element.getProperty ("tag_type", {}).toString());
-            if (familyIt == families.end())
-                return;
+            const auto family = families.find (familyName);
+            if (family == families.end() || family->second == nullptr)
+                return false;
 
-            const auto entry = familyIt->second.find (element.getProperty ("keypath", {}).toString());
-            if (entry == familyIt->second.end())
-                return;
+            const auto entry = family->second->find (keypath);
+            if (entry == family->second->end() || entry->second == nullptr || entry->second->id == -1)
+                return false;
 
             juce::BigInteger own;
-            if (entry->second != nullptr)
-                own = *entry->second;
+            if (auto set = fetchIds (*entry->second, familyName))
+                own = *set;
 
             if (hasItems)
-            {
-                juce::BigInteger group;
-                evaluateQuery (element.getProperty ("items", {}), group);
-                own |= group;
-
-                if (ids.isZero())
-                    ids = own;
-                else
-                    ids &= own;
-            }
-            else if (ids.isZero())
-            {
-                ids = own;
-            }
-            else if ((int) element.getProperty ("root", 0) == 1)
-            {
-                ids &= own;
-            }
+                combine (own | group (items), true);
             else
-            {
-                ids |= own;
-            }
+                combine (own, (int) element.getProperty ("root", 0) == 1);
         }
         else if (hasItems)
         {
-            juce::BigInteger group;
-            evaluateQuery (element.getProperty ("items", {}), group);
-
-            if (ids.isZero())
-                ids = group;
-            else
-                ids &= group;
+            combine (group (items), true);
         }
     }
+
+    return true;
 }
 
-int QLMultiTagsDB::countMatches (const juce::var& query) const
+void QLMultiTagsDB::evaluateQuery (const juce::var& query, juce::BigInteger& ids)
+{
+    bool started = ! ids.isZero();
+    evaluate (query, ids, started);
+}
+
+int QLMultiTagsDB::countMatches (const juce::var& query)
 {
     if (query.size() == 0)
         return 0;
 
-    juce::BigInteger ids;
-    if (restriction != nullptr)
-        ids = *restriction;
-
-    evaluateQuery (query, ids);
-    return ids.countNumberOfSetBits();
+    return matchQuery (query, true)->countNumberOfSetBits();
 }
 
-QLMultiTagsDB::IdSet QLMultiTagsDB::matchQuery (const juce::var& query, bool useRestriction) const
+QLMultiTagsDB::IdSet QLMultiTagsDB::matchQuery (const juce::var& query, bool useRestriction)
 {
     auto ids = boost::make_shared<juce::BigInteger>();
-    if (useRestriction && restriction != nullptr)
-        *ids = *restriction;
 
-    if (query.size() > 0)
-        evaluateQuery (query, *ids);
+    if (query.size() == 0)
+    {
+        if (useRestriction && restriction != nullptr)
+            *ids = *restriction;
+        return ids;
+    }
+
+    // The restriction is a final AND: an element that ORs cannot widen it.
+    bool started = false;
+    evaluate (query, *ids, started);
+
+    if (useRestriction && restriction != nullptr)
+        *ids &= *restriction;
 
     return ids;
 }
 
-void QLMultiTagsDB::buildFacetTree (juce::var& out, const juce::BigInteger& filter, bool withIds) const
+const QLMultiTagsDB::Families& QLMultiTagsDB::sourceFamilies (const juce::BigInteger& filter)
 {
-    out = juce::var (juce::Array<juce::var>());
+    if (filter.isZero())
+        return families;
 
-    // With a filter, only the tags whose records meet it, counted within it.
-    std::map<juce::String, TagFamily> filtered;
-    if (! filter.isZero())
+    filteredFamilies.clear();
+
+    for (const auto& [name, family] : families)
     {
-        for (const auto& [name, tags] : families)
+        if (family == nullptr)
+            continue;
+
+        auto kept = boost::make_shared<TagFamily>();
+        for (const auto& [key, entry] : *family)
         {
-            TagFamily kept;
-            for (const auto& [key, ids] : tags)
+            if (entry == nullptr)
+                continue;
+
+            auto set = fetchIds (*entry, name);
+            if (set == nullptr)
+                continue;
+
+            auto common = boost::make_shared<juce::BigInteger> (*set);
+            *common &= filter;
+
+            if (! common->isZero())
             {
-                if (ids == nullptr)
-                    continue;
-                auto common = boost::make_shared<juce::BigInteger> (*ids);
-                *common &= filter;
-                if (! common->isZero())
-                    kept[key] = common;
+                auto narrowed = boost::make_shared<TagEntry>();
+                narrowed->id = entry->id;
+                narrowed->ids = common;
+                (*kept)[key] = narrowed;
             }
-            if (! kept.empty())
-                filtered[name] = std::move (kept);
+        }
+
+        if (! kept->empty())
+            filteredFamilies[name] = kept;
+    }
+
+    return filteredFamilies;
+}
+
+juce::var QLMultiTagsDB::getTagTree (const juce::BigInteger& filter)
+{
+    juce::var out (juce::Array<juce::var>{});
+
+    for (const auto& [name, family] : sourceFamilies (filter))
+    {
+        auto* familyObject = new juce::DynamicObject();
+        familyObject->setProperty ("type", name);
+        familyObject->setProperty ("items", juce::Array<juce::var>());
+        out.append (juce::var (familyObject));
+        auto& items = itemsOf (*familyObject);
+
+        if (family == nullptr)
+            continue;
+
+        for (const auto& [key, entry] : *family)
+        {
+            if (entry == nullptr)
+                continue;
+
+            if (key.containsChar ('>'))
+            {
+                const auto tokens = keyTokens (key);
+                const auto root = tokens[0];
+                auto node = findNodeNamed (items, root);
+
+                if (! node.isObject())
+                {
+                    auto* created = new juce::DynamicObject();
+                    created->setProperty ("tag_name", root);
+                    created->setProperty ("keypath", root);
+                    node = juce::var (created);
+                    insertTagNodeNaturally (items, node);
+                }
+
+                auto& children = itemsOf (*node.getDynamicObject());
+
+                if (tokens.size() >= 2)
+                {
+                    auto* child = new juce::DynamicObject();
+                    child->setProperty ("keypath", key);
+                    if (entry->ids != nullptr)
+                        child->setProperty ("recordcount", entry->ids->countNumberOfSetBits());
+                    child->setProperty ("tag_name", tokens[1]);
+                    child->setProperty ("id", entry->id);
+                    insertTagNodeNaturally (children, juce::var (child));
+                }
+            }
+            else if (key.isNotEmpty())
+            {
+                auto node = findNodeNamed (items, key);
+
+                if (node.isObject())
+                {
+                    node.getDynamicObject()->setProperty ("id", entry->id);
+                    if (entry->ids != nullptr)
+                        node.getDynamicObject()->setProperty ("recordcount", entry->ids->countNumberOfSetBits());
+                }
+                else
+                {
+                    auto* created = new juce::DynamicObject();
+                    if (entry->ids != nullptr)
+                        created->setProperty ("recordcount", entry->ids->countNumberOfSetBits());
+                    created->setProperty ("tag_name", key);
+                    created->setProperty ("id", entry->id);
+                    node = juce::var (created);
+
+                    if (name == "Tempo")
+                        items.add (node);
+                    else
+                        insertTagNodeNaturally (items, node);
+                }
+
+                node.getDynamicObject()->setProperty ("keypath", key);
+            }
+
+            if (tagTreeBuildShouldStop())
+                break;
         }
     }
 
-    const auto& source = filter.isZero() ? families : filtered;
+    return out;
+}
 
-    // Not a structured binding: the lambda below captures the name, which C++17 (clang) refuses.
-    for (const auto& family : source)
+void QLMultiTagsDB::buildFacetTree (juce::var& out, const juce::BigInteger& filter, bool withIds)
+{
+    const bool cacheable = filter.isZero() && withIds;
+
+    if (cacheable && treeCache.isArray())
     {
-        const auto& name = family.first;
-        const auto& tags = family.second;
+        out = treeCache.clone();
+        return;
+    }
+
+    out = juce::var (juce::Array<juce::var>());
+
+    for (const auto& [name, family] : sourceFamilies (filter))
+    {
         auto* familyObject = new juce::DynamicObject();
         familyObject->setProperty (withIds ? "type" : "tag_type", name);
         familyObject->setProperty ("items", juce::Array<juce::var>());
         out.append (juce::var (familyObject));
-        auto* items = familyObject->getProperty ("items").getArray();
+        auto& items = itemsOf (*familyObject);
 
-        const auto idsOfFamily = tagIds.find (name);
-        const auto& familyName = name;   // C++17 lambdas cannot capture a structured binding
-        auto tagIdOf = [&] (const juce::String& key)
+        if (family == nullptr)
+            continue;
+
+        const auto familyName = name;   // C++17 lambdas cannot capture a structured binding
+        auto identify = [&] (juce::DynamicObject& node, const TagEntry& entry)
         {
-            if (idsOfFamily == tagIds.end())
-                return -1;
-            const auto found = idsOfFamily->second.find (key);
-            return found != idsOfFamily->second.end() ? found->second : -1;
+            if (withIds)
+                node.setProperty ("id", entry.id);
+            else
+                node.setProperty ("tag_type", familyName);
         };
 
-        auto makeNode = [&] (const juce::String& tagName, const juce::String& key, const IdSet& ids)
+        auto makeNode = [&] (const juce::String& tagName, const TagEntry& entry)
         {
             auto* node = new juce::DynamicObject();
-            if (ids != nullptr)
-                node->setProperty ("recordcount", ids->countNumberOfSetBits());
+            if (entry.ids != nullptr)
+                node->setProperty ("recordcount", entry.ids->countNumberOfSetBits());
             node->setProperty ("tag_name", tagName);
-            if (withIds)
-                node->setProperty ("id", tagIdOf (key));
-            else
-                node->setProperty ("tag_type", familyName);
+            identify (*node, entry);
             return node;
         };
 
-        for (const auto& [key, ids] : tags)
+        for (const auto& [key, entry] : *family)
         {
+            if (entry == nullptr)
+                continue;
+
             if (key.containsChar ('>'))
             {
-                auto tokens = juce::StringArray::fromTokens (key, ">", {});
-                tokens.trim();
+                const auto tokens = keyTokens (key);
                 const auto root = tokens[0];
-
-                juce::var parent;
-                for (int i = items->size(); --i >= 0;)
-                    if (items->getReference (i)["tag_name"].toString() == root)
-                    {
-                        parent = items->getReference (i);
-                        break;
-                    }
+                auto parent = findNodeNamed (items, root);
 
                 if (! parent.isObject())
                 {
                     auto* node = new juce::DynamicObject();
                     node->setProperty ("recordcount", 0);
-                    if (withIds)
-                        node->setProperty ("id", tagIdOf (key));
-                    else
-                        node->setProperty ("tag_type", name);
+                    identify (*node, *entry);
                     node->setProperty ("tag_name", root);
                     node->setProperty ("keypath", root);
                     parent = juce::var (node);
-                    items->add (parent);
+                    items.add (parent);
                 }
 
                 auto* parentObject = parent.getDynamicObject();
-                if (! parentObject->getProperty ("items").isArray())
-                    parentObject->setProperty ("items", juce::Array<juce::var>());
+                auto& children = itemsOf (*parentObject);
 
                 if (tokens.size() >= 2)
                 {
-                    juce::var child (makeNode (tokens[1], key, ids));
+                    juce::var child (makeNode (tokens[1], *entry));
                     child.getDynamicObject()->setProperty ("keypath", key);
                     parentObject->setProperty ("recordcount", (int) parentObject->getProperty ("recordcount")
                                                                   + (int) child.getProperty ("recordcount", 0));
-                    insertTagNodeNaturally (*parentObject->getProperty ("items").getArray(), child);
+                    insertTagNodeNaturally (children, child);
                 }
             }
             else
             {
-                juce::var node (makeNode (key, key, ids));
+                juce::var node (makeNode (key, *entry));
                 // Tempo values keep the order they came in.
                 if (name == "Tempo")
-                    items->add (node);
+                    items.add (node);
                 else
-                    insertTagNodeNaturally (*items, node);
+                    insertTagNodeNaturally (items, node);
                 node.getDynamicObject()->setProperty ("keypath", key);
             }
 
@@ -337,18 +753,31 @@ void QLMultiTagsDB::buildFacetTree (juce::var& out, const juce::BigInteger& filt
                 return;
         }
     }
+
+    if (cacheable)
+        treeCache = out.clone();
 }
 
-void QLMultiTagsDB::getFacetTree (const juce::var& query, juce::var& out, bool withIds) const
+void QLMultiTagsDB::getFacetTree (const juce::var& query, juce::var& out, bool withIds)
 {
-    juce::BigInteger ids;
-    if (restriction != nullptr)
-        ids = *restriction;
+    jassert (out.isArray() && out.size() == 0);
 
-    if (query.size() > 0)
-        evaluateQuery (query, ids);
+    if (query.size() == 0)
+    {
+        buildFacetTree (out, restriction != nullptr ? *restriction : juce::BigInteger(), withIds);
+        return;
+    }
 
-    buildFacetTree (out, ids, withIds);
+    const auto ids = matchQuery (query, true);
+
+    // Nothing matches: an empty tree, not the unfiltered one.
+    if (ids->isZero())
+    {
+        out = juce::var (juce::Array<juce::var>());
+        return;
+    }
+
+    buildFacetTree (out, *ids, withIds);
 }
 
 juce::var QLMultiTagsDB::findTagsByPrefix (const juce::var& tree, const juce::String& prefix)
@@ -381,74 +810,4 @@ juce::var QLMultiTagsDB::findTagsByPrefix (const juce::var& tree, const juce::St
     }
 
     return found.isEmpty() ? juce::var() : juce::var (found);
-}
-
-void QLMultiTagsDB::openInMemory()
-{
-    file = juce::File();
-    connection = boost::make_shared<QLSQLite>();
-    connection->openInMemory();
-    configureConnection();
-}
-
-void QLMultiTagsDB::configureConnection()
-{
-    connection->execute ("PRAGMA synchronous = OFF;PRAGMA journal_mode = OFF;PRAGMA locking_mode = EXCLUSIVE;"
-                         "PRAGMA temp_store = MEMORY;PRAGMA count_changes = OFF;PRAGMA cache_size=5000;");
-}
-
-void QLMultiTagsDB::addTag (const juce::String& family, const juce::String& key, int recordId)
-{
-    auto& ids = families[family][key];
-
-    if (ids == nullptr)
-        ids = boost::make_shared<juce::BigInteger>();
-
-    if (recordId >= 0)
-        ids->setBit (recordId);
-}
-
-void QLMultiTagsDB::clear()
-{
-    families.clear();
-    tagIds.clear();
-}
-
-void QLMultiTagsDB::saveTables()
-{
-    if (connection == nullptr || ! connection->isOpen())
-        return;
-
-    for (auto& table : connection->getTableNames())
-        if (! table.startsWith ("_") && ! table.startsWith ("tags") && ! table.startsWith ("presets"))
-            connection->execute ("DROP TABLE " + quoted (table));
-
-    for (auto& [family, tags] : families)
-    {
-        const auto table = quoted (family);
-        connection->execute ("CREATE TABLE if not exists " + table
-                             + " (`id` integer primary key, `key` TEXT, `rootkey` TEXT, `value` BLOB)");
-        connection->execute ("CREATE UNIQUE INDEX if not exists " + quoted (family + "keyindex") + " ON " + table + " (`key`)");
-        connection->execute ("CREATE INDEX if not exists " + quoted (family + "rootindex") + " ON " + table + " (`rootkey`)");
-        connection->execute ("DELETE FROM " + table);
-
-        auto insert = connection->prepare ("INSERT into " + table + " (`key`,`rootkey`,`value`) VALUES (?,?,?)");
-
-        if (insert == nullptr)
-            continue;
-
-        for (auto& [key, ids] : tags)
-        {
-            juce::MemoryBlock bytes;
-
-            if (ids != nullptr && ids->getHighestBit() >= 0)
-                bytes = ids->toMemoryBlock();
-
-            auto packed = zlibCompressBytes (bytes.getData(), bytes.getSize());
-            insert->bindString (1, key);
-            insert->bindString (2, rootKeyOf (key));
-            insert->bindMemoryBlock (3, boost::shared_ptr<juce::MemoryBlock> (packed.release()));
-            insert->run();
-        }
-    }
 }

@@ -3,8 +3,10 @@
 #include "QLJuce.h"
 
 #include <boost/shared_ptr.hpp>
+#include <boost/signals2/signal.hpp>
 
 #include <map>
+#include <memory>
 
 class QLSQLite;
 
@@ -14,19 +16,34 @@ class QLSQLite;
 
     Building: a store is opened on a fresh file, filled with addTag and written with saveTables.
     Reading: loadFile loads an existing file; the tag queries (evaluateQuery, countMatches,
-    matchQuery) then answer from memory, within the restriction set the owner gives (the ids
-    of the current results). One thread uses a store at a time. */
+    matchQuery) and trees (getTagTree, buildFacetTree, getFacetTree) then answer from memory,
+    within the restriction set the owner gives (the ids of the current results). One thread
+    uses a store's maps at a time; the lock guards only its own SQL. */
 class QLMultiTagsDB
 {
 public:
     using IdSet = boost::shared_ptr<juce::BigInteger>;
-    using TagFamily = std::map<juce::String, IdSet>;
+
+    /** One tag of a family: its row id (-1 until stored) and its records (null when a stored
+        value could not be read; addTag then starts it empty). */
+    struct TagEntry
+    {
+        int id = -1;
+        IdSet ids;
+    };
+    using Entry = boost::shared_ptr<TagEntry>;
+    using TagFamily = std::map<juce::String, Entry>;
+    using Family = boost::shared_ptr<TagFamily>;
+    using Families = std::map<juce::String, Family>;
 
     QLMultiTagsDB();
+    /** A store over the caller's open connection, used as it is (no settings applied). */
+    explicit QLMultiTagsDB (boost::shared_ptr<QLSQLite> connection);
     virtual ~QLMultiTagsDB();
 
     /** A fresh file <folder>/MultiTags/<name>, or in the support folder's MultiTags folder when
-        the folder does not exist; an existing file of that name is deleted first. */
+        the folder does not exist; an existing file of that name is deleted first. A name that is
+        not a plain file name is refused (logged) and leaves the store without a connection. */
     void open (const juce::File& folder, const juce::String& name);
     /** A store that keeps its tags in memory only. */
     void openInMemory();
@@ -34,24 +51,39 @@ public:
     /** Opens the existing file <tag folder>/name and loads all its families: fails with
         "File not found:" + path when there is no such file, "no entries" when it holds none. */
     juce::Result loadFile (const juce::File& folder, const juce::String& name);
+    /** Reloads every family of the connection (tables not beginning with '_'). */
+    void loadAll();
+    /** (Re)loads one family; a failing select leaves it empty. */
+    void loadTable (const juce::String& name);
+    /** The rows of every loadable table. */
+    int countRows();
+
+    /** Emitted on the loading thread after each row with rows loaded / rows counted. */
+    boost::signals2::signal<void (double)> loadProgress;
 
     /** Evaluates a tag query (an array of elements with "tableid", "tag_type", "keypath", "root"
-        and "items") into the running set: the first tag starts it, then "root" 1 ANDs, other
-        elements OR; an unknown family or tag ends the evaluation with the set as it was. */
-    void evaluateQuery (const juce::var& query, juce::BigInteger& ids) const;
+        and "items") into ids: the first element starts the set (a non-empty ids counts as
+        started already), then "root" 1 ANDs and other
+        elements OR; an element with items ANDs its group in. An unknown family or tag of an
+        element that names its tag ends the evaluation with the set as it was. */
+    void evaluateQuery (const juce::var& query, juce::BigInteger& ids);
     /** The number of records matching the query within the restriction; 0 for an empty query. */
-    int countMatches (const juce::var& query) const;
-    /** The ids matching the query, within the restriction when asked (never null). */
-    IdSet matchQuery (const juce::var& query, bool useRestriction) const;
-    /** The facet tree of the families (all of them for an empty filter, else only the tags whose
-        records meet the filter, counted within it): one object per family ("type" with ids,
-        else "tag_type") with its tag nodes in natural order of "tag_name", sub-tags (keys
-        "root>tag") under their root's node, whose count adds theirs. Stops early when the
-        calling thread is asked to exit. */
-    void buildFacetTree (juce::var& out, const juce::BigInteger& filter, bool withIds) const;
+    int countMatches (const juce::var& query);
+    /** The ids matching the query, within the restriction when asked (never null); for an
+        empty query the restriction's copy when asked, else an empty set. */
+    IdSet matchQuery (const juce::var& query, bool useRestriction);
+    /** The tag tree of the families (all for an empty filter, else the tags whose records meet
+        it, counted within it): one object per family ("type", "items"), a root's sub-tags under
+        its node, which carries the root tag's own id and count. */
+    juce::var getTagTree (const juce::BigInteger& filter);
+    /** The facet tree ("type" with ids, else "tag_type") in natural order of "tag_name", parents
+        appended and counting their children; Tempo keeps its visiting order. Unfiltered trees
+        with ids come from the cache as deep copies. Stops early when the calling thread is
+        asked to exit (nothing is cached then). */
+    void buildFacetTree (juce::var& out, const juce::BigInteger& filter, bool withIds);
     /** The facet tree of the records that match the query within the restriction; the whole
-        restricted tree for an empty query or one that matches nothing. */
-    void getFacetTree (const juce::var& query, juce::var& out, bool withIds) const;
+        restricted tree for an empty query, an empty tree for a query that matches nothing. */
+    void getFacetTree (const juce::var& query, juce::var& out, bool withIds);
     /** The tag nodes of a facet tree (its families' "items" arrays, or arrays of nodes) whose
         "tag_name" begins with the prefix, ignoring case, sub-tags included; the last visited
         first. Void when none matched. */
@@ -61,29 +93,53 @@ public:
     void setRestriction (IdSet ids)  { restriction = std::move (ids); }
 
     void addTag (const juce::String& family, const juce::String& key, int recordId);
-    /** Replaces the file's family tables with the families held in memory. */
+    /** The family, created (with the entry for key) when missing. */
+    Family getFamily (const juce::String& family, const juce::String& key);
+    /** The entry's row id, or -1 for an unknown family or key (or an entry never stored). */
+    int findTagId (const juce::String& family, const juce::String& key) const;
+    /** The entry's set when it holds a non-empty one, else the stored row's set (not kept). */
+    IdSet fetchIds (const TagEntry& entry, const juce::String& family);
+
+    /** Replaces the file's family tables with the families held in memory (tables beginning
+        with '_', "tags" or "presets" stay). */
     void saveTables();
+    /** Writes one entry at once (REPLACE, so the entry gets a new row id). */
+    void storeTag (const juce::String& family, const juce::String& key, const Entry& entry);
+    /** The records of an array of {"key": family, "value": tag key, or root followed by '*'}
+        elements, ANDed, read straight from the file; null when none. */
+    std::unique_ptr<juce::BigInteger> lookupTags (const juce::var& query);
+    /** One stored `value`: null for an empty or unreadable value. */
+    static std::unique_ptr<juce::BigInteger> decodeIds (const juce::MemoryBlock& value);
+    /** The stored form of a set: its little-endian bytes as one zlib stream. */
+    static std::unique_ptr<juce::MemoryBlock> encodeIds (const juce::BigInteger& ids);
+
     void clear();
 
     bool hasTags() const noexcept  { return ! families.empty(); }
-    const std::map<juce::String, TagFamily>& getFamilies() const noexcept  { return families; }
+    const Families& getFamilies() const noexcept  { return families; }
     const juce::File& getFile() const noexcept  { return file; }
+    boost::shared_ptr<QLSQLite> getConnection() const noexcept  { return connection; }
 
     /** The tag folder for a folder argument: its MultiTags child, else the support folder's. */
     static juce::File resolveTagFolder (const juce::File& folder);
     /** The first '>'-separated token of the key, trimmed; the key itself without '>'. */
     static juce::String rootKeyOf (const juce::String& key);
+    /** A name that stays inside the tag folder: not empty, no separator, not "." or "..". */
+    static bool isPlainFileName (const juce::String& name);
 
 private:
-    void configureConnection();
-    void loadTable (const juce::String& name);
+    void configureTagConnection();
+    bool evaluate (const juce::var& query, juce::BigInteger& ids, bool& started);
+    const Families& sourceFamilies (const juce::BigInteger& filter);
 
-    std::map<juce::String, TagFamily> families;
+    Families families;
     boost::shared_ptr<QLSQLite> connection;
+    Families filteredFamilies;
+    int rowsCounted = 0, rowsLoaded = 0;
     juce::File file;
     IdSet restriction;
-    // The row id of each loaded tag (family -> key -> id), for trees with ids.
-    std::map<juce::String, std::map<juce::String, int>> tagIds;
+    juce::CriticalSection lock;
+    juce::var treeCache;
 
     JUCE_DECLARE_NON_COPYABLE (QLMultiTagsDB)
 };

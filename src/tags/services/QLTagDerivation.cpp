@@ -105,9 +105,9 @@ juce::String releaseYear (const QLCFDictionary& record, juce::Time now)
     if (date.length() <= 4 || date.startsWith ("0000"))
         return {};
 
+    // An unreadable date gives the year alone: only a known release date can be new.
     const QLCFDate parsed (date);
-    const auto released = parsed.isValid() ? parsed.toTime (false) : now;
-    const bool isNew = now - released < juce::RelativeTime::weeks (24);
+    const bool isNew = parsed.isValid() && now - parsed.toTime (false) < juce::RelativeTime::weeks (24);
     return date.substring (0, 4) + (isNew ? "|New Releases" : "");
 }
 

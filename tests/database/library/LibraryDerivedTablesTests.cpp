@@ -98,7 +98,7 @@ TEST_F (DerivedTables, TheMultiTagModuleIgnoresSelectsUpdatesAndSecondRegistrati
     db.execute ("drop table t");
 
     ASSERT_EQ (store.getFamilies().size(), 1u);
-    EXPECT_EQ (store.getFamilies().at ("Category").at ("rain")->toString (2), "100010");
+    EXPECT_EQ (store.getFamilies().at ("Category")->at ("rain")->ids->toString (2), "100010");
 }
 
 TEST_F (AddedColumns, LocalisedCategoryColumnsFollowTheLanguage)

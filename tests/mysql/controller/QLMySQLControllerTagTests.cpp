@@ -97,9 +97,9 @@ TEST_F (MySQLTags, TheExportWritesEveryRecordsDerivedTagsAndAStoppedOneWhatItHas
         EXPECT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
         juce::BigInteger ids;
         for (const auto& family : tags.getFamilies())
-            for (const auto& tag : family.second)
-                if (tag.second != nullptr)
-                    ids |= *tag.second;
+            for (const auto& tag : *family.second)
+                if (tag.second->ids != nullptr)
+                    ids |= *tag.second->ids;
         return ids;
     };
 

@@ -70,6 +70,8 @@ TEST (QLTagDerivation, BuiltInRules)
         EXPECT_EQ (builtIn (c.fields, c.key), c.expected) << c.key << " " << c.fields.begin()->second;
 
     EXPECT_EQ (builtIn ({ { "ReleaseDate", "2019-05-01" } }, "_TagsReleaseYear", juce::Time (2020, 6, 1, 0, 0)), "2019");
+    // A date that does not read keeps its year but is no new release.
+    EXPECT_EQ (builtIn ({ { "ReleaseDate", "2019-xx-yy" } }, "_TagsReleaseYear"), "2019");
 }
 
 TEST (QLTagDerivation, LengthBandsCompareTheLengthRoundedDownToFiveSeconds)
@@ -149,4 +151,24 @@ TEST (QLTagDerivation, MissingOrFailingScriptFallsBackToTheBuiltInRules)
     EXPECT_TRUE (lua_isnil (state, -1));
     closeMakeTagsLuaState (state);
     EXPECT_EQ (state, nullptr);
+}
+
+TEST (QLTagDerivation, TheScriptCanUseTheCommonModulesAndAFailingModuleIsLoggedOnce)
+{
+    ScriptedState lua ("function maketags (record) return { _TagsMood = strutil.toUpperCase (record.Mood) } end");
+    auto record = boost::make_shared<QLCFDictionary>();
+    record->setString ("calm", "Mood");
+    auto tags = buildMultiTagsForRecord (lua.state, record);
+    ASSERT_NE (tags, nullptr);
+    EXPECT_EQ (tags->getString ("_TagsMood"), "CALM");
+
+    LogCapture log;
+    ScriptedState broken ("error ('no site rules')");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (buildMultiTagsForRecord (broken.state, record)->getString ("_TagsMood"), "Calm");
+
+    int mentions = 0;
+    for (auto& line : log.lines())
+        mentions += line.contains ("no site rules") ? 1 : 0;
+    EXPECT_EQ (mentions, 1);
 }

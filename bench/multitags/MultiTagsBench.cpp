@@ -1,0 +1,213 @@
+// Times the multi-tag store over a synthetic library of 1,000,000 records and 10,000 tags:
+//  - the build through the multitags virtual table (INSERT ... SELECT of every tag row, then
+//    DROP, which drains the queue and writes the file) beside inserting the same rows into a
+//    plain table;
+//  - loadFile of a 50,000-row tag file beside reading its blobs alone;
+//  - a filtered buildFacetTree beside ANDing every tag's set with the filter once;
+//  - the unfiltered facet tree with ids built, then served as a deep copy from the cache;
+//  - the peak resident memory (every tag's bitset is sized by its highest record id).
+//
+//   bench_multitags [records = 1000000]
+//
+// Records come in libraries of 1000 consecutive ids, each library with 10 tags of its own;
+// every record carries two of its library's tags and one of five length bands.
+
+#include "database/sqlite/QLSQLite.h"
+#include "database/sqlite/SQLiteStatement.h"
+#include "database/sqlite/SQLiteValues.h"
+#include "tags/services/MultiTagsModule.h"
+#include "tags/services/QLMultiTagsDB.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace
+{
+struct SilentBenchLogger : public juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
+long procStatusKB (const char* field)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind (field, 0) == 0)
+            return std::atol (line.c_str() + std::strlen (field) + 1);
+    return 0;
+}
+
+double nowMs()  { return juce::Time::getMillisecondCounterHiRes(); }
+
+/** Fills `source` (tag_name, tag_type, ids) with the synthetic library's tag rows. */
+int fillSource (QLSQLite& db, int records, int tagsPerLibrary, int recordsPerLibrary)
+{
+    db.execute ("CREATE TABLE source (tag_name TEXT, tag_type TEXT, ids INTEGER)");
+    db.beginTransaction();
+    auto insert = db.prepare ("INSERT INTO source VALUES (?,?,?)");
+    int rows = 0;
+    for (int r = 0; r < records; ++r)
+    {
+        const int library = r / recordsPerLibrary;
+        const int a = library * tagsPerLibrary + (r % tagsPerLibrary);
+        const int b = library * tagsPerLibrary + ((r / 3 + 1) % tagsPerLibrary);
+        for (int tag : { a, b })
+        {
+            insert->bindString (1, (tag % 4 == 0 ? "Ambience>Room " : "Tag ") + juce::String (tag));
+            insert->bindString (2, "Family" + juce::String (tag % 9));
+            insert->bindInt (3, r);
+            insert->run();
+            ++rows;
+        }
+        insert->bindString (1, "Band " + juce::String (r % 5));
+        insert->bindString (2, "Time");
+        insert->bindInt (3, r);
+        insert->run();
+        ++rows;
+    }
+    db.endTransaction();
+    return rows;
+}
+}
+
+int main (int argc, char** argv)
+{
+    std::setvbuf (stdout, nullptr, _IONBF, 0);
+    juce::ScopedJuceInitialiser_GUI juce;
+    SilentBenchLogger silent;
+    juce::Logger::setCurrentLogger (&silent);
+
+    const int records = argc > 1 ? std::atoi (argv[1]) : 1000000;
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("multitagsbench", "");
+    folder.createDirectory();
+
+    //==========================================================================
+    {
+        QLSQLite db;
+        db.open (folder.getChildFile ("source.sqlite").getFullPathName(), false);
+        db.setBulkLoadPragmas();
+        const int rows = fillSource (db, records, 10, 1000);
+        registerMultiTagsModule (db.getHandle(), nullptr);
+
+        auto start = nowMs();
+        db.execute ("CREATE VIRTUAL TABLE temp.t USING multitags(path=\"" + folder.getFullPathName() + "\", big.sqlite)");
+        db.execute ("INSERT INTO temp.t SELECT tag_name, tag_type, ids FROM source");
+        const double inserted = nowMs() - start;
+        db.execute ("DROP TABLE temp.t");
+        const double virtualMs = nowMs() - start;
+
+        start = nowMs();
+        db.execute ("CREATE TEMP TABLE plain (tag_name TEXT, tag_type TEXT, ids INTEGER)");
+        db.execute ("INSERT INTO temp.plain SELECT tag_name, tag_type, ids FROM source");
+        const double plainMs = nowMs() - start;
+
+        std::printf ("build of %d records (%d tag rows): virtual table %.0f ms (inserts %.0f ms, drain and save %.0f ms), "
+                     "plain table %.0f ms (%.2fx)\n",
+                     records, rows, virtualMs, inserted, virtualMs - inserted, plainMs, virtualMs / plainMs);
+    }
+
+    //==========================================================================
+    QLMultiTagsDB store;
+    {
+        auto start = nowMs();
+        const auto loaded = store.loadFile (folder, "big.sqlite");
+        int tags = 0;
+        for (const auto& family : store.getFamilies())
+            tags += (int) family.second->size();
+        std::printf ("loadFile of the built file: %d tags in %.0f ms (%s), resident %.0f MB\n", tags, nowMs() - start,
+                     loaded.wasOk() ? "ok" : loaded.getErrorMessage().toRawUTF8(), procStatusKB ("VmRSS:") / 1024.0);
+    }
+
+    //==========================================================================
+    {
+        // 50,000 tags over the first 100,000 records: 100 libraries of 1000 records, 500 tags each.
+        {
+            QLMultiTagsDB writer;
+            writer.open (folder, "fifty.sqlite");
+            for (int r = 0; r < 100000; ++r)
+            {
+                const int library = r / 1000;
+                writer.addTag ("Category", "Tag " + juce::String (library * 500 + r % 500), r);
+                writer.addTag ("Category", "Tag " + juce::String (library * 500 + (r * 7 + 3) % 500), r);
+            }
+            writer.saveTables();
+        }
+
+        double loadMs = 0.0;
+        {
+            // Closed again before the plain read: the store's connection locks the file.
+            QLMultiTagsDB reader;
+            const auto start = nowMs();
+            reader.loadFile (folder, "fifty.sqlite");
+            loadMs = nowMs() - start;
+        }
+
+        QLSQLite raw;
+        raw.open (folder.getChildFile ("MultiTags").getChildFile ("fifty.sqlite").getFullPathName(), false);
+        const auto start = nowMs();
+        auto select = raw.prepare ("SELECT `id`, `key`, `value` FROM `Category`");
+        if (select == nullptr || select->execute().isNotEmpty())
+        {
+            std::printf ("the 50,000-row file could not be read\n");
+            return 1;
+        }
+        size_t bytes = 0;
+        int rows = 0;
+        for (auto row = select->fetchRow(); ! row.empty(); row = select->fetchRow())
+        {
+            if (auto blob = sqliteRowGetBlob (row, 2))
+                bytes += blob->getSize();
+            ++rows;
+        }
+        const double rawMs = nowMs() - start;
+        std::printf ("loadFile of %d rows: %.0f ms beside %.0f ms reading the blobs alone (%.1f KB stored, %.2fx)\n",
+                     rows, loadMs, rawMs, bytes / 1024.0, loadMs / rawMs);
+    }
+
+    //==========================================================================
+    {
+        juce::BigInteger filter;
+        juce::Random random (42);
+        for (int i = 0; i < records / 10; ++i)
+            filter.setBit (random.nextInt (records));
+
+        juce::var tree;
+        auto start = nowMs();
+        store.buildFacetTree (tree, filter, false);
+        const double treeMs = nowMs() - start;
+
+        start = nowMs();
+        int nonEmpty = 0;
+        for (const auto& family : store.getFamilies())
+            for (const auto& entry : *family.second)
+            {
+                juce::BigInteger common (*entry.second->ids);
+                common &= filter;
+                nonEmpty += common.isZero() ? 0 : 1;
+            }
+        const double andMs = nowMs() - start;
+        std::printf ("filtered facet tree (%d records in the filter): %.0f ms beside %.0f ms ANDing every set once (%d tags meet it, %.2fx)\n",
+                     filter.countNumberOfSetBits(), treeMs, andMs, nonEmpty, treeMs / andMs);
+
+        start = nowMs();
+        store.buildFacetTree (tree, {}, true);
+        const double buildMs = nowMs() - start;
+        start = nowMs();
+        for (int i = 0; i < 10; ++i)
+            store.buildFacetTree (tree, {}, true);
+        const double copyMs = (nowMs() - start) / 10.0;
+        std::printf ("unfiltered facet tree with ids: built in %.1f ms, served from the cache in %.1f ms\n", buildMs, copyMs);
+    }
+
+    std::printf ("peak resident memory: %.0f MB\n", procStatusKB ("VmHWM:") / 1024.0);
+
+    juce::Logger::setCurrentLogger (nullptr);
+    folder.deleteRecursively();
+    return 0;
+}
