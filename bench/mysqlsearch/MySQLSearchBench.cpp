@@ -1,9 +1,9 @@
 // Times the MySQL controller's search over a library of 1,000,000 synthetic records: one word,
 // three words with a NOT, words with two facet pills and a duration range, and the same with a
 // record list of 10,000 ids, each through searchOrderedByLibrary up to the replaced result list,
-// beside the bare MATCH ... AGAINST of the same words on the same server; then filling the
-// temporary id table with 100,000 ids and one keystroke of suggestions over 20 facets of 100,000
-// values each.
+// beside the bare select of the same words' MATCH ... AGAINST (the translator's text) on the
+// same server; then filling the temporary id table with 100,000 ids and one keystroke of
+// suggestions over 20 facets of 100,000 values each. QL_BENCH_SHOW_SQL prints each search's SQL.
 //
 // The library is built once (a few minutes) in a MariaDB data folder kept beside this program
 // (mysqlsearch-data), on a server that the benchmark starts on a socket there and stops at the
@@ -148,9 +148,24 @@ bool run (MySQLConnection& connection, const juce::String& sql)
 bool buildLibrary (MySQLConnection& connection)
 {
     const auto q = juce::String ("`") + database + "`.";
+
+    // The keys, made after the rows (the server sorts them in one pass).
+    auto addIndexes = [&connection]
+    {
+        std::printf ("indexing the library (once)...\n");
+        juce::String indexes ("ALTER TABLE `metadata` ADD UNIQUE (`_FilePathHash`), ADD INDEX `_PictureLinkindex` (`_PictureLink`), ADD FULLTEXT KEY `search_index` (`Description`,`Keywords`)");
+        for (int f = 0; f < facetCount; ++f)
+            indexes << ", ADD INDEX `" << facetName (f) << "linkindex` (`_" << facetName (f) << "Link`)";
+        return run (connection, indexes);
+    };
+
     if (countRows (connection, "select count(*) from " + q + "`metadata`") == recordCount
         && countRows (connection, "select count(*) from " + q + "`rdb_" + facetName (facetCount - 1) + "`") == facetValues)
-        return true;
+    {
+        const bool indexed = countRows (connection, juce::String ("select count(*) from information_schema.statistics where table_schema = '") + database
+                                                        + "' and table_name = 'metadata' and index_name = 'search_index'") > 0;
+        return indexed || (connection.selectDatabase (database) && addIndexes());
+    }
 
     std::printf ("building the library of %d records (once)...\n", recordCount);
     const auto started = nowMs();
@@ -217,10 +232,7 @@ bool buildLibrary (MySQLConnection& connection)
     if (! run (connection, insert + ") " + select + " FROM seq_1_to_" + juce::String (recordCount)))
         return false;
 
-    juce::String indexes ("ALTER TABLE `metadata` ADD UNIQUE (`_FilePathHash`), ADD INDEX (`_PictureLink`), ADD FULLTEXT KEY `search_index` (`Description`,`Keywords`)");
-    for (int f = 0; f < facetCount; ++f)
-        indexes << ", ADD INDEX `" << facetName (f) << "linkindex` (`_" << facetName (f) << "Link`)";
-    if (! run (connection, indexes))
+    if (! addIndexes())
         return false;
 
     std::printf ("  built in %.0f s\n", (nowMs() - started) / 1000.0);
@@ -327,35 +339,37 @@ int main (int argc, char** argv)
     auto terms = [] (const juce::String& text) { return juce::Array<juce::var> { object ({ { "term", text } }) }; };
     auto facetPills = juce::Array<juce::var> { object ({ { "facet", "F01" }, { "value", library } }), object ({ { "facet", "F02" }, { "value", category } }) };
     auto duration = object ({ { "items", juce::Array<juce::var> { criterion (3, 5), criterion (4, 40) } }, { "mode", 0 } });
-    const auto match = "MATCH(`Description`,`Keywords`) AGAINST('";
 
     struct Case
     {
         const char* label;
         juce::var request;
-        juce::String bare;
     };
 
     const Case cases[] = {
-        { "one word", object ({ { "terms", terms (common1) } }),
-          "SELECT recid from `metadata` where " + juce::String (match) + "+" + common1 + "' IN BOOLEAN MODE)" },
-        { "three words with a NOT", object ({ { "terms", terms (common1 + " " + common2 + " -" + rare) } }),
-          "SELECT recid from `metadata` where " + juce::String (match) + "+" + common1 + " +" + common2 + " -" + rare + "' IN BOOLEAN MODE)" },
-        { "words, two facets, duration", object ({ { "terms", terms (common1) }, { "facets", facetPills }, { "dur", duration } }),
-          "SELECT recid from `metadata` where " + juce::String (match) + "+" + common1 + "' IN BOOLEAN MODE)" },
+        { "one word", object ({ { "terms", terms (common1) } }) },
+        { "three words with a NOT", object ({ { "terms", terms (common1 + " " + common2 + " -" + rare) } }) },
+        { "words, two facets, duration", object ({ { "terms", terms (common1) }, { "facets", facetPills }, { "dur", duration } }) },
         { "the same with a list of 10,000", object ({ { "terms", terms (common1) }, { "facets", facetPills }, { "dur", duration },
-                                                     { "vec", object ({ { "umid", "bench" }, { "items", listItems }, { "order", true } }) } }),
-          "SELECT recid from `metadata` where " + juce::String (match) + "+" + common1 + "' IN BOOLEAN MODE)" },
+                                                     { "vec", object ({ { "umid", "bench" }, { "items", listItems }, { "order", true } }) } }) },
     };
 
     std::printf ("  %-32s %10s %8s %10s %8s %7s\n", "request", "search ms", "found", "bare ms", "found", "ratio");
     for (const auto& c : cases)
     {
         const auto searched = time (repeats, [&] { controller->searchOrderedByLibrary (c.request); return (int) controller->results.size(); });
+        // The bare select holds the translator's own MATCH ... AGAINST text of the words.
+        const auto words = controller->getSearchTerms (c.request)["terms"][0]["ftterm"].toString();
+        const auto bareSQL = "SELECT recid from `metadata` where " + words;
         std::vector<int> ids;
-        const auto bare = time (repeats, [&] { return connection->selectIntColumn (c.bare, ids); });
+        const auto bare = time (repeats, [&] { return connection->selectIntColumn (bareSQL, ids); });
         std::printf ("  %-32s %10.1f %8d %10.1f %8d %7.2f\n", c.label, searched.medianMs, searched.found, bare.medianMs, bare.found,
                      searched.medianMs / bare.medianMs);
+        if (juce::SystemStats::getEnvironmentVariable ("QL_BENCH_SHOW_SQL", {}).isNotEmpty())
+        {
+            juce::StringArray values;
+            std::printf ("    %s\n", controller->buildSearchQuery (controller->getSearchTerms (c.request), values).substring (0, 600).toRawUTF8());
+        }
     }
 
     std::vector<int> hundredThousand;
