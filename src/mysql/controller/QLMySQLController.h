@@ -70,8 +70,8 @@ public:
     SharedStrings getTextColumnNames() override;
     juce::StringArray getCachedFacetNames() override;
     SharedStrings getFacetTableNames() override;
-    /** The search box's suggestions: none yet (an invalid tree), quietly, until the server's
-        search is built; then playlists and facet values as the local library gives them. */
+    /** The search box's suggestions: playlists and facet values holding every typed word (at
+        most 20 of each), an invalid tree when none do. */
     juce::ValueTree getSuggestions (const juce::String& typedText) override;
     juce::String quoteIdentifier (const juce::String& name) override;
     juce::String escapeString (const juce::String& text) override;
@@ -209,9 +209,92 @@ public:
     void setFacetWeighting (SharedStrings values, const juce::String& facetField) override;
     SharedStrings getLibraryWeighting() override;
 
-    /** The record-id select of a search request with its values to bind; empty until the
-        search translation is built here. */
+    //==============================================================================================
+    // Search: the request to SQL.
+
+    /** The record-id select of a search request (empty when it asks for nothing), with the
+        values its placeholders take appended to values in placeholder order. Reads the
+        request's words only through the "ftterm" that getSearchTerms wrote, or translates a
+        lone "term"; never touches the result list. */
     virtual juce::String buildSearchQuery (const juce::var& request, juce::StringArray& values);
+    /** Prepares the select, binds the values as texts at 1, 2, ..., and makes its ids the
+        result list; the number of ids (0 on any failure, which still announces the emptied
+        list). */
+    int runSearchQuery (const juce::String& sql, const juce::StringArray& values);
+    void searchOrderedByLibrary (const juce::var& request) override;
+    juce::var getSearchTerms (const juce::var& request) override;
+
+    //==============================================================================================
+    // Clauses, runners and temporary id tables.
+
+    int selectRecIDsJoined (const juce::String& condition, bool flag) override;
+    int runResultQuery (const juce::String& sql, bool flag) override;
+    int whereAll() override;
+    int whereAllByReleaseDate() override;
+    int whereDirty() override;
+    int whereEnteredSince (int timeValue) override;
+    int whereNewest (int count) override;
+    juce::String whereDateRange (const juce::String& field, juce::Time from, juce::Time to) override;
+    int selectDateRange (const juce::String& field, juce::Time from, juce::Time to) override;
+    juce::String whereAllRecIDs() override;
+    int selectAllRecIDs() override;
+    /** The condition of a search expression over the full-text columns; "RecID>0" when blank. */
+    juce::String whereAllRecIDs (const juce::String& expression);
+    int searchExpression (const juce::String& expression);
+    int buildRecIDListClause (const SearchCriteria& criteria, int mode) override;
+    void selectAlbumOfRecord (int recID) override;
+    void whereArtworkHash (const juce::String& hash) override;
+    void whereArtworkHashes (const juce::StringArray& hashes) override;
+    void recIDsInTempTableOrdered() override;
+    void recIDsInTempTable (std::vector<int>& recIDs) override;
+    bool createTempRecIDTable (std::vector<int>* recIDs) override;
+    bool createTempTableFromResults() override;
+    /** The name of the temporary id table: empty before the first fill, then 32 hexadecimal
+        digits, the same for the whole process. */
+    juce::String getTempTableName() const  { return tempTableName; }
+    /** Fills the request's "vec" list into a MEMORY table of its own (named after its "umid")
+        and answers the table's name; empty when the list is empty or cannot be stored. */
+    juce::String tempTableForVector (const juce::var& vec);
+    juce::String buildFilterClause (const juce::String& field, const juce::String& value, bool contains, bool negate, bool useFacet) override;
+    juce::String buildColumnFilter (const juce::String& field, const juce::String& value, bool contains, bool negate) override;
+    juce::String likeClause (const juce::String& field, int number) override;
+    juce::String buildContainsClause (const juce::String& field, const juce::String& value) override;
+    juce::String buildOrderClause() override;
+    SharedBits selectRecIDsWhere (const juce::String& field, const juce::String& value, bool contains, bool negate) override;
+    SharedBits selectRecIDsIn (const SearchCriteria& criteria, int mode) override;
+    juce::String getFieldForResultIndex (const juce::String& field, int resultIndex) override;
+    FolderListing getFilesInFolder (const juce::String& folderPath) override;
+
+    //==============================================================================================
+    // Suggestions and playlists.
+
+    Record suggestFacetValues (const juce::String& typedText) override;
+    /** "facets": facet field -> up to 20 of its values holding every word, ordered; null when
+        a statement cannot be prepared. */
+    Record findFacetValues (const juce::String& typedText);
+    /** The name, or the name + "_" + the smallest number from 1 that no playlist uses. */
+    juce::String uniquePlaylistName (const juce::String& name);
+
+    SharedStrings getPlaylistNames() override;
+    juce::ValueTree getPlaylistTree() override;
+    int findPlaylist (const juce::String& name) override;
+    void addFileToPlaylist (const juce::String& path, const juce::String& playlistName) override;
+    void addRecordToPlaylist (int recID, int playlistID) override;
+    void addRecordToPlaylistByName (int recID, const juce::String& playlistName) override;
+    void savePlaylist (const juce::BigInteger& recIDs, int playlistID) override;
+    void removeRecordFromPlaylist (int recID, int playlistID) override;
+    void removeRecordFromPlaylistByName (int recID, const juce::String& playlistName) override;
+    SharedIds getPlaylistRecIDs (const juce::String& playlistName) override;
+    void showPlaylist (const juce::String& playlistName) override;
+    void deletePlaylist (int playlistID) override;
+    void deletePlaylistByName (const juce::String& playlistName) override;
+    void renamePlaylist (const juce::String& oldName, const juce::String& newName) override;
+    /** A new playlist row of that name; its id, 0 on failure. */
+    int createPlaylist (const juce::String& name);
+
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
 
     //==============================================================================================
     // Full-text index and field descriptions.
@@ -230,8 +313,8 @@ public:
 
     juce::StringArray columnNames, facetNames, textColumnNames, searchIndexColumns;
     juce::String databaseUUID;
-    /** The temporary table of record ids (`_tempRecID`) that createTempTableFromResults fills. */
-    juce::String tempTableName { "tempRecIDs" };
+    /** The temporary table of record ids (`_tempRecID`) that createTempRecIDTable fills. */
+    juce::String tempTableName;
 
 private:
     /** The statements of one selected database: the whole-record read, the insert the writer
@@ -264,7 +347,11 @@ private:
     juce::HashMap<juce::String, juce::String> databaseByUUID { 101 };
     std::map<juce::String, juce::var> fieldDescriptions;
     bool addingRecords = false;
-    juce::ValueTree playlistTree { "playlists" };
+    bool belongsToPlaylistTree (const juce::ValueTree& node) const;
+    /** Inserts the ids into the table, at most 2000 a statement; false after the first error. */
+    bool insertIds (const juce::String& table, const std::vector<int>& ids, const juce::String& caption);
+
+    juce::ValueTree playlistTree { "1" };
     std::map<juce::String, boost::shared_ptr<QLCFDictionary>> artworkGroupCache;
     std::unique_ptr<std::map<juce::String, boost::shared_ptr<DatabaseCacheEntry>>> databaseCache;
     std::unique_ptr<StatementCache> statementCache;

@@ -180,7 +180,9 @@ QLDatabaseController::SharedStrings QLMySQLController::getArtworkHashesForRecIDs
         return getAllArtworkHashes();
 
     juce::StringArray values;
-    const auto idSelect = buildSearchQuery (request, values);
+    auto idSelect = buildSearchQuery (request, values);
+    if (idSelect.isEmpty())
+        idSelect = "SELECT `recid` from " + qualified ("metadata");
 
     auto connection = getConnection();
     const juce::ScopedLock sl (connection->lock);

@@ -120,11 +120,6 @@ QLDatabaseController::SharedStrings QLMySQLController::getFacetValuesForResults 
     }
 }
 
-juce::String QLMySQLController::buildSearchQuery (const juce::var&, juce::StringArray&)
-{
-    return {};
-}
-
 QLDatabaseController::SharedStrings QLMySQLController::getFacetValuesForSearch (const juce::String& field, const juce::var& request)
 {
     juce::String idSelect;
@@ -132,39 +127,14 @@ QLDatabaseController::SharedStrings QLMySQLController::getFacetValuesForSearch (
 
     if (! request.isVoid())
     {
+        // A request that asks for nothing in particular selects every record.
         idSelect = buildSearchQuery (request, values);
         if (idSelect.isEmpty())
-        {
-            jassertfalse;   // a request with no translation
-            return {};
-        }
+            idSelect = "SELECT `recid` from " + qualified ("metadata");
     }
 
     auto connection = getConnection();
-    const juce::ScopedLock sl (connection->lock);
-
-    try
-    {
-        const auto facet = facetSpelling (field);
-        const auto sql = MySQLFacetValueQuery::statement (databaseName, facet, facet.isEmpty() ? field : juce::String(), idSelect);
-
-        auto statement = run (sql, values);
-        if (statement == nullptr)
-            return {};
-
-        auto list = boost::make_shared<juce::StringArray>();
-        while (auto row = statement->fetchRowDictionary (false))
-            list->add (row->getString ("0"));
-
-        MySQLFacetValueQuery::sortLanguageField (field, *list);
-        return list;
-    }
-    catch (const std::exception& e)
-    {
-        juce::Logger::writeToLog (juce::String ("getFacetValuesForSearch: ") + e.what());
-        jassertfalse;
-        return {};
-    }
+    return MySQLFacetValueQuery::read (connection->getHandle(), databaseName, field, facetNames, idSelect, connection->lock, values);
 }
 
 juce::StringArray QLMySQLController::getFacetsWithValues()

@@ -5,6 +5,8 @@
 #include <boost/make_shared.hpp>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 juce::String MySQLFacetValueQuery::quoteName (const juce::String& name)
 {
@@ -74,9 +76,81 @@ bool MySQLFacetValueQuery::hasFacetTable (MYSQL* connection, const juce::String&
     return found;
 }
 
+namespace
+{
+/** Runs the statement with the values bound as texts and reads its first column; false when
+    any step fails (the caller logs). */
+bool readBound (MYSQL* connection, const juce::String& sql, const juce::StringArray& values, juce::StringArray& out)
+{
+    MYSQL_STMT* stmt = mysql_stmt_init (connection);
+    if (stmt == nullptr)
+        return false;
+
+    std::vector<std::string> texts;
+    for (const auto& value : values)
+        texts.push_back (value.toStdString());
+
+    std::vector<unsigned long> lengths (texts.size());
+    std::vector<MYSQL_BIND> params (texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        lengths[i] = (unsigned long) texts[i].size();
+        params[i] = {};
+        params[i].buffer_type = MYSQL_TYPE_STRING;
+        params[i].buffer = (void*) texts[i].data();
+        params[i].length = &lengths[i];
+    }
+
+    // The first column by its length; the buffer grows when a value does not fit.
+    std::vector<char> buffer (256);
+    unsigned long length = 0;
+    my_bool isNull = 0;
+    MYSQL_BIND column {};
+    column.buffer_type = MYSQL_TYPE_STRING;
+    column.buffer = buffer.data();
+    column.buffer_length = (unsigned long) buffer.size();
+    column.length = &length;
+    column.is_null = &isNull;
+
+    bool ok = mysql_stmt_prepare (stmt, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8()) == 0
+              && mysql_stmt_param_count (stmt) == (unsigned long) params.size()
+              && (params.empty() || mysql_stmt_bind_param (stmt, params.data()) == 0)
+              && mysql_stmt_execute (stmt) == 0 && mysql_stmt_bind_result (stmt, &column) == 0 && mysql_stmt_store_result (stmt) == 0;
+
+    while (ok)
+    {
+        const auto code = mysql_stmt_fetch (stmt);
+        if (code == MYSQL_NO_DATA)
+            break;
+        if (code == 1)
+        {
+            ok = false;
+            break;
+        }
+
+        if (code == MYSQL_DATA_TRUNCATED && length > buffer.size())
+        {
+            buffer.resize (length);
+            column.buffer = buffer.data();
+            column.buffer_length = (unsigned long) buffer.size();
+            mysql_stmt_fetch_column (stmt, &column, 0, 0);
+        }
+
+        out.add (isNull ? juce::String() : juce::String::fromUTF8 (buffer.data(), (int) juce::jmin (length, (unsigned long) buffer.size())));
+        column.buffer = buffer.data();
+        column.buffer_length = (unsigned long) buffer.size();
+        mysql_stmt_bind_result (stmt, &column);
+    }
+
+    mysql_stmt_close (stmt);
+    return ok;
+}
+}
+
 MySQLFacetValueQuery::SharedStrings MySQLFacetValueQuery::read (MYSQL* connection, const juce::String& database,
                                                                 const juce::String& field, const juce::StringArray& facetNames,
-                                                                const juce::String& idSelect, juce::CriticalSection& lock)
+                                                                const juce::String& idSelect, juce::CriticalSection& lock,
+                                                                const juce::StringArray& idValues)
 {
     if (connection == nullptr || field.isEmpty())
         return {};
@@ -86,24 +160,9 @@ MySQLFacetValueQuery::SharedStrings MySQLFacetValueQuery::read (MYSQL* connectio
     const auto index = facetNames.indexOf (field, true);
     const auto facet = index >= 0 ? facetNames[index] : juce::String();
     const auto sql = statement (database, facet, facet.isEmpty() ? field : juce::String(), idSelect);
-
-    if (mysql_real_query (connection, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8()) != 0)
-    {
-        juce::Logger::writeToLog ("MySQL facet values failed: " + juce::String::fromUTF8 (mysql_error (connection)));
-        return {};
-    }
-
     auto values = boost::make_shared<juce::StringArray>();
-    if (auto* result = mysql_store_result (connection))
-    {
-        while (auto row = mysql_fetch_row (result))
-        {
-            const auto* lengths = mysql_fetch_lengths (result);
-            values->add (row[0] != nullptr ? juce::String::fromUTF8 (row[0], (int) lengths[0]) : juce::String());
-        }
-        mysql_free_result (result);
-    }
-    else if (mysql_field_count (connection) != 0)
+
+    if (! readBound (connection, sql, idValues, *values))
     {
         juce::Logger::writeToLog ("MySQL facet values failed: " + juce::String::fromUTF8 (mysql_error (connection)));
         return {};

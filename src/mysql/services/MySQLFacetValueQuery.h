@@ -29,10 +29,11 @@ public:
 
     /** The values, null when there is no connection, no field or the query fails (logged). Runs
         under the lock. The field is a facet when facetNames holds it, ignoring case (the list's
-        spelling is used); language fields are sorted as sortLanguageField says. */
+        spelling is used); language fields are sorted as sortLanguageField says. The id select's
+        placeholders take idValues, bound as texts at 1, 2, ... in order. */
     static SharedStrings read (MYSQL* connection, const juce::String& database, const juce::String& field,
                                const juce::StringArray& facetNames, const juce::String& idSelect,
-                               juce::CriticalSection& lock);
+                               juce::CriticalSection& lock, const juce::StringArray& idValues = {});
 
     /** Sorts the values of a per-language field (one holding "_" and "Category": Category_de,
         SubCategory_ja, CategoryFull_fr) by the rules of the language named after its first "_";

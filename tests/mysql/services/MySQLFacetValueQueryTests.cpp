@@ -91,4 +91,27 @@ TEST_F (FacetServer, AFieldNameCannotLeaveItsQuotes)
     EXPECT_EQ (values (""), nullptr);
 }
 
+TEST_F (FacetServer, TheIdSelectsValuesAreBoundInOrder)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+
+    // A value longer than the first read buffer comes back whole.
+    const auto longCategory = juce::String::repeatedString ("LONG", 200);
+    ASSERT_EQ (mysql_query (connection, ("INSERT INTO metadata VALUES (5, '" + longCategory + "', 3)").toRawUTF8()), 0);
+
+    auto read = [this] (const juce::String& field, const juce::String& idSelect, const juce::StringArray& bound)
+    {
+        auto list = MySQLFacetValueQuery::read (connection, schema, field, { "Library" }, idSelect, lock, bound);
+        if (list == nullptr)
+            return juce::String ("null");
+        list->sort (false);
+        return list->joinIntoString ("|");
+    };
+
+    EXPECT_EQ (read ("Library", "select RecID from metadata where Category = ? or Category = ?", { "WEATHER", "DOORS" }), "Hollywood Edge|Nature");
+    EXPECT_EQ (read ("Library", "select RecID from metadata where Category = ?", { "nothing' or '1'='1" }), "");   // a value, never SQL
+    EXPECT_EQ (read ("Category", "select RecID from metadata where RecID = ?", { "5" }), longCategory);
+    EXPECT_EQ (read ("Category", "select RecID from metadata where RecID = ?", {}), "null");   // a placeholder without its value
+}
+
 } // namespace
