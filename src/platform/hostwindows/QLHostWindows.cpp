@@ -17,6 +17,7 @@ struct HostWindowTestState
     std::mutex lock;
     bool on = false;
     std::vector<QLHostWindow> declared;
+    std::map<std::uintptr_t, std::vector<QLHostWindow>> declaredChildren;
     std::vector<std::uintptr_t> activations;
     std::uintptr_t nextHandle = 0x7000;
     // Relay handles stand for socket names; they carry the top bit, which no X11 id has.
@@ -105,6 +106,56 @@ std::vector<::Window> clientWindows (Display* display)
 
 int ignoreXErrors (Display*, XErrorEvent*)  { return 0; }
 
+QLHostWindow describeWindow (Display* display, ::Window window, Atom netName, Atom utf8)
+{
+    QLHostWindow entry;
+    entry.handle = (std::uintptr_t) window;
+
+    XClassHint hint {};
+    if (XGetClassHint (display, window, &hint) != 0)
+    {
+        if (hint.res_class != nullptr)
+            entry.className = hostWindowLimited (juce::String::fromUTF8 (hint.res_class));
+        if (hint.res_name != nullptr)
+            XFree (hint.res_name);
+        if (hint.res_class != nullptr)
+            XFree (hint.res_class);
+    }
+
+    auto title = readTextProperty (display, window, netName, utf8);
+    if (title.isEmpty())
+        title = readTextProperty (display, window, XA_WM_NAME, AnyPropertyType);
+    entry.title = hostWindowLimited (title);
+    return entry;
+}
+
+std::vector<QLHostWindow> childrenX11 (::Window parent)
+{
+    std::vector<QLHostWindow> found;
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return found;
+
+    auto* previous = XSetErrorHandler (ignoreXErrors);
+    const auto netName = XInternAtom (display, "_NET_WM_NAME", False);
+    const auto utf8 = XInternAtom (display, "UTF8_STRING", False);
+
+    ::Window rootReturn = 0, parentReturn = 0;
+    ::Window* children = nullptr;
+    unsigned int childCount = 0;
+    if (XQueryTree (display, parent, &rootReturn, &parentReturn, &children, &childCount) != 0 && children != nullptr)
+    {
+        for (unsigned int i = 0; i < childCount; ++i)
+            found.push_back (describeWindow (display, children[i], netName, utf8));
+        XFree (children);
+    }
+
+    XSync (display, False);
+    XSetErrorHandler (previous);
+    XCloseDisplay (display);
+    return found;
+}
+
 std::vector<QLHostWindow> enumerateX11()
 {
     std::vector<QLHostWindow> found;
@@ -118,27 +169,7 @@ std::vector<QLHostWindow> enumerateX11()
     const auto utf8 = XInternAtom (display, "UTF8_STRING", False);
 
     for (auto window : clientWindows (display))
-    {
-        QLHostWindow entry;
-        entry.handle = (std::uintptr_t) window;
-
-        XClassHint hint {};
-        if (XGetClassHint (display, window, &hint) != 0)
-        {
-            if (hint.res_class != nullptr)
-                entry.className = hostWindowLimited (juce::String::fromUTF8 (hint.res_class));
-            if (hint.res_name != nullptr)
-                XFree (hint.res_name);
-            if (hint.res_class != nullptr)
-                XFree (hint.res_class);
-        }
-
-        auto title = readTextProperty (display, window, netName, utf8);
-        if (title.isEmpty())
-            title = readTextProperty (display, window, XA_WM_NAME, AnyPropertyType);
-        entry.title = hostWindowLimited (title);
-        found.push_back (entry);
-    }
+        found.push_back (describeWindow (display, window, netName, utf8));
 
     XSync (display, False);
     XSetErrorHandler (previous);
@@ -214,6 +245,23 @@ std::vector<QLHostWindow> QLHostWindows::enumerate()
     return enumerateX11();
 }
 
+std::vector<QLHostWindow> QLHostWindows::children (std::uintptr_t parent)
+{
+    if (parent == 0 || (parent & relayBit) != 0)
+        return {};
+
+    {
+        auto& state = hostWindowState();
+        const std::lock_guard<std::mutex> held (state.lock);
+        if (state.on)
+        {
+            const auto found = state.declaredChildren.find (parent);
+            return found == state.declaredChildren.end() ? std::vector<QLHostWindow>() : found->second;
+        }
+    }
+    return childrenX11 ((::Window) parent);
+}
+
 std::uintptr_t QLHostWindows::findWindow (const juce::String& className, const juce::String& title)
 {
     if (title.isNotEmpty())
@@ -235,7 +283,7 @@ bool QLHostWindows::isRelayWindow (std::uintptr_t handle)
 }
 
 QLHostWindows::CopyDataResult QLHostWindows::sendCopyData (std::uintptr_t handle, std::uint32_t tag, const void* data,
-                                                           std::size_t size, std::int32_t& reply)
+                                                           std::size_t size, std::int32_t& reply, std::uint32_t wParam)
 {
     reply = 0;
     const auto name = relayName (handle);
@@ -248,6 +296,7 @@ QLHostWindows::CopyDataResult QLHostWindows::sendCopyData (std::uintptr_t handle
 
     std::vector<std::uint8_t> frame;
     qlsock::putU32 (frame, tag);
+    qlsock::putU32 (frame, wParam);
     qlsock::putU32 (frame, (std::uint32_t) size);
     frame.insert (frame.end(), static_cast<const std::uint8_t*> (data), static_cast<const std::uint8_t*> (data) + size);
 
@@ -298,11 +347,22 @@ std::uintptr_t QLHostWindows::declareWindow (const juce::String& className, cons
     return window.handle;
 }
 
+std::uintptr_t QLHostWindows::declareChildWindow (std::uintptr_t parent, const juce::String& className,
+                                                  const juce::String& title)
+{
+    auto& state = hostWindowState();
+    const std::lock_guard<std::mutex> held (state.lock);
+    QLHostWindow window { state.nextHandle++, hostWindowLimited (className), hostWindowLimited (title) };
+    state.declaredChildren[parent].push_back (window);
+    return window.handle;
+}
+
 void QLHostWindows::removeDeclaredWindows()
 {
     auto& state = hostWindowState();
     const std::lock_guard<std::mutex> held (state.lock);
     state.declared.clear();
+    state.declaredChildren.clear();
 }
 
 std::vector<std::uintptr_t> QLHostWindows::getRecordedActivations()
