@@ -71,6 +71,20 @@ juce::String readTextProperty (Display* display, ::Window window, Atom property,
     return text;
 }
 
+std::vector<::Window> childWindows (Display* display, ::Window parent)
+{
+    std::vector<::Window> windows;
+    ::Window rootReturn = 0, parentReturn = 0;
+    ::Window* children = nullptr;
+    unsigned int childCount = 0;
+    if (XQueryTree (display, parent, &rootReturn, &parentReturn, &children, &childCount) != 0 && children != nullptr)
+    {
+        windows.assign (children, children + childCount);
+        XFree (children);
+    }
+    return windows;
+}
+
 std::vector<::Window> clientWindows (Display* display)
 {
     std::vector<::Window> windows;
@@ -93,15 +107,7 @@ std::vector<::Window> clientWindows (Display* display)
     if (! windows.empty())
         return windows;
 
-    ::Window rootReturn = 0, parent = 0;
-    ::Window* children = nullptr;
-    unsigned int childCount = 0;
-    if (XQueryTree (display, root, &rootReturn, &parent, &children, &childCount) != 0 && children != nullptr)
-    {
-        windows.assign (children, children + childCount);
-        XFree (children);
-    }
-    return windows;
+    return childWindows (display, root);
 }
 
 int ignoreXErrors (Display*, XErrorEvent*)  { return 0; }
@@ -129,34 +135,9 @@ QLHostWindow describeWindow (Display* display, ::Window window, Atom netName, At
     return entry;
 }
 
-std::vector<QLHostWindow> childrenX11 (::Window parent)
-{
-    std::vector<QLHostWindow> found;
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return found;
-
-    auto* previous = XSetErrorHandler (ignoreXErrors);
-    const auto netName = XInternAtom (display, "_NET_WM_NAME", False);
-    const auto utf8 = XInternAtom (display, "UTF8_STRING", False);
-
-    ::Window rootReturn = 0, parentReturn = 0;
-    ::Window* children = nullptr;
-    unsigned int childCount = 0;
-    if (XQueryTree (display, parent, &rootReturn, &parentReturn, &children, &childCount) != 0 && children != nullptr)
-    {
-        for (unsigned int i = 0; i < childCount; ++i)
-            found.push_back (describeWindow (display, children[i], netName, utf8));
-        XFree (children);
-    }
-
-    XSync (display, False);
-    XSetErrorHandler (previous);
-    XCloseDisplay (display);
-    return found;
-}
-
-std::vector<QLHostWindow> enumerateX11()
+/** Reads the class and title of each window the list gives, on a display connection of its own. */
+template <typename ListWindows>
+std::vector<QLHostWindow> readWindowsX11 (ListWindows&& listWindows)
 {
     std::vector<QLHostWindow> found;
     auto* display = XOpenDisplay (nullptr);
@@ -168,13 +149,23 @@ std::vector<QLHostWindow> enumerateX11()
     const auto netName = XInternAtom (display, "_NET_WM_NAME", False);
     const auto utf8 = XInternAtom (display, "UTF8_STRING", False);
 
-    for (auto window : clientWindows (display))
+    for (auto window : listWindows (display))
         found.push_back (describeWindow (display, window, netName, utf8));
 
     XSync (display, False);
     XSetErrorHandler (previous);
     XCloseDisplay (display);
     return found;
+}
+
+std::vector<QLHostWindow> enumerateX11()
+{
+    return readWindowsX11 ([] (Display* display) { return clientWindows (display); });
+}
+
+std::vector<QLHostWindow> childrenX11 (::Window parent)
+{
+    return readWindowsX11 ([parent] (Display* display) { return childWindows (display, parent); });
 }
 
 bool sendActiveWindowRequest (::Window window)
