@@ -507,3 +507,38 @@ libraries = [
                    [itunes_playlist(1, 'Hosts', [1, 2, 3, 4])]),
 ]
 write('itunes_import', libraries)
+
+# --- Pro Tools session files and Pyramix pipe streams --------------------------------------
+def pt_session(xor_type=1, xor_value=0, big=False, version=10, rate=48000, headers=1, version_kind=3):
+    order = '>' if big else '<'
+    data = bytearray(31)
+    data[0] = 3
+    data[17] = 1 if big else 0
+    data[18], data[19] = xor_type, xor_value
+    def block(size, content): return b'Z' + struct.pack(order + 'HIH', 0, size, content)
+    if version_kind == 3:
+        product = b'Pro Tools'
+        data += block(15 + len(product), 3) + b'\0' + struct.pack(order + 'I', len(product)) + product \
+                + struct.pack(order + 'II', 0, version)
+    else:
+        data += block(24, 0x2067) + bytes(18) + struct.pack(order + 'I', version - 2)
+    for _ in range(headers):
+        at = len(data)
+        data += block(10, 0x1028) + bytes(8)
+        data[at + 11:at + 15] = struct.pack(order + 'I', rate)
+        if big: data[at + 10] = 3
+        else: data[at + 9], data[at + 10] = 3, 24
+    multiplier = 53 if xor_type == 1 else 11
+    step = next((i for i in range(256) if (i * multiplier) & 0xff == xor_value), 0)
+    if xor_type == 5: step = (256 - step) & 0xff
+    for n in range(20, len(data)):
+        data[n] ^= (((n & 0xff) if xor_type == 1 else ((n >> 12) & 0xff)) * step) & 0xff
+    return bytes(data)
+write('pt_session', [pt_session(), pt_session(1, 53), pt_session(5, 11), pt_session(1, 7, True),
+                     pt_session(version_kind=0x2067, version=12), pt_session(rate=32000), pt_session(headers=0),
+                     pt_session(headers=2), pt_session()[:40]])
+
+def pipe_message(payload): return struct.pack('<I', len(payload)) + payload
+write('pyramix_pipe', [pipe_message(b'hello'), pipe_message(b'') + pipe_message(b'x'),
+                       pipe_message(bytes(5000)) + pipe_message(b'ab'), struct.pack('<I', 100) + b'short',
+                       struct.pack('<I', 0xffffffff), pipe_message(struct.pack('<III', 12, 6, 1))])

@@ -1,6 +1,6 @@
 #include "controller/QLAppController.h"
 
-#include "app/smallcomponents/AlertWindowCallback.h"
+#include "app/services/AlertWindowCallback.h"
 #include "app/content/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "foundation/threads/BoostVoidSignalMessage.h"

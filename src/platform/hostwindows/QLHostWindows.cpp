@@ -17,6 +17,7 @@ struct HostWindowTestState
     std::mutex lock;
     bool on = false;
     std::vector<QLHostWindow> declared;
+    std::map<std::uintptr_t, std::vector<QLHostWindow>> declaredChildren;
     std::vector<std::uintptr_t> activations;
     std::uintptr_t nextHandle = 0x7000;
     // Relay handles stand for socket names; they carry the top bit, which no X11 id has.
@@ -70,6 +71,20 @@ juce::String readTextProperty (Display* display, ::Window window, Atom property,
     return text;
 }
 
+std::vector<::Window> childWindows (Display* display, ::Window parent)
+{
+    std::vector<::Window> windows;
+    ::Window rootReturn = 0, parentReturn = 0;
+    ::Window* children = nullptr;
+    unsigned int childCount = 0;
+    if (XQueryTree (display, parent, &rootReturn, &parentReturn, &children, &childCount) != 0 && children != nullptr)
+    {
+        windows.assign (children, children + childCount);
+        XFree (children);
+    }
+    return windows;
+}
+
 std::vector<::Window> clientWindows (Display* display)
 {
     std::vector<::Window> windows;
@@ -92,20 +107,37 @@ std::vector<::Window> clientWindows (Display* display)
     if (! windows.empty())
         return windows;
 
-    ::Window rootReturn = 0, parent = 0;
-    ::Window* children = nullptr;
-    unsigned int childCount = 0;
-    if (XQueryTree (display, root, &rootReturn, &parent, &children, &childCount) != 0 && children != nullptr)
-    {
-        windows.assign (children, children + childCount);
-        XFree (children);
-    }
-    return windows;
+    return childWindows (display, root);
 }
 
 int ignoreXErrors (Display*, XErrorEvent*)  { return 0; }
 
-std::vector<QLHostWindow> enumerateX11()
+QLHostWindow describeWindow (Display* display, ::Window window, Atom netName, Atom utf8)
+{
+    QLHostWindow entry;
+    entry.handle = (std::uintptr_t) window;
+
+    XClassHint hint {};
+    if (XGetClassHint (display, window, &hint) != 0)
+    {
+        if (hint.res_class != nullptr)
+            entry.className = hostWindowLimited (juce::String::fromUTF8 (hint.res_class));
+        if (hint.res_name != nullptr)
+            XFree (hint.res_name);
+        if (hint.res_class != nullptr)
+            XFree (hint.res_class);
+    }
+
+    auto title = readTextProperty (display, window, netName, utf8);
+    if (title.isEmpty())
+        title = readTextProperty (display, window, XA_WM_NAME, AnyPropertyType);
+    entry.title = hostWindowLimited (title);
+    return entry;
+}
+
+/** Reads the class and title of each window the list gives, on a display connection of its own. */
+template <typename ListWindows>
+std::vector<QLHostWindow> readWindowsX11 (ListWindows&& listWindows)
 {
     std::vector<QLHostWindow> found;
     auto* display = XOpenDisplay (nullptr);
@@ -117,33 +149,23 @@ std::vector<QLHostWindow> enumerateX11()
     const auto netName = XInternAtom (display, "_NET_WM_NAME", False);
     const auto utf8 = XInternAtom (display, "UTF8_STRING", False);
 
-    for (auto window : clientWindows (display))
-    {
-        QLHostWindow entry;
-        entry.handle = (std::uintptr_t) window;
-
-        XClassHint hint {};
-        if (XGetClassHint (display, window, &hint) != 0)
-        {
-            if (hint.res_class != nullptr)
-                entry.className = hostWindowLimited (juce::String::fromUTF8 (hint.res_class));
-            if (hint.res_name != nullptr)
-                XFree (hint.res_name);
-            if (hint.res_class != nullptr)
-                XFree (hint.res_class);
-        }
-
-        auto title = readTextProperty (display, window, netName, utf8);
-        if (title.isEmpty())
-            title = readTextProperty (display, window, XA_WM_NAME, AnyPropertyType);
-        entry.title = hostWindowLimited (title);
-        found.push_back (entry);
-    }
+    for (auto window : listWindows (display))
+        found.push_back (describeWindow (display, window, netName, utf8));
 
     XSync (display, False);
     XSetErrorHandler (previous);
     XCloseDisplay (display);
     return found;
+}
+
+std::vector<QLHostWindow> enumerateX11()
+{
+    return readWindowsX11 ([] (Display* display) { return clientWindows (display); });
+}
+
+std::vector<QLHostWindow> childrenX11 (::Window parent)
+{
+    return readWindowsX11 ([parent] (Display* display) { return childWindows (display, parent); });
 }
 
 bool sendActiveWindowRequest (::Window window)
@@ -214,6 +236,23 @@ std::vector<QLHostWindow> QLHostWindows::enumerate()
     return enumerateX11();
 }
 
+std::vector<QLHostWindow> QLHostWindows::children (std::uintptr_t parent)
+{
+    if (parent == 0 || (parent & relayBit) != 0)
+        return {};
+
+    {
+        auto& state = hostWindowState();
+        const std::lock_guard<std::mutex> held (state.lock);
+        if (state.on)
+        {
+            const auto found = state.declaredChildren.find (parent);
+            return found == state.declaredChildren.end() ? std::vector<QLHostWindow>() : found->second;
+        }
+    }
+    return childrenX11 ((::Window) parent);
+}
+
 std::uintptr_t QLHostWindows::findWindow (const juce::String& className, const juce::String& title)
 {
     if (title.isNotEmpty())
@@ -235,7 +274,7 @@ bool QLHostWindows::isRelayWindow (std::uintptr_t handle)
 }
 
 QLHostWindows::CopyDataResult QLHostWindows::sendCopyData (std::uintptr_t handle, std::uint32_t tag, const void* data,
-                                                           std::size_t size, std::int32_t& reply)
+                                                           std::size_t size, std::int32_t& reply, std::uint32_t wParam)
 {
     reply = 0;
     const auto name = relayName (handle);
@@ -248,6 +287,7 @@ QLHostWindows::CopyDataResult QLHostWindows::sendCopyData (std::uintptr_t handle
 
     std::vector<std::uint8_t> frame;
     qlsock::putU32 (frame, tag);
+    qlsock::putU32 (frame, wParam);
     qlsock::putU32 (frame, (std::uint32_t) size);
     frame.insert (frame.end(), static_cast<const std::uint8_t*> (data), static_cast<const std::uint8_t*> (data) + size);
 
@@ -298,11 +338,22 @@ std::uintptr_t QLHostWindows::declareWindow (const juce::String& className, cons
     return window.handle;
 }
 
+std::uintptr_t QLHostWindows::declareChildWindow (std::uintptr_t parent, const juce::String& className,
+                                                  const juce::String& title)
+{
+    auto& state = hostWindowState();
+    const std::lock_guard<std::mutex> held (state.lock);
+    QLHostWindow window { state.nextHandle++, hostWindowLimited (className), hostWindowLimited (title) };
+    state.declaredChildren[parent].push_back (window);
+    return window.handle;
+}
+
 void QLHostWindows::removeDeclaredWindows()
 {
     auto& state = hostWindowState();
     const std::lock_guard<std::mutex> held (state.lock);
     state.declared.clear();
+    state.declaredChildren.clear();
 }
 
 std::vector<std::uintptr_t> QLHostWindows::getRecordedActivations()

@@ -13,7 +13,8 @@
 
     Relay windows (the small windows a DAW-side helper opens to take requests) are local sockets
     named "windows/" + escaped class + "." + escaped title; findWindow finds them as windows, and
-    sendCopyData reaches them: a frame of u32 tag, u32 length and the bytes, answered by an i32.
+    sendCopyData reaches them: a frame of u32 tag, u32 wParam, u32 length and the bytes, answered by
+    an i32.
 
     Tests install the test backend: enumeration then lists the declared windows and activation
     records the handle in place of asking the window manager.
@@ -32,6 +33,10 @@ public:
 
     static std::vector<QLHostWindow> enumerate();
 
+    /** The child windows of a window, in the system's order (X11: XQueryTree, bottom to top),
+        read like the top-level ones; empty for a window without children or one that is gone. */
+    static std::vector<QLHostWindow> children (std::uintptr_t parent);
+
     /** The first window of the class whose title is the given one (an empty title: any title);
         0 when there is none. A relay window of that class and title is found first. */
     static std::uintptr_t findWindow (const juce::String& className, const juce::String& title = {});
@@ -48,7 +53,7 @@ public:
         when the handle is no relay or nobody serves it; a relay that closes without answering
         answers 0. */
     static CopyDataResult sendCopyData (std::uintptr_t handle, std::uint32_t tag, const void* data,
-                                        std::size_t size, std::int32_t& reply);
+                                        std::size_t size, std::int32_t& reply, std::uint32_t wParam = 0);
 
     /** The socket name of a relay window of that class and title. */
     static juce::String relaySocketName (const juce::String& className, const juce::String& title);
@@ -58,6 +63,9 @@ public:
     static void useTestBackend (bool on);
     /** Declares a window of another program; its handle. */
     static std::uintptr_t declareWindow (const juce::String& className, const juce::String& title);
+    /** Declares a child window of a declared window (appended to its children); its handle. */
+    static std::uintptr_t declareChildWindow (std::uintptr_t parent, const juce::String& className,
+                                              const juce::String& title);
     static void removeDeclaredWindows();
     static std::vector<std::uintptr_t> getRecordedActivations();
     static void clearRecordedActivations();

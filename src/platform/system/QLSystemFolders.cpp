@@ -1,6 +1,7 @@
 #include "platform/system/QLSystemFolders.h"
 
 #include <cerrno>
+#include <mutex>
 #include <cstdlib>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -13,6 +14,39 @@ juce::File QLSystemFolders::commonApplicationData()
             return juce::File (configured);
 
     return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
+}
+
+namespace
+{
+struct RoamingOverride
+{
+    std::mutex lock;
+    juce::File folder;
+};
+
+RoamingOverride& roamingOverride()
+{
+    static RoamingOverride state;
+    return state;
+}
+}
+
+juce::File QLSystemFolders::roamingApplicationData()
+{
+    {
+        auto& state = roamingOverride();
+        const std::lock_guard<std::mutex> held (state.lock);
+        if (state.folder != juce::File())
+            return state.folder;
+    }
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+}
+
+void QLSystemFolders::setRoamingApplicationDataOverride (const juce::File& folder)
+{
+    auto& state = roamingOverride();
+    const std::lock_guard<std::mutex> held (state.lock);
+    state.folder = folder;
 }
 
 bool QLSystemFolders::isTrustedModuleFolder (const juce::File& folder, juce::String* reason)

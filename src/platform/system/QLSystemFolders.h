@@ -15,6 +15,13 @@ class QLSystemFolders
 public:
     static juce::File commonApplicationData();
 
+    /** The user's roaming application-data folder, where other programs keep their per-user
+        files (JUCE's user application-data folder: $XDG_CONFIG_HOME, else ~/.config), unless an
+        override names another one (tests). */
+    static juce::File roamingApplicationData();
+    /** Replaces the answer of roamingApplicationData; an invalid file removes the override. */
+    static void setRoamingApplicationDataOverride (const juce::File& folder);
+
     /** True when Lua modules in the folder may be loaded into every user's scripts: the folder
         is owned by root or by the running user, and neither its group nor others may write it.
         A folder anyone could write would let one user run code in another user's program. */

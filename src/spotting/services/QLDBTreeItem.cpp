@@ -101,9 +101,9 @@ void QLDBTreeItem::buildSubItems()
         auto child = tree.getChild (i);
         std::shared_ptr<QLTreeBase> childNode;
         if (child.hasType ("f"))
-            childNode = std::make_shared<QLSpotFolder> (child);
+            childNode = std::make_shared<QLSpotFolder> (child, node);
         else
-            childNode = std::make_shared<QLSpotItem> (child);
+            childNode = std::make_shared<QLSpotItem> (child, node);
         addSubItem (new QLDBTreeItem (childNode, state));
     }
 }

@@ -1,51 +1,7 @@
 #include "spotting/services/QLPtSpot.h"
 
 #include "platform/hostwindows/QLHostWindows.h"
-
-RegionSpotterWin32::RegionSpotterWin32 (const char* sourcePathUtf8, int startSample, int stopSample)
-    : path (sourcePathUtf8), start (startSample), stop (stopSample)
-{
-}
-
-juce::String RegionSpotterWin32::requestText (std::int16_t trackOffset, std::int32_t sampleLocation, std::int16_t stream,
-                                              const char* regionNameUtf8) const
-{
-    // The relay reads the values as they are; names and paths go in as the spotter was given them.
-    juce::String text;
-    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         << "<request>\n"
-         << "    <action>spotRegion</action>\n"
-         << "    <file>" << juce::String::fromUTF8 (path) << "</file>\n"
-         << "    <trackNum>" << -99 << "</trackNum>\n"
-         << "    <frameFormat>" << 0 << "</frameFormat>\n"
-         << "    <trackOffset>" << (int) trackOffset << "</trackOffset>\n"
-         << "    <sampleLoc>" << (int) sampleLocation << "</sampleLoc>\n"
-         << "    <stream>" << (int) stream << "</stream>\n"
-         << "    <region>\n"
-         << "        <start>" << start << "</start>\n"
-         << "        <stop>" << stop << "</stop>\n"
-         << "        <name>" << juce::String::fromUTF8 (regionNameUtf8) << "</name>\n"
-         << "    </region>\n"
-         << "</request>\n";
-    return text;
-}
-
-int RegionSpotterWin32::spotRegion (std::int16_t trackOffset, std::int32_t sampleLocation, std::int16_t stream,
-                                    const char* regionNameUtf8)
-{
-    const auto relay = QLHostWindows::findWindow ("ptOpenWindowClass", "ptOpenWindow");
-    if (relay == 0)
-        return 255;
-
-    const auto text = requestText (trackOffset, sampleLocation, stream, regionNameUtf8);
-    const auto* bytes = text.toRawUTF8();
-    std::int32_t answer = 0;
-    if (QLHostWindows::sendCopyData (relay, copyDataTag, bytes, std::strlen (bytes) + 1, answer)
-        == QLHostWindows::CopyDataResult::noWindow)
-        return 255;
-
-    return answer != 0 ? 0 : 254;
-}
+#include "spotting/services/RegionSpotter.h"
 
 int QLPtSpot::spot (const juce::String& regionName, int startSample, int stopSample, int stream, int track, int spotTime)
 {
@@ -56,11 +12,15 @@ int QLPtSpot::spot (const juce::String& regionName, int startSample, int stopSam
 
     const auto path = file.getFullPathName().toStdString();
     const auto name = regionName.toStdString();
-    auto spotter = std::make_unique<RegionSpotterWin32> (path.c_str(), startSample, stopSample);
+    auto spotter = RegionSpotter::create (path.c_str(), (std::int32_t) startSample, (std::int32_t) stopSample);
     if (spotter == nullptr)
         return 2;
 
-    return spotter->spotRegion ((std::int16_t) track, (std::int32_t) spotTime, (std::int16_t) (stream + 1), name.c_str());
+    // The spot reports the low byte of the request's result: -1 (no request window) as 255, -2
+    // (refused) as 254.
+    const auto result = spotter->spotRegion ((std::int16_t) track, (std::int32_t) spotTime, (std::int16_t) (stream + 1),
+                                             name.c_str());
+    return result < 0 ? (result & 0xff) : result;
 }
 
 void QLPtSpot::activate()

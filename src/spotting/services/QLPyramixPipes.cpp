@@ -2,11 +2,16 @@
 
 #include "platform/sockets/QLLocalSockets.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <new>
+#include <system_error>
 
 namespace
 {
@@ -70,169 +75,399 @@ PyramixPipeImpl*& pyramixInstance()
 }
 
 //==============================================================================
-CMTPipeServer::~CMTPipeServer()
+std::uint32_t pyramixpipes::socketNameForPipe (const juce::String& pipePath, std::string& socketName)
 {
-    stop();
+    auto leaf = pipePath;
+    if (pipePath.startsWith ("\\\\"))
+    {
+        const auto computer = pipePath.substring (2).upToFirstOccurrenceOf ("\\", false, false);
+        const auto rest = pipePath.substring (2 + computer.length());
+        if (! isLocalComputer (computer))
+            return ERROR_BAD_NETPATH_CODE;
+        if (! rest.startsWithIgnoreCase ("\\pipe\\"))
+            return ERROR_BAD_NETPATH_CODE;
+        leaf = rest.substring (6);
+    }
+
+    if (leaf.isEmpty() || leaf.containsAnyOf ("/\\"))
+        return ERROR_FILE_NOT_FOUND_CODE;
+    socketName = ("pipes/" + leaf).toStdString();
+    return 0;
 }
 
-bool CMTPipeServer::start (const juce::String& pipeName)
+//==============================================================================
+CInstanceThreadList::~CInstanceThreadList()
 {
-    stop();
-    name = "pipes/" + pipeName;
-    listening = qlsock::listenOn (name.toStdString());
-    if (listening < 0)
-        return false;
+    CloseAll();
+}
 
-    stopping = false;
-    acceptor = std::thread ([this] { acceptLoop(); });
+bool CInstanceThreadList::Add (int pipe, std::function<void()> instanceBody)
+{
+    const std::lock_guard<std::mutex> held (lock);
+    auto record = std::make_unique<CInstanceThreadData>();
+    record->pipe = pipe;
+    try
+    {
+        record->thread = std::thread (std::move (instanceBody));
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
+    records.push_back (std::move (record));
     return true;
 }
 
-void CMTPipeServer::stop()
+void CInstanceThreadList::Remove (int pipe)
 {
-    stopping = true;
-    if (acceptor.joinable())
-        acceptor.join();
-
-    std::vector<std::thread> threads;
+    const std::lock_guard<std::mutex> held (lock);
+    for (auto it = records.begin(); it != records.end(); ++it)
     {
-        const std::lock_guard<std::mutex> held (clientsLock);
-        for (int client : clientSockets)
-            ::shutdown (client, SHUT_RDWR);
-        threads.swap (clientThreads);
+        if ((*it)->pipe != pipe)
+            continue;
+
+        ::shutdown (pipe, SHUT_RDWR);
+        qlsock::closeSocket (pipe);
+        // The caller is this record's thread: it cannot join itself, so it is joined later.
+        finished.push_back (std::move ((*it)->thread));
+        records.erase (it);
+        return;
     }
-    for (auto& thread : threads)
-        thread.join();
+}
 
+void CInstanceThreadList::CloseAll()
+{
+    for (;;)
     {
-        const std::lock_guard<std::mutex> held (clientsLock);
-        for (int client : clientSockets)
-            qlsock::closeSocket (client);
-        clientSockets.clear();
+        std::unique_ptr<CInstanceThreadData> record;
+        {
+            const std::lock_guard<std::mutex> held (lock);
+            if (records.empty())
+                break;
+            record = std::move (records.front());
+            records.erase (records.begin());
+        }
+
+        // Shutting the socket down ends the instance's read at once; its thread then finds no
+        // record to remove and ends.
+        ::shutdown (record->pipe, SHUT_RDWR);
+        if (record->thread.joinable())
+            record->thread.join();
+        qlsock::closeSocket (record->pipe);
+    }
+    ReapFinished();
+}
+
+void CInstanceThreadList::ReapFinished()
+{
+    std::vector<std::thread> ended;
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        ended.swap (finished);
+    }
+    for (auto& thread : ended)
+        if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
+            thread.join();
+        else if (thread.joinable())
+            thread.detach();
+}
+
+std::size_t CInstanceThreadList::size() const
+{
+    const std::lock_guard<std::mutex> held (lock);
+    return records.size();
+}
+
+//==============================================================================
+CMTPipeServer::CMTPipeServer() = default;
+
+CMTPipeServer::~CMTPipeServer()
+{
+    Cleanup();
+}
+
+std::uint32_t CMTPipeServer::OnMessage (std::unique_ptr<CPipeMessage>)
+{
+    return pyramixpipes::E_NOTIMPL_CODE;
+}
+
+bool CMTPipeServer::Start (const juce::String& pipeName)
+{
+    Stop();
+    if (pyramixpipes::socketNameForPipe (pipeName, name) != 0)
+        return false;
+
+    listening = qlsock::listenOn (name);
+    if (listening < 0)
+        return false;
+
+    if (stopEvent < 0)
+        stopEvent = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stopEvent < 0)
+    {
+        qlsock::closeSocket (listening);
+        qlsock::removeSocketFile (name);
+        listening = -1;
+        return false;
+    }
+
+    std::uint64_t drained = 0;
+    while (::read (stopEvent, &drained, sizeof (drained)) > 0) {}
+
+    try
+    {
+        listener = std::thread ([this] { ListenThread(); });
+    }
+    catch (const std::system_error&)
+    {
+        qlsock::closeSocket (listening);
+        qlsock::removeSocketFile (name);
+        listening = -1;
+        return false;
+    }
+    return true;
+}
+
+void CMTPipeServer::Stop()
+{
+    if (listener.joinable())
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write (stopEvent, &one, sizeof (one));
+        listener.join();
     }
 
     if (listening >= 0)
     {
         qlsock::closeSocket (listening);
-        qlsock::removeSocketFile (name.toStdString());
+        qlsock::removeSocketFile (name);
         listening = -1;
     }
+
+    instances.CloseAll();
 }
 
-void CMTPipeServer::acceptLoop()
+void CMTPipeServer::Cleanup()
 {
-    while (! stopping)
+    Stop();
+    if (stopEvent >= 0)
     {
-        const int client = qlsock::acceptPeer (listening, 200);
-        if (client < 0)
-            continue;
-
-        const std::lock_guard<std::mutex> held (clientsLock);
-        clientSockets.push_back (client);
-        clientThreads.emplace_back ([this, client] { serveClient (client); });
+        ::close (stopEvent);
+        stopEvent = -1;
     }
 }
 
-void CMTPipeServer::serveClient (int client)
+void CMTPipeServer::ListenThread()
 {
-    while (! stopping)
+    for (;;)
     {
-        std::uint8_t header[4];
-        if (qlsock::readExactly (client, header, sizeof (header), -1) != qlsock::ReadResult::ok)
+        pollfd waits[2] = { { stopEvent, POLLIN, 0 }, { listening, POLLIN, 0 } };
+        const int ready = ::poll (waits, 2, -1);
+        if (ready < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if ((waits[0].revents & POLLIN) != 0)
+            return;
+        if ((waits[1].revents & (POLLERR | POLLNVAL)) != 0)
+            return;
+        if ((waits[1].revents & POLLIN) == 0)
+            continue;
+
+        instances.ReapFinished();
+
+        // Peers of another user are closed by the accept; nothing waits for them.
+        const int pipe = qlsock::acceptPeer (listening, 0);
+        if (pipe < 0)
+            continue;
+
+        if (! instances.Add (pipe, [this, pipe] { InstanceThread (pipe); }))
+            qlsock::closeSocket (pipe);
+    }
+}
+
+void CMTPipeServer::InstanceThread (int pipe)
+{
+    for (;;)
+    {
+        std::uint8_t head[4];
+        if (qlsock::readExactly (pipe, head, sizeof (head), -1) != qlsock::ReadResult::ok)
             break;
 
-        const auto length = qlsock::getU32 (header);
+        const auto length = qlsock::getU32 (head);
         if (length == 0)
             continue;
-        if (length > maxMessageSize)
+        if (length > pyramixpipes::maxMessageSize)
             break;
 
-        std::vector<std::uint8_t> message (length);
-        if (qlsock::readExactly (client, message.data(), length, 10000) != qlsock::ReadResult::ok)
+        auto message = std::make_unique<CPipeMessage>();
+        try
+        {
+            message->bytes.resize (length);
+        }
+        catch (const std::bad_alloc&)
+        {
             break;
+        }
 
-        const auto result = onMessage (std::move (message));
-        std::vector<std::uint8_t> answer;
-        qlsock::putU32 (answer, (std::uint32_t) result);
-        if (! qlsock::writeAll (client, answer.data(), answer.size()))
+        // A message cut short is handed over at its announced size, the missing part zero.
+        std::uint32_t got = 0;
+        while (got < length)
+        {
+            if (! qlsock::waitReadable (pipe, pyramixpipes::busyWaitMs))
+                break;
+            const auto read = ::recv (pipe, message->bytes.data() + got, length - got, 0);
+            if (read < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (read <= 0)
+                break;
+            got += (std::uint32_t) read;
+        }
+
+        const auto result = OnMessage (std::move (message));
+        std::vector<std::uint8_t> reply;
+        qlsock::putU32 (reply, result);
+        if (got < length || ! qlsock::writeAll (pipe, reply.data(), reply.size()))
             break;
     }
 
-    // The socket stays open (and counted) until stop closes it, so its number is never reused
-    // while stop may still shut it down.
-    ::shutdown (client, SHUT_RDWR);
+    instances.Remove (pipe);
 }
 
 //==============================================================================
-PyramixPipeClient::~PyramixPipeClient()
+CMTPipeClient::~CMTPipeClient()
 {
-    close();
+    Close();
 }
 
-bool PyramixPipeClient::open (const juce::String& computer, const juce::String& pipeName)
+bool CMTPipeClient::Connect (const juce::String& pipeName)
 {
-    close();
-    if (! isLocalComputer (computer))
-    {
-        errno = EHOSTUNREACH;
+    Close();
+    const std::lock_guard<std::mutex> held (lock);
+
+    std::string socketName;
+    lastError = pyramixpipes::socketNameForPipe (pipeName, socketName);
+    if (lastError != 0)
         return false;
-    }
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (pyramixpipes::busyWaitMs);
     for (;;)
     {
-        const int peer = qlsock::connectTo (("pipes/" + pipeName).toStdString());
+        const int peer = qlsock::connectTo (socketName);
         if (peer >= 0)
         {
-            const std::lock_guard<std::mutex> held (lock);
-            socket = peer;
+            pipe = peer;
+            lastError = 0;
             return true;
         }
 
-        // Only a busy listener is waited for; a pipe nobody serves fails at once.
-        if (errno != EAGAIN || std::chrono::steady_clock::now() >= deadline)
+        const int error = errno;
+        if (error == EPERM)
+        {
+            lastError = pyramixpipes::ERROR_ACCESS_DENIED_CODE;
             return false;
+        }
+        // Only a busy pipe is waited for; one nobody serves fails at once.
+        if (error != EAGAIN)
+        {
+            lastError = pyramixpipes::ERROR_FILE_NOT_FOUND_CODE;
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            lastError = pyramixpipes::ERROR_PIPE_BUSY_CODE;
+            return false;
+        }
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
     }
 }
 
-void PyramixPipeClient::close()
+void CMTPipeClient::Close()
 {
     const std::lock_guard<std::mutex> held (lock);
-    qlsock::closeSocket (socket);
-    socket = -1;
+    buffer.reset();
+    capacity = 0;
+    qlsock::closeSocket (pipe);
+    pipe = -1;
 }
 
-std::uint32_t PyramixPipeClient::transact (const void* payload, std::uint32_t length)
+bool CMTPipeClient::isConnected() const
 {
     const std::lock_guard<std::mutex> held (lock);
-    if (socket < 0 || length == 0)
+    return pipe >= 0;
+}
+
+std::uint32_t CMTPipeClient::getBufferCapacity() const
+{
+    const std::lock_guard<std::mutex> held (lock);
+    return capacity;
+}
+
+std::uint32_t CMTPipeClient::Transact (const void* bytes, std::uint32_t length)
+{
+    const std::lock_guard<std::mutex> held (lock);
+    if (pipe < 0 || length == 0 || bytes == nullptr)
         return pyramixpipes::E_FAIL_CODE;
 
-    std::vector<std::uint8_t> buffer;
-    try
-    {
-        buffer.reserve (4 + (std::size_t) length);
-    }
-    catch (const std::bad_alloc&)
-    {
+    const std::uint64_t needed = (std::uint64_t) length + 4;
+    if (needed > 0xffffffffull)
         return pyramixpipes::E_OUTOFMEMORY_CODE;
+
+    if (capacity < needed)
+    {
+        buffer.reset();
+        capacity = 0;
+        buffer.reset (new (std::nothrow) std::uint8_t[(std::size_t) needed]);
+        if (buffer == nullptr)
+            return pyramixpipes::E_OUTOFMEMORY_CODE;
+        capacity = (std::uint32_t) needed;
     }
 
-    qlsock::putU32 (buffer, length);
-    buffer.insert (buffer.end(), static_cast<const std::uint8_t*> (payload), static_cast<const std::uint8_t*> (payload) + length);
+    for (int i = 0; i < 4; ++i)
+        buffer[(std::size_t) i] = (std::uint8_t) (length >> (8 * i));
+    std::memcpy (buffer.get() + 4, bytes, length);
 
-    errno = 0;
-    if (! qlsock::writeAll (socket, buffer.data(), buffer.size()))
-        return errno != 0 ? (std::uint32_t) errno : (std::uint32_t) EPIPE;
+    std::uint32_t result = 0;
+    if (! qlsock::writeAll (pipe, buffer.get(), (std::size_t) needed))
+    {
+        result = pyramixpipes::ERROR_BROKEN_PIPE_CODE;
+    }
+    else
+    {
+        // Up to 4 bytes: a shorter reply leaves the upper bytes of the value 0.
+        std::uint8_t reply[4] {};
+        std::size_t got = 0;
+        bool timedOut = false;
+        while (got < sizeof (reply))
+        {
+            if (! qlsock::waitReadable (pipe, pyramixpipes::busyWaitMs))
+            {
+                timedOut = true;
+                break;
+            }
+            const auto read = ::recv (pipe, reply + got, sizeof (reply) - got, 0);
+            if (read < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (read <= 0)
+                break;
+            got += (std::size_t) read;
+        }
 
-    std::uint8_t answer[4];
-    const auto read = qlsock::readExactly (socket, answer, sizeof (answer), pyramixpipes::busyWaitMs);
-    if (read == qlsock::ReadResult::timedOut)
-        return (std::uint32_t) ETIMEDOUT;
-    if (read == qlsock::ReadResult::closed)
-        return (std::uint32_t) EPIPE;
-    return qlsock::getU32 (answer);
+        if (got == 0)
+            result = timedOut ? pyramixpipes::ERROR_SEM_TIMEOUT_CODE : pyramixpipes::ERROR_BROKEN_PIPE_CODE;
+        else
+            result = (std::uint32_t) reply[0] | ((std::uint32_t) reply[1] << 8) | ((std::uint32_t) reply[2] << 16)
+                   | ((std::uint32_t) reply[3] << 24);
+    }
+
+    if (capacity > pyramixpipes::keptBufferCapacity)
+    {
+        buffer.reset();
+        capacity = 0;
+    }
+    return result;
 }
 
 //==============================================================================
@@ -279,14 +514,21 @@ std::atomic<int> CPyramix2ExternalDBInterchange::pollIntervalMs { 1000 };
 
 CPyramix2ExternalDBInterchange::~CPyramix2ExternalDBInterchange()
 {
-    stop();
+    Cleanup();
 }
 
-std::int32_t CPyramix2ExternalDBInterchange::onMessage (std::vector<std::uint8_t> message)
+juce::String CPyramix2ExternalDBInterchange::commandPipePath (const juce::String& computer)
 {
+    return "\\\\" + computer + "\\pipe\\" + commandPipeName;
+}
+
+std::uint32_t CPyramix2ExternalDBInterchange::OnMessage (std::unique_ptr<CPipeMessage> message)
+{
+    if (message == nullptr)
+        return 0;
     {
         const std::lock_guard<std::mutex> held (messageLock);
-        latest = std::make_unique<std::vector<std::uint8_t>> (std::move (message));
+        latest = std::make_unique<std::vector<std::uint8_t>> (std::move (message->bytes));
     }
     arrived.notify_all();
     return 0;
@@ -303,8 +545,8 @@ std::vector<std::uint8_t> CPyramix2ExternalDBInterchange::helloPayload (const ju
 
 bool CPyramix2ExternalDBInterchange::hello (const juce::String& computer, std::int64_t& sampleRate, juce::String& folder)
 {
-    PyramixPipeClient client;
-    if (! client.open (computer, commandPipeName))
+    CMTPipeClient client;
+    if (! client.Connect (commandPipePath (computer)))
         return false;
 
     const auto payload = helloPayload (juce::SystemStats::getComputerName());
@@ -312,7 +554,7 @@ bool CPyramix2ExternalDBInterchange::hello (const juce::String& computer, std::i
         const std::lock_guard<std::mutex> held (messageLock);
         latest.reset();
     }
-    client.transact (payload.data(), (std::uint32_t) payload.size());
+    client.Transact (payload.data(), (std::uint32_t) payload.size());
 
     // The answer arrives on the server's client thread; it is taken here as a copy, under the
     // lock, so a later message cannot replace it while it is read.
@@ -339,7 +581,7 @@ bool CPyramix2ExternalDBInterchange::hello (const juce::String& computer, std::i
 //==============================================================================
 PyramixPipeImpl::PyramixPipeImpl() : interchange (std::make_shared<CPyramix2ExternalDBInterchange>())
 {
-    if (! interchange->start (CPyramix2ExternalDBInterchange::answerPipeName))
+    if (! interchange->Start (juce::String ("\\\\.\\pipe\\") + CPyramix2ExternalDBInterchange::answerPipeName))
         juce::Logger::writeToLog ("Unable to serve the Pyramix answer pipe");
 }
 
@@ -396,10 +638,10 @@ bool PyramixPipeImpl::sendCommand (const juce::String& computer, const std::vect
     if (payload.size() != 12 || qlsock::getU32 (payload.data()) != 12)
         return false;
 
-    PyramixPipeClient client;
-    if (! client.open (computer, CPyramix2ExternalDBInterchange::commandPipeName))
+    CMTPipeClient client;
+    if (! client.Connect (CPyramix2ExternalDBInterchange::commandPipePath (computer)))
         return false;
-    return client.transact (payload.data(), 12) == 0;
+    return client.Transact (payload.data(), 12) == 0;
 }
 
 bool PyramixPipeImpl::sendSpotRegion (const juce::String& computer, const juce::String& filePath,
@@ -409,8 +651,8 @@ bool PyramixPipeImpl::sendSpotRegion (const juce::String& computer, const juce::
     if (payload.empty())
         return false;
 
-    PyramixPipeClient client;
-    if (! client.open (computer, CPyramix2ExternalDBInterchange::commandPipeName))
+    CMTPipeClient client;
+    if (! client.Connect (CPyramix2ExternalDBInterchange::commandPipePath (computer)))
         return false;
-    return client.transact (payload.data(), (std::uint32_t) payload.size()) == 0;
+    return client.Transact (payload.data(), (std::uint32_t) payload.size()) == 0;
 }

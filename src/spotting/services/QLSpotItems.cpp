@@ -2,6 +2,7 @@
 
 #include "foundation/values/QLCFDictionary.h"
 #include "spotting/services/QLSpotManager.h"
+#include "spotting/services/QLTreeBase.h"
 
 #include <boost/make_shared.hpp>
 
@@ -99,11 +100,5 @@ boost::shared_ptr<QLCFDictionary> spotItemToMetadata (const juce::ValueTree& ite
 
 juce::String getNodeTitle (const juce::ValueTree& node)
 {
-    // Each folder that still has a parent of its own is below the root and names a level.
-    juce::String path;
-
-    for (auto folder = node.getParent(); folder.isValid() && folder.getParent().isValid(); folder = folder.getParent())
-        path = "/" + folder["title"].toString() + path;
-
-    return path;
+    return spotFolderTitlePath (node.getParent());
 }

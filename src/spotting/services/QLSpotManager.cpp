@@ -128,7 +128,7 @@ std::shared_ptr<QLSpotFolder> QLSpotManager::buildSpottingRoot()
         }
         else
         {
-            setTreeNodeRecId (*root, rootId);
+            root->getNode().setProperty ("recid", rootId, nullptr);
         }
 
         // One read transaction for the whole tree: each folder's query would otherwise take and
@@ -173,7 +173,7 @@ juce::ValueTree QLSpotManager::buildTree (const QLTreeBase* folder)
     const juce::ScopedLock sl (lock);
     juce::ValueTree tree ("f");
 
-    int folderId = folder != nullptr ? folder->getRecId() : -1;
+    int folderId = folder != nullptr ? (int) folder->getRecId() : -1;
     if (folder == nullptr)
     {
         folderId = lookUpRootFolder();
@@ -217,7 +217,7 @@ void QLSpotManager::addFolder (QLTreeBase& folder)
     const juce::ScopedLock sl (lock);
     const auto tree = folder.getNode();
     const bool newRoot = folder.hasNoParent();
-    const int parentId = newRoot ? 0 : getParentFolderRecId (folder);
+    const int parentId = newRoot ? 0 : (int) folder.getParentRecId();
 
     const bool ownTransaction = database != nullptr && ! database->isInTransaction();
     if (ownTransaction)
@@ -225,8 +225,8 @@ void QLSpotManager::addFolder (QLTreeBase& folder)
 
     try
     {
-        const int id = insertFolderRow (parentId, tree, newRoot ? -1 : folder.getIndexInParent());
-        setTreeNodeRecId (folder, id);
+        const int id = insertFolderRow (parentId, tree, newRoot ? -1 : folder.getTreeIndex());
+        folder.getNode().setProperty ("recid", id, nullptr);
 
         if (newRoot && id > 0)
             registerRootFolder (id);
@@ -234,7 +234,7 @@ void QLSpotManager::addFolder (QLTreeBase& folder)
     catch (...)
     {
         juce::Logger::writeToLog ("Exception Thrown in QLSpotManager::addFolder");
-        setTreeNodeRecId (folder, -1);
+        folder.getNode().setProperty ("recid", -1, nullptr);
     }
 
     if (ownTransaction)
@@ -246,23 +246,23 @@ void QLSpotManager::addTrack (QLTreeBase& itemNode, int assetId)
     const juce::ScopedLock sl (lock);
     auto item = itemNode.getNode();
     itemNode.getNode().setProperty ("assetrecid", assetId, nullptr);
-    const int id = insertTrackRow (item, assetId, juce::jmax (0, itemNode.getIndexInParent()), getParentFolderRecId (itemNode));
-    setTreeNodeRecId (itemNode, id);
+    const int id = insertTrackRow (item, assetId, juce::jmax (0, itemNode.getTreeIndex()), (int) itemNode.getParentRecId());
+    itemNode.getNode().setProperty ("recid", id, nullptr);
 }
 
 void QLSpotManager::renumber (QLTreeBase& node)
 {
     const juce::ScopedLock sl (lock);
-    const int treeIndex = node.getIndexInParent();
+    const int treeIndex = node.getTreeIndex();
 
     if (node.isItem())
     {
         // Only an item whose node sits elsewhere among its parent node's children than its tree
         // does among the parent tree's has a stale position.
         int nodeIndex = treeIndex;
-        if (auto* parent = node.getParent())
-            for (int i = 0; i < parent->getNumChildNodes(); ++i)
-                if (parent->getChildNode (i).get() == &node)
+        if (auto parent = node.getParent())
+            for (int i = 0; i < parent->getNumChildren(); ++i)
+                if (parent->getChild (i).get() == &node)
                     nodeIndex = i;
 
         if (nodeIndex == treeIndex && node.getParent() != nullptr)

@@ -1,12 +1,13 @@
 #include "spotting/wwise/QLWWise.h"
 
+#include "app/services/AlertWindowCallback.h"
 #include "app/services/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/curl/QLLuaCurl.h"
 #include "spotting/services/QLProcess.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace
 {
@@ -103,13 +104,29 @@ int QLWWise::spot (const juce::String& regionName, int startSample, int stopSamp
         source->setProperty ("objectPath", objectPath + "\\<AudioFileSource>" + regionName);
 
         const auto frames = (int) (record->hasKey ("TotalFrames") ? record->getInt64 ("TotalFrames") : 0);
-        const float rate = (float) record->getDouble ("SampleRate", 1.0);
+        const float rate = record->hasKey ("SampleRate") ? (float) record->getDouble ("SampleRate", 1.0) : 1.0f;
         jassert (rate > 0.0f);
-        const float duration = (float) frames / rate;
-        if (startSample > 0)
-            source->setProperty ("@TrimBegin", (double) ((float) startSample / (float) frames * duration));
-        if (stopSample < frames)
-            source->setProperty ("@TrimEnd", (double) ((float) stopSample / (float) frames * duration));
+
+        // Without a length or a rate the trims would divide by zero, and NaN or infinity is no
+        // JSON number: the file is imported whole.
+        if (frames <= 0 || ! (rate > 0.0f) || ! std::isfinite (rate))
+        {
+            if (! trimWarningLogged)
+                juce::Logger::writeToLog ("WWise: no TotalFrames or SampleRate for " + getSourceFile().getFullPathName()
+                                          + ", imported untrimmed");
+            trimWarningLogged = true;
+        }
+        else
+        {
+            const float duration = (float) frames / rate;
+            if (startSample > 0)
+                source->setProperty ("@TrimBegin", (double) ((float) startSample / (float) frames * duration));
+            if (stopSample < frames)
+            {
+                jassert ((float) stopSample / (float) frames * duration < duration);
+                source->setProperty ("@TrimEnd", (double) ((float) stopSample / (float) frames * duration));
+            }
+        }
     }
 
     pendingImports.append (entryA);
@@ -140,7 +157,7 @@ void QLWWise::endSpotting (bool shouldActivate)
         {
             const auto text = responseText + ":" + errorText;
             juce::Logger::writeToLog (text);
-            QLAlertPresenter::showMessage ("ERROR", text);
+            (new AlertWindowCallback (text))->post();
         }
     }
 

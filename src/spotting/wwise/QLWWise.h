@@ -34,6 +34,7 @@ public:
 private:
     juce::String host { "127.0.0.1" };
     juce::var pendingImports;
+    bool trimWarningLogged = false;
 };
 
 QLDAWSpot* createWwiseSpotter();

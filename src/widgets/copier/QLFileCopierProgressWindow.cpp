@@ -1,6 +1,6 @@
 #include "widgets/copier/QLFileCopierProgressWindow.h"
 
-#include "app/smallcomponents/AlertWindowCallback.h"
+#include "app/services/AlertWindowCallback.h"
 #include "foundation/stores/jobs/RunnableJobs.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFLuaConversion.h"

@@ -55,6 +55,30 @@ TEST (QLHostWindows, ARealWindowIsListedWithItsTitle)
     EXPECT_TRUE (log.contains ("Windows Activate LastError:"));
 }
 
+TEST (QLHostWindows, AWindowsChildrenAreListed)
+{
+    juce::Component window, child;
+    window.setName ("QLHostWindows parent");
+    window.setBounds (10, 10, 120, 80);
+    window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    window.setVisible (true);
+    child.setName ("QLHostWindows child");
+    child.setBounds (0, 0, 40, 40);
+    child.setVisible (true);
+    child.addToDesktop (0, window.getPeer()->getNativeHandle());
+
+    const auto parent = (std::uintptr_t) window.getPeer()->getNativeHandle();
+    const auto expected = (std::uintptr_t) child.getPeer()->getNativeHandle();
+    ASSERT_TRUE (qltest::waitUntil ([&]
+    {
+        for (const auto& listed : QLHostWindows::children (parent))
+            if (listed.handle == expected)
+                return true;
+        return false;
+    }));
+    EXPECT_TRUE (QLHostWindows::children (expected).empty());
+}
+
 TEST (QLHostWindows, RelayWindowNamesEscapeTheirSeparator)
 {
     EXPECT_EQ (QLHostWindows::relaySocketName ("ptOpenWindowClass", "ptOpenWindow"), "windows/ptOpenWindowClass.ptOpenWindow");

@@ -11,61 +11,7 @@
 
 namespace
 {
-/** The Pro Tools relay window on a test thread: keeps each copy-data message and answers it. */
-class FakeRelay
-{
-public:
-    explicit FakeRelay (std::int32_t answerValue) : answer (answerValue)
-    {
-        name = QLHostWindows::relaySocketName ("ptOpenWindowClass", "ptOpenWindow").toStdString();
-        listening = qlsock::listenOn (name);
-        thread = std::thread ([this]
-        {
-            while (! stopping)
-            {
-                const int peer = qlsock::acceptPeer (listening, 100);
-                if (peer < 0)
-                    continue;
-                std::uint8_t header[8];
-                if (qlsock::readExactly (peer, header, 8, 2000) == qlsock::ReadResult::ok)
-                {
-                    std::string data (qlsock::getU32 (header + 4), '\0');
-                    qlsock::readExactly (peer, data.data(), data.size(), 2000);
-                    {
-                        const std::lock_guard<std::mutex> held (lock);
-                        tags.push_back (qlsock::getU32 (header));
-                        messages.push_back (data);
-                    }
-                    std::vector<std::uint8_t> reply;
-                    qlsock::putU32 (reply, (std::uint32_t) answer);
-                    qlsock::writeAll (peer, reply.data(), reply.size());
-                }
-                qlsock::closeSocket (peer);
-            }
-        });
-    }
-
-    ~FakeRelay()
-    {
-        stopping = true;
-        thread.join();
-        qlsock::closeSocket (listening);
-        qlsock::removeSocketFile (name);
-    }
-
-    std::vector<std::string> received() const  { const std::lock_guard<std::mutex> held (lock); return messages; }
-    std::vector<std::uint32_t> receivedTags() const  { const std::lock_guard<std::mutex> held (lock); return tags; }
-
-private:
-    std::int32_t answer;
-    std::string name;
-    int listening = -1;
-    std::atomic<bool> stopping { false };
-    mutable std::mutex lock;
-    std::vector<std::string> messages;
-    std::vector<std::uint32_t> tags;
-    std::thread thread;
-};
+using FakeRelay = spottest::FakeProTools;
 
 /** Pyramix's command pipe on a test thread: keeps each payload, answers status 0 and, for the
     hello, sends the given answer on the program's answer pipe. */
@@ -75,7 +21,7 @@ public:
     explicit FakePyramix (std::vector<std::uint8_t> helloAnswer = {}) : hello (std::move (helloAnswer))
     {
         server.owner = this;
-        server.start (CPyramix2ExternalDBInterchange::commandPipeName);
+        server.Start (CPyramix2ExternalDBInterchange::commandPipeName);
     }
 
     std::vector<std::vector<std::uint8_t>> payloads() const  { const std::lock_guard<std::mutex> held (lock); return seen; }
@@ -105,18 +51,18 @@ private:
     struct Server : public CMTPipeServer
     {
         FakePyramix* owner = nullptr;
-        ~Server() override { stop(); }
-        std::int32_t onMessage (std::vector<std::uint8_t> message) override
+        ~Server() override { Cleanup(); }
+        std::uint32_t OnMessage (std::unique_ptr<CPipeMessage> message) override
         {
             {
                 const std::lock_guard<std::mutex> held (owner->lock);
-                owner->seen.push_back (message);
+                owner->seen.push_back (message->bytes);
             }
-            if (qlsock::getU32 (message.data() + 4) == 1 && ! owner->hello.empty())
+            if (message->size() >= 8 && qlsock::getU32 (message->data() + 4) == 1 && ! owner->hello.empty())
             {
-                PyramixPipeClient answerPipe;
-                if (answerPipe.open (".", CPyramix2ExternalDBInterchange::answerPipeName))
-                    answerPipe.transact (owner->hello.data(), (std::uint32_t) owner->hello.size());
+                CMTPipeClient answerPipe;
+                if (answerPipe.Connect ("\\\\.\\pipe\\" + juce::String (CPyramix2ExternalDBInterchange::answerPipeName)))
+                    answerPipe.Transact (owner->hello.data(), (std::uint32_t) owner->hello.size());
             }
             return 0;
         }
@@ -175,9 +121,10 @@ TEST_F (HostConnectorTest, ProToolsSpotsSendTheRelayRequestAndItsAnswerDecidesTh
         FakeRelay relay (1);
         EXPECT_EQ (spotter.spot ("Door Slam", 0, 480000, 0, 2, 480000), 0);
         EXPECT_EQ (spotter.spot ("Door Slam", 100, 200, -1, 0, 0), 0);
-        const auto messages = relay.received();
-        ASSERT_EQ (messages.size(), 2u);
-        EXPECT_EQ (relay.receivedTags()[0], 0x584D4C52u);
+        const auto requests = relay.requests();
+        ASSERT_EQ (requests.size(), 2u);
+        EXPECT_EQ (requests[0].tag, 0x584D4C52u);
+        const std::vector<std::string> messages { requests[0].bytes, requests[1].bytes };
 
         const auto path = spotter.getSourceFile().getFullPathName();
         const std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<request>\n    <action>spotRegion</action>\n"
@@ -334,16 +281,18 @@ TEST_F (HostConnectorTest, PyramixHelloAnswersAreReadWithinTheirOwnBytes)
 
 TEST_F (HostConnectorTest, PyramixPipesFailForOtherComputersAndUnservedPipes)
 {
-    PyramixPipeClient client;
-    EXPECT_FALSE (client.open ("studio-b", CPyramix2ExternalDBInterchange::commandPipeName));
-    EXPECT_FALSE (client.open (".", CPyramix2ExternalDBInterchange::commandPipeName));
-    EXPECT_EQ (client.transact ("x", 1), pyramixpipes::E_FAIL_CODE);
+    CMTPipeClient client;
+    EXPECT_FALSE (client.Connect (CPyramix2ExternalDBInterchange::commandPipePath ("studio-b")));
+    EXPECT_EQ (client.GetLastError(), pyramixpipes::ERROR_BAD_NETPATH_CODE);
+    EXPECT_FALSE (client.Connect (CPyramix2ExternalDBInterchange::commandPipePath (".")));
+    EXPECT_EQ (client.GetLastError(), pyramixpipes::ERROR_FILE_NOT_FOUND_CODE);
+    EXPECT_EQ (client.Transact ("x", 1), pyramixpipes::E_FAIL_CODE);
 
     FakePyramix pyramix;
-    ASSERT_TRUE (client.open (juce::SystemStats::getComputerName(), CPyramix2ExternalDBInterchange::commandPipeName));
-    EXPECT_EQ (client.transact ("x", 0), pyramixpipes::E_FAIL_CODE);
+    ASSERT_TRUE (client.Connect (CPyramix2ExternalDBInterchange::commandPipePath (juce::SystemStats::getComputerName())));
+    EXPECT_EQ (client.Transact ("x", 0), pyramixpipes::E_FAIL_CODE);
     const auto command = PyramixPipeImpl::commandPayload (6, 1);
-    EXPECT_EQ (client.transact (command.data(), 12), 0u);
+    EXPECT_EQ (client.Transact (command.data(), 12), 0u);
 }
 
 //==============================================================================

@@ -165,4 +165,83 @@ private:
     std::vector<QLReaper::ClientMessage> seen;
     std::thread thread;
 };
+
+/**
+    Pro Tools as the connectors see it, on a test thread and the window layer's test backend: the
+    request window "ptOpenWindowClass" / "ptOpenWindow" (a relay socket) that keeps each copy-data
+    message and answers it as told, and, when given a session name, the main window
+    "DigiAppWndClass" with its edit window child "DigiMDIWndClass" titled "Edit: " + name.
+*/
+class FakeProTools
+{
+public:
+    struct Request
+    {
+        std::uint32_t tag = 0, wParam = 0, size = 0;
+        std::string bytes;
+    };
+
+    explicit FakeProTools (std::int32_t answerValue = 1, const juce::String& sessionName = {}) : answer (answerValue)
+    {
+        if (sessionName.isNotEmpty())
+        {
+            mainWindow = QLHostWindows::declareWindow ("DigiAppWndClass", "Pro Tools");
+            QLHostWindows::declareChildWindow (mainWindow, "DigiMDIWndClass", "Edit: " + sessionName);
+        }
+
+        name = QLHostWindows::relaySocketName ("ptOpenWindowClass", "ptOpenWindow").toStdString();
+        listening = qlsock::listenOn (name);
+        thread = std::thread ([this] { serve(); });
+    }
+
+    ~FakeProTools()
+    {
+        stopping = true;
+        thread.join();
+        qlsock::closeSocket (listening);
+        qlsock::removeSocketFile (name);
+    }
+
+    void setAnswer (std::int32_t value)  { answer = value; }
+    std::vector<Request> requests() const  { const std::lock_guard<std::mutex> held (lock); return seen; }
+
+    std::uintptr_t mainWindow = 0;
+
+private:
+    void serve()
+    {
+        while (! stopping)
+        {
+            const int peer = qlsock::acceptPeer (listening, 100);
+            if (peer < 0)
+                continue;
+            std::uint8_t header[12];
+            if (qlsock::readExactly (peer, header, sizeof (header), 2000) == qlsock::ReadResult::ok)
+            {
+                Request request;
+                request.tag = qlsock::getU32 (header);
+                request.wParam = qlsock::getU32 (header + 4);
+                request.size = qlsock::getU32 (header + 8);
+                request.bytes.assign (request.size, '\0');
+                qlsock::readExactly (peer, request.bytes.data(), request.bytes.size(), 2000);
+                {
+                    const std::lock_guard<std::mutex> held (lock);
+                    seen.push_back (request);
+                }
+                std::vector<std::uint8_t> reply;
+                qlsock::putU32 (reply, (std::uint32_t) answer.load());
+                qlsock::writeAll (peer, reply.data(), reply.size());
+            }
+            qlsock::closeSocket (peer);
+        }
+    }
+
+    std::atomic<std::int32_t> answer;
+    std::string name;
+    int listening = -1;
+    std::atomic<bool> stopping { false };
+    mutable std::mutex lock;
+    std::vector<Request> seen;
+    std::thread thread;
+};
 }

@@ -1,4 +1,4 @@
-#include "app/smallcomponents/AlertWindowCallback.h"
+#include "app/services/AlertWindowCallback.h"
 
 #include "platform/alerts/QLAlertPresenter.h"
 
