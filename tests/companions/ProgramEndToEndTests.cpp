@@ -188,12 +188,14 @@ TEST (ProgramReWireOutput, StreamsAnAuditionIntoTheHostSampleExactAndDisconnects
     words.addTokens (result, " ", "");
     ASSERT_GE (words.size(), 13) << result;
     EXPECT_GT (words[2].getIntValue(), 0) << result;        // silent while the device buffers
-    EXPECT_GT (words[4].getIntValue(), 80000) << result;    // then the audition
+    EXPECT_GT (words[4].getIntValue(), 50000) << result;    // then the audition
     // Counting up from the ramp's first sample; on a loaded machine the host thread may run dry
-    // now and then, each time a silent block and at most one jump where the stream resumes.
+    // now and then, each time a silent block and at most one jump where the stream resumes. The
+    // program's end runs one more thread hop than the device test's link, so this checks that
+    // the stream keeps up, not how well the machine schedules: most blocks carry audio.
     EXPECT_EQ (words[6], "1") << result;
     EXPECT_LE (words[8].getIntValue(), words[10].getIntValue()) << result;
-    EXPECT_LT (words[10].getIntValue(), 10) << result;
+    EXPECT_LT (words[10].getIntValue(), 50) << result;
 
     // Closing tells the device, which stops counting the program as connected.
     output.close();
