@@ -129,6 +129,12 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     SilentBenchLogger silent;
     juce::Logger::setCurrentLogger (&silent);
+    // Uninstalled before it goes: a logger destroyed while it is current asserts, and the
+    // assertion is logged through that half-destroyed logger (a pure virtual call at exit).
+    struct LoggerReset
+    {
+        ~LoggerReset()  { juce::Logger::setCurrentLogger (nullptr); }
+    } loggerReset;
     // Script errors (no embed scripts in a fresh support folder) are kept, not shown.
     QLRecordingAlertPresenter alerts;
     QLScopedAlertPresenter scopedAlerts (alerts);

@@ -22,6 +22,7 @@ namespace
 {
 thread_local bool benchCounting = false;
 thread_local long benchAllocations = 0;
+thread_local long benchFrees = 0;
 
 void countAllocation (void* p)
 {
@@ -60,6 +61,8 @@ void* realloc (void* block, std::size_t size)
 
 void free (void* block)
 {
+    if (benchCounting && block != nullptr)
+        ++benchFrees;
     __libc_free (block);
 }
 }
@@ -75,14 +78,14 @@ double secondsSince (Clock::time_point start)
 
 struct Counted
 {
-    Counted()  { benchAllocations = 0; benchCounting = true; }
+    Counted()  { benchAllocations = 0; benchFrees = 0; benchCounting = true; }
     ~Counted() { benchCounting = false; }
 };
 
 /** Runs the function on a plain thread in the sampler's audio role, counting its allocations;
     returns the seconds it took. */
 template <class Function>
-double onAudioThread (Function&& function, long& allocations)
+double onAudioThread (Function&& function, long& allocations, long* frees = nullptr)
 {
     double seconds = 0.0;
     std::thread thread ([&]
@@ -93,6 +96,8 @@ double onAudioThread (Function&& function, long& allocations)
         function();
         seconds = secondsSince (start);
         allocations = benchAllocations;
+        if (frees != nullptr)
+            *frees = benchFrees;
     });
     thread.join();
     return seconds;
@@ -184,27 +189,41 @@ void routingDrain()
     QLLayerParameterHolder holder (1, nullptr);
     auto& tree = holder.modSettings;
 
-    // 99 new routings: the drain inserts them (the only allocating case).
+    // 99 new routings: the drain links in the nodes the message thread made for them.
     for (int i = 0; i < 99; ++i)
         tree.appendChild (makeRouting (130 + (i % 3), "layer_start"), nullptr);
-    long insertAllocations = 0;
-    const double insert = onAudioThread ([&] { holder.getModulationTable(); }, insertAllocations);
+    long insertAllocations = 0, insertFrees = 0;
+    const double insert = onAudioThread ([&] { holder.getModulationTable(); }, insertAllocations, &insertFrees);
 
-    // 99 edits of existing routings.
+    // 99 edits of existing routings per drain: of "min", or of a destination too long for a short string.
     double edit = 0.0;
-    long editAllocations = 0;
+    long editAllocations = 0, editFrees = 0;
     const int rounds = 50;
     for (int r = 0; r < rounds; ++r)
     {
         for (int i = 0; i < 99; ++i)
-            tree.getChild (i).setProperty ("min", (double) r / rounds, nullptr);
-        long a = 0;
-        edit += onAudioThread ([&] { holder.getModulationTable(); }, a);
+        {
+            if ((r & 1) == 0)
+                tree.getChild (i).setProperty ("min", (double) r / rounds, nullptr);
+            else
+                tree.getChild (i).setProperty ("dest", (r & 2) != 0 ? "filterone_cutoff" : "filterone_resonance", nullptr);
+        }
+        long a = 0, f = 0;
+        edit += onAudioThread ([&] { holder.getModulationTable(); }, a, &f);
         editAllocations += a;
+        editFrees += f;
     }
 
-    std::printf ("drainUpdates of 99 records: %.1f us inserting (%ld allocations), %.1f us editing (%.2f allocations per drain)\n",
-                 insert * 1.0e6, insertAllocations, edit / rounds * 1.0e6, (double) editAllocations / rounds);
+    // 99 removals: the drain unlinks them and leaves them to the message thread.
+    tree.removeAllChildren (nullptr);
+    long removeAllocations = 0, removeFrees = 0;
+    const double remove = onAudioThread ([&] { holder.getModulationTable(); }, removeAllocations, &removeFrees);
+
+    std::printf ("drainUpdates of 99 records: %.1f us inserting (%ld allocations, %ld frees), "
+                 "%.1f us editing (%.2f allocations, %.2f frees per drain), %.1f us removing (%ld allocations, %ld frees)\n",
+                 insert * 1.0e6, insertAllocations, insertFrees, edit / rounds * 1.0e6,
+                 (double) editAllocations / rounds, (double) editFrees / rounds,
+                 remove * 1.0e6, removeAllocations, removeFrees);
 
     for (int count : { 0, 10, 100 })
     {

@@ -11,8 +11,9 @@
 //   5. how long requestSuggestions holds the message thread while a 50 ms query runs.
 // Each case runs several times; the best is printed with its ratio to its reference.
 //
-//   xvfb-run -a bench_typing
+//   xvfb-run -a -s "-screen 0 1280x800x24" bench_typing
 
+#include "QLTestSupport.h"
 #include "app/services/QLApplication.h"
 #include "foundation/crypto/JUCEBlowFish.h"
 #include "tags/services/QLAutoSuggest.h"
@@ -78,6 +79,10 @@ juce::StringArray misspeltWords (const juce::StringArray& words, int count)
 int main()
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    // The suggestion bubble of case 5 is a window: without the program's forgiving X error
+    // handler (which only an application object installs) Xlib ends the process on the first
+    // error the server reports.
+    qltest::prepareXServer();
 
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("bench-typing", "");
     const auto program = scratch.getChildFile ("program"), support = scratch.getChildFile ("support");

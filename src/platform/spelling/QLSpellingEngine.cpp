@@ -510,7 +510,8 @@ Result checkWord (Result session, const Unit* word, int wordLength, Unit* work, 
     const auto text = fromUnits (word, wordLength);
     const bool anyCase = (s->options & optionCaseSensitive) == 0;
     const auto utf8 = text.toStdString();
-    const auto lower = lowered (text);
+    // Made only when a word lexicon is reached: a word the dictionary accepts never needs it.
+    std::string lower;
 
     for (const auto& [id, lexicon] : s->lexicons)
     {
@@ -518,16 +519,24 @@ Result checkWord (Result session, const Unit* word, int wordLength, Unit* work, 
         {
             auto& engine = *lexicon.speller.engine;
             const bool utf = lexicon.speller.utf8;
-            if (engine.spell (dictionaryBytes (text, utf)))
+            if (engine.spell (utf ? utf8 : dictionaryBytes (text, false)))
                 return 0;
             // A word checked in lower case is still a name's or an acronym's.
             if (anyCase && (engine.spell (dictionaryBytes (text.substring (0, 1).toUpperCase() + text.substring (1), utf))
                             || engine.spell (dictionaryBytes (text.toUpperCase(), utf))))
                 return 0;
         }
-        else if (lexicon.words.count (utf8) > 0 || (anyCase && lexicon.lowerSet.count (lower) > 0))
+        else
         {
-            return 0;
+            if (lexicon.words.count (utf8) > 0)
+                return 0;
+            if (anyCase)
+            {
+                if (lower.empty())
+                    lower = lowered (text);
+                if (lexicon.lowerSet.count (lower) > 0)
+                    return 0;
+            }
         }
     }
     return 1;
@@ -567,8 +576,12 @@ Result suggest (Result session, const Unit* word, int wordLength, Unit* buffer, 
                 if (lexicon.lowerWords[i].compare (0, prefix.size(), prefix) == 0)
                     list.addIfNotAlreadyThere (juce::String::fromUTF8 (Lexicon::wordOf (lexicon.entries[i]).c_str()));
 
-        // ... then, while there is room, the near words among them (the slower search).
-        if (list.size() < maxCount)
+        // ... then, only when none begins with it, the near words among them: a word that
+        // begins some entry is being typed correctly so far, and its near words (corrections of
+        // it as if it were whole) would only push the real completions away. This search, over
+        // every entry, is also the slow one (tens of milliseconds per keystroke), so it is kept
+        // for the typing it helps, a slip in what was typed.
+        if (list.isEmpty() && maxCount > 0)
         {
             if (s->nearWords == nullptr)
             {

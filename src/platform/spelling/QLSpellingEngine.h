@@ -19,7 +19,7 @@
       backup option on, the old file is first copied to a ".bak" sibling;
     - a lexicon created without a path lives in memory; a session whose lexicons are all such
       (the completion session) suggests the entries that begin with the word, in their order,
-      then the near words hunspell finds among its entries.
+      or, when none does, the near words hunspell finds among its entries.
 
     Words are UTF-16 (no terminator needed: a length is given), paths UTF-8. Files are opened
     without following a symbolic link, and a new lexicon file must not exist yet. Every call takes

@@ -7,6 +7,7 @@
 #include "platform/spelling/QLSpellingEngine.h"
 #include "platform/system/QLSystemFolders.h"
 
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,7 @@ struct Units
     explicit Units (const juce::String& text)
     {
         const auto utf16 = text.toUTF16();
+        units.reserve ((size_t) text.length() + 1);
         for (auto* p = reinterpret_cast<const kit::Unit*> (utf16.getAddress()); *p != 0; ++p)
             units.push_back (*p);
     }
@@ -265,8 +267,9 @@ struct SSCELookupWord::SharedLexicons
         if (word.isEmpty() || checkingSession < 0 || temporaryIgnore < 0)
             return false;
         const Units units (lowerWord (word));
-        std::vector<kit::Unit> work (1024);
-        const auto result = kit::checkWord (checkingSession, units.data(), units.size(), work.data(), (int) work.size());
+        // The kit only checks the work buffer's room: it stays on the stack, unfilled.
+        kit::Unit work[1024];
+        const auto result = kit::checkWord (checkingSession, units.data(), units.size(), work, (int) std::size (work));
         if (result < 0)
             jassertfalse;
         return result == 0;

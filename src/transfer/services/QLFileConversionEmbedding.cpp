@@ -18,6 +18,9 @@
 
 #include <lua.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 /** Serialises the embedding of all conversions: scripts, writers and the log see one at a time. */
@@ -42,6 +45,18 @@ void qlEmbeddingRemoveSecrets (juce::ValueTree& tree)
 
     for (auto child : tree)
         qlEmbeddingRemoveSecrets (child);
+}
+
+/** Puts a written file's data on the disk. The metadata writers make their chunks durable as
+    they write them, and the first such sync also carries the audio written before it, which
+    under the embedding lock would make every other conversion wait for this one's disk writes. */
+void qlEmbeddingSyncAudio (const juce::String& path)
+{
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync (fd);
+    ::close (fd);
 }
 
 struct EmbeddingStateCloser
@@ -113,6 +128,10 @@ juce::int64 QLFileConversion::embedTransferMetadata()
         metadata->setDouble (1.0, "_XferOutPoint");
     }
     metadata->setString (metadata->getString ("_UMID"), "_XferUmid");
+
+    // Outside the lock, so that conversions running side by side sync their audio at once.
+    for (const auto& path : transferredFiles)
+        qlEmbeddingSyncAudio (path);
 
     const juce::ScopedLock sl (qlEmbeddingLock());
 

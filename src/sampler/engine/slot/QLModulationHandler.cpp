@@ -21,12 +21,12 @@ float RoutingSmoother::next (float x) noexcept
     return current;
 }
 
-void ModulationSettings::assignSettings (const ModulationSettings& other)
+void ModulationSettings::takeSettings (ModulationSettings& other) noexcept
 {
     const auto keptPhase = phase;
     const auto keptValue = valueSmoother;
     const auto keptRate = rateSmoother;
-    *this = other;
+    std::swap (*this, other);
     phase = keptPhase;
     valueSmoother = keptValue;
     rateSmoother = keptRate;
@@ -36,9 +36,9 @@ void ModulationSettings::assignSettings (const ModulationSettings& other)
 QLModulationHandler::QLModulationHandler (const juce::ValueTree& routingTree)
     : queue ((size_t) queueCapacity), tree (routingTree)
 {
-    // Room for a routing id in every place, so that copying one in never allocates.
-    for (auto& r : queue)
-        r.id.reserve (40);
+    // Room for a routing id in every place, so that copying one in rarely allocates.
+    for (auto& place : queue)
+        place.record.id.reserve (40);
 
     if (tree.hasProperty ("active"))
         active = (bool) tree["active"];
@@ -141,31 +141,65 @@ void QLModulationHandler::enqueueUpdate (const ModulationRoutingUpdate& record)
     bool waitLogged = false;
     while (fifo.getFreeSpace() == 0)
     {
-        if (! waitLogged)
+        if (! consumerRunning)
         {
-            jassertfalse; // the modulation update queue is full: the producer waits for room
-            waitLogged = true;
-        }
-
-        if (consumerRunning)
-        {
-            juce::Thread::yield();
+            // The table's only user now: applying the queue is the ordinary course, not a fault.
+            const QLSamplerAudioRole role;
+            drainUpdates();
             continue;
         }
 
-        const QLSamplerAudioRole role;
-        drainUpdates();
+        if (! waitLogged)
+        {
+            jassertfalse; // the modulation update queue is full while blocks run: the producer waits for room
+            waitLogged = true;
+        }
+        juce::Thread::yield();
     }
 
     const auto scope = fifo.write (1);
     auto& place = queue[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
-    place.source = record.source;
-    place.id.assign (record.id);
-    place.settings = record.settings;
+    place.record.source = record.source;
+    place.record.id.assign (record.id);
+    place.record.settings = record.settings;
+    // This also frees what the drain left in the place the last time round.
+    prepareNodes (place);
 }
 
-void QLModulationHandler::apply (const ModulationRoutingUpdate& r)
+void QLModulationHandler::prepareNodes (QueuedUpdate& place)
 {
+    const auto& r = place.record;
+    place.routingNode = {};
+    place.sourceNode = {};
+
+    if (r.settings.amount == -1.0)
+    {
+        const auto found = queuedShape.find (r.source);
+        if (found != queuedShape.end() && found->second.erase (r.id) > 0 && found->second.empty())
+            queuedShape.erase (found);
+        return;
+    }
+
+    auto found = queuedShape.find (r.source);
+    if (found == queuedShape.end())
+    {
+        Table scratch;
+        scratch.emplace (r.source, new ModulationParameter());
+        place.sourceNode = scratch.extract (scratch.begin());
+        found = queuedShape.emplace (r.source, std::set<std::string>()).first;
+    }
+
+    if (found->second.insert (r.id).second)
+    {
+        Routings scratch;
+        scratch.emplace (r.id, r.settings);
+        place.routingNode = scratch.extract (scratch.begin());
+    }
+}
+
+void QLModulationHandler::apply (QueuedUpdate& place)
+{
+    auto& r = place.record;
     const bool removal = r.settings.amount == -1.0;
     auto found = table.find (r.source);
 
@@ -179,21 +213,42 @@ void QLModulationHandler::apply (const ModulationRoutingUpdate& r)
         if (it == routings.end())
             return;
 
-        routings.erase (it);
+        // Unlinked, not freed: the message thread frees them with the place.
+        place.routingNode = routings.extract (it);
         if (routings.empty())
-            table.erase (found);
+            place.sourceNode = table.extract (found);
         return;
     }
 
     if (found == table.end())
-        found = table.emplace (r.source, new ModulationParameter()).first;
+    {
+        if (! place.sourceNode.empty())
+        {
+            found = table.insert (std::move (place.sourceNode)).position;
+        }
+        else
+        {
+            jassertfalse; // the message thread's view of the table disagrees with it
+            found = table.emplace (r.source, new ModulationParameter()).first;
+        }
+    }
 
     auto& routings = found->second->routings;
     const auto it = routings.find (r.id);
     if (it != routings.end())
-        it->second.assignSettings (r.settings);
+    {
+        // The old settings go back into the place, for the message thread to free.
+        it->second.takeSettings (r.settings);
+    }
+    else if (! place.routingNode.empty())
+    {
+        routings.insert (std::move (place.routingNode));
+    }
     else
+    {
+        jassertfalse; // the message thread's view of the table disagrees with it
         routings.emplace (r.id, r.settings);
+    }
 }
 
 void QLModulationHandler::drainUpdates()

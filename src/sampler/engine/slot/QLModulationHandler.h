@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,10 @@ struct ModulationSettings
     RoutingSmoother valueSmoother;
     RoutingSmoother rateSmoother { 0.0f, 0.0f, 0, 3, 1.0f / 3.0f, 0.0f };
 
-    /** Copies the settings of another record, keeping this one's phase and smoothers. */
-    void assignSettings (const ModulationSettings& other);
+    /** Takes over the settings of another record, keeping this one's phase and smoothers. The
+        two are swapped, so the other is left holding this one's old settings (its text among
+        them) and nothing is allocated or freed here: the audio side edits a routing this way. */
+    void takeSettings (ModulationSettings& other) noexcept;
 };
 
 /** What travels from the message thread to the audio thread for one routing edit. */
@@ -62,19 +65,30 @@ struct ModulationRoutingUpdate
     to the routing table (drainUpdates) before it evaluates the routings.
 
     A push onto a full queue waits on the message thread, in short yields, until the audio side
-    frees a place; while no block runs (setConsumerRunning false) the message thread applies the
-    pending records itself, as the table's only user then. No routing is lost.
+    frees a place (logged as an assertion: a burst larger than the queue met a running audio
+    side); while no block runs (setConsumerRunning false) the message thread applies the pending
+    records itself, as the table's only user then, which is the ordinary course of a preset of
+    100 or more routings restored while the sampler is stopped. No routing is lost.
+
+    The audio side neither allocates nor frees. The message thread keeps the set of routing ids
+    the table will hold once the queue is applied, and sends with each record the map nodes the
+    table lacks (a routing node holding the id and settings, a source node holding a fresh
+    ModulationParameter), which the drain links in. What the drain unlinks, a removed routing or
+    source and an edited routing's old settings, it leaves in the record's place in the queue,
+    where the message thread frees it when it next writes that place.
 */
 class QLModulationHandler : private juce::ValueTree::Listener
 {
 public:
+    using Routings = std::map<std::string, ModulationSettings>;
+
     /** The routings of one source, by routing id. */
     class ModulationParameter : public juce::ReferenceCountedObject
     {
     public:
         using Ptr = juce::ReferenceCountedObjectPtr<ModulationParameter>;
         ~ModulationParameter() override = default;
-        std::map<std::string, ModulationSettings> routings;
+        Routings routings;
     };
 
     using Table = std::map<int, ModulationParameter::Ptr>;
@@ -106,12 +120,23 @@ private:
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
     void valueTreeParentChanged (juce::ValueTree&) override {}
 
+    /** One place of the update queue: the record and the nodes that travel with it, both ways. */
+    struct QueuedUpdate
+    {
+        ModulationRoutingUpdate record;
+        Routings::node_type routingNode;
+        Table::node_type sourceNode;
+    };
+
     void enqueueRemoval (const juce::ValueTree& routing);
-    void apply (const ModulationRoutingUpdate& record);
+    void prepareNodes (QueuedUpdate& place);
+    void apply (QueuedUpdate& place);
 
     Table table;
     juce::AbstractFifo fifo { queueCapacity };
-    std::vector<ModulationRoutingUpdate> queue;
+    std::vector<QueuedUpdate> queue;
+    /** Message thread: the routing ids of each source once every queued record is applied. */
+    std::map<int, std::set<std::string>> queuedShape;
     juce::ValueTree tree;
     std::atomic<bool> active { true };
     std::atomic<bool> consumerRunning { false };

@@ -57,20 +57,22 @@ bool QLSamplerControlQueue::push (const Record& record)
     bool waitLogged = false;
     while (fifo.getFreeSpace() == 0)
     {
+        if (! consumerRunning)
+        {
+            // The queue's only user now: applying it here is the ordinary course, not a fault.
+            if (drainOnProducer())
+                continue;
+
+            jassertfalse; // no consumer and no applier: the record is lost
+            return false;
+        }
+
         if (! waitLogged)
         {
-            jassertfalse; // the control queue is full: the producer waits for room
+            jassertfalse; // the control queue is full while blocks run: the producer waits for room
             waitLogged = true;
         }
-
-        if (consumerRunning)
-        {
-            juce::Thread::yield();
-            continue;
-        }
-
-        if (! drainOnProducer())
-            return false;
+        juce::Thread::yield();
     }
 
     const auto scope = fifo.write (1);

@@ -30,11 +30,12 @@ private:
     2047 pending). One producer (the message thread) and one consumer.
 
     While a consumer runs blocks (setConsumerRunning), a push onto a full queue waits on the
-    message thread, in short yields and under no lock, until the consumer frees a place; the
-    audio thread never waits. While none runs, the producer applies the pending records itself
-    through the applier that the processor installs, as the queue's only user then. No record is
-    dropped either way; only a push that can neither wait nor drain (no consumer and no applier)
-    loses its record, with an assertion.
+    message thread, in short yields and under no lock, until the consumer frees a place (logged
+    as an assertion); the audio thread never waits. While none runs, the producer applies the
+    pending records itself through the applier that the processor installs, as the queue's only
+    user then: the ordinary course of many edits made while the sampler is stopped, so nothing is
+    logged. No record is dropped either way; only a push that can neither wait nor drain (no
+    consumer and no applier) loses its record, with an assertion.
 */
 class QLSamplerControlQueue
 {

@@ -148,11 +148,12 @@ TEST_F (ModulationRoutingTest, AFullUpdateQueueLosesNoRoutingWhetherOrNotBlocksR
 {
     qltest::LogCapture log;
 
-    // No block runs: the message thread applies the queue itself when it is full.
+    // No block runs: the message thread applies the queue itself when it is full, which is the
+    // ordinary course of a large preset restored while the sampler is stopped, not a fault.
     for (int i = 0; i < 150; ++i)
         addRouting (130, "layer_pan");
+    EXPECT_EQ (qlsamplertest::countAssertions (log), 0) << log.lines().joinIntoString ("\n");
     EXPECT_EQ (table()[130]->routings.size(), 150u);
-    EXPECT_GE (qlsamplertest::countAssertions (log), 1);
 
     // Blocks run: the producer waits for the audio side, which keeps reading.
     holder.getModulationHandler()->setConsumerRunning (true);
@@ -175,5 +176,38 @@ TEST_F (ModulationRoutingTest, AFullUpdateQueueLosesNoRoutingWhetherOrNotBlocksR
 
     EXPECT_EQ (table()[131]->routings.size(), 300u);
     EXPECT_EQ (table()[130]->routings.size(), 150u);
+}
+TEST_F (ModulationRoutingTest, TheTableFollowsEveryEditWhetherOrNotTheQueueWasReadBetween)
+{
+    // The nodes a record carries depend on what the table will hold by the time it is applied;
+    // the table must come out right however the edits and the reads interleave.
+    const std::string longDest = "a_destination_longer_than_any_short_string";
+    for (bool readBetween : { false, true })
+    {
+        auto routing = addRouting (150, "layer_pan");
+        const auto id = routing["id"].toString();
+        if (readBetween) table();
+
+        routing.setProperty ("dest", juce::String (longDest), nullptr);
+        if (readBetween) table();
+        routing.setProperty ("dest", juce::String (longDest + "_2"), nullptr);
+        if (readBetween) table();
+        const auto* edited = find (150, id);
+        ASSERT_NE (edited, nullptr) << readBetween;
+        EXPECT_EQ (edited->dest, longDest + "_2") << readBetween;
+
+        // Removed and added again under the same source, then moved away from it.
+        holder.modSettings.removeChild (routing, nullptr);
+        if (readBetween) table();
+        auto again = addRouting (150, "layer_gain");
+        if (readBetween) table();
+        again.setProperty ("newcc", 151, nullptr);
+        EXPECT_EQ (table().count (150), 0u) << readBetween;
+        ASSERT_NE (find (151, again["id"].toString()), nullptr) << readBetween;
+        EXPECT_EQ (find (151, again["id"].toString())->dest, "layer_gain") << readBetween;
+
+        holder.modSettings.removeChild (again, nullptr);
+        EXPECT_TRUE (table().empty()) << readBetween;
+    }
 }
 }
