@@ -4,6 +4,15 @@
 
 namespace qlsamplertest
 {
+/** Counts the heap allocations the calling thread makes while it lives. */
+class AllocationScope
+{
+public:
+    AllocationScope();
+    ~AllocationScope();
+    long count() const noexcept;
+};
+
 /** Number of JUCE assertion lines the capture holds. */
 inline int countAssertions (const qltest::LogCapture& log)
 {

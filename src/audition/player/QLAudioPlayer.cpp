@@ -416,8 +416,9 @@ bool QLAudioPlayer::isFinishedPlaying()
 
 int QLAudioPlayer::getNumChannels()  { return splitter->getNumChannels(); }
 void QLAudioPlayer::setMonoSum (int on)  { finalStage->foldToMono = on != 0; }
-void QLAudioPlayer::setMidSideEncode (int on)  { matrix->sumDifferenceEncode = on != 0; }
-void QLAudioPlayer::setMidSideDecode (int on)  { matrix->sumDifferenceDecode = on != 0; }
+// Either switch turns the matrix's sum and difference on.
+void QLAudioPlayer::setMidSideEncode (int on)  { midSideEncode = on != 0; matrix->decodeMS = midSideEncode || midSideDecode; }
+void QLAudioPlayer::setMidSideDecode (int on)  { midSideDecode = on != 0; matrix->decodeMS = midSideEncode || midSideDecode; }
 float QLAudioPlayer::currentPeakLevel()  { return finalStage->peak.load(); }
 
 void QLAudioPlayer::setPitch (float pitch)

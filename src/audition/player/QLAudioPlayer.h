@@ -167,6 +167,7 @@ private:
     std::unique_ptr<QLSplitSourceStage> splitter;
     std::unique_ptr<SampleRateProcessor> rateStage;
     std::unique_ptr<QLMonitorMatrix> matrix;
+    bool midSideEncode = false, midSideDecode = false;
     std::unique_ptr<FadeAudioSource> fade;
     std::unique_ptr<QLVSTSource> rack;
     std::unique_ptr<QLFinalStage> finalStage;

@@ -50,7 +50,11 @@ QLFileTransfer::QLFileTransfer (int outputs, int processing)
     splitSource = std::make_unique<SplitAudioSource>();
     rateConverter = std::make_unique<SampleRateProcessor> (splitSource.get(), false, numProcessingChannels, qlTransferConverterType);
     monitorMatrix = std::make_unique<QLMonitorMatrix> (rateConverter.get());
-    monitorMatrix->setTransferRouting (true);
+    // Legs feed the outputs through the channel map. The matrix keeps the identity settings, so
+    // leg k carries source channel k: the map picks source channels (setChannelMap), and the
+    // transfer's own settings only decide whether mid/side decoding applies.
+    monitorMatrix->useChannelMap = true;
+    activeChannels.setRange (0, numProcessingChannels, true);
 
     layoutRemapper = std::make_unique<juce::ChannelRemappingAudioSource> (monitorMatrix.get(), false);
     layoutRemapper->setNumberOfChannelsToProduce (numProcessingChannels);
@@ -145,17 +149,24 @@ void QLFileTransfer::reportDecoderError (const juce::String& message)
 //==============================================================================
 void QLFileTransfer::setMidSideDecode (bool shouldDecode)
 {
-    monitorMatrix->sumDifferenceDecode = shouldDecode;
+    midSideRequested = shouldDecode;
+    monitorMatrix->decodeMS = midSideRequested && monitorSettingsAreIdentity;
 }
 
 void QLFileTransfer::setMonitorSettings (const QLMonitorMatrixSettings& settings)
 {
-    monitorMatrix->settings = settings;
+    monitorSettingsAreIdentity = settings.isIdentity();
+    monitorMatrix->decodeMS = midSideRequested && monitorSettingsAreIdentity;
 }
 
 void QLFileTransfer::setChannelMap (const juce::BigInteger& channels)
 {
-    monitorMatrix->setChannelMap (channels);
+    jassert (! channels.isZero());
+    if (channels.isZero())
+        return;
+    activeChannels = channels;
+    monitorMatrix->clearActiveOutputs();
+    monitorMatrix->setActiveOutputs (activeChannels);
 }
 
 void QLFileTransfer::setSumToMono (bool shouldSum)
@@ -270,6 +281,9 @@ void QLFileTransfer::prepare (int blockSize, double targetSampleRate)
     if (rateConverter->getNumChannels() != carried)
         rateConverter->setNumChannels (carried);
     monitorMatrix->setNumInputChannels (carried);
+    // A release empties the matrix's channel map; it is given again before every run.
+    monitorMatrix->clearActiveOutputs();
+    monitorMatrix->setActiveOutputs (activeChannels);
 
     rateConverter->setRatio ((float) ((double) speedRatio * ((double) reference->getSampleRate() / targetSampleRate)));
 

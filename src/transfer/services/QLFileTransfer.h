@@ -182,6 +182,9 @@ private:
     std::unique_ptr<QLMonitorMatrix> monitorMatrix;
     juce::Array<QTAudioProcessor*> decoders;
 
+    juce::BigInteger activeChannels;
+    bool midSideRequested = false;
+    bool monitorSettingsAreIdentity = true;
     float speedRatio = 1.0f;
     int numOutputChannels;
     int numProcessingChannels;

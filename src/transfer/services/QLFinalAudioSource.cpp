@@ -2,14 +2,6 @@
 
 #include "sampler/engine/services/QLScopedDenormalFlush.h"
 
-namespace
-{
-constexpr int qlProtectionBlocks = 500;
-constexpr float qlProtectionLoudRms = 15.0f;
-constexpr float qlProtectionQuietRms = 0.0001f;
-constexpr int qlProtectionQuietBlocks = 100;
-}
-
 QLFinalAudioSource::QLFinalAudioSource (juce::AudioSource* in, bool owns) : input (in), ownsInput (owns) {}
 
 QLFinalAudioSource::~QLFinalAudioSource()
@@ -23,8 +15,7 @@ void QLFinalAudioSource::prepareToPlay (int samplesPerBlockExpected, double samp
     blockSize = samplesPerBlockExpected;
     if (input != nullptr)
         input->prepareToPlay (samplesPerBlockExpected, sampleRate);
-    protectionMuted = false;
-    protectionCounter = qlProtectionBlocks;
+    protection.reset();
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
 }
 
@@ -56,38 +47,7 @@ void QLFinalAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
                 juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), factor, n);
         }
 
-        if (buffer.getNumChannels() > 0)
-        {
-            const float rms = buffer.getRMSLevel (0, 0, buffer.getNumSamples());
-            bool silence = protectionMuted;
-
-            if (protectionMuted)
-            {
-                if (rms <= qlProtectionQuietRms)
-                    ++protectionCounter;
-                else
-                    protectionCounter = 0;
-
-                if (protectionCounter > qlProtectionQuietBlocks)
-                {
-                    juce::Logger::writeToLog ("unmuting speaker protection");
-                    protectionMuted = false;
-                }
-            }
-            else if (rms > qlProtectionLoudRms)
-            {
-                if (--protectionCounter <= 0)
-                {
-                    juce::Logger::writeToLog ("Speaker Protection Used");
-                    protectionMuted = true;
-                    protectionCounter = 0;
-                    silence = true;
-                }
-            }
-
-            if (silence)
-                buffer.clear();
-        }
+        protection.process (buffer);
     }
 
     if (foldToMono && buffer.getNumChannels() >= 2)

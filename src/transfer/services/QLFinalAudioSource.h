@@ -2,6 +2,7 @@
 
 #include "QLJuce.h"
 #include "audition/chain/QLReadChainStages.h"
+#include "sampler/engine/services/SpeakerProtection.h"
 
 #include <atomic>
 
@@ -30,8 +31,7 @@ public:
 
     std::atomic<double> framesServed { 0.0 };
     int blockSize = 512;
-    bool protectionMuted = false;
-    int protectionCounter = 500;
+    SpeakerProtection protection;
 
 private:
     juce::AudioSource* input;

@@ -145,20 +145,20 @@ TEST (QLFinalAudioSource, LoudspeakerProtectionCountsLoudBlocksSincePrepareAndUn
 
     run (20.0f, 499);
     run (0.0f, 50);   // quiet blocks between do not reset the count
-    EXPECT_FALSE (final.protectionMuted);
+    EXPECT_FALSE (final.protection.engaged);
     run (20.0f, 1);
-    EXPECT_TRUE (final.protectionMuted);
+    EXPECT_TRUE (final.protection.engaged);
     EXPECT_TRUE (log.contains ("Speaker Protection Used"));
     EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
 
     run (0.00005f, 100);
-    EXPECT_TRUE (final.protectionMuted);
+    EXPECT_TRUE (final.protection.engaged);
     run (0.00005f, 1);
-    EXPECT_FALSE (final.protectionMuted);
+    EXPECT_FALSE (final.protection.engaged);
     EXPECT_TRUE (log.contains ("unmuting speaker protection"));
 
     final.prepareToPlay (512, 48000.0);
-    EXPECT_EQ (final.protectionCounter, 500);
+    EXPECT_EQ (final.protection.countdown, 500);
 }
 
 TEST (openSplitSourceResampled, BuildsTheChainForEachResamplerKind)

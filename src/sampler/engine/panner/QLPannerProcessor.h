@@ -1,69 +1,53 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "sampler/fx/services/QLBiquad.h"
 
 #include <boost/shared_ptr.hpp>
 
-#include <cmath>
-
-/** One second-order section in double precision (direct form II), pass-through until given
-    coefficients. States that fall below 2^-24 are flushed to 0. */
-struct QLPannerBiquad
-{
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double z1 = 0.0, z2 = 0.0;
-
-    float process (float in) noexcept
-    {
-        const double w = (double) in - a1 * z1 - a2 * z2;
-        const double out = b0 * w + b1 * z1 + b2 * z2;
-        z2 = std::abs (z1) < denormalLimit ? 0.0 : z1;
-        z1 = std::abs (w) < denormalLimit ? 0.0 : w;
-        return (float) out;
-    }
-
-    static constexpr double denormalLimit = 1.0 / 16777216.0;
-};
-
-/** The panning model a slot's surround panner applies (its gains per output channel); built by
-    the panner component's side of the engine and handed over as pending. */
-struct QLPanningModel;
+class QLSurroundPanner;
 
 /**
-    The surround panner of one sampler slot: spreads the slot's stereo signal over up to eight
-    outputs. Every slot synthesiser owns one from its construction. A new processor has no panning
-    model and its filters pass the signal straight through.
+    The surround panner of one sampler slot: places input channel 0 of the slot's stereo block in
+    the five-speaker field of its model (DBAP gains, each speaker's gain ramping across the block
+    from its previous value) and adds the low-passed mono sum of both input channels to the LFE
+    output (channel 3). Input channel 1 reaches the output only through that sum. Without a
+    model the input is added channel by channel.
+
+    The slot creates it with its model (handed in as pending, taken over at the next block) and
+    turns the mode switch on. prepareToPlay and process run on the rendering thread; a block no
+    longer than any before allocates nothing.
 */
 class QLPannerProcessor
 {
 public:
-    QLPannerProcessor() = default;
-    ~QLPannerProcessor() = default;
-
     static constexpr int maxOutputs = 8;
+    static constexpr int lfeChannel = 3;
 
-    /** Runs the block through the input filters (when input filtering is on); the panning stage
-        applies once the engine supplies a model. */
-    void processBlock (juce::AudioBuffer<float>& buffer);
+    QLPannerProcessor();
+    virtual ~QLPannerProcessor();
 
-    /** A new model is stored as pending and taken over at the start of the next block. */
-    void setPendingModel (boost::shared_ptr<QLPanningModel> model)  { pendingModel = std::move (model); }
-    const boost::shared_ptr<QLPanningModel>& getCurrentModel() const noexcept  { return currentModel; }
-    const boost::shared_ptr<QLPanningModel>& getPendingModel() const noexcept  { return pendingModel; }
+    void prepareToPlay (double sampleRate, int blockSize);
 
-    bool methodSelector = false;
-    bool lowFrequencySendOn = true;
-    bool inputFilteringOn = false;
-    QLPannerBiquad lowFrequencyFilters[2];
-    QLPannerBiquad inputFilters[2];
+    /** Adds the panned input to output (never clears it). radius 0..1 from the centre; angle in
+        radians, counter-clockwise from the right (the slot passes pi/2 - "layer_spantheta"). */
+    virtual void process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, float radius, float angle);
+    virtual void idle() {}
 
-    juce::SmoothedValue<float> outputGains[maxOutputs];
-    juce::SmoothedValue<float> secondOutputGains[maxOutputs];
-    juce::SmoothedValue<float> lowFrequencySendGain { 0.0f };
+    /** Taken over at the start of the next block. */
+    void setPendingModel (boost::shared_ptr<QLSurroundPanner> model)  { pendingModel = std::move (model); }
+    const boost::shared_ptr<QLSurroundPanner>& getCurrentModel() const noexcept  { return model; }
+    const boost::shared_ptr<QLSurroundPanner>& getPendingModel() const noexcept  { return pendingModel; }
+
+    bool modeSwitch = false;
+    bool lfeOn = true;
+    QLBiquad lfeFilter1, lfeFilter2;
+    juce::SmoothedValue<float> gains[maxOutputs];
+    juce::SmoothedValue<float> lfeGain { 0.0f };
 
 private:
-    boost::shared_ptr<QLPanningModel> currentModel, pendingModel;
-    juce::AudioBuffer<float> work;
+    boost::shared_ptr<QLSurroundPanner> model, pendingModel;
+    juce::AudioBuffer<float> scratch;
 
     JUCE_DECLARE_NON_COPYABLE (QLPannerProcessor)
 };

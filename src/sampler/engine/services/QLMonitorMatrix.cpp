@@ -1,98 +1,145 @@
 #include "sampler/engine/services/QLMonitorMatrix.h"
 
-QLMonitorMatrix::QLMonitorMatrix (juce::AudioSource* in) : input (in) {}
-
-void QLMonitorMatrix::setChannelMap (const juce::BigInteger& channels)
+namespace
 {
-    jassert (! channels.isZero());
-    if (channels.isZero())
-        return;
-
-    channelMapSize = 0;
-    for (int c = channels.findNextSetBit (0); c >= 0 && channelMapSize < QLMonitorMatrixSettings::numLegs;
-         c = channels.findNextSetBit (c + 1))
-        channelMap[(size_t) channelMapSize++] = c;
-    channelMapSet = true;
+constexpr int qlNumLegs = QLMonitorMatrixSettings::numLegs;
 }
 
-int QLMonitorMatrix::getMappedChannel (int output) const noexcept
+QLMonitorMatrix::QLMonitorMatrix (juce::AudioSource* in) : source (in)
 {
-    if (output < 0 || output >= QLMonitorMatrixSettings::numLegs)
-        return -1;
-    if (! channelMapSet)
-        return output;
-    return output < channelMapSize ? channelMap[(size_t) output] : -1;
+    jassert (source != nullptr);
+    channelMap.fill (-1);
 }
 
 void QLMonitorMatrix::prepareToPlay (int blockSize, double sampleRate)
 {
+    if (source != nullptr)
+        source->prepareToPlay (blockSize, sampleRate);
+
     // Twice the block: a caller may ask for a longer block than it prepared for once.
-    scratch.setSize (QLMonitorMatrixSettings::numLegs, 2 * juce::jmax (1, blockSize));
-    if (input != nullptr)
-        input->prepareToPlay (blockSize, sampleRate);
+    workBuffer.setSize (qlNumLegs, 2 * juce::jmax (1, blockSize));
+    workBuffer.clear();
 }
 
 void QLMonitorMatrix::releaseResources()
 {
-    if (input != nullptr)
-        input->releaseResources();
+    if (source != nullptr)
+        source->releaseResources();
+    clearActiveOutputs();
+}
+
+void QLMonitorMatrix::setActiveOutputs (const juce::BigInteger& outputs)
+{
+    int k = 0;
+    for (int bit = outputs.findNextSetBit (0); bit >= 0; bit = outputs.findNextSetBit (bit + 1), ++k)
+    {
+        // Only legs 0..24 exist; a device output beyond them still takes its place in the count.
+        if (bit >= qlNumLegs)
+            break;
+        if (channelMap[(size_t) bit] < 0)
+            ++numMapped;
+        channelMap[(size_t) bit] = k;
+    }
+
+    jassert (numMapped > 0);   // an empty set given to an empty map
+}
+
+void QLMonitorMatrix::clearActiveOutputs() noexcept
+{
+    channelMap.fill (-1);
+    numMapped = 0;
+}
+
+int QLMonitorMatrix::getMappedOutput (int leg) const noexcept
+{
+    return juce::isPositiveAndBelow (leg, qlNumLegs) ? channelMap[(size_t) leg] : -1;
 }
 
 void QLMonitorMatrix::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    const int n = info.numSamples;
-    const int inputs = numInputs.load();
-    if (scratch.getNumSamples() < n || scratch.getNumChannels() < inputs)
-        scratch.setSize (juce::jmax (inputs, scratch.getNumChannels()), n, false, false, true);
+    auto& output = *info.buffer;
+    info.clearActiveBufferRegion();
 
-    // The input renders only the channels the sound has; a view of the scratch block does not
-    // allocate (up to 32 channels).
-    juce::AudioBuffer<float> view (scratch.getArrayOfWritePointers(), inputs, n);
-    view.clear();
-    juce::AudioSourceChannelInfo block (&view, 0, n);
-    if (input != nullptr)
-        input->getNextAudioBlock (block);
-
-    const bool identity = settings.isIdentity();
-    if (identity && inputs > 1 && (sumDifferenceDecode || sumDifferenceEncode))
+    if (source == nullptr)
     {
-        auto* left = scratch.getWritePointer (0);
-        auto* right = scratch.getWritePointer (1);
-        for (int i = 0; i < n; ++i)
-        {
-            const float l = left[i], r = right[i];
-            left[i] = l + r;
-            right[i] = l - r;
-        }
+        jassertfalse;
+        return;
     }
 
-    const int outputs = info.buffer->getNumChannels();
-
-    if (transferRouting)
+    if (workBuffer.getNumSamples() == 0)
     {
-        for (int out = 0; out < outputs; ++out)
+        // Never prepared: a work buffer for this block (the only allocation outside prepare).
+        jassertfalse;
+        workBuffer.setSize (qlNumLegs, juce::jmax (1, info.numSamples));
+    }
+
+    // A block longer than the work buffer is rendered in pieces of the work buffer's length.
+    jassert (info.numSamples <= workBuffer.getNumSamples());
+    for (int done = 0; done < info.numSamples;)
+    {
+        const int piece = juce::jmin (info.numSamples - done, workBuffer.getNumSamples());
+        renderPiece (output, info.startSample + done, piece);
+        done += piece;
+    }
+}
+
+void QLMonitorMatrix::renderPiece (juce::AudioBuffer<float>& output, int start, int n)
+{
+    const int inputs = numInputs.load();
+
+    // A view of the work buffer's first channels does not allocate (up to 32 channels).
+    juce::AudioBuffer<float> view (workBuffer.getArrayOfWritePointers(), inputs, n);
+    view.clear();
+    source->getNextAudioBlock (juce::AudioSourceChannelInfo (&view, 0, n));
+
+    const int outputs = output.getNumChannels();
+
+    if (decodeMS.load() && outputs >= 2 && settings.isIdentity())
+    {
+        const float* mid = workBuffer.getReadPointer (0);
+        const float* side = inputs > 1 ? workBuffer.getReadPointer (1) : nullptr;
+        float* left = output.getWritePointer (0, start);
+        float* right = output.getWritePointer (1, start);
+        juce::FloatVectorOperations::copy (left, mid, n);
+        juce::FloatVectorOperations::copy (right, mid, n);
+        if (side != nullptr)
         {
-            const int c = getMappedChannel (out);
-            if (c >= 0 && c < inputs)
-                info.buffer->copyFrom (out, info.startSample, view, c, 0, n);
-            else
-                info.buffer->clear (out, info.startSample, n);
+            juce::FloatVectorOperations::add (left, side, n);
+            juce::FloatVectorOperations::subtract (right, side, n);
         }
         return;
     }
 
-    for (int out = 0; out < outputs; ++out)
+    const bool mapped = useChannelMap.load();
+    for (int leg = 0; leg < qlNumLegs; ++leg)
     {
-        const int legIndex = settings.reverse ? outputs - 1 - out : out;
-        info.buffer->clear (out, info.startSample, n);
-        if (legIndex >= QLMonitorMatrixSettings::numLegs)
+        int out = 0;
+        if (mapped)
+        {
+            out = channelMap[(size_t) leg];
+            if (out < 0)
+                continue;
+            if (out >= outputs)
+            {
+                jassertfalse;   // the map names a channel the output does not have
+                continue;
+            }
+        }
+        else
+        {
+            if (leg >= outputs)
+                break;
+            out = settings.reverse ? outputs - 1 - leg : leg;
+        }
+
+        const auto& l = settings.legs[(size_t) leg];
+        const float v = l.volume;
+        const float gain = v * v * v * v;
+        if (l.muted || gain == 0.0f)
             continue;
 
-        const auto& leg = settings.legs[(size_t) legIndex];
-        if (leg.muted || leg.volume == 0.0f)
-            continue;
-
-        for (int c = leg.routing.findNextSetBit (0); c >= 0 && c < inputs; c = leg.routing.findNextSetBit (c + 1))
-            info.buffer->addFrom (out, info.startSample, view.getReadPointer (c), n, leg.volume);
+        float* dest = output.getWritePointer (out, start);
+        for (int c = l.routing.findNextSetBit (0); c >= 0 && c < inputs; c = l.routing.findNextSetBit (c + 1))
+            juce::FloatVectorOperations::addWithMultiply (dest, workBuffer.getReadPointer (c), gain, n);
     }
 }

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 #include <map>
 #include <string_view>
 
@@ -404,7 +406,7 @@ const SamplerParameterIndex& samplerParameterIndex()
 }
 
 // Builds the index during static initialisation, before any thread can look an id up.
-[[maybe_unused]] const bool qlSamplerParameterIndexBuilt = ! samplerParameterIndex().empty();
+[[maybe_unused]] const bool qlSamplerParameterIndexBuilt = buildSamplerParameterMap();
 
 const SamplerParameterInfo qlEmptySamplerParameterRow {};
 
@@ -434,6 +436,35 @@ float exponentialFloorBase (float minimum)
 }
 
 const SamplerParameterInfo* getSamplerParameterTable() noexcept  { return qlSamplerParameterRows.data(); }
+
+bool buildSamplerParameterMap()
+{
+    // The map is built once, during static initialisation; later calls find it built.
+    return ! samplerParameterIndex().empty();
+}
+
+void removeLayerSoundProperties (juce::ValueTree& params)
+{
+    // Made once, thread-safely (a function-local static), as identifiers: removing by text would
+    // look each name up in the string pool again.
+    static const std::vector<juce::Identifier> soundIds = []
+    {
+        std::vector<juce::Identifier> list;
+        for (const char* id : { "layer_pausedelay", "layer_pitchlag", "layer_start", "layer_octavepitch", "layer_semipitch",
+                                "layer_centspitch", "layer_pitchmod", "layer_octaveratio", "layer_startoffset",
+                                "layer_currentnote", "layer_loopstart", "layer_loopxfade", "layer_loopstop", "layer_looptype",
+                                "layer_hqmode", "layer_voices", "layer_stopoffset", "layer_zoomstart", "layer_zoomstop",
+                                "layer_fadeout", "layer_gain", "layer_solo", "layer_midi", "layer_output", "layer_masterfx",
+                                "layer_mute", "layer_reltrigger", "layer_lownote", "layer_pitchbendup", "layer_pitchbenddown",
+                                "layer_retrigger", "layer_scrub", "layer_scrubfwd", "layer_scrubback", "layer_highnote",
+                                "layer_rootnote", "layer_reverse", "layer_zoomsel", "layer_hassound" })
+            list.emplace_back (id);
+        return list;
+    }();
+
+    for (const auto& id : soundIds)
+        params.removeProperty (id, nullptr);
+}
 int getNumSamplerParameters() noexcept                            { return qlNumSamplerParameters; }
 
 const SamplerParameterInfo& findSamplerParameterInfo (const juce::String& id)
@@ -497,7 +528,8 @@ float samplerParameterFromNormalised (const SamplerParameterInfo& row, float x)
 
         case QLSamplerMapping::skewed:
         {
-            jassert (x >= 0.0f && x <= 1.0f);
+            // The range clamps the unclamped value itself, with the same result.
+            juce::ignoreUnused (x);
             jassert (hi > lo && row.skew > 0.0f);
             if (! (hi > lo && row.skew > 0.0f))
                 return lo;

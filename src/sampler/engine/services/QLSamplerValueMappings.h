@@ -85,6 +85,15 @@ inline bool isSamplerParameterCentred (const SamplerParameterInfo& row) noexcept
     return (row.flags & QLSamplerMapping::centredMask) == QLSamplerMapping::centredFlag;
 }
 
+/** Builds the id lookup over the table (during static initialisation, before any other code
+    runs; every row's default is checked against its range). True once it is built. */
+bool buildSamplerParameterMap();
+
+/** Removes the 39 sound-specific layer parameters (start, loop, pitch, gain, note range, output
+    ...) from a "params" tree, keeping the effect parameters and the layer's switches for effects,
+    envelopes, LFOs, time stretch, surround pan, randomisation, side chain and rack controls. */
+void removeLayerSoundProperties (juce::ValueTree& params);
+
 /** Every row in table order (330 of them). */
 const SamplerParameterInfo* getSamplerParameterTable() noexcept;
 int getNumSamplerParameters() noexcept;

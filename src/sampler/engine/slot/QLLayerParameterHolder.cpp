@@ -52,7 +52,16 @@ QLLayerParameterHolder::QLLayerParameterHolder (int index, QLSynthesiser* ownerS
     modulation = std::make_unique<QLModulationHandler> (modSettings);
     effects = std::make_unique<QLSamplerFX>();
 
-    effectTree = effects->getStateTree();
+    effects->createParamsTree (effectTree);
+    // The tree holds every layer parameter of the table, also those no unit of the chain holds
+    // (the processor reads and writes some of them on the tree itself).
+    for (int i = 0; i < getNumSamplerParameters(); ++i)
+    {
+        const auto& row = getSamplerParameterTable()[i];
+        const juce::Identifier name (row.id.c_str());
+        if (! effectTree.hasProperty (name))
+            effectTree.setProperty (name, (double) samplerParameterToNormalised (row, row.defaultValue), nullptr);
+    }
     for (const auto* name : layerTimedEnvelopeNames)
     {
         const juce::String prefix (name);
@@ -155,12 +164,15 @@ void QLLayerParameterHolder::setParameterByHash (int idHash, float value, bool n
 
 void QLLayerParameterHolder::applyImmediately (const juce::String& id, float value, bool notify)
 {
-    if (const auto* name = effects->findIdentifier (id))
+    const auto* name = effects->findIdentifier (id);
+    if (name != nullptr)
         audioTree.setProperty (*name, (double) value, nullptr);
     else
         audioTree.setProperty (id, (double) value, nullptr);
     pushChange (id, value, notify);
-    effects->setParameter (id, value);
+    // A table id that no unit holds lives on the trees alone.
+    if (name != nullptr)
+        effects->setParameter (id, value);
     triggerAsyncUpdate();
 }
 
@@ -209,7 +221,7 @@ void QLLayerParameterHolder::resynchroniseEffectTree()
         if (! effects->containsParameter (id))
             continue;
 
-        const float value = effects->getParameter (id);
+        const float value = effects->getParameterNormalised (id);
         if (std::abs ((double) effectTree[name] - (double) value) > 1.0e-6)
         {
             effectTree.setProperty (name, (double) value, nullptr);
@@ -220,12 +232,12 @@ void QLLayerParameterHolder::resynchroniseEffectTree()
 
 float QLLayerParameterHolder::getParameterValue (const juce::String& id) const
 {
-    return effects->getParameter (id);
+    return effects->getParameterNormalised (id);
 }
 
 float QLLayerParameterHolder::getRawParameterValue (const juce::String& id) const
 {
-    return effects->getRawParameter (id);
+    return effects->getParameterValue (id);
 }
 
 bool QLLayerParameterHolder::containsParameter (const juce::String& id) const
@@ -240,12 +252,12 @@ QLSamplerProcessor* QLLayerParameterHolder::getLayerProcessor() const
 
 QLSamplerProcessor* QLLayerParameterHolder::getProcessor (const juce::String& effectName) const
 {
-    return effects->getEffect (effectName);
+    return effects->getProcessorByName (effectName);
 }
 
 float QLLayerParameterHolder::getEffectMeterLevel (const juce::String& effectName, int index) const
 {
-    return effects->getEffectMeterLevel (effectName, index);
+    return effects->getMeterOutput (effectName, index);
 }
 
 float QLLayerParameterHolder::getMeterLevel (int channel) const noexcept
@@ -279,8 +291,14 @@ void QLLayerParameterHolder::setFxOrder (const juce::ValueTree& order)
     effects->setEffectOrder (order);
 }
 
-juce::ValueTree QLLayerParameterHolder::getPluginState() const   { return effects->getPluginState(); }
-void QLLayerParameterHolder::setPluginState (const juce::ValueTree& state)  { effects->setPluginState (state); }
+juce::ValueTree QLLayerParameterHolder::getPluginState() const
+{
+    juce::ValueTree tree;
+    effects->createPluginParamsTree (tree);
+    return tree;
+}
+
+void QLLayerParameterHolder::setPluginState (const juce::ValueTree& state)  { effects->restorePluginParams (state); }
 
 //==============================================================================
 QLModulationHandler::Table& QLLayerParameterHolder::getModulationTable()
@@ -407,26 +425,26 @@ void QLLayerParameterHolder::closePluginEditors (bool clearVisibility)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     for (const auto& name : QLSamplerFX::getPluginEffectNames())
-        effects->closeEditor (name, clearVisibility);
+        effects->closePluginEditor (name, clearVisibility);
 }
 
 void QLLayerParameterHolder::restorePluginEditors (juce::Component* parent)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     for (const auto& name : QLSamplerFX::getPluginEffectNames())
-        effects->showEditorIfVisible (name, parent);
+        effects->showPluginEditorIfVisible (name, parent);
 }
 
 void QLLayerParameterHolder::showActivePluginEditors (juce::Component* parent)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    effects->showActiveEditors (parent);
+    effects->attachActivePluginEditors (parent);
 }
 
 void QLLayerParameterHolder::arrangePluginEditors (juce::Component* parent)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    effects->arrangeEditors (parent);
+    effects->tilePluginEditors (parent);
 }
 
 void QLLayerParameterHolder::unloadPlugin (const juce::String& effectName)

@@ -1,36 +1,120 @@
 #include "sampler/engine/slot/QLSamplerFX.h"
 
 #include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/services/QLScopedDenormalFlush.h"
+#include "sampler/fx/services/QLMasterFader.h"
+#include "sampler/fx/services/QLSamplerEffectUnits.h"
 #include "sampler/fx/services/QLSamplerPluginEffect.h"
 #include "sampler/fx/services/QLSoundParams.h"
 
+#define STB_RECT_PACK_IMPLEMENTATION
+#define STBRP_STATIC
+#include <stb/stb_rect_pack.h>
+
 #include <algorithm>
+#include <initializer_list>
 
 namespace
 {
-/** A unit whose signal processing belongs to a later part of the effect library: it keeps its
-    parameters and passes the block through. */
-class QLStoringSamplerUnit : public QLSamplerProcessor
+struct IdIndex
 {
-public:
-    explicit QLStoringSamplerUnit (int n) : QLSamplerProcessor (n)
-    {
-        for (int i = 0; i < n; ++i)
-            parameters[(size_t) i] = 0.0f;
-    }
-
-    void prepare (double, int) override {}
-    void process (juce::AudioBuffer<float>&, juce::MidiBuffer&, void*) override {}
-    void reset() override {}
+    const char* id;
+    int index;
 };
 
-juce::String samplerFxUnitName (const std::string& id)
+/** The sound parameters' ids by index (2 and 9 are not registered). */
+const char* const qlSoundParameterIds[QLSoundParams::numSoundParameters] = {
+    "layer_on", "layer_pausedelay", nullptr, "layer_start", "layer_attack", "layer_hold", "layer_decay",
+    "layer_sustain", "layer_release", nullptr, "layer_octavepitch", "layer_semipitch", "layer_centspitch",
+    "layer_pitchmod", "layer_octaveratio", "layer_startoffset", "layer_stopoffset", "layer_zoomstart",
+    "layer_zoomstop", "layer_loopstart", "layer_loopstop", "layer_looptype", "layer_loopxfade", "layer_lownote",
+    "layer_highnote", "layer_rootnote", "layer_gain", "layer_solo", "layer_midi", "layer_mute", "layer_reverse",
+    "layer_fadeout", "layer_pitchlag", "layer_pitchbendup", "layer_pitchbenddown", "layer_currentnote",
+    "layer_zoomsel", "layer_hassound", "ampenv_on", "pitchenv_on", "tsepitch_on", "timedenvone_on",
+    "timedenvtwo_on", "envone_on", "envtwo_on", "lfoone_on", "lfotwo_on", "lfoone_retrigger", "lfotwo_retrigger",
+    "layer_masterfx", "layer_rndstart", "layer_rnddir", "layer_rndmute", "layer_rndoctave", "layer_rndsemi",
+    "layer_rndcents", "layer_rndgain", "layer_rndpan", "layer_output", "tseamp_on", "tsepan_on", "tselpf_on",
+    "tsehpf_on", "tsedoppler_on", "tsetimelinea_on", "tsetimelineb_on", "tsedirection_on", "layer_reltrigger",
+    "layer_rackctl_1", "layer_rackctl_2", "layer_rackctl_3", "layer_rackctl_4", "layer_rackctl_5", "layer_hqmode",
+    "layer_voices", "layer_scrub", "layer_scrubfwd", "layer_scrubback", "layer_scsnd1", "layer_scsnd2",
+    "layer_scsnd3", "layer_scsnd4", "layer_scrcv1", "layer_scrcv2", "layer_scrcv3", "layer_scrcv4",
+    "layer_retrigger", "layer_joyx", "layer_joyy", "layer_timeon", "layer_tstretch", "layer_tshift",
+    "layer_tsstrscale", "layer_spanon", "layer_spanx", "layer_spany", "layer_spantheta", "layer_spanradius"
+};
+
+/** Units 2 to 22 of the chain: the class, the chain's name for it (none for some) and its ids. */
+struct EffectUnitSpec
 {
-    const juce::String text (id);
-    if (text.startsWith ("layer_") || text == "lfoone_on" || text == "lfotwo_on")
-        return "layer";
-    return text.upToFirstOccurrenceOf ("_", false, false);
-}
+    QLSamplerProcessor* (*create)();
+    const char* name;
+    std::initializer_list<IdIndex> ids;
+};
+
+template <typename Unit>
+QLSamplerProcessor* createUnit()  { return new Unit(); }
+
+const EffectUnitSpec qlEffectUnits[] = {
+    { createUnit<QLStereoField>, "field",
+      { { "field_on", 0 }, { "field_rotate", 1 }, { "field_width", 2 }, { "field_center", 3 }, { "field_leftright", 4 } } },
+    { createUnit<QLStereoPanner>, "stpanner",
+      { { "stpanner_on", 0 }, { "stpanner_volume", 1 }, { "stpanner_pan", 2 }, { "stpanner_panlaw", 3 } } },
+    { createUnit<QLMonoizer>, "mono", { { "mono_on", 0 }, { "mono_pan", 1 }, { "mono_balance", 2 } } },
+    { createUnit<QLEQ>, "eq",
+      { { "eq_on", 0 }, { "eq_levelin", 1 }, { "eq_low", 2 }, { "eq_freqlow", 3 }, { "eq_mid", 4 }, { "eq_freqhigh", 5 },
+        { "eq_high", 6 }, { "eq_output", 7 } } },
+    { createUnit<QLHParametric>, "peq",
+      { { "peq_on", 0 }, { "peq_hpgain", 1 }, { "peq_hpfreq", 2 }, { "peq_hpq", 3 }, { "peq_hpon", 4 },
+        { "peq_lsgain", 5 }, { "peq_lsfreq", 6 }, { "peq_lsq", 7 }, { "peq_lson", 8 }, { "peq_pgain", 9 },
+        { "peq_pfreq", 10 }, { "peq_pq", 11 }, { "peq_pon", 12 }, { "peq_hsgain", 13 }, { "peq_hsfreq", 14 },
+        { "peq_hsq", 15 }, { "peq_hson", 16 }, { "peq_lpgain", 17 }, { "peq_lpfreq", 18 }, { "peq_lpq", 19 },
+        { "peq_lpon", 20 } } },
+    { createUnit<QLLowHighPass>, "lhp", { { "lhp_on", 0 }, { "lhp_freqlow", 1 }, { "lhp_freqhigh", 2 } } },
+    { createUnit<QLSVF>, nullptr,
+      { { "filterone_on", 0 }, { "filterone_style", 1 }, { "filterone_blend", 2 }, { "filterone_shelf", 3 },
+        { "filterone_cutoff", 4 }, { "filterone_resonance", 5 }, { "filterone_gain", 6 }, { "filterone_drive", 7 } } },
+    { createUnit<QLPitchShifter>, "pitch",
+      { { "pitch_on", 0 }, { "pitch_pitch", 1 }, { "pitch_window", 2 }, { "pitch_overlap", 3 }, { "pitch_wet", 5 },
+        { "pitch_dry", 6 } } },
+    { createUnit<QLStereoRingMod>, "ringmod", { { "ringmod_on", 0 }, { "ringmod_depth", 1 }, { "ringmod_freq", 2 } } },
+    { createUnit<QLAmplitude>, nullptr,
+      { { "amplitude_on", 0 }, { "amplitude_rate", 1 }, { "amplitude_shape", 2 }, { "amplitude_depth", 3 },
+        { "amplitude_smooth", 4 } } },
+    { createUnit<QLFlanger>, "altflanger",
+      { { "altflanger_on", 0 }, { "altflanger_delay", 1 }, { "altflanger_depth", 2 }, { "altflanger_fb", 3 },
+        { "altflanger_speed", 4 }, { "altflanger_mix", 5 }, { "altflanger_offset", 6 }, { "altflanger_lfo", 7 } } },
+    { createUnit<QLCFlanger>, "flanger",
+      { { "flanger_on", 0 }, { "flanger_delay", 1 }, { "flanger_depth", 2 }, { "flanger_rate", 3 }, { "flanger_fb", 4 },
+        { "flanger_stereo", 5 }, { "flanger_reset", 6 }, { "flanger_amount", 7 }, { "flanger_dryamount", 8 },
+        { "flanger_levelin", 9 }, { "flanger_levelout", 10 }, { "flanger_lfo", 11 } } },
+    { createUnit<QLVibrato>, "vibrato", { { "vibrato_on", 0 }, { "vibrato_freq", 1 }, { "vibrato_depth", 2 } } },
+    { createUnit<QLPhaser>, "phaser",
+      { { "phaser_on", 0 }, { "phaser_rate", 1 }, { "phaser_min", 2 }, { "phaser_max", 3 }, { "phaser_feedback", 4 },
+        { "phaser_wet", 5 } } },
+    { createUnit<QLCBassEnhancer>, "be",
+      { { "be_on", 0 }, { "be_freq", 1 }, { "be_floor", 2 }, { "be_flooractive", 3 }, { "be_listen", 4 },
+        { "be_blend", 5 }, { "be_drive", 6 }, { "be_amount", 7 }, { "be_out", 8 } } },
+    { createUnit<QLSaturator>, "saturator", { { "saturator_on", 0 }, { "saturator_amount", 1 } } },
+    { createUnit<QLCComp>, "stcomp",
+      { { "stcomp_on", 0 }, { "stcomp_attack", 1 }, { "stcomp_release", 2 }, { "stcomp_threshold", 3 },
+        { "stcomp_ratio", 4 }, { "stcomp_knee", 5 }, { "stcomp_makeup", 6 }, { "stcomp_detection", 7 },
+        { "stcomp_link", 8 } } },
+    { createUnit<QLPingPong>, "pp", { { "pp_on", 0 }, { "pp_freq", 1 }, { "pp_width", 2 } } },
+    { createUnit<QLDegrade>, "crusher",
+      { { "crusher_on", 0 }, { "crusher_bits", 1 }, { "crusher_morph", 3 }, { "crusher_mode", 4 }, { "crusher_dc", 5 },
+        { "crusher_aa", 6 }, { "crusher_samples", 7 }, { "crusher_lfo", 8 }, { "crusher_lforate", 9 },
+        { "crusher_lforange", 10 }, { "crusher_headroom", 17 }, { "crusher_quantize", 18 }, { "crusher_rate", 19 },
+        { "crusher_filter", 20 }, { "crusher_output", 22 }, { "crusher_amount", 24 }, { "crusher_depth", 25 },
+        { "crusher_postfilter", 27 } } },
+    { createUnit<QLReverb>, "reverb",
+      { { "reverb_on", 0 }, { "reverb_size", 1 }, { "reverb_damping", 2 }, { "reverb_wet", 3 }, { "reverb_dry", 4 },
+        { "reverb_width", 5 }, { "reverb_freeze", 6 } } },
+    { createUnit<QLLimiter>, "limiter",
+      { { "limiter_on", 0 }, { "limiter_in", 1 }, { "limiter_out", 2 }, { "limiter_limit", 4 }, { "limiter_attack", 5 },
+        { "limiter_release", 6 } } },
+};
+
+const IdIndex qlPluginSlotIds[] = { { "_on", 0 }, { "_macro1", 1 }, { "_macro2", 2 }, { "_macro3", 3 },
+                                    { "_macro4", 4 }, { "_visibility", 12 }, { "_smoothing", 15 } };
 }
 
 const juce::StringArray& QLSamplerFX::getPluginEffectNames()
@@ -41,73 +125,63 @@ const juce::StringArray& QLSamplerFX::getPluginEffectNames()
 
 QLSamplerFX::QLSamplerFX()
 {
-    const auto* table = getSamplerParameterTable();
-    const int count = getNumSamplerParameters();
+    auto* sound = new QLSoundParams();
+    chain.add (sound);
+    sound->setName ("soundparams");
+    for (int i = 0; i < QLSoundParams::numSoundParameters; ++i)
+        if (qlSoundParameterIds[i] != nullptr)
+            registerParameter (sound, qlSoundParameterIds[i], i);
+    soundParams = sound;
+    setParameter ("layer_currentnote", samplerParameterToNormalised ("layer_currentnote", 0.0f));
 
-    // Group the rows by unit, in table order; the index of an id is its place in its group.
-    juce::StringArray unitNames;
-    std::vector<std::vector<const SamplerParameterInfo*>> rowsByUnit;
-    for (int i = 0; i < count; ++i)
+    for (const auto& spec : qlEffectUnits)
     {
-        const auto name = samplerFxUnitName (table[i].id);
-        int u = unitNames.indexOf (name);
-        if (u < 0)
-        {
-            u = unitNames.size();
-            unitNames.add (name);
-            rowsByUnit.emplace_back();
-        }
-        rowsByUnit[(size_t) u].push_back (table + i);
+        auto* unit = chain.add (spec.create());
+        if (spec.name != nullptr)
+            unit->setName (spec.name);
+        for (const auto& p : spec.ids)
+            registerParameter (unit, p.id, p.index);
+        setParameter (spec.ids.begin()->id, 0.0f);
     }
 
-    auto addUnit = [this] (std::unique_ptr<QLSamplerProcessor> unit, const juce::String& name)
+    for (const auto& slot : getPluginEffectNames())
     {
-        unit->setName (name);
-        chain.push_back (unit.get());
-        units.push_back (std::move (unit));
-        return units.back().get();
-    };
-
-    for (int u = 0; u < unitNames.size(); ++u)
-    {
-        const auto& rows = rowsByUnit[(size_t) u];
-        const int n = (int) rows.size();
-        QLSamplerProcessor* unit = nullptr;
-        if (unitNames[u] == "layer")
-        {
-            auto params = std::make_unique<QLSoundParams> (n);
-            soundParams = params.get();
-            unit = addUnit (std::move (params), "layer");
-            // The sound parameters lead the chain whatever the table order.
-            std::rotate (chain.begin(), chain.end() - 1, chain.end());
-        }
-        else
-        {
-            unit = addUnit (std::make_unique<QLStoringSamplerUnit> (n), unitNames[u]);
-        }
-
-        for (int k = 0; k < n; ++k)
-        {
-            const juce::String id (rows[(size_t) k]->id);
-            registry.set (id, { unit, k, rows[(size_t) k], juce::Identifier (id) });
-            idsByHash[id.hashCode()] = id;
-            ids.add (id);
-            // Every unit starts at the table's default, as the real value.
-            unit->setParameter (k, rows[(size_t) k]->defaultValue);
-        }
+        auto* unit = chain.add (new QLSamplerPluginEffect());
+        for (const auto& p : qlPluginSlotIds)
+            registerParameter (unit, slot + p.id, p.index);
     }
 
-    for (const auto& name : getPluginEffectNames())
-    {
-        auto* unit = addUnit (std::make_unique<QLSamplerPluginEffect> (QLSamplerPluginEffect::minParameters), name);
-        const auto id = name + "_on";
-        registry.set (id, { unit, QLSamplerPluginEffect::onIndex, nullptr, juce::Identifier (id) });
-        idsByHash[id.hashCode()] = id;
-        ids.add (id);
-    }
+    registerParameter (chain.add (new QLSamplerRecord()), "record_on", 0);
+
+    auto* fader = chain.add (new QLMasterFader());
+    fader->setName ("masterfade");
+    registerParameter (fader, "masterfade_on", 0);
+    registerParameter (fader, "masterfade_vol", 1);
+    setParameter ("masterfade_on", 1.0f);
 }
 
-QLSamplerFX::~QLSamplerFX() = default;
+QLSamplerFX::~QLSamplerFX()
+{
+    for (int i = chain.size(); --i >= 0;)
+        chain.remove (i);
+    registry.clear();
+    idsByHash.clear();
+    // `orders` frees every order, the pending one included.
+    pendingOrder.store (nullptr);
+}
+
+void QLSamplerFX::registerParameter (QLSamplerProcessor* unit, const juce::String& id, int index)
+{
+    const auto& row = findSamplerParameterInfo (id);
+    jassert (! row.id.empty());   // every id of the chain has its row in the parameter table
+    registry.set (id, { unit, index, row.id.empty() ? nullptr : &row, juce::Identifier (id) });
+    idsByHash[id.hashCode()] = id;
+    ids.add (id);
+
+    // The unit starts at the table's default (the chain then switches the effects off).
+    if (! row.id.empty())
+        unit->setParameter (index, row.defaultValue);
+}
 
 const QLSamplerFX::Entry* QLSamplerFX::find (const juce::String& id) const
 {
@@ -116,25 +190,29 @@ const QLSamplerFX::Entry* QLSamplerFX::find (const juce::String& id) const
     return &registry.getReference (id);
 }
 
-void QLSamplerFX::setParameter (const juce::String& id, float x)
+bool QLSamplerFX::containsParameter (const juce::String& id) const
+{
+    return registry.contains (id);
+}
+
+void QLSamplerFX::setParameter (const juce::String& id, float normalised)
 {
     const auto* e = find (id);
     if (e == nullptr)
     {
-        jassertfalse; // a parameter id no unit of the chain holds
+        jassertfalse;   // a parameter id no unit of the chain holds
         return;
     }
-
-    e->unit->setParameter (e->index, e->row != nullptr ? samplerParameterFromNormalised (*e->row, x) : x);
+    e->unit->setParameter (e->index, e->row != nullptr ? samplerParameterFromNormalised (*e->row, normalised) : normalised);
 }
 
-float QLSamplerFX::getRawParameter (const juce::String& id) const
+float QLSamplerFX::getParameterValue (const juce::String& id) const
 {
     const auto* e = find (id);
     return e != nullptr ? e->unit->getParameter (e->index) : 0.0f;
 }
 
-float QLSamplerFX::getParameter (const juce::String& id) const
+float QLSamplerFX::getParameterNormalised (const juce::String& id) const
 {
     const auto* e = find (id);
     if (e == nullptr)
@@ -142,14 +220,8 @@ float QLSamplerFX::getParameter (const juce::String& id) const
         jassertfalse;
         return 0.0f;
     }
-
     const float v = e->unit->getParameter (e->index);
     return e->row != nullptr ? samplerParameterToNormalised (*e->row, v) : v;
-}
-
-bool QLSamplerFX::containsParameter (const juce::String& id) const
-{
-    return registry.contains (id);
 }
 
 const juce::Identifier* QLSamplerFX::findIdentifier (const juce::String& id) const
@@ -158,40 +230,15 @@ const juce::Identifier* QLSamplerFX::findIdentifier (const juce::String& id) con
     return e != nullptr ? &e->name : nullptr;
 }
 
-juce::ValueTree QLSamplerFX::getStateTree() const
-{
-    juce::ValueTree tree ("params");
-    for (const auto& id : ids)
-        tree.setProperty (id, (double) getParameter (id), nullptr);
-    return tree;
-}
-
-QLSamplerPluginEffect* QLSamplerFX::getPluginEffect (const juce::String& name) const
-{
-    return dynamic_cast<QLSamplerPluginEffect*> (getEffect (name));
-}
-
-juce::ValueTree QLSamplerFX::getPluginState() const
-{
-    // No plug-in can be loaded yet, so the tree has no children.
-    return juce::ValueTree ("pluginParams");
-}
-
-void QLSamplerFX::setPluginState (const juce::ValueTree& state)
-{
-    jassert (! state.isValid() || state.hasType ("pluginParams"));
-    juce::ignoreUnused (state);
-}
-
-QLSamplerProcessor* QLSamplerFX::getEffect (const juce::String& name) const
+QLSamplerProcessor* QLSamplerFX::getProcessorByName (const juce::String& name) const
 {
     const auto* e = find (name + "_on");
     return e != nullptr ? e->unit : nullptr;
 }
 
-float QLSamplerFX::getEffectMeterLevel (const juce::String& name, int index) const
+float QLSamplerFX::getMeterOutput (const juce::String& name, int index) const
 {
-    const auto* unit = getEffect (name);
+    const auto* unit = getProcessorByName (name);
     if (unit == nullptr || ! juce::isPositiveAndBelow (index, unit->getNumMeterOutputs()))
     {
         jassertfalse;
@@ -200,38 +247,126 @@ float QLSamplerFX::getEffectMeterLevel (const juce::String& name, int index) con
     return unit->getMeterOutput (index);
 }
 
+void QLSamplerFX::createParamsTree (juce::ValueTree& tree) const
+{
+    tree = juce::ValueTree ("params");
+    for (const auto& id : ids)
+        tree.setProperty (id, (double) getParameterNormalised (id), nullptr);
+}
+
+QLSamplerPluginEffect* QLSamplerFX::getPluginEffect (const juce::String& name) const
+{
+    return dynamic_cast<QLSamplerPluginEffect*> (getProcessorByName (name));
+}
+
+void QLSamplerFX::createPluginParamsTree (juce::ValueTree& tree) const
+{
+    tree = juce::ValueTree ("pluginParams");
+    for (const auto& slot : getPluginEffectNames())
+    {
+        if (auto* plugin = getPluginEffect (slot))
+        {
+            auto state = plugin->getStateTree();
+            if (! state.isValid())
+                continue;
+            state.setProperty ("target", slot, nullptr);
+            tree.appendChild (state, nullptr);
+        }
+    }
+}
+
+void QLSamplerFX::restorePluginParams (const juce::ValueTree& tree)
+{
+    if (! tree.isValid())
+        return;
+
+    for (const auto& child : tree)
+    {
+        const auto target = child["target"].toString();
+        jassert (target.isNotEmpty());
+        if (auto* plugin = getPluginEffect (target))
+            plugin->restoreFromStateTree (child);
+    }
+}
+
+//==============================================================================
+void QLSamplerFX::setEffectOrder (const juce::ValueTree& order)
+{
+    auto resolved = std::make_unique<PendingOrder>();
+    resolved->sequence = ++nextSequence;
+    for (const auto& child : order)
+    {
+        const auto* e = find (child["name"].toString());
+        if (e == nullptr)
+        {
+            jassertfalse;   // an order item that names no registered id is skipped
+            continue;
+        }
+        resolved->units.push_back (e->unit);
+    }
+
+    auto* published = resolved.get();
+    orders.push_back (std::move (resolved));
+
+    // An order the audio thread never took is freed at once; the others once it is done.
+    if (auto* replaced = pendingOrder.exchange (published))
+    {
+        const auto found = std::find_if (orders.begin(), orders.end(), [replaced] (const auto& o) { return o.get() == replaced; });
+        if (found != orders.end())
+            orders.erase (found);
+    }
+    freeRetiredOrders();
+}
+
+void QLSamplerFX::freeRetiredOrders()
+{
+    const auto applied = appliedSequence.load();
+    const auto* waiting = pendingOrder.load();
+    orders.erase (std::remove_if (orders.begin(), orders.end(),
+                                  [applied, waiting] (const auto& o) { return o.get() != waiting && o->sequence <= applied; }),
+                  orders.end());
+}
+
+void QLSamplerFX::applyPendingOrder()
+{
+    auto* order = pendingOrder.exchange (nullptr);
+    if (order == nullptr)
+        return;
+
+    // From the last listed unit to the first, each moves to position 1: the listed units end up
+    // behind the sound parameters in the listed order, the others keep their relative order.
+    for (auto it = order->units.rbegin(); it != order->units.rend(); ++it)
+    {
+        const int position = chain.indexOf (*it);
+        if (position > 1)
+            chain.move (position, 1);
+        else if (position == 0)
+            chain.move (0, 1);
+    }
+
+    appliedSequence.store (order->sequence);
+}
+
 void QLSamplerFX::prepareToPlay (double sampleRate, int blockSize)
 {
     for (auto* unit : chain)
         unit->prepareToPlay (sampleRate, blockSize);
 }
 
-void QLSamplerFX::applyPendingOrder()
-{
-    if (! pendingOrder.isValid())
-        return;
-
-    // Units named in the order move to the front in that order (after the sound parameters);
-    // the rest keep their places behind them.
-    std::vector<QLSamplerProcessor*> ordered { chain.front() };
-    for (const auto& child : pendingOrder)
-        for (auto* unit : chain)
-            if (unit != chain.front() && unit->getName() == child["name"].toString()
-                && std::find (ordered.begin(), ordered.end(), unit) == ordered.end())
-                ordered.push_back (unit);
-    for (auto* unit : chain)
-        if (std::find (ordered.begin(), ordered.end(), unit) == ordered.end())
-            ordered.push_back (unit);
-
-    chain.swap (ordered);
-    pendingOrder = {};
-}
-
 void QLSamplerFX::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, void* playContext)
 {
     applyPendingOrder();
+
+    const QLScopedDenormalFlush flushDenormals;
     for (auto* unit : chain)
+    {
+        if (unit == nullptr)
+        {
+            jassertfalse;
+            continue;
+        }
         unit->process (buffer, midi, playContext);
+    }
 }
 
 void QLSamplerFX::reset()
@@ -240,46 +375,109 @@ void QLSamplerFX::reset()
         unit->reset();
 }
 
-void QLSamplerFX::closeEditor (const juce::String& name, bool clearVisibility)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    if (auto* p = getPluginEffect (name))
-        p->closeEditor (clearVisibility);
-}
-
-void QLSamplerFX::showEditorIfVisible (const juce::String& name, juce::Component* parent)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    if (auto* p = getPluginEffect (name))
-        p->showEditorIfVisible (parent);
-}
-
-void QLSamplerFX::showActiveEditors (juce::Component* parent)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    for (const auto& name : getPluginEffectNames())
-        if (auto* p = getPluginEffect (name); p != nullptr && p->isPluginLoaded() && p->isOn())
-            p->attachEditor (parent);
-}
-
-void QLSamplerFX::arrangeEditors (juce::Component*)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    // Only open editors are arranged; none can be open until plug-ins load.
-}
-
+//==============================================================================
 void QLSamplerFX::unloadPlugin (const juce::String& name)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (auto* p = getPluginEffect (name))
-        p->unloadPlugin();
+    auto* plugin = getPluginEffect (name);
+    jassert (plugin != nullptr);   // not a plug-in slot
+    if (plugin != nullptr)
+        plugin->unloadPlugin();
 }
 
-juce::String QLSamplerFX::loadPlugin (const juce::String& name, const juce::String& format, const juce::String& uniqueId,
-                                      juce::Component* parent)
+juce::String QLSamplerFX::loadPlugin (const juce::String& name, const juce::String& pluginFile, const juce::String& uniqueId,
+                                      juce::Component* editorParent)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (auto* p = getPluginEffect (name))
-        return p->loadPlugin (format, uniqueId, parent);
+    if (auto* plugin = getPluginEffect (name))
+        return plugin->loadPlugin (pluginFile, uniqueId, editorParent);
+    jassertfalse;   // not a plug-in slot
     return "no plugin";
+}
+
+void QLSamplerFX::attachPluginEditor (const juce::String& name, juce::Component* parent)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* plugin = getPluginEffect (name))
+        plugin->attachEditor (parent);
+}
+
+void QLSamplerFX::showPluginEditorIfVisible (const juce::String& name, juce::Component* parent)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* plugin = getPluginEffect (name))
+        plugin->showEditorIfVisible (parent);
+}
+
+void QLSamplerFX::attachActivePluginEditors (juce::Component* parent)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    for (auto* unit : chain)
+        if (auto* plugin = dynamic_cast<QLSamplerPluginEffect*> (unit); plugin != nullptr && plugin->isPluginLoaded() && plugin->isOn())
+            plugin->attachEditor (parent);
+}
+
+void QLSamplerFX::closePluginEditor (const juce::String& name, bool forgetVisibility)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* plugin = getPluginEffect (name))
+        plugin->closeEditor (forgetVisibility);
+}
+
+void QLSamplerFX::movePluginEditorBy (const juce::String& name, juce::Point<int> offset)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* plugin = getPluginEffect (name))
+        plugin->moveEditorBy (offset);
+}
+
+juce::String QLSamplerFX::getPluginMacroName (const juce::String& parameterId) const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* plugin = getPluginEffect (parameterId.upToFirstOccurrenceOf ("_", false, false)))
+        return plugin->getMacroName (parameterId);
+    return {};
+}
+
+void QLSamplerFX::tilePluginEditors (juce::Component* near)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::Array<QLSamplerPluginEffect*> open;
+    for (auto* unit : chain)
+        if (auto* plugin = dynamic_cast<QLSamplerPluginEffect*> (unit); plugin != nullptr && plugin->isEditorShowing())
+            open.add (plugin);
+    if (open.isEmpty() || near == nullptr)
+        return;
+
+    // Packed by stb_rect_pack inside the user area of the display that holds near's centre;
+    // each rectangle is its window plus 22 pixels of title above it.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (near->getScreenBounds().getCentre());
+    if (display == nullptr)
+        return;
+    const auto area = display->userArea;
+
+    std::vector<stbrp_rect> rects;
+    for (int j = 0; j < open.size(); ++j)
+    {
+        const auto bounds = open[j]->getEditorBounds();
+        if (bounds.isEmpty())
+            continue;
+        stbrp_rect r {};
+        r.id = j;
+        r.w = bounds.getWidth();
+        r.h = bounds.getHeight() + 22;
+        rects.push_back (r);
+    }
+    if (rects.empty())
+        return;
+
+    std::vector<stbrp_node> nodes (rects.size());
+    stbrp_context context;
+    stbrp_init_target (&context, area.getWidth(), area.getHeight(), nodes.data(), (int) nodes.size());
+    stbrp_setup_allow_out_of_mem (&context, 1);
+    stbrp_pack_rects (&context, rects.data(), (int) rects.size());
+
+    for (const auto& r : rects)
+        if (r.was_packed != 0)
+            open[r.id]->setEditorPosition (area.getX() + r.x, area.getY() + r.y + 22);
 }

@@ -2,6 +2,8 @@
 
 #include "QLJuce.h"
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -12,19 +14,18 @@ class QLSamplerPluginEffect;
 struct SamplerParameterInfo;
 
 /**
-    The effect chain of one sampler layer: its units in processing order and the registry that
-    tells, for every parameter id of the layer, which unit holds it and at which index. Callers
-    address parameters by id and normalised value (0..1); the chain stores the real value through
-    the parameter table. It also keeps the table from each id's hash to the id, by which the
-    control queue's records are resolved.
+    The effect chain of one sampler layer: its 28 units in processing order and the registry that
+    tells, for each of the layer's 276 parameter ids, which unit holds it and at which index.
+    Callers address parameters by id and normalised value (0..1); the chain stores the value in
+    the parameter's own units (samplerParameterFromNormalised). It also keeps the table from each
+    id's hash to the id, by which the layer resolves the control queue's records.
 
-    Every id of the sampler parameter table is registered: "layer_*" and the LFO switches go to
-    the sound-parameter unit (chain entry 0), the ids of each other prefix to a unit of that name,
-    and the hosted plug-in slots "plugina" to "plugind" are plug-in units. Units whose signal
-    processing is not built yet pass their input through; they store and report their values all
-    the same.
+    The sound-parameter unit leads the chain; the effects follow in the user's order (an
+    "fxorder" tree handed over by setEffectOrder, applied at the start of the next block); a new
+    chain passes the signal through the sound parameters and the master fader only.
 
-    Parameter reads and writes are lock-free and allocate nothing once built (audio thread).
+    Audio thread: process, reset and parameter reads and writes, lock-free and allocation-free.
+    Message thread: setEffectOrder, the trees, and every plug-in slot operation (asserted).
 */
 class QLSamplerFX
 {
@@ -32,48 +33,56 @@ public:
     QLSamplerFX();
     ~QLSamplerFX();
 
-    /** Converts x (0..1) to the real value and stores it in the unit that owns the id; an unknown
-        id is logged as an assertion and nothing is stored. */
-    void setParameter (const juce::String& id, float x);
-    /** The stored real value; 0 when unknown. */
-    float getRawParameter (const juce::String& id) const;
-    /** The stored value as 0..1; 0 and an assertion when unknown. */
-    float getParameter (const juce::String& id) const;
-    bool containsParameter (const juce::String& id) const;
-    /** The id as a tree property name, made once: null when unknown. Looking a name up in JUCE's
-        string pool takes its lock, which the audio thread must not. */
-    const juce::Identifier* findIdentifier (const juce::String& id) const;
-
-    /** The "params" tree: one property per id, its value as 0..1. */
-    juce::ValueTree getStateTree() const;
-    const std::map<int, juce::String>& getIdsByHash() const noexcept  { return idsByHash; }
-
-    /** The "pluginParams" tree of the plug-in units: one child per loaded plug-in. */
-    juce::ValueTree getPluginState() const;
-    void setPluginState (const juce::ValueTree& state);
-
-    /** The unit registered under name + "_on"; null when absent. */
-    QLSamplerProcessor* getEffect (const juce::String& name) const;
-    /** Meter output n of that unit; 0 and an assertion when absent. */
-    float getEffectMeterLevel (const juce::String& name, int index) const;
-    QLSoundParams* getSoundParams() const noexcept  { return soundParams; }
-    QLSamplerPluginEffect* getPluginEffect (const juce::String& name) const;
-
-    /** Takes the order of an "fxorder" tree (children with "name") for the next block. */
-    void setEffectOrder (const juce::ValueTree& order)  { pendingOrder = order.createCopy(); }
-
     void prepareToPlay (double sampleRate, int blockSize);
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, void* playContext);
     void reset();
 
-    // Plug-in editors (message thread).
-    void closeEditor (const juce::String& name, bool clearVisibility);
-    void showEditorIfVisible (const juce::String& name, juce::Component* parent);
-    void showActiveEditors (juce::Component* parent);
-    void arrangeEditors (juce::Component* parent);
+    bool containsParameter (const juce::String& id) const;
+    /** Stores samplerParameterFromNormalised (id, normalised) in the id's unit; an unknown id is
+        reported by assertion and changes nothing. */
+    void setParameter (const juce::String& id, float normalised);
+    /** The value in the parameter's own units; 0 for an unknown id. */
+    float getParameterValue (const juce::String& id) const;
+    /** The value normalised; 0 and an assertion for an unknown id. */
+    float getParameterNormalised (const juce::String& id) const;
+    /** The unit that holds name + "_on" (so "soundparams" finds nothing); null when none. */
+    QLSamplerProcessor* getProcessorByName (const juce::String& name) const;
+    /** Meter output index of the named unit; 0 and an assertion when there is none. */
+    float getMeterOutput (const juce::String& name, int index) const;
+    /** The id as a tree property name, made once (null when unknown): looking a name up in
+        JUCE's string pool takes its lock, which the audio thread must not. */
+    const juce::Identifier* findIdentifier (const juce::String& id) const;
+
+    /** tree becomes a "params" tree: one property per registered id, its normalised value. */
+    void createParamsTree (juce::ValueTree& tree) const;
+    /** tree becomes a "pluginParams" tree: each configured plug-in slot's state, with "target". */
+    void createPluginParamsTree (juce::ValueTree& tree) const;
+    void restorePluginParams (const juce::ValueTree& tree);
+
+    /** Hands the order of an "fxorder" tree (children "item" with "name" = an on-switch id) to
+        the audio thread, which applies it at the start of its next block. Message thread. */
+    void setEffectOrder (const juce::ValueTree& order);
+
+    /** The units in processing order (for inspection). */
+    int getNumProcessors() const noexcept  { return chain.size(); }
+    QLSamplerProcessor* getProcessor (int position) const noexcept  { return chain[position]; }
+
+    QLSoundParams* getSoundParams() const noexcept  { return soundParams; }
+    const std::map<int32_t, juce::String>& getIdsByHash() const noexcept  { return idsByHash; }
+    int getNumParameters() const noexcept  { return ids.size(); }
+
+    // Plug-in slots "plugina" to "plugind" (message thread).
     void unloadPlugin (const juce::String& name);
-    juce::String loadPlugin (const juce::String& name, const juce::String& format, const juce::String& uniqueId,
-                             juce::Component* parent);
+    juce::String loadPlugin (const juce::String& name, const juce::String& pluginFile, const juce::String& uniqueId,
+                             juce::Component* editorParent);
+    void attachPluginEditor (const juce::String& name, juce::Component* parent);
+    void showPluginEditorIfVisible (const juce::String& name, juce::Component* parent);
+    void attachActivePluginEditors (juce::Component* parent);
+    void closePluginEditor (const juce::String& name, bool forgetVisibility);
+    void movePluginEditorBy (const juce::String& name, juce::Point<int> offset);
+    juce::String getPluginMacroName (const juce::String& parameterId) const;
+    /** Packs the open editor windows into the user area of the display that holds near. */
+    void tilePluginEditors (juce::Component* near);
 
     static const juce::StringArray& getPluginEffectNames();
 
@@ -86,16 +95,32 @@ private:
         juce::Identifier name;
     };
 
-    const Entry* find (const juce::String& id) const;
-    void applyPendingOrder();
+    /** An effect order resolved on the message thread: the units to move, in the tree's order. */
+    struct PendingOrder
+    {
+        uint64_t sequence = 0;
+        std::vector<QLSamplerProcessor*> units;
+    };
 
-    std::map<int, juce::String> idsByHash;
-    std::vector<std::unique_ptr<QLSamplerProcessor>> units;
-    std::vector<QLSamplerProcessor*> chain;
-    mutable juce::HashMap<juce::String, Entry> registry { 1009 };
+    const Entry* find (const juce::String& id) const;
+    QLSamplerPluginEffect* getPluginEffect (const juce::String& name) const;
+    void registerParameter (QLSamplerProcessor* unit, const juce::String& id, int index);
+    void applyPendingOrder();
+    void freeRetiredOrders();
+
+    std::map<int32_t, juce::String> idsByHash;
+    juce::OwnedArray<QLSamplerProcessor> chain;
+    mutable juce::HashMap<juce::String, Entry> registry { 101 };   // getReference is not const
     juce::StringArray ids;
-    juce::ValueTree pendingOrder;
     QLSoundParams* soundParams = nullptr;
+
+    // The order hand-over: the message thread publishes a complete order through `pendingOrder`;
+    // the audio thread takes it with an exchange, applies it and reports its sequence number.
+    // Orders are freed only on the message thread, once the audio thread is done with them.
+    std::atomic<PendingOrder*> pendingOrder { nullptr };
+    std::atomic<uint64_t> appliedSequence { 0 };
+    std::vector<std::unique_ptr<PendingOrder>> orders;
+    uint64_t nextSequence = 0;
 
     JUCE_DECLARE_NON_COPYABLE (QLSamplerFX)
 };

@@ -1,11 +1,18 @@
 #include "sampler/engine/slot/QLSynthesiser.h"
 
 #include "foundation/values/QLCFDictionary.h"
+#include "sampler/engine/panner/QLSurroundPanner.h"
 #include "sampler.pb.h"
+
+#include <boost/make_shared.hpp>
 
 QLSynthesiser::QLSynthesiser (int slotIndex)
     : holder (slotIndex, this)
 {
+    // The slot's speaker model goes to its panner before the first block, in single-source mode.
+    panner.setPendingModel (boost::make_shared<QLSurroundPanner>());
+    panner.modeSwitch = true;
+
     // Made here, on the message thread: the loader and audio threads take references to post.
     const juce::WeakReference<QLSynthesiser> madeHere (this);
     juce::ignoreUnused (madeHere);

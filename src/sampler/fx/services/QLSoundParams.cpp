@@ -1,9 +1,9 @@
 #include "sampler/fx/services/QLSoundParams.h"
 
-QLSoundParams::QLSoundParams (int n)
-    : QLSamplerProcessor (n)
+QLSoundParams::QLSoundParams()
+    : QLSamplerProcessor (numSoundParameters)
 {
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < numParameters; ++i)
         parameters[(size_t) i] = 0.0f;
     allocateMeterOutputs (2);
 }

@@ -11,7 +11,10 @@
 class QLSoundParams : public QLSamplerProcessor
 {
 public:
-    explicit QLSoundParams (int numParameters);
+    /** Indices 0..97; the chain registers 96 of them (2 and 9 are spare). */
+    static constexpr int numSoundParameters = 98;
+
+    QLSoundParams();
 
     void prepare (double, int) override {}
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, void* playContext) override;

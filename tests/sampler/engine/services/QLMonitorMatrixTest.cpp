@@ -1,7 +1,10 @@
-#include "QLTestSupport.h"
+#include "../../SamplerTestSupport.h"
 
 #include "sampler/engine/services/QLMonitorMatrix.h"
 #include "sampler/engine/services/QLSampleBufferPositionableAudioSource.h"
+#include "sampler/engine/services/SpeakerProtection.h"
+
+#include <functional>
 
 namespace
 {
@@ -27,48 +30,171 @@ juce::AudioBuffer<float> renderMatrix (QLMonitorMatrix& matrix, int outputs)
 }
 }
 
-TEST (QLMonitorMatrix, EachOutputSumsItsLegsSourcesAtTheLegVolume)
+TEST (QLMonitorMatrix, EachOutputSumsItsLegsSourcesAtTheFourthPowerOfTheLegVolume)
 {
     QLChannelNumberTestSource input;
     QLMonitorMatrix matrix (&input);
-    matrix.setNumInputChannels (4);
     matrix.prepareToPlay (64, 48000.0);
 
+    // Fresh: the first two sources pass unchanged, legs 2-24 have no output to feed.
     auto identity = renderMatrix (matrix, 2);
     EXPECT_EQ (identity.getSample (0, 10), 1.0f);
     EXPECT_EQ (identity.getSample (1, 10), 2.0f);
 
-    matrix.settings.clearRoutes();
-    matrix.settings.setRoute (0, 2);
-    matrix.settings.setRoute (0, 3);
     matrix.settings.legs[0].volume = 0.5f;
-    matrix.settings.setRoute (1, 0);
+    EXPECT_EQ (renderMatrix (matrix, 2).getSample (0, 3), 0.0625f);
+
+    // Source 3 alone, on legs 0 and 1.
+    matrix.settings.clearRoutes();
+    matrix.settings.setRoute (0, 3);
+    matrix.settings.setRoute (1, 3);
+    auto solo = renderMatrix (matrix, 4);
+    EXPECT_EQ (solo.getSample (0, 5), 4.0f);
+    EXPECT_EQ (solo.getSample (1, 5), 4.0f);
+    EXPECT_EQ (solo.getMagnitude (2, 0, 64), 0.0f);
+    EXPECT_EQ (solo.getMagnitude (3, 0, 64), 0.0f);
+
+    // A muted leg adds nothing at any volume; two sources on one leg add up.
+    matrix.settings.setRoute (1, 2);
+    matrix.settings.legs[1].volume = 2.0f;
+    EXPECT_EQ (renderMatrix (matrix, 2).getSample (1, 5), 16.0f * (4.0f + 3.0f));
     matrix.settings.legs[1].muted = true;
-    auto routed = renderMatrix (matrix, 3);
-    EXPECT_EQ (routed.getSample (0, 5), 0.5f * (3.0f + 4.0f));
-    EXPECT_EQ (routed.getSample (1, 5), 0.0f);
-    EXPECT_EQ (routed.getSample (2, 5), 0.0f);   // leg 2 has no source now
+    EXPECT_EQ (renderMatrix (matrix, 2).getMagnitude (1, 0, 64), 0.0f);
 
-    matrix.settings.setRoute (9, 7);   // a source the sound does not have gives nothing
-    EXPECT_EQ (renderMatrix (matrix, 10).getMagnitude (9, 0, 64), 0.0f);
-}
-
-TEST (QLMonitorMatrix, ReverseAndSumDifferenceSwitches)
-{
-    QLChannelNumberTestSource input;
-    QLMonitorMatrix matrix (&input);
-    matrix.prepareToPlay (64, 48000.0);
-
-    matrix.sumDifferenceDecode = true;
-    auto summed = renderMatrix (matrix, 2);
-    EXPECT_EQ (summed.getSample (0, 0), 3.0f);
-    EXPECT_EQ (summed.getSample (1, 0), -1.0f);
-
-    // Only on the identity routing.
+    matrix.settings.reset();
     matrix.settings.reverse = true;
     auto reversed = renderMatrix (matrix, 2);
     EXPECT_EQ (reversed.getSample (0, 0), 2.0f);
     EXPECT_EQ (reversed.getSample (1, 0), 1.0f);
+}
+
+TEST (QLMonitorMatrix, DecodesMidSideOnlyWithTheIdentity)
+{
+    QLChannelNumberTestSource input;   // mid 1, side 2
+    QLMonitorMatrix matrix (&input);
+    matrix.prepareToPlay (64, 48000.0);
+    matrix.decodeMS = true;
+
+    auto decoded = renderMatrix (matrix, 4);
+    EXPECT_EQ (decoded.getSample (0, 0), 3.0f);
+    EXPECT_EQ (decoded.getSample (1, 0), -1.0f);
+    EXPECT_EQ (decoded.getMagnitude (2, 0, 64), 0.0f);
+    EXPECT_EQ (decoded.getMagnitude (3, 0, 64), 0.0f);
+
+    struct Departure { const char* what; std::function<void (QLMonitorMatrixSettings&)> apply; };
+    const Departure departures[] = {
+        { "mute", [] (QLMonitorMatrixSettings& s) { s.legs[5].muted = true; } },
+        { "volume", [] (QLMonitorMatrixSettings& s) { s.legs[0].volume = 0.99f; } },
+        { "reverse", [] (QLMonitorMatrixSettings& s) { s.reverse = true; } },
+    };
+    for (const auto& d : departures)
+    {
+        matrix.settings.reset();
+        d.apply (matrix.settings);
+        auto plain = renderMatrix (matrix, 2);
+        EXPECT_GT (plain.getSample (0, 0), 0.0f) << d.what;
+        EXPECT_GT (plain.getSample (1, 0), 0.0f) << d.what;   // no difference channel
+    }
+}
+
+TEST (QLMonitorMatrix, TheChannelMapSendsLegsToTheActiveOutputsUntilRelease)
+{
+    qltest::LogCapture log;
+    QLChannelNumberTestSource input;
+    QLMonitorMatrix matrix (&input);
+    matrix.useChannelMap = true;
+    matrix.prepareToPlay (64, 48000.0);
+
+    // No map yet: every leg is dropped.
+    EXPECT_EQ (renderMatrix (matrix, 2).getMagnitude (0, 64), 0.0f);
+
+    juce::BigInteger outputs;
+    outputs.setBit (2);
+    outputs.setBit (3);
+    matrix.setActiveOutputs (outputs);
+    auto mapped = renderMatrix (matrix, 2);
+    EXPECT_EQ (mapped.getSample (0, 5), 3.0f);
+    EXPECT_EQ (mapped.getSample (1, 5), 4.0f);
+    EXPECT_EQ (matrix.getMappedOutput (0), -1);
+    EXPECT_EQ (matrix.getMappedOutput (3), 1);
+
+    // A mapped output beyond the buffer is skipped and reported.
+    auto narrow = renderMatrix (matrix, 1);
+    EXPECT_EQ (narrow.getSample (0, 5), 3.0f);
+    EXPECT_EQ (qlsamplertest::countAssertions (log), 1);
+
+    matrix.releaseResources();
+    EXPECT_EQ (renderMatrix (matrix, 2).getMagnitude (0, 64), 0.0f);
+    matrix.setActiveOutputs (outputs);
+    EXPECT_EQ (renderMatrix (matrix, 2).getSample (1, 5), 4.0f);
+
+    // An empty set given to an empty map is reported.
+    matrix.releaseResources();
+    matrix.setActiveOutputs (juce::BigInteger());
+    EXPECT_EQ (qlsamplertest::countAssertions (log), 2);
+}
+
+TEST (QLMonitorMatrix, ABlockLongerThanTheWorkBufferIsRenderedWholeAndANullSourceGivesSilence)
+{
+    QLChannelNumberTestSource input;
+    QLMonitorMatrix matrix (&input);
+    matrix.prepareToPlay (16, 48000.0);   // work buffer of 32 samples
+
+    juce::AudioBuffer<float> out (2, 100);
+    out.clear();
+    {
+        qltest::LogCapture log;
+        matrix.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 100));
+    }
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ (out.getSample (1, i), 2.0f) << i;
+
+    qltest::LogCapture log;
+    QLMonitorMatrix orphan (nullptr);
+    orphan.prepareToPlay (64, 48000.0);
+    out.applyGain (3.0f);
+    orphan.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 64));
+    EXPECT_EQ (out.getMagnitude (0, 64), 0.0f);
+    EXPECT_GE (qlsamplertest::countAssertions (log), 2);
+}
+
+TEST (SpeakerProtection, EngagesAfter500LoudBlocksAndEndsAfter101QuietOnes)
+{
+    qltest::LogCapture log;
+    SpeakerProtection protection;
+    protection.reset();
+    juce::AudioBuffer<float> block (1, 256);
+    auto run = [&] (float level, int blocks)
+    {
+        bool cleared = false;
+        for (int i = 0; i < blocks; ++i)
+        {
+            juce::FloatVectorOperations::fill (block.getWritePointer (0), level, 256);
+            protection.process (block);
+            cleared = block.getMagnitude (0, 0, 256) == 0.0f;
+        }
+        return cleared;
+    };
+
+    EXPECT_FALSE (run (20.0f, 499));
+    EXPECT_FALSE (protection.engaged);
+    EXPECT_TRUE (run (20.0f, 1));
+    EXPECT_TRUE (protection.engaged);
+    EXPECT_TRUE (log.contains ("Speaker Protection Used"));
+
+    EXPECT_TRUE (run (0.00005f, 60));
+    EXPECT_TRUE (run (0.001f, 1));   // restarts the quiet count
+    EXPECT_TRUE (run (0.0f, 100));
+    EXPECT_TRUE (protection.engaged);
+    EXPECT_FALSE (log.contains ("unmuting speaker protection"));
+    EXPECT_TRUE (run (0.0f, 1));     // the block that ends protection is still silent
+    EXPECT_FALSE (protection.engaged);
+    EXPECT_TRUE (log.contains ("unmuting speaker protection"));
+
+    // The countdown stays at 101: re-engaging takes 101 loud blocks.
+    EXPECT_FALSE (run (20.0f, 100));
+    EXPECT_TRUE (run (20.0f, 1));
+    EXPECT_TRUE (protection.engaged);
 }
 
 TEST (QLSampleBufferPositionableAudioSource, PlaysFromThePositionAndIsSilentPastTheEnd)
@@ -87,55 +213,4 @@ TEST (QLSampleBufferPositionableAudioSource, PlaysFromThePositionAndIsSilentPast
     EXPECT_EQ (source.getNextReadPosition(), 100);
     source.setNextReadPosition (500);
     EXPECT_EQ (source.getNextReadPosition(), 100);
-}
-
-TEST (QLMonitorMatrix, TransferRoutingFeedsOutputsFromTheChannelMapAndIgnoresTheLegs)
-{
-    QLChannelNumberTestSource input;
-    QLMonitorMatrix matrix (&input);
-    matrix.setNumInputChannels (6);
-    matrix.settings.legs[0].volume = 0.25f;   // the legs' volumes are audition settings
-    matrix.setTransferRouting (true);
-    matrix.prepareToPlay (64, 48000.0);
-
-    // Before a map is given, output j takes channel j.
-    auto straight = renderMatrix (matrix, 3);
-    EXPECT_EQ (straight.getSample (0, 5), 1.0f);
-    EXPECT_EQ (straight.getSample (2, 5), 3.0f);
-
-    juce::BigInteger map;
-    map.setBit (1);
-    map.setBit (4);
-    matrix.setChannelMap (map);
-    auto routed = renderMatrix (matrix, 3);
-    EXPECT_EQ (routed.getSample (0, 5), 2.0f);
-    EXPECT_EQ (routed.getSample (1, 5), 5.0f);
-    EXPECT_EQ (routed.getSample (2, 5), 0.0f);   // no third bit: silence
-    EXPECT_EQ (matrix.getMappedChannel (1), 4);
-    EXPECT_EQ (matrix.getMappedChannel (2), -1);
-
-    // A channel the input does not carry gives silence.
-    juce::BigInteger beyond;
-    beyond.setBit (7);
-    matrix.setChannelMap (beyond);
-    EXPECT_EQ (renderMatrix (matrix, 1).getSample (0, 5), 0.0f);
-}
-
-TEST (QLMonitorMatrix, TransferRoutingDecodesMidSideOnlyWithIdentitySettings)
-{
-    QLChannelNumberTestSource input;   // mid 1, side 2
-    QLMonitorMatrix matrix (&input);
-    matrix.setNumInputChannels (2);
-    matrix.setTransferRouting (true);
-    matrix.sumDifferenceDecode = true;
-    matrix.prepareToPlay (64, 48000.0);
-
-    auto decoded = renderMatrix (matrix, 2);
-    EXPECT_EQ (decoded.getSample (0, 3), 3.0f);
-    EXPECT_EQ (decoded.getSample (1, 3), -1.0f);
-
-    matrix.settings.setRoute (0, 1);   // no longer the identity
-    auto plain = renderMatrix (matrix, 2);
-    EXPECT_EQ (plain.getSample (0, 3), 1.0f);
-    EXPECT_EQ (plain.getSample (1, 3), 2.0f);
 }

@@ -213,3 +213,90 @@ TEST (SamplerParameterValueText, FaderDefaultShowsPlusZeroDecibels)
     EXPECT_EQ (samplerParameterValueText (row, row.defaultValue), "+0.00 dB");
     EXPECT_EQ (samplerParameterValueText (row, 0.5f), "-7.86 dB");
 }
+
+TEST (SamplerParameterConversions, TheEdgeCasesOfEachMappingType)
+{
+    struct Case { const char* id; bool toNormalised; float in, out, tolerance; };
+    const Case cases[] = {
+        { "filterone_cutoff", false, 0.5f, 2002.27f, 0.01f },
+        { "filterone_cutoff", true, 1000.0f, 0.40475f, 1.0e-5f },
+        { "amplitude_rate", false, 0.5f, 1.89737f, 1.0e-5f },
+        { "amplitude_rate", true, 3.0f, 0.55524f, 1.0e-5f },
+        { "layer_gain", false, 0.5f, 1.0f, 1.0e-6f },
+        { "layer_gain", true, 1.0f, 0.5f, 1.0e-6f },
+        { "layer_gain", false, 0.0f, 1.0f / 64.0f, 0.0f },
+        { "layer_gain", false, 0.000005f, 1.0f / 64.0f, 0.0f },
+        { "limiter_in", false, 0.0f, 0.0f, 0.0f },
+        { "limiter_in", false, 0.5f, 0.03125f, 1.0e-7f },
+        { "limiter_in", true, 0.0005f, 0.0f, 0.0f },
+        { "layer_retrigger", false, 0.3f, 1.0f, 0.0f },
+        { "layer_retrigger", true, 1.4f, 0.5f, 0.0f },
+        { "peq_hpfreq", false, 0.5f, 5507.5f, 0.01f },
+        { "reverb_size", false, 1.7f, 1.0f, 0.0f },
+        { "reverb_size", false, -0.2f, 0.0f, 0.0f },
+    };
+
+    qltest::LogCapture log;
+    for (const auto& c : cases)
+    {
+        const float got = c.toNormalised ? samplerParameterToNormalised (c.id, c.in) : samplerParameterFromNormalised (c.id, c.in);
+        EXPECT_NEAR (got, c.out, c.tolerance) << c.id << (c.toNormalised ? " to " : " from ") << c.in;
+    }
+    EXPECT_EQ (countAssertions (log), 0);
+
+    // A skewed id out of range clamps without an assertion.
+    EXPECT_EQ (samplerParameterFromNormalised ("filterone_cutoff", 1.7f), 20000.0f);
+    EXPECT_EQ (countAssertions (log), 0);
+}
+
+TEST (SamplerParameterConversions, NoConversionAllocatesForKnownOrUnknownIds)
+{
+    // Ids longer than a short-string buffer, as the control queue's drain hands them over.
+    const juce::String known ("filterone_resonance"), longKnown ("layer_pitchbenddown"), unknown ("not_a_sampler_parameter_id");
+    float sink = 0.0f;
+    long allocations = 0;
+    {
+        qlsamplertest::AllocationScope scope;
+        for (int i = 0; i < 2048; ++i)
+        {
+            sink += samplerParameterFromNormalised (known, (float) (i % 100) / 100.0f);
+            sink += samplerParameterToNormalised (longKnown, 1.0f);
+            sink += samplerParameterFromNormalised (unknown, 0.5f);
+            sink += findSamplerParameterInfo (unknown).maximum;
+        }
+        allocations = scope.count();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (sink, 0.0f);
+}
+
+TEST (SamplerParameterTable, RemoveLayerSoundPropertiesTakesTheSoundIdsAndKeepsTheEffects)
+{
+    juce::ValueTree params ("params");
+    for (int i = 0; i < getNumSamplerParameters(); ++i)
+        params.setProperty (juce::Identifier (getSamplerParameterTable()[i].id.c_str()), 0.5, nullptr);
+
+    removeLayerSoundProperties (params);
+    EXPECT_EQ (params.getNumProperties(), getNumSamplerParameters() - 39);
+    for (const char* gone : { "layer_pausedelay", "layer_gain", "layer_currentnote", "layer_hassound", "layer_zoomsel" })
+        EXPECT_FALSE (params.hasProperty (gone)) << gone;
+    for (const char* kept : { "layer_on", "layer_spanon", "layer_rndgain", "layer_scsnd1", "layer_rackctl_1", "reverb_size",
+                              "ampenv_on", "lfoone_on", "layer_tstretch" })
+        EXPECT_TRUE (params.hasProperty (kept)) << kept;
+    for (int i = 0; i < getNumSamplerParameters(); ++i)
+        if (! juce::String (getSamplerParameterTable()[i].id).startsWith ("layer_"))
+            EXPECT_TRUE (params.hasProperty (juce::Identifier (getSamplerParameterTable()[i].id.c_str())));
+    EXPECT_TRUE (buildSamplerParameterMap());
+}
+
+TEST (SamplerGainCurve, UnityAtTheFadersDefaultAndTheInverseUndoesIt)
+{
+    EXPECT_NEAR (samplerGainCurve (0.740818f), 1.0f, 1.0e-6f);
+    EXPECT_NEAR (samplerGainCurve (1.0f), 1.99526f, 1.0e-5f);
+    EXPECT_EQ (samplerGainCurve (0.0f), 0.0f);
+    EXPECT_EQ (samplerGainCurve (-0.5f), 0.0f);
+    EXPECT_NEAR (samplerGainCurveInverse (1.0f), 0.740818f, 1.0e-6f);
+    EXPECT_EQ (samplerGainCurveInverse (0.0f), 0.0f);
+    for (float x : { 0.01f, 0.2f, 0.5f, 0.740818f, 1.0f, 1.5f })
+        EXPECT_NEAR (samplerGainCurveInverse (samplerGainCurve (x)), x, x * 1.0e-5f) << x;
+}
