@@ -14,7 +14,7 @@ namespace
 /** An audition server that knows every stored path. */
 struct AuditionServer : public QLURLGenerator
 {
-    juce::String makeAuditionURL (const juce::String& storedPath, bool, const juce::String&, const juce::String&) override
+    juce::String makeAuditionURL (const juce::String& storedPath, bool, const juce::String&, const juce::String&, bool, bool) override
     {
         return "http://audition.local/" + juce::File::createFileWithoutCheckingPath (storedPath).getFileName();
     }

@@ -212,7 +212,7 @@ void QLAppController::entryDateQuery (int) {}
 
 std::vector<boost::shared_ptr<juce::MemoryBlock>> QLAppController::fetchRemoteOverview (const juce::String& path)
 {
-    const auto blocks = QLURLGenerator::current().fetchOverviews (path);
+    const auto blocks = QLURLGenerator::current().fetchOverviews (path, streamUserName, streamPassword);
     return { blocks.begin(), blocks.end() };
 }
 

@@ -1,11 +1,14 @@
 #include "controller/QLAppController.h"
+#include "controller/services/QLPlaylistSpotting.h"
 
 #include "app/startup/HQInitializer.h"
 #include "app/hooks/QLStartupHooks.h"
 #include "app/hooks/TrellisContentHooks.h"
 #include "app/content/TrellisContent.h"
 #include "foundation/values/QLCFArray.h"
+#include "foundation/values/QLCFDictionary.h"
 #include "network/QLBlockingHTTPServer.h"
+#include "network/QLCurlConnector.h"
 #include "network/QLHTTPCommandDelegate.h"
 #include "network/services/QLHTTPServerHandle.h"
 #include "scripting/services/QLLua.h"
@@ -17,8 +20,30 @@
 #include <boost/make_shared.hpp>
 #include "controller/services/playerAttributes.h"
 
+namespace
+{
+// The catalogue's playlists go into the spot lists through the controller's own insertion.
+struct ControllerPlaylistSpotting : public QLPlaylistSpotting
+{
+    void addPlaylistToSpotList (const QLSpotPlaylist& playlist) override
+    {
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        if (controller == nullptr)
+            return;
+        auto records = boost::make_shared<QLCFArray>();
+        for (const auto& record : playlist.records)
+            if (record != nullptr)
+                records->append (*record);
+        controller->addRecordsToSpotPath (playlist.path, records);
+    }
+};
+}
+
 void QLAppController::installProgramHooks()
 {
+    static ControllerPlaylistSpotting playlistSpotting;
+    QLPlaylistSpotting::installed() = &playlistSpotting;
+
     // Start-up and the main content sit in a library below the controller and reach it only
     // through these hooks.
     auto& hooks = QLStartupHooks::get();
@@ -77,6 +102,7 @@ void QLAppController::installProgramHooks()
                               : juce::StringPairArray();
     };
     QLHTTPServerHandle::installFactory ([] { return std::make_shared<QLBlockingHTTPServerImpl>(); });
+    QLNetworkServices::install();
     QLPreferencesComponent::copyHttpServerToken = [] { QLBlockingHTTPServerImpl::copyAccessTokenToClipboard(); };
 
     auto& content = TrellisContentHooks::get();

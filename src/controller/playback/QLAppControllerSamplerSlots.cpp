@@ -51,7 +51,7 @@ playerAttributes QLAppController::makeSamplerLoadRequest()
     else if (! sound.sourcePath.startsWith ("http") && ! samplerSlotsIsExistingFile (sound.sourcePath))
     {
         // Offline here but perhaps on the audition server: the loader streams it from there.
-        const auto url = QLURLGenerator::current().makeAuditionURL (sound.sourcePath, true, {}, {});
+        const auto url = QLURLGenerator::current().makeAuditionURL (sound.sourcePath, false, streamUserName, streamPassword, false, true);
         if (url.isNotEmpty())
         {
             request.sourcePath = url;

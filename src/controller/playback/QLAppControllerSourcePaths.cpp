@@ -16,6 +16,7 @@ bool QLAppController::isRemoteAudio() const
 
 juce::String QLAppController::lookupSourcePath (const juce::String& storedPath, bool asURL)
 {
+    juce::ignoreUnused (asURL);
     if (storedPath.isEmpty())
         return {};
 
@@ -23,7 +24,7 @@ juce::String QLAppController::lookupSourcePath (const juce::String& storedPath, 
     // generator makes none, the relinked local file is the only source.
     if (isRemoteAudio())
     {
-        if (const auto url = QLURLGenerator::current().makeAuditionURL (storedPath, asURL, {}, {}); url.contains ("http"))
+        if (const auto url = QLURLGenerator::current().makeAuditionURL (storedPath, false, streamUserName, streamPassword, false, true); url.contains ("http"))
             return url;
 
         const auto file = fileLinkOptionsInstance().resolveFile (storedPath);

@@ -4,7 +4,7 @@
 #include "app/services/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "network/QLDaemonPreferences.h"
-#include "network/services/QLHTTPAuditionPrefs.h"
+#include "network/QLHTTPAuditionPrefs.h"
 #include "platform/owners/QLWindowOwner.h"
 #include "scanning/prefs/QLScanEmbedPrefs.h"
 #include "scanning/prefs/QLScannerWatcherPrefs.h"

@@ -2,18 +2,26 @@
 
 #include "QLJuce.h"
 
+#include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>
 #include <map>
 
+class QLCFArray;
+
 /**
-    The remote-database selector's folder menu: one item per folder of the folder paths it lists,
-    with a map from each item's result id to the folder's path.
+    The folder selector of the top toolbar: a small button that shows the folders of the current
+    database as a pop-up menu of nested sub-menus and reports the folder the user picks through
+    folderChosen. The folders under "/Volumes" stand at the top level beside the others (there is
+    no "Volumes" entry). Every folder, leaf or not, can be picked.
 */
-class QLRDBSelector
+class QLRDBSelector : public juce::Component
 {
 public:
-    QLRDBSelector() = default;
-    virtual ~QLRDBSelector() = default;
+    QLRDBSelector();
+    ~QLRDBSelector() override = default;
+
+    /** Rebuilds the menu from the distinct folder paths of the database (null: an empty menu). */
+    void setFolders (boost::shared_ptr<QLCFArray> folders);
 
     /** Clears the menu and map, builds the folder tree of the paths and fills both. */
     void setFolderPaths (const juce::StringArray& folderPaths);
@@ -32,6 +40,9 @@ public:
             folderChosen (found != idToPath.end() ? found->second : juce::String());
         }
     }
+
+    void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
 
     juce::PopupMenu folderMenu;
     std::map<int, juce::String> idToPath;

@@ -1,5 +1,8 @@
 #include "network/services/QLRDBSelector.h"
 
+#include "app/services/QLCustomization.h"
+#include "foundation/values/QLCFArray.h"
+
 namespace
 {
 // Splits a folder path at "/", keeping what a pair of double quotes encloses whole and
@@ -71,19 +74,55 @@ void QLRDBSelector::addFolderMenuItems (const juce::var& folderObject, juce::Pop
         if (property.value.getDynamicObject() == nullptr)
             continue;
 
-        juce::PopupMenu subMenu;
-        addFolderMenuItems (property.value, subMenu, path, counter);
-
         // The volumes folder is no choice of its own: its folders stand directly at this level,
-        // replacing what came before them here (their map entries stay).
+        // beside the folders before and after it.
         if (path == "/Volumes")
         {
-            menu = subMenu;
+            addFolderMenuItems (property.value, menu, path, counter);
             continue;
         }
+
+        juce::PopupMenu subMenu;
+        addFolderMenuItems (property.value, subMenu, path, counter);
 
         ++counter;
         menu.addSubMenu (name, subMenu, true, nullptr, false, counter);
         idToPath[counter] = path;
     }
+}
+
+QLRDBSelector::QLRDBSelector()
+{
+    setSize (35, 35);
+}
+
+void QLRDBSelector::setFolders (boost::shared_ptr<QLCFArray> folders)
+{
+    if (folders == nullptr)
+    {
+        folderMenu.clear();
+        idToPath.clear();
+        return;
+    }
+    setFolderPaths (folders->toStringArray());
+}
+
+void QLRDBSelector::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colour (0xffd3d3d3));
+    auto icon = QLCustomization::getInstance()->getPath ("foldersearch");
+    if (icon.isEmpty())
+        return;
+    const auto area = juce::Rectangle<float> (2.0f, 2.0f, (float) juce::jmax (0, getWidth() - 10),
+                                              (float) juce::jmax (0, getHeight() - 10));
+    icon.applyTransform (icon.getTransformToScaleToFit (area, true));
+    g.fillPath (icon);
+}
+
+void QLRDBSelector::mouseDown (const juce::MouseEvent&)
+{
+    grabKeyboardFocus();
+    juce::Component::SafePointer<QLRDBSelector> self (this);
+    folderMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                              [self] (int result) { if (self != nullptr) self->menuResultChosen (result); });
 }

@@ -8,16 +8,19 @@ QLURLGenerator qlEmptyURLGenerator;
 std::atomic<QLURLGenerator*> qlInstalledURLGenerator { nullptr };
 }
 
-juce::String QLURLGenerator::makeAuditionURL (const juce::String& storedPath, bool asURL,
-                                              const juce::String& userName, const juce::String& password)
+juce::String QLURLGenerator::makeAuditionURL (const juce::String& storedPath, bool forTransfer,
+                                              const juce::String& userName, const juce::String& password,
+                                              bool forWaveform, bool verify)
 {
-    juce::ignoreUnused (storedPath, asURL, userName, password);
+    juce::ignoreUnused (storedPath, forTransfer, userName, password, forWaveform, verify);
     return {};
 }
 
-juce::Array<boost::shared_ptr<juce::MemoryBlock>> QLURLGenerator::fetchOverviews (const juce::String& storedPath)
+juce::Array<boost::shared_ptr<juce::MemoryBlock>> QLURLGenerator::fetchOverviews (const juce::String& storedPath,
+                                                                                   const juce::String& userName,
+                                                                                   const juce::String& password)
 {
-    juce::ignoreUnused (storedPath);
+    juce::ignoreUnused (storedPath, userName, password);
     return {};
 }
 

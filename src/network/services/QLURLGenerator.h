@@ -16,13 +16,17 @@ class QLURLGenerator
 public:
     virtual ~QLURLGenerator() = default;
 
-    /** The audition address of a stored path (asURL: as a URL rather than a server path), with
-        the streaming log-in the directory daemon gave; empty when none can be made. */
-    virtual juce::String makeAuditionURL (const juce::String& storedPath, bool asURL,
-                                          const juce::String& userName, const juce::String& password);
+    /** The address of a stored path for an audition, a transfer (forTransfer) or its overview
+        file (forWaveform), with the streaming log-in the directory daemon gave; verify asks the
+        server (HEAD) first. Empty when none can be made or the server does not have it. */
+    virtual juce::String makeAuditionURL (const juce::String& storedPath, bool forTransfer,
+                                          const juce::String& userName, const juce::String& password,
+                                          bool forWaveform = false, bool verify = false);
     /** The overview channel blocks the server keeps for a stored path; empty when it keeps none
         or cannot be reached. */
-    virtual juce::Array<boost::shared_ptr<juce::MemoryBlock>> fetchOverviews (const juce::String& storedPath);
+    virtual juce::Array<boost::shared_ptr<juce::MemoryBlock>> fetchOverviews (const juce::String& storedPath,
+                                                                              const juce::String& userName = {},
+                                                                              const juce::String& password = {});
 
     /** The installed generator, or the one that answers empty. */
     static QLURLGenerator& current();

@@ -1,7 +1,10 @@
 #include "QLTestSupport.h"
 
 #include "foundation/views/ViewTextHelpers.h"
+#include "foundation/values/QLCFArray.h"
 #include "network/services/QLRDBSelector.h"
+
+#include <boost/make_shared.hpp>
 
 #include <climits>
 
@@ -37,7 +40,10 @@ TEST (QLRDBSelector, FolderMenuListsFoldersWithTheirPathsUnderResultIds)
 
     const Case cases[] = {
         { { "/Volumes/A/x", "/Volumes/B" }, "A(2)[x(1)] B(3)", "1=/Volumes/A/x 2=/Volumes/A 3=/Volumes/B" },
-        { { "/Users/me", "/Volumes/D" },    "D(3)",            "1=/Users/me 2=/Users 3=/Volumes/D" },
+        // Folders before the volumes stay beside them.
+        { { "/Users/me", "/Volumes/D" },    "Users(2)[me(1)] D(3)", "1=/Users/me 2=/Users 3=/Volumes/D" },
+        { { "/Volumes/Disk1/Sounds", "/Users/ann" }, "Disk1(2)[Sounds(1)] Users(4)[ann(3)]",
+          "1=/Volumes/Disk1/Sounds 2=/Volumes/Disk1 3=/Users/ann 4=/Users" },
         { { "/Music/Library", "/Music/Archive" }, "Music(3)[Library(1) Archive(2)]",
           "1=/Music/Library 2=/Music/Archive 3=/Music" },
         { { "/Music/Library", "/Music/Library" }, "Music(2)[Library(1)]", "1=/Music/Library 2=/Music" },
@@ -80,6 +86,23 @@ TEST (QLRDBSelector, ChosenResultEmitsItsPathOrAnEmptyText)
     selector.menuResultChosen (0);
     selector.menuResultChosen (9);
     EXPECT_EQ (emitted, juce::StringArray ({ "/Users/me", "" }));
+}
+
+TEST (QLRDBSelector, TheDatabaseFoldersFillTheMenuAndAPickEmitsTheFullPath)
+{
+    QLRDBSelector selector;
+    EXPECT_EQ (selector.getWidth(), 35);
+    selector.setFolders (boost::make_shared<QLCFArray> (juce::StringArray ({ "/Volumes/Disk1/Sounds", "/Users/ann" })));
+    EXPECT_EQ (describe (selector.folderMenu), "Disk1(2)[Sounds(1)] Users(4)[ann(3)]");
+
+    juce::StringArray emitted;
+    selector.folderChosen.connect ([&] (juce::String p) { emitted.add (p); });
+    selector.menuResultChosen (1);
+    EXPECT_EQ (emitted, juce::StringArray ({ "/Volumes/Disk1/Sounds" }));
+
+    selector.setFolders (nullptr);
+    EXPECT_EQ (selector.folderMenu.getNumItems(), 0);
+    EXPECT_TRUE (selector.idToPath.empty());
 }
 
 TEST (ViewTextHelpers, IntToWStringWritesPlainDecimalDigits)

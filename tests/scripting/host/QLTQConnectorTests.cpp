@@ -1,6 +1,7 @@
 #include "ScriptingTestSupport.h"
 
 #include "network/services/QLDaemonConnector.h"
+#include "network/services/TQErrorMessage.h"
 #include "network/services/TunequillHolders.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/host/QLTQConnector.h"
@@ -19,10 +20,12 @@ struct CatalogueFixture : public qltest::ScriptingFixture
     {
         QLApplication::setProgramFolderOverride (program.get());
         program.get().getChildFile ("Resources").createDirectory();
+        TunequillHelpers::dialogRunner() = [] (juce::Component&) { return 1; };   // "Connect"
     }
 
     ~CatalogueFixture() override
     {
+        TunequillHelpers::dialogRunner() = {};
         QLApplication::setProgramFolderOverride ({});
     }
 };
@@ -39,7 +42,8 @@ TEST_F (CatalogueFixture, AMissingCatalogueScriptClosesTheStateAndDeletesTheHold
 
 TEST_F (CatalogueFixture, TheStateHoldsTheProxyAndTheConnectorAndSavesLoginsWithoutThePassword)
 {
-    program.get().getChildFile ("Resources/tunequill.lua").replaceWithText ("started = type(TQHolder._proxy) .. ' ' .. type(QLDaemonConnector.processPlaylist)");
+    program.get().getChildFile ("Resources/tunequill.lua").replaceWithText ("started = type(TQHolder._proxy) .. ' ' .. type(QLDaemonConnector.processPlaylist)\n"
+                                                                                 "return function () return true end");
     juce::ValueTree prefs ("tqprefs");
     const int before = TunequillHelpers::TunequillHolders::getNumLiveHolders();
 
@@ -50,12 +54,14 @@ TEST_F (CatalogueFixture, TheStateHoldsTheProxyAndTheConnectorAndSavesLoginsWith
     EXPECT_STREQ (lua_tostring (L, -1), "userdata function");
     lua_pop (L, 1);
 
-    ASSERT_EQ (luaL_dostring (L, "QLDaemonConnector.saveLogin('https://tq.example', 'ann', 's3cret')"), 0);
+    ASSERT_EQ (luaL_dostring (L, "QLDaemonConnector.saveLogin({ serviceIP = 'https://tq.example', username = 'ann', password = 's3cret' })"), 0);
     const auto logins = prefs.getChildWithName ("tqlogins");
-    EXPECT_EQ (logins.getProperty ("address").toString(), "https://tq.example");
-    EXPECT_EQ (logins.getProperty ("user").toString(), "ann");
+    ASSERT_EQ (logins.getNumChildren(), 1);
+    EXPECT_TRUE (logins.getChild (0).getType().toString().startsWith ("login"));
+    EXPECT_EQ (logins.getChild (0).getProperty ("serviceIP").toString(), "https://tq.example");
+    EXPECT_EQ (logins.getChild (0).getProperty ("username").toString(), "ann");
     EXPECT_FALSE (prefs.toXmlString().contains ("s3cret"));
-    EXPECT_EQ (QLDaemonConnector::loadSavedPassword ("https://tq.example", "ann"), "s3cret");
+    EXPECT_EQ (QLDaemonConnector::loadSavedPassword ("https://tq.example"), "s3cret");
 
     struct stat info {};
     ASSERT_EQ (::stat (QLDaemonConnector::getPasswordFile().getFullPathName().toRawUTF8(), &info), 0);
