@@ -16,6 +16,8 @@
 #include "rack/services/QLPlugInHostBridge.h"
 #include "rack/services/QLPlugInScanner.h"
 
+#include "QLTestSupport.h"
+
 #include <boost/make_shared.hpp>
 
 #include <chrono>
@@ -49,6 +51,7 @@ boost::shared_ptr<QLCFDictionary> fixtureRow (int i)
 
 int main (int argc, char** argv)
 {
+    qltest::prepareXServer();   // the forgiving X error handler the program has in its application object
     juce::ScopedJuceInitialiser_GUI juce;
     struct Quiet : public juce::Logger { void logMessage (const juce::String&) override {} } quiet;
     juce::Logger::setCurrentLogger (&quiet);

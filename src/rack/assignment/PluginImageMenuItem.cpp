@@ -8,8 +8,25 @@ PluginImageMenuItem::PluginImageMenuItem (const juce::ValueTree& p, bool picture
     nameWidth = (int) std::ceil (juce::Font (15.0f).getStringWidthFloat (name));
 }
 
+PluginImageMenuItem::PluginImageMenuItem (const juce::ValueTree& p, bool pictures, const juce::MemoryBlock& encodedPicture)
+    : PluginImageMenuItem (p, pictures, juce::Image())
+{
+    encoded = encodedPicture;
+}
+
+const juce::Image& PluginImageMenuItem::getPicture()
+{
+    if (encoded.getSize() > 0)
+    {
+        picture = juce::ImageFileFormat::loadFrom (encoded.getData(), encoded.getSize());
+        encoded.reset();
+    }
+    return picture;
+}
+
 void PluginImageMenuItem::getIdealSize (int& idealWidth, int& idealHeight)
 {
+    getPicture();
     if (showPictures)
     {
         idealWidth = 250;
@@ -28,6 +45,7 @@ void PluginImageMenuItem::paint (juce::Graphics& g)
 {
     const int width = getWidth(), height = getHeight();
 
+    getPicture();
     if (isItemHighlighted())
         g.fillAll (juce::Colour (0xffa7bac6));
 

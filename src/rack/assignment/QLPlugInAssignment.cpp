@@ -73,13 +73,6 @@ namespace
             }
         }
     }
-
-    juce::Image decodePicture (const juce::var& image)
-    {
-        if (auto* block = image.getBinaryData())
-            return juce::ImageFileFormat::loadFrom (block->getData(), block->getSize());
-        return {};
-    }
 }
 
 //==============================================================================
@@ -228,14 +221,16 @@ void QLPlugInAssignment::saveTags()
     QLPlugInDatabase catalogue;
     const auto previous = catalogue.readPlugInTags();
 
-    auto previousObjectOf = [&previous] (const juce::String& identifier) -> juce::DynamicObject*
+    // The first object of each identifier in the previous file.
+    std::map<juce::String, juce::DynamicObject*> previousObjects;
+    if (auto* objects = previous.getArray())
+        for (auto& object : *objects)
+            if (auto* properties = object.getDynamicObject())
+                previousObjects.emplace (properties->getProperty ("identifier").toString(), properties);
+    auto previousObjectOf = [&previousObjects] (const juce::String& identifier) -> juce::DynamicObject*
     {
-        if (auto* objects = previous.getArray())
-            for (auto& object : *objects)
-                if (auto* properties = object.getDynamicObject())
-                    if (properties->getProperty ("identifier").toString() == identifier)
-                        return properties;
-        return nullptr;
+        const auto found = previousObjects.find (identifier);
+        return found != previousObjects.end() ? found->second : nullptr;
     };
 
     juce::Array<juce::var> written;
@@ -395,10 +390,11 @@ juce::PopupMenu QLPlugInAssignment::buildPlugInTree (std::map<int, juce::ValueTr
             }
 
             ids[++counter] = plug.createCopy();
-            juce::Image picture;
+            juce::MemoryBlock picture;
             const auto pictureRow = plug.getChildWithName ("entry");
             if (useImages && pictureRow.isValid())
-                picture = decodePicture (pictureRow.getProperty ("image"));
+                if (auto* bytes = pictureRow.getProperty ("image").getBinaryData())
+                    picture = *bytes;
             sub.addCustomItem (counter, std::make_unique<PluginImageMenuItem> (plug, useImages, picture), nullptr,
                                plug.getProperty ("name").toString());
         }

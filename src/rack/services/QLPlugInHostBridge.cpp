@@ -79,7 +79,7 @@ QLPlugInHostBridge::~QLPlugInHostBridge()
     if (isConnected() && channel != nullptr)
     {
         channel->sendMessage (quitType, nullptr, 0);
-        process->waitForExit (2000);
+        process->waitForExit (10000);
     }
 
     exitFlag = true;

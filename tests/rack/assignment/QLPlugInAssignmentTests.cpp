@@ -289,7 +289,14 @@ TEST (QLPlugInAssignment, MenuItemsTakeTheirIdealSizesFromThePicture)
         EXPECT_EQ (h, c.idealHeight) << c.width;
     }
 
-    PluginImageMenuItem plain (plug, false, {});
+    // Bytes that do not decode give no picture.
+    PluginImageMenuItem undecodable (plug, true, juce::MemoryBlock ("not a picture", 13));
+    int uw = 0, uh = 0;
+    undecodable.getIdealSize (uw, uh);
+    EXPECT_EQ (uh, 20);
+    EXPECT_FALSE (undecodable.getPicture().isValid());
+
+    PluginImageMenuItem plain (plug, false, juce::Image());
     int w = 0, h = 0;
     plain.getIdealSize (w, h);
     EXPECT_EQ (w, (int) std::ceil (juce::Font (15.0f).getStringWidthFloat ("Verb")) + 20);
