@@ -200,7 +200,7 @@ TEST (QLPlugInScanner, RescansForgetDeadFilesAsTheirKindSays)
     ScanFixture fixture;
     fixture.vst2.getChildFile ("WaveShell1-VST.so").replaceWithText ("x");
     fixture.vst2.getChildFile ("broken.so").replaceWithText ("x");
-    fixture.copyVst2 ("/usr/lib/vst/3BandEQ-vst.so", "3BandEQ-vst.so");
+    fixture.copyBundle (juce::File (qltest::testPath ("plugins")).getChildFile ("QLTestPlugIn.vst3"), "QLTestPlugIn.vst3");
     {
         QLPlugInScanner first (true, fixture.options());
         first.run();
