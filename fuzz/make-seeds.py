@@ -184,6 +184,22 @@ write('editorhost_requests', [open_plugin(b'/usr/lib/vst/3BandEQ-vst.so', 1), op
                               open_plugin('/tmp/gr\u00fc\u00dfe.so'.encode(), 1), b'', b'\x0a\x05ab', b'\x10\x02'],
       [1, 2, 3, 4, 7])
 
+# --- the plug-in catalogue: a scan reply (PlugInResponse field 1: the descriptions' BSON), the
+# tag and vocabulary files, stored paths (selectors 0..3, see the target) -------------------------
+def plugin_response(descriptions):
+    body = bson_doc([(str(i), d) for i, d in enumerate(descriptions)])
+    return b'\x0a' + bytes([len(body) & 0x7f | 0x80, len(body) >> 7]) + body if len(body) > 127 else b'\x0a' + bytes([len(body)]) + body
+described = {'manufacturer': 'Maker', 'pluginID': 42, 'format': 'VST', 'product_name': 'Verb', 'isSynth': 0,
+             'isShell': 0, 'numOutputChannels': 2, 'pluginpath': '/usr/lib/vst/Maker/verb.so',
+             'identifier': 'VST-Verb-1-2a', 'plugintype': 'VST'}
+write('plugin_catalogue',
+      [bytes([0]) + plugin_response([described]), bytes([0]) + plugin_response([described, dict(described, pluginpath='C:\\VstPlugins\\WaveShell.dll')]),
+       bytes([0]) + b'\x0a\x05\x05\0\0\0\0', bytes([0]) + b'\xff\xff',
+       bytes([1]) + b'[{"name":"Verb (2 Out)","identifier":"VST-Verb-1-2a","tags":["Reverb","Favorite"],"x":1},{"name":"A"}]',
+       bytes([1]) + b'[{ broken', bytes([2]) + b'["A","B"]', bytes([2]) + b'[]',
+       bytes([3]) + b'C:\\Program Files\\VstPlugins\\Maker\\Sub Folder\\Plug.dll', bytes([3]) + b'/usr/lib/vst/lsp-plugins/a.so',
+       bytes([3]) + b'/home/u/.vst3/"a/b"/c.vst3'])
+
 # --- protobuf: every message type (the first byte) with an empty and a small encoding ---------
 def proto_seeds(count):
     return [bytes([i]) for i in range(count)] + [bytes([i]) + b'\x08\x01\x12\x03abc' for i in range(count)]

@@ -102,5 +102,13 @@ private:
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // The faulty products (CMakeLists.txt) fail where a host first makes an instance, as a
+    // broken plug-in does while the bridge examines it.
+   #if QL_TEST_PLUGIN_ABORTS
+    std::abort();
+   #elif QL_TEST_PLUGIN_HANGS
+    for (;;)
+        juce::Thread::sleep (1000);
+   #endif
     return new QLTestPlugInProcessor();
 }

@@ -1,6 +1,8 @@
 #include "rack/services/QLVSTHQController.h"
 
 #include "foundation/values/QLCFArray.h"
+#include "foundation/threads/ThreadPriority.h"
+#include "rack/services/QLPlugInScanner.h"
 #include "rack/services/QLPlugInSupport.h"
 
 #include <atomic>
@@ -39,9 +41,26 @@ boost::shared_ptr<QLCFArray> QLVSTHQController::copyRackState() const
 
 void QLVSTHQController::scanForNewPlugIns (bool showProgress)
 {
-    juce::ignoreUnused (showProgress);
+    runScan (ScanKind::newFiles, showProgress);
+}
+
+void QLVSTHQController::runScan (ScanKind kind, bool showProgress)
+{
     ++numScans;
-    juce::Logger::writeToLog ("Scanning for new plug-ins: no plug-in formats are hosted yet");
+
+    QLPlugInScanner scanner (kind != ScanKind::fullRescan);
+    if (kind == ScanKind::wavesShells)
+        scanner.removeWavesShellEntries();
+
+    if (showProgress)
+    {
+        scanner.runThread (juceThreadPriority (5));
+    }
+    else
+    {
+        scanner.startThread (juceThreadPriority (5));
+        scanner.waitForThreadToExit (-1);
+    }
 }
 
 bool QLVSTHQController::anySlotHoldsPlugIn() const

@@ -47,12 +47,16 @@ public:
     boost::shared_ptr<QLCFArray> copyRackState() const;
 
     //==============================================================================
-    // The rack window's side. Plug-in hosting is not built yet: scanning finds nothing and no
-    // slot holds a plug-in until the rack's own subsystem fills these in.
+    // The rack window's side.
 
-    /** Creates and runs the plug-in scanner (with its progress window when asked); counts the
+    enum class ScanKind { newFiles, fullRescan, wavesShells };
+
+    /** Runs the plug-in scanner for new files (with its progress window when asked); counts the
         scans. */
     void scanForNewPlugIns (bool showProgress);
+    /** Runs one kind of scan: new files, a full rescan (the catalogue emptied first) or a rescan
+        of the Waves shells. On the message thread; returns when the scan has ended. */
+    void runScan (ScanKind kind, bool showProgress);
     int getNumScans() const noexcept  { return numScans; }
 
     /** Whether any of the 24 slots holds a plug-in. */

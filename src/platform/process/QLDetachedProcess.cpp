@@ -1,0 +1,64 @@
+#include "platform/process/QLDetachedProcess.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+QLDetachedProcess::Ptr QLDetachedProcess::start (const juce::File& program, juce::String* error)
+{
+    const auto path = program.getFullPathName().toStdString();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID);
+
+    std::string argument0 = program.getFileName().toStdString();
+    char* argv[] = { argument0.data(), nullptr };
+
+    pid_t child = -1;
+    const int result = posix_spawn (&child, path.c_str(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy (&attributes);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (result != 0)
+    {
+        if (error != nullptr)
+            *error = std::strerror (result);
+        return {};
+    }
+
+    Ptr record (new QLDetachedProcess());
+    record->processId = child;
+
+    // The thread owns a reference: the record outlives its starter while the child runs.
+    std::thread ([record]
+    {
+        int status = 0;
+        pid_t waited = -1;
+        do { waited = ::waitpid (record->processId, &status, 0); }
+        while (waited < 0 && errno == EINTR);
+
+        const int code = waited < 0 ? 255 : WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        record->exitCode = code;
+        record->exited = true;
+        record->exitEvent.signal();
+    }).detach();
+
+    return record;
+}
+
+bool QLDetachedProcess::waitForExit (int milliseconds) const
+{
+    return exited.load() || exitEvent.wait (milliseconds);
+}

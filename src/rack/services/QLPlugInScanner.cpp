@@ -1,0 +1,219 @@
+#include "rack/services/QLPlugInScanner.h"
+
+#include "app/services/QLApplication.h"
+#include "foundation/values/QLCFArray.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "rack/services/QLPlugInDatabase.h"
+
+#include <boost/make_shared.hpp>
+
+#include <filesystem>
+#include <set>
+
+namespace
+{
+    /** The folders of a format: its environment variable (VST_PATH, VST3_PATH; ':' or ';'
+        between folders) when set, else the hosting library's defaults. */
+    juce::FileSearchPath defaultLocationsOf (const juce::String& formatName)
+    {
+        const auto variable = juce::SystemStats::getEnvironmentVariable (formatName + "_PATH", {});
+        if (variable.isNotEmpty())
+        {
+            juce::FileSearchPath fromVariable;
+            juce::StringArray folders;
+            folders.addTokens (variable, ":;", "");
+            folders.trim();
+            folders.removeEmptyStrings();
+            for (auto& folder : folders)
+                if (juce::File::isAbsolutePath (folder))
+                    fromVariable.add (juce::File (folder));
+            return fromVariable;
+        }
+
+        juce::AudioPluginFormatManager formats;
+        formats.addDefaultFormats();
+        for (auto* format : formats.getFormats())
+            if (format->getName() == formatName)
+                return format->getDefaultLocationsToSearch();
+        return {};
+    }
+
+    void addOnce (juce::FileSearchPath& path, const juce::File& folder)
+    {
+        for (int i = 0; i < path.getNumPaths(); ++i)
+            if (path[i] == folder)
+                return;
+        path.add (folder);
+    }
+
+    void collectPlugInFiles (const juce::File& folder, juce::Array<juce::File>& found, std::set<std::string>& visited)
+    {
+        std::error_code error;
+        const auto canonical = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
+        if (error || ! visited.insert (canonical.string()).second)
+            return;
+
+        auto children = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::yes);
+        std::sort (children.begin(), children.end(), [] (const juce::File& a, const juce::File& b)
+        {
+            return a.getFileName().compareNatural (b.getFileName()) < 0;
+        });
+
+        for (auto& child : children)
+        {
+            const auto name = child.getFileName();
+            if (name.endsWithIgnoreCase (".vst3"))
+                found.add (child);   // a VST 3 bundle goes to the bridge whole
+            else if (child.isDirectory())
+                collectPlugInFiles (child, found, visited);
+            else if (name.endsWithIgnoreCase (".so"))
+                found.add (child);
+        }
+    }
+}
+
+QLPlugInScanner::QLPlugInScanner (bool keepCatalogue)
+    : QLPlugInScanner (keepCatalogue, Options())
+{
+}
+
+QLPlugInScanner::QLPlugInScanner (bool keepCatalogue, Options scanOptions)
+    : juce::ThreadWithProgressWindow (TRANS ("PlugIn Scanner"), true, false),
+      options (std::move (scanOptions))
+{
+    rackPathsText = options.rackPaths.has_value()
+                        ? *options.rackPaths
+                        : QLApplication::getInstance()->v5Prefs.getProperty ("rackPaths", juce::String()).toString();
+
+    catalogue = std::make_unique<QLPlugInDatabase>();
+    if (! keepCatalogue)
+    {
+        catalogue->clearAll();
+        juce::Thread::sleep (100);
+    }
+    setProgress (-1.0);
+}
+
+QLPlugInScanner::~QLPlugInScanner()
+{
+    stopThread (-1);
+    catalogue.reset();
+}
+
+void QLPlugInScanner::removeWavesShellEntries()
+{
+    catalogue->removeWavesShellEntries();
+}
+
+bool QLPlugInScanner::isExcludedPath (const juce::String& path)
+{
+    return path.contains ("Maschine") || path.contains ("Harmor");
+}
+
+juce::FileSearchPath QLPlugInScanner::buildSearchPath (const juce::String& rackPaths)
+{
+    juce::FileSearchPath path;
+    for (auto* format : { "VST", "VST3" })
+    {
+        const auto defaults = defaultLocationsOf (format);
+        for (int i = 0; i < defaults.getNumPaths(); ++i)
+            addOnce (path, defaults[i]);
+    }
+
+    juce::StringArray pieces;
+    pieces.addTokens (rackPaths, ";\r\n", "");
+    pieces.trim();
+    pieces.removeEmptyStrings();
+    for (auto& piece : pieces)
+        if (juce::File::isAbsolutePath (piece))
+            addOnce (path, juce::File (piece));
+
+    path.removeRedundantPaths();
+    return path;
+}
+
+juce::Array<juce::File> QLPlugInScanner::findPlugInFiles (const juce::File& folder)
+{
+    juce::Array<juce::File> found;
+    std::set<std::string> visited;
+    if (folder.isDirectory())
+        collectPlugInFiles (folder, found, visited);
+    return found;
+}
+
+void QLPlugInScanner::run()
+{
+    filesSent = 0;
+    bridgesStarted = 1;
+    lostBridge = false;
+
+    auto bridge = std::make_unique<QLPlugInHostBridge> (options.bridge);
+    if (! bridge->isConnected())
+    {
+        juce::Logger::writeToLog ("jassert: the plugin bridge is not connected; nothing is scanned");
+        return;
+    }
+
+    const auto searchPath = buildSearchPath (rackPathsText);
+
+    for (int f = 0; f < searchPath.getNumPaths() && ! lostBridge; ++f)
+    {
+        const auto folder = searchPath[f];
+        juce::Logger::writeToLog ("Looking for Path:" + folder.getFullPathName());
+
+        for (auto& file : findPlugInFiles (folder))
+        {
+            if (threadShouldExit())
+                break;
+
+            if (! bridge->isConnected())
+            {
+                // The channel of the same name must be free before a new bridge joins it, so the
+                // old client (whose bridge has gone) is closed first.
+                bridge.reset();
+                bridge = std::make_unique<QLPlugInHostBridge> (options.bridge);
+                ++bridgesStarted;
+                if (! bridge->isConnected())
+                {
+                    juce::Logger::writeToLog ("The plugin bridge could not be restarted; the scan ends here");
+                    lostBridge = true;
+                    break;
+                }
+            }
+
+            const auto path = file.getFullPathName();
+            if (isExcludedPath (path))
+                continue;
+
+            juce::Logger::writeToLog ("Scanning:" + path);
+            setStatusMessage (path);
+
+            if (catalogue->isKnownPlugIn (path))
+                continue;
+
+            ++filesSent;
+            const auto descriptions = bridge->scanPlugInFile (file);
+            if (descriptions == nullptr)
+            {
+                catalogue->addDeadPlugIn (path);
+                juce::Logger::writeToLog ("Dead VST File:" + path);
+                continue;
+            }
+
+            for (int i = 0; i < descriptions->count(); ++i)
+            {
+                const auto value = descriptions->getValueAt (i);
+                if (value != nullptr && CFGetTypeID (value) == CFDictionaryGetTypeID())
+                    catalogue->addPlugInDescription (boost::make_shared<QLCFDictionary> ((CFDictionaryRef) CFRetain (value)));
+            }
+        }
+
+        if (threadShouldExit())
+        {
+            juce::Logger::writeToLog ("Thread should exit");
+            break;
+        }
+    }
+
+    bridge.reset();
+}
