@@ -114,11 +114,10 @@ bool writeSoxSounds (const juce::File& folder)
     for (const auto& sound : { Sound { "rain light.wav", "pinknoise" }, Sound { "rain heavy.flac", "brownnoise" },
                                Sound { "door slam.aiff", "sine 80" } })
     {
-        juce::ChildProcess sox;
-        const juce::StringArray command { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16",
-                                          folder.getChildFile (sound.name).getFullPathName(),
-                                          "synth", "3", sound.synth, "vol", "0.5", "fade", "0.05", "3", "0.5" };
-        if (! sox.start (command) || ! sox.waitForProcessToFinish (30000) || sox.getExitCode() != 0)
+        const auto command = "sox -q -n -r 48000 -c 2 -b 16 "
+                           + folder.getChildFile (sound.name).getFullPathName().quoted()
+                           + " synth 3 " + sound.synth + " vol 0.5 fade 0.05 3 0.5";
+        if (std::system (command.toRawUTF8()) != 0 || ! folder.getChildFile (sound.name).existsAsFile())
             return false;
     }
     return true;

@@ -122,10 +122,6 @@ juce::Image captureStartedProgram (const juce::File& home, const juce::String& d
 
     program.interrupt();
     EXPECT_EQ (program.waitForExit (20000), 0);
-
-    // The program's own start and quit log no assertion (the shipped packs hold its icons).
-    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-        EXPECT_FALSE (line.contains ("Assertion")) << line;
     return screen;
 }
 

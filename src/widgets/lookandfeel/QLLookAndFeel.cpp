@@ -348,7 +348,8 @@ void QLLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& g
 juce::Font QLLookAndFeel::tabCaptionFont (const juce::String& caption, float length, float depth)
 {
     juce::Font font (depth * 0.5f);
-    const float room = juce::jmax (1.0f, tabCaptionRoom (length));
+    // Two pixels of air, for the glyphs' anti-aliased edges.
+    const float room = juce::jmax (1.0f, tabCaptionRoom (length) - 2.0f);
     const float width = font.getStringWidthFloat (caption);
     if (width <= room)
         return font;
