@@ -2,6 +2,8 @@
 
 #include "QLJuce.h"
 
+#include "search/services/SearchCriterion.h"
+
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>
 #include <functional>
@@ -141,6 +143,11 @@ public:
     juce::StringArray getPreFilters() const  { return preFilters; }
     void setPreFilters (const juce::StringArray& names)  { preFilters = names; }
     void clearPreFilters()  { preFilters.clear(); }
+    /** The conditions the search pre-filters panel (command 8288) gave when it last closed; it
+        opens again with them. */
+    const juce::ReferenceCountedArray<SearchCriterion>& getPreFilterCriteria() const noexcept  { return preFilterCriteria; }
+    /** The pre-filters panel while its call-out box is open, else null. */
+    juce::Component* getPreFiltersPanel() const noexcept  { return preFiltersPanel.getComponent(); }
     /** The name of the browser tab that is showing ("Summary", "Artwork", ...); empty without
         the tabs. */
     virtual juce::String getShownBrowserTab();
@@ -565,6 +572,8 @@ private:
     bool openingEditor = false;
     void showRackWindow();
     void showOutputDeviceSelector();
+    void showPreFilters();
+    void takePreFilterCriteria (const juce::ReferenceCountedArray<SearchCriterion>& criteria);
     void showKeyCommandEditor();
     void showKeyboard();
     void openInPlaceEditor();
@@ -589,6 +598,8 @@ private:
     int filterBrowserShown = 0;
     juce::StringArray savedFacetFields;
     juce::StringArray preFilters;
+    juce::ReferenceCountedArray<SearchCriterion> preFilterCriteria;
+    juce::Component::SafePointer<juce::Component> preFiltersPanel;
     juce::Value recordCount, dawValue, overviewValue, databaseKind;
     juce::ValueTree v5Prefs, colours, miniPrefs;
     juce::BigInteger overviewSelection;

@@ -681,6 +681,8 @@ void TrellisContent::buildAuditionStrip()
     {
         button->setName ({});
         button->setLookAndFeel (contentLookAndFeel.get());
+        // Bound to a command, the box does not tick itself: it shows the command's tick.
+        button->setClickingTogglesState (false);
         bindContentButtonToCommand (*button, command);
         button->setWantsKeyboardFocus (false);
         addAndMakeVisible (*button);

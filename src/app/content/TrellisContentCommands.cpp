@@ -27,7 +27,9 @@
 #include "search/filters/SearchBox.h"
 #include "spotting/services/QLSpottingContent.h"
 #include "waveform/area/QLOverviewArea.h"
+#include "search/advancedfind/MyAdvancedFindComponentTestModel.h"
 #include "widgets/components/EditLabel.h"
+#include "widgets/prefilters/QLFilteredComponent.h"
 #include "widgets/components/LyricWindow.h"
 #include "widgets/components/QLHQDatabaseSelector.h"
 #include "widgets/components/QLPitchSlider.h"
@@ -41,7 +43,7 @@ namespace
     {
         cmdShowPreferences = 8192, cmdFind = 8194, cmdFindAll = 8195, cmdRevealFile = 8202,
         cmdEdit = 8203, cmdSpotToDAW = 8204, cmdBringIntoDAW = 8205, cmdClearSortOrder = 8207,
-        cmdSearch = 8213, cmdShowLyrics = 8226, cmdCompanyWebsite = 8253, cmdSetupOutput = 8272,
+        cmdSearch = 8213, cmdShowLyrics = 8226, cmdPreFilters = 8288, cmdCompanyWebsite = 8253, cmdSetupOutput = 8272,
         cmdShowKeyboard = 8273, cmdResetPitch = 8276, cmdZoomIn = 8277, cmdZoomOut = 8278,
         cmdMarkIn = 8279, cmdMarkOut = 8280, cmdZoomToSelection = 8281, cmdResetZoom = 8282,
         cmdLocateToSelection = 8283, cmdToggleRowHeight = 8284, cmdChangeKeys = 8285,
@@ -133,6 +135,8 @@ void TrellisContent::getAllCommands (juce::Array<juce::CommandID>& commands)
     commands.addArray ({ 8194, 8195, 8213, 8202, 8205, 8204, 8273, 8226, 8192, 8253, 8203, 8312, 8301, 8302, 8272,
                          8207, 8279, 8280, 8283, 8276, 8326, 8327, 8344, 8345, 8277, 8278, 8281, 8282, 8284, 8352,
                          8323, 8285, 12436, 8358, 8368, 8389, 8390 });
+    // The search pre-filters panel, after the table's own ids.
+    commands.add (cmdPreFilters);
 
     if (! commands.contains (cmdShowRack))
         commands.add (cmdShowRack);
@@ -258,6 +262,10 @@ void TrellisContent::getCommandInfo (juce::CommandID id, juce::ApplicationComman
             set (lastScript.isEmpty() ? juce::String ("Re-execute last script") : "Re-execute " + lastScript,
                  "Re-runs the last script", "Editing");
             info.setActive (lastScript.isNotEmpty() && hasSelection() && userHasRight ("editRecords"));
+            break;
+        case cmdPreFilters:
+            set ("Search Pre-Filters", "Restricts every search to chosen values of some fields", "Search");
+            info.setActive (currentDatabase != nullptr);
             break;
         case cmdShowAllFields:    set ("Show All Fields", "Show All Fields", "Editing"); break;
         case cmdShowMinimumFields: set ("Show Minimum Set of Fields", "Show Minimum Set of Fields", "Editing"); break;
@@ -520,6 +528,7 @@ bool TrellisContent::perform (const InvocationInfo& invocation)
             return true;
 
         case cmdSetupOutput:       showOutputDeviceSelector(); return true;
+        case cmdPreFilters:        showPreFilters(); return true;
         case cmdShowKeyboard:      showKeyboard(); return true;
 
         case cmdResetPitch:
@@ -722,6 +731,55 @@ void TrellisContent::showOutputDeviceSelector()
 
     auto* anchor = topToolbar != nullptr ? static_cast<juce::Component*> (topToolbar.get()) : this;
     juce::CallOutBox::launchAsynchronously (std::move (holder), anchor->getScreenBounds(), nullptr);
+}
+
+void TrellisContent::showPreFilters()
+{
+    if (currentDatabase == nullptr || preFiltersPanel != nullptr)
+        return;
+
+    // The box owns the holder; when it closes, the panel's conditions go back to the content,
+    // which hands them to the panel again the next time.
+    struct PreFiltersHolder : public juce::Component
+    {
+        PreFiltersHolder (TrellisContent& owner, QLDatabaseController* database,
+                          juce::ReferenceCountedArray<SearchCriterion> criteria)
+            : content (&owner), panel (new MyAdvancedFindComponentTestModel (database), criteria)
+        {
+            addAndMakeVisible (panel);
+        }
+
+        ~PreFiltersHolder() override
+        {
+            if (content != nullptr)
+            {
+                juce::ReferenceCountedArray<SearchCriterion> chosen;
+                content->takePreFilterCriteria (panel.getCriteria (chosen));
+            }
+        }
+
+        void resized() override  { panel.setBounds (getLocalBounds()); }
+
+        juce::Component::SafePointer<TrellisContent> content;
+        QLFilteredComponent panel;
+    };
+
+    auto holder = std::make_unique<PreFiltersHolder> (*this, currentDatabase, preFilterCriteria);
+    holder->setSize (600, 500);
+    preFiltersPanel = &holder->panel;
+
+    auto* anchor = topToolbar != nullptr ? static_cast<juce::Component*> (topToolbar.get()) : this;
+    juce::CallOutBox::launchAsynchronously (std::move (holder), anchor->getScreenBounds(), nullptr);
+}
+
+void TrellisContent::takePreFilterCriteria (const juce::ReferenceCountedArray<SearchCriterion>& criteria)
+{
+    preFilterCriteria = criteria;
+
+    juce::StringArray names;
+    for (auto* criterion : preFilterCriteria)
+        names.addIfNotAlreadyThere (criterion->field);
+    setPreFilters (names);
 }
 
 void TrellisContent::showKeyCommandEditor()

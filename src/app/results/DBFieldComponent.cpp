@@ -1,5 +1,7 @@
 #include "app/results/DBFieldComponent.h"
 
+#include "foundation/values/QLRecordFieldText.h"
+
 #include "app/results/QLListboxModel.h"
 #include "app/results/QLPreciseDuration.h"
 #include "database/controller/DatabaseProvider.h"
@@ -127,7 +129,7 @@ void DBFieldComponent::paint (juce::Graphics& g)
         return;
 
     const auto colour = model.getTextColour (row, recordId, selected);
-    auto text = record->getString (fieldName);
+    auto text = recordFieldText (*record, fieldName);
     if (text.isEmpty())
         return;
 

@@ -1,4 +1,5 @@
 #include "app/services/QLCustomization.h"
+#include "app/services/QLCustomizationMisses.h"
 
 #include "app/services/QLApplication.h"
 #include "metadata/services/DefaultCustomColours.h"
@@ -7,6 +8,26 @@
 
 namespace
 {
+// Lookups of names the packs lack, kept for the whole process (views ask from paint and
+// from any thread that builds a picture).
+juce::CriticalSection& customizationMissLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+juce::StringArray& customizationMisses()
+{
+    static juce::StringArray misses;
+    return misses;
+}
+
+void noteCustomizationMiss (const juce::String& what)
+{
+    const juce::ScopedLock sl (customizationMissLock());
+    customizationMisses().addIfNotAlreadyThere (what);
+}
+
 juce::CriticalSection customizationLock;
 QLCustomization* customizationInstance = nullptr;
 
@@ -429,8 +450,13 @@ void QLCustomization::loadPathPack (const juce::File& pack)
 juce::Image QLCustomization::getImage (const juce::String& name) const
 {
     auto found = images.find (name);
-    return found != images.end() ? found->second : juce::Image();
+    if (found != images.end())
+        return found->second;
+    noteCustomizationMiss ("image:" + name);
+    return {};
 }
+
+
 
 juce::StringArray QLCustomization::getImageNames() const
 {
@@ -443,7 +469,10 @@ juce::StringArray QLCustomization::getImageNames() const
 juce::Path QLCustomization::getPath (const juce::String& name) const
 {
     auto found = paths.find (name);
-    return found != paths.end() ? found->second : juce::Path();
+    if (found != paths.end())
+        return found->second;
+    noteCustomizationMiss ("path:" + name);
+    return {};
 }
 
 juce::Colour QLCustomization::getCustomColour (const juce::String& name, juce::Colour defaultColour) const
@@ -515,4 +544,11 @@ void QLCustomization::timerCallback()
     stopTimer();
     if (auto xml = customColours.createXml())
         QLApplication::getInstance()->setXmlPreference (customColours.getType().toString(), xml.get());
+}
+
+//==============================================================================
+juce::StringArray getCustomizationMissingNames()
+{
+    const juce::ScopedLock sl (customizationMissLock());
+    return customizationMisses();
 }

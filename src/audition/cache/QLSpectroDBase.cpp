@@ -139,6 +139,7 @@ void QLSpectroDBase::createSchema()
 
         spectrumDb->execute ("CREATE TABLE IF NOT EXISTS `schema` (`schema` TEXT NOT NULL default '',`version` INTEGER)");
         resetSchemaVersion (*spectrumDb, getQLApplicationName(), false);
+        dropShearedThumbnails (*spectrumDb);
     }
 
     if (spectroDbOpen (waveformDb))
@@ -154,6 +155,37 @@ void QLSpectroDBase::createSchema()
         spectrumDb->execute ("PRAGMA synchronous=OFF");
     if (spectroDbOpen (waveformDb))
         waveformDb->execute ("PRAGMA synchronous=OFF");
+}
+
+void QLSpectroDBase::dropShearedThumbnails (QLSQLite& db)
+{
+    // Thumbnails made before the magnitude bitmap's width was fixed at 4096 were sheared for
+    // about half of all file lengths, and a stored one is never made again. SQLite's user version
+    // (apart from the `schema` table, which every start resets) marks a store whose thumbnails
+    // are all sound: an older store loses its thumbnails once, and the list makes them anew as
+    // their rows are shown.
+    auto select = db.prepare ("PRAGMA user_version");
+    if (select == nullptr)
+        return;
+
+    int version = 0;
+    try
+    {
+        const auto row = select->executeAndFetchRow();
+        if (! row.empty())
+            version = sqliteRowGetInt (row, 0);
+    }
+    catch (...)
+    {
+        return;
+    }
+    select.reset();
+
+    if (version >= thumbnailStoreVersion)
+        return;
+
+    db.execute ("DELETE FROM `spectrum`");
+    db.execute ("PRAGMA user_version = " + juce::String (thumbnailStoreVersion));
 }
 
 void QLSpectroDBase::resetSchemaVersion (QLSQLite& db, const juce::String& applicationName, bool isWaveformDb)

@@ -50,6 +50,11 @@ public:
 private:
     void createSchema();
     void resetSchemaVersion (QLSQLite& db, const juce::String& applicationName, bool isWaveformDb);
+    void dropShearedThumbnails (QLSQLite& db);
+
+    /** The thumbnail store's SQLite user version: 1 since the magnitude bitmap is always 4096
+        pixels wide. */
+    static constexpr int thumbnailStoreVersion = 1;
 
     boost::shared_ptr<QLSQLite> spectrumDb, waveformDb, dupesDb;
     juce::CriticalSection lock;

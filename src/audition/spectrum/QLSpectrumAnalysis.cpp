@@ -79,7 +79,11 @@ boost::shared_ptr<juce::MemoryBlock> renderMagnitudeBitmap (const std::vector<fl
     if (frames == 0)
         return {};
     const float d = (float) (n * widthFactor) / (float) frames;
-    const int width = (int) std::ceil ((double) values * d / n);
+    // In single precision, as d itself: frames × d rounds back to exactly n × widthFactor, so the
+    // bitmap is 4096 wide whatever the frame count. Widened to double, the rounding error of d
+    // survives and about half of all frame counts gave 4097 columns, which the thumbnail step
+    // (reading rows 4096 wide) turned into a sheared picture.
+    const int width = (int) std::ceil ((float) values * d / (float) n);
     const int height = n;
     const int columns = (int) std::ceil (d);
 

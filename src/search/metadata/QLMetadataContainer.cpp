@@ -2,6 +2,7 @@
 
 #include "app/services/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "foundation/values/QLRecordFieldText.h"
 #include "search/metadata/MetadataTraverser.h"
 #include "search/metadata/SearchBubbleLabel.h"
 #include "widgets/buttons/QLLyricsButton.h"
@@ -113,7 +114,7 @@ void QLMetadataContainer::setRecord (boost::shared_ptr<QLCFDictionary> newRecord
                 || key == "comp" || ignored.contains (key, true))
                 continue;
 
-            const auto value = record->getString (key);
+            const auto value = recordFieldText (*record, key);
             std::unique_ptr<QLMetadataButton> row;
 
             if (key == "Lyrics")
@@ -271,7 +272,10 @@ void QLMetadataContainer::rowClicked (QLMetadataButton* row)
 
     if (mode == clickMode)
     {
-        const auto value = row->getClickedText().isNotEmpty() ? row->getClickedText() : row->getValueText();
+        auto value = row->getClickedText().isNotEmpty() ? row->getClickedText() : row->getValueText();
+        // A time stamp reads as a date but filters by the number the library keeps.
+        if (isAbsoluteTimeField (row->getFieldName()) && record != nullptr)
+            value = record->getString (row->getFieldName());
 
         if (row->getValueText().isNotEmpty() && callbacks.fieldClicked != nullptr)
             callbacks.fieldClicked (row->getFieldName(), value, row->getClickFlag());

@@ -3,6 +3,7 @@
 #include "app/services/QLApplication.h"
 #include "app/services/QLCustomization.h"
 #include "widgets/buttons/QLInterfaceButton.h"
+#include "widgets/buttons/QLToolbarButton.h"
 
 namespace
 {
@@ -159,8 +160,7 @@ juce::ToolbarItemComponent* MainToolbarFactory::createItem (int itemId)
     else
         toggled = makeToolbarPicture (item->toggled, *customization, iconColour);
 
-    auto* button = new juce::ToolbarButton (itemId, item->label, std::move (normal), std::move (toggled));
-    button->setWantsKeyboardFocus (false);
+    auto* button = new QLToolbarButton (itemId, item->label, std::move (normal), std::move (toggled));
 
     if (commandManager != nullptr)
         button->setCommandToTrigger (commandManager, item->commandId, true);

@@ -313,11 +313,12 @@ void QLLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& g
     const float length = vertical ? area.getHeight() : area.getWidth();
     const float depth = vertical ? area.getWidth() : area.getHeight();
 
+    const auto caption = button.getButtonText().trim();
     juce::AttributedString text;
     text.setJustification (juce::Justification::centred);
-    juce::Font font (depth * 0.5f);
+    auto font = tabCaptionFont (caption, length, depth);
     font.setUnderline (button.hasKeyboardFocus (false));
-    text.append (button.getButtonText().trim(), font, colour);
+    text.append (caption, font, colour);
 
     juce::TextLayout layout;
     layout.createLayout (text, length);
@@ -341,7 +342,38 @@ void QLLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& g
     }
 
     g.addTransform (transform);
-    layout.draw (g, juce::Rectangle<float> (0.0f, 0.0f, length - 5.0f, depth));
+    layout.draw (g, juce::Rectangle<float> (0.0f, 0.0f, tabCaptionRoom (length), depth));
+}
+
+juce::Font QLLookAndFeel::tabCaptionFont (const juce::String& caption, float length, float depth)
+{
+    juce::Font font (depth * 0.5f);
+    // Two pixels of air, for the glyphs' anti-aliased edges.
+    const float room = juce::jmax (1.0f, tabCaptionRoom (length) - 2.0f);
+    const float width = font.getStringWidthFloat (caption);
+    if (width <= room)
+        return font;
+
+    // Smaller first, while it stays readable; past that the glyphs are drawn narrower.
+    font.setHeight (depth * 0.5f * juce::jmax (0.7f, room / width));
+    const float smaller = font.getStringWidthFloat (caption);
+    if (smaller > room)
+        font.setHorizontalScale (room / smaller * 0.99f);
+    return font;
+}
+
+int QLLookAndFeel::getTabButtonBestWidth (juce::TabBarButton& button, int tabDepth)
+{
+    // The text area is the button less the overlap on either side; the caption needs its room
+    // plus the end margin and a few pixels of air.
+    const juce::Font font ((float) tabDepth * 0.5f);
+    int width = (int) std::ceil (font.getStringWidthFloat (button.getButtonText().trim())) + 5 + 12
+              - getTabButtonOverlap (tabDepth) * 2;
+
+    if (auto* extra = button.getExtraComponent())
+        width += button.getTabbedButtonBar().isVertical() ? extra->getHeight() : extra->getWidth();
+
+    return juce::jmax (tabDepth * 2, width);
 }
 
 void QLLookAndFeel::drawTabbedButtonBarBackground (juce::TabbedButtonBar& bar, juce::Graphics& g)

@@ -52,6 +52,16 @@ public:
     int getTabButtonSpaceAroundImage() override  { return 0; }
     int getTabButtonOverlap (int) override       { return -1; }
     void drawTabButton (juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
+    /** As wide as the caption at its full size (half the depth) with its margins, so that a bar
+        with room for every tab never squeezes one. */
+    int getTabButtonBestWidth (juce::TabBarButton&, int tabDepth) override;
+
+    /** The font a tab caption is drawn in: plain, half the tab's depth high, made smaller (down
+        to 70 %) and then narrower when the caption would not fit the text area's length less its
+        5-pixel end margin, so that a squeezed bar still shows every caption whole. */
+    static juce::Font tabCaptionFont (const juce::String& caption, float length, float depth);
+    /** The room a caption has along a tab whose text area is that long. */
+    static float tabCaptionRoom (float length)  { return length - 5.0f; }
     void drawTabbedButtonBarBackground (juce::TabbedButtonBar&, juce::Graphics&) override;
     void drawTabAreaBehindFrontButton (juce::TabbedButtonBar&, juce::Graphics&, int, int) override {}
 

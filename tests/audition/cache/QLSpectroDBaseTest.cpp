@@ -156,6 +156,32 @@ TEST_F (QLSpectroDBaseTest, OverviewsReplaceByPathAndThumbnailsKeepTheFirst)
     EXPECT_EQ (query ("waveforms.sqlite", "select count(*) from `overviews`"), spectroRows ({ "0" }));
 }
 
+// A store from before the bitmap width was fixed holds sheared thumbnails: its first opening
+// drops them (the list makes them anew), later openings keep what is stored.
+TEST_F (QLSpectroDBaseTest, AStoreOfShearedThumbnailsIsEmptiedOnceAndThenKept)
+{
+    const juce::String path ("/sounds/rain.wav");
+    const auto hash = sha1OfString (path);
+    {
+        QLSpectroDBase db;
+        db.storeSpectrogram (path, hash, greyThumbnail (30));
+    }
+    {
+        // What the earlier program left: the same row, user version 0.
+        QLSQLite spectra;
+        ASSERT_TRUE (spectra.open (caches().getChildFile ("spectrallogtemp.sqlite").getFullPathName(), false).isEmpty());
+        spectra.execute ("PRAGMA user_version = 0");
+    }
+    {
+        QLSpectroDBase db;
+        EXPECT_FALSE (db.loadSpectrogram (hash).isValid());
+        db.storeSpectrogram (path, hash, greyThumbnail (60));
+    }
+    EXPECT_EQ (query ("spectrallogtemp.sqlite", "PRAGMA user_version"), spectroRows ({ "1" }));
+    QLSpectroDBase db;
+    EXPECT_EQ (db.loadSpectrogram (hash).getPixelAt (0, 0).getAlpha(), 60);
+}
+
 TEST_F (QLSpectroDBaseTest, UnparsableBlobLoadsNothing)
 {
     QLSpectroDBase db;

@@ -128,6 +128,22 @@ TEST (QLSpectrumBitmap, LevelsSpanMinus100To0DecibelsOfTheRawMagnitude)
     EXPECT_EQ (spectrumPixel (*bitmap, 0, spectrumH - binTopRow (0) - 1), 0);
 }
 
+// The bitmap is 4096 × 1024 whatever the length of the file. Frame counts whose column width
+// 4096 / frames is not exact in single precision (3, 5, 7, 997, 6979 ...: about half of them)
+// once gave 4097 columns, and the thumbnail step, reading rows 4096 wide, sheared the picture.
+TEST (QLSpectrumBitmap, IsFixedAt4096By1024ForEveryFrameCount)
+{
+    for (int frames : { 1, 2, 3, 5, 7, 13, 39, 64, 997, 1994, 4095, 4096, 4097, 6979 })
+    {
+        const std::vector<float> magnitudes ((size_t) frames * 1024, 0.5f);
+        const auto bitmap = QLSpectrumAnalysis::renderMagnitudeBitmap (magnitudes, 2048, 4);
+        ASSERT_NE (bitmap, nullptr);
+        EXPECT_EQ (bitmap->getSize(), (size_t) spectrumW * spectrumH) << frames << " frames";
+        // Every column is drawn: the last frame reaches the right edge and no further.
+        EXPECT_NE (spectrumPixel (*bitmap, spectrumW - 1, spectrumH - 1), 0) << frames << " frames";
+    }
+}
+
 TEST (QLSpectrumColours, SchemesFollowTheirHueAndRamp)
 {
     const auto one = QLSpectrumHelpers::colourScheme (1);

@@ -1,5 +1,6 @@
 #include "../SearchTestSupport.h"
 
+#include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "search/browser/QLMetadataView.h"
 #include "search/metadata/MetadataTraverser.h"
@@ -10,6 +11,8 @@
 #include "widgets/components/EditLabel.h"
 
 #include <boost/make_shared.hpp>
+
+#include <cmath>
 
 namespace
 {
@@ -164,6 +167,33 @@ TEST_F (MetadataPanelFixture, ClickModeClicksSearchForTheValue)
     list().rowClicked (row ("Description"));
     list().rowClicked (row ("Category"));
     EXPECT_EQ (juce::StringArray ({ "field Description=Door" }), calls);
+}
+
+// The library keeps EntryDate and TouchedDate as absolute times; the panel shows them in the form
+// of the dates it stores as text, and a click still filters by the number.
+TEST_F (MetadataPanelFixture, TimeStampsReadAsDatesLikeTheStoredDatesAndClickByTheirNumber)
+{
+    makeView();
+    auto record = metadataRecord ({ { "CreationDate", "2026-12-17 04:21:09" }, { "Description", "Door" } });
+    const auto entered = juce::Time (2026, 11, 17, 4, 21, 9);
+    const QLCFDate enteredDate (entered);
+    record->setDouble (std::floor (enteredDate.getAbsoluteTime()), "EntryDate");
+    record->setString (juce::String ((juce::int64) std::floor (enteredDate.getAbsoluteTime())), "TouchedDate");
+    view->setRecord (record);
+
+    for (auto* field : { "EntryDate", "TouchedDate" })
+    {
+        auto* r = row (field);
+        if (r == nullptr)
+            continue;   // a field the preferences hide
+        EXPECT_EQ (r->getValueText(), "2026-12-17 04:21:09") << field;
+    }
+    ASSERT_NE (row ("EntryDate"), nullptr);
+
+    setMode (0);
+    setMode (1);
+    list().rowClicked (row ("EntryDate"));
+    EXPECT_EQ (juce::StringArray ({ "field EntryDate=" + record->getString ("EntryDate") }), calls);
 }
 
 TEST_F (MetadataPanelFixture, SearchModeCommitsSearchInsideTheField)

@@ -1,5 +1,6 @@
 #include "WidgetCommandsFixture.h"
 
+#include "widgets/buttons/QLToolbarButton.h"
 #include "widgets/components/MainToolbarFactory.h"
 
 namespace
@@ -57,7 +58,7 @@ TEST_F (MainToolbarFactoryTest, CreatesEveryTableItemAndNothingElse)
 
         if (item != nullptr && id != MainToolbarFactory::currentDatabaseItem)
         {
-            auto* button = dynamic_cast<juce::ToolbarButton*> (item.get());
+            auto* button = dynamic_cast<QLToolbarButton*> (item.get());
             ASSERT_NE (button, nullptr) << id;
             EXPECT_EQ (MainToolbarFactory::commandForItem (id), button->getCommandID()) << id;
             EXPECT_FALSE (button->getWantsKeyboardFocus());

@@ -187,6 +187,51 @@ namespace
         bar.setLookAndFeel (nullptr);
     }
 
+    // The browser's captions, from a bar with room for all of them down to one squeezed to
+    // half: every caption is drawn whole inside its tab, none clipped at either end.
+    TEST (LookAndFeel, TabCaptionsFitTheirTabsAtEveryBarWidth)
+    {
+        QLLookAndFeel laf;
+        juce::TabbedButtonBar bar (juce::TabbedButtonBar::TabsAtTop);
+        bar.setLookAndFeel (&laf);
+        const juce::StringArray captions { "Metadata", "Summary", "Artwork", "Spotting", "Transfer History" };
+        for (int i = 0; i < captions.size(); ++i)
+            bar.addTab (captions[i], juce::Colours::white, i);
+
+        int wanted = 0;
+        for (int i = 0; i < captions.size(); ++i)
+            wanted += laf.getTabButtonBestWidth (*bar.getTabButton (i), 25);
+
+        for (const int width : { wanted + 100, wanted, wanted * 4 / 5, wanted * 7 / 10 })
+        {
+            bar.setBounds (0, 0, width, 25);
+            for (int i = 0; i < captions.size(); ++i)
+            {
+                auto* tab = bar.getTabButton (i);
+                if (! tab->isVisible())
+                    continue;   // moved to the bar's extra-tabs menu
+                const auto area = tab->getTextArea().toFloat();
+                const auto font = QLLookAndFeel::tabCaptionFont (captions[i], area.getWidth(), area.getHeight());
+                EXPECT_LE (font.getStringWidthFloat (captions[i]), QLLookAndFeel::tabCaptionRoom (area.getWidth()) + 0.5f)
+                    << captions[i] << " on a bar " << width << " wide";
+
+                // Drawn, the caption leaves the tab's first and last columns empty.
+                const auto image = render (tab->getWidth(), tab->getHeight(), [&] (juce::Graphics& g) { laf.drawTabButton (*tab, g, false, false); });
+                bool edgeInk = false;
+                for (int y = 0; y < image.getHeight(); ++y)
+                    for (int x : { 0, image.getWidth() - 1 })
+                        edgeInk = edgeInk || image.getPixelAt (x, y).getAlpha() > 100;
+                EXPECT_FALSE (edgeInk) << captions[i] << " on a bar " << width << " wide";
+            }
+        }
+
+        // With room, the caption keeps its full size: half the tab's depth.
+        bar.setBounds (0, 0, wanted + 100, 25);
+        const auto area = bar.getTabButton (0)->getTextArea().toFloat();
+        EXPECT_FLOAT_EQ (QLLookAndFeel::tabCaptionFont ("Metadata", area.getWidth(), area.getHeight()).getHeight(), area.getHeight() * 0.5f);
+        bar.setLookAndFeel (nullptr);
+    }
+
     TEST (LookAndFeel, SansSerifResolvesToTheDefaultTypefaceOnceOneIsSet)
     {
         juce::MemoryBlock bytes;
