@@ -34,13 +34,13 @@ bool QLCurlConnector::prepare (QLLuaCurl& transfer, const juce::String& resource
     return true;
 }
 
-QLDaemonConnector::Response QLCurlConnector::getResource (const juce::String& resource, const juce::StringPairArray& headers)
+QLDaemonConnector::Reply QLCurlConnector::getResource (const juce::String& resource, const juce::StringPairArray& headers)
 {
     // Written without the query, whose values may be the user's.
     juce::Logger::writeToLog (resource.upToFirstOccurrenceOf ("?", false, false));
 
     const juce::ScopedLock sl (sharedLock);
-    Response response;
+    Reply response;
     if (! prepare (*shared, resource, headers, false))
         return response;
     shared->start();
@@ -67,12 +67,12 @@ void QLCurlConnector::getResourceAsync (const juce::String& resource, const juce
     shared->start();
 }
 
-QLDaemonConnector::Response QLCurlConnector::getResourceData (const juce::String& resource, const juce::StringPairArray& headers,
+QLDaemonConnector::Reply QLCurlConnector::getResourceData (const juce::String& resource, const juce::StringPairArray& headers,
                                                               bool ownTransfer)
 {
     auto fetch = [&] (QLLuaCurl& transfer)
     {
-        Response response;
+        Reply response;
         if (! prepare (transfer, resource, headers, false))
             return response;
         transfer.setSuccessFunction ({});
@@ -93,10 +93,10 @@ QLDaemonConnector::Response QLCurlConnector::getResourceData (const juce::String
     return fetch (*shared);
 }
 
-QLDaemonConnector::Response QLCurlConnector::downloadResource (const juce::String& resource, const juce::StringPairArray& headers,
+QLDaemonConnector::Reply QLCurlConnector::downloadResource (const juce::String& resource, const juce::StringPairArray& headers,
                                                                const juce::String& destination)
 {
-    Response response;
+    Reply response;
     const juce::File target (destination);
     const juce::ScopedLock sl (sharedLock);
     if (! prepare (*shared, resource, headers, false))

@@ -18,12 +18,12 @@ public:
     QLCurlConnector();
     ~QLCurlConnector() override;
 
-    Response getResource (const juce::String& resource, const juce::StringPairArray& headers) override;
+    Reply getResource (const juce::String& resource, const juce::StringPairArray& headers) override;
     void getResourceAsync (const juce::String& resource, const juce::StringPairArray& headers,
                            AsyncCompletion completion) override;
-    Response getResourceData (const juce::String& resource, const juce::StringPairArray& headers,
+    Reply getResourceData (const juce::String& resource, const juce::StringPairArray& headers,
                               bool ownTransfer = false) override;
-    Response downloadResource (const juce::String& resource, const juce::StringPairArray& headers,
+    Reply downloadResource (const juce::String& resource, const juce::StringPairArray& headers,
                                const juce::String& destination) override;
     void cancel() override;
 

@@ -1,5 +1,7 @@
 #include "QLTestSupport.h"
 
+#include "platform/alerts/QLAlertPresenter.h"
+
 #include "app/services/QLApplication.h"
 #include "app/services/QLCustomization.h"
 #include "scripting/host/QLLuaConfig.h"
@@ -71,6 +73,9 @@ TEST (ShippedIconPacks, LoadIntoTheCustomisationAsOutlinesAndPictures)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     qltest::TempFolder support;
+    // A box the start-up configuration raises is recorded, never left waiting for a click.
+    QLRecordingAlertPresenter alerts;
+    QLAlertPresenter::install (&alerts);
     QLApplication::setSupportFolderOverride (support.child ("REVedoDuru"));
     QLApplication::setProgramFolderOverride (shippedResources().getParentDirectory());
     {
@@ -148,6 +153,9 @@ TEST (ShippedIconPacks, LoadIntoTheCustomisationAsOutlinesAndPictures)
         }
         customization = nullptr;
     }
+    // The test's fresh support folder holds no configuration file, which is told in a box; the
+    // packs are loaded all the same.
+    QLAlertPresenter::install (nullptr);
     QLApplication::setSupportFolderOverride ({});
     QLApplication::setProgramFolderOverride ({});
 }

@@ -3,6 +3,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "network/services/QLUsageMetrics.h"
+#include "network/services/TQErrorMessage.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/launcher/QLLauncher.h"
@@ -57,6 +58,11 @@ TEST_F (CommandRun, ForeignIdsAreRefusedAndEveryControllerCommandIsHandledWithNo
 {
     auto& c = attached();
     alerts.setAnswer (1);   // every dialog cancelled
+    // The catalogue's log-in dialog is answered "Connect", so that the connection goes on to
+    // look for its script.
+    auto& loginDialog = TunequillHelpers::dialogRunner();
+    const auto modalLogin = loginDialog;
+    loginDialog = [] (juce::Component&) { return 1; };
     EXPECT_FALSE (run (4711));
     EXPECT_FALSE (run (0));
 
@@ -77,6 +83,7 @@ TEST_F (CommandRun, ForeignIdsAreRefusedAndEveryControllerCommandIsHandledWithNo
         titles.add (alert.title);
     EXPECT_EQ (titles.joinIntoString ("|"),
                "Relink Media|Create a new Database|Batch Transfer|Invalid Destination FilePath|Database Connect|Daemon Connect|Error|HTTP Test");
+    loginDialog = modalLogin;
     ASSERT_EQ (launcher.revealedFiles().size(), 1);
     EXPECT_EQ (launcher.revealedFiles()[0], app->getSupportFolder());
 }

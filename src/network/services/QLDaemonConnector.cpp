@@ -195,10 +195,10 @@ void QLDaemonConnector::install (QLDaemonConnector* connector)
     installedConnector = connector;
 }
 
-QLDaemonConnector::Response QLDaemonConnector::getResource (const juce::String&, const juce::StringPairArray&)  { return {}; }
+QLDaemonConnector::Reply QLDaemonConnector::getResource (const juce::String&, const juce::StringPairArray&)  { return {}; }
 void QLDaemonConnector::getResourceAsync (const juce::String&, const juce::StringPairArray&, AsyncCompletion) {}
-QLDaemonConnector::Response QLDaemonConnector::getResourceData (const juce::String&, const juce::StringPairArray&, bool)  { return {}; }
-QLDaemonConnector::Response QLDaemonConnector::downloadResource (const juce::String&, const juce::StringPairArray&, const juce::String&)  { return {}; }
+QLDaemonConnector::Reply QLDaemonConnector::getResourceData (const juce::String&, const juce::StringPairArray&, bool)  { return {}; }
+QLDaemonConnector::Reply QLDaemonConnector::downloadResource (const juce::String&, const juce::StringPairArray&, const juce::String&)  { return {}; }
 
 juce::StringPairArray QLDaemonConnector::makeSignedHeaders (const juce::String& resource, const juce::StringPairArray& headers) const
 {

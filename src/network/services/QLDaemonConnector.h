@@ -22,7 +22,7 @@ struct lua_State;
 class QLDaemonConnector
 {
 public:
-    struct Response
+    struct Reply
     {
         int status = 0;                              // HTTP status, 0 when no answer came
         juce::String text;
@@ -46,16 +46,16 @@ public:
     juce::String getServiceURL() const                { return serviceURL; }
 
     /** The resource is a path with its query string, appended to the service address. */
-    virtual Response getResource (const juce::String& resource, const juce::StringPairArray& headers);
+    virtual Reply getResource (const juce::String& resource, const juce::StringPairArray& headers);
     /** Returns at once; the completion runs on the transfer's thread (see AsyncCompletion). */
     virtual void getResourceAsync (const juce::String& resource, const juce::StringPairArray& headers,
                                    AsyncCompletion completion);
     /** Status and, on 200, the bytes. ownTransfer: a transfer of its own rather than the shared
         one, so that a native fetch (artwork painting) never resets a script's request. */
-    virtual Response getResourceData (const juce::String& resource, const juce::StringPairArray& headers,
+    virtual Reply getResourceData (const juce::String& resource, const juce::StringPairArray& headers,
                                       bool ownTransfer = false);
     /** Downloads into the destination file; a status other than 200 leaves no file. */
-    virtual Response downloadResource (const juce::String& resource, const juce::StringPairArray& headers,
+    virtual Reply downloadResource (const juce::String& resource, const juce::StringPairArray& headers,
                                        const juce::String& destination);
     /** Stops the shared transfer, waiting for it. */
     virtual void cancel() {}
