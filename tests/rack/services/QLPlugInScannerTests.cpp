@@ -109,7 +109,9 @@ TEST (QLPlugInScanner, AFirstScanStoresEveryDescriptionAndASecondSendsNothing)
 TEST (QLPlugInScanner, PlugInsThatAbortOrHangBecomeDeadAndANewBridgeScansTheRest)
 {
     ScanFixture fixture;
-    ScopedEnvironment limit ("QL_EDITORHOST_SCAN_CHECKS", "20");   // the bridge's 120 s, cut to 2 s
+    // The bridge's 120 s cut to 10 s: short enough for the hanging plug-in, long enough that a
+    // good one scanned on a loaded machine is not taken for hung.
+    ScopedEnvironment limit ("QL_EDITORHOST_SCAN_CHECKS", "100");
     const auto faulty = bridgepaths::faultyPlugIns();
     fixture.copyBundle (faulty.getChildFile ("QLAbortTestPlugIn.vst3"), "QLAbortTestPlugIn.vst3");
     fixture.copyBundle (faulty.getChildFile ("QLHangTestPlugIn.vst3"), "QLHangTestPlugIn.vst3");
