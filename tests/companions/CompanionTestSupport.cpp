@@ -246,4 +246,13 @@ juce::File CompanionEnvironment::logFile (const juce::String& name) const
 {
     return folder.child ("home").getChildFile (".config").getChildFile ("Quillon").getChildFile (name);
 }
+
+juce::String callsMatching (const juce::StringArray& calls, const juce::String& prefix)
+{
+    juce::StringArray matching;
+    for (auto& call : calls)
+        if (call.startsWith (prefix))
+            matching.add (call);
+    return matching.joinIntoString ("|");
+}
 }

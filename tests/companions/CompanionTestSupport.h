@@ -84,4 +84,6 @@ private:
     qltest::TempFolder folder;
     juce::String previousTmp, previousConfig;
 };
+/** The calls of those that start with the prefix, joined by "|". */
+juce::String callsMatching (const juce::StringArray& calls, const juce::String& prefix);
 }

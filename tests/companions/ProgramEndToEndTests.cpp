@@ -12,6 +12,7 @@ namespace
 {
 using companiontest::CompanionEnvironment;
 using companiontest::HostProcess;
+using companiontest::callsMatching;
 
 /** A mono 48 kHz WAV of the given length, silent. */
 juce::File writeSound (const juce::File& folder, const juce::String& name, int frames)
@@ -32,15 +33,6 @@ juce::StringArray callsOf (const juce::StringArray& lines)
         if (line.startsWith ("call "))
             calls.add (line.substring (5));
     return calls;
-}
-
-juce::String callsMatching (const juce::StringArray& calls, const juce::String& prefix)
-{
-    juce::StringArray matching;
-    for (auto& c : calls)
-        if (c.startsWith (prefix))
-            matching.add (c);
-    return matching.joinIntoString ("|");
 }
 
 TEST (ProgramSpotters, TheReaperSpotterPlacesARegionAtTheCursorAndReadsTheProjectPath)

@@ -96,14 +96,7 @@ protected:
     std::unique_ptr<PipeClient> client;
 };
 
-static juce::String callsMatching (const juce::StringArray& calls, const juce::String& prefix)
-{
-    juce::StringArray matching;
-    for (auto& c : calls)
-        if (c.startsWith (prefix))
-            matching.add (c);
-    return matching.joinIntoString ("|");
-}
+using companiontest::callsMatching;
 
 TEST_F (ReaperExtension, RefusedLoadsReturnZeroAndCreateNothing)
 {
