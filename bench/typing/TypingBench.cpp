@@ -136,6 +136,7 @@ int main()
                                         "WHOOSH", "creak", "distant", "metallic" };
         double total = 0, worst = 0;
         int keystrokes = 0;
+        juce::StringArray slow;
         for (const auto& word : typed)
             for (int n = 1; n <= word.length(); ++n)
             {
@@ -144,8 +145,12 @@ int main()
                 total += ms;
                 worst = juce::jmax (worst, ms);
                 ++keystrokes;
+                if (ms >= 10.0)
+                    slow.add ("\"" + prefix + "\" " + juce::String (ms, 1) + " ms");
             }
         std::printf ("\n2. getCompletions over %d keystrokes: mean %.3f ms, worst %.3f ms\n", keystrokes, total / keystrokes, worst);
+        if (! slow.isEmpty())
+            std::printf ("   10 ms or more: %s\n", slow.joinIntoString (", ").toRawUTF8());
     }
 
     // 3. The walk's rule over 10,000 records of 20 words.

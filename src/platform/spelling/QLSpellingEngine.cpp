@@ -578,9 +578,8 @@ Result suggest (Result session, const Unit* word, int wordLength, Unit* buffer, 
 
         // ... then, only when none begins with it, the near words among them: a word that
         // begins some entry is being typed correctly so far, and its near words (corrections of
-        // it as if it were whole) would only push the real completions away. This search, over
-        // every entry, is also the slow one (tens of milliseconds per keystroke), so it is kept
-        // for the typing it helps, a slip in what was typed.
+        // it as if it were whole) would only push the real completions away. It is kept for the
+        // typing it helps, a slip in what was typed: one letter missing, extra, wrong or swapped.
         if (list.isEmpty() && maxCount > 0)
         {
             if (s->nearWords == nullptr)
@@ -592,8 +591,15 @@ Result suggest (Result session, const Unit* word, int wordLength, Unit* buffer, 
                     count += lexicon.words.size();
                 const juce::TemporaryFile sizing (".dic");
                 sizing.getFile().replaceWithText (juce::String ((juce::int64) count + 1000) + "\n", false, false, "\n");
+                // The slips are found by trying the letters of TRY at each place, a lookup each.
+                // Its n-gram search, a pass over every word (tens of milliseconds per keystroke),
+                // is turned off: a keystroke must not wait for it.
+                const juce::TemporaryFile affixes (".aff");
+                affixes.getFile().replaceWithText ("TRY esianrtolcdugmphbyfvkwzxjqESIANRTOLCDUGMPHBYFVKWZXJQ'-\n"
+                                                   "MAXNGRAMSUGS 0\n", false, false, "\n");
                 s->nearWords = std::make_unique<Speller>();
-                s->nearWords->engine = std::make_unique<Hunspell> ("/dev/null", sizing.getFile().getFullPathName().toRawUTF8());
+                s->nearWords->engine = std::make_unique<Hunspell> (affixes.getFile().getFullPathName().toRawUTF8(),
+                                                                   sizing.getFile().getFullPathName().toRawUTF8());
                 s->nearWords->utf8 = false;
                 for (const auto& [id, lexicon] : s->lexicons)
                     for (const auto& w : lexicon.words)

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 #include <vector>
 
@@ -159,7 +160,12 @@ TEST (QLSpellingKit, AMemoryLexiconCompletesByPrefixInOrderThenByNearWords)
     EXPECT_EQ (completions[2], "raining");
     EXPECT_FALSE (completions.contains ("radish") && completions.indexOf ("radish") < 3);
     EXPECT_EQ (session.suggest ("rai", 2).size(), 2);
-    EXPECT_TRUE (session.suggest ("trian", 30).contains ("train"));   // a near word, no prefix
+    // With no entry beginning with the word, one slip of a letter finds its near word.
+    for (auto [typed, meant] : { std::pair { "trian", "train" },     // swapped
+                                 std::pair { "tain", "train" },      // missing
+                                 std::pair { "trainn", "train" },    // extra
+                                 std::pair { "trsin", "train" } })   // wrong
+        EXPECT_TRUE (session.suggest (typed, 30).contains (meant)) << typed;
 }
 
 TEST (QLSpellingKit, WordLexiconChangesRewriteTheFileAndRefuseBadWords)
