@@ -80,6 +80,7 @@ void QLPlugInBridge::connect()
         stopThread (-1);
     channel.reset();
     connected = false;
+    versionChecked.reset();
 
     channel = std::make_unique<SHMMessageConnection> (true, channelName, peerTimeoutSeconds);
     channel->userData = this;
@@ -87,34 +88,60 @@ void QLPlugInBridge::connect()
     channel->onReceive = [this] (SHMMessageConnection* c, SHMMessage* m) { return handleHostMessage (c, m); };
 
     startThread (juce::Thread::Priority::high);
-    juce::Thread::sleep (100);
 
-    std::vector<uint8_t> reply;
-    channel->sendMessage (QLBridgeRequest::connectRequest, nullptr, 0, nullptr, 0, nullptr, nullptr, 0, &reply);
-    if (reply.empty())
-        return;
-
-    const auto version = QLProtoCodec::parsed<plugin::proto::CurrentVersionResponse> (reply.data(), reply.size());
-    if (! version.has_value())
-        return;
-
-    if (version->version() == protocolVersion)
+    // A scan that reaches "plugipc" during the version check waits for the message thread; when
+    // that is this thread, it keeps dispatching until the check is over.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages != nullptr && messages->isThisTheMessageThread())
     {
-        juce::Logger::writeToLog ("version ok");
-        connected = true;
+        while (! versionChecked.wait (0))
+            messages->runDispatchLoopUntil (5);
     }
     else
     {
-        juce::Logger::writeToLog ("Incompatible Versions");
-        stopThread (-1);
+        versionChecked.wait (-1);
     }
+}
+
+QLPlugInBridge::Handshake QLPlugInBridge::checkVersion()
+{
+    // The main program's end is given a moment before it is asked; stopThread cuts it short.
+    wait (100);
+    if (threadShouldExit())
+        return Handshake::noAnswer;
+
+    // This wait services the channel, and a request that comes before the reply is handled here,
+    // on "plugipc", as every other one.
+    std::vector<uint8_t> reply;
+    channel->sendMessage (QLBridgeRequest::connectRequest, nullptr, 0, nullptr, 0, nullptr, nullptr, 0, &reply);
+    if (reply.empty())
+        return Handshake::noAnswer;
+
+    const auto version = QLProtoCodec::parsed<plugin::proto::CurrentVersionResponse> (reply.data(), reply.size());
+    if (! version.has_value())
+        return Handshake::noAnswer;
+
+    if (version->version() != protocolVersion)
+    {
+        juce::Logger::writeToLog ("Incompatible Versions");
+        return Handshake::incompatible;
+    }
+
+    juce::Logger::writeToLog ("version ok");
+    connected = true;
+    return Handshake::compatible;
 }
 
 void QLPlugInBridge::run()
 {
+    // Without an answer nothing changes: the thread goes on until main, finding the bridge not
+    // connected, ends it. Another version stops the thread here.
+    const auto handshake = threadShouldExit() ? Handshake::noAnswer : checkVersion();
+    versionChecked.signal();
+
     // The channel end stays until the bridge goes (connect and the destructor delete it on the
-    // main thread), as connect may still be waiting inside it for the version reply.
-    while (! threadShouldExit())
+    // main thread).
+    while (handshake != Handshake::incompatible && ! threadShouldExit())
     {
         channel->wait();
         if (channel->run())

@@ -35,6 +35,11 @@ private:
     in editor mode it shows one plug-in's editor. Its thread "plugipc" services the channel and
     handles each request, while the message thread (the process's main thread) loads the files,
     so a plug-in that hangs or crashes ends only this process.
+
+    Only "plugipc" ever services the channel, the version check included: a wait for a reply
+    hands the requests that arrive meanwhile to handleHostMessage, which waits for the message
+    thread to examine the file, so on the message thread it would wait for itself. The main
+    program may well ask for a file before its version reply has been read here.
 */
 class QLPlugInBridge : public juce::Thread
 {
@@ -49,6 +54,9 @@ public:
     QLPlugInBridge (const juce::String& channelName, bool editorMode, int limitChecks = scanLimitChecks);
     ~QLPlugInBridge() override;
 
+    /** Opens the bridge's end and starts "plugipc", which checks the version; returns once it has,
+        dispatching the message thread's messages meanwhile when called on that thread (as main
+        does), so that a scan asked for before the version reply is examined all the same. */
     void connect();
     bool isConnected() const noexcept  { return connected.load() && channel != nullptr; }
 
@@ -70,6 +78,10 @@ public:
     static juce::String categoriesJson (const juce::OwnedArray<juce::PluginDescription>& found);
 
 private:
+    enum class Handshake { noAnswer, compatible, incompatible };
+
+    /** On "plugipc": the connect request and its version reply. */
+    Handshake checkVersion();
     SHMMessage* handleHostMessage (SHMMessageConnection* connection, SHMMessage* message);
     void scan (PlugInScanRequest& request, bool limited);
 
@@ -77,6 +89,8 @@ private:
     const int limitChecks;
     std::unique_ptr<SHMMessageConnection> channel;
     std::atomic<bool> connected { false };
+    /** Set by "plugipc" once the version check has ended, whatever its outcome. */
+    juce::WaitableEvent versionChecked { true };
 
     JUCE_DECLARE_NON_COPYABLE (QLPlugInBridge)
 };

@@ -110,9 +110,11 @@ SHMMessage* QLPlugInHostBridge::onBridgeMessage (SHMMessageConnection* connectio
     if (message->type == connectRequestType)
     {
         juce::Logger::writeToLog ("Connect Request received from bridge");
-        connected = true;
+        // The version goes out before the flag lets the first scan be queued behind it, so the
+        // bridge reads its answer before it is asked for a file.
         const auto reply = QLPlugInMessages::versionReply();
         connection->reply (message->messageId, reply->getData(), (int) reply->getSize());
+        connected = true;
     }
     return message;
 }

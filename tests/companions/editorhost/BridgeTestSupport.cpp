@@ -125,8 +125,8 @@ juce::File BridgeProcess::logFile() const
 }
 
 //==============================================================================
-MainEnd::MainEnd (BridgeProcess& b, juce::String versionToAnswer)
-    : bridge (b), version (std::move (versionToAnswer)),
+MainEnd::MainEnd (BridgeProcess& b, juce::String versionToAnswer, BeforeVersionReply before)
+    : bridge (b), version (std::move (versionToAnswer)), beforeVersionReply (std::move (before)),
       connection (std::make_unique<SHMMessageConnection> (false, "QLPlugIn", 120))
 {
     connection->onReceive = [this] (SHMMessageConnection* c, SHMMessage* message)
@@ -135,6 +135,8 @@ MainEnd::MainEnd (BridgeProcess& b, juce::String versionToAnswer)
         {
             connectPayload = (int) message->payload.size();
             ++connectRequests;
+            if (beforeVersionReply)
+                beforeVersionReply (*c);
             plugin::proto::CurrentVersionResponse reply;
             reply.set_version (version.toStdString());
             const auto bytes = reply.SerializeAsString();
@@ -170,6 +172,23 @@ std::optional<std::vector<uint8_t>> MainEnd::request (int type, const void* payl
     std::vector<uint8_t> reply;
     if (connection->sendMessage (type, payload, size, nullptr, 0, nullptr, nullptr, 0, &reply) < 0)
         return std::nullopt;
+    return reply;
+}
+
+std::optional<std::vector<uint8_t>> MainEnd::replyTo (int messageId, double seconds)
+{
+    std::optional<std::vector<uint8_t>> reply;
+    qltest::waitUntilHoldingMessages ([&]
+    {
+        SHMMessage* received = nullptr;
+        const bool failed = connection == nullptr || connection->run (messageId, &received);
+        if (received != nullptr)
+        {
+            reply = received->payload;
+            connection->recycle (received);
+        }
+        return reply.has_value() || failed || bridge.hasExited();
+    }, seconds);
     return reply;
 }
 

@@ -8,6 +8,7 @@
 #include <bson/bson.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <thread>
@@ -70,8 +71,16 @@ private:
 class MainEnd
 {
 public:
-    explicit MainEnd (BridgeProcess& bridge, juce::String versionToAnswer = QLPlugInMessages::protocolVersion);
+    /** Runs on the channel's thread when the connect message has come, before it is answered. */
+    using BeforeVersionReply = std::function<void (SHMMessageConnection&)>;
+
+    explicit MainEnd (BridgeProcess& bridge, juce::String versionToAnswer = QLPlugInMessages::protocolVersion,
+                      BeforeVersionReply beforeVersionReply = {});
     ~MainEnd();
+
+    /** The reply to a request sent with the given id (sendMessage's forced id), waiting at most
+        the seconds; nothing when the wait failed. */
+    std::optional<std::vector<uint8_t>> replyTo (int messageId, double seconds);
 
     /** The reply's bytes, or nothing when the wait failed. */
     std::optional<std::vector<uint8_t>> request (int type, const void* payload = nullptr, int size = 0);
@@ -89,6 +98,7 @@ public:
 private:
     BridgeProcess& bridge;
     juce::String version;
+    BeforeVersionReply beforeVersionReply;
     std::unique_ptr<SHMMessageConnection> connection;
     std::atomic<bool> stopPump { false };
     std::atomic<int> connectRequests { 0 }, connectPayload { -1 };

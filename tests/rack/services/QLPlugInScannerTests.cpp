@@ -197,9 +197,7 @@ TEST (QLPlugInScanner, BundlesAreHandedOnWholeAndLinkedFoldersWalkedOnce)
     EXPECT_TRUE (names.contains ("sub/b.so") || names.contains ("again/b.so"));
 }
 
-// Kept out of the run for now: in about half of the whole-suite runs the bridge hangs on a file
-// it examined fine minutes earlier, and the scan waits out its 120 s limit.
-TEST (QLPlugInScanner, DISABLED_RescansForgetDeadFilesAsTheirKindSays)
+TEST (QLPlugInScanner, RescansForgetDeadFilesAsTheirKindSays)
 {
     ScanFixture fixture;
     fixture.vst2.getChildFile ("WaveShell1-VST.so").replaceWithText ("x");
