@@ -103,7 +103,7 @@ TEST (EditorHostBridge, AScanAskedForBeforeTheVersionReplyIsServed)
     // The main program may queue its first scan before the bridge has read the version reply,
     // and the bridge may take it while it still waits for that reply. Each run gives the race
     // another chance; a bridge that took it on the message thread would wait for itself until
-    // its (shortened) limit ends it.
+    // its scan limit ended it.
     const auto request = QLPlugInMessages::openPlugInRequest (bridgetest::testPlugInBundle().getFullPathName(), 2);
     ASSERT_NE (request, nullptr);
     const int earlyId = 1000;
@@ -117,10 +117,10 @@ TEST (EditorHostBridge, AScanAskedForBeforeTheVersionReplyIsServed)
             // The version is answered once the bridge has taken the scan.
             qltest::waitUntilHoldingMessages ([&] { return process.logContains ("Asked to open:"); }, 20.0);
         });
-        ASSERT_TRUE (process.start ({}, 50));
+        ASSERT_TRUE (process.start());
 
         const auto reply = main.replyTo (earlyId, 30.0);
-        ASSERT_TRUE (reply.has_value()) << "run " << run << ": the bridge ended with " << process.waitForExit (0.0);
+        ASSERT_TRUE (reply.has_value()) << "run " << run << ": no reply; exit code " << process.waitForExit (0.0) << " (-1: running)";
         EXPECT_EQ (bridgetest::bsonDescription (bridgetest::descriptionsOf (*reply), "0")["format"].text, "VST3");
         EXPECT_TRUE (qltest::waitUntilHoldingMessages ([&] { return process.logContains ("version ok"); }, 20.0));
         EXPECT_FALSE (process.logContains ("Killing plug in"));
