@@ -1,4 +1,6 @@
 #include "scripting/host/LuaScriptingInit.h"
+
+#include "app/services/QLApplication.h"
 #include "scripting/host/LuaEmbedSupport.h"
 #include "scripting/host/LuaFileConverter.h"
 #include "scripting/host/LuaImage.h"
@@ -31,9 +33,11 @@ namespace
 {
 std::atomic<LuaStateFactory> luaStateFactory { nullptr };
 
+// The program's folder: the executable's, unless the preferences model was given another (as
+// the tests give the build's program folder with its Resources).
 juce::File executableFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    return QLApplication::getProgramFolder();
 }
 
 // The modules the category list's states read their rows and collation through.

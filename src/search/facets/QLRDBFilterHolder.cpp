@@ -178,9 +178,14 @@ void QLRDBFilterHolder::paint (juce::Graphics& g)
     g.setColour (juce::Colour (facetPanelOutlineColour));
     g.drawRect (inner, 1);
 
+    // The title runs from x 30 to the clear-all button; in a narrow panel it is drawn narrower
+    // rather than running under the button.
+    const juce::String title ("LINKED FILTER SEARCH");
+    const auto room = (float) juce::jmax (1, getWidth() - 25 - 4 - 30);
+    const auto natural = titleFont.getStringWidthFloat (title);
     g.setColour (juce::Colour (0xffe2e2e2));
-    g.setFont (titleFont);
-    g.drawSingleLineText ("LINKED FILTER SEARCH", 30, 20);
+    g.setFont (natural > room ? titleFont.withHorizontalScale (titleFont.getHorizontalScale() * room / natural) : titleFont);
+    g.drawSingleLineText (title, 30, 20);
 
     if (logo.isValid() && getHeight() > 200)
     {

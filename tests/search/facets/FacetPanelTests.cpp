@@ -415,4 +415,22 @@ TEST_F (FacetPanel, TheTimeSearchReplacesTheDurationOnlyWhenAcceptedAndAlwaysClo
     }
 }
 
+// In a panel as narrow as the main window's default side column the title stops short of the
+// clear-all button instead of running under it.
+TEST_F (FacetPanel, TheTitleStopsBeforeTheClearAllButtonInANarrowPanel)
+{
+    for (int width : { 180, 300 })
+    {
+        panel->setSize (width, 400);
+        const auto picture = panel->createComponentSnapshot (panel->getLocalBounds(), false, 1.0f);
+        int titleInk = 0, inkUnderButton = 0;
+        for (int y = 6; y < 24; ++y)
+            for (int x = 28; x < width - 6; ++x)
+                if (picture.getPixelAt (x, y).getBrightness() > 0.5f)
+                    ++(x >= width - 27 ? inkUnderButton : titleInk);
+        EXPECT_GT (titleInk, 100) << width;
+        EXPECT_EQ (inkUnderButton, 0) << width;
+    }
+}
+
 } // namespace
