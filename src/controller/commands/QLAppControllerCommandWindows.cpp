@@ -178,7 +178,7 @@ void QLAppController::connectToServerFromDialog()
     if (QLAlertPresenter::current().askForm (form) != 0)
         return;
 
-    const auto host = panel.getHost();
+    const auto host = panel.getAddress();
     const auto password = panel.getPassword();
     serverUserName = panel.getUserName();
 

@@ -216,7 +216,10 @@ std::vector<boost::shared_ptr<juce::MemoryBlock>> QLAppController::fetchRemoteOv
     return { blocks.begin(), blocks.end() };
 }
 
-juce::Array<boost::shared_ptr<juce::MemoryBlock>> QLAppController::getServerWaveformData (const juce::String&)
+juce::Array<boost::shared_ptr<juce::MemoryBlock>> QLAppController::getServerWaveformData (const juce::String& path)
 {
+    // A server library keeps every file's channel overviews on its server.
+    if (auto* server = dynamic_cast<MySQLHandler*> (currentDatabase.get()))
+        return server->getMultiOverviews (path);
     return {};
 }

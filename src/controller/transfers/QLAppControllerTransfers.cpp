@@ -10,6 +10,7 @@
 #include "network/services/QLMetrics.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/system/QLTransferUserName.h"
 #include "spotting/services/QLDAWSpot.h"
 #include "spotting/services/QLProcess.h"
 #include "spotting/services/QLSpotManager.h"
@@ -342,8 +343,7 @@ void QLAppController::logServerTransfer (const juce::String& umid, const juce::F
         server = serverDatabase.get();
 
     if (server != nullptr)
-        server->logTransfer (umid, destination, destinationName, metadata,
-                             juce::SystemStats::getLogonName() + "-" + juce::SystemStats::getComputerName());
+        server->logTransfer (umid, destination, destinationName, metadata, qlTransferUserName());
 }
 
 void QLAppController::spotRows (const juce::Array<int>& rows, bool bringOnly)

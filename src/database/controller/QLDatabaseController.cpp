@@ -408,7 +408,7 @@ QLDatabaseController::Record QLDatabaseController::suggestFacetValues (const juc
     { jassertfalse; return {}; }
 juce::ValueTree QLDatabaseController::getSuggestions (const juce::String&)
     { jassertfalse; return {}; }
-std::map<juce::String, int> QLDatabaseController::findMinRecIDPerArtworkVolume ()
+juce::ValueTree QLDatabaseController::findMinRecIDPerArtworkVolume ()
     { jassertfalse; return {}; }
 juce::String QLDatabaseController::getExportLine (int, const juce::StringArray&, bool, bool)
     { jassertfalse; return {}; }

@@ -93,7 +93,7 @@ public:
     /* 36 */  virtual bool hasVoteColumns();
     /* 37 */  virtual bool hasTrackColourColumn();
     /* 38 */  virtual bool hasMarkerListColumn();
-    /* 39 */  virtual std::map<juce::String, int> findMinRecIDPerArtworkVolume();
+    /* 39 */  virtual juce::ValueTree findMinRecIDPerArtworkVolume();
     /* 40 */  virtual int reservedSlot40();
     /* 41 */  virtual juce::String getExportLine (int resultIndex, const juce::StringArray& fields, bool withRecID, bool commaMode);
     /* 42 */  virtual juce::String getAlternateExportLine (int resultIndex, const juce::StringArray& fields, bool flagA, bool flagB);

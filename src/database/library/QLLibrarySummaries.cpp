@@ -86,25 +86,11 @@ SharedDatabase QLLibrarySummaries::buildBrowseTable (QLSQLite* library, const ju
     if (resultCount < 1 || library == nullptr || ! library->isOpen() || fields.isEmpty())
         return {};
 
-    auto summary = newSummary();
-    if (summary == nullptr)
-        return {};
-
     try
     {
-        summary->execute ("BEGIN;");
-        summary->execute ("CREATE TABLE if not exists `browse` (`id` INTEGER PRIMARY KEY,     `ids` TEXT,     `track_count` INTEGER,     "
-                          "`value0` TEXT,     `value1` TEXT,     `value2` TEXT,     `value3` TEXT,     `arthash` TEXT)");
-        summary->execute ("CREATE TABLE `columns` (`field` TEXT)");
-
-        if (auto insertColumn = summary->prepare ("insert into `columns` (`field`) VALUES (?1)"))
-        {
-            for (auto& field : fields)
-            {
-                insertColumn->bindString (1, field);
-                insertColumn->run();
-            }
-        }
+        auto summary = beginBrowseStore (fields);
+        if (summary == nullptr)
+            return {};
 
         juce::StringArray valueColumns, placeholders, selected, grouped, joins;
         for (int i = 0; i < fields.size(); ++i)
@@ -149,8 +135,7 @@ SharedDatabase QLLibrarySummaries::buildBrowseTable (QLSQLite* library, const ju
         }
 
         insertBrowse.reset();
-        addBrowseLevels (*summary);
-        summary->execute ("END;");
+        finishBrowseStore (*summary);
         return summary;
     }
     catch (...)
@@ -158,6 +143,35 @@ SharedDatabase QLLibrarySummaries::buildBrowseTable (QLSQLite* library, const ju
         jassertfalse;
         return {};
     }
+}
+
+SharedDatabase QLLibrarySummaries::beginBrowseStore (const juce::StringArray& fields)
+{
+    auto summary = newSummary();
+    if (summary == nullptr)
+        return {};
+
+    summary->execute ("BEGIN;");
+    summary->execute ("CREATE TABLE if not exists `browse` (`id` INTEGER PRIMARY KEY,     `ids` TEXT,     `track_count` INTEGER,     "
+                      "`value0` TEXT,     `value1` TEXT,     `value2` TEXT,     `value3` TEXT,     `arthash` TEXT)");
+    summary->execute ("CREATE TABLE `columns` (`field` TEXT)");
+
+    if (auto insertColumn = summary->prepare ("insert into `columns` (`field`) VALUES (?1)"))
+    {
+        for (auto& field : fields)
+        {
+            insertColumn->bindString (1, field);
+            insertColumn->run();
+        }
+    }
+
+    return summary;
+}
+
+void QLLibrarySummaries::finishBrowseStore (QLSQLite& summary)
+{
+    addBrowseLevels (summary);
+    summary.execute ("END;");
 }
 
 namespace

@@ -28,6 +28,14 @@ public:
     static SharedDatabase buildBrowseTable (QLSQLite* library, const juce::String& tablePrefix, int resultCount,
                                             const juce::String& resultsTable, const juce::StringArray& fields);
 
+    /** The browse store's start, for a builder that groups the records elsewhere (the server
+        library): a new in-memory store inside "BEGIN;" with the empty `browse` table and the
+        `columns` table listing the fields; null when no store opens. */
+    static SharedDatabase beginBrowseStore (const juce::StringArray& fields);
+    /** The roll-up levels `browse0`..`browse2` and `hash0`..`hash2` over the filled `browse`
+        table, then "END;". */
+    static void finishBrowseStore (QLSQLite& summary);
+
     /** `launchPad`, one row per group of the whole library; empty without a connection. */
     static SharedDatabase buildLaunchPadByVolume (QLSQLite* library, const juce::String& tablePrefix);
     static SharedDatabase buildLaunchPadByLibrary (QLSQLite* library, const juce::String& tablePrefix);

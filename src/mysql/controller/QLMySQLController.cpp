@@ -1,6 +1,7 @@
 #include "mysql/controller/QLMySQLController.h"
 
 #include "foundation/values/QLCFDictionary.h"
+#include "mysql/controller/QLMySQLWaveformPool.h"
 #include "mysql/services/MySQLFacetValueQuery.h"
 #include "platform/alerts/QLAlertPresenter.h"
 
@@ -21,6 +22,13 @@ void QLMySQLController::install()
         if (connection == nullptr)
             return {};
         return boost::make_shared<QLMySQLController> (std::move (connection));
+    });
+
+    QLMySQLWaveformBuilder::setMaker ([] (MySQLHandler& handler, int threadCount) -> std::unique_ptr<QLMySQLWaveformBuilder>
+    {
+        if (auto* controller = dynamic_cast<QLMySQLController*> (&handler))
+            return std::make_unique<QLMySQLWaveformPool> (*controller, threadCount);
+        return {};
     });
 }
 
@@ -58,30 +66,6 @@ juce::String QLMySQLController::qualified (const juce::String& table) const
 
 //==================================================================================================
 // Errors and the server check.
-
-juce::String QLMySQLController::checkError (const juce::String& caption)
-{
-    auto connection = getConnection();
-    const juce::ScopedLock sl (connection->lock);
-
-    const auto number = connection->getErrorNumber();
-    if (number == 0)
-        return {};
-
-    const auto message = "Error Number:" + juce::String (number) + " Error String:" + connection->getErrorText()
-                         + " Passed String:" + caption.substring (0, 100);
-    juce::Logger::writeToLog (message);
-
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
-        && juce::MessageManager::getInstanceWithoutCreating()->isThisTheMessageThread())
-        serverError (message);
-
-    // Server gone, lost, lost during the handshake: a ping lets the client reconnect.
-    if (number == 2006 || number == 2013 || number == 2055)
-        connection->ping();
-
-    return message;
-}
 
 boost::shared_ptr<QLCFDictionary> QLMySQLController::getServerVariables()
 {
@@ -448,7 +432,6 @@ QLDatabaseController::SharedStrings QLMySQLController::getColumnNames()      { r
 QLDatabaseController::SharedStrings QLMySQLController::getTextColumnNames()  { return boost::make_shared<juce::StringArray> (textColumnNames); }
 juce::StringArray QLMySQLController::getCachedFacetNames()                    { return facetNames; }
 QLDatabaseController::SharedStrings QLMySQLController::getFacetTableNames()  { return boost::make_shared<juce::StringArray> (facetNames); }
-void QLMySQLController::clearArtworkGroupCache()                              { artworkGroupCache.clear(); }
 void QLMySQLController::refreshFullTextColumns()                              { loadSearchIndexColumns(); }
 void QLMySQLController::buildTreeTable (const juce::String&, const juce::String&)  { jassertfalse; }
 bool QLMySQLController::hasVoteColumns()                                      { return columnNames.contains ("_UpVotes"); }

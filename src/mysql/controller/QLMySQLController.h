@@ -31,16 +31,12 @@ public:
     explicit QLMySQLController (MySQLConnection::Ptr connection);
     ~QLMySQLController() override;
 
-    /** Makes MySQLHandler::create build this controller (start-up). */
+    /** Makes MySQLHandler::create build this controller and QLMySQLWaveformBuilder::create its
+        overview pool (start-up). */
     static void install();
 
     //==============================================================================================
     // Construction, server checks and databases.
-
-    /** Logs "Error Number:<n> Error String:<text> Passed String:<caption, first 100 characters>"
-        when the last client call failed, fires serverError on the message thread, pings after a
-        lost link; the message, empty when nothing failed. */
-    juce::String checkError (const juce::String& caption);
 
     /** The server's variables by name, null when they cannot be read. */
     boost::shared_ptr<QLCFDictionary> getServerVariables();
@@ -136,10 +132,27 @@ public:
     /** Now in local time as "YYYY-MM-DD HH:MM:SS". */
     static juce::String currentDateTimeText();
 
-    /** The id of the server overview stored for the file, built and stored when missing; 0
-        when none. The waveform store fills this in; until then no overview is built. */
+    //==============================================================================================
+    // The shared waveform store `ql_waveforms` (never created here): per path one `waveform` row
+    // (the zlib-compressed first channel), its PNG picture in `waveformreps` and the archived
+    // channels in `multioverviews`.
+
+    using Blocks = juce::Array<boost::shared_ptr<juce::MemoryBlock>>;
+
+    /** A thread building the overviews of queued records one by one (QLMySQLWaveformThread.h). */
+    class WaveformBuilder;
+
+    /** The id of the overview stored for the file's path; when none is, the overview is taken
+        from the local cache or decoded from the file, stored with its channels and picture, and
+        its new id answered. 0 when the file is missing, has no overview or nothing was stored.
+        The mysql lock is held only for the statements. */
     virtual int buildWaveform (const juce::String& path, int width, int height, juce::Colour colour);
     void setWaveformLink (int waveformID, int recID);
+    /** Archives the channels into `multioverviews` under the path's hash: 1 when asked to skip a
+        stored hash and it is stored, -1 when nothing could be written, else the insert id. */
+    int storeMultiOverviews (const juce::String& path, Blocks overviews, bool skipWhenStored);
+    Blocks getMultiOverviews (const juce::String& path) override;
+    void storeWaveformRep (SharedBlock png, int waveformID);
 
     //==============================================================================================
     // Multi-tags.
@@ -208,6 +221,30 @@ public:
     SharedStrings getFilePathsForFacetValue (const juce::String& folder) override;
     void setFacetWeighting (SharedStrings values, const juce::String& facetField) override;
     SharedStrings getLibraryWeighting() override;
+
+    //==============================================================================================
+    // Browse store, launch pads and release groups, grouped on the server into in-memory stores.
+
+    SharedDatabase buildBrowseTable (bool wholeLibrary, const juce::StringArray& facetFields) override;
+    SharedDatabase buildLaunchPadByCategory() override;
+    SharedDatabase buildLaunchPadByManufacturer() override;
+    SharedDatabase buildLaunchPadByLibrary() override;
+    SharedDatabase buildLaunchPadByVolume() override;
+    SharedDatabase buildLaunchPadForLibrary (const juce::var& library) override;
+    SharedDatabase buildLaunchPadForResults() override;
+    SharedIds getReleaseGroups (juce::Time since) override;
+
+    //==============================================================================================
+    // Artwork groups, admin picks and file types.
+
+    std::map<juce::String, Record> getArtworkGroups (const juce::StringArray& fields) override;
+    juce::ValueTree findMinRecIDPerArtworkVolume() override;
+    /** Adds every (Library, Volume) pair of the library that the store lacks to its `adminpicks`
+        and a `shipment` row; false when the library has no facets. */
+    bool recordAdminPicks (SharedDatabase store) override;
+    /** The records of the store's picked volumes, shipped or not as asked. */
+    juce::BigInteger getAdminPicks (QLSQLite* store, bool shipped) override;
+    void getAudioFileTypes (juce::StringArray& types) override;
 
     //==============================================================================================
     // Search: the request to SQL.
@@ -335,6 +372,11 @@ private:
         std::map<juce::String, juce::var> fieldDescriptions;
         juce::String databaseUUID;
     };
+
+    /** A launch-pad store: the table made, then one row per group of the server statement
+        (its values bound as texts at 1, 2, ...), bound by the pad's kind. */
+    SharedDatabase fillLaunchPad (const juce::String& tableSQL, const juce::String& insertSQL, const juce::String& select,
+                                  const juce::StringArray& values, int kind);
 
     /** Runs a prepared statement with the values bound as texts; null when it fails. */
     MySQLConnection::SharedStatement run (const juce::String& sql, const juce::StringArray& values = {});

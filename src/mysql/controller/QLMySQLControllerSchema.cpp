@@ -2,6 +2,7 @@
 
 #include "app/services/QLApplication.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
+#include "foundation/values/QLCFDictionary.h"
 #include "scripting/services/QLLua.h"
 
 #include <boost/make_shared.hpp>

@@ -441,30 +441,6 @@ int QLMySQLController::importRecord (Record record, bool withWaveform, int mode,
     return result;
 }
 
-int QLMySQLController::buildWaveform (const juce::String& path, int width, int height, juce::Colour colour)
-{
-    juce::ignoreUnused (path, width, height, colour);
-    return 0;
-}
-
-void QLMySQLController::setWaveformLink (int waveformID, int recID)
-{
-    auto connection = getConnection();
-    const juce::ScopedLock sl (connection->lock);
-
-    auto statement = getCachedStatement ("UPDATE " + qualified ("metadata") + " SET `_WaveformLink`=? where RecID=?");
-    if (statement == nullptr)
-    {
-        jassertfalse;
-        return;
-    }
-
-    statement->bind (1, waveformID);
-    statement->bind (2, recID);
-    if (statement->execute().isNotEmpty())
-        jassertfalse;
-}
-
 int QLMySQLController::updateRecord (int recID, Record changes)
 {
     jassert (databaseName.isNotEmpty() && recID != -1 && changes != nullptr);

@@ -1,21 +1,86 @@
 #include "mysql/services/MySQLConnectionComponent.h"
 
+#include "app/services/QLApplication.h"
+
 MySQLConnectionComponent::MySQLConnectionComponent()
 {
-    host.setText ("127.0.0.1", false);
-    userName.setText ("root", false);
-    password.setPasswordCharacter ((juce::juce_wchar) 0x2022);
+    auto& prefs = QLApplication::getInstance()->valuePrefs;
 
-    for (auto* editor : { &host, &userName, &password, &socket })
-        addAndMakeVisible (*editor);
+    const auto setUpField = [this] (juce::TextEditor& field, const juce::String& text, const char* tooltip)
+    {
+        field.setMultiLine (false);
+        field.setReturnKeyStartsNewLine (false);
+        field.setText (text, false);
+        field.setTooltip (TRANS (tooltip));
+        addAndMakeVisible (field);
+    };
 
-    setSize (300, 130);
+    const auto setUpLabel = [this] (juce::Label& label, const juce::String& text)
+    {
+        label.setText (text, juce::dontSendNotification);
+        label.setFont (juce::Font (15.0f, juce::Font::bold));
+        label.setJustificationType (juce::Justification::centredRight);
+        label.setEditable (false, false, false);
+        addAndMakeVisible (label);
+    };
+
+    setUpField (address, prefs.getProperty ("mysqlIP", "127.0.0.1").toString(), "Enter the IP address of MySQL");
+    setUpLabel (addressLabel, TRANS ("IP Address:"));
+    setUpLabel (userNameLabel, TRANS ("UserName") + ":");
+    setUpField (userName, prefs.getProperty ("mysqlUserName", "root").toString(), "User Name to connect authenticate MySQL");
+    setUpLabel (passwordLabel, TRANS ("Password") + ":");
+    setUpField (password, prefs.getProperty ("mysqlPass", {}).toString(), "Password to authenticate");
+
+    password.addListener (this);
+    setSize (300, 145);
+}
+
+MySQLConnectionComponent::~MySQLConnectionComponent()
+{
+    password.removeListener (this);
+
+    // The password stays out of the preferences.
+    auto& prefs = QLApplication::getInstance()->valuePrefs;
+    prefs.setProperty ("mysqlIP", address.getText(), nullptr);
+    prefs.setProperty ("mysqlUserName", userName.getText(), nullptr);
+    prefs.setProperty ("mysqlSocket", juce::String(), nullptr);
+}
+
+void MySQLConnectionComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::white);
 }
 
 void MySQLConnectionComponent::resized()
 {
-    auto area = getLocalBounds().reduced (4);
+    address.setBounds (127, 18, 150, 24);
+    addressLabel.setBounds (31, 18, 86, 24);
+    userNameLabel.setBounds (31, 50, 86, 24);
+    userName.setBounds (127, 50, 150, 24);
+    passwordLabel.setBounds (31, 82, 86, 24);
+    password.setBounds (127, 82, 150, 24);
+}
 
-    for (auto* editor : { &host, &userName, &password, &socket })
-        editor->setBounds (area.removeFromTop (26).reduced (0, 2));
+void MySQLConnectionComponent::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    if (&editor == &password)
+        finishForm (1);
+}
+
+void MySQLConnectionComponent::textEditorEscapeKeyPressed (juce::TextEditor& editor)
+{
+    if (&editor == &password)
+        finishForm (0);
+}
+
+void MySQLConnectionComponent::finishForm (int result)
+{
+    for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+    {
+        if (parent->isCurrentlyModal (false))
+        {
+            parent->exitModalState (result);
+            return;
+        }
+    }
 }

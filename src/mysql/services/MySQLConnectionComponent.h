@@ -3,25 +3,43 @@
 #include "QLJuce.h"
 
 /**
-    The server connection panel: editors for the server address ("mysqlIP", default
-    "127.0.0.1"), the user name ("mysqlUserName", default "root"), the password and the socket.
-    The connect command reads the typed values through the getters.
+    The "Database Connect" panel: the server address, user name and password that the connect
+    command reads when the user confirms. The application controller places it in its modal
+    form, whose buttons it has none of: Return in the password field confirms (result 1),
+    Escape there dismisses (result 0).
+
+    The address and user name come from, and go back to, valuePrefs "mysqlIP" (default
+    "127.0.0.1") and "mysqlUserName" (default "root") when the panel goes away, with
+    "mysqlSocket" set empty. The password is never stored: a "mysqlPass" left by an older
+    preferences file only pre-fills the field.
 */
-class MySQLConnectionComponent : public juce::Component
+class MySQLConnectionComponent : public juce::Component,
+                                 public juce::TextEditor::Listener
 {
 public:
     MySQLConnectionComponent();
-    ~MySQLConnectionComponent() override = default;
+    ~MySQLConnectionComponent() override;
 
-    juce::String getHost() const      { return host.getText(); }
+    juce::String getAddress() const   { return address.getText(); }
     juce::String getUserName() const  { return userName.getText(); }
     juce::String getPassword() const  { return password.getText(); }
-    juce::String getSocket() const    { return socket.getText(); }
 
+    void paint (juce::Graphics& g) override;
     void resized() override;
 
-    juce::TextEditor host, userName, password, socket;
+    void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor& editor) override;
+
+    juce::TextEditor address { "ipaddress" };
+    juce::Label addressLabel { "new label" };
+    juce::Label userNameLabel { "new label" };
+    juce::TextEditor userName { "username" };
+    juce::Label passwordLabel { "new label" };
+    juce::TextEditor password { "password", (juce::juce_wchar) 0x25cf };
 
 private:
+    /** Ends the modal state of the nearest modal component above the panel. */
+    void finishForm (int result);
+
     JUCE_DECLARE_NON_COPYABLE (MySQLConnectionComponent)
 };

@@ -1,6 +1,7 @@
 #include "mysql/services/MySQLHandler.h"
 
 #include "foundation/values/QLCFDictionary.h"
+#include "mysql/services/MySQLStatement.h"
 
 #include <mysql.h>
 
@@ -52,55 +53,6 @@ bool qlHandlerQueryColumn (MYSQL* handle, const char* sql, juce::StringArray& va
     return true;
 }
 
-void qlHandlerExecute (MYSQL* handle, const juce::String& sql, const char* caption)
-{
-    if (mysql_query (handle, sql.toRawUTF8()) != 0)
-        juce::Logger::writeToLog (juce::String ("Error Number: ") + juce::String ((int) mysql_errno (handle)) + " "
-                                  + caption + ": " + juce::String::fromUTF8 (mysql_error (handle)));
-    else if (auto* result = mysql_store_result (handle))
-        mysql_free_result (result);
-}
-
-// Text bound to one parameter of a prepared statement; null when the value is void.
-struct QLHandlerBindings
-{
-    std::vector<MYSQL_BIND> binds;
-    std::vector<std::string> texts;
-    std::vector<long long> integers;
-    std::vector<double> reals;
-    std::vector<my_bool> nulls;
-
-    explicit QLHandlerBindings (size_t count) : binds (count), texts (count), integers (count), reals (count), nulls (count, 0)
-    {
-        for (auto& b : binds)
-            std::memset (&b, 0, sizeof (b));
-    }
-
-    void text (size_t i, const juce::String& value)       { texts[i] = value.toStdString(); bytes (i, MYSQL_TYPE_STRING); }
-    void blob (size_t i, const std::string& value)        { texts[i] = value; bytes (i, MYSQL_TYPE_BLOB); }
-    void null (size_t i)                                  { nulls[i] = 1; binds[i].buffer_type = MYSQL_TYPE_NULL; binds[i].is_null = &nulls[i]; }
-    void integer (size_t i, long long value)
-    {
-        integers[i] = value;
-        binds[i].buffer_type = MYSQL_TYPE_LONGLONG;
-        binds[i].buffer = &integers[i];
-    }
-    void real (size_t i, double value)
-    {
-        reals[i] = value;
-        binds[i].buffer_type = MYSQL_TYPE_DOUBLE;
-        binds[i].buffer = &reals[i];
-    }
-
-private:
-    void bytes (size_t i, enum_field_types type)
-    {
-        binds[i].buffer_type = type;
-        binds[i].buffer = texts[i].data();
-        binds[i].buffer_length = (unsigned long) texts[i].size();
-    }
-};
-
 // The text an element opens with (the name before its child elements).
 juce::String qlHandlerLeadingText (const juce::XmlElement& element)
 {
@@ -116,117 +68,127 @@ juce::String qlHandlerUserAgent()
 }
 }
 
+juce::String MySQLHandler::checkError (const juce::String& caption)
+{
+    if (connection == nullptr)
+        return {};
+
+    const juce::ScopedLock sl (connection->lock);
+
+    const auto number = connection->getErrorNumber();
+    if (number == 0)
+        return {};
+
+    const auto message = "Error Number:" + juce::String (number) + " Error String:" + connection->getErrorText()
+                         + " Passed String:" + caption.substring (0, 100);
+    juce::Logger::writeToLog (message);
+
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating())
+        if (messages->isThisTheMessageThread())
+            serverError (message);
+
+    // Server gone, lost, lost during the handshake: a ping lets the client reconnect.
+    if (number == 2006 || number == 2013 || number == 2055)
+        connection->ping();
+
+    return message;
+}
+
 void MySQLHandler::writeTransferLog (MySQLHandler& handler, const juce::String& umid, const juce::File& destination,
                                      const juce::String& destinationName, boost::shared_ptr<QLCFDictionary> metadata,
                                      const juce::String& userName)
 {
     auto connection = handler.connection;
-    if (connection == nullptr)
-        return;
-
-    const juce::ScopedLock sl (connection->lock);
-    auto* handle = connection->getHandle();
-
-    if (handle == nullptr)
+    if (connection == nullptr || connection->getHandle() == nullptr)
     {
         jassertfalse;   // a transfer log without a connection
         return;
     }
 
-    qlHandlerExecute (handle, "CREATE DATABASE if not exists `ql_logs`", "Create Logs");
-    qlHandlerExecute (handle, "CREATE TABLE if not exists `ql_logs`.`newxferlog` (`log_id` int(11) NOT NULL AUTO_INCREMENT,"
-                              "`timestamp` datetime,`xfer_duration` real,`xfer_umid` text,`destfile` text,`dest_filename` text,"
-                              "`dest_metadata` blob,`mac_path` tinyint,`xfer_source_filepath` text,`xfer_totalframes` integer,"
-                              "`xfer_pitch` real,`xfer_regionin` real,`xfer_regionout` real,`xfer_spotasregion` tinyint,"
-                              "`xfer_handlein` real,`xfer_handleout` real,`xfer_sr_diff` real,`xfer_sumtomono` tinyint,"
-                              "`dbuuid` text,`dbrecid` text,`useragent` text,`username` text,`computer_name` text,"
-                              "`ipaddress` varchar(512) default '',`macaddress` varchar(512) default '',"
-                              "PRIMARY KEY (`log_id`), KEY `timestampindex` (`timestamp`)) ENGINE=MyISAM DEFAULT CHARSET=utf8",
-                      "Create Logs");
-    qlHandlerExecute (handle, "CREATE TABLE IF NOT EXISTS `ql_logs`.`xferschema` (`schema` TEXT NOT NULL,`version` INTEGER) "
-                              "ENGINE=MyISAM DEFAULT CHARSET=utf8;", "Create Logs");
+    const juce::ScopedLock sl (connection->lock);
 
-    juce::StringArray versions;
-    juce::String error;
-    if (qlHandlerQueryColumn (handle, "select `version` from `ql_logs`.`xferschema`", versions, error))
+    connection->execute ("CREATE DATABASE if not exists `ql_logs`");
+    connection->execute ("CREATE TABLE if not exists `ql_logs`.`newxferlog` (`log_id` int(11) NOT NULL AUTO_INCREMENT,"
+                         "`timestamp` datetime,`xfer_duration` real,`xfer_umid` text,`destfile` text,`dest_filename` text,"
+                         "`dest_metadata` blob,`mac_path` tinyint,`xfer_source_filepath` text,`xfer_totalframes` integer,"
+                         "`xfer_pitch` real,`xfer_regionin` real,`xfer_regionout` real,`xfer_spotasregion` tinyint,"
+                         "`xfer_handlein` real,`xfer_handleout` real,`xfer_sr_diff` real,`xfer_sumtomono` tinyint,"
+                         "`dbuuid` text,`dbrecid` text,`useragent` text,`username` text,`computer_name` text,"
+                         "`ipaddress` varchar(512) default '',`macaddress` varchar(512) default '',"
+                         "PRIMARY KEY (`log_id`), KEY `timestampindex` (`timestamp`)) ENGINE=MyISAM DEFAULT CHARSET=utf8");
+    handler.checkError ("Create Logs");
+    connection->execute ("CREATE TABLE IF NOT EXISTS `ql_logs`.`xferschema` (`schema` TEXT NOT NULL,`version` INTEGER) "
+                         "ENGINE=MyISAM DEFAULT CHARSET=utf8;");
+
+    auto* app = juce::JUCEApplicationBase::getInstance();
+
+    // A version that cannot be read leaves the schema row alone; the log row is still written.
+    if (auto version = connection->prepare ("select `version` from `ql_logs`.`xferschema`"))
     {
-        if (versions.isEmpty())
+        if (version->execute().isEmpty())
         {
-            auto* app = juce::JUCEApplicationBase::getInstance();
-            const auto name = app != nullptr ? app->getApplicationName() : juce::String ("quillon");
-            // The name goes in as a bound text: an application name is no SQL.
-            if (auto* statement = mysql_stmt_init (handle))
+            if (auto row = version->fetchRowDictionary())
             {
-                const char* sql = "INSERT into `ql_logs`.`xferschema` (`schema`,`version`) VALUES (?,0)";
-                QLHandlerBindings schemaBind (1);
-                schemaBind.text (0, name);
-                if (mysql_stmt_prepare (statement, sql, (unsigned long) std::strlen (sql)) == 0
-                    && mysql_stmt_bind_param (statement, schemaBind.binds.data()) == 0)
-                    mysql_stmt_execute (statement);
-                mysql_stmt_close (statement);
+                if (row->getInt ("version", 0) != 0)
+                    connection->execute ("UPDATE `ql_logs`.`xferschema` SET `version` =" + juce::String (0));
+            }
+            else if (auto insert = connection->prepare ("INSERT into `ql_logs`.`xferschema` (`schema`,`version`) VALUES (?,0)"))
+            {
+                // The name goes in as a bound text: an application name is no SQL.
+                insert->bind (1, app != nullptr ? app->getApplicationName() : juce::String ("quillon"));
+                insert->execute();
             }
         }
-        else if (versions[0].getIntValue() != 0)
-        {
-            qlHandlerExecute (handle, "UPDATE `ql_logs`.`xferschema` SET `version` =0", "Log Schema");
-        }
-    }
-    else
-    {
-        juce::Logger::writeToLog ("Log Schema: " + error);
     }
 
-    std::string metadataBytes;
+    juce::MemoryBlock metadataBytes;
     if (metadata != nullptr)
-        metadataBytes = metadata->toText().toStdString();
-
-    QLHandlerBindings bind (11);
-    bind.text (0, umid);
-    bind.text (1, destination.getFullPathName());
-    bind.text (2, destinationName);
-    bind.integer (3, 0);
-
-    if (! metadataBytes.empty())
     {
-        bind.blob (4, metadataBytes);
+        const auto text = metadata->toText();
+        if (text.isNotEmpty())
+            metadataBytes.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    auto insert = connection->prepare ("INSERT INTO `ql_logs`.`newxferlog` (`xfer_umid`,`timestamp`,`destfile`,`dest_filename`, `mac_path`,"
+                                       "`dest_metadata`, `dbuuid`,`dbrecid`,`xfer_duration`,`xfer_source_filepath`,`useragent`,`username`)"
+                                       " VALUES (?,NOW(),?,?,?,?,?,?,?,?,?,?)");
+    if (insert == nullptr)
+        return;
+
+    insert->bind (1, umid);
+    insert->bind (2, destination.getFullPathName());
+    insert->bind (3, destinationName);
+    insert->bind (4, 0);
+
+    if (metadataBytes.getSize() > 0)
+    {
+        insert->bindMemoryBlock (5, metadataBytes);
         const auto libraryUUID = metadata->getString ("_XferDBUUID");
         if (libraryUUID.isNotEmpty())
         {
-            bind.text (5, libraryUUID);
-            bind.integer (6, metadata->getInt ("_XferRecID", 0));
+            insert->bind (6, libraryUUID);
+            insert->bind (7, metadata->getInt ("_XferRecID", 0));
         }
         else
         {
-            bind.null (5);
-            bind.integer (6, 0);
+            insert->bind (6, juce::var());
+            insert->bind (7, 0);
         }
-        bind.real (7, metadata->getFloat ("_Time", 0.0f));
-        bind.text (8, metadata->getString ("_XferSourceFilePath", {}));
+        insert->bind (8, metadata->getFloat ("_Time", 0.0f));
+        insert->bind (9, metadata->getString ("_XferSourceFilePath", {}));
     }
     else
     {
-        bind.null (4);
-        bind.null (5);
-        bind.integer (6, 0);
-        bind.integer (7, 0);
-        bind.null (8);
+        insert->bind (5, juce::var());
+        insert->bind (6, juce::var());
+        insert->bind (7, 0);
+        insert->bind (8, 0);
+        insert->bind (9, juce::var());
     }
 
-    bind.text (9, qlHandlerUserAgent());
-    bind.text (10, userName);
-
-    const char* insert = "INSERT INTO `ql_logs`.`newxferlog` (`xfer_umid`,`timestamp`,`destfile`,`dest_filename`, `mac_path`,"
-                         "`dest_metadata`, `dbuuid`,`dbrecid`,`xfer_duration`,`xfer_source_filepath`,`useragent`,`username`)"
-                         " VALUES (?,NOW(),?,?,?,?,?,?,?,?,?,?)";
-
-    if (auto* statement = mysql_stmt_init (handle))
-    {
-        if (mysql_stmt_prepare (statement, insert, (unsigned long) std::strlen (insert)) != 0
-            || mysql_stmt_bind_param (statement, bind.binds.data()) != 0
-            || mysql_stmt_execute (statement) != 0)
-            juce::Logger::writeToLog ("Transfer Log: " + juce::String::fromUTF8 (mysql_stmt_error (statement)));
-        mysql_stmt_close (statement);
-    }
+    insert->bind (10, qlHandlerUserAgent());
+    insert->bind (11, userName);
+    insert->execute();
 }
 
 juce::var MySQLHandler::readPermissionDocument (MySQLHandler& handler)

@@ -26,6 +26,12 @@ public:
 
     MySQLConnection::Ptr getConnection() const  { return connection; }
 
+    /** After a failing statement: logs "Error Number:<n> Error String:<text> Passed
+        String:<caption, first 100 characters>", fires serverError when called on the message
+        thread, and pings after a lost link so that the client reconnects. The message, empty
+        when the connection's last call succeeded. */
+    juce::String checkError (const juce::String& caption);
+
     /** The library databases on the server. */
     virtual juce::StringArray getDatabaseNames()  { return {}; }
     /** Drops the named library database on the server (Delete Database); this base drops
@@ -36,11 +42,20 @@ public:
         the table and its `xferschema` row when missing): the transfer's umid, the destination
         file and name, the metadata (its text, with the source library's "_XferDBUUID",
         "_XferRecID", "_Time" and "_XferSourceFilePath") and the user ("<logon>-<computer>").
-        Failures are only logged: a transfer never waits on its log row. */
+        Failures are only logged (the table creation through checkError, "Create Logs"): a
+        transfer never fails or waits on its log row. */
     virtual void logTransfer (const juce::String& umid, const juce::File& destination, const juce::String& destinationName,
                               boost::shared_ptr<QLCFDictionary> metadata, const juce::String& userName)
     {
         writeTransferLog (*this, umid, destination, destinationName, std::move (metadata), userName);
+    }
+
+    /** The channel overviews stored on the server for the file (empty when none); this base
+        stores none. The application controller reads a server library's overviews here. */
+    virtual juce::Array<boost::shared_ptr<juce::MemoryBlock>> getMultiOverviews (const juce::String& path)
+    {
+        juce::ignoreUnused (path);
+        return {};
     }
 
     /** The server's permission document (the one `xmlPermissions` row of

@@ -13,8 +13,8 @@ class MySQLHandler;
     makes one per run through create, hands it (record id, file) pairs and polls the number of
     jobs still pending; deleting it drops the jobs not started and waits for the running ones.
 
-    The MySQL controller's work installs the real builder with setMaker; until then create gives
-    none and the command builds nothing.
+    The MySQL controller installs its pool (QLMySQLWaveformPool) with setMaker at start-up;
+    without a maker create gives none and the command builds nothing.
 */
 class QLMySQLWaveformBuilder
 {

@@ -114,7 +114,7 @@ TEST (DatabaseInterface, OperationsWithoutAnImplementationAssertAndReturnEmptyVa
     juce::StringArray types;
 
     const std::pair<const char*, std::function<bool()>> stubs[] = {
-        { "findMinRecIDPerArtworkVolume", [&] { return c.findMinRecIDPerArtworkVolume().empty(); } },
+        { "findMinRecIDPerArtworkVolume", [&] { return c.findMinRecIDPerArtworkVolume().getNumChildren() == 0; } },
         { "getAlternateExportLine",       [&] { return c.getAlternateExportLine (0, {}, false, false).isEmpty(); } },
         { "addTextColumn",                [&] { c.addTextColumn ("x"); return true; } },
         { "reservedSlot32",               [&] { return c.reservedSlot32() == nullptr; } },

@@ -81,6 +81,18 @@ struct MySQLRecordsFixture : public MySQLControllerFixture
         return made;
     }
 
+    /** Adds a new record for the file (mode 3), with the picture when one is given; its id. */
+    int addFileRecord (const juce::String& path, std::initializer_list<std::pair<const char*, const char*>> fields = {},
+                       const juce::MemoryBlock* picture = nullptr)
+    {
+        auto made = fileRecord (path, fields);
+        if (picture != nullptr)
+            made->setData (*picture, "Picture");
+        const int id = controller->addRecord (made, false, 3, false);
+        EXPECT_GT (id, 0) << path;
+        return id;
+    }
+
     /** One column of one record as the server reads it ("NULL" for NULL). */
     juce::String column (int recID, const juce::String& name)
     {
