@@ -34,7 +34,6 @@ struct Recall : public TransferFixture
     ~Recall() override
     {
         QLWindowActivation::setRecorder ({});
-        QLVSTHQController::getInstance()->loadRackState = {};
     }
 
     QLAppController& recalling()
@@ -136,13 +135,16 @@ TEST_F (Recall, WithoutXferKeysTheWholeSourceAndAnHttpSourceUsesTheFilesOwnMetad
 TEST_F (Recall, AVerifiedRackRunsTheRackCommandsThenLoadsAndAForeignSignatureIsRefused)
 {
     auto& c = recalling();
+    // The rack announces the recall's changes; the first comes once the rack is being loaded.
+    auto rackController = QLVSTHQController::getInstance();
     int loadedSlots = -1;
     juce::StringArray orderAtLoad;
-    QLVSTHQController::getInstance()->loadRackState = [&] (boost::shared_ptr<QLCFArray> state)
+    boost::signals2::scoped_connection watch (rackController->rackChanged.connect ([&]
     {
-        loadedSlots = state->count();
-        orderAtLoad = rack.order;
-    };
+        if (loadedSlots < 0)
+            orderAtLoad = rack.order;
+        loadedSlots = 1;
+    }));
 
     QLCFArray state;
     QLCFDictionary slot;

@@ -1,4 +1,5 @@
 #include "SamplerTestSupport.h"
+#include "QLTestPlugInFormat.h"
 
 #include "audition/player/QLAudioPlayer.h"
 #include "network/services/QLURLGenerator.h"
@@ -83,13 +84,10 @@ TEST_F (SamplerSlots, LoadingThroughTheRackTakesItsChainOnlyWhenItHasOne)
     ASSERT_TRUE (waitForLoads (1));
     EXPECT_FALSE (loads()[0].hadChain);
 
+    qltest::InProcessPlugInFormat format;
+    format.add ("sampler rack", [] { return std::make_unique<SamplerRackTestPlugIn>(); });
     auto rack = QLVSTHQController::getInstance();
-    rack->makeChain = [this] (bool)
-    {
-        auto chain = std::make_shared<QLPlugInSupport>();
-        chain->setSlot (rackPlugIn, 0, false);
-        return chain;
-    };
+    ASSERT_TRUE (rack->openPlugInInSlot (qltest::InProcessPlugInFormat::describe ("sampler rack"), &format, 0, false, false).wasOk());
     c.loadIntoSamplerSlot (1);
     ASSERT_TRUE (waitForLoads (2));
     EXPECT_TRUE (loads()[1].hadChain);
@@ -98,7 +96,7 @@ TEST_F (SamplerSlots, LoadingThroughTheRackTakesItsChainOnlyWhenItHasOne)
     c.loadIntoSamplerSlot (3);
     ASSERT_TRUE (waitForLoads (3));
     EXPECT_FALSE (loads()[2].hadChain);
-    rack->makeChain = {};
+    rack->closeAllPlugIns (false);
 }
 
 TEST_F (SamplerSlots, TheRequestCarriesTheCurrentRegionsAndMatrixButNeverTheStoredRegions)

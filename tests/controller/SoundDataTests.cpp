@@ -27,7 +27,6 @@ struct SoundData : public SamplerFixture
 
     ~SoundData() override
     {
-        QLVSTHQController::getInstance()->loadRackState = {};
         app->ferritePrefs.removeAllProperties (nullptr);
     }
 
@@ -121,13 +120,16 @@ TEST_F (SoundData, AVerifiedRackOfARecordShowsClearsAndLoadsTheRackAndAForeignOn
 {
     auto& c = startSampler();
     c.setCommandManager (&commands);
+    // The rack announces the recall's changes; the first comes once the rack is being loaded.
+    auto rack = QLVSTHQController::getInstance();
     int loadedSlots = -1;
     juce::StringArray orderAtLoad;
-    QLVSTHQController::getInstance()->loadRackState = [&] (boost::shared_ptr<QLCFArray> state)
+    boost::signals2::scoped_connection watch (rack->rackChanged.connect ([&]
     {
-        loadedSlots = state->count();
-        orderAtLoad = rackCommands.order;
-    };
+        if (loadedSlots < 0)
+            orderAtLoad = rackCommands.order;
+        loadedSlots = 1;
+    }));
 
     QLCFArray state;
     QLCFDictionary slot;
@@ -154,10 +156,12 @@ TEST_F (SoundData, TheSamplersRequestForARecordRestoresItsSamplerStateThenItsRac
     auto& c = startSampler();
     c.setCommandManager (&commands);
     juce::String events;
-    QLVSTHQController::getInstance()->loadRackState = [&] (boost::shared_ptr<QLCFArray>)
+    auto rack = QLVSTHQController::getInstance();
+    boost::signals2::scoped_connection watch (rack->rackChanged.connect ([&]
     {
-        events << "rack" << samplerPlayer.samplerStates.size();
-    };
+        if (events.isEmpty())
+            events << "rack" << samplerPlayer.samplerStates.size();
+    }));
 
     QLCFArray state;
     QLCFDictionary slot;

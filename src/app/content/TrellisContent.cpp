@@ -79,21 +79,10 @@ TrellisContent::TrellisContent()
         rackController->removePlugIn = [player] (int slot) { player->removeRackPlugIn (slot); };
         rackController->setBypass = [player] (int slot, bool bypass) { player->setRackBypass (slot, bypass); };
         rackController->setChain = [player] (std::shared_ptr<VSTPlugInSupport> chain) { player->setRack (std::move (chain)); };
-        rackController->movePlugIn = [player] (int from, int to) { player->moveRackSlot (from, to); };
+        rackController->movePlugIn = [player] (int from, int to, bool) { player->moveRackSlot (from, to); };
         rackController->setMidiLearn = [player] (const juce::var& assignments, int slot) { player->restoreRackMidiLearn (assignments, slot); };
-        rackController->restartPlayback = [player]
-        {
-            const auto wasPlaying = player->isPlaying();
-            if (wasPlaying)
-                player->stop (true);
-            if (wasPlaying)
-                player->play();
-        };
         rackController->getSlotState = [player] (int slot) { return player->getRackSlotState (slot); };
     }
-
-    if (auto* player = getPlayer())
-        rackController->getRackState = [player] { return player->copyRackState(); };
 
     rackContent = std::make_unique<QLVSTRackContentComponent> (nullptr, this);
     scriptMenu = std::make_unique<QLScriptMenu>();
@@ -193,23 +182,21 @@ TrellisContent::~TrellisContent()
 
     if (rackController != nullptr)
         writeLastRackState();
-    releaseRack();
 
-    // The rack controller lives for the run; its bindings point at the player this content
-    // chose and must not outlive the content.
+    // The rack controller's bindings point at the player this content chose and must not
+    // outlive the content.
+    if (auto rack = QLVSTHQController::getInstanceIfCreated())
     {
-        auto rack = QLVSTHQController::getInstance();
         rack->setPlugIn = nullptr;
         rack->removePlugIn = nullptr;
         rack->setBypass = nullptr;
         rack->setChain = nullptr;
         rack->movePlugIn = nullptr;
         rack->setMidiLearn = nullptr;
-        rack->restartPlayback = nullptr;
         rack->getSlotState = nullptr;
-        rack->getRackState = nullptr;
         rack->storedFunction = nullptr;
     }
+    releaseRack();
 
     // The controller points at this content and its results model at the table: it goes first.
     if (auto& deleteController = QLStartupHooks::get().deleteController)

@@ -670,7 +670,7 @@ void TrellisContent::showRackWindow()
                 return;
 
             jassert (safeThis->rackController != nullptr);
-            if (safeThis->rackController != nullptr && safeThis->rackController->importPresetDatabase)
+            if (safeThis->rackController != nullptr)
                 safeThis->rackController->importPresetDatabase (file);
         };
 

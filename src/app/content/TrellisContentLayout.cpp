@@ -5,6 +5,7 @@
 #include "app/results/QLTableListBox.h"
 #include "app/services/QLApplication.h"
 #include "app/services/QLCustomization.h"
+#include "audition/player/QLAudioPlayerInterface.h"
 #include "database/controller/QLDatabaseController.h"
 #include "foundation/values/QLCFArray.h"
 #include "platform/flex/QLFlexNode.h"
@@ -518,7 +519,9 @@ void TrellisContent::writeLastRackState()
     const auto file = QLApplication::getInstance()->getSupportFolder().getChildFile ("lastdspstate.plist");
     file.deleteFile();
 
-    const auto state = rackController->copyRackState();
+    // The audition chain holds what the rack plays: its state is the rack's.
+    auto* player = getPlayer();
+    const auto state = player != nullptr ? player->copyRackState() : boost::shared_ptr<QLCFArray>();
 
     if (state == nullptr || CFArrayGetCount (state->getArrayRef()) < 1)
         return;

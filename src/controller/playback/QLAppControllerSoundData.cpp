@@ -88,7 +88,7 @@ void QLAppController::applyRecalledRack (boost::shared_ptr<QLCFArray> state)
         commandManager->invokeDirectly (8354, false);
     }
 
-    if (auto rack = QLVSTHQController::getInstanceIfCreated(); rack != nullptr && rack->loadRackState)
+    if (auto rack = QLVSTHQController::getInstanceIfCreated())
         rack->loadRackState (state);
 }
 

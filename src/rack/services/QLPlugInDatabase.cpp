@@ -298,6 +298,17 @@ void QLPlugInDatabase::clearAll()
     store->dropPlugInTree();
 }
 
+bool QLPlugInDatabase::isCataloguedPlugIn (const juce::String& path)
+{
+    if (path.isEmpty())
+        return false;
+    auto select = store->prepare ("SELECT 1 from `plugins` where `pluginpath`=? and `sixtyfour`=1");
+    if (select == nullptr)
+        return false;
+    select->bindString (1, path);
+    return ! firstRow (select).empty();
+}
+
 juce::var QLPlugInDatabase::findPlugInByIdentifier (int uniqueId)
 {
     if (uniqueId <= 0)

@@ -52,6 +52,8 @@ public:
     /** Empties `plugins` and `deadman`; pictures stay. */
     void clearAll();
 
+    /** True when a 64-bit plug-in row has exactly this path (a VST 3 plug-in's bundle). */
+    bool isCataloguedPlugIn (const juce::String& path);
     /** The row of a unique ID (above 0) as an object of its columns, or void. */
     juce::var findPlugInByIdentifier (int uniqueId);
     /** The installed plug-in of the description's maker, unique ID and format (path, format and

@@ -4,6 +4,8 @@
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "network/services/QLSignature.h"
+#include "controller/services/playerAttributes.h"
+#include "rack/services/RackStatePlist.h"
 
 #include <boost/make_shared.hpp>
 
@@ -11,19 +13,16 @@
 
 namespace
 {
-juce::MemoryBlock plugInRecallPlistBytes (const QLCFArray& state)
-{
-    juce::MemoryBlock bytes;
-    if (auto data = CFPropertyListCreateXMLData (nullptr, state.getArrayRef()))
-    {
-        bytes.append (CFDataGetBytePtr (data), (size_t) CFDataGetLength (data));
-        CFRelease (data);
-    }
-    return bytes;
-}
-
 bool plugInRecallDecompress (const juce::MemoryBlock& compressed, juce::MemoryBlock& out)
 {
+    // The length a compressed block claims is read from the file: refuse implausible ones
+    // before anything is allocated for them.
+    constexpr size_t largestRackState = 64 * 1024 * 1024;
+    size_t claimed = 0;
+    if (! snappy::GetUncompressedLength (static_cast<const char*> (compressed.getData()), compressed.getSize(), &claimed)
+        || claimed > largestRackState)
+        return false;
+
     std::string text;
     if (! snappy::Uncompress (static_cast<const char*> (compressed.getData()), compressed.getSize(), &text))
         return false;
@@ -42,14 +41,6 @@ juce::StringArray plugInRecallRackKeys()
     return keys;
 }
 
-boost::shared_ptr<QLCFArray> plugInRecallArrayOf (CFTypeRef value)
-{
-    if (value == nullptr || CFGetTypeID (value) != CFArrayGetTypeID())
-        return {};
-
-    auto copy = CFPropertyListCreateDeepCopy (nullptr, value, kCFPropertyListMutableContainers);
-    return boost::make_shared<QLCFArray> ((CFArrayRef) copy, qlcfTakeOwnership);
-}
 }
 
 juce::String QLPlugInRecall::sign (const juce::MemoryBlock& bytes)
@@ -76,7 +67,7 @@ void QLPlugInRecall::storeRackState (const QLCFArray& rackState, boost::shared_p
     if (chosen == nullptr)
         return;
 
-    const auto bytes = plugInRecallPlistBytes (*chosen);
+    const auto bytes = rackStatePlistBytes (*chosen);
     std::string compressed;
     snappy::Compress (static_cast<const char*> (bytes.getData()), bytes.getSize(), &compressed);
     if (! compressed.empty())
@@ -118,8 +109,7 @@ bool QLPlugInRecall::verifyRackState (boost::shared_ptr<QLCFDictionary> metadata
             const auto stored = metadata->getString ("_vstv4Signature");
             bool matched = false;
             for (auto& key : plugInRecallRackKeys())
-                if (hmacSha256Base64 (bytes, key) == stored)
-                    matched = true;
+                matched = signaturesMatch (hmacSha256Base64 (bytes, key), stored) || matched;
 
             if (! matched)
             {
@@ -130,18 +120,11 @@ bool QLPlugInRecall::verifyRackState (boost::shared_ptr<QLCFDictionary> metadata
             }
         }
 
-        auto data2 = CFDataCreate (nullptr, static_cast<const UInt8*> (bytes.getData()), (CFIndex) bytes.getSize());
-        auto parsed = CFPropertyListCreateFromXMLData (nullptr, data2, kCFPropertyListMutableContainers, nullptr);
-        CFRelease (data2);
-        if (parsed != nullptr)
-        {
-            recalled = plugInRecallArrayOf (parsed);
-            CFRelease (parsed);
-        }
+        recalled = rackStateFromPlist (bytes);
     }
 
     if (recalled == nullptr)
-        recalled = plugInRecallArrayOf (metadata->getValue ("_vstProps"));
+        recalled = rackStateArrayCopy (metadata->getValue ("_vstProps"));
 
     if (recalled != nullptr && recalled->count() > 0)
     {
@@ -164,7 +147,7 @@ bool QLPlugInRecall::compareSamplerState (boost::shared_ptr<QLCFDictionary> meta
     if (props == nullptr)
         return false;
 
-    if (metadata->hasKey ("_ferriteSignature") && metadata->getString ("_ferriteSignature") != sign (*props))
+    if (metadata->hasKey ("_ferriteSignature") && ! signaturesMatch (metadata->getString ("_ferriteSignature"), sign (*props)))
     {
         if (onMismatch)
             onMismatch();
@@ -174,4 +157,36 @@ bool QLPlugInRecall::compareSamplerState (boost::shared_ptr<QLCFDictionary> meta
     if (onLoad)
         onLoad (boost::shared_ptr<juce::MemoryBlock> (props.release()));
     return true;
+}
+
+bool QLPlugInRecall::compareRackState (const playerAttributes& sound,
+                                       boost::function<void (boost::shared_ptr<QLCFArray>)> onLoad,
+                                       boost::function<void()> onMismatch)
+{
+    return sound.metadata != nullptr && verifyRackState (sound.metadata, onLoad, onMismatch);
+}
+
+bool QLPlugInRecall::compareSamplerState (const playerAttributes& sound,
+                                          boost::function<void (boost::shared_ptr<juce::MemoryBlock>)> onLoad,
+                                          boost::function<void()> onMismatch)
+{
+    return compareSamplerState (sound.metadata, onLoad, onMismatch);
+}
+
+bool QLPlugInRecall::signaturesMatch (const juce::String& a, const juce::String& b)
+{
+    // Every byte of the longer text is looked at, whatever the first difference.
+    const auto* x = a.toRawUTF8();
+    const auto* y = b.toRawUTF8();
+    const auto xLength = a.getNumBytesAsUTF8(), yLength = b.getNumBytesAsUTF8();
+    const auto length = juce::jmax (xLength, yLength);
+
+    unsigned int difference = (unsigned int) (xLength ^ yLength);
+    for (size_t i = 0; i < length; ++i)
+    {
+        const auto p = i < xLength ? (unsigned char) x[i] : 0u;
+        const auto q = i < yLength ? (unsigned char) y[i] : 0u;
+        difference |= (unsigned int) (p ^ q);
+    }
+    return difference == 0;
 }

@@ -7,6 +7,7 @@
 
 class QLCFArray;
 class QLCFDictionary;
+struct playerAttributes;
 
 /**
     Stores the processing rack's state (and the sampler's) in a sound's metadata, signed so that
@@ -18,7 +19,9 @@ class QLCFDictionary;
     signed into "_ferriteSignature". Signatures are hmacSha256Base64 keyed with the
     installation's application key (QLApplication::getShortName); rack states also verify with
     the other keys the application accepts. States without a signature are accepted: they were
-    stored before signing existed.
+    stored before signing existed. The signature guards the state's integrity only: it says
+    nothing of where it came from, so a recall still resolves every plug-in it names against the
+    catalogue before opening it.
 */
 class QLPlugInRecall
 {
@@ -38,10 +41,23 @@ public:
                                  boost::function<void (boost::shared_ptr<QLCFArray>)> onLoad,
                                  boost::function<void()> onMismatch);
 
-    /** The sampler state of "_ferriteProps", checked against the application key alone. */
+    /** verifyRackState on the sound's metadata; false when the sound has none. With two empty
+        callbacks it only answers whether a usable state is there. */
+    static bool compareRackState (const playerAttributes& sound,
+                                  boost::function<void (boost::shared_ptr<QLCFArray>)> onLoad,
+                                  boost::function<void()> onMismatch);
+
+    /** The sampler state of "_ferriteProps" in the sound's metadata, checked against the
+        application key alone. */
+    static bool compareSamplerState (const playerAttributes& sound,
+                                     boost::function<void (boost::shared_ptr<juce::MemoryBlock>)> onLoad,
+                                     boost::function<void()> onMismatch);
     static bool compareSamplerState (boost::shared_ptr<QLCFDictionary> metadata,
                                      boost::function<void (boost::shared_ptr<juce::MemoryBlock>)> onLoad,
                                      boost::function<void()> onMismatch);
+
+    /** Compares two signature texts in time that does not depend on where they differ. */
+    static bool signaturesMatch (const juce::String& a, const juce::String& b);
 
     /** The signature of the bytes with the application key; empty without a key. */
     static juce::String sign (const juce::MemoryBlock& bytes);

@@ -1,4 +1,6 @@
 #include "ContentTestSupport.h"
+#include "QLTestPlugInFormat.h"
+#include "foundation/audio/QLPlainPlugInInstance.h"
 #include "../results/ResultsTestSupport.h"
 
 #include "app/hooks/QLUserRights.h"
@@ -17,6 +19,16 @@
 
 namespace
 {
+/** A rack plug-in that passes its audio on. */
+class PassThroughPlugIn : public QLPlainPlugInInstance
+{
+public:
+    const juce::String getName() const override  { return "pass"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+};
+
 using qltest::ContentFixture;
 
 juce::ApplicationCommandInfo contentInfo (TrellisContent& content, int id)
@@ -413,9 +425,13 @@ TEST_F (ContentCommands, ShowRackWindowShowsTheProcessingRackAndASecondTimeHides
     EXPECT_EQ (content.getRackContent()->getNumPlugInListRefreshes(), 1);
 
     // A slot holding a plug-in ticks the command.
-    player.rackState = boost::make_shared<QLCFArray>();
-    player.rackState->appendString ("slot");
+    EXPECT_FALSE (commandTicked (contentInfo (content, 8333)));
+    qltest::InProcessPlugInFormat format;
+    format.add ("pass", [] { return std::make_unique<PassThroughPlugIn>(); });
+    auto controller = QLVSTHQController::getInstance();
+    ASSERT_TRUE (controller->openPlugInInSlot (qltest::InProcessPlugInFormat::describe ("pass"), &format, 0, false, false).wasOk());
     EXPECT_TRUE (commandTicked (contentInfo (content, 8333)));
+    controller->closeAllPlugIns (false);
 }
 
 TEST_F (ContentCommands, RescanningScriptsEmptiesTheScriptMenu)
@@ -577,11 +593,9 @@ TEST_F (ContentCommands, TheRacksAutoloadHookLoadsTheRackContentsStoredState)
     controller->storedFunction();
     EXPECT_EQ (rack->getNumStateLoads(), 1);
 
-    juce::File imported;
-    controller->importPresetDatabase = [&] (const juce::File& file) { imported = file; return true; };
+    // The rack's preset import reaches the rack's preset database, which takes only preset databases.
     rack->importPreset (juce::File ("/presets/a.db"));
-    EXPECT_EQ (imported, juce::File ("/presets/a.db"));
-    controller->importPresetDatabase = nullptr;
+    EXPECT_TRUE (controller->listRecentPresets().isEmpty());
 
     content.getRackWindow()->setVisible (false);
     contentPerform (content, 8333);   // shown again: the hooks are not made twice

@@ -390,7 +390,8 @@ TEST_F (TrellisContentPanels, TheRackStateIsWrittenAtCloseOnlyWhenTheQuitPathKep
     EXPECT_FALSE (file.exists());
 
     // Once the content is gone its player is out of the rack controller's reach.
-    EXPECT_EQ (QLVSTHQController::getInstance()->copyRackState(), nullptr);
+    auto rack = QLVSTHQController::getInstanceIfCreated();
+    EXPECT_TRUE (rack == nullptr || ! rack->getSlotState);
 }
 
 TEST_F (TrellisContentPanels, SavedFacetFieldsAreKeptInSavedOrderAsFarAsTheDatabaseHasThem)

@@ -1,6 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "app/services/QLApplication.h"
+#include "controller/services/playerAttributes.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "network/services/QLSignature.h"
@@ -117,6 +118,48 @@ TEST_F (PlugInRecall, ASamplerStateVerifiesOnlyWithThisInstallationsKey)
     auto text = boost::make_shared<QLCFDictionary>();
     text->setString ("abc", "_ferriteProps");
     EXPECT_FALSE (QLPlugInRecall::compareSamplerState (text, {}, {}));
+}
+
+TEST_F (PlugInRecall, ASoundsRecordIsCheckedThroughItsMetadataAndEmptyCallbacksOnlyAsk)
+{
+    playerAttributes sound;
+    bool loaded = false;
+    EXPECT_FALSE (QLPlugInRecall::compareRackState (sound, [&] (boost::shared_ptr<QLCFArray>) { loaded = true; }, {}));
+    EXPECT_FALSE (QLPlugInRecall::compareSamplerState (sound, {}, {}));
+
+    sound.metadata = boost::make_shared<QLCFDictionary>();
+    EXPECT_FALSE (QLPlugInRecall::compareRackState (sound, {}, {}));
+    QLPlugInRecall::storeRackState (rackOf ("EQ"), sound.metadata);
+    sound.metadata->setData (juce::MemoryBlock ("s", 1), "_ferriteProps");
+    QLPlugInRecall::signSamplerState (sound.metadata);
+
+    const auto before = sound.metadata->toXmlString ("m", true);
+    EXPECT_TRUE (QLPlugInRecall::compareRackState (sound, {}, {}));
+    EXPECT_TRUE (QLPlugInRecall::compareSamplerState (sound, {}, {}));
+    EXPECT_EQ (sound.metadata->toXmlString ("m", true), before);
+    EXPECT_FALSE (loaded);
+
+    EXPECT_TRUE (QLPlugInRecall::compareRackState (sound, [&] (boost::shared_ptr<QLCFArray> s) { loaded = nameOf (*s) == "EQ"; }, {}));
+    EXPECT_TRUE (loaded);
+}
+
+TEST_F (PlugInRecall, SignaturesCompareWholeAndARackStateThatClaimsAHugeSizeIsRefused)
+{
+    const struct { const char* a; const char* b; bool same; } cases[] = {
+        { "abc=", "abc=", true }, { "abc=", "abd=", false }, { "abc", "abc=", false }, { "", "", true }, { "", "a", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (QLPlugInRecall::signaturesMatch (c.a, c.b), c.same) << c.a << " / " << c.b;
+
+    // Snappy's header claims about 4 GB of output: treated as no data form, so the plain array recalls.
+    auto metadata = boost::make_shared<QLCFDictionary>();
+    const unsigned char claim[] = { 0xff, 0xff, 0xff, 0xff, 0x0f, 0x00 };
+    metadata->setData (juce::MemoryBlock (claim, sizeof (claim)), "_vstPropData");
+    metadata->setString ("anything", "_vstv4Signature");
+    metadata->setArray (rackOf ("Plain"), "_vstProps");
+    juce::String recalled;
+    EXPECT_TRUE (QLPlugInRecall::verifyRackState (metadata, [&] (boost::shared_ptr<QLCFArray> s) { recalled = nameOf (*s); }, {}));
+    EXPECT_EQ (recalled, "Plain");
 }
 
 TEST (QLSignature, HmacSha256IsTheStandardDigestInBase64)

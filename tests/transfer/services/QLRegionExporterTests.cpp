@@ -1,4 +1,5 @@
 #include "QLTestSupport.h"
+#include "QLTestPlugInFormat.h"
 
 #include "transfer/services/QLRegionExporter.h"
 
@@ -95,7 +96,7 @@ struct SliceFixture : public ::testing::Test
         app->valuePrefs.removeProperty ("bgdsp", nullptr);
         app->valuePrefs.removeProperty ("vstTail", nullptr);
         if (auto rack = QLVSTHQController::getInstanceIfCreated())
-            rack->makeChain = {};
+            rack->closeAllPlugIns (false);
     }
 
     static juce::ValueTree regions (const char* type, const char* in, const char* out, std::initializer_list<std::pair<double, double>> ranges)
@@ -121,15 +122,10 @@ struct SliceFixture : public ::testing::Test
 
 TEST_F (SliceFixture, EachRegionIsAUniquelyNamedSliceThroughTheRack)
 {
+    qltest::InProcessPlugInFormat format;
+    format.add ("half", [] { return std::make_unique<HalfLevelPlugIn>(); });
     auto rack = QLVSTHQController::getInstance();
-    rack->makeChain = [] (bool keep)
-    {
-        EXPECT_FALSE (keep);
-        auto chain = std::make_shared<QLPlugInSupport>();
-        auto* plugIn = new HalfLevelPlugIn();
-        chain->setSlot (new QLVSTEffect (boost::shared_ptr<juce::AudioPluginInstance> (plugIn)), 0, false);
-        return chain;
-    };
+    ASSERT_TRUE (rack->openPlugInInSlot (qltest::InProcessPlugInFormat::describe ("half"), &format, 0, false, false).wasOk());
     sound.regions = regions ("regions", "in", "out", { { 0.0, 0.25 }, { 0.25, 0.5 }, { 0.5, 1.0 } });
 
     QLRegionExporter exporter;

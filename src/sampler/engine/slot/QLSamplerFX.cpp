@@ -7,9 +7,7 @@
 #include "sampler/fx/services/QLSamplerPluginEffect.h"
 #include "sampler/fx/services/QLSoundParams.h"
 
-#define STB_RECT_PACK_IMPLEMENTATION
-#define STBRP_STATIC
-#include <stb/stb_rect_pack.h>
+#include "rack/services/QLWindowPacking.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -456,28 +454,18 @@ void QLSamplerFX::tilePluginEditors (juce::Component* near)
         return;
     const auto area = display->userArea;
 
-    std::vector<stbrp_rect> rects;
+    std::vector<QLPackedWindow> windows;
     for (int j = 0; j < open.size(); ++j)
     {
         const auto bounds = open[j]->getEditorBounds();
-        if (bounds.isEmpty())
-            continue;
-        stbrp_rect r {};
-        r.id = j;
-        r.w = bounds.getWidth();
-        r.h = bounds.getHeight() + 22;
-        rects.push_back (r);
+        if (! bounds.isEmpty())
+            windows.push_back ({ j, bounds.getWidth(), bounds.getHeight() + 22 });
     }
-    if (rects.empty())
+    if (windows.empty())
         return;
 
-    std::vector<stbrp_node> nodes (rects.size());
-    stbrp_context context;
-    stbrp_init_target (&context, area.getWidth(), area.getHeight(), nodes.data(), (int) nodes.size());
-    stbrp_setup_allow_out_of_mem (&context, 1);
-    stbrp_pack_rects (&context, rects.data(), (int) rects.size());
-
-    for (const auto& r : rects)
-        if (r.was_packed != 0)
-            open[r.id]->setEditorPosition (area.getX() + r.x, area.getY() + r.y + 22);
+    packWindowRectangles (windows, area.getWidth(), area.getHeight());
+    for (const auto& w : windows)
+        if (w.packed)
+            open[w.id]->setEditorPosition (area.getX() + w.x, area.getY() + w.y + 22);
 }
