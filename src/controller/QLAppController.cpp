@@ -1,5 +1,7 @@
 #include "controller/QLAppController.h"
 
+#include "controller/access/AppControllerAccess.h"
+
 #include "app/results/QLListboxModel.h"
 #include "app/content/TrellisContent.h"
 #include "app/services/QLApplication.h"
@@ -130,6 +132,9 @@ QLAppController::QLAppController()
     savedSearches = std::make_unique<QLSavedSearches> (QLApplication::getInstance()->getSupportFolder());
     loadUCSVendor();
     startHTTPCheck();
+
+    // The spot list reaches the controller and the results list through the access functions.
+    AppControllerAccess::installSpotViewServices();
 }
 
 QLAppController::~QLAppController()

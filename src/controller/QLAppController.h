@@ -235,6 +235,8 @@ public:
 
     /** The loaded sound. */
     const playerAttributes& getPlayerAttributes() const noexcept  { return currentSound; }
+    /** A new shared reference to the loaded sound's record; null when none is loaded. */
+    boost::shared_ptr<QLCFDictionary> getCurrentSoundRecord() const  { return currentSound.metadata; }
     void setPlayerAttributes (const playerAttributes& sound);
     void setPlayer (QLAudioPlayerInterface* playerToUse)  { player = playerToUse; }
     QLAudioPlayerInterface* getPlayer() const noexcept  { return player; }

@@ -23,6 +23,8 @@ struct playerAttributes
     boost::shared_ptr<QLCFDictionary> metadata;
     juce::ValueTree regions;
     juce::ValueTree ident;
+    /** The spot-list item the sound was opened from (sourceType 1); invalid otherwise. */
+    juce::ValueTree itemTree;
     /** The http URL the sound streams from; empty for local files. */
     juce::String url;
     /** In/out points or pitch changed and not yet stored (spot-list sounds only). */

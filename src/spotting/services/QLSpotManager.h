@@ -5,6 +5,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -95,6 +96,9 @@ public:
     void updateAssetMetadata (const juce::String& mduuid, boost::shared_ptr<QLCFDictionary> metadata, bool merge);
     /** The asset's metadata with its picture back under "Picture"; null when there is none. */
     boost::shared_ptr<QLCFDictionary> getAssetMetadata (const juce::String& mduuid);
+    /** The asset's metadata as XML: one element "field" per field (by name, pictures and other
+        binary data left out), its name in the attribute "name"; null when there is none. */
+    std::unique_ptr<juce::XmlElement> getAssetMetadataXml (const juce::String& mduuid);
     /** Stores the item's "flag" as its track's "transferred"; folders are ignored. */
     void setTransferred (juce::ValueTree item);
     /** The view's "Move to...": the row's parent folder becomes folderId. */
@@ -141,6 +145,14 @@ public:
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override;
     void valueTreeParentChanged (juce::ValueTree&) override {}
     void valueTreeRedirected (juce::ValueTree&) override {}
+
+    /** The openness of the spot-list view's folder rows by record id, kept for the life of the
+        program (whatever manager is open). Message thread only. */
+    static std::map<juce::int64, bool>& opennessMap()
+    {
+        static std::map<juce::int64, bool> map;
+        return map;
+    }
 
     /** A new random uuid as 32 lower-case hexadecimal digits. */
     static juce::String newMdUuid();

@@ -603,6 +603,27 @@ boost::shared_ptr<QLCFDictionary> QLSpotManager::getAssetMetadata (const juce::S
     return {};
 }
 
+std::unique_ptr<juce::XmlElement> QLSpotManager::getAssetMetadataXml (const juce::String& mduuid)
+{
+    auto metadata = getAssetMetadata (mduuid);
+    if (metadata == nullptr)
+        return nullptr;
+
+    auto document = std::make_unique<juce::XmlElement> ("metadata");
+    auto keys = metadata->getAllKeys();
+    keys.sort (false);
+    for (const auto& key : keys)
+    {
+        // Pictures are bulky binary data, not metadata a reader of the list wants.
+        if (key == "Picture" || metadata->getValueType (key) == QLCFDictionary::typeData)
+            continue;
+        auto* field = document->createNewChildElement ("field");
+        field->setAttribute ("name", key);
+        field->addTextElement (metadata->getString (key));
+    }
+    return document;
+}
+
 void QLSpotManager::updateAssetMetadata (const juce::String& mduuid, boost::shared_ptr<QLCFDictionary> metadata, bool merge)
 {
     const juce::ScopedLock sl (lock);

@@ -30,33 +30,28 @@ QLSpottingContent::QLSpottingContent (std::shared_ptr<QLTreeBase> spotRoot, cons
 
 QLSpottingContent::~QLSpottingContent()
 {
-    tree.transferredStateChanged = nullptr;
-    tree.selectionChanged = nullptr;
+    viewConnections.clear();
     tree.setSpotRoot (nullptr);
 }
 
 void QLSpottingContent::bindTreeView()
 {
-    tree.soundsRequest = [this] (int) -> boost::shared_ptr<QLCFArray>
+    tree.draggedRecordsProvider = [this]() -> boost::shared_ptr<QLCFArray>
     {
         return selectedRecords != nullptr ? selectedRecords() : nullptr;
     };
-    tree.converterRequest = [this] (int) -> std::shared_ptr<QLFileConversion>
+    tree.transferOptionsProvider = [this]() -> std::shared_ptr<QLFileConversion>
     {
         return conversionFactory != nullptr ? conversionFactory() : nullptr;
     };
-    tree.rootRequest = [this] { return root; };
-    tree.sourcePathRequest = [this] (const juce::String& storedPath)
-    {
-        return sourcePathLookup != nullptr ? sourcePathLookup (storedPath) : juce::String();
-    };
+    tree.beforeTransfer = [this] { stopRequested(); };
 
     // Showing the selection's state must never change the flags: no click notification.
-    tree.transferredStateChanged = [this] (int state)
+    viewConnections.emplace_back (tree.transferredStateChanged.connect ([this] (int state)
     {
         transferredButton->setState (state, false);
-    };
-    tree.selectionChanged = [this]
+    }));
+    viewConnections.emplace_back (tree.selectionChanged.connect ([this]
     {
         if (tree.getNumSelectedItems() == 0)
         {
@@ -67,10 +62,14 @@ void QLSpottingContent::bindTreeView()
         {
             transferredButton->setEnabled (true);
         }
-    };
+    }));
+    viewConnections.emplace_back (tree.spotItemDoubleClicked.connect ([this] (const playerAttributes& sound, QLSpotItem*)
+    {
+        itemChosen (sound);
+    }));
     buttonConnection = transferredButton->clicked.connect ([this] (bool on)
     {
-        tree.setSelectionTransferred (on);
+        setTransferredFlagForSelection (tree, on);
     });
     tree.folderSwapped = [this] (bool swapped)
     {

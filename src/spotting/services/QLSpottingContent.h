@@ -9,6 +9,7 @@
 #include <boost/signals2/signal.hpp>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLCFArray;
 class QLCFDictionary;
@@ -66,7 +67,11 @@ public:
     /** The ticked state of 8360 "Toggle Swapping Folder into Browser". */
     bool isSwapFolderTicked() const noexcept  { return swapTicked; }
     /** The command manager told when the command states change (null: none). */
-    void setCommandManager (juce::ApplicationCommandManager* manager) noexcept  { commandManager = manager; }
+    void setCommandManager (juce::ApplicationCommandManager* manager) noexcept
+    {
+        commandManager = manager;
+        tree.attachCommandManager (manager);
+    }
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override  { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;
@@ -87,6 +92,7 @@ private:
     bool swapTicked = false;
     juce::ApplicationCommandManager* commandManager = nullptr;
     boost::signals2::scoped_connection buttonConnection;
+    std::vector<boost::signals2::scoped_connection> viewConnections;
 
     JUCE_DECLARE_NON_COPYABLE (QLSpottingContent)
 };

@@ -185,6 +185,12 @@ public:
     explicit QLSpotFolder (juce::ValueTree existing, const Ptr& parentNode = nullptr);
 
     Ptr clone() const override;
+    /** The export writers (QLSpotListFormats.cpp): the folder and everything below it. */
+    std::unique_ptr<juce::XmlElement> toSpottingListXml() const override;
+    std::unique_ptr<juce::XmlElement> toXml() const override;
+    void writeHtml (juce::String& text) const override;
+    /** The text lines of every item below the folder, from their stored records. */
+    void writeText (juce::String& text, const std::set<juce::String>& fields) const override;
     void setXferPath (const juce::String& path) override;
     void setSuperNoteId (int id) override;
     int getSuperNoteId() const noexcept  { return superNoteId; }
@@ -219,6 +225,11 @@ public:
     explicit QLSpotItem (juce::ValueTree existing, const Ptr& parentNode = nullptr);
 
     Ptr clone() const override;
+    std::unique_ptr<juce::XmlElement> toSpottingListXml() const override;
+    std::unique_ptr<juce::XmlElement> toXml() const override;
+    void writeHtml (juce::String& text) const override;
+    /** The item's text line from its spot dictionary. */
+    void writeText (juce::String& text, const std::set<juce::String>& fields) const override;
 
     /** Adds getMdUuid. */
     void collectMdUuids (std::set<juce::String>& uuids);

@@ -9,10 +9,16 @@
 #include "spotting/services/QLSpotItems.h"
 #include "spotting/services/QLSpotManager.h"
 #include "spotting/services/QLTreeBase.h"
-#include "spotting/services/QLTreeView.h"
+#include "scanning/dialogs/QLLogViewer.h"
+#include "tags/services/QLAutoLookup.h"
+#include "transfer/services/QLFileConversion.h"
+#include "transfer/services/QLFileLinker.h"
 #include "transfer/services/QLFileXfer.h"
 
 #include <boost/make_shared.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -37,9 +43,14 @@ namespace
 QLSpotTransfer::QLSpotTransfer (const juce::File& folder, const juce::ValueTree& options)
     : transferFolder (folder), logFile (transferLogFile())
 {
-    // Started empty: one line per failed sound and nothing else.
+    // Started empty: one line per failed sound and nothing else. Made afresh and never through
+    // a link planted under its name.
     logFile.deleteFile();
-    logFile.create();
+    const int fd = ::open (logFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close (fd);
+    else
+        juce::Logger::writeToLog ("QLSpotTransfer: the transfer log could not be made afresh");
 
     // One copy for the whole run: the run turns "useSourceRateDepth" off for its own transfers
     // only, before any window is made, and never touches the stored preference.
@@ -54,8 +65,20 @@ QLSpotTransfer::~QLSpotTransfer()
 
 void QLSpotTransfer::logFailure (const juce::String& text)
 {
-    logFile.appendText (text + "\r\n", false, false, nullptr);
+    // Appended only to the file this run made; a name that became a link is not followed.
+    const int fd = ::open (logFile.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        const auto line = (text + "\r\n").toStdString();
+        juce::ignoreUnused (::write (fd, line.data(), line.size()));
+        ::close (fd);
+    }
     ++errorCount;
+}
+
+bool QLSpotTransfer::transferNode (juce::ValueTree node, int, std::shared_ptr<QLFileConversion> conversion)
+{
+    return transferNode (std::move (node), std::move (conversion));
 }
 
 bool QLSpotTransfer::transferNode (juce::ValueTree node, std::shared_ptr<QLFileConversion> conversion)
@@ -170,80 +193,58 @@ bool QLSpotTransfer::transferItem (juce::ValueTree item, juce::ValueTree options
 
     item.setProperty ("flag", true, nullptr);
 
+    if (transferOnly)
+        return true;
+
+    if (spotter != nullptr)
+    {
+        window->spotTransferredFiles (spotPosition, *spotter);
+        spotPosition += frames;
+        return true;
+    }
+
     const auto daw = options.getPropertyAsValue ("daw", nullptr);
     selectRunningDAW (daw);
-    auto spotter = QLDAWSpot::createSpotter (daw.toString());
-    window->spotTransferredFiles (spotPosition, *spotter);
+    auto ownSpotter = QLDAWSpot::createSpotter (daw.toString());
+    window->spotTransferredFiles (spotPosition, *ownSpotter);
     spotPosition += frames;
 
     if ((bool) options.getProperty ("activateDAW", true))
-        spotter->activate();
+        ownSpotter->activate();
 
     return true;
 }
 
 //==============================================================================
-std::function<void (const juce::String&)>& QLSpotTransfer::logViewer()
-{
-    static std::function<void (const juce::String&)> viewer = [] (const juce::String& text)
-    {
-        QLAlertPresenter::showMessage (TRANS ("Transfer Log"), text);
-    };
-    return viewer;
-}
-
-bool QLSpotTransfer::transferAndSpotSelection (QLTreeView& view, const juce::Array<juce::ValueTree>& selection)
-{
-    const auto& prefs = QLApplication::getInstance()->valuePrefs;
-    const juce::File folder (prefs["xferPath"].toString());
-
-    QLSpotTransfer run (folder, prefs);
-    run.resolveSource = view.sourcePathRequest;
-    std::shared_ptr<QLFileConversion> conversion;
-    if (view.converterRequest != nullptr)
-        conversion = view.converterRequest (0);
-
-    int total = 0;
-    std::function<void (const juce::ValueTree&)> count = [&] (const juce::ValueTree& node)
-    {
-        if (node.hasType ("i"))
-            ++total;
-        for (const auto& child : node)
-            count (child);
-    };
-    for (const auto& node : selection)
-        count (node);
-    run.setItemTotal (total);
-
-    const auto& options = run.getRunOptions();
-    const bool aaf = options["fileType"].toString() == "aaf";
-    auto spotter = QLDAWSpot::createSpotter (options["daw"].toString());
-    if (! aaf)
-        spotter->beginSpotting ((bool) options.getProperty ("spotOntoTrack", true) ? 0 : 1);
-
-    bool finished = true;
-    for (const auto& node : selection)
-        if (! run.transferNode (node, conversion))
-        {
-            finished = false;
-            break;
-        }
-
-    if (! aaf)
-        spotter->endSpotting ((bool) options.getProperty ("activateDAW", true));
-    spotter.reset();
-
-    if (run.getErrorCount() > 0 && logViewer() != nullptr)
-        logViewer() (run.getLogText());
-
-    view.repaint();
-    return finished;
-}
-
 void QLSpotTransfer::install()
 {
-    QLTreeView::transferRunner() = [] (QLTreeView& view, const juce::Array<juce::ValueTree>& selection)
+    auto& services = QLSpotViewServices::get();
+    services.makeSpotTransfer = [] (const juce::File& folder, int total, bool onlyTransfer, QLDAWSpot* runSpotter)
+        -> std::unique_ptr<QLSpotTransferJob>
     {
-        return transferAndSpotSelection (view, selection);
+        auto run = std::make_unique<QLSpotTransfer> (folder);
+        run->setItemTotal (total);
+        run->setSpotter (runSpotter, onlyTransfer);
+        if (auto& locate = QLSpotViewServices::get().locateSource)
+            run->resolveSource = [locate] (const juce::String& stored) { return locate (stored, 0); };
+        return run;
+    };
+    services.resolveFile = [] (const juce::String& stored) { return fileLinkOptionsInstance().resolveFile (stored); };
+    services.lookUpFile = [] (const juce::String& stored) { return QLAutoLookup::locateFile (stored); };
+    services.conversionOptions = [] (QLFileConversion& conversion) { return conversion.getOptions(); };
+    services.transferToken = []
+    {
+        auto token = QLFileConversion::newTransferToken();
+        return std::shared_ptr<void> (token.release(), [] (void* held)
+        {
+            QLFileConversion::decrementTransferCount();
+            delete static_cast<char*> (held);
+        });
+    };
+    services.showTransferLog = [] (const juce::File& log)
+    {
+        QLLogViewer viewer;
+        viewer.setSize (500, 400);
+        viewer.loadFile (log);
     };
 }

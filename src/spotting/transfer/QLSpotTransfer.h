@@ -2,12 +2,13 @@
 
 #include "QLJuce.h"
 
+#include "spotting/services/QLTreeView.h"
+
 #include <functional>
 #include <memory>
 
 class QLDAWSpot;
 class QLFileConversion;
-class QLTreeView;
 
 /**
     One transfer-and-spot run over spot-list nodes: every sound is transferred into the run's
@@ -19,15 +20,22 @@ class QLTreeView;
     changes none of the user's settings. Message thread only (each transfer runs in the modal
     transfer window).
 */
-class QLSpotTransfer
+class QLSpotTransfer : public QLSpotTransferJob
 {
 public:
     /** The run into the folder over a copy of the options (valuePrefs when invalid). */
     QLSpotTransfer (const juce::File& transferFolder, const juce::ValueTree& options = {});
-    virtual ~QLSpotTransfer();
+    ~QLSpotTransfer() override;
 
     /** A folder's children in order, an item's sound; false stops the run. */
     bool transferNode (juce::ValueTree node, std::shared_ptr<QLFileConversion> conversion);
+    bool transferNode (juce::ValueTree node, int index, std::shared_ptr<QLFileConversion> conversion) override;
+    int getErrorCount() const override  { return errorCount; }
+    juce::File getLogFile() const override  { return logFile; }
+
+    /** The run's spotter (not owned): each sound is spotted through it, unless the run only
+        transfers. Without one each sound gets a spotter of the DAW of the options. */
+    void setSpotter (QLDAWSpot* runSpotter, bool onlyTransfer) noexcept  { spotter = runSpotter; transferOnly = onlyTransfer; }
     /** One sound with the options given, or the run's options when that tree is invalid. */
     bool transferItem (juce::ValueTree item, juce::ValueTree options, std::shared_ptr<QLFileConversion> conversion);
 
@@ -38,20 +46,14 @@ public:
     /** The destination folder of an item under the run's folder and options. */
     juce::File destinationFor (const juce::ValueTree& item, const juce::ValueTree& options) const;
 
-    const juce::File& getLogFile() const noexcept  { return logFile; }
     juce::String getLogText() const  { return logFile.loadFileAsString(); }
-    int getErrorCount() const noexcept  { return errorCount; }
     juce::int64 getSpotPosition() const noexcept  { return spotPosition; }
     void setItemTotal (int total) noexcept  { itemTotal = total; }
     int getItemIndex() const noexcept  { return itemIndex; }
     const juce::ValueTree& getRunOptions() const noexcept  { return runOptions; }
 
-    /** The spot list's transfer-and-spot of the view's selection: one run, one spotter begun
-        and ended around it, the log shown when a sound failed. */
-    static bool transferAndSpotSelection (QLTreeView& view, const juce::Array<juce::ValueTree>& selection);
-    /** Shows a run's log (a message box unless a test puts in its own). */
-    static std::function<void (const juce::String& logText)>& logViewer();
-    /** Puts the run behind QLTreeView::transferAndSpotSelection (start-up). */
+    /** Puts the run, and the log viewer for its log, behind the spot-list view's
+        transfer-and-spot (start-up). */
     static void install();
 
 private:
@@ -64,6 +66,8 @@ private:
     int itemTotal = -1;
     int itemIndex = 0;
     juce::ValueTree runOptions;
+    QLDAWSpot* spotter = nullptr;
+    bool transferOnly = false;
 
     JUCE_DECLARE_NON_COPYABLE (QLSpotTransfer)
 };

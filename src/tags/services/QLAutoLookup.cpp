@@ -2,73 +2,82 @@
 
 #include "app/services/QLApplication.h"
 #include "audition/chain/QLReadChainStages.h"
-#include "foundation/files/FileNameHelpers.h"
 #include "transfer/services/QLFileLinker.h"
 
 namespace QLAutoLookup
 {
 juce::StringArray otherExtensionsFor (const juce::String& extension)
 {
-    const auto lower = extension.toLowerCase();
-    if (lower == ".wav")   return { ".flac", ".ogg", ".mp3" };
-    if (lower == ".flac")  return { ".wav" };
-    if (lower == ".mp3")   return { ".wav", ".flac", ".ogg" };
+    // Compared exactly: ".WAV" has no alternates.
+    if (extension == ".wav")   return { ".flac", ".ogg", ".mp3" };
+    if (extension == ".flac")  return { ".wav" };
+    if (extension == ".mp3")   return { ".wav", ".flac", ".ogg" };
     return {};
 }
 
-static juce::File existingOrVariant (const juce::File& file)
+juce::File findAlternateExtension (const juce::File& file)
 {
-    if (file == juce::File())
-        return {};
-    if (file.existsAsFile())
+    if (file == juce::File() || file.existsAsFile() || ! file.getParentDirectory().isDirectory())
         return file;
-    if (! file.getParentDirectory().isDirectory())
-        return {};
+
     for (const auto& extension : otherExtensionsFor (file.getFileExtension()))
         if (const auto other = file.withFileExtension (extension); other.existsAsFile())
             return other;
-    return {};
+    return file;
 }
 
-juce::File applyRelinkPresets (const juce::String& storedPath)
+juce::File applyRelinkPresets (const juce::File& file, const juce::String& storedPath)
 {
+    if (file.existsAsFile())
+        return file;
+
     auto app = QLApplication::getInstance();
     const auto presets = app->extraPrefs.getChildWithName ("relinkpresets");
     if (! presets.isValid())
-        return {};
+        return file;
 
-    const auto folder = posixParentPath (storedPath);
-    const auto name = posixFileName (storedPath);
-
-    for (const auto& item : presets)
+    if (storedPath.isEmpty())
     {
-        const auto source = item["source"].toString();
-        if ((int) item.getProperty ("state", 1) != 1 || source.isEmpty() || ! folder.startsWith (source))
+        juce::Logger::writeToLog ("JUCE Assertion failure in QLAutoLookup.cpp:" + juce::String (__LINE__) + ": an empty stored path");
+        return file;
+    }
+
+    const int slash = storedPath.lastIndexOfChar ('/');
+    const auto folder = slash >= 0 ? (slash == 0 ? juce::String ("/") : storedPath.substring (0, slash)) : storedPath;
+    const auto name = slash >= 0 ? storedPath.substring (slash + 1) : storedPath;
+
+    for (const auto& preset : presets)
+    {
+        const auto source = preset["source"].toString();
+        if ((int) preset.getProperty ("state", 1) != 1 || source.isEmpty() || ! folder.startsWith (source))
             continue;
 
-        const auto candidatePath = folder.replace (source, item["dest"].toString()) + "/" + name;
-        if (! juce::File::isAbsolutePath (candidatePath))
+        // A destination of another system's form ("E:\Library") is read with "/" separators.
+        const auto newFolder = folder.replace (source, preset["dest"].toString()).replaceCharacter ('\\', '/');
+        if (! juce::File::isAbsolutePath (newFolder))
             continue;
-        if (const auto found = existingOrVariant (juce::File (candidatePath)); found != juce::File())
-            return found;
+
+        const auto candidate = juce::File::isAbsolutePath (name) ? juce::File (name) : juce::File (newFolder).getChildFile (name);
+        if (candidate.existsAsFile())
+            return candidate;
+        if (const auto other = findAlternateExtension (candidate); other.existsAsFile())
+            return other;
     }
-    return {};
+    return file;
 }
 
 juce::File locateFile (const juce::String& storedPath)
 {
-    // Remote files are streamed by their address; a file object carries the text unchanged.
+    // Remote files are streamed by their address; the file object carries the text unchanged.
     if (storedPath.startsWith ("http"))
-        return juce::File::getCurrentWorkingDirectory().getChildFile (storedPath);
+        return juce::File::createFileWithoutCheckingPath (storedPath);
 
-    const auto linked = fileLinkOptionsInstance().lookupLinkedPath (storedPath);
-    if (const auto found = existingOrVariant (linked); found != juce::File())
-        return found;
-
-    if (const auto relinked = applyRelinkPresets (storedPath); relinked != juce::File())
-        return relinked;
-
-    return linked;
+    auto result = fileLinkOptionsInstance().lookupLinkedPath (storedPath);
+    if (! result.existsAsFile())
+        result = findAlternateExtension (result);
+    if (! result.existsAsFile())
+        result = applyRelinkPresets (result, storedPath);
+    return result;
 }
 
 void install()

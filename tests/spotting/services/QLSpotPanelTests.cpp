@@ -80,10 +80,10 @@ TEST_F (SpottingPanelFixture, TheButtonShowsTheSelectionsStateAndAClickSetsEvery
     EXPECT_FALSE (button.isEnabled());
 
     row (0)->setSelected (true, true);
-    EXPECT_EQ (button.getState(), 1);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return button.getState() == 1; }));
     EXPECT_TRUE (button.isEnabled());
     row (1)->setSelected (true, false);
-    EXPECT_EQ (button.getState(), 2);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return button.getState() == 2; }));
     EXPECT_TRUE ((bool) done["flag"]);
     EXPECT_FALSE ((bool) open["flag"]);
 
@@ -96,8 +96,7 @@ TEST_F (SpottingPanelFixture, TheButtonShowsTheSelectionsStateAndAClickSetsEvery
     ASSERT_TRUE (qltest::waitUntil ([&] { return (bool) done["flag"] && (bool) open["flag"]; }));
 
     content->getTreeView().clearSelectedItems();
-    EXPECT_EQ (button.getState(), 0);
-    EXPECT_FALSE (button.isEnabled());
+    ASSERT_TRUE (qltest::waitUntil ([&] { return button.getState() == 0 && ! button.isEnabled(); }));
 
     // A disabled view keeps its selection when its background is clicked.
     row (0)->setSelected (true, true);
@@ -127,9 +126,9 @@ TEST_F (SpottingPanelFixture, TheSwapNoticeTicksCommand8360AndEmptyProvidersGive
     EXPECT_TRUE ((ticked.flags & juce::ApplicationCommandInfo::isTicked) != 0);
     EXPECT_TRUE (content->isSwapFolderTicked());
 
-    EXPECT_EQ (view.soundsRequest (1), nullptr);
-    EXPECT_EQ (view.converterRequest (1), nullptr);
-    EXPECT_EQ (view.rootRequest(), manager->getRoot());
+    EXPECT_EQ (view.draggedRecordsProvider(), nullptr);
+    EXPECT_EQ (view.transferOptionsProvider(), nullptr);
+    EXPECT_EQ (view.getSpotRoot(), manager->getRoot());
 }
 
 //==============================================================================

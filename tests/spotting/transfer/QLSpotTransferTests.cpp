@@ -4,6 +4,7 @@
 #include "network/services/QLMetrics.h"
 #include "platform/shm/SharedFileMapping.h"
 #include "spotting/services/QLDAWSpot.h"
+#include "spotting/services/QLDBTreeItem.h"
 #include "spotting/services/QLTreeView.h"
 #include "spotting/transfer/QLSpotTransfer.h"
 #include "transfer/services/QLFileXfer.h"
@@ -83,13 +84,14 @@ struct SpotTransferFixture : public spottest::SpotListFixture
         {
             return boost::make_shared<CopyingXfer> (xfers, options);
         };
-        QLSpotTransfer::logViewer() = [this] (const juce::String& text) { shownLogs.add (text); };
+        QLSpotTransfer::install();
+        QLSpotViewServices::get().showTransferLog = [this] (const juce::File& log) { shownLogs.add (log.loadFileAsString()); };
     }
 
     ~SpotTransferFixture() override
     {
         QLFileXfer::factory = nullptr;
-        QLSpotTransfer::logViewer() = nullptr;
+        QLSpotViewServices::get() = {};
         QLDAWSpot::registerSpotter ("SpotListTestDAW", nullptr);
         QLDAWSpot::setRunningDAWs ({});
         prefs.copyPropertiesFrom (saved, nullptr);
@@ -109,10 +111,16 @@ struct SpotTransferFixture : public spottest::SpotListFixture
         return item;
     }
 
-    bool runOver (const juce::Array<juce::ValueTree>& selection)
+    /** The view's transfer-and-spot over the rows of the trees (top-level folders). */
+    void runOver (const juce::Array<juce::ValueTree>& selection)
     {
-        QLTreeView view;
-        return QLSpotTransfer::transferAndSpotSelection (view, selection);
+        QLTreeView view (manager->getRoot(), {});
+        view.beforeTransfer = [] {};
+        for (const auto& tree : selection)
+            for (int i = 0; i < view.getRootRow()->getNumSubItems(); ++i)
+                if (auto* row = dynamic_cast<QLDBTreeItem*> (view.getRootRow()->getSubItem (i)); row->getTree() == tree)
+                    row->setSelected (true, false);
+        view.transferAndSpotSelection (false);
     }
 
     qltest::TempFolder transferFolder, sounds;
@@ -204,7 +212,7 @@ TEST_F (SpotTransferFixture, AMissingSourceStopsTheRunLogsItAndShowsTheLog)
     missing.setProperty ("sourcefile", "/nowhere/gone.wav", nullptr);
     sound (folder, "after", 100);
 
-    EXPECT_FALSE (runOver ({ folder }));
+    runOver ({ folder });
     EXPECT_EQ (xfers.sources.size(), 0);
     ASSERT_EQ (shownLogs.size(), 1);
     EXPECT_EQ (shownLogs[0].trim(), "Missing source file:/nowhere/gone.wav");
@@ -245,7 +253,7 @@ TEST_F (SpotTransferFixture, ARunNeverChangesTheStoredRateAndDepthPreference)
     sound (folder, "one", 100);
     sound (folder, "two", 100);
 
-    EXPECT_TRUE (runOver ({ folder }));
+    runOver ({ folder });
     ASSERT_EQ (xfers.options.size(), 2);
     for (const auto& options : xfers.options)
         EXPECT_FALSE ((bool) options["useSourceRateDepth"]);

@@ -16,6 +16,8 @@ TEST (QLAutoLookup, LocatesStoredPathsWithoutAssertions)
     EXPECT_EQ (QLAutoLookup::locateFile (folder.child ("Gone.wav").getFullPathName()), folder.child ("Gone.wav"));
     EXPECT_EQ (QLAutoLookup::locateFile ("relative/Door.wav"), juce::File());
     EXPECT_FALSE (QLAutoLookup::locateFile ("https://example.com/door.wav").exists());
+    // An address comes back as its own text, never as a file below the working folder.
+    EXPECT_EQ (QLAutoLookup::locateFile ("http://h/a.wav").getFullPathName(), "http://h/a.wav");
     EXPECT_FALSE (log.contains ("JUCE Assertion"));
 }
 
@@ -79,7 +81,8 @@ TEST_F (AutoLookupPresets, PresetsAreTriedInOrderAndOnlyWhenOnWithASource)
     addPreset ("/Volumes/SFXOFF", dir.get().getFullPathName(), 0);
     addPreset ("/Volumes/SFXOFF", second.get().getFullPathName());   // "state" absent reads as on
     EXPECT_EQ (QLAutoLookup::locateFile ("/Volumes/SFXOFF/Sub/a.wav"), wav);
-    EXPECT_EQ (QLAutoLookup::applyRelinkPresets ("/Volumes/Elsewhere/Sub/a.wav"), juce::File());
+    const juce::File unchanged ("/nowhere/a.wav");
+    EXPECT_EQ (QLAutoLookup::applyRelinkPresets (unchanged, "/Volumes/Elsewhere/Sub/a.wav"), unchanged);
 }
 
 TEST (QLAutoLookup, OtherTypesFollowTheExtensionOfTheStoredFile)
@@ -88,5 +91,60 @@ TEST (QLAutoLookup, OtherTypesFollowTheExtensionOfTheStoredFile)
     EXPECT_EQ (QLAutoLookup::otherExtensionsFor (".flac"), juce::StringArray ({ ".wav" }));
     EXPECT_EQ (QLAutoLookup::otherExtensionsFor (".mp3"), juce::StringArray ({ ".wav", ".flac", ".ogg" }));
     EXPECT_TRUE (QLAutoLookup::otherExtensionsFor (".aif").isEmpty());
+}
+
+TEST (QLAutoLookup, AMissingFileTakesTheFirstExistingOtherTypeOfItsExactExtension)
+{
+    TempFolder folder;
+    folder.child ("x.mp3").replaceWithText ("x");
+    folder.child ("x.flac").replaceWithText ("x");
+    folder.child ("X.mp3").replaceWithText ("x");
+
+    struct Case { const char* stored; const char* found; };
+    const Case cases[] = {
+        { "x.wav", "x.flac" },      // .flac comes before .mp3
+        { "X.WAV", "X.WAV" },       // capitals get no alternates
+        { "x.aif", "x.aif" },       // no row for .aif
+        { "x.flac", "x.flac" },     // present: kept
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (QLAutoLookup::locateFile (folder.child (c.stored).getFullPathName()), folder.child (c.found)) << c.stored;
+
+    // A folder that is missing is not searched; a folder of the file's name is no file.
+    const auto missingFolder = folder.child ("gone/x.wav");
+    EXPECT_EQ (QLAutoLookup::findAlternateExtension (missingFolder), missingFolder);
+    folder.child ("d.wav").createDirectory();
+    folder.child ("d.flac").replaceWithText ("x");
+    EXPECT_EQ (QLAutoLookup::locateFile (folder.child ("d.wav").getFullPathName()), folder.child ("d.flac"));
+}
+
+TEST_F (AutoLookupPresets, PresetsReplaceEveryOccurrenceAndLeaveBackslashPathsAlone)
+{
+    const auto rain = dir.child ("Rain/rain.wav");
+    rain.getParentDirectory().createDirectory();
+    rain.replaceWithText ("x");
+    addPreset ("/Volumes/SFX", dir.get().getFullPathName(), 0);
+    EXPECT_EQ (QLAutoLookup::locateFile ("/Volumes/SFX/Rain/rain.wav").getFullPathName(), "/Volumes/SFX/Rain/rain.wav");
+    addPreset ("/Volumes/SFX", dir.get().getFullPathName(), 1);
+    EXPECT_EQ (QLAutoLookup::locateFile ("/Volumes/SFX/Rain/rain.wav"), rain);
+
+    // Both occurrences of the source are replaced.
+    app->extraPrefs.removeAllChildren (nullptr);
+    const auto base = dir.get().getFullPathName();
+    const juce::File twice (base + "/x" + base + "/t.wav");
+    twice.getParentDirectory().createDirectory();
+    twice.replaceWithText ("x");
+    addPreset ("/S", base);
+    EXPECT_EQ (QLAutoLookup::locateFile ("/S/x/S/t.wav"), twice);
+
+    // A destination written with backslashes is read with "/".
+    app->extraPrefs.removeAllChildren (nullptr);
+    addPreset ("/Volumes/SFX", dir.get().getFullPathName().replaceCharacter ('/', '\\'));
+    EXPECT_EQ (QLAutoLookup::locateFile ("/Volumes/SFX/Rain/rain.wav"), rain);
+
+    // A stored path without "/" is its own folder part and name: presets change nothing.
+    addPreset ("C:", dir.get().getFullPathName());
+    const juce::File linked ("/nowhere/x.wav");
+    EXPECT_EQ (QLAutoLookup::applyRelinkPresets (linked, "C:\\Library\\x.wav"), linked);
 }
 }

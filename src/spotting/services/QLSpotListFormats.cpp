@@ -1,0 +1,462 @@
+#include "spotting/services/QLSpotListFormats.h"
+
+#include "app/services/QLApplication.h"
+#include "foundation/crypto/JUCEBlowFish.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "spotting/services/QLSpotItems.h"
+#include "spotting/services/QLSpotManager.h"
+#include "spotting/services/QLTreeBase.h"
+
+#include <boost/make_shared.hpp>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdio>
+
+namespace
+{
+void logFormatAssertion (int line, const char* what)
+{
+    juce::Logger::writeToLog ("JUCE Assertion failure in QLSpotListFormats.cpp:" + juce::String (line) + ": " + what);
+}
+
+juce::XmlElement::TextFormat documentFormat (bool withHeader)
+{
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 1 << 20;
+    if (! withHeader)
+        format = format.withoutHeader();
+    return format;
+}
+
+juce::XmlElement* addTextChild (juce::XmlElement& parent, const juce::String& name, const juce::String& text,
+                                const char* type = nullptr)
+{
+    auto* child = parent.createNewChildElement (name);
+    if (type != nullptr)
+        child->setAttribute ("type", type);
+    child->addTextElement (text);
+    return child;
+}
+
+/** One line of the text export for a record: its header first when the text is still empty. */
+void writeRecordLine (juce::String& text, const QLCFDictionary& record, const std::set<juce::String>& fields)
+{
+    juce::StringArray keys;
+    for (const auto& key : record.getAllKeys())
+        if (! QLSpotListFormats::isExcludedTextField (key) && (fields.empty() || fields.count (key) > 0))
+            keys.add (key);
+
+    if (text.isEmpty())
+        text << keys.joinIntoString ("\t");
+
+    if (text.isNotEmpty())
+        text << "\r";
+
+    juce::StringArray values;
+    for (const auto& key : keys)
+        values.add (record.getString (key));
+    text << values.joinIntoString ("\t");
+}
+
+void writeSpotItemTextLine (juce::String& text, const juce::ValueTree& item, const std::set<juce::String>& fields)
+{
+    if (auto record = spotItemToMetadata (item))
+        writeRecordLine (text, *record, fields);
+}
+
+void writeFolderTreeText (juce::String& text, const juce::ValueTree& folder, const std::set<juce::String>& fields)
+{
+    for (const auto& child : folder)
+    {
+        if (child.hasType ("f"))
+            writeFolderTreeText (text, child, fields);
+        else
+            writeSpotItemTextLine (text, child, fields);
+    }
+}
+
+/** A libxml2 check before JUCE's reader sees the text: JUCE's parser is slow on some malformed
+    nesting, and the file comes from outside. No entities are expanded, no DTD or network is used. */
+bool isWellFormedXml (const juce::String& text)
+{
+    auto* document = xmlReadMemory (text.toRawUTF8(), (int) text.getNumBytesAsUTF8(), nullptr, "UTF-8",
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (document == nullptr)
+        return false;
+
+    // A document type may declare entities, which JUCE's reader would expand: none is taken.
+    auto* root = xmlDocGetRootElement (document);
+    bool readable = root != nullptr && document->intSubset == nullptr;
+
+    // JUCE's reader loops on a processing instruction inside an element: refuse those. Walked
+    // without recursion, since the depth comes from the file.
+    for (auto* node = readable ? root->children : nullptr; node != nullptr && node != root;)
+    {
+        if (node->type == XML_PI_NODE || node->type == XML_ENTITY_REF_NODE)
+        {
+            readable = false;
+            break;
+        }
+        if (node->children != nullptr && node->type == XML_ELEMENT_NODE)
+        {
+            node = node->children;
+            continue;
+        }
+        while (node != root && node->next == nullptr)
+            node = node->parent;
+        if (node != root)
+            node = node->next;
+    }
+
+    xmlFreeDoc (document);
+    return readable;
+}
+
+void showAttributesError()
+{
+    QLAlertPresenter::showMessage (TRANS ("Error"), TRANS ("An Error occurred while trying to set the attributes of the spot"));
+}
+
+void importSpotElement (const juce::XmlElement& spot, juce::ValueTree folder)
+{
+    const auto* attributesElement = spot.getChildByName ("SpotAttributes");
+    if (attributesElement == nullptr)
+    {
+        showAttributesError();
+        return;
+    }
+
+    const QLCFDictionary attributes (attributesElement, true);
+    const auto* metadataElement = spot.getChildByName ("xmlmetadata");
+    if (metadataElement == nullptr)
+        logFormatAssertion (__LINE__, "a spot without xmlmetadata");
+    auto metadata = boost::make_shared<QLCFDictionary> (metadataElement, true);
+
+    juce::ValueTree item ("i");
+    item.setProperty ("title", attributes.getString ("Title"), nullptr);
+    item.setProperty ("inpoint", attributes.getDouble ("RegionIn", 0.0), nullptr);
+    item.setProperty ("outpoint", attributes.getDouble ("RegionOut", 0.0), nullptr);
+    item.setProperty ("pitch", attributes.getDouble ("Pitch", 1.0), nullptr);
+    item.setProperty ("flag", attributes.getBool ("TransferredFlag", false), nullptr);
+    item.setProperty ("supernote", attributes.getString ("SuperNote"), nullptr);
+
+    // The stored record keeps the file's own values; a missing pitch is stored as 0 there.
+    metadata->setDouble (attributes.getDouble ("RegionIn", 0.0), "InPoint");
+    metadata->setDouble (attributes.getDouble ("RegionOut", 0.0), "OutPoint");
+    metadata->setDouble (attributes.getDouble ("Pitch", 0.0), "Pitch");
+
+    item.setProperty ("sourcefile", metadata->getString ("FilePath"), nullptr);
+    item.setProperty ("dbrecid", metadata->getInt ("RecID", 0), nullptr);
+    item.setProperty ("dbuuid", metadata->getString ("_XferDBUUID"), nullptr);
+    if (const auto umid = metadata->getString ("_UMID"); umid.isNotEmpty())
+        item.setProperty ("umid", umid, nullptr);
+    item.setProperty ("mduuid", QLSpotManager::newMdUuid(), nullptr);
+
+    if (auto* manager = QLSpotManager::getInstanceWithoutCreating())
+    {
+        const int asset = manager->addAssetFromDictionary (item, metadata);
+        if (asset > 0)
+            item.setProperty ("assetrecid", asset, nullptr);
+        else
+            logFormatAssertion (__LINE__, "an imported spot's asset was not stored");
+    }
+
+    folder.appendChild (item, nullptr);
+    if ((int) item.getProperty ("recid", -1) <= 0 && QLSpotManager::getInstanceWithoutCreating() != nullptr)
+        logFormatAssertion (__LINE__, "an imported spot's track was not stored");
+}
+}
+
+//==============================================================================
+// The node writers.
+void QLSpotFolder::writeHtml (juce::String& text) const
+{
+    const bool nested = getParent() != nullptr;
+    if (nested)
+        text << "<dd><div><h3><a class=\"folder\">" << QLSpotListFormats::escapeHtml (getTitle()) << "</a></h3>\n<dl>\n";
+
+    text << "<dl>";
+    for (int i = 0; i < getNumChildren(); ++i)
+        if (auto child = getChild (i))
+            child->writeHtml (text);
+    text << "</dl></dl>\n";
+
+    if (nested)
+        text << "</div></dd>";
+}
+
+void QLSpotItem::writeHtml (juce::String& text) const
+{
+    text << "<dt><a class=\"asset\">" << QLSpotListFormats::escapeHtml (getTitle()) << "</a> <a class=\"sourcefile\">"
+         << QLSpotListFormats::escapeHtml (copies.sourceFile.isNotEmpty() ? copies.sourceFile : getSourceFile())
+         << "</a></dt>\n";
+}
+
+void QLSpotFolder::writeText (juce::String& text, const std::set<juce::String>& fields) const
+{
+    writeFolderTreeText (text, node, fields);
+}
+
+void QLSpotItem::writeText (juce::String& text, const std::set<juce::String>& fields) const
+{
+    if (auto dictionary = const_cast<QLSpotItem*> (this)->toSpotDictionary())
+        writeRecordLine (text, *dictionary, fields);
+}
+
+std::unique_ptr<juce::XmlElement> QLSpotFolder::toSpottingListXml() const
+{
+    auto element = std::make_unique<juce::XmlElement> ("SpotFolder");
+    element->setAttribute ("Title", getTitle());
+    if (const auto path = node["xferpath"].toString(); path.isNotEmpty())
+        element->setAttribute ("XFERPath", path);
+
+    for (int i = 0; i < getNumChildren(); ++i)
+        if (auto child = getChild (i))
+            if (auto childElement = child->toSpottingListXml())
+                element->addChildElement (childElement.release());
+    return element;
+}
+
+std::unique_ptr<juce::XmlElement> QLSpotItem::toSpottingListXml() const
+{
+    auto element = std::make_unique<juce::XmlElement> ("SpotItem");
+    element->setAttribute ("Title", getTitle());
+    element->setAttribute ("SourceFile", getSourceFile());
+
+    const auto mduuid = node["mduuid"].toString();
+    auto* manager = QLSpotManager::getInstanceWithoutCreating();
+    if (auto stored = manager != nullptr && mduuid.isNotEmpty() ? manager->getAssetMetadataXml (mduuid) : nullptr)
+    {
+        auto* metadata = element->createNewChildElement ("Metadata");
+        for (auto* field : stored->getChildIterator())
+        {
+            const auto name = field->getStringAttribute ("name");
+            if (! QLSpotListFormats::isExcludedField (name))
+                metadata->addChildElement (new juce::XmlElement (*field));
+        }
+    }
+    return element;
+}
+
+std::unique_ptr<juce::XmlElement> QLSpotFolder::toXml() const
+{
+    auto element = std::make_unique<juce::XmlElement> ("Folder");
+    element->setAttribute ("title", getTitle());
+
+    auto* attributes = element->createNewChildElement ("SpotAttributes");
+    addTextChild (*attributes, "Title", getTitle());
+    if (const auto path = node["xferpath"].toString(); path.isNotEmpty())
+        addTextChild (*attributes, "XFERPath", path);
+
+    auto* spots = element->createNewChildElement ("Spots");
+    for (int i = 0; i < getNumChildren(); ++i)
+        if (auto child = getChild (i))
+            if (auto childElement = child->toXml())
+                spots->addChildElement (childElement.release());
+    return element;
+}
+
+std::unique_ptr<juce::XmlElement> QLSpotItem::toXml() const
+{
+    auto element = std::make_unique<juce::XmlElement> ("spot");
+    element->setAttribute ("title", getTitle());
+
+    auto* attributes = element->createNewChildElement ("SpotAttributes");
+    addTextChild (*attributes, "Title", getTitle());
+    addTextChild (*attributes, "URL", getSourceFile());
+    addTextChild (*attributes, "RegionIn", QLSpotListFormats::formatNumber (getInPoint()), "NSNumber");
+    addTextChild (*attributes, "RegionOut", QLSpotListFormats::formatNumber (getOutPoint()), "NSNumber");
+    addTextChild (*attributes, "Pitch", QLSpotListFormats::formatNumber (getPitch()), "NSNumber");
+    addTextChild (*attributes, "TransferredFlag", getTransferredFlag() ? "1" : "0", "NSNumber");
+    addTextChild (*attributes, "SuperNote", getSuperNote());
+
+    if (auto dictionary = const_cast<QLSpotItem*> (this)->toSpotDictionary())
+        element->addChildElement (dictionary->toXmlElement ("xmlmetadata", false).release());
+    return element;
+}
+
+//==============================================================================
+namespace QLSpotListFormats
+{
+bool isExcludedField (const juce::String& name)
+{
+    static const juce::StringArray excluded { "FilePath", "BWOriginatorRef", "CreationDate", "BitDepth", "_Dirty",
+                                              "Picture", "BWDate", "BWOriginator", "RecID", "Popularity",
+                                              "ModificationDate", "SampleRate", "AudioFileType", "EntryDate",
+                                              "ScannedDate", "BWDescription", "Pathname", "TotalFrames", "hash",
+                                              "BWTime", "Channels", "TouchedDate", "BWTimeStamp" };
+    return name.startsWithChar ('_') || excluded.contains (name);
+}
+
+bool isExcludedTextField (const juce::String& name)
+{
+    return isExcludedField (name) || name == "comp" || name == "Lyrics";
+}
+
+juce::String escapeHtml (const juce::String& text)
+{
+    return text.replace ("&", "&amp;").replace ("\"", "&quot;").replace ("<", "&lt;").replace (">", "&gt;").replace ("'", "&#39;");
+}
+
+juce::String htmlPage (const QLSpotFolder& folder)
+{
+    juce::String page;
+    page << "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+         << "\n<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\">"
+         << "\n<html><head><title>Quillon Spotting List</title>"
+         << "<style TYPE=\"text/css\">\n\n"
+         << ".folder { color: #fdec9e; }\n"
+         << ".sourcefile { visibility: hidden }\n"
+         << "a.asset { color: #e7fccb; }\n"
+         << "h1 { color: #e7f962; text-align: center; }\n"
+         << "hr { margin:30px auto; display: block; height:1px; width:90%; border:0; background-color: rgba(128, 128, 128, 0.75); }\n"
+         << "body { background-color: #000000; color: #aaaaaa; }\n"
+         << "\n</style>"
+         << "</head><body><h1>Spotting List</h1><hr>\n<dl>";
+    folder.writeHtml (page);
+    page << "</body></html>";
+    return page;
+}
+
+juce::String textExport (const juce::ValueTree& folder, const std::set<juce::String>& fields)
+{
+    juce::String text;
+    writeFolderTreeText (text, folder, fields);
+    return text;
+}
+
+std::unique_ptr<juce::XmlElement> spottingListDocument (const QLSpotFolder& folder, juce::Time now)
+{
+    auto root = std::make_unique<juce::XmlElement> ("SpottingList");
+    root->setAttribute ("VersionNumber", "01.00");
+    root->setAttribute ("CreationDate", now.formatted ("%Y%m%d"));
+    root->setAttribute ("CreationTime", now.formatted ("%H%M%S"));
+    if (auto element = folder.toSpottingListXml())
+        root->addChildElement (element.release());
+    return root;
+}
+
+juce::String legacyXmlText (const QLSpotFolder& folder)
+{
+    auto element = folder.toXml();
+    return element != nullptr ? element->toString (documentFormat (false)) : juce::String();
+}
+
+juce::String formatNumber (double value)
+{
+    char buffer[64];
+    std::snprintf (buffer, sizeof (buffer), "%g", value);
+    return buffer;
+}
+
+juce::String sxmlKeySetting()
+{
+    auto app = QLApplication::getInstance();
+    const auto key = app != nullptr ? app->getPreference ("sxmlKey", "4m$q7z&p") : juce::String ("4m$q7z&p");
+    return key.isNotEmpty() ? key : juce::String ("4m$q7z&p");
+}
+
+juce::String encodeSxml (const juce::String& plainText, const juce::String& key)
+{
+    if (plainText.isEmpty())
+        return {};
+
+    const auto block = JUCEBlowFish::encryptBytes (plainText.toRawUTF8(), plainText.getNumBytesAsUTF8(), key);
+    if (block.isEmpty())
+        return {};
+
+    // Standard base64 (A-Z a-z 0-9 + /, "=" padding, no line breaks).
+    juce::MemoryOutputStream out;
+    juce::Base64::convertToBase64 (out, block.getData(), block.getSize());
+    return out.toString();
+}
+
+juce::String decodeSxml (const juce::String& fileText, const juce::String& key)
+{
+    // Blanks and line breaks are skipped; anything else outside the alphabet fails the decoding.
+    juce::String cleaned;
+    cleaned.preallocateBytes ((size_t) fileText.getNumBytesAsUTF8());
+    for (auto chars = fileText.getCharPointer(); ! chars.isEmpty();)
+    {
+        const auto c = chars.getAndAdvance();
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '=')
+            continue;
+        if (! (juce::CharacterFunctions::isLetterOrDigit (c) && c < 128) && c != '+' && c != '/')
+            return {};
+        cleaned << juce::String::charToString (c);
+    }
+    while (cleaned.length() % 4 != 0)
+        cleaned << "=";
+
+    juce::MemoryOutputStream decoded;
+    if (cleaned.isEmpty() || ! juce::Base64::convertFromBase64 (decoded, cleaned))
+        return {};
+
+    const auto size = decoded.getDataSize();
+    if (size <= 4)
+        return {};
+
+    const auto length = (size_t) juce::ByteOrder::bigEndianInt (decoded.getData());
+    if (length == 0 || length >= size || length > (size_t) maxSxmlSize)
+        return {};
+
+    juce::MemoryBlock block (decoded.getData(), size);
+    // Padding of a hand-made file may leave a partial last block: only whole blocks decipher.
+    block.setSize (4 + ((size - 4) / 8) * 8);
+    auto plain = JUCEBlowFish::decryptMemoryBlock (block, key);
+    if (plain == nullptr)
+        return {};
+
+    return juce::String::fromUTF8 (static_cast<const char*> (plain->getData()), (int) plain->getSize());
+}
+
+std::unique_ptr<juce::XmlElement> parseLegacyXml (const juce::String& text)
+{
+    if (text.isEmpty() || ! isWellFormedXml (text))
+        return nullptr;
+    return juce::parseXML (text);
+}
+
+juce::ValueTree importFolderElement (const juce::XmlElement& folderElement, juce::ValueTree parent)
+{
+    const auto* attributes = folderElement.getChildByName ("SpotAttributes");
+    if (attributes == nullptr || ! parent.isValid())
+    {
+        showAttributesError();
+        return {};
+    }
+
+    juce::ValueTree folder ("f");
+    const auto title = attributes->getChildElementAllSubText ("Title", {});
+    folder.setProperty ("title", title.isNotEmpty() ? title : juce::String ("Untitled Folder"), nullptr);
+    if (const auto path = attributes->getChildElementAllSubText ("XFERPath", {}); path.isNotEmpty())
+        folder.setProperty ("xferpath", path, nullptr);
+    parent.appendChild (folder, nullptr);
+
+    if (const auto* spots = folderElement.getChildByName ("Spots"))
+    {
+        for (auto* child : spots->getChildIterator())
+        {
+            if (child->hasTagName ("Folder"))
+                importFolderElement (*child, folder);
+            else if (child->hasTagName ("spot"))
+                importSpotElement (*child, folder);
+        }
+    }
+    return folder;
+}
+
+bool writeReplacing (const juce::File& target, const juce::String& text)
+{
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    const auto written = temporary.getFile().replaceWithText (text, false, false, nullptr);
+
+    if (written && temporary.overwriteTargetFileWithTemporary())
+        return true;
+
+    QLAlertPresenter::showMessage (TRANS ("Write Error"), TRANS ("The file could not be written:") + " " + target.getFullPathName());
+    return false;
+}
+}
