@@ -17,8 +17,7 @@ boost::shared_ptr<juce::AudioBuffer<float>> QLEnvelopeExtractor::resampleBuffer 
     if (length == 0 || channels == 0)
         return out;
 
-    QLSampleBufferAudioSource source (*buffer);
-    source.setAdvancing (true);
+    QLSampleBufferAudioSource source (buffer.get());
     juce::ResamplingAudioSource resampler (&source, false, channels);
     resampler.setResamplingRatio (ratio);
     resampler.prepareToPlay (analysisBlock, targetRate);

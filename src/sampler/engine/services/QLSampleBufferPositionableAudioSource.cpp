@@ -25,13 +25,8 @@ void QLSampleBufferPositionableAudioSource::getNextAudioBlock (const juce::Audio
     if (n <= 0)
         return;
 
-    const int sourceChannels = buffer->getNumChannels();
-    for (int c = 0; c < info.buffer->getNumChannels(); ++c)
-    {
-        // A mono buffer feeds every output channel.
-        const int from = sourceChannels == 1 ? 0 : c;
-        if (from < sourceChannels)
-            info.buffer->copyFrom (c, info.startSample, *buffer, from, (int) position, n);
-    }
+    const int channels = juce::jmin (buffer->getNumChannels(), info.buffer->getNumChannels());
+    for (int c = 0; c < channels; ++c)
+        info.buffer->copyFrom (c, info.startSample, *buffer, c, (int) position, n);
     position += n;
 }

@@ -4,8 +4,10 @@
 
 #include <memory>
 
-/** A positionable source over a shared in-memory buffer: plays it from the read position,
-    silence past its end. Used by the decoder over in-memory sounds and by the sampler. */
+/** A positionable source over a shared in-memory buffer: plays it from the read position into
+    the channels both have (further destination channels stay silent), silence past its end. The
+    looping flag is kept and reported only; playback never wraps. Used by the decoder over
+    in-memory sounds. */
 class QLSampleBufferPositionableAudioSource : public juce::PositionableAudioSource
 {
 public:
@@ -17,9 +19,11 @@ public:
     void setNextReadPosition (juce::int64 frame) override;
     juce::int64 getNextReadPosition() const override  { return position; }
     juce::int64 getTotalLength() const override;
-    bool isLooping() const override  { return false; }
+    bool isLooping() const override  { return looping; }
+    void setLooping (bool shouldLoop) override  { looping = shouldLoop; }
 
 private:
     std::shared_ptr<juce::AudioBuffer<float>> buffer;
     juce::int64 position = 0;
+    bool looping = false;
 };

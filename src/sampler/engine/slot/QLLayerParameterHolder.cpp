@@ -42,10 +42,9 @@ QLLayerParameterHolder::QLLayerParameterHolder (int index, QLSynthesiser* ownerS
 {
     for (const auto* name : layerTimedEnvelopeNames)
     {
-        TimedEnvelopeSlot slot;
+        auto& slot = timedEnvelopes[name];
         if (std::strcmp (name, "tsedoppler") == 0)
             slot.range = 8;
-        timedEnvelopes.emplace (name, slot);
     }
 
     modSettings.setProperty ("layer", slotIndex, nullptr);
@@ -210,6 +209,30 @@ void QLLayerParameterHolder::handleAsyncUpdate()
 
     if (droppedChanges.exchange (0) > 0)
         resynchroniseEffectTree();
+
+    collectReplacedEnvelopes();
+}
+
+void QLLayerParameterHolder::commitPendingEnvelopes() noexcept
+{
+    for (int i = 0; i < numCurveHolders; ++i)
+        pendingCurves[i].commit (curves[i]);
+    for (auto& entry : timedEnvelopes)
+        entry.second.pending.commit (entry.second.current);
+}
+
+void QLLayerParameterHolder::collectReplacedEnvelopes()
+{
+    for (auto& p : pendingCurves)
+        p.collect();
+    for (auto& entry : timedEnvelopes)
+        entry.second.pending.collect();
+}
+
+QLLayerParameterHolder::TimedEnvelopeSlot* QLLayerParameterHolder::findTimedEnvelope (const std::string& name) noexcept
+{
+    const auto found = timedEnvelopes.find (name);
+    return found != timedEnvelopes.end() ? &found->second : nullptr;
 }
 
 void QLLayerParameterHolder::resynchroniseEffectTree()
@@ -313,7 +336,7 @@ bool QLLayerParameterHolder::isModulationActive() const noexcept
     return modulation != nullptr && modulation->isActive();
 }
 
-void QLLayerParameterHolder::applyEnvelopeModulation (const boost::shared_ptr<QLEnvelope>& curve, bool off, int source,
+void QLLayerParameterHolder::applyEnvelopeModulation (const std::shared_ptr<QLEnvelope>& curve, bool off, int source,
                                                       float position)
 {
     if (curve == nullptr || off)

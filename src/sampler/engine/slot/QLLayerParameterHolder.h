@@ -2,6 +2,7 @@
 
 #include "QLJuce.h"
 #include "sampler/engine/slot/LoadSampleMessage.h"
+#include "sampler/engine/slot/QLEnvelopeHandOff.h"
 #include "sampler/engine/slot/QLModulationHandler.h"
 #include "sampler/fx/services/SamplerLfo.h"
 #include "sampler/fx/services/VUMeterBank.h"
@@ -17,6 +18,7 @@
 class QLEnvelope;
 class QLSamplerFX;
 class QLSamplerProcessor;
+class QLSamplerVoice;
 class QLSynthesiser;
 
 /** One parameter change on its way from the audio thread to the message thread. */
@@ -128,9 +130,12 @@ public:
         float sampleRate = 0.0f;
     };
 
+    /** A timed envelope: `current` is the audio side's, `pending` the message thread's
+        replacement that the voices take over at the start of a block. */
     struct TimedEnvelopeSlot
     {
-        boost::shared_ptr<QLEnvelope> current, pending;
+        std::shared_ptr<QLEnvelope> current;
+        QLEnvelopeHandOff pending;
         bool off = true, loop = false, clock = false;
         float duration = 5.0f;
         int range = -1;
@@ -147,8 +152,11 @@ public:
 
     const int slotIndex;
 
-    enum CurveHolder { envelopeOneCurve = 0, envelopeTwoCurve, lfoOneCurve, lfoTwoCurve, numCurveHolders = 8 };
-    boost::shared_ptr<QLEnvelope> curves[numCurveHolders];
+    /** The amplitude-over-sample and pitch-over-sample envelopes the voices read, besides the
+        modulation curves. */
+    enum CurveHolder { envelopeOneCurve = 0, envelopeTwoCurve, lfoOneCurve, lfoTwoCurve, sampleAmpCurve, samplePitchCurve,
+                       numCurveHolders = 8 };
+    std::shared_ptr<QLEnvelope> curves[numCurveHolders];
 
     RandomModulationUnit randomUnits[3];
     LfoModulationUnit lfoUnits[3];
@@ -156,7 +164,24 @@ public:
     bool ampEnvOff = false, timedEnvOneOff = false, timedEnvTwoOff = false, pitchEnvOff = false,
          envOneOff = false, envTwoOff = false;
     LfoClock lfoOneClock, lfoTwoClock;
-    boost::shared_ptr<QLEnvelope> pendingCurves[numCurveHolders];
+    QLEnvelopeHandOff pendingCurves[numCurveHolders];
+
+    /** Audio thread: takes every posted curve over into its live holder (the curves and the
+        timed envelopes); what they replace is freed on the message thread. */
+    void commitPendingEnvelopes() noexcept;
+    /** Message thread: frees the curves the audio side replaced. */
+    void collectReplacedEnvelopes();
+
+    /** The timed envelope of that name, or null; the map is fixed after construction. */
+    TimedEnvelopeSlot* findTimedEnvelope (const std::string& name) noexcept;
+
+    /** The voice that started last, for the playhead display. */
+    std::atomic<QLSamplerVoice*> currentVoice { nullptr };
+    /** Where the current voice stands in its sound (0..1), for the position display. */
+    void setPlayheadPosition (float fraction) noexcept  { playhead.store (fraction); }
+    float getPlayheadPosition() const noexcept           { return playhead.load(); }
+
+    bool isReleaseTrigger() const  { return releaseTrigger.get(); }
 
     juce::Random random { juce::Time::currentTimeMillis() };
     std::map<std::string, TimedEnvelopeSlot> timedEnvelopes;
@@ -178,7 +203,7 @@ private:
     void applyImmediately (const juce::String& id, float value, bool notify);
     void pushChange (const juce::String& id, float value, bool notify);
     void resynchroniseEffectTree();
-    void applyEnvelopeModulation (const boost::shared_ptr<QLEnvelope>& curve, bool off, int source, float position);
+    void applyEnvelopeModulation (const std::shared_ptr<QLEnvelope>& curve, bool off, int source, float position);
 
     std::unique_ptr<QLModulationHandler> modulation;
     juce::CachedValue<bool> releaseTrigger;
@@ -194,6 +219,7 @@ private:
     float* meterOutputTable[8] = {};
 
     QLSynthesiser* owner = nullptr;
+    std::atomic<float> playhead { 0.0f };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLLayerParameterHolder)
     JUCE_DECLARE_NON_COPYABLE (QLLayerParameterHolder)

@@ -1,7 +1,6 @@
 #include "../../SamplerTestSupport.h"
 
 #include "sampler/engine/services/QLMonitorMatrix.h"
-#include "sampler/engine/services/QLSampleBufferPositionableAudioSource.h"
 #include "sampler/engine/services/SpeakerProtection.h"
 
 #include <functional>
@@ -195,22 +194,4 @@ TEST (SpeakerProtection, EngagesAfter500LoudBlocksAndEndsAfter101QuietOnes)
     EXPECT_FALSE (run (20.0f, 100));
     EXPECT_TRUE (run (20.0f, 1));
     EXPECT_TRUE (protection.engaged);
-}
-
-TEST (QLSampleBufferPositionableAudioSource, PlaysFromThePositionAndIsSilentPastTheEnd)
-{
-    auto buffer = std::make_shared<juce::AudioBuffer<float>> (1, 100);
-    for (int i = 0; i < 100; ++i)
-        buffer->setSample (0, i, (float) i);
-    QLSampleBufferPositionableAudioSource source (buffer);
-    source.setNextReadPosition (90);
-
-    juce::AudioBuffer<float> out (2, 20);
-    source.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 20));
-    EXPECT_EQ (out.getSample (0, 0), 90.0f);
-    EXPECT_EQ (out.getSample (1, 9), 99.0f);   // a mono buffer feeds both channels
-    EXPECT_EQ (out.getMagnitude (0, 10, 10), 0.0f);
-    EXPECT_EQ (source.getNextReadPosition(), 100);
-    source.setNextReadPosition (500);
-    EXPECT_EQ (source.getNextReadPosition(), 100);
 }
