@@ -2,6 +2,7 @@
 
 #include "network/QLHTTPURLGenerator.h"
 #include "network/QLTunequillViews.h"
+#include "scripting/curl/QLLuaCurlHttpTransfer.h"
 
 QLCurlConnector::QLCurlConnector() : shared (new QLLuaCurl())
 {
@@ -153,4 +154,6 @@ void QLNetworkServices::install()
     QLURLGenerator::install (&generator);
     QLDaemonConnector::install (connector);
     QLTunequillViews::install();
+    // Streamed auditions carry the program's signed-request headers.
+    QLLuaCurlHttpTransfer::setRequestSigner (&QLSignature::auditionRequestHeaders);
 }

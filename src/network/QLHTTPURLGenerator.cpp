@@ -1,6 +1,7 @@
 #include "network/QLHTTPURLGenerator.h"
 
 #include "app/services/QLApplication.h"
+#include "network/QLHTTPAuditionPrefs.h"
 #include "foundation/text/QLRegEx.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/cflite/CFLite.h"
@@ -223,7 +224,11 @@ juce::String QLHTTPURLGenerator::makeAuditionURL (const juce::String& path, bool
         {
             addParameter (url, "user", userName);
             addParameter (url, "db", app->getDefaultDatabaseName());
-            const auto token = QLSignature::decodeSecureSetting (prefs.getChildWithName ("httpTokenSecret"), app->getShortName());
+            auto token = QLSignature::decodeSecureSetting (prefs.getChildWithName ("httpTokenSecret"), app->getShortName());
+            // A token an older version kept in the clear still counts; on the message thread it
+            // is enciphered into its secure tree at once.
+            if (token.isEmpty() && prefs.hasProperty ("httpToken"))
+                token = onMessageThread() ? QLHTTPAuditionPrefs::readAuditionToken() : prefs.getProperty ("httpToken").toString();
             if (token.isNotEmpty())
                 addParameter (url, "authtoken", token);
             if (forTransfer)

@@ -5,14 +5,27 @@
 
 namespace
 {
+// The customisation's picture of the name: its bitmap when it has one, else its vector icon
+// drawn light grey (white under the mouse). Without either the button stays blank.
 void setCustomisationImage (juce::DrawableButton& button, const juce::String& name)
 {
-    auto image = QLCustomization::getInstance()->getImage (name);
-    if (! image.isValid())
+    auto customization = QLCustomization::getInstance();
+    if (auto image = customization->getImage (name); image.isValid())
+    {
+        juce::DrawableImage drawable;
+        drawable.setImage (image);
+        button.setImages (&drawable);
         return;
-    juce::DrawableImage drawable;
-    drawable.setImage (image);
-    button.setImages (&drawable);
+    }
+    const auto icon = customization->getPath (name);
+    if (icon.isEmpty())
+        return;
+    juce::DrawablePath normal, over;
+    normal.setPath (icon);
+    normal.setFill (juce::Colour (0xffd3d3d3));
+    over.setPath (icon);
+    over.setFill (juce::Colours::white);
+    button.setImages (&normal, &over);
 }
 }
 

@@ -3,6 +3,7 @@
 #include "app/services/QLApplication.h"
 #include "foundation/crypto/JUCEBlowFish.h"
 #include "network/QLCurlConnector.h"
+#include "network/QLTunequillViews.h"
 #include "network/services/QLDaemonConnector.h"
 #include "network/services/QLSignature.h"
 
@@ -55,6 +56,8 @@ struct ServiceServer
                 std::this_thread::sleep_for (std::chrono::milliseconds (400));
                 response.set_content ("slow body", "text/plain");
             }
+            else if (request.path == "/api/png")
+                response.set_content (png, "image/png");
             else if (request.path == "/api/ok" || request.path == "/api/art")
                 response.set_content (std::string ("ok\0bytes", 8), "application/octet-stream");
             else
@@ -78,6 +81,7 @@ struct ServiceServer
     std::thread thread;
     mutable std::mutex lock;
     std::vector<std::string> targets, names;
+    std::string png;
     int port = 0;
 };
 
@@ -241,6 +245,20 @@ TEST_F (QLDaemonConnectorRequests, AsynchronousCallbacksRunOnTheMessageThreadPro
     EXPECT_EQ (run ("alive = 1"), "");
 }
 
+TEST_F (QLDaemonConnectorRequests, AnAnswerForAClosedStateIsDropped)
+{
+    // The catalogue state is closed (a new connection, the program quitting) while its request
+    // is in flight: the answer must not call into the closed state, nor into a new one that
+    // happens to reuse its address.
+    qltest::LogCapture log;
+    ASSERT_EQ (run ("QLDaemonConnector.getResource ('/api/slow', {}, function (s, b) slow = b end)"), "");
+    ASSERT_TRUE (qltest::waitUntil ([&] { return server.requests() >= 1; }));
+    lua_close (L);
+    L = luaL_newstate();
+    ASSERT_TRUE (qltest::waitUntil ([&] { return log.contains ("its answer is dropped"); }));
+    EXPECT_EQ (global ("slow"), "nil");
+}
+
 TEST_F (QLDaemonConnectorRequests, ANativeFetchNeverResetsARequestInFlight)
 {
     ASSERT_EQ (run ("QLDaemonConnector.getResource ('/api/slow', {}, function (s, b) slow = b end)"), "");
@@ -248,6 +266,34 @@ TEST_F (QLDaemonConnectorRequests, ANativeFetchNeverResetsARequestInFlight)
     const auto art = connector->getResourceData ("/api/art", {}, true);
     EXPECT_EQ (art.status, 200);
     ASSERT_TRUE (qltest::waitUntil ([&] { return global ("slow") == "slow body"; }));
+}
+
+TEST_F (QLDaemonConnectorRequests, TrackArtworkIsFetchedOncePerPictureAndFailuresAgain)
+{
+    juce::Image picture (juce::Image::RGB, 8, 8, true);
+    juce::MemoryOutputStream encoded;
+    juce::PNGImageFormat().writeImageToStream (picture, encoded);
+    server.png.assign (static_cast<const char*> (encoded.getData()), encoded.getDataSize());
+
+    juce::ValueTree tracks ("tracks");
+    for (auto [link, url] : { std::pair<int, const char*> { 3, "/api/png" }, { 4, "/api/art" } })
+    {
+        juce::ValueTree row ("t");
+        row.setProperty ("_PictureLink", link, nullptr);
+        row.setProperty ("Custom_AlbumArtworkUrl", url, nullptr);
+        tracks.appendChild (row, nullptr);
+    }
+    TunequillHelpers::TQValueTreeModel model (tracks);
+    juce::Image canvas (juce::Image::ARGB, 300, 70, true);
+    juce::Graphics g (canvas);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int row = 0; row < 2; ++row)
+            model.paintListBoxItem (row, g, 300, 70, false);
+
+    // The picture is cached; the answer that is no image is asked for again at each paint.
+    EXPECT_EQ (model.getNumFetches(), 3);
+    EXPECT_TRUE (model.artworkFor (0).isValid());
+    EXPECT_EQ (server.requests(), 3u);
 }
 
 TEST_F (QLDaemonConnectorRequests, WithoutTheKeyPairNothingIsSent)

@@ -4,11 +4,15 @@
 #include "network/QLCurlConnector.h"
 #include "network/QLHTTPURLGenerator.h"
 #include "network/services/QLSignature.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "audition/stream/CurlAuditioner.h"
+#include "scripting/curl/QLLuaCurlHttpTransfer.h"
 #include "waveform/services/QLWaveformArchiver.h"
 
 #include <httplib.h>
 
 #include <boost/make_shared.hpp>
+#include <atomic>
 #include <thread>
 
 namespace
@@ -150,10 +154,20 @@ TEST_F (QLURLGeneratorHTTP, OnlyTheFirstMatchingRowAppliesAndAuditionRowsSkipTra
 
 TEST_F (QLURLGeneratorHTTP, BaseWithoutSchemeParametersAndDebugOutput)
 {
+    struct Boxes : QLAlertPresenter
+    {
+        void show (const QLAlert& alert) override  { titles.add (alert.title); }
+        int ask (const QLAlert& alert) override    { titles.add (alert.title); return 1; }
+        juce::StringArray titles;
+    } boxes;
+    QLAlertPresenter::install (&boxes);
+
     useHTTP ("host/files");
     qltest::LogCapture log;
     EXPECT_EQ (generator.makeAuditionURL ("/a.wav", false, {}, {}), "");
     EXPECT_TRUE (log.contains ("illegal protocol"));
+    EXPECT_EQ (boxes.titles, juce::StringArray ("Illegal protocol"));
+    QLAlertPresenter::install (nullptr);
 
     useHTTP ("");
     EXPECT_EQ (generator.makeAuditionURL ("/a.wav", false, {}, {}), "/a.wav");
@@ -169,6 +183,13 @@ TEST_F (QLURLGeneratorHTTP, BaseWithoutSchemeParametersAndDebugOutput)
 
     EXPECT_EQ (QLHTTPURLGenerator::urlForDebugOutput ("http://ann:pw@host/a.wav?user=ann&authtoken=tok&transfer=1"),
                "http://host/a.wav?user=ann&authtoken=***&transfer=1");
+
+    // A token an older version kept in the clear still goes out, and is enciphered on the way.
+    holder.removeAllChildren (nullptr);
+    app->v5Prefs.setProperty ("httpToken", "old", nullptr);
+    EXPECT_EQ (generator.makeAuditionURL ("/a.wav", false, "ann", {}), "http://host/a.wav?user=ann&db=Main%20Library&authtoken=old");
+    EXPECT_FALSE (app->v5Prefs.hasProperty ("httpToken"));
+    EXPECT_EQ (QLSignature::decodeSecureSetting (holder, app->getShortName()), "old");
 
     app->v5Prefs.setProperty ("useHTTP", false, nullptr);
     EXPECT_EQ (generator.makeAuditionURL ("/a.wav", false, {}, {}), "");
@@ -196,5 +217,85 @@ TEST_F (QLURLGeneratorHTTP, VerificationAsksTheServerAndOverviewsComeFromIt)
     ASSERT_EQ (blocks.size(), 1);
     EXPECT_EQ (*blocks[0], *channels[0]);
     EXPECT_TRUE (generator.fetchOverviews ("/Lib/missing.wav").isEmpty());
+}
+
+/** A file server that accepts a range request only with a valid audition signature. */
+struct SignedFileServer
+{
+    static constexpr const char* identity = "AKIDAUDITION00000000";
+    static constexpr const char* secret = "auditionsecret00000000000000000000000000";
+
+    SignedFileServer()
+    {
+        for (int i = 0; i < (int) CurlAuditioner::chunkSize + 5000; ++i)
+            body.push_back ((char) ((i * 13) % 251));
+        server.Get (".*", [this] (const httplib::Request& request, httplib::Response& response)
+        {
+            const auto date = juce::String (request.get_header_value ("Date"));
+            const auto expected = QLSignature::signString ("GET\n\n" + date + "\nx-ql-encryption:0\nx-ql-identity:" + identity
+                                                           + "\n" + juce::String (request.target), secret);
+            const bool valid = date.isNotEmpty() && request.get_header_value ("x-ql-identity") == identity
+                               && juce::String (request.get_header_value ("x-ql-signature")) == expected;
+            ++(valid ? signedRequests : unsignedRequests);
+            if (valid || ! requireSignature)
+                response.set_content (body, "application/octet-stream");
+            else
+                response.status = 403;
+        });
+        port = server.bind_to_any_port ("127.0.0.1");
+        thread = std::thread ([this] { server.listen_after_bind(); });
+        while (! server.is_running())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    ~SignedFileServer()
+    {
+        server.stop();
+        thread.join();
+    }
+
+    httplib::Server server;
+    std::thread thread;
+    std::string body;
+    std::atomic<bool> requireSignature { true };
+    std::atomic<int> signedRequests { 0 }, unsignedRequests { 0 };
+    int port = 0;
+};
+
+TEST_F (URLGeneratorFixture, StreamedAuditionsCarryTheAuditionSignature)
+{
+    SignedFileServer server;
+    QLLuaCurlHttpTransfer::setRequestSigner (&QLSignature::auditionRequestHeaders);
+    const auto url = "http://ann:pw@127.0.0.1:" + juce::String (server.port) + "/files/Kick%20%231.wav?user=ann&db=Main";
+
+    app->v5Prefs.setProperty ("auditionAccessKeyId", SignedFileServer::identity, nullptr);
+    app->v5Prefs.setProperty ("auditionSecretKey", SignedFileServer::secret, nullptr);
+    {
+        // Two pieces, each a request of its own with its own signature.
+        CurlAuditioner stream (url, std::make_unique<QLLuaCurlHttpTransfer>());
+        ASSERT_FALSE (stream.isFailed());
+        juce::MemoryBlock read;
+        juce::MemoryOutputStream out (read, false);
+        out.writeFromInputStream (stream, -1);
+        out.flush();
+        EXPECT_EQ (read.getSize(), server.body.size());
+        EXPECT_EQ (0, memcmp (read.getData(), server.body.data(), server.body.size()));
+    }
+    EXPECT_EQ (server.signedRequests.load(), 2);
+    EXPECT_EQ (server.unsignedRequests.load(), 0);
+
+    // Without the key pair the requests go unsigned, as a plain server expects.
+    app->v5Prefs.removeProperty ("auditionSecretKey", nullptr);
+    server.requireSignature = false;
+    {
+        CurlAuditioner stream (url, std::make_unique<QLLuaCurlHttpTransfer>());
+        EXPECT_FALSE (stream.isFailed());
+    }
+    EXPECT_GE (server.unsignedRequests.load(), 1);
+    QLLuaCurlHttpTransfer::setRequestSigner ({});
+
+    EXPECT_EQ (QLSignature::requestTargetOf ("http://u:p@h:80/a%20b?x=1#frag"), "/a%20b?x=1");
+    EXPECT_EQ (QLSignature::requestTargetOf ("https://h"), "/");
+    EXPECT_EQ (QLSignature::requestTargetOf ("https://h?q"), "/?q");
 }
 }

@@ -13,6 +13,7 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +114,44 @@ bool resourceFrom (lua_State* L, int pathIndex, int tableIndex, juce::String& re
              + QLSignature::buildSignedQuery (pairs != nullptr ? *pairs : juce::StringPairArray(),
                                               QLDaemonConnector::getInstance()->getUseEncryption());
     return true;
+}
+
+//==============================================================================
+// Whether a state still lives: a flag that the state's registry holds through a userdata, whose
+// collection when the state is closed clears it. An asynchronous answer that arrives after the
+// state was closed (a new catalogue connection, the program quitting) then finds it gone.
+using AliveFlag = std::shared_ptr<std::atomic<bool>>;
+const char* const aliveKey = "ql.daemonconnector.alive";
+
+int aliveGc (lua_State* L)
+{
+    if (auto* flag = static_cast<AliveFlag*> (lua_touserdata (L, 1)))
+    {
+        if (*flag != nullptr)
+            (*flag)->store (false);
+        flag->~AliveFlag();
+    }
+    return 0;
+}
+
+AliveFlag aliveFlagOf (lua_State* L)
+{
+    lua_getfield (L, LUA_REGISTRYINDEX, aliveKey);
+    if (auto* existing = static_cast<AliveFlag*> (lua_touserdata (L, -1)))
+    {
+        auto flag = *existing;
+        lua_pop (L, 1);
+        return flag;
+    }
+    lua_pop (L, 1);
+
+    auto* slot = new (lua_newuserdata (L, sizeof (AliveFlag))) AliveFlag (std::make_shared<std::atomic<bool>> (true));
+    lua_newtable (L);
+    lua_pushcfunction (L, aliveGc);
+    lua_setfield (L, -2, "__gc");
+    lua_setmetatable (L, -2);
+    lua_setfield (L, LUA_REGISTRYINDEX, aliveKey);
+    return *slot;
 }
 
 int wrongParams (lua_State* L)
@@ -284,10 +323,16 @@ int QLDaemonConnector::getResource (lua_State* L)
 
     if (asynchronous)
     {
-        getInstance()->getResourceAsync (resource, {}, [L, callback] (int status, const juce::MemoryBlock& body)
+        auto alive = aliveFlagOf (L);
+        getInstance()->getResourceAsync (resource, {}, [L, callback, alive] (int status, const juce::MemoryBlock& body)
         {
-            juce::MessageManager::callAsync ([L, callback, status, body]
-                                             { deliverResponse (L, callback, status, body); });
+            juce::MessageManager::callAsync ([L, callback, alive, status, body]
+            {
+                if (alive->load())
+                    deliverResponse (L, callback, status, body);
+                else
+                    juce::Logger::writeToLog ("getResource: the script's state was closed, its answer is dropped");
+            });
         });
         return 0;
     }

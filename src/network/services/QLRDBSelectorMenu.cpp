@@ -93,6 +93,8 @@ void QLRDBSelector::addFolderMenuItems (const juce::var& folderObject, juce::Pop
 
 QLRDBSelector::QLRDBSelector()
 {
+    // A press takes the keyboard focus (from the search box, say) before the menu shows.
+    setWantsKeyboardFocus (true);
     setSize (35, 35);
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/text/QLRegEx.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 
 namespace
@@ -629,6 +630,32 @@ juce::StringPairArray QLSignature::makeSignedHeaders (const juce::String& method
     headers.set ("Date", date);
     headers.set ("x-ql-signature", signString (toSign, secretKey));
     return headers;
+}
+
+juce::String QLSignature::requestTargetOf (const juce::String& url)
+{
+    auto rest = url.upToFirstOccurrenceOf ("#", false, false);
+    if (const int scheme = rest.indexOf ("://"); scheme >= 0)
+        rest = rest.substring (scheme + 3);
+    const int target = rest.indexOfAnyOf ("/?");
+    if (target < 0)
+        return "/";
+    rest = rest.substring (target);
+    return rest.startsWithChar ('?') ? "/" + rest : rest;
+}
+
+juce::StringPairArray QLSignature::auditionRequestHeaders (const juce::String& url)
+{
+    const auto identity = installationSetting ("auditionAccessKeyId");
+    const auto secret = installationSetting ("auditionSecretKey");
+    if (identity.isEmpty() || secret.isEmpty())
+    {
+        static std::atomic<bool> told { false };
+        if (! told.exchange (true))
+            juce::Logger::writeToLog ("The audition key pair is not set: streamed auditions are not signed");
+        return {};
+    }
+    return makeSignedHeaders ("GET", requestTargetOf (url), identity, secret, false, {});
 }
 
 //==============================================================================

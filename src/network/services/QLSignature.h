@@ -104,6 +104,15 @@ juce::StringPairArray makeSignedHeaders (const juce::String& method, const juce:
                                          bool encrypted, const juce::StringPairArray& extraHeaders,
                                          const juce::String& bodyMD5 = {});
 
+/** The request target of a URL as its server sees it: the path and query ("/" without a path),
+    without the scheme, the authority and a fragment. */
+juce::String requestTargetOf (const juce::String& url);
+/** The headers of one streamed-audition GET of the URL (the resource is its request target):
+    x-ql-identity, x-ql-encryption "0", Date and x-ql-signature under the audition key pair
+    ("auditionAccessKeyId", "auditionSecretKey"). Empty, and logged once, without the pair: the
+    request then goes unsigned, as a plain HTTP or presigned S3 server expects. */
+juce::StringPairArray auditionRequestHeaders (const juce::String& url);
+
 /** An installation setting of v5Prefs as text (empty without the application or the key). */
 juce::String installationSetting (const juce::String& key, const juce::String& fallback = {});
 

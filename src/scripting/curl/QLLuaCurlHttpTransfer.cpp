@@ -11,6 +11,32 @@ void QLLuaCurlHttpTransfer::install()
     });
 }
 
+namespace
+{
+QLLuaCurlHttpTransfer::RequestSigner& requestSigner()
+{
+    static QLLuaCurlHttpTransfer::RequestSigner signer;
+    return signer;
+}
+}
+
+void QLLuaCurlHttpTransfer::setRequestSigner (RequestSigner signer)
+{
+    requestSigner() = std::move (signer);
+}
+
+void QLLuaCurlHttpTransfer::open (const juce::String& url)
+{
+    curl.open (url);
+    const auto& signer = requestSigner();
+    if (! signer)
+        return;
+    // Every piece is a request of its own, signed with its own date.
+    const auto headers = signer (url);
+    for (int i = 0; i < headers.size(); ++i)
+        curl.setRequestHeader (headers.getAllKeys()[i], headers.getAllValues()[i]);
+}
+
 void QLLuaCurlHttpTransfer::setHeadersFunction (std::function<void()> f)
 {
     curl.setHeadersFunction ([f] (QLLuaCurl&) { if (f) f(); });

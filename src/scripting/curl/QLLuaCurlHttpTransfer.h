@@ -3,6 +3,8 @@
 #include "audition/stream/QLHttpTransfer.h"
 #include "scripting/curl/QLLuaCurl.h"
 
+#include <functional>
+
 /**
     Streamed audition's HTTP transfer over QLLuaCurl (blocking, on the reading thread). install()
     makes the decoders open every http path as a CurlAuditioner over one of these; the program
@@ -13,10 +15,16 @@ class QLLuaCurlHttpTransfer final : public QLHttpTransfer
 public:
     static void install();
 
+    /** The headers that sign one request of a URL (empty: unsigned). The network library
+        installs the program's audition signing at start-up; without it requests go unsigned. */
+    using RequestSigner = std::function<juce::StringPairArray (const juce::String& url)>;
+    static void setRequestSigner (RequestSigner signer);
+
     /** Each piece is fetched on the reading thread that asks for it. */
     QLLuaCurlHttpTransfer()  { curl.setAsynchronous (false); }
 
-    void open (const juce::String& url) override          { curl.open (url); }
+    /** Opens the GET with the headers of the installed signer. */
+    void open (const juce::String& url) override;
     void setTimeout (int seconds) override                { curl.setTimeout (seconds); }
     void setConnectTimeout (int seconds) override         { curl.setConnectTimeout (seconds); }
     void setAcceptAnyEncoding (bool shouldAccept) override { curl.setAcceptAnyEncoding (shouldAccept); }

@@ -105,6 +105,26 @@ TEST (QLRDBSelector, TheDatabaseFoldersFillTheMenuAndAPickEmitsTheFullPath)
     EXPECT_TRUE (selector.idToPath.empty());
 }
 
+TEST (QLRDBSelector, APressShowsTheFolderMenu)
+{
+    qltest::prepareXServer();
+    juce::ScopedJuceInitialiser_GUI gui;
+    {
+        QLRDBSelector selector;
+        selector.setFolders (boost::make_shared<QLCFArray> (juce::StringArray ({ "/Users/ann" })));
+        selector.addToDesktop (0);
+        selector.setVisible (true);
+        ASSERT_TRUE (qltest::waitUntil ([&] { return selector.isShowing(); }));
+
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        selector.mouseDown (juce::MouseEvent (source, { 5.0f, 5.0f }, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f,
+                                              0.0f, 0.0f, &selector, &selector, now, { 5.0f, 5.0f }, now, 1, false));
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+        qltest::deliverPostedMessages();
+    }
+}
+
 TEST (ViewTextHelpers, IntToWStringWritesPlainDecimalDigits)
 {
     struct Case { int value; const wchar_t* expected; };
