@@ -631,12 +631,17 @@ juce::StringArray QLVSTHQController::listRecentPresets()
     return {};
 }
 
-void QLVSTHQController::scanForNewPlugIns (bool showProgress)
+bool QLVSTHQController::scanForNewPlugIns (bool keepCatalogue)
 {
-    runScan (ScanKind::newFiles, showProgress);
+    return runScan (keepCatalogue ? ScanKind::newFiles : ScanKind::fullRescan, true);
 }
 
-void QLVSTHQController::runScan (ScanKind kind, bool showProgress)
+bool QLVSTHQController::rescanWavesShells()
+{
+    return runScan (ScanKind::wavesShells, true);
+}
+
+bool QLVSTHQController::runScan (ScanKind kind, bool showProgress)
 {
     ++numScans;
 
@@ -645,12 +650,9 @@ void QLVSTHQController::runScan (ScanKind kind, bool showProgress)
         scanner.removeWavesShellEntries();
 
     if (showProgress)
-    {
-        scanner.runThread (juceThreadPriority (5));
-    }
-    else
-    {
-        scanner.startThread (juceThreadPriority (5));
-        scanner.waitForThreadToExit (-1);
-    }
+        return scanner.runThread (juceThreadPriority (5));
+
+    scanner.startThread (juceThreadPriority (5));
+    scanner.waitForThreadToExit (-1);
+    return ! scanner.threadShouldExit();
 }

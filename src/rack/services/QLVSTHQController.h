@@ -172,12 +172,17 @@ public:
 
     enum class ScanKind { newFiles, fullRescan, wavesShells };
 
-    /** Runs the plug-in scanner for new files (with its progress window when asked); counts the
-        scans. */
-    void scanForNewPlugIns (bool showProgress);
+    /** Runs the plug-in scanner with its progress window until it ends: keeping the catalogue,
+        only files it lacks are examined; else every file is examined again. Returns what the
+        run returned (false when it was cancelled). */
+    bool scanForNewPlugIns (bool keepCatalogue);
+    /** The same, keeping the catalogue, once every Waves shell's entries are forgotten. */
+    bool rescanWavesShells();
     /** Runs one kind of scan: new files, a full rescan (the catalogue emptied first) or a rescan
-        of the Waves shells. On the message thread; returns when the scan has ended. */
-    void runScan (ScanKind kind, bool showProgress);
+        of the Waves shells, with its progress window or without (then waiting for it). On the
+        message thread; returns when the scan has ended, with what the run returned. Counts the
+        scans. */
+    bool runScan (ScanKind kind, bool showProgress);
     int getNumScans() const noexcept  { return numScans; }
 
     //==============================================================================
