@@ -127,8 +127,9 @@ std::vector<CategoryRow> categoryEntries (lua_State* L)
 {
     std::vector<CategoryRow> rows;
 
-    if (! readRows (L, QLMasterCategoryLuaList::entriesGlobal, rows))
-        jassertfalse;   // no list in this state: every operation gives its empty result
+    // No list in this state (none ships without a category file): every operation then gives
+    // its empty result.
+    readRows (L, QLMasterCategoryLuaList::entriesGlobal, rows);
 
     return rows;
 }
