@@ -75,6 +75,8 @@ QLTunequillProgress::QLTunequillProgress (const juce::String& title, std::functi
     cancelButton.addListener (this);
     titleLabel.setText (title, juce::dontSendNotification);
     titleLabel.setJustificationType (juce::Justification::centred);
+    // Dark on the panel's near-white, whatever the program's label colour.
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (0xff323030));
     addAndMakeVisible (bar);
     addAndMakeVisible (cancelButton);
     addAndMakeVisible (titleLabel);

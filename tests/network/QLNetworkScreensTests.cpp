@@ -152,6 +152,8 @@ TEST_F (NetworkScreens, TheCatalogueDialogAndPlaylistsWindowDraw)
     {
         const auto drawn = show (dialog, "catalogue-dialog");
         EXPECT_TRUE (holdsColour (drawn, juce::Colour (0xffd3d3d3)));
+        // The title is written dark on the light background.
+        EXPECT_TRUE (holdsColour (drawn.getClippedImage ({ 0, 0, drawn.getWidth(), 50 }), juce::Colours::black, 60));
         dialogShown = true;
         return 0;   // Cancel
     };
@@ -188,6 +190,10 @@ TEST_F (NetworkScreens, TheCatalogueDialogAndPlaylistsWindowDraw)
     EXPECT_EQ (window->getName(), "Tunequill Playlists");
     EXPECT_TRUE (holdsColour (drawn, juce::Colour (0xff373737)));   // the playlists' background
     EXPECT_TRUE (holdsColour (drawn, juce::Colour (0xfff9f9f9), 24));   // the progress panel, at 90 %
+    // Its title is legible: dark text left of the bar.
+    auto* panel = views->getProgressPanel();
+    const auto titleArea = window->getLocalArea (panel, juce::Rectangle<int> (20, 0, panel->getWidth() - 230, panel->getHeight()));
+    EXPECT_TRUE (holdsColour (drawn.getClippedImage (titleArea), juce::Colour (0xff323030), 60));
 
     delete holder;
     lua_close (L);

@@ -2,12 +2,15 @@
 
 #include "app/startup/HQInitializer.h"
 #include "app/services/QLCustomization.h"
+#include "foundation/values/QLCFArray.h"
 #include "network/services/QLRDBSelector.h"
 #include "platform/flex/QLFlexNode.h"
 #include "search/filters/SearchBox.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 #include "widgets/components/MainToolbarFactory.h"
 #include "widgets/layout/QLYogaLayout.h"
+
+#include <boost/make_shared.hpp>
 
 namespace
 {
@@ -72,27 +75,10 @@ TopToolbarComponent::TopToolbarComponent (bool allItems)
     if (commands != nullptr)
         backButton->setCommandToTrigger (commands, 8211, true);
 
+    // The folder selector draws itself and shows the open database's folders when pressed.
     folderSelector = std::make_unique<QLRDBSelector>();
-    folderButton = std::make_unique<juce::DrawableButton> ("folderSelector", juce::DrawableButton::ImageFitted);
-    addAndMakeVisible (*folderButton);
-    folderButton->setSize (35, 35);
-    folderButton->setWantsKeyboardFocus (false);
-    folderButton->onClick = [this]
-    {
-        juce::Component::SafePointer<TopToolbarComponent> safeThis (this);
-        folderSelector->folderMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (folderButton.get()),
-                                                  [safeThis] (int result)
-                                                  {
-                                                      if (safeThis != nullptr)
-                                                          safeThis->folderSelector->menuResultChosen (result);
-                                                  });
-    };
-    {
-        const auto folderPicture = makeToolbarPicture (customization->getPath ("folder"), 8, 8, 8, 8);
-        auto normal = toolbarDrawable (folderPicture, 0.3f);
-        auto over = toolbarDrawable (folderPicture, 0.0f);
-        folderButton->setImages (normal.get(), over.get());
-    }
+    addAndMakeVisible (*folderSelector);
+    folderSelector->setSize (35, 35);
     folderSelector->folderChosen.connect ([this] (juce::String folder)
     {
         if (folderChosen != nullptr)
@@ -150,7 +136,7 @@ TopToolbarComponent::TopToolbarComponent (bool allItems)
     layoutRoot->setAlignItems (QLFlexNode::Align::Center);
     addToolbarNode (layoutRoot, backButton.get(), 40.0f, 35.0f);
     addToolbarNode (layoutRoot, lockButton.get(), 40.0f, 35.0f);
-    addToolbarNode (layoutRoot, folderButton.get(), 40.0f, 35.0f);
+    addToolbarNode (layoutRoot, folderSelector.get(), 40.0f, 35.0f);
     layoutRoot->getChild (2)->setMargin (QLFlexNode::Edge::Top, 8.0f);
     addToolbarNode (layoutRoot, searchBox.get(), 200.0f, 22.0f);
     layoutRoot->getChild (3)->setMaxWidth (400.0f);
@@ -177,7 +163,6 @@ TopToolbarComponent::~TopToolbarComponent()
 {
     toolbar->setLookAndFeel (nullptr);
     QLFlexNode::freeRecursive (layoutRoot);
-    folderButton = nullptr;
     folderSelector = nullptr;
     toolbar = nullptr;
     lockButton = nullptr;
@@ -188,7 +173,7 @@ TopToolbarComponent::~TopToolbarComponent()
 void TopToolbarComponent::setFolderList (boost::shared_ptr<juce::StringArray> folders)
 {
     if (folderSelector != nullptr)
-        folderSelector->setFolderPaths (folders != nullptr ? *folders : juce::StringArray());
+        folderSelector->setFolders (boost::make_shared<QLCFArray> (folders != nullptr ? *folders : juce::StringArray()));
 }
 
 void TopToolbarComponent::setFolderChosenCallback (std::function<void (const juce::String&)> callback)

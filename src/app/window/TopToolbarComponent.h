@@ -36,7 +36,6 @@ public:
     juce::Toolbar& getToolbar() noexcept      { return *toolbar; }
     juce::DrawableButton& getBackButton() noexcept  { return *backButton; }
     juce::DrawableButton& getLockButton() noexcept  { return *lockButton; }
-    juce::Component& getFolderSelectorButton() noexcept  { return *folderButton; }
     QLRDBSelector& getFolderSelector() noexcept  { return *folderSelector; }
 
     /** Gives the folder paths of the open database to the folder selector. */
@@ -64,7 +63,6 @@ private:
     std::unique_ptr<juce::DrawableButton> backButton, lockButton;
     std::unique_ptr<juce::Toolbar> toolbar;
     std::unique_ptr<QLRDBSelector> folderSelector;
-    std::unique_ptr<juce::DrawableButton> folderButton;
     std::function<void (const juce::String&)> folderChosen;
     juce::String prompt;
 

@@ -44,6 +44,8 @@ bool connect (lua_State* L, juce::ValueTree preferences)
     {
         juce::AlertWindow window ("Tunequill Connect", {}, juce::MessageBoxIconType::NoIcon);
         window.setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xffd3d3d3));
+        // The title in black like the panel's captions: the program's light text would vanish.
+        window.setColour (juce::AlertWindow::textColourId, juce::Colours::black);
         window.addCustomComponent (panel.get());
         window.addButton ("Connect", 1, juce::KeyPress (juce::KeyPress::returnKey));
         window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

@@ -1,10 +1,13 @@
 #include "ContentTestSupport.h"
 
 #include "app/window/TopToolbarComponent.h"
+#include "foundation/values/QLCFArray.h"
 #include "network/services/QLRDBSelector.h"
 #include "search/filters/SearchBox.h"
 #include "app/content/VantorSuggestDelegate.h"
 #include "tags/services/QLAutoSuggest.h"
+
+#include <boost/make_shared.hpp>
 
 namespace
 {
@@ -100,7 +103,7 @@ TEST_F (TopToolbar, AChosenFolderFiltersTheResultsToIt)
 {
     auto& content = make();
     auto& selector = content.getTopToolbar()->getFolderSelector();
-    selector.setFolderPaths ({ "/Sounds/Doors", "/Sounds/Rain" });
+    selector.setFolders (boost::make_shared<QLCFArray> (juce::StringArray ({ "/Sounds/Doors", "/Sounds/Rain" })));
 
     ASSERT_FALSE (selector.idToPath.empty());
     const auto chosen = selector.idToPath.begin();
@@ -131,8 +134,8 @@ TEST_F (TopToolbar, LaysOutBackLockFolderSearchAndTheToolbarInARow)
 
     EXPECT_EQ (toolbar.getBackButton().getBounds().getWidth(), 40);
     EXPECT_EQ (toolbar.getLockButton().getX(), toolbar.getBackButton().getRight());
-    EXPECT_EQ (toolbar.getFolderSelectorButton().getX(), toolbar.getLockButton().getRight());
-    EXPECT_GE (toolbar.getToolbar().getX(), toolbar.getFolderSelectorButton().getRight() + 200);
+    EXPECT_EQ (toolbar.getFolderSelector().getX(), toolbar.getLockButton().getRight());
+    EXPECT_GE (toolbar.getToolbar().getX(), toolbar.getFolderSelector().getRight() + 200);
     EXPECT_EQ (toolbar.getToolbar().getRight(), 1500);
     EXPECT_GT (toolbar.getToolbar().getNumItems(), 0);
 }
