@@ -181,6 +181,7 @@ int main()
 
     const int blocks = 500;
     std::vector<double> times;
+    times.reserve ((size_t) blocks);
     long allocations = 0, locks = 0;
     {
         Counted counted;

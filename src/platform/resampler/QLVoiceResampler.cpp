@@ -18,6 +18,7 @@ void QLVoiceResampler::setRates (double inputRate, double outputRate) noexcept
         inRate = inputRate;
     if (outputRate > 0.0)
         outRate = outputRate;
+    step = inRate / outRate;
     updateFilter();
 }
 
@@ -40,8 +41,7 @@ int QLVoiceResampler::getInputSamplesNeeded() const noexcept
 {
     if (! started)
         return juce::jmax (0, primeCount - pushed);
-    const double next = phase + inRate / outRate;
-    return juce::jmax (0, (int) std::floor (next) - pushed);
+    return juce::jmax (0, (int) (phase + step) - pushed);
 }
 
 void QLVoiceResampler::pushSample (float sample) noexcept
@@ -68,8 +68,8 @@ int QLVoiceResampler::produce (float& out) noexcept
     }
     else
     {
-        const double next = phase + inRate / outRate;
-        const int whole = (int) std::floor (next);
+        const double next = phase + step;
+        const int whole = (int) next;
         if (pushed < whole)
         {
             out = lastOutput;

@@ -59,7 +59,7 @@ private:
     void updateFilter() noexcept;
 
     double filterPosition, filterQ;
-    double inRate = 44100.0, outRate = 44100.0;
+    double inRate = 44100.0, outRate = 44100.0, step = 1.0;
     // The rates the filter's coefficients were made for (input, and the lower of the two).
     double filteredInRate = 0.0, filteredOutRate = 0.0;
     // Position of the next output between history[1] and history[2]; at or above 1 it needs

@@ -3,6 +3,7 @@
 #include "sampler/engine/voice/QLSamplerVoice.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {

@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 #include <csignal>
+#include <iterator>
 
 using qlsamplertest::countAssertions;
 

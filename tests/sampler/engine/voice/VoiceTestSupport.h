@@ -8,6 +8,7 @@
 #include "sampler/engine/sound/QLSamplerSound.h"
 #include "sampler/engine/voice/QLSamplerVoice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
