@@ -108,19 +108,19 @@ public:
     void rebuildItemKeepingOpenness (juce::TreeViewItem* row);
     /** Has the spot manager build the root tree again from its store, then refreshes. */
     void reloadFromSpotManager();
-    void refreshSelectedFolder();
+    virtual void refreshSelectedFolder();
 
     //==============================================================================
     // Finding.
     /** The first selected row's folder (an item's parent); with nothing selected, "Unsorted
         Files" when asked for, else the root. */
-    juce::ValueTree getTargetFolder (bool useUnsorted = false);
+    virtual juce::ValueTree getTargetFolder (bool useUnsorted = false);
     /** The first top-level folder titled "Unsorted Files", made when there is none. */
     juce::ValueTree getOrCreateUnsortedFolder();
     /** The spot item that came from that id; an invalid tree for none. */
-    juce::ValueTree findItemByRecId (int recordId);
+    virtual juce::ValueTree findItemByRecId (int recordId);
     /** The title of the current folder; empty when nothing is selected. */
-    juce::String getSelectedTitle();
+    virtual juce::String getSelectedTitle();
     bool isFirstSelectedFolder() const;
     /** The first selected row's item over its tree; null when it is a folder or none. */
     std::shared_ptr<QLSpotItem> getFirstSelectedSpotItem() const;
@@ -152,7 +152,7 @@ public:
     //==============================================================================
     // Adding and spotting.
     /** Adds the records selected in the results table to the current folder. */
-    void addSpotItemsFromMetadata (juce::TableListBox& results);
+    virtual void addSpotItemsFromMetadata (juce::TableListBox& results);
     /** Transfers the selected nodes into the transfer folder and, unless only transferring,
         spots them into the DAW of the preferences. */
     void transferAndSpotSelection (bool transferOnly);
