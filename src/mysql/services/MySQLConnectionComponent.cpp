@@ -21,6 +21,8 @@ MySQLConnectionComponent::MySQLConnectionComponent()
         label.setFont (juce::Font (15.0f, juce::Font::bold));
         label.setJustificationType (juce::Justification::centredRight);
         label.setEditable (false, false, false);
+        // The panel is white whatever the look-and-feel: its labels are dark.
+        label.setColour (juce::Label::textColourId, juce::Colours::black);
         addAndMakeVisible (label);
     };
 
