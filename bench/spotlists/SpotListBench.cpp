@@ -88,6 +88,9 @@ int main (int argc, char** argv)
     qltest::TempFolder work;
     QLApplication::setSupportFolderOverride (work.child ("support"));
     work.child ("support").createDirectory();
+    // Held for the whole run, as the program holds it: otherwise every look-up would make and
+    // drop an application of its own, reading its preferences each time.
+    auto application = QLApplication::getInstance();
     QLMetrics::setStoreFileOverride (work.child ("support/metrics.sqlite"));
     SilentSpotLogger silent;
     juce::Logger::setCurrentLogger (&silent);
@@ -203,6 +206,7 @@ int main (int argc, char** argv)
 
     manager = nullptr;
     QLSpotManager::releaseInstance();
+    application = nullptr;
     juce::Logger::setCurrentLogger (nullptr);
     return 0;
 }

@@ -118,8 +118,10 @@ bool QLSpotTransfer::transferItem (juce::ValueTree item, juce::ValueTree options
     if (! options.isValid())
         options = runOptions;
 
-    const auto& v5Prefs = QLApplication::getInstance()->v5Prefs;
-    if ((bool) v5Prefs.getProperty ("listenToXferFlag", true) && (bool) item.getProperty ("flag", false))
+    // The application is held while its preferences are read: a reference into a temporary
+    // holder would outlive the application when nothing else holds it.
+    const auto application = QLApplication::getInstance();
+    if ((bool) application->v5Prefs.getProperty ("listenToXferFlag", true) && (bool) item.getProperty ("flag", false))
         return true;
 
     const auto destination = destinationFor (item, options);
@@ -194,7 +196,8 @@ std::function<void (const juce::String&)>& QLSpotTransfer::logViewer()
 
 bool QLSpotTransfer::transferAndSpotSelection (QLTreeView& view, const juce::Array<juce::ValueTree>& selection)
 {
-    const auto& prefs = QLApplication::getInstance()->valuePrefs;
+    const auto application = QLApplication::getInstance();
+    const auto& prefs = application->valuePrefs;
     const juce::File folder (prefs["xferPath"].toString());
 
     QLSpotTransfer run (folder, prefs);
