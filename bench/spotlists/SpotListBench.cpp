@@ -198,6 +198,7 @@ int main (int argc, char** argv)
         QLSpotTransfer run (destination.get(), options);
         const auto start = juce::Time::getHighResolutionTicks();
         const bool ok = run.transferNode (folder, nullptr);
+        run.closeWindow();
         const double total = millisecondsSince (start);
         std::printf ("spot-list transfer of %d items (%s, %d spots): %.2f ms per item outside the conversion\n", transferred,
                      ok ? "all done" : "stopped", FakeReaperSpotter::spots, total / juce::jmax (1, transferred));

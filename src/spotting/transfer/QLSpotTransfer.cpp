@@ -49,7 +49,15 @@ QLSpotTransfer::QLSpotTransfer (const juce::File& folder, const juce::ValueTree&
 
 QLSpotTransfer::~QLSpotTransfer()
 {
+    closeWindow();
     logFile.deleteFile();
+}
+
+void QLSpotTransfer::closeWindow()
+{
+    window.reset();
+    windowOptions = {};
+    windowConversion.reset();
 }
 
 void QLSpotTransfer::logFailure (const juce::String& text)
@@ -141,8 +149,16 @@ bool QLSpotTransfer::transferItem (juce::ValueTree item, juce::ValueTree options
         return false;
     }
 
-    auto window = QLFileXfer::factory != nullptr ? QLFileXfer::factory (true, options)
-                                                 : boost::make_shared<QLFileXfer> (true, options, conversion);
+    // Opening and closing a window for every sound costs more than the spot list's own work on
+    // it: the run's sounds share one, made for the first of them.
+    if (window == nullptr || windowOptions != options || windowConversion != conversion)
+    {
+        closeWindow();
+        window = QLFileXfer::factory != nullptr ? QLFileXfer::factory (true, options)
+                                                : boost::make_shared<QLFileXfer> (true, options, conversion);
+        windowOptions = options;
+        windowConversion = conversion;
+    }
     if (itemTotal != -1)
         window->setProgress (++itemIndex, itemTotal);
 
@@ -165,7 +181,10 @@ bool QLSpotTransfer::transferItem (juce::ValueTree item, juce::ValueTree options
     const auto frames = window->transferFile (source, metadata, destination.getFullPathName(),
                                               (int) options.getProperty ("xferOption", 0));
     if (frames <= 0)
+    {
+        closeWindow();
         return false;
+    }
 
     if (auto* metrics = QLMetrics::getInstance())
         metrics->logTransfer (source, destination.getFullPathName());
@@ -231,6 +250,7 @@ bool QLSpotTransfer::transferAndSpotSelection (QLTreeView& view, const juce::Arr
             finished = false;
             break;
         }
+    run.closeWindow();
 
     if (! aaf)
         spotter->endSpotting ((bool) options.getProperty ("activateDAW", true));

@@ -2,11 +2,14 @@
 
 #include "QLJuce.h"
 
+#include <boost/shared_ptr.hpp>
+
 #include <functional>
 #include <memory>
 
 class QLDAWSpot;
 class QLFileConversion;
+class QLFileXfer;
 class QLTreeView;
 
 /**
@@ -17,7 +20,9 @@ class QLTreeView;
 
     The run works on one deep copy of the transfer preferences, made when it starts: a run
     changes none of the user's settings. Message thread only (each transfer runs in the modal
-    transfer window).
+    transfer window). The sounds of a run share one transfer window, which shows the run's
+    progress from sound to sound and closes when a sound fails, when the run closes it, or with
+    the run.
 */
 class QLSpotTransfer
 {
@@ -45,6 +50,8 @@ public:
     void setItemTotal (int total) noexcept  { itemTotal = total; }
     int getItemIndex() const noexcept  { return itemIndex; }
     const juce::ValueTree& getRunOptions() const noexcept  { return runOptions; }
+    /** Closes the run's transfer window, if one is open. */
+    void closeWindow();
 
     /** The spot list's transfer-and-spot of the view's selection: one run, one spotter begun
         and ended around it, the log shown when a sound failed. */
@@ -64,6 +71,11 @@ private:
     int itemTotal = -1;
     int itemIndex = 0;
     juce::ValueTree runOptions;
+    // The window of the run's sounds, with the options and conversion it was made for: a sound
+    // with other options, or another conversion, gets a window of its own.
+    boost::shared_ptr<QLFileXfer> window;
+    juce::ValueTree windowOptions;
+    std::shared_ptr<QLFileConversion> windowConversion;
 
     JUCE_DECLARE_NON_COPYABLE (QLSpotTransfer)
 };
