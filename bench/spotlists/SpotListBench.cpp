@@ -88,6 +88,9 @@ int main (int argc, char** argv)
     qltest::TempFolder work;
     QLApplication::setSupportFolderOverride (work.child ("support"));
     work.child ("support").createDirectory();
+    // Held for the whole run, as the program holds it: otherwise every look-up would make and
+    // drop an application of its own, reading its preferences each time.
+    auto application = QLApplication::getInstance();
     QLMetrics::setStoreFileOverride (work.child ("support/metrics.sqlite"));
     SilentSpotLogger silent;
     juce::Logger::setCurrentLogger (&silent);
@@ -195,6 +198,7 @@ int main (int argc, char** argv)
         QLSpotTransfer run (destination.get(), options);
         const auto start = juce::Time::getHighResolutionTicks();
         const bool ok = run.transferNode (folder, nullptr);
+        run.closeWindow();
         const double total = millisecondsSince (start);
         std::printf ("spot-list transfer of %d items (%s, %d spots): %.2f ms per item outside the conversion\n", transferred,
                      ok ? "all done" : "stopped", FakeReaperSpotter::spots, total / juce::jmax (1, transferred));
@@ -203,6 +207,7 @@ int main (int argc, char** argv)
 
     manager = nullptr;
     QLSpotManager::releaseInstance();
+    application = nullptr;
     juce::Logger::setCurrentLogger (nullptr);
     return 0;
 }

@@ -5,6 +5,9 @@
 
 #include <atomic>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 //==============================================================================
 /** One format writer behind its own single-producer, single-consumer buffer, served by the
     writer thread. Each time slice writes everything buffered; a slice that finds nothing marks
@@ -12,10 +15,13 @@
 class ThreadedPCMWriter::BufferedFile : public juce::TimeSliceClient
 {
 public:
-    BufferedFile (juce::AudioFormatWriter* w, juce::TimeSliceThread& t, juce::WaitableEvent& room)
+    BufferedFile (juce::AudioFormatWriter* w, juce::TimeSliceThread& t, juce::WaitableEvent& room, const juce::String& path)
         : writer (w), thread (t), roomMade (room), fifo (framesBuffered),
-          buffer (juce::jmax (1, w->getNumChannels()), framesBuffered)
+          buffer (juce::jmax (1, w->getNumChannels()), framesBuffered),
+          bytesPerFrame (juce::jmax (1, w->getNumChannels()) * juce::jmax (1, w->getBitsPerSample() / 8))
     {
+        if (path.isNotEmpty())
+            writebackFile = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
         thread.addTimeSliceClient (this);
     }
 
@@ -25,6 +31,8 @@ public:
         while (writeBuffered())
         {}
         writer.reset();   // completes the file
+        if (writebackFile >= 0)
+            ::close (writebackFile);
     }
 
     /** False, taking nothing, while the buffer lacks room for all of the block. Channels of the
@@ -90,8 +98,26 @@ private:
         if (size1 > 0) writer->writeFromAudioSampleBuffer (buffer, start1, size1);
         if (size2 > 0) writer->writeFromAudioSampleBuffer (buffer, start2, size2);
         fifo.finishedRead (size1 + size2);
+        startWriteback ((juce::int64) (size1 + size2) * bytesPerFrame);
         return true;
     }
+
+    /** Asks the system to start writing what has piled up (it does not wait for the disk): the
+        file's final sync then finds little left to write. */
+    void startWriteback (juce::int64 bytes)
+    {
+        if (writebackFile < 0)
+            return;
+        unwrittenBytes += bytes;
+        if (unwrittenBytes < writebackBytes)
+            return;
+        unwrittenBytes = 0;
+       #if JUCE_LINUX
+        ::sync_file_range (writebackFile, 0, 0, SYNC_FILE_RANGE_WRITE);
+       #endif
+    }
+
+    static constexpr juce::int64 writebackBytes = 8 * 1024 * 1024;
 
     // An idle file is written at least this often, whatever the producer does.
     static constexpr int idleMilliseconds = 20;
@@ -102,6 +128,9 @@ private:
     juce::AbstractFifo fifo;
     juce::AudioBuffer<float> buffer;
     std::atomic<bool> idle { false };
+    const juce::int64 bytesPerFrame;
+    int writebackFile = -1;
+    juce::int64 unwrittenBytes = 0;
 
     JUCE_DECLARE_NON_COPYABLE (BufferedFile)
 };
@@ -117,14 +146,14 @@ ThreadedPCMWriter::~ThreadedPCMWriter()
     files.clear();
 }
 
-void ThreadedPCMWriter::addWriter (juce::AudioFormatWriter* writer)
+void ThreadedPCMWriter::addWriter (juce::AudioFormatWriter* writer, const juce::String& filePath)
 {
     if (writer == nullptr)
     {
         jassertfalse;
         return;
     }
-    files.add (new BufferedFile (writer, thread, roomMade));
+    files.add (new BufferedFile (writer, thread, roomMade, filePath));
 }
 
 void ThreadedPCMWriter::prepareToWrite (int)

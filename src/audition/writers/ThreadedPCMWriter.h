@@ -22,8 +22,10 @@ public:
     ThreadedPCMWriter();
     ~ThreadedPCMWriter() override;
 
-    /** Takes ownership; null is ignored. */
-    void addWriter (juce::AudioFormatWriter* writer);
+    /** Takes ownership; null is ignored. With the path of the file the writer writes, the
+        thread starts the disk writes of what it wrote every few megabytes, so that syncing the
+        finished file does not wait for all of it at once. */
+    void addWriter (juce::AudioFormatWriter* writer, const juce::String& filePath = {});
     bool hasWriters() const noexcept  { return ! files.isEmpty(); }
 
     void prepareToWrite (int blockSize) override;

@@ -264,6 +264,8 @@ void QLTreeView::transferAndSpotSelection (bool transferOnly)
         }
     }
 
+    if (transfer != nullptr)
+        transfer->closeWindow();
     spotter->endSpotting ((bool) prefs.getProperty ("activateDAW", true));
 
     if (transfer != nullptr && transfer->getErrorCount() > 0 && services.showTransferLog != nullptr)

@@ -185,7 +185,7 @@ juce::ValueTree QLSpotManager::buildTree (const QLTreeBase* folder)
     }
 
     tree.setProperty ("recid", folderId, nullptr);
-    loadChildren (folderId, tree, true, false, false);
+    loadWholeTree (folderId, tree, false, false);
     return tree;
 }
 
@@ -196,7 +196,7 @@ juce::ValueTree QLSpotManager::buildFolderView()
     const int rootId = lookUpRootFolder();
     tree.setProperty ("recid", rootId, nullptr);
     tree.setProperty ("title", TRANS ("Root View"), nullptr);
-    loadChildren (rootId, tree, true, false, true);
+    loadWholeTree (rootId, tree, false, true);
     return tree;
 }
 

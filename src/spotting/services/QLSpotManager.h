@@ -175,6 +175,8 @@ private:
     int lookUpRootFolder();
     void registerRootFolder (int folderId);
     void loadChildren (int folderId, juce::ValueTree parent, bool allLevels, bool withHidden, bool foldersOnly);
+    /** loadChildren of every level below the folder, from whole-table reads: for the tree from its root. */
+    void loadWholeTree (int folderId, juce::ValueTree parent, bool withHidden, bool foldersOnly);
     juce::ValueTree loadItem (int trackId);
     juce::ValueTree loadFolder (int folderId);
     void deleteRows (const juce::ValueTree& tree);

@@ -7,7 +7,11 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
+#include <functional>
+#include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 // spots.sqlite: the tables, the upgrade chain, the encodings of metadata, and the row-level
 // statements the manager's operations are made of. Every value is bound; statement text holds
@@ -390,6 +394,7 @@ const juce::Identifier title ("title"), flag ("flag"), inpoint ("inpoint"), outp
     pitch ("pitch"), umid ("umid"), supernote ("supernote"), recid ("recid"), mduuid ("mduuid"), sourcefile ("sourcefile"),
     assetrecid ("assetrecid"), xferpath ("xferpath"), supernoteid ("supernoteid");
 }
+const juce::Identifier itemType ("i"), folderType ("f");
 
 // A column read as a number, as its text would read: REAL and INTEGER columns directly, text by
 // its leading number, NULL as 0.
@@ -407,13 +412,13 @@ double numberAt (const SQLiteRow& row, int column)
 
 juce::ValueTree itemFromRow (const SQLiteRow& row, int first, int trackId)
 {
-    juce::ValueTree item ("i");
-    item.setProperty (property::title, sqliteRowGetString (row, first), nullptr);
-    item.setProperty (property::flag, sqliteRowGetInt (row, first + 1) == 1, nullptr);
-    item.setProperty (property::inpoint, numberAt (row, first + 2), nullptr);
-    item.setProperty (property::outpoint, numberAt (row, first + 3), nullptr);
-    item.setProperty (property::syncpoint, numberAt (row, first + 4), nullptr);
-    item.setProperty (property::pitch, numberAt (row, first + 5), nullptr);
+    // The leading properties in one go: set one by one, each would grow the property list again.
+    juce::ValueTree item (itemType, { { property::title, sqliteRowGetString (row, first) },
+                                      { property::flag, sqliteRowGetInt (row, first + 1) == 1 },
+                                      { property::inpoint, numberAt (row, first + 2) },
+                                      { property::outpoint, numberAt (row, first + 3) },
+                                      { property::syncpoint, numberAt (row, first + 4) },
+                                      { property::pitch, numberAt (row, first + 5) } });
     if (const auto umid = sqliteRowGetString (row, first + 6); umid.isNotEmpty())
         item.setProperty (property::umid, umid, nullptr);
     item.setProperty (property::supernote, sqliteRowGetString (row, first + 7), nullptr);
@@ -431,14 +436,46 @@ juce::ValueTree itemFromRow (const SQLiteRow& row, int first, int trackId)
 // A folder's columns from `first` on: title, transfer path, super-note id (NULL for none).
 juce::ValueTree folderFromRow (const SQLiteRow& row, int first, int folderId)
 {
-    juce::ValueTree folder ("f");
-    folder.setProperty (property::title, sqliteRowGetString (row, first), nullptr);
-    folder.setProperty (property::xferpath, sqliteRowGetString (row, first + 1), nullptr);
-    folder.setProperty (property::recid, folderId, nullptr);
     const bool noNote = (int) row.size() <= first + 2 || boost::any_cast<juce::var> (&row[(size_t) (first + 2)]) != nullptr;
-    folder.setProperty (property::supernoteid, noNote ? -1 : sqliteRowGetInt (row, first + 2), nullptr);
-    return folder;
+    return juce::ValueTree (folderType, { { property::title, sqliteRowGetString (row, first) },
+                                          { property::xferpath, sqliteRowGetString (row, first + 1) },
+                                          { property::recid, folderId },
+                                          { property::supernoteid, noNote ? -1 : sqliteRowGetInt (row, first + 2) } });
 }
+
+/** Where a row sorts by its `ndx` as SQLite orders that column: NULL first, then numbers, then text. */
+struct NdxKey
+{
+    int kind = 0;   // 0 NULL, 1 number, 2 text
+    double number = 0.0;
+    juce::String text;
+
+    static NdxKey of (const SQLiteRow& row, int column)
+    {
+        NdxKey key;
+        if (column >= (int) row.size())
+            return key;
+        const auto& value = row[(size_t) column];
+        if (const auto* integer = boost::any_cast<juce::int64> (&value))
+            key.kind = 1, key.number = (double) *integer;
+        else if (const auto* real = boost::any_cast<double> (&value))
+            key.kind = 1, key.number = *real;
+        else if (const auto* integer32 = boost::any_cast<int> (&value))
+            key.kind = 1, key.number = (double) *integer32;
+        else if (const auto* text = boost::any_cast<juce::String> (&value))
+            key.kind = 2, key.text = *text;
+        return key;
+    }
+
+    bool operator< (const NdxKey& other) const
+    {
+        if (kind != other.kind)
+            return kind < other.kind;
+        if (kind == 1)
+            return number < other.number;
+        return kind == 2 && text.compare (other.text) < 0;
+    }
+};
 } // namespace
 
 void QLSpotManager::loadChildren (int folderId, juce::ValueTree parent, bool allLevels, bool withHidden, bool foldersOnly)
@@ -495,6 +532,91 @@ void QLSpotManager::loadChildren (int folderId, juce::ValueTree parent, bool all
         if (allLevels)
             loadChildren (id, folder, true, withHidden, foldersOnly);
     }
+}
+
+void QLSpotManager::loadWholeTree (int folderId, juce::ValueTree parent, bool withHidden, bool foldersOnly)
+{
+    // Two reads of whole tables instead of one query per folder: a tree of hundreds of folders
+    // would otherwise prepare its sorts hundreds of times. Each folder's children come out as
+    // loadChildren gives them: by ndx, an item before a folder of the same ndx.
+    struct Child
+    {
+        NdxKey ndx;
+        bool isFolder;
+        size_t row;
+    };
+    std::unordered_map<int, std::vector<Child>> children;
+    std::vector<SQLiteRow> itemRows, folderRows;
+
+    auto readAll = [this] (const juce::String& key, const juce::String& sql, std::vector<SQLiteRow>& into)
+    {
+        auto statement = cachedStatement (key, sql);
+        if (statement == nullptr)
+            return false;
+        if (statement->execute().isNotEmpty())
+        {
+            statement->reset();
+            return false;
+        }
+        for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+            into.push_back (std::move (row));
+        statement->reset();
+        return true;
+    };
+
+    if (! foldersOnly
+        && ! readAll ("allItems", juce::String ("SELECT t.`folder_id`,t.`id`,t.`ndx`,") + itemColumns + " FROM " + itemTables
+                                      + " order by t.`folder_id`,t.`ndx`", itemRows))
+        return;
+
+    juce::String folderSql ("select folder_id,id,ndx,title,`xfer_path`,`supernote_id` from folders");
+    if (! withHidden)
+        folderSql << " where hidden is NULL";
+    folderSql << " order by folder_id,ndx";
+    if (! readAll ("allFolders" + juce::String ((int) withHidden), folderSql, folderRows))
+        return;
+
+    for (size_t i = 0; i < itemRows.size(); ++i)
+        children[sqliteRowGetInt (itemRows[i], 0)].push_back ({ NdxKey::of (itemRows[i], 2), false, i });
+    for (size_t i = 0; i < folderRows.size(); ++i)
+        children[sqliteRowGetInt (folderRows[i], 0)].push_back ({ NdxKey::of (folderRows[i], 2), true, i });
+    for (auto& [id, list] : children)
+        std::stable_sort (list.begin(), list.end(), [] (const Child& a, const Child& b)
+        {
+            if (a.ndx < b.ndx)
+                return true;
+            if (b.ndx < a.ndx)
+                return false;
+            return ! a.isFolder && b.isFolder;
+        });
+
+    // A folder listed below itself (a damaged file) is loaded once, not forever.
+    std::set<int> visited;
+    std::function<void (int, juce::ValueTree&)> fill = [&] (int id, juce::ValueTree& tree)
+    {
+        if (! visited.insert (id).second)
+            return;
+        const auto found = children.find (id);
+        if (found == children.end())
+            return;
+        for (const auto& child : found->second)
+        {
+            if (! child.isFolder)
+            {
+                const auto& row = itemRows[child.row];
+                tree.appendChild (itemFromRow (row, 3, sqliteRowGetInt (row, 1)), nullptr);
+                continue;
+            }
+            const auto& row = folderRows[child.row];
+            const int childId = sqliteRowGetInt (row, 1);
+            if (childId <= 0)
+                continue;
+            auto folder = folderFromRow (row, 3, childId);
+            tree.appendChild (folder, nullptr);
+            fill (childId, folder);
+        }
+    };
+    fill (folderId, parent);
 }
 
 juce::ValueTree QLSpotManager::loadItem (int trackId)

@@ -29,6 +29,8 @@ public:
     virtual bool transferNode (juce::ValueTree node, int index, std::shared_ptr<QLFileConversion> conversion) = 0;
     virtual int getErrorCount() const = 0;
     virtual juce::File getLogFile() const = 0;
+    /** Closes the window the run's sounds share, once the run has ended. */
+    virtual void closeWindow() {}
 };
 
 /** The records of a results table, as the spot list adds them: the record id of a row and the

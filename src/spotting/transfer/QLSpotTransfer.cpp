@@ -60,7 +60,15 @@ QLSpotTransfer::QLSpotTransfer (const juce::File& folder, const juce::ValueTree&
 
 QLSpotTransfer::~QLSpotTransfer()
 {
+    closeWindow();
     logFile.deleteFile();
+}
+
+void QLSpotTransfer::closeWindow()
+{
+    window.reset();
+    windowOptions = {};
+    windowConversion.reset();
 }
 
 void QLSpotTransfer::logFailure (const juce::String& text)
@@ -141,8 +149,10 @@ bool QLSpotTransfer::transferItem (juce::ValueTree item, juce::ValueTree options
     if (! options.isValid())
         options = runOptions;
 
-    const auto& v5Prefs = QLApplication::getInstance()->v5Prefs;
-    if ((bool) v5Prefs.getProperty ("listenToXferFlag", true) && (bool) item.getProperty ("flag", false))
+    // The application is held while its preferences are read: a reference into a temporary
+    // holder would outlive the application when nothing else holds it.
+    const auto application = QLApplication::getInstance();
+    if ((bool) application->v5Prefs.getProperty ("listenToXferFlag", true) && (bool) item.getProperty ("flag", false))
         return true;
 
     const auto destination = destinationFor (item, options);
@@ -162,8 +172,16 @@ bool QLSpotTransfer::transferItem (juce::ValueTree item, juce::ValueTree options
         return false;
     }
 
-    auto window = QLFileXfer::factory != nullptr ? QLFileXfer::factory (true, options)
-                                                 : boost::make_shared<QLFileXfer> (true, options, conversion);
+    // Opening and closing a window for every sound costs more than the spot list's own work on
+    // it: the run's sounds share one, made for the first of them.
+    if (window == nullptr || windowOptions != options || windowConversion != conversion)
+    {
+        closeWindow();
+        window = QLFileXfer::factory != nullptr ? QLFileXfer::factory (true, options)
+                                                : boost::make_shared<QLFileXfer> (true, options, conversion);
+        windowOptions = options;
+        windowConversion = conversion;
+    }
     if (itemTotal != -1)
         window->setProgress (++itemIndex, itemTotal);
 
@@ -186,7 +204,10 @@ bool QLSpotTransfer::transferItem (juce::ValueTree item, juce::ValueTree options
     const auto frames = window->transferFile (source, metadata, destination.getFullPathName(),
                                               (int) options.getProperty ("xferOption", 0));
     if (frames <= 0)
+    {
+        closeWindow();
         return false;
+    }
 
     if (auto* metrics = QLMetrics::getInstance())
         metrics->logTransfer (source, destination.getFullPathName());

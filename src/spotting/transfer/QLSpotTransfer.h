@@ -4,11 +4,14 @@
 
 #include "spotting/services/QLTreeView.h"
 
+#include <boost/shared_ptr.hpp>
+
 #include <functional>
 #include <memory>
 
 class QLDAWSpot;
 class QLFileConversion;
+class QLFileXfer;
 
 /**
     One transfer-and-spot run over spot-list nodes: every sound is transferred into the run's
@@ -18,7 +21,9 @@ class QLFileConversion;
 
     The run works on one deep copy of the transfer preferences, made when it starts: a run
     changes none of the user's settings. Message thread only (each transfer runs in the modal
-    transfer window).
+    transfer window). The sounds of a run share one transfer window, which shows the run's
+    progress from sound to sound and closes when a sound fails, when the run closes it, or with
+    the run.
 */
 class QLSpotTransfer : public QLSpotTransferJob
 {
@@ -51,6 +56,8 @@ public:
     void setItemTotal (int total) noexcept  { itemTotal = total; }
     int getItemIndex() const noexcept  { return itemIndex; }
     const juce::ValueTree& getRunOptions() const noexcept  { return runOptions; }
+    /** Closes the run's transfer window, if one is open. */
+    void closeWindow() override;
 
     /** Puts the run, and the log viewer for its log, behind the spot-list view's
         transfer-and-spot (start-up). */
@@ -68,6 +75,11 @@ private:
     juce::ValueTree runOptions;
     QLDAWSpot* spotter = nullptr;
     bool transferOnly = false;
+    // The window of the run's sounds, with the options and conversion it was made for: a sound
+    // with other options, or another conversion, gets a window of its own.
+    boost::shared_ptr<QLFileXfer> window;
+    juce::ValueTree windowOptions;
+    std::shared_ptr<QLFileConversion> windowConversion;
 
     JUCE_DECLARE_NON_COPYABLE (QLSpotTransfer)
 };

@@ -268,7 +268,7 @@ std::unique_ptr<AudioWriter> QLFileConversion::createInterleavedWriter (const ju
     stream.release();   // the format writer owns it now
 
     auto writer = std::make_unique<ThreadedPCMWriter>();
-    writer->addWriter (formatWriter);
+    writer->addWriter (formatWriter, destination);
     return writer;
 }
 
@@ -420,7 +420,7 @@ juce::int64 QLFileConversion::writeSplitFiles (int mode)
             if (auto* formatWriter = qlWritingCreateFormatWriter (fileType, stream.get(), (double) sampleRate, 1, bitDepth, fields))
             {
                 stream.release();
-                writer.addWriter (formatWriter);
+                writer.addWriter (formatWriter, path);
             }
         }
 
