@@ -132,6 +132,9 @@ int main (int argc, char** argv)
     const auto support = folder.getChildFile ("support");
     support.createDirectory();
     QLApplication::setSupportFolderOverride (support);
+    // Held for the whole run, as the program holds it: the pool's threads reach it through the
+    // local overview cache.
+    auto application = QLApplication::getInstance();
 
     auto connection = MySQLConnection::getInstance();
     if (const auto error = connection->connect ("localhost", "root", "", socket); error.isNotEmpty())
@@ -284,6 +287,7 @@ int main (int argc, char** argv)
     run (*connection, "DROP DATABASE IF EXISTS `" + big + "`");
     controller.reset();
     connection->close();
+    application = nullptr;
     QLApplication::setSupportFolderOverride ({});
     return 0;
 }
