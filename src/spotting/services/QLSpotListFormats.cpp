@@ -2,6 +2,7 @@
 
 #include "app/services/QLApplication.h"
 #include "foundation/crypto/JUCEBlowFish.h"
+#include "foundation/formats/QLXMLElement.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "spotting/services/QLSpotItems.h"
@@ -237,6 +238,61 @@ std::unique_ptr<juce::XmlElement> QLSpotItem::toSpottingListXml() const
                 metadata->addChildElement (new juce::XmlElement (*field));
         }
     }
+    return element;
+}
+
+namespace
+{
+/** Fills a spot element from its node: a folder's attributes and, appended to it, the elements
+    of its children; an item's attributes. */
+void fillSpotElement (QLXMLElement& element, const QLTreeBase& node)
+{
+    const auto tree = node.getNode();
+    element.setAttribute ("Title", tree["title"].toString());
+
+    if (dynamic_cast<const QLSpotItem*> (&node) != nullptr)
+    {
+        element.setAttribute ("SourceFile", tree["sourcefile"].toString());
+        element.setAttribute ("MDUUID", tree["mduuid"].toString());
+        return;
+    }
+
+    if (const auto path = tree["xferpath"].toString(); path.isNotEmpty())
+        element.setAttribute ("XFERPath", path);
+
+    for (int i = 0; i < node.getNumChildren(); ++i)
+        if (auto child = node.getChild (i))
+        {
+            const bool item = dynamic_cast<const QLSpotItem*> (child.get()) != nullptr;
+            if (! item && dynamic_cast<const QLSpotFolder*> (child.get()) == nullptr)
+                continue;
+            if (auto childElement = element.addChildElement (item ? "SpotItem" : "SpotFolder"))
+                fillSpotElement (*childElement, *child);
+        }
+}
+
+/** A new element outside any document, whose node (with everything below it) goes with it. */
+std::shared_ptr<QLXMLElement> detachedElement (const juce::String& name)
+{
+    return std::shared_ptr<QLXMLElement> (new QLXMLElement (name), [] (QLXMLElement* element)
+    {
+        element->removeNode();
+        delete element;
+    });
+}
+}
+
+std::shared_ptr<QLXMLElement> QLSpotFolder::toXmlNode() const
+{
+    auto element = detachedElement ("SpotFolder");
+    fillSpotElement (*element, *this);
+    return element;
+}
+
+std::shared_ptr<QLXMLElement> QLSpotItem::toXmlNode() const
+{
+    auto element = detachedElement ("SpotItem");
+    fillSpotElement (*element, *this);
     return element;
 }
 

@@ -188,6 +188,9 @@ public:
     /** The export writers (QLSpotListFormats.cpp): the folder and everything below it. */
     std::unique_ptr<juce::XmlElement> toSpottingListXml() const override;
     std::unique_ptr<juce::XmlElement> toXml() const override;
+    /** The folder as a libxml2 element: "SpotFolder" with Title, XFERPath when set, and its
+        children's elements. The element belongs to no document and is freed with its pointer. */
+    std::shared_ptr<QLXMLElement> toXmlNode() const override;
     void writeHtml (juce::String& text) const override;
     /** The text lines of every item below the folder, from their stored records. */
     void writeText (juce::String& text, const std::set<juce::String>& fields) const override;
@@ -227,6 +230,8 @@ public:
     Ptr clone() const override;
     std::unique_ptr<juce::XmlElement> toSpottingListXml() const override;
     std::unique_ptr<juce::XmlElement> toXml() const override;
+    /** "SpotItem" with Title, SourceFile and MDUUID, as the folder's form gives it. */
+    std::shared_ptr<QLXMLElement> toXmlNode() const override;
     void writeHtml (juce::String& text) const override;
     /** The item's text line from its spot dictionary. */
     void writeText (juce::String& text, const std::set<juce::String>& fields) const override;

@@ -1,6 +1,7 @@
 #include "SpotListTestSupport.h"
 
 #include "foundation/crypto/JUCEBlowFish.h"
+#include "foundation/formats/QLXMLElement.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "spotting/services/QLDBTreeItem.h"
@@ -54,6 +55,26 @@ TEST (SpotListFormats, TheHtmlPageIsWrittenExactlyWithEscapedTitles)
         "</dl></dl>\n</div></dd></dl></dl>\n</body></html>";
     EXPECT_EQ (page, expected);
     EXPECT_EQ (fmt::escapeHtml ("a&\"<>'"), "a&amp;&quot;&lt;&gt;&#39;");
+}
+
+TEST (SpotListFormats, TheElementFormNamesFoldersAndItemsWithTheirAttributes)
+{
+    auto root = folderTree ("Reel 1");
+    root.setProperty ("xferpath", "/Transfers/R1", nullptr);
+    auto scene = folderTree ("Scene");
+    root.appendChild (scene, nullptr);
+    auto item = itemTree ("Door", "/sfx/door.wav");
+    item.setProperty ("mduuid", "0123456789abcdef0123456789abcdef", nullptr);
+    scene.appendChild (item, nullptr);
+
+    const auto element = spotFolderFromTree (root)->toXmlNode();
+    ASSERT_NE (element, nullptr);
+    const auto text = element->toString();
+    EXPECT_TRUE (text.contains ("<SpotFolder Title=\"Reel 1\" XFERPath=\"/Transfers/R1\">")) << text;
+    EXPECT_TRUE (text.contains ("<SpotFolder Title=\"Scene\">")) << text;   // no empty XFERPath
+    EXPECT_TRUE (text.contains ("<SpotItem Title=\"Door\" SourceFile=\"/sfx/door.wav\" "
+                                "MDUUID=\"0123456789abcdef0123456789abcdef\"/>")) << text;
+    EXPECT_LT (text.indexOf ("Scene"), text.indexOf ("Door"));
 }
 
 TEST (SpotListFormats, NumbersHaveAtMostSixSignificantDigits)
