@@ -26,7 +26,10 @@ QLVSTHQController& rack()
 {
     static QLVSTHQController* controller = []
     {
-        static juce::ScopedJuceInitialiser_GUI juceUp;
+        // Made once and never destroyed: destroyed by an exit handler, JUCE's shutdown would run
+        // after the statics it uses and free its list of objects deleted at shutdown twice.
+        static const auto* juceUp = new juce::ScopedJuceInitialiser_GUI();
+        juce::ignoreUnused (juceUp);
         const auto folder = qlfuzz::scratchFolder ("rack_state");
         QLApplication::setSupportFolderOverride (folder);
         auto held = QLVSTHQController::getInstance();

@@ -41,8 +41,38 @@ juce::XmlElement* addTextChild (juce::XmlElement& parent, const juce::String& na
     return child;
 }
 
+/** Collects a long export text. Appending to a juce::String reallocates it at every step, which
+    made exporting a list of thousands of items take quadratic time; the stream grows
+    geometrically, and the text is made once at the end. */
+class ExportText
+{
+public:
+    explicit ExportText (const juce::String& start = {})  { out << start; }
+
+    bool isEmpty() const noexcept  { return out.getDataSize() == 0; }
+
+    template <typename Value>
+    ExportText& operator<< (const Value& value)
+    {
+        out << value;
+        return *this;
+    }
+
+    /** Appends the collected text to `text`. */
+    void appendTo (juce::String& text) const
+    {
+        if (text.isEmpty())
+            text = out.toUTF8();
+        else
+            text += out.toUTF8();
+    }
+
+private:
+    juce::MemoryOutputStream out;
+};
+
 /** One line of the text export for a record: its header first when the text is still empty. */
-void writeRecordLine (juce::String& text, const QLCFDictionary& record, const std::set<juce::String>& fields)
+void writeRecordLine (ExportText& text, const QLCFDictionary& record, const std::set<juce::String>& fields)
 {
     juce::StringArray keys;
     for (const auto& key : record.getAllKeys())
@@ -52,7 +82,7 @@ void writeRecordLine (juce::String& text, const QLCFDictionary& record, const st
     if (text.isEmpty())
         text << keys.joinIntoString ("\t");
 
-    if (text.isNotEmpty())
+    if (! text.isEmpty())
         text << "\r";
 
     juce::StringArray values;
@@ -61,21 +91,31 @@ void writeRecordLine (juce::String& text, const QLCFDictionary& record, const st
     text << values.joinIntoString ("\t");
 }
 
-void writeSpotItemTextLine (juce::String& text, const juce::ValueTree& item, const std::set<juce::String>& fields)
+void writeRecordLine (juce::String& text, const QLCFDictionary& record, const std::set<juce::String>& fields)
 {
-    if (auto record = spotItemToMetadata (item))
-        writeRecordLine (text, *record, fields);
+    ExportText line (text);
+    writeRecordLine (line, record, fields);
+    text.clear();
+    line.appendTo (text);
 }
 
-void writeFolderTreeText (juce::String& text, const juce::ValueTree& folder, const std::set<juce::String>& fields)
+void writeFolderTreeLines (ExportText& text, const juce::ValueTree& folder, const std::set<juce::String>& fields)
 {
     for (const auto& child : folder)
     {
         if (child.hasType ("f"))
-            writeFolderTreeText (text, child, fields);
-        else
-            writeSpotItemTextLine (text, child, fields);
+            writeFolderTreeLines (text, child, fields);
+        else if (auto record = spotItemToMetadata (child))
+            writeRecordLine (text, *record, fields);
     }
+}
+
+void writeFolderTreeText (juce::String& text, const juce::ValueTree& folder, const std::set<juce::String>& fields)
+{
+    ExportText lines (text);
+    writeFolderTreeLines (lines, folder, fields);
+    text.clear();
+    lines.appendTo (text);
 }
 
 /** A libxml2 check before JUCE's reader sees the text: JUCE's parser is slow on some malformed
@@ -174,18 +214,26 @@ void importSpotElement (const juce::XmlElement& spot, juce::ValueTree folder)
 // The node writers.
 void QLSpotFolder::writeHtml (juce::String& text) const
 {
+    ExportText html;
     const bool nested = getParent() != nullptr;
     if (nested)
-        text << "<dd><div><h3><a class=\"folder\">" << QLSpotListFormats::escapeHtml (getTitle()) << "</a></h3>\n<dl>\n";
+        html << "<dd><div><h3><a class=\"folder\">" << QLSpotListFormats::escapeHtml (getTitle()) << "</a></h3>\n<dl>\n";
 
-    text << "<dl>";
+    html << "<dl>";
     for (int i = 0; i < getNumChildren(); ++i)
+    {
         if (auto child = getChild (i))
-            child->writeHtml (text);
-    text << "</dl></dl>\n";
+        {
+            juce::String part;
+            child->writeHtml (part);
+            html << part;
+        }
+    }
+    html << "</dl></dl>\n";
 
     if (nested)
-        text << "</div></dd>";
+        html << "</div></dd>";
+    html.appendTo (text);
 }
 
 void QLSpotItem::writeHtml (juce::String& text) const

@@ -4,6 +4,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "rack/services/QLPlugInSupport.h"
 #include "rack/services/QLVSTHQController.h"
 #include "spotting/services/QLDAWSpot.h"
 #include "transfer/services/QLFileConversion.h"
@@ -11,6 +12,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <atomic>
+#include <mutex>
 
 namespace
 {
@@ -179,6 +181,21 @@ void QLRegionExporter::exportRegions (const playerAttributes& newSound)
     const boost::shared_ptr<QLCFDictionary> metadata (sound.metadata->clone().release());
     const auto source = sound.url.isNotEmpty() ? sound.url : sound.sourceFile.getFullPathName();
 
+    // Every slice sounds as the rack plays at the press; an empty chain is not kept. The chain is
+    // taken once, so a rack changed while copies are made (which runs the message loop) cannot
+    // give the slices of one export different sounds.
+    std::shared_ptr<QLPlugInSupport> rackChain;
+    if (auto rack = QLVSTHQController::getInstanceIfCreated())
+        rackChain = rack->makePlugInSupport (false);
+
+    // Without background copies ("bgdsp" off) each slice renders through the rack's own plug-in
+    // instances: a slice prepares them as it opens its source and releases them as it ends, and
+    // one instance cannot process two streams at once. Such slices therefore run one at a time;
+    // with copies of their own they run side by side.
+    std::shared_ptr<std::mutex> sharedChainTurn;
+    if (rackChain != nullptr && ! (bool) options.getProperty ("bgdsp", true))
+        sharedChainTurn = std::make_shared<std::mutex>();
+
     std::vector<std::shared_ptr<Slice>> prepared;
     for (const auto& range : regionExportRanges (sound, *metadata))
     {
@@ -187,9 +204,8 @@ void QLRegionExporter::exportRegions (const playerAttributes& newSound)
 
         auto slice = std::make_shared<Slice>();
         slice->conversion = std::make_unique<QLFileConversion> (true, options);
-        // Each slice sounds as the rack plays it now; an empty chain is not kept.
-        if (auto rack = QLVSTHQController::getInstanceIfCreated())
-            slice->conversion->setPlugIns (rack->makePlugInSupport (false));
+        if (rackChain != nullptr)
+            slice->conversion->setPlugIns (rackChain);
         // Each conversion keeps its own copy of the metadata with its own in and out points.
         const boost::shared_ptr<QLCFDictionary> own (metadata->clone().release());
         const auto setUp = slice->conversion->setupSound (source, own, transferPath, 0);
@@ -207,8 +223,11 @@ void QLRegionExporter::exportRegions (const playerAttributes& newSound)
     }
     for (auto& slice : prepared)
     {
-        pool.addJob ([slice]
+        pool.addJob ([slice, sharedChainTurn]
         {
+            std::unique_lock<std::mutex> turn;
+            if (sharedChainTurn != nullptr)
+                turn = std::unique_lock<std::mutex> (*sharedChainTurn);
             if (slice->conversion->cancelled)
                 return;
             slice->result = slice->conversion->runOnCallingThread();

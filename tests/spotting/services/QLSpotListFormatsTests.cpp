@@ -55,6 +55,11 @@ TEST (SpotListFormats, TheHtmlPageIsWrittenExactlyWithEscapedTitles)
         "</dl></dl>\n</div></dd></dl></dl>\n</body></html>";
     EXPECT_EQ (page, expected);
     EXPECT_EQ (fmt::escapeHtml ("a&\"<>'"), "a&amp;&quot;&lt;&gt;&#39;");
+
+    // Titles and paths outside ASCII come through the page as they are.
+    const auto accented = juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x98\x83"));
+    reel.appendChild (itemTree (accented, "/sfx/" + accented + ".wav"), nullptr);
+    EXPECT_TRUE (fmt::htmlPage (*spotFolderFromTree (root)).contains ("<a class=\"asset\">" + accented + "</a> <a class=\"sourcefile\">/sfx/" + accented + ".wav</a>"));
 }
 
 TEST (SpotListFormats, TheElementFormNamesFoldersAndItemsWithTheirAttributes)

@@ -49,7 +49,8 @@ TEST (QLRegionExporter, ClearingEmptiesTheWrittenFilesUnderTheMainLock)
 
 namespace
 {
-/** A rack plug-in of the tests: every sample it passes becomes 0.5. */
+/** A rack plug-in of the tests: every sample it passes becomes 0.5. It notes how many threads
+    were inside its processing at once, and lingers there a little so that overlaps show. */
 class HalfLevelPlugIn : public QLPlainPlugInInstance
 {
 public:
@@ -58,9 +59,16 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
+        const int inside = ++processing;
+        for (int seen = mostAtOnce.load(); inside > seen && ! mostAtOnce.compare_exchange_weak (seen, inside);)
+            ;
+        juce::Thread::sleep (1);
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, buffer.getNumSamples());
+        --processing;
     }
+
+    static inline std::atomic<int> processing { 0 }, mostAtOnce { 0 };
 };
 
 /** A one-second tone, the transfer folder in the preferences, and regions in three places. */
@@ -120,23 +128,24 @@ struct SliceFixture : public ::testing::Test
     }
 };
 
-// Kept out of the run for now: with "bgdsp" off every slice is handed the rack's one chain and
-// releases it as it is set up, so a slice already running may find its plug-in released and
-// write its sound dry. Whether it does depends on timing.
-TEST_F (SliceFixture, DISABLED_EachRegionIsAUniquelyNamedSliceThroughTheRack)
+// With "bgdsp" off every slice renders through the rack's own plug-in instance, which each slice
+// prepares as it opens its source and releases as it ends: run side by side, one slice's release
+// let another write its sound dry, and one instance processed several streams at once.
+TEST_F (SliceFixture, EachRegionIsAUniquelyNamedSliceThroughTheRack)
 {
     qltest::InProcessPlugInFormat format;
     format.add ("half", [] { return std::make_unique<HalfLevelPlugIn>(); });
     auto rack = QLVSTHQController::getInstance();
     ASSERT_TRUE (rack->openPlugInInSlot (qltest::InProcessPlugInFormat::describe ("half"), &format, 0, false, false).wasOk());
-    sound.regions = regions ("regions", "in", "out", { { 0.0, 0.25 }, { 0.25, 0.5 }, { 0.5, 1.0 } });
+    sound.regions = regions ("regions", "in", "out", { { 0.0, 0.25 }, { 0.25, 0.5 }, { 0.5, 1.0 }, { 0.0, 0.5 }, { 0.5, 0.75 } });
+    HalfLevelPlugIn::mostAtOnce = 0;
 
     QLRegionExporter exporter;
     const auto files = exportAndWait (exporter);
-    ASSERT_EQ (files.size(), 3);
+    ASSERT_EQ (files.size(), 5);
     juce::StringArray names;
-    const juce::int64 frames[] = { 12000, 12000, 24000 };
-    for (int i = 0; i < 3; ++i)
+    const juce::int64 frames[] = { 12000, 12000, 24000, 24000, 12000 };
+    for (int i = 0; i < files.size(); ++i)
     {
         names.addIfNotAlreadyThere (juce::File (files[i]).getFileName());
         EXPECT_TRUE (juce::File (files[i]).getFileName().startsWith ("tone")) << files[i];
@@ -145,9 +154,12 @@ TEST_F (SliceFixture, DISABLED_EachRegionIsAUniquelyNamedSliceThroughTheRack)
         EXPECT_EQ (reader->lengthInSamples, frames[i]);
         juce::AudioBuffer<float> audio (1, (int) reader->lengthInSamples);
         reader->read (&audio, 0, audio.getNumSamples(), 0, true, false);
-        EXPECT_NEAR (audio.getSample (0, audio.getNumSamples() / 2), 0.5f, 0.001f) << "the rack's chain made the slice";
+        const auto range = juce::FloatVectorOperations::findMinAndMax (audio.getReadPointer (0), audio.getNumSamples());
+        EXPECT_NEAR (range.getStart(), 0.5f, 0.001f) << "every frame of " << files[i] << " went through the rack's chain";
+        EXPECT_NEAR (range.getEnd(), 0.5f, 0.001f) << "every frame of " << files[i] << " went through the rack's chain";
     }
-    EXPECT_EQ (names.size(), 3);
+    EXPECT_EQ (names.size(), files.size());
+    EXPECT_EQ (HalfLevelPlugIn::mostAtOnce.load(), 1) << "the rack's one instance served one slice at a time";
 }
 
 TEST_F (SliceFixture, TemporaryRegionsWinOverTheSoundsWhichWinOverItsIdentifiedOnes)
