@@ -106,26 +106,34 @@ void LookaheadLimiter::process (float& left, float& right) noexcept
         }
         else
         {
-            for (int j = nextIteration; j < nextIteration + nextLength; ++j)
+            // The planned points form a convex chain (each slope at least the one before), so
+            // the points whose slope the new peak undercuts are the newest ones: walking back
+            // from the newest finds the oldest of them, the one the new ramp starts from, in
+            // time proportional to the points the new peak replaces.
+            int from = -1;
+            float fromDelta = 0.0f;
+            for (int j = nextIteration + nextLength - 1; j >= nextIteration; --j)
             {
                 const int k = j % bs;
                 const int s = nextPositions[(size_t) k];
-                if (s < 0)
-                    break;
-                const int frames = ((bs + position - s) % bs) / channels;
+                const int frames = s >= 0 ? ((bs + position - s) % bs) / channels : 0;
                 if (frames <= 0)
                     continue;
                 const float w = (g - lim / framePeak (s)) / (float) frames;
-                if (nextDeltas[(size_t) k] > w)
-                {
-                    nextDeltas[(size_t) k] = w;
-                    nextLength = j - nextIteration + 1;
-                    nextPositions[(size_t) ((j + 1) % bs)] = position;
-                    nextDeltas[(size_t) ((nextIteration + nextLength) % bs)] = rd;
-                    nextPositions[(size_t) ((nextIteration + nextLength + 1) % bs)] = -1;
-                    ++nextLength;
+                if (! (nextDeltas[(size_t) k] > w))
                     break;
-                }
+                from = j;
+                fromDelta = w;
+            }
+
+            if (from >= 0)
+            {
+                nextDeltas[(size_t) (from % bs)] = fromDelta;
+                nextLength = from - nextIteration + 1;
+                nextPositions[(size_t) ((from + 1) % bs)] = position;
+                nextDeltas[(size_t) ((nextIteration + nextLength) % bs)] = rd;
+                nextPositions[(size_t) ((nextIteration + nextLength + 1) % bs)] = -1;
+                ++nextLength;
             }
         }
     }

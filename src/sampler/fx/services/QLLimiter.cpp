@@ -82,9 +82,9 @@ void QLLimiter::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, vo
     {
         if (meterHold >= 0)
         {
+            // The same values every sample: one update stands for the block's n.
             const float idle[5] = { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f };
-            for (int i = 0; i < n; ++i)
-                meters.update (idle);
+            meters.update (idle);
             --meterHold;
         }
         ascLight = 0;

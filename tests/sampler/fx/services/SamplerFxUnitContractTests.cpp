@@ -147,3 +147,47 @@ TEST (SamplerEffectUnits, ALayerChainSwitchesMetersAndFollowsTheTableValues)
     }
     EXPECT_EQ (fxtest::peakOf (block), 0.0f) << "the fader at 0 silences the layer";
 }
+
+TEST (SamplerEffectUnits, BadBuffersAreReportedAndNeverOverrun)
+{
+    // Two-channel units given one channel: an assertion, the block left as it came.
+    for (const auto& [name, make] : unitsOfTheLayer())
+    {
+        const juce::String id (name);
+        if (id != "be" && id != "stcomp" && id != "limiter")
+            continue;
+        auto unit = make();
+        unit->prepareToPlay (48000.0, 256);
+        unit->setParameter (0, 1.0f);
+        qltest::LogCapture log;
+        juce::AudioBuffer<float> mono (1, 256);
+        fxtest::fillConstant (mono, 0.3f);
+        juce::MidiBuffer midi;
+        for (int n = 0; n < 3; ++n)
+            unit->process (mono, midi, nullptr);
+        EXPECT_GE (qlsamplertest::countAssertions (log), 1) << name;
+        EXPECT_NEAR (mono.getSample (0, 255), 0.3f, 1.0e-6f) << name;
+    }
+
+    // Units that depend on the block size report a longer block and stay inside the buffers.
+    for (const auto& [name, make] : unitsOfTheLayer())
+    {
+        const juce::String id (name);
+        if (id != "amplitude" && id != "filterone")
+            continue;
+        auto unit = make();
+        unit->prepareToPlay (48000.0, 128);
+        unit->setParameter (0, 1.0f);
+        qltest::LogCapture log;
+        juce::AudioBuffer<float> longer (2, 512);
+        juce::Random random (9);
+        juce::MidiBuffer midi;
+        for (int n = 0; n < 3; ++n)
+        {
+            fxtest::fillNoise (longer, random, 0.5f);
+            unit->process (longer, midi, nullptr);
+        }
+        EXPECT_GE (qlsamplertest::countAssertions (log), 1) << name;
+        EXPECT_TRUE (allFinite (longer)) << name;
+    }
+}
