@@ -2,6 +2,7 @@
 
 #include "sampler/panels/services/QLVUMeter.h"
 
+#include <cstddef>
 #include <initializer_list>
 #include <vector>
 
@@ -33,7 +34,7 @@ public:
     void fall (int samples) noexcept;
 
     int getNumMeters() const noexcept  { return (int) meters.size(); }
-    const VUMeterBallistics& getBallistics (int meter) const  { return meters[(size_t) meter].ballistics; }
+    const VUMeterBallistics& getBallistics (int meter) const  { return meters[(std::size_t) meter].ballistics; }
 
     // The slot meters' form: meters added one at a time, then the output table given.
     void clear()  { meters.clear(); }
