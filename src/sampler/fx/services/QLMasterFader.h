@@ -3,9 +3,9 @@
 #include "sampler/engine/services/QLSamplerProcessor.h"
 
 /**
-    The last unit of every layer's chain: parameter 0 its on switch, parameter 1 its level
-    control, applied as the gain samplerGainCurve (level). It starts at the level
-    samplerGainCurveInverse (1), unity. A gain change ramps across one block.
+    The last unit of every layer's chain, its volume fader: parameter 0 the on switch, parameter 1
+    the fader position, heard as samplerGainCurve (position) and reached through a 1 ms linear ramp.
+    It starts at samplerGainCurveInverse (1), unity.
 */
 class QLMasterFader : public QLSamplerProcessor
 {
@@ -16,11 +16,18 @@ public:
 
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, void* playContext) override;
-    void reset() override;
+    void reset() override {}
+    void parametersChanged (int index) override;
     void processUnit (juce::AudioBuffer<float>& buffer) override;
 
-    float getGain() const noexcept;
+    /** The gain the position asks for (the ramp's target). */
+    float getGain() const noexcept          { return ramp.getTargetValue(); }
+    /** The gain the ramp has reached. */
+    float getCurrentGain() const noexcept   { return ramp.getCurrentValue(); }
+    bool isRamping() const noexcept         { return ramp.isSmoothing(); }
 
 private:
-    float lastGain = 1.0f;
+    float positionGain() const noexcept;
+
+    juce::LinearSmoothedValue<float> ramp;
 };

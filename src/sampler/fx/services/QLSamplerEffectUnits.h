@@ -2,6 +2,13 @@
 
 #include "sampler/engine/services/QLSamplerProcessor.h"
 
+// The units built so far; the chain takes every unit class from this header.
+#include "sampler/fx/services/QLAmplitude.h"
+#include "sampler/fx/services/QLCBassEnhancer.h"
+#include "sampler/fx/services/QLCComp.h"
+#include "sampler/fx/services/QLLimiter.h"
+#include "sampler/fx/services/QLSVF.h"
+
 /**
     The effect units of a layer's chain whose signal processing is still to come: each keeps its
     parameter array (in the parameter's own units; parameter 0 is the on switch and starts at 0)
@@ -35,21 +42,16 @@ QL_PASS_THROUGH_SAMPLER_UNIT (QLMonoizer, 3)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLEQ, 8)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLHParametric, 21)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLLowHighPass, 3)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLSVF, 8)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLPitchShifter, 7)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLStereoRingMod, 3)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLAmplitude, 5)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLFlanger, 8)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLCFlanger, 12)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLVibrato, 3)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLPhaser, 6)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLCBassEnhancer, 9)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLSaturator, 2)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLCComp, 9)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLPingPong, 3)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLDegrade, 28)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLReverb, 7)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLLimiter, 7)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLSamplerRecord, 1)
 
 #undef QL_PASS_THROUGH_SAMPLER_UNIT

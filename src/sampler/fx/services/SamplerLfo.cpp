@@ -1,54 +1,69 @@
 #include "sampler/fx/services/SamplerLfo.h"
 
+#include "platform/random/QLRandom15.h"
+
 #include <cmath>
+
+namespace
+{
+constexpr float qlTwoPi = 6.283185307179586f;
+
+float sineWave (float p)      { return (std::sin (qlTwoPi * (p - 0.25f)) + 1.0f) * 0.5f; }
+float triangleWave (float p)  { return p < 0.5f ? 2.0f * p : 1.0f - 2.0f * (p - 0.5f); }
+float squareWave (float p)    { return p < 0.5f ? 1.0f : 0.0f; }
+float rampUp (float p)        { return p; }
+float rampDown (float p)      { return 1.0f - p; }
+float squaredTriangle (float p)
+{
+    const float t = triangleWave (p);
+    return t * t;
+}
+
+constexpr float (*qlWaveforms[]) (float) = { sineWave, triangleWave, squareWave, rampUp, rampDown, squaredTriangle };
+}
 
 SamplerLfo::SamplerLfo()
 {
+    setShape (sine);
     reset();
 }
 
 void SamplerLfo::reset()
 {
     phase = 0.0f;
-    currentRandom = random.nextFloat();
-    drawRandom();
+    increment = 1.0f;
+    previousRandom = qlrandom15::nextUnit();
+    currentRandom = qlrandom15::nextUnit();
 }
 
-void SamplerLfo::drawRandom() noexcept
+void SamplerLfo::setShape (int index) noexcept
 {
-    previousRandom = currentRandom;
-    currentRandom = random.nextFloat();
-    squareState = random.nextBool();
+    shape = index;
+    waveform = (index >= sine && index <= squaredTriangle) ? qlWaveforms[index] : nullptr;
 }
 
 void SamplerLfo::advance (int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    phase += (float) n * increment;
+    if (phase >= 1.0f)
     {
-        phase += increment;
-        if (phase >= 1.0f)
-        {
-            phase -= std::floor (phase);
-            drawRandom();
-        }
+        phase = std::fmod (phase, 1.0f);
+        previousRandom = currentRandom;
+        currentRandom = qlrandom15::nextUnit();
+    }
+    else if (phase < 0.0f)
+    {
+        phase = 0.0f;
     }
 }
 
 float SamplerLfo::getValue() const noexcept
 {
-    float v = 0.0f;
     switch (shape)
     {
-        case sine:               v = 0.5f + 0.5f * std::sin (juce::MathConstants<float>::twoPi * phase); break;
-        case triangle:           v = 1.0f - std::abs (2.0f * phase - 1.0f); break;
-        case square:             v = phase < 0.5f ? 1.0f : 0.0f; break;
-        case risingRamp:         v = phase; break;
-        case fallingRamp:        v = 1.0f - phase; break;
-        case squaredTriangle:    { const float t = 1.0f - std::abs (2.0f * phase - 1.0f); v = t * t; break; }
-        case heldRandom:         v = currentRandom; break;
-        case smoothedRandom:     v = previousRandom + (currentRandom - previousRandom) * phase; break;
-        case invertedHeldSquare: v = squareState ? 0.0f : 1.0f; break;
-        default:                 return 0.0f;
+        case heldRandom:     return depth * currentRandom;
+        case smoothedRandom: return depth * ((1.0f - phase) * previousRandom + phase * currentRandom);
+        case randomGate:     return depth * (currentRandom > 0.5f ? 0.0f : 1.0f);
+        default:             return waveform != nullptr ? depth * waveform (phase) : 0.0f;
     }
-    return v * depth;
 }

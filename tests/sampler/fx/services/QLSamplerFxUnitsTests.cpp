@@ -28,8 +28,8 @@ TEST (QLBiquad, CookbookFiltersPassTheirBandAndFlushTinyStates)
     // A decaying tail ends in exact zeros, never denormals.
     for (int i = 0; i < 48000; ++i)
         l = low.process (0.0f);
-    EXPECT_EQ (low.z1, 0.0);
-    EXPECT_EQ (low.z2, 0.0);
+    EXPECT_EQ (low.w1, 0.0);
+    EXPECT_EQ (low.w2, 0.0);
     EXPECT_EQ (l, 0.0f);
 }
 
@@ -78,8 +78,9 @@ TEST (QLSamplerEffectUnits, StartOffAndPassTheBlockThrough)
 
     QLSoundParams sound;
     EXPECT_EQ (sound.getNumParameters(), 98);
+    sound.prepareToPlay (48000.0, 32);
     sound.process (block, midi, nullptr);
-    EXPECT_NEAR (sound.getMeterOutput (0), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (sound.getMeterOutput (QLSoundParams::leftLevelOutput), 0.5f, 1.0e-6f);
 }
 
 TEST (QLRubberBand, RunsOnlyWhenSwitchedOn)
