@@ -132,9 +132,11 @@ void QLAppController::runBatchTransfer (bool transferFiles)
         if (frames == 0 && ! aafDestination)
             failed.push_back (recID);
 
-        if (juce::Time::getMillisecondCounterHiRes() - lastSlice > 500.0)
+        // The window answers within a frame or two: what is pending is dispatched at least every
+        // 30 ms, which costs the walk about a millisecond each time.
+        if (juce::Time::getMillisecondCounterHiRes() - lastSlice > 30.0)
         {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
             lastSlice = juce::Time::getMillisecondCounterHiRes();
         }
     }
