@@ -194,6 +194,21 @@ bool benchLibrary (int count)
         std::printf ("; read alone: %.3f s, %zu ids)\n", secondsSince (start), order.getOrder().size());
     }
 
+    {
+        // The least any opening costs: opening the file on a connection of its own and reading
+        // its schema.
+        start = juce::Time::getHighResolutionTicks();
+        QLSQLite bare;
+        size_t schemaRows = 0;
+
+        if (bare.open (file.getFullPathName(), false).isEmpty())
+            if (auto statement = bare.prepare ("SELECT sql FROM sqlite_master"); statement != nullptr && statement->execute().isEmpty())
+                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                    ++schemaRows;
+
+        std::printf ("  opening the file and reading its schema alone: %.3f s (%zu schema rows)\n", secondsSince (start), schemaRows);
+    }
+
     // The tag tables the record writer of the "after a write" pass expects (files built before
     // this bench wrote them lack them).
     controller.database->execute ("CREATE TABLE IF NOT EXISTS Vorlantags (recid INTEGER PRIMARY KEY, tag_name TEXT, tag_type TEXT)");

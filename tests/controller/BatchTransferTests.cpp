@@ -159,6 +159,28 @@ TEST_F (Relink, FilesMovedIntoOneFolderCostOneSearchAndTheLaterRememberedFolderW
     EXPECT_EQ (alertTitles (alerts).joinIntoString ("|"), "Relink Media");
 }
 
+TEST_F (Relink, FilesSpreadOverManyFoldersCostOneSearchAndOneListingAndHiddenFoldersAreLeftOut)
+{
+    auto& c = moved ({ "a.wav", "b.wav", "c.wav", "d.wav", "e.wav" });
+    put ("one/a.wav");
+    put ("two/deep/b.wav");
+    put ("three/c.wav");
+    put ("four/d/d.wav");
+    put (".hidden/e.wav");
+
+    c.relinkSelectedFiles();
+
+    // a is searched for; the tree is then listed once for b, c and d; e lies only in a hidden
+    // folder, which neither the search nor the listing looks into.
+    EXPECT_EQ (c.getRelinkFolderSearchCount(), 2);
+    EXPECT_EQ (pathOf (0), juce::String ("one/a.wav"));
+    EXPECT_EQ (pathOf (1), juce::String ("two/deep/b.wav"));
+    EXPECT_EQ (pathOf (2), juce::String ("three/c.wav"));
+    EXPECT_EQ (pathOf (3), juce::String ("four/d/d.wav"));
+    EXPECT_FALSE (pathOf (4).contains (".hidden"));
+    EXPECT_EQ (alertTitles (alerts).joinIntoString ("|"), "Relink Media|Relink Error");
+}
+
 TEST_F (Relink, OnlyOrphansWithEveryFilePresentSearchesNothingAndMissingFilesAreOffered)
 {
     auto& c = moved ({ "a.wav", "b.wav" });

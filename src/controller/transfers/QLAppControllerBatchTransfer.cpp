@@ -11,6 +11,10 @@
 #include "transfer/services/QLFileLinker.h"
 #include "transfer/services/QLFileXfer.h"
 
+#include <atomic>
+#include <memory>
+#include <unordered_map>
+
 // Batch Transfer (8234), Transfer Files (8303) and Relink Selected Files (8268): walks over the
 // selected rows on the message thread, one record at a time, keeping the window alive between
 // records. Both end with the offer to list the records that failed.
@@ -46,6 +50,48 @@ void batchOfferFailures (const std::vector<int>& failed, const juce::String& tit
     if (QLAlertPresenter::askOkCancel (title, question))
         controller.showRecordList (listTitle, failed, 0);
 }
+
+/** Every file name below a folder with the file that bears it, listed once on a thread of its
+    own (hidden files and folders left out, as the folder search leaves them). Where a name occurs
+    more than once, the one nearest the top of the tree is kept. */
+class RelinkNameIndex : private juce::Thread
+{
+public:
+    explicit RelinkNameIndex (const juce::File& top) : juce::Thread ("Relink listing"), folder (top)  { startThread(); }
+    ~RelinkNameIndex() override  { stopThread (-1); }
+
+    bool isReady() const noexcept  { return ready; }
+
+    juce::File find (const juce::String& name) const
+    {
+        const auto found = files.find (name);
+        return found != files.end() ? found->second : juce::File();
+    }
+
+private:
+    void run() override
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
+        {
+            if (threadShouldExit())
+                return;
+
+            const auto file = entry.getFile();
+            auto& kept = files[file.getFileName()];
+
+            if (kept == juce::File() || depthOf (file) < depthOf (kept))
+                kept = file;
+        }
+
+        ready = true;
+    }
+
+    static int depthOf (const juce::File& file)  { return file.getFullPathName().length() - file.getFullPathName().removeCharacters ("/").length(); }
+
+    const juce::File folder;
+    std::unordered_map<juce::String, juce::File> files;
+    std::atomic<bool> ready { false };
+};
 }
 
 void QLAppController::runBatchTransfer (bool transferFiles)
@@ -132,9 +178,11 @@ void QLAppController::runBatchTransfer (bool transferFiles)
         if (frames == 0 && ! aafDestination)
             failed.push_back (recID);
 
-        if (juce::Time::getMillisecondCounterHiRes() - lastSlice > 500.0)
+        // The window answers within a frame or two: what is pending is dispatched at least every
+        // 30 ms, which costs the walk about a millisecond each time.
+        if (juce::Time::getMillisecondCounterHiRes() - lastSlice > 30.0)
         {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
             lastSlice = juce::Time::getMillisecondCounterHiRes();
         }
     }
@@ -188,6 +236,7 @@ void QLAppController::relinkSelectedFiles()
 
     juce::StringArray rememberedFolders;
     std::vector<int> failed;
+    std::unique_ptr<RelinkNameIndex> names;
 
     for (auto row : batchSelectedRows (content))
     {
@@ -210,7 +259,25 @@ void QLAppController::relinkSelectedFiles()
             if (auto candidate = juce::File (folder).getChildFile (name); name.isNotEmpty() && candidate.existsAsFile())
                 found = candidate;
 
-        if (found == juce::File() && name.isNotEmpty())
+        if (found == juce::File() && name.isNotEmpty() && relinkFolderSearches > 0)
+        {
+            // A second name to look for: rather than walk the tree again for each name, it is
+            // listed once and every further name is looked up in that listing.
+            if (names == nullptr)
+            {
+                ++relinkFolderSearches;
+                names = std::make_unique<RelinkNameIndex> (chosen);
+
+                while (! names->isReady() && ! cancelled())
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+                if (! names->isReady())
+                    break;
+            }
+
+            found = names->find (name);
+        }
+        else if (found == juce::File() && name.isNotEmpty())
         {
             FolderSearchPool::clearFound();
             auto search = std::make_unique<FolderSearchPool> (name, 0);
@@ -250,6 +317,7 @@ void QLAppController::relinkSelectedFiles()
             break;
     }
 
+    names.reset();
     progress.reset();
 
     batchOfferFailures (failed, TRANS ("Relink Error"),

@@ -63,7 +63,7 @@ bool QLLibraryOrderCache::isValidFor (const QLDatabaseController::SharedDatabase
 }
 
 void QLLibraryOrderCache::store (const QLDatabaseController::SharedDatabase& db, const juce::String& newStamp,
-                                 const std::vector<int>& wholeLibrary)
+                                 std::vector<int> wholeLibrary)
 {
     clear();
 
@@ -89,7 +89,7 @@ void QLLibraryOrderCache::store (const QLDatabaseController::SharedDatabase& db,
         rank[(size_t) wholeLibrary[i]] = (int) i;
     }
 
-    order = wholeLibrary;
+    order = std::move (wholeLibrary);
     stamp = newStamp;
     database = db;
 }
@@ -198,15 +198,20 @@ bool QLLibraryOrderCache::update (const QLDatabaseController::SharedDatabase& db
     if (changes != nullptr)
         changes->take (changed);
 
-    // Ids too sparse for the listing's index are found without reading the whole order, and
-    // not looked at again until the file changes.
-    int lowest = 0, highest = 0, count = 0;
+    // Ids too sparse for the listing's index are not looked at again until the file changes. The
+    // ends of the id range cost two lookups; how many records lie between them shows only once
+    // the order is read, which a library of dense ids needs anyway.
+    int lowest = 0, highest = 0;
 
-    if (! table.idRange (lowest, highest, count) || (count > 0 && ! isDenseEnough (lowest, highest, (size_t) count)))
+    if (! table.idRange (lowest, highest) || lowest < 0)
     {
         unindexable = stampOf (db, tablePrefix);
         return false;
     }
+
+    // Room for every id of the range, so that the listing is never copied as it grows; pages a
+    // sparser library leaves unused are never touched.
+    whole.reserve ((size_t) juce::jmin ((juce::int64) highest - lowest + 1, (juce::int64) 1 << 26));
 
     if (! table.readOrder (whole))
         return false;
@@ -221,7 +226,13 @@ bool QLLibraryOrderCache::update (const QLDatabaseController::SharedDatabase& db
         return stamp.isNotEmpty();
     }
 
-    store (db, stampOf (db, tablePrefix), whole);
+    if (! isDenseEnough (lowest, highest, whole.size()))
+    {
+        unindexable = stampOf (db, tablePrefix);
+        return false;
+    }
+
+    store (db, stampOf (db, tablePrefix), std::move (whole));
     return isValidFor (db, stamp);
 }
 
@@ -296,6 +307,6 @@ bool QLLibraryOrderCache::catchUp (QLLibraryOrderTable& table, const std::vector
         return true;
     }
 
-    store (db, keptStamp, merged);
+    store (db, keptStamp, std::move (merged));
     return ! order.empty();
 }

@@ -24,7 +24,7 @@ public:
     bool isValidFor (const QLDatabaseController::SharedDatabase& db, const juce::String& stamp) const;
 
     /** Keeps the listing; a listing whose ids are too sparse to index cheaply is not kept. */
-    void store (const QLDatabaseController::SharedDatabase& db, const juce::String& stamp, const std::vector<int>& wholeLibrary);
+    void store (const QLDatabaseController::SharedDatabase& db, const juce::String& stamp, std::vector<int> wholeLibrary);
     void clear();
 
     const std::vector<int>& getOrder() const noexcept { return order; }

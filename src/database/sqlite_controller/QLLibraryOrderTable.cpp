@@ -594,21 +594,22 @@ bool QLLibraryOrderTable::readOrder (std::vector<int>& ids)
     return true;
 }
 
-bool QLLibraryOrderTable::idRange (int& lowest, int& highest, int& count)
+bool QLLibraryOrderTable::idRange (int& lowest, int& highest)
 {
-    auto statement = db.prepare (orderTemplate (prefix, "SELECT ifnull(min(`recid`), 0), ifnull(max(`recid`), 0), count(*) FROM #M"));
+    // Each end on its own: SQLite finds a lone min() or max() of the record id at one end of the
+    // table, but both in one select (or with a count) read every row.
+    auto statement = db.prepare (orderTemplate (prefix, "SELECT ifnull((SELECT min(`recid`) FROM #M), 0), ifnull((SELECT max(`recid`) FROM #M), 0)"));
 
     if (statement == nullptr || ! orderTableStep (*statement))
         return false;
 
     const auto row = statement->fetchRow();
 
-    if (row.size() < 3)
+    if (row.size() < 2)
         return false;
 
     lowest = sqliteRowGetInt (row, 0);
     highest = sqliteRowGetInt (row, 1);
-    count = sqliteRowGetInt (row, 2);
     return true;
 }
 

@@ -61,8 +61,9 @@ public:
         then holds what was read). */
     bool readOrder (std::vector<int>& ids);
 
-    /** The lowest and highest record id and the number of records. */
-    bool idRange (int& lowest, int& highest, int& count);
+    /** The lowest and highest record id (both 0 without records), from the ends of the record
+        table alone: nothing is counted. */
+    bool idRange (int& lowest, int& highest);
 
     /** Those of the ids that are records, in library order. */
     bool orderOf (const std::vector<int>& ids, std::vector<int>& ordered);

@@ -151,6 +151,11 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
         // SQLite's default page cache holds only about thirty of a library's 64 KiB pages, so a
         // scan's index lookups would keep re-reading the same pages from the file.
         database->execute ("PRAGMA cache_size=-65536");
+
+        // Reads come straight from the file's mapping rather than being copied into the page
+        // cache: a large library's first listing and first searches then cost what reading the
+        // pages costs, not that plus filling tens of megabytes of cache (SQLite caps the size).
+        database->execute ("PRAGMA mmap_size=" + juce::String ((juce::int64) 1 << 40));
         getFacetTableNames();
         registerMultiTagsModule (database->getHandle(), nullptr);
         registerUnicodeLike (database->getHandle());

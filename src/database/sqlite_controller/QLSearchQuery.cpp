@@ -609,6 +609,11 @@ int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::Strin
 
             auto statement = runIdSelect (*db, select, binds);
 
+            // No search finds more ids than the library holds: room for all of them up front
+            // saves the copies and fresh pages of a growing list (pages never written stay
+            // unallocated).
+            ids.reserve (kept.getOrder().size());
+
             if (statement == nullptr || ! QLLibrarySQL::appendIntColumn (*statement, ids))
                 return 0;
 
