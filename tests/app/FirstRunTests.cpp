@@ -20,6 +20,7 @@
 #include "waveform/container/QLPlaybackScrubControl.h"
 #include "widgets/buttons/QLMetadataButton.h"
 #include "widgets/buttons/QLToolbarButton.h"
+#include "widgets/freetype/QLFreeType.h"
 #include "widgets/lookandfeel/QLLookAndFeel.h"
 
 #include <cstdlib>
@@ -160,6 +161,9 @@ void firstRun (bool wholeRun)
     QLApplication::setProgramFolderOverride (programFolder);
 
     auto& app = test.start();
+    // The program's fonts live in the FreeType registry the application object holds for the
+    // whole run.
+    const auto freeType = QLFreeType::getInstance();
     app.setLanguage ("en");
     app.setPreference ("testOutputDevice", "Null");
 
