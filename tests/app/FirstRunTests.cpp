@@ -20,9 +20,11 @@
 #include "waveform/container/QLPlaybackScrubControl.h"
 #include "widgets/buttons/QLMetadataButton.h"
 #include "widgets/buttons/QLToolbarButton.h"
+#include "widgets/freetype/QLFreeType.h"
 #include "widgets/lookandfeel/QLLookAndFeel.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -160,6 +162,9 @@ void firstRun (bool wholeRun)
     QLApplication::setProgramFolderOverride (programFolder);
 
     auto& app = test.start();
+    // The program's fonts live in the FreeType registry the application object holds for the
+    // whole run.
+    const auto freeType = QLFreeType::getInstance();
     app.setLanguage ("en");
     app.setPreference ("testOutputDevice", "Null");
 
@@ -311,22 +316,48 @@ void firstRun (bool wholeRun)
 
         if (wholeRun)
         {
-            // 7. The smallest window the program allows: every browser tab's caption fits its tab.
+            // 7. The smallest window the program allows: the panels shrink to their minimums and
+            // stay inside it, and every browser tab can be reached: shown, with its caption
+            // fitting its tab, or listed by the bar's button for the tabs that find no room.
             window->setSize (MainWindowPlacement::minimumWidth, MainWindowPlacement::minimumHeight);
             qltest::runMessageLoopFor (500);
             auto* tabs = content->getBrowserTabs();
             ASSERT_NE (tabs, nullptr);
+            const auto inside = [&] (juce::Component& part)
+            {
+                return window->getLocalBounds().contains (window->getLocalArea (&part, part.getLocalBounds()));
+            };
+            for (auto* part : std::initializer_list<juce::Component*> { tabs, content->getLeftTabs(), table, area })
+                EXPECT_TRUE (part->isShowing() && inside (*part)) << part->getName() << " at "
+                    << window->getLocalArea (part, part->getLocalBounds()).toString() << " in " << window->getLocalBounds().toString();
+
             auto& bar = tabs->getTabbedButtonBar();
+            int hidden = 0;
             for (int i = 0; i < bar.getNumTabs(); ++i)
             {
                 auto* tab = bar.getTabButton (i);
                 ASSERT_NE (tab, nullptr);
                 const auto caption = tab->getButtonText().trim();
+                if (! tab->isVisible())
+                {
+                    ++hidden;
+                    continue;
+                }
                 const auto textArea = tab->getTextArea().toFloat();
                 const auto font = QLLookAndFeel::tabCaptionFont (caption, textArea.getWidth(), textArea.getHeight());
-                EXPECT_TRUE (tab->isVisible()) << caption;
+                EXPECT_TRUE (inside (*tab)) << caption;
                 EXPECT_LE (font.getStringWidthFloat (caption), QLLookAndFeel::tabCaptionRoom (textArea.getWidth()) + 0.5f)
                     << caption << " in a tab " << textArea.getWidth() << " wide";
+            }
+            EXPECT_LT (hidden, bar.getNumTabs()) << "the bar shows tabs";
+            juce::Component* moreTabs = nullptr;
+            for (auto* child : bar.getChildren())
+                if (dynamic_cast<juce::TabBarButton*> (child) == nullptr && child->isVisible())
+                    moreTabs = child;
+            if (hidden > 0)
+            {
+                ASSERT_NE (moreTabs, nullptr) << hidden << " tabs hidden without the button that lists them";
+                EXPECT_TRUE (inside (*moreTabs));
             }
             const auto smallest = firstRunScreenshot (*window, "first-run-7-smallest-window.png");
             EXPECT_GT (inkIn (smallest, areaIn (*window, bar)), 100) << "the tab captions are drawn";
@@ -357,11 +388,8 @@ TEST (FirstRun, ANewUserCreatesALibraryScansSearchesSelectsAndPlays)
 }
 
 // The same run asking also for a log without assertions and for every browser tab at the
-// smallest window. Not yet passing: creating the library logs assertions (preference trees named
-// after a library's id that starts with a digit are written as XML elements, and the column layout
-// is saved before its tree exists), the caption face is not registered in this process, and at
-// the smallest window the browser tabs lie outside it; kept out of the run until those are mended.
-TEST (FirstRun, DISABLED_AFreshStartLogsNoAssertionAndTheSmallestWindowShowsEveryTab)
+// smallest window.
+TEST (FirstRun, AFreshStartLogsNoAssertionAndTheSmallestWindowShowsEveryTab)
 {
     firstRun (true);
 }

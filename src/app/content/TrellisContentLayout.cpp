@@ -65,6 +65,54 @@ namespace
         return QLFlexNode::isUndefined (grow) ? 0.0f : grow;
     }
 
+    /** A margin as the node resolves it: its own edge, else its axis, else all edges. */
+    float contentMarginOf (const QLFlexNode* node, QLFlexNode::Edge edge, QLFlexNode::Edge axis)
+    {
+        for (auto e : { edge, axis, QLFlexNode::Edge::All })
+            if (const auto margin = node->getMargin (e); ! QLFlexNode::isUndefined (margin))
+                return margin;
+        return 0.0f;
+    }
+
+    /** The least room a node keeps along a row (horizontal) or a column: the larger of its
+        size and its minimum (an open side panel is 0 wide with a minimum), with its margins. */
+    float contentLeastExtentOf (const QLFlexNode* node, bool horizontal)
+    {
+        if (node == nullptr)
+            return 0.0f;
+
+        auto definedOrZero = [] (float value) { return QLFlexNode::isUndefined (value) ? 0.0f : value; };
+        const auto size = juce::jmax (definedOrZero (horizontal ? node->getWidth() : node->getHeight()),
+                                      definedOrZero (horizontal ? node->getMinWidth() : node->getMinHeight()));
+
+        using Edge = QLFlexNode::Edge;
+        return size + (horizontal ? contentMarginOf (node, Edge::Left, Edge::Horizontal) + contentMarginOf (node, Edge::Right, Edge::Horizontal)
+                                  : contentMarginOf (node, Edge::Top, Edge::Vertical) + contentMarginOf (node, Edge::Bottom, Edge::Vertical));
+    }
+
+    // The results' and the main area's minimums while the window has room for every minimum.
+    constexpr float centreMinimumWidth = 600.0f, mainAreaMinimumHeight = 210.0f;
+
+    /** The side panels, the bars and the rows around the main area keep their sizes; in a window
+        too small for every minimum, the results column and the main area take what is left, so that
+        nothing is pushed out of the window. With room to spare the minimums are as built. */
+    void fitContentMinimums (const TrellisContent::LayoutNodes& nodes, float width, float height)
+    {
+        if (nodes.root == nullptr || nodes.centre == nullptr || nodes.mainArea == nullptr)
+            return;
+
+        float besideCentre = 0.0f;
+        for (auto* node : { nodes.leftPanel, nodes.leftBar, nodes.rightBar, nodes.rightPanel })
+            besideCentre += contentLeastExtentOf (node, true);
+        nodes.centre->setMinWidth (juce::jlimit (0.0f, centreMinimumWidth, width - besideCentre));
+
+        float aroundMainArea = 0.0f;
+        for (int i = 0; i < nodes.root->getChildCount(); ++i)
+            if (auto* row = nodes.root->getChild (i); row != nodes.mainArea)
+                aroundMainArea += contentLeastExtentOf (row, false);
+        nodes.mainArea->setMinHeight (juce::jlimit (0.0f, mainAreaMinimumHeight, height - aroundMainArea));
+    }
+
     const juce::Identifier leftCollapsedKey ("leftPanelCollapsed"), rightCollapsedKey ("rightPanelCollapsed"),
                            leftFractionKey ("interfaceLeftPanel"), rightFractionKey ("interfaceRightPanel"),
                            waveHeightKey ("interfaceWaveHeight");
@@ -81,7 +129,7 @@ void TrellisContent::buildLayoutTree()
     nodes.toolbar->setHeight (55.0f);
 
     nodes.mainArea = appendContentNode (root);
-    nodes.mainArea->setMinHeight (210.0f);
+    nodes.mainArea->setMinHeight (mainAreaMinimumHeight);
     nodes.mainArea->setFlexGrow (1.0f);
     nodes.mainArea->setFlexShrink (1.5f);
 
@@ -102,8 +150,10 @@ void TrellisContent::buildLayoutTree()
     nodes.leftBar = appendFixedWidth (panels, nullptr, 0.0f);
 
     nodes.centre = appendContentNode (panels);
-    nodes.centre->setMinWidth (600.0f);
+    nodes.centre->setMinWidth (centreMinimumWidth);
     nodes.centre->setFlexGrow (0.9f);
+    // Shrinking only comes in when the row is short of room: the results then give way first.
+    nodes.centre->setFlexShrink (1.0f);
 
     nodes.filterBrowser = appendContentNode (nodes.centre, filterBrowser.get());
     nodes.filterBrowser->setMinHeight (0.0f);
@@ -113,12 +163,20 @@ void TrellisContent::buildLayoutTree()
 
     auto* labelRow = appendContentRow (nodes.centre);
     labelRow->setHeight (30.0f);
-    appendFixedWidth (labelRow, recordLabel.get(), 150.0f);
-    appendFixedWidth (labelRow, databaseSelector.get(), 200.0f);
+    // In a narrow window the texts give up room, so that the row stays inside the results'
+    // column; the buttons keep their widths.
+    auto appendYieldingWidth = [labelRow] (juce::Component* component, float width, float least)
+    {
+        auto* node = appendFixedWidth (labelRow, component, width);
+        node->setMinWidth (least);
+        node->setFlexShrink (1.0f);
+    };
+    appendYieldingWidth (recordLabel.get(), 150.0f, 70.0f);
+    appendYieldingWidth (databaseSelector.get(), 200.0f, 120.0f);
     appendContentNode (labelRow)->setFlexGrow (0.25f);
     appendFixedWidth (labelRow, expandWidthsButton.get(), 30.0f);
     appendFixedWidth (labelRow, rowHeightButton.get(), 30.0f);
-    appendFixedWidth (labelRow, screensetLabel.get(), 100.0f);
+    appendYieldingWidth (screensetLabel.get(), 100.0f, 0.0f);
     appendFixedWidth (labelRow, recallButtons.get(), 100.0f);
     {
         auto* filler = appendContentNode (labelRow);
@@ -238,6 +296,7 @@ void TrellisContent::layOut()
     if (nodes.root == nullptr)
         return;
 
+    fitContentMinimums (nodes, (float) getWidth(), (float) getHeight());
     nodes.root->setWidth ((float) getWidth());
     nodes.root->setHeight ((float) getHeight());
     nodes.root->calculateLayout ((float) getWidth(), (float) getHeight());

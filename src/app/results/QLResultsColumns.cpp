@@ -99,11 +99,13 @@ void QLResultsColumns::buildColumns (const juce::StringArray& fields, juce::Stri
 
 void QLResultsColumns::readColumnPreferences (const juce::String& databaseUUID, juce::StringArray& visible, juce::PropertySet& widths)
 {
-    auto app = QLApplication::getInstance();
-    auto browserPrefs = app->displayPrefs.getChildWithName ("browserFieldPrefs");
-    if (! browserPrefs.isValid() || databaseUUID.isEmpty())
+    if (databaseUUID.isEmpty())
         return;
 
+    // A first start has no layouts yet: the list of them is made with the first library's, so
+    // that the results model has a tree to save the columns into from then on.
+    auto app = QLApplication::getInstance();
+    auto browserPrefs = app->displayPrefs.getOrCreateChildWithName ("browserFieldPrefs", nullptr);
     auto databaseTree = browserPrefs.getOrCreateChildWithName (juce::Identifier (databaseUUID), nullptr);
     for (auto column : databaseTree)
     {

@@ -2,6 +2,7 @@
 
 #include "app/services/QLApplicationName.h"
 #include "app/services/QLApplicationVersion.h"
+#include "app/services/QLPreferenceTreeXml.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/launcher/QLLauncher.h"
 #include "platform/system/QLSystemFolders.h"
@@ -204,7 +205,13 @@ QLApplication::QLApplication()
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.ignoreCaseOfKeyNames = false;
     options.doNotSave = false;
-    properties = std::make_unique<juce::PropertiesFile> (supportFolder.getChildFile (qlAppPreferencesFileName), options);
+    const auto preferencesFile = supportFolder.getChildFile (qlAppPreferencesFileName);
+
+    // A file from before tree types were escaped names some elements by a bare library uuid.
+    if (! QLPreferenceTreeXml::upgradeStoredFile (preferencesFile))
+        juce::Logger::writeToLog ("Unable to rewrite the older element names of " + preferencesFile.getFullPathName());
+
+    properties = std::make_unique<juce::PropertiesFile> (preferencesFile, options);
 
     setPreference ("lastSupportFolder", supportFolder.getFullPathName());
     loadTrees();
@@ -264,7 +271,7 @@ void QLApplication::loadTrees()
 
         if (auto xml = properties->getXmlValue (key))
         {
-            auto loaded = juce::ValueTree::fromXml (*xml);
+            auto loaded = QLPreferenceTreeXml::fromXml (*xml);
 
             if (loaded.isValid())
                 *tree = loaded;
@@ -378,7 +385,7 @@ void QLApplication::storeTree (const juce::ValueTree& tree)
     while (root.getParent().isValid())
         root = root.getParent();
 
-    if (auto xml = root.createXml())
+    if (auto xml = QLPreferenceTreeXml::createXml (root))
     {
         qlAppRemoveSessionSecrets (*xml);
         auto key = root.getType().toString();
@@ -495,7 +502,7 @@ void QLApplication::setXmlPreference (const juce::String& key, const juce::XmlEl
 juce::ValueTree QLApplication::getTreePreference (const juce::String& key) const
 {
     if (auto xml = getXmlPreference (key))
-        return juce::ValueTree::fromXml (*xml);
+        return QLPreferenceTreeXml::fromXml (*xml);
 
     return {};
 }

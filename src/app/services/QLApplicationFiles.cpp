@@ -1,4 +1,5 @@
 #include "app/services/QLApplication.h"
+#include "app/services/QLPreferenceTreeXml.h"
 
 #include "platform/system/QLSystemFolders.h"
 #include "platform/volumes/QLFileTimes.h"
@@ -123,7 +124,7 @@ void QLApplication::loadFacilityPreferences()
 
             if (auto xml = facility.getXmlValue (key))
             {
-                auto facilityTree = juce::ValueTree::fromXml (*xml);
+                auto facilityTree = QLPreferenceTreeXml::fromXml (*xml);
 
                 if (facilityTree.isValid())
                     mergeFacilityTree (*tree, facilityTree);

@@ -10,10 +10,14 @@
 #include "widgets/posters/QLPosterViewComponent.h"
 #include "waveform/area/QLOverviewArea.h"
 #include "widgets/buttons/QLInterfaceButton.h"
+#include "widgets/buttons/QLRecallButtons.h"
 #include "widgets/components/QLMetadataPopoutWindow.h"
 #include "widgets/components/QLPitchSlider.h"
 
 #include <boost/make_shared.hpp>
+
+#include <initializer_list>
+#include <vector>
 
 namespace
 {
@@ -286,6 +290,41 @@ TEST_F (TrellisContentPanels, AFirstStartShowsBothPanels)
     EXPECT_FALSE (content.isLeftPanelCollapsed());
     EXPECT_FALSE (content.isRightPanelCollapsed());
     EXPECT_TRUE (content.getLeftTabs()->getWidth() >= 185);
+}
+
+TEST_F (TrellisContentPanels, InTheSmallestWindowThePanelsKeepTheirMinimumsInsideItAndLargerOnesKeepTheirLayout)
+{
+    auto& content = make();
+    settle();
+    auto boundsOf = [&content]
+    {
+        std::vector<juce::Rectangle<int>> bounds;
+        for (auto* part : std::initializer_list<juce::Component*> { content.getLeftTabs(), content.getResultsTable(), content.getBrowserTabs(),
+                                                                   content.getRecallButtons(), content.getCountLabel(), content.getOverviewArea() })
+            bounds.push_back (part->getBounds());
+        return bounds;
+    };
+    const auto roomy = boundsOf();
+
+    // The smallest main window less its menu bar, and a width between it and the minimums' sum.
+    for (const auto& size : { juce::Point<int> (700, 382), juce::Point<int> (900, 600) })
+    {
+        content.setSize (size.x, size.y);
+        const auto tight = boundsOf();
+        for (const auto& part : tight)
+            EXPECT_TRUE (content.getLocalBounds().contains (part)) << part.toString() << " at " << size.toString();
+
+        EXPECT_EQ (tight[0].getWidth(), 185) << "the left panel at its minimum";
+        EXPECT_GE (tight[2].getWidth(), 125) << "the right panel at least at its minimum";
+        EXPECT_LE (tight[3].getRight(), tight[2].getX()) << "the label row stays inside the results column";
+        EXPECT_LE (tight[4].getRight(), tight[2].getX());
+        EXPECT_GE (tight[5].getHeight(), 60) << "the overview keeps its minimum";
+    }
+
+    content.setSize (1500, 1000);
+    EXPECT_EQ (boundsOf(), roomy);
+    EXPECT_EQ (content.getLayoutNodes().centre->getMinWidth(), 600.0f);
+    EXPECT_EQ (content.getLayoutNodes().mainArea->getMinHeight(), 210.0f);
 }
 
 TEST_F (TrellisContentPanels, AReopenedLeftPanelUsesTheShareItHadWhenCollapsed)

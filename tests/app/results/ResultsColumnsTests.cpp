@@ -100,6 +100,23 @@ TEST_F (ResultsColumns, StoredLayoutsAreReadWithMissingFieldsAsInvalid)
     EXPECT_EQ (table.getHeader().getColumnWidth (5), 333);
 }
 
+TEST_F (ResultsColumns, OnAFirstStartTheLibrarysLayoutIsMadeWhenItsColumnsAreReadAndTheFirstResizeSavesIt)
+{
+    ASSERT_FALSE (app.displayPrefs.getChildWithName ("browserFieldPrefs").isValid());
+    env.log.clear();
+
+    columns.showColumnsFromPreferences (fields, provider.uuid);
+    table.getHeader().setColumnWidth (1, 240);
+
+    const auto layouts = app.displayPrefs.getChildWithName ("browserFieldPrefs");
+    ASSERT_TRUE (layouts.isValid());
+    EXPECT_TRUE (qltest::waitUntil ([&]
+    {
+        return (int) layouts.getChildWithName (provider.uuid).getChildWithProperty ("field", "Filename")["width"] == 240;
+    }));
+    EXPECT_FALSE (env.log.contains ("Assertion")) << env.log.lines().joinIntoString ("\n");
+}
+
 TEST_F (ResultsColumns, SavingTheLayoutPutsTheDatabaseFirstAndKeepsFiftyOneDatabases)
 {
     auto browser = app.displayPrefs.getOrCreateChildWithName ("browserFieldPrefs", nullptr);
