@@ -5,6 +5,7 @@
 
 #include "QLJuce.h"
 
+#include "app/services/QLApplication.h"
 #include "foundation/audio/QLPlainAudioProcessor.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/engine/services/QLMidiLearn.h"
@@ -112,6 +113,12 @@ void samplerQueue()
 
 void wrapperBlocks()
 {
+    // The processor reads the preferences: a throwaway support folder, never the user's.
+    const auto support = juce::File::createTempFile ("midilearnbench");
+    support.createDirectory();
+    QLApplication::setSupportFolderOverride (support);
+    struct Cleanup { juce::File folder; ~Cleanup() { QLApplication::setSupportFolderOverride ({}); folder.deleteRecursively(); } } cleanup { support };
+
     QLSamplerAudioProcessor sampler;
     QLSamplerWrapperAudioProcessor wrapper (&sampler, nullptr, nullptr);
     wrapper.prepareToPlay (48000.0, 512);
