@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto learn = QLMidiLearn::getInstance();
 
     const auto stored = juce::JSON::parse (qlfuzz::text (data, size));
-    learn->restoreInstanceMappings (stored, &processor);
+    learn->restoreMappings (stored, &processor);
 
     int expected = 0;
     if (auto* list = stored.getArray())
@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             if (auto* object = row.getDynamicObject())
                 expected += object->hasProperty ("controller") && object->hasProperty ("parameter") ? 1 : 0;
 
-    const auto back = learn->getInstanceMappings (&processor);
+    const auto back = learn->saveMappings (&processor);
     if (back.size() != expected)
         std::abort();
-    learn->getAssignmentTree();
-    learn->forgetInstance (&processor);
+    learn->getMappingTree();
+    learn->removeProcessor (&processor);
     if (learn->getNumMappings() != 0)
         std::abort();
     return 0;

@@ -137,6 +137,38 @@ TEST_F (PreferenceReactions, AFinishedSamplerTakeIsSignedHandedToTheSamplerAndLo
     EXPECT_EQ (c.getPlayerAttributes().sourceFile, player.recordingFile);
 }
 
+TEST_F (PreferenceReactions, AFinishedSamplerTakeGetsTheNamingEntriesAndTheBaseName)
+{
+    recording();
+    player.samplerEditor = &page;
+    app->ferritePrefs.setProperty ("xferPath", xferFolder.getFullPathName(), nullptr);
+    app->ferritePrefs.setProperty ("usePreset", true, nullptr);
+    app->ferritePrefs.setProperty ("presetPath", "", nullptr);   // no preset: the base name
+    app->ferritePrefs.setProperty ("baseName", "Footsteps", nullptr);
+    auto entries = app->ferritePrefs.getOrCreateChildWithName ("metadata", nullptr);
+    entries.removeAllChildren (nullptr);
+    entries.appendChild (juce::ValueTree ("item").setProperty ("src", "Description", nullptr).setProperty ("value", "gravel", nullptr)
+                                                 .setProperty ("state", true, nullptr), nullptr);
+    entries.appendChild (juce::ValueTree ("item").setProperty ("src", "Click to choose field", nullptr)
+                                                 .setProperty ("valid", false, nullptr), nullptr);
+    rec().setProperty ("source", "sampler", nullptr);
+    rec().setProperty ("loadrec", false, nullptr);
+
+    rec().setProperty ("recState", true, nullptr);
+    player.recordingFile.replaceWithText ("x");
+    framesOf[player.recordingFile.getFullPathName()] = 480;
+    rec().setProperty ("recState", false, nullptr);
+
+    ASSERT_EQ (written.size(), 1);
+    EXPECT_EQ (written[0]->getString ("Description"), "gravel");
+    EXPECT_FALSE (written[0]->hasKey ("Click to choose field"));
+    ASSERT_EQ (player.samplerPaths.size(), 1);
+    EXPECT_EQ (juce::File (player.samplerPaths[0]), xferFolder.getChildFile ("Footsteps.wav"));
+    EXPECT_TRUE (xferFolder.getChildFile ("Footsteps.wav").existsAsFile());
+    EXPECT_FALSE (player.recordingFile.existsAsFile());
+    entries.removeAllChildren (nullptr);
+}
+
 TEST_F (PreferenceReactions, TransferPreferencesActAtOnceAndUnlistedKeysDoNothing)
 {
     recording();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audition/io/QLWriteAudioOutput.h"
+#include "sampler/engine/services/QLSamplerRecorder.h"
 
 #include <atomic>
 #include <functional>
@@ -17,7 +18,7 @@
     silently: when the recording is completed the user is told how much through the alert
     presenter.
 */
-class QLAudioRecorder : public juce::AudioSource
+class QLAudioRecorder : public QLSamplerRecorder
 {
 public:
     explicit QLAudioRecorder (juce::AudioSource* input);
@@ -40,14 +41,15 @@ public:
         and measurements stall the writer thread with it. Message thread. */
     void setWriterDrainHook (std::function<void()> hook)  { writerDrainHook = std::move (hook); }
 
-    bool isWaitingForTrigger() const;
+    bool isWaitingForTrigger() const override;
     /** Starts an armed recording with the next block. Any thread. */
-    void trigger();
+    void trigger() override;
     bool isRecording() const;
     bool isFinishing() const noexcept  { return finishing; }
     void setFinishing (bool shouldFinish) noexcept  { rampDone = false; finishing = shouldFinish; }
     /** Audio thread: the sampler's separate outputs for the stems. */
     bool writeDirect (const juce::AudioBuffer<float>& buffer, int numSamples);
+    bool writeStems (const juce::AudioBuffer<float>& stems, int numSamples) override  { return writeDirect (stems, numSamples); }
     float getRecordedSeconds() const;
 
 private:

@@ -54,17 +54,9 @@ QLAudioPlayer::QLAudioPlayer()
     recorder = std::make_unique<QLAudioRecorder> (finalStage.get());
     sampler = std::make_unique<QLSamplerAudioProcessor>();
     samplerSupport = std::make_unique<QLSamplerSupport> (*sampler);
-    samplerWrapper = std::make_unique<QLSamplerWrapperAudioProcessor> (*sampler);
-    samplerWrapper->recorderHook = [this] (juce::AudioBuffer<float>& block)
-    {
-        recorder->writeDirect (block, block.getNumSamples());
-        recorder->recordBlock (juce::AudioSourceChannelInfo (&block, 0, block.getNumSamples()));
-    };
-    samplerWrapper->triggerHook = [this]
-    {
-        if (recorder->isWaitingForTrigger())
-            recorder->trigger();
-    };
+    // The recorder finishes the sampler's blocks (the rack and final stage work on them in place
+    // in sampler mode) and takes the MIDI trigger and the stems.
+    samplerWrapper = std::make_unique<QLSamplerWrapperAudioProcessor> (sampler.get(), recorder.get(), recorder.get());
 
     sourceProcessor = std::make_unique<QLAudioSourceProcessor> (recorder.get());
     blockConnection = sourceProcessor->blockRendered.connect ([this] (int n) { blockRendered (n); });

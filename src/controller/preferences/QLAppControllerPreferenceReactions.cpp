@@ -14,6 +14,7 @@
 #include "sampler/pages/services/QLSamplerStateSource.h"
 #include "scanning/services/MetadataIO.h"
 #include "scanning/services/QLAudioScanner.h"
+#include "widgets/render/QLRenderNaming.h"
 
 #include <boost/make_shared.hpp>
 
@@ -206,7 +207,9 @@ void QLAppController::stopRecording()
                     // in the program would let anyone forge a state.
                     embedded->setString (QLPlugInRecall::sign (state), "_ferriteSignature");
                     prefReactionAddRackKeys (player, *embedded);
+                    applyRecordingMetadata (embedded);
                     writeFileMetadata (recorded, embedded);
+                    path = findStemFiles (recorded).getFullPathName();
                 }
                 else
                 {

@@ -573,7 +573,7 @@ void QLVSTHQController::audioProcessorParameterChanged (juce::AudioProcessor* pr
         pendingTouchIndex[(size_t) slot].store (parameterIndex, std::memory_order_release);
     }
 
-    if (midiLearn != nullptr && (midiLearn->isLearning() || midiLearn->isWaitingForParameter()))
+    if (midiLearn != nullptr && (midiLearn->isLearning() || midiLearn->isControlPending()))
         midiLearn->parameterTouched (processor, parameterIndex);
 }
 

@@ -14,7 +14,7 @@ QLVSTSource::QLVSTSource (juce::AudioSource* in, bool isAuditionSource)
     for (auto& flag : bypass)
         flag = false;
     midiLearn = QLMidiLearn::getInstance();
-    midiLearn->beginListening();
+    midiLearn->startLiveInput();
 }
 
 QLVSTSource::~QLVSTSource()
@@ -199,7 +199,7 @@ void QLVSTSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     struct Leave { juce::CriticalSection& held; ~Leave() { held.exit(); } } leave { lock };
 
     if (midiLearn != nullptr)
-        midiLearn->applyPendingControllers();
+        midiLearn->processSamplerQueue();
 
     if (info.buffer == nullptr)
         return;
@@ -242,7 +242,7 @@ void QLVSTSource::removePlugIn (int slot)
     if (auto& effect = slots[(size_t) slot]; effect != nullptr)
     {
         if (midiLearn != nullptr)
-            midiLearn->forgetInstance (effect->getInstance());
+            midiLearn->removeProcessor (effect->getInstance());
         effect = nullptr;
     }
 }
@@ -306,7 +306,7 @@ boost::shared_ptr<QLCFDictionary> QLVSTSource::buildSlotState (int slot)
     state->setBool (effect->isMonitorOnly(), "audition_mode");
     if (midiLearn != nullptr)
     {
-        const auto mappings = midiLearn->getInstanceMappings (effect->getInstance());
+        const auto mappings = midiLearn->saveMappings (effect->getInstance());
         if (mappings.isArray())
             state->setString (juce::JSON::toString (mappings, false, 15), "midiLearn");
     }
@@ -339,7 +339,7 @@ void QLVSTSource::restoreMidiLearn (const juce::var& mappings, int slot)
         return;
     auto effect = getPlugIn (slot);
     if (effect != nullptr && midiLearn != nullptr)
-        midiLearn->restoreInstanceMappings (mappings.clone(), effect->getInstance());
+        midiLearn->restoreMappings (mappings.clone(), effect->getInstance());
 }
 
 //==============================================================================

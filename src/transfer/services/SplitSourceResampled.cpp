@@ -4,7 +4,9 @@
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/decoders/QTManager.h"
 #include "foundation/files/FileNameHelpers.h"
+#include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
 #include "transfer/services/QLCompositeTransfer.h"
+#include "transfer/services/QLFileConversion.h"
 #include "transfer/services/QLFileLinker.h"
 #include "transfer/services/QLFinalAudioSource.h"
 #include "transfer/services/SplitAudioSource.h"
@@ -88,6 +90,8 @@ std::unique_ptr<QLFinalAudioSource> openSplitSourceResampled (const juce::String
 
 void installReadChainStages()
 {
+    // While a conversion runs the sampler wrapper leaves the output alone.
+    QLSamplerWrapperAudioProcessor::setConversionCounter (&QLFileConversion::getNumRunning);
     auto& stages = readChainStages();
     stages.makeSplitSource = [] { return std::make_unique<SplitAudioSource>(); };
     stages.makeFinalStage = [] (juce::AudioSource* input, bool ownsInput)

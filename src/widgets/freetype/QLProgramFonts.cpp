@@ -1,5 +1,6 @@
 #include "widgets/freetype/QLProgramFonts.h"
 
+#include "widgets/freetype/FTFont.h"
 #include "widgets/freetype/QLFreeType.h"
 
 extern const unsigned char qlHeadingFontData[];
@@ -45,6 +46,21 @@ const juce::MemoryBlock& QLProgramFonts::tinyFontData()
 bool QLProgramFonts::registerTinyFont()
 {
     return registerProgramFont (tinyFontData(), tinyFamily, tinyStyle);
+}
+
+juce::Path QLProgramFonts::tinyTextOutline (const juce::String& text, float x, float y)
+{
+    auto font = FTFont::makeFont (tinyFamily, tinyStyle, 9.0f);
+    if (auto* face = dynamic_cast<FTFont*> (font.getTypefacePtr().get()); face == nullptr || ! face->hasFace())
+    {
+        jassertfalse;   // the face is not registered: the default font stands in
+        font = juce::Font (9.0f);
+    }
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, x, y);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    return outline;
 }
 
 juce::Font QLProgramFonts::headingFont (float height)

@@ -29,6 +29,11 @@ const juce::MemoryBlock& tinyFontData();
 /** Registers the tiny pixel face with QLFreeType; false when its data is missing or no font. */
 bool registerTinyFont();
 
+/** The outline of the text in the tiny pixel face at size 9, laid out from (x, y) (the small
+    switch labels keep it as a path). In JUCE's default font when the face is not registered
+    (also reported by assertion), so that a label never goes blank. */
+juce::Path tinyTextOutline (const juce::String& text, float x, float y);
+
 /** The heading typeface (the workflow window's "ACTIONS" label and the empty lane's help text)
     at the given height. Its TrueType data is compiled into the program (DejaVu Sans Bold from
     Debian's fonts-dejavu-core, embedded at build time), so it never depends on installed fonts. */

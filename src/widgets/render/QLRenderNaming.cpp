@@ -29,7 +29,7 @@ bool renderNamingMoveTo (const juce::File& source, const juce::File& target)
 }
 }
 
-void applyRenderMetadata (boost::shared_ptr<QLCFDictionary> record)
+void applyRecordingMetadata (boost::shared_ptr<QLCFDictionary> record)
 {
     if (record == nullptr)
         return;

@@ -12,7 +12,7 @@ class QLCFDictionary;
 
 /** Stores the "value" of every preset of ferritePrefs "metadata" whose "valid" and "state" are
     not false under its "src" key in the record; nothing without a record or presets. */
-void applyRenderMetadata (boost::shared_ptr<QLCFDictionary> record);
+void applyRecordingMetadata (boost::shared_ptr<QLCFDictionary> record);
 
 /** Renames the render after the preset's file name ("usePreset" with "presetPath") or else
     "baseName", numbered "-1", "-2"... while taken, and moves its stems in the "STEMS" folder

@@ -316,11 +316,11 @@ TEST_F (RackSlots, TouchedParametersAreRecordedFromAnyThreadAndAClosedInstanceOn
 
     auto learn = QLMidiLearn::getInstance();
     rack->closeSlot (6, true);
-    learn->setLearningMode (true);
+    learn->setLearning (true);
     rack->audioProcessorParameterChanged (instance, 2, 0.1f);
-    learn->setLearningMode (false);
-    EXPECT_EQ (learn->getLastTouched().processor, instance);
-    EXPECT_EQ (learn->getLastTouched().parameterIndex, 2);
+    learn->setLearning (false);
+    EXPECT_EQ (learn->getArmedProcessor(), instance);
+    EXPECT_EQ (learn->getArmedParameterIndex(), 2);
     EXPECT_EQ (rack->getTouchedParameters().getNumChildren(), 1);   // slot 0 alone
 }
 }

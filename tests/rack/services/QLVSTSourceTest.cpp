@@ -223,7 +223,7 @@ TEST (QLVSTSource, SlotStatesAddTheSlotKeysAndMidiLearnAsJson)
     EXPECT_EQ (source.copyRackState()->count(), 1);
 
     source.removePlugIn (3);   // its mappings go with it
-    EXPECT_TRUE (QLMidiLearn::getInstance()->getInstanceMappings (effect.instance).isVoid());
+    EXPECT_TRUE (QLMidiLearn::getInstance()->saveMappings (effect.instance).isVoid());
     EXPECT_EQ (source.getSlotState (3), nullptr);
 }
 

@@ -97,13 +97,13 @@ TEST_F (RenderNaming, MetadataPresetsAreAppliedUnlessTheyAreOffOrInvalid)
     auto record = boost::make_shared<QLCFDictionary>();
     record->setString ("old", "Category");
     record->setString ("Kept", "Library");
-    applyRenderMetadata (record);
+    applyRecordingMetadata (record);
     EXPECT_EQ (record->getString ("Category"), "DRUMS");
     EXPECT_EQ (record->getString ("Library"), "Kept");
     EXPECT_EQ (record->getString ("Notes", "absent"), "absent");
     EXPECT_EQ (record->getString ("Description", "absent"), "");
 
-    applyRenderMetadata (nullptr);   // nothing to do, no crash
+    applyRecordingMetadata (nullptr);   // nothing to do, no crash
 }
 
 } // namespace

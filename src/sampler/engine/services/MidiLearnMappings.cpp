@@ -11,19 +11,16 @@ juce::String qlMappedParameterName (juce::AudioProcessor& processor, int index)
 }
 }
 
-void MidiLearnMappings::toValueTree (juce::ValueTree& tree) const
+juce::ValueTree MidiLearnMappings::itemFor (const MidiLearnMapping& mapping)
 {
-    for (const auto& mapping : *this)
-    {
-        juce::ValueTree item ("item");
-        item.setProperty ("cc", mapping.controller, nullptr);
-        item.setProperty ("plug", mapping.processor != nullptr ? mapping.processor->getName() : juce::String(), nullptr);
-        item.setProperty ("ptr", (juce::int64) (juce::pointer_sized_int) mapping.processor, nullptr);
-        item.setProperty ("param", mapping.parameterIndex, nullptr);
-        item.setProperty ("name", mapping.processor != nullptr ? qlMappedParameterName (*mapping.processor, mapping.parameterIndex)
-                                                              : juce::String(), nullptr);
-        tree.appendChild (item, nullptr);
-    }
+    juce::ValueTree item ("item");
+    item.setProperty ("cc", mapping.controller, nullptr);
+    item.setProperty ("plug", mapping.processor != nullptr ? mapping.processor->getName() : juce::String(), nullptr);
+    item.setProperty ("ptr", (juce::int64) (juce::pointer_sized_int) mapping.processor, nullptr);
+    item.setProperty ("param", mapping.parameterIndex, nullptr);
+    item.setProperty ("name", mapping.processor != nullptr ? qlMappedParameterName (*mapping.processor, mapping.parameterIndex)
+                                                          : juce::String(), nullptr);
+    return item;
 }
 
 size_t MidiLearnMappings::eraseProcessor (juce::AudioProcessor* processor)

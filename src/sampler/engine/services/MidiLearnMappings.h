@@ -41,7 +41,15 @@ public:
 
     /** Appends one "item" per assignment, in insertion order: "cc", "plug" (the processor's
         name), "ptr" (its address), "param" and "name" (its name for the parameter). */
-    void toValueTree (juce::ValueTree& tree) const;
+    void toValueTree (juce::ValueTree& tree) const  { appendItems (*this, tree); }
+
+    template <typename Rows>
+    static void appendItems (const Rows& rows, juce::ValueTree& tree)
+    {
+        for (const auto& mapping : rows)
+            tree.appendChild (itemFor (mapping), nullptr);
+    }
+    static juce::ValueTree itemFor (const MidiLearnMapping& mapping);
 
     /** Erases every row of the processor; the others keep their order. Returns how many went. */
     size_t eraseProcessor (juce::AudioProcessor* processor);

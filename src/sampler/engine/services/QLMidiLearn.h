@@ -2,23 +2,31 @@
 
 #include "QLJuce.h"
 #include "sampler/engine/services/MidiLearnMappings.h"
+#include "sampler/engine/services/QLSimpleMidiBuffer.h"
 
 #include <boost/signals2.hpp>
 
-#include <array>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 /**
-    The MIDI-learn service, one for the process (a counted singleton): the store of which MIDI
-    controller drives which parameter of which processor (a sampler effect or a hosted plug-in),
-    the learning flag, the last touched parameter and the queue of controller messages the audio
-    thread applies before each block.
+    MIDI learn, one for the process (a counted singleton): the table that binds MIDI controllers
+    to parameters of hosted processors (plug-ins of the rack), and the two queues through which
+    controllers reach it: the live MIDI input (handled by a 10 ms timer on the message thread) and
+    the sampler's own stream (queued by whatever renders the sampler, drained by the rack's audio
+    source once per block).
 
-    Every reader and writer of the store holds `mappingLock` (a spin lock: the audio thread takes
-    it too). Changes emit `mappingsChanged` on the thread that made them.
+    Controller ids: 0..127 are control changes of the live input (100 is the learn switch and is
+    never bound); 127 + n is control change n of the sampler's stream; 128 + k is sampler control
+    k (0..9), which coincides with control change k + 1 of that stream. The channel is not part
+    of an id.
 
-    Controller numbers 0..127 are MIDI controllers; 128 + i (i = 0..9) is the sampler's assignable
-    control i.
+    Bindings are made by learning (learn on, touch a parameter, move a controller within 3 s) or
+    by selecting a sampler control and then touching a parameter. `learnLock` guards the table;
+    the audio thread only ever tries it. Saving and listing read a snapshot taken under the lock
+    at each change, so a slot of `mappingsChanged` can list without waiting. Announcements made
+    on another thread reach their slots on the message thread.
 */
 class QLMidiLearn : public juce::ReferenceCountedObject, private juce::Timer
 {
@@ -27,97 +35,109 @@ public:
 
     static constexpr int firstControl = 128;
     static constexpr int numControls = 10;
-    /** The controller that switches learning on (value 1) and off (0); never learned. */
     static constexpr int learnController = 100;
+    /** How long a touched parameter waits for a controller in learn mode. */
+    static constexpr juce::int64 armedMilliseconds = 3000;
 
-    /** The process-wide service, made on first use under the singleton's lock. */
+    /** The one object, made on first use under the singleton lock; null (asserted) when asked for
+        while it is being made. */
     static Ptr getInstance();
 
     ~QLMidiLearn() override;
 
+    boost::signals2::signal<void (bool)> learningChanged;
+    boost::signals2::signal<void (bool)> controlSelectionChanged;
+    boost::signals2::signal<void()> mappingsChanged;
+
     //==============================================================================
-    bool isLearning() const noexcept  { return learning; }
-    void setLearningMode (bool shouldLearn);
-    void toggleLearning()  { setLearningMode (! isLearning()); }
+    /** Discards what the live queue holds and starts the 10 ms timer (the rack's audio source). */
+    void startLiveInput();
+    /** Any thread (the MIDI input's): queues a message of the live input. */
+    void queueLiveMessage (const juce::MidiMessage& message);
+    /** The thread that renders the sampler: queues the block's control changes, in order; nothing
+        while the table is empty. */
+    void queueSamplerMidi (const juce::MidiBuffer& midi);
+    /** The rack's audio thread, once per block: applies the sampler stream's controllers. Never
+        waits and never allocates; a busy table leaves them for the next block. */
+    void processSamplerQueue();
 
-    /** A learn is armed and waits for the next touched parameter. */
-    bool isWaitingForParameter() const noexcept  { return armedController.load() >= 0; }
-    /** Arms a learn: the next touched parameter is mapped to the controller. -1 disarms. */
-    void armController (int controller)  { armedController = controller; }
+    /** Messages queued from the live input since the start (short ones only reach it). */
+    int getNumMessagesHandled() const noexcept  { return liveMessages; }
+    /** Live messages the timer has not handled yet. */
+    int getNumLivePending() const noexcept  { return liveQueue->getNumPending(); }
 
-    /** Records the parameter as the last touched; completes an armed learn (the controller's
-        earlier assignments go first). Any thread. */
+    //==============================================================================
+    void setLearning (bool shouldLearn);
+    void toggleLearning()  { setLearning (! isLearning()); }
+    bool isLearning() const noexcept        { return learning; }
+    bool isControlPending() const noexcept  { return controlPending; }
+
+    /** A parameter of a hosted processor changed while learning or a control is pending. */
     void parameterTouched (juce::AudioProcessor* processor, int parameterIndex);
+    /** The processor of the last touch while it is at most 3 s old; else forgets it (null). */
+    juce::AudioProcessor* getArmedProcessor();
+    int getArmedParameterIndex() const;
 
-    struct Touch
-    {
-        juce::AudioProcessor* processor = nullptr;
-        int parameterIndex = -1;
-        juce::uint32 time = 0;
-    };
-    Touch getLastTouched() const;
+    /** Applies one controller (value 0..1); the caller holds learnLock. */
+    void handleControllerMessage (int controller, float value);
 
     //==============================================================================
-    // Assignments of the sampler's controls (0..9).
-    void assignControl (juce::AudioProcessor* processor, int control, int parameterIndex);
-    void removeControlAssignment (juce::AudioProcessor* processor, int control, int parameterIndex);
-    void removeControlAssignments (int control);
+    // Sampler controls, k in 0..9.
+    void selectControl (int k, bool on);
+    void assignControl (juce::AudioProcessor* processor, int k, int parameterIndex);
+    void unassignControl (juce::AudioProcessor* processor, int k, int parameterIndex);
+    void unassignAllOfControl (int k);
+    juce::AudioProcessor* findMappedProcessor (juce::int64 address);
+    /** Drops every row of the processor (its rack slot is emptied); announces in every case. */
+    void removeProcessor (juce::AudioProcessor* processor);
 
-    /** The processor of some assignment whose address is `address`, else null. */
-    juce::AudioProcessor* findInstance (juce::int64 address) const;
-
-    /** Every assignment ("tree" of "item"s); an invalid tree when there is none. */
-    juce::ValueTree getAssignmentTree() const;
-
-    /** Drops every assignment into the processor (it is going away). Null only notifies. */
-    void forgetInstance (juce::AudioProcessor* processor);
-
-    /** The processor's assignments as [{"controller", "parameter"}]; void when it has none. */
-    juce::var getInstanceMappings (juce::AudioProcessor* processor) const;
-    /** Adds the stored assignments (as getInstanceMappings gives them) for the processor.
-        Elements that are not objects with both properties are skipped. */
-    void restoreInstanceMappings (const juce::var& mappings, juce::AudioProcessor* processor);
-
+    //==============================================================================
+    /** [{"controller", "parameter"}] of the processor in insertion order; void without rows. */
+    juce::var saveMappings (juce::AudioProcessor* processor) const;
+    /** Appends the stored rows for the processor; adds nothing (asserted) while the table is
+        busy elsewhere. Announces in every case. */
+    void restoreMappings (const juce::var& stored, juce::AudioProcessor* processor);
+    /** "tree" of "item" {cc, plug, ptr, param, name} in insertion order; invalid without rows. */
+    juce::ValueTree getMappingTree() const;
     int getNumMappings() const;
 
-    //==============================================================================
-    // Controller messages.
-
-    /** Empties the queue of received controller messages and starts the 10 ms timer. */
-    void beginListening();
-    /** A message of the primary MIDI input (any thread): controllers are queued for the audio
-        thread; a full queue drops the message. */
-    void queueLiveMessage (const juce::MidiMessage& message);
-    int getNumMessagesHandled() const noexcept  { return handled; }
-
-    /** Audio thread: applies the queued controllers to their mapped parameters. Never waits: a
-        busy store leaves the queue for the next block. */
-    void applyPendingControllers();
-
-    boost::signals2::signal<void()> mappingsChanged;
-    boost::signals2::signal<void (bool)> learningChanged;
+    /** The wall clock that times touches, in milliseconds; replaceable for tests. */
+    void setClock (juce::int64 (*newClock)()) noexcept  { clock = newClock != nullptr ? newClock : &juce::Time::currentTimeMillis; }
 
 private:
     QLMidiLearn();
-    void timerCallback() override {}
-    /** Sets every parameter mapped to the controller; the store's lock is held. */
-    void handleControllerMessage (int controller, float value);
-    void emptyQueue();
+    void timerCallback() override;
 
-    mutable juce::SpinLock mappingLock;
+    using Snapshot = std::vector<MidiLearnMapping>;
+
+    /** Rebuilds the snapshot and the emptiness flag; learnLock is held. */
+    void tableChanged();
+    std::shared_ptr<const Snapshot> getSnapshot() const;
+
+    /** Fires on the message thread: at once when called there, else posted. */
+    void announceMappings();
+    void announceLearning (bool on);
+
+    class Announcer;
+
+    mutable juce::SpinLock learnLock;
     MidiLearnMappings mappings;
-    std::atomic<bool> hasMappings { false };
+    std::shared_ptr<const Snapshot> snapshot;
+    mutable juce::SpinLock snapshotLock;
+    std::atomic<bool> tableEmpty { true };
+
     std::atomic<bool> learning { false };
-    std::atomic<int> armedController { -1 };
+    std::atomic<bool> controlPending { false };
+    std::atomic<int> pendingController { -1 };
+    std::atomic<juce::AudioProcessor*> armedProcessor { nullptr };
+    std::atomic<int> armedParameter { 0 };
+    std::atomic<juce::int64> armedTime { 0 };
+    juce::int64 (*clock)() = &juce::Time::currentTimeMillis;
 
-    mutable juce::SpinLock touchLock;
-    Touch lastTouched;
-
-    struct QueuedController { int controller; int value; };
-    static constexpr int queueSize = 512;
-    juce::AbstractFifo queue { queueSize };
-    std::array<QueuedController, queueSize> queued {};
-    std::atomic<int> handled { 0 };
+    std::unique_ptr<QLSimpleMidiBuffer> liveQueue, samplerQueue;
+    juce::MidiBuffer liveBlock;
+    std::atomic<int> liveMessages { 0 };
+    std::unique_ptr<Announcer> announcer;
 
     JUCE_DECLARE_NON_COPYABLE (QLMidiLearn)
 };

@@ -1,31 +1,50 @@
 #pragma once
 
 #include "foundation/audio/QLPlainAudioProcessor.h"
+#include "sampler/engine/services/QLMidiLearn.h"
+#include "sampler/engine/services/SpeakerProtection.h"
 
 #include <functional>
 
-/** What the output runs in sampler mode: renders the sampler and then hands the block to the
-    recorder hook (the audition recorder, which records what the sampler plays). Neither is owned. */
+class QLSamplerRecorder;
+
+/**
+    What the sound card runs while the sampler is the instrument: one block of the sampler, with
+    around it the start of a recording armed on MIDI, the stems, the sampler's controllers for
+    MIDI learn, the rest of the audition output chain (through the output recorder, which in
+    sampler mode works on this buffer in place and records it) and speaker protection.
+
+    While any file conversion runs (an offline render among them) blocks pass through untouched:
+    the sampler is then driven by the conversion's thread alone. Neither the sampler nor the
+    recorders are owned; the player builds one wrapper for its life.
+*/
 class QLSamplerWrapperAudioProcessor : public QLPlainAudioProcessor
 {
 public:
-    /** The sampler engine's processor (any processor runs the same way). */
-    explicit QLSamplerWrapperAudioProcessor (juce::AudioProcessor& sampler);
+    QLSamplerWrapperAudioProcessor (juce::AudioProcessor* sampler, QLSamplerRecorder* outputRecorder, QLSamplerRecorder* stemRecorder);
+    ~QLSamplerWrapperAudioProcessor() override;
 
-    /** Called on the audio thread when a block's MIDI holds a note-on (velocity above 0), before
-        the block renders: the player starts an armed recording with it. */
-    std::function<void()> triggerHook;
+    /** The sampler's separate outputs after its block (two channels a slot); none skips them. */
+    std::function<const juce::AudioBuffer<float>* ()> stemsBuffer;
 
-    /** Called with every rendered block, on the audio thread. */
-    std::function<void (juce::AudioBuffer<float>&)> recorderHook;
+    /** What counts the file conversions in progress (the transfer services install theirs at
+        start-up); without one no conversion is ever taken to run. */
+    static void setConversionCounter (int (*counter)()) noexcept;
 
-    const juce::String getName() const override  { return "Ferrite wrapper"; }
+    const juce::String getName() const override  { return "SamplerWrapper"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     bool acceptsMidi() const override  { return true; }
+    int getNumPrograms() override  { return 0; }
+
+    const SpeakerProtection& getSpeakerProtection() const noexcept  { return speakerProtection; }
 
 private:
-    juce::AudioProcessor& sampler;
+    juce::AudioProcessor* sampler;
+    QLSamplerRecorder* outputRecorder;
+    QLSamplerRecorder* stemRecorder;
+    QLMidiLearn::Ptr midiLearn;
+    SpeakerProtection speakerProtection;
 };

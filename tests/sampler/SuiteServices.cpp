@@ -1,0 +1,14 @@
+#include "QLTestSupport.h"
+
+#include "metadata/QLMetadataChunkReaders.h"
+#include "scanning/services/QLAudioScanner.h"
+#include "transfer/services/SplitSourceResampled.h"
+
+// What the program's start-up hands to the lower libraries' hooks, for this suite's tests: the
+// offline render writes through the conversion engine.
+void qltest::installSuiteServices()
+{
+    installReadChainStages();
+    QLAudioScanner::install();
+    QLMetadataChunkReaders::install();
+}
