@@ -1,5 +1,6 @@
 #include "QLTestSupport.h"
 
+#include "rack/window/QLVSTRackHost.h"
 #include "scanning/services/QLAudioScanner.h"
 #include "tags/services/QLAutoLookup.h"
 #include "transfer/services/QLFileLinker.h"
@@ -11,6 +12,7 @@ void qltest::installSuiteServices()
     QLAudioScanner::install();
     installReadChainStages();
     QLAutoLookup::install();
+    QLVSTRackHost::install();
     // The controller's tests meet stored paths found nowhere and answer no relink prompt.
     QLFileLinker::setPromptsAllowed (false);
 }

@@ -15,8 +15,7 @@
 #include "platform/launcher/QLLauncher.h"
 #include "rack/services/QLVSTHQController.h"
 #include "rack/services/VSTPlugInSupport.h"
-#include "rack/services/QLVSTRackContentComponent.h"
-#include "rack/services/QLVSTRackWindow.h"
+#include "rack/services/QLRackWindowHost.h"
 #include "sampler/pages/services/FerriteMainPageWatcher.h"
 #include "sampler/pages/services/QLSamplerWindow.h"
 #include "scripting/host/QLScriptMenu.h"
@@ -84,7 +83,7 @@ TrellisContent::TrellisContent()
         rackController->getSlotState = [player] (int slot) { return player->getRackSlotState (slot); };
     }
 
-    rackContent = std::make_unique<QLVSTRackContentComponent> (nullptr, this);
+    rackContent = QLRackWindowHost::create (this);
     scriptMenu = std::make_unique<QLScriptMenu>();
 
     if (auto* commands = HQInitializer::getCommandManager())
@@ -172,11 +171,11 @@ TrellisContent::~TrellisContent()
     storeStateAtClose();
     lyricWindow = nullptr;
 
-    // The tool windows show children the content owns (the rack content) or the player owns
-    // (the sampler page): they go before those.
+    // The tool windows show children the player owns (the sampler page): they go before those.
+    // The rack's window and content go together; the content's signals hold the controller.
     samplerPageWatcher = nullptr;
     samplerWindow = nullptr;
-    rackWindow = nullptr;
+    rackContent = nullptr;
     if (rackController != nullptr && rackController->getRegisteredContent() == this)
         rackController->registerContent (nullptr);
 
@@ -194,7 +193,6 @@ TrellisContent::~TrellisContent()
         rack->movePlugIn = nullptr;
         rack->setMidiLearn = nullptr;
         rack->getSlotState = nullptr;
-        rack->storedFunction = nullptr;
     }
     releaseRack();
 

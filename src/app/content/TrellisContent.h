@@ -52,8 +52,7 @@ class QLTableListBox;
 class QLTransferViewer;
 class QLTreeBase;
 class QLVSTHQController;
-class QLVSTRackContentComponent;
-class QLVSTRackWindow;
+class QLRackWindowHost;
 class QLSamplerWindow;
 class FerriteMainPageWatcher;
 class QLScriptMenu;
@@ -195,8 +194,10 @@ public:
     juce::String getLastScript() const  { return lastScript; }
     void setLastScript (const juce::String& script)  { lastScript = script; }
     QLScriptMenu* getScriptMenu() const noexcept          { return scriptMenu.get(); }
-    QLVSTRackWindow* getRackWindow() const noexcept       { return rackWindow.get(); }
-    QLVSTRackContentComponent* getRackContent() const noexcept  { return rackContent.get(); }
+    /** The "Processing Rack" window, null until the first "Show Rack Window". */
+    juce::DocumentWindow* getRackWindow() const noexcept;
+    /** The rack window's host (its content and commands); null when no rack window is installed. */
+    QLRackWindowHost* getRackContent() const noexcept     { return rackContent.get(); }
     QLSamplerWindow* getSamplerWindow() const noexcept    { return samplerWindow.get(); }
     LyricWindow* getLyricWindow() const noexcept          { return lyricWindow.get(); }
     EditLabel* getEditTextLabel() const noexcept          { return editTextLabel.get(); }
@@ -554,13 +555,12 @@ private:
     std::unique_ptr<QLYogaResizableLayoutBar> leftBar, rightBar, overviewBar;
     std::unique_ptr<juce::BubbleMessageComponent> bubbleMessage;
     std::unique_ptr<LyricWindow> lyricWindow;
-    std::unique_ptr<QLVSTRackContentComponent> rackContent;
+    std::unique_ptr<QLRackWindowHost> rackContent;
     juce::ReferenceCountedObjectPtr<QLVSTHQController> rackController;
     std::shared_ptr<QLMetadataPopoutWindow> metadataPopout;
     std::unique_ptr<LambdaTimer> daemonTimer;
 
     // Commands and audition handlers.
-    std::unique_ptr<QLVSTRackWindow> rackWindow;
     std::unique_ptr<QLScriptMenu> scriptMenu;
     std::unique_ptr<QLSamplerWindow> samplerWindow;
     std::unique_ptr<FerriteMainPageWatcher> samplerPageWatcher;

@@ -19,8 +19,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/launcher/QLLauncher.h"
 #include "rack/services/QLVSTHQController.h"
-#include "rack/services/QLVSTRackContentComponent.h"
-#include "rack/services/QLVSTRackWindow.h"
+#include "rack/services/QLRackWindowHost.h"
 #include "scripting/host/QLScriptMenu.h"
 #include "search/filters/AmalgamFilterHolder.h"
 #include "search/saved/QLSavedSearchesComponent.h"
@@ -206,7 +205,7 @@ void TrellisContent::getCommandInfo (juce::CommandID id, juce::ApplicationComman
         case cmdChangeKeys:       set ("Change Key Commands", "Changes the key command shortcuts", "Navigation"); break;
         case cmdShowRack:
             set ("Show Rack Window", "Shows the Processing Rack", "Navigation", contentKey ('v', juce::ModifierKeys::altModifier));
-            info.setTicked (rackContent != nullptr && rackContent->anySlotHoldsPlugIn && rackContent->anySlotHoldsPlugIn());
+            info.setTicked (rackController != nullptr && rackController->hasAnyPlugIn());
             break;
         case cmdShowMirror:
             set ("Show Mirror(Batch Convert) Window", "Show Mirror Window", "Navigation");
@@ -632,14 +631,20 @@ bool TrellisContent::perform (const InvocationInfo& invocation)
 }
 
 //==============================================================================
+juce::DocumentWindow* TrellisContent::getRackWindow() const noexcept
+{
+    return rackContent != nullptr ? rackContent->getWindow() : nullptr;
+}
+
 void TrellisContent::showRackWindow()
 {
     if (rackContent == nullptr)
         return;
 
     auto app = QLApplication::getInstance();
+    auto* window = rackContent->getWindow();
 
-    if (rackWindow == nullptr)
+    if (window == nullptr)
     {
         if (rackController != nullptr && (bool) app->v5Prefs.getProperty ("scanForNewPlugins", true))
         {
@@ -648,52 +653,23 @@ void TrellisContent::showRackWindow()
         }
 
         if (rackController != nullptr)
-        {
-            rackContent->connectToController (*rackController);
             rackController->registerContent (this);
-        }
 
-        // The rack controller's autoload hook and the rack's preset import reach back here.
-        juce::Component::SafePointer<TrellisContent> safeThis (this);
-        if (rackController != nullptr)
-            rackController->storedFunction = [safeThis]
-            {
-                if (safeThis == nullptr || safeThis->rackContent == nullptr)
-                    return;
+        window = rackContent->createWindow (rackController.get());
 
-                if (const auto state = safeThis->rackContent->getAutoloadState(); state.has_value())
-                    safeThis->rackContent->loadState (*state);
-            };
-        rackContent->importPreset = [safeThis] (const juce::File& file)
-        {
-            if (safeThis == nullptr)
-                return;
-
-            jassert (safeThis->rackController != nullptr);
-            if (safeThis->rackController != nullptr)
-                safeThis->rackController->importPresetDatabase (file);
-        };
-
-        rackWindow = std::make_unique<QLVSTRackWindow> (*rackContent);
-        rackWindow->centreWithSize (rackWindow->getWidth(), rackWindow->getHeight());
-
-        // Keep the title bar reachable on short screens.
-        if (rackWindow->getScreenY() < 30)
-            rackWindow->setBounds (rackWindow->getX(), 30, rackWindow->getWidth(), rackWindow->getHeight() - 30);
-
-        if (const auto state = rackContent->getAutoloadState(); state.has_value())
-            rackContent->checkAutoloadCrash (*state);
+        if (const auto presets = rackContent->queryPresetTree(); presets.isValid())
+            rackContent->checkAutoloadCrash (presets);
     }
-    else if (rackWindow->isVisible())
+    else if (window->isVisible())
     {
-        rackWindow->setVisible (false);
+        window->setVisible (false);
         return;
     }
 
-    rackWindow->setVisible (true);
-    rackWindow->toFront (false);
-    if (auto* top = getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr && rackWindow->getPeer() != nullptr)
-        QLWindowOwner::setWindowOwner (*rackWindow, *top);
+    window->setVisible (true);
+    window->toFront (false);
+    if (auto* top = getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr && window->getPeer() != nullptr)
+        QLWindowOwner::setWindowOwner (*window, *top);
 }
 
 void TrellisContent::showOutputDeviceSelector()

@@ -21,6 +21,7 @@
 #include "platform/instance/QLSingleInstance.h"
 #include "platform/xmp/XmpMeta.h"
 #include "rack/services/QLPlugInDatabase.h"
+#include "rack/window/QLVSTRackHost.h"
 #include "scripting/curl/QLLuaCurlHttpTransfer.h"
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/services/QLLua.h"
@@ -137,6 +138,8 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     // The Wwise connector stands above the spotter registry, which it joins here.
     QLWWise::install();
     QLSpotTransfer::install();
+    // The rack window stands above the main content, which holds it through the rack's host.
+    QLVSTRackHost::install();
 
     // Libraries above the Lua services hand in their modules before the main state exists.
     installLuaModuleHooks();

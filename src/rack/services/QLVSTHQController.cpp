@@ -502,6 +502,13 @@ void QLVSTHQController::toggleAllEditors()
     showAllEditors();
 }
 
+void QLVSTHQController::bringEditorsToFront()
+{
+    for (const auto& holder : slots)
+        if (holder != nullptr && holder->window != nullptr && holder->window->isVisible())
+            holder->window->toFront (false);
+}
+
 void QLVSTHQController::arrangeEditorWindows()
 {
     std::vector<QLPackedWindow> windows;

@@ -122,6 +122,8 @@ public:
     void toggleAllEditors();
     /** Packs every editor window into the main display's user area. */
     void arrangeEditorWindows();
+    /** Brings every visible editor window forward, without taking the focus. */
+    void bringEditorsToFront();
 
     //==============================================================================
     // Touched parameters and MIDI learn.
@@ -189,9 +191,6 @@ public:
     /** The main window's content: its window owns the editor windows (not owned; null clears). */
     void registerContent (juce::Component* content)  { registeredContent = content; }
     juce::Component* getRegisteredContent() const noexcept  { return registeredContent; }
-
-    /** The owner's stored function (no arguments). */
-    std::function<void()> storedFunction;
 
     /** The plug-in format of a format name ("VST3", else VST 2). */
     juce::AudioPluginFormat* getFormat (const juce::String& formatName) const;

@@ -9,8 +9,8 @@
 #include "controller/services/playerAttributes.h"
 #include "network/services/QLUserPerms.h"
 #include "rack/services/QLVSTHQController.h"
-#include "rack/services/QLVSTRackContentComponent.h"
-#include "rack/services/QLVSTRackWindow.h"
+#include "rack/services/QLRackWindowHost.h"
+#include "rack/window/QLVSTRackContentComponent.h"
 #include "scripting/host/QLScriptMenu.h"
 #include "widgets/components/EditLabel.h"
 #include "widgets/components/QLPitchSlider.h"
@@ -411,8 +411,14 @@ TEST_F (ContentCommands, ShowRackWindowShowsTheProcessingRackAndASecondTimeHides
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Processing Rack");
     EXPECT_TRUE (window->isVisible());
-    EXPECT_TRUE (content.getRackContent()->isConnected());
-    EXPECT_EQ (content.getRackContent()->getNumPlugInListRefreshes(), 1);
+    auto controller = QLVSTHQController::getInstance();
+    auto* rack = dynamic_cast<QLVSTRackContentComponent*> (&content.getRackContent()->getContent());
+    ASSERT_NE (rack, nullptr);
+    EXPECT_EQ (window->getContentComponent(), rack);
+    EXPECT_TRUE (rack->canSaveAs != nullptr);   // connected to the controller
+    EXPECT_TRUE (rack->getPresetTree().isValid());
+    const int scans = controller->getNumScans();
+    EXPECT_GE (scans, 1);
     EXPECT_GE (window->getScreenY(), 30);
 
     contentPerform (content, 8333);
@@ -422,13 +428,12 @@ TEST_F (ContentCommands, ShowRackWindowShowsTheProcessingRackAndASecondTimeHides
     // Shown again, the same window; the scan ran only for the first.
     contentPerform (content, 8333);
     EXPECT_TRUE (window->isVisible());
-    EXPECT_EQ (content.getRackContent()->getNumPlugInListRefreshes(), 1);
+    EXPECT_EQ (controller->getNumScans(), scans);
 
     // A slot holding a plug-in ticks the command.
     EXPECT_FALSE (commandTicked (contentInfo (content, 8333)));
     qltest::InProcessPlugInFormat format;
     format.add ("pass", [] { return std::make_unique<PassThroughPlugIn>(); });
-    auto controller = QLVSTHQController::getInstance();
     ASSERT_TRUE (controller->openPlugInInSlot (qltest::InProcessPlugInFormat::describe ("pass"), &format, 0, false, false).wasOk());
     EXPECT_TRUE (commandTicked (contentInfo (content, 8333)));
     controller->closeAllPlugIns (false);
@@ -578,28 +583,25 @@ TEST_F (ContentCommands, ASavedSearchNeedsAName)
     EXPECT_EQ (saved, juce::StringArray ({ "Rain [1]" }));
 }
 
-TEST_F (ContentCommands, TheRacksAutoloadHookLoadsTheRackContentsStoredState)
+TEST_F (ContentCommands, TheRackWindowsContentRunsItsCommandsAndIsConnectedOnce)
 {
     auto& content = make();
     contentPerform (content, 8333);
-    auto* rack = content.getRackContent();
+    auto* rack = dynamic_cast<QLVSTRackContentComponent*> (&content.getRackContent()->getContent());
+    ASSERT_NE (rack, nullptr);
 
-    auto controller = QLVSTHQController::getInstance();
-    ASSERT_TRUE ((bool) controller->storedFunction);
-    controller->storedFunction();
-    EXPECT_EQ (rack->getNumStateLoads(), 0);   // no stored state
-
-    rack->autoloadStateProvider = [] { return std::optional<juce::ValueTree> (juce::ValueTree ("rack")); };
-    controller->storedFunction();
-    EXPECT_EQ (rack->getNumStateLoads(), 1);
-
-    // The rack's preset import reaches the rack's preset database, which takes only preset databases.
-    rack->importPreset (juce::File ("/presets/a.db"));
-    EXPECT_TRUE (controller->listRecentPresets().isEmpty());
+    int clears = 0;
+    rack->clearRackSignal.connect ([&] { ++clears; });
+    EXPECT_TRUE (contentPerform (content, 8354));
+    EXPECT_EQ (clears, 1);
+    EXPECT_TRUE (contentPerform (content, 8366));
+    EXPECT_TRUE (rack->isMasterBypassed());
 
     content.getRackWindow()->setVisible (false);
-    contentPerform (content, 8333);   // shown again: the hooks are not made twice
+    contentPerform (content, 8333);   // shown again: the signals are not connected twice
     EXPECT_TRUE (content.getRackWindow()->isVisible());
+    EXPECT_TRUE (contentPerform (content, 8354));
+    EXPECT_EQ (clears, 2);
 }
 
 //==============================================================================
