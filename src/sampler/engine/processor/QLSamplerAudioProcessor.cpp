@@ -49,6 +49,12 @@ const SamplerIds& ids()
     return instance;
 }
 
+/** A note message whose note and velocity are proper 7-bit data bytes. */
+bool isPlainNote (const juce::MidiMessage& m) noexcept
+{
+    return m.getRawDataSize() >= 3 && (m.getRawData()[1] & 0x80) == 0 && (m.getRawData()[2] & 0x80) == 0;
+}
+
 const char* const randomParameters[] = { "layer_rndstart", "layer_rndoctave", "layer_rndsemi", "layer_rndcents", "layer_rndgain",
                                          "layer_rndpan", "layer_rnddelay", "layer_rndattack", "layer_rnddir" };
 }
@@ -909,6 +915,9 @@ void QLSamplerAudioProcessor::handleIncomingMidi (juce::MidiBuffer& midi)
         const auto message = metadata.getMessage();
         const int position = metadata.samplePosition;
 
+        if ((message.isNoteOn() || message.isNoteOff()) && ! isPlainNote (message))
+            continue;   // data bytes above 127 name no note
+
         if (message.isNoteOn())
         {
             retriggerMain = true;
@@ -1003,6 +1012,8 @@ void QLSamplerAudioProcessor::drainSecondaryMidiQueue()
     for (int i = 0; i < numSecondaryDrained; ++i)
     {
         const auto message = rebuildSecondary (secondaryDrained[(size_t) i]);
+        if ((message.isNoteOn() || message.isNoteOff()) && ! isPlainNote (message))
+            continue;
         if (message.isNoteOn())
         {
             retriggerSecondary = true;
@@ -1033,8 +1044,12 @@ void QLSamplerAudioProcessor::buildSlotMidi (int slot)
         for (int i = 0; i < numSecondaryDrained; ++i)
         {
             const auto& r = secondaryDrained[(size_t) i];
-            if (r.target == 0 || r.target == slot + 1)
-                perSlotMidi.addEvent (rebuildSecondary (r), position++);
+            if (r.target != 0 && r.target != slot + 1)
+                continue;
+            const auto message = rebuildSecondary (r);
+            if ((message.isNoteOn() || message.isNoteOff()) && ! isPlainNote (message))
+                continue;
+            perSlotMidi.addEvent (message, position++);
         }
     }
 }
@@ -1139,7 +1154,7 @@ void QLSamplerAudioProcessor::applyDestination (int slot, int source, const Modu
         return;
     }
 
-    slots[slot]->getHolder().setParameter (juce::String (routing.dest), d, true, offlineRender);
+    slots[slot]->getHolder().setParameter (routing.destId, d, true, offlineRender);
 }
 
 void QLSamplerAudioProcessor::feedControllerSource (int slot, int source, float value)
@@ -1194,10 +1209,9 @@ void QLSamplerAudioProcessor::updateSlotModulation (int slotIndex, int n, juce::
             if (! r.on || r.dest.empty())
                 continue;
             const float u = invertFor (r, slot->areActiveVoicesReleasing() ? 1.0f : 0.0f);
-            const juce::Identifier dest (r.dest.c_str());
-            const bool currentValue = (double) working.getProperty (dest, 0.0) > 0.5;
+            const bool currentValue = (double) working.getProperty (juce::Identifier (r.destId), 0.0) > 0.5;
             if ((u > 0.5f) != currentValue)
-                holder.setParameter (juce::String (r.dest), u, true, offlineRender);
+                holder.setParameter (r.destId, u, true, offlineRender);
         }
     }
 

@@ -123,7 +123,7 @@ void QLSynthesiser::renderBlock (juce::AudioBuffer<float>& buffer, const juce::M
         const auto message = metadata.getMessage();
         if (message.isNoteOn())
         {
-            heldNotes.setBit (message.getNoteNumber());
+            heldNotes.setBit (message.getNoteNumber() & 0x7f);
             if (timelineState == 2)
                 samplesSinceTrigger = 0.0;
             timelineState = 1;
@@ -132,7 +132,7 @@ void QLSynthesiser::renderBlock (juce::AudioBuffer<float>& buffer, const juce::M
         {
             timelineState = 0;
             samplesSinceRelease = 0.0;
-            heldNotes.clearBit (message.getNoteNumber());
+            heldNotes.clearBit (message.getNoteNumber() & 0x7f);
         }
     }
 

@@ -4,6 +4,8 @@
 #include "sampler/engine/services/QLSamplerValueMappings.h"
 #include "sampler/engine/sound/QLSamplerSound.h"
 
+#include "sampler.pb.h"
+
 #include <cmath>
 
 using namespace qlsamplerprocessortest;
@@ -483,5 +485,51 @@ TEST_F (SamplerBlockTest, ALoopingTimelineStandsWhereItsNoteTimeSays)
     });
     EXPECT_EQ (slot (0).getSamplesSinceTrigger(), 72000.0);
     EXPECT_NEAR (slot (0).timelineAPosition.load(), 0.75f, 1.0e-5);
+}
+//==============================================================================
+TEST_F (SamplerBlockTest, AFullSecondaryQueueDropsTheNewMessageAndBadNoteBytesNameNoNote)
+{
+    qltest::LogCapture log;
+    // The queue of 100 places holds 99 pending messages.
+    for (int n = 0; n < 100; ++n)
+        processor->pushSecondaryMidi (juce::MidiMessage::noteOn (1, n, (juce::uint8) 90));
+    EXPECT_EQ (qlsamplertest::countAssertions (log), 1);
+    block();
+    EXPECT_EQ (processor->heldNotesSecondary.countNumberOfSetBits(), 99);
+    EXPECT_TRUE (processor->heldNotesSecondary[98]);
+    EXPECT_FALSE (processor->heldNotesSecondary[99]);
+
+    const juce::uint8 bad[] = { 0x90, 0xc8, 0x40 };
+    block (one (juce::MidiMessage (bad, 3)));
+    EXPECT_TRUE (processor->heldNotesMain.isZero());
+    EXPECT_EQ (processor->heldNotesMain.getHighestBit(), -1);
+}
+
+TEST_F (SamplerBlockTest, ASlotRestoreWithTheWindowClosedTouchesNoPage)
+{
+    SamplerContainer container;
+    processor->restoreSlotFromContainer (container, 2);
+    processor->restoreSlotFromContainer (container, 9);
+    EXPECT_EQ (slot (2).getNumRestores(), 1);
+
+    page = processor->createSamplerPage();
+    EXPECT_EQ (page->getNumLayerComponents(), 8);
+    processor->restoreSlotFromContainer (container, 4);
+    EXPECT_EQ (page->getShownLayer(), 4);
+    EXPECT_EQ (page->getNumSlotRefreshes(), 1);
+}
+
+TEST_F (SamplerBlockTest, ALoadThatCompletesAfterItsSlotWentChangesNoSlot)
+{
+    // The loader's completion, on a thread of its own, for the last slot.
+    std::thread loaderThread ([&]
+    {
+        processor->handleLoadedSound (std::make_shared<playerAttributes> (makeRequest()), constantAudio (480), 48000, {}, false, 7, 0);
+    });
+    loaderThread.join();
+    processor->removeSlot (7);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    EXPECT_FALSE (processor->anySlotHasSound());
+    EXPECT_EQ (processor->getNumSlots(), 7);
 }
 }
