@@ -31,4 +31,10 @@ struct playerAttributes
     bool pendingEdit = false;
     /** This sound has been handed to the play history already. */
     bool auditionLogged = false;
+
+    /** The record as a "sound" tree: its paths, ids and url as properties, the metadata as XML
+        property-list bytes (only with a dictionary), and copies of the regions and ident trees. */
+    juce::ValueTree toSoundTree() const;
+    /** Reads such a tree back into this record; what the tree lacks keeps its value. */
+    void restoreFromSoundTree (const juce::ValueTree& tree);
 };

@@ -3,18 +3,24 @@
 #include "app/services/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "protocol/codec/QLProtoCodec.h"
+#include "sampler/engine/services/QLSamplerGainCurve.h"
+#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/services/QLScopedDenormalFlush.h"
+#include "sampler/engine/services/QLEnvelope.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
-#include "sampler/engine/slot/QLSamplerControlQueue.h"
-#include "sampler/engine/slot/QLSynthesiser.h"
+#include "sampler/engine/slot/QLSamplerFX.h"
 #include "sampler/pages/services/QLSamplerMainPage.h"
 
 #include "sampler.pb.h"
 #include "sampler.ql.h"
 
+#include <cmath>
+#include <new>
+
 namespace
 {
-// The control queue and the "addrecording" hook are the sampler's, one per process: the processor
-// made last owns them.
+// The "addrecording" hook and the control queue's applier are the sampler's, one per process:
+// the processor made last owns them.
 std::atomic<QLSamplerAudioProcessor*> samplerQueueOwner { nullptr };
 
 void samplerWriteTree (const juce::ValueTree& tree, std::string* out)
@@ -23,20 +29,42 @@ void samplerWriteTree (const juce::ValueTree& tree, std::string* out)
     tree.writeToStream (stream);
     out->assign (static_cast<const char*> (stream.getData()), stream.getDataSize());
 }
+
+struct SamplerIds
+{
+    const juce::String solo { "layer_solo" }, reverse { "layer_reverse" }, lowNote { "layer_lownote" },
+        highNote { "layer_highnote" }, rootNote { "layer_rootnote" }, startOffset { "layer_startoffset" },
+        stopOffset { "layer_stopoffset" }, mute { "layer_mute" }, midi { "layer_midi" }, send { "layer_scsnd1" },
+        receive { "layer_scrcv1" }, joyX { "layer_joyx" }, joyY { "layer_joyy" }, rndMute { "layer_rndmute" },
+        masterFade { "masterfade_vol" }, lfoOneRetrigger { "lfoone_retrigger" }, lfoTwoRetrigger { "lfotwo_retrigger" },
+        lfoOneOn { "lfoone_on" }, lfoTwoOn { "lfotwo_on" };
+    const int soloHash = solo.hashCode(), reverseHash = reverse.hashCode(), lowHash = lowNote.hashCode(),
+              highHash = highNote.hashCode(), rootHash = rootNote.hashCode(), startHash = startOffset.hashCode(),
+              stopHash = stopOffset.hashCode(), muteHash = mute.hashCode();
+};
+
+const SamplerIds& ids()
+{
+    static const SamplerIds instance;
+    return instance;
 }
 
-QLSamplerAudioProcessor::QLSamplerAudioProcessor()
-    : QLPlainAudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+/** A note message whose note and velocity are proper 7-bit data bytes. */
+bool isPlainNote (const juce::MidiMessage& m) noexcept
 {
-    for (int i = 0; i < numSlots; ++i)
-        slots.push_back (std::make_unique<QLSynthesiser> (i));
+    return m.getRawDataSize() >= 3 && (m.getRawData()[1] & 0x80) == 0 && (m.getRawData()[2] & 0x80) == 0;
+}
 
-    // Made here, on the message thread: the loader and audio threads take references to post.
-    const juce::WeakReference<QLSamplerAudioProcessor> madeHere (this);
-    juce::ignoreUnused (madeHere);
+const char* const randomParameters[] = { "layer_rndstart", "layer_rndoctave", "layer_rndsemi", "layer_rndcents", "layer_rndgain",
+                                         "layer_rndpan", "layer_rnddelay", "layer_rndattack", "layer_rnddir" };
+}
 
-    currentSlot = 0;
-    currentSlot.addListener (this);
+//==============================================================================
+QLSamplerAudioProcessor::QLSamplerAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                             .withOutput ("Output #1", juce::AudioChannelSet::stereo(), true))
+{
+    setLatencySamples (0);
 
     loader = std::make_unique<QLSynthLoaderThread>();
     loader->completionCallback = [this] (QLSharedAttributes request, QLSharedAudio audio, int sampleRate, int slot, bool flag,
@@ -44,15 +72,36 @@ QLSamplerAudioProcessor::QLSamplerAudioProcessor()
     {
         handleLoadedSound (std::move (request), std::move (audio), sampleRate, text, flag, slot, last);
     };
-
     audioLoader = [this] (QLSharedAttributes attributes) { return loadAudioNow (std::move (attributes)); };
+
+    for (int i = 0; i < 8; ++i)
+        meterPointers[i] = meterValues + i;
+
+    masterVolume = 0.5;
+    masterVolume.addListener (this);
+    currentSlot = 0;
+    currentSlot.addListener (this);
+    slotCount.addListener (this);
+
+    for (int n = 0; n < 128; ++n)
+        noteMap[n] = (juce::uint8) n;
+
+    for (int i = 0; i < defaultSlots; ++i)
+        slots.add (new QLSynthesiser (i));
+    slotCount = defaultSlots;
+
+    // Made here, on the message thread: the loader and audio threads take references to post.
+    const juce::WeakReference<QLSamplerAudioProcessor> madeHere (this);
+    juce::ignoreUnused (madeHere);
 
     auto& queue = QLSamplerControlQueue::getInstance();
     samplerQueueOwner = this;
     queue.setApplier ([this] (const QLSamplerControlQueue::Record& r) { applyControlRecord (r); });
+    queue.setConsumerLock (&slotLock);
 
     application = QLApplication::getInstance();
     samplerPrefs = application->ferritePrefs;
+    controllersTree = samplerPrefs.getChildWithName ("controllers");
     samplerPrefs.addListener (this);
     readControllerPreferences();
 
@@ -66,6 +115,8 @@ QLSamplerAudioProcessor::QLSamplerAudioProcessor()
 
 QLSamplerAudioProcessor::~QLSamplerAudioProcessor()
 {
+    slotCount.removeListener (this);
+
     // The loader may be completing a load into a slot: it goes before the slots.
     loader.reset();
 
@@ -75,48 +126,332 @@ QLSamplerAudioProcessor::~QLSamplerAudioProcessor()
         auto& queue = QLSamplerControlQueue::getInstance();
         queue.setConsumerRunning (false);
         queue.setApplier (nullptr);
+        queue.setConsumerLock (nullptr);
         // The record effect's hook captured this processor.
         callbacks.removeProperty ("addrecording", nullptr);
     }
 
+    delete midiRecording.exchange (nullptr);
     samplerPrefs.removeListener (this);
     currentSlot.removeListener (this);
+    masterVolume.removeListener (this);
     masterReference.clear();
+    slots.clear();
+}
+
+bool QLSamplerAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    const int outputs = layout.outputBuses.isEmpty() ? 0 : layout.getMainOutputChannels();
+    const int inputs = layout.inputBuses.isEmpty() ? 0 : layout.getMainInputChannels();
+    return outputs == 2 && inputs <= 2;
 }
 
 //==============================================================================
-void QLSamplerAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
+void QLSamplerAudioProcessor::valueChanged (juce::Value& value)
 {
-    for (auto& slot : slots)
+    if (value.refersToSameSourceAs (currentSlot))
     {
-        slot->getHolder().prepareToPlay (sampleRate, blockSize);
-        slot->getHolder().getModulationHandler()->setConsumerRunning (true);
+        currentSlotIndex = juce::jmax (0, (int) currentSlot.getValue());
+    }
+    else if (value.refersToSameSourceAs (masterVolume))
+    {
+        masterGain = (float) (std::pow (4096.0, (double) value.getValue()) / 64.0);
+    }
+    else if (value.refersToSameSourceAs (slotCount))
+    {
+        for (auto* slot : slots)
+            slot->setSlotCount ((int) slotCount.getValue());
+        std::fill (std::begin (retriggerModes), std::end (retriggerModes), 0);
+    }
+}
+
+void QLSamplerAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree.hasType ("controllers") && tree.getParent() == samplerPrefs
+        && (property == juce::Identifier ("loadcc") || property == juce::Identifier ("targetcc")))
+    {
+        controllersTree = tree;
+        readControllerPreferences();
+    }
+}
+
+void QLSamplerAudioProcessor::readControllerPreferences()
+{
+    loadController = (int) controllersTree.getProperty ("loadcc", 109);
+    targetController = (int) controllersTree.getProperty ("targetcc", -1);
+}
+
+void QLSamplerAudioProcessor::setTargetController (int cc)
+{
+    targetController = cc;
+    if (! controllersTree.isValid())
+        controllersTree = samplerPrefs.getOrCreateChildWithName ("controllers", nullptr);
+    controllersTree.setProperty ("targetcc", cc, nullptr);
+}
+
+void QLSamplerAudioProcessor::post (std::function<void()> action)
+{
+    juce::WeakReference<QLSamplerAudioProcessor> self (this);
+    juce::MessageManager::callAsync ([self, action = std::move (action)]
+    {
+        if (self != nullptr)
+            action();
+    });
+}
+
+QLSamplerMainPage* QLSamplerAudioProcessor::getOpenPage() const noexcept
+{
+    return page.getComponent();
+}
+
+void QLSamplerAudioProcessor::showLayerOnPage (int slot)
+{
+    // The page is looked up when the call runs: with the sampler window closed nothing is shown.
+    post ([this, slot]
+    {
+        if (auto* p = getOpenPage())
+            p->showLayer (slot);
+    });
+}
+
+//==============================================================================
+void QLSamplerAudioProcessor::prepareAgain()
+{
+    prepareToPlay (currentSampleRate, blockSize);
+}
+
+void QLSamplerAudioProcessor::addSlot (QLSamplerMainPage* p)
+{
+    const juce::SpinLock::ScopedLockType sl (slotLock);
+    auto* slot = slots.add (new QLSynthesiser (slots.size()));
+    slotCount = slots.size();
+    if (p != nullptr)
+    {
+        p->createLayerComponent (slot);
+        p->resized();
+    }
+    prepareAgain();
+}
+
+void QLSamplerAudioProcessor::duplicateSlot (int index, QLSamplerMainPage* p)
+{
+    if (! juce::isPositiveAndBelow (index, slots.size()))
+        return;
+
+    const juce::SpinLock::ScopedLockType sl (slotLock);
+    auto* slot = slots.add (new QLSynthesiser (slots.size()));
+    slot->getHolder().copyStateFrom (slots[index]->getHolder());
+    slotCount = slots.size();
+    if (p != nullptr)
+    {
+        p->createLayerComponent (slot);
+        p->resized();
+    }
+    prepareAgain();
+}
+
+void QLSamplerAudioProcessor::removeSlot (int index)
+{
+    if (! juce::isPositiveAndBelow (index, slots.size()))
+        return;
+
+    const juce::SpinLock::ScopedLockType sl (slotLock);
+    slots.remove (index);
+    slotCount = slots.size();
+    prepareAgain();
+}
+
+void QLSamplerAudioProcessor::removeAllSlots()
+{
+    const juce::SpinLock::ScopedLockType sl (slotLock);
+    slots.clear();
+    masterGain = 1.0f;
+    state.reset();
+    slotCount = 0;
+}
+
+void QLSamplerAudioProcessor::createDefaultSlots (QLSamplerMainPage* p)
+{
+    const juce::SpinLock::ScopedLockType sl (slotLock);
+    jassert (slots.isEmpty());
+    for (int i = 0; i < defaultSlots; ++i)
+    {
+        auto* slot = slots.add (new QLSynthesiser (slots.size()));
+        if (p != nullptr)
+            p->createLayerComponent (slot);
+    }
+    slotCount = slots.size();
+    if (p != nullptr)
+        p->resized();
+    jassert (currentSampleRate != 0.0);
+    prepareAgain();
+}
+
+void QLSamplerAudioProcessor::clearSlot (int index)
+{
+    if (! juce::isPositiveAndBelow (index, slots.size()))
+        return;
+
+    auto* slot = slots[index];
+    slot->clearSound();
+    slot->publishFirstSoundDisplay();
+    slot->publishCurrentSoundDisplay();
+    showLayerOnPage (index);
+}
+
+void QLSamplerAudioProcessor::restoreSlotFromContainer (const SamplerContainer& container, int index)
+{
+    if (! juce::isPositiveAndBelow (index, slots.size()))
+        return;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (slotLock);
+        QLSoundSources sources;
+        const SamplerPreset empty;
+        slots[index]->restoreFromContainer (empty, container, sources, false);
     }
 
-    if (samplerQueueOwner == this)
-        QLSamplerControlQueue::getInstance().setConsumerRunning (true);
-    prepared = true;
+    // Only an open sampler window is told.
+    if (auto* p = getOpenPage())
+    {
+        p->showLayer (index);
+        p->refreshSlots();
+    }
 }
 
-void QLSamplerAudioProcessor::releaseResources()
+void QLSamplerAudioProcessor::allNotesOff()
 {
-    prepared = false;
-    if (samplerQueueOwner == this)
-        QLSamplerControlQueue::getInstance().setConsumerRunning (false);
-    for (auto& slot : slots)
-        slot->getHolder().getModulationHandler()->setConsumerRunning (false);
+    const juce::SpinLock::ScopedLockType sl (slotLock);
+    heldNotesMain.clear();
+    heldNotesSecondary.clear();
+    for (auto* slot : slots)
+        slot->allNotesOffAllChannels();
 }
 
-void QLSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+//==============================================================================
+void QLSamplerAudioProcessor::scaleSlotSound (int slot, float factor)
 {
-    const QLSamplerAudioRole role;
-    drainControlQueue();
-    processMidiControllers (midi);
+    if (auto* s = getSlot (slot))
+        s->applyCurrentSoundScale (factor);
+}
 
-    for (auto& slot : slots)
-        slot->getHolder().getModulationTable();
+juce::String QLSamplerAudioProcessor::saveSlotSound (int slot, int sound, const juce::File& target)
+{
+    if (auto* s = getSlot (slot))
+        return s->saveSoundAudio (sound, target);
+    return "slot out of range";
+}
 
-    buffer.clear();
+juce::String QLSamplerAudioProcessor::getSlotSoundHash (int slot, int sound) const
+{
+    auto* s = getSlot (slot);
+    return s != nullptr ? s->getSoundHash (sound) : juce::String();
+}
+
+juce::String QLSamplerAudioProcessor::getSlotOriginalSoundHash (int slot, int sound) const
+{
+    auto* s = getSlot (slot);
+    return s != nullptr ? s->getOriginalSoundHash (sound) : juce::String();
+}
+
+std::shared_ptr<juce::MemoryBlock> QLSamplerAudioProcessor::getSlotSoundAudio (int slot, int sound) const
+{
+    auto* s = getSlot (slot);
+    jassert (s != nullptr);
+    return s != nullptr ? s->getSoundAudioData (sound) : nullptr;
+}
+
+std::shared_ptr<juce::MemoryBlock> QLSamplerAudioProcessor::getSlotOriginalSoundAudio (int slot, int sound) const
+{
+    auto* s = getSlot (slot);
+    return s != nullptr ? s->getOriginalSoundAudioData (sound) : nullptr;
+}
+
+QLSharedAttributes QLSamplerAudioProcessor::getSlotFirstSoundAttributes (int slot) const
+{
+    auto* s = getSlot (slot);
+    return s != nullptr ? s->getFirstSoundAttributes() : nullptr;
+}
+
+juce::var QLSamplerAudioProcessor::getSlotEnvelope (int slot) const
+{
+    auto* s = getSlot (slot);
+    return s != nullptr ? s->extractCurrentSoundEnvelope() : juce::var();
+}
+
+bool QLSamplerAudioProcessor::anySlotLooping() const
+{
+    for (auto* s : slots)
+        if (s->isLooping())
+            return true;
+    return false;
+}
+
+bool QLSamplerAudioProcessor::anySlotReleaseTriggered() const
+{
+    for (auto* s : slots)
+        if (s->getHolder().isReleaseTrigger())
+            return true;
+    return false;
+}
+
+bool QLSamplerAudioProcessor::anySlotHasSound() const
+{
+    for (auto* s : slots)
+        if (s->hasSound())
+            return true;
+    return false;
+}
+
+bool QLSamplerAudioProcessor::allSlotsSilent() const
+{
+    for (auto* s : slots)
+        if (s->isAnyVoiceActive())
+            return false;
+    return true;
+}
+
+float QLSamplerAudioProcessor::getLayerParameter (const juce::String& id, int slot) const
+{
+    auto* s = getSlot (slot);
+    return s != nullptr ? s->getHolder().getParameterValue (id) : 0.0f;
+}
+
+void QLSamplerAudioProcessor::setFirstSlotParameter (const juce::String& id, float value)
+{
+    if (auto* s = getSlot (0))
+        s->getHolder().setParameter (id, juce::jlimit (0.0f, 1.0f, value), true, offlineRender);
+}
+
+void QLSamplerAudioProcessor::getTimelineAPosition (int slot, const boost::function<void (float)>& callback) const
+{
+    jassert (juce::isPositiveAndBelow (slot, slots.size()) && ! callback.empty());
+    if (auto* s = getSlot (slot); s != nullptr && ! callback.empty())
+        callback (s->timelineAPosition.load());
+}
+
+void QLSamplerAudioProcessor::getTimelineBPosition (int slot, const boost::function<void (float)>& callback) const
+{
+    jassert (juce::isPositiveAndBelow (slot, slots.size()) && ! callback.empty());
+    if (auto* s = getSlot (slot); s != nullptr && ! callback.empty())
+        callback (s->timelineBPosition.load());
+}
+
+void QLSamplerAudioProcessor::getVoicePositions (int slot, const boost::function<void (const juce::ValueTree&)>& callback) const
+{
+    jassert (juce::isPositiveAndBelow (slot, slots.size()) && ! callback.empty());
+    if (auto* s = getSlot (slot); s != nullptr && ! callback.empty())
+        s->reportVoicePositions ([&callback] (const juce::ValueTree& tree) { callback (tree); });
+}
+
+float QLSamplerAudioProcessor::getMasterLevel (int channel) const noexcept
+{
+    return channel == 0 || channel == 1 ? meterValues[2 + channel] : 0.0f;
+}
+
+float QLSamplerAudioProcessor::getMasterClip (int channel) const noexcept
+{
+    return channel == 0 || channel == 1 ? meterValues[6 + channel] : 0.0f;
 }
 
 //==============================================================================
@@ -124,10 +459,10 @@ void QLSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     SamplerPreset preset;
     preset.set_version (1);
-    preset.set_output_gain (1.0f);
+    preset.set_output_gain (masterGain.load());
     preset.set_uuid (juce::Uuid().toString().toStdString());
 
-    for (auto& slot : slots)
+    for (auto* slot : slots)
     {
         auto& holder = slot->getHolder();
         auto* container = preset.add_slots();
@@ -153,16 +488,13 @@ void QLSamplerAudioProcessor::setStateInformation (const void* data, int sizeInB
 void QLSamplerAudioProcessor::addRecording (const juce::String& path, const QLCFDictionary*)
 {
     recordings.add (path);
+    if (auto* p = getOpenPage())
+        p->selectNewestRecording();
 }
 
 juce::String QLSamplerAudioProcessor::render (int, QLCFDictionary*)
 {
     return {};
-}
-
-void QLSamplerAudioProcessor::handleSecondaryMidi (juce::MidiInput*, const juce::MidiMessage&)
-{
-    ++secondaryMessages;
 }
 
 juce::var QLSamplerAudioProcessor::addRecordingHook (QLSamplerAudioProcessor* processor, const juce::var::NativeFunctionArgs& args)
@@ -181,46 +513,43 @@ juce::var QLSamplerAudioProcessor::addRecordingHook (QLSamplerAudioProcessor* pr
 }
 
 //==============================================================================
-void QLSamplerAudioProcessor::valueChanged (juce::Value& value)
+void QLSamplerAudioProcessor::pushSecondaryMidi (const juce::MidiMessage& message)
 {
-    if (value.refersToSameSourceAs (currentSlot))
-        currentSlotIndex = juce::jlimit (0, numSlots - 1, (int) currentSlot.getValue());
-}
+    jassert (message.getRawDataSize() > 0);
+    if (message.getRawDataSize() <= 0)
+        return;
 
-void QLSamplerAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
-{
-    if (tree == samplerPrefs && (property == juce::Identifier ("loadcc") || property == juce::Identifier ("targetcc")))
-        readControllerPreferences();
-}
-
-void QLSamplerAudioProcessor::readControllerPreferences()
-{
-    loadController = (int) samplerPrefs.getProperty ("loadcc", 109);
-    targetController = (int) samplerPrefs.getProperty ("targetcc", -1);
-}
-
-void QLSamplerAudioProcessor::post (std::function<void()> action)
-{
-    juce::WeakReference<QLSamplerAudioProcessor> self (this);
-    juce::MessageManager::callAsync ([self, action = std::move (action)]
+    ++secondaryMessages;
+    if (secondaryQueue.getFreeSpace() == 0)
     {
-        if (self != nullptr)
-            action();
-    });
+        // Only the audio thread empties the queue: the new message is the one that goes.
+        jassertfalse;
+        return;
+    }
+
+    SecondaryRecord record;
+    record.target = 0;
+    record.length = (juce::uint8) juce::jmin (3, message.getRawDataSize());
+    std::memcpy (record.bytes, message.getRawData(), record.length);
+
+    const auto scope = secondaryQueue.write (1);
+    secondaryStore[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = record;
 }
 
-QLSamplerMainPage* QLSamplerAudioProcessor::getOpenPage() const noexcept
+void QLSamplerAudioProcessor::handleSecondaryMidi (juce::MidiInput*, const juce::MidiMessage& message)
 {
-    return page.getComponent();
+    pushSecondaryMidi (message);
 }
 
-void QLSamplerAudioProcessor::showLayerOnPage (int slot)
+juce::MidiMessage QLSamplerAudioProcessor::rebuildSecondary (const SecondaryRecord& r) const
 {
-    post ([this, slot]
+    switch (r.length)
     {
-        if (auto* p = getOpenPage())
-            p->showLayer (slot);
-    });
+        case 3:  return juce::MidiMessage (r.bytes[0], r.bytes[1], r.bytes[2]);
+        case 2:  return juce::MidiMessage (r.bytes[0], r.bytes[1]);
+        case 1:  return juce::MidiMessage (r.bytes[0]);
+        default: jassertfalse; return juce::MidiMessage();
+    }
 }
 
 //==============================================================================
@@ -230,33 +559,44 @@ void QLSamplerAudioProcessor::loadIntoSlot (const playerAttributes& request, int
 }
 
 void QLSamplerAudioProcessor::handleLoadedSound (QLSharedAttributes request, QLSharedAudio audio, int sampleRate,
-                                                 const juce::String&, bool, int slot, int)
+                                                 const juce::String&, bool flag, int slot, int)
 {
-    if (! juce::isPositiveAndBelow (slot, numSlots))
-        return;
+    if (request != nullptr && request->metadata != nullptr && request->metadata->getValueType ("_FerritePreset") != 0)
+    {
+        if (! juce::isPositiveAndBelow (slot, getNumSlots()))
+            return;
 
-    if (request != nullptr && request->metadata != nullptr)
+        // Another type under the key loads nothing.
         if (auto data = request->metadata->getData ("_FerritePreset"))
         {
             std::shared_ptr<juce::MemoryBlock> bytes (data.release());
             post ([this, bytes, slot, audio, request] { applySoundPreset (this, bytes, slot, audio, request); });
-            return;
         }
+        return;
+    }
 
-    auto& synth = *slots[(size_t) slot];
-    synth.loadSound (request, audio, (double) sampleRate);
-    synth.announceCurrentSound();
-    showLayerOnPage (slot);
+    // The message thread may remove or replace slots while this thread runs: the sound goes to
+    // the slot there, where the slot array changes.
+    post ([this, request, audio, sampleRate, flag, slot]
+    {
+        auto* synth = getSlot (slot);
+        if (synth == nullptr)
+            return;
 
-    // The state is read where the trees live, after the slot's own posted changes.
-    post ([this] { saveStateToLibraryFolder ("backup.fe88"); });
+        juce::BigInteger notes;
+        synth->addSound (request, audio, (unsigned) juce::jmax (0, sampleRate), notes, -1, slot + 1, ! flag);
+        synth->publishCurrentSoundDisplay();
+        if (auto* p = getOpenPage())
+            p->showLayer (slot);
+        saveStateToLibraryFolder ("backup.fe88");
+    });
 }
 
 void QLSamplerAudioProcessor::applySoundPreset (QLSamplerAudioProcessor* processor, std::shared_ptr<juce::MemoryBlock> bytes,
                                                 int slot, QLSharedAudio audio, QLSharedAttributes request)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (processor == nullptr || bytes == nullptr || ! juce::isPositiveAndBelow (slot, numSlots))
+    if (processor == nullptr || bytes == nullptr || processor->getSlot (slot) == nullptr)
         return;
 
     SoundPreset preset;
@@ -270,8 +610,11 @@ void QLSamplerAudioProcessor::applySoundPreset (QLSamplerAudioProcessor* process
     sources.embeddedAudio = [audio] { return audio; };
     sources.attributesOverride = request;
 
-    const SamplerPreset empty;
-    processor->getSlot (slot).restoreFromContainer (empty, preset.slot(), sources, true);
+    {
+        const juce::SpinLock::ScopedLockType sl (processor->slotLock);
+        const SamplerPreset empty;
+        processor->getSlot (slot)->restoreFromContainer (empty, preset.slot(), sources, true);
+    }
 
     if (auto* p = processor->getOpenPage())
     {
@@ -288,9 +631,13 @@ QLSharedAudio QLSamplerAudioProcessor::loadAudioNow (QLSharedAttributes attribut
         return {};
 
     auto path = attributes->sourcePath;
-    if (attributes->url.isNotEmpty() && ! path.startsWith ("http")
-        && ! (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()))
-        path = attributes->url;
+    if (! path.startsWith ("http") && ! (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()))
+    {
+        if (attributes->sourceFile != juce::File())
+            path = attributes->sourceFile.getFullPathName();
+        else if (attributes->url.isNotEmpty())
+            path = attributes->url;
+    }
 
     QLSynthLoaderThread converter (false);
     return converter.convertToBuffer (path, attributes->metadata, {}, {}, {});
@@ -305,7 +652,6 @@ void QLSamplerAudioProcessor::postProgress (float value)
         return;
     }
 
-    // The page is looked up when the call runs: one closed meanwhile gets nothing.
     post ([this, value]
     {
         if (auto* p = getOpenPage())
@@ -315,12 +661,12 @@ void QLSamplerAudioProcessor::postProgress (float value)
 
 void QLSamplerAudioProcessor::saveStateToLibraryFolder (const juce::String& fileName)
 {
-    juce::MemoryBlock bytes;
-    getStateInformation (bytes);
-
     const auto path = samplerPrefs.getProperty ("libraryPath").toString();
     if (! juce::File::isAbsolutePath (path) || ! juce::File (path).isDirectory())
         return;
+
+    juce::MemoryBlock bytes;
+    getStateInformation (bytes);
 
     const auto file = juce::File (path).getChildFile (fileName);
     file.deleteFile();
@@ -331,6 +677,8 @@ void QLSamplerAudioProcessor::saveStateToLibraryFolder (const juce::String& file
 std::unique_ptr<QLSamplerMainPage> QLSamplerAudioProcessor::createSamplerPage()
 {
     auto created = std::make_unique<QLSamplerMainPage>();
+    for (auto* slot : slots)
+        created->createLayerComponent (slot);
     created->setSize (900, 620);
     page = created.get();
     created->keepConnection (loader->progress.connect ([this] (float value) { postProgress (value); }));
@@ -339,111 +687,872 @@ std::unique_ptr<QLSamplerMainPage> QLSamplerAudioProcessor::createSamplerPage()
     return created;
 }
 
-void QLSamplerAudioProcessor::clearSlot (int index)
+//==============================================================================
+void QLSamplerAudioProcessor::startMidiRecording()
 {
-    if (! juce::isPositiveAndBelow (index, numSlots))
-        return;
+    auto* sequence = new juce::MidiMessageSequence();
+    sequence->addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+    midiRecordingStart = juce::Time::getMillisecondCounterHiRes();
+    auto* previous = midiRecording.exchange (sequence);
+    while (recordingInUse.load())
+        juce::Thread::yield();
+    delete previous;
+}
 
-    slots[(size_t) index]->clearSound();
-    showLayerOnPage (index);
+std::shared_ptr<juce::MemoryBlock> QLSamplerAudioProcessor::stopMidiRecording()
+{
+    std::unique_ptr<juce::MidiMessageSequence> sequence (midiRecording.exchange (nullptr));
+    // A block that took the sequence before the exchange finishes with it first.
+    while (recordingInUse.load())
+        juce::Thread::yield();
+    if (sequence == nullptr)
+        return nullptr;
+
+    sequence->updateMatchedPairs();
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (960);
+    file.addTrack (*sequence);
+
+    auto block = std::make_shared<juce::MemoryBlock>();
+    juce::MemoryOutputStream stream (*block, false);
+    file.writeTo (stream, 1);
+    stream.flush();
+    return block;
+}
+
+//==============================================================================
+void QLSamplerAudioProcessor::prepareToPlay (double sampleRate, int newBlockSize)
+{
+    if (sampleRate == 0.0)
+        sampleRate = 48000.0;
+    currentSampleRate = sampleRate;
+    blockSize = newBlockSize;
+
+    const int stemChannels = 2 * (int) slotCount.getValue();
+    if (stemsBuffer.getNumChannels() != stemChannels || stemsBuffer.getNumSamples() != newBlockSize)
+        stemsBuffer.setSize (juce::jmax (0, stemChannels), newBlockSize);
+
+    sampleRateValue = sampleRate;
+
+    for (auto* buffer : { &slotMidi, &retriggerMidi, &perSlotMidi, &rackControlMidi })
+    {
+        buffer->clear();
+        buffer->ensureSize (3000);
+    }
+
+    for (auto* notes : { &heldNotesMain, &heldNotesSecondary })
+    {
+        notes->clear();
+        notes->setBit (130);
+        notes->clearBit (130);
+    }
+
+    masterMeters.clear();
+    masterMeters.addMeter (2, 6, false, 1.0f, (float) (int) sampleRate);
+    masterMeters.addMeter (3, 7, false, 1.0f, (float) (int) sampleRate);
+    masterMeters.setOutputs (meterPointers, 8);
+
+    std::fill (std::begin (slotLevels), std::end (slotLevels), 0.0f);
+    std::fill (std::begin (retriggerModes), std::end (retriggerModes), 0);
+
+    if (! slots.isEmpty())
+    {
+        for (auto* slot : slots)
+        {
+            slot->prepareToPlay (sampleRate, newBlockSize);
+            slot->getHolder().getModulationHandler()->setConsumerRunning (true);
+        }
+        if (slotBuffer.getNumChannels() != 8 || slotBuffer.getNumSamples() != newBlockSize)
+            slotBuffer.setSize (8, newBlockSize);
+        if (sideChainBus.getNumChannels() != 8 || sideChainBus.getNumSamples() != newBlockSize)
+            sideChainBus.setSize (8, newBlockSize);
+        slotBuffer.clear();
+        sideChainBus.clear();
+    }
+
+    if (samplerQueueOwner == this)
+        QLSamplerControlQueue::getInstance().setConsumerRunning (true);
+    prepared = true;
+}
+
+void QLSamplerAudioProcessor::releaseResources()
+{
+    prepared = false;
+    if (samplerQueueOwner == this)
+        QLSamplerControlQueue::getInstance().setConsumerRunning (false);
+    for (auto* slot : slots)
+    {
+        slot->getHolder().getModulationHandler()->setConsumerRunning (false);
+        if (auto* chain = slot->getHolder().getEffectChain())
+            chain->reset();
+    }
 }
 
 //==============================================================================
 void QLSamplerAudioProcessor::drainControlQueue()
 {
     const QLSamplerAudioRole role;
+
+    // Controller 20's toggles of the last block go first.
+    for (int i = 0; i < numPendingSolo; ++i)
+        applyControlRecord (pendingSolo[(size_t) i]);
+    numPendingSolo = 0;
+
     QLSamplerControlQueue::getInstance().drain ([this] (const QLSamplerControlQueue::Record& r) { applyControlRecord (r); });
 }
 
-namespace
+void QLSamplerAudioProcessor::applySolo (int soloSlot, float value)
 {
-const juce::String& samplerSoloId()
-{
-    static const juce::String id ("layer_solo");
-    return id;
-}
+    for (int i = 0; i < slots.size(); ++i)
+    {
+        auto& holder = slots[i]->getHolder();
+        if (value < 0.5f)
+        {
+            holder.audible = true;
+            holder.setParameter (ids().solo, 0.0f, true, offlineRender);
+        }
+        else if (i == soloSlot)
+        {
+            holder.audible = true;
+            holder.setParameter (ids().solo, 1.0f, true, offlineRender);
+            post ([this, i] { currentSlot = i; });
+        }
+        else
+        {
+            holder.audible = false;
+            holder.setParameter (ids().solo, 0.0f, true, offlineRender);
+        }
+    }
 }
 
 void QLSamplerAudioProcessor::applyControlRecord (const QLSamplerControlQueue::Record& r)
 {
-    static const int soloHash = samplerSoloId().hashCode();
-    if (r.idHash == soloHash)
+    const auto& k = ids();
+    if (r.idHash == k.soloHash)
     {
-        // Solo on one slot silences the others and makes it the current slot; solo off clears
-        // every slot's solo.
-        for (int i = 0; i < numSlots; ++i)
+        applySolo (r.slot, r.value);
+        return;
+    }
+
+    auto* slot = getSlot (r.slot);
+    if (slot == nullptr)
+        return;
+
+    auto& holder = slot->getHolder();
+    auto current = [&holder] (const juce::String& id) { return holder.getParameterValue (id); };
+    auto setByKey = [&] (float value) { holder.setParameterByHash (r.idHash, value, true, offlineRender); };
+
+    if (r.idHash == k.reverseHash)
+    {
+        const float s = holder.getRawParameterValue (k.startOffset);
+        const float e = holder.getRawParameterValue (k.stopOffset);
+        holder.setParameter (k.startOffset, 1.0f - e, true, offlineRender);
+        holder.setParameter (k.stopOffset, 1.0f - s, true, offlineRender);
+        slot->reverseCurrentSound();
+    }
+    else if (r.idHash == k.lowHash)
+    {
+        const float h = current (k.highNote);
+        setByKey (r.value < h ? r.value : h);
+    }
+    else if (r.idHash == k.highHash)
+    {
+        const float l = current (k.lowNote);
+        setByKey (r.value > l ? r.value : l);
+    }
+    else if (r.idHash == k.rootHash)
+    {
+        const float l = current (k.lowNote), h = current (k.highNote);
+        setByKey (l <= r.value && r.value <= h ? r.value : juce::jlimit (l, juce::jmax (l, h), r.value));
+    }
+    else if (r.idHash == k.startHash)
+    {
+        const float e = current (k.stopOffset);
+        setByKey (r.value < e ? r.value : e);
+    }
+    else if (r.idHash == k.stopHash)
+    {
+        const float s = current (k.startOffset);
+        setByKey (r.value > s ? r.value : s);
+    }
+    else if (r.idHash == k.muteHash)
+    {
+        holder.muted = r.value > 0.5f;
+        holder.setParameter (k.mute, r.value, true, offlineRender);
+    }
+    else
+    {
+        holder.setParameterByHash (r.idHash, r.value, r.notify != 0, offlineRender);
+    }
+}
+
+//==============================================================================
+int QLSamplerAudioProcessor::getSlotMidiMode (int slot) const
+{
+    auto* s = getSlot (slot);
+    return s != nullptr ? (int) s->getHolder().getRawParameterValue (ids().midi) : 0;
+}
+
+void QLSamplerAudioProcessor::postHistorySignal (boost::signals2::signal<void (int)> QLSamplerAudioProcessor::* signal, int slot)
+{
+    juce::WeakReference<QLSamplerAudioProcessor> self (this);
+    (new BoostVoidSignalMessage ([self, slot, signal]
+    {
+        if (auto* p = self.get())
+            if (auto* s = p->getSlot (slot))
+                (p->*signal) ((int) s->getHolder().loadHistoryDepth.getValue());
+    }))->post();
+}
+
+void QLSamplerAudioProcessor::handleIncomingMidi (juce::MidiBuffer& midi)
+{
+    slotMidi.clear();
+    rackControlMidi.clear();
+    drainSecondaryMidiQueue();
+
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+        const int position = metadata.samplePosition;
+
+        if ((message.isNoteOn() || message.isNoteOff()) && ! isPlainNote (message))
+            continue;   // data bytes above 127 name no note
+
+        if (message.isNoteOn())
         {
-            const bool soloed = r.value >= 0.5f && i == r.slot;
-            slots[(size_t) i]->getHolder().setParameter (samplerSoloId(), soloed ? 1.0f : 0.0f, true, true);
-            if (soloed)
-                post ([this, i] { currentSlot = i; });
+            retriggerMain = true;
+            if (message.getChannel() == 1)
+            {
+                heldNotesMain.setBit (message.getNoteNumber());
+                velocitiesMain[message.getNoteNumber()] = message.getVelocity();
+            }
+            slotMidi.addEvent (message, position);
+        }
+        else if (message.isNoteOff())
+        {
+            if (message.getChannel() == 1)
+                heldNotesMain.clearBit (message.getNoteNumber());
+            slotMidi.addEvent (message, position);
+        }
+        else if (message.isAllNotesOff())
+        {
+            heldNotesMain.clear();
+            slotMidi.addEvent (message, position);
+        }
+        else if (message.isAftertouch() || message.isChannelPressure() || message.isPitchWheel())
+        {
+            slotMidi.addEvent (message, 0);
+        }
+        else if (message.isController())
+        {
+            const int number = message.getControllerNumber();
+            const int value = message.getControllerValue();
+            if (number == 64)
+            {
+                slotMidi.addEvent (message, 0);
+                continue;
+            }
+            if (slots.isEmpty())
+                continue;
+
+            const int channel = message.getChannel();
+            const int target = channel == 1 ? currentSlotIndex.load() : channel - 1;
+            if (! juce::isPositiveAndBelow (target, slots.size()))
+                continue;
+
+            if (number == loadController.load())
+            {
+                if (value == 127)
+                    postHistorySignal (&QLSamplerAudioProcessor::loadControllerSignal, target);
+            }
+            else if (number == 20)
+            {
+                if (value == 127 && numPendingSolo < (int) pendingSolo.size())
+                {
+                    static const juce::Identifier solo ("layer_solo");
+                    const bool soloed = (double) slots[target]->getHolder().audioTree.getProperty (solo, 0.0) >= 0.5;
+                    pendingSolo[(size_t) numPendingSolo++] = { (int32_t) target, (int32_t) ids().soloHash, soloed ? 0.0f : 1.0f, 1 };
+                }
+            }
+            else if (number == 104 || number == 105)
+            {
+                if (value == 127)
+                    postHistorySignal (number == 104 ? &QLSamplerAudioProcessor::controller104Signal
+                                                     : &QLSamplerAudioProcessor::controller105Signal, target);
+            }
+            else if (number == 108)
+            {
+                if (value == 127)
+                {
+                    juce::WeakReference<QLSamplerAudioProcessor> self (this);
+                    (new BoostVoidSignalMessage ([self, target]
+                    {
+                        if (auto* p = self.get())
+                            if (auto* s = p->getSlot (target))
+                                s->getHolder().increaseLoadHistory();
+                    }))->post();
+                }
+            }
+            else
+            {
+                slotMidi.addEvent (message, 0);
+            }
+        }
+    }
+}
+
+void QLSamplerAudioProcessor::drainSecondaryMidiQueue()
+{
+    const auto scope = secondaryQueue.read (secondaryQueue.getNumReady());
+    numSecondaryDrained = 0;
+    for (int i = 0; i < scope.blockSize1; ++i)  secondaryDrained[(size_t) numSecondaryDrained++] = secondaryStore[(size_t) (scope.startIndex1 + i)];
+    for (int i = 0; i < scope.blockSize2; ++i)  secondaryDrained[(size_t) numSecondaryDrained++] = secondaryStore[(size_t) (scope.startIndex2 + i)];
+
+    retriggerSecondary = false;
+    for (int i = 0; i < numSecondaryDrained; ++i)
+    {
+        const auto message = rebuildSecondary (secondaryDrained[(size_t) i]);
+        if ((message.isNoteOn() || message.isNoteOff()) && ! isPlainNote (message))
+            continue;
+        if (message.isNoteOn())
+        {
+            retriggerSecondary = true;
+            heldNotesSecondary.setBit (message.getNoteNumber());
+            velocitiesSecondary[message.getNoteNumber()] = message.getVelocity();
+        }
+        else if (message.isNoteOff())
+        {
+            heldNotesSecondary.clearBit (message.getNoteNumber());
+        }
+        else if (message.isAllNotesOff())
+        {
+            heldNotesSecondary.clear();
+        }
+    }
+}
+
+void QLSamplerAudioProcessor::buildSlotMidi (int slot)
+{
+    perSlotMidi.clear();
+    const int mode = getSlotMidiMode (slot);
+    if (mode == 0 || mode == 1)
+        perSlotMidi.addEvents (slotMidi, 0, -1, 0);
+
+    if (mode == 0 || mode == 2)
+    {
+        int position = 0;
+        for (int i = 0; i < numSecondaryDrained; ++i)
+        {
+            const auto& r = secondaryDrained[(size_t) i];
+            if (r.target != 0 && r.target != slot + 1)
+                continue;
+            const auto message = rebuildSecondary (r);
+            if ((message.isNoteOn() || message.isNoteOff()) && ! isPlainNote (message))
+                continue;
+            perSlotMidi.addEvent (message, position++);
+        }
+    }
+}
+
+bool QLSamplerAudioProcessor::slotHasHeldNotes (int slot) const
+{
+    if (heldNotesMain.isZero() && heldNotesSecondary.isZero())
+        return false;
+    switch (getSlotMidiMode (slot))
+    {
+        case 0:  return true;
+        case 1:  return ! heldNotesMain.isZero();
+        case 2:  return ! heldNotesSecondary.isZero();
+        default: return false;
+    }
+}
+
+bool QLSamplerAudioProcessor::isRetriggerPending (int slot) const
+{
+    if (! retriggerMain && ! retriggerSecondary)
+        return false;
+    switch (getSlotMidiMode (slot))
+    {
+        case 0:  return true;
+        case 1:  return retriggerMain;
+        case 2:  return retriggerSecondary;
+        default: return false;
+    }
+}
+
+bool QLSamplerAudioProcessor::prepareRetriggerMidi (int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, slots.size()) || ! slotHasHeldNotes (slot))
+        return false;
+    const int mode = retriggerModes[slot];
+    if (mode != 1 && mode != 2)
+        return false;
+    buildRetriggerMidi (slot, mode);
+    return true;
+}
+
+void QLSamplerAudioProcessor::buildRetriggerMidi (int slot, int mode)
+{
+    retriggerMidi.clear();
+    auto* s = getSlot (slot);
+    if (s == nullptr)
+        return;
+
+    const double midiValue = (double) s->getHolder().effectTree.getProperty ("layer_midi", 0.0);
+    juce::BigInteger notes;
+    if (midiValue < 0.25)
+    {
+        notes = heldNotesMain;
+        notes |= heldNotesSecondary;
+    }
+    else if (midiValue < 0.75)
+        notes = heldNotesMain;
+    else
+        notes = heldNotesSecondary;
+
+    int position = 0;
+    for (int note = notes.findNextSetBit (0); note >= 0 && note < 128; note = notes.findNextSetBit (note + 1))
+    {
+        if (mode == 1)
+        {
+            retriggerMidi.addEvent (juce::MidiMessage::noteOff (1, note), position++);
+            continue;
+        }
+
+        juce::uint8 velocity = 100;
+        if (heldNotesMain[note])
+            velocity = velocitiesMain[note];
+        else if (heldNotesSecondary[note])
+            velocity = velocitiesSecondary[note];
+        else
+            jassertfalse;
+        retriggerMidi.addEvent (juce::MidiMessage::noteOn (1, note, velocity), position++);
+    }
+}
+
+//==============================================================================
+void QLSamplerAudioProcessor::applyDestination (int slot, int source, const ModulationSettings& routing, float value,
+                                                bool gainCurve, juce::MidiBuffer& output)
+{
+    if (! routing.on || routing.dest.empty())
+        return;
+
+    float d = (float) routing.range.convertFrom0to1 (juce::jlimit (0.0, 1.0, (double) value));
+    if (gainCurve && routing.dest == "masterfade_vol")
+        d = samplerGainCurveInverse (d);
+
+    static const char rackPrefix[] = "layer_rackctl";
+    if (routing.dest.compare (0, sizeof (rackPrefix) - 1, rackPrefix) == 0)
+    {
+        if (routing.dest.size() <= 14)
+            return;
+        const int number = routing.dest[14] - '0';
+        const int channel = source <= 127 || source == 155 ? 1 : slot + 1;
+        const auto message = juce::MidiMessage::controllerEvent (juce::jlimit (1, 16, channel), number,
+                                                                 juce::jlimit (0, 127, (int) (d * 127.0f)));
+        (source == 150 ? output : rackControlMidi).addEvent (message, 0);
+        return;
+    }
+
+    slots[slot]->getHolder().setParameter (routing.destId, d, true, offlineRender);
+}
+
+void QLSamplerAudioProcessor::feedControllerSource (int slot, int source, float value)
+{
+    auto& table = slots[slot]->getHolder().getModulationTable();
+    const auto found = table.find (source);
+    if (found == table.end())
+        return;
+
+    juce::MidiBuffer unused;
+    for (auto& entry : found->second->routings)
+    {
+        auto routing = entry.second.invert ? 1.0f - value : value;
+        applyDestination (slot, source, entry.second, routing, false, unused);
+    }
+}
+
+void QLSamplerAudioProcessor::updateSlotModulation (int slotIndex, int n, juce::MidiBuffer& midi, bool retriggered)
+{
+    auto* slot = slots[slotIndex];
+    auto& holder = slot->getHolder();
+    auto& working = holder.audioTree;
+
+    if (! holder.isModulationActive())
+    {
+        if (retriggered)
+        {
+            for (const auto* id : randomParameters)
+                if ((double) working.getProperty (id, 0.0) != 0.0)
+                    working.setProperty (id, 0.0, nullptr);
+            if ((double) working.getProperty (ids().rndMute, 0.0) != 0.0)
+                holder.setParameter (ids().rndMute, 0.0f, false, false);
         }
         return;
     }
 
-    if (juce::isPositiveAndBelow ((int) r.slot, numSlots))
-        slots[(size_t) r.slot]->getHolder().setParameterByHash (r.idHash, r.value, r.notify, true);
-}
-
-void QLSamplerAudioProcessor::processMidiControllers (const juce::MidiBuffer& midi)
-{
-    for (const auto metadata : midi)
+    auto& table = holder.getModulationTable();
+    auto routingsOf = [&table] (int source) -> QLModulationHandler::Routings*
     {
-        const auto message = metadata.getMessage();
-        if (! message.isController())
-            continue;
+        const auto found = table.find (source);
+        return found != table.end() && found->second != nullptr ? &found->second->routings : nullptr;
+    };
 
-        const int channel = message.getChannel();
-        const int slot = channel == 1 ? currentSlotIndex.load() : channel - 1;
-        if (! juce::isPositiveAndBelow (slot, numSlots))
-            continue;
+    auto invertFor = [] (const ModulationSettings& r, float v) { return r.invert ? 1.0f - v : v; };
 
-        const int number = message.getControllerNumber();
-        const int value = message.getControllerValue();
-
-        if (number == targetController.load())
-            controlTarget = slot;
-
-        auto postDepth = [this, slot] (boost::signals2::signal<void (int)> QLSamplerAudioProcessor::* signal)
+    // 1. Release state.
+    if (auto* routings = routingsOf (139))
+    {
+        for (auto& entry : *routings)
         {
-            juce::WeakReference<QLSamplerAudioProcessor> self (this);
-            (new BoostVoidSignalMessage ([self, slot, signal]
-            {
-                if (auto* p = self.get())
-                    (p->*signal) ((int) p->getSlot (slot).getHolder().loadHistoryDepth.getValue());
-            }))->post();
-        };
-
-        if (number == loadController.load())
-        {
-            if (value == 127)
-                postDepth (&QLSamplerAudioProcessor::loadControllerPressed);
-            continue;
-        }
-
-        if (value != 127)
-            continue;
-
-        if (number == 104)
-            postDepth (&QLSamplerAudioProcessor::controller104Pressed);
-        else if (number == 105)
-            postDepth (&QLSamplerAudioProcessor::controller105Pressed);
-        else if (number == 108)
-        {
-            juce::WeakReference<QLSamplerAudioProcessor> self (this);
-            (new BoostVoidSignalMessage ([self, slot]
-            {
-                if (auto* p = self.get())
-                    p->getSlot (slot).getHolder().increaseLoadHistory();
-            }))->post();
-        }
-        else if (number == 20)
-        {
-            // Applied here rather than pushed: the control queue has one producer, the message
-            // thread.
-            static const juce::Identifier soloName (samplerSoloId());
-            const bool soloed = (double) getSlot (slot).getHolder().audioTree.getProperty (soloName, 0.0) >= 0.5;
-            applyControlRecord ({ (int32_t) slot, (int32_t) samplerSoloId().hashCode(), soloed ? 0.0f : 1.0f, true });
+            const auto& r = entry.second;
+            if (! r.on || r.dest.empty())
+                continue;
+            const float u = invertFor (r, slot->areActiveVoicesReleasing() ? 1.0f : 0.0f);
+            const bool currentValue = (double) working.getProperty (juce::Identifier (r.destId), 0.0) > 0.5;
+            if ((u > 0.5f) != currentValue)
+                holder.setParameter (r.destId, u, true, offlineRender);
         }
     }
+
+    // 2. Random parameters re-armed by a retrigger.
+    if (retriggered)
+    {
+        for (int i = 0; i < 9; ++i)
+        {
+            auto* routings = routingsOf (140 + i);
+            const juce::Identifier id (randomParameters[i]);
+            if (routings != nullptr && ! routings->empty() && routings->begin()->second.on)
+                working.setProperty (id, i == 8 ? 1.0 : routings->begin()->second.amount, nullptr);
+            else if ((double) working.getProperty (id, 0.0) != 0.0)
+                working.setProperty (id, 0.0, nullptr);
+        }
+    }
+
+    // 3, 4. The joystick and the levels of the slots, through each routing's smoother.
+    auto feedSmoothed = [&] (int source, float v, bool gainCurve)
+    {
+        auto* routings = routingsOf (source);
+        if (routings == nullptr)
+            return;
+        for (auto& entry : *routings)
+        {
+            auto& r = entry.second;
+            float x = r.valueSmoother.next (v);
+            x = invertFor (r, x);
+            if (r.on && ! r.dest.empty() && ! r.duplicate && n > 0)
+            {
+                const int steps = (int) (currentSampleRate / n * r.smooth);
+                r.valueSmoother.stepCount = steps;
+                r.valueSmoother.stepFactor = steps > 0 ? 1.0f / (float) steps : 1.0f;
+            }
+            applyDestination (slotIndex, source, r, x, gainCurve, midi);
+        }
+    };
+
+    feedSmoothed (163, (float) working.getProperty (ids().joyX, 0.0), true);
+    feedSmoothed (164, (float) working.getProperty (ids().joyY, 0.0), true);
+    for (int k = 0; k < slots.size() && k < 64; ++k)
+    {
+        auto* routings = routingsOf (500 + k);
+        if (routings == nullptr)
+            continue;
+        for (auto& entry : *routings)
+        {
+            auto& r = entry.second;
+            jassert (r.dest.compare (0, 13, "layer_rackctl") != 0);
+            float x = r.valueSmoother.next (slotLevels[k] * (float) r.multiplier);
+            x = invertFor (r, x);
+            if (r.on && ! r.dest.empty() && ! r.duplicate && n > 0)
+            {
+                const int steps = (int) (currentSampleRate / n * r.smooth);
+                r.valueSmoother.stepCount = steps;
+                r.valueSmoother.stepFactor = steps > 0 ? 1.0f / (float) steps : 1.0f;
+            }
+            applyDestination (slotIndex, 500 + k, r, x, true, midi);
+        }
+    }
+
+    // 5. The note-timeline envelopes.
+    const struct { int source; const char* name; std::atomic<float>* position; } timelines[] = {
+        { 150, "tsetimelinea", &slot->timelineAPosition }, { 151, "tsetimelineb", &slot->timelineBPosition } };
+    for (const auto& timeline : timelines)
+    {
+        auto* entry = holder.findTimedEnvelope (timeline.name);
+        if (entry == nullptr)
+            continue;
+        entry->pending.commit (entry->current);
+        if (entry->current == nullptr || entry->off || entry->duration <= 0.0f)
+            continue;
+
+        const double elapsed = entry->clock ? slot->getSamplesSinceRelease() : slot->getSamplesSinceTrigger();
+        float t = (float) (elapsed / currentSampleRate / (double) entry->duration);
+        if (! entry->loop)
+            t = juce::jlimit (0.0f, 1.0f, t);
+        if (std::isnan (t))
+            continue;
+
+        const float e = entry->loop ? entry->current->getWrappedValueAt (t) : entry->current->getValueAt (t);
+        float wrapped = t;
+        while (wrapped >= 1.0f && entry->loop)
+            wrapped -= 1.0f;
+        while (wrapped < 0.0f)
+            wrapped += 1.0f;
+        timeline.position->store (wrapped);
+
+        if (auto* routings = routingsOf (timeline.source))
+            for (auto& r : *routings)
+                applyDestination (slotIndex, timeline.source, r.second, invertFor (r.second, e), false, midi);
+    }
+
+    // 6, 7. The stepped and smoothed oscillators.
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& unit = holder.lfoUnits[i];
+        if (auto* routings = routingsOf (160 + i))
+        {
+            for (auto& entry : *routings)
+            {
+                auto& r = entry.second;
+                if (retriggered)
+                {
+                    unit.lfo.reset();
+                    continue;
+                }
+                unit.lfo.advance();
+                const float x = unit.lfo.getValue();
+                if (r.on && ! r.dest.empty() && ! r.duplicate && (unit.rate != r.freq || unit.jitter != r.jitter))
+                {
+                    unit.rate = r.freq;
+                    unit.jitter = r.jitter;
+                    unit.lfo.setPhaseIncrement (unit.rate * unit.blockSeconds);
+                }
+                applyDestination (slotIndex, 160 + i, r, x, false, midi);
+            }
+        }
+
+        auto& smooth = holder.randomUnits[i];
+        if (auto* routings = routingsOf (134 + i))
+        {
+            for (auto& entry : *routings)
+            {
+                auto& r = entry.second;
+                smooth.lfo.advance();
+                smooth.output.setTargetValue (smooth.lfo.getValue());
+                const float x = smooth.output.getNextValue();
+                if (! r.duplicate && (smooth.rampSeconds != r.smooth || smooth.rate != r.freq))
+                {
+                    smooth.rampSeconds = r.smooth;
+                    smooth.rate = r.freq;
+                    smooth.output.reset (n > 0 ? currentSampleRate / n : 0.0, smooth.rampSeconds);
+                    smooth.lfo.setPhaseIncrement (smooth.rate * smooth.lfo.getTimeStep());
+                }
+                applyDestination (slotIndex, 134 + i, r, x, false, midi);
+            }
+        }
+    }
+
+    // 8, 9, 10. LFO one, the random mute, LFO two.
+    auto runLfo = [&] (int source, int curveIndex, QLLayerParameterHolder::LfoClock& clock, const juce::String& onId)
+    {
+        const auto& curve = holder.curves[curveIndex];
+        if (curve != nullptr && ! clock.off && holder.getRawParameterValue (onId) > 0.5f && clock.sampleRate > 0.0f)
+        {
+            if (auto* routings = routingsOf (source))
+            {
+                for (auto& entry : *routings)
+                {
+                    auto& r = entry.second;
+                    if (! r.on || r.dest.empty())
+                        continue;
+                    const float f = r.rateSmoother.next (r.freq);
+                    if (clock.samples == 0)
+                        r.phase = 0.0f;
+                    const float e = curve->getWrappedValueAt (r.phase);
+                    r.phase += (float) n / clock.sampleRate * f;
+                    r.phase -= std::floor (r.phase);
+                    applyDestination (slotIndex, source, r, invertFor (r, e), false, midi);
+                }
+            }
+        }
+        clock.samples += n;
+    };
+
+    runLfo (130, QLLayerParameterHolder::lfoOneCurve, holder.lfoOneClock, ids().lfoOneOn);
+
+    {
+        auto* routings = routingsOf (149);
+        const float current = (float) (double) working.getProperty (ids().rndMute, 0.0);
+        if (routings == nullptr || routings->empty() || ! routings->begin()->second.on)
+        {
+            if (current != 0.0f)
+                holder.setParameter (ids().rndMute, 0.0f, false, false);
+        }
+        else if (current != (float) routings->begin()->second.amount)
+        {
+            holder.setParameter (ids().rndMute, (float) routings->begin()->second.amount, false, false);
+        }
+    }
+
+    runLfo (133, QLLayerParameterHolder::lfoTwoCurve, holder.lfoTwoClock, ids().lfoTwoOn);
+}
+
+//==============================================================================
+void QLSamplerAudioProcessor::renderSlot (int s)
+{
+    const bool retrigger = prepareRetriggerMidi (s);
+    buildSlotMidi (s);
+    slots[s]->renderBlock (slotBuffer, retrigger ? retriggerMidi : perSlotMidi, getPlayHead(), noteMap);
+}
+
+void QLSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const QLSamplerAudioRole role;
+    const int n = buffer.getNumSamples();
+    blockSize = n;
+    const QLScopedDenormalFlush noDenormals;
+
+    // MIDI recording: the sequence is taken for the block and handed back at its end.
+    recordingInUse = true;
+    if (auto* sequence = midiRecording.load())
+    {
+        const double stamp = ticksSince (midiRecordingStart, juce::Time::getMillisecondCounterHiRes());
+        for (const auto metadata : midi)
+            sequence->addEvent (metadata.getMessage(), stamp);
+    }
+    recordingInUse = false;
+
+    if (! prepared)
+        buffer.clear();
+
+    // The drain and the slot work hold the slot lock: the message thread's changes of the slot
+    // array, and its own drain while no block runs, wait meanwhile.
+    const juce::SpinLock::ScopedLockType sl (slotLock);
+    drainControlQueue();
+    if (slots.isEmpty())
+        return;
+
+    for (auto* slot : slots)
+    {
+        auto& holder = slot->getHolder();
+        if (holder.pendingCurves[QLLayerParameterHolder::lfoOneCurve].commit (holder.curves[QLLayerParameterHolder::lfoOneCurve]))
+            holder.lfoOneClock.sampleRate = (float) currentSampleRate;
+        if (holder.pendingCurves[QLLayerParameterHolder::lfoTwoCurve].commit (holder.curves[QLLayerParameterHolder::lfoTwoCurve]))
+            holder.lfoTwoClock.sampleRate = (float) currentSampleRate;
+    }
+
+    retriggerMain = retriggerSecondary = false;
+    handleIncomingMidi (midi);
+    midi.clear();
+
+    const int numSlots = juce::jmin (slots.size(), (int) maxSlots);
+    if (retriggerMain || retriggerSecondary)
+    {
+        for (int s = 0; s < numSlots; ++s)
+        {
+            if (! isRetriggerPending (s))
+                continue;
+            auto& holder = slots[s]->getHolder();
+            if (samplerParameterFromNormalised (ids().lfoOneRetrigger, (float) (double) holder.effectTree.getProperty ("lfoone_retrigger", 0.0)) != 0.0f)
+                holder.lfoOneClock.samples = 0;
+            if (samplerParameterFromNormalised (ids().lfoTwoRetrigger, (float) (double) holder.effectTree.getProperty ("lfotwo_retrigger", 0.0)) != 0.0f)
+                holder.lfoTwoClock.samples = 0;
+        }
+    }
+
+    const bool mainFlag = retriggerMain, secondaryFlag = retriggerSecondary;
+    for (int s = 0; s < numSlots; ++s)
+    {
+        retriggerMain = mainFlag;
+        retriggerSecondary = secondaryFlag;
+        buildSlotMidi (s);
+        for (const auto metadata : perSlotMidi)
+        {
+            const auto message = metadata.getMessage();
+            if (message.isChannelPressure())
+                feedControllerSource (s, 155, (float) message.getChannelPressureValue() / 127.0f);
+            else if (message.isController())
+                feedControllerSource (s, message.getControllerNumber(), (float) message.getControllerValue() / 127.0f);
+        }
+        const bool pending = isRetriggerPending (s);
+        updateSlotModulation (s, n, midi, pending);
+        retriggerMain = retriggerSecondary = false;
+        if (slotHasHeldNotes (s))
+            retriggerModes[s] = slots[s]->takePendingRetrigger();
+    }
+    retriggerMain = mainFlag;
+    retriggerSecondary = secondaryFlag;
+
+    try
+    {
+        const int channels = juce::jmax (8, buffer.getNumChannels());
+        if (slotBuffer.getNumChannels() < channels || slotBuffer.getNumSamples() != n)
+            slotBuffer.setSize (channels, n, false, false, true);
+        if (sideChainBus.getNumChannels() != 8 || sideChainBus.getNumSamples() != n)
+            sideChainBus.setSize (8, n, false, false, true);
+        const int stemChannels = juce::jmax (buffer.getNumChannels(), 2 * numSlots);
+        if (stemsBuffer.getNumChannels() < stemChannels || stemsBuffer.getNumSamples() != n)
+            stemsBuffer.setSize (stemChannels, n, false, false, true);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The audio thread carries on: this block is silent, the old buffers stay.
+        jassertfalse;
+        buffer.clear();
+        return;
+    }
+    sideChainBus.clear();
+    stemsBuffer.clear();
+
+    auto audibleOf = [] (QLSynthesiser* slot) { return slot->getHolder().audible.load() && ! slot->getHolder().muted.load(); };
+
+    std::fill (rendered, rendered + numSlots, false);
+    for (int s = 0; s < numSlots; ++s)
+    {
+        auto* slot = slots[s];
+        if ((int) slot->getHolder().getRawParameterValue (ids().send) <= 0)
+            continue;
+
+        slotBuffer.clear();
+        renderSlot (s);
+        slotLevels[s] = slot->getLevel();
+        for (int c = 0; c < 2; ++c)
+        {
+            sideChainBus.addFrom (c, 0, slotBuffer, c, 0, n);
+            stemsBuffer.copyFrom (2 * s + c, 0, slotBuffer, c, 0, n);
+        }
+        rendered[s] = true;
+        if (audibleOf (slot))
+            slot->applyPanner (slotBuffer, buffer);
+    }
+
+    for (int s = 0; s < numSlots; ++s)
+    {
+        if (rendered[s])
+            continue;
+
+        auto* slot = slots[s];
+        slotBuffer.clear();
+        if ((int) slot->getHolder().getRawParameterValue (ids().receive) > 0)
+            for (int c = 0; c < 2; ++c)
+                slotBuffer.copyFrom (2 + c, 0, sideChainBus, c, 0, n);
+
+        renderSlot (s);
+        if (slot->hasSound())
+            slotLevels[s] = slot->getLevel();
+        for (int c = 0; c < 2; ++c)
+            stemsBuffer.copyFrom (2 * s + c, 0, slotBuffer, c, 0, n);
+        if (audibleOf (slot))
+            slot->applyPanner (slotBuffer, buffer);
+    }
+
+    buffer.applyGain (masterGain.load());
+
+    for (int c = 0; c < 2; ++c)
+        masterPeaks[c] = c < buffer.getNumChannels() ? buffer.getMagnitude (c, 0, n) : 0.0f;
+    masterMeters.update (masterPeaks);
+    masterMeters.decay (n);
+
+    for (const auto metadata : rackControlMidi)
+        midi.addEvent (metadata.getMessage(), metadata.samplePosition);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "controller/services/playerAttributes.h"
-#include "foundation/audio/QLPlainAudioProcessor.h"
 #include "foundation/threads/BoostVoidSignalMessage.h"
 #include "sampler/engine/services/QLSynthLoaderThread.h"
 #include "sampler/engine/slot/QLSamplerControlQueue.h"
+#include "sampler/engine/slot/QLSynthesiser.h"
+#include "sampler/fx/services/VUMeterBank.h"
 
+#include <boost/function.hpp>
 #include <boost/signals2.hpp>
 
 #include <array>
@@ -16,58 +18,74 @@
 class QLApplication;
 class QLCFDictionary;
 class QLSamplerMainPage;
-class QLSynthesiser;
 
 
 /**
-    The sampler's audio engine: eight slots (QLSynthesiser), the loader thread that converts
-    sounds for them, and the hand-over of what the loader and the audio thread produce to the
-    message thread, where the page, the processor's Values and its signals live.
+    The sampler's audio engine: its slots (QLSynthesiser, eight by default), the loader thread
+    that converts sounds for them, and the hand-over of what the loader and the audio thread
+    produce to the message thread, where the page, the processor's Values and its signals live.
 
-    What the audition player needs of it stays as it was: an audio processor it can run on the
-    output while sampler mode is on, its state restored from bytes, the store of recordings, the
-    MIDI device names and the prepared flag that stopping clears. The block processing (voices,
-    modulation evaluation, mixing) is not built yet: blocks render silence, after draining the
-    control queue.
+    Audio thread (processBlock): drains the control queue and the secondary MIDI queue, takes the
+    main input's notes and fixed controllers, runs every slot's modulation sources into their
+    destinations, renders the side-chain senders and then the other slots into the output, with
+    two stem channels per slot, applies the master gain and meters the result. It never touches
+    the Values, the signals or the page: it posts the actions that do.
 
-    The audio thread (processBlock, drainControlQueue, processMidiControllers) never touches the
-    Values, the signals or the page: it posts the actions that do.
+    Message thread: slot management and restores, under slotLock, which the audio thread holds
+    for the whole of a block's slot work.
 */
-class QLSamplerAudioProcessor : public QLPlainAudioProcessor,
+class QLSamplerAudioProcessor : public juce::AudioProcessor,
                                 private juce::Value::Listener,
                                 private juce::ValueTree::Listener
 {
 public:
-    static constexpr int numSlots = 8;
+    static constexpr int defaultSlots = 8;
+    static constexpr int maxSlots = 128;
+    static constexpr int secondaryCapacity = 100;
 
     QLSamplerAudioProcessor();
     ~QLSamplerAudioProcessor() override;
 
-    const juce::String getName() const override  { return "Ferrite"; }
+    //==============================================================================
+    const juce::String getName() const override  { return "Quillon Ferrite"; }
     void prepareToPlay (double sampleRate, int blockSize) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override  { return 0.0; }
     bool acceptsMidi() const override  { return true; }
+    bool producesMidi() const override  { return true; }
+    /** The page is made by createSamplerPage, which its owner (the player) keeps. */
+    juce::AudioProcessorEditor* createEditor() override  { return nullptr; }
+    bool hasEditor() const override  { return true; }
+    int getNumPrograms() override  { return 1; }
+    int getCurrentProgram() override  { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override  { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
     /** The state of every slot, as a SamplerPreset. */
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
+    //==============================================================================
     /** Renders the current slot offline at the note and returns the result text (the written
         file's path); empty while the engine cannot render. */
     virtual juce::String render (int note, QLCFDictionary* properties);
 
-    /** The engine offers one of its sounds as the program's current sound (fired by the engine,
-        on any thread); the application controller makes it current. */
-    boost::signals2::signal<void (const playerAttributes&)> soundAnnounced;
-
     /** Adds a recorded file to the sampler's recordings. */
     virtual void addRecording (const juce::String& path, const QLCFDictionary* metadata);
 
-    /** Messages of the secondary MIDI device (at most 3 bytes each), on a MIDI input thread. The
-        engine maps them to its controls; this base only counts them. */
+    /** One message (at most 3 bytes) from the secondary MIDI input, on its thread. A full queue
+        drops the message (only the audio thread empties the queue). */
+    void pushSecondaryMidi (const juce::MidiMessage& message);
+    /** The secondary device's entry; forwards to pushSecondaryMidi. */
     virtual void handleSecondaryMidi (juce::MidiInput* source, const juce::MidiMessage& message);
     int getNumSecondaryMessages() const noexcept  { return secondaryMessages; }
+
+    /** The engine offers one of its sounds as the program's current sound (fired by the engine,
+        on any thread); the application controller makes it current. */
+    boost::signals2::signal<void (const playerAttributes&)> soundAnnounced;
 
     /** The names of the primary (notes) and secondary (controls) MIDI input devices; the MIDI
         support opens whatever they name. */
@@ -79,73 +97,189 @@ public:
     const juce::StringArray& getRecordings() const noexcept  { return recordings; }
 
     std::atomic<bool> prepared { false };
+    void clearPrepared() noexcept  { prepared = false; }
 
     //==============================================================================
-    QLSynthesiser& getSlot (int index) const  { return *slots[(size_t) index]; }
+    // Signals for the player and the pages (emitted on the message thread).
+    boost::signals2::signal<void (int)> loadControllerSignal, controller104Signal, controller105Signal;
+    boost::signals2::signal<void (playerAttributes)> playerAttributesSignal;
+    boost::signals2::signal<juce::File (std::shared_ptr<QLCFDictionary>)> recordingFileSignal;
+    std::function<playerAttributes()> playerHook;
 
-    /** The slot the page shows and MIDI channel 1 plays (message thread). */
+    //==============================================================================
+    // Slots (message thread).
+    int getNumSlots() const noexcept  { return slots.size(); }
+    QLSynthesiser* getSlot (int index) const noexcept  { return slots[index]; }
+    void addSlot (QLSamplerMainPage* page);
+    void duplicateSlot (int index, QLSamplerMainPage* page);
+    void removeSlot (int index);
+    void removeAllSlots();
+    void createDefaultSlots (QLSamplerMainPage* page);
+    void clearSlot (int index);
+    void restoreSlotFromContainer (const class SamplerContainer& container, int index);
+    void allNotesOff();
+
+    /** The slot the page shows and MIDI channel 1 plays. */
     juce::Value currentSlot;
     int getCurrentSlotIndex() const noexcept  { return currentSlotIndex.load(); }
+    /** The master volume slider's value, 0..1 (0.5 is unity). */
+    juce::Value masterVolume;
+    juce::Value sampleRateValue, slotCount;
+    float getMasterGain() const noexcept  { return masterGain.load(); }
+    void setMasterGain (float gain) noexcept  { masterGain = gain; }
 
-    boost::signals2::signal<void (int)> loadControllerPressed, controller104Pressed, controller105Pressed;
-
-    QLSynthLoaderThread& getLoader() const noexcept  { return *loader; }
-    /** How state restores read a sound's audio; loadAudioNow unless replaced. */
-    std::function<QLSharedAudio (QLSharedAttributes)> audioLoader;
-
-    /** Queues a load of the sound into the slot on the loader thread. */
+    //==============================================================================
+    // Sounds.
     void loadIntoSlot (const playerAttributes& request, int slot);
-
-    /** The loader's completion (loader thread): into the slot, or through the sound preset the
-        file carries. */
+    /** The loader's sink (loader thread): into the slot, or through the sound preset the file
+        carries. */
     void handleLoadedSound (QLSharedAttributes request, QLSharedAudio audio, int sampleRate, const juce::String& text,
                             bool flag, int slot, int last);
-
     /** Message thread: rebuilds the slot from the SoundPreset bytes with the loaded audio. */
     static void applySoundPreset (QLSamplerAudioProcessor* processor, std::shared_ptr<juce::MemoryBlock> bytes, int slot,
                                   QLSharedAudio audio, QLSharedAttributes request);
-
     /** Converts the record's sound on the calling thread (for state restores). */
     QLSharedAudio loadAudioNow (QLSharedAttributes attributes);
+    /** How state restores read a sound's audio; loadAudioNow unless replaced. */
+    std::function<QLSharedAudio (QLSharedAttributes)> audioLoader;
+    QLSynthLoaderThread& getLoader() const noexcept  { return *loader; }
 
-    /** Shows load progress on the open page; any thread. */
-    void postProgress (float value);
+    void scaleSlotSound (int slot, float factor);
+    juce::String saveSlotSound (int slot, int sound, const juce::File& target);
+    juce::String getSlotSoundHash (int slot, int sound) const;
+    juce::String getSlotOriginalSoundHash (int slot, int sound) const;
+    std::shared_ptr<juce::MemoryBlock> getSlotSoundAudio (int slot, int sound) const;
+    std::shared_ptr<juce::MemoryBlock> getSlotOriginalSoundAudio (int slot, int sound) const;
+    QLSharedAttributes getSlotFirstSoundAttributes (int slot) const;
+    juce::var getSlotEnvelope (int slot) const;
+    bool anySlotLooping() const;
+    bool anySlotReleaseTriggered() const;
+    bool anySlotHasSound() const;
+    bool allSlotsSilent() const;
 
+    //==============================================================================
+    // Parameters and positions.
+    float getLayerParameter (const juce::String& id, int slot) const;
+    void setFirstSlotParameter (const juce::String& id, float value);
+    void getTimelineAPosition (int slot, const boost::function<void (float)>& callback) const;
+    void getTimelineBPosition (int slot, const boost::function<void (float)>& callback) const;
+    void getVoicePositions (int slot, const boost::function<void (const juce::ValueTree&)>& callback) const;
+    void setTargetController (int cc);
+    int getTargetController() const noexcept  { return targetController.load(); }
+    float getMasterLevel (int channel) const noexcept;
+    float getMasterClip (int channel) const noexcept;
+    juce::AudioBuffer<float>& getStemsBuffer() noexcept  { return stemsBuffer; }
+    QLSamplerControlQueue* getControlQueue() const noexcept  { return &QLSamplerControlQueue::getInstance(); }
+    float getSlotLevel (int slot) const noexcept  { return juce::isPositiveAndBelow (slot, maxSlots) ? slotLevels[slot] : 0.0f; }
+    bool offlineRender = false;
+
+    //==============================================================================
+    // MIDI recording (message thread).
+    void startMidiRecording();
+    std::shared_ptr<juce::MemoryBlock> stopMidiRecording();
+    /** Ticks of 0.523 ms. */
+    static constexpr double millisecondsPerTick = 0.523;
+    /** The tick a message recorded at nowMs lands on. */
+    static double ticksSince (double startMs, double nowMs) noexcept  { return (nowMs - startMs) / millisecondsPerTick; }
+
+    //==============================================================================
     /** Writes the state to the file of that name in the "libraryPath" folder, when it is one. */
     void saveStateToLibraryFolder (const juce::String& fileName);
 
-    /** Builds the sampler page (900 x 620), connects the loader's progress to it and re-sends the
-        current slot; the caller owns the page. */
+    /** Builds the sampler page (900 x 620) with a layer panel per slot, connects the loader's
+        progress to it and re-sends the current slot; the caller owns the page. */
     std::unique_ptr<QLSamplerMainPage> createSamplerPage();
     QLSamplerMainPage* getOpenPage() const noexcept;
-
-    /** Clears slot i and shows it on the page. */
-    void clearSlot (int index);
+    void postProgress (float value);
 
     /** Audio thread (or the message thread while no block runs): applies the control queue. */
     void drainControlQueue();
-    /** Audio thread: the controllers that start message-thread actions. */
-    void processMidiControllers (const juce::MidiBuffer& midi);
-    int getControlTarget() const noexcept  { return controlTarget.load(); }
-
     /** The "addrecording" hook of "fe88callbacks" calls this. */
     static juce::var addRecordingHook (QLSamplerAudioProcessor* processor, const juce::var::NativeFunctionArgs& args);
 
+    //==============================================================================
+    // Audio-thread steps (exposed for their tests).
+    void handleIncomingMidi (juce::MidiBuffer& midi);
+    void drainSecondaryMidiQueue();
+    void buildSlotMidi (int slot);
+    bool slotHasHeldNotes (int slot) const;
+    bool isRetriggerPending (int slot) const;
+    bool prepareRetriggerMidi (int slot);
+    void buildRetriggerMidi (int slot, int mode);
+    void updateSlotModulation (int slot, int numSamples, juce::MidiBuffer& midi, bool retriggered);
+    void feedControllerSource (int slot, int source, float value);
+
+    juce::BigInteger heldNotesMain, heldNotesSecondary;
+    juce::uint8 velocitiesMain[128] {}, velocitiesSecondary[128] {};
+    const juce::MidiBuffer& getSlotMidi() const noexcept        { return slotMidi; }
+    const juce::MidiBuffer& getPerSlotMidi() const noexcept     { return perSlotMidi; }
+    const juce::MidiBuffer& getRetriggerMidi() const noexcept   { return retriggerMidi; }
+    const juce::MidiBuffer& getRackControlMidi() const noexcept { return rackControlMidi; }
+    /** The last slot's work buffer of the last block. */
+    const juce::AudioBuffer<float>& getSlotBuffer() const noexcept  { return slotBuffer; }
+    int getRetriggerMode (int slot) const noexcept  { return juce::isPositiveAndBelow (slot, maxSlots) ? retriggerModes[slot] : 0; }
+
+    /** Held by the audio thread for a block's slot work and by every change of the slot array. */
+    juce::SpinLock slotLock;
+
 private:
+    struct SecondaryRecord
+    {
+        int32_t target = 0;
+        juce::uint8 length = 0;
+        juce::uint8 bytes[3] {};
+    };
+
     void valueChanged (juce::Value&) override;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void readControllerPreferences();
     void post (std::function<void()> action);
     void showLayerOnPage (int slot);
+    void prepareAgain();
     void applyControlRecord (const QLSamplerControlQueue::Record& record);
+    void applySolo (int slot, float value);
+    int getSlotMidiMode (int slot) const;
+    void applyDestination (int slot, int source, const ModulationSettings& routing, float value, bool gainCurve,
+                           juce::MidiBuffer& output);
+    juce::MidiMessage rebuildSecondary (const SecondaryRecord& record) const;
+    void postHistorySignal (boost::signals2::signal<void (int)> QLSamplerAudioProcessor::* signal, int slot);
+    void renderSlot (int slot);
 
-    std::vector<std::unique_ptr<QLSynthesiser>> slots;
+    juce::OwnedArray<QLSynthesiser> slots;
     std::atomic<int> currentSlotIndex { 0 };
     std::unique_ptr<QLSynthLoaderThread> loader;
-    std::atomic<int> loadController { 109 }, targetController { -1 }, controlTarget { -1 };
+    std::atomic<int> loadController { 109 }, targetController { -1 };
+    std::atomic<float> masterGain { 1.0f };
     juce::ReferenceCountedObjectPtr<QLApplication> application;
-    juce::ValueTree samplerPrefs, callbacks;
+    juce::ValueTree samplerPrefs, controllersTree, callbacks;
     juce::Component::SafePointer<QLSamplerMainPage> page;
+
+    juce::AudioBuffer<float> slotBuffer, sideChainBus, stemsBuffer;
+    juce::MidiBuffer slotMidi, retriggerMidi, perSlotMidi, rackControlMidi;
+    VUMeterBank masterMeters;
+    float meterValues[8] {};
+    float* meterPointers[8] {};
+    float masterPeaks[2] {};
+    double currentSampleRate = 48000.0;
+    int blockSize = 512;
+    bool retriggerMain = false, retriggerSecondary = false;
+    float slotLevels[maxSlots] {};
+    int retriggerModes[maxSlots] {};
+    bool rendered[maxSlots] {};
+    juce::uint8 noteMap[128] {};
+
+    // Solo toggles of controller 20, applied first by the next drain: the control queue keeps
+    // the message thread as its one producer.
+    std::array<QLSamplerControlQueue::Record, 16> pendingSolo {};
+    int numPendingSolo = 0;
+
+    juce::AbstractFifo secondaryQueue { secondaryCapacity };
+    std::array<SecondaryRecord, secondaryCapacity> secondaryStore {}, secondaryDrained {};
+    int numSecondaryDrained = 0;
+
+    std::atomic<juce::MidiMessageSequence*> midiRecording { nullptr };
+    std::atomic<bool> recordingInUse { false };
+    double midiRecordingStart = 0.0;
 
     juce::MemoryBlock state;
     juce::StringArray recordings;

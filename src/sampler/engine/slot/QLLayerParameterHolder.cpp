@@ -83,6 +83,7 @@ QLLayerParameterHolder::QLLayerParameterHolder (int index, QLSynthesiser* ownerS
 
     loadHistoryDepth = 0;
     secondValue = false;
+    hasSoundValue = false;
 
     releaseTrigger.referTo (effectTree, "layer_reltrigger", nullptr);
 
@@ -141,7 +142,7 @@ void QLLayerParameterHolder::setParameter (const juce::String& id, float value, 
     {
         // Only the audio side writes the audio tree and feeds the change queue.
         jassert (! immediate);
-        QLSamplerControlQueue::getInstance().push ({ (int32_t) slotIndex, (int32_t) id.hashCode(), value, notify });
+        QLSamplerControlQueue::getInstance().push ({ (int32_t) slotIndex, (int32_t) id.hashCode(), value, notify ? 1 : 0 });
         return;
     }
 
@@ -492,7 +493,23 @@ void QLLayerParameterHolder::selectCurrentNoteSound()
 
 bool QLLayerParameterHolder::hasLoadedSound() const
 {
-    return owner != nullptr && owner->hasLoadedSound();
+    return owner != nullptr && owner->hasSound();
+}
+
+void QLLayerParameterHolder::setHasSoundValue (bool hasSound)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        hasSoundValue = hasSound;
+        return;
+    }
+
+    juce::WeakReference<QLLayerParameterHolder> self (this);
+    juce::MessageManager::callAsync ([self, hasSound]
+    {
+        if (auto* holder = self.get())
+            holder->hasSoundValue = hasSound;
+    });
 }
 
 void QLLayerParameterHolder::increaseLoadHistory()  { loadHistoryDepth = (int) loadHistoryDepth.getValue() + 1; }

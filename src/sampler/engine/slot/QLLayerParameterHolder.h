@@ -183,10 +183,17 @@ public:
 
     bool isReleaseTrigger() const  { return releaseTrigger.get(); }
 
+    /** Set by the processor: false while another slot is soloed, and while "layer_mute" is on. */
+    std::atomic<bool> audible { true }, muted { false };
+
     juce::Random random { juce::Time::currentTimeMillis() };
     std::map<std::string, TimedEnvelopeSlot> timedEnvelopes;
 
     juce::Value loadHistoryDepth, secondValue;
+    /** Whether the slot holds audio, for the pages; set on the message thread (posted from
+        elsewhere). */
+    juce::Value hasSoundValue;
+    void setHasSoundValue (bool hasSound);
     juce::ValueTree loadHistory { "loadhistory" };
     juce::UndoManager undoManager;
 

@@ -69,7 +69,8 @@ ModulationRoutingUpdate QLModulationHandler::buildRecord (const juce::ValueTree&
     s.smooth = (float) routing.getProperty ("smooth", 0.0f);
     s.duplicate = (bool) routing.getProperty ("duplicate", false);
     s.noteoff = (double) routing.getProperty ("noteoff", 0.0) > 0.5;
-    s.dest = routing.getProperty ("dest").toString().toStdString();
+    s.destId = routing.getProperty ("dest").toString();
+    s.dest = s.destId.toStdString();
 
     // A range of zero length would divide by zero wherever it is normalised.
     double start = s.min, end = s.max;

@@ -39,6 +39,9 @@ struct ModulationSettings
     bool on = true;
     bool noteoff = false;
     std::string dest;
+    /** The same id as JUCE text, made on the message thread: the audio side hands it on without
+        allocating. */
+    juce::String destId;
     float freq = 1.0f;
     float phase = 0.0f;
     RoutingSmoother valueSmoother;

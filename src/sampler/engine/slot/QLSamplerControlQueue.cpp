@@ -43,7 +43,15 @@ bool QLSamplerControlQueue::drainOnProducer()
         return false;
 
     const QLSamplerAudioRole role;
-    drain ([this] (const Record& r) { applier (r); });
+    if (auto* lock = consumerLock.load())
+    {
+        const juce::SpinLock::ScopedLockType sl (*lock);
+        drain ([this] (const Record& r) { applier (r); });
+    }
+    else
+    {
+        drain ([this] (const Record& r) { applier (r); });
+    }
     return true;
 }
 

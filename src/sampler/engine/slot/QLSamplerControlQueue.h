@@ -45,8 +45,10 @@ public:
         int32_t slot = 0;
         int32_t idHash = 0;
         float value = 0.0f;
-        bool notify = false;
+        /** Non-zero: the change is announced to the pages. */
+        int32_t notify = 0;
     };
+    static_assert (sizeof (Record) == 16, "a control record is sixteen bytes");
 
     static constexpr int capacity = 2048;
 
@@ -81,6 +83,10 @@ public:
         while no consumer runs. False without an applier. */
     bool drainOnProducer();
 
+    /** A lock the consumer holds while it drains; a drain on the producer's side takes it too,
+        so that the two never read the queue at once. */
+    void setConsumerLock (juce::SpinLock* lock) noexcept  { consumerLock = lock; }
+
     /** Empties the queue without applying anything; only for the consumer (or a test). */
     void clear()  { drain ([] (const Record&) {}); }
 
@@ -89,6 +95,7 @@ private:
     std::vector<Record> records;
     std::atomic<bool> consumerRunning { false };
     std::function<void (const Record&)> applier;
+    std::atomic<juce::SpinLock*> consumerLock { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE (QLSamplerControlQueue)
 };

@@ -1,81 +1,163 @@
 #pragma once
 
+#include "sampler/engine/analysis/QLEnvelopeExtractor.h"
 #include "sampler/engine/panner/QLPannerProcessor.h"
 #include "sampler/engine/slot/LoadSampleMessage.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/engine/slot/QLSoundSources.h"
 
-#include <map>
+#include <atomic>
+#include <functional>
+#include <memory>
 
+class QLSamplerControlQueue;
+class QLSamplerSound;
 class SamplerPreset;
 class SamplerContainer;
 
 /**
     One slot of the sampler: its layer parameter holder (made first, so that everything else of
-    the slot can use it), its surround panner, its sounds, and the value that describes its
-    current sound to the pages (its current LoadSampleMessage).
+    the slot can use it), a polyphonic juce::Synthesiser of QLSamplerSound and QLSamplerVoice,
+    its surround panner and its level follower.
 
-    Sounds change on the loader and audio threads; the pages learn of it through the holder's
-    signals, which are emitted on the message thread only: at once when the change happens
-    there, otherwise posted. The current message is written and copied under a spin lock, so a
-    posted emission never reads it half-written.
+    Audio thread: renderBlock filters the block's MIDI (velocity table, release trigger), keeps
+    the note timeline the timed envelopes run on, renders the voices, follows the level and hands
+    the block to the layer. Message thread: the slot listens to the layer's parameter tree and
+    to its working copy (voice pool, retrigger mode, modulation switches and curves, the current
+    sound's settings), takes sounds in and publishes them to the pages (the holder's sample-load
+    signal, always delivered on the message thread).
 
-    So far a slot keeps one sound per note and neither voices nor the slot state are built: the
-    processor's block processing completes it.
+    Sounds and voices change under the synthesiser's own lock, which rendering takes too.
 */
-class QLSynthesiser
+class QLSynthesiser : private juce::ValueTree::Listener
 {
 public:
-    explicit QLSynthesiser (int slotIndex);
-    virtual ~QLSynthesiser();
+    static constexpr int initialVoices = 48;
+
+    explicit QLSynthesiser (int slotIndex, QLSamplerControlQueue* queue = nullptr);
+    ~QLSynthesiser() override;
 
     QLLayerParameterHolder& getHolder() noexcept  { return holder; }
     QLPannerProcessor& getPanner() noexcept       { return panner; }
+    juce::Synthesiser& getSynth() noexcept        { return synth; }
     int getSlotIndex() const noexcept             { return holder.slotIndex; }
 
-    struct Sound
-    {
-        QLSharedAttributes attributes;
-        QLSharedAudio audio;
-        double sampleRate = 0.0;
-    };
+    //==============================================================================
+    // Audio thread.
+    void prepareToPlay (double sampleRate, int blockSize);
+    /** velocityCurve: 128 entries, the velocity each note-on velocity becomes. */
+    void renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiIn, juce::AudioPlayHead* playHead,
+                      const juce::uint8* velocityCurve);
+    /** Adds the slot's block into the output, through the surround panner when it is on. */
+    void applyPanner (const juce::AudioBuffer<float>& slotAudio, juce::AudioBuffer<float>& output);
+    int takePendingRetrigger() noexcept;
+    void resetRetrigger() noexcept;
+    void allNotesOffAllChannels();
+    float getLevel() const noexcept  { return levelFollower.getLevel(); }
+    float getMeterValue() const noexcept  { return 0.0f; }
 
-    /** Loads converted audio as the current note's sound and posts the load-history item of a
-        load that brought both attributes and audio. Any thread. */
-    void loadSound (QLSharedAttributes attributes, QLSharedAudio audio, double sampleRate);
-    /** Fills the current message from the current note's sound (nothing when it has none) and
-        emits the holder's sample-load signal on the message thread. */
-    void announceCurrentSound();
-    /** Removes the sounds and emits the holder's changed signal on the message thread. */
+    double getSamplesSinceTrigger() const noexcept  { return samplesSinceTrigger; }
+    double getSamplesSinceRelease() const noexcept  { return samplesSinceRelease; }
+    int getTimelineState() const noexcept           { return timelineState; }
+    const juce::BigInteger& getHeldNotes() const noexcept  { return heldNotes; }
+    const juce::MidiBuffer& getFilteredMidi() const noexcept  { return filteredMidi; }
+
+    /** Play positions of the timeline envelopes, written by the processor each block. */
+    std::atomic<float> timelineAPosition { 0.0f }, timelineBPosition { 0.0f };
+    /** A value only the processor reads; cleared with the sounds. */
+    juce::var processorState;
+
+    //==============================================================================
+    // Queries.
+    bool hasSound() const;
+    bool isAnyVoiceActive() const;
+    bool areActiveVoicesReleasing() const;
+    bool isLooping() const;
+    bool isSoloed() const;
+    bool hasRoundRobinRegions() const;
+    bool hasEffectParameter (const juce::String& id) const;
+    int getNumSounds() const  { return synth.getNumSounds(); }
+    QLSamplerSound* getSamplerSound (int index) const;
+    /** The sound "layer_currentnote" names, or null. */
+    QLSamplerSound* getCurrentSound() const;
+    int getCurrentSoundIndex() const;
+
+    void setVoiceCount (int n);
+    void setSlotCount (int n);
+
+    //==============================================================================
+    // Sounds (message thread, or the loader's completion).
+    QLSamplerSound* addSound (QLSharedAttributes attributes, QLSharedAudio audio, unsigned sourceSampleRate,
+                              const juce::BigInteger& midiNotes, int rootNote, int midiChannel, bool resetParameters);
     void clearSound();
-    /** After the current sound's audio was edited: posts a copy of the current message, taken
-        now, to the holder's sample-load listeners. */
+    void publishFirstSoundDisplay();
+    void publishCurrentSoundDisplay();
+
+    void applyCurrentSoundScale (float factor);
+    void flipCurrentSoundChannels();
+    void applyCurvesToCurrentSound (const QLEnvelope& stretchCurve, const QLEnvelope& pitchCurve);
+    void reverseCurrentSound();
+    juce::var extractCurrentSoundEnvelope() const;
+    void reportVoicePositions (const std::function<void (const juce::ValueTree&)>& callback) const;
+
+    juce::String getSoundHash (int n) const;
+    juce::String getOriginalSoundHash (int n) const;
+    std::shared_ptr<juce::MemoryBlock> getSoundAudioData (int n) const;
+    std::shared_ptr<juce::MemoryBlock> getOriginalSoundAudioData (int n) const;
+    juce::String saveSoundAudio (int n, const juce::File& target) const;
+    /** The source record of sound i; i < 0 names the current sound. */
+    QLSharedAttributes getSoundForIndex (int i) const;
+    QLSharedAttributes getFirstSoundAttributes() const;
+    QLSharedAudio getSoundAudio (int i) const;
+
+    /** What was published last. */
+    LoadSampleMessage getCurrentMessage() const;
+    void setCurrentMessage (const LoadSampleMessage& message);
+    /** Posts a copy of the current message, taken now, to the holder's sample-load listeners. */
     void postSoundUpdate();
+
+    /** Copies the current sound's settings to the layer's controls. */
+    void syncParametersFromCurrentSound();
 
     /** Message thread: the item goes first in "loadhistory", which keeps the newest ten. */
     void addToLoadHistory (const juce::ValueTree& item);
 
     /** Rebuilds the slot from a container; the audio comes through the sources. */
     void restoreFromContainer (const SamplerPreset& preset, const SamplerContainer& container, QLSoundSources& sources,
-                               bool flag);
+                               bool clearFirst);
     int getNumRestores() const noexcept  { return numRestores; }
     const QLSoundSources& getLastRestoreSources() const noexcept  { return lastRestoreSources; }
 
-    void selectCurrentNoteSound();
-    bool hasLoadedSound() const;
-    int getCurrentNote() const;
-    Sound getSound (int note) const;
-
-    /** A copy of the current message, taken under its lock. */
-    LoadSampleMessage getCurrentMessage() const;
-    void setCurrentMessage (const LoadSampleMessage& message);
+    void selectCurrentNoteSound()  { publishCurrentSoundDisplay(); }
 
 private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override {}
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override {}
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
+    void valueTreeParentChanged (juce::ValueTree&) override {}
+
+    bool applySwitch (const juce::String& name, float v);
+    bool applyTimedSetting (const juce::String& name, const juce::var& value);
+    bool applyCurve (const juce::String& name, const juce::var& value);
+    bool applySoundSetting (const juce::String& name, const juce::var& value);
+    void setOff (const char* id);
+    float workingValue (const char* id, float fallback) const;
+    void postSoundDisplay();
+    template <class Function> void editCurrentSound (Function&& edit);
+
     QLLayerParameterHolder holder;
+    juce::Synthesiser synth;
+    QLEnvelopeExtractor levelFollower;
     QLPannerProcessor panner;
 
-    std::map<int, Sound> sounds;
-    mutable juce::SpinLock soundLock;
+    double samplesSinceTrigger = 0.0, samplesSinceRelease = 0.0;
+    juce::MidiBuffer filteredMidi;
+    int timelineState = -1, tailLength = 24000, tailCountdown = 0;
+    juce::BigInteger heldNotes;
+    juce::ValueTree parameterView;
+    std::atomic<bool> retriggerTaken { true };
+    int pendingRetrigger = 0;
 
     LoadSampleMessage currentMessage;
     mutable juce::SpinLock messageLock;

@@ -26,7 +26,7 @@ void QLSamplerMainPage::valueTreePropertyChanged (juce::ValueTree& tree, const j
 
 void QLSamplerMainPage::setCurrentSlot (int slotIndex)
 {
-    if (slotIndex < 0 || slotIndex > 7)
+    if (slotIndex < 0 || slotIndex > 127)
         return;
 
     currentSlot = slotIndex;
@@ -36,7 +36,7 @@ void QLSamplerMainPage::setCurrentSlot (int slotIndex)
 void QLSamplerMainPage::showLayer (int slotIndex)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (! juce::isPositiveAndBelow (slotIndex, 8))
+    if (! juce::isPositiveAndBelow (slotIndex, 128))
     {
         jassertfalse;
         return;
@@ -87,4 +87,22 @@ void QLSamplerMainPage::paint (juce::Graphics& g)
         g.setColour (juce::Colours::white.withAlpha (0.6f));
         g.fillRect (bar.withWidth (bar.getWidth() * (float) juce::jlimit (0.0, 1.0, progress)));
     }
+}
+
+void QLSamplerMainPage::createLayerComponent (QLSynthesiser* slot)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (slot != nullptr)
+        ++layerComponents;
+}
+
+void QLSamplerMainPage::selectNewestRecording()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    ++newestRecordingSelections;
+}
+
+void QLSamplerMainPage::resized()
+{
+    ++layouts;
 }

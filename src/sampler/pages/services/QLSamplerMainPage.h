@@ -6,6 +6,8 @@
 
 #include <list>
 
+class QLSynthesiser;
+
 /**
     The sampler's main page as the main window sees it: the component the player offers as its
     sampler editor. It takes the controller's state tree and follows its "pauseState" (paused
@@ -28,7 +30,7 @@ public:
     void visibilityChangedByWindow (bool visible)  { shownByWindow = visible; }
     bool isShownByWindow() const noexcept  { return shownByWindow; }
 
-    /** The slot (0..7) the page shows and edits; out-of-range indexes are ignored. */
+    /** The slot (0..127) the page shows and edits; out-of-range indexes are ignored. */
     void setCurrentSlot (int slotIndex);
     int getCurrentSlot() const noexcept  { return currentSlot; }
 
@@ -38,7 +40,7 @@ public:
     double getProgress() const noexcept  { return progress; }
     bool isProgressShown() const noexcept  { return progressShown; }
 
-    /** Shows the layer panel of slot i (0..7; another index is refused with an assertion).
+    /** Shows the layer panel of slot i (0..127; another index is refused with an assertion).
         Message thread. */
     void showLayer (int slotIndex);
     int getShownLayer() const noexcept  { return shownLayer; }
@@ -46,6 +48,17 @@ public:
     /** Refreshes every slot track and repaints. Message thread. */
     void refreshSlots();
     int getNumSlotRefreshes() const noexcept  { return slotRefreshes; }
+
+    /** The layer panel of a slot the engine added (one per slot, in slot order). */
+    void createLayerComponent (QLSynthesiser* slot);
+    int getNumLayerComponents() const noexcept  { return layerComponents; }
+
+    /** Selects the newest item of the recordings list, when it has one. */
+    void selectNewestRecording();
+    int getNumNewestRecordingSelections() const noexcept  { return newestRecordingSelections; }
+
+    void resized() override;
+    int getNumLayouts() const noexcept  { return layouts; }
 
     /** Keeps a connection for the page's life (the engine's signals that feed it). */
     void keepConnection (const boost::signals2::connection& connection)  { connections.emplace_back (connection); }
@@ -57,7 +70,7 @@ private:
 
     juce::ValueTree stateTree;
     bool paused = false, shownByWindow = false, progressShown = false;
-    int currentSlot = 0, shownLayer = -1, slotRefreshes = 0;
+    int currentSlot = 0, shownLayer = -1, slotRefreshes = 0, layerComponents = 0, newestRecordingSelections = 0, layouts = 0;
     double progress = 0.0;
     std::list<boost::signals2::scoped_connection> connections;
 

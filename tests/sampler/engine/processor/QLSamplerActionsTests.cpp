@@ -11,10 +11,10 @@ protected:
     {
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::controllerEvent (channel, number, value), 0);
-        onAudioThread ([&] { processor->processMidiControllers (midi); });
+        onAudioThread ([&] { processor->handleIncomingMidi (midi); });
     }
 
-    int depth (int slot) const  { return (int) processor->getSlot (slot).getHolder().loadHistoryDepth.getValue(); }
+    int depth (int slot) const  { return (int) processor->getSlot (slot)->getHolder().loadHistoryDepth.getValue(); }
 };
 
 TEST_F (SamplerActionsTest, ControllersBecomeMessageThreadActionsForTheSlotTheyAddress)
@@ -31,15 +31,15 @@ TEST_F (SamplerActionsTest, ControllersBecomeMessageThreadActionsForTheSlotTheyA
     // Channel 1 addresses the current slot.
     processor->currentSlot = 4;
     ASSERT_TRUE (qltest::waitUntil ([&] { return processor->getCurrentSlotIndex() == 4; }));
-    processor->getSlot (4).getHolder().loadHistoryDepth = 3;
+    processor->getSlot (4)->getHolder().loadHistoryDepth = 3;
     std::vector<int> pressed104, pressed105;
     bool onMessageThread = true;
-    processor->controller104Pressed.connect ([&] (int d)
+    processor->controller104Signal.connect ([&] (int d)
     {
         pressed104.push_back (d);
         onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
     });
-    processor->controller105Pressed.connect ([&] (int d) { pressed105.push_back (d); });
+    processor->controller105Signal.connect ([&] (int d) { pressed105.push_back (d); });
 
     controller (1, 104, 127);
     controller (2, 105, 127);
@@ -54,13 +54,13 @@ TEST_F (SamplerActionsTest, ControllersBecomeMessageThreadActionsForTheSlotTheyA
 TEST_F (SamplerActionsTest, TheLoadControllerIsTestedFirstAndTakesItsNumberFromThePreferences)
 {
     std::vector<int> loads;
-    processor->loadControllerPressed.connect ([&] (int d) { loads.push_back (d); });
+    processor->loadControllerSignal.connect ([&] (int d) { loads.push_back (d); });
 
     controller (1, 109, 127);
     ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (loads, std::vector<int> { 0 });
 
-    app->ferritePrefs.setProperty ("loadcc", 108, nullptr);
+    app->ferritePrefs.getOrCreateChildWithName ("controllers", nullptr).setProperty ("loadcc", 108, nullptr);
     controller (1, 108, 127);
     controller (1, 108, 100);
     ASSERT_TRUE (qltest::deliverPostedMessages());
@@ -81,15 +81,15 @@ TEST_F (SamplerActionsTest, ASoloRecordSetsTheCurrentSlotOnTheMessageThread)
 
     // Pushed as the page does, drained as a block does.
     auto& queue = QLSamplerControlQueue::getInstance();
-    ASSERT_TRUE (queue.push ({ 5, juce::String ("layer_solo").hashCode(), 1.0f, true }));
+    ASSERT_TRUE (queue.push ({ 5, juce::String ("layer_solo").hashCode(), 1.0f, 1 }));
     onAudioThread ([&] { processor->drainControlQueue(); });
     EXPECT_EQ ((int) processor->currentSlot.getValue(), 0);
 
     ASSERT_TRUE (qltest::waitUntil ([&] { return (int) processor->currentSlot.getValue() == 5
                                                   && processor->getCurrentSlotIndex() == 5; }));
     EXPECT_TRUE (changedOnMessageThread);
-    EXPECT_EQ ((double) processor->getSlot (5).getHolder().audioTree["layer_solo"], 1.0);
-    EXPECT_EQ ((double) processor->getSlot (4).getHolder().audioTree["layer_solo"], 0.0);
+    EXPECT_EQ ((double) processor->getSlot (5)->getHolder().audioTree["layer_solo"], 1.0);
+    EXPECT_EQ ((double) processor->getSlot (4)->getHolder().audioTree["layer_solo"], 0.0);
     processor->currentSlot.removeListener (&listener);
 }
 
@@ -98,7 +98,7 @@ TEST_F (SamplerActionsTest, WithoutBlocksTheMessageThreadAppliesAFullControlQueu
     // Not prepared: nothing drains before each block, so a full queue is applied on the spot,
     // as the ordinary course of things rather than a fault.
     qltest::LogCapture log;
-    auto& holder = processor->getSlot (2).getHolder();
+    auto& holder = processor->getSlot (2)->getHolder();
     for (int i = 0; i < 2100; ++i)
         holder.setParameter ("layer_start", (float) i / 4096.0f, false, false);
     EXPECT_EQ (qlsamplertest::countAssertions (log), 0) << log.lines().joinIntoString ("\n");

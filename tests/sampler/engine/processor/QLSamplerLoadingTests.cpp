@@ -24,8 +24,8 @@ juce::MemoryBlock makeSoundPresetBytes()
 
 bool anySlotHasSound (const QLSamplerAudioProcessor& processor)
 {
-    for (int i = 0; i < QLSamplerAudioProcessor::numSlots; ++i)
-        if (processor.getSlot (i).hasLoadedSound())
+    for (int i = 0; i < QLSamplerAudioProcessor::defaultSlots; ++i)
+        if (processor.getSlot (i)->hasSound())
             return true;
     return false;
 }
@@ -41,10 +41,10 @@ TEST_F (SamplerLoadingTest, ARequestForAMissingSlotIsConvertedButChangesNoSlot)
 
     // The loader takes one request after the other: once a second one is done, so is the first.
     processor->loadIntoSlot (makeRequest(), 0);
-    ASSERT_TRUE (qltest::waitUntil ([&] { return backupFile().existsAsFile() && processor->getSlot (0).hasLoadedSound(); }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return backupFile().existsAsFile() && processor->getSlot (0)->hasSound(); }));
     EXPECT_EQ (numConversions(), 2);
-    for (int i = 1; i < QLSamplerAudioProcessor::numSlots; ++i)
-        EXPECT_FALSE (processor->getSlot (i).hasLoadedSound()) << i;
+    for (int i = 1; i < QLSamplerAudioProcessor::defaultSlots; ++i)
+        EXPECT_FALSE (processor->getSlot (i)->hasSound()) << i;
 }
 
 TEST_F (SamplerLoadingTest, ASoundWithoutPresetGoesIntoTheSlotThePageShowsItAndTheBackupIsWritten)
@@ -54,7 +54,7 @@ TEST_F (SamplerLoadingTest, ASoundWithoutPresetGoesIntoTheSlotThePageShowsItAndT
     EXPECT_EQ (page->getHeight(), 620);
 
     int announced = 0;
-    processor->getSlot (3).getHolder().sampleLoad.connect ([&] (const LoadSampleMessage& m)
+    processor->getSlot (3)->getHolder().sampleLoad.connect ([&] (const LoadSampleMessage& m)
     {
         ++announced;
         EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
@@ -65,10 +65,10 @@ TEST_F (SamplerLoadingTest, ASoundWithoutPresetGoesIntoTheSlotThePageShowsItAndT
     ASSERT_TRUE (qltest::waitUntil ([&] { return backupFile().existsAsFile(); }));
     ASSERT_TRUE (qltest::deliverPostedMessages());
 
-    auto& slot = processor->getSlot (3);
-    EXPECT_TRUE (slot.hasLoadedSound());
-    EXPECT_EQ (slot.getSound (slot.getCurrentNote()).audio, convertedAudio());
-    EXPECT_EQ (slot.getSound (slot.getCurrentNote()).attributes->sourcePath, wavFile.getFullPathName());
+    auto& slot = *processor->getSlot (3);
+    EXPECT_TRUE (slot.hasSound());
+    EXPECT_EQ (slot.getSoundAudio (-1), convertedAudio());
+    EXPECT_EQ (slot.getSoundForIndex (-1)->sourcePath, wavFile.getFullPathName());
     EXPECT_EQ (announced, 1);
     EXPECT_EQ (page->getShownLayer(), 3);
     EXPECT_EQ (slot.getNumRestores(), 0);
@@ -82,7 +82,7 @@ TEST_F (SamplerLoadingTest, ASoundWithoutPresetGoesIntoTheSlotThePageShowsItAndT
     ASSERT_TRUE (backupFile().loadFileAsData (written));
     SamplerPreset state;
     ASSERT_TRUE (QLProtoCodec::parse (state, written.getData(), written.getSize()));
-    EXPECT_EQ (state.slots_size(), QLSamplerAudioProcessor::numSlots);
+    EXPECT_EQ (state.slots_size(), QLSamplerAudioProcessor::defaultSlots);
 }
 
 TEST_F (SamplerLoadingTest, AnEmbeddedSoundPresetRebuildsTheSlotOnTheMessageThread)
@@ -95,7 +95,7 @@ TEST_F (SamplerLoadingTest, AnEmbeddedSoundPresetRebuildsTheSlotOnTheMessageThre
     request.metadata->setData (bytes, "_FerritePreset");
     processor->loadIntoSlot (request, 5);
 
-    auto& slot = processor->getSlot (5);
+    auto& slot = *processor->getSlot (5);
     ASSERT_TRUE (qltest::waitUntil ([&] { return slot.getNumRestores() == 1 && backupFile().existsAsFile(); }));
 
     const auto& sources = slot.getLastRestoreSources();
@@ -124,8 +124,8 @@ TEST_F (SamplerLoadingTest, UnreadablePresetBytesLeaveTheSlotAsItWasWithoutBacku
     processor->loadIntoSlot (request, 1);
     ASSERT_TRUE (qltest::waitUntil ([&] { return log.contains ("Unable to read the sampler preset of a loaded sound"); }));
     ASSERT_TRUE (qltest::deliverPostedMessages());
-    EXPECT_EQ (processor->getSlot (1).getNumRestores(), 0);
-    EXPECT_FALSE (processor->getSlot (1).hasLoadedSound());
+    EXPECT_EQ (processor->getSlot (1)->getNumRestores(), 0);
+    EXPECT_FALSE (processor->getSlot (1)->hasSound());
     EXPECT_FALSE (backupFile().exists());
 }
 

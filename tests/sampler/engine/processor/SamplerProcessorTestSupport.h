@@ -29,6 +29,7 @@ struct SamplerFixture
         app = QLApplication::getInstance();
         app->ferritePrefs.setProperty ("libraryPath", library.get().getFullPathName(), nullptr);
         app->ferritePrefs.removeProperty ("loadcc", nullptr);
+        app->ferritePrefs.removeChild (app->ferritePrefs.getChildWithName ("controllers"), nullptr);
         QLSamplerControlQueue::getInstance().clear();
 
         QLSynthLoaderThread::setBufferConverter ([this] (const juce::String& path, boost::shared_ptr<QLCFDictionary>,

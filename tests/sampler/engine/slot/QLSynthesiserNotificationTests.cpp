@@ -29,10 +29,10 @@ TEST (SlotNotifications, TwelveLoadsLeaveTheNewestTenInTheLoadHistory)
 {
     QLSynthesiser slot (0);
     for (int i = 0; i < 12; ++i)
-        slot.loadSound (makeSlotSound ("s" + juce::String (i)), makeSlotAudio (16), 48000.0);
+        slot.addSound (makeSlotSound ("s" + juce::String (i)), makeSlotAudio (16), (unsigned) 48000.0, {}, -1, 1, true);
 
     // A load without audio is no history item.
-    slot.loadSound (makeSlotSound ("silent"), nullptr, 48000.0);
+    slot.addSound (makeSlotSound ("silent"), nullptr, (unsigned) 48000.0, {}, -1, 1, true);
 
     ASSERT_TRUE (qltest::deliverPostedMessages());
     auto& history = slot.getHolder().loadHistory;
@@ -87,7 +87,7 @@ TEST (SlotNotifications, ACurrentSoundNoticeOnTheMessageThreadIsDeliveredBeforeT
     QLSynthesiser slot (0);
     const auto attributes = makeSlotSound ("now");
     const auto audio = makeSlotAudio (4);
-    slot.loadSound (attributes, audio, 44100.0);
+    slot.addSound (attributes, audio, (unsigned) 44100.0, {}, -1, 1, true);
 
     int delivered = 0;
     slot.getHolder().sampleLoad.connect ([&] (const LoadSampleMessage& m)
@@ -99,11 +99,11 @@ TEST (SlotNotifications, ACurrentSoundNoticeOnTheMessageThreadIsDeliveredBeforeT
     int cleared = 0;
     slot.getHolder().changed.connect ([&] { ++cleared; });
 
-    slot.announceCurrentSound();
+    slot.publishCurrentSoundDisplay();
     EXPECT_EQ (delivered, 1);
 
     // From another thread the notices are posted.
-    std::thread other ([&] { slot.announceCurrentSound(); });
+    std::thread other ([&] { slot.publishCurrentSoundDisplay(); });
     other.join();
     EXPECT_EQ (delivered, 1);
     ASSERT_TRUE (qltest::deliverPostedMessages());
@@ -114,7 +114,7 @@ TEST (SlotNotifications, ACurrentSoundNoticeOnTheMessageThreadIsDeliveredBeforeT
     EXPECT_EQ (cleared, 0);
     ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (cleared, 1);
-    EXPECT_FALSE (slot.hasLoadedSound());
+    EXPECT_FALSE (slot.hasSound());
 }
 
 TEST (SlotNotifications, TheCurrentMessageIsNeverReadHalfWritten)
