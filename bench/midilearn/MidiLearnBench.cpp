@@ -131,7 +131,7 @@ void wrapperBlocks()
     {
         midi.clear();
         if (i % 100 == 0)
-            for (int channel = 1; channel <= QLSamplerAudioProcessor::numSlots; ++channel)
+            for (int channel = 1; channel <= sampler.getNumSlots(); ++channel)
                 midi.addEvent (juce::MidiMessage::noteOn (channel, 60, (juce::uint8) 100), 0);
         midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, i % 128), 1);
         buffer.clear();

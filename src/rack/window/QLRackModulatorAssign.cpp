@@ -167,7 +167,7 @@ void QLRackModulatorHeaderComponent::confirmRemoveAll()
 {
     if (QLAlertPresenter::askOkCancel (TRANS ("Remove All Assignments"),
                                        TRANS ("This will remove all assignments to this controller.  Are you sure you want to continue?")))
-        QLMidiLearn::getInstance()->removeControlAssignments ((int) control.getProperty ("ctl"));
+        QLMidiLearn::getInstance()->unassignAllOfControl ((int) control.getProperty ("ctl"));
 }
 
 void QLRackModulatorHeaderComponent::paint (juce::Graphics& g)
@@ -198,13 +198,13 @@ void QLRackModulatorComponent::removeAssignment()
 {
     const int control = assignment.getParent().getProperty ("ctl");
     auto learn = QLMidiLearn::getInstance();
-    auto* instance = learn->findInstance ((juce::int64) assignment.getProperty ("ptr"));
+    auto* instance = learn->findMappedProcessor ((juce::int64) assignment.getProperty ("ptr"));
     if (instance == nullptr)
     {
         jassertfalse;   // the plug-in was closed meanwhile; the next change drops the row
         return;
     }
-    learn->removeControlAssignment (instance, control, (int) assignment.getProperty ("param"));
+    learn->unassignControl (instance, control, (int) assignment.getProperty ("param"));
 }
 
 void QLRackModulatorComponent::paint (juce::Graphics& g)
@@ -294,7 +294,7 @@ void QLRackModulatorAssign::refresh()
     for (auto control : controls)
         control.removeAllChildren (nullptr);
 
-    const auto table = QLMidiLearn::getInstance()->getAssignmentTree();
+    const auto table = QLMidiLearn::getInstance()->getMappingTree();
     if (table.isValid())
         for (const auto& item : table)
         {

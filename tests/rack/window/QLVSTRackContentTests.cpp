@@ -253,14 +253,14 @@ TEST_F (RackContent, TheLearnButtonShowsTheLearningState)
     EXPECT_EQ (button.getButtonText(), "MIDI LEARNING ON");
     EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId), juce::Colour (0xffff0000));
 
-    learn->setLearningMode (false);
+    learn->setLearning (false);
     EXPECT_EQ (button.getButtonText(), "MIDI LEARNING OFF");
     EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff5f686d));
 
     // Switched from another thread (controller 100 on the audio thread): shown on this one.
-    std::thread ([learn] { learn->setLearningMode (true); }).join();
+    std::thread ([learn] { learn->setLearning (true); }).join();
     ASSERT_TRUE (qltest::waitUntil ([&] { return button.getButtonText() == "MIDI LEARNING ON"; }));
-    learn->setLearningMode (false);
+    learn->setLearning (false);
 }
 
 TEST_F (RackContent, ThePlugInMenuScansRefreshesAndStoresItsTwoPreferences)
@@ -370,7 +370,7 @@ TEST_F (RackContent, TheModulatorPanelBuildsItsControlsAndShowsAssignmentsOnlyAf
     target->confirmRemoveAll();
     qltest::deliverPostedMessages();
     EXPECT_EQ (controls.getChild (1).getNumChildren(), 0);
-    learn->removeControlAssignments (5);
+    learn->unassignAllOfControl (5);
 }
 
 TEST_F (RackContent, TheAssignMenuListsEachSlotAndTheLastTouchedParameterTwice)
@@ -441,7 +441,7 @@ TEST_F (RackContent, RemovingTheAssignmentOfAClosedPlugInRemovesNothing)
     QLRackModulatorComponent row (stale, nullptr);
     row.removeAssignment();
     EXPECT_EQ (learn->getNumMappings(), before);
-    learn->removeControlAssignments (0);
+    learn->unassignAllOfControl (0);
 }
 
 //==============================================================================
