@@ -103,8 +103,10 @@ TEST_F (SpotViewHolder, AnEditOfASwappedInRecordReachesTheSpotStore)
     ASSERT_GT (id, 0);
     library.setTree (id, item);
 
-    library.updateRecord (id, record ({ { "Description", "edited" } }));
-    EXPECT_EQ (storedDescription(), "edited");
+    // The spot library's own columns: the super note is one of them.
+    ASSERT_GT (library.updateRecord (id, record ({ { "SuperNote", "edited" } })), 0);
+    EXPECT_EQ (item["supernote"].toString(), "edited");
+    EXPECT_EQ (manager->getAssetMetadata (item["mduuid"].toString())->getString ("SuperNote"), "edited");
     EXPECT_EQ (item["sourcefile"].toString(), "/sfx/door.wav");
     EXPECT_EQ (library.getTree (id), item);
 }
