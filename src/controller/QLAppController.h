@@ -722,13 +722,14 @@ public:
     /** The databases the selection can be tagged into (as a scan: never "RAM DB", a server
         library only with "scanSounds" for it); empty pointer for none. */
     std::shared_ptr<juce::StringArray> getTagTargetDatabases();
-    /** The panel's start: "Nothing selected" without a selection, else the copy behind
-        "Tagging to Database". */
-    void startTagToDatabase();
+    /** The panel's tag action: "Nothing selected" without a selection (0 written), else the
+        copy behind "Tagging to Database"; answers the records written, -1 when it failed. */
+    int startTagToDatabase();
     /** The copy's body (any thread): each selected record with the typed values into the
         target of "spotToDBdb", skipping (choice 2) or merging into (choice 1) existing records;
-        a target that does not open is told as "Unable to open database" and writes nothing. */
-    void tagToDatabase (QLFlexiProgressThread* thread, boost::shared_ptr<juce::BigInteger> selection);
+        a target that does not open is told as "Unable to open database" and writes nothing.
+        Answers the records written (added or updated), -1 when the target did not open. */
+    int tagToDatabase (QLFlexiProgressThread* thread, boost::shared_ptr<juce::BigInteger> selection);
     /** A database of the lists by display name: a server one ("Ω " and the name) only over the
         connected shared connection; null, with the reason in error when selecting it failed. */
     SharedDatabase openTagTarget (const juce::String& displayName, juce::String& error);

@@ -60,7 +60,7 @@ struct ContentServicesWindow : public ::testing::Test
     }
 };
 
-TEST_F (ContentServicesWindow, TheRecButtonPathDisplayAndSpottingReloadWorkThroughTheController)
+TEST_F (ContentServicesWindow, TheRecButtonPathDisplayAndSpottingSwapWorkThroughTheController)
 {
     MainWindow window;
     auto* content = window.getContent();
@@ -84,12 +84,14 @@ TEST_F (ContentServicesWindow, TheRecButtonPathDisplayAndSpottingReloadWorkThrou
     path.resolveAndReport ("/sounds/Effects");
     EXPECT_TRUE (test.log.contains ("/sounds/Effects/*")) << test.log.lines().joinIntoString ("\n");
 
-    // The spotting panel changed the library behind the controller's back: a reload recounts it.
-    addRecord (*database, 2);
+    // The spotting panel's swap toggle swaps the spot list into the browser and back.
     auto* spotting = dynamic_cast<QLSpottingContent*> (content->getBrowserTabs()->getTabContentComponent (3));
     ASSERT_NE (spotting, nullptr);
-    spotting->reloadRequested (false);
-    EXPECT_EQ ((int) app->temp["dbrecordcount"], 3);
+    spotting->swapFolderToggled (true);
+    EXPECT_TRUE (controller->isSpotDatabaseActive());
+    spotting->swapFolderToggled (false);
+    EXPECT_FALSE (controller->isSpotDatabaseActive());
+    EXPECT_EQ (controller->getDatabaseController(), database);
 
     // transfer_url reaches the controller's source lookup: a local file is its own source.
     const auto file = app->getSupportFolder().getChildFile ("local.wav");

@@ -2,6 +2,7 @@
 
 #include "controller/edits/QLControllerToolPanels.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "widgets/components/QLHQDatabaseSelector.h"
 #include "spotting/services/QLSpotToDatabaseComponent.h"
 
 namespace qltest
@@ -38,12 +39,24 @@ struct ControllerTagToDatabase : public ControllerEdits
         return team->recordCount();
     }
 
-    void tagSelection (int choice, const juce::String& target = "Team")
+    int tagSelection (int choice, const juce::String& target = "Team")
     {
         auto& prefs = QLApplication::getInstance()->extraPrefs;
         prefs.setProperty ("spotToDBChoice", choice, nullptr);
         prefs.setProperty ("spotToDBdb", target, nullptr);
-        controller().tagToDatabase (nullptr, controller().getSelectedRecIDs());
+        return controller().tagToDatabase (nullptr, controller().getSelectedRecIDs());
+    }
+
+    /** A choice row of the panel with the value checked. */
+    void checkValue (const juce::String& field, const juce::String& value)
+    {
+        auto rows = panel().getRows();
+        juce::ValueTree row ("item"), choice ("item");
+        row.setProperty ("name", field, nullptr);
+        choice.setProperty ("name", value, nullptr);
+        row.appendChild (choice, nullptr);
+        rows.appendChild (row, nullptr);
+        choice.setProperty ("checked", true, nullptr);
     }
 
     QLSpotToDatabaseComponent& panel()  { return *controller().getToolPanels().spotToDatabasePanel; }
@@ -68,14 +81,14 @@ TEST_F (ControllerTagToDatabase, SkipLeavesAnExistingRecordAndUpdateMergesTheTag
     prepareXServer();
     openLibraries();
     controller().showTagToDatabaseWindow();
-    panel().setEntry ("Category", "Project");
+    checkValue ("Category", "Project");
     content.table.selectRangeOfRows (0, 1);
 
-    tagSelection (2);   // Skip if Exists
+    EXPECT_EQ (tagSelection (2), 1);   // Skip if Exists: only the new one is written
     EXPECT_EQ (teamCount(), 2);
     EXPECT_EQ (team->getFieldForRecID (existingID, "Category"), "Existing");
 
-    tagSelection (1);   // Update Tags if Exists
+    EXPECT_EQ (tagSelection (1), 2);   // Update Tags if Exists
     EXPECT_EQ (teamCount(), 2);
     EXPECT_EQ (team->getFieldForRecID (existingID, "Category"), "Project");
     EXPECT_EQ (alerts.count(), 0);
@@ -89,7 +102,7 @@ TEST_F (ControllerTagToDatabase, ATargetThatDoesNotOpenIsToldAndNothingIsWritten
     content.table.selectRangeOfRows (0, 2);
     LogCapture log;
 
-    tagSelection (1, "No Such Library/..");
+    EXPECT_EQ (tagSelection (1, "No Such Library/.."), -1);
 
     ASSERT_EQ (alerts.count(), 1);
     EXPECT_EQ (alerts.alerts()[0].title, "Unable to open database");
@@ -109,13 +122,14 @@ TEST_F (ControllerTagToDatabase, NothingSelectedIsToldAndTheWindowKeepsItsEntrie
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Tag to Database");
     EXPECT_TRUE (window->isVisible());
-    EXPECT_TRUE (panel().getTargetDatabases().contains ("Team"));
+    EXPECT_EQ (panel().getDatabaseSelector().getText(), QLApplication::getInstance()->extraPrefs["spotToDBdb"].toString());
 
-    panel().setEntry ("Category", "Kept");
-    panel().startRequested();
+    checkValue ("Category", "Kept");
+    panel().runTagAction();
     ASSERT_EQ (alerts.count(), 1);
     EXPECT_EQ (alerts.alerts()[0].title, "Nothing selected");
     EXPECT_EQ (alerts.alerts()[0].text, "Select some records in the main results and try again.");
+    EXPECT_EQ (panel().getLastNotice(), "Tagged:0");
 
     c.showTagToDatabaseWindow();
     EXPECT_FALSE (window->isVisible());
@@ -124,7 +138,7 @@ TEST_F (ControllerTagToDatabase, NothingSelectedIsToldAndTheWindowKeepsItsEntrie
     EXPECT_EQ (c.spotToDBWindow.get(), window);
     auto entries = panel().collectEntries();
     ASSERT_NE (entries, nullptr);
-    EXPECT_EQ (entries->getString ("Category"), "Kept");
+    EXPECT_EQ ((*entries)["Category"], "Kept");
 
     // The selection count follows the results table.
     content.table.selectRangeOfRows (0, 1);

@@ -116,14 +116,15 @@ void TrellisContent::installSpottingCallbacks()
         return lookup != nullptr ? lookup (storedPath) : juce::String();
     };
     spottingContent->setCommandManager (HQInitializer::getCommandManager());
-    spottingContent->conversionFactory = [] { return makeSpottingConversion(); };
-    spottingContent->selectedRecords = [this] { return getSelectedRecordsForSpotting(); };
-    connections.emplace_back (spottingContent->reloadRequested.connect ([] (bool)
+    spottingContent->transferOptionsProvider = [] { return makeSpottingConversion(); };
+    spottingContent->draggedRecordsProvider = [this] { return getSelectedRecordsForSpotting(); };
+    // Only the swap itself does what the toggle shows, in either direction.
+    connections.emplace_back (spottingContent->swapFolderToggled.connect ([] (bool)
     {
-        if (auto& reload = TrellisContentServiceHooks::get().reloadDatabase)
-            reload();
+        if (auto& toggle = TrellisContentServiceHooks::get().toggleSpotDatabase)
+            toggle();
     }));
-    connections.emplace_back (spottingContent->stopRequested.connect ([]
+    connections.emplace_back (spottingContent->beforeTransfer.connect ([]
     {
         if (auto& stop = TrellisContentServiceHooks::get().stopPlayback)
             stop();

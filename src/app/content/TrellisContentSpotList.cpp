@@ -1,8 +1,15 @@
 #include "app/content/TrellisContent.h"
 
+#include "spotting/services/QLSpottingContent.h"
 #include "spotting/services/QLTreeBase.h"
 
 juce::ValueTree TrellisContent::getSpotListTree()
 {
     return spotRoot != nullptr ? spotRoot->getNode() : juce::ValueTree();
+}
+
+void TrellisContent::endSpotFolderSwap()
+{
+    if (spottingContent != nullptr)
+        spottingContent->refresh();
 }

@@ -37,6 +37,8 @@ struct TrellisContentServiceHooks
     /** Where a spot item's stored source path is read now: the file, its relinked file, or empty. */
     std::function<juce::String (const juce::String& storedPath)> sourcePathForSpotItem;
     std::function<void()> reloadDatabase;
+    /** The spotting panel's swap toggle: the spot folder into the browser, or back. */
+    std::function<void()> toggleSpotDatabase;
     std::function<void()> stopPlayback;
     /** Loads a sound chosen in the spotting panel or the transfer history and plays it from its
         in point; an empty sound loads nothing. */

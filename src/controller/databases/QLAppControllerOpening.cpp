@@ -163,7 +163,11 @@ bool QLAppController::openDatabase (const juce::String& name, DatabaseType type)
     // The spot list may be showing in place of a library: that library comes back first (with
     // its own announcement), so that closing below releases it and not the spot database.
     if (stashedDatabase != nullptr)
+    {
         restoreStashedDatabase();
+        if (content != nullptr)
+            content->endSpotFolderSwap();
+    }
 
     // The filters belong to the library being left. They go without a notification: one would
     // search that library again just before it closes and overwrite the result list that

@@ -54,6 +54,11 @@ void QLAppController::installContentServiceHooks()
         if (auto* controller = QLAppController::getInstanceWithoutCreating())
             controller->reloadDatabase();
     };
+    hooks.toggleSpotDatabase = []
+    {
+        if (auto* controller = QLAppController::getInstanceWithoutCreating())
+            controller->toggleSpotDatabase();
+    };
     hooks.playChosenItem = [] (const playerAttributes& sound)
     {
         if (auto* controller = QLAppController::getInstanceWithoutCreating())

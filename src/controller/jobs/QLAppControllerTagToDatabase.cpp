@@ -60,6 +60,14 @@ std::shared_ptr<juce::StringArray> QLAppController::getTagTargetDatabases()
     return getScanTargetDatabases();
 }
 
+namespace
+{
+std::shared_ptr<juce::StringArray> toSharedList (const boost::shared_ptr<juce::StringArray>& names)
+{
+    return names != nullptr ? std::make_shared<juce::StringArray> (*names) : nullptr;
+}
+}
+
 void QLAppController::showTagToDatabaseWindow()
 {
     auto& panels = getToolPanels();
@@ -70,30 +78,28 @@ void QLAppController::showTagToDatabaseWindow()
             resultsListModel != nullptr ? &resultsListModel->getUndoManager() : nullptr);
         auto* panel = panels.spotToDatabasePanel.get();
 
-        panel->startRequested.connect ([this] { startTagToDatabase(); });
-        panel->targetChosen.connect ([this, panel] (const juce::String& name)
+        panel->tagAction = [this] { return startTagToDatabase(); };
+        panel->targetDatabaseChanged = [this, panel] (const juce::String& name)
         {
             juce::String error;
-            if (auto target = openTagTarget (name, error))
-            {
-                juce::StringArray facets;
-                if (const auto names = target->getFacetTableNames())
-                    for (auto& facet : *names)
-                        if (! facet.startsWith ("_") && facet != "Pathname")
-                            facets.add (facet);
-                panel->setFacetFields (facets);
+            auto target = openTagTarget (name, error);
+            if (target == nullptr)
+                return;
 
-                if (const auto columns = target->getTextColumnNames())
-                    panel->setTextColumns (*columns);
-            }
-        });
-        panel->facetValuesWanted.connect ([this] (const juce::String& field) -> boost::shared_ptr<juce::StringArray>
+            auto facets = std::make_shared<juce::StringArray>();
+            if (const auto names = target->getFacetTableNames())
+                for (auto& facet : *names)
+                    if (! facet.startsWith ("_") && facet != "Pathname")
+                        facets->add (facet);
+
+            panel->setFacetFieldNames (facets);
+            panel->setFieldList (toSharedList (target->getTextColumnNames()));
+        };
+        panel->valuesForFieldProvider = [this] (const juce::String& field) -> std::shared_ptr<juce::StringArray>
         {
-            if (currentDatabase == nullptr)
-                return {};
-            // The facet's values among the current results.
-            return currentDatabase->getFacetValuesForResults (field);
-        });
+            // The field's values in the library that is open now.
+            return currentDatabase != nullptr ? toSharedList (currentDatabase->getFacetValuesForResults (field)) : nullptr;
+        };
 
         panels.selectionCountConnection = selectionChangedSignal.connect ([this, panel]
         {
@@ -112,8 +118,7 @@ void QLAppController::showTagToDatabaseWindow()
     }
 
     auto* panel = panels.spotToDatabasePanel.get();
-    if (const auto targets = getTagTargetDatabases())
-        panel->setTargetDatabases (*targets);
+    panel->setTargetDatabase (getTagTargetDatabases());
 
     if (spotToDBWindow->isVisible())
     {
@@ -127,34 +132,35 @@ void QLAppController::showTagToDatabaseWindow()
 
     panels.targetListConnection = databaseSelected.connect ([this, panel] (QLDatabaseController*, DatabaseType)
     {
-        if (const auto targets = getTagTargetDatabases())
-            panel->setTargetDatabases (*targets);
+        panel->setTargetDatabase (getTagTargetDatabases());
     });
 }
 
-void QLAppController::startTagToDatabase()
+int QLAppController::startTagToDatabase()
 {
     auto selection = getSelectedRecIDs();
     if (selection == nullptr || selection->isZero())
     {
         QLAlertPresenter::showMessage (TRANS ("Nothing selected"), TRANS ("Select some records in the main results and try again."));
-        return;
+        return 0;
     }
 
     stopPlayback();
 
+    int written = -1;
     QLFlexiProgressThread job (TRANS ("Tagging to Database"), true);
-    job.body = [this, selection] (QLFlexiProgressThread* thread) { tagToDatabase (thread, selection); };
+    job.body = [this, selection, &written] (QLFlexiProgressThread* thread) { written = tagToDatabase (thread, selection); };
     job.runThread (juceThreadPriority (8));
+    return written;
 }
 
-void QLAppController::tagToDatabase (QLFlexiProgressThread* thread, boost::shared_ptr<juce::BigInteger> selection)
+int QLAppController::tagToDatabase (QLFlexiProgressThread* thread, boost::shared_ptr<juce::BigInteger> selection)
 {
     auto* panel = toolPanels != nullptr ? toolPanels->spotToDatabasePanel.get() : nullptr;
     jassert (panel != nullptr);
     auto source = currentDatabase;
     if (panel == nullptr || selection == nullptr || selection->isZero() || source == nullptr)
-        return;
+        return -1;
 
     const int count = selection->countNumberOfSetBits();
     const auto tags = panel->collectEntries();
@@ -168,25 +174,25 @@ void QLAppController::tagToDatabase (QLFlexiProgressThread* thread, boost::share
     auto target = openTagTarget (name, error);
     if (target == nullptr)
     {
-        if (error.isNotEmpty())
-        {
-            juce::Logger::writeToLog ("Open DB Error");
-            QLAlertPresenter::showMessage (TRANS ("Unable to open database"),
-                                           TRANS ("This shouldn't have happened, but the database:") + name + TRANS (" could not be opened"));
-        }
-        return;
+        juce::Logger::writeToLog ("Open DB Error");
+        QLAlertPresenter::showMessage (TRANS ("Unable to open database"),
+                                       TRANS ("This shouldn't have happened, but the database:") + name + TRANS (" could not be opened"));
+        return -1;
     }
 
     const int mode = choice == 1 ? 2 : 0;
-    int done = 0;
+    int done = 0, written = 0;
 
     for (int id = selection->findNextSetBit (0); id >= 0; id = selection->findNextSetBit (id + 1))
     {
         if (auto record = source->getMetadataForRecID (id, false, true))
         {
             if (tags != nullptr)
-                record->addEntriesFrom (*tags);
-            target->addRecord (record, true, mode, false);
+                for (const auto& key : tags->getAllKeys())
+                    record->setString (tags->getValue (key, {}), key);
+
+            if (target->addRecord (record, true, mode, false) > 0)
+                ++written;
         }
 
         ++done;
@@ -199,4 +205,5 @@ void QLAppController::tagToDatabase (QLFlexiProgressThread* thread, boost::share
     }
 
     target->removeOrphanTags (boost::make_shared<juce::StringArray>());
+    return written;
 }

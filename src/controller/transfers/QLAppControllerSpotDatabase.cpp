@@ -18,7 +18,7 @@
     The spot list shown as a database. Showing it puts the in-memory "Spot DB" in place of the
     current library, which is kept aside (stashed) until the user toggles back or opens another
     database; the spot database is refilled from the content's spot-list tree at every showing
-    and not kept in step with the list while it shows.
+    and its records' edits are carried back into the items they were made from.
 */
 
 namespace
@@ -70,7 +70,7 @@ void QLAppController::showSpotDatabase()
     switchToSpotDatabase();
 
     spot->clearLibrary();
-    spot->clearSpotItems();
+    spot->clear();
 
     if (databaseOptions != nullptr)
         databaseOptions->dropTables();
@@ -164,8 +164,9 @@ void QLAppController::addSpotTreeToDatabase (QLSQLiteController& spotDatabaseCon
 
     const int recordId = spotDatabaseController.addRecord (record, false, 0, false);
 
+    // The registry shares the list's own tree, so edits of the record reach the item.
     if (recordId > 0)
-        spotDatabaseController.setSpotItem (recordId, record->toVar());
+        spotDatabaseController.setTree (recordId, node);
 }
 
 boost::shared_ptr<QLCFDictionary> QLAppController::metadataForSpotItem (juce::ValueTree node)

@@ -18,7 +18,7 @@
 
 class QLSQLite;
 class SQLiteStatement;
-class QLSpotItems;
+class QLSpotViewHolder;
 class QLLibraryOrderCache;
 struct lua_State;
 
@@ -150,10 +150,14 @@ public:
     void addLocalisedCategoryColumns() override;
     juce::Result buildIXMLFields();
     void addSpotColumns();
-    void setSpotItem (int recordId, const juce::var& item);
-    void clearSpotItems();
-    juce::var getSpotItem (int recordId);
-    Record getSpotItemMetadata (int recordId);
+    /** The registry of the spot items a swapped-in folder's records were made from (made by
+        addSpotColumns); null for any other controller, which is a caller error. */
+    QLSpotViewHolder* getSpotViewHolder() noexcept;
+    void setTree (int recordId, const juce::ValueTree& tree);
+    /** Empties the spot-item registry. */
+    void clear();
+    juce::ValueTree getTree (int recordId);
+    Record spotItemMetadataForRecord (int recordId);
 
     //==============================================================================================
     // Result selections and facet-value queries
@@ -371,7 +375,7 @@ public:
     juce::StringArray rdbFields;
     juce::HashMap<juce::String, boost::shared_ptr<SQLiteStatement>> statementCache { 101 };
     juce::CriticalSection statementCacheLock;
-    std::unique_ptr<QLSpotItems> spotItems;
+    std::unique_ptr<QLSpotViewHolder> spotItems;
     /** The last listing of the whole library in library order (see QLLibraryOrderCache). */
     std::shared_ptr<QLLibraryOrderCache> libraryOrderCache;
     // The record writer's last insert columns and their statement text, and its facet texts.

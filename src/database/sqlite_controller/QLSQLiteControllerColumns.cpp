@@ -3,7 +3,7 @@
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "scripting/services/QLLua.h"
-#include "spotting/services/QLSpotItems.h"
+#include "spotting/services/QLSpotViewHolder.h"
 
 #include <lua.hpp>
 
@@ -137,49 +137,36 @@ void QLSQLiteController::addSpotColumns()
     storeCache (columnNamesCache, {});
     storeCache (textColumnNamesCache, {});
     storeCache (facetTableNamesCache, {});
-    spotItems = std::make_unique<QLSpotItems>();
+    spotItems = std::make_unique<QLSpotViewHolder>();
 }
 
-void QLSQLiteController::setSpotItem (int recordId, const juce::var& item)
+QLSpotViewHolder* QLSQLiteController::getSpotViewHolder() noexcept
 {
-    if (spotItems == nullptr)
-    {
-        jassertfalse;
-        return;
-    }
-
-    spotItems->set (recordId, item);
+    // Only the controller of a swapped-in folder has one; asking any other is a caller error.
+    jassert (spotItems != nullptr);
+    return spotItems.get();
 }
 
-void QLSQLiteController::clearSpotItems()
+void QLSQLiteController::setTree (int recordId, const juce::ValueTree& tree)
 {
-    if (spotItems == nullptr)
-    {
-        jassertfalse;
-        return;
-    }
-
-    spotItems->clear();
+    if (auto* holder = getSpotViewHolder())
+        holder->setTree (recordId, tree);
 }
 
-juce::var QLSQLiteController::getSpotItem (int recordId)
+void QLSQLiteController::clear()
 {
-    if (spotItems == nullptr)
-    {
-        jassertfalse;
-        return {};
-    }
-
-    return spotItems->get (recordId);
+    if (auto* holder = getSpotViewHolder())
+        holder->clear();
 }
 
-QLDatabaseController::Record QLSQLiteController::getSpotItemMetadata (int recordId)
+juce::ValueTree QLSQLiteController::getTree (int recordId)
 {
-    if (spotItems == nullptr)
-    {
-        jassertfalse;
-        return {};
-    }
+    auto* holder = getSpotViewHolder();
+    return holder != nullptr ? holder->getTree (recordId) : juce::ValueTree();
+}
 
-    return spotItemToMetadata (spotItems->get (recordId));
+QLDatabaseController::Record QLSQLiteController::spotItemMetadataForRecord (int recordId)
+{
+    auto* holder = getSpotViewHolder();
+    return holder != nullptr ? holder->spotItemMetadataForRecord (recordId) : nullptr;
 }

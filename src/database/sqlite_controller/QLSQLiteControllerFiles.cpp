@@ -4,7 +4,7 @@
 
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
-#include "spotting/services/QLSpotItems.h"
+#include "spotting/services/QLSpotViewHolder.h"
 #include "tags/services/MultiTagsModule.h"
 
 QLSQLiteController::QLSQLiteController()

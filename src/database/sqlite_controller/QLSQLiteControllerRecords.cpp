@@ -4,7 +4,7 @@
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "spotting/services/QLSpotItems.h"
+#include "spotting/services/QLSpotViewHolder.h"
 #include "waveform/services/QLPathHash.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "search/metatags/QLEditComponent.h"
 
-#include "search/metatags/ModalSpotTextEditor.h"
+#include "widgets/components/ModalSpotTextEditor.h"
 
 QLEditComponent::QLEditComponent (const juce::ValueTree& child)
     : item (child)

@@ -1,215 +1,382 @@
 #include "spotting/services/QLSpotToDatabaseComponent.h"
 
 #include "app/services/QLApplication.h"
-#include "foundation/values/QLCFDictionary.h"
+#include "app/services/QLCustomization.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/flex/QLFlexNode.h"
+#include "spotting/services/QLSpotToDatabaseTree.h"
+#include "spotting/services/QLSpotToDatabaseTreeItem.h"
+#include "widgets/buttons/QLHelpButton.h"
+#include "widgets/buttons/QLInterfaceButton.h"
+#include "widgets/components/ModalSpotTextEditor.h"
 #include "widgets/components/QLHQDatabaseSelector.h"
+#include "widgets/layout/QLYogaLayout.h"
+#include "widgets/prefs/QLPrefsFonts.h"
 
-#include <boost/make_shared.hpp>
-
-#include <algorithm>
+namespace assign = QLSpotToDatabaseTree;
 
 namespace
 {
-    const juce::Identifier nameId ("name"), checkedId ("checked"), renameId ("rename");
     constexpr int maxRecentFiles = 5;
+    const juce::Colour captionColour (0xffd3d3d3);
 
-    juce::ValueTree newChoice (const juce::String& name, juce::UndoManager* undo)
+    juce::ValueTree extraPrefs()
     {
-        juce::ValueTree choice ("item");
-        choice.setProperty (nameId, name, undo);
-        return choice;
+        return QLApplication::getInstance()->extraPrefs;
     }
 
-    juce::var nodeToJson (const juce::ValueTree& node)
+    void panelAssertion (const char* what, int line)
     {
-        auto* object = new juce::DynamicObject();
-        object->setProperty (nameId, node[nameId]);
-        object->setProperty (checkedId, (bool) node.getProperty (checkedId, false));
-
-        juce::Array<juce::var> children;
-        for (const auto& child : node)
-            children.add (nodeToJson (child));
-        object->setProperty ("children", children);
-        return juce::var (object);
+        juce::Logger::writeToLog (juce::String ("JUCE Assertion failure in QLSpotToDatabaseComponent.cpp:") + juce::String (line)
+                                  + ": " + what);
     }
 
-    juce::ValueTree nodeFromJson (const juce::var& value)
+    bool hasRowNamed (const juce::ValueTree& list, const juce::String& name)
     {
-        juce::ValueTree node ("item");
-        node.setProperty (nameId, value[nameId].toString(), nullptr);
-        if (value.hasProperty (checkedId))
-            node.setProperty (checkedId, (bool) value[checkedId], nullptr);
-
-        if (const auto* children = value["children"].getArray())
-            for (const auto& child : *children)
-                node.appendChild (nodeFromJson (child), nullptr);
-        return node;
+        return list.getChildWithProperty (assign::nameId, name).isValid();
     }
 
-    void sortLevel (juce::ValueTree node, juce::UndoManager* undo)
+    QLFlexNode* addNode (QLFlexNode* parent, juce::Component* component = nullptr)
     {
-        struct ByName
-        {
-            int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
-            {
-                return compareSpotChoiceNames (a[nameId].toString(), b[nameId].toString());
-            }
-        } byName;
-
-        node.sort (byName, undo, true);
-        for (auto child : node)
-            sortLevel (child, undo);
+        return parent->appendNewChild (component);
     }
 
-    void untick (juce::ValueTree node)
+    QLFlexNode* addRow (QLFlexNode* parent, float height)
     {
-        for (auto child : node)
-        {
-            child.setProperty (checkedId, false, nullptr);
-            untick (child);
-        }
+        auto* row = addNode (parent);
+        row->setFlexDirection (QLFlexNode::Direction::Row);
+        row->setHeight (height);
+        return row;
     }
-}
-
-int compareSpotChoiceNames (const juce::String& a, const juce::String& b)
-{
-    // Runs of digits compare as numbers, everything else character by character.
-    auto p = a.getCharPointer(), q = b.getCharPointer();
-
-    while (! p.isEmpty() && ! q.isEmpty())
-    {
-        if (juce::CharacterFunctions::isDigit (*p) && juce::CharacterFunctions::isDigit (*q))
-        {
-            juce::String da, db;
-            while (juce::CharacterFunctions::isDigit (*p)) da += *p++;
-            while (juce::CharacterFunctions::isDigit (*q)) db += *q++;
-            da = da.trimCharactersAtStart ("0");
-            db = db.trimCharactersAtStart ("0");
-            if (da.length() != db.length())
-                return da.length() < db.length() ? -1 : 1;
-            if (const int c = da.compare (db); c != 0)
-                return c < 0 ? -1 : 1;
-            continue;
-        }
-
-        const auto ca = *p++, cb = *q++;
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-
-    return p.isEmpty() ? (q.isEmpty() ? 0 : -1) : 1;
 }
 
 QLSpotToDatabaseComponent::QLSpotToDatabaseComponent (juce::UndoManager* undo)
-    : databaseSelector (std::make_unique<QLHQDatabaseSelector>()),
-      optionsButton (std::make_unique<juce::TextButton> ("spotoptions")),
-      undoManager (undo)
+    : undoManager (undo),
+      databaseSelector (std::make_unique<QLHQDatabaseSelector>()),
+      layout (nullptr, &QLFlexNode::freeRecursive)
 {
-    addAndMakeVisible (*databaseSelector);
-    databaseSelector->onDatabaseChosen = [this] (const juce::PopupMenu::Item& item) { chooseTargetDatabase (item.text, true); };
+    treeView.setIndentSize (15);
+    treeView.setRootItemVisible (false);
+    treeView.setWantsKeyboardFocus (false);
+    addAndMakeVisible (treeView);
 
-    optionsButton->setButtonText (TRANS ("Options"));
-    optionsButton->onClick = [this] { showOptionsMenu(); };
+    addAndMakeVisible (*databaseSelector);
+    databaseSelector->onDatabaseChosen = [this] (const juce::PopupMenu::Item& item) { databaseSelected (item.text, true); };
+
+    const auto caption = [this] (juce::Label& label, const juce::String& name, const juce::String& text, juce::Font font,
+                                 juce::Justification justification)
+    {
+        label.setName (name);
+        label.setText (text, juce::dontSendNotification);
+        label.setFont (font);
+        label.setColour (juce::Label::textColourId, captionColour);
+        label.setJustificationType (justification);
+        addAndMakeVisible (label);
+    };
+    caption (dbLabel, "dbLabel", TRANS ("TARGET DATABASE") + ":", QLPrefsFonts::rowFont (15.0f), juce::Justification::centredRight);
+    caption (behaviourLabel, "behavior", TRANS ("DUPLICATE BEHAVIOR") + ":", QLPrefsFonts::rowFont (15.0f),
+             juce::Justification::centredRight);
+    caption (fieldsLabel, "spotNotesLabel", TRANS ("ASSIGN TO FIELDS"), QLPrefsFonts::helpFont (12.0f), juce::Justification::centred);
+    caption (selectLabel, "selectLabel", {}, QLPrefsFonts::helpFont (12.0f), juce::Justification::centredLeft);
+
+    behaviourBox.addItem (TRANS ("Update Tags if Exists"), 1);
+    behaviourBox.addItem (TRANS ("Skip if Exists"), 2);
+    addAndMakeVisible (behaviourBox);
+
+    optionsButton = std::make_unique<QLInterfaceButton> ("spotoptions", false);
+    QLInterfaceButtonStyle style;
+    style.normalPath = QLCustomization::getInstance()->getPath ("menu");
+    style.toggledOnColour = 0xff8ce8fc;
+    style.fillColour = 0xffffffff;
+    style.width = style.height = 15;
+    style.insetTop = style.insetLeft = style.insetBottom = style.insetRight = 1;
+    style.placement = juce::Justification::centred;
+    optionsButton->setStyle (style, false);
+    optionsButton->addListener (this);
     addAndMakeVisible (*optionsButton);
+
+    addButton.setButtonText (TRANS ("ADD"));
+    addButton.setName ("ADD");
+    addButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
+    addButton.addListener (this);
+    addAndMakeVisible (addButton);
+
+    helpButton = std::make_unique<QLHelpButton> ("tagtodatabase", juce::Colour (0xffadd8e6));
+    addAndMakeVisible (*helpButton);
+
+    bubble = std::make_unique<juce::BubbleMessageComponent> (150);
+    addChildComponent (*bubble);
+
+    loadRows();
+    setSelectedCount (0);
+
+    behaviourValue.referTo (behaviourBox.getSelectedIdAsValue());
+    behaviourBox.setSelectedId ((int) extraPrefs().getProperty ("spotToDBChoice", 1), juce::dontSendNotification);
+    behaviourValue.addListener (this);
+
+    buildLayout();
 }
 
-void QLSpotToDatabaseComponent::resized()
+QLSpotToDatabaseComponent::~QLSpotToDatabaseComponent()
 {
-    auto top = getLocalBounds().removeFromTop (30).reduced (4);
-    optionsButton->setBounds (top.removeFromRight (80));
-    databaseSelector->setBounds (top.removeFromRight (juce::jmin (240, top.getWidth())));
+    cancelPendingUpdate();
+    rows.removeListener (this);
+    treeView.setRootItem (nullptr);
+    behaviourValue.removeListener (this);
+    tagAction = nullptr;
+    targetDatabaseChanged = nullptr;
+    valuesForFieldProvider = nullptr;
+
+    if (renameEditor != nullptr)
+        renameEditor->exitModalState (0);
 }
 
 //==============================================================================
-void QLSpotToDatabaseComponent::clearSelections()
+void QLSpotToDatabaseComponent::loadRows()
 {
-    untick (entriesTree);
-}
+    auto prefs = extraPrefs();
+    const auto snapshot = prefs.getChildWithName ("spotToDBSnapshot");
 
-juce::var QLSpotToDatabaseComponent::entriesToJson() const
-{
-    juce::Array<juce::var> fields;
-    for (const auto& field : entriesTree)
-        fields.add (nodeToJson (field));
-    return fields;
-}
-
-bool QLSpotToDatabaseComponent::importList (const juce::File& file)
-{
-    juce::var parsed;
-    const auto result = juce::JSON::parse (file.loadFileAsString(), parsed);
-
-    if (result.failed() || parsed.getArray() == nullptr)
+    if (snapshot.getNumChildren() == 1)
     {
-        QLAlertPresenter::showMessage (TRANS ("Load Error"), TRANS ("The text is not in the proper format"));
-        return false;
+        if (! snapshot.getChild (0).hasType (assign::choicesType))
+            panelAssertion ("the stored rows are a choices tree", __LINE__);
+
+        rows = snapshot.getChild (0).createCopy();
     }
 
-    entriesTree.removeAllChildren (undoManager);
-    for (const auto& field : *parsed.getArray())
-        entriesTree.appendChild (nodeFromJson (field), undoManager);
-    return true;
+    juce::StringArray textEntries;
+    if (const auto tagFields = prefs.getChildWithName ("tagFields"); tagFields.isValid())
+        for (const auto& field : tagFields)
+            textEntries.add (field[assign::nameId].toString());
+    else
+        textEntries = assign::defaultTextEntryNames();
+
+    for (const auto& name : textEntries)
+    {
+        if (hasRowNamed (rows, name))
+            continue;
+
+        juce::ValueTree row (assign::itemType);
+        row.setProperty (assign::nameId, name, nullptr);
+        row.setProperty (assign::textEntryId, 1, nullptr);
+        row.appendChild (juce::ValueTree (assign::itemType), nullptr);
+        rows.appendChild (row, nullptr);
+    }
+
+    for (int i = rows.getNumChildren(); --i >= 0;)
+    {
+        const auto row = rows.getChild (i);
+        if ((int) row.getProperty (assign::textEntryId, 0) == 1 && ! textEntries.contains (row[assign::nameId].toString()))
+            rows.removeChild (i, nullptr);
+    }
+
+    templateRows = rows.createCopy();
+
+    rows.addListener (this);
+    rootItem = std::make_unique<QLSpotToDatabaseTreeItem> (rows, undoManager);
+    treeView.setRootItem (rootItem.get());
+    openTopLevelItems();
 }
 
-bool QLSpotToDatabaseComponent::exportList (const juce::File& file)
+void QLSpotToDatabaseComponent::reconcileRows()
 {
-    const auto text = juce::JSON::toString (entriesToJson(), false, 15)
-                          .replace ("\r\n", "\n").replace ("\n", "\r\n");
-    file.deleteFile();
-    if (! file.replaceWithText (text, false, false, nullptr))
-        return false;
+    if (facetFieldNames == nullptr)
+        return;
 
-    addRecentFile (file);
-    return true;
+    // Unheard, so the rows taken out keep their template rows and can come back.
+    rows.removeListener (this);
+
+    const auto isColumn = [this] (const juce::String& name) { return fieldList == nullptr || fieldList->contains (name); };
+
+    for (int i = rows.getNumChildren(); --i >= 0;)
+    {
+        const auto name = rows.getChild (i)[assign::nameId].toString();
+        if (! facetFieldNames->contains (name) && ! (fieldList != nullptr && fieldList->contains (name)))
+            rows.removeChild (i, nullptr);
+    }
+
+    for (int i = templateRows.getNumChildren(); --i >= 0;)
+    {
+        const auto row = templateRows.getChild (i);
+        const auto name = row[assign::nameId].toString();
+        const bool known = fieldList != nullptr ? isColumn (name) : facetFieldNames->contains (name);
+
+        if (known && ! hasRowNamed (rows, name))
+            rows.appendChild (row.createCopy(), nullptr);
+    }
+
+    rows.addListener (this);
+    triggerAsyncUpdate();
 }
 
-juce::ValueTree QLSpotToDatabaseComponent::recentFilesTree() const
+void QLSpotToDatabaseComponent::saveSnapshot()
 {
-    return QLApplication::getInstance()->extraPrefs.getOrCreateChildWithName ("spotdbrecents", nullptr);
+    auto snapshotHolder = extraPrefs().getOrCreateChildWithName ("spotToDBSnapshot", nullptr);
+    snapshotHolder.removeAllChildren (nullptr);
+
+    for (const auto& row : rows)
+        if (! hasRowNamed (templateRows, row[assign::nameId].toString()))
+            templateRows.appendChild (row.createCopy(), nullptr);
+
+    auto snapshot = rows.createCopy();
+    for (const auto& row : templateRows)
+        if (! hasRowNamed (rows, row[assign::nameId].toString()))
+            snapshot.appendChild (row.createCopy(), nullptr);
+
+    snapshotHolder.appendChild (snapshot, nullptr);
 }
 
-void QLSpotToDatabaseComponent::addRecentFile (const juce::File& file)
+void QLSpotToDatabaseComponent::handleAsyncUpdate()
 {
-    auto recents = recentFilesTree();
-    const auto path = file.getFullPathName();
-
-    for (int i = recents.getNumChildren(); --i >= 0;)
-        if (recents.getChild (i)["path"].toString() == path)
-            recents.removeChild (i, nullptr);
-
-    juce::ValueTree entry ("file");
-    entry.setProperty ("path", path, nullptr);
-    recents.addChild (entry, 0, nullptr);
-
-    while (recents.getNumChildren() > maxRecentFiles)
-        recents.removeChild (recents.getNumChildren() - 1, nullptr);
+    saveSnapshot();
 }
 
-std::shared_ptr<juce::StringArray> QLSpotToDatabaseComponent::getRecentFiles() const
+void QLSpotToDatabaseComponent::openTopLevelItems()
 {
-    const auto recents = recentFilesTree();
-    if (recents.getNumChildren() == 0)
-        return {};
+    if (rootItem == nullptr)
+        return;
 
-    auto paths = std::make_shared<juce::StringArray>();
-    for (const auto& entry : recents)
-        paths->add (entry["path"].toString());
-    return paths;
+    rootItem->setOpen (true);
+    for (int i = 0; i < rootItem->getNumSubItems(); ++i)
+        rootItem->getSubItem (i)->setOpen (true);
 }
 
-juce::StringArray QLSpotToDatabaseComponent::getEntryNames() const
+std::shared_ptr<juce::StringPairArray> QLSpotToDatabaseComponent::collectEntries() const
 {
-    juce::StringArray names;
-    for (const auto& field : entriesTree)
-        names.add (field[nameId].toString());
-    return names;
+    return QLSpotToDatabaseTree::collectEntries (rows);
 }
 
-void QLSpotToDatabaseComponent::sortEntries()
+//==============================================================================
+void QLSpotToDatabaseComponent::setSelectedCount (int count)
 {
-    sortLevel (entriesTree, undoManager);
+    selectedCount = count;
+    selectLabel.setText (TRANS ("Selected") + ": " + juce::String (count), juce::dontSendNotification);
+}
+
+void QLSpotToDatabaseComponent::setTargetDatabase (NameList names)
+{
+    databaseNames = std::move (names);
+    databaseSelector->setDatabaseNames (databaseNames);
+
+    if (databaseNames == nullptr || databaseNames->isEmpty())
+        return;
+
+    auto prefs = extraPrefs();
+    auto chosen = prefs.getProperty ("spotToDBdb").toString();
+
+    if (chosen.isEmpty() || ! databaseNames->contains (chosen))
+    {
+        chosen = (*databaseNames)[0];
+        prefs.setProperty ("spotToDBdb", chosen, nullptr);
+    }
+
+    databaseSelector->setText (chosen);
+    databaseSelected (databaseSelector->getText(), false);
+}
+
+void QLSpotToDatabaseComponent::databaseSelected (const juce::String& name, bool chosenByUser)
+{
+    databaseSelector->setText (name);
+    databaseSelector->repaint();
+
+    if (chosenByUser)
+        extraPrefs().setProperty ("spotToDBdb", name, nullptr);
+
+    if (targetDatabaseChanged != nullptr)
+        targetDatabaseChanged (name);
+}
+
+void QLSpotToDatabaseComponent::setFacetFieldNames (NameList names)
+{
+    facetFieldNames = names != nullptr ? std::make_shared<juce::StringArray> (*names) : nullptr;
+
+    if (facetFieldNames != nullptr)
+        facetFieldNames->sort (true);
+}
+
+void QLSpotToDatabaseComponent::setFieldList (NameList names)
+{
+    fieldList = std::move (names);
+    reconcileRows();
+}
+
+//==============================================================================
+void QLSpotToDatabaseComponent::buttonClicked (juce::Button* button)
+{
+    triggerAsyncUpdate();
+
+    if (button == &addButton)
+        runTagAction();
+    else if (button == optionsButton.get())
+        showOptionsMenu();
+}
+
+void QLSpotToDatabaseComponent::runTagAction()
+{
+    if (tagAction == nullptr)
+        return;
+
+    const int written = tagAction();
+
+    // A write that failed says so itself; a count would claim records it never wrote.
+    if (written < 0)
+        return;
+
+    lastNotice = TRANS ("Tagged") + ":" + juce::String (written);
+    bubble->showAt (&addButton, juce::AttributedString (lastNotice), 1000, true, false);
+}
+
+void QLSpotToDatabaseComponent::valueChanged (juce::Value& value)
+{
+    if (value.refersToSameSourceAs (behaviourValue))
+        extraPrefs().setProperty ("spotToDBChoice", (int) value.getValue(), nullptr);
+}
+
+//==============================================================================
+void QLSpotToDatabaseComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property == assign::checkedId && (bool) tree.getProperty (assign::checkedId, false))
+    {
+        assign::applyCheckRule (tree, undoManager);
+    }
+    else if (property == assign::renameId && (int) tree.getProperty (assign::renameId, 0) == 1)
+    {
+        if (auto* item = findItem (tree))
+            startRename (item);
+        else
+            panelAssertion ("a row shows the node to rename", __LINE__);
+
+        tree.removeProperty (assign::renameId, undoManager);
+    }
+    else if (property == assign::nameId)
+    {
+        assign::sortChildrenByName (tree.getParent(), nullptr);
+    }
+
+    triggerAsyncUpdate();
+}
+
+void QLSpotToDatabaseComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+{
+    triggerAsyncUpdate();
+}
+
+void QLSpotToDatabaseComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    // A field the user deleted is not brought back by a later target.
+    if (parent == rows)
+        for (int i = templateRows.getNumChildren(); --i >= 0;)
+            if (templateRows.getChild (i)[assign::nameId] == child[assign::nameId])
+                templateRows.removeChild (i, nullptr);
+
+    triggerAsyncUpdate();
+}
+
+void QLSpotToDatabaseComponent::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+{
+    triggerAsyncUpdate();
 }
 
 //==============================================================================
@@ -217,27 +384,27 @@ juce::PopupMenu QLSpotToDatabaseComponent::buildOptionsMenu() const
 {
     juce::PopupMenu menu;
 
-    if (assignableFields != nullptr)
+    if (facetFieldNames != nullptr)
     {
-        const auto listed = getEntryNames();
         juce::PopupMenu fields;
-        for (int i = 0; i < assignableFields->size(); ++i)
-            if (! listed.contains ((*assignableFields)[i]))
-                fields.addItem (100 + i, (*assignableFields)[i]);
+        for (int i = 0; i < facetFieldNames->size(); ++i)
+            if (! hasRowNamed (rows, (*facetFieldNames)[i]))
+                fields.addItem (firstNewField + i, (*facetFieldNames)[i]);
         menu.addSubMenu (TRANS ("New Field to Assign"), fields);
     }
 
-    menu.addItem (1, TRANS ("Clear Selections"));
-    menu.addItem (2, TRANS ("Export to Text"));
-    menu.addItem (3, TRANS ("Import List"));
+    menu.addItem (clearSelections, TRANS ("Clear Selections"));
+    menu.addItem (exportToText, TRANS ("Export to Text"));
+    menu.addItem (importList, TRANS ("Import List"));
 
-    if (const auto recents = getRecentFiles())
+    const auto recents = getRecentFiles();
+    if (! recents.isEmpty())
     {
         menu.addSeparator();
         juce::PopupMenu recent;
-        for (int i = 0; i < recents->size(); ++i)
-            if (juce::File ((*recents)[i]).existsAsFile())
-                recent.addItem (10 + i, (*recents)[i]);
+        for (int i = 0; i < recents.size(); ++i)
+            if (juce::File (recents[i]).existsAsFile())
+                recent.addItem (firstRecent + i, recents[i]);
         menu.addSubMenu (TRANS ("Open Recent"), recent);
     }
 
@@ -258,11 +425,11 @@ void QLSpotToDatabaseComponent::handleOptionsResult (int result)
 {
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 
-    if (result == 1)
+    if (result == clearSelections)
     {
-        clearSelections();
+        assign::clearChecked (rows);
     }
-    else if (result == 2)
+    else if (result == exportToText)
     {
         QLChooserRequest request;
         request.title = TRANS ("Choose save location");
@@ -273,257 +440,272 @@ void QLSpotToDatabaseComponent::handleOptionsResult (int result)
         if (const auto chosen = QLChooserPresenter::chooseOne (request); chosen != juce::File())
             exportList (chosen);
     }
-    else if (result == 3)
+    else if (result == importList)
     {
         QLChooserRequest request;
         request.title = TRANS ("Choose exported list");
         request.initialLocation = documents;
         request.patterns = "*.txt";
         if (const auto chosen = QLChooserPresenter::chooseOne (request); chosen != juce::File())
-            importList (chosen);
+            loadList (chosen);
     }
-    else if (result >= 10 && result < 100)
+    else if (result >= firstRecent && result < firstNewField)
     {
-        if (const auto recents = getRecentFiles(); recents != nullptr && juce::isPositiveAndBelow (result - 10, recents->size()))
-            importList (juce::File ((*recents)[result - 10]));
+        const auto recents = getRecentFiles();
+        if (juce::isPositiveAndBelow (result - firstRecent, recents.size()))
+            loadList (juce::File (recents[result - firstRecent]));
     }
-    else if (result >= 100 && assignableFields != nullptr && juce::isPositiveAndBelow (result - 100, assignableFields->size()))
+    else if (result >= firstNewField && facetFieldNames != nullptr
+             && juce::isPositiveAndBelow (result - firstNewField, facetFieldNames->size()))
     {
-        entriesTree.addChild (newChoice ((*assignableFields)[result - 100], undoManager), 0, undoManager);
-        sortEntries();
+        juce::ValueTree row (assign::itemType);
+        row.setProperty (assign::nameId, (*facetFieldNames)[result - firstNewField], undoManager);
+        rows.addChild (row, 0, undoManager);
+        assign::sortByName (rows, undoManager);
+        openTopLevelItems();
     }
 }
 
-void QLSpotToDatabaseComponent::chooseTargetDatabase (const juce::String& name, bool remember)
+bool QLSpotToDatabaseComponent::exportList (const juce::File& file)
 {
-    databaseSelector->setText (name);
-    databaseSelector->repaint();
-    selectedTarget = name;
+    const auto text = juce::JSON::toString (assign::toList (rows), false);
 
-    if (remember)
-        QLApplication::getInstance()->extraPrefs.setProperty ("spotToDBdb", name, nullptr);
+    // Written beside the target first: a write that fails leaves the old list whole.
+    const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    const bool written = temporary.getFile().replaceWithText (text, false, false, nullptr) && temporary.overwriteTargetFileWithTemporary();
 
-    if (databaseChosen != nullptr)
-        databaseChosen (name);
+    if (! written)
+    {
+        QLAlertPresenter::showMessage (TRANS ("Write Error"), TRANS ("Unable to write the file:") + " " + file.getFullPathName());
+        return false;
+    }
+
+    putFirstInRecents (file);
+    return true;
+}
+
+bool QLSpotToDatabaseComponent::loadList (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    juce::var parsed;
+    if (juce::JSON::parse (file.loadFileAsString(), parsed).failed())
+    {
+        QLAlertPresenter::showMessage (TRANS ("Load Error"), TRANS ("The text is not in the proper format"));
+        return false;
+    }
+
+    rows.removeAllChildren (undoManager);
+    assign::fromList (parsed, rows);
+    reconcileRows();
+    openTopLevelItems();
+    return true;
+}
+
+void QLSpotToDatabaseComponent::putFirstInRecents (const juce::File& file)
+{
+    auto recents = extraPrefs().getOrCreateChildWithName ("spotdbrecents", nullptr);
+    juce::ValueTree entry ("item");
+    entry.setProperty ("file", file.getFullPathName(), nullptr);
+    recents.addChild (entry, 0, nullptr);
+
+    while (recents.getNumChildren() > maxRecentFiles)
+        recents.removeChild (recents.getNumChildren() - 1, nullptr);
+}
+
+juce::StringArray QLSpotToDatabaseComponent::getRecentFiles() const
+{
+    juce::StringArray paths;
+    for (const auto& entry : extraPrefs().getChildWithName ("spotdbrecents"))
+        paths.add (entry["file"].toString());
+    return paths;
 }
 
 //==============================================================================
-juce::PopupMenu QLSpotToDatabaseComponent::buildRowMenu()
+QLSpotToDatabaseTreeItem* QLSpotToDatabaseComponent::findItem (const juce::ValueTree& node) const
 {
-    juce::PopupMenu menu;
-    menu.addItem (1, TRANS ("New Item"));
-    menu.addItem (2, TRANS ("Rename"));
-    menu.addItem (3, TRANS ("Delete Item"));
-    return menu;
+    return rootItem != nullptr ? rootItem->findItem (node) : nullptr;
 }
 
-void QLSpotToDatabaseComponent::handleRowMenuResult (juce::ValueTree row, int result)
+juce::TextEditor* QLSpotToDatabaseComponent::getRenameEditor() const noexcept
 {
-    auto parent = row.getParent();
-
-    if (result == 1 && parent.isValid())
-    {
-        auto choice = newChoice (TRANS ("Untitled"), undoManager);
-        parent.addChild (choice, 0, undoManager);
-        choice.setProperty (renameId, 1, nullptr);
-    }
-    else if (result == 2)
-    {
-        row.setProperty (renameId, 1, nullptr);
-    }
-    else if (result == 3 && parent.isValid())
-    {
-        parent.removeChild (row, undoManager);
-    }
+    return renameEditor.get();
 }
 
-void QLSpotToDatabaseComponent::addItemToField (juce::ValueTree field)
+void QLSpotToDatabaseComponent::startRename (QLSpotToDatabaseTreeItem* item)
 {
-    auto choice = newChoice (TRANS ("Untitled Item"), undoManager);
-    field.addChild (choice, 0, undoManager);
-    choice.setProperty (renameId, 1, nullptr);
-}
-
-void QLSpotToDatabaseComponent::trashField (juce::ValueTree field)
-{
-    if (QLAlertPresenter::askOkCancel (TRANS ("Delete this Field"),
-                                       TRANS ("This will remove this field and its contents from being a choice in this list.  "
-                                              "Are you sure you want to continue?")))
-        entriesTree.removeChild (field, undoManager);
-}
-
-juce::PopupMenu QLSpotToDatabaseComponent::buildHeaderMenu()
-{
-    juce::PopupMenu menu;
-    menu.addItem (3, TRANS ("Add Item to this Field"));
-    menu.addItem (4, TRANS ("Delete this Field"));
-    menu.addItem (6, TRANS ("Paste from Clipboard"));
-    return menu;
-}
-
-void QLSpotToDatabaseComponent::handleHeaderMenuResult (juce::ValueTree field, int result)
-{
-    if (result == 3)
-    {
-        if (undoManager != nullptr)
-            undoManager->beginNewTransaction();
-        auto choice = newChoice (TRANS ("Untitled Item"), undoManager);
-        field.addChild (choice, 0, undoManager);
-        choice.setProperty (renameId, 1, undoManager);
-    }
-    else if (result == 4)
-    {
-        entriesTree.removeChild (field, undoManager);
-    }
-    else if (result == 6)
-    {
-        pasteFromClipboard (field);
-    }
-}
-
-juce::StringArray QLSpotToDatabaseComponent::splitPastedText (const juce::String& text)
-{
-    juce::StringArray pieces;
-    if (text.isEmpty())
-        return pieces;
-
-    // Each line end of either kind splits (so CR LF leaves an empty piece between two lines);
-    // a quoted part stays whole, its own line ends kept as they were.
-    juce::String current;
-    bool quoted = false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-        if (c == '"')
-            quoted = ! quoted;
-
-        if ((c == '\r' || c == '\n') && ! quoted)
-        {
-            pieces.add (current);
-            current.clear();
-        }
-        else
-        {
-            current += c;
-        }
-    }
-
-    pieces.add (current);
-    return pieces;
-}
-
-void QLSpotToDatabaseComponent::pasteFromClipboard (juce::ValueTree field)
-{
-    const auto pieces = splitPastedText (juce::SystemClipboard::getTextFromClipboard());
-
-    if (undoManager != nullptr)
-        undoManager->beginNewTransaction (TRANS ("Paste Entries from Clipboard"));
-
-    for (const auto& piece : pieces)
-    {
-        auto choice = newChoice (piece, undoManager);
-        field.addChild (choice, field.getNumChildren() - 1, undoManager);
-    }
-}
-
-void QLSpotToDatabaseComponent::finishNameEdit (juce::ValueTree row, const juce::String& text)
-{
-    row.setProperty (nameId, text, undoManager);
-    row.removeProperty (renameId, nullptr);
-}
-
-//==============================================================================
-void QLSpotToDatabaseToggleLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool isMouseOver,
-                                                          bool isButtonDown)
-{
-    if (button.getHeight() < 9)
+    if (renameEditor != nullptr || item == nullptr)
         return;
 
-    const auto box = button.getLocalBounds().reduced (4).toFloat();
-    g.setColour (juce::Colour (button.getToggleState() ? 0xffd99634 : 0xff313131));
-    g.fillRect (box);
+    renamedNode = item->getNode();
+    treeView.scrollToKeepItemVisible (item);
 
-    g.setColour (juce::Colours::white);
-    g.setFont (juce::Font ((float) juce::jmin (15, button.getHeight() - 2)));
-    g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
-
-    g.setColour (juce::Colour (0xff565656));
-    g.drawRect (box, 1.0f);
-
-    if (isButtonDown)
-    {
-        g.setColour (juce::Colour (0x11000000));
-        g.fillRect (box);
-    }
-    else if (isMouseOver)
-    {
-        g.setColour (juce::Colour (0x11ffffff));
-        g.fillRect (box);
-    }
+    renameEditor = std::make_unique<ModalSpotTextEditor> ("rename");
+    renameEditor->onClickOutside = [this] { commitRename(); };
+    renameEditor->addListener (this);
+    addAndMakeVisible (*renameEditor);
+    renameEditor->setText (renamedNode[assign::nameId].toString(), false);
+    renameEditor->selectAll();
+    placeRenameEditor();
+    renameEditor->enterModalState (true, nullptr, false);
+    renameEditor->grabKeyboardFocus();
 }
 
-QLSpotToDatabaseComponent::~QLSpotToDatabaseComponent() = default;
-
-void QLSpotToDatabaseComponent::setTargetDatabases (const juce::StringArray& names)
+void QLSpotToDatabaseComponent::placeRenameEditor()
 {
-    targets = names;
-    const auto stored = QLApplication::getInstance()->extraPrefs.getProperty ("spotToDBdb", {}).toString();
+    auto* item = findItem (renamedNode);
+    if (renameEditor == nullptr || item == nullptr)
+        return;
 
-    if (stored.isNotEmpty() && targets.contains (stored))
-        selectedTarget = stored;
-    else if (! targets.isEmpty())
-        chooseTarget (targets[0]);
-    else
-        selectedTarget = {};
+    auto area = getLocalArea (&treeView, item->getItemPosition (true));
+
+    if (! item->getNode().getParent().hasType (assign::choicesType))
+        area = area.withTrimmedLeft (25);
+
+    area.setHeight (item->getItemHeight());
+    renameEditor->setBounds (area.getX(), area.getY(), juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
 }
 
-void QLSpotToDatabaseComponent::chooseTarget (const juce::String& name)
+void QLSpotToDatabaseComponent::commitRename()
 {
-    selectedTarget = name;
-    QLApplication::getInstance()->extraPrefs.setProperty ("spotToDBdb", name, nullptr);
-    targetChosen (name);
+    if (renameEditor == nullptr)
+        return;
+
+    const auto text = renameEditor->getText();
+    auto node = renamedNode;
+
+    renameEditor->removeListener (this);
+    renameEditor->exitModalState (0);
+    // The editor is deleted after the call that reported the commit has returned.
+    juce::MessageManager::callAsync ([editor = std::shared_ptr<ModalSpotTextEditor> (renameEditor.release())] {});
+    renamedNode = {};
+
+    if (text.isNotEmpty() && text != node[assign::nameId].toString())
+        node.setProperty (assign::nameId, text, nullptr);
+
+    repaint();
 }
 
-void QLSpotToDatabaseComponent::setFacetFields (const juce::StringArray& names)
+bool QLSpotToDatabaseComponent::focusIsElsewhere() const
 {
-    facetFields = names;
-    facetFields.sort (true);
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return ! (focused == this || isParentOf (focused)) && ! isCurrentlyBlockedByAnotherModalComponent();
 }
 
-void QLSpotToDatabaseComponent::setTextColumns (const juce::StringArray& names)
+void QLSpotToDatabaseComponent::textEditorTextChanged (juce::TextEditor&)
 {
-    textColumns = names;
-
-    juce::NamedValueSet kept;
-    for (auto& entry : entries)
-        if (textColumns.contains (entry.name.toString()))
-            kept.set (entry.name, entry.value);
-    entries = kept;
+    if (focusIsElsewhere())
+        commitRename();
 }
 
-void QLSpotToDatabaseComponent::setEntry (const juce::String& field, const juce::String& value)
+void QLSpotToDatabaseComponent::textEditorReturnKeyPressed (juce::TextEditor&)
 {
-    if (value.isEmpty())
-        entries.remove (field);
-    else
-        entries.set (field, value);
+    commitRename();
 }
 
-boost::shared_ptr<QLCFDictionary> QLSpotToDatabaseComponent::collectEntries() const
+void QLSpotToDatabaseComponent::textEditorEscapeKeyPressed (juce::TextEditor& editor)
 {
-    if (entries.isEmpty())
+    editor.setText (renamedNode[assign::nameId].toString(), false);
+    commitRename();
+}
+
+void QLSpotToDatabaseComponent::textEditorFocusLost (juce::TextEditor&)
+{
+    if (focusIsElsewhere())
+        commitRename();
+}
+
+//==============================================================================
+void QLSpotToDatabaseComponent::buildLayout()
+{
+    layout.reset (QLFlexNode::create());
+    auto* column = layout.get();
+    column->setFlexDirection (QLFlexNode::Direction::Column);
+    column->setMargin (QLFlexNode::Edge::All, 15.0f);
+
+    auto* target = addRow (column, 25.0f);
+    addNode (target)->setFlexGrow (0.5f);
+    auto* label = addNode (target, &dbLabel);
+    label->setWidth (140.0f);
+    label->setMargin (QLFlexNode::Edge::Top, 5.0f);
+    auto* selector = addNode (target, databaseSelector.get());
+    selector->setWidth (300.0f);
+    selector->setMinWidth (60.0f);
+    selector->setFlexShrink (1.0f);
+    addNode (target)->setFlexGrow (0.5f);
+
+    auto* behaviour = addRow (column, 25.0f);
+    behaviour->setMargin (QLFlexNode::Edge::Top, 10.0f);
+    addNode (behaviour)->setFlexGrow (0.5f);
+    auto* behaviourCaption = addNode (behaviour, &behaviourLabel);
+    behaviourCaption->setWidth (150.0f);
+    behaviourCaption->setMargin (QLFlexNode::Edge::Top, 5.0f);
+    auto* box = addNode (behaviour, &behaviourBox);
+    box->setWidth (300.0f);
+    box->setMinWidth (30.0f);
+    box->setFlexShrink (1.0f);
+    addNode (behaviour)->setFlexGrow (0.5f);
+
+    fieldsNode = addNode (column);
+    fieldsNode->setMargin (QLFlexNode::Edge::Top, 20.0f);
+    fieldsNode->setFlexGrow (1.0f);
+    auto* fieldsHead = addRow (fieldsNode, 25.0f);
+    auto* options = addNode (fieldsHead, optionsButton.get());
+    options->setWidth (25.0f);
+    options->setMargin (QLFlexNode::Edge::All, 5.0f);
+    addNode (fieldsHead, &fieldsLabel)->setFlexGrow (1.0f);
+    addNode (fieldsHead)->setWidth (25.0f);
+    addNode (fieldsNode, &treeView)->setFlexGrow (1.0f);
+
+    auto* bottom = addRow (column, 25.0f);
+    bottom->setMargin (QLFlexNode::Edge::Vertical, 10.0f);
+    addNode (bottom, &selectLabel)->setFlexBasis (150.0f);
+    auto* gap = addNode (bottom);
+    gap->setFlexGrow (1.0f);
+    gap->setMargin (QLFlexNode::Edge::Right, 20.0f);
+    addNode (bottom)->setWidth (100.0f);
+    auto* add = addNode (bottom, &addButton);
+    add->setWidth (80.0f);
+    add->setMargin (QLFlexNode::Edge::Left, 10.0f);
+}
+
+juce::Rectangle<int> QLSpotToDatabaseComponent::fieldsBoxBounds() const
+{
+    if (fieldsNode == nullptr)
         return {};
 
-    auto values = boost::make_shared<QLCFDictionary>();
-    for (auto& entry : entries)
-        values->setString (entry.value.toString(), entry.name.toString());
-    return values;
+    int x = 0, y = 0;
+    yogaAbsolutePosition (fieldsNode, x, y);
+    return { x, y, (int) fieldsNode->getLayoutWidth(), (int) fieldsNode->getLayoutHeight() };
+}
+
+void QLSpotToDatabaseComponent::resized()
+{
+    layout->calculateLayout ((float) getWidth(), (float) getHeight());
+    yogaApplyLayout (layout.get(), (int) layout->getLayoutLeft(), (int) layout->getLayoutTop(), false);
+    helpButton->setTopLeftPosition (5, 5);
+
+    if (renameEditor != nullptr)
+        placeRenameEditor();
 }
 
 void QLSpotToDatabaseComponent::paint (juce::Graphics& g)
 {
-    g.setColour (findColour (juce::Label::textColourId));
-    g.drawText (TRANS ("TARGET DATABASE") + ": " + selectedTarget, getLocalBounds().removeFromTop (30).reduced (8, 0),
-                juce::Justification::centredLeft);
+    g.fillAll (juce::Colour (0xff323030));
+
+    const auto box = fieldsBoxBounds().toFloat();
+    const float h = box.getHeight();
+
+    if (h > 4.0f)
+    {
+        juce::ColourGradient gradient (juce::Colour (0xff636966), box.getX(), box.getY(), juce::Colour (0xff212327), box.getX(),
+                                       box.getBottom(), false);
+        gradient.addColour (3.0 / h, juce::Colour (0xff404442));
+        gradient.addColour (1.0 - 3.0 / h, juce::Colour (0xff3b3f44));
+        g.setGradientFill (gradient);
+        g.fillRoundedRectangle (box, 10.0f);
+        g.setColour (juce::Colours::black);
+        g.drawRoundedRectangle (box, 10.0f, 1.0f);
+    }
 }

@@ -2,139 +2,152 @@
 
 #include "QLJuce.h"
 
-#include <boost/shared_ptr.hpp>
-#include <boost/signals2.hpp>
-
 #include <functional>
 #include <memory>
 
-class QLCFDictionary;
+class QLFlexNode;
 class QLHQDatabaseSelector;
 class QLHelpButton;
+class QLInterfaceButton;
+class QLSpotToDatabaseTreeItem;
+class ModalSpotTextEditor;
 
 /**
-    The Tag to Database panel: the TARGET DATABASE, the DUPLICATE BEHAVIOR and the fields to
-    ASSIGN TO FIELDS with the values the user types. Its owner (the application controller)
-    gives it the databases it may write into, the chosen target's fields and the selection
-    count, and runs the copy when the panel signals start.
+    The content of the "Tag to Database" window: the fields to assign (text entries or sets of
+    checkable choices), the target database and what to do with records it already holds, and
+    ADD, which hands the write to the owner. The rows are kept in extraPrefs
+    ("spotToDBSnapshot", with the rows the user showed before and did not delete, so a target
+    that lacks a field hides its row only until a target that has it comes back), and can be
+    exported as JSON text and imported again.
 
-    This is the panel's face as the controller uses it (the rows and pickers come with the
-    spot-list work): the target list selects extraPrefs "spotToDBdb" when that name is offered,
-    else the first name (and stores it); the typed values are kept per field. Message thread only.
+    The application controller owns it: it gives the undo manager, sets the three callbacks,
+    the databases (setTargetDatabase), the chosen target's fields (setFacetFieldNames,
+    setFieldList) and the selection count. Message thread only; the controller's write job reads
+    collectEntries while the panel waits behind its progress window.
 */
-class QLSpotToDatabaseComponent : public juce::Component
+class QLSpotToDatabaseComponent : public juce::Component,
+                                  public juce::DragAndDropContainer,
+                                  private juce::Button::Listener,
+                                  private juce::ValueTree::Listener,
+                                  private juce::Value::Listener,
+                                  private juce::TextEditor::Listener,
+                                  private juce::AsyncUpdater
 {
 public:
     explicit QLSpotToDatabaseComponent (juce::UndoManager* undoManager);
     ~QLSpotToDatabaseComponent() override;
 
-    void setTargetDatabases (const juce::StringArray& names);
-    juce::StringArray getTargetDatabases() const  { return targets; }
-    juce::String getSelectedTarget() const        { return selectedTarget; }
-    /** The user picked a target: stored in "spotToDBdb" and announced. */
-    void chooseTarget (const juce::String& name);
+    using NameList = std::shared_ptr<juce::StringArray>;
 
-    void setFacetFields (const juce::StringArray& names);
-    juce::StringArray getFacetFields() const  { return facetFields; }
-    /** Rebuilds the field rows from the target's text columns (typed values of kept fields stay). */
-    void setTextColumns (const juce::StringArray& names);
-    juce::StringArray getTextColumns() const  { return textColumns; }
+    /** Writes the checked values into the target; answers how many records it wrote, -1 when
+        nothing could be written (the target did not open, or the job failed). */
+    std::function<int()> tagAction;
+    std::function<void (const juce::String& databaseName)> targetDatabaseChanged;
+    std::function<NameList (const juce::String& fieldName)> valuesForFieldProvider;
 
-    void setSelectedCount (int count)  { selectedCount = count; }
+    /** Shows "Selected: n". */
+    void setSelectedCount (int count);
     int getSelectedCount() const noexcept  { return selectedCount; }
+    /** The databases offered as targets: the remembered one stays chosen when offered, else the
+        first (then remembered); the choice is reported to targetDatabaseChanged. */
+    void setTargetDatabase (NameList names);
+    /** The target's tag fields (kept sorted): what "New Field to Assign" offers. */
+    void setFacetFieldNames (NameList names);
+    /** The target's columns: rows the target cannot hold are hidden, template rows it can hold
+        come back. */
+    void setFieldList (NameList names);
 
-    /** What the user typed into a field's row. */
-    void setEntry (const juce::String& field, const juce::String& value);
-    /** The typed field values; an empty pointer when none were typed. */
-    boost::shared_ptr<QLCFDictionary> collectEntries() const;
+    /** The (field, value) pairs of the checked nodes, keys ignoring case; null when none. */
+    std::shared_ptr<juce::StringPairArray> collectEntries() const;
+
+    juce::ValueTree getRows() const noexcept          { return rows; }
+    juce::ValueTree getTemplateRows() const noexcept  { return templateRows; }
+    NameList getFacetFieldNames() const               { return facetFieldNames; }
+    QLHQDatabaseSelector& getDatabaseSelector() noexcept  { return *databaseSelector; }
+    juce::TreeView& getTreeView() noexcept            { return treeView; }
+    juce::ComboBox& getBehaviourBox() noexcept        { return behaviourBox; }
+    juce::TextButton& getAddButton() noexcept         { return addButton; }
+    juce::String getSelectedLabelText() const         { return selectLabel.getText(); }
 
     //==============================================================================
-    // The list of fields and choices ("ASSIGN TO FIELDS"): a tree of type "choices" whose
-    // children (fields) and grandchildren (choices) are "item" nodes with a "name"; choices
-    // carry "checked", and "rename" = 1 while their name is edited. Edits go through the undo
-    // manager given at construction.
-    juce::ValueTree getEntries() const  { return entriesTree; }
-    /** The field names that may be assigned; an empty pointer leaves out "New Field to Assign". */
-    void setAssignableFields (std::shared_ptr<juce::StringArray> names)  { assignableFields = std::move (names); }
+    enum OptionsItem { clearSelections = 1, exportToText = 2, importList = 3, firstRecent = 10, firstNewField = 100 };
 
-    /** Unticks every choice. */
-    void clearSelections();
-    /** The list as JSON: an array of fields, each {"name", "checked", "children": [...]}. */
-    juce::var entriesToJson() const;
-    /** Replaces the list from a JSON text file; "Load Error" when the text is not JSON. */
-    bool importList (const juce::File& file);
-    /** Writes the list into the file (UTF-8, CR LF, no byte-order mark) and makes it the newest
-        recent file. */
-    bool exportList (const juce::File& file);
-    /** The file heads "spotdbrecents" (five at most). */
-    void addRecentFile (const juce::File& file);
-    /** The recent paths, newest first; null when there are none. */
-    std::shared_ptr<juce::StringArray> getRecentFiles() const;
-    juce::StringArray getEntryNames() const;
-    /** Orders every level by name in natural order ("a2" before "a10"), equal names kept. */
-    void sortEntries();
-
-    /** The options menu: "New Field to Assign", "Clear Selections", "Export to Text", "Import
-        List" and "Open Recent". */
     juce::PopupMenu buildOptionsMenu() const;
     void handleOptionsResult (int result);
-    /** The target database picked in the selector; remembered in "spotToDBdb" when asked. */
-    void chooseTargetDatabase (const juce::String& name, bool remember);
-    /** Told the name of each chosen target database. */
-    std::function<void (const juce::String& name)> databaseChosen;
+    /** Writes the rows as JSON text (through a temporary sibling, so a failed write keeps the old
+        file: "Write Error" then) and puts the file first among the recents. */
+    bool exportList (const juce::File& file);
+    /** Replaces the rows by the list in the file ("Load Error" for text that is not JSON; a
+        missing file does nothing). */
+    bool loadList (const juce::File& file);
+    /** The recent lists' paths, newest first. */
+    juce::StringArray getRecentFiles() const;
 
-    /** A choice's own menu: "New Item", "Rename", "Delete Item". */
-    static juce::PopupMenu buildRowMenu();
-    void handleRowMenuResult (juce::ValueTree row, int result);
-    /** The field header's "additem" button. */
-    void addItemToField (juce::ValueTree field);
-    /** The field header's "trash" button: asks first. */
-    void trashField (juce::ValueTree field);
-    /** The field header's menu: "Add Item to this Field", "Delete this Field", "Paste from Clipboard". */
-    static juce::PopupMenu buildHeaderMenu();
-    void handleHeaderMenuResult (juce::ValueTree field, int result);
-    /** One choice per line of the clipboard text, added to the field. */
-    void pasteFromClipboard (juce::ValueTree field);
-    /** The pieces a pasted text gives: split at line ends (CR and LF each), not inside double
-        quotes; empty pieces kept, none for an empty text. */
-    static juce::StringArray splitPastedText (const juce::String& text);
-    /** A finished name edit of the row: the name set (through the undo manager), editing ended. */
-    void finishNameEdit (juce::ValueTree row, const juce::String& text);
+    /** A database picked in the selector (by the user: remembered in "spotToDBdb"). */
+    void databaseSelected (const juce::String& name, bool chosenByUser);
+    /** ADD: runs the tag action and shows what it wrote. */
+    void runTagAction();
+    /** The text of the last notice shown after ADD ("Tagged:n"); empty when none was shown. */
+    juce::String getLastNotice() const  { return lastNotice; }
 
-    QLHQDatabaseSelector& getDatabaseSelector() noexcept  { return *databaseSelector; }
-
-    boost::signals2::signal<void()> startRequested;
-    boost::signals2::signal<void (const juce::String& name)> targetChosen;
-    boost::signals2::signal<boost::shared_ptr<juce::StringArray> (const juce::String& field)> facetValuesWanted;
+    //==============================================================================
+    // In-place renaming of a row.
+    void startRename (QLSpotToDatabaseTreeItem* item);
+    bool isRenaming() const noexcept  { return renameEditor != nullptr; }
+    juce::TextEditor* getRenameEditor() const noexcept;
+    /** Ends the rename, keeping the editor's text as the name when it is not empty and differs. */
+    void commitRename();
+    /** The loaded tree item that shows the node; null for none. */
+    QLSpotToDatabaseTreeItem* findItem (const juce::ValueTree& node) const;
+    /** Opens every field row. */
+    void openTopLevelItems();
 
     void paint (juce::Graphics& g) override;
-
     void resized() override;
 
 private:
-    juce::ValueTree recentFilesTree() const;
+    void loadRows();
+    void reconcileRows();
+    void saveSnapshot();
+    void putFirstInRecents (const juce::File& file);
     void showOptionsMenu();
+    juce::Rectangle<int> fieldsBoxBounds() const;
+    void buildLayout();
+    void placeRenameEditor();
 
-    juce::ValueTree entriesTree { "choices" };
-    std::shared_ptr<juce::StringArray> assignableFields;
-    std::unique_ptr<QLHQDatabaseSelector> databaseSelector;
-    std::unique_ptr<juce::TextButton> optionsButton;
+    void buttonClicked (juce::Button* button) override;
+    void valueChanged (juce::Value& value) override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
+    void textEditorTextChanged (juce::TextEditor&) override;
+    void textEditorReturnKeyPressed (juce::TextEditor&) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor&) override;
+    void textEditorFocusLost (juce::TextEditor&) override;
+    void handleAsyncUpdate() override;
+    bool focusIsElsewhere() const;
+
+    juce::ValueTree rows { "choices" }, templateRows { "choices" };
     juce::UndoManager* undoManager;
-    juce::StringArray targets, facetFields, textColumns;
-    juce::String selectedTarget;
-    juce::NamedValueSet entries;
+    juce::TreeView treeView;
+    std::unique_ptr<QLSpotToDatabaseTreeItem> rootItem;
+    std::unique_ptr<QLHQDatabaseSelector> databaseSelector;
+    juce::Label dbLabel, behaviourLabel, fieldsLabel, selectLabel;
+    juce::ComboBox behaviourBox;
+    juce::Value behaviourValue;
+    std::unique_ptr<QLInterfaceButton> optionsButton;
+    juce::TextButton addButton;
+    std::unique_ptr<QLHelpButton> helpButton;
+    std::unique_ptr<juce::BubbleMessageComponent> bubble;
+    std::unique_ptr<ModalSpotTextEditor> renameEditor;
+    juce::ValueTree renamedNode;
     int selectedCount = 0;
+    NameList facetFieldNames, fieldList, databaseNames;
+    juce::String lastNotice;
+
+    std::unique_ptr<QLFlexNode, void (*) (QLFlexNode*)> layout;
+    QLFlexNode* fieldsNode = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (QLSpotToDatabaseComponent)
 };
-
-/** The look of the list rows' toggle buttons: a filled, outlined box inset by 4 pixels with the
-    text centred over it; a button under 9 pixels high draws nothing. */
-class QLSpotToDatabaseToggleLookAndFeel : public juce::LookAndFeel_V3
-{
-public:
-    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool isMouseOver, bool isButtonDown) override;
-};
-
-/** Natural order of two names: runs of digits compare by their value. */
-int compareSpotChoiceNames (const juce::String& a, const juce::String& b);

@@ -1,6 +1,56 @@
 #include "spotting/services/QLSpotToDatabaseTreeItem.h"
 
 #include "sampler/pages/services/QLTreeItemMoves.h"
+#include "spotting/services/QLSpotToDatabaseRows.h"
+#include "spotting/services/QLSpotToDatabaseTree.h"
+
+namespace assign = QLSpotToDatabaseTree;
+
+bool QLSpotToDatabaseTreeItem::isFieldRow() const
+{
+    return node.getParent().hasType (assign::choicesType);
+}
+
+bool QLSpotToDatabaseTreeItem::isTextValue() const
+{
+    return node.getParent().hasProperty (assign::textEntryId);
+}
+
+int QLSpotToDatabaseTreeItem::getItemHeight() const
+{
+    return isTextValue() ? 30 : 20;
+}
+
+bool QLSpotToDatabaseTreeItem::canBeSelected() const
+{
+    return ! isFieldRow();
+}
+
+std::unique_ptr<juce::Component> QLSpotToDatabaseTreeItem::createItemComponent()
+{
+    if (! node.getParent().isValid())
+        return nullptr;
+
+    if (isFieldRow())
+        return std::make_unique<QLHeaderComponent> (node, getUndoManager());
+
+    if (isTextValue())
+        return std::make_unique<QLSpotToDatabaseEntryItem> (node, getUndoManager());
+
+    return std::make_unique<QLSpotToDatabaseCheckbox> (node, getUndoManager());
+}
+
+void QLSpotToDatabaseTreeItem::paintItem (juce::Graphics& g, int width, int height)
+{
+    if (isFieldRow() || isTextValue() || ! node.getParent().isValid())
+        return;
+
+    if ((bool) node.getProperty (assign::checkedId, false))
+        g.fillAll (juce::Colour (0xff242429));
+
+    g.setColour (juce::Colour (0xffd3d3d3));
+    g.drawText (node[assign::nameId].toString(), 25, 0, width - 25, height, juce::Justification::centredLeft, false);
+}
 
 bool QLSpotToDatabaseTreeItem::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails& details)
 {
@@ -21,15 +71,15 @@ void QLSpotToDatabaseTreeItem::itemDropped (const juce::DragAndDropTarget::Sourc
     moveSelectedTreeItems (*view, moved, node, insertIndex, getUndoManager());
 }
 
-void QLSpotToDatabaseTreeItem::paintItem (juce::Graphics& g, int width, int height)
+QLSpotToDatabaseTreeItem* QLSpotToDatabaseTreeItem::findItem (const juce::ValueTree& target)
 {
-    if (isSelected())
-    {
-        g.setColour (juce::Colours::blue.withAlpha (0.35f));
-        g.fillRect (0, 0, width, height);
-    }
+    if (node == target)
+        return this;
 
-    g.setFont (15.0f);
-    g.setColour (juce::Colours::white);
-    g.drawText (node["name"].toString(), 25, 0, width - 25, height, juce::Justification::centredLeft, true);
+    for (int i = 0; i < getNumSubItems(); ++i)
+        if (auto* sub = dynamic_cast<QLSpotToDatabaseTreeItem*> (getSubItem (i)))
+            if (auto* found = sub->findItem (target))
+                return found;
+
+    return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "QLJuce.h"
 
+#include "app/services/QLValueTreePropertyChangeListener.h"
 #include "controller/services/playerAttributes.h"
 #include "spotting/services/QLTreeView.h"
 
@@ -14,82 +15,148 @@
 class QLCFArray;
 class QLCFDictionary;
 class QLFileConversion;
+class QLFlexNode;
+class QLHelpButton;
+class QLInterfaceButton;
 class QLMixedStateButton;
+class QLSpottingHolder;
 class QLTreeBase;
 
 /**
-    The "Spotting" tab: the spot-list tree view over the spot manager's root, the "Transferred
-    State" button over the selection, and the backups menu. Its owner (the main content)
-    installs the three providers; the panel binds them, the button and the command state of
-    8360 to the tree view when it is built. Owned by the browser tabs of the main window.
+    The "Spotting" tab: the spot-list view under its column header, the Edit and Load/Save menus,
+    the "Transferred State" box over the selection and the toggle that swaps the selected folder
+    into the browser. It is the target of the spotting commands, keeps the column layout in
+    hqprefs "spottingcolumns" and applies the spotting colours and the table font size.
+
+    The main content owns it (as a tab), sets its callbacks, connects to its signals, forwards
+    command 8360 to it and, through the controller, ends a swap with refresh(). Message thread
+    only.
 */
 class QLSpottingContent : public juce::Component,
-                          public juce::ApplicationCommandTarget
+                          public juce::ApplicationCommandTarget,
+                          public juce::MenuBarModel,
+                          private juce::TableHeaderComponent::Listener,
+                          private QLValueTreePropertyChangeListener,
+                          private juce::ComponentListener
 {
 public:
-    QLSpottingContent (std::shared_ptr<QLTreeBase> root, const juce::ValueTree& colours,
-                       const juce::ValueTree& hqprefs);
+    QLSpottingContent (std::shared_ptr<QLTreeBase> root, const juce::ValueTree& colours, const juce::ValueTree& hqprefs);
     ~QLSpottingContent() override;
+
+    enum CommandIds
+    {
+        spotIntoDaw = 8206, newFolder = 8242, transferSelection = 8247, deleteSelection = 8248,
+        setTransferredFlag = 8249, clearTransferredFlag = 8250, renameSelection = 8251,
+        exportQuillonXml = 8262, importQuillonXml = 8263, exportText = 8305, swapFolder = 8360, editSuperNote = 8361
+    };
+    enum EditMenuItem { buildFolderStructureItem = 1, respectTransferFlagItem = 2, overrideTransferPathItem = 3,
+                        clearTransferPathItem = 4 };
+    static constexpr int firstBackupItem = 100;
 
     QLTreeView& getTreeView() noexcept  { return tree; }
     std::shared_ptr<QLTreeBase> getRoot() const  { return root; }
     QLMixedStateButton& getTransferredButton() noexcept  { return *transferredButton; }
+    juce::TableHeaderComponent& getHeader() noexcept  { return header; }
+    juce::MenuBarComponent& getMenuBar() noexcept  { return *menuBar; }
+    juce::Component& getHolder() noexcept;
+    QLInterfaceButton& getSwapToggle() noexcept  { return *swapToggle; }
+    juce::ValueTree getColumns() const  { return columns; }
+
+    /** Ends a swap without telling anyone: the view and the menus are enabled again. */
+    void refresh();
+    /** Rebuilds the view's rows. */
+    void refreshTree();
 
     /** Restores the open and selected items from a saved state (the tree view's XML text); a
         text that does not parse leaves the tree as it is and answers false. */
     bool restoreState (const juce::String& xmlText);
     juce::String saveState() const;
 
-    // The providers the owner installs; an empty one answers nothing.
-    /** The metadata provider: the library record of a spot item's tree. */
+    // The callbacks the owner sets; an unset one answers nothing.
+    /** The records being dragged from the library browser. */
+    std::function<boost::shared_ptr<QLCFArray>()> draggedRecordsProvider;
+    /** The conversion a transfer-and-spot uses. */
+    std::function<std::shared_ptr<QLFileConversion>()> transferOptionsProvider;
+    /** The library record of a spot item, for a backup's items as they are restored. */
     std::function<boost::shared_ptr<QLCFDictionary> (juce::ValueTree item)> recordLookup;
-    /** The converter provider: a conversion set up from the transfer preferences. */
-    std::function<std::shared_ptr<QLFileConversion>()> conversionFactory;
-    /** The sounds provider: the selected results' records, as a spot list takes them. */
-    std::function<boost::shared_ptr<QLCFArray>()> selectedRecords;
     /** Where a stored source path is read now (empty when nowhere). */
     std::function<juce::String (const juce::String& storedPath)> sourcePathLookup;
 
-    /** The spot database was changed: the library is read again (the flag is not used). */
-    boost::signals2::signal<void (bool)> reloadRequested;
-    boost::signals2::signal<void()> stopRequested;
+    /** The swap toggle: true when the folder goes into the browser, false when it comes back. */
+    boost::signals2::signal<void (bool)> swapFolderToggled;
+    boost::signals2::signal<void()> beforeTransfer;
     /** The sound of the item the user chose, to be loaded and played. */
     boost::signals2::signal<void (const playerAttributes&)> itemChosen;
 
-    /** The backups read when the panel was built, newest first. */
+    /** The backups read when the panel was built, sorted. */
     const juce::Array<juce::File>& getBackups() const noexcept  { return backups; }
-    /** Menu command 100 + i: restores backup i when that file exists, with the metadata
-        provider; false otherwise. */
+    /** Load/Save item 100 + i: restores backup i when that file still exists; false otherwise. */
     bool restoreBackupCommand (int menuId);
-    /** Where the "Loading from Backup" message is shown (tests read it); empty when none is. */
+    /** The "Loading from Backup" notice while a restore runs; empty otherwise. */
     juce::String getStatusMessage() const  { return statusMessage; }
 
-    /** The ticked state of 8360 "Toggle Swapping Folder into Browser". */
-    bool isSwapFolderTicked() const noexcept  { return swapTicked; }
-    /** The command manager told when the command states change (null: none). */
-    void setCommandManager (juce::ApplicationCommandManager* manager) noexcept
-    {
-        commandManager = manager;
-        tree.attachCommandManager (manager);
-    }
+    /** Whether a folder is swapped into the browser (the view and menus are disabled). */
+    bool isSwapFolderTicked() const;
+    /** The command manager told when command states change; the global one unless set. */
+    void setCommandManager (juce::ApplicationCommandManager* manager);
 
-    juce::ApplicationCommandTarget* getNextCommandTarget() override  { return nullptr; }
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform (const InvocationInfo& info) override;
 
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+    /** The width of the header's visible, named columns. */
+    int getVisibleColumnsWidth() const;
+    /** Puts the header over the rows: as wide as the visible columns, scrolled with the view. */
+    void alignHeader();
+
+    void tableColumnsChanged (juce::TableHeaderComponent* header) override;
+    void tableColumnsResized (juce::TableHeaderComponent* header) override;
+    void tableSortOrderChanged (juce::TableHeaderComponent*) override {}
+
+    void paint (juce::Graphics& g) override;
     void resized() override;
 
 private:
+    struct StoredUpdate : public juce::AsyncUpdater
+    {
+        std::function<void()> callback;
+        void handleAsyncUpdate() override  { if (callback != nullptr) callback(); }
+    };
+
+    void addDefaultColumns();
+    void buildHeaderColumns();
+    void buildLayout();
     void bindTreeView();
+    void toggleSwap();
+    void confirmAndDeleteSelection();
+    void overrideFolderTransferPath();
+    void applyColour (const juce::Identifier& property);
+    void applyFontSize();
+    void commandStatesChanged();
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
 
     std::shared_ptr<QLTreeBase> root;
-    juce::ValueTree colours, hqprefs;
+    juce::ValueTree colours, hqprefs, v5Prefs, valuePrefs, columns;
     QLTreeView tree;
+    juce::TableHeaderComponent header;
+    std::unique_ptr<QLSpottingHolder> holder;
+    std::unique_ptr<juce::MenuBarComponent> menuBar;
+    std::unique_ptr<QLHelpButton> helpButton;
     std::unique_ptr<QLMixedStateButton> transferredButton;
+    std::unique_ptr<QLInterfaceButton> swapToggle;
+    std::unique_ptr<QLFlexNode, void (*) (QLFlexNode*)> layout;
+    StoredUpdate headerUpdate;
+    juce::Component* viewedComponent = nullptr;
     juce::Array<juce::File> backups;
     juce::String statusMessage;
-    bool swapTicked = false;
+    bool swapAvailable = false;
     juce::ApplicationCommandManager* commandManager = nullptr;
     boost::signals2::scoped_connection buttonConnection;
     std::vector<boost::signals2::scoped_connection> viewConnections;

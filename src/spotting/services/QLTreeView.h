@@ -182,8 +182,6 @@ public:
     std::function<std::shared_ptr<QLFileConversion>()> transferOptionsProvider;
     /** Set by the main content: loads the player's sound afresh. */
     std::function<void()> loadSound;
-    /** The spotting panel's swap of a folder into the browser. */
-    std::function<void (bool swapped)> folderSwapped;
 
     boost::signals2::signal<void (const playerAttributes&, QLSpotItem*)> spotItemDoubleClicked;
     boost::signals2::signal<void (boost::shared_ptr<QLCFDictionary>)> spotItemSelected;

@@ -89,6 +89,7 @@ public:
         services.monitorMatrix = [this] { return matrix; };
         services.pitchRatio = [] { return 0.5f; };
         services.reloadDatabase = [this] { calls.add ("reload"); };
+        services.toggleSpotDatabase = [this] { calls.add ("swap"); };
         services.stopPlayback = [this] { calls.add ("stop"); };
         services.writeMarkers = [this] (juce::ValueTree markers) { calls.add ("markers " + markers.getType().toString()); };
         services.loadSamplerProps = [this] { calls.add ("props"); };
@@ -340,10 +341,10 @@ TEST_F (ContentCallbacks, SpottingRecordsTakeThePendingPointsOnlyForTheSoundThey
     auto& content = make();
     auto* spotting = dynamic_cast<QLSpottingContent*> (content.getBrowserTabs()->getTabContentComponent (3));
     ASSERT_NE (spotting, nullptr);
-    ASSERT_TRUE (spotting->selectedRecords != nullptr);
+    ASSERT_TRUE (spotting->draggedRecordsProvider != nullptr);
 
     // No database: an empty list.
-    EXPECT_EQ (spotting->selectedRecords()->count(), 0);
+    EXPECT_EQ (spotting->draggedRecordsProvider()->count(), 0);
 
     changed (&makeLibrary(), 3);
     model->setDatabase (library.get(), 3);
@@ -371,7 +372,7 @@ TEST_F (ContentCallbacks, SpottingRecordsTakeThePendingPointsOnlyForTheSoundThey
         sound.sourceType = c.state;
         sound.currentRecID = c.currentRecID;
         matrix = c.matrix;
-        const auto records = spotting->selectedRecords();
+        const auto records = spotting->draggedRecordsProvider();
         ASSERT_EQ (records->count(), 2) << c.state;
 
         for (int i = 0; i < 2; ++i)
@@ -424,9 +425,9 @@ TEST_F (ContentCallbacks, TheSpottingPanelAndTheOverviewStripReachTheController)
     ASSERT_NE (spotting, nullptr);
 
     EXPECT_EQ (spotting->recordLookup (juce::ValueTree ("item", { { "umid", "u1" } })), nullptr);
-    spotting->reloadRequested (true);
-    spotting->stopRequested();
-    ASSERT_NE (spotting->conversionFactory(), nullptr);
+    spotting->swapFolderToggled (true);
+    spotting->beforeTransfer();
+    ASSERT_NE (spotting->transferOptionsProvider(), nullptr);
 
     auto& overview = *content.getOverviewArea();
     overview.getContainer()->getMarkerDisplay()->markersChanged (juce::ValueTree ("markers"));
@@ -436,7 +437,7 @@ TEST_F (ContentCallbacks, TheSpottingPanelAndTheOverviewStripReachTheController)
     strip->recallPatch();
     strip->recallEmbeddedPatches();
 
-    EXPECT_EQ (calls, juce::StringArray ({ "lookup u1", "reload", "stop", "markers markers", "rack", "preset", "props" }));
+    EXPECT_EQ (calls, juce::StringArray ({ "lookup u1", "swap", "stop", "markers markers", "rack", "preset", "props" }));
 
     // Channel picks select overlay tracks (an exclusive one alone); a found matrix clears them.
     strip->channelToggled (1, true, true, false);

@@ -157,10 +157,10 @@ TEST_F (AddedColumns, IXMLFieldsAreAddedOnce)
     lua_pop (QLLua::getInstance()->getLuaState(), 1);
 }
 
-TEST_F (AddedColumns, TheSpotLibraryGetsItsColumnsFacetAndItemMap)
+TEST_F (AddedColumns, TheSpotLibraryGetsItsColumnsFacetAndItemRegistry)
 {
     qltest::LogCapture log;
-    EXPECT_EQ (controller->getSpotItem (1), juce::var());   // no map yet: an assertion and void
+    EXPECT_FALSE (controller->getTree (1).isValid());   // no registry yet: an assertion and nothing
     EXPECT_GT (qltest::countAssertions (log), 0);
 
     ASSERT_TRUE (controller->createDatabase ("Spot DB", "min", true).wasOk());
@@ -171,10 +171,13 @@ TEST_F (AddedColumns, TheSpotLibraryGetsItsColumnsFacetAndItemMap)
     EXPECT_TRUE (controller->getColumnNames()->contains ("SpottingFolderPath"));
     EXPECT_EQ (*controller->getFacetTableNames(), juce::StringArray ("SpottingFolderPath"));
 
-    EXPECT_TRUE (controller->getSpotItem (7).isVoid());
-    controller->setSpotItem (7, "item");
-    EXPECT_EQ (controller->getSpotItem (7), juce::var ("item"));
-    EXPECT_EQ (controller->getSpotItemMetadata (8), nullptr);
-    controller->clearSpotItems();
-    EXPECT_TRUE (controller->getSpotItem (7).isVoid());
+    EXPECT_FALSE (controller->getTree (7).isValid());
+    juce::ValueTree first ("i"), second ("i");
+    controller->setTree (7, first);
+    controller->setTree (7, second);
+    EXPECT_EQ (controller->getTree (7), second);   // the tree itself, shared, the newest kept
+    EXPECT_EQ (controller->spotItemMetadataForRecord (8), nullptr);
+    EXPECT_EQ (controller->spotItemMetadataForRecord (7), nullptr);   // an item without an asset
+    controller->clear();
+    EXPECT_FALSE (controller->getTree (7).isValid());
 }

@@ -228,24 +228,28 @@ TEST_F (LibraryRecords, FieldNamesReachSQLOnlyAsTheLibrarySpellsThem)
     EXPECT_EQ (controller->getDistinctValues ("Filename", "Category", "Rain' or '1'='1"), nullptr);
 }
 
-TEST_F (LibraryRecords, TheSpotItemsOfAnUpdatedRecordFollowItsMetadata)
+TEST_F (LibraryRecords, TheSpotItemOfAnUpdatedRecordFollowsItsMetadata)
 {
     create();
     controller->addSpotColumns();
     const int id = add ("/Lib/a.wav");
 
-    auto* item = new juce::DynamicObject();
-    item->setProperty ("InPoint", 1.5);
-    controller->setSpotItem (id, juce::var (item));
+    juce::ValueTree item ("i");
+    item.setProperty ("mduuid", "asset-1", nullptr);
+    item.setProperty ("sourcefile", "/Lib/a.wav", nullptr);
+    item.setProperty ("supernote", "old", nullptr);
+    controller->setTree (id, item);
 
     auto changes = record ({ { "FilePath", "/Lib/b.wav" }, { "SuperNote", "C3" } });
     changes->setBool (true, "_ChangeFilePath");
+    const auto before = juce::Time::currentTimeMillis();
     controller->updateRecord (id, changes);
 
-    auto stored = controller->getSpotItem (id);
-    EXPECT_EQ (stored["FilePath"].toString(), "/Lib/b.wav");
-    EXPECT_EQ (stored["supernote"].toString(), "C3");
-    EXPECT_DOUBLE_EQ (controller->getSpotItemMetadata (id)->getDouble ("InPoint"), 1.5);
+    // The registered tree itself follows; the asset keeps its name.
+    EXPECT_EQ (item["sourcefile"].toString(), "/Lib/b.wav");
+    EXPECT_EQ (item["supernote"].toString(), "C3");
+    EXPECT_EQ (item["mduuid"].toString(), "asset-1");
+    EXPECT_GE ((juce::int64) item["reload"], before);
 }
 
 TEST_F (LibraryRecords, TheChangeLogHearsOfEveryAddReplaceMoveAndUpdate)

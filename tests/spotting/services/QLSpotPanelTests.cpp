@@ -5,23 +5,14 @@
 #include "platform/choosers/QLChooserPresenter.h"
 #include "sampler/pages/services/QLTreeItemMoves.h"
 #include "spotting/services/QLDBTreeItem.h"
-#include "spotting/services/QLSpotToDatabaseComponent.h"
 #include "spotting/services/QLSpottingContent.h"
 #include "spotting/services/QLTreeView.h"
 #include "widgets/buttons/QLMixedStateButton.h"
-#include "widgets/components/QLHQDatabaseSelector.h"
+#include "widgets/services/QLGlobalCommandManager.h"
 
 namespace
 {
 using spottest::SpotListFixture;
-
-juce::StringArray namesOf (const juce::ValueTree& node)
-{
-    juce::StringArray names;
-    for (const auto& child : node)
-        names.add (child["name"].toString());
-    return names;
-}
 
 TEST (SpotTreeMenu, AFolderIsASubMenuWhoseIdFollowsItsChildren)
 {
@@ -59,21 +50,38 @@ struct SpottingPanelFixture : public SpotListFixture
     SpottingPanelFixture()
     {
         qltest::prepareXServer();
+        QLGlobalCommandManager::set (&commands);
+        auto& app = *QLApplication::getInstance();
+        app.v5Prefs.removeProperty ("tableFontSize", nullptr);
+        app.valuePrefs.removeProperty ("buildFolderStructure", nullptr);
+        app.v5Prefs.removeProperty ("listenToXferFlag", nullptr);
         folder = addFolder (root(), "Reel");
         done = addItem (folder, "done", true);
         open = addItem (folder, "open", false);
-        content = std::make_unique<QLSpottingContent> (manager->getRoot(), juce::ValueTree(), juce::ValueTree());
+        content = std::make_unique<QLSpottingContent> (manager->getRoot(), colours, hqprefs);
         content->setBounds (0, 0, 300, 300);
+        // The main content lists 8360 for the panel.
+        juce::ApplicationCommandInfo swap (8360);
+        content->getCommandInfo (8360, swap);
+        commands.registerCommand (swap);
         auto& view = content->getTreeView();
         view.getRootItem()->getSubItem (1)->setOpen (true);
     }
 
+    ~SpottingPanelFixture() override
+    {
+        content = nullptr;
+        QLGlobalCommandManager::set (nullptr);
+    }
+
     juce::TreeViewItem* row (int index)  { return content->getTreeView().getRootItem()->getSubItem (1)->getSubItem (index); }
 
+    QLApplication::Ptr application = QLApplication::getInstance();
+    juce::ApplicationCommandManager commands;
+    juce::ValueTree colours { "colours" }, hqprefs { "hqprefs" };
     juce::ValueTree folder, done, open;
     std::unique_ptr<QLSpottingContent> content;
 };
-
 TEST_F (SpottingPanelFixture, TheButtonShowsTheSelectionsStateAndAClickSetsEveryItem)
 {
     auto& button = content->getTransferredButton();
@@ -113,250 +121,270 @@ TEST_F (SpottingPanelFixture, TheButtonShowsTheSelectionsStateAndAClickSetsEvery
     EXPECT_EQ (number ("SELECT transferred FROM tracks WHERE id=" + done["recid"].toString()), 0);
 }
 
-TEST_F (SpottingPanelFixture, TheSwapNoticeTicksCommand8360AndEmptyProvidersGiveNothing)
+TEST_F (SpottingPanelFixture, EmptyProvidersGiveNothing)
 {
     auto& view = content->getTreeView();
-    juce::ApplicationCommandInfo info (8360);
-    content->getCommandInfo (8360, info);
-    EXPECT_FALSE ((info.flags & juce::ApplicationCommandInfo::isTicked) != 0);
-
-    view.folderSwapped (true);
-    juce::ApplicationCommandInfo ticked (8360);
-    content->getCommandInfo (8360, ticked);
-    EXPECT_TRUE ((ticked.flags & juce::ApplicationCommandInfo::isTicked) != 0);
-    EXPECT_TRUE (content->isSwapFolderTicked());
-
     EXPECT_EQ (view.draggedRecordsProvider(), nullptr);
     EXPECT_EQ (view.transferOptionsProvider(), nullptr);
     EXPECT_EQ (view.getSpotRoot(), manager->getRoot());
 }
 
-//==============================================================================
-struct SpotToDatabaseFixture : public ::testing::Test
+juce::StringArray columnIds (const juce::ValueTree& columns)
 {
-    // The recent files live in the preferences model, which lives as long as a reference does.
-    QLApplication::Ptr application = QLApplication::getInstance();
-
-    SpotToDatabaseFixture()
-    {
-        qltest::prepareXServer();
-        QLApplication::getInstance()->extraPrefs.removeChild (QLApplication::getInstance()->extraPrefs.getChildWithName ("spotdbrecents"),
-                                                              nullptr);
-    }
-
-    juce::ValueTree addField (const juce::String& name)
-    {
-        juce::ValueTree field ("item");
-        field.setProperty ("name", name, nullptr);
-        panel.getEntries().appendChild (field, nullptr);
-        return field;
-    }
-
-    juce::UndoManager undo;
-    QLSpotToDatabaseComponent panel { &undo };
-    QLRecordingAlertPresenter alerts;
-    QLScopedAlertPresenter scopedAlerts { alerts };
-    QLRecordingChooserPresenter chooser;
-    QLScopedChooserPresenter scopedChooser { chooser };
-    qltest::TempFolder folder;
-};
-
-TEST_F (SpotToDatabaseFixture, PastingAddsOneChoicePerLineBeforeTheLastChoice)
-{
-    auto field = addField ("Category");
-    juce::SystemClipboard::copyTextToClipboard ("a\nb");
-    panel.handleHeaderMenuResult (field, 6);
-    EXPECT_EQ (namesOf (field).joinIntoString ("|"), "b|a");
-
-    EXPECT_EQ (QLSpotToDatabaseComponent::splitPastedText ("x\r\ny"), juce::StringArray ({ "x", "", "y" }));
-    EXPECT_EQ (QLSpotToDatabaseComponent::splitPastedText ("\"q\nr\"\ns"), juce::StringArray ({ "\"q\nr\"", "s" }));
-    EXPECT_TRUE (QLSpotToDatabaseComponent::splitPastedText ("").isEmpty());
+    juce::StringArray ids;
+    for (const auto& item : columns)
+        ids.add (item["id"].toString() + ((bool) item.getProperty ("visible", false) ? "+" : "") + (item["type"] == "md" ? "(md)" : ""));
+    return ids;
 }
 
-TEST_F (SpotToDatabaseFixture, TheTrashButtonAsksAndTheHeaderMenuDoesNot)
+TEST_F (SpottingPanelFixture, AFreshPreferenceFileGetsSevenColumnsWithTitleFirstAndAlone)
 {
-    auto field = addField ("Category");
-    alerts.setAnswer (1);
-    panel.trashField (field);
-    ASSERT_EQ (alerts.count(), 1);
-    EXPECT_EQ (alerts.alerts()[0].title, "Delete this Field");
-    EXPECT_EQ (panel.getEntries().getNumChildren(), 1);
-    alerts.setAnswer (0);
-    panel.trashField (field);
-    EXPECT_EQ (panel.getEntries().getNumChildren(), 0);
+    const auto columns = hqprefs.getChildWithName ("spottingcolumns");
+    EXPECT_EQ (columnIds (columns), juce::StringArray ({ "Title+", "XferPath", "SourcePath", "Description(md)", "Category(md)",
+                                                        "Scene(md)", "SuperNote" }));
+    auto& header = content->getHeader();
+    ASSERT_EQ (header.getNumColumns (false), 7);
+    EXPECT_EQ (header.getNumColumns (true), 1);
+    for (int id = 1; id <= 7; ++id)
+        EXPECT_EQ (header.getColumnWidth (id), 200) << id;
 
-    auto other = addField ("Mood");
-    panel.handleHeaderMenuResult (other, 4);
-    EXPECT_EQ (panel.getEntries().getNumChildren(), 0);
-    EXPECT_EQ (alerts.count(), 2);
+    // A stored list keeps its order, gets what it lacks, and has Title put first.
+    juce::ValueTree prefs ("hqprefs");
+    auto stored = prefs.getOrCreateChildWithName ("spottingcolumns", nullptr);
+    for (auto* id : { "Scene", "Title" })
+    {
+        juce::ValueTree item ("item");
+        item.setProperty ("id", id, nullptr);
+        item.setProperty ("visible", true, nullptr);
+        item.setProperty ("width", 90, nullptr);
+        stored.appendChild (item, nullptr);
+    }
+    QLSpottingContent other (manager->getRoot(), colours, prefs);
+    EXPECT_EQ (columnIds (stored), juce::StringArray ({ "Title+", "Scene+", "XferPath", "SourcePath", "Description(md)",
+                                                       "Category(md)", "SuperNote" }));
+    EXPECT_EQ (other.getHeader().getColumnWidth (2), 90);
 }
 
-TEST_F (SpotToDatabaseFixture, TheOptionsMenuOffersUnlistedFieldsAndExistingRecentFiles)
+TEST_F (SpottingPanelFixture, HeaderChangesAreStoredAndSetTheRowsWidth)
 {
-    addField ("Mood");
-    auto itemsOf = [] (const juce::PopupMenu& menu)
+    auto& header = content->getHeader();
+    content->setSize (300, 300);
+    content->resized();
+    EXPECT_EQ (spotRowMetrics::getRowWidth(), -1);   // Title alone, narrower than the panel
+
+    header.setColumnVisible (4, true);    // Description
+    header.moveColumn (4, 0);
+    header.setColumnWidth (1, 150);
+    content->tableColumnsChanged (&header);
+    content->tableColumnsResized (&header);
+    const auto columns = content->getColumns();
+    EXPECT_EQ (columnIds (columns).joinIntoString (","), "Description+(md),Title+,XferPath,SourcePath,Category(md),Scene(md),SuperNote");
+    EXPECT_EQ ((int) columns.getChildWithProperty ("id", "Title")["width"], 150);
+    EXPECT_EQ (spotRowMetrics::getRowWidth(), 350);
+    EXPECT_EQ (content->getVisibleColumnsWidth(), 350);
+
+    // A header column without its item: an assertion, and the others are still stored.
+    qltest::LogCapture log;
+    header.addColumn ("Stray", 99, 50, 30, -1, 15);
+    header.setColumnVisible (5, true);
+    content->tableColumnsChanged (&header);
+    EXPECT_TRUE (log.contains ("a column item for every header column"));
+    EXPECT_TRUE ((bool) columns.getChildWithProperty ("id", "Category")["visible"]);
+
+    // The header scrolls with the rows.
+    content->setSize (200, 300);
+    auto* viewport = content->getTreeView().getViewport();
+    ASSERT_TRUE (qltest::waitUntil ([&] { viewport->setViewPosition (60, 0); return viewport->getViewPositionX() > 0; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return header.getX() == -viewport->getViewPositionX(); }));
+    EXPECT_EQ (header.getX(), -content->getTreeView().getViewport()->getViewPositionX());
+    EXPECT_LT (header.getX(), 0);
+}
+
+TEST_F (SpottingPanelFixture, TheTableFontSizeSetsTheRowHeight)
+{
+    const std::pair<double, int> cases[] = { { 12.0, 19 }, { 10.0, 16 }, { 20.0, 31 }, { 11.5, 18 } };
+    for (const auto& [size, height] : cases)
     {
-        juce::StringArray texts;
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            texts.add (it.getItem().isSeparator ? juce::String ("-") : it.getItem().text + ":" + juce::String (it.getItem().itemID));
-        return texts;
+        application->v5Prefs.setProperty ("tableFontSize", size, nullptr);
+        EXPECT_EQ (spotRowMetrics::getRowHeight(), height) << size;
+    }
+    application->v5Prefs.removeProperty ("tableFontSize", nullptr);
+}
+
+TEST_F (SpottingPanelFixture, TheCommandsTheirKeysAndWhenTheyAreActive)
+{
+    juce::Array<juce::CommandID> ids;
+    content->getAllCommands (ids);
+    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 8242, 8361, 8247, 8248, 8305, 8262, 8263, 8251, 8206, 8249, 8250 }));
+
+    const auto info = [&] (juce::CommandID id)
+    {
+        juce::ApplicationCommandInfo result (id);
+        content->getCommandInfo (id, result);
+        return result;
     };
+    struct Key { juce::CommandID id; juce::KeyPress key; };
+    for (const auto& k : { Key { 8206, juce::KeyPress ('s') }, Key { 8242, juce::KeyPress ('n', juce::ModifierKeys::commandModifier, 0) },
+                           Key { 8247, juce::KeyPress ('d', juce::ModifierKeys::commandModifier, 0) },
+                           Key { 8248, juce::KeyPress (juce::KeyPress::backspaceKey, juce::ModifierKeys::commandModifier, 0) },
+                           Key { 8361, juce::KeyPress ('e') } })
+        EXPECT_TRUE (info (k.id).defaultKeypresses.contains (k.key)) << k.id;
 
-    EXPECT_EQ (itemsOf (panel.buildOptionsMenu()), juce::StringArray ({ "Clear Selections:1", "Export to Text:2", "Import List:3" }));
+    const auto active = [&] (juce::CommandID id) { return (info (id).flags & juce::ApplicationCommandInfo::isDisabled) == 0; };
+    for (auto id : ids)
+        EXPECT_EQ (info (id).categoryName, "Spotting") << id;
+    EXPECT_EQ (info (8250).description, "Clears the transfer flag for the selected items in the spotting list.");
 
-    panel.setAssignableFields (std::make_shared<juce::StringArray> (juce::StringArray ({ "Category", "Mood", "Scene" })));
-    auto menu = panel.buildOptionsMenu();
-    juce::PopupMenu::MenuItemIterator first (menu);
-    ASSERT_TRUE (first.next());
-    EXPECT_EQ (first.getItem().text, "New Field to Assign");
-    EXPECT_EQ (itemsOf (*first.getItem().subMenu), juce::StringArray ({ "Category:100", "Scene:102" }));
+    // Nothing selected: only New Folder and the exports.
+    juce::StringArray on;
+    for (auto id : ids)
+        if (active (id))
+            on.add (juce::String (id));
+    EXPECT_EQ (on, juce::StringArray ({ "8242", "8305", "8262", "8263" }));
 
-    panel.handleOptionsResult (102);
-    panel.handleOptionsResult (100);
-    EXPECT_EQ (panel.getEntryNames(), juce::StringArray ({ "Category", "Mood", "Scene" }));
+    row (0)->setSelected (true, true);
+    EXPECT_TRUE (active (8361));   // one spot item
+    EXPECT_TRUE (active (8251));
+    row (1)->setSelected (true, false);
+    EXPECT_FALSE (active (8251));
+    EXPECT_TRUE (active (8249));
+    EXPECT_TRUE (active (8250));
+    EXPECT_FALSE (content->perform (juce::ApplicationCommandTarget::InvocationInfo (1234)));
 
-    // Six exports: the newest five remain, newest first; a file gone is not offered.
-    for (int i = 0; i < 6; ++i)
-    {
-        chooser.setAnswer ({ folder.child ("list" + juce::String (i) + ".txt") });
-        panel.handleOptionsResult (2);
-    }
-    auto recents = panel.getRecentFiles();
-    ASSERT_NE (recents, nullptr);
-    ASSERT_EQ (recents->size(), 5);
-    EXPECT_EQ ((*recents)[0], folder.child ("list5.txt").getFullPathName());
-    EXPECT_FALSE (recents->contains (folder.child ("list0.txt").getFullPathName()));
-
-    folder.child ("list4.txt").deleteFile();
-    const auto texts = itemsOf (panel.buildOptionsMenu());
-    EXPECT_TRUE (texts.contains ("-"));
-    const auto withRecents = panel.buildOptionsMenu();
-    juce::PopupMenu::MenuItemIterator it (withRecents);
-    juce::StringArray recentTexts;
-    while (it.next())
-        if (it.getItem().text == "Open Recent")
-            recentTexts = itemsOf (*it.getItem().subMenu);
-    EXPECT_EQ (recentTexts.size(), 4);
-    EXPECT_FALSE (recentTexts.joinIntoString (",").contains ("list4"));
+    // Rename of a selected row that is not shown does nothing.
+    row (1)->setSelected (true, true);
+    content->setSize (300, 40);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return dynamic_cast<QLDBTreeItem*> (row (1))->getRowComponent() == nullptr; }));
+    EXPECT_TRUE (content->perform (juce::ApplicationCommandTarget::InvocationInfo (8251)));
+    EXPECT_TRUE (content->perform (juce::ApplicationCommandTarget::InvocationInfo (8361)));
 }
 
-TEST_F (SpotToDatabaseFixture, ExportWritesCrLfJsonThatImportsBackAndOtherTextIsRefused)
+TEST_F (SpottingPanelFixture, DeletingAsksFirstAndCancelKeepsTheNodes)
 {
-    auto field = addField ("Mood");
-    juce::ValueTree choice ("item");
-    choice.setProperty ("name", juce::String::fromUTF8 ("Sp\xc3\xa4t"), nullptr);
-    choice.setProperty ("checked", true, nullptr);
-    field.appendChild (choice, nullptr);
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scoped (alerts);
+    row (0)->setSelected (true, true);
 
-    const auto file = folder.child ("list.txt");
-    file.replaceWithText ("old");
-    ASSERT_TRUE (panel.exportList (file));
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    const juce::String text = juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize());
-    EXPECT_NE ((juce::uint8) bytes[0], 0xef);
-    EXPECT_TRUE (text.contains ("\r\n"));
-    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
-
-    panel.getEntries().removeAllChildren (nullptr);
-    ASSERT_TRUE (panel.importList (file));
-    EXPECT_EQ (panel.getEntryNames(), juce::StringArray ("Mood"));
-    EXPECT_EQ (panel.getEntries().getChild (0).getChild (0)["name"].toString(), juce::String::fromUTF8 ("Sp\xc3\xa4t"));
-    EXPECT_TRUE ((bool) panel.getEntries().getChild (0).getChild (0)["checked"]);
-
-    panel.clearSelections();
-    EXPECT_FALSE ((bool) panel.getEntries().getChild (0).getChild (0)["checked"]);
-
-    const auto bad = folder.child ("bad.txt");
-    bad.replaceWithText ("this is { not json");
-    EXPECT_FALSE (panel.importList (bad));
+    alerts.setAnswer (1);   // Cancel
+    content->perform (juce::ApplicationCommandTarget::InvocationInfo (8248));
     ASSERT_EQ (alerts.count(), 1);
-    EXPECT_EQ (alerts.alerts()[0].title, "Load Error");
-    EXPECT_EQ (alerts.alerts()[0].text, "The text is not in the proper format");
-    EXPECT_EQ (panel.getEntryNames(), juce::StringArray ("Mood"));
+    EXPECT_EQ (alerts.alerts()[0].title, "Remove spots from list");
+    EXPECT_EQ (alerts.alerts()[0].text, "This function will remove the selected spotting items from the list.  "
+                                        "This is not undo-able.  Are you sure you want to continue?");
+    EXPECT_EQ (folder.getNumChildren(), 2);
+
+    alerts.setAnswer (0);   // OK
+    content->perform (juce::ApplicationCommandTarget::InvocationInfo (8248));
+    EXPECT_EQ (folder.getNumChildren(), 1);
 }
 
-TEST_F (SpotToDatabaseFixture, ChoicesSortNaturallyAndRowMenusEditThroughTheUndoManager)
+TEST_F (SpottingPanelFixture, EditMenuItemsFlipTheirPreferencesAndACancelledChooserChangesNothing)
 {
-    auto field = addField ("Take");
-    for (auto* name : { "a10", "b", "a2", "a2" })
+    auto menu = content->getMenuForIndex (0, "Edit");
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        texts.add (it.getItem().isSeparator ? juce::String ("-") : it.getItem().text + (it.getItem().isTicked ? "*" : ""));
+    EXPECT_EQ (texts.joinIntoString ("|"), "New Folder|-|Transfer Selection|Spot into DAW|-|Delete Selection|Rename Selection|"
+                                           "Edit Super Note|-|Build Folder Structure|Respect Transfer Flag State*|Set Transferred Flag|"
+                                           "Clear Transferred Flag|Override a Folder's Transfer Path|Clear a Folder's Transfer Path|-|"
+                                           "Toggle Swapping Folder into Browser");
+    EXPECT_EQ (content->getMenuBarNames(), juce::StringArray ({ "Edit", "Load/Save" }));
+
+    content->menuItemSelected (1, 0);
+    EXPECT_TRUE ((bool) application->valuePrefs["buildFolderStructure"]);
+    content->menuItemSelected (2, 0);
+    EXPECT_FALSE ((bool) application->v5Prefs["listenToXferFlag"]);
+
+    QLRecordingChooserPresenter chooser;
+    QLScopedChooserPresenter scoped (chooser);
+    content->getTreeView().getRootItem()->getSubItem (1)->setSelected (true, true);
+    content->menuItemSelected (3, 0);
+    ASSERT_EQ (chooser.count(), 1);
+    EXPECT_EQ (chooser.requests()[0].title, "Choose the overriden transfer path.");
+    EXPECT_FALSE (folder.hasProperty ("xferpath"));
+
+    qltest::TempFolder target;
+    chooser.setAnswer ({ target.get() });
+    content->menuItemSelected (3, 0);
+    EXPECT_EQ (folder["xferpath"].toString(), target.get().getFullPathName());
+}
+
+TEST_F (SpottingPanelFixture, ASwappedFolderDisablesTheTabAndRefreshEndsItQuietly)
+{
+    juce::Array<bool> told;
+    content->swapFolderToggled.connect ([&] (bool in) { told.add (in); });
+    content->getTreeView().getRootItem()->getSubItem (1)->setSelected (true, true);
+    ASSERT_TRUE (qltest::waitUntil ([&] {
+        juce::ApplicationCommandInfo info (8360);
+        content->getCommandInfo (8360, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    }));
+
+    EXPECT_TRUE (content->perform (juce::ApplicationCommandTarget::InvocationInfo (8360)));
+    EXPECT_EQ (told, juce::Array<bool> ({ true }));
+    EXPECT_FALSE (content->getHolder().isEnabled());
+    EXPECT_FALSE (content->getMenuBar().isEnabled());
+    juce::Array<juce::CommandID> ids;
+    content->getAllCommands (ids);
+    EXPECT_TRUE (ids.isEmpty());
+    juce::ApplicationCommandInfo info (8360);
+    content->getCommandInfo (8360, info);
+    EXPECT_TRUE ((info.flags & juce::ApplicationCommandInfo::isTicked) != 0);
+
+    content->refresh();
+    EXPECT_TRUE (content->getHolder().isEnabled());
+    EXPECT_TRUE (content->getMenuBar().isEnabled());
+    EXPECT_FALSE (content->isSwapFolderTicked());
+    EXPECT_EQ (told.size(), 1);
+
+    content->perform (juce::ApplicationCommandTarget::InvocationInfo (8360));
+    content->perform (juce::ApplicationCommandTarget::InvocationInfo (8360));
+    EXPECT_EQ (told, juce::Array<bool> ({ true, true, false }));
+}
+
+TEST_F (SpottingPanelFixture, TheSpottingColoursReachTheViewAndABadColoursTreeIsAsserted)
+{
+    colours.setProperty ("spottingBGColor", "ff102030", nullptr);
+    colours.setProperty ("spottingTextColor", "ffa0b0c0", nullptr);
+    auto& view = content->getTreeView();
+    EXPECT_EQ (view.findColour (juce::TreeView::backgroundColourId), juce::Colour (0xff102030));
+    EXPECT_EQ (view.findColour (juce::Label::textColourId), juce::Colour (0xffa0b0c0));
+
+    qltest::LogCapture log;
+    QLSpottingContent bare (manager->getRoot(), juce::ValueTree(), hqprefs);
+    EXPECT_TRUE (log.contains ("the colours tree is valid"));
+}
+
+TEST_F (SpottingPanelFixture, TheTabAsAUserSeesIt)
+{
+    colours.setProperty ("spottingBGColor", "ff2b2b2b", nullptr);
+    colours.setProperty ("spottingTextColor", "ffe0e0e0", nullptr);
+    content->getHeader().setColumnVisible (4, true);
+    content->tableColumnsChanged (&content->getHeader());
+    row (0)->setSelected (true, true);
+
+    juce::Component window;
+    window.setSize (640, 360);
+    content->setBounds (window.getLocalBounds());
+    window.addAndMakeVisible (*content);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+    qltest::waitUntil ([] { return false; }, 0.2);
+
+    const auto image = content->createComponentSnapshot (content->getLocalBounds());
+    if (const auto shots = juce::SystemStats::getEnvironmentVariable ("QL_SCREENSHOTS", {}); shots.isNotEmpty())
     {
-        juce::ValueTree choice ("item");
-        choice.setProperty ("name", name, nullptr);
-        choice.setProperty ("tag", field.getNumChildren(), nullptr);
-        field.appendChild (choice, nullptr);
+        juce::PNGImageFormat png;
+        juce::FileOutputStream out (juce::File (shots).getChildFile ("spotting-tab.png"));
+        out.setPosition (0);
+        out.truncate();
+        png.writeImageToStream (image, out);
     }
-    panel.sortEntries();
-    EXPECT_EQ (namesOf (field), juce::StringArray ({ "a2", "a2", "a10", "b" }));
-    EXPECT_EQ ((int) field.getChild (0)["tag"], 2);
-    EXPECT_LT (compareSpotChoiceNames ("a2", "a10"), 0);
-    EXPECT_GT (compareSpotChoiceNames ("b", "a10"), 0);
 
-    panel.handleRowMenuResult (field.getChild (0), 1);
-    EXPECT_EQ (field.getChild (0)["name"].toString(), "Untitled");
-    EXPECT_EQ ((int) field.getChild (0)["rename"], 1);
-    undo.beginNewTransaction();
-    panel.handleRowMenuResult (field.getChild (0), 3);
-    EXPECT_EQ (field.getNumChildren(), 4);
-    undo.undo();
-    EXPECT_EQ (field.getNumChildren(), 5);
-
-    panel.addItemToField (field);
-    EXPECT_EQ (field.getChild (0)["name"].toString(), "Untitled Item");
-}
-
-TEST_F (SpotToDatabaseFixture, ATargetChosenIsShownRememberedAndAnnounced)
-{
-    juce::StringArray told;
-    panel.databaseChosen = [&told] (const juce::String& name) { told.add (name); };
-    panel.chooseTargetDatabase ("Effects", false);
-    panel.chooseTargetDatabase ("Music", true);
-    EXPECT_EQ (told, juce::StringArray ({ "Effects", "Music" }));
-    EXPECT_EQ (panel.getDatabaseSelector().getText(), "Music");
-    EXPECT_EQ (QLApplication::getInstance()->extraPrefs["spotToDBdb"].toString(), "Music");
-}
-
-TEST (SpotToDatabaseToggle, ALowButtonDrawsNothingAndATallOneItsBox)
-{
-    qltest::prepareXServer();
-    QLSpotToDatabaseToggleLookAndFeel look;
-    juce::ToggleButton button ("T");
-    button.setLookAndFeel (&look);
-    button.setToggleState (true, juce::dontSendNotification);
-
-    for (int height : { 8, 20 })
-    {
-        button.setSize (40, height);
-        juce::Image image (juce::Image::ARGB, 40, height, true);
-        {
-            juce::Graphics g (image);
-            look.drawToggleButton (g, button, false, false);
-        }
-        const auto centre = image.getPixelAt (8, height / 2);
-        if (height == 8)
-            EXPECT_EQ (centre.getAlpha(), 0);
-        else
-            EXPECT_EQ (centre.getARGB(), 0xffd99634u);
-    }
-    button.setLookAndFeel (nullptr);
-}
-
-TEST (SpotToDatabaseRows, MovingRowsUnderTheirOwnDescendantMovesNothing)
-{
-    qltest::prepareXServer();
-    juce::TreeView view;
-    juce::ValueTree list ("choices"), field ("item"), choice ("item"), other ("item");
-    list.appendChild (field, nullptr);
-    field.appendChild (choice, nullptr);
-    list.appendChild (other, nullptr);
-
-    moveSelectedTreeItems (view, { field }, choice, 0, nullptr);
-    EXPECT_EQ (list.indexOf (field), 0);
-    EXPECT_EQ (choice.getParent(), field);
-
-    moveSelectedTreeItems (view, { other }, field, 1, nullptr);
-    EXPECT_EQ (field.indexOf (other), 1);
-    moveSelectedTreeItems (view, { choice }, field, 2, nullptr);
-    EXPECT_EQ (field.indexOf (choice), 1);
+    EXPECT_EQ (content->getMenuBar().getHeight(), 18);
+    EXPECT_EQ (content->getHeader().getHeight(), 25);
+    EXPECT_EQ (content->getTransferredButton().getX(), 85);
+    EXPECT_EQ (content->getHeader().getWidth(), 400);
+    window.removeChildComponent (content.get());
 }
 }

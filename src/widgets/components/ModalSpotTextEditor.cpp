@@ -1,4 +1,4 @@
-#include "search/metatags/ModalSpotTextEditor.h"
+#include "widgets/components/ModalSpotTextEditor.h"
 
 ModalSpotTextEditor::ModalSpotTextEditor (const juce::String& name)
     : juce::TextEditor (name)

@@ -4,8 +4,9 @@
 
 #include <functional>
 
-/** The rename editor of a metatag row: a text editor that, while modal, reports a click anywhere
-    outside it through `onClickOutside` (the row treats that like Return). Owned by the row. */
+/** An in-place rename editor (metatag rows, the Tag to Database list): a text editor that,
+    while modal, reports a click anywhere outside it through `onClickOutside` (its owner treats
+    that like Return). Owned by the row or panel that renames. */
 class ModalSpotTextEditor : public juce::TextEditor
 {
 public:

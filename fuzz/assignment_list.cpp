@@ -1,0 +1,41 @@
+// The Tag to Database field lists that "Import List" reads: JSON text turned into assignment rows,
+// then everything the panel does with rows it did not make itself: assignments, checks, the
+// list written back, natural sorting.
+#include "FuzzSupport.h"
+
+#include "spotting/services/QLSpotToDatabaseTree.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    qlfuzz::silenceLogging();
+    const qlfuzz::Split input (data, size);
+
+    juce::var parsed;
+    if (juce::JSON::parse (qlfuzz::text (input.bytes, input.length), parsed).failed())
+        return 0;
+
+    namespace assign = QLSpotToDatabaseTree;
+    juce::ValueTree rows ("choices");
+    assign::fromList (parsed, rows);
+
+    // Check every n-th node, as a user clicking down the list would.
+    int index = 0;
+    std::function<void (juce::ValueTree)> visit = [&] (juce::ValueTree node)
+    {
+        for (auto child : node)
+        {
+            if ((++index % (1 + (input.selector & 3))) == 0)
+            {
+                child.setProperty ("checked", true, nullptr);
+                assign::applyCheckRule (child, nullptr);
+            }
+            visit (child);
+        }
+    };
+    visit (rows);
+
+    assign::collectEntries (rows);
+    assign::sortByName (rows, nullptr);
+    juce::JSON::toString (assign::toList (rows));
+    return 0;
+}
