@@ -305,10 +305,19 @@ void firstRun (bool wholeRun)
         EXPECT_EQ (HQInitializer::getCommandManager()->getNameOfCommand (8288), "Search Pre-Filters");
         EXPECT_TRUE (runCommand (8288));
         ASSERT_TRUE (qltest::waitUntil ([&] { return content->getPreFiltersPanel() != nullptr && content->getPreFiltersPanel()->isShowing(); }));
-        auto* callOut = content->getPreFiltersPanel()->findParentComponentOfClass<juce::CallOutBox>();
+        juce::Component::SafePointer<juce::CallOutBox> callOut (content->getPreFiltersPanel()->findParentComponentOfClass<juce::CallOutBox>());
         ASSERT_NE (callOut, nullptr);
-        qltest::runMessageLoopFor (400);
-        const auto preFilters = firstRunScreenshot (*callOut, "first-run-6-prefilters.png");
+        // The field rows are filled once the library's fields are read; on a loaded machine that
+        // takes a while after the box shows.
+        juce::Image preFilters;
+        EXPECT_TRUE (qltest::waitUntil ([&]
+        {
+            if (callOut == nullptr || ! callOut->isShowing())
+                return true;
+            preFilters = firstRunScreenshot (*callOut, "first-run-6-prefilters.png");
+            return inkIn (preFilters, preFilters.getBounds()) > 200;
+        }));
+        ASSERT_TRUE (callOut != nullptr && callOut->isShowing()) << "the call-out stays open until it is dismissed";
         EXPECT_GT (inkIn (preFilters, preFilters.getBounds()), 200) << "the field rows are drawn";
         callOut->dismiss();
         ASSERT_TRUE (qltest::waitUntil ([&] { return content->getPreFiltersPanel() == nullptr; }));

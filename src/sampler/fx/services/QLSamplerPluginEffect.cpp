@@ -32,6 +32,13 @@ QLSamplerPluginEffect::QLSamplerPluginEffect() : QLSamplerProcessor (numPluginPa
 QLSamplerPluginEffect::~QLSamplerPluginEffect()
 {
     editorWindow.reset();
+
+    // The window only shows the editor; the instance keeps it for the next showing, so it is
+    // deleted here, before the instance can go with the effect.
+    if (effect != nullptr)
+        if (auto* instance = effect->getInstance())
+            delete instance->getActiveEditor();
+
     active.store (nullptr);
     effect = nullptr;
 }
