@@ -185,6 +185,8 @@ int main()
         juce::Random random (2);
         double worst = 0.0, sum = 0.0;
         const int blocks = 2000;
+        std::vector<double> times;
+        times.reserve ((size_t) blocks);
         for (int n = 0; n < blocks; ++n)
         {
             for (auto& b : buffers)
@@ -197,12 +199,20 @@ int main()
             }
             const double ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
             if (n >= 10)
+            {
                 worst = std::max (worst, ms);
+                times.push_back (ms);
+            }
             sum += ms;
         }
         const double budget = 1000.0 * blockSize / rate;
-        std::printf ("8 layer chains, every built-in unit on: mean %.3f ms, worst %.3f ms per block of %.2f ms (%.1f %% of it)\n",
-                     sum / blocks, worst, budget, 100.0 * worst / budget);
+        // On a busy machine the worst block is often a preemption: the high percentiles say more.
+        std::sort (times.begin(), times.end());
+        auto percentile = [&times] (double p) { return times[(size_t) (p * (double) (times.size() - 1))]; };
+        std::printf ("8 layer chains, every built-in unit on: mean %.3f ms, median %.3f ms, 99th %.3f ms, 99.9th %.3f ms, "
+                     "worst %.3f ms per block of %.2f ms (worst %.1f %%, 99th %.1f %% of it)\n",
+                     sum / blocks, percentile (0.5), percentile (0.99), percentile (0.999), worst, budget,
+                     100.0 * worst / budget, 100.0 * percentile (0.99) / budget);
     }
 
     // A layer chain's heap once prepared, and its preparation time at 192 kHz.

@@ -6,6 +6,7 @@
 #include "../../SamplerTestSupport.h"
 #include "FxTestSignals.h"
 
+#include "sampler/engine/slot/QLSamplerFX.h"
 #include "sampler/fx/services/QLSamplerEffectUnits.h"
 
 #include <cmath>
@@ -178,4 +179,36 @@ TEST (StereoFilterDelayUnits, UnitsOfUpToEightChannelsLeaveFurtherChannelsAsThey
             }
         }
     }
+}
+
+TEST (StereoFilterDelayUnits, TheLayerChainRunsThemAllAtTheTableValues)
+{
+    QLSamplerFX chain;
+    chain.prepareToPlay (48000.0, 512);
+    for (const char* on : { "crusher_on", "eq_on", "peq_on", "lhp_on", "flanger_on", "altflanger_on", "vibrato_on",
+                            "phaser_on", "mono_on", "field_on", "stpanner_on", "pp_on" })
+        chain.setParameter (on, 1.0f);
+    for (const char* band : { "peq_hpon", "peq_lson", "peq_pon", "peq_hson", "peq_lpon" })
+        chain.setParameter (band, 1.0f);
+    EXPECT_EQ (chain.getParameterValue ("crusher_amount"), 21.0f);
+    EXPECT_EQ (chain.getParameterValue ("flanger_on"), 1.0f);
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    long allocations = 0;
+    {
+        qlsamplertest::AllocationScope scope;
+        for (int n = 0; n < 100; ++n)
+        {
+            fxtest::fillSine (block, 220.0, 48000.0, 0.5f, n * 512);
+            chain.process (block, midi, nullptr);
+            peak = juce::jmax (peak, fxtest::peakOf (block));
+        }
+        allocations = scope.count();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (stereoToolsAllFinite (block));
+    EXPECT_GT (peak, 1.0e-3f);
+    EXPECT_LT (peak, 4.0f);
 }
