@@ -6,8 +6,20 @@
 #include "sampler/fx/services/QLAmplitude.h"
 #include "sampler/fx/services/QLCBassEnhancer.h"
 #include "sampler/fx/services/QLCComp.h"
+#include "sampler/fx/services/QLCFlanger.h"
+#include "sampler/fx/services/QLDegrade.h"
+#include "sampler/fx/services/QLEQ.h"
+#include "sampler/fx/services/QLFlanger.h"
+#include "sampler/fx/services/QLHParametric.h"
 #include "sampler/fx/services/QLLimiter.h"
+#include "sampler/fx/services/QLLowHighPass.h"
+#include "sampler/fx/services/QLMonoizer.h"
+#include "sampler/fx/services/QLPhaser.h"
+#include "sampler/fx/services/QLPingPong.h"
 #include "sampler/fx/services/QLSVF.h"
+#include "sampler/fx/services/QLStereoField.h"
+#include "sampler/fx/services/QLStereoPanner.h"
+#include "sampler/fx/services/QLVibrato.h"
 
 /**
     The effect units of a layer's chain whose signal processing is still to come: each keeps its
@@ -36,21 +48,9 @@ public:
         ClassName() : QLPassThroughSamplerUnit (numParameters) {}                           \
     };
 
-QL_PASS_THROUGH_SAMPLER_UNIT (QLStereoField, 5)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLStereoPanner, 4)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLMonoizer, 3)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLEQ, 8)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLHParametric, 21)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLLowHighPass, 3)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLPitchShifter, 7)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLStereoRingMod, 3)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLFlanger, 8)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLCFlanger, 12)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLVibrato, 3)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLPhaser, 6)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLSaturator, 2)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLPingPong, 3)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLDegrade, 28)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLReverb, 7)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLSamplerRecord, 1)
 
