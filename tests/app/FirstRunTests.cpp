@@ -385,8 +385,8 @@ void firstRun (bool wholeRun)
             EXPECT_GT (inkIn (smallest, areaIn (*window, bar)), 100) << "the tab captions are drawn";
         }
 
-        // Every picture a view of this run asked for was there (the category icons come with
-        // the user's data, never with the program).
+        // Every picture a view of this run asked for was there (a UCS category without an icon
+        // of its own in the user's customisation shows the UCS mark, "ucs_transparent").
         auto missing = getCustomizationMissingNames();
         for (int i = missing.size(); --i >= 0;)
             if (missing[i].startsWith ("path:UCS_"))
