@@ -159,6 +159,7 @@ void firstRun (bool wholeRun)
     const auto programFolder = juce::File (qltest::testPath ("binary")).getChildFile ("../../src/app");
     ASSERT_TRUE (programFolder.getChildFile ("Resources/Default.zip").existsAsFile());
     ASSERT_TRUE (programFolder.getChildFile ("Resources/PathGraphics.zip").existsAsFile());
+    ASSERT_TRUE (programFolder.getChildFile ("Resources/categorylist.csv").existsAsFile());
     QLApplication::setProgramFolderOverride (programFolder);
 
     auto& app = test.start();
@@ -204,6 +205,13 @@ void firstRun (bool wholeRun)
         if (wholeRun)
             EXPECT_EQ (assertionLines (logText()).joinIntoString ("\n"), juce::String()) << "a fresh start logs no assertion";
         EXPECT_TRUE (test.support.getChildFile ("Databases/First_Sounds.sqlite").existsAsFile());
+
+        // The shipped category list seeds the support folder's copy: the UCS chooser's presets
+        // and the CatID tree have the categories from the first start.
+        EXPECT_TRUE (test.support.getChildFile ("_categorylist.csv").existsAsFile());
+        const auto presets = app.temp.getChildWithName ("tagpresets");
+        EXPECT_GE (presets.getChild (0).getNumChildren(), 20) << "categories under the Category tag";
+        EXPECT_GE (app.temp.getChildWithName ("catids").getNumChildren(), 100) << "CatIDs";
 
         // The toolbar's pictures come from the shipped packs.
         auto customization = QLCustomization::getInstance();
@@ -339,6 +347,11 @@ void firstRun (bool wholeRun)
             for (auto* part : std::initializer_list<juce::Component*> { tabs, content->getLeftTabs(), table, area })
                 EXPECT_TRUE (part->isShowing() && inside (*part)) << part->getName() << " at "
                     << window->getLocalArea (part, part->getLocalBounds()).toString() << " in " << window->getLocalBounds().toString();
+            // The audition row's time and duration read-outs keep their widths inside it.
+            for (auto* child : content->getChildren())
+                if (juce::StringArray { "timeTextLabel", "playPosition", "durationTextLabel", "durationLabel" }.contains (child->getName()))
+                    EXPECT_TRUE (child->isShowing() && inside (*child)) << child->getName() << " at "
+                        << window->getLocalArea (child, child->getLocalBounds()).toString() << " in " << window->getLocalBounds().toString();
 
             auto& bar = tabs->getTabbedButtonBar();
             int hidden = 0;
@@ -372,8 +385,8 @@ void firstRun (bool wholeRun)
             EXPECT_GT (inkIn (smallest, areaIn (*window, bar)), 100) << "the tab captions are drawn";
         }
 
-        // Every picture a view of this run asked for was there (the category icons come with
-        // the user's data, never with the program).
+        // Every picture a view of this run asked for was there (a UCS category without an icon
+        // of its own in the user's customisation shows the UCS mark, "ucs_transparent").
         auto missing = getCustomizationMissingNames();
         for (int i = missing.size(); --i >= 0;)
             if (missing[i].startsWith ("path:UCS_"))

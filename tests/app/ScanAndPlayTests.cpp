@@ -7,6 +7,7 @@
 #include "waveform/area/QLOverviewArea.h"
 #include "waveform/container/QLOverviewContainer.h"
 #include "waveform/container/QLPlaybackScrubControl.h"
+#include "waveform/reader/QLWaveformReader.h"
 #include "audition/player/QLAudioPlayer.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
@@ -106,6 +107,19 @@ TEST (ScanAndPlay, AScannedFolderShowsItsThreeSoundsAndTheFirstPlaysAndStops)
         ASSERT_NE (area, nullptr);
         EXPECT_TRUE (qltest::waitUntil ([&] { return area->getChannelCount() == 1; }))
             << area->getChannelCount();
+
+        // A build that outlasts a progress tick hands its growing block over again on each tick
+        // (on a busy machine several times): it stays the one channel it was.
+        const auto reader = controller->getWaveformReader();
+        ASSERT_NE (reader, nullptr);
+        ASSERT_TRUE (reader->channelHook);
+        const auto block = area->getChannelOverview (0);
+        ASSERT_NE (block, nullptr);
+        for (int tick = 0; tick < 3; ++tick)
+            reader->channelHook (block);
+        qltest::runMessageLoopFor (200);
+        EXPECT_EQ (area->getChannelCount(), 1);
+        EXPECT_EQ (area->getChannelOverview (1), nullptr);
 
         auto* position = dynamic_cast<juce::Label*> (findChildNamed (*content, "playPosition"));
         ASSERT_NE (position, nullptr);

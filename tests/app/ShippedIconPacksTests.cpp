@@ -29,7 +29,8 @@ juce::StringArray packKeys (const juce::File& pack, const juce::String& folder, 
 }
 
 // The packs beside the program hold a picture for every name the views look up: vector icons
-// by path name, bitmaps by image name (the UCS category icons come with the user's data).
+// by path name, bitmaps by image name (a UCS category without an icon of its own in the user's
+// customisation shows the UCS mark).
 TEST (ShippedIconPacks, HoldEveryIconTheViewsAskFor)
 {
     const auto paths = packKeys (shippedResources().getChildFile ("PathGraphics.zip"), "PathGraphics", "svg");

@@ -447,6 +447,9 @@ public:
         QLFlexNode* rightPanel = nullptr;
         QLFlexNode* auditionRow = nullptr;
         QLFlexNode* auditionInner = nullptr;
+        QLFlexNode* auditionVolume = nullptr;
+        QLFlexNode* auditionLoop = nullptr;
+        QLFlexNode* auditionMono = nullptr;
         QLFlexNode* transferRow = nullptr;
         QLFlexNode* overview = nullptr;
         QLFlexNode* bottomRow = nullptr;

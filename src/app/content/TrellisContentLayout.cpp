@@ -92,6 +92,32 @@ namespace
 
     // The results' and the main area's minimums while the window has room for every minimum.
     constexpr float centreMinimumWidth = 600.0f, mainAreaMinimumHeight = 210.0f;
+    // The audition row's controls that give way when it narrows: the volume slider, "Loop" and
+    // "Sum to Mono", with their minimums while the row has room for every fixed width.
+    constexpr float volumeMinimumWidth = 150.0f, loopMinimumWidth = 60.0f, monoMinimumWidth = 100.0f;
+
+    /** The controls of the audition row beside the three that give way keep their widths; in a
+        row too narrow for those and the three minimums, the three share what is left in
+        proportion to their minimums, so that the time and duration read-outs at the row's end
+        stay inside the window. With room to spare the minimums are as built. */
+    void fitAuditionMinimums (const TrellisContent::LayoutNodes& nodes, float width)
+    {
+        if (nodes.auditionInner == nullptr || nodes.auditionVolume == nullptr || nodes.auditionLoop == nullptr
+            || nodes.auditionMono == nullptr)
+            return;
+
+        float fixed = 0.0f;
+        for (int i = 0; i < nodes.auditionInner->getChildCount(); ++i)
+            if (auto* child = nodes.auditionInner->getChild (i);
+                child != nodes.auditionVolume && child != nodes.auditionLoop && child != nodes.auditionMono)
+                fixed += contentLeastExtentOf (child, true);
+
+        const float built = volumeMinimumWidth + loopMinimumWidth + monoMinimumWidth;
+        const float share = juce::jlimit (0.0f, 1.0f, (width - fixed) / built);
+        nodes.auditionVolume->setMinWidth (volumeMinimumWidth * share);
+        nodes.auditionLoop->setMinWidth (loopMinimumWidth * share);
+        nodes.auditionMono->setMinWidth (monoMinimumWidth * share);
+    }
 
     /** The side panels, the bars and the rows around the main area keep their sizes; in a window
         too small for every minimum, the results column and the main area take what is left, so that
@@ -111,6 +137,7 @@ namespace
             if (auto* row = nodes.root->getChild (i); row != nodes.mainArea)
                 aroundMainArea += contentLeastExtentOf (row, false);
         nodes.mainArea->setMinHeight (juce::jlimit (0.0f, mainAreaMinimumHeight, height - aroundMainArea));
+        fitAuditionMinimums (nodes, width);
     }
 
     const juce::Identifier leftCollapsedKey ("leftPanelCollapsed"), rightCollapsedKey ("rightPanelCollapsed"),
@@ -213,9 +240,9 @@ void TrellisContent::buildLayoutTree()
     {
         auto* row = nodes.auditionInner;
         appendFixedWidth (row, speakerSmall.get(), 15.0f)->setMargin (QLFlexNode::Edge::Left, 10.0f);
-        auto* volume = appendContentNode (row, volumeSlider.get());
+        auto* volume = nodes.auditionVolume = appendContentNode (row, volumeSlider.get());
         volume->setFlexBasis (200.0f);
-        volume->setMinWidth (150.0f);
+        volume->setMinWidth (volumeMinimumWidth);
         volume->setFlexShrink (1.0f);
         appendFixedWidth (row, speakerLarge.get(), 20.0f);
         auto* gap = appendContentNode (row);
@@ -231,12 +258,12 @@ void TrellisContent::buildLayoutTree()
         auto* rec = appendFixedWidth (row, recButton.get(), 50.0f);
         rec->setMargin (QLFlexNode::Edge::Left, 5.0f);
         rec->setMargin (QLFlexNode::Edge::Right, 10.0f);
-        auto* loop = appendContentNode (row, loopButton.get());
+        auto* loop = nodes.auditionLoop = appendContentNode (row, loopButton.get());
         loop->setFlexBasis (70.0f);
-        loop->setMinWidth (60.0f);
+        loop->setMinWidth (loopMinimumWidth);
         loop->setFlexShrink (1.0f);
-        auto* mono = appendContentNode (row, sumToMonoButton.get());
-        mono->setMinWidth (100.0f);
+        auto* mono = nodes.auditionMono = appendContentNode (row, sumToMonoButton.get());
+        mono->setMinWidth (monoMinimumWidth);
         mono->setFlexBasis (125.0f);
         mono->setFlexShrink (1.0f);
         appendFixedWidth (row, timeTextLabel.get(), 60.0f);

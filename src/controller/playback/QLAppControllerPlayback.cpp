@@ -14,7 +14,9 @@
 #include "waveform/area/QLOverviewArea.h"
 #include "waveform/reader/QLWaveformReader.h"
 
-#include <atomic>
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 
@@ -184,12 +186,26 @@ void QLAppController::loadPlayerSound()
     if (overview != nullptr)
     {
         // The reader hands over the channels in order, from a build's own thread too; each goes
-        // to the overview on the message thread while this reader is still the current one.
+        // to the overview on the message thread while this reader is still the current one. A
+        // build hands over its growing blocks again on every progress tick (one block per channel
+        // for the whole build), so a block seen before keeps the channel it was given.
         boost::weak_ptr<QLWaveformReader> weakReader (waveformReader);
-        auto nextChannel = std::make_shared<std::atomic<int>> (0);
-        waveformReader->channelHook = [weakThis, weakReader, nextChannel] (QLWaveformReader::Block block)
+        struct ChannelsSeen
         {
-            const int channel = nextChannel->fetch_add (1);
+            std::mutex lock;
+            std::vector<QLWaveformReader::Block> blocks;
+        };
+        auto seen = std::make_shared<ChannelsSeen>();
+        waveformReader->channelHook = [weakThis, weakReader, seen] (QLWaveformReader::Block block)
+        {
+            int channel = 0;
+            {
+                const std::lock_guard<std::mutex> guard (seen->lock);
+                const auto found = std::find (seen->blocks.begin(), seen->blocks.end(), block);
+                channel = (int) (found - seen->blocks.begin());
+                if (found == seen->blocks.end())
+                    seen->blocks.push_back (block);
+            }
             juce::MessageManager::callAsync ([weakThis, weakReader, block, channel]
             {
                 auto* controller = weakThis.get();

@@ -321,9 +321,11 @@ bool isCategoryListHeader (const juce::String& text)
 //==============================================================================
 const juce::StringArray& QLMasterCategoryLuaList::replacedShippedDigests()
 {
-    // The lists shipped so far. No list ships with this build, so the only entry is the outdated
-    // list of the test fixtures (tests/tags/fixtures/categorylist-outdated.csv); a release that
-    // ships a list adds the digest of the list it replaces here.
+    // The lists earlier builds installed and a newer shipped list replaces. This build ships the
+    // program's first list (Resources/categorylist.csv), which replaces none, so the only entry is
+    // the outdated list of the test fixtures (tests/tags/fixtures/categorylist-outdated.csv). A
+    // release that changes the shipped list adds the digest of the list it replaces here, never
+    // that of the list it ships (the copy it installs would be deleted again on every start).
     static const juce::StringArray digests { "2a1153614317c20e74827022a24bb82ad9ac723c" };
     return digests;
 }

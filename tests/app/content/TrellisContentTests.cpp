@@ -17,6 +17,7 @@
 #include <boost/make_shared.hpp>
 
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 namespace
@@ -271,6 +272,60 @@ TEST_F (TrellisContentLayout, NarrowingShrinksOnlyTheSliderTheFillersLoopAndSumT
     EXPECT_LT (narrow[9], wide[9]);
     EXPECT_LT (narrow[10], wide[10]);
     EXPECT_LT (row->getLayoutWidth(), wideRow);
+}
+
+// In the smallest window the slider, "Loop" and "Sum to Mono" give up their minimums, so that the
+// fixed-width read-outs at the row's end stay inside it; wherever the minimums fit, nothing moves.
+TEST_F (TrellisContentLayout, TheSmallestWindowKeepsTheTimeAndDurationReadOutsInsideIt)
+{
+    auto& content = make (1500, 1000);
+    const auto& nodes = content.getLayoutNodes();
+    auto boundsOf = [&content]
+    {
+        std::vector<juce::Rectangle<int>> bounds;
+        for (auto* child : content.getChildren())
+            bounds.push_back (child->getBounds());
+        return bounds;
+    };
+    auto readOut = [&content] (const juce::String& name) -> juce::Component*
+    {
+        for (auto* child : content.getChildren())
+            if (child->getName() == name)
+                return child;
+        return nullptr;
+    };
+
+    std::map<int, std::vector<juce::Rectangle<int>>> roomy;
+    for (int width : { 1500, 1000, 950 })
+    {
+        content.setSize (width, 1000);
+        roomy[width] = boundsOf();
+        EXPECT_EQ (nodes.auditionVolume->getMinWidth(), 150.0f) << width;
+        EXPECT_EQ (nodes.auditionLoop->getMinWidth(), 60.0f) << width;
+        EXPECT_EQ (nodes.auditionMono->getMinWidth(), 100.0f) << width;
+    }
+
+    for (int width : { 700, 800 })
+    {
+        content.setSize (width, 382);
+        for (const auto& [name, fixed] : { std::pair<const char*, int> { "timeTextLabel", 60 }, { "playPosition", 70 },
+                                           { "durationTextLabel", 80 }, { "durationLabel", 70 } })
+        {
+            auto* label = readOut (name);
+            ASSERT_NE (label, nullptr) << name;
+            EXPECT_EQ (label->getWidth(), fixed) << name << " at " << width;
+            EXPECT_TRUE (content.getLocalBounds().contains (label->getBounds())) << name << " at " << width << ": " << label->getBounds().toString();
+        }
+        EXPECT_EQ (content.getPitchSlider()->getWidth(), 200) << "the pitch slider keeps its width";
+        EXPECT_LT (content.getVolumeSlider()->getWidth(), 150);
+        EXPECT_GT (content.getVolumeSlider()->getWidth(), 0);
+    }
+
+    for (int width : { 950, 1000, 1500 })
+    {
+        content.setSize (width, 1000);
+        EXPECT_EQ (boundsOf(), roomy[width]) << width;
+    }
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "app/services/QLApplication.h"
+#include "foundation/values/QLCFData.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "tags/services/QLMasterCategoryLuaList.h"
 
@@ -205,6 +206,42 @@ TEST_F (MasterListTest, BadListsGiveEmptyResultsWithoutCrashing)
     EXPECT_EQ (List::buildTagPresets (fresh).getChild (0).getNumChildren(), 0);
     EXPECT_EQ (lua_gettop (fresh), 0);
     lua_close (fresh);
+}
+
+// The list the program ships seeds a fresh support folder: every row a category, a subcategory
+// and a CatID of its own that fits the long list's column, and no replaced copy, which would be
+// deleted again on every start.
+TEST_F (MasterListTest, TheShippedListSeedsAFreshSupportFolderWithACatIDForEveryRow)
+{
+    const auto program = qltest::testSourceFolder().getParentDirectory().getParentDirectory()
+                             .getChildFile ("src/app/exe/Resources/categorylist.csv");
+    ASSERT_TRUE (program.copyFileTo (shipped()));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (shipped().loadFileAsData (bytes));
+    EXPECT_FALSE (List::replacedShippedDigests().contains (QLCFData (bytes, false).sha1()));
+
+    List::loadCategoryList (L);
+    EXPECT_EQ (copy().loadFileAsString(), shipped().loadFileAsString());
+
+    const int rows = luaEval ("return #cat_entries").getIntValue();
+    EXPECT_GE (rows, 100);
+    EXPECT_EQ (luaEval ("for _, e in ipairs (cat_entries) do "
+                        "  if e.Category == '' or (e.SubCategory or '') == '' or (e.CatID or '') == '' or (e.Explanations or '') == '' "
+                        "     or e['Synonyms - Comma Separated'] == nil then return e.CategoryFull end "
+                        "end return 'complete'"),
+               "complete");
+    EXPECT_EQ ((int) List::getCatIDMap (L).size(), rows) << "one row for every CatID";
+    for (auto& longCatID : List::buildLongCatIDs (L))
+        EXPECT_EQ (longCatID[12], '(') << longCatID;
+
+    const auto categories = List::buildTagPresets (L).getChild (0);
+    EXPECT_GE (categories.getNumChildren(), 20);
+    for (const auto& category : categories)
+        EXPECT_GT (category.getNumChildren(), 0) << category["name"].toString();
+
+    const auto door = List::getAssignmentForChoice (L, "DOORS/WOOD");
+    EXPECT_EQ (door["CategoryFull"], "DOORS-WOOD");
+    EXPECT_EQ (door["CatID"], "PORTWood");
 }
 
 /** The published spreadsheet's CSV export on loopback. */
