@@ -42,16 +42,18 @@ QL_PASS_THROUGH_SAMPLER_UNIT (QLMonoizer, 3)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLEQ, 8)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLHParametric, 21)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLLowHighPass, 3)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLPitchShifter, 7)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLStereoRingMod, 3)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLFlanger, 8)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLCFlanger, 12)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLVibrato, 3)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLPhaser, 6)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLSaturator, 2)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLPingPong, 3)
 QL_PASS_THROUGH_SAMPLER_UNIT (QLDegrade, 28)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLReverb, 7)
-QL_PASS_THROUGH_SAMPLER_UNIT (QLSamplerRecord, 1)
 
 #undef QL_PASS_THROUGH_SAMPLER_UNIT
+
+// The pitch shifter, saturator, reverb, ring modulator and slot recorder.
+#include "sampler/fx/services/QLPitchShifter.h"
+#include "sampler/fx/services/QLReverb.h"
+#include "sampler/fx/services/QLSamplerRecord.h"
+#include "sampler/fx/services/QLSaturator.h"
+#include "sampler/fx/services/QLStereoRingMod.h"
