@@ -151,6 +151,7 @@ void benchLayers()
     juce::Random random (2);
     double worst = 0.0, sum = 0.0;
     const int blocks = 1500;
+    std::vector<double> times;
     for (int n = 0; n < blocks; ++n)
     {
         for (auto& b : buffers)
@@ -163,12 +164,17 @@ void benchLayers()
         }
         const double ms = millisecondsSince (start);
         if (n >= 10)
+        {
             worst = std::max (worst, ms);
+            times.push_back (ms);
+        }
         sum += ms;
     }
+    std::sort (times.begin(), times.end());
+    const double p99 = times[(size_t) (0.99 * (double) (times.size() - 1))];
     const double budget = 1000.0 * blockSize / rate;
-    std::printf ("8 layer chains, pitch, ring modulator, saturator and reverb on: mean %.3f ms, worst %.3f ms per block of %.2f ms (%.1f %% of a core)\n",
-                 sum / blocks, worst, budget, 100.0 * worst / budget);
+    std::printf ("8 layer chains, pitch, ring modulator, saturator and reverb on: mean %.3f ms, 99th percentile %.3f ms, worst %.3f ms per block of %.2f ms (worst %.1f %% of a core)\n",
+                 sum / blocks, p99, worst, budget, 100.0 * worst / budget);
 }
 
 void benchPreparation()
@@ -235,14 +241,16 @@ void benchRecorder()
     juce::AudioBuffer<float> buffer (2, 128);
     juce::MidiBuffer midi;
     juce::Random random (3);
-    double worstStart = 0.0, worstBlock = 0.0;
+    double worstStart = 0.0, worstBlock = 0.0, startSum = 0.0, blockSum = 0.0;
     long allocations = 0;
     const int recordings = 10, blocks = 3750;   // 10 s each
     for (int r = 0; r < recordings; ++r)
     {
         const auto start = Clock::now();
         recorder.setParameter (QLSamplerRecord::onIndex, 1.0f);
-        worstStart = std::max (worstStart, millisecondsSince (start));
+        const double started = millisecondsSince (start);
+        worstStart = std::max (worstStart, started);
+        startSum += started;
         for (int n = 0; n < blocks; ++n)
         {
             fillSignal (buffer, n, random);
@@ -253,7 +261,9 @@ void benchRecorder()
                 recorder.process (buffer, midi, nullptr);
                 allocations += spaceAllocations - before;
             }
-            worstBlock = std::max (worstBlock, millisecondsSince (blockStart));
+            const double queued = millisecondsSince (blockStart);
+            worstBlock = std::max (worstBlock, queued);
+            blockSum += queued;
         }
         recorder.setParameter (QLSamplerRecord::onIndex, 0.0f);
     }
@@ -265,8 +275,9 @@ void benchRecorder()
             frames += reader->lengthInSamples;
     }
     const juce::int64 fed = (juce::int64) recordings * blocks * 128;
-    std::printf ("slot recorder, 128-frame blocks: start %.3f ms at worst, worst queued block %.4f ms, %lld of %lld frames lost, %ld allocations while queuing\n",
-                 worstStart, worstBlock, (long long) (fed - frames), (long long) fed, allocations);
+    std::printf ("slot recorder, 128-frame blocks: start mean %.3f ms, worst %.3f ms; queuing a block mean %.4f ms, worst %.4f ms; %lld of %lld frames lost; %ld allocations while queuing\n",
+                 startSum / recordings, worstStart, blockSum / ((double) recordings * blocks), worstBlock, (long long) (fed - frames),
+                 (long long) fed, allocations);
     folder.deleteRecursively();
 }
 }

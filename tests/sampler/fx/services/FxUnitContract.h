@@ -68,4 +68,23 @@ int firstParameterLeavingNaN()
     }
     return -1;
 }
+
+/** A stereo unit given one channel: a logged assertion, and the channel as it came. */
+template <typename Unit>
+void expectMonoBlockReported()
+{
+    Unit unit;
+    unit.prepareToPlay (48000.0, 64);
+    unit.setParameter (0, 1.0f);
+    qltest::LogCapture log;
+    juce::AudioBuffer<float> one (1, 64);
+    juce::MidiBuffer midi;
+    for (int n = 0; n < 3; ++n)
+    {
+        fxtest::fillConstant (one, 0.25f);
+        unit.process (one, midi, nullptr);
+    }
+    EXPECT_GE (qlsamplertest::countAssertions (log), 1);
+    EXPECT_NEAR (one.getSample (0, 63), 0.25f, 1.0e-7f);
+}
 }

@@ -99,4 +99,5 @@ TEST (QLReverb, KeepsTheUnitContract)
     EXPECT_EQ (r.getNumParameters(), 7);
     EXPECT_EQ (fxcontract::allocationsWhileProcessing (r), 0);
     EXPECT_EQ (fxcontract::firstParameterLeavingNaN<QLReverb>(), -1);
+    fxcontract::expectMonoBlockReported<QLReverb>();
 }

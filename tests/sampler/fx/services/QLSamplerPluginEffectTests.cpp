@@ -5,6 +5,7 @@
 
 #include "platform/capture/QLWindowCapture.h"
 #include "platform/displays/QLDisplays.h"
+#include "platform/owners/QLWindowOwner.h"
 #include "rack/services/QLPlugInDatabase.h"
 #include "rack/services/QLVSTEffect.h"
 #include "rack/services/QLVSTPCWindow.h"
@@ -450,6 +451,8 @@ TEST (QLSamplerPluginEffect, TheEditorOpensBesideItsParentOrWhereItWasAndRemembe
         const auto expected = c.kept ? juce::Point<int> ((int) c.x, (int) c.y) : origin + juce::Point<int> (20, 20);
         EXPECT_EQ (slot.getEditorBounds().getPosition(), expected) << c.x << ", " << c.y;
         EXPECT_EQ (slot.getEditorBounds().getWidth(), 320);
+        EXPECT_EQ (QLWindowOwner::getWindowOwner (*slot.getEditorWindow()), (juce::pointer_sized_uint) parent.window.getWindowHandle())
+            << "owned by the parent's window";
 
         slot.moveEditorTo (300, 260);
         slot.closeEditor (true);

@@ -98,4 +98,5 @@ TEST (QLStereoRingMod, KeepsTheUnitContract)
     EXPECT_EQ (m.getParameter (QLStereoRingMod::frequencyIndex), 20.0f);
     EXPECT_EQ (fxcontract::allocationsWhileProcessing (m), 0);
     EXPECT_EQ (fxcontract::firstParameterLeavingNaN<QLStereoRingMod>(), -1);
+    fxcontract::expectMonoBlockReported<QLStereoRingMod>();
 }
