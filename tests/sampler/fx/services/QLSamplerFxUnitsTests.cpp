@@ -54,7 +54,7 @@ TEST (QLMasterFader, StartsAtUnityAndAppliesTheGainCurve)
     EXPECT_NEAR (block.getSample (1, 30), 0.25f * samplerGainCurve (1.0f), 1.0e-5f);
 }
 
-TEST (QLSamplerEffectUnits, StartOffAndPassTheBlockThrough)
+TEST (QLSamplerEffectUnits, TheCrusherKeepsItsSlotsAndTheSoundParametersMeterTheLayer)
 {
     QLDegrade crusher;
     EXPECT_EQ (crusher.getNumParameters(), 28);
