@@ -1,7 +1,8 @@
 // The pitch shifter, ring modulator, saturator and reverb, the hosted plug-in slot and the slot
 // recorder on the audio path at 48 kHz in 512-frame blocks (budget 10.67 ms): each unit's
-// nanoseconds per stereo sample switched on, switched off and while flushing; the worst block of
-// 8 layer chains with all four units on; the memory a layer chain takes when prepared at 44.1,
+// nanoseconds per stereo sample switched on, switched off and while flushing; the blocks of 8
+// layer chains with these four units on, and with every built-in unit on; the memory a layer
+// chain with every unit on takes when prepared at 44.1,
 // 96 and 192 kHz and the time of that preparation at 192 kHz; the hand-over lock's hold time when
 // the audio thread adopts a VST 3 plug-in; the recorder's start time at 128-frame blocks and what
 // its writer dropped. The heap allocations of the audio thread's processing are counted
@@ -133,9 +134,13 @@ void benchUnit (const char* name, std::unique_ptr<QLSamplerProcessor> unit)
     std::printf ("  %-12s on %7.2f ns   off %7.2f ns   flush %7.2f ns  per stereo sample\n", name, on, off, flush);
 }
 
-const char* const spaceUnitsOn[] = { "pitch_on", "ringmod_on", "saturator_on", "reverb_on" };
+const std::vector<const char*> spaceUnitsOn { "pitch_on", "ringmod_on", "saturator_on", "reverb_on" };
+const std::vector<const char*> everyUnitOn { "field_on", "stpanner_on", "mono_on", "eq_on", "peq_on", "lhp_on", "filterone_on",
+                                             "pitch_on", "ringmod_on", "amplitude_on", "altflanger_on", "flanger_on",
+                                             "vibrato_on", "phaser_on", "be_on", "saturator_on", "stcomp_on", "pp_on",
+                                             "crusher_on", "reverb_on", "limiter_on" };
 
-void benchLayers()
+void benchLayers (const char* what, const std::vector<const char*>& unitsOn)
 {
     std::vector<std::unique_ptr<QLSamplerFX>> layers;
     std::vector<juce::AudioBuffer<float>> buffers;
@@ -143,7 +148,7 @@ void benchLayers()
     {
         layers.push_back (std::make_unique<QLSamplerFX>());
         layers.back()->prepareToPlay (rate, blockSize);
-        for (const char* on : spaceUnitsOn)
+        for (const char* on : unitsOn)
             layers.back()->setParameter (on, 1.0f);
         buffers.emplace_back (2, blockSize);
     }
@@ -173,8 +178,8 @@ void benchLayers()
     std::sort (times.begin(), times.end());
     const double p99 = times[(size_t) (0.99 * (double) (times.size() - 1))];
     const double budget = 1000.0 * blockSize / rate;
-    std::printf ("8 layer chains, pitch, ring modulator, saturator and reverb on: mean %.3f ms, 99th percentile %.3f ms, worst %.3f ms per block of %.2f ms (worst %.1f %% of a core)\n",
-                 sum / blocks, p99, worst, budget, 100.0 * worst / budget);
+    std::printf ("8 layer chains, %s on: mean %.3f ms, 99th percentile %.3f ms, worst %.3f ms per block of %.2f ms (mean %.1f %%, worst %.1f %% of a core)\n",
+                 what, sum / blocks, p99, worst, budget, 100.0 * sum / blocks / budget, 100.0 * worst / budget);
 }
 
 void benchPreparation()
@@ -186,7 +191,7 @@ void benchPreparation()
         spaceSizing = true;
         const auto start = Clock::now();
         chain.prepareToPlay (r, blockSize);
-        for (const char* on : spaceUnitsOn)
+        for (const char* on : everyUnitOn)
             chain.setParameter (on, 1.0f);   // switching the pitch shifter on makes its buffer again
         const double ms = millisecondsSince (start);
         spaceSizing = false;
@@ -294,7 +299,8 @@ int main (int argc, char** argv)
     benchUnit ("ringmod", std::make_unique<QLStereoRingMod>());
     benchUnit ("saturator", std::make_unique<QLSaturator>());
     benchUnit ("reverb", std::make_unique<QLReverb>());
-    benchLayers();
+    benchLayers ("pitch, ring modulator, saturator and reverb", spaceUnitsOn);
+    benchLayers ("every built-in unit", everyUnitOn);
     const long processing = spaceAllocations;
     benchPreparation();
 
