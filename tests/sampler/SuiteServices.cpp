@@ -1,5 +1,6 @@
 #include "QLTestSupport.h"
 
+#include "audition/io/QLSlotRecordOutput.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scanning/services/QLAudioScanner.h"
 #include "transfer/services/SplitSourceResampled.h"
@@ -11,4 +12,5 @@ void qltest::installSuiteServices()
     installReadChainStages();
     QLAudioScanner::install();
     QLMetadataChunkReaders::install();
+    QLSlotRecordOutput::install();
 }

@@ -6,6 +6,7 @@
 #include "app/window/LuaMainWindow.h"
 #include "app/hooks/QLStartupHooks.h"
 #include "app/startup/QLTranslations.h"
+#include "audition/io/QLSlotRecordOutput.h"
 #include "audition/decoders/JUCEReader.h"
 #include "audition/ogg/OggScanner.h"
 #include "foundation/text/QLRegEx.h"
@@ -158,6 +159,7 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     installReadChainStages();
     // The sampler's loader converts its sounds into memory through the conversion engine.
     QLSamplerBufferConversion::install();
+    QLSlotRecordOutput::install();
     QLAutoLookup::install();
     // A server connection's controllers are the MySQL library's.
     QLMySQLController::install();

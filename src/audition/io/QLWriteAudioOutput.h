@@ -54,6 +54,7 @@ public:
     bool isWaiting() const noexcept      { return waitForStart && ! started; }
     float getLengthInSeconds() const noexcept;
     juce::String getPath() const         { return path.getFullPathName(); }
+    const juce::File& getFile() const noexcept  { return path; }
     void setWriteStems (bool shouldWrite) noexcept  { writeStems = shouldWrite; }
     double getSampleRate() const noexcept { return sampleRate; }
     /** The frames the main ring holds (what a stall of the writer can outlast). */

@@ -38,6 +38,8 @@ public:
     juce::String getDescriptiveName() const;
     juce::String getFormatName() const;
     juce::String getImageIdentifier() const;
+    /** The catalogue's identifier of the plug-in (the picture's key): getImageIdentifier. */
+    juce::String getIdentifier() const  { return getImageIdentifier(); }
     /** "plugin" with "desc" (the description's XML text) and "data" (the state). */
     juce::ValueTree getPluginDescription() const;
 

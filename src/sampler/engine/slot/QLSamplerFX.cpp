@@ -264,7 +264,7 @@ void QLSamplerFX::createPluginParamsTree (juce::ValueTree& tree) const
     {
         if (auto* plugin = getPluginEffect (slot))
         {
-            auto state = plugin->getStateTree();
+            auto state = plugin->getState();
             if (! state.isValid())
                 continue;
             state.setProperty ("target", slot, nullptr);
@@ -283,7 +283,7 @@ void QLSamplerFX::restorePluginParams (const juce::ValueTree& tree)
         const auto target = child["target"].toString();
         jassert (target.isNotEmpty());
         if (auto* plugin = getPluginEffect (target))
-            plugin->restoreFromStateTree (child);
+            plugin->restoreState (child);
     }
 }
 
@@ -404,7 +404,7 @@ void QLSamplerFX::showPluginEditorIfVisible (const juce::String& name, juce::Com
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (auto* plugin = getPluginEffect (name))
-        plugin->showEditorIfVisible (parent);
+        plugin->attachEditorIfVisible (parent);
 }
 
 void QLSamplerFX::attachActivePluginEditors (juce::Component* parent)
@@ -426,7 +426,7 @@ void QLSamplerFX::movePluginEditorBy (const juce::String& name, juce::Point<int>
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (auto* plugin = getPluginEffect (name))
-        plugin->moveEditorBy (offset);
+        plugin->moveEditorBy (offset.x, offset.y);
 }
 
 juce::String QLSamplerFX::getPluginMacroName (const juce::String& parameterId) const
@@ -467,5 +467,5 @@ void QLSamplerFX::tilePluginEditors (juce::Component* near)
     packWindowRectangles (windows, area.getWidth(), area.getHeight());
     for (const auto& w : windows)
         if (w.packed)
-            open[w.id]->setEditorPosition (area.getX() + w.x, area.getY() + w.y + 22);
+            open[w.id]->moveEditorTo (area.getX() + w.x, area.getY() + w.y + 22);
 }

@@ -203,7 +203,7 @@ TEST (QLSamplerFX, PluginSlotStatesRestoreIntoAFreshChain)
     juce::ValueTree saved ("pluginParams");
     for (const char* slot : { "plugina", "pluginb" })
     {
-        juce::ValueTree state ("PLUGIN");
+        juce::ValueTree state ("plugin");
         state.setProperty ("target", slot, nullptr);
         state.setProperty ("smooth", 3, nullptr);
         saved.appendChild (state, nullptr);
@@ -284,7 +284,7 @@ TEST (QLSamplerFX, HostsAVST3AndAVST2PlugInAndRestoresThemIntoAFreshChain)
     QLSamplerFX fx;
     fx.prepareToPlay (48000.0, 512);
     qltest::LogCapture log;
-    EXPECT_EQ (fx.loadPlugin ("plugina", vst3, "12345", nullptr), "Unable to match uniqueID");
+    EXPECT_EQ (fx.loadPlugin ("plugina", vst3, "12345", nullptr), "") << "an id none has picks the first";
     EXPECT_EQ (fx.loadPlugin ("plugina", "/nowhere/none.vst3", vst3Id, nullptr), "Unable to load plugin");
     EXPECT_EQ (fx.loadPlugin ("plugina", vst3, vst3Id, nullptr), "");
     EXPECT_EQ (fx.loadPlugin ("pluginb", qlVST2PlugIn, vst2Id, nullptr), "");

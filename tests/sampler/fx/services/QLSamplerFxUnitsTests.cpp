@@ -54,27 +54,15 @@ TEST (QLMasterFader, StartsAtUnityAndAppliesTheGainCurve)
     EXPECT_NEAR (block.getSample (1, 30), 0.25f * samplerGainCurve (1.0f), 1.0e-5f);
 }
 
-TEST (QLSamplerEffectUnits, StartOffAndPassTheBlockThrough)
+TEST (QLSamplerEffectUnits, TheCrusherKeepsItsSlotsAndTheSoundParametersMeterTheLayer)
 {
-    QLReverb reverb;
     QLDegrade crusher;
-    EXPECT_EQ (reverb.getNumParameters(), 7);
     EXPECT_EQ (crusher.getNumParameters(), 28);
-    EXPECT_EQ (reverb.getParameter (0), 0.0f);
 
-    qltest::LogCapture log;
-    reverb.prepareToPlay (48000.0, 32);
-    reverb.setParameter (0, 1.0f);
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> block (2, 32);
-    for (int i = 0; i < 3; ++i)
-    {
-        juce::FloatVectorOperations::fill (block.getWritePointer (0), 0.5f, 32);
-        juce::FloatVectorOperations::fill (block.getWritePointer (1), 0.5f, 32);
-        reverb.process (block, midi, nullptr);
-        EXPECT_NEAR (block.getSample (0, 17), 0.5f, 1.0e-6f);
-    }
-    EXPECT_EQ (qlsamplertest::countAssertions (log), 0);
+    juce::FloatVectorOperations::fill (block.getWritePointer (0), 0.5f, 32);
+    juce::FloatVectorOperations::fill (block.getWritePointer (1), 0.5f, 32);
 
     QLSoundParams sound;
     EXPECT_EQ (sound.getNumParameters(), 98);

@@ -1,0 +1,7 @@
+#include "sampler/fx/services/QLSlotRecordWriter.h"
+
+QLSlotRecordWriter::Factory& QLSlotRecordWriter::factory()
+{
+    static Factory installed;
+    return installed;
+}
