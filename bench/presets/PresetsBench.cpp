@@ -137,6 +137,8 @@ void runLoopUntil (const std::function<bool()>& done, double timeoutMs)
 void benchScan (const juce::File& library, int presets)
 {
     const int folders = 200;
+    for (int f = 0; f < folders; ++f)
+        library.getChildFile ("Folder" + juce::String (f)).createDirectory();
     for (int p = 0; p < presets; ++p)
     {
         const auto bytes = presetBytes (tagsFor (p));
@@ -158,10 +160,10 @@ void benchScan (const juce::File& library, int presets)
     auto finish = scanner->onScanFinished;
     scanner->onScanFinished = [&] { finishedAt = nowMs(); finish(); indexMs = nowMs() - finishedAt; };
 
-    runLoopUntil ([&] { return finishedAt > 0.0; }, 600000.0);
+    runLoopUntil ([&] { return finishedAt > 0.0; }, 120000.0);
 
-    std::printf ("scan: %d presets in %d folders: scan finished after %.0f ms; %d tree rebuilds on the message thread taking %.0f ms "
-                 "(of which %.0f ms copying the scan's snapshots); index built in %.0f ms\n",
+    std::printf ("scan: %d presets in %d folders: scan finished after %.0f ms; %d tree rebuilds on the message thread taking %.0f ms, "
+                 "and %.0f ms there copying the scan's snapshots; index built in %.0f ms\n",
                  presets, folders, finishedAt - start, panel.getReloadCount(), reloadMs, scanner->getCopyMilliseconds(), indexMs);
 }
 
@@ -206,6 +208,7 @@ int main (int argc, char** argv)
     const int sounds = argc > 1 ? std::atoi (argv[1]) : 128;
     const int presets = argc > 2 ? std::atoi (argv[2]) : 5000;
 
+    std::setvbuf (stdout, nullptr, _IOLBF, 0);
     juce::ScopedJuceInitialiser_GUI juce;
     SilentBenchLogger silent;
     juce::Logger::setCurrentLogger (&silent);

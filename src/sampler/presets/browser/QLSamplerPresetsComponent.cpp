@@ -424,6 +424,17 @@ void QLSamplerPresetsComponent::applyTagsToSelection (const juce::var& edit)
         {
             scanner->presetInfos.set (file.getFullPathName(), { -1, tags, uuid });
             rebuildTagIndex();
+
+            // The scan's tree too, so that showing the whole library again keeps the new tags.
+            auto scanned = scanner->resultTree;
+            for (const auto& name : juce::StringArray::fromTokens (file.getRelativePathFrom (getLibraryFolder()),
+                                                                   juce::File::getSeparatorString(), {}))
+                scanned = scanned.getChildWithProperty ("name", name);
+            if (scanned.isValid() && scanned.getType().toString() == "0")
+            {
+                scanned.setProperty ("uuid", uuid, nullptr);
+                scanned.setProperty ("tags", tags, nullptr);
+            }
         }
 
         auto node = item->getNode();

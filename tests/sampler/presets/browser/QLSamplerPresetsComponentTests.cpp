@@ -283,6 +283,11 @@ TEST_F (PresetBrowserFixture, AppliedTagsReachTheFileTheRecordTheIndexAndTheNode
     EXPECT_EQ (panel->getTagMenu()[0]["type"].toString(), "Category");
     EXPECT_EQ (alerts.count(), 0);
 
+    // Showing the whole library again keeps them.
+    panel->refreshTree ({});
+    EXPECT_EQ (shownItem ("kit.fe88")->getNode()["tags"]["Category"].toString(), "AIRCRAFT>JETS");
+    select ("kit.fe88");
+
     // Tags merge: another family joins, the category stays.
     panel->applyTagsToSelection (tagObject ({ { "Mood", "dark" } }));
     const auto merged = QLSamplerTagUtils::readTagsFromPresetFile (library.child ("kit.fe88"), uuid);
