@@ -118,6 +118,8 @@ void QLSamplerPresetTagSearcher::rebuildIndex (PresetInfoMap& presets)
 
     {
         const juce::ScopedLock sl (presets.getLock());
+        // One transaction for all the rows: each statement then skips its own.
+        database->execute ("BEGIN TRANSACTION");
 
         for (PresetInfoMap::Iterator entry (presets); entry.next();)
         {
@@ -185,6 +187,8 @@ void QLSamplerPresetTagSearcher::rebuildIndex (PresetInfoMap& presets)
                 searcherRun (*hashInsert);
             }
         }
+
+        database->execute ("COMMIT TRANSACTION");
     }
 
     database->execute ("CREATE VIRTUAL TABLE if not exists `multitags` USING multitags()");
