@@ -200,6 +200,52 @@ write('plugin_catalogue',
        bytes([3]) + b'C:\\Program Files\\VstPlugins\\Maker\\Sub Folder\\Plug.dll', bytes([3]) + b'/usr/lib/vst/lsp-plugins/a.so',
        bytes([3]) + b'/home/u/.vst3/"a/b"/c.vst3'])
 
+# --- preset tags: SamplerPreset bytes (selector 0) and small ".ferrite" files (selector 1) ----
+def pb_field(number, payload):
+    def varint(v):
+        out = b''
+        while True:
+            b = v & 0x7f
+            v >>= 7
+            out += bytes([b | (0x80 if v else 0)])
+            if not v:
+                return out
+    if isinstance(payload, int):
+        return varint(number << 3) + varint(payload)
+    return varint((number << 3) | 2) + varint(len(payload)) + payload
+def preset_message(tags=None, uuid=None, extra=b''):
+    body = pb_field(1, 1) + extra
+    if tags is not None:
+        body += pb_field(11, tags)
+    if uuid is not None:
+        body += pb_field(12, uuid)
+    return body
+def ferrite_file(row_name, message):
+    import sqlite3, tempfile
+    path = tempfile.mktemp(suffix='.ferrite')
+    db = sqlite3.connect(path)
+    db.executescript("CREATE TABLE ferritepresets (id integer primary key autoincrement, preset_name TEXT, data BLOB, "
+                     "date_modified DATETIME, encrypted INTEGER default 0, security_hash TEXT, tags TEXT default null);"
+                     "CREATE UNIQUE INDEX presetindex on ferritepresets (preset_name);"
+                     "CREATE TABLE ferritedata (id integer primary key autoincrement, reference TEXT, data BLOB default NULL, "
+                     "date_modified DATETIME, preset_id INTEGER NOT NULL);"
+                     "CREATE UNIQUE INDEX checkindex on ferritedata (reference);"
+                     "CREATE TABLE schema (schema TEXT NOT NULL default '', version INTEGER);"
+                     "INSERT INTO schema VALUES ('Quillon Razi', 1);")
+    db.execute("INSERT INTO ferritepresets (preset_name, data, encrypted) VALUES (?,?,0)", (row_name, message))
+    db.execute("INSERT INTO ferritedata (reference, data, preset_id) VALUES ('1a2b3c', x'664c6143', 1)")
+    db.commit()
+    db.close()
+    data = open(path, 'rb').read()
+    os.remove(path)
+    return data
+preset_seeds = [preset_message(), preset_message(b'{"Category": "BELLS"}', b'0123456789abcdef0123456789abcdef'),
+                preset_message(b'{not json', b'0123456789abcdef0123456789abcdef'), preset_message(b'{"Category": "A>B"}'),
+                preset_message(None, b'', pb_field(2, b'\x00\x00\x00\x3f') + pb_field(10, pb_field(1, 1))), b'\x0a\xff']
+write('preset_tags', [b'\x00' + s for s in preset_seeds]
+      + [b'\x01' + ferrite_file(name, m) for name, m in (('Test Preset', preset_seeds[1]), ('Other', preset_seeds[0]),
+                                                          ('Test Preset', b'junk'))])
+
 # --- protobuf: every message type (the first byte) with an empty and a small encoding ---------
 def proto_seeds(count):
     return [bytes([i]) for i in range(count)] + [bytes([i]) + b'\x08\x01\x12\x03abc' for i in range(count)]

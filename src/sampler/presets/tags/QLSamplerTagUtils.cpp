@@ -1,0 +1,200 @@
+#include "sampler/presets/tags/QLSamplerTagUtils.h"
+
+#include "sampler/presets/store/QLFerriteDatabase.h"
+#include "sampler.pb.h"
+
+#include <boost/make_shared.hpp>
+
+namespace
+{
+juce::String tagUtilsText (const std::string& text)
+{
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
+}
+
+/** A name beside the preset that nothing uses yet: the time, a random suffix and ".tmp" (which no
+    scan takes for a preset). */
+juce::File tagUtilsTemporarySibling (const juce::File& file)
+{
+    auto& random = juce::Random::getSystemRandom();
+
+    for (;;)
+    {
+        const auto name = juce::String (juce::Time::currentTimeMillis()) + "-"
+                        + juce::String::toHexString (random.nextInt64()) + ".tmp";
+        const auto candidate = file.getSiblingFile (name);
+        if (! candidate.exists())
+            return candidate;
+    }
+}
+
+/** Writes the bytes to the temporary file and moves it over the preset; false, with the preset
+    untouched and the temporary file gone, when any step fails. */
+bool tagUtilsReplaceFile (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    const auto temporary = tagUtilsTemporarySibling (file);
+    bool written = false;
+    {
+        juce::FileOutputStream out (temporary);
+        if (out.openedOk())
+        {
+            written = out.write (bytes.getData(), bytes.getSize());
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+    }
+
+    if (written && temporary.getSize() == (juce::int64) bytes.getSize() && temporary.moveFileTo (file))
+        return true;
+
+    temporary.deleteFile();
+    return false;
+}
+}
+
+QLSamplerTagUtils::PresetKind QLSamplerTagUtils::kindOf (const juce::File& file)
+{
+    const auto extension = file.getFileExtension();
+    if (extension.equalsIgnoreCase (".fe88"))
+        return PresetKind::patch;
+    if (extension.equalsIgnoreCase (".ferrite"))
+        return PresetKind::preset;
+    return PresetKind::none;
+}
+
+juce::var QLSamplerTagUtils::readTagsFromPresetData (const void* data, size_t size, juce::String& uuid)
+{
+    uuid = {};
+
+    SamplerPreset preset;
+    if (data == nullptr || size > (size_t) std::numeric_limits<int>::max()
+        || ! preset.ParseFromArray (data, (int) size) || ! preset.has_tags_json())
+        return {};
+
+    // A preset with tags always carries its uuid.
+    jassert (preset.has_uuid());
+
+    uuid = tagUtilsText (preset.uuid());
+
+    juce::var tags;
+    if (juce::JSON::parse (tagUtilsText (preset.tags_json()), tags).failed())
+        return {};
+    return tags;
+}
+
+std::unique_ptr<juce::MemoryBlock> QLSamplerTagUtils::writeTagsIntoPresetData (const void* data, size_t size,
+                                                                               const juce::var& tags, juce::String& uuid)
+{
+    SamplerPreset preset;
+    if (data == nullptr || size > (size_t) std::numeric_limits<int>::max() || ! preset.ParseFromArray (data, (int) size))
+        return {};
+
+    if (! preset.has_uuid() || preset.uuid().empty())
+        preset.set_uuid (juce::Uuid().toString().toStdString());
+
+    uuid = tagUtilsText (preset.uuid());
+
+    if (tags.isVoid())
+        preset.clear_tags_json();
+    else
+        preset.set_tags_json (juce::JSON::toString (tags, false).toStdString());
+
+    const auto byteSize = preset.ByteSizeLong();
+    if (byteSize == 0)
+        return {};
+
+    auto bytes = std::make_unique<juce::MemoryBlock> (byteSize);
+    if (! preset.SerializeToArray (bytes->getData(), (int) byteSize))
+    {
+        jassertfalse;
+        return {};
+    }
+
+    return bytes;
+}
+
+juce::var QLSamplerTagUtils::readTagsFromPresetFile (const juce::File& file, juce::String& uuid)
+{
+    if (! file.existsAsFile())
+    {
+        jassertfalse;
+        return {};
+    }
+
+    switch (kindOf (file))
+    {
+        case PresetKind::patch:
+        {
+            juce::MemoryBlock bytes;
+            if (! file.loadFileAsData (bytes))
+                return {};
+            return readTagsFromPresetData (bytes.getData(), bytes.getSize(), uuid);
+        }
+
+        case PresetKind::preset:
+        {
+            QLFerriteDatabase store (file.getParentDirectory(), file.getFileName());
+            const auto bytes = store.loadPreset (QLFerriteDatabase::presetRowName);
+            if (bytes == nullptr)
+            {
+                jassertfalse;
+                return {};
+            }
+            return readTagsFromPresetData (bytes->getData(), bytes->getSize(), uuid);
+        }
+
+        case PresetKind::none:
+            break;
+    }
+
+    jassertfalse;
+    return {};
+}
+
+void QLSamplerTagUtils::writeTagsToPresetFile (const juce::File& file, const juce::var& tags, juce::String& uuid)
+{
+    if (! file.existsAsFile())
+    {
+        jassertfalse;
+        return;
+    }
+
+    switch (kindOf (file))
+    {
+        case PresetKind::patch:
+        {
+            juce::MemoryBlock bytes;
+            if (! file.loadFileAsData (bytes))
+                return;
+
+            juce::String written;
+            const auto changed = writeTagsIntoPresetData (bytes.getData(), bytes.getSize(), tags, written);
+            if (changed != nullptr && tagUtilsReplaceFile (file, *changed))
+                uuid = written;
+            return;
+        }
+
+        case PresetKind::preset:
+        {
+            QLFerriteDatabase store (file.getParentDirectory(), file.getFileName());
+            const auto bytes = store.loadPreset (QLFerriteDatabase::presetRowName);
+            if (bytes == nullptr)
+            {
+                jassertfalse;
+                return;
+            }
+
+            juce::String written;
+            const auto changed = writeTagsIntoPresetData (bytes->getData(), bytes->getSize(), tags, written);
+            if (changed != nullptr
+                && store.storePreset (QLFerriteDatabase::presetRowName, boost::make_shared<juce::MemoryBlock> (std::move (*changed))) > 0)
+                uuid = written;
+            return;
+        }
+
+        case PresetKind::none:
+            break;
+    }
+
+    jassertfalse;
+}
