@@ -108,8 +108,8 @@ bool QLSynthesiser::writeToContainer (SamplerContainer& container, bool withoutS
     if (synth.getNumSounds() == 0)
         return false;
 
+    // The source is written while none has been, then again only for another one with metadata.
     const playerAttributes* last = nullptr;
-    bool first = true;
     for (int i = 0; i < synth.getNumSounds(); ++i)
     {
         auto* sound = getSamplerSound (i);
@@ -122,13 +122,12 @@ bool QLSynthesiser::writeToContainer (SamplerContainer& container, bool withoutS
         slotStateWriteTree (sound->getProcessHistory(), -1, data->mutable_process_history());
 
         const auto attributes = sound->getAttributes();
-        if (first || (attributes != nullptr && attributes->metadata != nullptr && attributes.get() != last))
+        if (last == nullptr || (attributes != nullptr && attributes->metadata != nullptr && attributes.get() != last))
         {
             last = attributes.get();
             if (attributes != nullptr)
                 slotStateWriteTree (attributes->toSoundTree(), 9, data->mutable_source_tree());
         }
-        first = false;
     }
     return true;
 }
