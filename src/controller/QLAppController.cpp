@@ -32,6 +32,7 @@
 #include "scripting/services/QLLua.h"
 #include "search/services/QLSavedSearches.h"
 #include "tags/services/MultiTagDBProvider.h"
+#include "transfer/services/QLEmbedQueue.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
@@ -120,13 +121,26 @@ QLAppController::QLAppController()
     if (! foregroundWatcher->install())
         juce::Logger::writeToLog ("Unable to install hook function:" + juce::String (0));
 
-    samplerLoader = std::make_unique<QLSynthLoaderThread>();
-    samplerLoader->resultCallback = [] (QLSynthLoaderThread::SharedBlock left, QLSynthLoaderThread::SharedBlock right,
-                                        const juce::var& request, const juce::String& name, int slot, int rate, bool looped)
+    // The region embedder reads a file's metadata through the scanner and writes it back through
+    // the transfer services' embedding.
+    regionEmbedder.metadataReader = [] (const juce::String& path)
     {
-        // The player takes the loaded sound for the sampler; it is reached on the loader thread,
-        // which is what the player's sampler side expects.
-        juce::ignoreUnused (left, right, request, name, slot, rate, looped);
+        QLAudioScanner scanner { juce::File (path) };
+        return scanner.getMetadata();
+    };
+    regionEmbedder.metadataWriter = [] (const juce::String& path, const QLCFDictionary& metadata)
+    {
+        const auto result = embedMetadataInFiles (juce::File (path), metadata, 0, nullptr, false, false, false);
+        return result.wasOk() ? juce::String() : result.getErrorMessage();
+    };
+
+    samplerLoader = std::make_unique<QLSynthLoaderThread>();
+    // Its sounds go to the sampler the player hosts, which takes them from any thread.
+    samplerLoader->sink = [this] (QLSharedAttributes request, QLSharedAudio audio, unsigned sampleRate, int slot, bool,
+                                  const juce::BigInteger&, int)
+    {
+        if (auto* target = player)
+            target->addSoundToSampler (std::move (request), std::move (audio), sampleRate, slot);
     };
 
     savedSearches = std::make_unique<QLSavedSearches> (QLApplication::getInstance()->getSupportFolder());

@@ -880,8 +880,6 @@ public:
         metadata with the monitor matrix and the current regions as "_Regions", and a source the
         loader can read. Blank (source type -1) when the sound has no path at all. */
     playerAttributes makeSamplerLoadRequest();
-    /** The request as the loader thread takes it: "sourcePath" and the rest of the sound. */
-    static juce::var samplerRequestToVar (const playerAttributes& request);
     /** The sampler engine announced a sound: it becomes the current sound, as source type 7. */
     void onSamplerSoundAnnounced (const playerAttributes& sound);
     /** Hands the record's "_ferriteProps" bytes (the loaded sound's record when null) to the

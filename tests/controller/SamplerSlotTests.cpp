@@ -40,7 +40,8 @@ TEST_F (SamplerSlots, NothingLoadsWhileAConversionRunsThenTheSoundGoesToTheChose
     ASSERT_TRUE (waitForLoads (1));
     const auto load = loads()[0];
     EXPECT_EQ (load.slot, 2);
-    EXPECT_EQ (load.request["sourcePath"].toString(), wavFile ("boom.wav").getFullPathName());
+    ASSERT_NE (load.request, nullptr);
+    EXPECT_EQ (load.request->sourcePath, wavFile ("boom.wav").getFullPathName());
     EXPECT_EQ (samplerContent.samplerWindowRequests, 1);
     EXPECT_EQ (page.getCurrentSlot(), 2);
     // The audition stops for the sampler.
@@ -53,9 +54,9 @@ TEST_F (SamplerSlots, TheLoadersProgressReachesThePageOfTheLatestLoadOnTheMessag
     loadSound (c, wavFile ("boom.wav"));
     c.loadIntoSamplerSlot (4);
     ASSERT_TRUE (waitForLoads (1));
-    // The loader tells the start and the end of each load from its thread; the end reaches the
+    // The loader tells the steps and the end (-1) of each load from its thread; they reach the
     // page on the message thread, after which the steps below are the only ones.
-    ASSERT_TRUE (waitUntil ([this] { return page.getProgress() == 1.0; }));
+    ASSERT_TRUE (waitUntil ([this] { return page.getProgress() == -1.0; }));
 
     std::thread loaderSide ([&c] { c.getSamplerLoader()->progress (0.5); });
     loaderSide.join();
@@ -66,10 +67,8 @@ TEST_F (SamplerSlots, TheLoadersProgressReachesThePageOfTheLatestLoadOnTheMessag
     // load hides the bar a moment later.
     c.loadIntoSamplerSlot (5);
     ASSERT_TRUE (waitForLoads (2));
-    ASSERT_TRUE (waitUntil ([this] { return page.getProgress() == 1.0; }));
+    ASSERT_TRUE (waitUntil ([this] { return page.getProgress() == -1.0; }));
     EXPECT_EQ (c.getSamplerLoader()->progress.num_slots(), 1u);
-    c.getSamplerLoader()->progress (-1.0);
-    EXPECT_TRUE (page.isProgressShown());
     EXPECT_TRUE (waitUntil ([this] { return ! page.isProgressShown(); }));
 }
 

@@ -44,13 +44,14 @@ public:
     juce::Array<juce::MemoryBlock> samplerStates;
 };
 
-/** The controller with the sampler content and player, and a sampler loader that records
-    what it is asked to load (on its own thread) instead of loading it. */
+/** The controller with the sampler content and player, and a sampler loader whose conversion
+    records what it is asked to convert (on the loader's thread) and converts nothing; its sink
+    records each request it delivers. */
 struct SamplerFixture : public TransferFixture
 {
     struct Load
     {
-        juce::var request;
+        QLSharedAttributes request;
         int slot = -1;
         bool hadChain = false;
     };
@@ -62,9 +63,10 @@ struct SamplerFixture : public TransferFixture
 
     ~SamplerFixture() override
     {
-        // The controller uses this content, player and loader hook until it goes.
+        // The controller uses this content, player and conversion until it goes.
         QLAppController::deleteInstance();
         QLAppController::permitNewInstance();
+        QLSynthLoaderThread::setBufferConverter (nullptr);
     }
 
     QLAppController& startSampler()
@@ -73,11 +75,21 @@ struct SamplerFixture : public TransferFixture
         c.setPlayer (&samplerPlayer);
         c.setContent (&samplerContent);
         samplerPlayer.samplerEditor = &page;
-        c.getSamplerLoader()->loader = [this] (const juce::var& request, int slot, boost::shared_ptr<void> chain,
-                                               const QLSynthLoaderThread::Result&)
+        QLSynthLoaderThread::setBufferConverter ([this] (const juce::String&, boost::shared_ptr<QLCFDictionary>,
+                                                        std::shared_ptr<VSTPlugInSupport> chain, const juce::ValueTree&,
+                                                        const QLSynthLoaderThread::ProgressFunction& progress) -> QLSharedAudio
+        {
+            if (progress)
+                progress (1.0f);
+            const std::lock_guard<std::mutex> guard (loadLock);
+            lastHadChain = chain != nullptr;
+            return {};
+        });
+        c.getSamplerLoader()->sink = [this] (QLSharedAttributes request, QLSharedAudio, unsigned, int slot, bool,
+                                             const juce::BigInteger&, int)
         {
             const std::lock_guard<std::mutex> guard (loadLock);
-            recordedLoads.push_back ({ request, slot, chain != nullptr });
+            recordedLoads.push_back ({ std::move (request), slot, lastHadChain });
         };
         return c;
     }
@@ -121,5 +133,6 @@ struct SamplerFixture : public TransferFixture
 private:
     std::mutex loadLock;
     std::vector<Load> recordedLoads;
+    bool lastHadChain = false;
 };
 }

@@ -704,7 +704,15 @@ void QLAudioPlayer::setSamplerState (const juce::MemoryBlock& state)
 
 void QLAudioPlayer::addSamplerRecording (const juce::String& path, boost::shared_ptr<QLCFDictionary> metadata)
 {
-    sampler->addRecording (path, metadata.get());
+    if (juce::File::isAbsolutePath (path))
+        sampler->addRecording (juce::File (path), std::move (metadata));
+}
+
+void QLAudioPlayer::addSoundToSampler (std::shared_ptr<playerAttributes> request, std::shared_ptr<juce::AudioBuffer<float>> audio,
+                                       unsigned sampleRate, int slot)
+{
+    // The processor's own sink: it moves the sound onto the message thread.
+    sampler->handleLoadedSound (std::move (request), std::move (audio), sampleRate, juce::BigInteger(), true, slot, -1);
 }
 
 void QLAudioPlayer::setRackPlugIn (juce::ReferenceCountedObjectPtr<QLVSTEffect> effect, int slot, bool bypass)

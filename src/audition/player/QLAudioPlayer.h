@@ -110,6 +110,12 @@ public:
         the sampler preferences (60 when unset); returns the render's result text. */
     juce::String renderSamplerSlot (double sampleRate, boost::shared_ptr<QLCFDictionary> properties);
     void addSamplerRecording (const juce::String& path, boost::shared_ptr<QLCFDictionary> metadata);
+    void addRecordingToSampler (const juce::String& path, boost::shared_ptr<QLCFDictionary> metadata) override
+    {
+        addSamplerRecording (path, std::move (metadata));
+    }
+    void addSoundToSampler (std::shared_ptr<playerAttributes> request, std::shared_ptr<juce::AudioBuffer<float>> audio,
+                            unsigned sampleRate, int slot) override;
 
     /** Rack operations of the rack window: the first three stop and restart a running playback. */
     void setRackPlugIn (juce::ReferenceCountedObjectPtr<QLVSTEffect> effect, int slot, bool bypass);

@@ -4,8 +4,11 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <memory>
+
 class QLCFArray;
 class QLCFDictionary;
+struct playerAttributes;
 
 /**
     What the rest of the program and the Lua API see of the audition player: open, play, stop,
@@ -43,6 +46,13 @@ public:
     virtual void addRecordingToSampler (const juce::String& path, boost::shared_ptr<QLCFDictionary> metadata)
     {
         juce::ignoreUnused (path, metadata);
+    }
+    /** Hands a sound the controller's sampler loader decoded to the sampler the player hosts,
+        for the slot (any thread; none: nothing). */
+    virtual void addSoundToSampler (std::shared_ptr<playerAttributes> request, std::shared_ptr<juce::AudioBuffer<float>> audio,
+                                    unsigned sampleRate, int slot)
+    {
+        juce::ignoreUnused (request, audio, sampleRate, slot);
     }
     virtual void setSamplerMode (int) {}
     virtual void closeFiles() = 0;

@@ -135,19 +135,20 @@ void QLAppController::setPlayerAttributes (const playerAttributes& sound)
             currentSound.sourceFile = juce::File (source);
     }
 
-    // The regions being edited live in the temp tree; they are emptied under "recall" so that
-    // the embedder does not write the emptying into the new file.
+    // The regions being edited live in the temp tree. The embedder is pointed at the new file
+    // first, so that a pending edit still reaches the previous file with that file's regions;
+    // the tree is then emptied under "recall", which the embedder does not take for an edit.
     if (commitRegions.get())
     {
         auto regions = temp.getOrCreateChildWithName ("regions", nullptr);
+        regionEmbedder.setTarget (currentSound.sourceFile.getFullPathName(), regions);
         regions.setProperty ("recall", true, nullptr);
         regions.removeAllChildren (nullptr);
-        regionEmbedder.attach (currentSound.sourceFile, regions);
         regions.removeProperty ("recall", nullptr);
     }
     else
     {
-        regionEmbedder.detach();
+        regionEmbedder.clearTarget();
     }
 
     loadPlayerSound();

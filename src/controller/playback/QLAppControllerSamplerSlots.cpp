@@ -72,32 +72,16 @@ playerAttributes QLAppController::makeSamplerLoadRequest()
     return request;
 }
 
-juce::var QLAppController::samplerRequestToVar (const playerAttributes& request)
-{
-    auto object = std::make_unique<juce::DynamicObject>();
-    object->setProperty ("sourcePath", request.sourcePath);
-    object->setProperty ("sourceType", request.sourceType);
-    object->setProperty ("dbPath", request.dbPath);
-    object->setProperty ("sourceFile", request.sourceFile.getFullPathName());
-    object->setProperty ("currentRecID", request.currentRecID);
-    object->setProperty ("url", request.url);
-    object->setProperty ("metadata", request.metadata != nullptr ? request.metadata->toVar() : juce::var());
-    return juce::var (object.release());
-}
-
 void QLAppController::loadIntoSamplerSlot (int slotIndex)
 {
     // A conversion may be reading or writing the very file; the sampler waits for it.
     if (QLFileConversion::getNumRunning() > 0 || samplerLoader == nullptr)
         return;
 
-    boost::shared_ptr<void> chain;
+    // The rack's chain when sounds load through it (none when no slot of the rack is active).
+    std::shared_ptr<QLPlugInSupport> chain;
     if ((bool) QLApplication::getInstance()->v5Prefs.getProperty ("loadThroughDSP", false))
-    {
-        // The loader holds the chain as an opaque pointer; the holder keeps it alive with it.
-        if (auto support = QLVSTHQController::getInstance()->makePlugInSupport())
-            chain = boost::shared_ptr<void> (support.get(), [support] (void*) {});
-    }
+        chain = QLVSTHQController::getInstance()->makePlugInSupport();
 
     if (content != nullptr)
         content->showSamplerWindow();
@@ -121,7 +105,7 @@ void QLAppController::loadIntoSamplerSlot (int slotIndex)
 
     // Connected before the request goes in: the loader's thread may finish it at once.
     const auto request = makeSamplerLoadRequest();
-    samplerLoader->addLoadRequest (samplerRequestToVar (request), false, slotIndex, chain);
+    samplerLoader->addLoadRequest (request, 0, slotIndex, chain);
 
     if (page != nullptr)
         page->setCurrentSlot (slotIndex);

@@ -1,6 +1,9 @@
 #include "transfer/services/QLSamplerBufferConversion.h"
 
+#include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "rack/services/QLPlugInRecall.h"
+#include "rack/services/VSTPlugInSupport.h"
 #include "sampler/engine/services/QLSynthLoaderThread.h"
 #include "transfer/services/QLFileConversion.h"
 
@@ -16,22 +19,51 @@ QLSharedAudio samplerConvertToMemory (const juce::String& path, boost::shared_pt
     if (progress)
         conversion.progressCallback = [progress] (float value) { progress (value); };
     if (rack != nullptr)
-        conversion.setPlugIns (std::move (rack));
+        conversion.setPlugIns (rack);
 
     // A memory transfer writes no file; the folder only gives its naming somewhere to stand.
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName();
-    const auto error = conversion.setupSound (path, std::move (metadata), folder, QLFileConversion::uniqueName);
+    const auto error = conversion.setupSound (path, metadata, folder, QLFileConversion::uniqueName);
     if (error.isNotEmpty())
     {
         juce::Logger::writeToLog ("Sampler load: " + error);
+        jassertfalse;
         return {};
     }
 
-    // The conversion runs on the caller's thread, except on the message thread, which it must
-    // not block with its own loop: there it runs on the converter's thread and is waited for.
-    const auto frames = juce::MessageManager::existsAndIsCurrentThread() ? conversion.runAndWait (nullptr)
-                                                                         : conversion.runOnCallingThread();
-    return frames > 0 ? conversion.getMemoryResult() : QLSharedAudio();
+    // A chain with a used slot goes with the sound: its signed state in the sound's metadata.
+    if (rack != nullptr)
+    {
+        const auto state = copyPlugInSupportState (*rack);
+        if (metadata != nullptr && state != nullptr && state->count() > 0)
+        {
+            metadata->setInt (1, "_SamplerDSPRack");
+            QLPlugInRecall::storeRackState (*state, metadata);
+        }
+    }
+
+    try
+    {
+        // The conversion runs on the caller's thread, except on the message thread, which it must
+        // not block with its own loop: there it runs on the converter's thread and is waited for.
+        const auto frames = juce::MessageManager::existsAndIsCurrentThread() ? conversion.runAndWait (nullptr)
+                                                                             : conversion.runOnCallingThread();
+        auto audio = frames > 0 ? conversion.getMemoryResult() : QLSharedAudio();
+        if (audio != nullptr && metadata != nullptr)
+            metadata->setInt (audio->getNumSamples(), "TransferredFrames");
+        return audio;
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("Sampler load: " + juce::String (e.what()));
+        jassertfalse;
+    }
+    catch (const juce::String& text)
+    {
+        juce::Logger::writeToLog ("Sampler load: " + text);
+        jassertfalse;
+    }
+    return {};
 }
 }
 

@@ -374,6 +374,21 @@ TEST (QLAudioPlayer, RestoringTheRackStateDeletesOnlyItsCopy)
     EXPECT_EQ (f.player->getSampler().getRestoredState().toString(), "second");
 }
 
+TEST (QLAudioPlayer, TheRackStateRestorePrefersTheBackup)
+{
+    PlayerFixture f;
+    auto library = f.environment.folder.child ("library");
+    library.createDirectory();
+    f.environment.application->setPreference ("libraryPath", library.getFullPathName());
+    library.getChildFile ("backup.fe88").replaceWithText ("backup bytes");
+    library.getChildFile ("lastrackstate.fe88").replaceWithText ("last bytes");
+
+    f.player->restoreRackState();
+    EXPECT_EQ (f.player->getSampler().getRestoredState().toString(), "backup bytes");
+    EXPECT_TRUE (library.getChildFile ("backup.fe88").existsAsFile());
+    EXPECT_FALSE (library.getChildFile ("lastrackstatebu.fe88").exists());
+}
+
 TEST (QLAudioPlayer, RecordsAt32BitsWhenChosenAndAStopThatIsNotImmediateKeepsRecording)
 {
     PlayerFixture f;

@@ -10,6 +10,7 @@
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/engine/slot/QLSamplerFX.h"
 #include "sampler/pages/services/QLSamplerMainPage.h"
+#include "sampler/presets/services/QLSamplerDB.h"
 
 #include "sampler.pb.h"
 #include "sampler.ql.h"
@@ -22,13 +23,6 @@ namespace
 // The "addrecording" hook and the control queue's applier are the sampler's, one per process:
 // the processor made last owns them.
 std::atomic<QLSamplerAudioProcessor*> samplerQueueOwner { nullptr };
-
-void samplerWriteTree (const juce::ValueTree& tree, std::string* out)
-{
-    juce::MemoryOutputStream stream;
-    tree.writeToStream (stream);
-    out->assign (static_cast<const char*> (stream.getData()), stream.getDataSize());
-}
 
 struct SamplerIds
 {
@@ -67,12 +61,13 @@ QLSamplerAudioProcessor::QLSamplerAudioProcessor()
     setLatencySamples (0);
 
     loader = std::make_unique<QLSynthLoaderThread>();
-    loader->completionCallback = [this] (QLSharedAttributes request, QLSharedAudio audio, int sampleRate, int slot, bool flag,
-                                         const juce::String& text, int last)
+    loader->sink = [this] (QLSharedAttributes request, QLSharedAudio audio, unsigned sampleRate, int slot, bool flag,
+                           const juce::BigInteger& notes, int last)
     {
-        handleLoadedSound (std::move (request), std::move (audio), sampleRate, text, flag, slot, last);
+        handleLoadedSound (std::move (request), std::move (audio), sampleRate, notes, flag, slot, last);
     };
-    audioLoader = [this] (QLSharedAttributes attributes) { return loadAudioNow (std::move (attributes)); };
+    sourceProvider = [this] (QLSharedAttributes attributes) { return loadAudioNow (std::move (attributes)); };
+    preset = std::make_unique<SamplerPreset>();
 
     for (int i = 0; i < 8; ++i)
         meterPointers[i] = meterValues + i;
@@ -105,6 +100,13 @@ QLSamplerAudioProcessor::QLSamplerAudioProcessor()
     samplerPrefs.addListener (this);
     readControllerPreferences();
 
+    const auto support = application->getSupportFolder();
+    jassert (support != juce::File());
+    juce::Logger::writeToLog ("Ferrite Support Folder:" + support.getFullPathName());
+    support.createDirectory();
+    recordingsStore = std::make_unique<QLSamplerDB> (support);
+    recordingsTree = recordingsStore->getRecordingsTree();
+
     callbacks = application->temp.getOrCreateChildWithName ("fe88callbacks", nullptr);
     juce::WeakReference<QLSamplerAudioProcessor> self (this);
     callbacks.setProperty ("addrecording", juce::var (juce::var::NativeFunction ([self] (const juce::var::NativeFunctionArgs& args)
@@ -115,6 +117,9 @@ QLSamplerAudioProcessor::QLSamplerAudioProcessor()
 
 QLSamplerAudioProcessor::~QLSamplerAudioProcessor()
 {
+    // The state at exit, before anything is torn down.
+    saveStateToLibrary ("lastrackstate.fe88");
+
     slotCount.removeListener (this);
 
     // The loader may be completing a load into a slot: it goes before the slots.
@@ -137,6 +142,7 @@ QLSamplerAudioProcessor::~QLSamplerAudioProcessor()
     masterVolume.removeListener (this);
     masterReference.clear();
     slots.clear();
+    recordingsStore.reset();
 }
 
 bool QLSamplerAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
@@ -266,7 +272,7 @@ void QLSamplerAudioProcessor::removeAllSlots()
     const juce::SpinLock::ScopedLockType sl (slotLock);
     slots.clear();
     masterGain = 1.0f;
-    state.reset();
+    preset->Clear();
     slotCount = 0;
 }
 
@@ -306,9 +312,14 @@ void QLSamplerAudioProcessor::restoreSlotFromContainer (const SamplerContainer& 
 
     {
         const juce::SpinLock::ScopedLockType sl (slotLock);
-        QLSoundSources sources;
+        QLSamplerSoundSources sources;
+        sources.referenceProvider = referenceProvider;
+        sources.sourceProvider = sourceProvider;
         const SamplerPreset empty;
-        slots[index]->restoreFromContainer (empty, container, sources, false);
+        auto* slot = slots[index];
+        slot->yieldDuringRestore = false;
+        slot->restoreFromContainer (empty, container, sources, false);
+        slot->yieldDuringRestore = true;
     }
 
     // Only an open sampler window is told.
@@ -457,39 +468,163 @@ float QLSamplerAudioProcessor::getMasterClip (int channel) const noexcept
 //==============================================================================
 void QLSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    SamplerPreset preset;
-    preset.set_version (1);
-    preset.set_output_gain (masterGain.load());
-    preset.set_uuid (juce::Uuid().toString().toStdString());
+    SamplerPreset message;
+    message.set_version (1);
+    message.set_output_gain (masterGain.load());
+    if (preset->has_preserved_text())
+        message.set_preserved_text (preset->preserved_text());
+    // Without a loaded identity every state gets a new one (not kept: the next state gets another).
+    message.set_uuid (preset->has_uuid() ? preset->uuid() : juce::Uuid().toString().toStdString());
+    if (preset->has_preset_file_path())
+        message.set_preset_file_path (preset->preset_file_path());
+    if (preset->has_tags_json())
+        message.set_tags_json (preset->tags_json());
 
     for (auto* slot : slots)
-    {
-        auto& holder = slot->getHolder();
-        auto* container = preset.add_slots();
-        container->set_version (1);
-        container->set_trees_compressed (false);
-        samplerWriteTree (holder.effectTree, container->mutable_params_tree());
-        samplerWriteTree (holder.miscTree, container->mutable_misc_tree());
-        samplerWriteTree (holder.modSettings, container->mutable_modsettings_tree());
-        samplerWriteTree (holder.getPluginState(), container->mutable_plugin_params_tree());
-    }
+        if (slot->processorState.isVoid())
+            slot->writeToContainer (*message.add_slots(), false);
 
-    const auto size = preset.ByteSizeLong();
-    destData.setSize (size);
-    if (size > 0 && ! preset.SerializeToArray (destData.getData(), (int) size))
-        jassertfalse;
+    const auto bytes = QLProtoCodec::serialize (message);
+    if (bytes == nullptr)
+    {
+        jassert (message.ByteSizeLong() == 0);
+        return;
+    }
+    destData.append (bytes->getData(), bytes->getSize());
 }
 
 void QLSamplerAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::Logger::writeToLog ("setStateInformation:" + juce::String (sizeInBytes));
     state.replaceAll (data, (size_t) juce::jmax (0, sizeInBytes));
+
+    // Parsed aside first: bytes that are no sampler state leave every slot and the preset as they were.
+    auto parsed = std::make_unique<SamplerPreset>();
+    if (data == nullptr || sizeInBytes <= 0 || ! QLProtoCodec::parse (*parsed, data, (size_t) sizeInBytes))
+    {
+        juce::Logger::writeToLog ("setStateInformation: " + juce::String (juce::jmax (0, sizeInBytes))
+                                  + " bytes do not parse as a sampler state; state unchanged");
+        return;
+    }
+
+    auto* editor = getOpenPage();
+    auto& queue = QLSamplerControlQueue::getInstance();
+
+    const juce::SpinLock::ScopedLockType sl (slotLock);
+    slots.clear();
+    queue.clear();
+    preset = std::move (parsed);
+    masterGain = preset->has_output_gain() ? preset->output_gain() : 1.0f;
+
+    QLSamplerSoundSources sources;
+    sources.referenceProvider = referenceProvider;
+    sources.sourceProvider = sourceProvider;
+
+    static const int soloHash = juce::String ("layer_solo").hashCode();
+    for (int i = 0; i < preset->slots_size(); ++i)
+    {
+        auto* slot = new QLSynthesiser (i, &queue);
+        // The slot lock is held: a posted message that wants it must not run in between.
+        slot->yieldDuringRestore = false;
+        slot->restoreFromContainer (*preset, preset->slots (i), sources, true);
+        slot->yieldDuringRestore = true;
+        slots.add (slot);
+        if (editor != nullptr)
+            editor->createLayerComponent (slot);
+        if (slot->isSoloed())
+        {
+            QLSamplerControlQueue::Record record;
+            record.slot = i;
+            record.idHash = soloHash;
+            record.value = 1.0f;
+            record.notify = 1;
+            queue.push (record);
+        }
+    }
+
+    for (int i = slots.size(); i < defaultSlots; ++i)
+    {
+        auto* slot = slots.add (new QLSynthesiser (i, &queue));
+        if (editor != nullptr)
+            editor->createLayerComponent (slot);
+    }
+
+    slotCount = slots.size();
+    valueChanged (slotCount);
+
+    if (editor != nullptr)
+    {
+        editor->resized();
+        editor->refreshSlots();
+    }
+
+    for (auto* slot : slots)
+        slot->syncParametersFromCurrentSound();
+
+    prepareToPlay (currentSampleRate, blockSize);
 }
 
-void QLSamplerAudioProcessor::addRecording (const juce::String& path, const QLCFDictionary*)
+juce::String QLSamplerAudioProcessor::getPresetName() const
 {
-    recordings.add (path);
+    return preset->has_preset_file_path() ? juce::String::fromUTF8 (preset->preset_file_path().c_str()) : juce::String();
+}
+
+void QLSamplerAudioProcessor::setPresetName (const juce::String& path)
+{
+    preset->set_preset_file_path (path.toStdString());
+}
+
+bool QLSamplerAudioProcessor::carriesPreservedText() const
+{
+    return preset->has_preserved_text();
+}
+
+void QLSamplerAudioProcessor::setPresetTags (const juce::var& tags)
+{
+    preset->set_tags_json (juce::JSON::toString (tags).toStdString());
+}
+
+void QLSamplerAudioProcessor::setPresetUuid (const char* uuid)
+{
+    if (uuid != nullptr)
+        preset->set_uuid (uuid);
+}
+
+void QLSamplerAudioProcessor::addRecording (const juce::File& file, boost::shared_ptr<QLCFDictionary> settings)
+{
+    juce::Logger::writeToLog ("Adding recording to Ferrite Transfer DB:" + file.getFullPathName());
+    jassert (recordingsTree.isValid());
+
+    if (! file.existsAsFile() || ! recordingsTree.isValid())
+        return;
+
+    juce::ValueTree child ("0");
+    child.setProperty ("file_path", file.getFullPathName(), nullptr);
+    child.setProperty ("exists", 1, nullptr);
+    recordingsTree.addChild (child, 0, nullptr);
+
+    if (recordingsStore != nullptr && settings != nullptr && child.hasProperty ("recid") && (int) child["recid"] > 0)
+    {
+        recordingsStore->storeRecordingSettings ((int) child["recid"], settings);
+        child.setProperty ("metadata", true, nullptr);
+    }
+
     if (auto* p = getOpenPage())
         p->selectNewestRecording();
+}
+
+boost::shared_ptr<QLCFDictionary> QLSamplerAudioProcessor::getRecordingSettings (int recid)
+{
+    if (recordingsStore == nullptr || recid <= 0)
+        return {};
+    return recordingsStore->loadRecordingSettings (recid);
+}
+
+void QLSamplerAudioProcessor::clearRecordings()
+{
+    if (recordingsStore != nullptr)
+        recordingsStore->clearRecordings();
 }
 
 juce::String QLSamplerAudioProcessor::render (int, QLCFDictionary*)
@@ -508,7 +643,7 @@ juce::var QLSamplerAudioProcessor::addRecordingHook (QLSamplerAudioProcessor* pr
 
     const auto file = juce::File::isAbsolutePath (text) ? juce::File (text)
                                                         : juce::File::getCurrentWorkingDirectory().getChildFile (text);
-    processor->addRecording (file.getFullPathName(), nullptr);
+    processor->addRecording (file, nullptr);
     return {};
 }
 
@@ -555,11 +690,11 @@ juce::MidiMessage QLSamplerAudioProcessor::rebuildSecondary (const SecondaryReco
 //==============================================================================
 void QLSamplerAudioProcessor::loadIntoSlot (const playerAttributes& request, int slot)
 {
-    loader->addLoadRequest (request, {}, false, slot);
+    loader->addLoadRequest (request, 0, slot, {});
 }
 
-void QLSamplerAudioProcessor::handleLoadedSound (QLSharedAttributes request, QLSharedAudio audio, int sampleRate,
-                                                 const juce::String&, bool flag, int slot, int)
+void QLSamplerAudioProcessor::handleLoadedSound (QLSharedAttributes request, QLSharedAudio audio, unsigned sampleRate,
+                                                 const juce::BigInteger& notes, bool flag, int slot, int root)
 {
     if (request != nullptr && request->metadata != nullptr && request->metadata->getValueType ("_FerritePreset") != 0)
     {
@@ -577,18 +712,19 @@ void QLSamplerAudioProcessor::handleLoadedSound (QLSharedAttributes request, QLS
 
     // The message thread may remove or replace slots while this thread runs: the sound goes to
     // the slot there, where the slot array changes.
-    post ([this, request, audio, sampleRate, flag, slot]
+    // The backup is written there too, after the add, so that the state never overlaps a change
+    // of the slot array.
+    post ([this, request, audio, sampleRate, notes, flag, slot, root]
     {
         auto* synth = getSlot (slot);
         if (synth == nullptr)
             return;
 
-        juce::BigInteger notes;
-        synth->addSound (request, audio, (unsigned) juce::jmax (0, sampleRate), notes, -1, slot + 1, ! flag);
+        synth->addSound (request, audio, sampleRate, notes, root, slot + 1, flag);
         synth->publishCurrentSoundDisplay();
         if (auto* p = getOpenPage())
             p->showLayer (slot);
-        saveStateToLibraryFolder ("backup.fe88");
+        saveStateToLibrary ("backup.fe88");
     });
 }
 
@@ -606,14 +742,19 @@ void QLSamplerAudioProcessor::applySoundPreset (QLSamplerAudioProcessor* process
         return;
     }
 
-    QLSoundSources sources;
-    sources.embeddedAudio = [audio] { return audio; };
+    QLSamplerSoundSources sources;
+    sources.embeddedProvider = [audio] (int) { return audio; };
     sources.attributesOverride = request;
+    sources.referenceProvider = processor->referenceProvider;
+    sources.sourceProvider = processor->sourceProvider;
 
     {
         const juce::SpinLock::ScopedLockType sl (processor->slotLock);
         const SamplerPreset empty;
-        processor->getSlot (slot)->restoreFromContainer (empty, preset.slot(), sources, true);
+        auto* target = processor->getSlot (slot);
+        target->yieldDuringRestore = false;
+        target->restoreFromContainer (empty, preset.slot(), sources, true);
+        target->yieldDuringRestore = true;
     }
 
     if (auto* p = processor->getOpenPage())
@@ -622,7 +763,7 @@ void QLSamplerAudioProcessor::applySoundPreset (QLSamplerAudioProcessor* process
         p->refreshSlots();
     }
 
-    processor->saveStateToLibraryFolder ("backup.fe88");
+    processor->saveStateToLibrary ("backup.fe88");
 }
 
 QLSharedAudio QLSamplerAudioProcessor::loadAudioNow (QLSharedAttributes attributes)
@@ -640,7 +781,7 @@ QLSharedAudio QLSamplerAudioProcessor::loadAudioNow (QLSharedAttributes attribut
     }
 
     QLSynthLoaderThread converter (false);
-    return converter.convertToBuffer (path, attributes->metadata, {}, {}, {});
+    return converter.decodeToBuffer (path, attributes->metadata, {}, {}, {});
 }
 
 void QLSamplerAudioProcessor::postProgress (float value)
@@ -659,19 +800,30 @@ void QLSamplerAudioProcessor::postProgress (float value)
     });
 }
 
-void QLSamplerAudioProcessor::saveStateToLibraryFolder (const juce::String& fileName)
+void QLSamplerAudioProcessor::saveStateToLibrary (const juce::String& fileName)
 {
+    juce::MemoryBlock bytes;
+    getStateInformation (bytes);
+
     const auto path = samplerPrefs.getProperty ("libraryPath").toString();
     if (! juce::File::isAbsolutePath (path) || ! juce::File (path).isDirectory())
         return;
 
-    juce::MemoryBlock bytes;
-    getStateInformation (bytes);
-
-    const auto file = juce::File (path).getChildFile (fileName);
-    file.deleteFile();
-    if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
-        juce::Logger::writeToLog ("Unable to write " + file.getFullPathName());
+    // Written beside the target and moved over it: the old file stays until the new one is whole.
+    const auto target = juce::File (path).getChildFile (fileName);
+    juce::TemporaryFile temporary (target);
+    {
+        juce::FileOutputStream out (temporary.getFile(), 32768);
+        if (! out.openedOk())
+            return;
+        if (! out.write (bytes.getData(), bytes.getSize()))
+            return;
+        out.flush();
+        if (out.getStatus().failed())
+            return;
+    }
+    if (! temporary.overwriteTargetFileWithTemporary())
+        juce::Logger::writeToLog ("Unable to write " + target.getFullPathName());
 }
 
 std::unique_ptr<QLSamplerMainPage> QLSamplerAudioProcessor::createSamplerPage()

@@ -17,7 +17,9 @@
 
 class QLApplication;
 class QLCFDictionary;
+class QLSamplerDB;
 class QLSamplerMainPage;
+class SamplerPreset;
 
 
 /**
@@ -63,8 +65,11 @@ public:
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override  { return {}; }
     void changeProgramName (int, const juce::String&) override {}
-    /** The state of every slot, as a SamplerPreset. */
+    /** Appends the whole sampler as one serialised SamplerPreset: output gain, the identity of
+        the state last loaded (a new uuid when it had none) and one container per slot. */
     void getStateInformation (juce::MemoryBlock& destData) override;
+    /** Message thread: replaces the whole sampler by the state the bytes hold (8 slots at the
+        least). Bytes that do not parse change nothing. */
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
@@ -73,8 +78,14 @@ public:
         file's path); empty while the engine cannot render. */
     virtual juce::String render (int note, QLCFDictionary* properties);
 
-    /** Adds a recorded file to the sampler's recordings. */
-    virtual void addRecording (const juce::String& path, const QLCFDictionary* metadata);
+    /** Message thread: lists a finished recording first in the recordings tree (an existing file
+        only), with its settings when given. */
+    virtual void addRecording (const juce::File& file, boost::shared_ptr<QLCFDictionary> settings);
+    /** The settings stored for a recording; null without a store or for an id not above 0. */
+    boost::shared_ptr<QLCFDictionary> getRecordingSettings (int recid);
+    void clearRecordings();
+    /** The recordings store's tree (type "1"; one child of type "0" per recording, newest first). */
+    juce::ValueTree getRecordingsTree() const  { return recordingsTree; }
 
     /** One message (at most 3 bytes) from the secondary MIDI input, on its thread. A full queue
         drops the message (only the audio thread empties the queue). */
@@ -91,10 +102,26 @@ public:
         support opens whatever they name. */
     juce::Value primaryMidiDevice, secondaryMidiDevice;
 
-    /** The bytes of the last setStateInformation. */
+    /** The bytes of the last setStateInformation, whether they parsed or not. */
     const juce::MemoryBlock& getRestoredState() const noexcept  { return state; }
-    int getNumRecordings() const noexcept  { return recordings.size(); }
-    const juce::StringArray& getRecordings() const noexcept  { return recordings; }
+    int getNumRecordings() const noexcept  { return recordingsTree.getNumChildren(); }
+
+    //==============================================================================
+    // The identity of the current preset, kept from the state last loaded and written with
+    // every state.
+    const SamplerPreset& getPreset() const noexcept  { return *preset; }
+    /** The preset's file (empty when unset). */
+    juce::String getPresetName() const;
+    void setPresetName (const juce::String& path);
+    bool carriesPreservedText() const;
+    /** The tags as JSON text. */
+    void setPresetTags (const juce::var& tags);
+    void setPresetUuid (const char* uuid);
+
+    /** Audio by reference, for restores (set by the preset loader while it restores). */
+    std::function<QLSharedAudio (const juce::String&)> referenceProvider;
+    /** Decodes a sound's source for restores; the loader's decoding unless replaced. */
+    std::function<QLSharedAudio (QLSharedAttributes)> sourceProvider;
 
     std::atomic<bool> prepared { false };
     void clearPrepared() noexcept  { prepared = false; }
@@ -133,15 +160,13 @@ public:
     void loadIntoSlot (const playerAttributes& request, int slot);
     /** The loader's sink (loader thread): into the slot, or through the sound preset the file
         carries. */
-    void handleLoadedSound (QLSharedAttributes request, QLSharedAudio audio, int sampleRate, const juce::String& text,
-                            bool flag, int slot, int last);
+    void handleLoadedSound (QLSharedAttributes request, QLSharedAudio audio, unsigned sampleRate, const juce::BigInteger& notes,
+                            bool resetControls, int slot, int rootNote);
     /** Message thread: rebuilds the slot from the SoundPreset bytes with the loaded audio. */
     static void applySoundPreset (QLSamplerAudioProcessor* processor, std::shared_ptr<juce::MemoryBlock> bytes, int slot,
                                   QLSharedAudio audio, QLSharedAttributes request);
     /** Converts the record's sound on the calling thread (for state restores). */
     QLSharedAudio loadAudioNow (QLSharedAttributes attributes);
-    /** How state restores read a sound's audio; loadAudioNow unless replaced. */
-    std::function<QLSharedAudio (QLSharedAttributes)> audioLoader;
     QLSynthLoaderThread& getLoader() const noexcept  { return *loader; }
 
     void scaleSlotSound (int slot, float factor);
@@ -183,8 +208,9 @@ public:
     static double ticksSince (double startMs, double nowMs) noexcept  { return (nowMs - startMs) / millisecondsPerTick; }
 
     //==============================================================================
-    /** Writes the state to the file of that name in the "libraryPath" folder, when it is one. */
-    void saveStateToLibraryFolder (const juce::String& fileName);
+    /** Writes the state to the file of that name in the "libraryPath" folder, when that is a
+        folder: through a temporary file beside it, so that a failed write keeps the old file. */
+    void saveStateToLibrary (const juce::String& fileName);
 
     /** Builds the sampler page (900 x 620) with a layer panel per slot, connects the loader's
         progress to it and re-sends the current slot; the caller owns the page. */
@@ -282,7 +308,9 @@ private:
     double midiRecordingStart = 0.0;
 
     juce::MemoryBlock state;
-    juce::StringArray recordings;
+    std::unique_ptr<SamplerPreset> preset;
+    std::unique_ptr<QLSamplerDB> recordingsStore;
+    juce::ValueTree recordingsTree;
     std::atomic<int> secondaryMessages { 0 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLSamplerAudioProcessor)

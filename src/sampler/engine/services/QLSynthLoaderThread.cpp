@@ -1,8 +1,12 @@
 #include "sampler/engine/services/QLSynthLoaderThread.h"
 
+#include "foundation/files/FileNameHelpers.h"
 #include "foundation/values/QLCFDictionary.h"
 
 #include <boost/make_shared.hpp>
+
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -52,25 +56,8 @@ bool QLSynthLoaderThread::hasBufferConverter()
     return samplerBufferConverter() != nullptr;
 }
 
-bool QLSynthLoaderThread::addLoadRequest (const juce::var& request, bool, int slot, boost::shared_ptr<void> chain)
-{
-    if (request.getProperty ("sourcePath", {}).toString().isEmpty())
-    {
-        juce::Logger::writeToLog ("No Audio to load");
-        return false;
-    }
-
-    {
-        const juce::ScopedLock sl (lock);
-        pending.push_back ({ request.clone(), slot, std::move (chain) });
-    }
-
-    notify();
-    return true;
-}
-
-bool QLSynthLoaderThread::addLoadRequest (const playerAttributes& request, std::shared_ptr<VSTPlugInSupport> rack,
-                                          bool reverse, int slot)
+bool QLSynthLoaderThread::addLoadRequest (const playerAttributes& request, int reverse, int slot,
+                                          std::shared_ptr<VSTPlugInSupport> pluginChain)
 {
     if (request.sourceFile == juce::File() && request.sourcePath.isEmpty() && request.url.isEmpty())
     {
@@ -80,12 +67,17 @@ bool QLSynthLoaderThread::addLoadRequest (const playerAttributes& request, std::
 
     jassert (request.metadata != nullptr);
 
+    auto next = std::make_unique<RecordRequest>();
+    next->attributes = std::make_shared<playerAttributes> (request);
+    next->reverse = reverse;
+    next->slot = slot;
+    next->pluginChain = std::move (pluginChain);
+
+    std::unique_ptr<RecordRequest> replaced;
     {
         const juce::ScopedLock sl (lock);
-        pendingRecord = std::make_unique<playerAttributes> (request);
-        pendingRack = std::move (rack);
-        pendingReverse = reverse;
-        pendingSlot = slot;
+        replaced = std::move (pendingRecord);
+        pendingRecord = std::move (next);
     }
 
     notify();
@@ -95,7 +87,7 @@ bool QLSynthLoaderThread::addLoadRequest (const playerAttributes& request, std::
 int QLSynthLoaderThread::getNumPending() const
 {
     const juce::ScopedLock sl (lock);
-    return (int) pending.size() + (pendingRecord != nullptr ? 1 : 0);
+    return pendingRecord != nullptr ? 1 : 0;
 }
 
 juce::ValueTree QLSynthLoaderThread::makeMemoryTransferSettings (const QLCFDictionary* metadata, const juce::ValueTree& extra)
@@ -103,8 +95,13 @@ juce::ValueTree QLSynthLoaderThread::makeMemoryTransferSettings (const QLCFDicti
     juce::ValueTree settings ("xferprefs");
     settings.setProperty ("fileType", "memory", nullptr);
     settings.setProperty ("sampleRate", samplerRequestRate (metadata), nullptr);
+    settings.setProperty ("filenameScheme", "Filename:1", nullptr);
+    settings.setProperty ("interleaved", true, nullptr);
     settings.setProperty ("bitDepth", 16, nullptr);
+    settings.setProperty ("embedMetadataOnXfers", false, nullptr);
+    settings.setProperty ("xferOption", 0, nullptr);
     settings.setProperty ("processThruPlugins", 1, nullptr);
+    settings.setProperty ("useSourceRateDepth", false, nullptr);
 
     if (extra.isValid())
         for (int i = 0; i < extra.getNumProperties(); ++i)
@@ -115,86 +112,137 @@ juce::ValueTree QLSynthLoaderThread::makeMemoryTransferSettings (const QLCFDicti
     return settings;
 }
 
-QLSharedAudio QLSynthLoaderThread::convertToBuffer (const juce::String& path, boost::shared_ptr<QLCFDictionary> metadata,
-                                                    std::shared_ptr<VSTPlugInSupport> rack, const juce::ValueTree& extraSettings,
-                                                    const ProgressFunction& progressFunction)
+QLSharedAudio QLSynthLoaderThread::decodeToBuffer (const juce::String& path, boost::shared_ptr<QLCFDictionary> metadata,
+                                                   std::shared_ptr<VSTPlugInSupport> pluginChain, const juce::ValueTree& overrides,
+                                                   const ProgressFunction& progressFunction)
 {
+    if (metadata == nullptr || path.isEmpty() || ! isMediaFileOrURL (path))
+    {
+        // Refused at once; the end of the load is still told.
+        if (progressFunction)
+            progressFunction (-1.0f);
+        return {};
+    }
+
     BufferConverter converter;
     {
         const juce::ScopedLock sl (samplerBufferConverterLock());
         converter = samplerBufferConverter();
     }
 
+    QLSharedAudio audio;
     if (converter == nullptr)
     {
         jassertfalse; // no conversion engine installed
+    }
+    else
+    {
+        const auto settings = makeMemoryTransferSettings (metadata.get(), overrides);
+        audio = converter (path, std::move (metadata), std::move (pluginChain), settings, progressFunction);
+    }
+
+    if (progressFunction)
+        progressFunction (-1.0f);
+    return audio;
+}
+
+juce::ValueTree QLSynthLoaderThread::normaliseRegions (QLCFDictionary& metadata)
+{
+    if (metadata.getValueType ("_Regions") == 0)
+        return {};
+
+    const auto text = metadata.getString ("_Regions", {});
+    juce::Logger::writeToLog ("Ferrite Regions:" + text);
+    metadata.setString (text, "_OriginalRegions");
+
+    const auto xml = juce::parseXML (text);
+    if (xml == nullptr)
+        return {};
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid() || tree.getNumChildren() == 0)
+        return {};
+
+    const double t = (double) tree.getChild (0).getProperty ("in", 0.0);
+    const double o = (double) tree.getChild (tree.getNumChildren() - 1).getProperty ("out", 1.0);
+    const double span = o - t;
+
+    // A span of nothing (one region with in = out, or a first in at or past the last out) would
+    // give infinite fractions: the whole file is loaded with its regions as they were.
+    std::vector<std::pair<double, double>> fractions;
+    bool finite = std::isfinite (span) && span > 0.0;
+    for (int i = 0; finite && i < tree.getNumChildren(); ++i)
+    {
+        const auto child = tree.getChild (i);
+        const double in = ((double) child.getProperty ("in", 0.0) - t) / span;
+        const double out = ((double) child.getProperty ("out", 1.0) - t) / span;
+        finite = std::isfinite (in) && std::isfinite (out);
+        fractions.emplace_back (in, out);
+    }
+    if (! finite)
+    {
+        juce::Logger::writeToLog ("Ferrite Regions: no span to load from " + juce::String (t) + " to " + juce::String (o));
+        jassertfalse;
         return {};
     }
 
-    const auto settings = makeMemoryTransferSettings (metadata.get(), extraSettings);
-    return converter (path, std::move (metadata), std::move (rack), settings, progressFunction);
-}
-
-void QLSynthLoaderThread::runRecordRequest()
-{
-    std::unique_ptr<playerAttributes> request;
-    std::shared_ptr<VSTPlugInSupport> rack;
-    int slot = 0;
+    for (int i = 0; i < tree.getNumChildren(); ++i)
     {
-        const juce::ScopedLock sl (lock);
-        request = std::move (pendingRecord);
-        rack = std::move (pendingRack);
-        slot = pendingSlot;
+        auto child = tree.getChild (i);
+        const auto [in, out] = fractions[(size_t) i];
+        jassert (in >= 0.0 && in <= 1.0 && out >= 0.0 && out <= 1.0);
+        child.setProperty ("in", in, nullptr);
+        child.setProperty ("out", out, nullptr);
     }
 
-    if (request == nullptr || request->metadata == nullptr)
+    metadata.setString (tree.toXmlString(), "_Regions");
+    metadata.setFloat ((float) t, "InPoint");
+    metadata.setFloat ((float) o, "OutPoint");
+    return tree;
+}
+
+void QLSynthLoaderThread::runRecordRequest (std::unique_ptr<RecordRequest> taken)
+{
+    if (taken == nullptr || taken->attributes == nullptr || taken->attributes->metadata == nullptr)
         return;
 
-    // The slot keeps this dictionary; the caller may go on changing its own.
-    request->metadata = boost::make_shared<QLCFDictionary> (*request->metadata);
+    // The loader's own record and dictionary: the caller may go on changing its own.
+    auto request = std::make_shared<playerAttributes> (*taken->attributes);
+    request->metadata = boost::make_shared<QLCFDictionary> (*taken->attributes->metadata);
 
-    auto record = std::make_shared<playerAttributes> (*request);
-    const auto path = record->sourceFile.existsAsFile() ? record->sourceFile.getFullPathName() : record->sourcePath;
-    auto audio = convertToBuffer (path.isNotEmpty() ? path : record->url, record->metadata, rack, {},
-                                  [this] (float value) { progress (value); });
+    if (request->sourcePath.isEmpty() && request->sourceFile.existsAsFile())
+        request->sourcePath = request->sourceFile.getFullPathName();
 
-    if (completionCallback)
-        completionCallback (std::move (record), std::move (audio), samplerRequestRate (request->metadata.get()), slot, true, {}, -1);
+    auto path = request->sourcePath;
+    if (request->url.isNotEmpty() && ! path.startsWith ("http") && ! (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()))
+        path = request->url;
+
+    if (auto regions = normaliseRegions (*request->metadata); regions.isValid())
+        request->regions = regions;
+
+    auto audio = decodeToBuffer (path, request->metadata, taken->pluginChain, {}, [this] (float value) { progress (value); });
+
+    if (taken->reverse != 0 && audio != nullptr)
+        for (int channel = 0; channel < audio->getNumChannels(); ++channel)
+            audio->reverse (channel, 0, audio->getNumSamples());
+
+    if (sink)
+        sink (request, std::move (audio), (unsigned) samplerRequestRate (request->metadata.get()), taken->slot, true,
+              juce::BigInteger(), -1);
 }
 
 void QLSynthLoaderThread::run()
 {
     while (! threadShouldExit())
     {
-        bool hasRecord = false;
-        Pending next;
-        bool found = false;
+        std::unique_ptr<RecordRequest> record;
         {
             const juce::ScopedLock sl (lock);
-            hasRecord = pendingRecord != nullptr;
-            if (! hasRecord && ! pending.empty())
-            {
-                next = std::move (pending.front());
-                pending.pop_front();
-                found = true;
-            }
+            record = std::move (pendingRecord);
         }
 
-        if (hasRecord)
-        {
-            runRecordRequest();
-            continue;
-        }
-
-        if (! found)
-        {
+        if (record != nullptr)
+            runRecordRequest (std::move (record));
+        else
             wait (-1);
-            continue;
-        }
-
-        progress (0.0f);
-        if (loader)
-            loader (next.request, next.slot, next.chain, resultCallback);
-        progress (1.0f);
     }
 }

@@ -7,7 +7,6 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>
 
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -19,33 +18,30 @@ using QLSharedAudio = std::shared_ptr<juce::AudioBuffer<float>>;
 
 /**
     The thread "samplerLoader" that loads sounds for the sampler's slots away from the message
-    thread. The application controller makes it at construction, binds its result callback to
-    the audition player and deletes it (which stops the thread) when it goes.
+    thread. The sampler processor and the application controller each own one and bind its sink;
+    deleting it stops the thread, after a load under way (whose message-manager locks give up
+    once the thread is asked to exit).
 
-    The sampler processor hands it `playerAttributes` requests (addLoadRequest with a record):
-    one pending at a time, a new one replacing it. Each is converted into a float buffer in
-    memory (convertToBuffer, through the conversion engine, which the transfer services install
-    as the buffer converter) and handed to the completion callback, all on this thread; the
-    progress signal reports the conversion's progress meanwhile.
-
-    The controller's requests are var objects with at least "sourcePath" (one without is refused
-    with "No Audio to load"); their loading reaches the thread through `loader`, and without a
-    loader such a request is taken and dropped.
+    Its owner hands it `playerAttributes` requests (addLoadRequest with a record): one
+    pending at a time, a new one replacing it; the record, its reverse flag, slot and plug-in chain
+    change hands as one under one lock, and the thread takes the request out before working on
+    it. The thread works on its own copy of the record and of its metadata: it resolves the path
+    (the url when no local file exists), re-expresses the "_Regions" relative to the span they
+    cover ("InPoint" to "OutPoint", the original text kept in "_OriginalRegions"), decodes that
+    span into memory (decodeToBuffer, through the conversion engine, which the transfer services
+    install as the buffer converter), reverses it when asked and hands it to the sink, all on
+    this thread; the progress signal reports the conversion's progress meanwhile, and -1 when a
+    load ends.
 */
 class QLCFDictionary;
 
 class QLSynthLoaderThread : public juce::Thread
 {
 public:
-    using SharedBlock = boost::shared_ptr<juce::MemoryBlock>;
-    /** Left and right sample data, the request, the sound's name, slot, sample rate, looped. */
-    using Result = boost::function<void (SharedBlock, SharedBlock, const juce::var&, const juce::String&, int, int, bool)>;
-    /** Loads one request into its slot and hands the sound to the result callback. */
-    using Loader = boost::function<void (const juce::var& request, int slot, boost::shared_ptr<void> chain, const Result&)>;
-
-    /** Request, converted audio (empty when nothing came), sample rate, slot, true, "", -1. */
-    using CompletionCallback = boost::function<void (QLSharedAttributes, QLSharedAudio, int sampleRate, int slot, bool,
-                                                     const juce::String&, int)>;
+    /** The loader's copy of the request, the decoded audio (null when decoding failed), the
+        metadata's "SampleRate" (48000 without), slot, true, the note set (empty), -1. */
+    using SoundSink = boost::function<void (QLSharedAttributes, QLSharedAudio, unsigned sampleRate, int slot, bool,
+                                            const juce::BigInteger& notes, int)>;
     using ProgressFunction = std::function<void (float)>;
     /** What converts a source into memory: path, metadata, rack (may be empty), extra settings
         tree, progress function (may be empty); an empty result on failure. */
@@ -57,18 +53,28 @@ public:
     explicit QLSynthLoaderThread (bool start = true);
     ~QLSynthLoaderThread() override;
 
-    /** Logs "No Audio to load" and returns false when the request names no source (source
-        file, source path and alternative path all empty); otherwise replaces the pending
-        request with a copy of this one and wakes the thread. */
-    bool addLoadRequest (const playerAttributes& request, std::shared_ptr<VSTPlugInSupport> rack, bool reverse, int slot);
+    /** Any thread. Logs "No Audio to load" and returns false when the record names no source
+        (source file, source path and url all empty); otherwise a copy of it replaces the pending
+        request, with the reverse flag (non-zero: the audio is delivered reversed), the slot and
+        the plug-in chain (may be null), and the thread wakes. */
+    bool addLoadRequest (const playerAttributes& request, int reverse, int slot, std::shared_ptr<VSTPlugInSupport> pluginChain);
 
-    /** Converts the source into a float buffer in memory: "xferprefs" with "fileType" "memory",
-        "sampleRate" from the metadata's "SampleRate" (48000 without), "bitDepth" 16 and
-        "processThruPlugins" 1, the rack as its plug-in chain when given. Empty on failure or
-        when no converter is installed. Runs on the calling thread. */
-    QLSharedAudio convertToBuffer (const juce::String& path, boost::shared_ptr<QLCFDictionary> metadata,
-                                   std::shared_ptr<VSTPlugInSupport> rack, const juce::ValueTree& extraSettings,
-                                   const ProgressFunction& progressFunction);
+    /** Decodes the source into a float buffer in memory: "xferprefs" with "fileType" "memory",
+        "sampleRate" from the metadata's "SampleRate" (48000 without), "bitDepth" 16 and the rest
+        of the memory transfer's settings, the overrides on top, through the plug-in chain when
+        given. Null without metadata, for a path that is neither an http address nor a sound file
+        name (at once), on failure or when no converter is installed;
+        the progress function gets -1 at the end of every conversion. Runs on the calling thread. */
+    QLSharedAudio decodeToBuffer (const juce::String& path, boost::shared_ptr<QLCFDictionary> metadata,
+                                  std::shared_ptr<VSTPlugInSupport> pluginChain, const juce::ValueTree& overrides,
+                                  const ProgressFunction& progressFunction);
+
+    /** Re-expresses the regions of the metadata's "_Regions" as fractions of the span from the
+        first region's "in" to the last one's "out": "_Regions" is rewritten, "InPoint" and
+        "OutPoint" give the span, "_OriginalRegions" keeps the text as it was. Regions that are no
+        XML, have no children or span nothing leave "_Regions" (only "_OriginalRegions" is added).
+        The regions tree, or an invalid tree when nothing was rewritten. */
+    static juce::ValueTree normaliseRegions (QLCFDictionary& metadata);
 
     /** The settings tree convertToBuffer hands the converter. */
     static juce::ValueTree makeMemoryTransferSettings (const QLCFDictionary* metadata, const juce::ValueTree& extra);
@@ -77,35 +83,29 @@ public:
     static void setBufferConverter (BufferConverter converter);
     static bool hasBufferConverter();
 
-    CompletionCallback completionCallback;
+    SoundSink sink;
 
-    /** Queues a copy of the request for the slot and wakes the thread; false when refused. */
-    bool addLoadRequest (const juce::var& request, bool flag, int slot, boost::shared_ptr<void> chain);
-
+    /** 1 while a request waits to be taken, else 0. */
     int getNumPending() const;
 
-    Result resultCallback;
-    Loader loader;
     /** 0 to 1 while a request loads, on the loader's thread. */
     boost::signals2::signal<void (float)> progress;
 
     void run() override;
 
 private:
-    struct Pending
+    /** One record request with everything that goes with it, exchanged whole. */
+    struct RecordRequest
     {
-        juce::var request;
+        std::shared_ptr<playerAttributes> attributes;
+        int reverse = 0;
         int slot = 0;
-        boost::shared_ptr<void> chain;
+        std::shared_ptr<VSTPlugInSupport> pluginChain;
     };
 
-    void runRecordRequest();
+    void runRecordRequest (std::unique_ptr<RecordRequest> request);
 
-    std::deque<Pending> pending;
-    std::unique_ptr<playerAttributes> pendingRecord;
-    std::shared_ptr<VSTPlugInSupport> pendingRack;
-    bool pendingReverse = false;
-    int pendingSlot = 0;
+    std::unique_ptr<RecordRequest> pendingRecord;
     mutable juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE (QLSynthLoaderThread)

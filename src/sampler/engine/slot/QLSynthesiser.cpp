@@ -610,29 +610,6 @@ void QLSynthesiser::addToLoadHistory (const juce::ValueTree& item)
         holder.loadHistory.removeChild (holder.loadHistory.getNumChildren() - 1, nullptr);
 }
 
-void QLSynthesiser::restoreFromContainer (const SamplerPreset&, const SamplerContainer& container, QLSoundSources& sources,
-                                          bool clearFirst)
-{
-    ++numRestores;
-
-    // The sounds' own trees are read by the slot state's restore; what this slot can take now is
-    // the audio of a container that travels with its audio.
-    if (container.audio_from_carrier() && sources.embeddedAudio)
-    {
-        if (clearFirst)
-            synth.clearSounds();
-        auto audio = sources.embeddedAudio();
-        auto attributes = sources.attributesOverride;
-        const int rate = attributes != nullptr && attributes->metadata != nullptr ? attributes->metadata->getInt ("SampleRate", 48000)
-                                                                                  : 48000;
-        juce::BigInteger notes;
-        addSound (attributes, audio, (unsigned) rate, notes, -1, getSlotIndex() + 1, false);
-        setCurrentMessage ({ attributes, audio });
-    }
-
-    lastRestoreSources = sources;
-}
-
 //==============================================================================
 void QLSynthesiser::setOff (const char* parameterId)
 {

@@ -4,7 +4,7 @@
 #include "sampler/engine/panner/QLPannerProcessor.h"
 #include "sampler/engine/slot/LoadSampleMessage.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
-#include "sampler/engine/slot/QLSoundSources.h"
+#include "sampler/engine/slot/QLSamplerSoundSources.h"
 
 #include <atomic>
 #include <functional>
@@ -122,11 +122,28 @@ public:
     /** Message thread: the item goes first in "loadhistory", which keeps the newest ten. */
     void addToLoadHistory (const juce::ValueTree& item);
 
-    /** Rebuilds the slot from a container; the audio comes through the sources. */
-    void restoreFromContainer (const SamplerPreset& preset, const SamplerContainer& container, QLSoundSources& sources,
+    /** Fills the container with the layer's trees (zlib streams) and one entry per sound; false
+        when the slot has no sound. withoutSoundProperties drops the per-sound layer ids from the
+        copy of the parameter tree. */
+    bool writeToContainer (SamplerContainer& container, bool withoutSoundProperties);
+    /** Message thread: rebuilds the slot from a container; the audio comes through the sources,
+        which also collect the sources not found. */
+    void restoreFromContainer (const SamplerPreset& preset, const SamplerContainer& container, QLSamplerSoundSources& sources,
                                bool clearFirst);
+    /** Appends a "synth" tree to parent: the layer's live trees, a new "pluginParams" tree and,
+        with sounds, a "sounds" child. */
+    void createStateTree (juce::ValueTree& parent);
+    /** Applies the parameters (through the control queue), "misc" and "modsettings" of a "synth"
+        tree; a "sounds" child empties the slot. */
+    void restoreFromStateTree (const juce::ValueTree& synthTree);
+    /** The slot's single sound as a region of its source: its "sample" tree with the layer's
+        loop, gain and pitch settings. */
+    void createRegionsTree (juce::ValueTree& out);
+    /** False while the caller of a restore holds a lock that a posted message may take: the
+        restore then gives the message loop no slices between sounds. */
+    bool yieldDuringRestore = true;
     int getNumRestores() const noexcept  { return numRestores; }
-    const QLSoundSources& getLastRestoreSources() const noexcept  { return lastRestoreSources; }
+    const QLSamplerSoundSources& getLastRestoreSources() const noexcept  { return lastRestoreSources; }
 
     void selectCurrentNoteSound()  { publishCurrentSoundDisplay(); }
 
@@ -163,7 +180,7 @@ private:
     mutable juce::SpinLock messageLock;
 
     int numRestores = 0;
-    QLSoundSources lastRestoreSources;
+    QLSamplerSoundSources lastRestoreSources;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLSynthesiser)
     JUCE_DECLARE_NON_COPYABLE (QLSynthesiser)

@@ -122,9 +122,10 @@ TEST_F (SamplerActionsTest, TheRecordingHookAndAShowLayerActionAfterThePageClose
     EXPECT_EQ (processor->getNumRecordings(), 0);
 
     const juce::var path (sounds.child ("take1.wav").getFullPathName());
+    ASSERT_TRUE (qltest::writeSineWav (sounds.child ("take1.wav"), 48));
     hook.getNativeFunction() (juce::var::NativeFunctionArgs (none, &path, 1));
     ASSERT_EQ (processor->getNumRecordings(), 1);
-    EXPECT_EQ (processor->getRecordings()[0], path.toString());
+    EXPECT_EQ (processor->getRecordingsTree().getChild (0)["file_path"].toString(), path.toString());
 
     page = processor->createSamplerPage();
     processor->clearSlot (1);

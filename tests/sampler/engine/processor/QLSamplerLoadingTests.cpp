@@ -74,8 +74,8 @@ TEST_F (SamplerLoadingTest, ASoundWithoutPresetGoesIntoTheSlotThePageShowsItAndT
     EXPECT_EQ (slot.getNumRestores(), 0);
     EXPECT_EQ (slot.getHolder().loadHistory.getNumChildren(), 1);
 
-    // The page saw the conversion's progress.
-    EXPECT_EQ (page->getProgress(), 0.5);
+    // The page saw the conversion's progress, and its end.
+    EXPECT_EQ (page->getProgress(), -1.0);
 
     // The backup is the processor's state.
     juce::MemoryBlock written;
@@ -99,11 +99,11 @@ TEST_F (SamplerLoadingTest, AnEmbeddedSoundPresetRebuildsTheSlotOnTheMessageThre
     ASSERT_TRUE (qltest::waitUntil ([&] { return slot.getNumRestores() == 1 && backupFile().existsAsFile(); }));
 
     const auto& sources = slot.getLastRestoreSources();
-    ASSERT_TRUE ((bool) sources.embeddedAudio);
-    EXPECT_EQ (sources.embeddedAudio(), convertedAudio());
+    ASSERT_TRUE ((bool) sources.embeddedProvider);
+    EXPECT_EQ (sources.embeddedProvider (0), convertedAudio());
     ASSERT_NE (sources.attributesOverride, nullptr);
     EXPECT_EQ (sources.attributesOverride->sourcePath, wavFile.getFullPathName());
-    EXPECT_FALSE ((bool) sources.fromAttributes);
+    EXPECT_TRUE ((bool) sources.sourceProvider);
     EXPECT_EQ (page->getShownLayer(), 5);
     EXPECT_EQ (page->getNumSlotRefreshes(), 1);
     EXPECT_EQ (qlsamplertest::countAssertions (log), 0);
@@ -146,7 +146,7 @@ TEST_F (SamplerLoadingTest, LoadAudioNowChoosesThePathToRead)
         auto record = std::make_shared<playerAttributes> (makeRequest());
         record->sourcePath = c.source;
         record->url = c.alternative;
-        const auto audio = processor->audioLoader (record);
+        const auto audio = processor->sourceProvider (record);
         EXPECT_EQ (lastPath(), c.expected);
         EXPECT_EQ (audio != nullptr, c.expected == wavFile.getFullPathName());
     }
