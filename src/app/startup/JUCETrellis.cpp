@@ -30,6 +30,7 @@
 #include "spotting/wwise/QLWWise.h"
 #include "tags/services/QLAutoLookup.h"
 #include "transfer/services/QLSamplerBufferConversion.h"
+#include "sampler/presets/render/QLSamplerRender.h"
 #include "transfer/services/SplitSourceResampled.h"
 #include "tags/services/SSCELookupWord.h"
 #include "widgets/freetype/QLFreeType.h"
@@ -158,6 +159,8 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     installReadChainStages();
     // The sampler's loader converts its sounds into memory through the conversion engine.
     QLSamplerBufferConversion::install();
+    // The sampler's offline render stands above its engine, which renders through it.
+    QLSamplerRender::install();
     QLAutoLookup::install();
     // A server connection's controllers are the MySQL library's.
     QLMySQLController::install();
