@@ -187,8 +187,11 @@ void renders()
     prefs.setProperty ("sampleRate", 48000, nullptr);
     prefs.setProperty ("tail", 2, nullptr);
 
+    // The first render also pays for what a conversion sets up once per process (its scripting
+    // state among them); it is run but not reported.
     struct Case { const char* what; double seconds, decay; };
-    for (const auto& c : { Case { "render of a 5 s sound, \"tail\" 2 s", 5.0, 0.0 },
+    for (const auto& c : { Case { nullptr, 0.5, 0.0 },
+                           Case { "render of a 5 s sound, \"tail\" 2 s", 5.0, 0.0 },
                            Case { "render of a 5 s sound with a 2 s decay", 5.0, 2.0 } })
     {
         QLSamplerAudioProcessor sampler;
@@ -208,8 +211,9 @@ void renders()
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (juce::File (path).createInputStream().release(), true));
         const double rendered = reader != nullptr ? (double) reader->lengthInSamples / 48000.0 : 0.0;
-        std::printf ("%s: %.1f ms for %.2f s rendered and written (%.0f x real time)%s\n", c.what, ms, rendered,
-                     ms > 0.0 ? rendered * 1000.0 / ms : 0.0, path.isEmpty() ? ", NOTHING WRITTEN" : "");
+        if (c.what != nullptr)
+            std::printf ("%s: %.1f ms for %.2f s rendered and written (%.0f x real time)%s\n", c.what, ms, rendered,
+                         ms > 0.0 ? rendered * 1000.0 / ms : 0.0, path.isEmpty() ? ", NOTHING WRITTEN" : "");
         reader.reset();
         juce::File (path).deleteFile();
     }

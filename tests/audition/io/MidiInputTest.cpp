@@ -3,6 +3,8 @@
 #include "../engine/AuditionTestSupport.h"
 #include "audition/io/QLAudioRecorder.h"
 #include "audition/io/QLSamplerSupport.h"
+#include "audition/io/QLSecondaryMidiDevice.h"
+#include "audition/output/AbstractAudioPlayerDelegate.h"
 #include "audition/player/QLAudioPlayer.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
@@ -274,4 +276,33 @@ TEST (MidiInput, TheSamplerPagesRenderRequestRendersAtTheRenderNoteWithThePatch)
     QLSamplerAudioProcessor::setRenderer ([] (QLSamplerAudioProcessor&, int, QLCFDictionary*) { return juce::String(); });
     EXPECT_EQ (*sampler.recordingFileSignal (nullptr), juce::File());
     QLSamplerAudioProcessor::setRenderer (nullptr);
+}
+
+TEST (MidiInput, TheSecondaryDeviceQueuesForTheSamplerBeforeItAnnouncesAndTheNextBlockTakesIt)
+{
+    auditiontest::AuditionEnvironment environment ("Null Manual");
+    QLSamplerAudioProcessor sampler;
+    sampler.setPlayConfigDetails (2, 2, 48000.0, 512);
+    sampler.prepareToPlay (48000.0, 512);
+    QLSecondaryMidiDevice device (&sampler);
+    std::vector<int> queuedWhenAnnounced;
+    boost::signals2::scoped_connection announced (device.messageReceived.connect ([&] (const juce::MidiMessage&)
+    {
+        queuedWhenAnnounced.push_back (sampler.getNumSecondaryMessages());
+    }));
+
+    const juce::uint8 sysexData[] = { 0x7e, 0x7f, 0x09, 0x01 };
+    device.handleIncomingMidiMessage (nullptr, juce::MidiMessage::createSysExMessage (sysexData, (int) sizeof (sysexData)));
+    EXPECT_TRUE (queuedWhenAnnounced.empty());
+    EXPECT_EQ (sampler.getNumSecondaryMessages(), 0);
+
+    device.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100));
+    EXPECT_EQ (queuedWhenAnnounced, std::vector<int> { 1 });
+    EXPECT_FALSE (sampler.heldNotesSecondary[62]);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    sampler.processBlock (buffer, midi);
+    EXPECT_TRUE (sampler.heldNotesSecondary[62]);
+    EXPECT_EQ (sampler.velocitiesSecondary[62], 100);
 }
