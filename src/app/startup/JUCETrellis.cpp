@@ -159,11 +159,11 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     installReadChainStages();
     // The sampler's loader converts its sounds into memory through the conversion engine.
     QLSamplerBufferConversion::install();
-    // The sampler's offline render stands above its engine, which renders through it.
-    QLSamplerRender::install();
     QLAutoLookup::install();
     // A server connection's controllers are the MySQL library's.
     QLMySQLController::install();
+    // The sampler's offline render stands above its engine, which renders through it.
+    QLSamplerRender::install();
     auto model = QLApplication::getInstance();
     spellChecker = QLSharedInstance<SSCELookupWord>::acquire();
 
