@@ -348,6 +348,13 @@ void QLAppController::initialise()
             juce::MessageManager::callAsync (announce);
     });
 
+    // The sampler page asks for the current sound (to load it, to name what it keeps).
+    audioPlayer->getSampler().playerHook = [weakThis]
+    {
+        auto* controller = weakThis.get();
+        return controller != nullptr ? controller->getPlayerAttributes() : playerAttributes();
+    };
+
     // The sampler asks for a record's stored engine state: the sampler's first, then the rack's.
     audioPlayer->dictionaryCallback = [weakThis] (boost::shared_ptr<QLCFDictionary> record)
     {

@@ -172,6 +172,18 @@ TEST_F (SamplerSlots, AnAnnouncedSamplerSoundBecomesTheCurrentSoundAsHandedOver)
     EXPECT_EQ (c.getPlayerAttributes().sourceType, -1);
 }
 
+TEST_F (SamplerSlots, TheSamplersPlayerHookAnswersTheControllersCurrentSound)
+{
+    auto& c = startSampler();
+    auto& hook = QLAudioPlayer::getInstance()->getSampler().playerHook;
+    ASSERT_TRUE (hook != nullptr);
+    loadSound (c, wavFile ("boom.wav"));
+    EXPECT_EQ (hook().sourcePath, c.getPlayerAttributes().sourcePath);
+    EXPECT_TRUE (hook().sourcePath.endsWith ("boom.wav"));
+    c.setPlayerAttributes ({});
+    EXPECT_EQ (hook().sourceType, -1);
+}
+
 TEST_F (SamplerSlots, TheEnginesAnnouncementFromItsOwnThreadReachesTheControllerOnTheMessageThread)
 {
     auto& c = startSampler();

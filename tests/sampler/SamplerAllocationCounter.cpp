@@ -10,6 +10,7 @@ namespace
 {
 thread_local bool qlCountingAllocations = false;
 thread_local long qlAllocations = 0;
+thread_local bool qlFailingAllocations = false;
 }
 
 extern "C"
@@ -22,6 +23,8 @@ void* malloc (std::size_t size)
 {
     if (qlCountingAllocations)
         ++qlAllocations;
+    if (qlFailingAllocations)
+        return nullptr;
     return __libc_malloc (size);
 }
 
@@ -29,6 +32,8 @@ void* calloc (std::size_t count, std::size_t size)
 {
     if (qlCountingAllocations)
         ++qlAllocations;
+    if (qlFailingAllocations)
+        return nullptr;
     return __libc_calloc (count, size);
 }
 
@@ -36,6 +41,8 @@ void* realloc (void* block, std::size_t size)
 {
     if (qlCountingAllocations)
         ++qlAllocations;
+    if (qlFailingAllocations && size > 0)
+        return nullptr;
     return __libc_realloc (block, size);
 }
 }
@@ -56,5 +63,15 @@ AllocationScope::~AllocationScope()
 long AllocationScope::count() const noexcept
 {
     return qlAllocations;
+}
+
+FailingAllocationScope::FailingAllocationScope()
+{
+    qlFailingAllocations = true;
+}
+
+FailingAllocationScope::~FailingAllocationScope()
+{
+    qlFailingAllocations = false;
 }
 }

@@ -13,6 +13,15 @@ public:
     long count() const noexcept;
 };
 
+/** Makes every heap allocation of the calling thread fail while it lives (operator new then
+    throws std::bad_alloc): what code does when memory runs out. */
+class FailingAllocationScope
+{
+public:
+    FailingAllocationScope();
+    ~FailingAllocationScope();
+};
+
 /** Number of JUCE assertion lines the capture holds. */
 inline int countAssertions (const qltest::LogCapture& log)
 {

@@ -31,6 +31,7 @@
 #include "spotting/wwise/QLWWise.h"
 #include "tags/services/QLAutoLookup.h"
 #include "transfer/services/QLSamplerBufferConversion.h"
+#include "sampler/presets/render/QLSamplerRender.h"
 #include "transfer/services/SplitSourceResampled.h"
 #include "tags/services/SSCELookupWord.h"
 #include "widgets/freetype/QLFreeType.h"
@@ -163,6 +164,8 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     QLAutoLookup::install();
     // A server connection's controllers are the MySQL library's.
     QLMySQLController::install();
+    // The sampler's offline render stands above its engine, which renders through it.
+    QLSamplerRender::install();
     auto model = QLApplication::getInstance();
     spellChecker = QLSharedInstance<SSCELookupWord>::acquire();
 

@@ -19,6 +19,7 @@
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "rack/services/QLPlugInRecall.h"
 #include "rack/services/QLVSTSource.h"
 #include "rack/services/VSTPlugInSupport.h"
 #include "sampler/engine/services/QLMonitorMatrix.h"
@@ -57,6 +58,18 @@ QLAudioPlayer::QLAudioPlayer()
     // The recorder finishes the sampler's blocks (the rack and final stage work on them in place
     // in sampler mode) and takes the MIDI trigger and the stems.
     samplerWrapper = std::make_unique<QLSamplerWrapperAudioProcessor> (sampler.get(), recorder.get(), recorder.get());
+    samplerWrapper->stemsBuffer = [engine = sampler.get()] { return &engine->getStemsBuffer(); };
+    // The sampler page asks for a render of its patch; the file comes back (none when nothing
+    // was written). The render runs at the rate of the sampler's transfer settings.
+    renderConnection = sampler->recordingFileSignal.connect ([this] (std::shared_ptr<QLCFDictionary> properties)
+    {
+        boost::shared_ptr<QLCFDictionary> shared;
+        if (properties != nullptr)
+            shared = boost::shared_ptr<QLCFDictionary> (properties.get(), [properties] (QLCFDictionary*) {});
+        const double rate = (double) QLApplication::getInstance()->ferritePrefs.getProperty ("sampleRate", 48000);
+        const auto path = renderSamplerSlot (rate, shared);
+        return path.isNotEmpty() ? juce::File (path) : juce::File();
+    });
 
     sourceProcessor = std::make_unique<QLAudioSourceProcessor> (recorder.get());
     blockConnection = sourceProcessor->blockRendered.connect ([this] (int n) { blockRendered (n); });
@@ -690,6 +703,18 @@ juce::String QLAudioPlayer::renderSamplerSlot (double sampleRate, boost::shared_
     if (output != nullptr)
         output->removeSource();
     sampler->setPlayConfigDetails (2, 2, sampleRate, 512);
+
+    // The patch travels with the render, signed like any stored sampler state.
+    if (properties != nullptr && samplerPage != nullptr)
+    {
+        juce::MemoryBlock state;
+        sampler->getStateInformation (state);
+        if (state.getSize() > 0)
+        {
+            properties->setData (state, "_ferriteProps");
+            properties->setString (QLPlugInRecall::sign (state), "_ferriteSignature");
+        }
+    }
 
     const int note = (int) QLApplication::getInstance()->ferritePrefs.getProperty ("renderNote", 60);
     const auto result = sampler->render (note, properties.get());

@@ -212,6 +212,7 @@ private:
     juce::SpinLock midiTargetLock;
     juce::MidiMessageCollector* midiTarget = nullptr;
     boost::signals2::scoped_connection primaryMidiConnection, secondaryMidiConnection;
+    boost::signals2::scoped_connection renderConnection;
 
     JUCE_DECLARE_NON_COPYABLE (QLAudioPlayer)
 };

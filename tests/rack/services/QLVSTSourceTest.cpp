@@ -402,3 +402,55 @@ TEST (QLVSTSource, LoadingAChainTakesItsSlotsAndBypassFlags)
     source.setInputChannelsAll (1);
     EXPECT_EQ (loaded.instance->getBus (true, 0)->getNumberOfChannels(), 1);
 }
+
+TEST (QLVSTSource, TheVST3TestPlugInInASlotIsDrivenByTheSamplerStreamAndByALearnedController)
+{
+    auto effect = testPlugInEffect();
+    ASSERT_NE (effect, nullptr);
+    auto* instance = effect->getInstance();
+    auto learn = QLMidiLearn::getInstance();
+    learn->startLiveInput();
+
+    QLRampTestSource input;
+    QLVSTSource source (&input, true);
+    source.setPlugIn (effect, 4, false);
+    source.prepareToPlay (512, 48000.0);
+    const auto expected = ramp (2, 512);
+    ASSERT_TRUE (sameChannel (pull (source, 2, 512), expected, 1));
+
+    // Sampler control 2 (control change 3 of the sampler's stream) drives Gain, restored as the
+    // slot's state restores it; the rack's block drains the stream before it runs the slot.
+    source.restoreMidiLearn (juce::JSON::parse (R"([{"controller": 130, "parameter": 0}])"), 4);
+    juce::MidiBuffer block;
+    block.addEvent (juce::MidiMessage::controllerEvent (2, 3, 0), 0);
+    learn->queueSamplerMidi (block);
+    EXPECT_TRUE (pull (source, 2, 512).getMagnitude (0, 512) == 0.0f) << "Gain 0 silences the slot";
+    EXPECT_EQ (instance->getParameters()[0]->getValue(), 0.0f);
+
+    // Learning: a touch of Tone, then controller 7 of the live input binds and sets it at once.
+    qltest::LogCapture log;
+    learn->setLearning (true);
+    learn->parameterTouched (instance, 1);
+    learn->queueLiveMessage (juce::MidiMessage::controllerEvent (1, 7, 127));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! learn->isLearning(); }));
+    EXPECT_FLOAT_EQ (instance->getParameters()[1]->getValue(), 1.0f);
+    EXPECT_TRUE (log.contains ("Mapping Cache:2"));
+
+    // The listing names the plug-in and its parameters as it reports them; the slot's state
+    // keeps both rows.
+    const auto tree = learn->getMappingTree();
+    ASSERT_EQ (tree.getNumChildren(), 2);
+    EXPECT_EQ (tree.getChild (0)["plug"].toString(), "QLTestPlugIn");
+    EXPECT_EQ (tree.getChild (0)["name"].toString(), "Gain");
+    EXPECT_EQ ((juce::int64) tree.getChild (0)["ptr"], (juce::int64) (juce::pointer_sized_int) instance);
+    EXPECT_EQ ((int) tree.getChild (1)["cc"], 7);
+    EXPECT_EQ (tree.getChild (1)["name"].toString(), "Tone");
+    const auto saved = juce::JSON::parse (source.getSlotState (4)->getString ("midiLearn"));
+    ASSERT_EQ (saved.size(), 2);
+    EXPECT_EQ ((int) saved[1]["controller"], 7);
+    EXPECT_EQ ((int) saved[1]["parameter"], 1);
+
+    source.removePlugIn (4);
+    EXPECT_TRUE (learn->saveMappings (instance).isVoid());
+    EXPECT_EQ (learn->getNumMappings(), 0);
+}

@@ -262,6 +262,20 @@ namespace
         EXPECT_GT (widgettest::countPixels (image, [] (juce::Colour c) { return c.getAlpha() > 200; }), 10);
     }
 
+    TEST_F (FreeTypeFixture, ATinyFaceThatCannotBeRegisteredIsReportedAndTheDefaultFontDrawsTheLabel)
+    {
+        ASSERT_FALSE (freeType->hasFace ("Volter (Goldfish)", "Regular"));
+        const char notAFont[] = "these bytes are no font";
+        EXPECT_FALSE (freeType->addFontData (notAFont, (int) sizeof (notAFont), "Volter (Goldfish)", "Regular"));
+        EXPECT_FALSE (freeType->hasFace ("Volter (Goldfish)", "Regular"));
+
+        qltest::LogCapture log;
+        const auto outline = QLProgramFonts::tinyTextOutline ("SEND", 7.0f, 11.0f);
+        EXPECT_TRUE (log.contains ("JUCE Assertion failure"));
+        EXPECT_FALSE (outline.isEmpty());
+        EXPECT_GT (outline.getBounds().getWidth(), 10.0f);
+    }
+
     TEST (ProgramFonts, TheHeadingTypefaceIsTheBoldFaceCompiledIntoTheProgram)
     {
         const auto heading = QLProgramFonts::headingFont (26.0f);

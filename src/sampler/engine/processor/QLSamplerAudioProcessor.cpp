@@ -627,9 +627,25 @@ void QLSamplerAudioProcessor::clearRecordings()
         recordingsStore->clearRecordings();
 }
 
-juce::String QLSamplerAudioProcessor::render (int, QLCFDictionary*)
+namespace
 {
-    return {};
+QLSamplerAudioProcessor::Renderer& qlSamplerRenderer()
+{
+    static QLSamplerAudioProcessor::Renderer renderer;
+    return renderer;
+}
+}
+
+void QLSamplerAudioProcessor::setRenderer (Renderer renderer)
+{
+    qlSamplerRenderer() = std::move (renderer);
+}
+
+juce::String QLSamplerAudioProcessor::render (int note, QLCFDictionary* properties)
+{
+    const auto& renderer = qlSamplerRenderer();
+    jassert (renderer != nullptr);
+    return renderer != nullptr ? renderer (*this, note, properties) : juce::String();
 }
 
 juce::var QLSamplerAudioProcessor::addRecordingHook (QLSamplerAudioProcessor* processor, const juce::var::NativeFunctionArgs& args)
@@ -669,11 +685,6 @@ void QLSamplerAudioProcessor::pushSecondaryMidi (const juce::MidiMessage& messag
 
     const auto scope = secondaryQueue.write (1);
     secondaryStore[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = record;
-}
-
-void QLSamplerAudioProcessor::handleSecondaryMidi (juce::MidiInput*, const juce::MidiMessage& message)
-{
-    pushSecondaryMidi (message);
 }
 
 juce::MidiMessage QLSamplerAudioProcessor::rebuildSecondary (const SecondaryRecord& r) const
@@ -1573,6 +1584,15 @@ void QLSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             sequence->addEvent (metadata.getMessage(), stamp);
     }
     recordingInUse = false;
+
+    // The pages' monitor keeps the block's last message.
+    if (! midi.isEmpty())
+    {
+        juce::MidiMessage newest;
+        for (const auto metadata : midi)
+            newest = metadata.getMessage();
+        midiMonitor.store (newest);
+    }
 
     if (! prepared)
         buffer.clear();

@@ -74,9 +74,14 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
     //==============================================================================
-    /** Renders the current slot offline at the note and returns the result text (the written
-        file's path); empty while the engine cannot render. */
+    /** Renders the current patch offline at the note and returns the result text (the written
+        file's path); empty when nothing was written or no renderer is installed. */
     virtual juce::String render (int note, QLCFDictionary* properties);
+
+    /** What render runs: the offline render of the sampler presets, which stands above the
+        engine and installs itself at start-up. Message thread. */
+    using Renderer = std::function<juce::String (QLSamplerAudioProcessor&, int note, QLCFDictionary* properties)>;
+    static void setRenderer (Renderer renderer);
 
     /** Message thread: lists a finished recording first in the recordings tree (an existing file
         only), with its settings when given. */
@@ -90,8 +95,6 @@ public:
     /** One message (at most 3 bytes) from the secondary MIDI input, on its thread. A full queue
         drops the message (only the audio thread empties the queue). */
     void pushSecondaryMidi (const juce::MidiMessage& message);
-    /** The secondary device's entry; forwards to pushSecondaryMidi. */
-    virtual void handleSecondaryMidi (juce::MidiInput* source, const juce::MidiMessage& message);
     int getNumSecondaryMessages() const noexcept  { return secondaryMessages; }
 
     /** The engine offers one of its sounds as the program's current sound (fired by the engine,

@@ -4,11 +4,15 @@
 #include "audition/writers/LinkedMemoryWriter.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "sampler/engine/processor/QLSamplerAudioProcessor.h"
+#include "sampler/engine/slot/QLSynthesiser.h"
+#include "sampler/engine/sound/QLSamplerSound.h"
 #include "sampler/engine/services/QLMidiLearn.h"
 #include "transfer/services/NamingScheme.h"
 #include "transfer/services/QLFileConversion.h"
 
 #include <boost/make_shared.hpp>
+#include <boost/core/null_deleter.hpp>
 
 #include <cmath>
 
@@ -39,6 +43,49 @@ struct RenderLoop
         return target.allSlotsSilent();
     }
 };
+
+/** The sampler's processor as the render drives it. */
+class ProcessorRenderTarget : public QLOfflineRenderTarget
+{
+public:
+    explicit ProcessorRenderTarget (QLSamplerAudioProcessor& p) : processor (p) {}
+
+    juce::AudioProcessor& getProcessor() override  { return processor; }
+    void setOfflineRender (bool offline) override  { processor.offlineRender = offline; }
+    bool allSlotsSilent() override  { return processor.allSlotsSilent(); }
+
+    double getLongestSoundSeconds() override
+    {
+        // The wrapper leaves the sampler alone while the render's conversion exists, so the
+        // slots hold still; the lock keeps the slot array from changing meanwhile.
+        const juce::SpinLock::ScopedLockType sl (processor.slotLock);
+        double longest = 0.0;
+        for (int s = 0; s < processor.getNumSlots(); ++s)
+            if (auto* slot = processor.getSlot (s))
+                for (int i = 0; i < slot->getNumSounds(); ++i)
+                    if (auto* sound = slot->getSamplerSound (i); sound != nullptr && sound->getSourceSampleRate() > 0.0)
+                        longest = juce::jmax (longest, sound->getLengthInSamples() / sound->getSourceSampleRate());
+        return longest;
+    }
+
+private:
+    QLSamplerAudioProcessor& processor;
+};
+}
+
+juce::String QLSamplerRender::render (QLSamplerAudioProcessor& sampler, int note, boost::shared_ptr<QLCFDictionary> metadata)
+{
+    ProcessorRenderTarget target (sampler);
+    return render (target, note, std::move (metadata));
+}
+
+void QLSamplerRender::install()
+{
+    QLSamplerAudioProcessor::setRenderer ([] (QLSamplerAudioProcessor& sampler, int note, QLCFDictionary* properties)
+    {
+        // The caller keeps the dictionary for the call; the render only copies its entries.
+        return render (sampler, note, boost::shared_ptr<QLCFDictionary> (properties, boost::null_deleter()));
+    });
 }
 
 juce::String QLSamplerRender::render (QLOfflineRenderTarget& target, int note, boost::shared_ptr<QLCFDictionary> sourceMetadata)

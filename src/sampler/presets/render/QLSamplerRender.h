@@ -5,6 +5,7 @@
 #include <boost/shared_ptr.hpp>
 
 class QLCFDictionary;
+class QLSamplerAudioProcessor;
 
 /** What the offline render drives: the sampler's processor with its offline switch and the
     question whether any slot still sounds. The sampler processor's adapter implements it. */
@@ -42,4 +43,10 @@ constexpr double longestHoldSeconds = 60.0;
 /** The full path of the written file; empty when nothing was written or the user cancelled the
     folder choice. */
 juce::String render (QLOfflineRenderTarget& sampler, int note, boost::shared_ptr<QLCFDictionary> metadata);
+
+/** The same over the sampler's processor: every slot, layer and effect. */
+juce::String render (QLSamplerAudioProcessor& sampler, int note, boost::shared_ptr<QLCFDictionary> metadata);
+
+/** Makes this the render the sampler's processor runs (QLSamplerAudioProcessor::render). Start-up. */
+void install();
 }

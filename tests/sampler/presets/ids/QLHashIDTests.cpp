@@ -3,6 +3,7 @@
 #include "sampler/presets/ids/QLHashID.h"
 
 #include <limits>
+#include <optional>
 #include <set>
 
 namespace
@@ -63,5 +64,18 @@ TEST (QLHashID, TheShuffleFollowsTheKeyAndAnEmptyKeyKeepsTheText)
     QLHashID::consistentShuffle (again, "salt");
     EXPECT_EQ (text, again);
     EXPECT_NE (text, "abcdef");
+}
+
+TEST (QLHashID, WithoutAnEncoderStateTheIdIsTheNumbersDecimalText)
+{
+    // Memory ran out while the encoder was set up: an export is still named, by the number.
+    std::optional<QLHashID> ids;
+    {
+        const qlsamplertest::FailingAllocationScope failing;
+        ids.emplace();
+    }
+    ASSERT_FALSE (ids->isValid());
+    EXPECT_EQ (ids->encode (1700000000000ull), "1700000000000");
+    EXPECT_EQ (ids->encode (0), "0");
 }
 }

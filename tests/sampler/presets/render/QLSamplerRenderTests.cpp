@@ -1,9 +1,13 @@
 #include "../../SamplerTestSupport.h"
+#include "../../engine/processor/SamplerProcessorTestSupport.h"
 
 #include "app/services/QLApplication.h"
 #include "foundation/audio/QLPlainAudioProcessor.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "transfer/services/QLFileConversion.h"
+#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/sound/QLSamplerSound.h"
 #include "sampler/presets/render/QLSamplerRender.h"
 #include "scanning/services/QLAudioScanner.h"
 
@@ -196,5 +200,132 @@ TEST_F (RenderFixture, ANoteThatNeverEndsIsReleasedAfterTheLongestSoundAndTheRen
     EXPECT_EQ (reader->lengthInSamples, (24000 + 511) / 512 * 512 + 512);
     ASSERT_GE (sampler.received.size(), 2u);
     EXPECT_TRUE (sampler.received[1].first.isNoteOff());
+}
+
+//==============================================================================
+/** The sampler's own processor with one sound in slot 0, rendered through its render entry
+    (the presets' render installed as at start-up). */
+struct ProcessorRenderFixture : ::testing::Test, qlsamplerprocessortest::SamplerFixture
+{
+    qltest::TempFolder transfers;
+    QLRecordingChooserPresenter chooser;
+    QLScopedChooserPresenter installed { chooser };
+    boost::shared_ptr<QLCFDictionary> metadata = boost::make_shared<QLCFDictionary>();
+    static constexpr int soundFrames = 4800;   // 0.1 s at 48 kHz
+
+    ProcessorRenderFixture()
+    {
+        QLSamplerRender::install();
+        auto& prefs = app->ferritePrefs;
+        prefs.setProperty ("xferPath", transfers.get().getFullPathName(), nullptr);
+        prefs.setProperty ("filenameScheme", "FE88_<Filename:1>", nullptr);
+        prefs.setProperty ("sampleRate", 48000, nullptr);
+        prefs.setProperty ("tail", 2, nullptr);
+        prefs.setProperty ("fileType", "wav", nullptr);
+        app->v5Prefs.setProperty ("recThirtyTwoBit", false, nullptr);
+        metadata->setString ("Door.wav", "Filename");
+        metadata->setFloat (0.25f, "InPoint");
+
+        processor->setPlayConfigDetails (2, 2, 44100.0, 256);
+        processor->prepareToPlay (44100.0, 256);
+        auto audio = std::make_shared<juce::AudioBuffer<float>> (2, soundFrames);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (audio->getWritePointer (c), 0.25f, soundFrames);
+        processor->getSlot (0)->addSound (std::make_shared<playerAttributes> (makeRequest()), audio, 48000, {}, -1, 1, true);
+        block();   // the sound's control reset crosses the queue
+    }
+
+    ~ProcessorRenderFixture() override  { QLSamplerAudioProcessor::setRenderer (nullptr); }
+
+    void block()
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+    }
+
+    /** The rendered file's frames (-1 when it cannot be read), the peak of its first 2048 and
+        of its last two blocks. */
+    static juce::int64 framesOf (const juce::String& path, float& peak, float* lastPeak = nullptr, float* beforeLastPeak = nullptr)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (juce::File (path).createInputStream().release(), true));
+        if (reader == nullptr)
+            return -1;
+        const auto frames = (int) reader->lengthInSamples;
+        juce::AudioBuffer<float> audio (2, frames);
+        reader->read (&audio, 0, frames, 0, true, true);
+        peak = audio.getMagnitude (0, juce::jmin (2048, frames));
+        if (lastPeak != nullptr && frames >= 1024)
+        {
+            *lastPeak = audio.getMagnitude (frames - 512, 512);
+            *beforeLastPeak = audio.getMagnitude (frames - 1024, 512);
+        }
+        return frames;
+    }
+};
+
+TEST_F (ProcessorRenderFixture, TheProcessorsRenderPlaysItsSlotsOfflineAndLeavesItAsItWas)
+{
+    const int conversionsBefore = QLFileConversion::getNumRunning();
+    const auto path = processor->render (64, metadata.get());
+    ASSERT_TRUE (path.isNotEmpty());
+    EXPECT_EQ (juce::File (path).getParentDirectory(), transfers.get());
+
+    // The one-shot sound, then the first silent block once its voice has ended: whole blocks,
+    // far short of the two-second tail.
+    float peak = 0.0f, last = 1.0f, beforeLast = 0.0f;
+    const auto frames = framesOf (path, peak, &last, &beforeLast);
+    EXPECT_GT (peak, 0.1f);
+    EXPECT_EQ (frames % 512, 0);
+    EXPECT_LE (frames, soundFrames + 2 * 512);
+    EXPECT_LT (last, QLSamplerRender::silence);
+    EXPECT_GT (beforeLast, 0.01f) << "the block before the last still sounded";
+
+    auto written = QLAudioScanner (juce::File (path)).getMetadata();
+    ASSERT_NE (written, nullptr);
+    EXPECT_EQ (written->getInt ("TotalFrames", 0), frames);
+    EXPECT_EQ (written->getValueType ("InPoint"), 0);
+
+    // Back at its rate and block size, out of offline mode, no conversion left counted; the
+    // caller's dictionary is its own still.
+    EXPECT_FALSE (processor->offlineRender);
+    EXPECT_EQ (processor->getSampleRate(), 44100.0);
+    EXPECT_EQ (processor->getBlockSize(), 256);
+    EXPECT_EQ (QLFileConversion::getNumRunning(), conversionsBefore);
+    EXPECT_EQ (metadata->getString ("Filename"), "Door.wav");
+    EXPECT_TRUE (processor->allSlotsSilent());
+}
+
+TEST_F (ProcessorRenderFixture, ALoopingSoundIsReleasedAfterItsLengthAndTheRenderEnds)
+{
+    // A forward loop on the slot's sound: its voice never ends while the note is held.
+    processor->getSlot (0)->getHolder().effectTree.setProperty ("layer_looptype", samplerParameterToNormalised ("layer_looptype", 1.0f), nullptr);
+    ASSERT_TRUE (processor->anySlotLooping());
+    ASSERT_EQ (processor->getSlot (0)->getSamplerSound (0)->getLoopType(), 1);
+    qltest::LogCapture log;
+    const auto path = processor->render (60, metadata.get());
+    EXPECT_TRUE (log.contains ("Render note held for 0.1 s")) << log.lines().joinIntoString ("\n");
+    float peak = 0.0f;
+    const auto frames = framesOf (path, peak);
+    // Held for the sound's length, released, then until silence, at most to the cap: the hold,
+    // the tail budget and two seconds more, in whole blocks. (This looped voice falls silent
+    // after its first pass but stays active after its release, so the cap ends it.)
+    const juce::int64 cap = (soundFrames + 2 * 48000 + 2 * 48000 + 511) / 512 * 512;
+    EXPECT_GT (peak, 0.1f);
+    EXPECT_GE (frames, soundFrames);
+    EXPECT_LE (frames, cap + 512);
+    if (frames > soundFrames + 2 * 48000 + 1024)
+        EXPECT_TRUE (log.contains ("Render capped at"));
+    EXPECT_TRUE (processor->allSlotsSilent());
+}
+
+TEST_F (ProcessorRenderFixture, WithoutAnInstalledRenderNothingIsRendered)
+{
+    QLSamplerAudioProcessor::setRenderer (nullptr);
+    qltest::LogCapture log;
+    EXPECT_EQ (processor->render (60, metadata.get()), "");
+    EXPECT_EQ (transfers.get().getNumberOfChildFiles (juce::File::findFiles), 0);
 }
 }
