@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/resource.h>
+
 //==============================================================================
 // Every heap allocation of a thread that asked to be counted (malloc, which operator new and
 // JUCE's HeapBlock both reach).
@@ -88,6 +90,16 @@ bool writeSource (const juce::File& file, juce::int64 frames)
     return true;
 }
 
+/** Processor seconds of every thread of the program so far: on a busy machine they leave out the
+    time the threads waited for a processor (or the disk), which wall time counts. */
+double processorSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec / 1.0e6
+         + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec / 1.0e6;
+}
+
 /** Seconds for a plain JUCE copy of the file into the format (at the file's rate). */
 double plainCopy (const juce::File& source, juce::AudioFormat& format, const juce::File& target, int bits)
 {
@@ -109,6 +121,7 @@ double plainCopy (const juce::File& source, juce::AudioFormat& format, const juc
 struct ConversionRun
 {
     double seconds = 0.0;
+    double processor = 0.0;
     int result = 0;
     long blocks = 0;
     long blocksThatAllocated = 0;
@@ -154,8 +167,10 @@ ConversionRun convert (const juce::File& source, const juce::File& folder, juce:
     };
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto processorStarted = processorSeconds();
     run.result = conversion.runAndWait (nullptr);
     run.seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    run.processor = processorSeconds() - processorStarted;
     folder.deleteRecursively();
     return run;
 }
@@ -230,12 +245,16 @@ int main (int argc, char** argv)
         juce::WavAudioFormat wav;
         juce::FlacAudioFormat flac;
         juce::AudioFormat& plainFormat = juce::String (c.plainFormat) == "flac" ? (juce::AudioFormat&) flac : (juce::AudioFormat&) wav;
+        const auto plainStart = processorSeconds();
         const auto plain = plainCopy (source, plainFormat, work.getChildFile ("plain.out"), c.bits);
+        const auto plainProcessor = processorSeconds() - plainStart;
 
         std::printf ("%-24s %7.2f s (%5.1fx real time)  plain JUCE copy %7.2f s  ratio %.2f  frames %d  blocks %ld  "
                      "blocks that allocated after the first %ld (%ld allocations)\n",
                      c.name, run.seconds, audioSeconds / run.seconds, plain, run.seconds / plain, run.result, run.blocks,
                      run.blocksThatAllocated, run.allocations);
+        std::printf ("%-24s processor time %7.2f s, plain JUCE copy %7.2f s, ratio %.2f\n", c.name, run.processor, plainProcessor,
+                     run.processor / plainProcessor);
     }
 
     // Naming among 1000 taken names.

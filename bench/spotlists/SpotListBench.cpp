@@ -23,6 +23,7 @@
 #include <boost/make_shared.hpp>
 
 #include <cstdio>
+#include <ctime>
 
 namespace
 {
@@ -62,6 +63,15 @@ struct FakeReaperSpotter : public QLDAWSpot
 double millisecondsSince (juce::int64 startTicks)
 {
     return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks) * 1000.0;
+}
+
+/** This thread's processor time in milliseconds: on a busy machine it leaves out the time the
+    thread waited for a processor, which wall time counts. */
+double threadMilliseconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
 }
 
 int countRows (QLSQLite& db, const juce::String& sql)
@@ -130,17 +140,21 @@ int main (int argc, char** argv)
 
     {
         const auto start = juce::Time::getHighResolutionTicks();
+        const double buildCpuStart = threadMilliseconds();
         manager->buildSpottingRoot();
         const double build = millisecondsSince (start);
+        const double buildCpu = threadMilliseconds() - buildCpuStart;
 
         const auto plainStart = juce::Time::getHighResolutionTicks();
+        const double plainCpuStart = threadMilliseconds();
         const int rows = countRows (db, "SELECT id, title, xfer_path, supernote_id, ndx FROM folders WHERE hidden IS NULL ORDER BY folder_id, ndx")
                        + countRows (db, "SELECT id, title, transferred, region_in, region_out, sync_point, pitch, umid, superNote, ndx, "
                                         "asset_id FROM tracks ORDER BY folder_id, ndx")
                        + countRows (db, "SELECT id, mduuid, url FROM assets");
         const double plain = millisecondsSince (plainStart);
-        std::printf ("buildSpottingRoot: %.1f ms; plain SELECTs of the same %d rows: %.1f ms (%.1fx)\n", build, rows, plain,
-                     plain > 0.0 ? build / plain : 0.0);
+        const double plainCpu = threadMilliseconds() - plainCpuStart;
+        std::printf ("buildSpottingRoot: %.1f ms; plain SELECTs of the same %d rows: %.1f ms (%.1fx); processor time %.1f ms / %.1f ms (%.1fx)\n",
+                     build, rows, plain, plain > 0.0 ? build / plain : 0.0, buildCpu, plainCpu, plainCpu > 0.0 ? buildCpu / plainCpu : 0.0);
     }
 
     //==========================================================================

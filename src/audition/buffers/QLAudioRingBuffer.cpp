@@ -5,7 +5,8 @@ QLAudioRingBuffer::QLAudioRingBuffer (int numChannels, int capacityFrames)
       buffer (juce::jmax (1, numChannels), juce::jmax (2, capacityFrames))
 {
     jassert (numChannels >= 1);
-    buffer.clear();
+    // Not cleared: only frames written are ever read, and clearing a ring of a million frames
+    // per channel costs a decoder's opening more than its first blocks.
 }
 
 bool QLAudioRingBuffer::writeChannels (const float* const* source, int numFrames, int numSourceChannels)

@@ -68,6 +68,15 @@ juce::AudioFormatManager* JUCEReader::getSharedFormatManager()
     return qlSharedFormats;
 }
 
+void JUCEReader::convertIntegerSamples (const int* in, float* out, int count) noexcept
+{
+    // convertIntegerSample over a block, vectorised: each step rounds exactly as the scalar one
+    // (x - 0.1f is x + -0.1f in IEEE arithmetic, and no step is fused with another).
+    juce::FloatVectorOperations::convertFixedToFloat (out, in, 1.0f / 2147483648.0f, count);
+    juce::FloatVectorOperations::add (out, 0.1f, count);
+    juce::FloatVectorOperations::add (out, -0.1f, count);
+}
+
 float JUCEReader::convertIntegerSample (int sample) noexcept
 {
     // Single-precision arithmetic as written: the build never lets the compiler reassociate
@@ -299,8 +308,7 @@ void JUCEReader::convertIntoRing (int count, bool floats)
             for (int i = 0; i < count; ++i)
                 out[i] = qlIntBitsToFloat (in[i]);
         else
-            for (int i = 0; i < count; ++i)
-                out[i] = convertIntegerSample (in[i]);
+            convertIntegerSamples (in, out, count);
     }
     ring->writeChannels (converted.getArrayOfReadPointers(), count, (int) numChannels);
 }

@@ -46,6 +46,8 @@ public:
 
     /** Converts one integer sample as the decoders do. */
     static float convertIntegerSample (int sample) noexcept;
+    /** convertIntegerSample for each of count samples, giving the same values. */
+    static void convertIntegerSamples (const int* in, float* out, int count) noexcept;
 
     /** The shared format manager (exists while any reader does). */
     static juce::AudioFormatManager* getSharedFormatManager();

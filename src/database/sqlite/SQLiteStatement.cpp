@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <type_traits>
 
 namespace
@@ -440,6 +441,85 @@ void SQLiteStatement::appendIntColumn (std::vector<int>& ids)
             return;
 
         ids.push_back (id);
+    }
+}
+
+int SQLiteStatement::forEachRow (const std::function<void (const SQLiteColumns&)>& reader)
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+
+    if (! executed)
+        jassertfalse;
+
+    int rows = 0;
+    while (hasRow && statement != nullptr && sqlite3_data_count (statement) > 0)
+    {
+        reader (SQLiteColumns (statement));
+        ++rows;
+
+        if (! advanceAfterFetch (true))
+            break;
+    }
+    return rows;
+}
+
+//==============================================================================
+int SQLiteColumns::size() const noexcept
+{
+    return sqlite3_data_count (statement);
+}
+
+int SQLiteColumns::getType (int column) const noexcept
+{
+    if (column < 0 || column >= size())
+        return SQLITE_NULL;
+    return sqlite3_column_type (statement, column);
+}
+
+bool SQLiteColumns::isNull (int column) const noexcept
+{
+    return getType (column) == SQLITE_NULL;
+}
+
+int SQLiteColumns::getInt (int column) const noexcept
+{
+    if (column < 0 || column >= size())
+        return -1;
+
+    switch (sqlite3_column_type (statement, column))
+    {
+        case SQLITE_INTEGER: return (int) (juce::uint32) (juce::uint64) sqlite3_column_int64 (statement, column);
+        case SQLITE_TEXT:    return std::atoi ((const char*) sqlite3_column_text (statement, column));
+        default:             return -1;
+    }
+}
+
+juce::String SQLiteColumns::getString (int column) const
+{
+    switch (getType (column))
+    {
+        case SQLITE_INTEGER: return juce::String ((juce::int64) sqlite3_column_int64 (statement, column));
+        case SQLITE_FLOAT:   return juce::String (sqlite3_column_double (statement, column));
+        case SQLITE_TEXT:
+            return juce::String::fromUTF8 ((const char*) sqlite3_column_text (statement, column), sqlite3_column_bytes (statement, column));
+        case SQLITE_BLOB:
+        {
+            const void* data = sqlite3_column_blob (statement, column);
+            return data != nullptr ? juce::String::fromUTF8 ((const char*) data, sqlite3_column_bytes (statement, column))
+                                   : juce::String();
+        }
+        default:
+            return {};
+    }
+}
+
+double SQLiteColumns::getNumber (int column) const
+{
+    switch (getType (column))
+    {
+        case SQLITE_INTEGER: return (double) sqlite3_column_int64 (statement, column);
+        case SQLITE_FLOAT:   return sqlite3_column_double (statement, column);
+        default:             return getString (column).getDoubleValue();
     }
 }
 

@@ -6,10 +6,37 @@
 #include <boost/any.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <functional>
 #include <map>
 
 struct sqlite3_stmt;
 class QLCFDictionary;
+
+/** The current result row of a statement, read column by column where SQLite holds it, without
+    building an SQLiteRow: each read gives what the sqliteRow… helpers give for the element that
+    fetchRow would have made. Handed out by SQLiteStatement::forEachRow and valid only during
+    that call. */
+class SQLiteColumns
+{
+public:
+    int size() const noexcept;
+    /** SQLite's storage class of the column (SQLITE_INTEGER … SQLITE_NULL); NULL out of range. */
+    int getType (int column) const noexcept;
+    bool isNull (int column) const noexcept;
+    /** As sqliteRowGetInt: -1 out of range; an integer's low 32 bits; text read like atoi;
+        anything else -1. */
+    int getInt (int column) const noexcept;
+    /** As sqliteRowGetString: a blob's bytes as UTF-8, numbers as decimal text, NULL empty. */
+    juce::String getString (int column) const;
+    /** A REAL or INTEGER column itself; anything else the number its text begins with (0 for NULL). */
+    double getNumber (int column) const;
+
+private:
+    friend class SQLiteStatement;
+    explicit SQLiteColumns (sqlite3_stmt* s) noexcept : statement (s) {}
+
+    sqlite3_stmt* statement;
+};
 
 /** One prepared statement and the values to bind at its next execution.
 
@@ -47,6 +74,11 @@ public:
     /** Appends column 0 of the current and every later row as an int, as sqliteRowGetInt reads
         it from a fetched row, without building the rows: the fast path of long id lists. */
     void appendIntColumn (std::vector<int>& ids);
+    /** Hands the current and every later row to the reader in turn, advancing as fetchRow
+        does: the fast path of long result lists, which makes no SQLiteRow. A row is handed out
+        before the statement moves on, so a reset failing after the last row is only logged.
+        The number of rows read. */
+    int forEachRow (const std::function<void (const SQLiteColumns&)>& reader);
     SQLiteRow executeAndFetchRow();
     boost::shared_ptr<QLCFDictionary> fetchRowAsDictionary();
     juce::var fetchRowAsVar();

@@ -121,6 +121,11 @@ QLMetrics::QLMetrics (const juce::File& storeFile, juce::Time now)
         return;
     }
 
+    // A usage log: the rollback journal keeps each write whole, and NORMAL sync, the level a
+    // rollback journal needs to stay consistent, spares every logged transfer one more wait for
+    // the disk.
+    opened->execute ("PRAGMA synchronous = NORMAL");
+
     opened->execute ("CREATE TABLE IF NOT EXISTS `log_searches` (`log_id` integer primary key,`identifier` text,"
                      "`username` text,`timestamp` date, `query_id` integer, `text` text, `total` integer,"
                      "`locked` integer, `submitted` integer)");

@@ -144,6 +144,16 @@ const QLVSTSource::Routing& QLVSTSource::routingFor (int slot)
 
 void QLVSTSource::processChunk (juce::AudioBuffer<float>& buffer, int start, int n)
 {
+    // With no slot to run, the chain hands its input on as it is: nothing to copy or clear.
+    bool anyActive = false;
+    for (int slot = 0; slot < numSlots && ! anyActive; ++slot)
+        anyActive = isActive (slot);
+    if (! anyActive)
+    {
+        playHead->advance (n);
+        return;
+    }
+
     const int capacity = chainBuffer.getNumSamples();
     effectBuffer.setSize (maxChannels, capacity, false, false, true);
     effectBuffer.clear();

@@ -71,6 +71,11 @@ void QLDAWSpot::registerSpotter (const juce::String& dawName, Creator creator)
 
 std::unique_ptr<QLDAWSpot> QLDAWSpot::createSpotter (const juce::String& dawName)
 {
+    return createSpotter (dawName, QLProcess());
+}
+
+std::unique_ptr<QLDAWSpot> QLDAWSpot::createSpotter (const juce::String& dawName, const QLProcess& running)
+{
     Creator creator;
     {
         auto& instance = getInstance();
@@ -101,7 +106,7 @@ std::unique_ptr<QLDAWSpot> QLDAWSpot::createSpotter (const juce::String& dawName
     spotter->name = dawName;
 
     std::uintptr_t window = 0;
-    QLProcess().getWindowForDAW (dawName, window);
+    running.getWindowForDAW (dawName, window);
     spotter->window = (void*) window;
     return spotter;
 }
@@ -173,6 +178,11 @@ void QLDAWSpot::clearActivations()
 void selectRunningDAW (juce::Value choice)
 {
     QLProcess::validateDAWChoice (choice);
+}
+
+void selectRunningDAW (juce::Value choice, const QLProcess& running)
+{
+    running.validateChoice (choice);
 }
 
 QLDAWSpot* createAvidSpotter()     { return new QLAvid(); }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QLCFDictionary;
+class QLProcess;
 
 /**
     The one interface through which the program spots sounds into a DAW. Each DAW that can
@@ -40,6 +41,9 @@ public:
     /** A new spotter for the name, owned by the caller; never null. Unknown names, and creators
         that throw, give a DummySpotter. */
     static std::unique_ptr<QLDAWSpot> createSpotter (const juce::String& dawName);
+    /** The same, with the host's window taken from a look at the running hosts the caller made
+        already (each look lists every window of the desktop). */
+    static std::unique_ptr<QLDAWSpot> createSpotter (const juce::String& dawName, const QLProcess& running);
 
     /** The choice that stands for no DAW; always the first of the running names. */
     static const juce::String noDAW;
@@ -93,6 +97,8 @@ private:
 
 /** When `choice` names no running DAW, sets it to the first running one (noDAW). */
 void selectRunningDAW (juce::Value choice);
+/** The same against a look at the running hosts the caller made already. */
+void selectRunningDAW (juce::Value choice, const QLProcess& running);
 
 /** The registry's creators, one object of each connector. */
 QLDAWSpot* createAvidSpotter();

@@ -131,6 +131,13 @@ std::shared_ptr<QLSpotFolder> QLSpotManager::buildSpottingRoot()
             root->getNode().setProperty ("recid", rootId, nullptr);
         }
 
+        // The tree being replaced is let go before the new one is read: when nothing else holds
+        // it, its nodes' memory serves the new nodes, rather than the whole list being held twice
+        // and the new nodes taking fresh pages. (A read that throws leaves no root, as it says.)
+        rootTree.removeListener (this);
+        rootTree = {};
+        rootNode = nullptr;
+
         // One read transaction for the whole tree: each folder's query would otherwise take and
         // drop the file's shared lock on its own.
         juce::ValueTree built;
@@ -140,7 +147,6 @@ std::shared_ptr<QLSpotFolder> QLSpotManager::buildSpottingRoot()
         }
         built.setProperty ("title", root->getTitle(), nullptr);
 
-        rootTree.removeListener (this);
         rootTree = built;
         root->setNode (rootTree);
         rootNode = root;

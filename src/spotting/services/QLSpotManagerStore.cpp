@@ -7,11 +7,14 @@
 
 #include <boost/make_shared.hpp>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <functional>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 // spots.sqlite: the tables, the upgrade chain, the encodings of metadata, and the row-level
 // statements the manager's operations are made of. Every value is bound; statement text holds
@@ -396,51 +399,82 @@ const juce::Identifier title ("title"), flag ("flag"), inpoint ("inpoint"), outp
 }
 const juce::Identifier itemType ("i"), folderType ("f");
 
-// A column read as a number, as its text would read: REAL and INTEGER columns directly, text by
-// its leading number, NULL as 0.
-double numberAt (const SQLiteRow& row, int column)
+// A fetched row read as SQLiteColumns reads a row in place, so that one mapping serves both.
+struct FetchedCells
 {
-    if (column < 0 || column >= (int) row.size())
-        return 0.0;
-    const auto& value = row[(size_t) column];
-    if (const auto* real = boost::any_cast<double> (&value))
-        return *real;
-    if (const auto* integer = boost::any_cast<juce::int64> (&value))
-        return (double) *integer;
-    return sqliteRowGetString (row, column).getDoubleValue();
-}
+    const SQLiteRow& row;
 
-juce::ValueTree itemFromRow (const SQLiteRow& row, int first, int trackId)
-{
-    // The leading properties in one go: set one by one, each would grow the property list again.
-    juce::ValueTree item (itemType, { { property::title, sqliteRowGetString (row, first) },
-                                      { property::flag, sqliteRowGetInt (row, first + 1) == 1 },
-                                      { property::inpoint, numberAt (row, first + 2) },
-                                      { property::outpoint, numberAt (row, first + 3) },
-                                      { property::syncpoint, numberAt (row, first + 4) },
-                                      { property::pitch, numberAt (row, first + 5) } });
-    if (const auto umid = sqliteRowGetString (row, first + 6); umid.isNotEmpty())
-        item.setProperty (property::umid, umid, nullptr);
-    item.setProperty (property::supernote, sqliteRowGetString (row, first + 7), nullptr);
-    item.setProperty (property::recid, trackId, nullptr);
-
-    if (const int assetId = sqliteRowGetInt (row, first + 8); assetId > 0)
+    bool isNull (int column) const
     {
-        item.setProperty (property::mduuid, sqliteRowGetString (row, first + 9), nullptr);
-        item.setProperty (property::sourcefile, sqliteRowGetString (row, first + 10), nullptr);
-        item.setProperty (property::assetrecid, assetId, nullptr);
+        return column < 0 || column >= (int) row.size() || boost::any_cast<juce::var> (&row[(size_t) column]) != nullptr;
     }
-    return item;
+    int getInt (int column) const                 { return sqliteRowGetInt (row, column); }
+    juce::String getString (int column) const     { return sqliteRowGetString (row, column); }
+
+    // REAL and INTEGER columns directly, text by its leading number, NULL as 0.
+    double getNumber (int column) const
+    {
+        if (column < 0 || column >= (int) row.size())
+            return 0.0;
+        const auto& value = row[(size_t) column];
+        if (const auto* real = boost::any_cast<double> (&value))
+            return *real;
+        if (const auto* integer = boost::any_cast<juce::int64> (&value))
+            return (double) *integer;
+        return sqliteRowGetString (row, column).getDoubleValue();
+    }
+};
+
+template <typename Cells>
+juce::ValueTree itemFromCells (const Cells& row, int first, int trackId)
+{
+    const auto title = row.getString (first);
+    const bool flag = row.getInt (first + 1) == 1;
+    const double in = row.getNumber (first + 2), out = row.getNumber (first + 3), sync = row.getNumber (first + 4),
+                 pitch = row.getNumber (first + 5);
+    const auto umid = row.getString (first + 6);
+    const auto supernote = row.getString (first + 7);
+    const int assetId = row.getInt (first + 8);
+
+    // Made with all its properties at once, in their usual order (a umid only when there is
+    // one, the asset's properties only with an asset): set one by one, each would grow the
+    // property list again, and a tree of ten thousand items would pay for it ten thousand times.
+    using P = juce::NamedValueSet::NamedValue;
+    if (assetId > 0)
+    {
+        const auto mduuid = row.getString (first + 9);
+        const auto source = row.getString (first + 10);
+        if (umid.isNotEmpty())
+            return juce::ValueTree (itemType, { P (property::title, title), P (property::flag, flag), P (property::inpoint, in),
+                                                P (property::outpoint, out), P (property::syncpoint, sync), P (property::pitch, pitch),
+                                                P (property::umid, umid), P (property::supernote, supernote),
+                                                P (property::recid, trackId), P (property::mduuid, mduuid),
+                                                P (property::sourcefile, source), P (property::assetrecid, assetId) });
+        return juce::ValueTree (itemType, { P (property::title, title), P (property::flag, flag), P (property::inpoint, in),
+                                            P (property::outpoint, out), P (property::syncpoint, sync), P (property::pitch, pitch),
+                                            P (property::supernote, supernote), P (property::recid, trackId),
+                                            P (property::mduuid, mduuid), P (property::sourcefile, source),
+                                            P (property::assetrecid, assetId) });
+    }
+    if (umid.isNotEmpty())
+        return juce::ValueTree (itemType, { P (property::title, title), P (property::flag, flag), P (property::inpoint, in),
+                                            P (property::outpoint, out), P (property::syncpoint, sync), P (property::pitch, pitch),
+                                            P (property::umid, umid), P (property::supernote, supernote),
+                                            P (property::recid, trackId) });
+    return juce::ValueTree (itemType, { P (property::title, title), P (property::flag, flag), P (property::inpoint, in),
+                                        P (property::outpoint, out), P (property::syncpoint, sync), P (property::pitch, pitch),
+                                        P (property::supernote, supernote), P (property::recid, trackId) });
 }
 
 // A folder's columns from `first` on: title, transfer path, super-note id (NULL for none).
-juce::ValueTree folderFromRow (const SQLiteRow& row, int first, int folderId)
+template <typename Cells>
+juce::ValueTree folderFromCells (const Cells& row, int first, int folderId)
 {
-    const bool noNote = (int) row.size() <= first + 2 || boost::any_cast<juce::var> (&row[(size_t) (first + 2)]) != nullptr;
-    return juce::ValueTree (folderType, { { property::title, sqliteRowGetString (row, first) },
-                                          { property::xferpath, sqliteRowGetString (row, first + 1) },
+    const bool noNote = row.isNull (first + 2);
+    return juce::ValueTree (folderType, { { property::title, row.getString (first) },
+                                          { property::xferpath, row.getString (first + 1) },
                                           { property::recid, folderId },
-                                          { property::supernoteid, noNote ? -1 : sqliteRowGetInt (row, first + 2) } });
+                                          { property::supernoteid, noNote ? -1 : row.getInt (first + 2) } });
 }
 
 /** Where a row sorts by its `ndx` as SQLite orders that column: NULL first, then numbers, then text. */
@@ -450,20 +484,16 @@ struct NdxKey
     double number = 0.0;
     juce::String text;
 
-    static NdxKey of (const SQLiteRow& row, int column)
+    static NdxKey of (const SQLiteColumns& row, int column)
     {
         NdxKey key;
-        if (column >= (int) row.size())
-            return key;
-        const auto& value = row[(size_t) column];
-        if (const auto* integer = boost::any_cast<juce::int64> (&value))
-            key.kind = 1, key.number = (double) *integer;
-        else if (const auto* real = boost::any_cast<double> (&value))
-            key.kind = 1, key.number = *real;
-        else if (const auto* integer32 = boost::any_cast<int> (&value))
-            key.kind = 1, key.number = (double) *integer32;
-        else if (const auto* text = boost::any_cast<juce::String> (&value))
-            key.kind = 2, key.text = *text;
+        switch (row.getType (column))
+        {
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT:   key.kind = 1; key.number = row.getNumber (column); break;
+            case SQLITE_TEXT:    key.kind = 2; key.text = row.getString (column); break;
+            default:             break;
+        }
         return key;
     }
 
@@ -521,13 +551,13 @@ void QLSpotManager::loadChildren (int folderId, juce::ValueTree parent, bool all
         const int id = sqliteRowGetInt (row, 2);
         if (kind == -1)
         {
-            parent.appendChild (itemFromRow (row, 4, id), nullptr);
+            parent.appendChild (itemFromCells (FetchedCells { row }, 4, id), nullptr);
             continue;
         }
         if (id <= 0)
             continue;
 
-        auto folder = folderFromRow (row, 4, id);
+        auto folder = folderFromCells (FetchedCells { row }, 4, id);
         parent.appendChild (folder, nullptr);
         if (allLevels)
             loadChildren (id, folder, true, withHidden, foldersOnly);
@@ -537,18 +567,20 @@ void QLSpotManager::loadChildren (int folderId, juce::ValueTree parent, bool all
 void QLSpotManager::loadWholeTree (int folderId, juce::ValueTree parent, bool withHidden, bool foldersOnly)
 {
     // Two reads of whole tables instead of one query per folder: a tree of hundreds of folders
-    // would otherwise prepare its sorts hundreds of times. Each folder's children come out as
-    // loadChildren gives them: by ndx, an item before a folder of the same ndx.
+    // would otherwise prepare its sorts hundreds of times. Each row becomes its node as it is
+    // read, with no row kept in between. Each folder's children come out as loadChildren gives
+    // them: by ndx, an item before a folder of the same ndx.
     struct Child
     {
+        int parent;
         NdxKey ndx;
         bool isFolder;
-        size_t row;
+        int id;
+        juce::ValueTree tree;
     };
-    std::unordered_map<int, std::vector<Child>> children;
-    std::vector<SQLiteRow> itemRows, folderRows;
+    std::vector<Child> children;
 
-    auto readAll = [this] (const juce::String& key, const juce::String& sql, std::vector<SQLiteRow>& into)
+    auto readAll = [this] (const juce::String& key, const juce::String& sql, const std::function<void (const SQLiteColumns&)>& reader)
     {
         auto statement = cachedStatement (key, sql);
         if (statement == nullptr)
@@ -558,62 +590,59 @@ void QLSpotManager::loadWholeTree (int folderId, juce::ValueTree parent, bool wi
             statement->reset();
             return false;
         }
-        for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-            into.push_back (std::move (row));
+        statement->forEachRow (reader);
         statement->reset();
         return true;
     };
 
     if (! foldersOnly
         && ! readAll ("allItems", juce::String ("SELECT t.`folder_id`,t.`id`,t.`ndx`,") + itemColumns + " FROM " + itemTables
-                                      + " order by t.`folder_id`,t.`ndx`", itemRows))
+                                      + " order by t.`folder_id`,t.`ndx`",
+                      [&children] (const SQLiteColumns& row)
+                      {
+                          const int id = row.getInt (1);
+                          children.push_back ({ row.getInt (0), NdxKey::of (row, 2), false, id, itemFromCells (row, 3, id) });
+                      }))
         return;
 
     juce::String folderSql ("select folder_id,id,ndx,title,`xfer_path`,`supernote_id` from folders");
     if (! withHidden)
         folderSql << " where hidden is NULL";
     folderSql << " order by folder_id,ndx";
-    if (! readAll ("allFolders" + juce::String ((int) withHidden), folderSql, folderRows))
+    if (! readAll ("allFolders" + juce::String ((int) withHidden), folderSql,
+                   [&children] (const SQLiteColumns& row)
+                   {
+                       const int id = row.getInt (1);
+                       if (id > 0)
+                           children.push_back ({ row.getInt (0), NdxKey::of (row, 2), true, id, folderFromCells (row, 3, id) });
+                   }))
         return;
 
-    for (size_t i = 0; i < itemRows.size(); ++i)
-        children[sqliteRowGetInt (itemRows[i], 0)].push_back ({ NdxKey::of (itemRows[i], 2), false, i });
-    for (size_t i = 0; i < folderRows.size(); ++i)
-        children[sqliteRowGetInt (folderRows[i], 0)].push_back ({ NdxKey::of (folderRows[i], 2), true, i });
-    for (auto& [id, list] : children)
-        std::stable_sort (list.begin(), list.end(), [] (const Child& a, const Child& b)
-        {
-            if (a.ndx < b.ndx)
-                return true;
-            if (b.ndx < a.ndx)
-                return false;
-            return ! a.isFolder && b.isFolder;
-        });
+    // All children in one list, each folder's together in their order (the reads' own order
+    // among equals).
+    std::stable_sort (children.begin(), children.end(), [] (const Child& a, const Child& b)
+    {
+        if (a.parent != b.parent)
+            return a.parent < b.parent;
+        if (a.ndx < b.ndx)
+            return true;
+        if (b.ndx < a.ndx)
+            return false;
+        return ! a.isFolder && b.isFolder;
+    });
 
     // A folder listed below itself (a damaged file) is loaded once, not forever.
-    std::set<int> visited;
+    std::unordered_set<int> visited;
     std::function<void (int, juce::ValueTree&)> fill = [&] (int id, juce::ValueTree& tree)
     {
         if (! visited.insert (id).second)
             return;
-        const auto found = children.find (id);
-        if (found == children.end())
-            return;
-        for (const auto& child : found->second)
+        auto child = std::lower_bound (children.begin(), children.end(), id, [] (const Child& c, int wanted) { return c.parent < wanted; });
+        for (; child != children.end() && child->parent == id; ++child)
         {
-            if (! child.isFolder)
-            {
-                const auto& row = itemRows[child.row];
-                tree.appendChild (itemFromRow (row, 3, sqliteRowGetInt (row, 1)), nullptr);
-                continue;
-            }
-            const auto& row = folderRows[child.row];
-            const int childId = sqliteRowGetInt (row, 1);
-            if (childId <= 0)
-                continue;
-            auto folder = folderFromRow (row, 3, childId);
-            tree.appendChild (folder, nullptr);
-            fill (childId, folder);
+            tree.appendChild (child->tree, nullptr);
+            if (child->isFolder)
+                fill (child->id, child->tree);
         }
     };
     fill (folderId, parent);
@@ -628,7 +657,7 @@ juce::ValueTree QLSpotManager::loadItem (int trackId)
     statement->bind (1, trackId);
     const auto row = statement->execute().isEmpty() ? statement->fetchRow() : SQLiteRow();
     statement->reset();
-    return row.empty() ? juce::ValueTree() : itemFromRow (row, 0, trackId);
+    return row.empty() ? juce::ValueTree() : itemFromCells (FetchedCells { row }, 0, trackId);
 }
 
 juce::ValueTree QLSpotManager::loadFolder (int folderId)
@@ -643,7 +672,7 @@ juce::ValueTree QLSpotManager::loadFolder (int folderId)
     statement->bind (1, folderId);
     const auto row = statement->execute().isEmpty() ? statement->fetchRow() : SQLiteRow();
     statement->reset();
-    return row.empty() ? juce::ValueTree() : folderFromRow (row, 0, folderId);
+    return row.empty() ? juce::ValueTree() : folderFromCells (FetchedCells { row }, 0, folderId);
 }
 
 //==============================================================================

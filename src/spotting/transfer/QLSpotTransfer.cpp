@@ -6,6 +6,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/shm/SharedFileMapping.h"
 #include "spotting/services/QLDAWSpot.h"
+#include "spotting/services/QLProcess.h"
 #include "spotting/services/QLSpotItems.h"
 #include "spotting/services/QLSpotManager.h"
 #include "spotting/services/QLTreeBase.h"
@@ -224,9 +225,12 @@ bool QLSpotTransfer::transferItem (juce::ValueTree item, juce::ValueTree options
         return true;
     }
 
+    // One look at the running hosts (a walk over every window of the desktop) serves both the
+    // choice and the spotter's window.
     const auto daw = options.getPropertyAsValue ("daw", nullptr);
-    selectRunningDAW (daw);
-    auto ownSpotter = QLDAWSpot::createSpotter (daw.toString());
+    const QLProcess running;
+    selectRunningDAW (daw, running);
+    auto ownSpotter = QLDAWSpot::createSpotter (daw.toString(), running);
     window->spotTransferredFiles (spotPosition, *ownSpotter);
     spotPosition += frames;
 

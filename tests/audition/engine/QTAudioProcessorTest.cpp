@@ -5,6 +5,10 @@
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/decoders/QTManager.h"
 
+#include <cstring>
+#include <limits>
+#include <vector>
+
 namespace
 {
 /** A reader that fails every read after the first 1000 frames, like a damaged file. */
@@ -82,6 +86,22 @@ TEST (JUCEReader, IntegerSamplesAreScaledAndRoundedThroughPointOne)
     EXPECT_EQ (JUCEReader::convertIntegerSample (1), 0.0f);
     const float quarter = JUCEReader::convertIntegerSample (-(1 << 29));
     EXPECT_FLOAT_EQ (quarter, -0.25f);
+
+    // A block converts to exactly the values sample by sample, whatever the length's remainder.
+    const auto bitsOf = [] (float value) { juce::uint32 bits; std::memcpy (&bits, &value, sizeof bits); return bits; };
+    juce::Random random (61);
+    std::vector<int> in { 0, 1, -1, 255, -256, 1 << 8, 1 << 30, std::numeric_limits<int>::max(), std::numeric_limits<int>::min() };
+    for (int i = 0; i < 1000; ++i)
+        in.push_back ((int) ((juce::uint32) random.nextInt() << (random.nextInt (4) * 8)));
+    for (const int count : { 0, 1, 3, 7, (int) in.size() })
+    {
+        std::vector<float> out ((size_t) count + 1, 123.0f);
+        JUCEReader::convertIntegerSamples (in.data(), out.data(), count);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ (bitsOf (out[(size_t) i]), bitsOf (JUCEReader::convertIntegerSample (in[(size_t) i])))
+                << count << " " << i << " " << in[(size_t) i];
+        EXPECT_EQ (out[(size_t) count], 123.0f);
+    }
 }
 
 TEST (JUCEReader, SkipsAnID3v2TagBySyncsafeSize)

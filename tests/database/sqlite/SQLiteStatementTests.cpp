@@ -358,6 +358,47 @@ TEST (SQLiteStatementFetch, IntegersKeepTheirLowBitsAndDoublesReadColumnZero)
     EXPECT_EQ (sqliteRowGetDouble ({}), 0.0);
 }
 
+TEST (SQLiteStatementFetch, RowsReadInPlaceAgreeWithTheFetchedRowsHelpers)
+{
+    SQLiteFixture f;
+    f.db->execute ("CREATE TABLE t (k, v); INSERT INTO t VALUES (1, NULL); INSERT INTO t VALUES (2, 4294967297);"
+                   "INSERT INTO t VALUES (3, 2.5); INSERT INTO t VALUES (4, ' 42abc'); INSERT INTO t VALUES (5, x'3132');"
+                   "INSERT INTO t VALUES (6, x''); INSERT INTO t VALUES (7, -3);");
+
+    auto fetched = f.db->prepare ("SELECT k, v FROM t ORDER BY k");
+    ASSERT_EQ (fetched->execute(), "");
+    std::vector<SQLiteRow> rows;
+    for (auto row = fetched->fetchRow(); ! row.empty(); row = fetched->fetchRow())
+        rows.push_back (row);
+
+    const double numbers[] = { 0.0, 4294967297.0, 2.5, 42.0, 12.0, 0.0, -3.0 };
+    auto inPlace = f.db->prepare ("SELECT k, v FROM t ORDER BY k");
+    ASSERT_EQ (inPlace->execute(), "");
+    size_t index = 0;
+    const int count = inPlace->forEachRow ([&] (const SQLiteColumns& columns)
+    {
+        ASSERT_LT (index, rows.size());
+        const auto& row = rows[index];
+        EXPECT_EQ (columns.size(), 2);
+        for (int c = -1; c <= 2; ++c)
+        {
+            EXPECT_EQ (columns.getInt (c), sqliteRowGetInt (row, c)) << index << "/" << c;
+            EXPECT_EQ (columns.getString (c), sqliteRowGetString (row, c)) << index << "/" << c;
+        }
+        EXPECT_DOUBLE_EQ (columns.getNumber (1), numbers[index]) << index;
+        EXPECT_EQ (columns.isNull (1), index == 0) << index;
+        EXPECT_TRUE (columns.isNull (2));
+        ++index;
+    });
+    EXPECT_EQ (count, 7);
+    EXPECT_EQ (index, rows.size());
+
+    // The rows are used up, as fetchRow leaves them; the statement runs again once executed.
+    EXPECT_EQ (inPlace->forEachRow ([] (const SQLiteColumns&) { ADD_FAILURE(); }), 0);
+    ASSERT_EQ (inPlace->execute(), "");
+    EXPECT_EQ (inPlace->forEachRow ([] (const SQLiteColumns&) {}), 7);
+}
+
 TEST (SQLiteStatementFetch, RowAsVarKeysColumnsByName)
 {
     SQLiteFixture f;
