@@ -146,12 +146,12 @@ TEST (KeptLibraryOrder, OrdersIdsByTheListingAndRefusesListingsItCannotIndex)
     }
 }
 
-TEST (KeptLibraryOrder, TheListingReadWhileOpeningIsKeptCaughtUpOrReadAnew)
+TEST (KeptLibraryOrder, FirstSearchesAfterOpeningFollowWritesOfEitherConnection)
 {
     SearchLibrary library;
 
-    // Enough records that the read gives the SQLite lock up on the way, some in libraries of
-    // equal weighting (merged), some in one of their own.
+    // Twelve thousand records more, some in libraries of equal weighting (merged), some in one
+    // of their own.
     library.db->execute ("UPDATE Vorlanrdb_Library SET weighting = 0 WHERE Library = 'Nature'");
     library.db->beginTransaction();
     for (int i = 100; i < 12100; ++i)
@@ -166,18 +166,18 @@ TEST (KeptLibraryOrder, TheListingReadWhileOpeningIsKeptCaughtUpOrReadAnew)
                                "ORDER BY l.weighting, m.Volume DESC, m.Track, m.recid", {});
     };
 
-    // Kept as read.
+    // As read at opening.
     library.reopen();
     EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), bySelect());
 
-    // This connection writes before the first search: the read is caught up.
+    // This connection writes before the first search: the listing is caught up.
     library.reopen();
     library.db->execute ("UPDATE Vorlanmetadata SET Volume = 'V99' WHERE recid IN (1, 5000, 12000)");
     library.db->execute ("DELETE FROM Vorlanmetadata WHERE recid = 7000");
     EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), bySelect());
     EXPECT_EQ (qltest::searchInLibraryOrder (library, R"({"terms":[{"term":"rain"}]})"), (std::vector<int> { 1, 7, 2 }));
 
-    // Another connection commits: the read is dropped and the listing read anew.
+    // Another connection commits before the first search: the listing is read anew.
     library.reopen();
     {
         QLSQLite other;
@@ -186,7 +186,7 @@ TEST (KeptLibraryOrder, TheListingReadWhileOpeningIsKeptCaughtUpOrReadAnew)
     }
     EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), bySelect());
 
-    // Closed while reading, and opened again at once.
+    // Opened twice in a row.
     library.reopen();
     library.reopen();
     EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), bySelect());
