@@ -193,6 +193,12 @@ bool SQLiteStatement::isReadOnly() const noexcept
     return statement != nullptr && sqlite3_stmt_readonly (statement) != 0;
 }
 
+int SQLiteStatement::getParameterCount() const noexcept
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    return statement != nullptr ? sqlite3_bind_parameter_count (statement) : 0;
+}
+
 void SQLiteStatement::requireTriggers()
 {
     if (connection != nullptr && connection->triggersSuspended && letThroughFor != connection->suspension)

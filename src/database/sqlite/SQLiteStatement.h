@@ -103,6 +103,9 @@ public:
     void letThroughSuspendedTriggers() noexcept;
     /** True when the statement writes nothing (SQLite's own judgement). */
     bool isReadOnly() const noexcept;
+    /** How many values the statement's SQL takes (its highest parameter index); 0 when it did
+        not prepare. */
+    int getParameterCount() const noexcept;
 
     const juce::String& getSQL() const noexcept { return sql; }
 

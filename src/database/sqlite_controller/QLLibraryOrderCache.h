@@ -29,6 +29,9 @@ public:
 
     const std::vector<int>& getOrder() const noexcept { return order; }
 
+    /** One past the highest id the listing can place: no id from there on is a record. */
+    size_t getIdLimit() const noexcept { return rank.size(); }
+
     /** Puts the ids in library order; ids of no record are dropped and repeated ids kept once. */
     void orderIDs (std::vector<int>& ids) const;
 

@@ -545,6 +545,89 @@ boost::shared_ptr<SQLiteStatement> runIdSelect (QLSQLite& db, const juce::String
 }
 }
 
+juce::String QLSearchQuery::commonIdSelect (const juce::StringArray& idSelects)
+{
+    if (idSelects.size() < 2)
+        return idSelects[0];
+
+    auto select = "WITH `_qlsearchids` (`_qlsearchid`) AS (" + idSelects[0] + ") SELECT `_qlsearchid` from `_qlsearchids` where ";
+
+    for (int i = 1; i < idSelects.size(); ++i)
+        select << (i > 1 ? " AND " : "") << "`_qlsearchid` in (" << idSelects[i] << ")";
+
+    return select;
+}
+
+bool QLSearchQuery::readCommonIds (QLSQLite& db, const juce::StringArray& idSelects, const juce::StringArray& binds, size_t idLimit,
+                                   std::vector<int>& ids)
+{
+    // Each select is run on its own and the others only mark which ids they hold: as one
+    // statement SQLite copies every other select's ids into a temporary index first and then
+    // looks each id of the first one up there, which costs more than the selects themselves.
+    std::vector<boost::shared_ptr<SQLiteStatement>> statements;
+    int bound = 0;
+
+    for (const auto& select : idSelects)
+    {
+        auto statement = db.prepare (select);
+
+        if (statement == nullptr)
+            return false;
+
+        // The values are bound in the order of the selects, as in the statement they make
+        // together.
+        const int count = statement->getParameterCount();
+
+        for (int i = 0; i < count && bound + i < binds.size(); ++i)
+            statement->bindString (i + 1, binds[bound + i]);
+
+        bound += count;
+        statements.push_back (statement);
+    }
+
+    // Values the selects do not take: the statement they make together is run as it was built.
+    const auto dropNonRecords = [&ids, idLimit]
+    {
+        ids.erase (std::remove_if (ids.begin(), ids.end(), [idLimit] (int id) { return id < 0 || (size_t) id >= idLimit; }), ids.end());
+        return true;
+    };
+
+    if (bound != binds.size() || idSelects.size() > 60000)
+    {
+        auto statement = runIdSelect (db, commonIdSelect (idSelects), binds);
+        return statement != nullptr && QLLibrarySQL::appendIntColumn (*statement, ids) && dropNonRecords();
+    }
+
+    if (! QLLibrarySQL::executeStatement (*statements[0]) || ! QLLibrarySQL::appendIntColumn (*statements[0], ids))
+        return false;
+
+    if (statements.size() == 1)
+        return dropNonRecords();
+
+    // held[id] counts the selects after the first that hold the id, each once: an id reaches k
+    // only from k - 1, in select k. Ids past the limit are no records and are dropped.
+    std::vector<juce::uint16> held (idLimit, 0);
+    std::vector<int> marked;
+
+    for (size_t k = 1; k < statements.size(); ++k)
+    {
+        marked.clear();
+
+        if (! QLLibrarySQL::executeStatement (*statements[k]) || ! QLLibrarySQL::appendIntColumn (*statements[k], marked))
+            return false;
+
+        for (const auto id : marked)
+            if (id >= 0 && (size_t) id < idLimit && held[(size_t) id] == (juce::uint16) (k - 1))
+                held[(size_t) id] = (juce::uint16) k;
+    }
+
+    const auto all = (juce::uint16) (statements.size() - 1);
+    ids.erase (std::remove_if (ids.begin(), ids.end(),
+                               [&] (int id) { return id < 0 || (size_t) id >= idLimit || held[(size_t) id] != all; }),
+               ids.end());
+    return true;
+}
+
 int QLSearchQuery::runSearchQuery (const juce::String& sql, const juce::StringArray& binds)
 {
     bool complete = false;
@@ -596,25 +679,12 @@ int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::Strin
         else
         {
             // The ids of the first select that every other select holds too: no record row is
-            // read, the kept order says which ids are records.
-            auto select = idSelects[0];
-
-            if (idSelects.size() > 1)
-            {
-                select = "WITH `_qlsearchids` (`_qlsearchid`) AS (" + select + ") SELECT `_qlsearchid` from `_qlsearchids` where ";
-
-                for (int i = 1; i < idSelects.size(); ++i)
-                    select << (i > 1 ? " AND " : "") << "`_qlsearchid` in (" << idSelects[i] << ")";
-            }
-
-            auto statement = runIdSelect (*db, select, binds);
-
-            // No search finds more ids than the library holds: room for all of them up front
-            // saves the copies and fresh pages of a growing list (pages never written stay
-            // unallocated).
+            // read, the kept order says which ids are records. No search finds more ids than the
+            // library holds: room for all of them up front saves the copies and fresh pages of a
+            // growing list (pages never written stay unallocated).
             ids.reserve (kept.getOrder().size());
 
-            if (statement == nullptr || ! QLLibrarySQL::appendIntColumn (*statement, ids))
+            if (! readCommonIds (*db, idSelects, binds, kept.getIdLimit(), ids))
                 return 0;
 
             kept.orderIDs (ids);

@@ -33,6 +33,17 @@ public:
         listing from it, so that the first listing and search after opening a library find both. */
     void prepareLibraryOrder();
 
+    /** The ids of the first of the selects that every other select holds too, in the first
+        one's order (repeats kept), read by running each select on its own; ids below 0 or from idLimit on
+        are dropped. binds holds the selects' values in their order. False when a select does
+        not prepare or a step fails. */
+    static bool readCommonIds (QLSQLite& db, const juce::StringArray& idSelects, const juce::StringArray& binds, size_t idLimit,
+                               std::vector<int>& ids);
+
+    /** The one statement that selects what readCommonIds reads: the first select's ids that are
+        in every other select. */
+    static juce::String commonIdSelect (const juce::StringArray& idSelects);
+
     /** Orders ids by their first place in order; ids it does not hold keep their relative
         order after all that it does. */
     static void sortByVector (std::vector<int>& ids, const std::vector<int>& order);

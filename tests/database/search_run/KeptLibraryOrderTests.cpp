@@ -145,3 +145,49 @@ TEST (KeptLibraryOrder, OrdersIdsByTheListingAndRefusesListingsItCannotIndex)
         EXPECT_TRUE (kept.getOrder().empty());
     }
 }
+
+TEST (KeptLibraryOrder, FirstSearchesAfterOpeningFollowWritesOfEitherConnection)
+{
+    SearchLibrary library;
+
+    // Twelve thousand records more, some in libraries of equal weighting (merged), some in one
+    // of their own.
+    library.db->execute ("UPDATE Vorlanrdb_Library SET weighting = 0 WHERE Library = 'Nature'");
+    library.db->beginTransaction();
+    for (int i = 100; i < 12100; ++i)
+        library.db->execute ("INSERT INTO Vorlanmetadata (recid, Description, Volume, Track, _LibraryLink) SELECT " + juce::String (i)
+                             + ", 'extra', 'V" + juce::String (i % 7) + "', " + juce::String (i % 13) + ", recid FROM Vorlanrdb_Library "
+                             + "WHERE Library = '" + (i % 3 == 0 ? "Nature" : i % 3 == 1 ? "Hollywood Edge" : "Hollywood Classics") + "'");
+    library.db->endTransaction();
+
+    const auto bySelect = [&library]
+    {
+        return library.select ("SELECT m.recid FROM Vorlanmetadata m LEFT JOIN Vorlanrdb_Library l ON m._LibraryLink = l.recid "
+                               "ORDER BY l.weighting, m.Volume DESC, m.Track, m.recid", {});
+    };
+
+    // As read at opening.
+    library.reopen();
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), bySelect());
+
+    // This connection writes before the first search: the listing is caught up.
+    library.reopen();
+    library.db->execute ("UPDATE Vorlanmetadata SET Volume = 'V99' WHERE recid IN (1, 5000, 12000)");
+    library.db->execute ("DELETE FROM Vorlanmetadata WHERE recid = 7000");
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), bySelect());
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, R"({"terms":[{"term":"rain"}]})"), (std::vector<int> { 1, 7, 2 }));
+
+    // Another connection commits before the first search: the listing is read anew.
+    library.reopen();
+    {
+        QLSQLite other;
+        ASSERT_EQ (other.open (library.file.getFullPathName(), false), "");
+        EXPECT_EQ (other.execute ("UPDATE Vorlanmetadata SET Volume = 'V0' WHERE recid = 1"), 0);
+    }
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), bySelect());
+
+    // Opened twice in a row.
+    library.reopen();
+    library.reopen();
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), bySelect());
+}

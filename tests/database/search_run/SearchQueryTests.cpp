@@ -285,3 +285,83 @@ TEST (SearchQuery, LibraryWithoutLibraryFacetListsItsRecordsInRecordIdOrder)
     library.searchOrderedByLibrary (request (R"({"terms":[{"term":"door"}]})"));
     EXPECT_EQ (library.results, (std::vector<int> { 3, 4, 10 }));
 }
+
+TEST (SearchQuery, SearchesInLibraryOrderSelectWhatTheirWholeStatementSelects)
+{
+    SearchLibrary library;
+    const auto order = SearchLibrary::libraryOrder();
+
+    const char* const cases[] = {
+        R"({"terms":[{"term":"door"}],"facets":[{"facet":"Library","value":"Hollywood Edge"}]})",
+        R"({"terms":[{"term":"door"}],"facets":[{"facet":"Library","value":"Hollywood Edge"},{"facet":"CategoryFull","value":"DOORS"}]})",
+        R"({"terms":[{"term":"rain"}],"facets":[{"facet":"Library","value":"Nature"},{"facet":"Pathname","value":"/Lib/Rain/*"}]})",
+        R"({"terms":[{"term":"-bark"}],"facets":[{"facet":"Library","value":"Hollywood*"},{"facet":"CategoryFull","value":"ANIMALS"}]})",
+        R"({"facets":[{"facet":"Library","value":"Nature","mode":"exclude"},{"facet":"CategoryFull","value":"DOORS*"}]})",
+        R"({"facets":[{"facet":"Library","value":"n/a"},{"facet":"CategoryFull","value":"AMBIENCE"}]})",
+        R"({"facets":[{"facet":"Library","value":"Nature"},{"facet":"Library","value":"Hollywood Edge"}]})",
+        R"({"facets":[{"facet":"Library","value":"Nature"},{"field":"SampleRate","value":"48000","operator":">="},{"facet":"CategoryFull","value":"WEATHER"}]})",
+        R"({"mb":[{"field":"Library","values":["Nature","Hollywood Edge"]}],"facets":[{"facet":"CategoryFull","value":"WEATHER"}]})",
+        R"({"terms":[{"term":"rain"}],"dur":{"items":[{"field":"SampleRate","type":3,"datatype":1,"value":"48000"}]},"facets":[{"facet":"Library","value":"Nature"}]})",
+        R"({"facets":[{"facet":"Library","value":"x' OR '1'='1?"},{"facet":"CategoryFull","value":"WEATHER"}]})",
+        R"({"terms":[{"term":"cat"},{"term":"big"}],"artwork":["aaaa"]})",
+    };
+
+    for (const auto* c : cases)
+    {
+        const auto found = qltest::searchInLibraryOrder (library, c);
+        auto sorted = found;
+        std::sort (sorted.begin(), sorted.end());
+        EXPECT_EQ (sorted, library.idsFor (request (c))) << c;
+
+        std::vector<int> inOrder;
+        for (const auto id : order)
+            if (std::find (found.begin(), found.end(), id) != found.end())
+                inOrder.push_back (id);
+        EXPECT_EQ (found, inOrder) << c;
+    }
+}
+
+TEST (SearchQuery, CommonIdsOfSelectsRunApartMatchTheirOneStatement)
+{
+    qltest::TempFolder folder;
+    QLSQLite db;
+    ASSERT_EQ (db.open (folder.child ("ids.sqlite").getFullPathName(), false), "");
+    db.execute ("CREATE TABLE t (id INTEGER, tag TEXT)");
+    db.execute ("INSERT INTO t VALUES (1,'a'),(2,'a'),(3,'a'),(3,'a'),(4,'b'),(2,'b'),(3,'b'),(NULL,'b'),(9,'b'),(-2,'a'),(-2,'b'),"
+                "(5,'c?'),(3,'c?'),(2,'c'),(700,'a'),(700,'b')");
+
+    struct Case { std::vector<const char*> selects; std::vector<const char*> binds; };
+    const Case cases[] = {
+        { { "SELECT id FROM t WHERE tag = ?" }, { "a" } },
+        { { "SELECT id FROM t WHERE tag = ?", "SELECT id FROM t WHERE tag = ?" }, { "a", "b" } },
+        { { "SELECT id FROM t WHERE tag = 'a'", "SELECT id FROM t WHERE tag = 'b'", "SELECT id FROM t WHERE tag LIKE 'c?'" }, {} },
+        { { "SELECT id FROM t WHERE tag = ?", "SELECT id FROM t WHERE tag IN ('c?', ?)", "SELECT id FROM t WHERE tag != ?" }, { "a", "b", "x" } },
+        { { "SELECT id FROM t WHERE tag = 'b'", "SELECT id FROM t WHERE tag = 'a'" }, {} },
+        { { "SELECT id FROM t WHERE tag = ?", "SELECT id FROM t WHERE tag = ?" }, { "a", "none" } },
+        { { "SELECT id FROM t WHERE tag = ?", "SELECT id FROM t WHERE tag = ?", "SELECT id FROM t WHERE tag = ?" }, { "a", "b", "a" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray selects, binds;
+        for (auto* s : c.selects) selects.add (s);
+        for (auto* b : c.binds) binds.add (b);
+
+        std::vector<int> expected;
+        auto statement = db.prepare (QLSearchQuery::commonIdSelect (selects));
+        ASSERT_NE (statement, nullptr) << selects.joinIntoString (" | ");
+        for (int i = 0; i < binds.size(); ++i)
+            statement->bindString (i + 1, binds[i]);
+        ASSERT_TRUE (QLLibrarySQL::executeStatement (*statement));
+        QLLibrarySQL::appendIntColumn (*statement, expected);
+        // The kept order drops ids that are no records (past the limit, or below 1) in any case.
+        expected.erase (std::remove_if (expected.begin(), expected.end(), [] (int id) { return id < 0 || id >= 100; }), expected.end());
+
+        std::vector<int> ids;
+        EXPECT_TRUE (QLSearchQuery::readCommonIds (db, selects, binds, 100, ids));
+        EXPECT_EQ (ids, expected) << selects.joinIntoString (" | ");
+    }
+
+    std::vector<int> ids;
+    EXPECT_FALSE (QLSearchQuery::readCommonIds (db, juce::StringArray ("SELECT id FROM t", "SELECT nope FROM t"), {}, 100, ids));
+}
