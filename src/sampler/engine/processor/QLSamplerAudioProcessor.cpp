@@ -1422,6 +1422,15 @@ void QLSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     }
     recordingInUse = false;
 
+    // The pages' monitor keeps the block's last message.
+    if (! midi.isEmpty())
+    {
+        juce::MidiMessage newest;
+        for (const auto metadata : midi)
+            newest = metadata.getMessage();
+        midiMonitor.store (newest);
+    }
+
     if (! prepared)
         buffer.clear();
 
