@@ -10,8 +10,10 @@ namespace
 TEST (QLSamplerSlider, TakesStepsDefaultAndDrawingHintsFromItsParameterRow)
 {
     struct Case { const char* id; double interval; };
-    // "record_on" has 2 steps, "layer_pitchlag" 301, "layer_scrubfwd" 16, "layer_startoffset" none.
-    const Case cases[] = { { "record_on", 1.0 }, { "layer_pitchlag", (double) (1.0f / 300.0f) },
+    // "record_on" has 2 steps, "layer_rootnote" 128, "layer_pitchlag" 301, "layer_scrubfwd" 16,
+    // "layer_startoffset" none.
+    const Case cases[] = { { "record_on", 1.0 }, { "layer_rootnote", (double) (1.0f / 127.0f) },
+                           { "layer_pitchlag", (double) (1.0f / 300.0f) },
                            { "layer_scrubfwd", (double) (1.0f / 15.0f) }, { "layer_startoffset", 0.0 } };
     for (const auto& c : cases)
     {
@@ -21,11 +23,6 @@ TEST (QLSamplerSlider, TakesStepsDefaultAndDrawingHintsFromItsParameterRow)
         EXPECT_EQ (knob.getMinimum(), 0.0);
         EXPECT_EQ (knob.getMaximum(), 1.0);
     }
-
-    // 128 steps give 1/127 (a row of the table's shape, through the same rule).
-    SamplerParameterInfo row;
-    row.numSteps = 128;
-    EXPECT_EQ ((double) (1.0f / (float) (row.numSteps - 1)), (double) (1.0f / 127.0f));
 
     QLSamplerSlider fader ("masterfade_vol");
     EXPECT_NEAR (fader.getValue(), 0.740818, 1e-6);
