@@ -24,29 +24,57 @@ juce::ValueTree playerAttributes::toSoundTree() const
 
 void playerAttributes::restoreFromSoundTree (const juce::ValueTree& tree)
 {
-    if (! tree.hasType ("sound"))
+    if (! tree.isValid())
         return;
-
-    sourcePath = tree.getProperty ("sourcePath", sourcePath).toString();
-    dbPath = tree.getProperty ("dbPath", dbPath).toString();
-    const auto file = tree.getProperty ("sourceFile").toString();
-    if (juce::File::isAbsolutePath (file))
-        sourceFile = juce::File (file);
-    currentRecID = (int) tree.getProperty ("currentRecID", currentRecID);
-    sourceType = (int) tree.getProperty ("sourceType", sourceType);
-    url = tree.getProperty ("url", url).toString();
-
-    if (auto* bytes = tree.getProperty ("metadata").getBinaryData())
+    if (! tree.hasType ("sound"))
     {
-        auto value = propertyListFromMemoryBlock (*bytes);
-        if (value != nullptr && CFGetTypeID (value) == CFDictionaryGetTypeID())
-            metadata = boost::make_shared<QLCFDictionary> ((CFDictionaryRef) value);
-        else if (value != nullptr)
-            CFRelease (value);
+        juce::Logger::writeToLog ("Not a sound tree: " + tree.getType().toString());
+        jassertfalse;
+        return;
     }
 
-    if (tree.getNumChildren() > 0)
-        regions = tree.getChild (0).createCopy();
-    if (tree.getNumChildren() > 1)
-        ident = tree.getChild (1).createCopy();
+    if (tree.hasProperty ("sourcePath"))
+        sourcePath = tree["sourcePath"].toString();
+    if (tree.hasProperty ("dbPath"))
+        dbPath = tree["dbPath"].toString();
+    if (tree.hasProperty ("sourceFile"))
+    {
+        const auto file = tree["sourceFile"].toString();
+        sourceFile = juce::File::isAbsolutePath (file) ? juce::File (file) : juce::File();
+    }
+    if (tree.hasProperty ("currentRecID"))
+        currentRecID = (int) tree["currentRecID"];
+    if (tree.hasProperty ("sourceType"))
+        sourceType = (int) tree["sourceType"];
+    if (tree.hasProperty ("url"))
+        url = tree["url"].toString();
+
+    if (tree.hasProperty ("metadata"))
+    {
+        if (auto* bytes = tree["metadata"].getBinaryData())
+        {
+            // Text that is no property list gives an empty dictionary, not the old one.
+            auto value = propertyListFromMemoryBlock (*bytes);
+            if (value != nullptr && CFGetTypeID (value) == CFDictionaryGetTypeID())
+                metadata = boost::make_shared<QLCFDictionary> ((CFDictionaryRef) value);
+            else
+            {
+                if (value != nullptr)
+                    CFRelease (value);
+                metadata = boost::make_shared<QLCFDictionary>();
+            }
+        }
+        else
+        {
+            juce::Logger::writeToLog ("The sound tree's metadata holds no bytes");
+            jassertfalse;
+        }
+    }
+
+    const auto storedRegions = tree.getChildWithName ("regions");
+    if (storedRegions.isValid())
+        regions = storedRegions.createCopy();
+    const auto storedIdent = tree.getChildWithName ("ident");
+    if (storedIdent.isValid())
+        ident = storedIdent.createCopy();
 }

@@ -35,6 +35,10 @@ struct playerAttributes
     /** The record as a "sound" tree: its paths, ids and url as properties, the metadata as XML
         property-list bytes (only with a dictionary), and copies of the regions and ident trees. */
     juce::ValueTree toSoundTree() const;
-    /** Reads such a tree back into this record; what the tree lacks keeps its value. */
+    /** Reads such a tree back into this record; what the tree lacks keeps its value. An invalid
+        tree changes nothing, a tree of another type neither (an assertion). Metadata bytes that
+        are no property list give an empty dictionary; a metadata property that holds no bytes
+        is an assertion and keeps the old metadata. The "regions" and "ident" children, by type,
+        replace the record's when present. */
     void restoreFromSoundTree (const juce::ValueTree& tree);
 };

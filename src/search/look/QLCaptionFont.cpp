@@ -1,24 +1,8 @@
 #include "search/look/QLCaptionFont.h"
 
 #include "widgets/freetype/FTFont.h"
+#include "widgets/freetype/QLEmbeddedFonts.h"
 #include "widgets/freetype/QLFreeType.h"
-
-namespace
-{
-const char* const captionStandInPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
-
-// The registry keeps a pointer into the bytes, so they live for the whole run.
-const juce::MemoryBlock& captionFontData()
-{
-    static const juce::MemoryBlock data = []
-    {
-        juce::MemoryBlock bytes;
-        juce::File (captionStandInPath).loadFileAsData (bytes);
-        return bytes;
-    }();
-    return data;
-}
-}
 
 bool QLCaptionFont::registerFace()
 {
@@ -28,9 +12,9 @@ bool QLCaptionFont::registerFace()
     if (registry->hasFace (family, style))
         return true;
 
-    const auto& data = captionFontData();
-    const bool registered = data.getSize() > 0
-                            && registry->addFontData (data.getData(), (int) data.getSize(), family, style);
+    // The compiled-in stand-in, which the sampler's fonts register too.
+    const auto data = QLEmbeddedFonts::get (QLEmbeddedFonts::oswaldDemiBold);
+    const bool registered = registry->addFontData (data.bytes, data.size, family, style);
     jassert (registered);
     return registered;
 }

@@ -3,8 +3,8 @@
 #include "QLJuce.h"
 
 /*  The caption face of the search views (the facet panel's title, the saved-search band):
-    "Oswald" in its "DemiBold" style. Debian ships no Oswald, so DejaVu Sans Condensed Bold
-    (fonts-dejavu-core), the nearest condensed bold face, is registered under that family and
+    "Oswald" in its "DemiBold" style. Debian ships no Oswald, so the compiled-in stand-in of
+    QLEmbeddedFonts (DejaVu Sans Condensed Bold renamed) is registered under that family and
     style; callers only ever ask for the program's names. */
 namespace QLCaptionFont
 {

@@ -3,7 +3,7 @@
 #include "app/services/QLCustomization.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/flex/QLFlexNode.h"
-#include "sampler/fx/services/QLDefaultLookAndFeel.h"
+#include "sampler/pages/services/QLDefaultLookAndFeel.h"
 #include "spotting/services/QLSpotToDatabaseTree.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 #include "widgets/layout/QLYogaLayout.h"

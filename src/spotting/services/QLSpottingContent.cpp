@@ -5,7 +5,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/flex/QLFlexNode.h"
-#include "sampler/fx/services/QLDefaultLookAndFeel.h"
+#include "sampler/pages/services/QLDefaultLookAndFeel.h"
 #include "spotting/services/QLDBTreeItem.h"
 #include "spotting/services/QLSpotManager.h"
 #include "spotting/services/QLSpottingHolder.h"

@@ -5,7 +5,7 @@
 #include "foundation/util/QLHelpers.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/flex/QLFlexNode.h"
-#include "sampler/fx/services/QLDefaultLookAndFeel.h"
+#include "sampler/pages/services/QLDefaultLookAndFeel.h"
 #include "widgets/layout/QLYogaLayout.h"
 #include "widgets/prefs/QLPrefsFonts.h"
 

@@ -1,24 +1,11 @@
 #include "waveform/identify/IdentifyLookAndFeel.h"
 
 #include "widgets/freetype/FTFont.h"
+#include "widgets/freetype/QLEmbeddedFonts.h"
 #include "widgets/freetype/QLFreeType.h"
 
 namespace
 {
-    // The switch words are tiny; a compact monospaced face reads best in their place.
-    const char* const identifyWordFacePath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
-
-    const juce::MemoryBlock& identifyWordFaceData()
-    {
-        static const juce::MemoryBlock data = []
-        {
-            juce::MemoryBlock bytes;
-            juce::File (identifyWordFacePath).loadFileAsData (bytes);
-            return bytes;
-        }();
-        return data;
-    }
-
     juce::Path identifyWordOutline (const juce::String& word)
     {
         const auto font = FTFont::makeFont (IdentifyLookAndFeel::wordFamily, IdentifyLookAndFeel::wordStyle, 9.0f);
@@ -32,10 +19,9 @@ namespace
 
 bool IdentifyLookAndFeel::registerWordFace()
 {
-    const auto& data = identifyWordFaceData();
-    if (data.getSize() == 0)
-        return false;
-    return QLFreeType::getInstance()->addFontData (data.getData(), (int) data.getSize(), wordFamily, wordStyle);
+    // The compiled-in stand-in of the pixel face, the same bytes its other users register.
+    const auto data = QLEmbeddedFonts::get (QLEmbeddedFonts::volterGoldfish);
+    return QLFreeType::getInstance()->addFontData (data.bytes, data.size, wordFamily, wordStyle);
 }
 
 IdentifyLookAndFeel::IdentifyLookAndFeel()

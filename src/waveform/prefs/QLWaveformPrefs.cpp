@@ -2,6 +2,7 @@
 
 #include "app/services/QLApplication.h"
 #include "sampler/pages/services/QLSamplerFonts.h"
+#include "widgets/freetype/QLFreeType.h"
 #include "widgets/buttons/QLHelpButton.h"
 #include "widgets/freetype/FTFont.h"
 #include "widgets/layout/QLYogaLayout.h"
@@ -15,7 +16,7 @@ namespace
     juce::Font waveformPrefsFont (const juce::String& family, const juce::String& style, float height)
     {
         auto fonts = QLSamplerFonts::getInstance();
-        if (fonts->getRegisteredFaces().contains (family + " " + style))
+        if (QLFreeType::getInstance()->hasFace (family, style))
             return FTFont::makeFont (family, style, height);
         return juce::Font (height);
     }

@@ -1,6 +1,7 @@
 #include "widgets/freetype/QLProgramFonts.h"
 
 #include "widgets/freetype/FTFont.h"
+#include "widgets/freetype/QLEmbeddedFonts.h"
 #include "widgets/freetype/QLFreeType.h"
 
 extern const unsigned char qlHeadingFontData[];
@@ -9,7 +10,6 @@ extern const unsigned int qlHeadingFontDataSize;
 namespace
 {
 const char* const oneSlotStandInPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* const tinyStandInPath = "/usr/share/fonts/truetype/noto/NotoMono-Regular.ttf";
 
 juce::MemoryBlock loadProgramFont (const char* path)
 {
@@ -39,7 +39,12 @@ bool QLProgramFonts::registerOneSlot()
 
 const juce::MemoryBlock& QLProgramFonts::tinyFontData()
 {
-    static const juce::MemoryBlock data = loadProgramFont (tinyStandInPath);
+    // The compiled-in stand-in, the same bytes every user of the face registers.
+    static const juce::MemoryBlock data = []
+    {
+        const auto face = QLEmbeddedFonts::get (QLEmbeddedFonts::volterGoldfish);
+        return juce::MemoryBlock (face.bytes, (size_t) face.size);
+    }();
     return data;
 }
 

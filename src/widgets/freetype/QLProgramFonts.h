@@ -7,8 +7,8 @@
 
     "OneSlot", the narrow face of the overview timeline's labels, is stood in for by DejaVu Sans
     from the system's fonts (Debian's fonts-dejavu-core); the tiny pixel face "Volter (Goldfish)"
-    (record button, clip indicators, small panel labels, drawn at size 9) by Noto Mono (Debian's
-    fonts-noto-mono). Each is registered under the program's own family and style names, so
+    (record button, clip indicators, small panel labels, drawn at size 9) by the compiled-in
+    stand-in of QLEmbeddedFonts (Noto Mono renamed). Each is registered under the program's own family and style names, so
     callers ask for them by those names as everywhere else. */
 namespace QLProgramFonts
 {

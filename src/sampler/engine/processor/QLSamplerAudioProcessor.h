@@ -2,6 +2,7 @@
 
 #include "controller/services/playerAttributes.h"
 #include "foundation/threads/BoostVoidSignalMessage.h"
+#include "sampler/engine/services/QLSamplerMidiMonitor.h"
 #include "sampler/engine/services/QLSynthLoaderThread.h"
 #include "sampler/engine/slot/QLSamplerControlQueue.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
@@ -188,6 +189,10 @@ public:
     //==============================================================================
     // Parameters and positions.
     float getLayerParameter (const juce::String& id, int slot) const;
+    /** The last MIDI message a block received, for three seconds after it came (the pages'
+        monitor); an empty message otherwise. Message thread. */
+    juce::MidiMessage getLastMidiMessage()  { return midiMonitor.getLastMessage(); }
+    QLSamplerMidiMonitor& getMidiMonitor() noexcept  { return midiMonitor; }
     void setFirstSlotParameter (const juce::String& id, float value);
     void getTimelineAPosition (int slot, const boost::function<void (float)>& callback) const;
     void getTimelineBPosition (int slot, const boost::function<void (float)>& callback) const;
@@ -307,6 +312,7 @@ private:
     int numSecondaryDrained = 0;
 
     std::atomic<juce::MidiMessageSequence*> midiRecording { nullptr };
+    QLSamplerMidiMonitor midiMonitor;
     std::atomic<bool> recordingInUse { false };
     double midiRecordingStart = 0.0;
 

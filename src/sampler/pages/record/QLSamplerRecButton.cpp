@@ -19,6 +19,10 @@ QLSamplerRecButton::QLSamplerRecButton (const juce::String& name)
       stemsIcon (qlRecordIcon ("samplerrecstems"))
 {
     setClickingTogglesState (true);
+    setTriggeredOnMouseDown (true);
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
+    setTooltip ("Record audition stream to disk");
     setStemsMode (false);
 }
 
@@ -33,6 +37,8 @@ void QLSamplerRecButton::setStemsMode (bool stems)
 
 void QLSamplerRecButton::paintButton (juce::Graphics& g, bool, bool)
 {
+    if (plainIcon.isEmpty())
+        return;
     g.setColour (getToggleState() ? onColour : offColour);
     g.fillPath (*currentIcon);
 }

@@ -12,7 +12,9 @@
 class QLSamplerRecButton : public juce::Button
 {
 public:
-    explicit QLSamplerRecButton (const juce::String& name = "samplerrec");
+    /** A toggle fired on mouse down that takes no focus, with the tooltip "Record audition stream
+        to disk"; plain look. */
+    explicit QLSamplerRecButton (const juce::String& name = "samplerrecbutton");
 
     void setStemsMode (bool stems);
     bool isStemsMode() const noexcept  { return stemsMode; }
@@ -22,6 +24,7 @@ public:
     const juce::Path& getCurrentIcon() const noexcept  { return *currentIcon; }
     const juce::Path& getIcon (bool stems) const noexcept  { return stems ? stemsIcon : plainIcon; }
 
+    /** The icon in the colour of the state; nothing while the plain icon is empty. */
     void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "sampler/pages/services/QLTreeItemMoves.h"
 
 /**
     A tree-view item bound to one ValueTree node, whose sub-items are items of the same kind
@@ -29,6 +30,25 @@ public:
     juce::UndoManager* getUndoManager() const noexcept  { return undoManager; }
 
     bool mightContainSubItems() override  { return node.getNumChildren() > 0; }
+
+    /** As wide as the tree, 20 pixels high, unless an item type says otherwise. */
+    int getItemWidth() const override   { return -1; }
+    int getItemHeight() const override  { return 20; }
+
+    /** Moves the nodes of the view's selected items of this type, in selection order, under this
+        item's node at the index, through the item's undo manager. */
+    void itemDropped (const juce::DragAndDropTarget::SourceDetails&, int insertIndex) override
+    {
+        auto* view = getOwnerView();
+        if (view == nullptr)
+            return;
+
+        juce::Array<juce::ValueTree> trees;
+        for (int i = 0; i < view->getNumSelectedItems(); ++i)
+            if (auto* item = dynamic_cast<ItemType*> (view->getSelectedItem (i)))
+                trees.add (item->getNode());
+        moveSelectedTreeItems (*view, trees, node, insertIndex, undoManager);
+    }
 
     /** The node's "recid", type and "name", run together: what the tree view's openness state
         is stored under. */

@@ -1,17 +1,20 @@
 #include "sampler/pages/services/QLSamplerFonts.h"
 
+#include "widgets/freetype/FTFont.h"
+#include "widgets/freetype/QLEmbeddedFonts.h"
 #include "widgets/freetype/QLFreeType.h"
 
 namespace
 {
     juce::CriticalSection samplerFontsLock;
     QLSamplerFonts* samplerFontsInstance = nullptr;
-    juce::File samplerFontFolder;
 
-    juce::File defaultSamplerFontFolder()
+    juce::Font samplerTypefaceFont (QLEmbeddedFonts::Face face)
     {
-        return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                   .getParentDirectory().getChildFile ("Resources").getChildFile ("Fonts");
+        const auto data = QLEmbeddedFonts::get (face);
+        if (auto typeface = juce::Typeface::createSystemTypefaceFor (data.bytes, (size_t) data.size))
+            return juce::Font (typeface);
+        return {};
     }
 }
 
@@ -23,34 +26,34 @@ QLSamplerFonts::Ptr QLSamplerFonts::getInstance()
     return Ptr (samplerFontsInstance);
 }
 
-void QLSamplerFonts::setFontFolder (const juce::File& folder)
+bool QLSamplerFonts::registerFontFile (const void* data, int size, int line)
 {
-    const juce::ScopedLock sl (samplerFontsLock);
-    samplerFontFolder = folder;
+    if (QLFreeType::getInstance()->getCacheManager().addFontFile (data, size))
+        return true;
+
+    juce::Logger::writeToLog ("A sampler font could not be registered (" + juce::String (__FILE__) + ":" + juce::String (line) + ")");
+    jassertfalse;
+    return false;
 }
 
 QLSamplerFonts::QLSamplerFonts()
+    : freeType (QLFreeType::getInstance())
 {
-    static const char* const faces[][2] = {
-        { "Oswald", "DemiBold" }, { "Raleway", "Bold" }, { "Roboto", "Regular" }, { "Barlow", "SemiBold" }
-    };
+    ralewayBoldTypeface = samplerTypefaceFont (QLEmbeddedFonts::ralewayBold);
+    monoTypeface = samplerTypefaceFont (QLEmbeddedFonts::droidSansMono);
 
-    const auto folder = samplerFontFolder != juce::File() ? samplerFontFolder : defaultSamplerFontFolder();
-    auto registry = QLFreeType::getInstance();
-
-    for (auto& face : faces)
+    using F = QLEmbeddedFonts::Face;
+    for (auto face : { F::ralewayBold, F::oswaldDemiBold, F::robotoRegular, F::barlowSemiBold,
+                       F::oswaldRegular, F::volterGoldfish })
     {
-        const juce::String family (face[0]), style (face[1]);
-        const auto file = folder.getChildFile (family + "-" + style + ".ttf");
-        auto data = std::make_unique<juce::MemoryBlock>();
-        if (! file.existsAsFile() || ! file.loadFileAsData (*data) || data->getSize() == 0)
-            continue;
-        if (registry->addFontData (data->getData(), (int) data->getSize(), family, style))
-        {
-            registered.add (family + " " + style);
-            fontData.add (data.release());
-        }
+        const auto data = QLEmbeddedFonts::get (face);
+        registerFontFile (data.bytes, data.size, __LINE__);
     }
+
+    ralewayBold = FTFont::makeFont ("Raleway", "Bold", 12.0f);
+    oswaldDemiBold = FTFont::makeFont ("Oswald", "DemiBold", 15.0f);
+    robotoRegular = FTFont::makeFont ("Roboto", "Regular", 12.0f);
+    barlowSemiBold = FTFont::makeFont ("Barlow", "SemiBold", 12.0f);
 }
 
 QLSamplerFonts::~QLSamplerFonts()

@@ -2,13 +2,18 @@
 
 #include "QLJuce.h"
 
-/** The sampler's interface fonts (the families Oswald, Raleway, Barlow and Roboto), registered
-    with the program's font registry: a reference-counted singleton made on first use under a
-    lock; the application object keeps one reference for the whole run.
+class QLFreeType;
 
-    The font files are looked for in the "Fonts" folder of the program's Resources, named
-    "<Family>-<Style>.ttf"; a family without its file is drawn in the registry's fall-back for
-    it. */
+/** The sampler's interface fonts, carried in the program (the compiled-in faces of
+    QLEmbeddedFonts): a reference-counted singleton made on first use under a lock; the
+    application object keeps one reference for the whole run, so the faces exist before the
+    first sampler page is shown.
+
+    At construction the Raleway Bold, Oswald DemiBold, Roboto Regular and Barlow SemiBold files
+    are registered, in that order, with the font registry under the names FreeType reports for
+    them (Barlow's typographic names), then the two faces the effect panels draw with, "Oswald
+    Regular" and "Volter (Goldfish)", so that no panel text draws empty whichever widget comes
+    first. A file FreeType cannot open is logged as an assertion and leaves that face empty. */
 class QLSamplerFonts : public juce::ReferenceCountedObject
 {
 public:
@@ -17,17 +22,26 @@ public:
     static Ptr getInstance();
     ~QLSamplerFonts() override;
 
-    /** The faces that were found and registered, as "Family Style". */
-    const juce::StringArray& getRegisteredFaces() const noexcept  { return registered; }
+    /** Registers one font file held in memory (kept alive by the caller) under the names it
+        states; false, logged as an assertion naming the caller's line, when FreeType cannot open
+        it. */
+    static bool registerFontFile (const void* data, int size, int line);
 
-    /** The folder the font files are read from (tests may point it elsewhere before first use). */
-    static void setFontFolder (const juce::File& folder);
+private:
+    // First: the registry (and what is registered with it) lives as long as the fonts.
+    juce::ReferenceCountedObjectPtr<QLFreeType> freeType;
+
+public:
+    juce::Font ralewayBold;           // FreeType-rendered "Raleway" "Bold" 12
+    juce::Font ralewayBoldTypeface;   // a juce typeface made from the Raleway Bold file
+    juce::Font monoTypeface;          // a juce typeface made from the Droid Sans Mono file
+    juce::Font oswaldDemiBold;        // FreeType-rendered "Oswald" "DemiBold" 15
+    juce::Font robotoRegular;         // FreeType-rendered "Roboto" "Regular" 12
+    juce::Font barlowSemiBold;        // FreeType-rendered "Barlow" "SemiBold" 12
+    juce::Font defaultFont;
 
 private:
     QLSamplerFonts();
-
-    juce::OwnedArray<juce::MemoryBlock> fontData;   // the registry keeps pointers into these
-    juce::StringArray registered;
 
     JUCE_DECLARE_NON_COPYABLE (QLSamplerFonts)
 };

@@ -1,6 +1,6 @@
 #include "sampler/presets/browser/QLPresetTreeItems.h"
 
-#include "sampler/fx/services/QLDefaultLookAndFeel.h"
+#include "sampler/pages/services/QLDefaultLookAndFeel.h"
 #include "sampler/pages/services/QLSamplerPresetItemComponent.h"
 #include "sampler/pages/services/QLTagItemComponent.h"
 

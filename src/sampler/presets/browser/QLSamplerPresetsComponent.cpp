@@ -5,7 +5,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/launcher/QLLauncher.h"
-#include "sampler/fx/services/QLDefaultLookAndFeel.h"
+#include "sampler/pages/services/QLDefaultLookAndFeel.h"
 #include "sampler/presets/browser/QLDefaultTagPresets.h"
 #include "sampler/presets/tags/QLSamplerPresetTagSearcher.h"
 #include "sampler/presets/tags/QLSamplerTagUtils.h"

@@ -1,7 +1,0 @@
-#include "sampler/fx/services/QLDefaultLookAndFeel.h"
-
-QLDefaultLookAndFeel& QLDefaultLookAndFeel::getInstance()
-{
-    static QLDefaultLookAndFeel instance;
-    return instance;
-}
