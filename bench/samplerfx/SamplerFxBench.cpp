@@ -1,32 +1,47 @@
-// The layer effect units on the audio path at 48 kHz in 512-frame blocks (budget 10.67 ms): the
-// nanoseconds per stereo sample of each unit switched on, switched off, and during the 100 blocks
-// after it is switched off; the worst block of 8 layer chains with all these units on; the
-// limiter's worst case (alternating full-scale peaks, 10 ms attack, 192 kHz) beside a sine. The
-// heap allocations of the measuring thread are counted throughout (expected 0).
+// The effect units of a layer's chain on the audio path at 48 kHz in 512-frame blocks (budget
+// 10.67 ms), in one run: the nanoseconds per stereo sample of each unit switched on, switched off
+// and during the 100 blocks after it is switched off; the blocks of 8 layer chains with every
+// built-in unit on (mean, percentiles, worst); the heap a layer chain with every unit on takes when
+// prepared at 44.1, 96 and 192 kHz and the time of that preparation; the hand-over lock's hold time
+// when the audio thread adopts a VST 3 plug-in; the slot recorder's start time at 128-frame blocks
+// and what its writer dropped; the limiter's worst case (alternating full-scale peaks, 10 ms
+// attack, 192 kHz) beside a sine. The heap allocations of the audio thread's processing are
+// counted (expected 0; a start or an adoption is not processing and is reported apart).
+//
+// The VST 3 plug-in is the test plug-in of the build (tests/plugins/VST3/QLTestPlugIn.vst3, or
+// the path given as the first argument); without it that figure is skipped.
 
 #include "QLJuce.h"
 
+#include "app/services/QLApplication.h"
+#include "audition/io/QLSlotRecordOutput.h"
 #include "sampler/engine/slot/QLSamplerFX.h"
-#include "sampler/fx/services/QLAmplitude.h"
-#include "sampler/fx/services/QLCBassEnhancer.h"
-#include "sampler/fx/services/QLCComp.h"
-#include "sampler/fx/services/QLLimiter.h"
 #include "sampler/fx/services/QLMasterFader.h"
-#include "sampler/fx/services/QLSVF.h"
+#include "sampler/fx/services/QLSamplerEffectUnits.h"
+#include "sampler/fx/services/QLSamplerPluginEffect.h"
+#include "sampler/fx/services/QLSamplerRecord.h"
 #include "sampler/fx/services/QLSoundParams.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace
 {
-thread_local bool benchCounting = false;
-thread_local long benchAllocations = 0;
+thread_local bool fxCounting = false, fxSizing = false;
+thread_local long fxAllocations = 0;
+thread_local long long fxBytes = 0;
+
+void noteAllocation (size_t size)
+{
+    if (fxCounting)
+        ++fxAllocations;
+    if (fxSizing)
+        fxBytes += (long long) size;
+}
 }
 
 extern "C"
@@ -37,22 +52,19 @@ void* __libc_realloc (void*, size_t);
 
 void* malloc (size_t size)
 {
-    if (benchCounting)
-        ++benchAllocations;
+    noteAllocation (size);
     return __libc_malloc (size);
 }
 
 void* calloc (size_t count, size_t size)
 {
-    if (benchCounting)
-        ++benchAllocations;
+    noteAllocation (count * size);
     return __libc_calloc (count, size);
 }
 
 void* realloc (void* p, size_t size)
 {
-    if (benchCounting)
-        ++benchAllocations;
+    noteAllocation (size);
     return __libc_realloc (p, size);
 }
 }
@@ -65,9 +77,14 @@ constexpr double rate = 48000.0;
 
 struct Counting
 {
-    Counting()  { benchCounting = true; }
-    ~Counting() { benchCounting = false; }
+    Counting()  { fxCounting = true; }
+    ~Counting() { fxCounting = false; }
 };
+
+double millisecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
 
 void fillSignal (juce::AudioBuffer<float>& b, int blockIndex, juce::Random& random)
 {
@@ -79,7 +96,7 @@ void fillSignal (juce::AudioBuffer<float>& b, int blockIndex, juce::Random& rand
     }
 }
 
-/** Nanoseconds per stereo sample over `blocks` blocks; `before` runs ahead of each block. */
+/** Nanoseconds per stereo sample over `blocks` blocks. */
 double timeBlocks (QLSamplerProcessor& unit, int blocks, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                    juce::Random& random, int& blockIndex)
 {
@@ -115,11 +132,177 @@ void benchUnit (const char* name, std::unique_ptr<QLSamplerProcessor> unit)
     const double off = timeBlocks (*unit, 2000, buffer, midi, random, blockIndex);
     std::printf ("  %-12s on %7.2f ns   off %7.2f ns   flush %7.2f ns  per stereo sample\n", name, on, off, flush);
 }
+
+/** Every unit's switch of a layer chain, on. */
+void switchEverythingOn (QLSamplerFX& chain)
+{
+    for (const char* on : { "field_on", "stpanner_on", "mono_on", "eq_on", "peq_on", "lhp_on", "filterone_on", "pitch_on",
+                            "ringmod_on", "amplitude_on", "altflanger_on", "flanger_on", "vibrato_on", "phaser_on", "be_on",
+                            "saturator_on", "stcomp_on", "pp_on", "crusher_on", "reverb_on", "limiter_on" })
+        chain.setParameter (on, 1.0f);
+    for (const char* band : { "peq_hpon", "peq_lson", "peq_pon", "peq_hson", "peq_lpon" })
+        chain.setParameter (band, 1.0f);
+    chain.setParameter ("lhp_freqlow", 0.5f);
+    chain.setParameter ("lhp_freqhigh", 0.1f);
+    chain.setParameter ("amplitude_depth", 0.5f);
+    chain.setParameter ("filterone_cutoff", 0.6f);
 }
 
-int main()
+void benchLayers()
+{
+    std::vector<std::unique_ptr<QLSamplerFX>> layers;
+    std::vector<juce::AudioBuffer<float>> buffers;
+    for (int l = 0; l < 8; ++l)
+    {
+        layers.push_back (std::make_unique<QLSamplerFX>());
+        layers.back()->prepareToPlay (rate, blockSize);
+        switchEverythingOn (*layers.back());
+        buffers.emplace_back (2, blockSize);
+    }
+    juce::MidiBuffer midi;
+    juce::Random random (2);
+    double worst = 0.0, sum = 0.0;
+    const int blocks = 2000;
+    std::vector<double> times;
+    times.reserve ((size_t) blocks);
+    for (int n = 0; n < blocks; ++n)
+    {
+        for (auto& b : buffers)
+            fillSignal (b, n, random);
+        const auto start = Clock::now();
+        {
+            Counting counting;
+            for (int l = 0; l < 8; ++l)
+                layers[(size_t) l]->process (buffers[(size_t) l], midi, nullptr);
+        }
+        const double ms = millisecondsSince (start);
+        if (n >= 10)   // past the switches' crossfades
+        {
+            worst = std::max (worst, ms);
+            times.push_back (ms);
+        }
+        sum += ms;
+    }
+    const double budget = 1000.0 * blockSize / rate;
+    // On a busy machine the worst block is often a preemption: the high percentiles say more.
+    std::sort (times.begin(), times.end());
+    auto percentile = [&times] (double p) { return times[(size_t) (p * (double) (times.size() - 1))]; };
+    std::printf ("8 layer chains, every built-in unit on: mean %.3f ms, median %.3f ms, 99th %.3f ms, 99.9th %.3f ms, "
+                 "worst %.3f ms per block of %.2f ms (worst %.1f %%, 99th %.1f %% of a core)\n",
+                 sum / blocks, percentile (0.5), percentile (0.99), percentile (0.999), worst, budget,
+                 100.0 * worst / budget, 100.0 * percentile (0.99) / budget);
+}
+
+void benchPreparation()
+{
+    for (double r : { 44100.0, 96000.0, 192000.0 })
+    {
+        QLSamplerFX chain;
+        fxBytes = 0;
+        fxSizing = true;
+        const auto start = Clock::now();
+        chain.prepareToPlay (r, blockSize);
+        switchEverythingOn (chain);   // switching the pitch shifter on makes its buffer again
+        const double ms = millisecondsSince (start);
+        fxSizing = false;
+        std::printf ("a layer chain prepared at %6.0f Hz with every unit on: %.2f MB allocated, in %.2f ms\n", r, (double) fxBytes / 1.0e6, ms);
+    }
+}
+
+void benchAdoption (const juce::String& bundle)
+{
+    if (! juce::File (bundle).exists())
+    {
+        std::printf ("plug-in adoption: skipped (no %s)\n", bundle.toRawUTF8());
+        return;
+    }
+    double worst = 0.0, sum = 0.0;
+    const int rounds = 20;
+    QLSamplerPluginEffect slot;
+    slot.prepareToPlay (rate, blockSize);
+    slot.setParameter (QLSamplerPluginEffect::onIndex, 1.0f);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int n = 0; n < rounds; ++n)
+    {
+        if (slot.loadPlugin (bundle, "", nullptr).isNotEmpty())
+        {
+            std::printf ("plug-in adoption: %s does not load\n", bundle.toRawUTF8());
+            return;
+        }
+        // The block that adopts holds the lock for the adoption alone (configure and prepare).
+        const auto start = Clock::now();
+        slot.process (buffer, midi, nullptr);
+        const double ms = millisecondsSince (start);
+        worst = std::max (worst, ms);
+        sum += ms;
+        slot.unloadPlugin();
+        slot.process (buffer, midi, nullptr);   // releases it
+    }
+    std::printf ("plug-in adoption (lock held while the VST 3 plug-in is configured and prepared): mean %.3f ms, worst %.3f ms\n",
+                 sum / rounds, worst);
+}
+
+void benchRecorder()
+{
+    QLSlotRecordOutput::install();
+    auto application = QLApplication::getInstance();
+    const auto folder = juce::File::createTempFile ("slotrecord");
+    folder.createDirectory();
+    application->ferritePrefs.setProperty ("xferPath", folder.getFullPathName(), nullptr);
+
+    QLSamplerRecord recorder;
+    recorder.prepareToPlay (rate, 128);
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+    double worstStart = 0.0, worstBlock = 0.0, startSum = 0.0, blockSum = 0.0;
+    long allocations = 0;
+    const int recordings = 10, blocks = 3750;   // 10 s each
+    for (int r = 0; r < recordings; ++r)
+    {
+        const auto start = Clock::now();
+        recorder.setParameter (QLSamplerRecord::onIndex, 1.0f);
+        const double started = millisecondsSince (start);
+        worstStart = std::max (worstStart, started);
+        startSum += started;
+        for (int n = 0; n < blocks; ++n)
+        {
+            fillSignal (buffer, n, random);
+            const auto blockStart = Clock::now();
+            {
+                Counting counting;
+                const long before = fxAllocations;
+                recorder.process (buffer, midi, nullptr);
+                allocations += fxAllocations - before;
+            }
+            const double queued = millisecondsSince (blockStart);
+            worstBlock = std::max (worstBlock, queued);
+            blockSum += queued;
+        }
+        recorder.setParameter (QLSamplerRecord::onIndex, 0.0f);
+    }
+    juce::int64 frames = 0;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*.wav"))
+    {
+        juce::WavAudioFormat wav;
+        if (std::unique_ptr<juce::AudioFormatReader> reader { wav.createReaderFor (f.createInputStream().release(), true) })
+            frames += reader->lengthInSamples;
+    }
+    const juce::int64 fed = (juce::int64) recordings * blocks * 128;
+    std::printf ("slot recorder, 128-frame blocks: start mean %.3f ms, worst %.3f ms; queuing a block mean %.4f ms, worst %.4f ms; %lld of %lld frames lost; %ld allocations while queuing\n",
+                 startSum / recordings, worstStart, blockSum / ((double) recordings * blocks), worstBlock, (long long) (fed - frames),
+                 (long long) fed, allocations);
+    folder.deleteRecursively();
+}
+}
+
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    const auto support = juce::File::createTempFile ("support");
+    support.createDirectory();
+    QLApplication::setSupportFolderOverride (support);
     std::printf ("Sampler effect units, 48 kHz, %d-frame blocks\n", blockSize);
 
     benchUnit ("soundparams", std::make_unique<QLSoundParams>());
@@ -129,44 +312,29 @@ int main()
     benchUnit ("stcomp", std::make_unique<QLCComp>());
     benchUnit ("limiter", std::make_unique<QLLimiter>());
     benchUnit ("masterfade", std::make_unique<QLMasterFader>());
-
-    // Eight layer chains with all these units on, as the engine runs them, block by block.
+    benchUnit ("crusher", std::make_unique<QLDegrade>());
+    benchUnit ("eq", std::make_unique<QLEQ>());
+    benchUnit ("peq", std::make_unique<QLHParametric>());
+    benchUnit ("lhp", std::make_unique<QLLowHighPass>());
     {
-        std::vector<std::unique_ptr<QLSamplerFX>> layers;
-        std::vector<juce::AudioBuffer<float>> buffers;
-        for (int l = 0; l < 8; ++l)
-        {
-            layers.push_back (std::make_unique<QLSamplerFX>());
-            layers.back()->prepareToPlay (rate, blockSize);
-            for (const char* on : { "amplitude_on", "filterone_on", "be_on", "stcomp_on", "limiter_on" })
-                layers.back()->setParameter (on, 1.0f);
-            layers.back()->setParameter ("amplitude_depth", 0.5f);
-            layers.back()->setParameter ("filterone_cutoff", 0.6f);
-            buffers.emplace_back (2, blockSize);
-        }
-        juce::MidiBuffer midi;
-        juce::Random random (2);
-        double worst = 0.0, sum = 0.0;
-        const int blocks = 3000;
-        for (int n = 0; n < blocks; ++n)
-        {
-            for (auto& b : buffers)
-                fillSignal (b, n, random);
-            const auto start = Clock::now();
-            {
-                Counting counting;
-                for (int l = 0; l < 8; ++l)
-                    layers[(size_t) l]->process (buffers[(size_t) l], midi, nullptr);
-            }
-            const double ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-            if (n >= 10)   // past the switches' crossfades
-                worst = std::max (worst, ms);
-            sum += ms;
-        }
-        const double budget = 1000.0 * blockSize / rate;
-        std::printf ("8 layer chains, all these units on: mean %.3f ms, worst %.3f ms per block of %.2f ms (%.1f %% of it)\n",
-                     sum / blocks, worst, budget, 100.0 * worst / budget);
+        auto lhp = std::make_unique<QLLowHighPass>();
+        lhp->setParameter (QLLowHighPass::lowPassIndex, 5000.0f);
+        lhp->setParameter (QLLowHighPass::highPassIndex, 100.0f);
+        benchUnit ("lhp (both)", std::move (lhp));
     }
+    benchUnit ("flanger", std::make_unique<QLCFlanger>());
+    benchUnit ("altflanger", std::make_unique<QLFlanger>());
+    benchUnit ("vibrato", std::make_unique<QLVibrato>());
+    benchUnit ("phaser", std::make_unique<QLPhaser>());
+    benchUnit ("mono", std::make_unique<QLMonoizer>());
+    benchUnit ("field", std::make_unique<QLStereoField>());
+    benchUnit ("stpanner", std::make_unique<QLStereoPanner>());
+    benchUnit ("pp", std::make_unique<QLPingPong>());
+    benchUnit ("pitch", std::make_unique<QLPitchShifter>());
+    benchUnit ("ringmod", std::make_unique<QLStereoRingMod>());
+    benchUnit ("saturator", std::make_unique<QLSaturator>());
+    benchUnit ("reverb", std::make_unique<QLReverb>());
+    benchLayers();
 
     // The limiter's worst case: full-scale peaks of alternating sign every sample, 10 ms attack, 192 kHz.
     {
@@ -206,6 +374,16 @@ int main()
         }
     }
 
-    std::printf ("heap allocations on the audio thread: %ld\n", benchAllocations);
-    return benchAllocations == 0 ? 0 : 1;
+    const long processing = fxAllocations;
+    benchPreparation();
+
+    const juce::String bundle = argc > 1 ? juce::String (argv[1])
+                                         : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory()
+                                               .getChildFile ("../../tests/plugins/VST3/QLTestPlugIn.vst3").getFullPathName();
+    benchAdoption (bundle);
+    benchRecorder();
+
+    std::printf ("heap allocations while the units processed: %ld\n", processing);
+    support.deleteRecursively();
+    return processing == 0 ? 0 : 1;
 }
