@@ -486,14 +486,18 @@ TEST (QLSamplerPluginEffect, TheOpenEditorsPictureGoesToThePlugInCatalogue)
     ASSERT_TRUE (slot.isEditorShowing());
     const auto identifier = [&slot] { auto* e = slot.getEffect(); return e != nullptr ? e->getIdentifier() : juce::String(); };
 
-    // The picture as the user sees it (kept when asked, to look at).
+    // The picture as the user sees it (kept when asked, to look at). The screen is read, so it
+    // shows the editor once the window has drawn and no other suite's window lies over it.
     ASSERT_TRUE (qltest::waitUntil ([&slot] { return slot.getEditorWindow()->getPeer() != nullptr; }));
-    qltest::runMessageLoopFor (100);   // let the window draw before it is read
-    const auto picture = captureComponentPeer (slot.getEditorWindow()->getPeer());
+    juce::Image picture;
+    const bool drawn = qltest::waitUntil ([&slot, &picture]
+    {
+        picture = captureComponentPeer (slot.getEditorWindow()->getPeer());
+        return picture.isValid() && picture.getWidth() == 320 && picture.getPixelAt (160, 120).getRed() == 0x1d;
+    });
     ASSERT_TRUE (picture.isValid());
     EXPECT_EQ (picture.getWidth(), 320);
-    const auto centre = picture.getPixelAt (160, 120);
-    EXPECT_EQ (centre.getRed(), 0x1d) << "the editor's own background";
+    EXPECT_TRUE (drawn) << "the editor's own background; the centre's red is " << (int) picture.getPixelAt (160, 120).getRed();
     if (auto* shots = std::getenv ("QL_SHOT_DIR"))
     {
         juce::FileOutputStream out (juce::File (shots).getChildFile ("sampler-plugin-editor.png"));
