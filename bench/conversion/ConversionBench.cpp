@@ -8,6 +8,8 @@
 //
 //   bench_conversion [minutes = 10] [only the cases whose name holds this text]
 
+#include "BenchSupport.h"
+
 #include "app/services/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
@@ -63,10 +65,7 @@ void* realloc (void* block, std::size_t size)
 
 namespace
 {
-struct SilentBenchLogger : public juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
+using qlbench::SilentBenchLogger;
 
 bool writeSource (const juce::File& file, juce::int64 frames)
 {

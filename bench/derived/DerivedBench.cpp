@@ -10,6 +10,8 @@
 //
 //   bench_derived [minutes of the export source = 10]
 
+#include "BenchSupport.h"
+
 #include "app/services/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
@@ -35,10 +37,7 @@
 
 namespace
 {
-struct SilentBenchLogger : public juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
+using qlbench::SilentBenchLogger;
 
 bool writeStereo (const juce::File& file, juce::int64 frames, double rate)
 {
@@ -67,16 +66,7 @@ bool writeStereo (const juce::File& file, juce::int64 frames, double rate)
     return true;
 }
 
-/** Kilobytes of a field of /proc/self/status ("VmRSS", "VmHWM"). */
-long procStatusKB (const char* field)
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind (field, 0) == 0)
-            return std::atol (line.c_str() + std::strlen (field) + 1);
-    return 0;
-}
+using qlbench::procStatusKB;
 
 /** Resets the high-water mark of the resident set (Linux 4.0 and later). */
 void resetPeakMemory()

@@ -12,6 +12,8 @@
 // Records come in libraries of 1000 consecutive ids, each library with 10 tags of its own;
 // every record carries two of its library's tags and one of five length bands.
 
+#include "BenchSupport.h"
+
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SQLiteValues.h"
@@ -28,22 +30,9 @@
 
 namespace
 {
-struct SilentBenchLogger : public juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
-long procStatusKB (const char* field)
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind (field, 0) == 0)
-            return std::atol (line.c_str() + std::strlen (field) + 1);
-    return 0;
-}
-
-double nowMs()  { return juce::Time::getMillisecondCounterHiRes(); }
+using qlbench::SilentBenchLogger;
+using qlbench::procStatusKB;
+using qlbench::nowMs;
 
 /** Fills `source` (tag_name, tag_type, ids) with the synthetic library's tag rows. */
 int fillSource (QLSQLite& db, int records, int tagsPerLibrary, int recordsPerLibrary)

@@ -11,6 +11,8 @@
 // without a password; the library is then built there, also once).
 //   build/bench/mysqlsearch/bench_mysqlsearch [repeats]
 
+#include "BenchSupport.h"
+
 #include "QLTestMariaDB.h"
 
 #include "app/services/QLApplication.h"
@@ -30,7 +32,7 @@ constexpr int facetCount = 20;
 constexpr int facetValues = 100000;
 const char* const database = "qlbench_search";
 
-double nowMs()  { return juce::Time::getMillisecondCounterHiRes(); }
+using qlbench::nowMs;
 
 /** A word of the synthetic vocabulary: "w" and four letters from the number (n below 26^4). */
 juce::String word (int n)

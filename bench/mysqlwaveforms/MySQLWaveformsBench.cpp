@@ -9,6 +9,8 @@
 //   tests/common/mariadb-test-server.sh start /tmp/runs
 //   QL_TEST_MARIADB_SOCKET=$(cat /tmp/runs/$$)/sock build/bench/mysqlwaveforms/bench_mysqlwaveforms [files] [records]
 
+#include "BenchSupport.h"
+
 #include "QLTestMariaDB.h"
 
 #include "app/services/QLApplication.h"
@@ -33,7 +35,7 @@
 
 namespace
 {
-double nowMs()  { return juce::Time::getMillisecondCounterHiRes(); }
+using qlbench::nowMs;
 
 bool run (MySQLConnection& connection, const juce::String& sql)
 {

@@ -9,6 +9,8 @@
 //
 //   bench_presets [sounds = 128] [presets = 5000]
 
+#include "BenchSupport.h"
+
 #include "app/services/QLApplication.h"
 #include "sampler/engine/sound/QLSamplerSoundArchiver.h"
 #include "sampler/presets/browser/QLSamplerPresetsComponent.h"
@@ -27,22 +29,9 @@
 
 namespace
 {
-struct SilentBenchLogger : public juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
-long procStatusKB (const char* field)
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind (field, 0) == 0)
-            return std::atol (line.c_str() + std::strlen (field) + 1);
-    return 0;
-}
-
-double nowMs()  { return juce::Time::getMillisecondCounterHiRes(); }
+using qlbench::SilentBenchLogger;
+using qlbench::procStatusKB;
+using qlbench::nowMs;
 
 juce::MemoryBlock presetBytes (const juce::String& tagsJson)
 {

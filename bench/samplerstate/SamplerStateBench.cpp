@@ -6,6 +6,8 @@
 //
 //   bench_samplerstate [minutes = 10]
 
+#include "BenchSupport.h"
+
 #include "app/services/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
@@ -31,7 +33,7 @@ struct SilentStateBenchLogger : juce::Logger
     void logMessage (const juce::String&) override {}
 };
 
-double nowMs()  { return juce::Time::getMillisecondCounterHiRes(); }
+using qlbench::nowMs;
 
 QLSharedAttributes benchRecord (const juce::File& file)
 {
