@@ -1,0 +1,51 @@
+#pragma once
+
+#include "sampler/panels/base/QLFXBase.h"
+
+#include <functional>
+#include <memory>
+
+class QLSamplerMainPage;
+
+/**
+    A layer's effects panel, as the main page and the editors inside it see it: the page makes one
+    per slot through the installed maker, keeps it in its layer column and shows the current one.
+    The full panel (its effect strip, shortcuts and plug-in panels) is installed at start-up by the
+    library that holds the effect panels; until then the page gets a plain panel that shows nothing
+    and has no effects to highlight. Message thread only.
+*/
+class QLSamplerLayerComponent : public QLFXBase
+{
+public:
+    QLSamplerLayerComponent (QLLayerParameterHolder& layer, juce::Value& currentSlot,
+                             juce::ApplicationCommandManager* commandManager, QLSamplerMainPage* page);
+    ~QLSamplerLayerComponent() override;
+
+    /** Plays the short highlight on the effect panel whose component id is `effectPrefix`
+        ("phaser", "eq", "layer", ...); nothing when the panel has none. */
+    virtual void highlightEffect (const juce::String& effectPrefix);
+
+    /** Applies every property of the layer to the panel's controls. */
+    virtual void refreshFromLayer();
+
+    juce::Value& getCurrentSlotValue() const noexcept  { return currentSlot; }
+    juce::ApplicationCommandManager* getCommandManager() const noexcept  { return commandManager; }
+    QLSamplerMainPage* getPage() const noexcept  { return page; }
+
+    using Maker = std::function<std::unique_ptr<QLSamplerLayerComponent> (QLLayerParameterHolder&, juce::Value&,
+                                                                          juce::ApplicationCommandManager*,
+                                                                          QLSamplerMainPage*)>;
+    /** Installed once at start-up by the effect panels' library; an empty maker restores the plain panel. */
+    static void setMaker (Maker maker);
+    static std::unique_ptr<QLSamplerLayerComponent> create (QLLayerParameterHolder& layer, juce::Value& currentSlot,
+                                                            juce::ApplicationCommandManager* commandManager,
+                                                            QLSamplerMainPage* page);
+
+protected:
+    juce::Value& currentSlot;
+    juce::ApplicationCommandManager* commandManager;
+    QLSamplerMainPage* page;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (QLSamplerLayerComponent)
+};
