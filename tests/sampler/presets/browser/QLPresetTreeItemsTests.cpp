@@ -174,7 +174,7 @@ TEST_F (PresetItemsFixture, ATagAppliesItsFamilyAndPathOnlyWhileAPresetCanTakeIt
     std::vector<MenuRow> rows;
     collectMenu (jets->createMenu(), rows);
     ASSERT_EQ (rows.size(), 1u);
-    EXPECT_EQ (rows[0].text, "Assign the tag");
+    EXPECT_EQ (rows[0].text, "Assign the tag 'JETS' to the Ferrite preset/patch");
     jets->menuItemChosen (1);
     ASSERT_EQ (applied.size(), 1u);
     EXPECT_EQ (applied[0]["Category"].toString(), "AIRCRAFT>JETS");
