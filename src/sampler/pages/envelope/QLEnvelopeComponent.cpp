@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -171,7 +172,10 @@ juce::var QLEnvelopeComponent::createCurveTable()
             first = 0;
         }
 
-        for (int i = first; i < points.size(); ++i)
+        // Each thousandth is sampled once: a segment that begins between two thousandths starts
+        // at the next one, so the index stays the time and the table never grows past 1000.
+        double nextSample = -std::numeric_limits<double>::infinity();
+        for (int i = first; i < points.size() && table.size() < curveTableSize; ++i)
         {
             const auto* p = points[i];
             const double g = 1000.0 * p->x, h = 100.0 * p->y;
@@ -180,8 +184,9 @@ juce::var QLEnvelopeComponent::createCurveTable()
             const double t = juce::jlimit (0.0, 1.0, (c * u + 1.0) / 2.0);
             const double v = h + t * (level - h);
 
-            for (double w = std::trunc (s); w < g; w += 1.0)
+            for (double w = juce::jmax (std::trunc (s), nextSample); w < g; w += 1.0)
             {
+                nextSample = w + 1.0;
                 if (s == g)
                 {
                     table.add (envelopeLevel (h));
@@ -193,7 +198,7 @@ juce::var QLEnvelopeComponent::createCurveTable()
                     jassert (std::isfinite (b));
                     table.add (envelopeLevel (b));
                 }
-                if (table.size() == curveTableSize)
+                if (table.size() >= curveTableSize)
                     break;
             }
             s = g;

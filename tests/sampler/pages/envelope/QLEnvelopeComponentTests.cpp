@@ -100,6 +100,25 @@ TEST (QLEnvelopeComponent, TheTableSamplesTheCurveInThousandths)
         EXPECT_TRUE (editor->getCurveTable().isArray());
     }
 
+    // Segments that meet between two thousandths sample each thousandth once: the index stays
+    // the time, and many points still give 1000 entries.
+    {
+        auto editor = makeEditor();
+        editor->addPoint (0.0f, 1.0f, 0.0f, false);
+        editor->addPoint (0.3333f, 0.0f, 0.0f, false);
+        editor->addPoint (1.0f, 1.0f, 0.0f, false);
+        const auto table = editor->createCurveTable();
+        ASSERT_EQ (table.size(), 1000);
+        const double corner = 1000.0 * (double) 0.3333f;
+        EXPECT_NEAR ((double) table[333], 333.0 / corner, 1e-9);
+        EXPECT_NEAR ((double) table[600], 1.0 - (600.0 - corner) / (1000.0 - corner), 1e-9);
+
+        juce::Random random (3);
+        for (int i = 0; i < 200; ++i)
+            editor->addPoint (random.nextFloat(), random.nextFloat(), random.nextFloat() - 0.5f, false);
+        EXPECT_EQ (editor->createCurveTable().size(), 1000);
+    }
+
     // A first point inside the width: the start level twice, then the ramp, then the last level.
     auto editor = makeEditor (0.6f);
     editor->addPoint (0.5f, 0.2f, 0.0f, false);
