@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr int curveTableSize = 1000;
+constexpr int envelopeCurveTableSize = 1000;
 
 juce::Point<float> envelopePointCentre (const QLEnvelopePoints& p)
 {
@@ -146,11 +146,11 @@ juce::ValueTree QLEnvelopeComponent::createStateTree() const
 juce::var QLEnvelopeComponent::createCurveTable()
 {
     juce::Array<juce::var> table;
-    table.ensureStorageAllocated (curveTableSize);
+    table.ensureStorageAllocated (envelopeCurveTableSize);
 
     if (points.isEmpty())
     {
-        for (int i = 0; i < curveTableSize; ++i)
+        for (int i = 0; i < envelopeCurveTableSize; ++i)
             table.add (1.0 - (double) defaultLevel);
     }
     else
@@ -175,7 +175,7 @@ juce::var QLEnvelopeComponent::createCurveTable()
         // Each thousandth is sampled once: a segment that begins between two thousandths starts
         // at the next one, so the index stays the time and the table never grows past 1000.
         double nextSample = -std::numeric_limits<double>::infinity();
-        for (int i = first; i < points.size() && table.size() < curveTableSize; ++i)
+        for (int i = first; i < points.size() && table.size() < envelopeCurveTableSize; ++i)
         {
             const auto* p = points[i];
             const double g = 1000.0 * p->x, h = 100.0 * p->y;
@@ -198,14 +198,14 @@ juce::var QLEnvelopeComponent::createCurveTable()
                     jassert (std::isfinite (b));
                     table.add (envelopeLevel (b));
                 }
-                if (table.size() >= curveTableSize)
+                if (table.size() >= envelopeCurveTableSize)
                     break;
             }
             s = g;
             level = h;
         }
 
-        while (table.size() < curveTableSize)
+        while (table.size() < envelopeCurveTableSize)
             table.add (envelopeLevel (level));
     }
 

@@ -16,8 +16,8 @@
 
 namespace
 {
-using Edge = QLFlexNode::Edge;
-using Align = QLFlexNode::Align;
+using RowEdge = QLFlexNode::Edge;
+using RowAlign = QLFlexNode::Align;
 
 QLInterfaceButtonStyle routingButtonStyle (const juce::String& iconName, juce::uint32 onColour, int size, int inset)
 {
@@ -178,13 +178,13 @@ void QLModulationTreeViewComponent::buildLayout()
     row->setFlexGrow (1.0f);
     row->setJustifyContent (QLFlexNode::Justify::SpaceBetween);
 
-    addRoutingNode (row, powerButton.get(), 13.0f, 13.0f)->setAlignSelf (Align::Center);
+    addRoutingNode (row, powerButton.get(), 13.0f, 13.0f)->setAlignSelf (RowAlign::Center);
     sourceNode = addRoutingNode (row, sourceChooser.get());
     sourceNode->setAspectRatio (5.2f);
-    sourceNode->setMargin (Edge::Left, 5.0f);
+    sourceNode->setMargin (RowEdge::Left, 5.0f);
     auto* destNode = addRoutingNode (row, destPicker.get());
     destNode->setAspectRatio (8.2f);
-    destNode->setMargin (Edge::Left, 10.0f);
+    destNode->setMargin (RowEdge::Left, 10.0f);
 
     auto* group = row->appendNewChild();
     group->setFlexGrow (1.0f);
@@ -193,26 +193,26 @@ void QLModulationTreeViewComponent::buildLayout()
 
     auto* range = addRoutingNode (row, rangeSlider.get(), QLFlexNode::undefined, 13.0f);
     range->setFlexGrow (1.0f);
-    range->setMargin (Edge::Left, 5.0f);
-    range->setAlignSelf (Align::Center);
-    addRoutingNode (row, trashButton.get(), 15.0f, 15.0f)->setAlignSelf (Align::Center);
+    range->setMargin (RowEdge::Left, 5.0f);
+    range->setAlignSelf (RowAlign::Center);
+    addRoutingNode (row, trashButton.get(), 15.0f, 15.0f)->setAlignSelf (RowAlign::Center);
 
     auto* invert = addRoutingNode (group, invertButton.get(), 13.0f);
     invert->setAspectRatio (1.0f);
-    invert->setMargin (Edge::Left, 5.0f);
-    invert->setAlignSelf (Align::Center);
+    invert->setMargin (RowEdge::Left, 5.0f);
+    invert->setAlignSelf (RowAlign::Center);
     auto* smooth = addRoutingNode (group, smoothKnob.get(), 20.0f, 20.0f);
-    smooth->setMargin (Edge::Left, 5.0f);
-    smooth->setAlignSelf (Align::Center);
+    smooth->setMargin (RowEdge::Left, 5.0f);
+    smooth->setAlignSelf (RowAlign::Center);
     auto* freq = addRoutingNode (group, freqKnob.get(), 20.0f, 20.0f);
-    freq->setMargin (Edge::Left, 15.0f);
-    freq->setAlignSelf (Align::Center);
+    freq->setMargin (RowEdge::Left, 15.0f);
+    freq->setAlignSelf (RowAlign::Center);
     group->appendNewChild()->setFlexGrow (1.0f);
     for (auto* knob : { jitterKnob.get(), multiplierKnob.get() })
     {
         auto* node = addRoutingNode (group, knob, 20.0f, 20.0f);
         node->setJustifyContent (QLFlexNode::Justify::FlexEnd);
-        node->setMargin (Edge::Right, 5.0f);
+        node->setMargin (RowEdge::Right, 5.0f);
     }
 }
 

@@ -9,7 +9,7 @@ using qlsamplertest::mouseAt;
 
 const juce::Colour curveColour (0xff0cedfe);
 
-juce::ModifierKeys held (int flags)  { return juce::ModifierKeys (flags | juce::ModifierKeys::leftButtonModifier); }
+juce::ModifierKeys pressedWith (int flags)  { return juce::ModifierKeys (flags | juce::ModifierKeys::leftButtonModifier); }
 
 template <class Editor = QLEnvelopeComponent>
 std::unique_ptr<Editor> makeEditor (float defaultLevel = 0.0f, int width = 200, int height = 100)
@@ -51,8 +51,8 @@ bool pasteEnabled (const juce::PopupMenu& menu)
 void dragPoint (QLEnvelopePoints& point, float dx, float dy)
 {
     const juce::Point<float> grip (6.0f, 6.0f);
-    point.mouseDown (mouseAt (point, grip, held (0)));
-    point.mouseDrag (mouseAt (point, grip + juce::Point<float> (dx, dy), held (0), grip));
+    point.mouseDown (mouseAt (point, grip, pressedWith (0)));
+    point.mouseDrag (mouseAt (point, grip + juce::Point<float> (dx, dy), pressedWith (0), grip));
     point.mouseUp (mouseAt (point, grip + juce::Point<float> (dx, dy), {}, grip));
 }
 
@@ -149,6 +149,39 @@ TEST (QLEnvelopeComponent, APointDroppedOnAnEdgeReplacesThePointThere)
     EXPECT_EQ (editor->getPoint (0)->x, 1.0f);
 }
 
+TEST (QLEnvelopeComponent, ShiftSlidesTheInnerPointsAndCtrlErases)
+{
+    auto editor = makeEditor();
+    for (float x : { 0.0f, 0.3f, 0.6f, 0.95f, 1.0f })
+        editor->addPoint (x, 0.5f, 0.0f, false);
+
+    // Shift: every point but those on the edges moves by the drag, unless it would leave the width.
+    const auto shift = pressedWith (juce::ModifierKeys::shiftModifier);
+    editor->mouseDown (mouseAt (*editor, { 50, 90 }, shift));
+    editor->mouseDrag (mouseAt (*editor, { 60, 90 }, shift, { 50, 90 }));
+    editor->mouseDrag (mouseAt (*editor, { 70, 90 }, shift, { 50, 90 }));
+    editor->mouseUp (mouseAt (*editor, { 70, 90 }, juce::ModifierKeys::shiftModifier, { 50, 90 }));
+    expectPoints (*editor, { { 0.0f, 0.5f }, { 0.4f, 0.5f }, { 0.7f, 0.5f }, { 0.95f, 0.5f }, { 1.0f, 0.5f } });
+
+    // Ctrl: one point whose left edge the drag has passed goes per drag event, the last first.
+    const auto ctrl = pressedWith (juce::ModifierKeys::ctrlModifier);
+    editor->mouseDown (mouseAt (*editor, { 60, 90 }, ctrl));
+    editor->mouseDrag (mouseAt (*editor, { 150, 90 }, ctrl, { 60, 90 }));
+    expectPoints (*editor, { { 0.0f, 0.5f }, { 0.4f, 0.5f }, { 0.95f, 0.5f }, { 1.0f, 0.5f } });
+    editor->mouseDrag (mouseAt (*editor, { 155, 90 }, ctrl, { 60, 90 }));
+    editor->mouseUp (mouseAt (*editor, { 155, 90 }, juce::ModifierKeys::ctrlModifier, { 60, 90 }));
+    expectPoints (*editor, { { 0.0f, 0.5f }, { 0.95f, 0.5f }, { 1.0f, 0.5f } });
+
+    // Ctrl-click on a point deletes it on release; a double-click deletes it at once.
+    auto* point = editor->getPoint (1);
+    point->mouseDown (mouseAt (*point, { 6, 6 }, ctrl));
+    EXPECT_EQ (editor->getNumPoints(), 3);
+    point->mouseUp (mouseAt (*point, { 6, 6 }, juce::ModifierKeys::ctrlModifier));
+    EXPECT_EQ (editor->getNumPoints(), 2);
+    editor->getPoint (0)->mouseDoubleClick (mouseAt (*editor->getPoint (0), { 6, 6 }));
+    expectPoints (*editor, { { 1.0f, 0.5f } });
+}
+
 TEST (QLEnvelopeComponent, TheTwoStateEditorKeepsPointsOnTheEdgesAndDrawsSteps)
 {
     auto steps = makeEditor<QLTwoStateEnvelopeComponent>();
@@ -175,8 +208,8 @@ TEST (QLEnvelopeComponent, TheTwoStateEditorKeepsPointsOnTheEdgesAndDrawsSteps)
     // Alt-drag bends the segment ahead of the press, in the free editor only.
     for (QLEnvelopeComponent* editor : { static_cast<QLEnvelopeComponent*> (steps.get()), freeForm.get() })
     {
-        editor->mouseDown (mouseAt (*editor, { 100, 50 }, held (juce::ModifierKeys::altModifier)));
-        editor->mouseDrag (mouseAt (*editor, { 100, 150 }, held (juce::ModifierKeys::altModifier), { 100, 50 }));
+        editor->mouseDown (mouseAt (*editor, { 100, 50 }, pressedWith (juce::ModifierKeys::altModifier)));
+        editor->mouseDrag (mouseAt (*editor, { 100, 150 }, pressedWith (juce::ModifierKeys::altModifier), { 100, 50 }));
         editor->mouseUp (mouseAt (*editor, { 100, 150 }, juce::ModifierKeys::altModifier, { 100, 50 }));
     }
     EXPECT_EQ (steps->getPoint (1)->curve, 0.0f);
@@ -186,7 +219,7 @@ TEST (QLEnvelopeComponent, TheTwoStateEditorKeepsPointsOnTheEdgesAndDrawsSteps)
     // Dragged or pressed, a two-state point lands on an edge.
     dragPoint (*steps->getPoint (0), 10.0f, 70.0f);
     EXPECT_EQ (steps->getPoint (0)->y, 1.0f);
-    steps->mouseDown (mouseAt (*steps, { 120, 40 }, held (0)));
+    steps->mouseDown (mouseAt (*steps, { 120, 40 }, pressedWith (0)));
     steps->mouseUp (mouseAt (*steps, { 120, 40 }));
     ASSERT_EQ (steps->getNumPoints(), 3);
     EXPECT_EQ (steps->getPoint (1)->y, 0.0f);
@@ -258,14 +291,14 @@ TEST (QLEnvelopeComponent, APressNearAPointsCornerAddsAndMovesNothing)
     auto editor = makeEditor();
     editor->addPoint (0.5f, 0.5f, 0.0f, false);   // bounds from (94, 44)
 
-    editor->mouseDown (mouseAt (*editor, { 88, 40 }, held (0)));
-    editor->mouseDrag (mouseAt (*editor, { 30, 80 }, held (0), { 88, 40 }));
+    editor->mouseDown (mouseAt (*editor, { 88, 40 }, pressedWith (0)));
+    editor->mouseDrag (mouseAt (*editor, { 30, 80 }, pressedWith (0), { 88, 40 }));
     editor->mouseUp (mouseAt (*editor, { 30, 80 }, {}, { 88, 40 }));
     EXPECT_EQ (pointsOf (*editor), (std::vector<juce::Point<float>> { { 0.5f, 0.5f } }));
 
     // Further away a press adds a point, which the drag then carries.
-    editor->mouseDown (mouseAt (*editor, { 150, 20 }, held (0)));
-    editor->mouseDrag (mouseAt (*editor, { 170, 30 }, held (0), { 150, 20 }));
+    editor->mouseDown (mouseAt (*editor, { 150, 20 }, pressedWith (0)));
+    editor->mouseDrag (mouseAt (*editor, { 170, 30 }, pressedWith (0), { 150, 20 }));
     editor->mouseUp (mouseAt (*editor, { 170, 30 }, {}, { 150, 20 }));
     EXPECT_EQ (pointsOf (*editor), (std::vector<juce::Point<float>> { { 0.5f, 0.5f }, { 0.85f, 0.3f } }));
 }
@@ -281,7 +314,7 @@ TEST (QLEnvelopeComponent, EditsWithoutAnOwnerAreLoggedNotFatal)
     EXPECT_EQ (qlsamplertest::countAssertions (log), 4);
 
     // Mouse edits notify later, and only an owner that is there.
-    editor->mouseDown (mouseAt (*editor, { 150, 20 }, held (0)));
+    editor->mouseDown (mouseAt (*editor, { 150, 20 }, pressedWith (0)));
     editor->mouseUp (mouseAt (*editor, { 150, 20 }));
     ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (qlsamplertest::countAssertions (log), 4);
@@ -291,9 +324,9 @@ TEST (QLEnvelopeComponent, EditsWithoutAnOwnerAreLoggedNotFatal)
     editor->onChange = [&] { ++changes; };
     auto* point = editor->getPoint (1);
     const juce::Point<float> grip (6.0f, 6.0f);
-    point->mouseDown (mouseAt (*point, grip, held (0)));
+    point->mouseDown (mouseAt (*point, grip, pressedWith (0)));
     for (int step = 1; step <= 5; ++step)
-        point->mouseDrag (mouseAt (*point, grip + juce::Point<float> (0.0f, (float) step), held (0), grip));
+        point->mouseDrag (mouseAt (*point, grip + juce::Point<float> (0.0f, (float) step), pressedWith (0), grip));
     EXPECT_EQ (changes, 0);
     ASSERT_TRUE (qltest::waitUntil ([&] { return changes == 1; }));
     ASSERT_TRUE (qltest::deliverPostedMessages());

@@ -21,7 +21,7 @@ std::unique_ptr<Row> makeRow (const juce::ValueTree& routing, int width = 700)
 }
 
 /** What the row shows, in the order picker, invert, smoothing, frequency, range, jitter, multiplier. */
-juce::String shown (const Row& row)
+juce::String controlsShown (const Row& row)
 {
     juce::String flags;
     for (auto* c : std::initializer_list<const juce::Component*> { &row.getDestinationPicker(), &row.getInvertButton(),
@@ -38,7 +38,7 @@ juce::String chooserText (Row& row)
     return chooser.getTextFromValue (chooser.getValue());
 }
 
-struct RecordingLayerPanel : QLSamplerLayerComponent
+struct HighlightRecordingPanel : QLSamplerLayerComponent
 {
     using QLSamplerLayerComponent::QLSamplerLayerComponent;
     void highlightEffect (const juce::String& prefix) override  { highlighted.add (prefix); }
@@ -61,7 +61,7 @@ TEST_F (ModulationRow, ADefaultRoutingShowsAnLfoWithoutDestination)
     EXPECT_TRUE (row->getPowerButton().getToggleState());
     EXPECT_EQ (chooserText (*row), "LFO 1");
     EXPECT_EQ (row->getDestinationPicker().labelText, "NONE");
-    EXPECT_EQ (shown (*row), "1101100");
+    EXPECT_EQ (controlsShown (*row), "1101100");
     EXPECT_EQ (row->getFrequencyKnob().getValue(), 1.0);
     EXPECT_EQ (row->getRangeSlider().getSliderStyle(), juce::Slider::TwoValueHorizontal);
     EXPECT_EQ (row->getRangeSlider().getMinValue(), 0.0);
@@ -95,7 +95,7 @@ TEST_F (ModulationRow, TheSlotEnvelopesComeFirstAsTheSlotCountSays)
     // Choosing "Slot Envelope 2" moves the routing to code 501 and offers the multiplier.
     chooser.menuItemChosen (2);
     ASSERT_TRUE (qltest::waitUntil ([&] { return (int) routing["cc"] == 501; }));
-    EXPECT_EQ (shown (*row), "1110101");
+    EXPECT_EQ (controlsShown (*row), "1110101");
 
     // Without slot envelopes the list begins with the separator; the row follows the count.
     mod.tree.setProperty ("slotcount", 0, nullptr);
@@ -125,7 +125,7 @@ TEST_F (ModulationRow, EachSourceShowsItsOwnControls)
     {
         auto routing = mod.add (makeRouting (c.code));
         auto row = makeRow (routing);
-        EXPECT_EQ (shown (*row), c.shows) << c.code;
+        EXPECT_EQ (controlsShown (*row), c.shows) << c.code;
         EXPECT_EQ (row->getRangeSlider().getSliderStyle(), c.range) << c.code;
         EXPECT_TRUE (row->getPowerButton().isVisible() && row->getSourceChooser().isVisible()
                      && row->getTrashButton().isVisible()) << c.code;
@@ -208,7 +208,7 @@ TEST_F (ModulationRow, ChoosingADestinationWritesItAndHighlightsItsEffect)
     QLLayerParameterHolder holder (0, nullptr);
     juce::Value slot (juce::var (0));
     juce::ApplicationCommandManager commands;
-    RecordingLayerPanel panel (holder, slot, &commands, nullptr);
+    HighlightRecordingPanel panel (holder, slot, &commands, nullptr);
 
     mod.add (makeRouting (131, "layer_rackctl_3"));
     auto routing = mod.add (makeRouting (130, "phaser_rate"));
