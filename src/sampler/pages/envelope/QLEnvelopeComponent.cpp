@@ -57,7 +57,7 @@ QLEnvelopePoints* QLEnvelopeComponent::addPoint (float x, float y, float curve, 
     if (checkNear)
     {
         // Compared with each point's top-left corner, not its centre.
-        const int px = (int) ((float) getWidth() * x), py = (int) ((float) getHeight() * y);
+        const int px = pixelAt (getWidth(), x), py = pixelAt (getHeight(), y);
         for (auto* p : points)
             if (std::abs (px - p->getX()) <= pointSize && std::abs (py - p->getY()) <= pointSize)
                 return nullptr;
@@ -141,6 +141,28 @@ juce::ValueTree QLEnvelopeComponent::createStateTree() const
     for (auto* p : points)
         state.appendChild (p->createStateTree(), nullptr);
     return state;
+}
+
+juce::ValueTree QLEnvelopeComponent::parseStateText (const juce::String& text)
+{
+    if (! text.contains ("envelopes"))
+        return {};
+    if (auto xml = juce::parseXML (text))
+    {
+        auto state = juce::ValueTree::fromXml (*xml);
+        if (state.hasType ("envelopes"))
+            return state;
+    }
+    return {};
+}
+
+int QLEnvelopeComponent::pixelAt (int extent, float fraction) noexcept
+{
+    // Stored states may hold any number: keep the conversion to int defined.
+    const float pixel = (float) extent * fraction;
+    if (! std::isfinite (pixel))
+        return 0;
+    return (int) juce::jlimit (-1.0e7f, 1.0e7f, pixel);
 }
 
 juce::var QLEnvelopeComponent::createCurveTable()
@@ -233,7 +255,7 @@ void QLEnvelopeComponent::setLinePosition (float fraction)
     if (positionLine == nullptr || fraction == linePosition)
         return;
     linePosition = fraction;
-    positionLine->setBounds ((int) ((float) getWidth() * fraction), 0, positionLine->getWidth(), getHeight());
+    positionLine->setBounds (pixelAt (getWidth(), fraction), 0, positionLine->getWidth(), getHeight());
 }
 
 //==============================================================================
@@ -269,12 +291,9 @@ void QLEnvelopeComponent::menuItemChosen (int result, float clickX)
             const auto text = juce::SystemClipboard::getTextFromClipboard();
             if (! text.contains ("envelopes"))
                 break;
-            if (auto xml = juce::parseXML (text))
-            {
-                const auto state = juce::ValueTree::fromXml (*xml);
-                if (state.hasType ("envelopes"))
-                    setState (state, true);
-            }
+            const auto state = parseStateText (text);
+            if (state.isValid())
+                setState (state, true);
             break;
         }
         case addDefaultPointItem:
@@ -511,7 +530,7 @@ void QLEnvelopeComponent::resized()
             constrainer.checkComponentBounds (p);
     }
     if (positionLine != nullptr)
-        positionLine->setBounds ((int) ((float) getWidth() * linePosition), 0, positionLine->getWidth(), getHeight());
+        positionLine->setBounds (pixelAt (getWidth(), linePosition), 0, positionLine->getWidth(), getHeight());
     // Each point then places itself again from its fractions (parentSizeChanged).
 }
 

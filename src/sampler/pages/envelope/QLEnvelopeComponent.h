@@ -62,6 +62,11 @@ public:
         tree of another type than "envelopes" is logged and still read. */
     virtual void setState (const juce::ValueTree& state, bool notify);
     juce::ValueTree createStateTree() const;
+    /** The state tree in XML text (the clipboard's, or as an owner stored it), or an invalid
+        tree when the text is not an XML document of type "envelopes". */
+    static juce::ValueTree parseStateText (const juce::String& text);
+    /** int (extent * fraction), for a fraction that may be far outside 0..1 or not a number. */
+    static int pixelAt (int extent, float fraction) noexcept;
     /** 1000 levels from 0 to 1, one per thousandth of the width; also kept as the last table. */
     juce::var createCurveTable();
     const juce::var& getCurveTable() const noexcept  { return curveTable; }

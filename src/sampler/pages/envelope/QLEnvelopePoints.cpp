@@ -31,7 +31,8 @@ void QLEnvelopePoints::placeFromFractions()
 {
     const juce::ScopedValueSetter<bool> placing (editor.placingPoints, true);
     const int half = getWidth() / 2;
-    setTopLeftPosition ((int) ((float) editor.getWidth() * x) - half, (int) ((float) editor.getHeight() * y) - half);
+    setTopLeftPosition (QLEnvelopeComponent::pixelAt (editor.getWidth(), x) - half,
+                        QLEnvelopeComponent::pixelAt (editor.getHeight(), y) - half);
 }
 
 void QLEnvelopePoints::takeFractionsFromBounds()

@@ -356,6 +356,18 @@ TEST (QLEnvelopeComponent, OutOfRangeAndForeignStatesAreLoggedAndRead)
     EXPECT_EQ (qlsamplertest::countAssertions (log), 2);
     EXPECT_EQ (pointsOf (*editor), (std::vector<juce::Point<float>> { { 0.3f, 0.0f } }));
     EXPECT_EQ (editor->getPoint (0)->curve, 0.0f);
+
+    // A stored state with numbers far outside, or none at all: still drawn, still 1000 levels.
+    const auto odd = QLEnvelopeComponent::parseStateText (
+        "<envelopes version=\"1\"><envpoint x=\"1e30\" y=\"-4\" ts=\"nan\"/><envpoint y=\"0.7\"/>"
+        "<envpoint x=\"-1e9\" y=\"inf\" ts=\"12\"/></envelopes>");
+    ASSERT_TRUE (odd.isValid());
+    editor->setState (odd, true);
+    EXPECT_EQ (editor->getNumPoints(), 3);
+    EXPECT_EQ (editor->createCurveTable().size(), 1000);
+    editor->setSize (150, 70);
+    qlsamplertest::snapshot (*editor, "envelope-odd-state");
+    EXPECT_FALSE (QLEnvelopeComponent::parseStateText ("<envelope/>").isValid());
 }
 
 TEST (QLEnvelopeComponent, DrawsTheCurveOverTheGridWithThePositionLine)
