@@ -16,6 +16,8 @@ from fontTools.ttLib import TTFont
 DEJAVU = Path("/usr/share/fonts/truetype/dejavu")
 NOTO = Path("/usr/share/fonts/truetype/noto")
 ROBOTO = Path("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf")
+URW = Path("/usr/share/fonts/opentype/urw-base35")
+BEBAS = Path("/usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf")
 
 # output file, source, legacy family (name 1), legacy style (name 2), typographic family and style
 # (names 16 and 17, or None)
@@ -26,7 +28,14 @@ FACES = [
     ("Oswald-Regular.ttf", DEJAVU / "DejaVuSansCondensed.ttf", "Oswald Regular", "Regular", None),
     ("Barlow-SemiBold.ttf", DEJAVU / "DejaVuSans.ttf", "Barlow SemiBold", "Regular", ("Barlow", "SemiBold")),
     ("Volter-Goldfish.ttf", NOTO / "NotoMono-Regular.ttf", "Volter (Goldfish)", "Regular", None),
+    # The panels' DIN faces keep their CFF outlines (OpenType files), from fonts-urw-base35.
+    ("DIN-Bold.otf", URW / "NimbusSansNarrow-Bold.otf", "DIN", "Bold", None),
+    ("DIN-Black.otf", URW / "NimbusSans-Bold.otf", "DIN", "Black", None),
 ]
+
+# Debian ships Bebas Neue itself (fonts-bebas-neue), filed under the one family and style the
+# program asks for. Without the package a condensed bold DejaVu face stands in under its name.
+BEBAS_STAND_IN = DEJAVU / "DejaVuSansCondensed-Bold.ttf"
 
 
 # The interface draws Latin text only: the stand-ins keep Latin-1, the dashes, quotes, bullet,
@@ -56,6 +65,14 @@ def rename(source, target, family, style, typographic):
     for name_id, text in entries.items():
         name.setName(text, name_id, 3, 1, 0x409)
         name.setName(text, name_id, 1, 0, 0)
+    if "CFF " in font:
+        cff = font["CFF "].cff
+        cff.fontNames = [postscript]
+        top = cff.topDictIndex[0]
+        top.FamilyName, top.FullName = family, full
+        for key in ("Notice", "Copyright"):
+            if hasattr(top, key):
+                setattr(top, key, "")
     font.save(str(target))
 
 
@@ -74,6 +91,10 @@ def main():
         target = out / file_name
         if stale(target, source):
             rename(source, target, family, style, typographic)
+    bebas = out / "BebasNeue-Regular.otf"
+    bebas_source = BEBAS if BEBAS.exists() else BEBAS_STAND_IN
+    if stale(bebas, bebas_source):
+        rename(bebas_source, bebas, "Bebas Neue", "Regular", None)
     roboto = out / "Roboto-Regular.ttf"
     if stale(roboto, ROBOTO):
         font = TTFont(str(ROBOTO), recalcTimestamp=False)

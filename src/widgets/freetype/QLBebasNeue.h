@@ -2,8 +2,7 @@
 
 #include "QLJuce.h"
 
-/** "Bebas Neue" at a height: Debian's fonts-bebas-neue when installed, else a condensed bold
-    face from the system fonts registered under that name (the marker prompt's caption, the
-    spell checker's placeholder). Registered once; the bytes stay for the whole run, as the
-    font registry needs. */
+/** "Bebas Neue" at a height: the compiled-in face (Debian's fonts-bebas-neue, or a condensed bold
+    DejaVu face under that name when the package is missing at build time), for the marker
+    prompt's caption and the spell checker's placeholder. Registered once. */
 juce::Font bebasNeueFont (float height);

@@ -16,6 +16,12 @@ extern const unsigned char qlFontBarlowSemiBold[];
 extern const unsigned int qlFontBarlowSemiBoldSize;
 extern const unsigned char qlFontVolterGoldfish[];
 extern const unsigned int qlFontVolterGoldfishSize;
+extern const unsigned char qlFontBebasNeue[];
+extern const unsigned int qlFontBebasNeueSize;
+extern const unsigned char qlFontDINBold[];
+extern const unsigned int qlFontDINBoldSize;
+extern const unsigned char qlFontDINBlack[];
+extern const unsigned int qlFontDINBlackSize;
 
 QLEmbeddedFonts::Data QLEmbeddedFonts::get (Face face) noexcept
 {
@@ -28,6 +34,9 @@ QLEmbeddedFonts::Data QLEmbeddedFonts::get (Face face) noexcept
         case robotoRegular:   return { qlFontRobotoRegular, (int) qlFontRobotoRegularSize };
         case barlowSemiBold:  return { qlFontBarlowSemiBold, (int) qlFontBarlowSemiBoldSize };
         case volterGoldfish:  return { qlFontVolterGoldfish, (int) qlFontVolterGoldfishSize };
+        case bebasNeue:       return { qlFontBebasNeue, (int) qlFontBebasNeueSize };
+        case dinBold:         return { qlFontDINBold, (int) qlFontDINBoldSize };
+        case dinBlack:        return { qlFontDINBlack, (int) qlFontDINBlackSize };
         case numFaces:        break;
     }
     return {};

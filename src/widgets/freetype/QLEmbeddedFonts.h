@@ -21,6 +21,9 @@ enum Face
     robotoRegular,       // "Roboto" "Regular"
     barlowSemiBold,      // "Barlow" "SemiBold" (typographic names)
     volterGoldfish,      // "Volter (Goldfish)" "Regular"
+    bebasNeue,           // "Bebas Neue" "Regular" (Debian's own face)
+    dinBold,             // "DIN" "Bold" (CFF outlines)
+    dinBlack,            // "DIN" "Black" (CFF outlines)
     numFaces
 };
 

@@ -496,7 +496,7 @@ bool QLLayerParameterHolder::hasLoadedSound() const
     return owner != nullptr && owner->hasSound();
 }
 
-void QLLayerParameterHolder::setHasSoundValue (bool hasSound)
+void QLLayerParameterHolder::setHasSoundValue (int hasSound)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
@@ -608,4 +608,15 @@ juce::var QLLayerParameterHolder::createEnvelopeTable (const juce::ValueTree& so
     while (table.size() < size)
         append ((100.0 - t) / 100.0);
     return table;
+}
+
+void QLLayerParameterHolder::moveEffectEditors (juce::Point<int> offset)
+{
+    for (const char* name : { "plugina", "pluginb", "pluginc", "plugind" })
+        effects->movePluginEditorBy (name, offset);
+}
+
+std::pair<bool, juce::String> QLLayerParameterHolder::learnPluginMacro (const juce::String& parameterId)
+{
+    return effects->learnPluginMacro (parameterId);
 }

@@ -193,7 +193,15 @@ public:
     /** Whether the slot holds audio, for the pages; set on the message thread (posted from
         elsewhere). */
     juce::Value hasSoundValue;
-    void setHasSoundValue (bool hasSound);
+    void setHasSoundValue (int hasSound);
+
+    /** Moves the open editor windows of the hosted effects "plugina" to "plugind" by the offset
+        (message thread; the page calls it when it moves). */
+    void moveEffectEditors (juce::Point<int> offset);
+    /** Assigns the hosted effect's last-touched plug-in parameter to the macro the id names
+        ("plugina_macro1" ...): (true, the effect's text), or (false, empty) in every other case.
+        Message thread. */
+    std::pair<bool, juce::String> learnPluginMacro (const juce::String& parameterId);
     juce::ValueTree loadHistory { "loadhistory" };
     juce::UndoManager undoManager;
 

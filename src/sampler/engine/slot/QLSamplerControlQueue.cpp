@@ -3,6 +3,10 @@
 namespace
 {
 thread_local bool samplerAudioRoleActive = false;
+
+// The queue's logged assertions keep the source and lines that support tools match on.
+constexpr const char* queueSource = "QLSamplerControlQueue.cpp";
+constexpr int zeroHashLine = 49, fullQueueLine = 58;
 }
 
 QLSamplerAudioRole::QLSamplerAudioRole() noexcept : previous (samplerAudioRoleActive)
@@ -22,7 +26,7 @@ bool QLSamplerAudioRole::isActive() noexcept
 
 //==============================================================================
 QLSamplerControlQueue::QLSamplerControlQueue()
-    : records ((size_t) capacity)
+    : records ((size_t) capacity + 1)
 {
 }
 
@@ -58,29 +62,28 @@ bool QLSamplerControlQueue::drainOnProducer()
 bool QLSamplerControlQueue::push (const Record& record)
 {
     if (record.idHash == 0)
-        jassertfalse;
+        juce::logAssertion (queueSource, zeroHashLine);   // queued all the same
 
-    // Never reset the FIFO from this side: the consumer may be reading it at this moment. A full
-    // queue waits for the consumer, or is applied here when no consumer runs.
-    bool waitLogged = false;
-    while (fifo.getFreeSpace() == 0)
+    // The producer never moves the read position: the consumer may be reading at this moment. A
+    // full queue is logged once per push; then the message thread waits for the consumer, or
+    // applies the queue itself (as its only user) when none runs. The audio side never waits.
+    if (fifo.getFreeSpace() == 0)
     {
-        if (! consumerRunning)
-        {
-            // The queue's only user now: applying it here is the ordinary course, not a fault.
-            if (drainOnProducer())
-                continue;
+        juce::logAssertion (queueSource, fullQueueLine);
 
-            jassertfalse; // no consumer and no applier: the record is lost
-            return false;
-        }
-
-        if (! waitLogged)
+        while (fifo.getFreeSpace() == 0)
         {
-            jassertfalse; // the control queue is full while blocks run: the producer waits for room
-            waitLogged = true;
+            if (QLSamplerAudioRole::isActive())
+                return false;   // the audio thread never waits: the record is lost
+
+            if (! consumerRunning)
+            {
+                if (drainOnProducer())
+                    continue;
+                return false;   // no consumer and no applier: the record is lost
+            }
+            juce::Thread::yield();
         }
-        juce::Thread::yield();
     }
 
     const auto scope = fifo.write (1);

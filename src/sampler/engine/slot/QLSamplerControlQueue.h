@@ -26,16 +26,18 @@ private:
 
 /**
     The sampler's control queue: parameter changes from the message thread to the audio thread,
-    as preallocated records {slot, hash of the parameter id, value, notify}, 2048 places (at most
-    2047 pending). One producer (the message thread) and one consumer.
+    as preallocated 16-byte records {slot, hash of the parameter id, value, flag}, up to 2048
+    waiting. One producer (the message thread) and one consumer. The flag is 0 or 1 in an int32,
+    so its first byte is the flag and the three after it are zero: a reader of a bool, a byte or
+    an int32 reads the same.
 
-    While a consumer runs blocks (setConsumerRunning), a push onto a full queue waits on the
-    message thread, in short yields and under no lock, until the consumer frees a place (logged
-    as an assertion); the audio thread never waits. While none runs, the producer applies the
-    pending records itself through the applier that the processor installs, as the queue's only
-    user then: the ordinary course of many edits made while the sampler is stopped, so nothing is
-    logged. No record is dropped either way; only a push that can neither wait nor drain (no
-    consumer and no applier) loses its record, with an assertion.
+    A push onto a full queue is logged as an assertion, and the producer never moves the read
+    position while a consumer runs: while one runs blocks (setConsumerRunning) the message thread
+    waits, in short yields and under no lock, until the consumer frees a place; the audio thread
+    never waits (its record is lost). While none runs, the producer applies the pending records
+    itself through the applier that the processor installs, as the queue's only user then. No
+    record is dropped on the message thread; only a push that can neither wait nor drain (no
+    consumer and no applier) loses its record. A zero hash is logged and queued all the same.
 */
 class QLSamplerControlQueue
 {
@@ -45,11 +47,13 @@ public:
         int32_t slot = 0;
         int32_t idHash = 0;
         float value = 0.0f;
-        /** Non-zero: the change is announced to the pages. */
+        /** 1: the change is announced to the pages (the layer rack's own buttons); 0 from the
+            panels' controls. */
         int32_t notify = 0;
     };
     static_assert (sizeof (Record) == 16, "a control record is sixteen bytes");
 
+    /** Records that can wait at once. */
     static constexpr int capacity = 2048;
 
     QLSamplerControlQueue();
@@ -57,7 +61,7 @@ public:
     /** The sampler's queue (one sampler per process). */
     static QLSamplerControlQueue& getInstance();
 
-    /** False only when the record was lost (see above). A zero hash is logged as an assertion. */
+    /** False only when the record was lost (see above). Allocates nothing and takes no lock. */
     bool push (const Record& record);
 
     /** Consumer side: hands every pending record to the function, oldest first. Returns the count. */
@@ -91,7 +95,7 @@ public:
     void clear()  { drain ([] (const Record&) {}); }
 
 private:
-    juce::AbstractFifo fifo { capacity };
+    juce::AbstractFifo fifo { capacity + 1 };   // one place always stays free
     std::vector<Record> records;
     std::atomic<bool> consumerRunning { false };
     std::function<void (const Record&)> applier;

@@ -429,6 +429,14 @@ void QLSamplerFX::movePluginEditorBy (const juce::String& name, juce::Point<int>
         plugin->moveEditorBy (offset.x, offset.y);
 }
 
+std::pair<bool, juce::String> QLSamplerFX::learnPluginMacro (const juce::String& parameterId)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* plugin = getPluginEffect (parameterId.upToFirstOccurrenceOf ("_", false, false)))
+        return plugin->learnMacro (parameterId);
+    return { false, {} };
+}
+
 juce::String QLSamplerFX::getPluginMacroName (const juce::String& parameterId) const
 {
     JUCE_ASSERT_MESSAGE_THREAD

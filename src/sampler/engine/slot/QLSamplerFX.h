@@ -81,6 +81,10 @@ public:
     void closePluginEditor (const juce::String& name, bool forgetVisibility);
     void movePluginEditorBy (const juce::String& name, juce::Point<int> offset);
     juce::String getPluginMacroName (const juce::String& parameterId) const;
+    /** Assigns the plug-in parameter last touched in the hosted effect the id names (the part
+        before the first "_") to the id's macro ("..._macro1" to "_macro3"); (true, the effect's
+        text) when it did, else (false, empty). */
+    std::pair<bool, juce::String> learnPluginMacro (const juce::String& parameterId);
     /** Packs the open editor windows into the user area of the display that holds near. */
     void tilePluginEditors (juce::Component* near);
 

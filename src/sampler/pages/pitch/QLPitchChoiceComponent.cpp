@@ -34,7 +34,7 @@ QLPitchChoiceComponent::QLPitchChoiceComponent (QLLayerParameterHolder& l) : QLF
     setBufferedToImage (true);
     labelFont = juce::Font (getLookAndFeel().getTypefaceForFont (juce::Font ("raleway", 10.0f, juce::Font::plain))).withHeight (10.0f);
 
-    scrubValue.referTo (layer.effectTree.getPropertyAsValue ("layer_scrub", nullptr));
+    scrubValue.referTo (holder->effectTree.getPropertyAsValue ("layer_scrub", nullptr));
     scrubValue.addListener (this);
 
     scrubToggle = std::make_unique<QLScrubToggleButton> ("layer_scrub");

@@ -23,7 +23,7 @@ QLSamplerToggleRecButton::~QLSamplerToggleRecButton()
 
 void QLSamplerToggleRecButton::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (get() > 0.5f ? 0xffff0000 : 0xffd3d3d3));
+    g.setColour (juce::Colour (getFloatValue() > 0.5f ? 0xffff0000 : 0xffd3d3d3));
     g.fillPath (symbol);
 }
 
@@ -35,17 +35,17 @@ void QLSamplerToggleRecButton::mouseDown (const juce::MouseEvent&)
 void QLSamplerToggleRecButton::timerCallback()
 {
     stopTimer();
-    set (1.0f);
+    setValue (1.0f);
 }
 
 void QLSamplerToggleRecButton::mouseUp (const juce::MouseEvent&)
 {
     stopTimer();
-    set (get() > 0.5f ? 0.0f : 1.0f);
+    setValue (getFloatValue() > 0.5f ? 0.0f : 1.0f);
 }
 
 void QLSamplerToggleRecButton::valueChanged (juce::Value&)
 {
-    get();
+    getFloatValue();
     repaint();
 }

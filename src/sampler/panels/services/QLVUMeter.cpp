@@ -1,6 +1,5 @@
 #include "sampler/panels/services/QLVUMeter.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace
@@ -41,7 +40,7 @@ void VUMeterBallistics::decay (unsigned int samples) noexcept
 {
     const double factor = std::pow ((double) falloff, (double) samples);
     if (reversed)
-        level = factor > 0.0 ? (float) std::min (1.0, (double) level / factor) : 1.0f;   // rests at 1
+        level = factor > 0.0 ? (float) ((double) level / factor) : level;   // climbs past 1; the update takes the minimum
     else
         level = (float) ((double) level * factor);
     clip = (float) ((double) clip * std::pow ((double) clipFalloff, (double) samples));

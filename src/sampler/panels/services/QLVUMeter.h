@@ -4,7 +4,8 @@
     The ballistics of one meter: a level that the owner raises (or, reversed, lowers) to each
     reading and that decays between readings, and a clip value that halves every sample. An
     ordinary meter falls by 20 dB in its fall-off time; a reversed one (a gain-reduction meter,
-    resting at 1) rises back towards 1 at the same rate. Plain values: the audio thread writes
+    resting at 1) rises back towards and past 1 at the same rate (its update takes the minimum
+    with each reading, and the display clamps to 1). Plain values: the audio thread writes
     them, the meter components only read what the owner publishes.
 */
 class VUMeterBallistics
@@ -29,5 +30,7 @@ public:
     float falloff = 0.999f;
     float clip = 0.0f;
     float clipFalloff = 0.999f;
+    /** Consecutive updates above full scale; the meter bank's update step keeps it. */
+    int overCount = 0;
     bool reversed = false;
 };

@@ -95,16 +95,17 @@ TEST_F (SamplerActionsTest, ASoloRecordSetsTheCurrentSlotOnTheMessageThread)
 
 TEST_F (SamplerActionsTest, WithoutBlocksTheMessageThreadAppliesAFullControlQueueItself)
 {
-    // Not prepared: nothing drains before each block, so a full queue is applied on the spot,
-    // as the ordinary course of things rather than a fault.
+    // Not prepared: nothing drains before each block, so a full queue is applied on the spot; the
+    // full queue is still logged once.
     qltest::LogCapture log;
     auto& holder = processor->getSlot (2)->getHolder();
     for (int i = 0; i < 2100; ++i)
         holder.setParameter ("layer_start", (float) i / 4096.0f, false, false);
-    EXPECT_EQ (qlsamplertest::countAssertions (log), 0) << log.lines().joinIntoString ("\n");
+    EXPECT_EQ (qlsamplertest::countAssertions (log), 1) << log.lines().joinIntoString ("\n");
+    EXPECT_TRUE (log.contains ("QLSamplerControlQueue.cpp:58"));
 
-    EXPECT_EQ (QLSamplerControlQueue::getInstance().getNumPending(), 2100 - (QLSamplerControlQueue::capacity - 1));
-    EXPECT_NEAR (holder.getParameterValue ("layer_start"), 2046.0f / 4096.0f, 1.0e-6);
+    EXPECT_EQ (QLSamplerControlQueue::getInstance().getNumPending(), 2100 - QLSamplerControlQueue::capacity);
+    EXPECT_NEAR (holder.getParameterValue ("layer_start"), 2047.0f / 4096.0f, 1.0e-6);
 
     onAudioThread ([&] { processor->drainControlQueue(); });
     EXPECT_NEAR (holder.getParameterValue ("layer_start"), 2099.0f / 4096.0f, 1.0e-6);

@@ -52,16 +52,16 @@ TEST (SamplerControlQueue, WithoutAConsumerTheProducerAppliesTheQueueItself)
 
     // Two full rounds applied here, the rest still waits for a block.
     EXPECT_EQ ((int) applied.size() + queue.getNumPending(), 5000);
-    EXPECT_EQ ((int) applied.size(), 2 * (QLSamplerControlQueue::capacity - 1));
+    EXPECT_EQ ((int) applied.size(), 2 * QLSamplerControlQueue::capacity);
     EXPECT_TRUE (inAudioRole);
     for (size_t i = 0; i < applied.size(); ++i)
         ASSERT_EQ (applied[i], (int) i + 1);
 
     // With nobody to wait for and nothing to apply with, the record is refused, not hidden.
     QLSamplerControlQueue orphan;
-    for (int i = 1; i < QLSamplerControlQueue::capacity; ++i)
+    for (int i = 1; i <= QLSamplerControlQueue::capacity; ++i)
         ASSERT_TRUE (orphan.push ({ 0, i, 0.0f, false }));
     EXPECT_FALSE (orphan.push ({ 0, 1, 0.0f, false }));
-    EXPECT_EQ (orphan.getNumPending(), QLSamplerControlQueue::capacity - 1);
+    EXPECT_EQ (orphan.getNumPending(), QLSamplerControlQueue::capacity);
 }
 }

@@ -24,6 +24,17 @@ struct PitchPanelFixture : ::testing::Test
         QLSamplerControlQueue::getInstance().clear();
     }
 
+    /** What the engine does at the start of a block: the queued records reach the layer, whose
+        effect tree follows on the message thread. */
+    void drainToLayer()
+    {
+        QLSamplerControlQueue::getInstance().drain ([this] (const QLSamplerControlQueue::Record& r)
+        {
+            const QLSamplerAudioRole role;
+            holder.setParameterByHash (r.idHash, r.value, r.notify != 0, true);
+        });
+    }
+
     juce::Component* child (const juce::String& name) const
     {
         for (auto* c : panel->getChildren())
@@ -60,17 +71,19 @@ TEST_F (PitchPanelFixture, BendModeShowsUpAndDownAndScrubModeTheSpeedsWithLagInB
     EXPECT_EQ (label ("LAG")->getHeight(), 12);
     qlsamplertest::snapshot (*panel, "pitch-bend");
 
-    // The switch writes "layer_scrub" (through the panel base), and the panel follows it.
+    // The switch queues "layer_scrub" (through the panel base); once the engine has taken it the
+    // layer tree holds it, and the panel follows.
     auto* toggle = panel->findButton ("layer_scrub");
     toggle->setToggleState (true, juce::sendNotificationSync);
-    EXPECT_EQ ((double) holder.effectTree["layer_scrub"], 1.0);
+    ASSERT_EQ (QLSamplerControlQueue::getInstance().getNumPending(), 1);
+    drainToLayer();
+    ASSERT_TRUE (qltest::waitUntil ([&] { return (double) holder.effectTree["layer_scrub"] == 1.0; }));
     ASSERT_TRUE (qltest::waitUntil ([&] { return panel->isScrubMode(); }));
     EXPECT_EQ (child ("layer_pitchbendup")->getHeight(), 0);
     EXPECT_EQ (label ("UP")->getHeight(), 0);
     EXPECT_GT (child ("layer_scrubfwd")->getHeight(), 0);
     EXPECT_GT (label ("FWD MAX SPEED")->getHeight(), 0);
     EXPECT_EQ (child ("layer_pitchlag")->getHeight(), 20);
-    EXPECT_EQ (QLSamplerControlQueue::getInstance().getNumPending(), 1);
     qlsamplertest::snapshot (*panel, "pitch-scrub");
 }
 
@@ -92,6 +105,7 @@ TEST_F (PitchPanelFixture, AScrubChangeFromElsewhereSwitchesTheMode)
     ASSERT_NE (forward, nullptr);
     EXPECT_EQ (forward->getItems().size(), 16);
     forward->setValue (1.0, juce::sendNotificationSync);
-    EXPECT_EQ ((double) holder.effectTree["layer_scrubfwd"], 1.0);
+    drainToLayer();
+    ASSERT_TRUE (qltest::waitUntil ([&] { return (double) holder.effectTree["layer_scrubfwd"] == 1.0; }));
 }
 }
