@@ -4,6 +4,7 @@
 #include "sampler/pages/slider/QLSamplerSlider.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/pages/slider/QLLookupSlider.h"
+#include "sampler/panels/base/SamplerValueListener.h"
 
 QLAmplitudeModComponent::QLAmplitudeModComponent (QLLayerParameterHolder& h)
     : QLEffectPanel (h, "amplitude", "CHOPPER", 74, false),
@@ -12,13 +13,15 @@ QLAmplitudeModComponent::QLAmplitudeModComponent (QLLayerParameterHolder& h)
     auto* rate = addKnob ("amplitude_rate", "RATE", 7);
     auto* depth = addKnob ("amplitude_depth", "DEPTH", 4);
 
-    auto selector = std::make_unique<QLSimpleLookupSlider> ("amplitude_shape", getLayer().effectTree, "SHAPE");
+    auto selector = std::make_unique<QLSimpleLookupSlider> ("amplitude_shape", holder->effectTree, "SHAPE");
     shapeSelector = selector.get();
     ownedControls.push_back (std::move (selector));
     shapeSelector->setItems (shapeNames);
     shapeSelector->setLookupMode (true);
     addSlider (shapeSelector, true);
     shapeSelector->onChange = [this] { repaint(); };
+    shapeListener = std::make_unique<SamplerValueListener> ([this] (juce::Value&) { repaint(); });
+    shapeSelector->getValueObject().addListener (shapeListener.get());
     addLabel ("SHAPE", shapeSelector, depth, 27);
 
     auto* smooth = addKnob ("amplitude_smooth", "SMOOTH", 2);
@@ -37,6 +40,7 @@ QLAmplitudeModComponent::QLAmplitudeModComponent (QLLayerParameterHolder& h)
 QLAmplitudeModComponent::~QLAmplitudeModComponent()
 {
     shapeSelector->onChange = nullptr;
+    shapeSelector->getValueObject().removeListener (shapeListener.get());
 }
 
 int QLAmplitudeModComponent::getShapeIndex() const

@@ -3,6 +3,7 @@
 #include "sampler/panels/effects/QLEffectPanel.h"
 
 class QLSimpleLookupSlider;
+class SamplerValueListener;
 
 /**
     The chopper's panel (amplitude modulation): rate, depth, the wave shape chosen from a menu
@@ -27,6 +28,8 @@ protected:
 private:
     juce::StringArray shapeNames;
     QLSimpleLookupSlider* shapeSelector = nullptr;
+    /** Repaints on every change of the selector's value, also one pushed without a notification. */
+    std::unique_ptr<SamplerValueListener> shapeListener;
 
     JUCE_DECLARE_NON_COPYABLE (QLAmplitudeModComponent)
 };

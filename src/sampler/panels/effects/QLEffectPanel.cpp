@@ -3,13 +3,11 @@
 #include "platform/flex/QLFlexNode.h"
 #include "sampler/pages/slider/QLSamplerSlider.h"
 #include "sampler/panels/base/QLOnOffButton.h"
-#include "widgets/freetype/FTFont.h"
 #include "widgets/layout/QLYogaLayout.h"
 
 namespace
 {
 using PanelEdge = QLFlexNode::Edge;
-constexpr juce::uint32 effectLabelColour = 0xffd3d3d3;
 }
 
 QLEffectPanel::QLEffectPanel (QLLayerParameterHolder& h, const juce::String& prefix, const juce::String& text,
@@ -127,12 +125,8 @@ void QLEffectPanel::paint (juce::Graphics& g)
 
 void QLEffectPanel::paintLabels (juce::Graphics& g)
 {
-    auto* face = dynamic_cast<FTFont*> (labelFont.get());
-    if (face == nullptr || ! face->hasFace())
-        return;
     for (const auto& label : labels)
-        face->drawText (g, label.xControl->getX() + label.xOffset, label.yControl->getBottom(), 100, label.text,
-                        juce::Colour (effectLabelColour));
+        drawLabel (g, label.text, label.xControl->getX() + label.xOffset, label.yControl->getBottom());
 }
 
 void QLEffectPanel::resized()

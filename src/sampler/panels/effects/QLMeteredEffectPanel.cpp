@@ -47,5 +47,5 @@ void QLMeteredEffectPanel::valueChanged (juce::Value& value)
 
 void QLMeteredEffectPanel::timerCallback()
 {
-    meter->setLevel (getLayer().getEffectMeterLevel (effectName, meterIndex));
+    meter->setLevel (holder->getEffectMeterLevel (effectName, meterIndex));
 }

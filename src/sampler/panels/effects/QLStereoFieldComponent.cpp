@@ -1,6 +1,7 @@
 #include "sampler/panels/effects/QLStereoFieldComponent.h"
 
 #include "platform/flex/QLFlexNode.h"
+#include "widgets/freetype/FTFont.h"
 #include "sampler/pages/slider/QLSamplerSlider.h"
 
 QLStereoFieldComponent::QLStereoFieldComponent (QLLayerParameterHolder& h)
@@ -25,8 +26,11 @@ QLStereoFieldComponent::~QLStereoFieldComponent() = default;
 
 void QLStereoFieldComponent::paintLabels (juce::Graphics& g)
 {
-    g.setFont (juce::Font (labelFont));
-    g.setColour (juce::Colour (0xffd3d3d3));
+    // A label face that did not load draws no labels.
+    if (labelFont == nullptr || ! labelFont->hasFace())
+        return;
+    g.setFont (juce::Font (juce::Typeface::Ptr (labelFont.get())));
+    g.setColour (juce::Colour (labelColour));
     for (const auto& label : getKnobLabels())
         g.drawSingleLineText (label.text, label.xControl->getX() + label.xOffset, label.yControl->getBottom() + 10,
                               juce::Justification::left);
