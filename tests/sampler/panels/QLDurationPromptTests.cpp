@@ -9,6 +9,7 @@ struct DurationPromptFixture : ::testing::Test
     DurationPromptFixture()
     {
         prompt.setSize (260, 80);
+        prompt.setVisible (true);
         prompt.onDurationEntered = [this] (float d) { results.push_back (d); };
     }
 

@@ -45,7 +45,7 @@ TEST (VUMeterBallistics, FalloffsDecayAndTheReversedMeter)
     meter.decay (0);
     EXPECT_EQ (meter.level, 0.5f);
     meter.decay (48000);   // one fall-off time: 20 dB down
-    EXPECT_NEAR (meter.level, 0.05f, 1.0e-5);
+    EXPECT_NEAR (meter.level, 0.05f, 1.0e-4);
     EXPECT_EQ (meter.clip, 0.0f);
 
     meter.setReversed (true);

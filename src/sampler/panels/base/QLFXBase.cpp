@@ -64,7 +64,8 @@ void QLFXBase::registerPanelFonts()
 //==============================================================================
 QLFXBase::QLFXBase (QLLayerParameterHolder& h) : holder (&h)
 {
-    auto freeType = QLFreeType::getInstance();   // held while the faces are made
+    auto freeType = QLFreeType::getInstance();
+    fontRegistry = freeType.get();
     registerPanelFonts();
     labelFont = new FTFont ("Oswald Regular", "Regular", 12);
     titleFont = new FTFont ("Oswald", "DemiBold", 15);

@@ -118,5 +118,8 @@ protected:
 private:
     void handleValueChange (juce::Value& changed);
 
+    // The font registry, and with it the registered faces, lives at least as long as the panel.
+    juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> fontRegistry;
+
     JUCE_DECLARE_NON_COPYABLE (QLFXBase)
 };

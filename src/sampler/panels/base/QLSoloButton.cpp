@@ -1,6 +1,8 @@
 #include "sampler/panels/base/QLSoloButton.h"
 
 #include "widgets/freetype/FTFont.h"
+#include "widgets/freetype/QLEmbeddedFonts.h"
+#include "widgets/freetype/QLFreeType.h"
 #include "widgets/freetype/QLProgramFonts.h"
 
 QLSoloButton::QLSoloButton (const juce::String& name, const juce::String& caption)
@@ -28,7 +30,10 @@ void QLSoloButton::paintButton (juce::Graphics& g, bool, bool)
 
     if (captionFont == nullptr)
     {
-        QLProgramFonts::registerTinyFont();
+        // Registered and made under one reference of the registry, so the face is found.
+        const auto freeType = QLFreeType::getInstance();
+        const auto tiny = QLEmbeddedFonts::get (QLEmbeddedFonts::volterGoldfish);
+        freeType->getCacheManager().addFontFile (tiny.bytes, tiny.size);
         captionFont = new FTFont (QLProgramFonts::tinyFamily, QLProgramFonts::tinyStyle, 9);
     }
     if (captionFont->hasFace())

@@ -37,25 +37,25 @@ TEST_F (ToggleRecFixture, AShortClickLatchesAndTheNextOneUnlatches)
     EXPECT_TRUE (button->isHoldTimerRunning());
     release();   // well within 200 ms
     EXPECT_FALSE (button->isHoldTimerRunning());
-    EXPECT_EQ (button->get(), 1.0f);
+    EXPECT_EQ (button->getFloatValue(), 1.0f);
     EXPECT_EQ (qlsamplertest::snapshot (*button, "togglerec-on").getPixelAt (7, 7), juce::Colour (0xffff0000));
 
     press();
     release();
-    EXPECT_EQ (button->get(), 0.0f);
+    EXPECT_EQ (button->getFloatValue(), 0.0f);
 }
 
 TEST_F (ToggleRecFixture, HoldingRecordsFromTheTickUntilTheRelease)
 {
     for (const float before : { 0.0f, 1.0f })
     {
-        button->set (before);
+        button->setValue (before);
         press();
-        EXPECT_EQ (button->get(), before);   // nothing before the tick
+        EXPECT_EQ (button->getFloatValue(), before);   // nothing before the tick
         ASSERT_TRUE (qltest::waitUntil ([&] { return ! button->isHoldTimerRunning(); }));
-        EXPECT_EQ (button->get(), 1.0f) << before;   // recording while held
+        EXPECT_EQ (button->getFloatValue(), 1.0f) << before;   // recording while held
         release();
-        EXPECT_EQ (button->get(), 0.0f) << before;
+        EXPECT_EQ (button->getFloatValue(), 0.0f) << before;
     }
 }
 
