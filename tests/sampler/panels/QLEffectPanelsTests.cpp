@@ -10,7 +10,6 @@
 #include "sampler/pages/slider/QLLookupSlider.h"
 #include "sampler/panels/base/QLOnOffButton.h"
 #include "sampler/panels/base/QLVUMeterComponent.h"
-#include "sampler/panels/base/SamplerValueListener.h"
 #include "sampler/panels/effects/QLAmplitudeModComponent.h"
 #include "sampler/panels/effects/QLBassEnhancerComponent.h"
 #include "sampler/panels/effects/QLDegradeComponent.h"
@@ -465,14 +464,16 @@ TEST (QLEffectPanels, TheLimiterAndCompressorMeterTheirEffectWhileSwitchedOn)
     limiterMeters[8] = 0.6f;
     ASSERT_TRUE (qltest::waitUntil ([&] { return limiter.getMeter()->getLevel() == 0.6f; }));
 
-    // Off: the meter is cleared, the timer stops, and the output is read once more.
-    limiterMeters[8] = 0.9f;
+    // Off: the meter is cleared (level 0, a repaint), the timer stops, and the output is read
+    // once more (back to 0.6, a second repaint; the same level without the clear repaints none).
+    const int repaintsBefore = limiter.getMeter()->getNumRepaints();
     limiter.getPowerButton()->setToggleState (false, juce::sendNotificationSync);
     ASSERT_TRUE (qltest::waitUntil ([&] { return ! limiter.isTimerRunning(); }));
-    EXPECT_EQ (limiter.getMeter()->getLevel(), 0.9f);
+    EXPECT_EQ (limiter.getMeter()->getLevel(), 0.6f);
+    EXPECT_EQ (limiter.getMeter()->getNumRepaints(), repaintsBefore + 2);
     limiterMeters[8] = 0.2f;
     qltest::runMessageLoopFor (100);   // no reading while off
-    EXPECT_EQ (limiter.getMeter()->getLevel(), 0.9f);
+    EXPECT_EQ (limiter.getMeter()->getLevel(), 0.6f);
 
     // Switched on by its owner pushing the layer's "stcomp_on" = 1: no click, no record sent,
     // and the compressor meters its output 12.
