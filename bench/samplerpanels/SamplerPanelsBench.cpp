@@ -128,6 +128,8 @@ void benchBurst (int moves)
     int deferred = 0;
     double longestPush = 0.0;
     const auto burstStart = Clock::now();
+    panelAllocations = 0;
+    panelCounting = true;
     for (int i = 0; i < moves; ++i)
     {
         const bool full = queue.getNumPending() >= QLSamplerControlQueue::capacity;
@@ -136,13 +138,16 @@ void benchBurst (int moves)
         panel.sendParameter (knob.getName(), (float) i, false);
         longestPush = std::max (longestPush, nanosecondsSince (sentAt[(size_t) i]) / 1.0e6);
     }
+    panelCounting = false;
+    const long burstAllocations = panelAllocations;
     const double burstMs = nanosecondsSince (burstStart) / 1.0e6;
     stop = true;
     audio.join();
     queue.setConsumerRunning (false);
     std::printf ("burst of %d knob moves against a drain every 512 frames at 48 kHz (10.67 ms): turn %.2f ms, "
-                 "%d records waited for room, longest push %.3f ms, longest wait for a block %.2f ms\n",
-                 moves, burstMs, deferred, longestPush, longestRecordWait);
+                 "%d records waited for room, longest push %.3f ms, longest wait for a block %.2f ms, %ld heap allocations "
+                 "in the panel's sends\n",
+                 moves, burstMs, deferred, longestPush, longestRecordWait, burstAllocations);
 }
 
 void benchDecay()

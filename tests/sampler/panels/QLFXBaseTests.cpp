@@ -263,6 +263,9 @@ TEST_F (FXBaseFixture, PanelsShareOneLookAndRepaintWhenTheirColourChanges)
     EXPECT_TRUE (qlsamplertest::areaHolds (image, { 31, 5, 60, 16 }, juce::Colour (0xffafb1c2), 10)) << "the title";
     EXPECT_FALSE (qlsamplertest::areaHolds (image, { 0, 5, 30, 16 }, juce::Colour (0xffafb1c2), 10));
     EXPECT_TRUE (qlsamplertest::areaHolds (image, { 60, 60, 40, 14 }, juce::Colour (0xffd3d3d3), 10)) << "the label";
+    EXPECT_FALSE (qlsamplertest::areaHolds (image, { 50, 50, 60, 10 }, juce::Colour (0xffd3d3d3), 10)) << "below the knob's edge";
+    EXPECT_TRUE (qlsamplertest::areaHolds (image, { 31, 19, 60, 1 }, juce::Colour (0xffafb1c2), 40)) << "capitals end on baseline 20";
+    EXPECT_FALSE (qlsamplertest::areaHolds (image, { 31, 20, 60, 4 }, juce::Colour (0xffafb1c2), 40));
 
     // Buffered to an image: only a repaint shows the new colour.
     panel.setColour (juce::TabbedComponent::backgroundColourId, juce::Colour (0xff112233));
