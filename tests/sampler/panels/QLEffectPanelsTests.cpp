@@ -8,6 +8,7 @@
 #include "sampler/engine/slot/QLSamplerControlQueue.h"
 #include "sampler/pages/services/QLDefaultLookAndFeel.h"
 #include "sampler/pages/slider/QLLookupSlider.h"
+#include "sampler/pages/slider/QLSamplerSlider.h"
 #include "sampler/panels/base/QLOnOffButton.h"
 #include "sampler/panels/base/QLVUMeterComponent.h"
 #include "sampler/panels/effects/QLAmplitudeModComponent.h"
@@ -181,6 +182,7 @@ TEST (QLEffectPanels, EveryPanelBindsItsParametersTitleSizeAndLayout)
         auto* power = panel->getPowerButton();
         ASSERT_NE (power, nullptr);
         EXPECT_EQ (power->getName(), juce::String (c.prefix) + "_on");
+        EXPECT_EQ (panel->findButton (power->getName()), power);
         power->setToggleState (true, juce::sendNotificationSync);
         power->setToggleState (false, juce::sendNotificationSync);
         auto records = EffectPanelFixture::drainRecords();
@@ -203,6 +205,11 @@ TEST (QLEffectPanels, EveryPanelBindsItsParametersTitleSizeAndLayout)
             auto* slider = dynamic_cast<juce::Slider*> (labels[i].xControl);
             ASSERT_NE (slider, nullptr);
             EXPECT_EQ (slider->getName(), expected.parameterId);
+            // Knobs are filed as sampler sliders, the chopper's shape selector as a plain slider.
+            if (auto* knob = panel->findSamplerSlider (expected.parameterId))
+                EXPECT_EQ (static_cast<juce::Slider*> (knob), slider);
+            else
+                EXPECT_EQ (panel->findSlider (expected.parameterId), slider);
             EXPECT_EQ (slider->getParentComponent(), panel.get());
             EXPECT_EQ (slider->getWidth(), expected.width);
             EXPECT_EQ (slider->getHeight(), expected.height);
@@ -218,7 +225,12 @@ TEST (QLEffectPanels, EveryPanelBindsItsParametersTitleSizeAndLayout)
             EXPECT_FLOAT_EQ (records[0].value, (float) slider->getValue());
         }
         for (auto* id : c.unbound)
+        {
             EXPECT_EQ (findChildNamed (*panel, id), nullptr) << id;
+            EXPECT_EQ (panel->findSamplerSlider (id), nullptr) << id;
+            EXPECT_EQ (panel->findSlider (id), nullptr) << id;
+        }
+        EXPECT_EQ (panel->getSamplerSliders().size() + panel->getSliders().size(), c.knobs.size());
 
         // Widening: a tree laid out at the panel's width takes the new width, the others keep
         // their natural layout, and only a control behind a growing filler moves.
