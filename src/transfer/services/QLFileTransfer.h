@@ -37,6 +37,13 @@ class SplitAudioSource;
     owning conversion's thread; only the decoder-error callback may come from another thread.
     Buffers are reallocated only when a block's frame or channel count changes, so steady-state
     blocks allocate nothing.
+
+    When no stage would change the decoded samples (one local WAV, AIFF or FLAC file decoded by
+    the framework's reader, no rate change, a channel map that only picks channels, the layout's
+    order kept, no mid/side decoding, fade-out, active plug-in or mono fold), prepare opens a
+    reader of its own on the file and readBlock decodes the range straight into the output
+    buffer, converting as the decoder does, instead of pulling it through the stages and the
+    decoder's ring. The samples, block lengths, end and progress are the same either way.
 */
 class QLFileTransfer
 {
@@ -130,6 +137,15 @@ public:
     /** Renders the next n frames into the output buffer. */
     void readBlock (int numFrames);
 
+    /** Whether prepare chose to read straight from the source file (see the class notes). */
+    bool isReadingDirectly() const noexcept  { return direct != nullptr; }
+    /** The next source frame a block reads: the reference decoder's position, or the direct
+        reader's. 0 without decoders. */
+    juce::int64 getReadPosition() const;
+
+    /** Whether prepare may read straight from the file (on unless a test compares both ways). */
+    static std::atomic<bool> directReadingAllowed;
+
     /** outputChannels x the last block's frames: what the writers take. */
     const juce::AudioBuffer<float>& getOutputBuffer() const noexcept  { return outputBuffer; }
 
@@ -164,7 +180,13 @@ public:
     SplitAudioSource* getSplitSource() const noexcept  { return splitSource.get(); }
 
 private:
+    struct DirectSource;
+
     void addDecoder (std::unique_ptr<QTAudioProcessor> decoder);
+    /** True when no stage would change what the decoder delivers (the class notes). */
+    bool stagesLeaveSamplesUnchanged() const;
+    std::unique_ptr<DirectSource> openDirectSource (int blockSize) const;
+    void readDirectBlock (int numFrames);
     QTAudioProcessor* referenceDecoder() const noexcept  { return decoders.getFirst(); }
 
     std::atomic<int> decoderErrorShown { 0 };
@@ -181,6 +203,8 @@ private:
     std::unique_ptr<FadeAudioSource> fadeSource;
     std::unique_ptr<QLMonitorMatrix> monitorMatrix;
     juce::Array<QTAudioProcessor*> decoders;
+    juce::StringArray sourcePaths;
+    std::unique_ptr<DirectSource> direct;
 
     juce::BigInteger activeChannels;
     bool midSideRequested = false;
