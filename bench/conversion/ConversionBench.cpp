@@ -65,7 +65,18 @@ void* realloc (void* block, std::size_t size)
 
 namespace
 {
-using qlbench::SilentBenchLogger;
+/** Drops the program's log but keeps the engine's own timings of the last conversion. */
+struct TimingsLogger : public juce::Logger
+{
+    void logMessage (const juce::String& message) override
+    {
+        if (message.startsWith ("Total Conversion Time:"))
+            conversionSeconds = message.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
+        else if (message.startsWith ("Total Embed Time:"))
+            embedSeconds = message.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
+    }
+    std::atomic<double> conversionSeconds { 0.0 }, embedSeconds { 0.0 };
+};
 
 bool writeSource (const juce::File& file, juce::int64 frames)
 {
@@ -195,7 +206,7 @@ int main (int argc, char** argv)
     const double minutes = argc > 1 ? std::atof (argv[1]) : 10.0;
     const juce::String only = argc > 2 ? juce::String (argv[2]) : juce::String();
     juce::ScopedJuceInitialiser_GUI juce;
-    SilentBenchLogger silent;
+    TimingsLogger silent;
     juce::Logger::setCurrentLogger (&silent);
 
     installReadChainStages();
@@ -254,6 +265,8 @@ int main (int argc, char** argv)
                      run.blocksThatAllocated, run.allocations);
         std::printf ("%-24s processor time %7.2f s, plain JUCE copy %7.2f s, ratio %.2f\n", c.name, run.processor, plainProcessor,
                      run.processor / plainProcessor);
+        std::printf ("%-24s of which writing %.2f s, embedding and the file's sync to disk %.2f s\n", c.name,
+                     silent.conversionSeconds - silent.embedSeconds, silent.embedSeconds.load());
     }
 
     // Naming among 1000 taken names.

@@ -97,20 +97,29 @@ public:
     }
 
 private:
-    /** Writes all that is buffered; false when there was nothing. */
+    /** Writes all that is buffered; false when there was nothing. It goes in pieces, each given
+        back to the producer as soon as it is written, so that the producer fills the buffer
+        again while the rest is written rather than waiting for all of it. */
     bool writeBuffered()
     {
-        int start1, size1, start2, size2;
-        fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
-        if (size1 + size2 <= 0)
-            return false;
+        bool wrote = false;
+        for (;;)
+        {
+            int start1, size1, start2, size2;
+            fifo.prepareToRead (juce::jmin (fifo.getNumReady(), writePiece), start1, size1, start2, size2);
+            if (size1 + size2 <= 0)
+                return wrote;
 
-        if (size1 > 0) writeStored (start1, size1);
-        if (size2 > 0) writeStored (start2, size2);
-        fifo.finishedRead (size1 + size2);
-        startWriteback ((juce::int64) (size1 + size2) * bytesPerFrame);
-        return true;
+            if (size1 > 0) writeStored (start1, size1);
+            if (size2 > 0) writeStored (start2, size2);
+            fifo.finishedRead (size1 + size2);
+            roomMade.signal();
+            startWriteback ((juce::int64) (size1 + size2) * bytesPerFrame);
+            wrote = true;
+        }
     }
+
+    static constexpr int writePiece = framesBuffered / 8;
 
     int* channel (int c) noexcept  { return samples.data() + (size_t) c * (size_t) framesBuffered; }
 

@@ -16,7 +16,9 @@
 
     The hand-over is paced for throughput, not latency: a buffer that the thread found empty is
     only woken once a quarter of it is filled (or the producer waits for room), so the two
-    threads meet a few times per buffer rather than once per block.
+    threads meet a few times per buffer rather than once per block. The thread writes what is
+    buffered an eighth of the buffer at a time and gives each eighth back as it is written, so the
+    producer never waits for a whole buffer to reach the file.
 */
 class ThreadedPCMWriter : public AudioWriter
 {
