@@ -184,7 +184,7 @@ int main (int argc, char** argv)
         const int sequentialFiles = xfer.getNumberOfChildFiles (juce::File::findFiles);
         emptyFolder (xfer);
 
-        double pooled = 0.0;
+        double pooled = 0.0, setUpSeconds = 0.0;
         int peakRunning = 0;
         int exported = 0;
         {
@@ -192,6 +192,7 @@ int main (int argc, char** argv)
             QLRegionExporter exporter;
             const auto start = juce::Time::getMillisecondCounterHiRes();
             exporter.exportRegions (sound);
+            setUpSeconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
             while (! exporter.isIdle())
             {
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
@@ -203,6 +204,8 @@ int main (int argc, char** argv)
         std::printf ("region export, %d slices of %.1f min stereo: pool of 4 %.2f s, one after another %.2f s, %.2fx faster "
                      "(files %d / %d; conversions alive at once, set up for the whole export: %d, run 4 at a time by the pool)\n",
                      slices, minutes, pooled, sequential, sequential / pooled, exported, sequentialFiles, peakRunning);
+        std::printf ("  of the pool's time, setting up the %d slices on the message thread before the pool starts: %.2f s\n", slices,
+                     setUpSeconds);
     }
 
     //==========================================================================

@@ -26,7 +26,7 @@ public:
         : writer (w), thread (t), roomMade (room), fifo (framesBuffered),
           numChannels (juce::jmax (1, w->getNumChannels())),
           floatingPoint (w->isFloatingPoint()),
-          samples ((size_t) numChannels * (size_t) framesBuffered),
+          samples ((size_t) numChannels * (size_t) framesBuffered),   // not cleared: only pushed samples are written
           channelStarts ((size_t) numChannels + 1, nullptr),
           bytesPerFrame (juce::jmax (1, w->getNumChannels()) * juce::jmax (1, w->getBitsPerSample() / 8))
     {
@@ -121,7 +121,7 @@ private:
 
     static constexpr int writePiece = framesBuffered / 8;
 
-    int* channel (int c) noexcept  { return samples.data() + (size_t) c * (size_t) framesBuffered; }
+    int* channel (int c) noexcept  { return samples.get() + (size_t) c * (size_t) framesBuffered; }
 
     void store (int c, int start, const float* from, int count) noexcept
     {
@@ -166,7 +166,7 @@ private:
     juce::AbstractFifo fifo;
     const int numChannels;
     const bool floatingPoint;
-    std::vector<int> samples;
+    juce::HeapBlock<int> samples;
     std::vector<const int*> channelStarts;
     std::atomic<bool> idle { false };
     const juce::int64 bytesPerFrame;

@@ -219,8 +219,18 @@ void QLFileTransfer::setStartOffset (juce::int64 frames)
 
 void QLFileTransfer::seekSources (juce::int64 frames)
 {
+    // The decoders move at prepare, and only when the blocks come through them: a seek empties a
+    // decoder's ring, which a direct read never touches.
+    pendingSeek = juce::jmax ((juce::int64) 0, frames);
+}
+
+void QLFileTransfer::applyPendingSeek()
+{
+    if (pendingSeek < 0)
+        return;
     for (auto* decoder : decoders)
-        decoder->setNextReadPosition (juce::jmax ((juce::int64) 0, frames));
+        decoder->setNextReadPosition (pendingSeek);
+    pendingSeek = -1;
 }
 
 void QLFileTransfer::setSourcesStartPoint (juce::int64 frames)
@@ -325,6 +335,7 @@ void QLFileTransfer::prepare (int blockSize, double targetSampleRate)
     if (direct != nullptr)
         return;
 
+    applyPendingSeek();
     processingBuffer.setSize (numProcessingChannels, blockSize);
     finalSource->prepareToPlay (blockSize, targetSampleRate);
 }
@@ -396,7 +407,7 @@ std::unique_ptr<QLFileTransfer::DirectSource> QLFileTransfer::openDirectSource (
         source->outputSources.push_back (bit);
     source->outputSources.resize ((size_t) numOutputChannels, -1);
 
-    source->position = juce::jmax ((juce::int64) 0, reference->getNextReadPosition());
+    source->position = pendingSeek >= 0 ? pendingSeek : juce::jmax ((juce::int64) 0, reference->getNextReadPosition());
     source->end = juce::jmin (reference->getEndFrame(), reader->lengthInSamples);
     return source;
 }
@@ -528,7 +539,9 @@ juce::int64 QLFileTransfer::getReadPosition() const
     if (direct != nullptr)
         return direct->position;
     auto* reference = referenceDecoder();
-    return reference != nullptr ? reference->getNextReadPosition() : 0;
+    if (reference == nullptr)
+        return 0;
+    return pendingSeek >= 0 ? pendingSeek : reference->getNextReadPosition();
 }
 
 float QLFileTransfer::getProgress() const

@@ -103,7 +103,7 @@ public:
     /** max (0, frames). */
     void setStartOffset (juce::int64 frames);
     juce::int64 getStartOffset() const noexcept  { return startOffset; }
-    /** Moves every decoder to max (0, frames). */
+    /** Moves every decoder to max (0, frames), at prepare (the read position says so at once). */
     void seekSources (juce::int64 frames);
     /** Every decoder's start point to max (0, frames). */
     void setSourcesStartPoint (juce::int64 frames);
@@ -187,6 +187,7 @@ private:
     bool stagesLeaveSamplesUnchanged() const;
     std::unique_ptr<DirectSource> openDirectSource (int blockSize) const;
     void readDirectBlock (int numFrames);
+    void applyPendingSeek();
     QTAudioProcessor* referenceDecoder() const noexcept  { return decoders.getFirst(); }
 
     std::atomic<int> decoderErrorShown { 0 };
@@ -205,6 +206,7 @@ private:
     juce::Array<QTAudioProcessor*> decoders;
     juce::StringArray sourcePaths;
     std::unique_ptr<DirectSource> direct;
+    juce::int64 pendingSeek = -1;
 
     juce::BigInteger activeChannels;
     bool midSideRequested = false;
