@@ -1,7 +1,8 @@
 // Times the conversion engine on a long multichannel source: a 6-channel 96 kHz 24-bit WAV
 // converted to 48 kHz 16-bit split files, to FLAC at its rate, and to WAV at its rate (the rate
 // converter bypassed), each beside a plain JUCE reader-to-writer copy of the same file in the
-// same run (the ratios are the figures). It counts the heap allocations the converter thread
+// same run (the ratios are the figures), with the engine's own split of its time into writing and
+// embedding (the embedding includes the file's sync to disk). It counts the heap allocations the converter thread
 // makes per block after the first blocks (the aim is 0), and times the choice of a name among
 // 1000 taken "Door Slam-N.wav" files with a plain scheme, a ".lua" naming script and
 // Intelligent Transfers (mode 1).
