@@ -1,7 +1,8 @@
 // Times the conversion engine on a long multichannel source: a 6-channel 96 kHz 24-bit WAV
 // converted to 48 kHz 16-bit split files, to FLAC at its rate, and to WAV at its rate (the rate
 // converter bypassed), each beside a plain JUCE reader-to-writer copy of the same file in the
-// same run (the ratios are the figures). It counts the heap allocations the converter thread
+// same run (the ratios are the figures), with the engine's own split of its time into writing and
+// embedding (the embedding includes the file's sync to disk). It counts the heap allocations the converter thread
 // makes per block after the first blocks (the aim is 0), and times the choice of a name among
 // 1000 taken "Door Slam-N.wav" files with a plain scheme, a ".lua" naming script and
 // Intelligent Transfers (mode 1).
@@ -65,7 +66,18 @@ void* realloc (void* block, std::size_t size)
 
 namespace
 {
-using qlbench::SilentBenchLogger;
+/** Drops the program's log but keeps the engine's own timings of the last conversion. */
+struct TimingsLogger : public juce::Logger
+{
+    void logMessage (const juce::String& message) override
+    {
+        if (message.startsWith ("Total Conversion Time:"))
+            conversionSeconds = message.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
+        else if (message.startsWith ("Total Embed Time:"))
+            embedSeconds = message.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
+    }
+    std::atomic<double> conversionSeconds { 0.0 }, embedSeconds { 0.0 };
+};
 
 bool writeSource (const juce::File& file, juce::int64 frames)
 {
@@ -195,7 +207,7 @@ int main (int argc, char** argv)
     const double minutes = argc > 1 ? std::atof (argv[1]) : 10.0;
     const juce::String only = argc > 2 ? juce::String (argv[2]) : juce::String();
     juce::ScopedJuceInitialiser_GUI juce;
-    SilentBenchLogger silent;
+    TimingsLogger silent;
     juce::Logger::setCurrentLogger (&silent);
 
     installReadChainStages();
@@ -254,6 +266,8 @@ int main (int argc, char** argv)
                      run.blocksThatAllocated, run.allocations);
         std::printf ("%-24s processor time %7.2f s, plain JUCE copy %7.2f s, ratio %.2f\n", c.name, run.processor, plainProcessor,
                      run.processor / plainProcessor);
+        std::printf ("%-24s of which writing %.2f s, embedding and the file's sync to disk %.2f s\n", c.name,
+                     silent.conversionSeconds - silent.embedSeconds, silent.embedSeconds.load());
     }
 
     // Naming among 1000 taken names.

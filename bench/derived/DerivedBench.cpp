@@ -8,7 +8,8 @@
 //  - the copy-files log's row fetch at row 99,999 of a 100,000-row log beside row 0 (one query
 //    per uncached row).
 //
-//   bench_derived [minutes of the export source = 10]
+//   bench_derived [minutes of the export source = 10] [only the parts whose name holds this text:
+//                 "export", "composite", "tempo", "log"]
 
 #include "BenchSupport.h"
 
@@ -116,6 +117,8 @@ void runOffMessageThread (std::function<void()> body)
 int main (int argc, char** argv)
 {
     const double minutes = argc > 1 ? std::atof (argv[1]) : 10.0;
+    const juce::String only = argc > 2 ? juce::String (argv[2]) : juce::String();
+    const auto wanted = [&only] (const char* part) { return juce::String (part).contains (only); };
     juce::ScopedJuceInitialiser_GUI juce;
     SilentBenchLogger silent;
     juce::Logger::setCurrentLogger (&silent);
@@ -141,65 +144,72 @@ int main (int argc, char** argv)
     emptyFolder (xfer);
 
     //==========================================================================
-    const auto source = work.getChildFile ("Long Source.wav");
-    std::printf ("Writing the export source: %.1f minutes, stereo, 48 kHz, 24 bits ...\n", minutes);
-    if (! writeStereo (source, (juce::int64) (minutes * 60.0 * 48000.0), 48000.0))
-        return 1;
-    const auto record = boost::make_shared<QLCFDictionary> (*QLAudioScanner (source).getMetadata());
-
-    constexpr int slices = 16;
-    application->valuePrefs.copyPropertiesFrom (transferOptions (xfer), nullptr);
-    application->temp.getOrCreateChildWithName ("regions", nullptr).removeAllChildren (nullptr);
-    playerAttributes sound;
-    sound.sourceFile = source;
-    sound.sourcePath = source.getFullPathName();
-    sound.metadata = record;
-    sound.regions = juce::ValueTree ("regions");
-    for (int i = 0; i < slices; ++i)
-        sound.regions.appendChild (juce::ValueTree ("region", { { "in", (double) i / slices }, { "out", (double) (i + 1) / slices } }), nullptr);
-
-    // The same 16 conversions, one after another.
-    double sequential = 0.0;
+    if (wanted ("export"))
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        runOffMessageThread ([&]
+        const auto source = work.getChildFile ("Long Source.wav");
+        std::printf ("Writing the export source: %.1f minutes, stereo, 48 kHz, 24 bits ...\n", minutes);
+        if (! writeStereo (source, (juce::int64) (minutes * 60.0 * 48000.0), 48000.0))
+            return 1;
+        const auto record = boost::make_shared<QLCFDictionary> (*QLAudioScanner (source).getMetadata());
+
+        constexpr int slices = 16;
+        application->valuePrefs.copyPropertiesFrom (transferOptions (xfer), nullptr);
+        application->temp.getOrCreateChildWithName ("regions", nullptr).removeAllChildren (nullptr);
+        playerAttributes sound;
+        sound.sourceFile = source;
+        sound.sourcePath = source.getFullPathName();
+        sound.metadata = record;
+        sound.regions = juce::ValueTree ("regions");
+        for (int i = 0; i < slices; ++i)
+            sound.regions.appendChild (juce::ValueTree ("region", { { "in", (double) i / slices }, { "out", (double) (i + 1) / slices } }), nullptr);
+
+        // The same 16 conversions, one after another.
+        double sequential = 0.0;
         {
-            for (int i = 0; i < slices; ++i)
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            runOffMessageThread ([&]
             {
-                auto metadata = boost::make_shared<QLCFDictionary> (*record);
-                metadata->setFloat ((float) i / slices, "InPoint");
-                metadata->setFloat ((float) (i + 1) / slices, "OutPoint");
-                QLFileConversion conversion (true, transferOptions (xfer));
-                if (conversion.setupSound (source.getFullPathName(), metadata, xfer.getFullPathName(), 0).isEmpty())
-                    conversion.runOnCallingThread();
-            }
-        });
-        sequential = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    }
-    const int sequentialFiles = xfer.getNumberOfChildFiles (juce::File::findFiles);
-    emptyFolder (xfer);
-
-    double pooled = 0.0;
-    int peakRunning = 0;
-    int exported = 0;
-    {
-        const int before = QLFileConversion::getNumRunning();
-        QLRegionExporter exporter;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        exporter.exportRegions (sound);
-        while (! exporter.isIdle())
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-            peakRunning = juce::jmax (peakRunning, QLFileConversion::getNumRunning() - before);
+                for (int i = 0; i < slices; ++i)
+                {
+                    auto metadata = boost::make_shared<QLCFDictionary> (*record);
+                    metadata->setFloat ((float) i / slices, "InPoint");
+                    metadata->setFloat ((float) (i + 1) / slices, "OutPoint");
+                    QLFileConversion conversion (true, transferOptions (xfer));
+                    if (conversion.setupSound (source.getFullPathName(), metadata, xfer.getFullPathName(), 0).isEmpty())
+                        conversion.runOnCallingThread();
+                }
+            });
+            sequential = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         }
-        pooled = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-        exported = exporter.getExportedFiles().size();
+        const int sequentialFiles = xfer.getNumberOfChildFiles (juce::File::findFiles);
+        emptyFolder (xfer);
+
+        double pooled = 0.0, setUpSeconds = 0.0;
+        int peakRunning = 0;
+        int exported = 0;
+        {
+            const int before = QLFileConversion::getNumRunning();
+            QLRegionExporter exporter;
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            exporter.exportRegions (sound);
+            setUpSeconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+            while (! exporter.isIdle())
+            {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+                peakRunning = juce::jmax (peakRunning, QLFileConversion::getNumRunning() - before);
+            }
+            pooled = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+            exported = exporter.getExportedFiles().size();
+        }
+        std::printf ("region export, %d slices of %.1f min stereo: pool of 4 %.2f s, one after another %.2f s, %.2fx faster "
+                     "(files %d / %d; conversions alive at once, set up for the whole export: %d, run 4 at a time by the pool)\n",
+                     slices, minutes, pooled, sequential, sequential / pooled, exported, sequentialFiles, peakRunning);
+        std::printf ("  of the pool's time, setting up the %d slices on the message thread before the pool starts: %.2f s\n", slices,
+                     setUpSeconds);
     }
-    std::printf ("region export, %d slices of %.1f min stereo: pool of 4 %.2f s, one after another %.2f s, %.2fx faster "
-                 "(files %d / %d; conversions alive at once, set up for the whole export: %d, run 4 at a time by the pool)\n",
-                 slices, minutes, pooled, sequential, sequential / pooled, exported, sequentialFiles, peakRunning);
 
     //==========================================================================
+    if (wanted ("composite"))
     {
         constexpr int files = 10;
         juce::Array<playerAttributes> items;
@@ -239,6 +249,7 @@ int main (int argc, char** argv)
     }
 
     //==========================================================================
+    if (wanted ("tempo"))
     {
         const auto file = work.getChildFile ("analysis.wav");
         writeStereo (file, 48000 * 300, 48000.0);
@@ -253,6 +264,7 @@ int main (int argc, char** argv)
     }
 
     //==========================================================================
+    if (wanted ("log"))
     {
         auto log = QLLuaProcessLogger::getOrCreate (work.getChildFile ("mirror.sqlite"));
         auto db = log->getDatabase();

@@ -3,21 +3,31 @@
 #include "audition/writers/QLWriterCount.h"
 #include "foundation/threads/ThreadPriority.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <limits>
+#include <vector>
 
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 //==============================================================================
 /** One format writer behind its own single-producer, single-consumer buffer, served by the
-    writer thread. Each time slice writes everything buffered; a slice that finds nothing marks
-    the file idle and sleeps until the producer has a quarter of the buffer ready for it. */
+    writer thread. The buffer holds the samples as the format writer takes them (integers, or the
+    bits of floats for a floating-point format), converted as they are pushed, so the thread only
+    encodes and writes. Each time slice writes everything buffered; a slice that finds nothing
+    marks the file idle and sleeps until the producer has a quarter of the buffer ready for it. */
 class ThreadedPCMWriter::BufferedFile : public juce::TimeSliceClient
 {
 public:
     BufferedFile (juce::AudioFormatWriter* w, juce::TimeSliceThread& t, juce::WaitableEvent& room, const juce::String& path)
         : writer (w), thread (t), roomMade (room), fifo (framesBuffered),
-          buffer (juce::jmax (1, w->getNumChannels()), framesBuffered),
+          numChannels (juce::jmax (1, w->getNumChannels())),
+          floatingPoint (w->isFloatingPoint()),
+          samples ((size_t) numChannels * (size_t) framesBuffered),   // not cleared: only pushed samples are written
+          channelStarts ((size_t) numChannels + 1, nullptr),
           bytesPerFrame (juce::jmax (1, w->getNumChannels()) * juce::jmax (1, w->getBitsPerSample() / 8))
     {
         if (path.isNotEmpty())
@@ -44,17 +54,17 @@ public:
         if (size1 + size2 < numFrames)
             return false;
 
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int c = 0; c < numChannels; ++c)
         {
             if (c < numDataChannels)
             {
-                if (size1 > 0) buffer.copyFrom (c, start1, data[c], size1);
-                if (size2 > 0) buffer.copyFrom (c, start2, data[c] + size1, size2);
+                if (size1 > 0) store (c, start1, data[c], size1);
+                if (size2 > 0) store (c, start2, data[c] + size1, size2);
             }
             else
             {
-                if (size1 > 0) buffer.clear (c, start1, size1);
-                if (size2 > 0) buffer.clear (c, start2, size2);
+                if (size1 > 0) std::fill_n (channel (c) + start1, size1, 0);
+                if (size2 > 0) std::fill_n (channel (c) + start2, size2, 0);
             }
         }
         fifo.finishedWrite (size1 + size2);
@@ -87,19 +97,47 @@ public:
     }
 
 private:
-    /** Writes all that is buffered; false when there was nothing. */
+    /** Writes all that is buffered; false when there was nothing. It goes in pieces, each given
+        back to the producer as soon as it is written, so that the producer fills the buffer
+        again while the rest is written rather than waiting for all of it. */
     bool writeBuffered()
     {
-        int start1, size1, start2, size2;
-        fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
-        if (size1 + size2 <= 0)
-            return false;
+        bool wrote = false;
+        for (;;)
+        {
+            int start1, size1, start2, size2;
+            fifo.prepareToRead (juce::jmin (fifo.getNumReady(), writePiece), start1, size1, start2, size2);
+            if (size1 + size2 <= 0)
+                return wrote;
 
-        if (size1 > 0) writer->writeFromAudioSampleBuffer (buffer, start1, size1);
-        if (size2 > 0) writer->writeFromAudioSampleBuffer (buffer, start2, size2);
-        fifo.finishedRead (size1 + size2);
-        startWriteback ((juce::int64) (size1 + size2) * bytesPerFrame);
-        return true;
+            if (size1 > 0) writeStored (start1, size1);
+            if (size2 > 0) writeStored (start2, size2);
+            fifo.finishedRead (size1 + size2);
+            roomMade.signal();
+            startWriteback ((juce::int64) (size1 + size2) * bytesPerFrame);
+            wrote = true;
+        }
+    }
+
+    static constexpr int writePiece = framesBuffered / 8;
+
+    int* channel (int c) noexcept  { return samples.get() + (size_t) c * (size_t) framesBuffered; }
+
+    void store (int c, int start, const float* from, int count) noexcept
+    {
+        if (floatingPoint)
+            std::memcpy (channel (c) + start, from, (size_t) count * sizeof (float));
+        else
+            ThreadedPCMWriter::convertFloatsForWriter (from, channel (c) + start, count);
+    }
+
+    void writeStored (int start, int count)
+    {
+        // The format writers read the channel list up to its first null entry.
+        for (int c = 0; c < numChannels; ++c)
+            channelStarts[(size_t) c] = channel (c) + start;
+        channelStarts[(size_t) numChannels] = nullptr;
+        writer->write (channelStarts.data(), count);
     }
 
     /** Asks the system to start writing what has piled up (it does not wait for the disk): the
@@ -126,7 +164,10 @@ private:
     juce::TimeSliceThread& thread;
     juce::WaitableEvent& roomMade;
     juce::AbstractFifo fifo;
-    juce::AudioBuffer<float> buffer;
+    const int numChannels;
+    const bool floatingPoint;
+    juce::HeapBlock<int> samples;
+    std::vector<const int*> channelStarts;
     std::atomic<bool> idle { false };
     const juce::int64 bytesPerFrame;
     int writebackFile = -1;
@@ -136,6 +177,48 @@ private:
 };
 
 //==============================================================================
+namespace
+{
+/** The framework writers' rule for one sample: -1 and below give the lowest integer, 1 and above
+    the highest, anything else (not a number too) is rounded from its product with the highest. */
+inline int qlWriterSample (float sample) noexcept
+{
+    const double value = sample;
+    if (value <= -1.0)
+        return std::numeric_limits<int>::min();
+    if (value >= 1.0)
+        return std::numeric_limits<int>::max();
+    return juce::roundToInt ((double) std::numeric_limits<int>::max() * value);
+}
+}
+
+void ThreadedPCMWriter::convertFloatsForWriter (const float* source, int* dest, int count) noexcept
+{
+    // Four at a time in double precision, as the scalar rule computes: the product of a float and
+    // the highest integer is the same double either way, and converting it rounds to the nearest
+    // (ties to even) as the framework's rounding does. A group holding a value outside (-1, 1),
+    // or one that is not a number, takes the scalar rule.
+    const __m128 low = _mm_set1_ps (-1.0f), high = _mm_set1_ps (1.0f);
+    const __m128d scale = _mm_set1_pd ((double) std::numeric_limits<int>::max());
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (source + i);
+        const __m128 inside = _mm_and_ps (_mm_cmpgt_ps (x, low), _mm_cmplt_ps (x, high));
+        if (_mm_movemask_ps (inside) != 0xf)
+        {
+            for (int k = i; k < i + 4; ++k)
+                dest[k] = qlWriterSample (source[k]);
+            continue;
+        }
+        const __m128i first = _mm_cvtpd_epi32 (_mm_mul_pd (_mm_cvtps_pd (x), scale));
+        const __m128i second = _mm_cvtpd_epi32 (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (x, x)), scale));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + i), _mm_unpacklo_epi64 (first, second));
+    }
+    for (; i < count; ++i)
+        dest[i] = qlWriterSample (source[i]);
+}
+
 ThreadedPCMWriter::ThreadedPCMWriter() = default;
 
 ThreadedPCMWriter::~ThreadedPCMWriter()

@@ -7,14 +7,18 @@
 /**
     Hands blocks to the background thread "pcmwriterthread", which writes them through one
     juce::AudioFormatWriter per file, each behind a buffer of 65536 frames per channel, so that
-    conversion speed does not wait on the disk. The conversion engine owns one per output.
+    conversion speed does not wait on the disk. A block is converted into the format writer's
+    samples as it goes into the buffer (the framework's own rule, four samples at a time), so the
+    files hold exactly what writeFromAudioSampleBuffer would have written. The conversion engine owns one per output.
     prepareToWrite starts the thread; write hands blocks over in pieces and waits while a buffer
     is full; finishWriting stops the thread, and destruction writes what is still buffered and
     closes the files.
 
     The hand-over is paced for throughput, not latency: a buffer that the thread found empty is
     only woken once a quarter of it is filled (or the producer waits for room), so the two
-    threads meet a few times per buffer rather than once per block.
+    threads meet a few times per buffer rather than once per block. The thread writes what is
+    buffered an eighth of the buffer at a time and gives each eighth back as it is written, so the
+    producer never waits for a whole buffer to reach the file.
 */
 class ThreadedPCMWriter : public AudioWriter
 {
@@ -35,6 +39,11 @@ public:
     int getFramesWritten() const noexcept  { return framesWritten; }
 
     static constexpr int framesBuffered = 65536;
+
+    /** The samples an integer format writer is given for these floats, exactly as the framework's
+        writeFromAudioSampleBuffer converts them (x times the highest integer, rounded, with
+        everything at or beyond full scale clipped), for count values. */
+    static void convertFloatsForWriter (const float* source, int* dest, int count) noexcept;
 
 private:
     class BufferedFile;

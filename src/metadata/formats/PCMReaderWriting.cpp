@@ -1,6 +1,7 @@
 #include "metadata/formats/PCMReader.h"
 
 #include "foundation/files/FileReplacement.h"
+#include "foundation/files/QLDeferredFileSync.h"
 #include "metadata/parser/QLMetadataParser.h"
 #include "foundation/values/QLCFDictionary.h"
 
@@ -190,7 +191,8 @@ namespace
 {
 /** An unbuffered output stream on the file being edited: a write that does not go through whole
     fails at once (a buffered one would fail unseen at its flush), and every write is journalled
-    first. */
+    first. Its flush syncs the file to disk, unless the thread defers that to the end of its work
+    (QLDeferredFileSync): having nothing buffered, it then has nothing to do. */
 class PcmEditOutput : public juce::FileOutputStream
 {
 public:
@@ -208,6 +210,12 @@ public:
         if (journal != nullptr)
             journal->keep (getPosition(), (juce::int64) count);
         return juce::FileOutputStream::writeRepeatedByte (byte, count);
+    }
+
+    void flush() override
+    {
+        if (! QLDeferredFileSync::isActiveOnThisThread())
+            juce::FileOutputStream::flush();
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "transfer/services/QLFileConversion.h"
 
+#include "foundation/files/QLDeferredFileSync.h"
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/util/QLSecretKeys.h"
 #include "foundation/values/QLCFArray.h"
@@ -18,8 +19,7 @@
 
 #include <lua.hpp>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -47,17 +47,21 @@ void qlEmbeddingRemoveSecrets (juce::ValueTree& tree)
         qlEmbeddingRemoveSecrets (child);
 }
 
-/** Puts a written file's data on the disk. The metadata writers make their chunks durable as
-    they write them, and the first such sync also carries the audio written before it, which
-    under the embedding lock would make every other conversion wait for this one's disk writes. */
-void qlEmbeddingSyncAudio (const juce::String& path)
+/** Serialises the transfer log's rows and announcements of one transfer against another's, once
+    the transfer has left the embedding lock. */
+juce::CriticalSection& qlTransferLogLock()
 {
-    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fdatasync (fd);
-    ::close (fd);
+    static juce::CriticalSection lock;
+    return lock;
 }
+
+/** One written file's row in the transfer log and its announcement. */
+struct TransferLogEntry
+{
+    juce::String name, path, umid;
+    bool mainStem = false;
+    boost::shared_ptr<QLCFDictionary> notice;
+};
 
 struct EmbeddingStateCloser
 {
@@ -129,146 +133,160 @@ juce::int64 QLFileConversion::embedTransferMetadata()
     }
     metadata->setString (metadata->getString ("_UMID"), "_XferUmid");
 
-    // Outside the lock, so that conversions running side by side sync their audio at once.
-    for (const auto& path : transferredFiles)
-        qlEmbeddingSyncAudio (path);
-
-    const juce::ScopedLock sl (qlEmbeddingLock());
-
-    bool embed = (bool) options.getProperty ("embedMetadataOnXfers", false);
-    std::unique_ptr<lua_State, EmbeddingStateCloser> state;
-    if (embed)
+    // The lock covers the scripts and the metadata writers. The syncs of the edited files to disk
+    // and the transfer log's rows come after it, so that conversions running side by side wait for
+    // one another's disk writes only where the log needs one transfer at a time.
+    std::vector<TransferLogEntry> logEntries;
+    juce::int64 frames = 0;
     {
-        state.reset (QLConversionHooks::newNamingState ({}, supportFolder));
+        const juce::ScopedLock sl (qlEmbeddingLock());
+        const QLDeferredFileSync deferSyncs;
+
+        bool embed = (bool) options.getProperty ("embedMetadataOnXfers", false);
+        std::unique_ptr<lua_State, EmbeddingStateCloser> state;
+        if (embed)
+        {
+            state.reset (QLConversionHooks::newNamingState ({}, supportFolder));
+            if (auto* L = state.get())
+            {
+                if (runLuaEmbedSupportRegistrar (L) != 1)
+                    juce::Logger::writeToLog ("transferembedscript: the embedding functions could not be installed");
+
+                lua_getglobal (L, "require");
+                lua_pushstring (L, "transferembedscript");
+                if (lua_pcall (L, 1, 0, 0) != 0)
+                {
+                    qlEmbeddingReportError ("[ ERROR ] 1:" + juce::String::fromUTF8 (lua_tostring (L, -1)));
+                    state.reset();
+                }
+            }
+        }
+
+        metadata->setString (formatEmbedDate (juce::Time::getCurrentTime()), "EmbedDate");
+        const bool embedGeo = (bool) options.getProperty ("embedGeo", false);
         if (auto* L = state.get())
         {
-            if (runLuaEmbedSupportRegistrar (L) != 1)
-                juce::Logger::writeToLog ("transferembedscript: the embedding functions could not be installed");
+            lua_pushboolean (L, (bool) options.getProperty ("writeTrackInfo", true) ? 1 : 0);
+            lua_setglobal (L, "writeTrackStuff");
+        }
 
-            lua_getglobal (L, "require");
-            lua_pushstring (L, "transferembedscript");
-            if (lua_pcall (L, 1, 0, 0) != 0)
+        for (int i = 0; i < transferredFiles.size(); ++i)
+        {
+            const auto& path = transferredFiles[i];
+            const bool mainStem = i == 0;
+            const bool isAAF = path.endsWithIgnoreCase (".aaf");
+
+            std::unique_ptr<MetadataIO> writer;
+            if (! isAAF)
             {
-                qlEmbeddingReportError ("[ ERROR ] 1:" + juce::String::fromUTF8 (lua_tostring (L, -1)));
-                state.reset();
+                QLAudioScanner scanner { juce::File (path) };
+                writer.reset (scanner.openMetadataIO (true, false, false));
             }
-        }
-    }
 
-    metadata->setString (formatEmbedDate (juce::Time::getCurrentTime()), "EmbedDate");
-    const bool embedGeo = (bool) options.getProperty ("embedGeo", false);
-    if (auto* L = state.get())
-    {
-        lua_pushboolean (L, (bool) options.getProperty ("writeTrackInfo", true) ? 1 : 0);
-        lua_setglobal (L, "writeTrackStuff");
-    }
-
-    juce::int64 frames = 0;
-    for (int i = 0; i < transferredFiles.size(); ++i)
-    {
-        const auto& path = transferredFiles[i];
-        const bool mainStem = i == 0;
-        const bool isAAF = path.endsWithIgnoreCase (".aaf");
-
-        std::unique_ptr<MetadataIO> writer;
-        if (! isAAF)
-        {
-            QLAudioScanner scanner { juce::File (path) };
-            writer.reset (scanner.openMetadataIO (true, false, false));
-        }
-
-        if (writer == nullptr)
-        {
-            if (isAAF && juce::File (path).existsAsFile() && announceTransfers && ! cancelled)
+            if (writer == nullptr)
             {
-                auto notice = boost::make_shared<QLCFDictionary>();
-                notice->setString (juce::File (path).getFileName(), "destFilename");
-                notice->setString (path, "transferredFilePath");
-                notice->setBool (mainStem, "mainStem");
-                if (auto* metrics = QLMetrics::getInstance())
-                    metrics->logFileTransfer (juce::File (path).getFileName(), path, {}, mainStem, notice);
-                announceFile (notice);
-                frames = 1000;
+                if (isAAF && juce::File (path).existsAsFile() && announceTransfers && ! cancelled)
+                {
+                    auto notice = boost::make_shared<QLCFDictionary>();
+                    notice->setString (juce::File (path).getFileName(), "destFilename");
+                    notice->setString (path, "transferredFilePath");
+                    notice->setBool (mainStem, "mainStem");
+                    logEntries.push_back ({ juce::File (path).getFileName(), path, {}, mainStem, notice });
+                    frames = 1000;
+                }
+                continue;
             }
-            continue;
-        }
 
-        frames = writer->getTotalFrames();
-        if (result == -1)
-            metadata->setInt64 (frames, "_XferTotalFrames");
+            frames = writer->getTotalFrames();
+            if (result == -1)
+                metadata->setInt64 (frames, "_XferTotalFrames");
 
-        if (auto* L = state.get(); L != nullptr && embed)
-        {
-            lua_getglobal (L, "embedMetadata");
-            if (lua_isfunction (L, -1))
+            if (auto* L = state.get(); L != nullptr && embed)
             {
-                metadata->pushToLua (L, true);
-                if (auto fileRecord = writer->getMetadata(); fileRecord == nullptr || ! fileRecord->pushToLua (L, true))
+                lua_getglobal (L, "embedMetadata");
+                if (lua_isfunction (L, -1))
+                {
+                    metadata->pushToLua (L, true);
+                    if (auto fileRecord = writer->getMetadata(); fileRecord == nullptr || ! fileRecord->pushToLua (L, true))
+                        lua_newtable (L);
                     lua_newtable (L);
-                lua_newtable (L);
-                lua_pushboolean (L, mainStem ? 1 : 0);            lua_setfield (L, -2, "firststem");
-                lua_pushinteger (L, i + 1);                        lua_setfield (L, -2, "currentstem");
-                lua_pushinteger (L, transferredFiles.size());      lua_setfield (L, -2, "totalstems");
+                    lua_pushboolean (L, mainStem ? 1 : 0);            lua_setfield (L, -2, "firststem");
+                    lua_pushinteger (L, i + 1);                        lua_setfield (L, -2, "currentstem");
+                    lua_pushinteger (L, transferredFiles.size());      lua_setfield (L, -2, "totalstems");
 
-                const int base = lua_gettop (L) - 4;
-                const int status = lua_pcall (L, 3, LUA_MULTRET, 0);
-                if (status != 0)
-                {
-                    qlEmbeddingReportError (juce::String::formatted ("[ ERROR ] %d:", status) + juce::String::fromUTF8 (lua_tostring (L, -1)));
-                    break;
-                }
+                    const int base = lua_gettop (L) - 4;
+                    const int status = lua_pcall (L, 3, LUA_MULTRET, 0);
+                    if (status != 0)
+                    {
+                        qlEmbeddingReportError (juce::String::formatted ("[ ERROR ] %d:", status) + juce::String::fromUTF8 (lua_tostring (L, -1)));
+                        break;
+                    }
 
-                if (lua_gettop (L) >= base + 1 && lua_toboolean (L, base + 1))
-                {
-                    if (lua_gettop (L) >= base + 2 && lua_istable (L, base + 2))
+                    if (lua_gettop (L) >= base + 1 && lua_toboolean (L, base + 1))
                     {
-                        lua_pushvalue (L, base + 2);
-                        metadata = boost::make_shared<QLCFDictionary> (L);
-                        lua_pop (L, 1);
-                    }
-                    else if (lua_gettop (L) < base + 2 || lua_isnil (L, base + 2))
-                    {
-                        embed = false;
+                        if (lua_gettop (L) >= base + 2 && lua_istable (L, base + 2))
+                        {
+                            lua_pushvalue (L, base + 2);
+                            metadata = boost::make_shared<QLCFDictionary> (L);
+                            lua_pop (L, 1);
+                        }
+                        else if (lua_gettop (L) < base + 2 || lua_isnil (L, base + 2))
+                        {
+                            embed = false;
+                        }
                     }
                 }
+                lua_settop (L, 0);
             }
-            lua_settop (L, 0);
+
+            metadata->removeValue ("_PersistentUMID");
+            if (altered)
+                metadata->removeValue ("_UMID");
+            metadata->setString (formatEmbedDate (juce::Time::getCurrentTime()), "EmbedDate");
+
+            const bool markers = path.endsWithIgnoreCase (".flac") || (bool) options.getProperty ("markers", false);
+            if (options.isValid())
+            {
+                auto delivered = options.createCopy();
+                qlEmbeddingRemoveSecrets (delivered);
+                metadata->setString (delivered.toXmlString(), "_TransferPrefs");
+            }
+
+            writer->writeRecord (metadata, embed, false, nullptr, markers, embedGeo);
+
+            if (announceTransfers && ! cancelled)
+            {
+                auto fileRecord = writer->getMetadata();
+                if (fileRecord == nullptr)
+                    fileRecord = boost::make_shared<QLCFDictionary>();
+                fileRecord->removeValue ("Picture");
+                fileRecord->removeValue ("Lyrics");
+                fileRecord->removeValue ("_monitormatrix");
+
+                auto notice = boost::make_shared<QLCFDictionary>();
+                notice->setString (fileRecord->getString ("Filename"), "destFilename");
+                notice->setString (path, "transferredFilePath");
+                notice->setString (fileRecord->getString ("_XferUmid"), "umid");
+                notice->setBool (mainStem, "mainStem");
+                notice->setDictionary (*fileRecord, "metadata");
+
+                logEntries.push_back ({ fileRecord->getString ("Filename"), path, fileRecord->getString ("_XferUmid"), mainStem, notice });
+            }
         }
+    }
 
-        metadata->removeValue ("_PersistentUMID");
-        if (altered)
-            metadata->removeValue ("_UMID");
-        metadata->setString (formatEmbedDate (juce::Time::getCurrentTime()), "EmbedDate");
+    // Each written file reaches the disk once, its audio and its metadata together, before it is
+    // logged and announced.
+    for (const auto& path : transferredFiles)
+        QLDeferredFileSync::syncFile (path);
 
-        const bool markers = path.endsWithIgnoreCase (".flac") || (bool) options.getProperty ("markers", false);
-        if (options.isValid())
+    {
+        const juce::ScopedLock sl (qlTransferLogLock());
+        for (const auto& entry : logEntries)
         {
-            auto delivered = options.createCopy();
-            qlEmbeddingRemoveSecrets (delivered);
-            metadata->setString (delivered.toXmlString(), "_TransferPrefs");
-        }
-
-        writer->writeRecord (metadata, embed, false, nullptr, markers, embedGeo);
-
-        if (announceTransfers && ! cancelled)
-        {
-            auto fileRecord = writer->getMetadata();
-            if (fileRecord == nullptr)
-                fileRecord = boost::make_shared<QLCFDictionary>();
-            fileRecord->removeValue ("Picture");
-            fileRecord->removeValue ("Lyrics");
-            fileRecord->removeValue ("_monitormatrix");
-
-            auto notice = boost::make_shared<QLCFDictionary>();
-            notice->setString (fileRecord->getString ("Filename"), "destFilename");
-            notice->setString (path, "transferredFilePath");
-            notice->setString (fileRecord->getString ("_XferUmid"), "umid");
-            notice->setBool (mainStem, "mainStem");
-            notice->setDictionary (*fileRecord, "metadata");
-
             if (auto* metrics = QLMetrics::getInstance())
-                metrics->logFileTransfer (fileRecord->getString ("Filename"), path, fileRecord->getString ("_XferUmid"), mainStem, notice);
-            announceFile (notice);
+                metrics->logFileTransfer (entry.name, entry.path, entry.umid, entry.mainStem, entry.notice);
+            announceFile (entry.notice);
         }
     }
 

@@ -145,7 +145,7 @@ void QLFileConversion::writeLoop (AudioWriter& writer, bool split)
         const bool finished = readChain->isFinished()
                               || (last < B && readChain->getRateConverter()->getRatio() == 1.0f
                                   && readChain->getNumSources() > 0
-                                  && readChain->getSource (0)->getNextReadPosition() >= rangeEnd);
+                                  && readChain->getReadPosition() >= rangeEnd);
 
         int frames = B;
         if (finished && (split ? tail <= 0 : (latency <= 0 && skip <= 0 && tail <= 0)))

@@ -2,16 +2,21 @@
 
 #include "audition/chain/FadeAudioSource.h"
 #include "audition/chain/SampleRateProcessor.h"
+#include "audition/decoders/JUCEReader.h"
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/decoders/QTManager.h"
 #include "foundation/audio/QLMonitorMatrixSettings.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "rack/services/QLVSTSource.h"
 #include "sampler/engine/services/QLMonitorMatrix.h"
+#include "sampler/engine/services/QLScopedDenormalFlush.h"
 #include "transfer/services/QLFinalAudioSource.h"
 #include "transfer/services/SplitAudioSource.h"
 
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -28,7 +33,27 @@ const char* const qlCanonicalChannelOrder[] = {
 
 // Layouts with height channels ("Lts") take this ten-channel order instead.
 const char* const qlHeightChannelOrder[] = { "L", "R", "C", "LFE", "Lsr", "Rsr", "Lss", "Rss", "Lts", "Rts" };
+
+// The direct reader reads through a buffer of the decoders' size.
+constexpr int qlDirectReadBuffer = 1 << 18;
 }
+
+std::atomic<bool> QLFileTransfer::directReadingAllowed { true };
+
+/** The framework's reader on the source file with the range the reference decoder was given. */
+struct QLFileTransfer::DirectSource
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::HeapBlock<int> storage;
+    juce::HeapBlock<int*> channels;
+    /** The source channel of each output channel (the channel map's set bits in order), or -1
+        for an output the map leaves silent. */
+    std::vector<int> outputSources;
+    int capacity = 0;
+    juce::int64 position = 0, end = 0;
+    int delivered = 0;
+    bool finished = false;
+};
 
 QLFileTransfer::QLFileTransfer (int outputs, int processing)
     : numOutputChannels (outputs),
@@ -106,6 +131,7 @@ void QLFileTransfer::addSourceFile (const juce::String& pathOrUrl)
     if (decoder == nullptr)
         throw juce::String ("unable to open file");
     addDecoder (std::move (decoder));
+    sourcePaths.add (pathOrUrl);
 }
 
 void QLFileTransfer::addSourceBuffer (std::shared_ptr<juce::AudioBuffer<float>> buffer, double sampleRate)
@@ -117,6 +143,7 @@ void QLFileTransfer::addSourceBuffer (std::shared_ptr<juce::AudioBuffer<float>> 
     if (decoder == nullptr)
         throw juce::String ("unable to open file");
     addDecoder (std::move (decoder));
+    sourcePaths.add ({});
 }
 
 void QLFileTransfer::addSourceBuffer (boost::shared_ptr<juce::AudioBuffer<float>> buffer, double sampleRate)
@@ -192,8 +219,18 @@ void QLFileTransfer::setStartOffset (juce::int64 frames)
 
 void QLFileTransfer::seekSources (juce::int64 frames)
 {
+    // The decoders move at prepare, and only when the blocks come through them: a seek empties a
+    // decoder's ring, which a direct read never touches.
+    pendingSeek = juce::jmax ((juce::int64) 0, frames);
+}
+
+void QLFileTransfer::applyPendingSeek()
+{
+    if (pendingSeek < 0)
+        return;
     for (auto* decoder : decoders)
-        decoder->setNextReadPosition (juce::jmax ((juce::int64) 0, frames));
+        decoder->setNextReadPosition (pendingSeek);
+    pendingSeek = -1;
 }
 
 void QLFileTransfer::setSourcesStartPoint (juce::int64 frames)
@@ -286,20 +323,161 @@ void QLFileTransfer::prepare (int blockSize, double targetSampleRate)
     monitorMatrix->setActiveOutputs (activeChannels);
 
     rateConverter->setRatio ((float) ((double) speedRatio * ((double) reference->getSampleRate() / targetSampleRate)));
+    targetRate = targetSampleRate;
 
     // Sized as readBlock wants them, so that a first block of the prepared size allocates
     // nothing either.
-    processingBuffer.setSize (numProcessingChannels, blockSize);
     outputBuffer.setSize (numOutputChannels, blockSize);
 
+    direct.reset();
+    if (directReadingAllowed && stagesLeaveSamplesUnchanged())
+        direct = openDirectSource (blockSize);
+    if (direct != nullptr)
+        return;
+
+    applyPendingSeek();
+    processingBuffer.setSize (numProcessingChannels, blockSize);
     finalSource->prepareToPlay (blockSize, targetSampleRate);
-    targetRate = targetSampleRate;
+}
+
+bool QLFileTransfer::stagesLeaveSamplesUnchanged() const
+{
+    if (decoders.size() != 1 || sourcePaths.size() != 1)
+        return false;
+
+    const auto& path = sourcePaths[0];
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path)
+        || ! (path.endsWithIgnoreCase (".wav") || path.endsWithIgnoreCase (".aif") || path.endsWithIgnoreCase (".aiff")
+              || path.endsWithIgnoreCase (".flac")))
+        return false;
+
+    auto* reference = referenceDecoder();
+    if (dynamic_cast<JUCEReader*> (reference->getImplementation()) == nullptr)
+        return false;
+
+    // Every processing channel is a source channel; the channel map picks the outputs among them
+    // and the layout leaves their order.
+    const int channels = reference->getNumChannels();
+    if (channels != numProcessingChannels || numOutputChannels > channels || splitSource->isSkippingSilence())
+        return false;
+    if (activeChannels.isZero() || activeChannels.getHighestBit() >= channels)
+        return false;
+    for (int k = 0; k < channels; ++k)
+        if (layoutRemapper->getRemappedOutputChannel (k) != k || postRackRemapper->getRemappedOutputChannel (k) != k)
+            return false;
+
+    return rateConverter->getRatio() == 1.0f && ! monitorMatrix->decodeMS.load() && fadeOutSeconds <= 0.0f
+           && ! finalSource->foldToMono && ! finalSource->processingOn && ! rackSource->hasActivePlugIn();
+}
+
+std::unique_ptr<QLFileTransfer::DirectSource> QLFileTransfer::openDirectSource (int blockSize) const
+{
+    auto* reference = referenceDecoder();
+    auto* formats = JUCEReader::getSharedFormatManager();
+    if (formats == nullptr)
+        return nullptr;
+
+    // The format is chosen as the decoder chose it: the first one that takes the file's name.
+    const juce::File file (sourcePaths[0]);
+    auto source = std::make_unique<DirectSource>();
+    for (auto* format : *formats)
+    {
+        if (! format->canHandleFile (file))
+            continue;
+        if (auto in = file.createInputStream())
+            source->reader.reset (format->createReaderFor (new juce::BufferedInputStream (in.release(), qlDirectReadBuffer, true), true));
+        if (source->reader != nullptr)
+            break;
+    }
+
+    auto* reader = source->reader.get();
+    if (reader == nullptr || (int) reader->numChannels != reference->getNumChannels()
+        || reader->lengthInSamples != reference->getTotalLength() || (int) reader->sampleRate != reference->getSampleRate())
+        return nullptr;
+
+    const int channels = (int) reader->numChannels;
+    source->capacity = juce::jmax (1, blockSize);
+    source->storage.malloc ((size_t) channels * (size_t) source->capacity);
+    source->channels.calloc ((size_t) channels + 1);
+    for (int c = 0; c < channels; ++c)
+        source->channels[c] = source->storage.get() + (size_t) c * (size_t) source->capacity;
+
+    for (int bit = activeChannels.findNextSetBit (0); bit >= 0 && (int) source->outputSources.size() < numOutputChannels;
+         bit = activeChannels.findNextSetBit (bit + 1))
+        source->outputSources.push_back (bit);
+    source->outputSources.resize ((size_t) numOutputChannels, -1);
+
+    source->position = pendingSeek >= 0 ? pendingSeek : juce::jmax ((juce::int64) 0, reference->getNextReadPosition());
+    source->end = juce::jmin (reference->getEndFrame(), reader->lengthInSamples);
+    return source;
+}
+
+void QLFileTransfer::readDirectBlock (int n)
+{
+    auto& source = *direct;
+    const int channels = (int) source.reader->numChannels;
+
+    if (n > source.capacity)
+    {
+        // Only a block longer than the prepared size allocates.
+        source.capacity = n;
+        source.storage.malloc ((size_t) channels * (size_t) n);
+        for (int c = 0; c < channels; ++c)
+            source.channels[c] = source.storage.get() + (size_t) c * (size_t) n;
+    }
+
+    // The decoder hands out what is left of its range; a block that finds nothing left ends it.
+    int frames = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, source.end - source.position);
+    if (frames > 0 && ! source.reader->read (source.channels.get(), channels, source.position, frames, false))
+    {
+        juce::Logger::writeToLog ("Decoding failed: the sound ends at the last frame read");
+        source.end = source.position;
+        frames = 0;
+    }
+
+    const bool floats = source.reader->usesFloatingPointData;
+    for (int c = 0; c < outputBuffer.getNumChannels(); ++c)
+    {
+        float* out = outputBuffer.getWritePointer (c);
+        const int from = source.outputSources[(size_t) c];
+        const int* in = from >= 0 ? source.channels[from] : nullptr;
+        if (frames > 0 && in != nullptr)
+        {
+            if (floats)
+            {
+                // The stages add every sample to silence with denormals flushed: zeros of either
+                // sign and denormals come out as +0, quiet NaNs as they are.
+                const QLScopedDenormalFlush flushDenormals;
+                juce::FloatVectorOperations::clear (out, frames);
+                juce::FloatVectorOperations::addWithMultiply (out, reinterpret_cast<const float*> (in), 1.0f, frames);
+            }
+            else
+            {
+                JUCEReader::convertIntegerSamples (in, out, frames);
+            }
+        }
+        if (in == nullptr)
+            juce::FloatVectorOperations::clear (out, n);
+        else if (frames < n)
+            juce::FloatVectorOperations::clear (out + frames, n - frames);
+    }
+
+    source.position += frames;
+    source.delivered += frames;
+    if (frames == 0)
+        source.finished = true;
 }
 
 void QLFileTransfer::readBlock (int n)
 {
     if (outputBuffer.getNumChannels() != numOutputChannels || outputBuffer.getNumSamples() != n)
         outputBuffer.setSize (numOutputChannels, n, false, false, true);
+    if (direct != nullptr)
+    {
+        readDirectBlock (n);
+        return;
+    }
+
     if (processingBuffer.getNumChannels() != numProcessingChannels || processingBuffer.getNumSamples() != n)
         processingBuffer.setSize (numProcessingChannels, n, false, false, true);
 
@@ -341,6 +519,9 @@ int QLFileTransfer::getLastBlockLength()
     if (reference == nullptr)
         return 0;
 
+    if (direct != nullptr)
+        return std::exchange (direct->delivered, 0);
+
     const double ratio = rateConverter->getRatio();
     const int delivered = reference->takeDeliveredCount();
     return (int) std::ceil ((double) delivered / (ratio > 0.0 ? ratio : 1.0));
@@ -348,7 +529,19 @@ int QLFileTransfer::getLastBlockLength()
 
 bool QLFileTransfer::isFinished() const
 {
+    if (direct != nullptr)
+        return direct->finished;
     return splitSource == nullptr || splitSource->isFinished();
+}
+
+juce::int64 QLFileTransfer::getReadPosition() const
+{
+    if (direct != nullptr)
+        return direct->position;
+    auto* reference = referenceDecoder();
+    if (reference == nullptr)
+        return 0;
+    return pendingSeek >= 0 ? pendingSeek : reference->getNextReadPosition();
 }
 
 float QLFileTransfer::getProgress() const
@@ -358,7 +551,8 @@ float QLFileTransfer::getProgress() const
     const auto length = getTransferLength();
     if (length <= 0)
         return 0.0f;
-    return (float) ((double) (splitSource->getNextReadPosition() - startOffset) / (double) length);
+    const auto position = direct != nullptr ? direct->position : splitSource->getNextReadPosition();
+    return (float) ((double) (position - startOffset) / (double) length);
 }
 
 juce::int64 QLFileTransfer::getTransferLength() const

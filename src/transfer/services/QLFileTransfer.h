@@ -37,6 +37,13 @@ class SplitAudioSource;
     owning conversion's thread; only the decoder-error callback may come from another thread.
     Buffers are reallocated only when a block's frame or channel count changes, so steady-state
     blocks allocate nothing.
+
+    When no stage would change the decoded samples (one local WAV, AIFF or FLAC file decoded by
+    the framework's reader, no rate change, a channel map that only picks channels, the layout's
+    order kept, no mid/side decoding, fade-out, active plug-in or mono fold), prepare opens a
+    reader of its own on the file and readBlock decodes the range straight into the output
+    buffer, converting as the decoder does, instead of pulling it through the stages and the
+    decoder's ring. The samples, block lengths, end and progress are the same either way.
 */
 class QLFileTransfer
 {
@@ -96,7 +103,7 @@ public:
     /** max (0, frames). */
     void setStartOffset (juce::int64 frames);
     juce::int64 getStartOffset() const noexcept  { return startOffset; }
-    /** Moves every decoder to max (0, frames). */
+    /** Moves every decoder to max (0, frames), at prepare (the read position says so at once). */
     void seekSources (juce::int64 frames);
     /** Every decoder's start point to max (0, frames). */
     void setSourcesStartPoint (juce::int64 frames);
@@ -129,6 +136,15 @@ public:
 
     /** Renders the next n frames into the output buffer. */
     void readBlock (int numFrames);
+
+    /** Whether prepare chose to read straight from the source file (see the class notes). */
+    bool isReadingDirectly() const noexcept  { return direct != nullptr; }
+    /** The next source frame a block reads: the reference decoder's position, or the direct
+        reader's. 0 without decoders. */
+    juce::int64 getReadPosition() const;
+
+    /** Whether prepare may read straight from the file (on unless a test compares both ways). */
+    static std::atomic<bool> directReadingAllowed;
 
     /** outputChannels x the last block's frames: what the writers take. */
     const juce::AudioBuffer<float>& getOutputBuffer() const noexcept  { return outputBuffer; }
@@ -164,7 +180,14 @@ public:
     SplitAudioSource* getSplitSource() const noexcept  { return splitSource.get(); }
 
 private:
+    struct DirectSource;
+
     void addDecoder (std::unique_ptr<QTAudioProcessor> decoder);
+    /** True when no stage would change what the decoder delivers (the class notes). */
+    bool stagesLeaveSamplesUnchanged() const;
+    std::unique_ptr<DirectSource> openDirectSource (int blockSize) const;
+    void readDirectBlock (int numFrames);
+    void applyPendingSeek();
     QTAudioProcessor* referenceDecoder() const noexcept  { return decoders.getFirst(); }
 
     std::atomic<int> decoderErrorShown { 0 };
@@ -181,6 +204,9 @@ private:
     std::unique_ptr<FadeAudioSource> fadeSource;
     std::unique_ptr<QLMonitorMatrix> monitorMatrix;
     juce::Array<QTAudioProcessor*> decoders;
+    juce::StringArray sourcePaths;
+    std::unique_ptr<DirectSource> direct;
+    juce::int64 pendingSeek = -1;
 
     juce::BigInteger activeChannels;
     bool midSideRequested = false;

@@ -38,6 +38,8 @@ public:
     juce::int64 getFirstSoundPosition() const noexcept  { return firstSoundPosition; }
     bool hasFoundSound() const noexcept                 { return soundFound; }
     float getSilenceLevel() const noexcept              { return silenceLevel; }
+    /** Whether quiet blocks are still being skipped (setSkipSilence, until sound is found). */
+    bool isSkippingSilence() const noexcept             { return skipSilence; }
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;

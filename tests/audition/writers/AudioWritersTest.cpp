@@ -5,7 +5,10 @@
 #include "audition/writers/PCMAudioWriter.h"
 #include "audition/writers/ThreadedPCMWriter.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -142,4 +145,86 @@ TEST (AudioWriters, ThreadedWriterWritesEveryFrameAndGivesUpWithoutItsThread)
     const auto big = writersTestBlock (1, ThreadedPCMWriter::framesBuffered + 10, 0.1f);
     EXPECT_EQ (0, idle.write (big, 0, 0));
     EXPECT_TRUE (log.contains ("the writer thread is not running"));
+}
+
+TEST (AudioWriters, ThreadedWriterFilesHoldTheBytesOfTheFrameworksOwnConversion)
+{
+    // Every corner of the float-to-integer rule: noise at every level, both full scales and past
+    // them, the values next to full scale, zeros of both signs, denormals and not-a-number.
+    const float specials[] = { 1.0f, -1.0f, 0.99999994f, -0.99999994f, 1.0000001f, -1.0000001f, 3.0f, -7.5f, 0.0f, -0.0f,
+                               std::numeric_limits<float>::denorm_min(), -1.0e-40f, 0.5f, -0.5f, 2.3283064e-10f,
+                               std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    struct Case { const char* type; int bits; int channels; };
+    const Case cases[] = { { "wav", 16, 1 }, { "wav", 24, 2 }, { "wav", 32, 6 }, { "wav", 8, 2 },
+                           { "aif", 16, 2 }, { "aif", 24, 6 }, { "flac", 16, 1 }, { "flac", 24, 6 } };
+
+    qltest::TempFolder temp;
+    juce::Random random (77);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.type) + " " + juce::String (c.bits) + " bits, " + juce::String (c.channels) + " channels");
+        const int frames = 3 * 4096 + 77;
+        juce::AudioBuffer<float> sound (c.channels, frames);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < frames; ++i)
+                sound.setSample (ch, i, i % 11 == 3 ? specials[(size_t) (i / 11 + ch) % std::size (specials)]
+                                                    : (random.nextFloat() * 2.0f - 1.0f) * std::pow (10.0f, -(float) (i % 9)));
+        if (juce::String (c.type) == "flac")
+            for (int ch = 0; ch < c.channels; ++ch)   // the encoder takes no values past full scale
+                for (int i = 0; i < frames; ++i)
+                    if (! (std::abs (sound.getSample (ch, i)) <= 1.0f))
+                        sound.setSample (ch, i, 0.25f);
+
+        const auto makeWriter = [&c] (const juce::File& file) -> juce::AudioFormatWriter*
+        {
+            file.deleteFile();
+            auto* out = new juce::FileOutputStream (file);
+            juce::AudioFormatWriter* made = nullptr;
+            if (juce::String (c.type) == "wav")
+                made = juce::WavAudioFormat().createWriterFor (out, 48000.0, (unsigned int) c.channels, c.bits, {}, 0);
+            else if (juce::String (c.type) == "aif")
+                made = juce::AiffAudioFormat().createWriterFor (out, 48000.0, (unsigned int) c.channels, c.bits, {}, 0);
+            else
+                made = juce::FlacAudioFormat().createWriterFor (out, 48000.0, (unsigned int) c.channels, c.bits, {}, 5);
+            if (made == nullptr)
+                delete out;
+            return made;
+        };
+
+        const auto plainFile = temp.child (juce::String ("plain.") + c.type);
+        {
+            std::unique_ptr<juce::AudioFormatWriter> plain (makeWriter (plainFile));
+            ASSERT_NE (nullptr, plain);
+            ASSERT_TRUE (plain->writeFromAudioSampleBuffer (sound, 0, frames));
+        }
+
+        const auto threadedFile = temp.child (juce::String ("threaded.") + c.type);
+        {
+            ThreadedPCMWriter threaded;
+            threaded.addWriter (makeWriter (threadedFile), threadedFile.getFullPathName());
+            threaded.prepareToWrite (512);
+            for (int done = 0; done < frames; done += 512)
+                ASSERT_EQ (juce::jmin (512, frames - done), threaded.write (sound, juce::jmin (512, frames - done), done));
+            threaded.finishWriting();
+        }
+
+        juce::MemoryBlock plainBytes, threadedBytes;
+        ASSERT_TRUE (plainFile.loadFileAsData (plainBytes));
+        ASSERT_TRUE (threadedFile.loadFileAsData (threadedBytes));
+        EXPECT_GT (plainBytes.getSize(), (size_t) frames);
+        EXPECT_TRUE (plainBytes == threadedBytes);
+
+        // The block conversion itself, value by value, against the scalar rule.
+        std::vector<int> converted ((size_t) frames);
+        ThreadedPCMWriter::convertFloatsForWriter (sound.getReadPointer (0), converted.data(), frames);
+        for (int i = 0; i < frames; ++i)
+        {
+            const double value = sound.getSample (0, i);
+            const int expected = value <= -1.0 ? std::numeric_limits<int>::min()
+                               : value >= 1.0  ? std::numeric_limits<int>::max()
+                                               : juce::roundToInt ((double) std::numeric_limits<int>::max() * value);
+            ASSERT_EQ (expected, converted[(size_t) i]) << "frame " << i << " value " << value;
+        }
+    }
 }
