@@ -16,6 +16,9 @@ from fontTools.ttLib import TTFont
 DEJAVU = Path("/usr/share/fonts/truetype/dejavu")
 NOTO = Path("/usr/share/fonts/truetype/noto")
 ROBOTO = Path("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf")
+# The Oswald faces are narrow: the panels' captions sit 32 px apart and their titles fill boxes
+# measured for them, so a condensed face stands in (DejaVu Condensed is still too wide there).
+ROBOTO_CONDENSED = Path("/usr/share/fonts/truetype/roboto/unhinted/RobotoCondensed-Regular.ttf")
 URW = Path("/usr/share/fonts/opentype/urw-base35")
 BEBAS = Path("/usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf")
 
@@ -24,8 +27,8 @@ BEBAS = Path("/usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf")
 FACES = [
     ("Raleway-Bold.ttf", DEJAVU / "DejaVuSans-Bold.ttf", "Raleway", "Bold", None),
     ("DroidSansMono.ttf", DEJAVU / "DejaVuSansMono.ttf", "Droid Sans Mono", "Regular", None),
-    ("Oswald-DemiBold.ttf", DEJAVU / "DejaVuSansCondensed-Bold.ttf", "Oswald", "DemiBold", None),
-    ("Oswald-Regular.ttf", DEJAVU / "DejaVuSansCondensed.ttf", "Oswald Regular", "Regular", None),
+    ("Oswald-DemiBold.ttf", ROBOTO_CONDENSED.with_name("RobotoCondensed-Bold.ttf"), "Oswald", "DemiBold", None),
+    ("Oswald-Regular.ttf", ROBOTO_CONDENSED, "Oswald Regular", "Regular", None),
     ("Barlow-SemiBold.ttf", DEJAVU / "DejaVuSans.ttf", "Barlow SemiBold", "Regular", ("Barlow", "SemiBold")),
     ("Volter-Goldfish.ttf", NOTO / "NotoMono-Regular.ttf", "Volter (Goldfish)", "Regular", None),
     # The panels' DIN faces keep their CFF outlines (OpenType files), from fonts-urw-base35.
