@@ -290,14 +290,14 @@ QLFerriteMainPage::QLFerriteMainPage (QLSamplerAudioProcessor& engine)
     meterRight = std::make_unique<QLVUMeterComponent>();
     for (auto* meter : { meterLeft.get(), meterRight.get() })
     {
-        meter->setStyle (0);
+        meter->setVertical (false);
         meter->setMode (0);
         addAndMakeVisible (meter);
     }
     meterLeft->setFalloff (1.5f);
-    meterLeft->setHoldTime (1.0f);
+    meterLeft->setHold (1.0f);
     meterRight->setFalloff (2.5f);
-    meterRight->setHoldTime (1.5f);
+    meterRight->setHold (1.5f);
 
     // 26: status bubble and progress bar.
     statusBubble = std::make_unique<juce::BubbleMessageComponent> (150);

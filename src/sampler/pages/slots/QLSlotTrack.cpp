@@ -1,5 +1,7 @@
 #include "sampler/pages/slots/QLSlotTrack.h"
 
+#include "widgets/freetype/FTFont.h"
+
 #include "app/services/QLCustomization.h"
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -16,6 +18,7 @@
 #include "sampler/panels/base/QLVUMeterComponent.h"
 #include "scanning/services/QLAudioScanner.h"
 #include "widgets/buttons/QLInterfaceButton.h"
+#include "widgets/freetype/FTFont.h"
 #include "widgets/layout/QLYogaLayout.h"
 #include "widgets/services/QLImageResizing.h"
 
@@ -48,16 +51,19 @@ namespace
 }
 
 QLSlotTrack::QLSlotTrack (QLLayerParameterHolder& l, juce::ApplicationCommandManager* commands)
-    : QLFXBase (l), commandManager (commands)
+    : QLFXBase (l),
+      volter (FTFont::makeFont ("Volter (Goldfish)", "Regular", 9.0f)),
+      oswaldRegular (FTFont::makeFont ("Oswald Regular", "Regular", 12.0f)),
+      commandManager (commands)
 {
-    auto tree = getLayerTree();
+    auto tree = holder->effectTree;
 
     meterLeft = std::make_unique<QLVUMeterComponent>();
     meterRight = std::make_unique<QLVUMeterComponent>();
     for (auto* meter : { meterLeft.get(), meterRight.get() })
     {
         meter->setFalloff (2.5f);
-        meter->setHoldTime (1.5f);
+        meter->setHold (1.5f);
         meter->setMode (0);
         addAndMakeVisible (meter);
     }
@@ -96,7 +102,7 @@ QLSlotTrack::QLSlotTrack (QLLayerParameterHolder& l, juce::ApplicationCommandMan
     addButton (releaseButton.get(), true);
 
     juce::WeakReference<QLSlotTrack> self (this);
-    parameterConnection = layer.parameterChanged.connect ([self] (juce::String id)
+    parameterConnection = holder->parameterChanged.connect ([self] (juce::String id)
     {
         if (self != nullptr)
             self->parameterChanged (id);
@@ -113,9 +119,9 @@ QLSlotTrack::QLSlotTrack (QLLayerParameterHolder& l, juce::ApplicationCommandMan
     midiDesignator = std::make_unique<QLSamplerMidiDesignator> ("layer_midi", tree, "MIDI");
     midiDesignator->setSize (65, 16);
     midiDesignator->setChoices ({ "OMNI - EITHER MIDI CONTROLLER", "MAIN MIDI CONTROLLER", "SECONDARY MIDI CONTROLLER" });
-    addControl (midiDesignator.get(), true);
+    addAndMakeVisible (midiDesignator.get());
 
-    sideChain = std::make_unique<QLSideChainComponent> (&layer);
+    sideChain = std::make_unique<QLSideChainComponent> (holder);
     sideChain->setSize (40, 15);
     addAndMakeVisible (*sideChain);
 
@@ -123,7 +129,7 @@ QLSlotTrack::QLSlotTrack (QLLayerParameterHolder& l, juce::ApplicationCommandMan
     currentNoteValue.referTo (tree.getPropertyAsValue ("layer_currentnote", nullptr));
     hasSoundValue.addListener (this);
     currentNoteValue.addListener (this);
-    historyTree = layer.loadHistory;
+    historyTree = holder->loadHistory;
     historyTree.addListener (this);
 
     bottomRow = QLFlexNode::create();
@@ -192,13 +198,13 @@ void QLSlotTrack::notifyDropHighlight (bool highlighted)
 
 void QLSlotTrack::updateMeters()
 {
-    meterLeft->setLevel (layer.getMeterLevel (0));
-    meterRight->setLevel (layer.getMeterLevel (1));
+    meterLeft->setLevel (holder->getMeterLevel (0));
+    meterRight->setLevel (holder->getMeterLevel (1));
 }
 
 void QLSlotTrack::refreshToggles()
 {
-    auto tree = getLayerTree();
+    auto tree = holder->effectTree;
     releaseButton->setToggleState ((bool) tree.getProperty ("layer_reltrigger", false), juce::dontSendNotification);
     soloButton->setToggleState (switchIsOn (tree, "layer_solo"), juce::sendNotificationSync);
     muteButton->setToggleState (switchIsOn (tree, "layer_mute"), juce::dontSendNotification);
@@ -206,7 +212,7 @@ void QLSlotTrack::refreshToggles()
 
 void QLSlotTrack::parameterChanged (const juce::String& id)
 {
-    const auto value = layer.getParameterValue (id);
+    const auto value = holder->getParameterValue (id);
 
     if (auto* slider = findSlider (id))
     {
@@ -220,7 +226,7 @@ void QLSlotTrack::parameterChanged (const juce::String& id)
 //==============================================================================
 void QLSlotTrack::readSoundRecord()
 {
-    auto* synth = layer.getOwner();
+    auto* synth = holder->getOwner();
     auto sound = synth != nullptr ? synth->getSoundForIndex (-1) : QLSharedAttributes();
     // Shared with the sound, not copied: a note change re-reads it often, and it may hold artwork.
     if (sound != nullptr && sound->metadata != nullptr)
@@ -255,7 +261,7 @@ void QLSlotTrack::valueChanged (juce::Value& value)
     }
     else if (value.refersToSameSourceAs (currentNoteValue))
     {
-        auto* synth = layer.getOwner();
+        auto* synth = holder->getOwner();
         if (synth != nullptr && synth->getSoundForIndex (-1) != nullptr)
             readSoundRecord();
     }
@@ -294,7 +300,7 @@ void QLSlotTrack::showHistoryMenu()
             {
                 juce::ValueTree sounds ("sounds");
                 sounds.appendChild (entry.getChild (0).createCopy(), nullptr);
-                page->loadSoundTreeIntoSlot (sounds, self->layer.slotIndex);
+                page->loadSoundTreeIntoSlot (sounds, self->holder->slotIndex);
             }
     });
 }
@@ -357,7 +363,7 @@ void QLSlotTrack::paint (juce::Graphics& g)
 
     juce::Path tab;
     tab.addRoundedRectangle (bounds.getX(), bounds.getY(), 42.0f, 18.0f, 4.0f, 4.0f, true, false, false, true);
-    const bool loaded = (bool) layer.hasSoundValue.getValue();
+    const bool loaded = (bool) holder->hasSoundValue.getValue();
     if (loaded)
     {
         juce::ColourGradient green (juce::Colour (0xffc5dda2), 0.0f, bounds.getY(), juce::Colour (0xff89b944), 0.0f, bounds.getY() + 18.0f, false);
@@ -376,7 +382,7 @@ void QLSlotTrack::paint (juce::Graphics& g)
     g.drawRoundedRectangle (bounds, 4.0f, 1.0f);
 
     g.setFont (volter);
-    g.drawText (juce::String (layer.slotIndex + 1), juce::Rectangle<int> (0, 0, 22, 18), juce::Justification::centred, true);
+    g.drawText (juce::String (holder->slotIndex + 1), juce::Rectangle<int> (0, 0, 22, 18), juce::Justification::centred, true);
 
     if (soundRecord != nullptr && getWidth() > 60)
     {
@@ -519,9 +525,9 @@ void QLSlotTrack::filesDropped (const juce::StringArray& files, int, int)
 
     const auto drop = resolveFileDrop (files);
     if (drop.channelDrop)
-        page->loadFileChannelsIntoSlot (drop.file, drop.channels, layer.slotIndex);
+        page->loadFileChannelsIntoSlot (drop.file, drop.channels, holder->slotIndex);
     else if (drop.file != juce::File())
-        page->loadFileIntoSlot (drop.file, layer.slotIndex);
+        page->loadFileIntoSlot (drop.file, holder->slotIndex);
 
     notifyDropHighlight (false);
 }
@@ -542,6 +548,6 @@ void QLSlotTrack::itemDropped (const SourceDetails& details)
 
     const auto path = details.description.getProperty ("filePath", {}).toString();
     if (juce::File::isAbsolutePath (path) && juce::File (path).exists())
-        page->loadFileIntoSlot (juce::File (path), layer.slotIndex);
+        page->loadFileIntoSlot (juce::File (path), holder->slotIndex);
     notifyDropHighlight (false);
 }

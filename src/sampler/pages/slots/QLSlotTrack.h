@@ -90,6 +90,8 @@ public:
     void buttonClicked (juce::Button*) override;
 
 private:
+    // the slot number's and the sound name's faces
+    juce::Font volter, oswaldRegular;
     void valueChanged (juce::Value&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;

@@ -26,7 +26,7 @@ void QLSamplerLayerComponent::refreshFromLayer() {}
 void QLSamplerLayerComponent::requestLoad()
 {
     if (loadAction)
-        loadAction (layer.slotIndex);
+        loadAction (holder->slotIndex);
 }
 
 void QLSamplerLayerComponent::setEnvelopePositions (float first, float second)
@@ -41,10 +41,10 @@ void QLSamplerLayerComponent::setVoicePositions (const juce::ValueTree& position
 
 void QLSamplerLayerComponent::reverse()
 {
-    const auto start = layer.getParameterValue ("layer_startoffset");
-    const auto stop = layer.getParameterValue ("layer_stopoffset");
-    setLayerParameter ("layer_startoffset", 1.0f - stop);
-    setLayerParameter ("layer_stopoffset", 1.0f - start);
+    const auto start = holder->getParameterValue ("layer_startoffset");
+    const auto stop = holder->getParameterValue ("layer_stopoffset");
+    sendParameter ("layer_startoffset", 1.0f - stop, false);
+    sendParameter ("layer_stopoffset", 1.0f - start, false);
 }
 
 void QLSamplerLayerComponent::setMaker (Maker maker)
