@@ -5,6 +5,7 @@
 #include "network/services/QLRDBSelector.h"
 #include "rack/services/QLPlugInSupport.h"
 #include "controller/services/playerAttributes.h"
+#include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -256,6 +257,7 @@ TEST_F (ContentCallbacks, TheDatabaseSignalsHandTheDatabasesFactsToThePanels)
     auto* playlists = dynamic_cast<QLPlaylistComponent*> (content.getLeftTabs()->getTabContentComponent (2));
     ASSERT_NE (playlists, nullptr);
     content.showArtworkKeys (boost::make_shared<juce::StringArray> (juce::StringArray { "a", "b" }));
+    ASSERT_EQ (database.getDatabase()->execute ("UPDATE Vorlanmetadata SET Pathname = '/sounds'"), 0);
 
     struct Case { QLDatabaseController* database; int type; int count; bool shown; };
     const Case cases[] = { { &database, 3, 4, true }, { &database, 2, 4, false }, { nullptr, 0, 0, false }, { &database, 3, 4, true } };
