@@ -1,8 +1,13 @@
 // Starts the program on a library of 100,000 records and prints the time from launch to the
 // first painted results, beside the time the controller takes to list the same library alone
-// (whereAll), in the same run. Run on an X display (Xvfb), pinned to free cores:
+// (whereAll), in the same run. The limit it is measured against: the same launch over an empty
+// library until its window shows (what every launch costs), plus opening the file on a connection
+// of its own and reading the first screen of rows raw. Run on an X display (Xvfb), pinned to free
+// cores:
 //
 //   taskset -c 0-1 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bench_startup [records] [launches]
+//
+// QL_STARTUP_BENCH_PROGRAM=<path of another build's program> times that build instead.
 //
 // "Painted results" is measured on the screen: calibration launches over an empty library and
 // twice over the full one give the pixels that the full library alone shows, alike each time
@@ -20,7 +25,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 #include <fcntl.h>
@@ -75,6 +82,37 @@ bool writeLibrary (const juce::String& name, int records)
     return true;
 }
 
+/** What showing the first screen of a library needs at the least, in ms: opening the file on a
+    connection of its own, the first rows' ids in the order a library without a Library facet
+    lists its records (record-id order) and those rows' records. */
+double rawFirstScreen (const juce::File& file)
+{
+    const auto start = juce::Time::getHighResolutionTicks();
+    QLSQLite db;
+
+    if (db.open (file.getFullPathName(), false).isNotEmpty())
+        return -1.0;
+
+    std::vector<int> ids;
+    if (auto statement = db.prepare ("SELECT recid FROM Vorlanmetadata "
+                                     "ORDER BY recid LIMIT 60");
+        statement != nullptr && statement->execute().isEmpty())
+        for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+            ids.push_back (sqliteRowGetInt (row, 0));
+
+    size_t fields = 0;
+    if (auto statement = db.prepare ("SELECT * FROM Vorlanmetadata WHERE recid = ?1"))
+        for (const auto id : ids)
+        {
+            statement->bindInt (1, id);
+            if (statement->execute().isEmpty())
+                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                    fields += row.size();
+        }
+
+    return fields > 0 ? msSince (start) : -1.0;
+}
+
 /** The program on the bench's home, started with posix_spawn and killed when it is left. */
 struct BenchProgram
 {
@@ -89,7 +127,9 @@ struct BenchProgram
         env.push_back ("XDG_RUNTIME_DIR=" + home.getFullPathName().toStdString());
         env.push_back ("QL_COMMON_APPDATA=" + home.getChildFile ("common").getFullPathName().toStdString());
 
-        std::string program = QL_BENCH_PROGRAM;
+        // QL_STARTUP_BENCH_PROGRAM starts another build of the program on the same libraries.
+        const auto* other = std::getenv ("QL_STARTUP_BENCH_PROGRAM");
+        std::string program = other != nullptr && *other != 0 ? other : QL_BENCH_PROGRAM;
         std::vector<char*> argv { program.data(), nullptr }, envp;
         for (auto& e : env) envp.push_back (e.data());
         envp.push_back (nullptr);
@@ -182,7 +222,7 @@ int main (int argc, char** argv)
     const auto log = home.getChildFile (".config/Quillon/QuillonLog.txt");
     support.createDirectory();
 
-    std::vector<double> listings;
+    std::vector<double> listings, firstScreens;
     {
         QLApplication::setSupportFolderOverride (support);
         auto app = QLApplication::getInstance();
@@ -208,6 +248,10 @@ int main (int argc, char** argv)
         }
         if (library.recordCount() != records)
             std::printf ("whereAll listed %d records\n", library.recordCount());
+
+        const auto file = QLSQLiteController::getDatabasesFolder().getChildFile ("Bench.sqlite");
+        for (int i = 0; i < launches; ++i)
+            firstScreens.push_back (rawFirstScreen (file));
         app = nullptr;
         QLApplication::setSupportFolderOverride ({});
     }
@@ -218,23 +262,26 @@ int main (int argc, char** argv)
         .replace ("templates = { Bench = {} }", "templates = { Bench = {}, [\"Music and FX\"] = {} }"));
     support.getChildFile ("fields.lua").replaceWithText ("return {}\n");
 
-    // Calibration: the screen over the empty library and over the full one.
-    setLastLibrary (support, "Empty");
-    std::vector<unsigned long> emptyScreen;
+    // Calibration: the screen before the program, over the empty library (twice) and over the
+    // full one (twice). Each launch is read once its log shows the library and the window has
+    // settled.
+    auto calibrate = [&] (const juce::String& library)
     {
+        setLastLibrary (support, library);
+        juce::Thread::sleep (500);
+        log.deleteFile();
         BenchProgram program (home);
-        emptyScreen = settledScreen (display, log, screen);
-    }
-    setLastLibrary (support, "Bench");
-    std::vector<unsigned long> fullScreen, fullAgain;
-    {
-        BenchProgram program (home);
-        fullScreen = settledScreen (display, log, screen);
-    }
-    {
-        BenchProgram program (home);
-        fullAgain = settledScreen (display, log, screen);
-    }
+        return settledScreen (display, log, screen);
+    };
+
+    // A first start in a fresh support folder makes its stores and files once: it is left out.
+    calibrate ("Empty");
+    juce::Thread::sleep (500);
+    const auto bareScreen = readArea (display, screen);
+    const auto emptyScreen = calibrate ("Empty");
+    const auto emptyAgain = calibrate ("Empty");
+    const auto fullScreen = calibrate ("Bench");
+    const auto fullAgain = calibrate ("Bench");
 
     // The results are the pixels that the full library shows alike in both launches and the
     // empty one does not: what changes from launch to launch (a clock, a path) is left out.
@@ -278,24 +325,64 @@ int main (int argc, char** argv)
         return true;
     };
 
-    std::vector<double> firstPaints;
-    for (int i = 0; i < launches; ++i)
+    // The window over the empty library: what every launch costs whatever the library holds
+    // (starting the process, making the window), the pixels of the window alike in both empty
+    // launches that the screen before did not show.
+    juce::Rectangle<int> windowArea;
+    std::vector<size_t> windowIndices;
+    std::vector<unsigned long> windowPainted;
     {
+        std::vector<juce::Point<int>> windowMarks;
+        for (int y = 0; y < screen.getHeight(); ++y)
+            for (int x = 0; x < screen.getWidth(); ++x)
+            {
+                const auto i = (size_t) (y * screen.getWidth() + x);
+                if (i < bareScreen.size() && i < emptyScreen.size() && i < emptyAgain.size()
+                    && emptyScreen[i] == emptyAgain[i] && bareScreen[i] != emptyScreen[i])
+                {
+                    windowMarks.push_back ({ x, y });
+                    windowArea = windowArea.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : windowArea.getUnion ({ x, y, 1, 1 });
+                }
+            }
+        for (auto& mark : windowMarks)
+        {
+            windowIndices.push_back ((size_t) ((mark.y - windowArea.getY()) * windowArea.getWidth() + (mark.x - windowArea.getX())));
+            windowPainted.push_back (emptyScreen[(size_t) (mark.y * screen.getWidth() + mark.x)]);
+        }
+    }
+
+    auto windowLooksPainted = [&] (const std::vector<unsigned long>& pixels)
+    {
+        if (windowIndices.empty() || pixels.size() < (size_t) (windowArea.getWidth() * windowArea.getHeight()))
+            return false;
+        for (size_t i = 0; i < windowIndices.size(); ++i)
+            if (pixels[windowIndices[i]] != windowPainted[i])
+                return false;
+        return true;
+    };
+
+    auto timeLaunch = [&] (const juce::String& library, juce::Rectangle<int> watched,
+                           const std::function<bool (const std::vector<unsigned long>&)>& painted)
+    {
+        setLastLibrary (support, library);
         // The program's previous window must be gone before the next one is watched for.
         juce::Thread::sleep (500);
         log.deleteFile();
         BenchProgram program (home);
-        double elapsed = -1.0;
         while (msSince (program.started) < 30000.0)
         {
-            if (looksPainted (readArea (display, area)))
-            {
-                elapsed = msSince (program.started);
-                break;
-            }
+            if (painted (readArea (display, watched)))
+                return msSince (program.started);
             juce::Thread::sleep (2);
         }
-        firstPaints.push_back (elapsed);
+        return -1.0;
+    };
+
+    std::vector<double> firstPaints, emptyPaints;
+    for (int i = 0; i < launches; ++i)
+    {
+        emptyPaints.push_back (timeLaunch ("Empty", windowArea, windowLooksPainted));
+        firstPaints.push_back (timeLaunch ("Bench", area, looksPainted));
     }
 
     XCloseDisplay (display);
@@ -307,11 +394,18 @@ int main (int argc, char** argv)
         return values[values.size() / 2];
     };
 
-    std::printf ("results area %s (%d pixels)\n", area.toString().toRawUTF8(), (int) marks.size());
+    std::printf ("results area %s (%d pixels); empty window area %s (%d pixels)\n", area.toString().toRawUTF8(), (int) marks.size(),
+                 windowArea.toString().toRawUTF8(), (int) windowIndices.size());
     for (size_t i = 0; i < firstPaints.size(); ++i)
-        std::printf ("launch %d: first painted results after %.0f ms; whereAll alone %.1f ms\n",
-                     (int) i + 1, firstPaints[i], listings[i]);
+        std::printf ("launch %d: first painted results after %.0f ms; the empty library's window after %.0f ms; "
+                     "whereAll alone %.1f ms; opening the file and the raw first screen %.1f ms\n",
+                     (int) i + 1, firstPaints[i], emptyPaints[i], listings[i], firstScreens[i]);
+    const auto limit = median (emptyPaints) + median (firstScreens);
     std::printf ("median over %d launches: launch to first painted results %.0f ms, whereAll alone %.1f ms (%d records)\n",
                  launches, median (firstPaints), median (listings), records);
+    std::printf ("the same launch over the empty library %.0f ms + opening the file and the raw first screen %.1f ms = %.0f ms: "
+                 "ratio %.2f; what the library adds to a launch: %.0f ms\n",
+                 median (emptyPaints), median (firstScreens), limit, median (firstPaints) / limit,
+                 median (firstPaints) - median (emptyPaints));
     return 0;
 }

@@ -69,7 +69,7 @@ TEST_F (ContentServicesWindow, TheRecButtonPathDisplayAndSpottingSwapWorkThrough
     ASSERT_NE (controller, nullptr);
     auto database = boost::dynamic_pointer_cast<QLSQLiteController> (controller->getDatabaseController());
     ASSERT_NE (database, nullptr);
-    EXPECT_EQ ((int) app->temp["dbrecordcount"], 2);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return (int) app->temp["dbrecordcount"] == 2; }));
 
     // The REC button drives the controller's recorder settings: a click says who asked.
     content->getRecButton()->triggerClick();

@@ -393,7 +393,8 @@ public:
     void restoreSavedFacetFields();
     juce::StringArray getSavedFacetFields() const  { return savedFacetFields; }
 
-    /** What the toolbar shows for a database: its folders and the search prompt of its kind. */
+    /** What the toolbar shows for a database: its folders and the search prompt of its kind.
+        The folder list follows once the database has read it in the background. */
     void updateToolbarForDatabase (QLDatabaseController* database, int type);
 
     /** Opens a link of the metadata view: http://, https:// and mailto: only; a text with "@"
@@ -505,6 +506,9 @@ private:
     void buildLayoutTree();
     void connectDatabaseSignals();
     void connectDatabaseFacts();
+    /** Asks the database for its record count in the background; "dbrecordcount" is 0 until
+        the count arrives, and a count of a database no longer shown is dropped. */
+    void readRecordCount (QLDatabaseController* database);
     void installSpottingCallbacks();
     void connectOverviewSignals();
     void setArtworkDatabase (QLDatabaseController* database);
@@ -607,6 +611,8 @@ private:
     juce::ReferenceCountedArray<SearchCriterion> preFilterCriteria;
     juce::Component::SafePointer<juce::Component> preFiltersPanel;
     juce::Value recordCount, dawValue, overviewValue, databaseKind;
+    // Counts the databases shown, so that a background read of an earlier one is not shown.
+    int folderListReads = 0, recordCountReads = 0;
     juce::ValueTree v5Prefs, colours, miniPrefs;
     juce::BigInteger overviewSelection;
     LayoutNodes nodes;

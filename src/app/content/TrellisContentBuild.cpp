@@ -529,7 +529,7 @@ void TrellisContent::connectDatabaseSignals()
 
         updateToolbarForDatabase (database, type);
         databaseKind = database != nullptr ? type : 0;
-        recordCount = database != nullptr ? database->getTotalRecordCount() : 0;
+        readRecordCount (database);
 
         if (rdbFilterHolder != nullptr)
             rdbFilterHolder->setAvailableFields (database != nullptr ? database->getFacetTableNames()

@@ -142,7 +142,7 @@ void TrellisContent::connectDatabaseFacts()
         connections.emplace_back (services.connectDatabaseReplaced ([this] (QLDatabaseController* database)
         {
             currentDatabase = database;
-            recordCount = database != nullptr ? database->getTotalRecordCount() : 0;
+            readRecordCount (database);
 
             if (rdbFilterHolder != nullptr)
                 rdbFilterHolder->setAvailableFields (database != nullptr ? database->getFacetTableNames()

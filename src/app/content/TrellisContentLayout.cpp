@@ -576,9 +576,42 @@ void TrellisContent::updateToolbarForDatabase (QLDatabaseController* database, i
     if (topToolbar == nullptr)
         return;
 
-    topToolbar->setFolderList (database != nullptr ? database->getDistinctValues ("Pathname", {}, {})
-                                                   : boost::shared_ptr<juce::StringArray>());
+    // The folders of the database left go at once; the new one's list follows from its read.
+    topToolbar->setFolderList (boost::shared_ptr<juce::StringArray>());
     topToolbar->setPromptForDatabaseType (type);
+    const auto reading = ++folderListReads;
+
+    if (database == nullptr)
+        return;
+
+    juce::Component::SafePointer<TrellisContent> self (this);
+    database->readDistinctValuesInBackground ("Pathname", [self, reading] (boost::shared_ptr<juce::StringArray> folders)
+    {
+        juce::MessageManager::callAsync ([self, reading, folders]
+        {
+            if (self != nullptr && self->folderListReads == reading && self->topToolbar != nullptr)
+                self->topToolbar->setFolderList (folders);
+        });
+    });
+}
+
+void TrellisContent::readRecordCount (QLDatabaseController* database)
+{
+    recordCount = 0;
+    const auto reading = ++recordCountReads;
+
+    if (database == nullptr)
+        return;
+
+    juce::Component::SafePointer<TrellisContent> self (this);
+    database->readTotalRecordCountInBackground ([self, reading] (int count)
+    {
+        juce::MessageManager::callAsync ([self, reading, count]
+        {
+            if (self != nullptr && self->recordCountReads == reading)
+                self->recordCount = count;
+        });
+    });
 }
 
 //==============================================================================

@@ -623,6 +623,22 @@ void QLDatabaseController::tagBrowserHook (const juce::var&)
 int QLDatabaseController::countTagged (const juce::var&)
     { jassertfalse; return 0; }
 
+void QLDatabaseController::readDistinctValuesInBackground (const juce::String& field, std::function<void (SharedStrings)> done)
+{
+    auto values = getDistinctValues (field, {}, {});
+
+    if (done != nullptr)
+        done (std::move (values));
+}
+
+void QLDatabaseController::readTotalRecordCountInBackground (std::function<void (int)> done)
+{
+    const auto count = getTotalRecordCount();
+
+    if (done != nullptr)
+        done (count);
+}
+
 juce::String QLDatabaseController::hashForRecID (int)
     { jassertfalse; return {}; }
 juce::String QLDatabaseController::getDatabaseUUID ()

@@ -9,6 +9,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -212,6 +213,18 @@ public:
     /* 152 */ virtual void listTags (const juce::var& selection, juce::var& tree);
     /* 153 */ virtual void tagBrowserHook (const juce::var& selection);
     /* 154 */ virtual int countTagged (const juce::var& selection);
+
+    //==============================================================================================
+    // Reads of what grows with the library, made without holding up the caller where the
+    // controller can (a library file reads them on a thread and a connection of its own). Each
+    // answer is handed to done once: on that thread, or at once by default, which reads on the
+    // caller's thread. A read still waiting when the library is replaced or the controller goes
+    // is dropped, and its done is not called.
+
+    /** The distinct values of a field, as getDistinctValues with no condition gives them. */
+    virtual void readDistinctValuesInBackground (const juce::String& field, std::function<void (SharedStrings)> done);
+    /** The number of records, as getTotalRecordCount gives it. */
+    virtual void readTotalRecordCountInBackground (std::function<void (int)> done);
 
     //==============================================================================================
     // DatabaseProvider. The result-list reads and the name are the base's; the rest are the

@@ -20,6 +20,7 @@ class QLSQLite;
 class SQLiteStatement;
 class QLSpotViewHolder;
 class QLLibraryOrderCache;
+class QLBackgroundReads;
 struct lua_State;
 
 /** The database controller over one library file, <support folder>/Databases/<name>.sqlite.
@@ -276,6 +277,10 @@ public:
     void endTransaction() override;
     double getLastTouchedDate() override;
     int getTotalRecordCount() override;
+    /** Read on the controller's reading connection in steps of a few thousand records (see
+        QLBackgroundReads); a library in memory answers at once. */
+    void readDistinctValuesInBackground (const juce::String& field, std::function<void (SharedStrings)> done) override;
+    void readTotalRecordCountInBackground (std::function<void (int)> done) override;
     juce::String getExportLine (int resultIndex, const juce::StringArray& fields, bool withRecID, bool commaMode) override;
     int findRecIDByFieldValue (const juce::String& value, const juce::String& field) override;
     void incrementPopularity (int recID) override;
@@ -384,12 +389,18 @@ public:
     std::map<juce::String, std::pair<juce::String, juce::String>> facetLinkTexts;
     /** What the triggers do for a new record, read when the writer last suspended them. */
     QLInsertTriggerPlan insertPlan;
+    /** The file the connection was opened on; none for a library in memory. */
+    juce::File libraryFile;
+    /** The reads of libraryFile on a connection of their own, made at the first one. */
+    std::unique_ptr<QLBackgroundReads> backgroundReads;
 
 private:
     /** Puts a new connection (or none) in place of the old one, and drops everything that was
         prepared or read from the old one. */
     void replaceDatabase (SharedDatabase newDatabase);
     void clearNameCaches();
+    /** The reading connection's queue for the open file, or null for a library in memory. */
+    QLBackgroundReads* getBackgroundReads();
 
     // The name caches are read without controllerLock while a writer on another thread may
     // replace them, so the pointers themselves are loaded and stored atomically.

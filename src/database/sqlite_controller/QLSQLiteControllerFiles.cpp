@@ -4,6 +4,7 @@
 
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
+#include "database/sqlite_controller/QLBackgroundReads.h"
 #include "spotting/services/QLSpotViewHolder.h"
 #include "tags/services/MultiTagsModule.h"
 
@@ -32,6 +33,9 @@ void QLSQLiteController::replaceDatabase (SharedDatabase newDatabase)
     }
 
     clearNameCaches();
+    // Reads under way are of the old file; ending them waits for at most one of their steps.
+    backgroundReads.reset();
+    libraryFile = juce::File();
     databaseUUID.clear();   // read again from the library now in place
     libraryOrderCache.reset();
     fullTextColumns.clear();
@@ -139,6 +143,8 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
 
         if (database->open (file.getFullPathName(), false).isNotEmpty())
             throw std::runtime_error ("open");
+
+        libraryFile = file;
 
         // SQLite opens any file lazily; one that holds no database shows only at the first read,
         // and must fail here rather than look like an empty library.

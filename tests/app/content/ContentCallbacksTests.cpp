@@ -1,8 +1,11 @@
 #include "ContentTestSupport.h"
 
 #include "app/hooks/TrellisContentServiceHooks.h"
+#include "app/window/TopToolbarComponent.h"
+#include "network/services/QLRDBSelector.h"
 #include "rack/services/QLPlugInSupport.h"
 #include "controller/services/playerAttributes.h"
+#include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -254,6 +257,7 @@ TEST_F (ContentCallbacks, TheDatabaseSignalsHandTheDatabasesFactsToThePanels)
     auto* playlists = dynamic_cast<QLPlaylistComponent*> (content.getLeftTabs()->getTabContentComponent (2));
     ASSERT_NE (playlists, nullptr);
     content.showArtworkKeys (boost::make_shared<juce::StringArray> (juce::StringArray { "a", "b" }));
+    ASSERT_EQ (database.getDatabase()->execute ("UPDATE Vorlanmetadata SET Pathname = '/sounds'"), 0);
 
     struct Case { QLDatabaseController* database; int type; int count; bool shown; };
     const Case cases[] = { { &database, 3, 4, true }, { &database, 2, 4, false }, { nullptr, 0, 0, false }, { &database, 3, 4, true } };
@@ -262,7 +266,20 @@ TEST_F (ContentCallbacks, TheDatabaseSignalsHandTheDatabasesFactsToThePanels)
     {
         sideRefreshes = 0;
         changed (c.database, c.type);
-        EXPECT_EQ ((int) app().temp["dbrecordcount"], c.count) << c.type;
+        // The count and the toolbar's folders follow from reads in the background.
+        EXPECT_TRUE (qltest::waitUntil ([&] { return (int) app().temp["dbrecordcount"] == c.count; })) << c.type;
+        auto& folders = content.getTopToolbar()->getFolderSelector();
+        const auto hasFolder = [&folders]
+        {
+            for (auto& [id, path] : folders.idToPath)
+                if (path == "/sounds")
+                    return true;
+            return false;
+        };
+        if (c.database != nullptr)
+            EXPECT_TRUE (qltest::waitUntil (hasFolder)) << c.type;
+        else
+            EXPECT_TRUE (folders.idToPath.empty());
         EXPECT_EQ (content.getMetadataView()->getInnerComponent().isVisible(), c.shown) << c.type;
         EXPECT_EQ (playlists->getPlaylistTree().isValid(), c.database != nullptr) << c.type;
         EXPECT_EQ (content.getRDBFilterHolder()->getAvailableFields() != nullptr, c.database != nullptr) << c.type;
@@ -277,7 +294,7 @@ TEST_F (ContentCallbacks, TheDatabaseSignalsHandTheDatabasesFactsToThePanels)
     ASSERT_GT (database.addRecord (record, true, 0, false), 0);
     content.showArtworkKeys (boost::make_shared<juce::StringArray> (juce::StringArray { "a" }));
     replaced (&database);
-    EXPECT_EQ ((int) app().temp["dbrecordcount"], 5);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return (int) app().temp["dbrecordcount"] == 5; }));
     EXPECT_FALSE (content.hasArtworkKeys());
     replaced (nullptr);
     EXPECT_EQ ((int) app().temp["dbrecordcount"], 0);

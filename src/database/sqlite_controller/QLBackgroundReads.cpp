@@ -1,0 +1,98 @@
+#include "database/sqlite_controller/QLBackgroundReads.h"
+
+#include "database/sqlite/QLSQLite.h"
+#include "database/sqlite/SQLiteLock.h"
+
+QLBackgroundReads::QLBackgroundReads (const juce::File& libraryFile)
+    : juce::Thread ("Library reads"), file (libraryFile)
+{
+}
+
+QLBackgroundReads::~QLBackgroundReads()
+{
+    {
+        const juce::ScopedLock sl (queueLock);
+        queue.clear();
+    }
+
+    signalThreadShouldExit();
+    queued.signal();
+    stopThread (-1);
+
+    // The connection is closed on this thread once the reading thread has gone.
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    connection.reset();
+}
+
+void QLBackgroundReads::add (Step step, std::function<void()> finished)
+{
+    {
+        const juce::ScopedLock sl (queueLock);
+        queue.push_back ({ std::move (step), std::move (finished) });
+    }
+
+    if (! isThreadRunning())
+        startThread (juce::Thread::Priority::low);
+
+    queued.signal();
+}
+
+bool QLBackgroundReads::openConnection()
+{
+    if (connection != nullptr)
+        return connection->isOpen();
+
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    connection = std::make_unique<QLSQLite>();
+
+    if (! file.existsAsFile() || connection->open (file.getFullPathName(), false).isNotEmpty())
+        return false;
+
+    // As the library's own connection: pages are read through the file's mapping, and the
+    // steps' scratch tables stay in memory.
+    connection->execute ("PRAGMA temp_store=2");
+    connection->execute ("PRAGMA mmap_size=" + juce::String ((juce::int64) 1 << 40));
+    return true;
+}
+
+void QLBackgroundReads::run()
+{
+    while (! threadShouldExit())
+    {
+        Read read;
+        {
+            const juce::ScopedLock sl (queueLock);
+
+            if (! queue.empty())
+            {
+                read = std::move (queue.front());
+                queue.pop_front();
+            }
+        }
+
+        if (read.step == nullptr)
+        {
+            queued.wait (-1);
+            continue;
+        }
+
+        const bool opened = openConnection();
+
+        for (bool more = opened; more && ! threadShouldExit();)
+        {
+            const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+
+            try
+            {
+                more = read.step (*connection);
+            }
+            catch (...)
+            {
+                more = false;
+            }
+        }
+
+        if (! threadShouldExit() && read.finished != nullptr)
+            read.finished();
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "QLJuce.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QLSQLite;
+
+/** Reads of one library file on a connection and a thread of their own, for what grows with the
+    library and need not hold up the program (the folder list, the record count): the caller
+    goes on at once and hears the answer on the reading thread.
+
+    A read is a series of short steps. Every step holds the process-wide SQLite lock from its
+    start to its end and leaves no statement of this connection active, so between steps the
+    connection holds no read of the file: another connection's write (a schema change just after
+    opening, a scan's transaction) never finds the file busy because of it, and the message
+    thread waits at most one step for the lock. Reads run in the order they were added. Ending
+    the object drops the reads not yet started, lets the step under way finish and waits for the
+    thread; the finished callbacks of dropped reads are not called. */
+class QLBackgroundReads : private juce::Thread
+{
+public:
+    /** One step of a read, given the reading connection: true while the read has more steps. A
+        step that fails answers false and leaves its outcome for its finished callback to give. */
+    using Step = std::function<bool (QLSQLite&)>;
+
+    explicit QLBackgroundReads (const juce::File& libraryFile);
+    ~QLBackgroundReads() override;
+
+    /** Queues a read: its steps run on the reading thread until one answers false, then
+        finished is called there, with no SQLite lock held. */
+    void add (Step step, std::function<void()> finished);
+
+    /** The file the reads are of. */
+    const juce::File& getFile() const noexcept { return file; }
+
+private:
+    struct Read
+    {
+        Step step;
+        std::function<void()> finished;
+    };
+
+    void run() override;
+    bool openConnection();
+
+    const juce::File file;
+    std::unique_ptr<QLSQLite> connection;
+    juce::CriticalSection queueLock;
+    std::deque<Read> queue;
+    juce::WaitableEvent queued;
+
+    JUCE_DECLARE_NON_COPYABLE (QLBackgroundReads)
+};
