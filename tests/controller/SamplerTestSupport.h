@@ -6,7 +6,7 @@
 #include "rack/services/QLPlugInSupport.h"
 #include "rack/services/QLVSTHQController.h"
 #include "sampler/engine/services/QLSynthLoaderThread.h"
-#include "sampler/pages/services/QLSamplerMainPage.h"
+#include "QLRecordingSamplerPage.h"
 
 #include <boost/make_shared.hpp>
 
@@ -58,7 +58,7 @@ struct SamplerFixture : public TransferFixture
 
     SamplerContent samplerContent;
     SamplerPlayer samplerPlayer;
-    QLSamplerMainPage page;
+    qltest::RecordingSamplerPage page;
     QLVSTEffect::Ptr rackPlugIn { new QLVSTEffect (boost::make_shared<SamplerRackTestPlugIn>()) };
 
     ~SamplerFixture() override

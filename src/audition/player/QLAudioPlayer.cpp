@@ -519,8 +519,8 @@ float QLAudioPlayer::getRecordedSeconds()  { return recorder->getRecordedSeconds
 
 juce::Component* QLAudioPlayer::getSamplerEditor()
 {
-    if (samplerPage == nullptr)
-        samplerPage = std::make_unique<QLSamplerMainPage>();
+    if (samplerPage == nullptr && sampler != nullptr)
+        samplerPage = sampler->createSamplerPage();
 
     return samplerPage.get();
 }

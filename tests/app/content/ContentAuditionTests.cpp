@@ -5,7 +5,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/launcher/QLLauncher.h"
-#include "sampler/pages/services/QLSamplerMainPage.h"
+#include "QLRecordingSamplerPage.h"
 #include "sampler/pages/services/QLSamplerWindow.h"
 #include "search/browser/QLMetadataView.h"
 #include "widgets/components/LyricWindow.h"
@@ -26,7 +26,7 @@ public:
     void setSamplerWindowShown (bool shown) override  { windowShown.add (shown); }
     void restoreRackState() override  { ++rackRestores; }
 
-    QLSamplerMainPage page;
+    qltest::RecordingSamplerPage page;
     bool offersEditor = true, onReWire = false;
     juce::Array<bool> windowShown;
     int rackRestores = 0;
@@ -319,13 +319,14 @@ using ContentRealPlayer = ContentFixture;
 TEST_F (ContentRealPlayer, TheAuditionPlayerOffersOneSamplerPageForTheSamplerWindow)
 {
     app().setPreference ("testOutputDevice", "Null");
+    qltest::RecordingSamplerPage::install();
     QLAudioPlayer player;
     auto* editor = player.getSamplerEditor();
-    ASSERT_NE (dynamic_cast<QLSamplerMainPage*> (editor), nullptr);
+    ASSERT_NE (dynamic_cast<qltest::RecordingSamplerPage*> (editor), nullptr);
     EXPECT_EQ (player.getSamplerEditor(), editor);
 
     player.samplerEditorVisibilityChanged (true);
-    EXPECT_TRUE (static_cast<QLSamplerMainPage*> (editor)->isShownByWindow());
+    EXPECT_TRUE (static_cast<qltest::RecordingSamplerPage*> (editor)->isShownByWindow());
     player.setSamplerWindowShown (true);
     EXPECT_TRUE (player.isSamplerWindowShown());
     EXPECT_FALSE (player.isReWireOutput());

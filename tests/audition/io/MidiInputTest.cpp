@@ -1,3 +1,4 @@
+#include "QLRecordingSamplerPage.h"
 #include "QLTestSupport.h"
 
 #include "../engine/AuditionTestSupport.h"
@@ -267,6 +268,7 @@ TEST (MidiInput, TheSamplerPagesRenderRequestRendersAtTheRenderNoteWithThePatch)
     EXPECT_FALSE (seen.props) << "no page, no patch";
 
     // With the page open the patch goes along, signed.
+    qltest::RecordingSamplerPage::install();
     ASSERT_NE (player.getSamplerEditor(), nullptr);
     answer = sampler.recordingFileSignal (properties);
     EXPECT_TRUE (seen.props);

@@ -839,7 +839,9 @@ void QLSamplerAudioProcessor::saveStateToLibrary (const juce::String& fileName)
 
 std::unique_ptr<QLSamplerMainPage> QLSamplerAudioProcessor::createSamplerPage()
 {
-    auto created = std::make_unique<QLSamplerMainPage>();
+    auto created = QLSamplerMainPage::make (*this);
+    if (created == nullptr)
+        return {};
     for (auto* slot : slots)
         created->createLayerComponent (slot);
     created->setSize (900, 620);

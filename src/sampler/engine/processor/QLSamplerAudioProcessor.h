@@ -224,8 +224,9 @@ public:
         folder: through a temporary file beside it, so that a failed write keeps the old file. */
     void saveStateToLibrary (const juce::String& fileName);
 
-    /** Builds the sampler page (900 x 620) with a layer panel per slot, connects the loader's
-        progress to it and re-sends the current slot; the caller owns the page. */
+    /** Builds the sampler page (900 x 620) through the installed page maker, with a layer panel
+        per slot, connects the loader's progress to it and re-sends the current slot; the caller
+        owns the page. None while no maker is installed. */
     std::unique_ptr<QLSamplerMainPage> createSamplerPage();
     QLSamplerMainPage* getOpenPage() const noexcept;
     void postProgress (float value);

@@ -1,77 +1,80 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "sampler/pages/services/QLSamplerStateSource.h"
 
 #include <boost/signals2/connection.hpp>
 
+#include <functional>
 #include <list>
+#include <memory>
 
 class QLSynthesiser;
+class QLSamplerAudioProcessor;
 
 /**
-    The sampler's main page as the main window sees it: the component the player offers as its
-    sampler editor. It takes the controller's state tree and follows its "pauseState" (paused
-    while the property is true); the page's slots and controls belong to the sampler pages'
-    own issue. Owned by whoever offers it (the player); shown inside the sampler window.
+    The sampler's main page as the engine, the player, the controller, the main content and the
+    layer panels see it. The full page (`QLFerriteMainPage` of the sampler pages) implements it;
+    the engine makes it through the maker the pages install at start-up and the player takes it
+    from the engine. Message thread only, except where said.
 */
 class QLSamplerMainPage : public juce::Component,
-                          private juce::ValueTree::Listener
+                          public QLSamplerStateSource
 {
 public:
-    QLSamplerMainPage();
-    ~QLSamplerMainPage() override;
+    QLSamplerMainPage() = default;
+    ~QLSamplerMainPage() override = default;
 
-    /** The tree to follow; an invalid tree stops following. */
-    void setStateTree (juce::ValueTree state);
-    juce::ValueTree getStateTree() const  { return stateTree; }
-    bool isPaused() const noexcept  { return paused; }
+    /** The recorder's state tree the controller follows ("recState", "pauseState", "source",
+        "getRecordTime"); given once by the main content before the window is first built. */
+    virtual void setStateTree (juce::ValueTree state) = 0;
 
-    /** The window showing the page was shown or hidden. */
-    void visibilityChangedByWindow (bool visible)  { shownByWindow = visible; }
-    bool isShownByWindow() const noexcept  { return shownByWindow; }
+    /** The sampler window showing the page was shown or hidden. */
+    virtual void visibilityChangedByWindow (bool visible) = 0;
 
-    /** The slot (0..127) the page shows and edits; out-of-range indexes are ignored. */
-    void setCurrentSlot (int slotIndex);
-    int getCurrentSlot() const noexcept  { return currentSlot; }
+    /** Sets the engine's current slot; out-of-range values are wrapped by the page. */
+    virtual void setCurrentSlot (int slotIndex) = 0;
 
-    /** Shows the progress (0..1) of the slot being loaded; a negative value hides it 100 ms
-        later, so that a load's last step stays visible for a moment. Message thread only. */
-    void setProgress (double value);
-    double getProgress() const noexcept  { return progress; }
-    bool isProgressShown() const noexcept  { return progressShown; }
+    /** The load progress (0..1) disables the page and shows the bar; a negative value enables
+        the page again and hides the bar about 100 ms later. */
+    virtual void setProgress (double value) = 0;
 
-    /** Shows the layer panel of slot i (0..127; another index is refused with an assertion).
-        Message thread. */
-    void showLayer (int slotIndex);
-    int getShownLayer() const noexcept  { return shownLayer; }
+    /** Brings slot i's layer panel up to date with its layer. */
+    virtual void showLayer (int slotIndex) = 0;
 
-    /** Refreshes every slot track and repaints. Message thread. */
-    void refreshSlots();
-    int getNumSlotRefreshes() const noexcept  { return slotRefreshes; }
+    /** Refreshes every slot strip and repaints the side panel. */
+    virtual void refreshSlots() = 0;
 
-    /** The layer panel of a slot the engine added (one per slot, in slot order). */
-    void createLayerComponent (QLSynthesiser* slot);
-    int getNumLayerComponents() const noexcept  { return layerComponents; }
+    /** Removes every layer panel and slot strip and the engine's slots; with `rebuild` the engine
+        makes its default slots again. */
+    virtual void resetSlots (bool rebuild) = 0;
 
-    /** Selects the newest item of the recordings list, when it has one. */
-    void selectNewestRecording();
-    int getNumNewestRecordingSelections() const noexcept  { return newestRecordingSelections; }
+    /** The layer panel and slot strip of a slot the engine added (one per slot, in slot order). */
+    virtual void createLayerComponent (QLSynthesiser* slot) = 0;
 
-    void resized() override;
-    int getNumLayouts() const noexcept  { return layouts; }
+    /** Selects the newest recording of the transfer list, when it has one. */
+    virtual void selectNewestRecording() = 0;
+
+    /** Writes the engine's state as "backup.fe88" into the library folder (the effect panels
+        call it before a plug-in is chosen). */
+    virtual void saveBackupPatch() = 0;
+
+    /** Closes the plug-in editors of every slot. */
+    virtual void closeAllPluginEditors() = 0;
+
+    /** Moves the plug-in editors of the current slot by the sampler window's move. */
+    virtual void moveFloatingEditors (juce::Point<int> delta) = 0;
 
     /** Keeps a connection for the page's life (the engine's signals that feed it). */
     void keepConnection (const boost::signals2::connection& connection)  { connections.emplace_back (connection); }
 
-    void paint (juce::Graphics&) override;
+    /** What the engine's editor factory makes; installed at start-up by the sampler pages. */
+    using Maker = std::function<std::unique_ptr<QLSamplerMainPage> (QLSamplerAudioProcessor&)>;
+    static void setMaker (Maker maker);
+    /** A new page for the engine; none while no maker is installed. */
+    static std::unique_ptr<QLSamplerMainPage> make (QLSamplerAudioProcessor& engine);
 
 private:
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-
-    juce::ValueTree stateTree;
-    bool paused = false, shownByWindow = false, progressShown = false;
-    int currentSlot = 0, shownLayer = -1, slotRefreshes = 0, layerComponents = 0, newestRecordingSelections = 0, layouts = 0;
-    double progress = 0.0;
     std::list<boost::signals2::scoped_connection> connections;
 
     JUCE_DECLARE_NON_COPYABLE (QLSamplerMainPage)

@@ -136,6 +136,6 @@ TEST_F (SamplerActionsTest, TheRecordingHookAndAShowLayerActionAfterThePageClose
     processor->clearSlot (6);
     processor->clearSlot (8);
     ASSERT_TRUE (qltest::deliverPostedMessages());
-    EXPECT_EQ (page->getShownLayer(), 6);
+    EXPECT_EQ (shownPage().getShownLayer(), 6);
 }
 }

@@ -513,10 +513,10 @@ TEST_F (SamplerBlockTest, ASlotRestoreWithTheWindowClosedTouchesNoPage)
     EXPECT_EQ (slot (2).getNumRestores(), 1);
 
     page = processor->createSamplerPage();
-    EXPECT_EQ (page->getNumLayerComponents(), 8);
+    EXPECT_EQ (shownPage().getNumLayerComponents(), 8);
     processor->restoreSlotFromContainer (container, 4);
-    EXPECT_EQ (page->getShownLayer(), 4);
-    EXPECT_EQ (page->getNumSlotRefreshes(), 1);
+    EXPECT_EQ (shownPage().getShownLayer(), 4);
+    EXPECT_EQ (shownPage().getNumSlotRefreshes(), 1);
 }
 
 TEST_F (SamplerBlockTest, ALoadThatCompletesAfterItsSlotWentChangesNoSlot)

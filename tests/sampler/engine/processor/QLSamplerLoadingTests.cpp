@@ -70,12 +70,12 @@ TEST_F (SamplerLoadingTest, ASoundWithoutPresetGoesIntoTheSlotThePageShowsItAndT
     EXPECT_EQ (slot.getSoundAudio (-1), convertedAudio());
     EXPECT_EQ (slot.getSoundForIndex (-1)->sourcePath, wavFile.getFullPathName());
     EXPECT_EQ (announced, 1);
-    EXPECT_EQ (page->getShownLayer(), 3);
+    EXPECT_EQ (shownPage().getShownLayer(), 3);
     EXPECT_EQ (slot.getNumRestores(), 0);
     EXPECT_EQ (slot.getHolder().loadHistory.getNumChildren(), 1);
 
     // The page saw the conversion's progress, and its end.
-    EXPECT_EQ (page->getProgress(), -1.0);
+    EXPECT_EQ (shownPage().getProgress(), -1.0);
 
     // The backup is the processor's state.
     juce::MemoryBlock written;
@@ -104,8 +104,8 @@ TEST_F (SamplerLoadingTest, AnEmbeddedSoundPresetRebuildsTheSlotOnTheMessageThre
     ASSERT_NE (sources.attributesOverride, nullptr);
     EXPECT_EQ (sources.attributesOverride->sourcePath, wavFile.getFullPathName());
     EXPECT_TRUE ((bool) sources.sourceProvider);
-    EXPECT_EQ (page->getShownLayer(), 5);
-    EXPECT_EQ (page->getNumSlotRefreshes(), 1);
+    EXPECT_EQ (shownPage().getShownLayer(), 5);
+    EXPECT_EQ (shownPage().getNumSlotRefreshes(), 1);
     EXPECT_EQ (qlsamplertest::countAssertions (log), 0);
 
     // Without a page nothing is shown and nothing fails.
@@ -158,12 +158,12 @@ TEST_F (SamplerLoadingTest, ProgressReachesTheOpenPageAndIsDroppedOnceItCloses)
 {
     page = processor->createSamplerPage();
     processor->postProgress (0.25f);
-    EXPECT_EQ (page->getProgress(), 0.25);
+    EXPECT_EQ (shownPage().getProgress(), 0.25);
 
     std::thread loader ([&] { processor->postProgress (0.75f); });
     loader.join();
     ASSERT_TRUE (qltest::deliverPostedMessages());
-    EXPECT_EQ (page->getProgress(), 0.75);
+    EXPECT_EQ (shownPage().getProgress(), 0.75);
 
     std::thread late ([&] { processor->postProgress (0.9f); });
     late.join();

@@ -7,7 +7,7 @@
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/engine/slot/QLSamplerControlQueue.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
-#include "sampler/pages/services/QLSamplerMainPage.h"
+#include "QLRecordingSamplerPage.h"
 
 #include <boost/make_shared.hpp>
 
@@ -31,6 +31,7 @@ struct SamplerFixture
         app->ferritePrefs.removeProperty ("loadcc", nullptr);
         app->ferritePrefs.removeChild (app->ferritePrefs.getChildWithName ("controllers"), nullptr);
         QLSamplerControlQueue::getInstance().clear();
+        qltest::RecordingSamplerPage::install();
 
         QLSynthLoaderThread::setBufferConverter ([this] (const juce::String& path, boost::shared_ptr<QLCFDictionary>,
                                                         std::shared_ptr<VSTPlugInSupport>, const juce::ValueTree& settings,
@@ -109,6 +110,8 @@ struct SamplerFixture
     QLApplication::Ptr app;
     std::unique_ptr<QLSamplerAudioProcessor> processor;
     std::unique_ptr<QLSamplerMainPage> page;
+    /** The page the engine made, as the recording kind the fixture installs. */
+    qltest::RecordingSamplerPage& shownPage() const  { return dynamic_cast<qltest::RecordingSamplerPage&> (*page); }
 
     mutable std::mutex lock;
     juce::StringArray paths, fileTypes;

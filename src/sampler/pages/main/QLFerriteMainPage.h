@@ -1,0 +1,261 @@
+#pragma once
+
+#include "QLJuce.h"
+#include "app/services/QLValueTreePropertyChangeListener.h"
+#include "sampler/pages/services/QLSamplerMainPage.h"
+
+#include <boost/signals2/signal.hpp>
+
+#include <functional>
+#include <memory>
+
+class QLClipIndicator;
+class QLFerriteMenuLookAndFeel;
+class QLFlexNode;
+class QLInterfaceButton;
+class QLLayerParameterHolder;
+class QLMasterFxView;
+class QLMidiKeyboardComponent;
+class QLMinimizeOver;
+class QLProgressBarLF;
+class QLRenderHand;
+class QLSamplerAudioProcessor;
+class QLSamplerLayerComponent;
+class QLSamplerPresetsComponent;
+class QLSamplerRecButton;
+class QLSlotHolder;
+class QLVUMeterComponent;
+class QLYogaResizableLayoutBar;
+class MidiInputPicker;
+class SamplerComponentHolder;
+class SamplerLookAndFeel;
+class SlotsSidePanelBackground;
+
+/**
+    The sampler's main page: the engine's editor, shown inside the sampler window. A menu bar and
+    a top bar (panel toggles, MIDI inputs, render handles, recorder, sample rate, clip lamp, master
+    gain and meters), the preset browser, the side panel (slot list, transfer list, keyboard) and
+    a column of layer panels of which exactly the current slot's is in view, all laid out by one
+    flexbox tree. A 40 ms timer polls the engine's meters, clip state, last controller and the
+    current slot's positions while the page is showing. The page owns its command manager; its
+    file operations are in QLSamplerMainPageFiles.cpp. Message thread only.
+*/
+class QLFerriteMainPage : public QLSamplerMainPage,
+                          public juce::Value::Listener,
+                          public juce::Timer,
+                          public juce::DragAndDropContainer,
+                          public juce::Button::Listener,
+                          public QLValueTreePropertyChangeListener,
+                          public juce::MenuBarModel,
+                          public juce::ApplicationCommandTarget,
+                          public juce::FileDragAndDropTarget,
+                          public juce::ChangeListener,
+                          public juce::TimeSliceThread
+{
+public:
+    explicit QLFerriteMainPage (QLSamplerAudioProcessor& engine);
+    ~QLFerriteMainPage() override;
+
+    /** Installs the page as what the engine's editor factory makes (start-up). */
+    static void installAsSamplerPage();
+
+    //==============================================================================
+    // The engine's, the player's and the controller's view of the page.
+    void setStateTree (juce::ValueTree state) override  { setRecorderState (state); }
+    void setRecorderState (juce::ValueTree state);
+    void visibilityChangedByWindow (bool visible) override;
+    void setCurrentSlot (int slotIndex) override;
+    void setProgress (double value) override;
+    void showLayer (int slotIndex) override;
+    void refreshSlots() override;
+    void resetSlots (bool rebuild) override;
+    void createLayerComponent (QLSynthesiser* slot) override;
+    QLSamplerLayerComponent* createLayerComponent (QLLayerParameterHolder& layer);
+    void selectNewestRecording() override  { selectFirstTransfer(); }
+    void selectFirstTransfer();
+    void saveBackupPatch() override;
+    void closeAllPluginEditors() override;
+    void moveFloatingEditors (juce::Point<int> delta) override;
+
+    /** The engine's state (getStateInformation) into block; true. */
+    bool prepareRecall (juce::MemoryBlock& block);
+    /** The MIDI captured with the last recording as a Standard MIDI File; none when none. */
+    std::shared_ptr<juce::MemoryBlock> takeRecordedMidi();
+    void getSamplerState (juce::MemoryBlock& destination) override  { prepareRecall (destination); }
+    juce::MemoryBlock getRecordedMidi() override;
+
+    /** The clip lamp after a poll: on while either channel clipped, unless 32-bit recording is
+        on (clipping is no harm then: the lamp keeps its state); off once neither clips. */
+    static void updateClipLamp (QLClipIndicator& lamp, float clipLeft, float clipRight, bool thirtyTwoBit);
+
+    /** Shows the side panel (270 wide) or collapses it, over 0.2 s when animated. */
+    void setSidePanelVisible (bool show, bool animate);
+    /** Shows the texts in the status bubble over the page. */
+    void showMessageBubble (const juce::String& title, const juce::String& text);
+
+    juce::ApplicationCommandManager& getCommandManager() noexcept  { return *commandManager; }
+    juce::KeyPressMappingSet* getKeyMappings() const;
+    QLSamplerAudioProcessor& getProcessor() const noexcept  { return processor; }
+
+    //==============================================================================
+    // File operations (QLSamplerMainPageFiles.cpp).
+    /** The library folder ("libraryPath"), made again when only it is missing; asks for another
+        one when its parent is gone too; an empty File when the user cancels. */
+    juce::File getLibraryFolder();
+    /** Writes a preset file (".ferrite"); the result names what failed. */
+    juce::Result savePreset (const juce::File& target);
+    /** Writes a patch file (".fe88") through a temporary file; the result names what failed. */
+    juce::Result savePatch (const juce::File& target);
+    /** Records a file just saved in the recent list and as the engine's preset path. */
+    void noteSavedFile (const juce::File& file);
+    /** Opens a ".fe88" or ".ferrite" file (extension without case). */
+    void openFile (const juce::File& file, bool addToRecents);
+    void loadPatchFile (const juce::File& file);
+    void loadPresetFile (const juce::File& file);
+    /** Loads one sound file into a slot (-1: the current slot). */
+    void loadFileIntoSlot (const juce::File& file, int slot);
+    /** The same, playing only the given source channels (their monitor matrix rows to outputs 0, 1, ...). */
+    void loadFileChannelsIntoSlot (const juce::File& file, const juce::BigInteger& channels, int slot);
+    /** Loads the sound of the first child of a tree of sound records into a slot. */
+    void loadSoundTreeIntoSlot (juce::ValueTree sounds, int slot);
+    /** Removes slot index from the engine, the slot list and the layer column. */
+    void removeSlot (int index);
+    /** Builds the built-in velocity curves under velocityCurves. */
+    void buildVelocityCurves();
+    /** Fills the engine's velocity table from a "curve" tree; an invalid tree changes nothing. */
+    void applyVelocityCurve (juce::ValueTree curve);
+
+    //==============================================================================
+    // FileDragAndDropTarget
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // Component
+    void visibilityChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // MenuBarModel
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+    // ApplicationCommandTarget
+    juce::ApplicationCommandTarget* getNextCommandTarget() override  { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const juce::ApplicationCommandTarget::InvocationInfo& info) override;
+
+    // DragAndDropContainer
+    bool shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails&,
+                                               juce::StringArray& files, bool& canMoveFiles) override;
+
+    //==============================================================================
+    /** The transfer tree's root over the engine's transfer list; made by the installed maker
+        (the transfer list's rows), a plain item until then. */
+    using TransferRootMaker = std::function<std::unique_ptr<juce::TreeViewItem> (juce::ValueTree transfers, juce::UndoManager*,
+                                                                                 std::function<void (const juce::File&)> onActivate)>;
+    static void setTransferRootMaker (TransferRootMaker maker);
+
+    //==============================================================================
+    juce::ValueTree transferList;
+    juce::MidiKeyboardState keyboardState;
+    /** Installed by the audition player; the transfer list calls it with an activated file. */
+    std::function<void (const juce::File&)> openTransferredFile;
+    /** Emitted with the slot when the current slot changes and when the page is shown. */
+    boost::signals2::signal<void (int)> slotChanged;
+    boost::signals2::scoped_connection loaderConnection;
+
+    // Read by tests and the commands.
+    int getNumLayerPanels() const;
+    QLSamplerLayerComponent* getLayerPanel (int index) const;
+    QLSlotHolder& getSlotHolder() const noexcept                 { return *slotHolder; }
+    SlotsSidePanelBackground& getSidePanel() const noexcept      { return *sidePanel; }
+    SamplerComponentHolder& getLayerHolder() const noexcept      { return *layerHolder; }
+    juce::Viewport& getLayerViewport() noexcept                  { return layerViewport; }
+    juce::Label& getSampleRateLabel() const noexcept             { return *sampleRateLabel; }
+    juce::Label& getControllerLabel() const noexcept             { return *controllerLabel; }
+    juce::Label& getRecordTimeLabel() const noexcept             { return *recordTimeLabel; }
+    juce::Label& getRecordStateLabel() const noexcept            { return *recordStateLabel; }
+    juce::ProgressBar& getProgressBar() const noexcept           { return *progressBar; }
+    QLClipIndicator& getClipIndicator() const noexcept           { return *clipIndicator; }
+    QLVUMeterComponent& getMeter (int channel) const noexcept    { return channel == 0 ? *meterLeft : *meterRight; }
+    QLInterfaceButton& getSidePanelToggle() const noexcept       { return *sidePanelToggle; }
+    QLInterfaceButton& getPresetToggle() const noexcept          { return *presetToggle; }
+    QLInterfaceButton& getPauseButton() const noexcept           { return *pauseButton; }
+    QLSamplerRecButton& getRecButton() const noexcept            { return *recButton; }
+    QLSamplerPresetsComponent* getPresetBrowser() const noexcept { return presetBrowser.get(); }
+    juce::TreeView& getTransferTree() const noexcept             { return *transferTree; }
+    juce::MenuBarComponent& getMenuBar() const noexcept          { return *menuBar; }
+    juce::Component& getTopBarChild (const juce::String& name) const;
+    juce::Value& getCurrentSlotValue() noexcept                  { return currentSlot; }
+    double getProgress() const noexcept                          { return progress; }
+    juce::ValueTree getRecents() const                           { return recents; }
+    juce::ValueTree getVelocityCurves() const                    { return velocityCurves; }
+    juce::ValueTree getRecorderState() const                     { return recorderState; }
+    float getSidePanelWidth() const;
+
+private:
+    void valueChanged (juce::Value&) override;
+    void timerCallback() override;
+    void buttonClicked (juce::Button*) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    void buildLayout();
+    void pollEngine();
+    void followSlotWithPluginEditors (int slot);
+    void clearTransferList();
+
+    QLSamplerAudioProcessor& processor;
+
+    // Owned children, deleted in reverse order.
+    std::unique_ptr<QLMasterFxView> masterFxView;
+    std::unique_ptr<SamplerComponentHolder> layerHolder;
+    std::unique_ptr<juce::BubbleMessageComponent> statusBubble, messageBubble;
+    std::unique_ptr<QLSlotHolder> slotHolder;
+    std::unique_ptr<SlotsSidePanelBackground> sidePanel;
+    std::unique_ptr<SamplerLookAndFeel> lookAndFeel;
+    juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> fonts;
+    juce::Font titleFont;
+    std::unique_ptr<QLInterfaceButton> sidePanelToggle, presetToggle;
+    std::unique_ptr<MidiInputPicker> midiInputPicker;
+    std::unique_ptr<QLVUMeterComponent> meterLeft, meterRight;
+    std::unique_ptr<QLClipIndicator> clipIndicator;
+    std::unique_ptr<QLMidiKeyboardComponent> keyboard;
+    std::unique_ptr<QLRenderHand> renderHand, reaperHand;
+    std::unique_ptr<QLSamplerRecButton> recButton;
+    std::unique_ptr<QLYogaResizableLayoutBar> layoutBar;
+    std::unique_ptr<QLInterfaceButton> pauseButton;
+    std::unique_ptr<juce::TreeView> transferTree;
+    std::unique_ptr<juce::TreeViewItem> transferRoot;
+    std::unique_ptr<juce::ProgressBar> progressBar;
+    std::unique_ptr<QLSamplerPresetsComponent> presetBrowser;
+    std::unique_ptr<juce::Label> recordStateLabel, sampleRateLabel, controllerLabel, recordTimeLabel;
+    std::unique_ptr<juce::Slider> masterGain;
+    std::unique_ptr<QLMinimizeOver> minimiseOverlay;
+    std::unique_ptr<juce::MenuBarComponent> menuBar;
+
+    juce::Viewport layerViewport, slotViewport;
+    juce::Value currentSlot, sampleRate, pauseState;
+
+    // The flexbox tree: the root and the nodes the page changes later.
+    QLFlexNode* rootNode = nullptr;
+    QLFlexNode* sidePanelNode = nullptr;
+    QLFlexNode* mainRowNode = nullptr;
+    QLFlexNode* layoutBarNode = nullptr;
+    QLFlexNode* presetNode = nullptr;
+
+    struct Animators;
+    std::unique_ptr<Animators> animators;
+
+    juce::ValueTree recorderState, ferritePrefs, recents, velocityCurves;
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+    juce::ReferenceCountedObjectPtr<QLFerriteMenuLookAndFeel> menuLookAndFeel;
+    double progress = 0.0;
+    std::unique_ptr<QLProgressBarLF> progressLookAndFeel;
+    juce::CachedValue<bool> drawPositionLines;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (QLFerriteMainPage)
+    JUCE_DECLARE_NON_COPYABLE (QLFerriteMainPage)
+};
