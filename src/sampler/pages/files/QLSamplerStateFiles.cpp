@@ -87,6 +87,7 @@ juce::Result QLSamplerStateFiles::writePresetFile (QLSamplerAudioProcessor& engi
         return juce::Result::fail ("unable to store preset");
     }
 
+    made.presetStored = true;
     std::set<juce::String> handled;
     auto storeAudio = [&] (const juce::String& reference, std::shared_ptr<juce::MemoryBlock> data)
     {

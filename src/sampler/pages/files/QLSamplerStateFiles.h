@@ -26,6 +26,8 @@ public:
     struct Counts
     {
         int references = 0, encodes = 0, decodes = 0;
+        /** A write stored the preset row (its audio may still have failed). */
+        bool presetStored = false;
     };
 
     static constexpr const char* presetExtension = ".ferrite";
