@@ -1,4 +1,6 @@
 #include "../../engine/processor/SamplerProcessorTestSupport.h"
+#include "../../presets/PresetFileFixtures.h"
+#include "../../presets/browser/PresetBrowserTestSupport.h"
 
 #include "database/sqlite/QLSQLite.h"
 #include "network/services/QLSignature.h"
@@ -7,7 +9,9 @@
 #include "sampler/engine/sound/QLSamplerSound.h"
 #include "sampler/engine/sound/QLSamplerSoundArchiver.h"
 #include "sampler/pages/files/QLSamplerStateFiles.h"
+#include "sampler/presets/browser/QLSamplerPresetsComponent.h"
 #include "sampler/presets/store/QLFerriteDatabase.h"
+#include "sampler/presets/tags/QLSamplerTagUtils.h"
 
 #include "sampler.pb.h"
 #include "sampler.ql.h"
@@ -309,5 +313,30 @@ TEST_F (SamplerStateFilesTest, StateInASoundsMetadataIsSignedWithTheInstallation
     bool mismatched = false;
     EXPECT_FALSE (QLPlugInRecall::compareSamplerState (metadata, {}, [&] { mismatched = true; }));
     EXPECT_TRUE (mismatched);
+}
+TEST_F (SamplerStateFilesTest, AFileSavedOverKeepsTheIdentityAndTagsTheBrowserKnows)
+{
+    const juce::String uuid ("00112233445566778899aabbccddeeff");
+    ASSERT_TRUE (qlpresettest::writePatch (patchFile(), qlpresettest::presetBytes ("{\"Category\": \"BELLS\"}", uuid)));
+    qlpresettest::BrowserCommands commands;
+    QLSamplerPresetsComponent browser (app->ferritePrefs, &commands.manager);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return browser.getIndexRebuildCount() >= 1; }));
+    ASSERT_EQ (browser.getPresetInfo (patchFile()).uuid, uuid);
+
+    addSound (*processor, 0, noiseAudio (1, 480, 10));
+    ASSERT_TRUE (QLSamplerStateFiles::writePresetFile (*processor, presetFile()).wasOk());
+    QLSamplerStateFiles::carryOverIdentity (*processor, &browser, patchFile());
+    ASSERT_TRUE (QLSamplerStateFiles::writePatchFile (*processor, patchFile()).wasOk());
+
+    juce::String written;
+    EXPECT_EQ (QLSamplerTagUtils::readTagsFromPresetFile (patchFile(), written)["Category"].toString(), "BELLS");
+    EXPECT_EQ (written, uuid);
+
+    // A file the browser has not scanned: an empty identifier and the tags text "null".
+    QLSamplerStateFiles::carryOverIdentity (*processor, &browser, presetFile());
+    ASSERT_TRUE (QLSamplerStateFiles::writePresetFile (*processor, presetFile()).wasOk());
+    const auto preset = storedPreset (presetFile());
+    EXPECT_EQ (preset.uuid(), "");
+    EXPECT_EQ (preset.tags_json(), "null");
 }
 }
