@@ -2,25 +2,48 @@
 
 #include "sampler/pages/services/QLSamplerMainPage.h"
 
+namespace
+{
+    juce::Point<int> screenPositionOf (juce::Component& component)
+    {
+        return component.isOnDesktop() || component.getParentComponent() != nullptr ? component.getScreenPosition()
+                                                                                     : component.getPosition();
+    }
+}
+
 FerriteMainPageWatcher::FerriteMainPageWatcher (juce::Component& windowToWatch, juce::Component* pageToTell)
-    : window (&windowToWatch), page (pageToTell), lastBounds (windowToWatch.getBounds())
+    : juce::ComponentMovementWatcher (&windowToWatch),
+      window (&windowToWatch), page (pageToTell),
+      lastPosition (screenPositionOf (windowToWatch)), lastBounds (windowToWatch.getBounds())
 {
-    windowToWatch.addComponentListener (this);
 }
 
-FerriteMainPageWatcher::~FerriteMainPageWatcher()
+FerriteMainPageWatcher::~FerriteMainPageWatcher() = default;
+
+void FerriteMainPageWatcher::componentMovedOrResized (bool wasMoved, bool)
 {
-    if (window != nullptr)
-        window->removeComponentListener (this);
+    if (window == nullptr)
+        return;
+
+    const auto position = screenPositionOf (*window);
+    if (wasMoved && window->isShowing())
+        if (auto* mainPage = dynamic_cast<QLSamplerMainPage*> (page))
+            mainPage->moveFloatingEditors (position - lastPosition);
+
+    lastPosition = position;
+    lastBounds = window->getBounds();
 }
 
-void FerriteMainPageWatcher::componentMovedOrResized (juce::Component& component, bool, bool)
+void FerriteMainPageWatcher::componentVisibilityChanged()
 {
-    lastBounds = component.getBounds();
-}
+    if (window == nullptr)
+        return;
 
-void FerriteMainPageWatcher::componentVisibilityChanged (juce::Component& component)
-{
     if (auto* mainPage = dynamic_cast<QLSamplerMainPage*> (page))
-        mainPage->visibilityChangedByWindow (component.isVisible());
+    {
+        if (! window->isShowing())
+            mainPage->closeAllPluginEditors();
+        mainPage->visibilityChangedByWindow (window->isVisible());
+    }
+    lastPosition = screenPositionOf (*window);
 }

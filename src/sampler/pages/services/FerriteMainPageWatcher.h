@@ -3,12 +3,12 @@
 #include "QLJuce.h"
 
 /**
-    Watches the sampler window and its page: when the window is moved, resized, shown or hidden
-    it tells the page whether it is on screen and keeps the window's last bounds for the
-    preference the content stores at close. Owned by the main content beside the window, which
-    it must not outlive.
+    Watches the sampler window for its page: a move of the showing window moves the current
+    slot's plug-in editors with it, hiding the window closes every slot's editors and tells the
+    page, and the window's last bounds are kept for the preference the content stores at close.
+    Owned by the main content beside the window, which it must not outlive.
 */
-class FerriteMainPageWatcher : private juce::ComponentListener
+class FerriteMainPageWatcher : public juce::ComponentMovementWatcher
 {
 public:
     FerriteMainPageWatcher (juce::Component& window, juce::Component* page);
@@ -17,12 +17,14 @@ public:
     juce::Rectangle<int> getLastBounds() const noexcept  { return lastBounds; }
     juce::Component* getPage() const noexcept  { return page; }
 
-private:
-    void componentMovedOrResized (juce::Component&, bool, bool) override;
-    void componentVisibilityChanged (juce::Component&) override;
+    void componentMovedOrResized (bool wasMoved, bool wasResized) override;
+    void componentPeerChanged() override {}
+    void componentVisibilityChanged() override;
 
+private:
     juce::Component::SafePointer<juce::Component> window;
     juce::Component* page;
+    juce::Point<int> lastPosition;
     juce::Rectangle<int> lastBounds;
 
     JUCE_DECLARE_NON_COPYABLE (FerriteMainPageWatcher)

@@ -5,10 +5,12 @@
 #include <functional>
 
 /**
-    The document window that hosts the sampler's page. The main content makes it on the first
-    request to show the sampler, sets its limits, bounds, owner and visibility, and keeps it until
-    the content goes. The page belongs to the player: the window shows it without owning it.
-    Pressing close runs the close callback (the content's, which hides the window).
+    The document window that hosts the sampler's page: white, with the system's title bar and a
+    resizer in the corner, on the desktop from construction. The main content makes it on the
+    first request to show the sampler, sets its limits, bounds, owner and visibility, and keeps it
+    until the content goes. The page belongs to the player: the window shows it without owning it
+    and takes its size. Pressing close runs the close callback (the content's, which hides the
+    window); without one the close button does nothing.
 */
 class QLSamplerWindow : public juce::DocumentWindow
 {

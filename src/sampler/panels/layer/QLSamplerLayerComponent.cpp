@@ -1,5 +1,7 @@
 #include "sampler/panels/layer/QLSamplerLayerComponent.h"
 
+#include "sampler/engine/slot/QLLayerParameterHolder.h"
+
 namespace
 {
     QLSamplerLayerComponent::Maker& layerComponentMaker()
@@ -20,6 +22,30 @@ QLSamplerLayerComponent::~QLSamplerLayerComponent() = default;
 void QLSamplerLayerComponent::highlightEffect (const juce::String&) {}
 
 void QLSamplerLayerComponent::refreshFromLayer() {}
+
+void QLSamplerLayerComponent::requestLoad()
+{
+    if (loadAction)
+        loadAction (layer.slotIndex);
+}
+
+void QLSamplerLayerComponent::setEnvelopePositions (float first, float second)
+{
+    envelopePositions = { first, second };
+}
+
+void QLSamplerLayerComponent::setVoicePositions (const juce::ValueTree& positions)
+{
+    voicePositions = positions;
+}
+
+void QLSamplerLayerComponent::reverse()
+{
+    const auto start = layer.getParameterValue ("layer_startoffset");
+    const auto stop = layer.getParameterValue ("layer_stopoffset");
+    setLayerParameter ("layer_startoffset", 1.0f - stop);
+    setLayerParameter ("layer_stopoffset", 1.0f - start);
+}
 
 void QLSamplerLayerComponent::setMaker (Maker maker)
 {

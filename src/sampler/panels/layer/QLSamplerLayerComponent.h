@@ -28,6 +28,28 @@ public:
     /** Applies every property of the layer to the panel's controls. */
     virtual void refreshFromLayer();
 
+    /** The engine actions the page hands over when it makes the panel, each taking the slot
+        index: load the selected sound into the slot, recall the slot's last sound, clear the
+        slot's audio, and two the full panel may use. */
+    using SlotAction = std::function<void (int slot)>;
+    virtual void setLoadAction (SlotAction action)     { loadAction = std::move (action); }
+    virtual void setRecallAction (SlotAction action)   { recallAction = std::move (action); }
+    virtual void setClearAction (SlotAction action)    { clearAction = std::move (action); }
+    virtual void setSpareActions (SlotAction first, SlotAction second)  { spareActions[0] = std::move (first); spareActions[1] = std::move (second); }
+
+    /** The load control: asks the engine to load the selected sound into this slot. */
+    void requestLoad();
+
+    /** The page's timer: the positions of the slot's two timed envelopes (0..1) for the
+        envelope editors' position lines, and the voices' play positions for the sound display. */
+    virtual void setEnvelopePositions (float first, float second);
+    virtual void setVoicePositions (const juce::ValueTree& positions);
+    juce::Point<float> getEnvelopePositions() const noexcept  { return envelopePositions; }
+    juce::ValueTree getVoicePositions() const  { return voicePositions; }
+
+    /** Mirrors the layer's start and stop offsets (start = 1 - stop, stop = 1 - start). */
+    virtual void reverse();
+
     juce::Value& getCurrentSlotValue() const noexcept  { return currentSlot; }
     juce::ApplicationCommandManager* getCommandManager() const noexcept  { return commandManager; }
     QLSamplerMainPage* getPage() const noexcept  { return page; }
@@ -45,6 +67,9 @@ protected:
     juce::Value& currentSlot;
     juce::ApplicationCommandManager* commandManager;
     QLSamplerMainPage* page;
+    SlotAction loadAction, recallAction, clearAction, spareActions[2];
+    juce::Point<float> envelopePositions;
+    juce::ValueTree voicePositions;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (QLSamplerLayerComponent)

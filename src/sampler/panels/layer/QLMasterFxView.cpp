@@ -1,0 +1,8 @@
+#include "sampler/panels/layer/QLMasterFxView.h"
+
+QLMasterFxView::QLMasterFxView()
+{
+    setComponentID ("masterfx");
+}
+
+QLMasterFxView::~QLMasterFxView() = default;
