@@ -2,6 +2,8 @@
 
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "sampler/pages/main/SamplerComponentHolder.h"
+#include "sampler/pages/slots/QLSlotHolder.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/pages/curves/QLVelocityCurves.h"
 #include "sampler/pages/files/QLSamplerStateFiles.h"
@@ -170,8 +172,10 @@ void QLFerriteMainPage::removeSlot (int index)
 {
     if (! juce::isPositiveAndBelow (index, processor.getNumSlots()))
         return;
+    // The strip and the layer panel go first: both hold the slot's layer, which the engine frees.
+    slotHolder->removeTrack (index);
+    layerHolder->remove (index);
     processor.removeSlot (index);
-    refreshSlots();
     resized();
 }
 
