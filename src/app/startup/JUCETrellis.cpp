@@ -31,6 +31,7 @@
 #include "spotting/wwise/QLWWise.h"
 #include "tags/services/QLAutoLookup.h"
 #include "transfer/services/QLSamplerBufferConversion.h"
+#include "sampler/pages/main/QLFerriteMainPage.h"
 #include "sampler/presets/render/QLSamplerRender.h"
 #include "transfer/services/SplitSourceResampled.h"
 #include "tags/services/SSCELookupWord.h"
@@ -166,6 +167,8 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     QLMySQLController::install();
     // The sampler's offline render stands above its engine, which renders through it.
     QLSamplerRender::install();
+    // The sampler's editor is the pages' main page, which the engine makes through its maker.
+    QLFerriteMainPage::installAsSamplerPage();
     auto model = QLApplication::getInstance();
     spellChecker = QLSharedInstance<SSCELookupWord>::acquire();
 

@@ -222,10 +222,16 @@ void QLSlotTrack::readSoundRecord()
 {
     auto* synth = layer.getOwner();
     auto sound = synth != nullptr ? synth->getSoundForIndex (-1) : QLSharedAttributes();
+    // Shared with the sound, not copied: a note change re-reads it often, and it may hold artwork.
     if (sound != nullptr && sound->metadata != nullptr)
-        soundRecord = std::make_shared<QLCFDictionary> (*sound->metadata);
+    {
+        if (soundRecord.get() != sound->metadata.get())
+            soundRecord = std::shared_ptr<QLCFDictionary> (sound->metadata.get(), [keep = sound->metadata] (QLCFDictionary*) {});
+    }
     else
+    {
         soundRecord.reset();
+    }
 }
 
 void QLSlotTrack::setSoundRecord (std::shared_ptr<QLCFDictionary> record)
