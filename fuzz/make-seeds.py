@@ -246,6 +246,13 @@ write('preset_tags', [b'\x00' + s for s in preset_seeds]
       + [b'\x01' + ferrite_file(name, m) for name, m in (('Test Preset', preset_seeds[1]), ('Other', preset_seeds[0]),
                                                           ('Test Preset', b'junk'))])
 
+# The main page's state files: patches (first byte even) and preset files (odd).
+referenced = preset_message(None, None, pb_field(10, pb_field(1, 1) + pb_field(10, pb_field(1, b'') + pb_field(10, b'1a2b3c')
+                                                                            + pb_field(12, b"x' OR 1 --"))))
+write('sampler_files', [b'\x00' + s for s in preset_seeds + [referenced]]
+      + [b'\x01' + ferrite_file(name, m) for name, m in (('Test Preset', preset_seeds[1]), ('Test Preset', referenced),
+                                                          ('Other', preset_seeds[0]), ('Test Preset', b'junk'))])
+
 # --- protobuf: every message type (the first byte) with an empty and a small encoding ---------
 def proto_seeds(count):
     return [bytes([i]) for i in range(count)] + [bytes([i]) + b'\x08\x01\x12\x03abc' for i in range(count)]

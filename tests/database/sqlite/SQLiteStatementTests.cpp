@@ -335,6 +335,19 @@ TEST (SQLiteStatementFetch, RowHelpersConvertBetweenStorageClasses)
     EXPECT_EQ (sqliteRowGetBlob (row, 5), nullptr);
 }
 
+TEST (SQLiteStatementFetch, RowHelpersReadWideIntegersAsTextAndBlobsAsUtf8)
+{
+    SQLiteFixture f;
+    auto row = f.db->prepare ("SELECT -5, 1099511627776, x'6162c3a9'")->executeAndFetchRow();
+    ASSERT_EQ (row.size(), 3u);
+
+    EXPECT_EQ (sqliteRowGetString (row, 0), "-5");
+    EXPECT_EQ (sqliteRowGetString (row, 1), "1099511627776");
+    EXPECT_EQ (sqliteRowGetString (row, 2), juce::String (juce::CharPointer_UTF8 ("ab\xc3\xa9")));
+    EXPECT_EQ (sqliteRowGetBlob (row, 0), nullptr);
+    EXPECT_EQ (sqliteRowGetBlob (row, 1), nullptr);
+}
+
 TEST (SQLiteStatementFetch, IntegersKeepTheirLowBitsAndDoublesReadColumnZero)
 {
     SQLiteFixture f;

@@ -511,6 +511,11 @@ void QLSamplerAudioProcessor::setStateInformation (const void* data, int sizeInB
     auto* editor = getOpenPage();
     auto& queue = QLSamplerControlQueue::getInstance();
 
+    // The open page's strips and layer panels hold the slots about to go: they go first, and the
+    // restore below gives the page one for each new slot.
+    if (editor != nullptr)
+        editor->resetSlots (false);
+
     const juce::SpinLock::ScopedLockType sl (slotLock);
     slots.clear();
     queue.clear();

@@ -194,6 +194,10 @@ public:
     juce::MidiMessage getLastMidiMessage()  { return midiMonitor.getLastMessage(); }
     QLSamplerMidiMonitor& getMidiMonitor() noexcept  { return midiMonitor; }
     void setFirstSlotParameter (const juce::String& id, float value);
+    /** The 128 entries every slot maps note velocities through (the identity at first). The
+        page writes them in place on the message thread; each is one byte the audio thread may
+        read meanwhile. */
+    juce::uint8* getVelocityTable() noexcept  { return noteMap; }
     void getTimelineAPosition (int slot, const boost::function<void (float)>& callback) const;
     void getTimelineBPosition (int slot, const boost::function<void (float)>& callback) const;
     void getVoicePositions (int slot, const boost::function<void (const juce::ValueTree&)>& callback) const;
