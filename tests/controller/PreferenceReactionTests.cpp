@@ -68,6 +68,28 @@ TEST_F (PreferenceReactions, RecordingNeedsATransferFolderAndIsNamedByTheTime)
     juce::ignoreUnused (c);
 }
 
+TEST_F (PreferenceReactions, ATakeWhoseNameIsTakenGetsTheNextFreeNumber)
+{
+    recording();
+    prefs().setProperty ("xferPath", xferFolder.getFullPathName(), nullptr);
+
+    // The names of this second and the next are taken twice over, so the take lands on "-2"
+    // whichever of the two seconds it starts in.
+    const auto now = juce::Time::getCurrentTime();
+    juce::StringArray expected;
+    for (const auto& second : { now, now + juce::RelativeTime::seconds (1.0) })
+    {
+        const auto stem = "QLRec_" + second.formatted ("%y-%m-%d %H_%M_%S");
+        xferFolder.getChildFile (stem + ".wav").replaceWithText ("first");
+        xferFolder.getChildFile (stem + "-1.wav").replaceWithText ("second");
+        expected.add (xferFolder.getChildFile (stem + "-2.wav").getFullPathName());
+    }
+
+    rec().setProperty ("recState", true, nullptr);
+    ASSERT_EQ (player.recordings.size(), 1);
+    EXPECT_TRUE (expected.contains (player.recordings[0].upToFirstOccurrenceOf ("|", false, false))) << player.recordings[0];
+}
+
 TEST_F (PreferenceReactions, ASamplerRecordingGoesToTheSamplerFolderWithStemsOnlyWhenWritten)
 {
     recording();

@@ -161,9 +161,16 @@ void QLAppController::startRecording()
     const auto folderPath = folderTree.getProperty ("xferPath").toString();
     if (juce::File::isAbsolutePath (folderPath) && juce::File (folderPath).isDirectory())
     {
-        const auto name = "QLRec_" + juce::Time::getCurrentTime().formatted ("%y-%m-%d %H_%M_%S") + ".wav";
+        // The time has one-second steps: a second take within the same second gets "-1", "-2"...
+        // rather than writing over the first.
+        const juce::File folder (folderPath);
+        const auto stem = "QLRec_" + juce::Time::getCurrentTime().formatted ("%y-%m-%d %H_%M_%S");
+        auto target = folder.getChildFile (stem + ".wav");
+        for (int n = 1; target.exists(); ++n)
+            target = folder.getChildFile (stem + "-" + juce::String (n) + ".wav");
+
         if (player != nullptr)
-            player->startRecording (juce::File (folderPath).getChildFile (name), sampler, stems);
+            player->startRecording (target, sampler, stems);
         return;
     }
 

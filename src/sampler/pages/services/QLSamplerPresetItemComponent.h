@@ -2,36 +2,55 @@
 
 #include "QLJuce.h"
 
+#include <memory>
+
+class QLSamplerTagHolder;
+
 /**
-    The row of a preset tree item: the node's texts laid out in the columns of the root item's
-    column layout ("Name" shows the file name without extension, any other column the preset's tag
-    of that type). Clicks go to the tree (the item selects, opens and runs its commands). Owned by
-    the tree view's row.
+    The row of a preset tree item, laid out in the columns of the browser's column layout
+    (children with "name" and "width", found on the item or the first item above it that has
+    one): the "Name" column shows the preset's name (a preset file's name without its
+    extension), every other column the preset's tag of that column in a QLSamplerTagHolder.
+    A folder row carries the folder icon; a selected row is tinted blue. Changing a column's
+    "width" lays every row out again. Clicks go to the tree (the item selects, opens and runs
+    its commands) and to the tags (their "Remove Tag" menu). Owned by the tree view's row.
 */
 class QLSamplerPresetItemComponent : public juce::Component,
                                      private juce::ValueTree::Listener
 {
 public:
-    QLSamplerPresetItemComponent (const juce::ValueTree& node, juce::UndoManager* undoManager, juce::TreeViewItem* item);
+    /** The undo manager is the tree item's and only kept for it. */
+    QLSamplerPresetItemComponent (const juce::ValueTree& presetTree, juce::UndoManager* undoManager, juce::TreeViewItem* item);
     ~QLSamplerPresetItemComponent() override;
 
-    /** The column texts as shown, in column order. */
-    juce::StringArray getColumnTexts() const;
-    /** The column widths in use (from the root item's layout), in column order. */
-    juce::Array<int> getColumnWidths() const;
+    juce::TreeViewItem* getTreeItem() const noexcept  { return item; }
+    const juce::ValueTree& getColumns() const noexcept  { return columns; }
+    /** The holder of a tag column; null for "Name" and for unknown columns. */
+    QLSamplerTagHolder* getHolder (const juce::String& columnName) const;
 
-    /** The row menu's command: clears the preset's "Category" through the browser panel. */
-    void clearCategory();
+    /** The column texts as shown, in column order (a tag column's tags joined by spaces). */
+    juce::StringArray getColumnTexts() const;
+    /** The column widths in use, in column order. */
+    juce::Array<int> getColumnWidths() const;
+    /** The shown name, as laid out for the "Name" column. */
+    juce::String getName() const;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
 
 private:
-    juce::ValueTree getColumns() const;
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override  { repaint(); }
+    class IconReference;
 
-    juce::ValueTree node;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    int getIndentOffset() const;
+
+    std::unique_ptr<IconReference> icon;
+    juce::ValueTree presetTree;
+    juce::ValueTree columns;
     juce::UndoManager* undoManager;
     juce::TreeViewItem* item;
+    juce::HashMap<juce::String, std::shared_ptr<QLSamplerTagHolder>> holders { 101 };
+    juce::TextLayout nameLayout;
 
     JUCE_DECLARE_NON_COPYABLE (QLSamplerPresetItemComponent)
 };

@@ -2,6 +2,7 @@
 
 #include "sampler/pages/services/QLDefaultLookAndFeel.h"
 #include "sampler/pages/services/QLSamplerPresetItemComponent.h"
+#include "sampler/pages/services/QLSamplerPresetTag.h"
 #include "sampler/pages/services/QLTagItemComponent.h"
 
 namespace
@@ -87,7 +88,8 @@ void QLSamplerPresetTreeViewItem::itemMenuChosen (int result)
 
 void QLSamplerPresetTreeViewItem::itemClicked (const juce::MouseEvent& e)
 {
-    if (! e.mods.isPopupMenu())
+    // A right click on one of the row's tags is the tag's: it shows its own menu.
+    if (! e.mods.isPopupMenu() || dynamic_cast<QLSamplerPresetTag*> (e.originalComponent) != nullptr)
         return;
 
     // The item may be gone by the time the menu closes (a rescan replaces the tree).

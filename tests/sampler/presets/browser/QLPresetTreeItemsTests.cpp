@@ -2,6 +2,7 @@
 #include "../../SamplerWidgetTestSupport.h"
 
 #include "sampler/pages/services/QLSamplerPresetItemComponent.h"
+#include "sampler/pages/services/QLSamplerPresetTag.h"
 #include "sampler/pages/services/QLTagItemComponent.h"
 
 namespace
@@ -73,6 +74,15 @@ TEST_F (PresetItemsFixture, TheRowMenuOfAFolderDeletesItThroughTheDeleteCommand)
     EXPECT_EQ (commands.runs[16398], 0);
     item (0).itemMenuChosen (1);
     EXPECT_EQ (commands.runs[16398], 1);
+}
+
+TEST_F (PresetItemsFixture, ARightClickOnATagLeavesTheMenuToTheTag)
+{
+    QLSamplerPresetTag tag (item (1).getNode(), "Category", "BELLS");
+    item (1).itemClicked (qlsamplertest::mouseAt (tag, { 3.0f, 3.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    EXPECT_FALSE (qltest::closePopupMenus());
+    item (1).itemClicked (qlsamplertest::mouseAt (tree, { 10.0f, 5.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    EXPECT_TRUE (qltest::closePopupMenus());
 }
 
 TEST_F (PresetItemsFixture, UniqueNamesRowHeightsAndOpennessAcrossRebuilds)
@@ -174,7 +184,7 @@ TEST_F (PresetItemsFixture, ATagAppliesItsFamilyAndPathOnlyWhileAPresetCanTakeIt
     std::vector<MenuRow> rows;
     collectMenu (jets->createMenu(), rows);
     ASSERT_EQ (rows.size(), 1u);
-    EXPECT_EQ (rows[0].text, "Assign the tag");
+    EXPECT_EQ (rows[0].text, "Assign the tag 'JETS' to the Ferrite preset/patch");
     jets->menuItemChosen (1);
     ASSERT_EQ (applied.size(), 1u);
     EXPECT_EQ (applied[0]["Category"].toString(), "AIRCRAFT>JETS");

@@ -7,6 +7,7 @@
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/launcher/QLLauncher.h"
 #include "sampler/pages/services/QLSamplerPresetItemComponent.h"
+#include "sampler/pages/services/QLSamplerTagHolder.h"
 #include "sampler/presets/browser/QLSamplerPresetsComponent.h"
 #include "sampler/presets/tags/QLSamplerPresetTagSearcher.h"
 #include "sampler/presets/tags/QLSamplerTagUtils.h"
@@ -383,7 +384,7 @@ TEST_F (PresetBrowserFixture, OpenFoldersSurviveTheScansRebuildsAndTheRowsFindTh
     ASSERT_NE (shownItem ("Drums"), nullptr);
     EXPECT_TRUE (shownItem ("Drums")->isOpen());
 
-    // The row's menu command clears the category of the selected preset.
+    // The Category tag's "Remove Tag" clears the category of the selected preset.
     auto* kick = shownItem ("Drums")->getSubItem (0);
     kick->setSelected (true, true);
     ASSERT_TRUE (qltest::waitUntil ([&] { return panel->getPresetTree().getItemComponent (kick) != nullptr; }));
@@ -394,7 +395,9 @@ TEST_F (PresetBrowserFixture, OpenFoldersSurviveTheScansRebuildsAndTheRowsFindTh
             row = found;
     ASSERT_NE (row, nullptr);
     EXPECT_EQ (row->getColumnTexts().joinIntoString ("|"), "kick|BELLS");
-    row->clearCategory();
+    ASSERT_NE (row->getHolder ("Category"), nullptr);
+    ASSERT_EQ (row->getHolder ("Category")->getNumTags(), 1);
+    row->getHolder ("Category")->getTag (0)->removeTag();
     juce::String uuid;
     EXPECT_TRUE (QLSamplerTagUtils::readTagsFromPresetFile (library.child ("Drums/kick.fe88"), uuid)["Category"].isVoid());
 }
@@ -415,7 +418,8 @@ TEST_F (PresetBrowserFixture, TheBrowserAsDrawn)
     const auto image = qlsamplertest::snapshot (*panel, "preset_browser");
     EXPECT_TRUE (qlsamplertest::areaHolds (image, { 0, 0, 900, 20 }, juce::Colour (0xff3f4342)));
     EXPECT_TRUE (qlsamplertest::areaHolds (image, { 630, 25, 270, 20 }, juce::Colour (0xff5b5b5e)));
-    EXPECT_TRUE (qlsamplertest::areaHolds (image, { 0, 45, 630, 18 }, juce::Colour (0xff89b944)));
+    // The selected row: the tree's green under the row's blue tint (0.35).
+    EXPECT_TRUE (qlsamplertest::areaHolds (image, { 0, 45, 630, 18 }, juce::Colour (0xff597885), 3));
     // The rows below the open folder are drawn: its two presets' names in the rows after it.
     EXPECT_TRUE (qlsamplertest::areaHolds (image, { 30, 45 + 2 * 18, 200, 36 }, juce::Colour (0xffd3d3d3), 40));
 }
