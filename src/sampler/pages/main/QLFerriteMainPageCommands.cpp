@@ -194,8 +194,45 @@ void QLFerriteMainPage::getCommandInfo (juce::CommandID commandID, juce::Applica
 
 bool QLFerriteMainPage::perform (const juce::ApplicationCommandTarget::InvocationInfo& info)
 {
+    auto* slot = processor.getSlot ((int) currentSlot.getValue());
+
     switch (info.commandID)
     {
+        case togglePauseCommand:
+            if (recorderState.isValid())
+                recorderState.setProperty ("pauseState", ! (bool) recorderState.getProperty ("pauseState", false), nullptr);
+            return true;
+        case copyModulationCommand:
+            if (slot != nullptr)
+                modulationClipboard = slot->getHolder().modSettings.createCopy();
+            return true;
+        case pasteModulationCommand:
+            if (slot != nullptr && modulationClipboard.isValid())
+            {
+                auto modulation = slot->getHolder().modSettings;
+                modulation.removeAllChildren (nullptr);
+                for (const auto& item : modulationClipboard)
+                    modulation.appendChild (item.createCopy(), nullptr);
+            }
+            return true;
+        case newModulationItemCommand:
+            if (slot != nullptr)
+            {
+                juce::ValueTree item ("mod");
+                item.setProperty ("name", "lfo One", nullptr);
+                item.setProperty ("dest", juce::String(), nullptr);
+                item.setProperty ("cc", 130, nullptr);
+                item.setProperty ("min", 0.0, nullptr);
+                item.setProperty ("max", 1.0, nullptr);
+                item.setProperty ("on", 1.0, nullptr);
+                item.setProperty ("invert", false, nullptr);
+                item.setProperty ("multiplier", 1.0, nullptr);
+                item.setProperty ("jitter", 0, nullptr);
+                item.setProperty ("amount", 1.0, nullptr);
+                item.setProperty ("freq", 1.0, nullptr);
+                slot->getHolder().modSettings.appendChild (item, nullptr);
+            }
+            return true;
         case previousSlotCommand:
             currentSlot = (int) currentSlot.getValue() - 1;
             return true;

@@ -134,7 +134,7 @@ TEST_F (PageCommandsFixture, SaveNeedsAPresetPathAndClipboardsAndSoundsGateTheir
     EXPECT_TRUE (isActive (16433));
     EXPECT_TRUE (isActive (16434));
 
-    engine->getSlot (0)->getHolder().modSettings.appendChild (juce::ValueTree ("mod"), nullptr);
+    page->getCommandManager().invokeDirectly (16433, false);
     EXPECT_TRUE (isActive (16419));
     page->modulationClipboard = juce::ValueTree ("modsettings");
     EXPECT_FALSE (isActive (16420)) << "an empty clipboard pastes nothing";
@@ -167,6 +167,13 @@ TEST_F (PageCommandsFixture, TicksFollowStemsSustainAndThePresetPanel)
     EXPECT_TRUE (isTicked (16416));
 
     EXPECT_EQ (isTicked (16385), page->isPresetPanelOpen());
+
+    juce::ValueTree recorder ("recorder");
+    page->setRecorderState (recorder);
+    EXPECT_TRUE (page->getCommandManager().invokeDirectly (16408, false));
+    EXPECT_TRUE ((bool) recorder["pauseState"]) << "missing counts as not paused";
+    page->getCommandManager().invokeDirectly (16408, false);
+    EXPECT_FALSE ((bool) recorder["pauseState"]);
 }
 
 TEST_F (PageCommandsFixture, PreviousAndNextSlotWrapAround)
@@ -367,5 +374,50 @@ TEST_F (TransferDragFixture, DraggingRowsOutGivesTheExistingFilesAndBringsTheDaw
     app->valuePrefs.setProperty ("daw", "No Such DAW", nullptr);
     EXPECT_TRUE (dragOut (files, canMove));
     EXPECT_EQ (DragSpotter::activations(), 1);
+}
+}
+
+namespace
+{
+TEST_F (PageCommandsFixture, ModulationItemsAreMadeCopiedAndPastedOverWhatWasThere)
+{
+    auto modulation = engine->getSlot (0)->getHolder().modSettings;
+    modulation.removeAllChildren (nullptr);
+    auto& manager = page->getCommandManager();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (manager.invokeDirectly (16433, false));
+    ASSERT_EQ (modulation.getNumChildren(), 3);
+
+    const auto item = modulation.getChild (0);
+    EXPECT_TRUE (item.hasType ("mod"));
+    juce::StringArray names;
+    for (int i = 0; i < item.getNumProperties(); ++i)
+        names.add (item.getPropertyName (i).toString());
+    // (the engine's routing table then gives the item its "id")
+    EXPECT_TRUE (names.joinIntoString (",").startsWith ("name,dest,cc,min,max,on,invert,multiplier,jitter,amount,freq"))
+        << names.joinIntoString (",");
+    EXPECT_EQ (item["name"].toString(), "lfo One");
+    EXPECT_TRUE (item["cc"].isInt());
+    EXPECT_EQ ((int) item["cc"], 130);
+    EXPECT_TRUE (item["min"].isDouble());
+    EXPECT_TRUE (item["invert"].isBool());
+    EXPECT_TRUE (item["jitter"].isInt());
+
+    EXPECT_TRUE (manager.invokeDirectly (16419, false));
+    EXPECT_EQ (page->modulationClipboard.getNumChildren(), 3);
+
+    page->setCurrentSlot (1);
+    qltest::deliverPostedMessages();
+    auto other = engine->getSlot (1)->getHolder().modSettings;
+    other.removeAllChildren (nullptr);
+    for (int i = 0; i < 5; ++i)
+        manager.invokeDirectly (16433, false);
+    for (auto child : other)
+        child.setProperty ("name", "old", nullptr);
+    ASSERT_EQ (other.getNumChildren(), 5);
+    EXPECT_TRUE (manager.invokeDirectly (16420, false));
+    ASSERT_EQ (other.getNumChildren(), 3);
+    EXPECT_EQ (other.getChild (2)["name"].toString(), "lfo One");
+    EXPECT_FALSE (other.getChild (0) == page->modulationClipboard.getChild (0)) << "pasted copies";
 }
 }
