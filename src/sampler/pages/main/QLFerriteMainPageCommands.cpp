@@ -7,6 +7,7 @@
 #include "platform/flex/QLFlexNode.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
+#include "sampler/engine/slot/QLSamplerControlQueue.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
 #include "sampler/presets/browser/QLSamplerPresetsComponent.h"
 #include "sampler/pages/transfers/SamplerTransferTreeViewItem.h"
@@ -98,6 +99,12 @@ void logMissingHook (const char* name)
 {
     juce::Logger::writeToLog (juce::String ("Assertion: ") + name + " is not set (" + __FILE__ + ")");
     jassertfalse;
+}
+
+/** One change of a slot's parameter for the audio thread, announced to the pages. */
+void pushSlotParameter (int slot, const char* id, float value)
+{
+    QLSamplerControlQueue::getInstance().push ({ slot, juce::String (id).hashCode(), value, 1 });
 }
 
 bool reaperExtensionIsRunning()
@@ -196,8 +203,29 @@ bool QLFerriteMainPage::perform (const juce::ApplicationCommandTarget::Invocatio
 {
     auto* slot = processor.getSlot ((int) currentSlot.getValue());
 
+    const int slotIndex = (int) currentSlot.getValue();
+
     switch (info.commandID)
     {
+        case soloSlotCommand:
+        case muteSlotCommand:
+        case toggleFxCommand:
+            if (slot != nullptr)
+            {
+                const char* id = info.commandID == soloSlotCommand ? "layer_solo"
+                               : info.commandID == muteSlotCommand ? "layer_mute" : "layer_masterfx";
+                pushSlotParameter (slotIndex, id, processor.getLayerParameter (id, slotIndex) > 0.5f ? 0.0f : 1.0f);
+            }
+            return true;
+        case increaseVolumeCommand:
+        case decreaseVolumeCommand:
+            if (slot != nullptr)
+            {
+                const float step = info.commandID == increaseVolumeCommand ? 0.01f : -0.01f;
+                pushSlotParameter (slotIndex, "layer_gain",
+                                   juce::jlimit (0.0f, 1.0f, processor.getLayerParameter ("layer_gain", slotIndex) + step));
+            }
+            return true;
         case togglePauseCommand:
             if (recorderState.isValid())
                 recorderState.setProperty ("pauseState", ! (bool) recorderState.getProperty ("pauseState", false), nullptr);

@@ -421,3 +421,43 @@ TEST_F (PageCommandsFixture, ModulationItemsAreMadeCopiedAndPastedOverWhatWasThe
     EXPECT_FALSE (other.getChild (0) == page->modulationClipboard.getChild (0)) << "pasted copies";
 }
 }
+
+namespace
+{
+TEST_F (PageCommandsFixture, SlotSwitchesAndVolumeStepsPushOneAnnouncedRecordWithinRange)
+{
+    struct Case
+    {
+        const char* id;
+        float value;
+        juce::CommandID command;
+        float pushed;
+    };
+    const Case cases[] = {
+        { "layer_solo", 0.5f, 16392, 1.0f },  { "layer_solo", 0.75f, 16392, 0.0f }, { "layer_mute", 0.0f, 16393, 1.0f },
+        { "layer_masterfx", 1.0f, 16396, 0.0f }, { "layer_gain", 0.995f, 16394, 1.0f }, { "layer_gain", 0.005f, 16395, 0.0f },
+        { "layer_gain", 0.5f, 16394, 0.51f },
+    };
+    page->setCurrentSlot (2);
+    qltest::deliverPostedMessages();
+    auto& queue = QLSamplerControlQueue::getInstance();
+    for (const auto& c : cases)
+    {
+        {
+            const QLSamplerAudioRole role;
+            engine->getSlot (2)->getHolder().setParameter (c.id, c.value, false, true);
+        }
+        queue.clear();
+        ASSERT_NEAR (engine->getLayerParameter (c.id, 2), c.value, 1.0e-5f) << c.id;
+        EXPECT_TRUE (page->getCommandManager().invokeDirectly (c.command, false));
+
+        std::vector<QLSamplerControlQueue::Record> pushed;
+        queue.drain ([&] (const QLSamplerControlQueue::Record& r) { pushed.push_back (r); });
+        ASSERT_EQ (pushed.size(), 1u) << c.id;
+        EXPECT_EQ (pushed[0].slot, 2);
+        EXPECT_EQ (pushed[0].idHash, juce::String (c.id).hashCode());
+        EXPECT_NEAR (pushed[0].value, c.pushed, 1.0e-5f) << c.id << " at " << c.value;
+        EXPECT_EQ (pushed[0].notify, 1);
+    }
+}
+}
