@@ -20,6 +20,7 @@
 #include "sampler/pages/side/SlotsSidePanelBackground.h"
 #include "sampler/pages/slots/QLSlotHolder.h"
 #include "sampler/pages/slots/QLSlotTrack.h"
+#include "sampler/pages/transfers/SamplerTransferTreeViewItem.h"
 #include "sampler/panels/base/QLVUMeterComponent.h"
 #include "sampler/panels/layer/QLMasterFxView.h"
 #include "sampler/panels/layer/QLSamplerLayerComponent.h"
@@ -43,19 +44,6 @@ struct QLFerriteMainPage::Animators
 
 namespace
 {
-    QLFerriteMainPage::TransferRootMaker& transferRootMaker()
-    {
-        static QLFerriteMainPage::TransferRootMaker maker;
-        return maker;
-    }
-
-    /** The transfer tree's root until the transfer list's rows are installed. */
-    class PlainTransferRoot : public juce::TreeViewItem
-    {
-    public:
-        bool mightContainSubItems() override  { return true; }
-    };
-
     QLInterfaceButtonStyle pageButtonStyle (const juce::String& pathName, int width, int height, int inset,
                                             juce::uint32 onColour, int placement)
     {
@@ -97,11 +85,6 @@ namespace
         node->setMargin (QLFlexNode::Edge::Left, left);
         node->setMargin (QLFlexNode::Edge::Right, right);
     }
-}
-
-void QLFerriteMainPage::setTransferRootMaker (TransferRootMaker maker)
-{
-    transferRootMaker() = std::move (maker);
 }
 
 void QLFerriteMainPage::installAsSamplerPage()
@@ -318,10 +301,16 @@ QLFerriteMainPage::QLFerriteMainPage (QLSamplerAudioProcessor& engine)
         if (self != nullptr && self->openTransferredFile)
             self->openTransferredFile (file);
     };
-    if (auto& maker = transferRootMaker())
-        transferRoot = maker (transferList, nullptr, onActivate);
-    if (transferRoot == nullptr)
-        transferRoot = std::make_unique<PlainTransferRoot>();
+    {
+        auto root = std::make_unique<SamplerTransferTreeViewItem> (transferList, nullptr);
+        root->fileCallback = [onActivate] (const juce::String& path)
+        {
+            if (juce::File::isAbsolutePath (path))
+                onActivate (juce::File (path));
+        };
+        root->commandManager = commandManager.get();
+        transferRoot = std::move (root);
+    }
     transferTree->setRootItem (transferRoot.get());
     transferTree->setRootItemVisible (false);
     sidePanel->clearTransfers = [self] (int)
@@ -336,6 +325,7 @@ QLFerriteMainPage::QLFerriteMainPage (QLSamplerAudioProcessor& engine)
 
     // 30: commands and key mappings (the command table comes with the page's commands).
     commandManager->registerAllCommandsForTarget (this);
+    commandManager->setFirstCommandTarget (this); // its only target, focused or not
     addKeyListener (commandManager->getKeyMappings());
     {
         const auto support = app->getSupportFolder();
@@ -872,8 +862,6 @@ void QLFerriteMainPage::valueTreePropertyChanged (juce::ValueTree& tree, const j
         recButton->setStemsMode ((bool) ferritePrefs.getProperty ("writeStems", false));
 }
 
-void QLFerriteMainPage::changeListenerCallback (juce::ChangeBroadcaster*) {}
-
 //==============================================================================
 void QLFerriteMainPage::filesDropped (const juce::StringArray& files, int, int)
 {
@@ -898,18 +886,3 @@ juce::PopupMenu QLFerriteMainPage::getMenuForIndex (int, const juce::String&)
 }
 
 void QLFerriteMainPage::menuItemSelected (int, int) {}
-
-void QLFerriteMainPage::getAllCommands (juce::Array<juce::CommandID>&) {}
-
-void QLFerriteMainPage::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
-
-bool QLFerriteMainPage::perform (const juce::ApplicationCommandTarget::InvocationInfo&)
-{
-    return false;
-}
-
-bool QLFerriteMainPage::shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails&,
-                                                               juce::StringArray&, bool&)
-{
-    return false;
-}

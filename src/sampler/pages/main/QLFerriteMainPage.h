@@ -151,17 +151,44 @@ public:
                                                juce::StringArray& files, bool& canMoveFiles) override;
 
     //==============================================================================
-    /** The transfer tree's root over the engine's transfer list; made by the installed maker
-        (the transfer list's rows), a plain item until then. */
-    using TransferRootMaker = std::function<std::unique_ptr<juce::TreeViewItem> (juce::ValueTree transfers, juce::UndoManager*,
-                                                                                 std::function<void (const juce::File&)> onActivate)>;
-    static void setTransferRootMaker (TransferRootMaker maker);
-
-    //==============================================================================
     juce::ValueTree transferList;
     juce::MidiKeyboardState keyboardState;
     /** Installed by the audition player; the transfer list calls it with an activated file. */
     std::function<void (const juce::File&)> openTransferredFile;
+    /** Installed by the audition player: the sustain pedal's state into its MIDI input. */
+    std::function<void (bool)> sustainHook;
+    /** The sustain flag "Toggle Sustain" flips. */
+    bool sustainOn = false;
+    /** What "Copy Modulation Settings" took (invalid until then). */
+    juce::ValueTree modulationClipboard;
+    /** What "Copy All Parameters" took: a serialised slot container (none until then). */
+    std::unique_ptr<juce::MemoryBlock> parameterClipboard;
+
+    /** The page's command ids (see QLFerriteMainPageCommands.cpp for the table). */
+    enum CommandIds
+    {
+        loadSelectedPresetCommand = 16384, togglePresetViewCommand, clearAllSlotsCommand, previousSlotCommand,
+        nextSlotCommand, loadIntoSlotCommand, soloSlotCommand = 16392, muteSlotCommand, increaseVolumeCommand,
+        decreaseVolumeCommand, toggleFxCommand, exportFlacCommand, deletePresetCommand, midiPanicCommand,
+        saveCommand, toggleRecordCommand = 16402, reverseSoundCommand = 16404, clearSlotAudioCommand = 16406,
+        clearAllAudioCommand, togglePauseCommand, targetParameterCommand = 16411, setTargetCcCommand,
+        setLoadCcCommand, spotToDawCommand, renameRecordingCommand, toggleSustainCommand, scanFilesCommand,
+        namingOptionsCommand, copyModulationCommand, pasteModulationCommand, clearModulationCommand,
+        copyParametersCommand, pasteParametersCommand, recallSettingsCommand, reembedFilesCommand,
+        loadFromReaperCommand, openPatchCommand, showPluginWindowsCommand, hidePluginWindowsCommand,
+        arrangePluginWindowsCommand, saveAsPresetCommand, writeStemsCommand, newModulationItemCommand,
+        assignLastParameterCommand
+    };
+
+    /** The preset panel is open while its layout node keeps a minimum height above 0. */
+    bool isPresetPanelOpen() const;
+    /** The key mappings' file: support folder / "Ferrite" / "keycommands.xml". */
+    static juce::File getKeyCommandsFile();
+    /** Writes every current mapping, defaults included, to the key mappings' file through a
+        temporary file; a failure keeps the file as it was and is logged. */
+    void writeKeyCommands();
+    /** The selected rows of the transfer list (SamplerTransferTreeViewItem), in selection order. */
+    juce::Array<juce::TreeViewItem*> getSelectedTransfers() const;
     /** Emitted with the slot when the current slot changes and when the page is shown. */
     boost::signals2::signal<void (int)> slotChanged;
     boost::signals2::scoped_connection loaderConnection;

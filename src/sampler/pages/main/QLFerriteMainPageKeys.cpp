@@ -1,0 +1,52 @@
+// The page's key mappings file (the main window keeps its own, apart).
+
+#include "sampler/pages/main/QLFerriteMainPage.h"
+
+#include "app/services/QLApplication.h"
+
+juce::File QLFerriteMainPage::getKeyCommandsFile()
+{
+    const auto support = QLApplication::getInstance()->getSupportFolder();
+    jassert (support != juce::File());
+    return support.getChildFile ("Ferrite").getChildFile ("keycommands.xml");
+}
+
+void QLFerriteMainPage::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == commandManager->getKeyMappings())
+        writeKeyCommands();
+}
+
+void QLFerriteMainPage::writeKeyCommands()
+{
+    const auto file = getKeyCommandsFile();
+    const auto folder = file.getParentDirectory();
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    auto xml = commandManager->getKeyMappings()->createXml (false);
+    if (xml == nullptr)
+        return;
+
+    // Header, indented, UTF-8, no DTD.
+    const auto document = xml->toString();
+    juce::Logger::writeToLog ("Writing KeyCommands:" + document);
+
+    // The old file stays until the new one is complete.
+    juce::TemporaryFile temporary (file);
+    bool written = false;
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (out.openedOk())
+        {
+            out.writeText (document, false, false, nullptr);
+            out.flush();
+            written = out.getStatus().wasOk();
+        }
+    }
+    // A short write (a full disk) leaves the status alone: the size tells.
+    written = written && temporary.getFile().getSize() == (juce::int64) document.getNumBytesAsUTF8();
+
+    if (! written || ! temporary.overwriteTargetFileWithTemporary())
+        juce::Logger::writeToLog ("Unable to write keycommands.xml: " + file.getFullPathName());
+}
