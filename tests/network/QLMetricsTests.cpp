@@ -92,8 +92,16 @@ TEST (QLMetrics, TheStoreLivesInTheSupportFolderAndIsReplacedAfterFourWeeks)
     EXPECT_LT (std::abs ((made - juce::Time::getCurrentTime()).inSeconds()), 600.0);
     { QLMetrics store (file, made + juce::RelativeTime::days (27)); }
     EXPECT_EQ (scalarOf (file, "SELECT count(*) FROM log_searches"), "1");
+    EXPECT_EQ (scalarOf (file, "PRAGMA journal_mode"), "wal");
+
+    // Journals an ended run left beside the old log go with it, so none is replayed into the new one.
+    const auto leftWal = support.child ("metrics.sqlite-wal"), leftJournal = support.child ("metrics.sqlite-journal");
+    leftWal.replaceWithText ("left by an ended run");
+    leftJournal.replaceWithText ("left by an ended run");
     { QLMetrics store (file, made + juce::RelativeTime::days (29)); EXPECT_TRUE (store.isOpen()); }
     EXPECT_EQ (scalarOf (file, "SELECT count(*) FROM log_searches"), "0");
+    EXPECT_FALSE (leftJournal.exists());
+    EXPECT_NE (leftWal.loadFileAsString(), "left by an ended run");
 }
 
 TEST (QLMetrics, ACorruptFileIsDeletedAndTheLogStaysOff)

@@ -91,13 +91,25 @@ juce::String QLMetrics::getUserAgent()
     return "quillon/Win";
 }
 
+namespace
+{
+    // The store with the journal files SQLite keeps beside it: a journal left by an ended run must
+    // not be replayed into a log started afresh under the same name.
+    void deleteMetricsStore (const juce::File& storeFile)
+    {
+        storeFile.deleteFile();
+        for (const auto* suffix : { "-wal", "-shm", "-journal" })
+            storeFile.getSiblingFile (storeFile.getFileName() + suffix).deleteFile();
+    }
+}
+
 QLMetrics::QLMetrics (const juce::File& storeFile, juce::Time now)
 {
     ++qlMetricsConstructions;
 
     // The log starts afresh about every four weeks, counted from when its file was made.
     if (storeFile.existsAsFile() && qlFileCreationTime (storeFile) < now - juce::RelativeTime::days (maximumAgeDays))
-        storeFile.deleteFile();
+        deleteMetricsStore (storeFile);
 
     storeFile.getParentDirectory().createDirectory();
     auto opened = boost::make_shared<QLSQLite>();
@@ -107,7 +119,7 @@ QLMetrics::QLMetrics (const juce::File& storeFile, juce::Time now)
     {
         juce::Logger::writeToLog ("QLMetrics: unable to open " + storeFile.getFullPathName() + ": " + error);
         opened.reset();
-        storeFile.deleteFile();
+        deleteMetricsStore (storeFile);
         return;
     }
 
@@ -117,13 +129,15 @@ QLMetrics::QLMetrics (const juce::File& storeFile, juce::Time now)
     {
         juce::Logger::writeToLog ("Database Corrupt");
         opened.reset();
-        storeFile.deleteFile();
+        deleteMetricsStore (storeFile);
         return;
     }
 
-    // A usage log: the rollback journal keeps each write whole, and NORMAL sync, the level a
-    // rollback journal needs to stay consistent, spares every logged transfer one more wait for
-    // the disk.
+    // A usage log written after every transferred file, often from several conversions at once: in
+    // write-ahead mode with NORMAL sync each write stays whole and the log consistent, and a
+    // logged transfer waits for no disk sync (the log syncs when it checkpoints); a power cut may
+    // lose the last rows, never the file.
+    opened->execute ("PRAGMA journal_mode = WAL");
     opened->execute ("PRAGMA synchronous = NORMAL");
 
     opened->execute ("CREATE TABLE IF NOT EXISTS `log_searches` (`log_id` integer primary key,`identifier` text,"
