@@ -2,6 +2,9 @@
 
 #include "QLTestSupport.h"
 
+#include "database/sqlite/QLSQLite.h"
+#include "database/sqlite/SQLiteStatement.h"
+#include "database/sqlite/SQLiteValues.h"
 #include "sampler/presets/store/QLFerriteDatabase.h"
 #include "sampler.pb.h"
 
@@ -9,6 +12,18 @@
 
 namespace qlpresettest
 {
+/** The first column of every row a query gives, as text; empty when it does not run. */
+inline juce::StringArray column (QLSQLite& db, const juce::String& sql)
+{
+    juce::StringArray values;
+    auto statement = db.prepare (sql);
+    if (statement == nullptr || statement->execute().isNotEmpty())
+        return values;
+    for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+        values.add (sqliteRowGetString (row, 0));
+    return values;
+}
+
 /** The bytes of a SamplerPreset with an output gain, a preserved text, one slot with one sound
     and, when given, the tags (JSON text) and uuid. */
 inline juce::MemoryBlock presetBytes (const juce::String& tagsJson = {}, const juce::String& uuid = {}, float gain = 0.5f)

@@ -57,16 +57,7 @@ protected:
         return db;
     }
 
-    static juce::StringArray column (QLSQLite& db, const juce::String& sql)
-    {
-        juce::StringArray values;
-        auto statement = db.prepare (sql);
-        if (statement == nullptr || statement->execute().isNotEmpty())
-            return values;
-        for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-            values.add (sqliteRowGetString (row, 0));
-        return values;
-    }
+    static juce::StringArray column (QLSQLite& db, const juce::String& sql)  { return qlpresettest::column (db, sql); }
 
     static SamplerPreset storedPreset (const juce::File& file)
     {
