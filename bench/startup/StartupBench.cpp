@@ -180,6 +180,49 @@ std::vector<unsigned long> readArea (Display* display, juce::Rectangle<int> area
     return pixels;
 }
 
+/** The pixels two launches showed alike and a screen before them did not: what a launch painted,
+    with what changes between launches (a clock, a path) left out. */
+struct PaintedMarks
+{
+    juce::Rectangle<int> area;
+    std::vector<size_t> indices;        // into a reading of `area`
+    std::vector<unsigned long> pixels;  // what each of them shows
+
+    static PaintedMarks find (const std::vector<unsigned long>& before, const std::vector<unsigned long>& first,
+                              const std::vector<unsigned long>& second, juce::Rectangle<int> screen)
+    {
+        PaintedMarks marks;
+        std::vector<juce::Point<int>> points;
+        for (int y = 0; y < screen.getHeight(); ++y)
+            for (int x = 0; x < screen.getWidth(); ++x)
+            {
+                const auto i = (size_t) (y * screen.getWidth() + x);
+                if (i < before.size() && i < first.size() && i < second.size() && first[i] == second[i] && before[i] != first[i])
+                {
+                    points.push_back ({ x, y });
+                    marks.area = marks.area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : marks.area.getUnion ({ x, y, 1, 1 });
+                }
+            }
+        for (auto& point : points)
+        {
+            marks.indices.push_back ((size_t) ((point.y - marks.area.getY()) * marks.area.getWidth() + (point.x - marks.area.getX())));
+            marks.pixels.push_back (first[(size_t) (point.y * screen.getWidth() + point.x)]);
+        }
+        return marks;
+    }
+
+    /** True when a reading of `area` shows every mark. */
+    bool shownIn (const std::vector<unsigned long>& reading) const
+    {
+        if (indices.empty() || reading.size() < (size_t) (area.getWidth() * area.getHeight()))
+            return false;
+        for (size_t i = 0; i < indices.size(); ++i)
+            if (reading[indices[i]] != pixels[i])
+                return false;
+        return true;
+    }
+};
+
 /** Waits for the program's log to show the library and the window to settle, then reads the
     whole screen. */
 std::vector<unsigned long> settledScreen (Display* display, const juce::File& log, juce::Rectangle<int> screen)
@@ -283,23 +326,9 @@ int main (int argc, char** argv)
     const auto fullScreen = calibrate ("Bench");
     const auto fullAgain = calibrate ("Bench");
 
-    // The results are the pixels that the full library shows alike in both launches and the
-    // empty one does not: what changes from launch to launch (a clock, a path) is left out.
-    juce::Rectangle<int> area;
-    std::vector<juce::Point<int>> marks;
-    for (int y = 0; y < screen.getHeight(); ++y)
-        for (int x = 0; x < screen.getWidth(); ++x)
-        {
-            const auto i = (size_t) (y * screen.getWidth() + x);
-            if (i < emptyScreen.size() && i < fullScreen.size() && i < fullAgain.size()
-                && fullScreen[i] == fullAgain[i] && emptyScreen[i] != fullScreen[i])
-            {
-                marks.push_back ({ x, y });
-                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
-            }
-        }
-
-    if (area.isEmpty())
+    // The results: what the full library shows alike in both launches and the empty one does not.
+    const auto results = PaintedMarks::find (emptyScreen, fullScreen, fullAgain, screen);
+    if (results.area.isEmpty())
     {
         std::printf ("the results never showed on the screen\n");
         XCloseDisplay (display);
@@ -307,59 +336,10 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::vector<size_t> markIndices;
-    std::vector<unsigned long> painted;
-    for (auto& mark : marks)
-    {
-        markIndices.push_back ((size_t) ((mark.y - area.getY()) * area.getWidth() + (mark.x - area.getX())));
-        painted.push_back (fullScreen[(size_t) (mark.y * screen.getWidth() + mark.x)]);
-    }
-
-    auto looksPainted = [&] (const std::vector<unsigned long>& pixels)
-    {
-        if (pixels.size() < (size_t) (area.getWidth() * area.getHeight()))
-            return false;
-        for (size_t i = 0; i < markIndices.size(); ++i)
-            if (pixels[markIndices[i]] != painted[i])
-                return false;
-        return true;
-    };
-
     // The window over the empty library: what every launch costs whatever the library holds
     // (starting the process, making the window), the pixels of the window alike in both empty
     // launches that the screen before did not show.
-    juce::Rectangle<int> windowArea;
-    std::vector<size_t> windowIndices;
-    std::vector<unsigned long> windowPainted;
-    {
-        std::vector<juce::Point<int>> windowMarks;
-        for (int y = 0; y < screen.getHeight(); ++y)
-            for (int x = 0; x < screen.getWidth(); ++x)
-            {
-                const auto i = (size_t) (y * screen.getWidth() + x);
-                if (i < bareScreen.size() && i < emptyScreen.size() && i < emptyAgain.size()
-                    && emptyScreen[i] == emptyAgain[i] && bareScreen[i] != emptyScreen[i])
-                {
-                    windowMarks.push_back ({ x, y });
-                    windowArea = windowArea.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : windowArea.getUnion ({ x, y, 1, 1 });
-                }
-            }
-        for (auto& mark : windowMarks)
-        {
-            windowIndices.push_back ((size_t) ((mark.y - windowArea.getY()) * windowArea.getWidth() + (mark.x - windowArea.getX())));
-            windowPainted.push_back (emptyScreen[(size_t) (mark.y * screen.getWidth() + mark.x)]);
-        }
-    }
-
-    auto windowLooksPainted = [&] (const std::vector<unsigned long>& pixels)
-    {
-        if (windowIndices.empty() || pixels.size() < (size_t) (windowArea.getWidth() * windowArea.getHeight()))
-            return false;
-        for (size_t i = 0; i < windowIndices.size(); ++i)
-            if (pixels[windowIndices[i]] != windowPainted[i])
-                return false;
-        return true;
-    };
+    const auto window = PaintedMarks::find (bareScreen, emptyScreen, emptyAgain, screen);
 
     auto timeLaunch = [&] (const juce::String& library, juce::Rectangle<int> watched,
                            const std::function<bool (const std::vector<unsigned long>&)>& painted)
@@ -381,8 +361,8 @@ int main (int argc, char** argv)
     std::vector<double> firstPaints, emptyPaints;
     for (int i = 0; i < launches; ++i)
     {
-        emptyPaints.push_back (timeLaunch ("Empty", windowArea, windowLooksPainted));
-        firstPaints.push_back (timeLaunch ("Bench", area, looksPainted));
+        emptyPaints.push_back (timeLaunch ("Empty", window.area, [&] (const auto& reading) { return window.shownIn (reading); }));
+        firstPaints.push_back (timeLaunch ("Bench", results.area, [&] (const auto& reading) { return results.shownIn (reading); }));
     }
 
     XCloseDisplay (display);
@@ -394,8 +374,8 @@ int main (int argc, char** argv)
         return values[values.size() / 2];
     };
 
-    std::printf ("results area %s (%d pixels); empty window area %s (%d pixels)\n", area.toString().toRawUTF8(), (int) marks.size(),
-                 windowArea.toString().toRawUTF8(), (int) windowIndices.size());
+    std::printf ("results area %s (%d pixels); empty window area %s (%d pixels)\n", results.area.toString().toRawUTF8(),
+                 (int) results.indices.size(), window.area.toString().toRawUTF8(), (int) window.indices.size());
     for (size_t i = 0; i < firstPaints.size(); ++i)
         std::printf ("launch %d: first painted results after %.0f ms; the empty library's window after %.0f ms; "
                      "whereAll alone %.1f ms; opening the file and the raw first screen %.1f ms\n",
