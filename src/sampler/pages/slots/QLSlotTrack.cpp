@@ -252,7 +252,7 @@ void QLSlotTrack::valueChanged (juce::Value& value)
     {
         setTooltip ({});
         soundRecord.reset();
-        pictureCache.clear();
+        pictureHash.reset();
         if ((int) hasSoundValue.getValue() == 1)
         {
             readSoundRecord();
@@ -328,12 +328,11 @@ juce::Image QLSlotTrack::getPicture()
         return {};
 
     const auto hash = soundRecord->getString ("hash");
-    auto cached = pictureCache.find (hash);
-    if (cached != pictureCache.end())
-        return cached->second;
+    if (pictureHash == hash)
+        return picture;
 
     // A picture that cannot be read is remembered as such, so paints never decode it again.
-    juce::Image picture;
+    picture = {};
     ++pictureDecodes;
     if (auto data = soundRecord->getData ("Picture"))
     {
@@ -342,8 +341,7 @@ juce::Image QLSlotTrack::getPicture()
         if (decoded.isValid() && size.x > 0 && size.y > 0)
             picture = resizeImage (decoded, size.x, size.y);
     }
-    pictureCache.clear();
-    pictureCache[hash] = picture;
+    pictureHash = hash;
     return picture;
 }
 

@@ -5,7 +5,7 @@
 
 #include <boost/signals2/connection.hpp>
 
-#include <map>
+#include <optional>
 #include <memory>
 
 class QLCFDictionary;
@@ -112,8 +112,10 @@ private:
     boost::signals2::scoped_connection parameterConnection;
     juce::Value hasSoundValue, currentNoteValue;
     std::shared_ptr<QLCFDictionary> soundRecord;
-    // Artwork by picture hash; an invalid image remembers a picture that cannot be read.
-    std::map<juce::String, juce::Image> pictureCache;
+    // The artwork read for the picture hash `pictureHash` (none read without one); an invalid
+    // image remembers a picture that cannot be read.
+    std::optional<juce::String> pictureHash;
+    juce::Image picture;
     int pictureDecodes = 0;
     bool dropHighlight = false;
     juce::ValueTree historyTree;
