@@ -333,6 +333,39 @@ public:
         allFinished.disconnect_all_slots();
     }
 
+    /** Ends the animations of one target (one about to be deleted) and no other: each is taken
+        off the list and deleted without a tick, without onFrame, onComplete or its finished
+        signal, since those may reach the target. Returns how many were ended; an empty list
+        left behind stops the timer and emits allFinished as a step would. */
+    int removeAnimationsOf (const T* target)
+    {
+        if (target == nullptr)
+            return 0;
+
+        juce::OwnedArray<QLAnimatable<T>> ended;
+        bool empty;
+        {
+            const juce::ScopedLock sl (lock);
+            for (int i = animations.size(); --i >= 0;)
+                if (animations.getUnchecked (i)->target == target)
+                    ended.add (animations.removeAndReturn (i));
+            empty = animations.isEmpty();
+        }
+
+        for (auto* a : ended)
+            a->finished.disconnect_all_slots();
+        const int count = ended.size();
+        ended.clear();
+
+        if (count > 0 && empty)
+        {
+            stopTimer();
+            allFinished();
+            allFinished.disconnect_all_slots();
+        }
+        return count;
+    }
+
     /** Advances every animation by `dt` seconds, the newest first. The list is read under the
         lock and each animation advanced outside it, so a callback may add or remove animations. */
     void step (double dt)

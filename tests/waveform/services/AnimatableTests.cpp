@@ -145,6 +145,35 @@ TEST (QLAnimatableJuggler, RemoveAllDeletesRunningAnimationsWithoutTheirCallback
     EXPECT_FALSE (completed);
 }
 
+TEST (QLAnimatableJuggler, RemovingOneTargetsAnimationsLeavesTheOthersRunning)
+{
+    auto juggler = QLAnimatableJuggler<AnimTarget>::getInstance();
+    AnimTarget gone, kept;
+    int callbacks = 0;
+    for (auto* a : { animMakeAnimation (gone, 60.0, 10.0f), animMakeAnimation (gone, 60.0, 5.0f) })
+    {
+        a->onComplete = [&] { ++callbacks; };
+        a->onFrame = [&] { ++callbacks; };
+        a->finished.connect ([&] { ++callbacks; });
+        juggler->add (a);
+    }
+    juggler->add (animMakeAnimation (kept, 60.0, 10.0f));
+    juggler->restart();
+
+    EXPECT_EQ (juggler->removeAnimationsOf (&gone), 2);
+    EXPECT_EQ (callbacks, 0);
+    EXPECT_EQ (juggler->getNumRunning(), 1);
+    EXPECT_TRUE (juggler->isRunning());
+    EXPECT_EQ (juggler->removeAnimationsOf (&gone), 0);
+    EXPECT_EQ (juggler->removeAnimationsOf (nullptr), 0);
+
+    bool allFinished = false;
+    juggler->allFinished.connect ([&] { allFinished = true; });
+    EXPECT_EQ (juggler->removeAnimationsOf (&kept), 1);
+    EXPECT_TRUE (allFinished);
+    EXPECT_FALSE (juggler->isRunning());
+}
+
 TEST (QLAnimatableJuggler, OneDriverPerTypeLivesWhileReferencedAndTakesItsAnimationsAlong)
 {
     struct Tracked : QLAnimatable<float>
