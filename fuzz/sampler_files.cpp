@@ -28,6 +28,16 @@ QLSamplerAudioProcessor& samplerFilesEngine()
 }
 }
 
+// The engine (voices, effect chains, the application's preferences) takes seconds to make under
+// instrumentation: made here, outside the per-input time limit, not in the first input.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    qlfuzz::silenceLogging();
+    qlfuzz::startGui();
+    samplerFilesEngine();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     qlfuzz::silenceLogging();

@@ -2,6 +2,7 @@
 
 #include "app/services/QLApplication.h"
 #include "app/services/QLCustomization.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/flex/QLFlexNode.h"
@@ -324,7 +325,7 @@ void QLColourCustomizationComponent::importColourScheme()
 
 void QLColourCustomizationComponent::applyPresetFile (const juce::File& file)
 {
-    auto document = juce::parseXML (file);
+    auto document = parseJuceXml (file);
     if (document == nullptr)
         return;
 

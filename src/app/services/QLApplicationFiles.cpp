@@ -1,6 +1,7 @@
 #include "app/services/QLApplication.h"
 #include "app/services/QLPreferenceTreeXml.h"
 
+#include "foundation/formats/QLJuceXml.h"
 #include "platform/system/QLSystemFolders.h"
 #include "platform/volumes/QLFileTimes.h"
 
@@ -91,9 +92,11 @@ void QLApplication::loadFacilityPreferences()
     if (! file.existsAsFile())
         return;
 
+    // The properties file reads the same text again below: refuse text its reader never finishes.
     juce::XmlDocument document (file);
 
-    if (document.getDocumentElement() == nullptr || document.getLastParseError().isNotEmpty())
+    if (! juceXmlParsesSafely (file.loadFileAsString())
+        || document.getDocumentElement() == nullptr || document.getLastParseError().isNotEmpty())
     {
         juce::Logger::writeToLog ("Unable to parse facility prefs");
         return;
@@ -169,7 +172,7 @@ std::unique_ptr<juce::XmlElement> QLApplication::loadKeyMappings() const
     auto file = supportFolder.getChildFile ("keymappings.xml");
 
     if (file.existsAsFile())
-        if (auto xml = juce::parseXML (file))
+        if (auto xml = parseJuceXml (file))
             return xml;
 
     return getXmlPreference ("keymappings");

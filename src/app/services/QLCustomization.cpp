@@ -2,6 +2,7 @@
 #include "app/services/QLCustomizationMisses.h"
 
 #include "app/services/QLApplication.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "metadata/services/DefaultCustomColours.h"
 #include "scripting/services/LuaUtils.h"
 #include "scripting/services/QLLua.h"
@@ -432,7 +433,7 @@ void QLCustomization::loadPathPack (const juce::File& pack)
         if (stream == nullptr)
             continue;
 
-        auto xml = juce::parseXML (stream->readEntireStreamAsString());
+        auto xml = parseJuceXml (stream->readEntireStreamAsString());
         if (xml == nullptr)
             continue;
 

@@ -7,6 +7,7 @@
 #include "database/controller/QLDatabaseController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "database/stores/QLDatabaseOptions.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "mysql/services/MySQLHandler.h"
 #include "foundation/util/QLSecretKeys.h"
 #include "foundation/values/QLCFURL.h"
@@ -58,7 +59,7 @@ juce::String qlRunMaskedValue (const juce::String& value)
     if (! value.trimStart().startsWithChar ('<'))
         return value;
 
-    auto inner = juce::parseXML (value);
+    auto inner = parseJuceXml (value);
     if (inner == nullptr)
         return value;
 
@@ -93,7 +94,7 @@ void qlRunMaskSecrets (juce::XmlElement& element)
 
 juce::String qlRunMaskedPreferences (const juce::String& text)
 {
-    auto xml = juce::parseXML (text);
+    auto xml = parseJuceXml (text);
 
     // Text that is not XML cannot be masked, so it stays out of the archive.
     if (xml == nullptr)

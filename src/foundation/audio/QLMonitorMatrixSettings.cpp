@@ -1,5 +1,7 @@
 #include "foundation/audio/QLMonitorMatrixSettings.h"
 
+#include "foundation/formats/QLJuceXml.h"
+
 QLMonitorMatrixSettings::QLMonitorMatrixSettings()
 {
     reset();
@@ -133,7 +135,7 @@ void QLMonitorMatrixSettings::fromXmlText (const juce::String& text)
     if (text.isEmpty())
         return;
 
-    auto xml = juce::parseXML (text);
+    auto xml = parseJuceXml (text);
     if (xml == nullptr)
         return;
 

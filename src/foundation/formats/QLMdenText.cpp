@@ -1,4 +1,5 @@
 #include "foundation/formats/QLMdenText.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/text/QLUTF8Text.h"
 
 #include "app/services/QLApplication.h"
@@ -72,7 +73,7 @@ juce::String decodeMdenText (const juce::MemoryBlock& fileBytes, const juce::Str
         return {};
     }
 
-    auto element = mdenIsWellFormedXml (xmlText) ? juce::XmlDocument::parse (xmlText) : nullptr;
+    auto element = mdenIsWellFormedXml (xmlText) ? parseJuceXml (xmlText) : nullptr;
     if (element == nullptr)
     {
         jassertfalse;

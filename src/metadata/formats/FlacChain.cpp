@@ -1,5 +1,6 @@
 #include "metadata/formats/FlacChain.h"
 #include "foundation/files/FileReplacement.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/text/QLUTF8Text.h"
 
 #include "foundation/values/QLCFDictionary.h"
@@ -525,7 +526,7 @@ juce::String FlacChain::writeVorbisComments (boost::shared_ptr<QLCFDictionary> r
 
 juce::String FlacChain::writeChapters (boost::shared_ptr<QLCFDictionary> record)
 {
-    const auto xml = juce::parseXML (record->getString ("_MarkerList"));
+    const auto xml = parseJuceXml (record->getString ("_MarkerList"));
     if (xml == nullptr)
         return "cannot parse markers";
     const auto markers = juce::ValueTree::fromXml (*xml);

@@ -1,4 +1,5 @@
 #include "metadata/parser/QLMetadataParser.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/text/QLUTF8Text.h"
 
 #include "foundation/values/QLCFDictionary.h"
@@ -26,7 +27,7 @@ juce::ValueTree markerTreeFromText (const juce::String& text)
 {
     if (text.isEmpty())
         return {};
-    if (auto xml = juce::parseXML (text))
+    if (auto xml = parseJuceXml (text))
         return juce::ValueTree::fromXml (*xml);
     return {};
 }

@@ -1,4 +1,5 @@
 #include "metadata/parser/QLMetadataParser.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/text/QLUTF8Text.h"
 
 #include "foundation/compression/QLGZIPHelpers.h"
@@ -150,6 +151,12 @@ void QLMetadataParser::mergeOwnXml (const juce::String& text, Record record)
 {
     if (text.isEmpty() || record == nullptr)
         return;
+
+    if (! juceXmlParsesSafely (text))
+    {
+        juce::Logger::writeToLog ("xml parse error: processing instruction followed by text");
+        return;
+    }
 
     juce::XmlDocument document (text);
     auto root = document.getDocumentElement();

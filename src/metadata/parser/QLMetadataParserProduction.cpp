@@ -1,4 +1,5 @@
 #include "metadata/parser/QLMetadataParser.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/text/QLUTF8Text.h"
 
 #include "foundation/formats/QLIXML.h"
@@ -111,7 +112,7 @@ void QLMetadataParser::readIXmlUser (const KeyedMemoryBlock& chunks, Record user
     if (text.length() <= 10)
         return;
 
-    auto root = juce::parseXML (text);
+    auto root = parseJuceXml (text);
     if (root == nullptr)
         return;
 
@@ -134,7 +135,7 @@ void QLMetadataParser::readNmix (const KeyedMemoryBlock& chunks, Record record)
     if (text.isEmpty() || record == nullptr)
         return;
 
-    auto root = juce::parseXML ("<nmix>" + text + "</nmix>");
+    auto root = parseJuceXml ("<nmix>" + text + "</nmix>");
     if (root == nullptr)
         return;
 

@@ -1,5 +1,6 @@
 #include "mysql/services/MySQLHandler.h"
 
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "mysql/services/MySQLStatement.h"
 
@@ -219,7 +220,7 @@ juce::var MySQLHandler::readPermissionDocument (MySQLHandler& handler)
     if (rows.size() != 1 || rows[0].isEmpty())
         return {};
 
-    const auto document = juce::parseXML (rows[0]);
+    const auto document = parseJuceXml (rows[0]);
     if (document == nullptr)
         return {};
 

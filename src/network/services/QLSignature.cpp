@@ -9,6 +9,7 @@
 
 #include "app/services/QLApplication.h"
 #include "foundation/crypto/JUCEBlowFish.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/text/QLRegEx.h"
 
 #include <algorithm>
@@ -513,14 +514,14 @@ const QLSignature::Transport& QLSignature::getDefaultTransport()  { return defau
 
 juce::String QLSignature::parseLocationReply (const juce::String& xml)
 {
-    auto root = juce::parseXML (xml);
+    auto root = parseJuceXml (xml);
     return root != nullptr ? root->getAllSubText() : juce::String();
 }
 
 juce::StringArray QLSignature::parseBucketListReply (const juce::String& xml)
 {
     juce::StringArray names;
-    auto root = juce::parseXML (xml);
+    auto root = parseJuceXml (xml);
     if (root == nullptr)
         return names;
     if (auto* buckets = root->getChildByName ("Buckets"))

@@ -4,6 +4,7 @@
 #include "rack/services/QLVSTHQController.h"
 
 #include "app/services/QLApplication.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/displays/QLDisplays.h"
@@ -37,7 +38,7 @@ juce::String recallName (const juce::PluginDescription& description)
 /** A description loaded from its XML text; false when the text does not parse or load. */
 bool recallDescription (const juce::String& xmlText, juce::PluginDescription& description)
 {
-    auto xml = juce::parseXML (xmlText);
+    auto xml = parseJuceXml (xmlText);
     return xml != nullptr && description.loadFromXml (*xml);
 }
 
@@ -342,7 +343,7 @@ void QLVSTHQController::recallCurrentEntry (QLPlugInDatabase& catalogue, QLCFDic
         name = plugData->getString ("name");
         const auto descriptor = plugData->getString ("plugin_descriptor");
         if (name.startsWith ("WaveShell"))
-            if (auto xml = juce::parseXML (descriptor))
+            if (auto xml = parseJuceXml (descriptor))
                 if (const auto descriptive = xml->getStringAttribute ("descriptiveName"); descriptive.isNotEmpty())
                     name = descriptive;
 

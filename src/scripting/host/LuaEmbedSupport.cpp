@@ -4,6 +4,7 @@
 #include "foundation/audio/QLMonitorMatrixSettings.h"
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/formats/QLIXML.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/text/QLICUConverter.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scanning/services/KeyedMemoryBlock.h"
@@ -568,7 +569,7 @@ const char* embedGetIxml (lua_State* L)
     {
         const auto text = juce::String::fromUTF8 (static_cast<const char*> (block->getData()), (int) block->getSize());
         if (text.length() > 10)
-            if (auto document = juce::parseXML (text))
+            if (auto document = parseJuceXml (text))
                 pushXmlChildrenAsLuaFields (L, *document);
     }
     return nullptr;

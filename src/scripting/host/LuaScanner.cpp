@@ -2,6 +2,7 @@
 
 #include "QLJuce.h"
 #include "foundation/crypto/QLChecksumFile.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scanning/services/MetadataIO.h"
 #include "scanning/services/QLAudioScanner.h"
@@ -79,7 +80,7 @@ int LuaScanner::getMarkers (lua_State* L)
     if (metadata == nullptr)
         return 0;
 
-    const auto tree = juce::ValueTree::fromXml (metadata->getString ("_MarkerList"));
+    const auto tree = valueTreeFromJuceXml (metadata->getString ("_MarkerList"));
     if (! tree.isValid() || tree.getNumChildren() == 0)
         return 0;
 

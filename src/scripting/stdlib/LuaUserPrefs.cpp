@@ -1,5 +1,6 @@
 #include "scripting/stdlib/LuaUserPrefs.h"
 
+#include "foundation/formats/QLJuceXml.h"
 #include "scripting/services/LuaClassBinder.h"
 #include "scripting/services/LuaUtils.h"
 
@@ -251,7 +252,7 @@ int prefsLoad (lua_State* L)
         {
             if (asXml)
             {
-                if (auto xml = juce::parseXML (file))
+                if (auto xml = parseJuceXml (file))
                     loaded = juce::ValueTree::fromXml (*xml);
             }
             else if (auto in = file.createInputStream())

@@ -1,5 +1,7 @@
 #include "search/services/QLSavedSearches.h"
 
+#include "foundation/formats/QLJuceXml.h"
+
 QLSavedSearches::QLSavedSearches()
 {
     tree.addListener (this);
@@ -9,7 +11,7 @@ QLSavedSearches::QLSavedSearches (const juce::File& supportFolder)
     : folder (supportFolder)
 {
     // A missing, unreadable or foreign file leaves the list empty; the next save overwrites it.
-    if (auto xml = juce::parseXML (getFile()))
+    if (auto xml = parseJuceXml (getFile()))
     {
         auto loaded = juce::ValueTree::fromXml (*xml);
         if (loaded.isValid() && loaded.hasType ("searches"))

@@ -2,6 +2,7 @@
 
 #include "app/services/QLApplication.h"
 #include "foundation/crypto/JUCEBlowFish.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/formats/QLXMLElement.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
@@ -520,7 +521,7 @@ std::unique_ptr<juce::XmlElement> parseLegacyXml (const juce::String& text)
 {
     if (text.isEmpty() || ! isWellFormedXml (text))
         return nullptr;
-    return juce::parseXML (text);
+    return parseJuceXml (text);
 }
 
 juce::ValueTree importFolderElement (const juce::XmlElement& folderElement, juce::ValueTree parent)

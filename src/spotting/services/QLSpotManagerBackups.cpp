@@ -1,5 +1,6 @@
 #include "spotting/services/QLSpotManager.h"
 
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/volumes/QLFileTimes.h"
 #include "spotting/services/QLTreeBase.h"
@@ -96,7 +97,7 @@ void QLSpotManager::restoreBackup (const juce::File& backup, const MetadataProvi
     folder.setProperty ("title", backup.getFileNameWithoutExtension(), nullptr);
     rootTree.addChild (folder, 0, nullptr);
 
-    const auto xml = juce::parseXML (backup);
+    const auto xml = parseJuceXml (backup);
     if (xml == nullptr)
         return;
 

@@ -2,6 +2,7 @@
 
 #include "database/sqlite/QLSQLite.h"
 #include "foundation/compression/QLGZIPHelpers.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "spotting/services/QLTreeBase.h"
 
@@ -157,7 +158,7 @@ boost::shared_ptr<QLCFDictionary> decodeSpotMetadata (const juce::MemoryBlock& b
         text = juce::String::fromUTF8 (static_cast<const char*> (inflated->getData()), (int) inflated->getSize());
     }
 
-    const auto xml = juce::parseXML (text);
+    const auto xml = parseJuceXml (text);
     if (xml == nullptr)
         return {};
 

@@ -2,6 +2,7 @@
 
 #include "app/services/QLApplication.h"
 #include "app/services/QLCustomization.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/flex/QLFlexNode.h"
@@ -654,7 +655,7 @@ bool QLSpottingContent::restoreBackupCommand (int menuId)
 //==============================================================================
 bool QLSpottingContent::restoreState (const juce::String& xmlText)
 {
-    const auto xml = juce::parseXML (xmlText);
+    const auto xml = parseJuceXml (xmlText);
 
     if (xml == nullptr)
         return false;

@@ -1,6 +1,7 @@
 #include "waveform/container/QLOverviewContainer.h"
 
 #include "app/services/QLApplication.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "waveform/container/QLMarkerPrompt.h"
 #include "waveform/container/QLPlaybackScrubControl.h"
@@ -25,7 +26,7 @@ namespace
 
     juce::ValueTree containerParseTree (const juce::String& xmlText)
     {
-        if (auto xml = juce::parseXML (xmlText))
+        if (auto xml = parseJuceXml (xmlText))
             return juce::ValueTree::fromXml (*xml);
         return {};
     }

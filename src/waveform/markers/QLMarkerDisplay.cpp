@@ -1,5 +1,6 @@
 #include "waveform/markers/QLMarkerDisplay.h"
 
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "search/services/CompareByInpoint.h"
 #include "waveform/markers/QLWaveMarkerItem.h"
@@ -35,7 +36,7 @@ void QLMarkerDisplay::setPlayerAttributes (const playerAttributes& sound)
         undoManager.clearUndoHistory();
 
         if (sound.metadata != nullptr && sound.metadata->hasKey ("_MarkerList"))
-            if (auto xml = juce::parseXML (sound.metadata->getString ("_MarkerList")))
+            if (auto xml = parseJuceXml (sound.metadata->getString ("_MarkerList")))
             {
                 const auto parsed = juce::ValueTree::fromXml (*xml);
                 if (parsed.isValid())

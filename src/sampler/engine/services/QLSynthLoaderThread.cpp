@@ -1,6 +1,7 @@
 #include "sampler/engine/services/QLSynthLoaderThread.h"
 
 #include "foundation/files/FileNameHelpers.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
 
 #include <boost/make_shared.hpp>
@@ -155,7 +156,7 @@ juce::ValueTree QLSynthLoaderThread::normaliseRegions (QLCFDictionary& metadata)
     juce::Logger::writeToLog ("Ferrite Regions:" + text);
     metadata.setString (text, "_OriginalRegions");
 
-    const auto xml = juce::parseXML (text);
+    const auto xml = parseJuceXml (text);
     if (xml == nullptr)
         return {};
     auto tree = juce::ValueTree::fromXml (*xml);

@@ -1,5 +1,6 @@
 #include "sampler/engine/slot/QLSynthesiser.h"
 
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "sampler/engine/panner/QLSurroundPanner.h"
 #include "sampler/engine/services/QLEnvelope.h"
@@ -713,7 +714,7 @@ bool QLSynthesiser::applyCurve (const juce::String& name, const juce::var& value
         if (name != row.property)
             continue;
 
-        auto xml = juce::parseXML (value.toString());
+        auto xml = parseJuceXml (value.toString());
         if (xml == nullptr)
             return true;
         const auto tree = juce::ValueTree::fromXml (*xml);

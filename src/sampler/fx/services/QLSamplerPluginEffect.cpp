@@ -1,5 +1,6 @@
 #include "sampler/fx/services/QLSamplerPluginEffect.h"
 
+#include "foundation/formats/QLJuceXml.h"
 #include "platform/capture/QLWindowCapture.h"
 #include "platform/displays/QLDisplays.h"
 #include "rack/services/QLPlugInDatabase.h"
@@ -354,7 +355,7 @@ juce::String QLSamplerPluginEffect::restoreState (const juce::ValueTree& state)
         return "failed to load plugin";
     jassert (state.hasType ("plugin"));
 
-    const auto xml = juce::parseXML (state["desc"].toString());
+    const auto xml = parseJuceXml (state["desc"].toString());
     if (xml == nullptr)
         return "missing/invalid desc";
 

@@ -1,5 +1,6 @@
 #include "sampler/pages/envelope/QLEnvelopeComponent.h"
 
+#include "foundation/formats/QLJuceXml.h"
 #include "sampler/pages/services/QLDefaultLookAndFeel.h"
 
 #include <algorithm>
@@ -147,7 +148,7 @@ juce::ValueTree QLEnvelopeComponent::parseStateText (const juce::String& text)
 {
     if (! text.contains ("envelopes"))
         return {};
-    if (auto xml = juce::parseXML (text))
+    if (auto xml = parseJuceXml (text))
     {
         auto state = juce::ValueTree::fromXml (*xml);
         if (state.hasType ("envelopes"))

@@ -2,6 +2,7 @@
 
 #include "app/services/QLApplication.h"
 #include "app/services/QLCustomization.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "platform/flex/QLFlexNode.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
@@ -336,7 +337,7 @@ QLFerriteMainPage::QLFerriteMainPage (QLSamplerAudioProcessor& engine)
         const auto keys = folder.getChildFile ("keycommands.xml");
         if (keys.existsAsFile())
         {
-            auto xml = juce::parseXML (keys);
+            auto xml = parseJuceXml (keys);
             if (xml == nullptr || ! commandManager->getKeyMappings()->restoreFromXml (*xml))
                 juce::Logger::writeToLog ("Unable to restore keycommands.xml");
         }

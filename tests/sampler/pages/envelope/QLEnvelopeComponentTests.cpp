@@ -368,6 +368,13 @@ TEST (QLEnvelopeComponent, OutOfRangeAndForeignStatesAreLoggedAndRead)
     editor->setSize (150, 70);
     qlsamplertest::snapshot (*editor, "envelope-odd-state");
     EXPECT_FALSE (QLEnvelopeComponent::parseStateText ("<envelope/>").isValid());
+
+    // Text pasted after a copied declaration: an instruction inside the element with text after
+    // it, which the XML reader never finishes; refused like any other malformed state.
+    EXPECT_FALSE (QLEnvelopeComponent::parseStateText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<envelopes version=\"1\" twostate=\"0\">\n"
+        "<?xml version\"0.=1) encoding=\"UTF-8\"?>\n envelopes version=\"1\">\n"
+        "  <envpoint x=\"0.0\" y=\"1.0\" ts=\"0.0\"/>\n").isValid());
 }
 
 TEST (QLEnvelopeComponent, DrawsTheCurveOverTheGridWithThePositionLine)
