@@ -17,11 +17,11 @@
 
 namespace
 {
-using Point = std::tuple<float, float, float>;
+using HolderEnvelopePoint = std::tuple<float, float, float>;
 
-std::vector<Point> pointsOf (const QLEnvelopeComponent& editor)
+std::vector<HolderEnvelopePoint> holderEnvelopePoints (const QLEnvelopeComponent& editor)
 {
-    std::vector<Point> points;
+    std::vector<HolderEnvelopePoint> points;
     for (int i = 0; i < editor.getNumPoints(); ++i)
     {
         const auto* p = editor.getPoint (i);
@@ -31,21 +31,21 @@ std::vector<Point> pointsOf (const QLEnvelopeComponent& editor)
 }
 
 /** One item of a menu, sub-menus flattened in order. */
-struct MenuEntry
+struct GearMenuEntry
 {
     int id;
     juce::String text;
     bool enabled, ticked, header, separator;
 };
 
-void flatten (const juce::PopupMenu& menu, std::vector<MenuEntry>& out)
+void flattenGearMenu (const juce::PopupMenu& menu, std::vector<GearMenuEntry>& out)
 {
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
         out.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked, item.isSectionHeader, item.isSeparator });
         if (item.subMenu != nullptr)
-            flatten (*item.subMenu, out);
+            flattenGearMenu (*item.subMenu, out);
     }
 }
 
@@ -82,10 +82,10 @@ struct EnvelopeHolderFixture : ::testing::Test
 
     juce::File envelopesFolder() const  { return support.get().getChildFile ("Ferrite").getChildFile ("Envelopes"); }
 
-    std::vector<MenuEntry> menuEntries (juce::Array<juce::File>& files) const
+    std::vector<GearMenuEntry> menuEntries (juce::Array<juce::File>& files) const
     {
-        std::vector<MenuEntry> entries;
-        flatten (holder->createEnvelopeMenu (files), entries);
+        std::vector<GearMenuEntry> entries;
+        flattenGearMenu (holder->createEnvelopeMenu (files), entries);
         return entries;
     }
 
@@ -228,6 +228,30 @@ TEST_F (EnvelopeHolderFixture, TheControlsWriteTheLastEnvelopeShownWithinLimits)
     EXPECT_FLOAT_EQ (controls.duration, 3.25f);
 }
 
+TEST_F (EnvelopeHolderFixture, ATimedEnvelopeShowsTheRulerBesideItsAdjusterAndTheControlsAtTheRight)
+{
+    juce::ValueTree tree ("params");
+    tree.setProperty ("tsepitchduration", 12.0, nullptr);
+    tree.setProperty ("tsepitchrange", 12, nullptr);
+    tree.setProperty ("tsepitchloop", true, nullptr);
+    holder->currentEnvelopeIndex = 2;
+    holder->showEnvelope (true, tree, "tsepitch");
+
+    EXPECT_EQ (holder->getTimelineAdjuster().getBounds(), juce::Rectangle<int> (2, 4, 20, 15));
+    EXPECT_EQ (holder->getTimeline().getBounds(), juce::Rectangle<int> (22, 4, 600 - 2 - 95 - 22, 15));
+    EXPECT_EQ (holder->getControls().getBounds(), juce::Rectangle<int> (600 - 2 - 95, 2, 95, 250 - 4 - 15));
+    EXPECT_EQ (holder->getViewport().getBounds(), juce::Rectangle<int> (22, 21, 600 - 2 - 95 - 22, 250 - 2 - 15 - 21));
+    EXPECT_FLOAT_EQ (holder->getControls().duration, 12.0f);
+    EXPECT_EQ (holder->getContent().getY(), -2 * holder->getViewHeight());
+
+    timed.addPoint (0.0f, 0.8f, 0.0f, false);
+    timed.addPoint (0.5f, 0.2f, 0.5f, false);
+    timed.addPoint (1.0f, 0.6f, 0.0f, false);
+    const auto drawn = qlsamplertest::snapshot (*holder, "envelope-holder-timed");
+    EXPECT_TRUE (qlsamplertest::areaHolds (drawn, { 600 - 2 - 95 + 28, 2 + 27, 40, 10 }, juce::Colour (0xff8ce8fc), 60))
+        << "LOOP ON in cyan";
+}
+
 TEST_F (EnvelopeHolderFixture, ATimedEnvelopeWithoutPrefixIsAnAssertion)
 {
     qltest::LogCapture log;
@@ -256,9 +280,9 @@ TEST_F (EnvelopeHolderFixture, TheGearMenuListsItsItemsInOrder)
     EXPECT_EQ (shown, expected);
     EXPECT_TRUE (files.isEmpty()) << "no Envelopes folder, no user presets";
 
-    auto find = [] (const std::vector<MenuEntry>& list, int id)
+    auto find = [] (const std::vector<GearMenuEntry>& list, int id)
     {
-        return *std::find_if (list.begin(), list.end(), [id] (const MenuEntry& e) { return e.id == id; });
+        return *std::find_if (list.begin(), list.end(), [id] (const GearMenuEntry& e) { return e.id == id; });
     };
     EXPECT_FALSE (find (entries, 4).enabled) << "Paste needs envelopes on the clipboard";
     EXPECT_TRUE (find (entries, 200).ticked);
@@ -311,7 +335,7 @@ TEST_F (EnvelopeHolderFixture, UserPresetsKeepTheirPositionsAndALinkLoopEndsTheS
     std::sort (userItems.begin(), userItems.end());
     EXPECT_EQ (userItems, (std::vector<juce::String> { "a", "bad", "c", "other" }));
     const int hiddenId = 300 + files.indexOf (folder.getChildFile (".b.xml"));
-    EXPECT_TRUE (std::none_of (entries.begin(), entries.end(), [&] (const MenuEntry& e) { return e.id == hiddenId; }))
+    EXPECT_TRUE (std::none_of (entries.begin(), entries.end(), [&] (const GearMenuEntry& e) { return e.id == hiddenId; }))
         << "the hidden file keeps its number but gets no item";
 
     // Choosing a preset loads it into the current editor; bad or foreign files change nothing.
@@ -322,7 +346,7 @@ TEST_F (EnvelopeHolderFixture, UserPresetsKeepTheirPositionsAndALinkLoopEndsTheS
     EXPECT_EQ (lfoTwo.getNumPoints(), 0);
     EXPECT_EQ (changes, 0);
     holder->envelopeMenuItemChosen (300 + files.indexOf (folder.getChildFile ("c.xml")), files);
-    EXPECT_EQ (pointsOf (lfoTwo), pointsOf (source));
+    EXPECT_EQ (holderEnvelopePoints (lfoTwo), holderEnvelopePoints (source));
     EXPECT_EQ (changes, 1);
 
     // A file gone since the menu was built, or a position past the list, is ignored.
@@ -340,16 +364,16 @@ TEST_F (EnvelopeHolderFixture, PresetsReplaceThePointsAndNotify)
     lfoOne.setSize (200, 100);
     lfoOne.addPoint (0.3f, 0.3f, 0.0f, false);
     holder->envelopeMenuItemChosen (101);
-    EXPECT_EQ (pointsOf (lfoOne), (std::vector<Point> { { 0.0f, 1.0f, 0.0f }, { 0.5f, 1.0f, 0.0f }, { 0.51f, 0.0f, 0.0f }, { 1.0f, 0.0f, 0.0f } }));
+    EXPECT_EQ (holderEnvelopePoints (lfoOne), (std::vector<HolderEnvelopePoint> { { 0.0f, 1.0f, 0.0f }, { 0.5f, 1.0f, 0.0f }, { 0.51f, 0.0f, 0.0f }, { 1.0f, 0.0f, 0.0f } }));
     EXPECT_GE (changes, 1);
 
-    struct Case { int id; size_t count; Point first; };
+    struct Case { int id; size_t count; HolderEnvelopePoint first; };
     for (const auto& c : { Case { 100, 5, { 0.0f, 0.0f, 0.85f } }, Case { 102, 3, { 0.0f, 0.0f, 0.0f } },
                            Case { 103, 4, { 0.0f, 0.5f, 0.0f } } })
     {
         changes = 0;
         holder->envelopeMenuItemChosen (c.id);
-        const auto points = pointsOf (lfoOne);
+        const auto points = holderEnvelopePoints (lfoOne);
         ASSERT_EQ (points.size(), c.count) << c.id;
         EXPECT_EQ (points.front(), c.first) << c.id;
         EXPECT_GE (changes, 1) << c.id;
@@ -362,7 +386,7 @@ TEST_F (EnvelopeHolderFixture, ResetInvertCopyAndPasteWorkOnTheCurrentEditor)
     timed.setSize (200, 100);
     timed.addPoint (0.0f, 0.2f, 0.5f, false);
     timed.addPoint (1.0f, 0.6f, 0.0f, false);
-    const auto before = pointsOf (timed);
+    const auto before = holderEnvelopePoints (timed);
 
     holder->envelopeMenuItemChosen (3);
     const auto copied = juce::SystemClipboard::getTextFromClipboard();
@@ -378,7 +402,7 @@ TEST_F (EnvelopeHolderFixture, ResetInvertCopyAndPasteWorkOnTheCurrentEditor)
 
     changes = 0;
     holder->envelopeMenuItemChosen (4);
-    EXPECT_EQ (pointsOf (timed), before) << "Copy then Paste restores the same points";
+    EXPECT_EQ (holderEnvelopePoints (timed), before) << "Copy then Paste restores the same points";
     EXPECT_EQ (changes, 1);
 
     // Clipboard text that is not an envelope leaves the editor as it is.
@@ -387,7 +411,7 @@ TEST_F (EnvelopeHolderFixture, ResetInvertCopyAndPasteWorkOnTheCurrentEditor)
         juce::SystemClipboard::copyTextToClipboard (text);
         changes = 0;
         holder->envelopeMenuItemChosen (4);
-        EXPECT_EQ (pointsOf (timed), before) << text;
+        EXPECT_EQ (holderEnvelopePoints (timed), before) << text;
         EXPECT_EQ (changes, 0) << text;
     }
 }
