@@ -115,6 +115,22 @@ void QLSizingComponent::setRange (float in, float out)
     barMoved();
 }
 
+void QLSizingComponent::setRange (float in, float out, float centre)
+{
+    storeInPoint (juce::jlimit (0.0f, 1.0f, in));
+    storeOutPoint (juce::jlimit (0.0f, 1.0f, out));
+    const int w = getWidth(), h = getHeight();
+    if (w == 0 || h == 0)
+        return;
+    // Laid out from the points as given: the drag gap is the user's limit, not the caller's.
+    leftHandle->setBounds ((int) (inPoint * (float) w), 0, leftHandle->getWidth(), h);
+    rightHandle->setBounds ((int) (outPoint * (float) w - (float) rightHandle->getWidth()), 0, rightHandle->getWidth(), h);
+    placeBar();
+    const int barWidth = bar->getWidth();
+    const int left = (int) (centre * (float) w) - barWidth / 2;
+    bar->setTopLeftPosition (juce::jlimit (0, juce::jmax (0, w - barWidth), left), bar->getY());
+}
+
 void QLSizingComponent::resetRange()
 {
     if (rangeProvider)

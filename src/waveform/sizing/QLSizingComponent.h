@@ -49,6 +49,10 @@ public:
     void applyRange (float in, float out);
     /** applyRange, then both points derived again from where the bar lies. */
     void setRange (float in, float out);
+    /** Stores both points (clamped to 0..1, without the drag gap), places the handles at them
+        and moves the bar so that its middle lies at centre x the width (kept inside the
+        component). The points stay as stored: the bar's next drag takes them from where it lies. */
+    void setRange (float in, float out, float centre);
     void resetRange();
 
     void setHandleWidth (int pixels);

@@ -2,6 +2,12 @@
 
 #include "sampler/pages/services/QLSamplerFonts.h"
 
+TextLookAndFeel& TextLookAndFeel::getInstance()
+{
+    static TextLookAndFeel instance;
+    return instance;
+}
+
 void TextLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float, float, float,
                                         juce::Slider& slider)
 {

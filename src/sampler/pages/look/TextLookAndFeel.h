@@ -11,6 +11,9 @@ class TextLookAndFeel : public QLSamplerTextLookAndFeel
 public:
     TextLookAndFeel() = default;
 
+    /** The one instance the panels share. */
+    static TextLookAndFeel& getInstance();
+
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
