@@ -875,15 +875,3 @@ juce::KeyPressMappingSet* QLFerriteMainPage::getKeyMappings() const
 {
     return commandManager->getKeyMappings();
 }
-
-juce::StringArray QLFerriteMainPage::getMenuBarNames()
-{
-    return {};
-}
-
-juce::PopupMenu QLFerriteMainPage::getMenuForIndex (int, const juce::String&)
-{
-    return {};
-}
-
-void QLFerriteMainPage::menuItemSelected (int, int) {}

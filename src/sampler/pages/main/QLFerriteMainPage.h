@@ -126,6 +126,20 @@ public:
     void applyVelocityCurve (juce::ValueTree curve);
 
     //==============================================================================
+    // Menus and their actions (QLFerriteMainPageMenus.cpp).
+    /** Asked while the File menu is built: whether Alt is held (the current modifier keys when
+        empty); its two hidden items show only then. */
+    std::function<bool()> isAltHeldForMenus;
+    /** "Save As Patch": warns once about a sound made with the DSP rack, asks for a ".fe88" file
+        starting in "lastSavePath" (else the library folder) and asks again before saving outside
+        the library folder. */
+    void saveAsPatchFromMenu();
+    /** The key mappings editor in a call-out box over the page. */
+    void showKeyMappingsEditor();
+    /** The about box in a dialog window inside the page, run modally; both go when it ends. */
+    void showAboutBox();
+
+    //==============================================================================
     // FileDragAndDropTarget
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
