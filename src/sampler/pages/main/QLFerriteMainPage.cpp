@@ -11,6 +11,7 @@
 #include "sampler/pages/look/QLFerriteMenuLookAndFeel.h"
 #include "sampler/pages/look/QLSamplerBasicLookAndFeel.h"
 #include "sampler/pages/look/SamplerLookAndFeel.h"
+#include "sampler/pages/main/QLFerriteMainPageAnimators.h"
 #include "sampler/pages/main/SamplerComponentHolder.h"
 #include "sampler/pages/midi/MidiInputPicker.h"
 #include "sampler/pages/midi/QLMidiKeyboardComponent.h"
@@ -35,12 +36,6 @@
 #include "widgets/layout/QLYogaResizableLayoutBar.h"
 #include "widgets/lookandfeel/QLProgressBarLF.h"
 
-struct QLFerriteMainPage::Animators
-{
-    QLAnimatableJuggler<float>::Ptr animator;
-    QLAnimatableJuggler<QLYogaAnimator>::Ptr layoutAnimator;
-    std::unique_ptr<QLYogaAnimator> sidePanelAnimator;
-};
 
 namespace
 {
@@ -235,7 +230,7 @@ QLFerriteMainPage::QLFerriteMainPage (QLSamplerAudioProcessor& engine)
     sidePanel->addAndMakeVisible (*keyboard);
     sidePanel->getKeyboardNode()->setContext (keyboard.get());
 
-    // 20: the drag-out handles (their producers come with the page's exports).
+    // 20: the drag-out handles.
     renderHand = std::make_unique<QLRenderHand> ("saverender", "RENDER");
     reaperHand = std::make_unique<QLRenderHand> ("reaper", "EXPORT TO REAPER");
     addAndMakeVisible (*renderHand);
@@ -296,17 +291,12 @@ QLFerriteMainPage::QLFerriteMainPage (QLSamplerAudioProcessor& engine)
 
     // 28: transfers.
     transferList = processor.getRecordingsTree();
-    auto onActivate = [self] (const juce::File& file)
-    {
-        if (self != nullptr && self->openTransferredFile)
-            self->openTransferredFile (file);
-    };
     {
         auto root = std::make_unique<SamplerTransferTreeViewItem> (transferList, nullptr);
-        root->fileCallback = [onActivate] (const juce::String& path)
+        root->fileCallback = [self] (const juce::String& path)
         {
-            if (juce::File::isAbsolutePath (path))
-                onActivate (juce::File (path));
+            if (self != nullptr)
+                self->forwardTransferredFile (path);
         };
         root->commandManager = commandManager.get();
         transferRoot = std::move (root);
@@ -351,6 +341,9 @@ QLFerriteMainPage::QLFerriteMainPage (QLSamplerAudioProcessor& engine)
         const auto name = ferritePrefs.getProperty ("velcurve", "Linear").toString();
         applyVelocityCurve (velocityCurves.getChildWithName ("builtins").getChildWithProperty ("name", name));
     }
+
+    // The handles' producers, the minimise handler and the preset panel's size store.
+    installExportHandlers();
 
     // 33, 34
     messageBubble = std::make_unique<juce::BubbleMessageComponent> (150);
@@ -460,11 +453,6 @@ void QLFerriteMainPage::buildLayout()
 
     layoutBar = std::make_unique<QLYogaResizableLayoutBar> (presetNode, mainRowNode, false);
     juce::Component::SafePointer<QLFerriteMainPage> self (this);
-    layoutBar->moved.connect ([self]
-    {
-        if (self != nullptr && self->presetNode != nullptr)
-            self->ferritePrefs.setProperty ("presetGrow", (double) self->presetNode->getFlexGrow(), nullptr);
-    });
     addAndMakeVisible (*layoutBar);
     layoutBarNode->setContext (layoutBar.get());
     sidePanelNode->setWidth (0.0f);
@@ -712,6 +700,10 @@ void QLFerriteMainPage::setRecorderState (juce::ValueTree state)
     pauseButton->getToggleStateValue().referTo (pauseState);
     pauseState.addListener (this);
     recorderState.addListener (this);
+
+    // The controls start in the tree's state.
+    if (recorderState.isValid() && ! (bool) recorderState.getProperty ("recState", false))
+        valueTreePropertyChanged (recorderState, "recState");
 }
 
 void QLFerriteMainPage::visibilityChangedByWindow (bool)
@@ -852,14 +844,6 @@ void QLFerriteMainPage::updateClipLamp (QLClipIndicator& lamp, float clipLeft, f
         lamp.setClipping (false);
     else if (! thirtyTwoBit)
         lamp.setClipping (true);
-}
-
-void QLFerriteMainPage::buttonClicked (juce::Button*) {}
-
-void QLFerriteMainPage::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
-{
-    if (tree == ferritePrefs && property == juce::Identifier ("writeStems") && recButton != nullptr)
-        recButton->setStemsMode ((bool) ferritePrefs.getProperty ("writeStems", false));
 }
 
 //==============================================================================
