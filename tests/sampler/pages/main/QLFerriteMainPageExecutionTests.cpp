@@ -393,3 +393,42 @@ TEST_F (PageExecutionFixture, ThePresetPanelOpensToItsStoredShareAndKeepsItWhenC
     EXPECT_GT (page->getPresetBrowser()->getHeight(), openHeight) << "a larger share";
 }
 }
+
+namespace
+{
+TEST_F (PageExecutionFixture, RecallAndReembedUseTheSettingsStoredWithARecording)
+{
+    const auto file = writeWav (recordings.child ("QLRec_9.wav"), 4410);
+    auto settings = boost::make_shared<QLCFDictionary>();
+    settings->setString ("recorded take", "Description");
+    engine->addRecording (file, settings);
+    ASSERT_EQ (page->transferList.getNumChildren(), 1);
+    const auto row = page->transferList.getChild (0);
+    ASSERT_TRUE (row.hasProperty ("metadata")) << row.toXmlString();
+    transferRow (0).setSelected (true, true);
+
+    boost::shared_ptr<QLCFDictionary> recalled;
+    page->recallSettingsHook = [&] (boost::shared_ptr<QLCFDictionary> record) { recalled = record; };
+    EXPECT_TRUE (invoke (16424));
+    ASSERT_NE (recalled, nullptr);
+    EXPECT_EQ (recalled->getString ("Description"), "recorded take");
+
+    juce::Array<juce::File> opened;
+    page->openTransferredFile = [&] (const juce::File& f) { opened.add (f); };
+    EXPECT_TRUE (invoke (16425));
+    EXPECT_EQ (opened, juce::Array<juce::File> ({ file }));
+    QLAudioScanner scanner (file);
+    auto metadata = scanner.getMetadata();
+    ASSERT_NE (metadata, nullptr);
+    EXPECT_EQ (metadata->getString ("Description"), "recorded take");
+
+    // Without the player's hooks both are logged, not thrown.
+    page->recallSettingsHook = nullptr;
+    page->openTransferredFile = nullptr;
+    qltest::LogCapture log;
+    EXPECT_TRUE (invoke (16424));
+    EXPECT_TRUE (invoke (16425));
+    EXPECT_TRUE (log.contains ("recallSettingsHook is not set"));
+    EXPECT_TRUE (log.contains ("openTransferredFile is not set"));
+}
+}
