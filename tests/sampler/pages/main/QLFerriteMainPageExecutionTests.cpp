@@ -2,6 +2,8 @@
 
 #include "sampler/pages/prompts/ControllerPrompt.h"
 #include "sampler/pages/prompts/RenamePrompt.h"
+#include "sampler/presets/browser/QLSamplerPresetsComponent.h"
+#include "sampler/presets/naming/QLFerriteNaming.h"
 #include "scanning/services/QLAudioScanner.h"
 
 namespace
@@ -430,5 +432,73 @@ TEST_F (PageExecutionFixture, RecallAndReembedUseTheSettingsStoredWithARecording
     EXPECT_TRUE (invoke (16425));
     EXPECT_TRUE (log.contains ("recallSettingsHook is not set"));
     EXPECT_TRUE (log.contains ("openTransferredFile is not set"));
+}
+}
+
+namespace
+{
+TEST_F (PageExecutionFixture, PresetFilesAreOpenedAndDeletedOnlyAsConfirmed)
+{
+    // "Open Patch / Preset" asks for either kind; cancelling opens nothing.
+    EXPECT_TRUE (invoke (16427));
+    ASSERT_EQ (chooser.count(), 1);
+    EXPECT_EQ (chooser.requests()[0].title, "Please choose a preset");
+    EXPECT_EQ (chooser.requests()[0].patterns, "*.fe88;*.ferrite");
+    EXPECT_EQ (chooser.requests()[0].initialLocation, juce::File());
+    EXPECT_TRUE (engine->getPresetName().isEmpty());
+
+    addSound (0, "kick.wav");
+    const auto patch = library.child ("Drums/kick.fe88");
+    patch.getParentDirectory().createDirectory();
+    ASSERT_TRUE (page->savePatch (patch).wasOk());
+    engine->setPresetName ({});
+    chooser.setAnswer ({ patch });
+    EXPECT_TRUE (invoke (16427));
+    EXPECT_EQ (engine->getPresetName(), patch.getFullPathName());
+
+    auto* browser = page->getPresetBrowser();
+    browser->rescanLibrary();
+    juce::TreeViewItem* drums = nullptr;
+    ASSERT_TRUE (qltest::waitUntil ([&]
+    {
+        drums = nullptr;
+        if (auto* root = browser->getPresetRoot())
+            for (int i = 0; i < root->getNumSubItems(); ++i)
+                if (browser->getPresetRoot()->getSubItem (i)->getUniqueName().contains ("Drums"))
+                    drums = root->getSubItem (i);
+        return drums != nullptr;
+    }));
+    drums->setSelected (true, true);
+    alerts.setAnswer (1);
+    EXPECT_TRUE (invoke (16398));
+    EXPECT_EQ (alertTitles(), juce::StringArray ("Delete Folder"));
+    EXPECT_EQ (alerts.alerts()[0].text, "Are you sure you want to delete this folder and all presets within it?");
+    EXPECT_TRUE (patch.existsAsFile()) << "cancelled";
+
+    alerts.setAnswer (0);
+    EXPECT_TRUE (invoke (16398));
+    EXPECT_FALSE (patch.getParentDirectory().exists());
+}
+
+TEST_F (PageExecutionFixture, NamingOptionsOfferTheFieldsThatAreNotTechnical)
+{
+    juce::Array<juce::var> fields { "Description", "Filename", "Category", "TotalFrames" };
+    app->temp.setProperty ("fieldList", fields, nullptr);
+    EXPECT_TRUE (invoke (16418));
+    auto* naming = findCallOutContent<QLFerriteNaming>();
+    ASSERT_NE (naming, nullptr);
+    EXPECT_EQ (*naming->getFieldList(), juce::StringArray ({ "Description", "Category" }));
+    EXPECT_EQ (naming->getWidth(), 600);
+    EXPECT_EQ (naming->getHeight(), 305);
+    findCallOut()->dismiss();
+    ASSERT_TRUE (qltest::waitUntil ([&] { return findCallOut() == nullptr; }));
+
+    // Loading into the current slot is the load controls' request.
+    int requested = -1;
+    boost::signals2::scoped_connection connection = engine->loadControllerSignal.connect ([&] (int slot) { requested = slot; });
+    page->setCurrentSlot (5);
+    qltest::deliverPostedMessages();
+    EXPECT_TRUE (invoke (16389));
+    EXPECT_EQ (requested, 5);
 }
 }
