@@ -647,7 +647,10 @@ void QLFerriteMainPage::moveFloatingEditors (juce::Point<int> delta)
 
 void QLFerriteMainPage::followSlotWithPluginEditors (int slot)
 {
-    // The current slot's plug-in editors show, every other slot's close.
+    // The current slot's plug-in editors show, every other slot's close; a hidden page leaves
+    // them alone (hiding closed them all).
+    if (! isShowing())
+        return;
     for (int i = 0; i < processor.getNumSlots(); ++i)
         if (auto* synth = processor.getSlot (i))
         {
