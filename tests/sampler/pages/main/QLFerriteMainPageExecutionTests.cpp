@@ -502,3 +502,27 @@ TEST_F (PageExecutionFixture, NamingOptionsOfferTheFieldsThatAreNotTechnical)
     EXPECT_EQ (requested, 5);
 }
 }
+
+namespace
+{
+TEST_F (PageExecutionFixture, OnAShowingPageThePresetPanelAnimatesOpenAndTheTickFollows)
+{
+    app->ferritePrefs.setProperty ("presetGrow", 0.4, nullptr);
+    page->setVisible (true);
+    page->addToDesktop (0);
+    ASSERT_TRUE (page->isShowing());
+
+    EXPECT_TRUE (invoke (16385));
+    EXPECT_FALSE (page->isPresetPanelOpen()) << "open once the animation has ended";
+    ASSERT_TRUE (qltest::waitUntil ([&] { return page->isPresetPanelOpen(); }));
+    EXPECT_GT (page->getPresetBrowser()->getHeight(), 0);
+    juce::ApplicationCommandInfo info (16385);
+    page->getCommandInfo (16385, info);
+    EXPECT_NE (info.flags & juce::ApplicationCommandInfo::isTicked, 0);
+
+    EXPECT_TRUE (invoke (16385));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return page->getPresetBrowser()->getHeight() == 0; }));
+    EXPECT_FALSE (page->isPresetPanelOpen());
+    page->removeFromDesktop();
+}
+}
