@@ -12,6 +12,7 @@
 #include "sampler/pages/look/QLFerriteMenuLookAndFeel.h"
 #include "sampler/pages/look/QLSamplerBasicLookAndFeel.h"
 #include "sampler/pages/look/SamplerLookAndFeel.h"
+#include "sampler/pages/main/QLFerriteMainPageAnimators.h"
 #include "sampler/pages/main/SamplerComponentHolder.h"
 #include "sampler/pages/midi/MidiInputPicker.h"
 #include "sampler/pages/midi/QLMidiKeyboardComponent.h"
@@ -36,12 +37,6 @@
 #include "widgets/layout/QLYogaResizableLayoutBar.h"
 #include "widgets/lookandfeel/QLProgressBarLF.h"
 
-struct QLFerriteMainPage::Animators
-{
-    QLAnimatableJuggler<float>::Ptr animator;
-    QLAnimatableJuggler<QLYogaAnimator>::Ptr layoutAnimator;
-    std::unique_ptr<QLYogaAnimator> sidePanelAnimator;
-};
 
 namespace
 {
@@ -236,7 +231,7 @@ QLFerriteMainPage::QLFerriteMainPage (QLSamplerAudioProcessor& engine)
     sidePanel->addAndMakeVisible (*keyboard);
     sidePanel->getKeyboardNode()->setContext (keyboard.get());
 
-    // 20: the drag-out handles (their producers come with the page's exports).
+    // 20: the drag-out handles.
     renderHand = std::make_unique<QLRenderHand> ("saverender", "RENDER");
     reaperHand = std::make_unique<QLRenderHand> ("reaper", "EXPORT TO REAPER");
     addAndMakeVisible (*renderHand);
@@ -297,17 +292,12 @@ QLFerriteMainPage::QLFerriteMainPage (QLSamplerAudioProcessor& engine)
 
     // 28: transfers.
     transferList = processor.getRecordingsTree();
-    auto onActivate = [self] (const juce::File& file)
-    {
-        if (self != nullptr && self->openTransferredFile)
-            self->openTransferredFile (file);
-    };
     {
         auto root = std::make_unique<SamplerTransferTreeViewItem> (transferList, nullptr);
-        root->fileCallback = [onActivate] (const juce::String& path)
+        root->fileCallback = [self] (const juce::String& path)
         {
-            if (juce::File::isAbsolutePath (path))
-                onActivate (juce::File (path));
+            if (self != nullptr)
+                self->forwardTransferredFile (path);
         };
         root->commandManager = commandManager.get();
         transferRoot = std::move (root);
@@ -352,6 +342,9 @@ QLFerriteMainPage::QLFerriteMainPage (QLSamplerAudioProcessor& engine)
         const auto name = ferritePrefs.getProperty ("velcurve", "Linear").toString();
         applyVelocityCurve (velocityCurves.getChildWithName ("builtins").getChildWithProperty ("name", name));
     }
+
+    // The handles' producers, the minimise handler and the preset panel's size store.
+    installExportHandlers();
 
     // 33, 34
     messageBubble = std::make_unique<juce::BubbleMessageComponent> (150);
@@ -461,11 +454,6 @@ void QLFerriteMainPage::buildLayout()
 
     layoutBar = std::make_unique<QLYogaResizableLayoutBar> (presetNode, mainRowNode, false);
     juce::Component::SafePointer<QLFerriteMainPage> self (this);
-    layoutBar->moved.connect ([self]
-    {
-        if (self != nullptr && self->presetNode != nullptr)
-            self->ferritePrefs.setProperty ("presetGrow", (double) self->presetNode->getFlexGrow(), nullptr);
-    });
     addAndMakeVisible (*layoutBar);
     layoutBarNode->setContext (layoutBar.get());
     sidePanelNode->setWidth (0.0f);
@@ -660,7 +648,10 @@ void QLFerriteMainPage::moveFloatingEditors (juce::Point<int> delta)
 
 void QLFerriteMainPage::followSlotWithPluginEditors (int slot)
 {
-    // The current slot's plug-in editors show, every other slot's close.
+    // The current slot's plug-in editors show, every other slot's close; a hidden page leaves
+    // them alone (hiding closed them all).
+    if (! isShowing())
+        return;
     for (int i = 0; i < processor.getNumSlots(); ++i)
         if (auto* synth = processor.getSlot (i))
         {
@@ -713,6 +704,10 @@ void QLFerriteMainPage::setRecorderState (juce::ValueTree state)
     pauseButton->getToggleStateValue().referTo (pauseState);
     pauseState.addListener (this);
     recorderState.addListener (this);
+
+    // The controls start in the tree's state.
+    if (recorderState.isValid() && ! (bool) recorderState.getProperty ("recState", false))
+        valueTreePropertyChanged (recorderState, "recState");
 }
 
 void QLFerriteMainPage::visibilityChangedByWindow (bool)
@@ -853,14 +848,6 @@ void QLFerriteMainPage::updateClipLamp (QLClipIndicator& lamp, float clipLeft, f
         lamp.setClipping (false);
     else if (! thirtyTwoBit)
         lamp.setClipping (true);
-}
-
-void QLFerriteMainPage::buttonClicked (juce::Button*) {}
-
-void QLFerriteMainPage::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
-{
-    if (tree == ferritePrefs && property == juce::Identifier ("writeStems") && recButton != nullptr)
-        recButton->setStemsMode ((bool) ferritePrefs.getProperty ("writeStems", false));
 }
 
 //==============================================================================

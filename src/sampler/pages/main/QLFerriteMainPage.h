@@ -6,9 +6,12 @@
 
 #include <boost/signals2/signal.hpp>
 
+#include <boost/shared_ptr.hpp>
+
 #include <functional>
 #include <memory>
 
+class QLCFDictionary;
 class QLClipIndicator;
 class QLFerriteMenuLookAndFeel;
 class QLFlexNode;
@@ -27,7 +30,9 @@ class QLSlotHolder;
 class QLVUMeterComponent;
 class QLYogaResizableLayoutBar;
 class MidiInputPicker;
+struct playerAttributes;
 class SamplerComponentHolder;
+class SamplerTransferTreeViewItem;
 class SamplerLookAndFeel;
 class SlotsSidePanelBackground;
 
@@ -194,6 +199,67 @@ public:
         assignLastParameterCommand
     };
 
+    //==============================================================================
+    // Command execution (QLFerriteMainPageCommands.cpp).
+    /** Installed by the audition player: recalls the settings stored with a recording. */
+    std::function<void (boost::shared_ptr<QLCFDictionary>)> recallSettingsHook;
+    /** Installed by the audition player: scans the files into the current library. */
+    std::function<void (const juce::StringArray&)> scanFilesHook;
+    /** Installed by the audition player: makes (slot, parameter id) the engine's MIDI target. */
+    std::function<void (int, const juce::String&)> targetParameterHook;
+    /** The sound selected in REAPER through its extension; null when none (installed by the
+        player, empty until then). */
+    std::function<std::shared_ptr<playerAttributes>()> dawSoundProvider;
+    /** What stands in for the component under the mouse (targeting, macro learning); the
+        main mouse source's when empty. */
+    std::function<juce::Component*()> componentUnderMouse;
+
+    /** Shows the text in the status bubble along the page's top 30 pixels for 3 s. */
+    void showMessageBubble (const juce::String& text);
+    /** The text the status bubble showed last (empty until then). */
+    const juce::String& getLastBubbleText() const noexcept  { return lastBubbleText; }
+    /** The text the message bubble (targeting, macro notices) showed last. */
+    const juce::String& getLastNoticeText() const noexcept  { return lastNoticeText; }
+    /** Writes sound 0 of the current slot as FLAC into support / "Ferrite" / "Processed" with its
+        metadata; the file written, or an empty File. */
+    juce::File exportCurrentSoundToFlac();
+    /** Re-saves the current preset or patch file; false when nothing was saved. */
+    bool saveCurrentFile();
+    /** "Save As Preset": asks for a file, confirming places outside the library folder. */
+    void saveAsPreset();
+    /** Renders the patch and spots the file into the chosen DAW. */
+    void spotToDaw();
+    /** Asks for a new name of the first selected recording (a RenamePrompt in a call-out box). */
+    void renameSelectedRecording();
+    /** Asks for a controller number for the engine's target (true) or the load controller. */
+    void learnController (bool target);
+    /** Opens or closes the preset panel, animated while the page shows. */
+    void togglePresetPanel();
+
+    //==============================================================================
+    // Recorder control (QLFerriteMainPageRecorder.cpp).
+    /** Starts a recording through the recorder tree, or stops the one running; false when
+        nothing was started (no tree, or no folder chosen). */
+    bool toggleRecording();
+
+    //==============================================================================
+    // Drag exports and handlers (QLFerriteMainPageExports.cpp).
+    /** The render handle's files: the patch rendered into one file; null when nothing to drag. */
+    std::shared_ptr<juce::StringArray> prepareRenderFiles();
+    /** The REAPER handle's files: a project of the slots' regions; null when nothing to drag. */
+    std::shared_ptr<juce::StringArray> exportReaperProject();
+    /** The project the REAPER export writes for the engine's slots, one track per slot with a
+        sound, before it is written. */
+    juce::ValueTree buildReaperProject() const;
+    /** Minimises the page to a 70 pixel strip (true) or restores its stored size (false). */
+    void setMinimised (bool minimise);
+    /** After a drop of a render: brings the chosen DAW forward (posted). */
+    void activateChosenDaw();
+    /** After a drop of a REAPER project: brings REAPER forward, else reveals the file (posted). */
+    void activateReaper (const juce::StringArray& dropped);
+    QLRenderHand& getRenderHand() const noexcept  { return *renderHand; }
+    QLRenderHand& getReaperHand() const noexcept  { return *reaperHand; }
+
     /** The preset panel is open while its layout node keeps a minimum height above 0. */
     bool isPresetPanelOpen() const;
     /** The key mappings' file: support folder / "Ferrite" / "keycommands.xml". */
@@ -247,6 +313,20 @@ private:
     void pollEngine();
     void followSlotWithPluginEditors (int slot);
     void clearTransferList();
+
+    // Commands, recorder and exports.
+    void installExportHandlers();
+    void forwardTransferredFile (const juce::String& path);
+    void reembedSelectedFiles();
+    void recallSelectedSettings();
+    void assignLastMovedParameter();
+    void targetParameterUnderMouse();
+    void deleteSelectedPreset();
+    void showNamingOptions();
+    void showNotice (juce::Component& target, const juce::String& text);
+    juce::Component* findComponentUnderMouse() const;
+    SamplerTransferTreeViewItem* getFirstSelectedTransfer() const;
+    juce::String lastBubbleText, lastNoticeText;
 
     QLSamplerAudioProcessor& processor;
 
