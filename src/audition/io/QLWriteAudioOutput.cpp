@@ -244,8 +244,9 @@ void QLWriteAudioOutput::writeStemFiles()
         return;
 
     // Each stem is named by the format written into it: FLAC for "flac" (or nothing chosen),
-    // WAV for any other choice.
-    const auto choice = QLApplication::getInstance()->getPreference ("stemfmt", "flac");
+    // WAV for any other choice. The sampler's "Stem Record Format" menu keeps the choice with the
+    // sampler's other settings.
+    const auto choice = QLApplication::getInstance()->ferritePrefs.getProperty ("stemfmt", "flac").toString();
     const bool flac = choice.isEmpty() || choice == "flac";
     const juce::String extension = flac ? ".flac" : ".wav";
 

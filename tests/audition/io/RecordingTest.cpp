@@ -149,7 +149,7 @@ TEST (Recording, StemsOfUsedPairsAreNamedByTheFormatWritten)
     for (const auto& c : cases)
     {
         auditiontest::AuditionEnvironment environment;
-        environment.application->setPreference ("stemfmt", c.stemfmt);
+        environment.application->ferritePrefs.setProperty ("stemfmt", c.stemfmt, nullptr);
         const auto file = environment.folder.child ("song.wav");
         {
             QLWriteAudioOutput output (file, 44100.0, {}, true, 24, 6);
