@@ -146,10 +146,14 @@ juce::StringArray soundControlsNoteNames()
     return notes;
 }
 
+/** The look-and-feel's face for "raleway" at the height used; a look without a named face for
+    it gives the plain font of that name. */
 juce::Font soundControlsFont (juce::Component& c, float askedHeight, float usedHeight)
 {
-    return juce::Font (c.getLookAndFeel().getTypefaceForFont (juce::Font ("raleway", askedHeight, juce::Font::plain)))
-        .withHeight (usedHeight);
+    auto face = c.getLookAndFeel().getTypefaceForFont (juce::Font ("raleway", askedHeight, juce::Font::plain));
+    if (face == nullptr || face->getName().isEmpty())
+        return juce::Font ("raleway", usedHeight, juce::Font::plain);
+    return juce::Font (face).withHeight (usedHeight);
 }
 
 /** The linear map of x from 0..range onto 0..span, rounded half up. */
@@ -892,7 +896,7 @@ void QLSoundControlsComponent::paint (juce::Graphics& g)
     caption (livePitchSlider.get(), "LIVE", false, 10);
     caption (gainSlider.get(), "GAIN", true, 0);
 
-    if (nameFont != nullptr)
+    if (nameFont != nullptr && nameFont->hasFace())
         g.setFont (juce::Font (juce::Typeface::Ptr (nameFont.get())));
     g.setColour (juce::Colour (soundNameColour));
     g.drawText (soundName, getTitleArea(), juce::Justification::centredLeft, true);
