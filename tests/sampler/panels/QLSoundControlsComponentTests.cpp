@@ -11,6 +11,7 @@
 #include "sampler/engine/slot/QLSynthesiser.h"
 #include "sampler/engine/sound/QLSamplerSound.h"
 #include "sampler/pages/envelope/QLEnvelopeComponent.h"
+#include "sampler/pages/look/SamplerLookAndFeel.h"
 #include "sampler/pages/slider/QLLookupSlider.h"
 #include "sampler/pages/slider/QLSamplerSlider.h"
 #include "sampler/pages/slider/QLTextSelector.h"
@@ -501,9 +502,25 @@ TEST_F (SoundControlsFixture, TheWheelZoomsAroundThePointer)
     }
 }
 
-TEST_F (SoundControlsFixture, AZoomChangeIsStoredInTheLayer)
+TEST_F (SoundControlsFixture, AZoomChangeIsStoredInTheLayerOncePerTurn)
 {
-    panel->getOverviewViewport()->zoomChanged (0.25f, 0.5f);
+    auto* viewport = panel->getOverviewViewport();
+    const int w = viewport->getViewport().getWidth(), h = viewport->getViewport().getHeight();
+    ASSERT_GT (w, 0);
+
+    // Three width changes in one message-loop turn: the overview follows each, the layer
+    // hears of the last one once.
+    viewport->zoomWidthChanged (1.0f);
+    EXPECT_EQ (panel->getOverview()->getBounds(), juce::Rectangle<int> (0, 20, w, h - 20));
+    viewport->zoomWidthChanged (0.5f);
+    EXPECT_EQ (panel->getOverview()->getWidth(), 2 * w);
+    viewport->zoomWidthChanged (0.25f);
+    qltest::deliverPostedMessages();
+    auto once = drainRecords();
+    EXPECT_EQ (recordsFor (once, "layer_zoomstart").size(), 1u);
+    EXPECT_EQ (recordsFor (once, "layer_zoomstop").size(), 1u);
+
+    viewport->zoomChanged (0.25f, 0.5f);
     const auto sent = drainRecords();
     ASSERT_EQ (recordsFor (sent, "layer_zoomstart").size(), 1u);
     ASSERT_EQ (recordsFor (sent, "layer_zoomstop").size(), 1u);
@@ -770,6 +787,12 @@ TEST_F (SoundControlsFixture, APanelWithASoundLooksRightAtFullSize)
         }
         panel->setChannelWaveform (block, channel);
     }
+    // Inside the sampler page, whose look the panel takes.
+    SamplerLookAndFeel pageLook;
+    juce::Component page;
+    page.setLookAndFeel (&pageLook);
+    page.setSize (1200, 600);
+    page.addAndMakeVisible (*panel);
     panel->setSize (1200, 600);
     qltest::deliverPostedMessages();
 
@@ -782,5 +805,8 @@ TEST_F (SoundControlsFixture, APanelWithASoundLooksRightAtFullSize)
     EXPECT_TRUE (qlsamplertest::areaHolds (image, panel->getTitleArea(), juce::Colour (0xffd4d5e3), 40));
     // The overview background's blue-grey fill behind the waveform.
     EXPECT_TRUE (qlsamplertest::areaHolds (image, panel->getOverviewBackground()->getBounds(), juce::Colour (0xff92a9b8)));
+
+    page.removeChildComponent (panel.get());
+    page.setLookAndFeel (nullptr);
 }
 }

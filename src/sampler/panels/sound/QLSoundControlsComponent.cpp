@@ -904,6 +904,15 @@ void QLSoundControlsComponent::paint (juce::Graphics& g)
 
 void QLSoundControlsComponent::paintOverChildren (juce::Graphics&) {}
 
+void QLSoundControlsComponent::lookAndFeelChanged()
+{
+    // The panel is made before it joins the sampler page, whose look carries the strip's face.
+    const auto font = soundControlsFont (*this, 10.0f, 11.0f);
+    for (auto& label : stripLabels)
+        label->setFont (font);
+    QLFXBase::lookAndFeelChanged();
+}
+
 void QLSoundControlsComponent::timerCallback()
 {
     leftMeter->setLevel (holder->getMeterLevel (0));
