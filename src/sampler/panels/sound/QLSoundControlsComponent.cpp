@@ -18,6 +18,7 @@
 #include "sampler/pages/slider/QLSamplerSlider.h"
 #include "sampler/pages/slider/QLTextSelector.h"
 #include "sampler/pages/slots/QLSlotChooserComponent.h"
+#include "sampler/panels/base/QLOnOffButton.h"
 #include "sampler/panels/base/QLVUMeterComponent.h"
 #include "sampler/panels/overview/QLSamplerOverviewBG.h"
 #include "sampler/panels/overview/QLSamplerOverviewVP.h"
