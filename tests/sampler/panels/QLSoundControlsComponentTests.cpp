@@ -551,8 +551,11 @@ TEST_F (SoundControlsFixture, TheSelectorsOfferOneTextPerStep)
 TEST_F (SoundControlsFixture, ConstructionLeavesTheDocumentedStartingState)
 {
     EXPECT_EQ (panel->getComponentID(), "layer");
+    // HIDE and LFO 1 start on without firing: no overlay shown, no page scroll started.
     EXPECT_TRUE (panel->getHideLabel()->getToggleState());
     EXPECT_TRUE (panel->findEnvelopeLabel ("lfoone")->getToggleState());
+    EXPECT_EQ (QLAnimatableJuggler<juce::Component>::getInstance()->getNumRunning(), 0);
+    EXPECT_FALSE (editor (QLSoundControlsComponent::amplitudeEnvelope).isVisible());
     EXPECT_FALSE (panel->findEnvelopeLabel ("lfotwo")->getToggleState());
     EXPECT_EQ (panel->getNumEnvelopeLabels(), 15);
     EXPECT_EQ (panel->getEnvelopeHolder()->indexOfEnvelope (&editor (QLSoundControlsComponent::lfoOne)), 0);
