@@ -30,6 +30,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <thread>
+
 using qlsamplertest::countAssertions;
 
 namespace
@@ -653,10 +655,23 @@ TEST_F (SoundControlsFixture, TheSoundNameAndWaveformFollowTheOwner)
 
 TEST_F (SoundControlsFixture, TheMetersShowTheLayersLevels)
 {
-    auto* left = panel->getMeter (0);
-    left->setLevel (0.75f);
-    // The 30 ms timer replaces what was there by the layer's own level (silent here).
-    ASSERT_TRUE (qltest::waitUntil ([&] { return left->getLevel() == slot.getHolder().getMeterLevel (0); }));
+    // One loud left and one quiet right block through the layer, as the audio thread runs it.
+    std::thread audio ([this]
+    {
+        const QLSamplerAudioRole role;
+        juce::AudioBuffer<float> block (2, 512);
+        juce::FloatVectorOperations::fill (block.getWritePointer (0), 0.8f, 512);
+        juce::FloatVectorOperations::fill (block.getWritePointer (1), 0.2f, 512);
+        juce::MidiBuffer midi;
+        slot.getHolder().processEffects (block, midi, nullptr, true);
+    });
+    audio.join();
+    const float left = slot.getHolder().getMeterLevel (0), right = slot.getHolder().getMeterLevel (1);
+    ASSERT_GT (left, right);
+    ASSERT_GT (right, 0.0f);
+
+    // The 30 ms timer hands each channel to its own meter.
+    ASSERT_TRUE (qltest::waitUntil ([&] { return panel->getMeter (0)->getLevel() == left && panel->getMeter (1)->getLevel() == right; }));
 }
 
 //==============================================================================
