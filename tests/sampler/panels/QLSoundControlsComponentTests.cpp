@@ -471,6 +471,35 @@ TEST_F (SoundControlsFixture, MovedMarkersSetTheKnobsQuietlyAndSendEachOffsetOnc
     EXPECT_TRUE (drainRecords().empty());
 }
 
+TEST_F (SoundControlsFixture, DraggingTheStartMarkerMovesTheKnobAndSendsOnce)
+{
+    using qlsamplertest::mouseAt;
+    const auto draggedTo = [] (juce::Component& c, juce::Point<float> at, juce::Point<float> down)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
+                                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, true);
+    };
+    knob ("layer_stopoffset").setValue (1.0, juce::sendNotificationSync);
+    settle();
+    auto& container = *panel->getOverviewContainer();
+    const float w = (float) container.getWidth(), y = (float) container.getHeight() / 2.0f;
+    ASSERT_GT (w, 100.0f);
+    ASSERT_EQ (container.getOutPoint(), 1.0f);
+
+    container.mouseDown (mouseAt (container, { 0.05f * w, y }));
+    container.mouseDrag (draggedTo (container, { 0.3f * w, y }, { 0.05f * w, y }));
+    container.mouseUp (draggedTo (container, { 0.3f * w, y }, { 0.05f * w, y }));
+    qltest::deliverPostedMessages();
+
+    EXPECT_NEAR (knob ("layer_startoffset").getValue(), 0.3, 0.01);
+    const auto sent = drainRecords();
+    ASSERT_EQ (recordsFor (sent, "layer_startoffset").size(), 1u);
+    ASSERT_EQ (recordsFor (sent, "layer_stopoffset").size(), 1u);
+    EXPECT_NEAR (recordsFor (sent, "layer_startoffset")[0].value, 0.3f, 0.01f);
+    EXPECT_FLOAT_EQ (recordsFor (sent, "layer_stopoffset")[0].value, 1.0f);
+}
+
 TEST_F (SoundControlsFixture, TheOffsetKnobsMoveTheOverviewMarkers)
 {
     knob ("layer_startoffset").setValue (0.25, juce::sendNotificationSync);
