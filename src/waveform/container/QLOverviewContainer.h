@@ -101,6 +101,11 @@ public:
         "_Regions", which replace the shared regions; in sampler mode a list over its regions. */
     void setSound (const playerAttributes& attributes);
     const playerAttributes& getSound() const noexcept  { return sound; }
+    /** The fade-out time in seconds drawn as a ramp before the end; it follows the audition
+        fade-out ("auditionFadeOut") unless its owner makes it refer to another Value (the
+        sampler's layer fade-out). */
+    juce::Value& getFadeOutValue() noexcept  { return fadeOutSeconds; }
+
     /** ("TransferredFrames", else "TotalFrames") / "SampleRate"; 0 when unknown. */
     float getDurationSeconds() const noexcept  { return durationSeconds; }
 
