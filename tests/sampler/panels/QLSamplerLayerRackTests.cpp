@@ -470,6 +470,15 @@ TEST_F (RackFixture, AMissingOrMistypedSlotEffectLosesOnlyItsPanelAndShortcut)
     EXPECT_EQ (layer->miscTree.getChildWithName ("fxorder").getNumChildren(), 0) << "nothing stored before a reorder";
     rack->refreshFromLayer();
     EXPECT_EQ (rack->findEffectPanel ("plugind")->getX(), rack->findEffectPanel ("plugina")->getRight() + 3);
+
+    // A shortcut without a panel is logged and skipped; the strip keeps the size of the last
+    // laid-out run only while the last shortcut has a panel.
+    const auto pageSize = rack->getFxPage()->getBounds();
+    rack->getShortcutHolder().addShortcut ("Ghost", nullptr, "ghost_on", false);
+    rack->resized();
+    EXPECT_TRUE (log.contains ("QLSamplerLayerComponent.cpp:961"));
+    EXPECT_EQ (rack->getFxPage()->getBounds(), pageSize);
+    EXPECT_EQ (rack->findEffectPanel ("plugind")->getX(), rack->findEffectPanel ("plugina")->getRight() + 3);
 }
 
 TEST (QLSamplerLayerRackInstall, ThePageMakesOneRackPerSlotAndShowsTheCurrentOne)
