@@ -94,6 +94,35 @@ TEST_F (QLSizingComponentTest, RangesAreClampedAndTheBarMovesTheWholeRangeUpToTh
     }
 }
 
+TEST_F (QLSizingComponentTest, ARangeAroundACentreKeepsThePointsAsGivenAndCentresTheBar)
+{
+    sizing.setHandleWidth (20);
+    struct Case { float in, out, centre, expectedIn, expectedOut; int barCentre; };
+    const Case cases[] = {
+        { 0.25f, 0.5f, 0.375f, 0.25f, 0.5f, 150 },
+        { 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 80 },      // closer than the drag gap: kept all the same
+        { -0.5f, 1.5f, 0.5f, 0.0f, 1.0f, 200 },
+        { 0.7f, 1.0f, 0.9f, 0.7f, 1.0f, 340 },     // the bar stays inside the component
+    };
+    for (const auto& c : cases)
+    {
+        spans.clear();
+        sizing.setRange (c.in, c.out, c.centre);
+        EXPECT_FLOAT_EQ (sizing.getInPoint(), c.expectedIn) << c.in << ", " << c.out;
+        EXPECT_FLOAT_EQ (sizing.getOutPoint(), c.expectedOut) << c.in << ", " << c.out;
+        EXPECT_NEAR (sizing.getBar().getBounds().getCentreX(), c.barCentre, 1) << c.in << ", " << c.out;
+        EXPECT_GE (sizing.getBar().getX(), 0);
+        EXPECT_LE (sizing.getBar().getRight(), 400);
+    }
+    ASSERT_FALSE (spans.empty()) << "the span is reported as for any change of the points";
+    EXPECT_FLOAT_EQ (spans.back(), 0.3f);
+
+    QLSizingComponent unlaid;
+    unlaid.setRange (0.1f, 0.4f, 0.25f);
+    EXPECT_FLOAT_EQ (unlaid.getInPoint(), 0.1f);
+    EXPECT_FLOAT_EQ (unlaid.getOutPoint(), 0.4f);
+}
+
 TEST (QLSizingBarPieces, HandlesAndBarStayInsideTheirParentAndReportEveryDrag)
 {
     juce::Component parent;

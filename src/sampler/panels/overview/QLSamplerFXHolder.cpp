@@ -12,8 +12,10 @@ QLSamplerFXHolder::QLSamplerFXHolder (QLSamplerFXPage* page)
     if (page != nullptr)
         page->setVisible (true);
     setSize (600, 400);
-    // The viewport's scroll bar looks its thumb colour up through its parents.
+    // The strip's thumb colour, also given to the scroll bar itself: JUCE's scroll bars look
+    // their colours up on themselves and their look-and-feel, not on their parents.
     setColour (juce::ScrollBar::thumbColourId, juce::Colour (thumbColour));
+    viewport->getHorizontalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (thumbColour));
     setWantsKeyboardFocus (false);
 }
 

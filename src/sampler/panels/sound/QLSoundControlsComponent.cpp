@@ -18,6 +18,7 @@
 #include "sampler/pages/slider/QLSamplerSlider.h"
 #include "sampler/pages/slider/QLTextSelector.h"
 #include "sampler/pages/slots/QLSlotChooserComponent.h"
+#include "sampler/panels/base/QLOnOffButton.h"
 #include "sampler/panels/base/QLVUMeterComponent.h"
 #include "sampler/panels/overview/QLSamplerOverviewBG.h"
 #include "sampler/panels/overview/QLSamplerOverviewVP.h"
@@ -51,7 +52,6 @@ constexpr juce::uint32 captionColour = 0xffc7c7c7;
 constexpr juce::uint32 soundNameColour = 0xffd4d5e3;
 constexpr juce::uint32 stripLabelColour = 0xff1d2586;
 constexpr juce::uint32 sectionTitleColour = 0xffebeaea;
-constexpr juce::uint32 overlayBackground = 0x80212223;   // 0xff212223 at alpha 0.5
 
 /** One of the five big buttons: its name, picture, colours, insets and the caption under it. */
 struct BigButtonSpec
@@ -146,10 +146,14 @@ juce::StringArray soundControlsNoteNames()
     return notes;
 }
 
+/** The look-and-feel's face for "raleway" at the height used; a look without a named face for
+    it gives the plain font of that name. */
 juce::Font soundControlsFont (juce::Component& c, float askedHeight, float usedHeight)
 {
-    return juce::Font (c.getLookAndFeel().getTypefaceForFont (juce::Font ("raleway", askedHeight, juce::Font::plain)))
-        .withHeight (usedHeight);
+    auto face = c.getLookAndFeel().getTypefaceForFont (juce::Font ("raleway", askedHeight, juce::Font::plain));
+    if (face == nullptr || face->getName().isEmpty())
+        return juce::Font ("raleway", usedHeight, juce::Font::plain);
+    return juce::Font (face).withHeight (usedHeight);
 }
 
 /** The linear map of x from 0..range onto 0..span, rounded half up. */
@@ -415,7 +419,7 @@ void QLSoundControlsComponent::createOverview()
     loopTypeCallback = std::make_unique<ValueCallback> ([this] (const juce::var& v)
     {
         if (overviewContainer != nullptr)
-            overviewContainer->setLoopType ((int) samplerParameterFromNormalised ("layer_looptype", (float) (double) v));
+            overviewContainer->setLoopType (juce::roundToInt (samplerParameterFromNormalised ("layer_looptype", (float) (double) v)));
     });
     loopTypeSlider->getValueObject().addListener (loopTypeCallback.get());
 
@@ -516,7 +520,7 @@ void QLSoundControlsComponent::createEnvelopeEditors()
         if (spec.curveColour != 0)
             editor->setColour (QLEnvelopeComponent::envelopeCurveColourId, juce::Colour (spec.curveColour));
         if (spec.overlay)
-            editor->setColour (QLEnvelopeComponent::envelopeBackgroundColourId, juce::Colour (overlayBackground));
+            editor->setColour (QLEnvelopeComponent::envelopeBackgroundColourId, juce::Colour (0xff212223).withAlpha (0.5f));
         if (i == lfoOne || i == lfoTwo)
             editor->addPoint (0.0f, 0.5f, 0.0f, false);
         if (i == timelineAEnvelope || i == timelineBEnvelope)
@@ -892,13 +896,22 @@ void QLSoundControlsComponent::paint (juce::Graphics& g)
     caption (livePitchSlider.get(), "LIVE", false, 10);
     caption (gainSlider.get(), "GAIN", true, 0);
 
-    if (nameFont != nullptr)
+    if (nameFont != nullptr && nameFont->hasFace())
         g.setFont (juce::Font (juce::Typeface::Ptr (nameFont.get())));
     g.setColour (juce::Colour (soundNameColour));
     g.drawText (soundName, getTitleArea(), juce::Justification::centredLeft, true);
 }
 
 void QLSoundControlsComponent::paintOverChildren (juce::Graphics&) {}
+
+void QLSoundControlsComponent::lookAndFeelChanged()
+{
+    // The panel is made before it joins the sampler page, whose look carries the strip's face.
+    const auto font = soundControlsFont (*this, 10.0f, 11.0f);
+    for (auto& label : stripLabels)
+        label->setFont (font);
+    QLFXBase::lookAndFeelChanged();
+}
 
 void QLSoundControlsComponent::timerCallback()
 {
@@ -1012,8 +1025,8 @@ void QLSoundControlsComponent::recallSound()
 
         const auto frameCount = [&record] (const char* key) { return record.hasKey (key) ? record.getInt64 (key) : (juce::int64) 0; };
         const juce::int64 totalFrames = frameCount ("TotalFrames");
-        const juce::int64 in = (juce::int64) (record.getFloat ("InPoint", 0.0f) * (float) totalFrames);
-        const juce::int64 out = (juce::int64) (record.getFloat ("OutPoint", 1.0f) * (float) totalFrames);
+        const auto in = (juce::int64) ((double) record.getFloat ("InPoint", 0.0f) * (double) totalFrames);
+        const auto out = (juce::int64) ((double) record.getFloat ("OutPoint", 1.0f) * (double) totalFrames);
 
         if (record.hasKey ("_OriginalRegions"))
             record.setValue (record.getValue ("_OriginalRegions"), "_Regions");
@@ -1023,8 +1036,8 @@ void QLSoundControlsComponent::recallSound()
         const juce::int64 transferred = frameCount ("TransferredFrames");
         if (transferred > 0 && totalFrames > 0)
         {
-            const auto startFrames = (juce::int64) (holder->getParameterValue ("layer_startoffset") * (float) transferred);
-            const auto stopFrames = (juce::int64) (holder->getParameterValue ("layer_stopoffset") * (float) transferred);
+            const auto startFrames = (juce::int64) ((double) holder->getParameterValue ("layer_startoffset") * (double) transferred);
+            const auto stopFrames = (juce::int64) ((double) holder->getParameterValue ("layer_stopoffset") * (double) transferred);
             const double newIn = (double) (in + mapFramesRounded (startFrames, transferred, out - in)) / (double) totalFrames;
             const double newOut = (double) (in + mapFramesRounded (stopFrames, transferred, out - in)) / (double) totalFrames;
 

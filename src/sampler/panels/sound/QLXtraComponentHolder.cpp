@@ -13,15 +13,22 @@ QLXtraComponentHolder::QLXtraComponentHolder (juce::ValueTree layerTree, QLFXBas
     joyX = std::make_unique<SamplerValue> ("layer_joyx");
     joyY = std::make_unique<SamplerValue> ("layer_joyy");
 
+    const double x = (double) layerTree.getProperty ("layer_joyx", 0.5);
+    const double y = (double) layerTree.getProperty ("layer_joyy", 0.5);
+    // The records start at the layer's position before anything listens to them, so that sharing
+    // them with the pad neither moves it back to 0 nor sends the start position to the sampler.
+    joyX->getValue() = x;
+    joyY->getValue() = y;
+
     joystick = std::make_unique<QLJoystick>();
     addAndMakeVisible (*joystick);
     joystick->setInvertY (true);
     joystick->setRange (0.0, 1.0, 0.0, 1.0, 0.0);
-    joystick->setValues ((double) layerTree.getProperty ("layer_joyx", 0.5), (double) layerTree.getProperty ("layer_joyy", 0.5), true);
-
     // The pad's values are the parameter values the panel sends.
     joystick->getXValue().referTo (joyX->getValue());
     joystick->getYValue().referTo (joyY->getValue());
+    joystick->setValues (x, y, true);
+
     jassert (fxBase != nullptr);
     if (fxBase != nullptr)
     {
