@@ -32,6 +32,7 @@
 #include "tags/services/QLAutoLookup.h"
 #include "transfer/services/QLSamplerBufferConversion.h"
 #include "sampler/pages/main/QLFerriteMainPage.h"
+#include "sampler/panels/rack/QLSamplerLayerRack.h"
 #include "sampler/presets/render/QLSamplerRender.h"
 #include "transfer/services/SplitSourceResampled.h"
 #include "tags/services/SSCELookupWord.h"
@@ -169,6 +170,8 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     QLSamplerRender::install();
     // The sampler's editor is the pages' main page, which the engine makes through its maker.
     QLFerriteMainPage::installAsSamplerPage();
+    // Its layer panels are the effects racks, which stand above the pages.
+    QLSamplerLayerRack::installAsLayerComponent();
     auto model = QLApplication::getInstance();
     spellChecker = QLSharedInstance<SSCELookupWord>::acquire();
 

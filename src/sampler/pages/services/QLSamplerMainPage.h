@@ -65,6 +65,20 @@ public:
     /** Moves the plug-in editors of the current slot by the sampler window's move. */
     virtual void moveFloatingEditors (juce::Point<int> delta) = 0;
 
+    /** Where the page hands each finished recording of a slot recorder; set by the page's owner. */
+    std::function<void (const juce::File&)> fileCallback;
+    /** Gives the file to fileCallback; an empty callback is a logged assertion and the file goes
+        nowhere. */
+    void handOverRecording (const juce::File& file)
+    {
+        if (! fileCallback)
+        {
+            juce::logAssertion ("QLSamplerMainPage.cpp", 61);
+            return;
+        }
+        fileCallback (file);
+    }
+
     /** Keeps a connection for the page's life (the engine's signals that feed it). */
     void keepConnection (const boost::signals2::connection& connection)  { connections.emplace_back (connection); }
 
