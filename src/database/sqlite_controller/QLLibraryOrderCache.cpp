@@ -138,21 +138,27 @@ void QLLibraryOrderCache::orderIDs (std::vector<int>& ids) const
 //==================================================================================================
 bool QLLibraryOrderCache::update (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix)
 {
+    const auto state = refresh (db, tablePrefix);
+    return state == Freshness::current || (state == Freshness::needsReading && readWhole (db, tablePrefix));
+}
+
+QLLibraryOrderCache::Freshness QLLibraryOrderCache::refresh (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix)
+{
     const auto now = stampOf (db, tablePrefix);
 
     if (now.isEmpty())
     {
         clear();
-        return false;
+        return Freshness::unusable;
     }
 
     if (isValidFor (db, now))
-        return true;
+        return Freshness::current;
 
     // Inside a transaction the listing is neither read nor caught up: a rollback would take back
     // rows it then showed, and the change log with them. It stays stamped as it is.
     if (db->isInTransaction())
-        return false;
+        return Freshness::unusable;
 
     const auto current = stampParts (now);
     const auto kept = stampParts (stamp);
@@ -175,7 +181,7 @@ bool QLLibraryOrderCache::update (const QLDatabaseController::SharedDatabase& db
     if (! checkedUsable || now == unindexable)
     {
         clear();
-        return false;
+        return Freshness::unusable;
     }
 
     // Only this connection wrote since the listing was read: its change log names every record
@@ -187,11 +193,18 @@ bool QLLibraryOrderCache::update (const QLDatabaseController::SharedDatabase& db
         if (changes->take (changed) && catchUp (table, changed))
         {
             stamp = stampOf (db, tablePrefix);
-            return stamp.isNotEmpty();
+            return stamp.isNotEmpty() ? Freshness::current : Freshness::unusable;
         }
     }
 
     clear();
+    return Freshness::needsReading;
+}
+
+bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix)
+{
+    clear();
+    QLLibraryOrderTable table (*db, tablePrefix);
     std::vector<int> changed, whole;
 
     // The log is emptied first: what the read shows includes every change logged so far.
@@ -255,31 +268,55 @@ bool QLLibraryOrderCache::catchUp (QLLibraryOrderTable& table, const std::vector
     if (! table.orderOf (changed, moved))
         return false;
 
-    std::vector<int> remaining;
-    remaining.reserve (order.size());
-    std::vector<bool> isChanged (order.size(), false);
+    // A new id the listing's index cannot place makes the listing too sparse: read it anew.
+    const auto highestMoved = moved.empty() ? 0 : *std::max_element (moved.begin(), moved.end());
+
+    if (highestMoved < 0 || ! isDenseEnough (0, highestMoved, order.size() + moved.size()))
+        return false;
+
+    // The listing is changed in place: the changed records leave it, then the moved ones go in at
+    // their places. Only the part from the first place touched onwards is shifted and re-ranked,
+    // and no copy of the whole listing is made.
+    std::vector<size_t> leaving;
+    leaving.reserve (changed.size());
 
     for (const auto id : changed)
         if (id >= 0 && (size_t) id < rank.size() && rank[(size_t) id] >= 0)
-            isChanged[(size_t) rank[(size_t) id]] = true;
+            leaving.push_back ((size_t) rank[(size_t) id]);
 
-    for (size_t i = 0; i < order.size(); ++i)
-        if (! isChanged[i])
-            remaining.push_back (order[i]);
+    std::sort (leaving.begin(), leaving.end());
+    size_t firstTouched = order.size();
+
+    if (! leaving.empty())
+    {
+        firstTouched = leaving.front();
+        size_t to = leaving.front();
+
+        for (size_t k = 0; k < leaving.size(); ++k)
+        {
+            rank[(size_t) order[leaving[k]]] = -1;
+            const auto from = leaving[k] + 1;
+            const auto end = k + 1 < leaving.size() ? leaving[k + 1] : order.size();
+            std::move (order.begin() + (std::ptrdiff_t) from, order.begin() + (std::ptrdiff_t) end, order.begin() + (std::ptrdiff_t) to);
+            to += end - from;
+        }
+
+        order.resize (to);
+    }
 
     // moved is in library order, so each one's place is at or after the place of the one before.
-    std::vector<int> merged;
-    merged.reserve (remaining.size() + moved.size());
+    std::vector<size_t> places;
+    places.reserve (moved.size());
     size_t next = 0;
 
     for (const auto id : moved)
     {
-        size_t low = next, high = remaining.size();
+        size_t low = next, high = order.size();
 
         while (low < high)
         {
             const auto middle = low + (high - low) / 2;
-            const int before = table.precedes (id, remaining[middle]);
+            const int before = table.precedes (id, order[middle]);
 
             if (before < 0)
                 return false;
@@ -290,23 +327,34 @@ bool QLLibraryOrderCache::catchUp (QLLibraryOrderTable& table, const std::vector
                 low = middle + 1;
         }
 
-        merged.insert (merged.end(), remaining.begin() + (std::ptrdiff_t) next, remaining.begin() + (std::ptrdiff_t) low);
-        merged.push_back (id);
+        places.push_back (low);
         next = low;
     }
 
-    merged.insert (merged.end(), remaining.begin() + (std::ptrdiff_t) next, remaining.end());
-
-    auto db = database.lock();
-    const auto keptStamp = stamp;
-
-    if (merged.empty())
+    if (! moved.empty())
     {
-        order.clear();
-        rank.clear();
-        return true;
+        firstTouched = juce::jmin (firstTouched, places.front());
+        const auto oldSize = order.size();
+        order.resize (oldSize + moved.size());
+
+        // From the back: the records after the k-th place move up by k + 1.
+        auto end = oldSize;
+
+        for (size_t k = moved.size(); k-- > 0;)
+        {
+            const auto begin = places[k];
+            std::move_backward (order.begin() + (std::ptrdiff_t) begin, order.begin() + (std::ptrdiff_t) end,
+                                order.begin() + (std::ptrdiff_t) (end + k + 1));
+            order[begin + k] = moved[k];
+            end = begin;
+        }
+
+        if ((size_t) highestMoved >= rank.size())
+            rank.resize ((size_t) highestMoved + 1, -1);
     }
 
-    store (db, keptStamp, std::move (merged));
-    return ! order.empty();
+    for (size_t i = firstTouched; i < order.size(); ++i)
+        rank[(size_t) order[i]] = (int) i;
+
+    return true;
 }
