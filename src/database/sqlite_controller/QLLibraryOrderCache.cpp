@@ -62,6 +62,33 @@ bool QLLibraryOrderCache::isValidFor (const QLDatabaseController::SharedDatabase
     return db != nullptr && currentStamp.isNotEmpty() && currentStamp == stamp && database.lock() == db;
 }
 
+namespace
+{
+/** One bit for each id below a limit. */
+struct LibraryOrderIdBits
+{
+    explicit LibraryOrderIdBits (size_t limit) : words ((limit + 63) / 64, 0), size (limit) {}
+
+    bool contains (int id) const noexcept
+    {
+        return id >= 0 && (size_t) id < size && (words[(size_t) id >> 6] & ((juce::uint64) 1 << (id & 63))) != 0;
+    }
+
+    /** Sets the bit; false when it was set already or the id lies outside. */
+    bool add (int id) noexcept
+    {
+        if (id < 0 || (size_t) id >= size || contains (id))
+            return false;
+
+        words[(size_t) id >> 6] |= (juce::uint64) 1 << (id & 63);
+        return true;
+    }
+
+    std::vector<juce::uint64> words;
+    size_t size;
+};
+}
+
 void QLLibraryOrderCache::store (const QLDatabaseController::SharedDatabase& db, const juce::String& newStamp,
                                  std::vector<int> wholeLibrary)
 {
@@ -75,20 +102,14 @@ void QLLibraryOrderCache::store (const QLDatabaseController::SharedDatabase& db,
     if (! isDenseEnough (*lowest, *highest, wholeLibrary.size()))
         return;
 
-    rank.assign ((size_t) *highest + 1, -1);
+    // A listing holds each record once; one that does not is no order to keep.
+    LibraryOrderIdBits seen ((size_t) *highest + 1);
 
-    for (size_t i = 0; i < wholeLibrary.size(); ++i)
-    {
-        // A listing holds each record once; one that does not is no order to keep.
-        if (rank[(size_t) wholeLibrary[i]] >= 0)
-        {
-            clear();
+    for (const auto id : wholeLibrary)
+        if (! seen.add (id))
             return;
-        }
 
-        rank[(size_t) wholeLibrary[i]] = (int) i;
-    }
-
+    idLimit = (size_t) *highest + 1;
     order = std::move (wholeLibrary);
     stamp = newStamp;
     database = db;
@@ -99,40 +120,27 @@ void QLLibraryOrderCache::clear()
     database.reset();
     stamp = {};
     order.clear();
-    rank.clear();
+    order.shrink_to_fit();
+    idLimit = 0;
 }
 
 void QLLibraryOrderCache::orderIDs (std::vector<int>& ids) const
 {
-    std::vector<int> places;
-    places.reserve (ids.size());
+    // The ids are marked, one bit each, and the listing is walked: what it holds of them comes
+    // out in its order, each once, and ids of no record never do. Nothing per record is kept
+    // beside the listing itself.
+    LibraryOrderIdBits wanted (idLimit);
+    size_t marked = 0;
 
     for (const auto id : ids)
-        if (id >= 0 && (size_t) id < rank.size() && rank[(size_t) id] >= 0)
-            places.push_back (rank[(size_t) id]);
+        if (wanted.add (id))
+            ++marked;
 
     ids.clear();
 
-    if (places.size() * 16 >= order.size())
-    {
-        // Many ids: one pass over the whole order is cheaper than sorting them.
-        std::vector<bool> marked (order.size(), false);
-
-        for (const auto place : places)
-            marked[(size_t) place] = true;
-
-        for (size_t i = 0; i < order.size(); ++i)
-            if (marked[i])
-                ids.push_back (order[i]);
-    }
-    else
-    {
-        std::sort (places.begin(), places.end());
-        places.erase (std::unique (places.begin(), places.end()), places.end());
-
-        for (const auto place : places)
-            ids.push_back (order[(size_t) place]);
-    }
+    for (size_t i = 0; i < order.size() && ids.size() < marked; ++i)
+        if (wanted.contains (order[i]))
+            ids.push_back (order[i]);
 }
 
 //==================================================================================================
@@ -226,14 +234,28 @@ bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase&
     // sparser library leaves unused are never touched.
     whole.reserve ((size_t) juce::jmin ((juce::int64) highest - lowest + 1, (juce::int64) 1 << 26));
 
-    if (! table.readOrder (whole))
+    // The listing is read through the page cache rather than the file's mapping: its index is
+    // read once from end to end, and mapped, its pages would stay in the program's memory (a few
+    // hundred megabytes in a library of millions of records) for no later read.
+    juce::String mapped;
+
+    if (auto statement = db->prepare ("PRAGMA mmap_size"); statement != nullptr && statement->execute().isEmpty())
+        mapped = sqliteRowGetString (statement->fetchRow(), 0);
+
+    const bool unmapped = mapped.getLargeIntValue() > 0 && db->execute ("PRAGMA mmap_size=0") == 0;
+    const bool read = table.readOrder (whole);
+
+    if (unmapped)
+        db->execute ("PRAGMA mmap_size=" + mapped);
+
+    if (! read)
         return false;
 
     if (whole.empty())
     {
         // An empty library keeps an empty listing: there is nothing to index.
         order.clear();
-        rank.clear();
+        idLimit = 0;
         stamp = stampOf (db, tablePrefix);
         database = db;
         return stamp.isNotEmpty();
@@ -275,26 +297,26 @@ bool QLLibraryOrderCache::catchUp (QLLibraryOrderTable& table, const std::vector
         return false;
 
     // The listing is changed in place: the changed records leave it, then the moved ones go in at
-    // their places. Only the part from the first place touched onwards is shifted and re-ranked,
-    // and no copy of the whole listing is made.
+    // their places. Only the part from the first place touched onwards is shifted, and no copy of
+    // the whole listing is made.
     std::vector<size_t> leaving;
-    leaving.reserve (changed.size());
+    {
+        LibraryOrderIdBits isChanged (idLimit);
 
-    for (const auto id : changed)
-        if (id >= 0 && (size_t) id < rank.size() && rank[(size_t) id] >= 0)
-            leaving.push_back ((size_t) rank[(size_t) id]);
+        for (const auto id : changed)
+            isChanged.add (id);
 
-    std::sort (leaving.begin(), leaving.end());
-    size_t firstTouched = order.size();
+        for (size_t i = 0; i < order.size() && leaving.size() < changed.size(); ++i)
+            if (isChanged.contains (order[i]))
+                leaving.push_back (i);
+    }
 
     if (! leaving.empty())
     {
-        firstTouched = leaving.front();
         size_t to = leaving.front();
 
         for (size_t k = 0; k < leaving.size(); ++k)
         {
-            rank[(size_t) order[leaving[k]]] = -1;
             const auto from = leaving[k] + 1;
             const auto end = k + 1 < leaving.size() ? leaving[k + 1] : order.size();
             std::move (order.begin() + (std::ptrdiff_t) from, order.begin() + (std::ptrdiff_t) end, order.begin() + (std::ptrdiff_t) to);
@@ -333,7 +355,6 @@ bool QLLibraryOrderCache::catchUp (QLLibraryOrderTable& table, const std::vector
 
     if (! moved.empty())
     {
-        firstTouched = juce::jmin (firstTouched, places.front());
         const auto oldSize = order.size();
         order.resize (oldSize + moved.size());
 
@@ -349,12 +370,8 @@ bool QLLibraryOrderCache::catchUp (QLLibraryOrderTable& table, const std::vector
             end = begin;
         }
 
-        if ((size_t) highestMoved >= rank.size())
-            rank.resize ((size_t) highestMoved + 1, -1);
+        idLimit = juce::jmax (idLimit, (size_t) highestMoved + 1);
     }
-
-    for (size_t i = firstTouched; i < order.size(); ++i)
-        rank[(size_t) order[i]] = (int) i;
 
     return true;
 }

@@ -30,7 +30,7 @@ public:
     const std::vector<int>& getOrder() const noexcept { return order; }
 
     /** One past the highest id the listing can place: no id from there on is a record. */
-    size_t getIdLimit() const noexcept { return rank.size(); }
+    size_t getIdLimit() const noexcept { return idLimit; }
 
     /** Puts the ids in library order; ids of no record are dropped and repeated ids kept once. */
     void orderIDs (std::vector<int>& ids) const;
@@ -66,7 +66,8 @@ private:
 
     boost::weak_ptr<QLSQLite> database;
     juce::String stamp;
-    std::vector<int> order, rank;
+    std::vector<int> order;
+    size_t idLimit = 0;
 
     // The connection and schema version for which the order index was last found in place.
     boost::weak_ptr<QLSQLite> checkedDatabase;

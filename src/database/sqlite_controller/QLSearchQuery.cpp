@@ -667,6 +667,19 @@ int QLSearchQuery::runSearchQuery (const juce::String& sql, const juce::StringAr
     return (int) controller.results.size();
 }
 
+bool QLSearchQuery::orderByRows (QLLibraryOrderTable& table, std::vector<int>& ids)
+{
+    std::sort (ids.begin(), ids.end());
+    ids.erase (std::unique (ids.begin(), ids.end()), ids.end());
+    std::vector<int> ordered;
+
+    if (! table.orderOf (ids, ordered))
+        return false;
+
+    ids = std::move (ordered);
+    return true;
+}
+
 int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::StringArray& binds, const juce::StringArray& idSelects)
 {
     const juce::ScopedLock sl (library.getControllerLock());
@@ -703,17 +716,12 @@ int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::Strin
 
             if (ids.size() <= juce::jmin ((size_t) 65536, juce::jmax ((size_t) 256, span / 32)))
             {
-                std::sort (ids.begin(), ids.end());
-                ids.erase (std::unique (ids.begin(), ids.end()), ids.end());
-                std::vector<int> ordered;
-
-                if (! table.orderOf (ids, ordered))
+                if (! orderByRows (table, ids))
                 {
                     ids.clear();
                     return 0;
                 }
 
-                ids = std::move (ordered);
                 controller.resultBits.clear();
                 controller.postResultsChanged (true);
                 return (int) ids.size();
@@ -758,7 +766,12 @@ int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::Strin
                 return 0;
             }
 
-            kept.orderIDs (ids);
+            // A few ids in a large library: looking up their rows costs less than a walk of the
+            // whole listing.
+            QLLibraryOrderTable table (*db, library.getTablePrefix());
+
+            if (ids.size() > 2048 || kept.getOrder().size() < 262144 || ! orderByRows (table, ids))
+                kept.orderIDs (ids);
         }
 
         controller.resultBits.clear();
