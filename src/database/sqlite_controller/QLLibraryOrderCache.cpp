@@ -234,16 +234,23 @@ bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase&
     // sparser library leaves unused are never touched.
     whole.reserve ((size_t) juce::jmin ((juce::int64) highest - lowest + 1, (juce::int64) 1 << 26));
 
-    // The listing is read through the page cache rather than the file's mapping: its index is
-    // read once from end to end, and mapped, its pages would stay in the program's memory (a few
-    // hundred megabytes in a library of millions of records) for no later read.
-    juce::String mapped;
+    // The listing is read past the file's mapping and through a small page cache: its index is
+    // read once from end to end, and mapped or cached, its pages would stay in the program's
+    // memory (a few hundred megabytes in a library of millions of records) for no later read.
+    const auto pragma = [&db] (const char* name)
+    {
+        auto statement = db->prepare (juce::String ("PRAGMA ") + name);
+        return statement != nullptr && statement->execute().isEmpty() ? sqliteRowGetString (statement->fetchRow(), 0) : juce::String();
+    };
 
-    if (auto statement = db->prepare ("PRAGMA mmap_size"); statement != nullptr && statement->execute().isEmpty())
-        mapped = sqliteRowGetString (statement->fetchRow(), 0);
-
+    const auto mapped = pragma ("mmap_size");
+    const auto cached = pragma ("cache_size");
     const bool unmapped = mapped.getLargeIntValue() > 0 && db->execute ("PRAGMA mmap_size=0") == 0;
+    const bool shrunk = cached.isNotEmpty() && db->execute ("PRAGMA cache_size=-2048") == 0;
     const bool read = table.readOrder (whole);
+
+    if (shrunk)
+        db->execute ("PRAGMA cache_size=" + cached);
 
     if (unmapped)
         db->execute ("PRAGMA mmap_size=" + mapped);
