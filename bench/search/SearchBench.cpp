@@ -10,8 +10,13 @@
 // through the controller before every search (as a scan leaves the library), so that each first
 // run meets a library this connection has just written.
 //
+// Last, the peak memory of the process over the library's passes, beside that of a process of
+// its own that opens the file as the controller does and runs only the raw queries of the same
+// passes.
+//
 //   bench_search [records ...]      (default 100000 1000000; each library is built once and kept
-//                                    in the build folder, rebuilt when its record count differs)
+//                                    beside the program, rebuilt when its record count differs;
+//                                    10000000 makes a file of about 4 GB, so mind the free disk)
 
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
@@ -23,6 +28,8 @@
 #include <boost/make_shared.hpp>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -133,9 +140,110 @@ double timeBest (const std::function<size_t()>& run, size_t& found, double* firs
 }
 
 
+/** A line of /proc/self/status in kB (VmHWM: the peak resident size), or -1. */
+long statusKB (const char* field)
+{
+    const auto lines = juce::StringArray::fromLines (juce::File ("/proc/self/status").loadFileAsString());
+
+    for (const auto& line : lines)
+        if (line.startsWith (juce::String (field) + ":"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+    return -1;
+}
+
+/** The most memory of the process's own (not pages of the file it maps) seen so far, in kB: the
+    kernel keeps no peak of it, so it is sampled after every query. */
+long peakAnonymousKB = 0;
+
+void sampleAnonymous()
+{
+    peakAnonymousKB = juce::jmax (peakAnonymousKB, statusKB ("RssAnon"));
+}
+
+/** Starts the peak resident size anew (the kernel keeps it until told otherwise). */
+void resetPeakMemory()
+{
+    if (auto* f = std::fopen ("/proc/self/clear_refs", "w"))
+    {
+        std::fputs ("5", f);
+        std::fclose (f);
+    }
+}
+
+/** Opens the file as the controller opens a library (the same page cache and mapping). */
+bool openLikeTheController (QLSQLite& db, const juce::File& file)
+{
+    if (db.open (file.getFullPathName(), false).isNotEmpty())
+        return false;
+
+    db.execute ("PRAGMA temp_store=2;");
+    db.execute ("PRAGMA cache_size=-65536");
+    db.execute ("PRAGMA mmap_size=" + juce::String ((juce::int64) 1 << 40));
+    return true;
+}
+
 double secondsSince (juce::int64 start)
 {
     return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+}
+
+struct Case { const char* name; const char* request; const char* rawSQL; };
+const Case cases[] = {
+    { "one word",              R"({"terms":[{"term":"rain"}]})",
+      "SELECT docid FROM fulltext WHERE fulltext MATCH 'rain*'" },
+    { "three words, AND/NOT",  R"({"terms":[{"term":"door wood -metal"}]})",
+      "SELECT docid FROM fulltext WHERE fulltext MATCH 'door* wood* NOT metal*'" },
+    { "word and two facets",   R"({"terms":[{"term":"door"}],"facets":[{"facet":"Library","value":"Library 3"},{"facet":"Category","value":"DOORS"}]})",
+      "SELECT docid FROM fulltext WHERE fulltext MATCH 'door*'" },
+    { "library order",         "{}",
+      "SELECT recid FROM Vorlanmetadata" },
+};
+
+/** The raw queries of the three passes alone, each three times, as the bench's own process
+    runs them, keeping each run's ids until the next; prints the peak resident size. */
+int rawQueriesAlone (const juce::File& file)
+{
+    QLSQLite db;
+
+    if (! openLikeTheController (db, file))
+        return 1;
+
+    std::vector<int> ids;
+
+    for (int pass = 0; pass < 3; ++pass)
+        for (const auto& c : cases)
+            for (int i = 0; i < 3; ++i)
+            {
+                std::vector<int> found;
+
+                if (auto statement = db.prepare (c.rawSQL); statement != nullptr && statement->execute().isEmpty())
+                    for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                        found.push_back (sqliteRowGetInt (row, 0));
+
+                ids = std::move (found);
+                sampleAnonymous();
+            }
+
+    std::printf ("anonymous %ld peak %ld\n", peakAnonymousKB, statusKB ("VmHWM"));
+    return 0;
+}
+
+/** The peak resident size in kB of a process of its own that runs the raw queries alone, and
+    the peak of its own memory. */
+long rawQueriesPeak (const juce::File& file, long& anonymous)
+{
+    anonymous = -1;
+    juce::ChildProcess child;
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+    if (! child.start (juce::StringArray { program, "--raw-queries", file.getFullPathName() }, juce::ChildProcess::wantStdOut))
+        return -1;
+
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (600000);
+    anonymous = output.fromLastOccurrenceOf ("anonymous ", false, false).getLargeIntValue();
+    return output.fromLastOccurrenceOf ("peak ", false, false).trim().getLargeIntValue();
 }
 
 bool benchLibrary (int count)
@@ -177,7 +285,7 @@ bool benchLibrary (int count)
     if (controller.openDatabaseFile (file).failed())
         return false;
 
-    std::printf ("  opened in %.3f s (this reads the kept library order", secondsSince (start));
+    std::printf ("  opened in %.3f s (the kept library order is read by the first search that needs it", secondsSince (start));
 
     // A connection of the bench's own for the listings it times apart from the controller: a
     // second listing on the controller's connection would take over that connection's change log.
@@ -222,6 +330,11 @@ bool benchLibrary (int count)
         std::printf ("  full-text index built in %.1f s\n", secondsSince (start));
     }
 
+    // The peak memory is that of the passes (the controller's listing read at opening stays
+    // resident through them), not of building the library or the listing read alone above.
+    resetPeakMemory();
+    peakAnonymousKB = 0;
+
     auto raw = [&controller] (const juce::String& sql)
     {
         std::vector<int> ids;
@@ -254,18 +367,6 @@ bool benchLibrary (int count)
         return secondsSince (began);
     };
 
-    struct Case { const char* name; const char* request; const char* rawSQL; };
-    const Case cases[] = {
-        { "one word",              R"({"terms":[{"term":"rain"}]})",
-          "SELECT docid FROM fulltext WHERE fulltext MATCH 'rain*'" },
-        { "three words, AND/NOT",  R"({"terms":[{"term":"door wood -metal"}]})",
-          "SELECT docid FROM fulltext WHERE fulltext MATCH 'door* wood* NOT metal*'" },
-        { "word and two facets",   R"({"terms":[{"term":"door"}],"facets":[{"facet":"Library","value":"Library 3"},{"facet":"Category","value":"DOORS"}]})",
-          "SELECT docid FROM fulltext WHERE fulltext MATCH 'door*'" },
-        { "library order",         "{}",
-          "SELECT recid FROM Vorlanmetadata" },
-    };
-
     // A write that moves one record in library order, through the controller as a scan writes.
     int written = 0;
     auto write = [&controller, &written, count]
@@ -295,12 +396,23 @@ bool benchLibrary (int count)
                 write();
 
             const double searchTime = timeBest ([&] { controller.searchOrderedByLibrary (request); return controller.results.size(); }, found, &firstTime);
+            sampleAnonymous();
             const double rawTime = timeBest ([&] { return raw (c.rawSQL); }, rawFound);
             const auto rawCold = cold ? juce::String (rawOnFreshConnection (c.rawSQL), 3) : juce::String();
             std::printf ("%-22s %10zu %10.3f %10.3f %10zu %10.3f %7.2f %7.2f %12s\n", c.name, found, firstTime, searchTime, rawFound, rawTime,
                          firstTime / rawTime, searchTime / rawTime, rawCold.toRawUTF8());
         }
     }
+
+    // The peak is taken here: the weighting changes below run on a connection of the bench's own.
+    const auto peak = statusKB ("VmHWM");
+    long rawAnonymous = -1;
+    const auto rawPeak = rawQueriesPeak (file, rawAnonymous);
+    std::printf ("\npeak memory over the passes: %.1f MB; a process running only the raw queries: %.1f MB; ratio %.2f\n",
+                 (double) peak / 1024.0, (double) rawPeak / 1024.0, rawPeak > 0 ? (double) peak / (double) rawPeak : 0.0);
+    std::printf ("of which the processes' own memory (not the file's mapped pages), sampled after each query: %.1f MB and %.1f MB; "
+                 "ratio %.2f\n", (double) peakAnonymousKB / 1024.0, (double) rawAnonymous / 1024.0,
+                 rawAnonymous > 0 ? (double) peakAnonymousKB / (double) rawAnonymous : 0.0);
 
     // A change of the library weighting rewrites nothing in the file (the index holds no
     // weighting), but the kept listing is read anew. The weighting is reversed, listed, and put
@@ -356,6 +468,9 @@ bool benchLibrary (int count)
 
 int main (int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp (argv[1], "--raw-queries") == 0)
+        return rawQueriesAlone (juce::File (argv[2]));
+
     juce::ScopedJuceInitialiser_GUI juce;
     std::vector<int> counts;
 

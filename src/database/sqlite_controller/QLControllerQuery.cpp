@@ -46,6 +46,31 @@ QLControllerQuery QLControllerQuery::run (QLSQLite* database, const juce::String
     return result;
 }
 
+bool QLControllerQuery::readIds (QLSQLite* database, const juce::String& sql, std::vector<int>& ids)
+{
+    ids.clear();
+
+    if (database == nullptr || ! database->isOpen() || sql.isEmpty())
+        return false;
+
+    try
+    {
+        auto statement = database->prepare (sql);
+
+        if (statement == nullptr || statement->execute().isNotEmpty())
+            return false;
+
+        statement->appendIntColumn (ids);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("SQLITE Error: " + juce::String (e.what()));
+        ids.clear();
+        return false;
+    }
+}
+
 const SQLiteRow& QLControllerQuery::firstRow() const
 {
     static const SQLiteRow none;

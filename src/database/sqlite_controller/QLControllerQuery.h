@@ -24,6 +24,10 @@ struct QLControllerQuery
     static QLControllerQuery run (QLSQLite* database, const juce::String& sql,
                                   const std::vector<boost::any>& binds = {}, int maxRows = -1);
 
+    /** Column 0 of every row as ints, read straight into ids without making rows: for the long
+        id lists of selections. False, with ids empty, when the statement fails. */
+    static bool readIds (QLSQLite* database, const juce::String& sql, std::vector<int>& ids);
+
     /** The first row, or an empty row. */
     const SQLiteRow& firstRow() const;
     int firstInt (int fallback) const;

@@ -62,6 +62,33 @@ bool QLLibraryOrderCache::isValidFor (const QLDatabaseController::SharedDatabase
     return db != nullptr && currentStamp.isNotEmpty() && currentStamp == stamp && database.lock() == db;
 }
 
+namespace
+{
+/** One bit for each id below a limit. */
+struct LibraryOrderIdBits
+{
+    explicit LibraryOrderIdBits (size_t limit) : words ((limit + 63) / 64, 0), size (limit) {}
+
+    bool contains (int id) const noexcept
+    {
+        return id >= 0 && (size_t) id < size && (words[(size_t) id >> 6] & ((juce::uint64) 1 << (id & 63))) != 0;
+    }
+
+    /** Sets the bit; false when it was set already or the id lies outside. */
+    bool add (int id) noexcept
+    {
+        if (id < 0 || (size_t) id >= size || contains (id))
+            return false;
+
+        words[(size_t) id >> 6] |= (juce::uint64) 1 << (id & 63);
+        return true;
+    }
+
+    std::vector<juce::uint64> words;
+    size_t size;
+};
+}
+
 void QLLibraryOrderCache::store (const QLDatabaseController::SharedDatabase& db, const juce::String& newStamp,
                                  std::vector<int> wholeLibrary)
 {
@@ -75,20 +102,14 @@ void QLLibraryOrderCache::store (const QLDatabaseController::SharedDatabase& db,
     if (! isDenseEnough (*lowest, *highest, wholeLibrary.size()))
         return;
 
-    rank.assign ((size_t) *highest + 1, -1);
+    // A listing holds each record once; one that does not is no order to keep.
+    LibraryOrderIdBits seen ((size_t) *highest + 1);
 
-    for (size_t i = 0; i < wholeLibrary.size(); ++i)
-    {
-        // A listing holds each record once; one that does not is no order to keep.
-        if (rank[(size_t) wholeLibrary[i]] >= 0)
-        {
-            clear();
+    for (const auto id : wholeLibrary)
+        if (! seen.add (id))
             return;
-        }
 
-        rank[(size_t) wholeLibrary[i]] = (int) i;
-    }
-
+    idLimit = (size_t) *highest + 1;
     order = std::move (wholeLibrary);
     stamp = newStamp;
     database = db;
@@ -99,60 +120,53 @@ void QLLibraryOrderCache::clear()
     database.reset();
     stamp = {};
     order.clear();
-    rank.clear();
+    order.shrink_to_fit();
+    idLimit = 0;
 }
 
 void QLLibraryOrderCache::orderIDs (std::vector<int>& ids) const
 {
-    std::vector<int> places;
-    places.reserve (ids.size());
+    // The ids are marked, one bit each, and the listing is walked: what it holds of them comes
+    // out in its order, each once, and ids of no record never do. Nothing per record is kept
+    // beside the listing itself.
+    LibraryOrderIdBits wanted (idLimit);
+    size_t marked = 0;
 
     for (const auto id : ids)
-        if (id >= 0 && (size_t) id < rank.size() && rank[(size_t) id] >= 0)
-            places.push_back (rank[(size_t) id]);
+        if (wanted.add (id))
+            ++marked;
 
     ids.clear();
 
-    if (places.size() * 16 >= order.size())
-    {
-        // Many ids: one pass over the whole order is cheaper than sorting them.
-        std::vector<bool> marked (order.size(), false);
-
-        for (const auto place : places)
-            marked[(size_t) place] = true;
-
-        for (size_t i = 0; i < order.size(); ++i)
-            if (marked[i])
-                ids.push_back (order[i]);
-    }
-    else
-    {
-        std::sort (places.begin(), places.end());
-        places.erase (std::unique (places.begin(), places.end()), places.end());
-
-        for (const auto place : places)
-            ids.push_back (order[(size_t) place]);
-    }
+    for (size_t i = 0; i < order.size() && ids.size() < marked; ++i)
+        if (wanted.contains (order[i]))
+            ids.push_back (order[i]);
 }
 
 //==================================================================================================
 bool QLLibraryOrderCache::update (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix)
+{
+    const auto state = refresh (db, tablePrefix);
+    return state == Freshness::current || (state == Freshness::needsReading && readWhole (db, tablePrefix));
+}
+
+QLLibraryOrderCache::Freshness QLLibraryOrderCache::refresh (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix)
 {
     const auto now = stampOf (db, tablePrefix);
 
     if (now.isEmpty())
     {
         clear();
-        return false;
+        return Freshness::unusable;
     }
 
     if (isValidFor (db, now))
-        return true;
+        return Freshness::current;
 
     // Inside a transaction the listing is neither read nor caught up: a rollback would take back
     // rows it then showed, and the change log with them. It stays stamped as it is.
     if (db->isInTransaction())
-        return false;
+        return Freshness::unusable;
 
     const auto current = stampParts (now);
     const auto kept = stampParts (stamp);
@@ -175,7 +189,7 @@ bool QLLibraryOrderCache::update (const QLDatabaseController::SharedDatabase& db
     if (! checkedUsable || now == unindexable)
     {
         clear();
-        return false;
+        return Freshness::unusable;
     }
 
     // Only this connection wrote since the listing was read: its change log names every record
@@ -187,11 +201,18 @@ bool QLLibraryOrderCache::update (const QLDatabaseController::SharedDatabase& db
         if (changes->take (changed) && catchUp (table, changed))
         {
             stamp = stampOf (db, tablePrefix);
-            return stamp.isNotEmpty();
+            return stamp.isNotEmpty() ? Freshness::current : Freshness::unusable;
         }
     }
 
     clear();
+    return Freshness::needsReading;
+}
+
+bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix)
+{
+    clear();
+    QLLibraryOrderTable table (*db, tablePrefix);
     std::vector<int> changed, whole;
 
     // The log is emptied first: what the read shows includes every change logged so far.
@@ -213,14 +234,35 @@ bool QLLibraryOrderCache::update (const QLDatabaseController::SharedDatabase& db
     // sparser library leaves unused are never touched.
     whole.reserve ((size_t) juce::jmin ((juce::int64) highest - lowest + 1, (juce::int64) 1 << 26));
 
-    if (! table.readOrder (whole))
+    // The listing is read past the file's mapping and through a small page cache: its index is
+    // read once from end to end, and mapped or cached, its pages would stay in the program's
+    // memory (a few hundred megabytes in a library of millions of records) for no later read.
+    const auto pragma = [&db] (const char* name)
+    {
+        auto statement = db->prepare (juce::String ("PRAGMA ") + name);
+        return statement != nullptr && statement->execute().isEmpty() ? sqliteRowGetString (statement->fetchRow(), 0) : juce::String();
+    };
+
+    const auto mapped = pragma ("mmap_size");
+    const auto cached = pragma ("cache_size");
+    const bool unmapped = mapped.getLargeIntValue() > 0 && db->execute ("PRAGMA mmap_size=0") == 0;
+    const bool shrunk = cached.isNotEmpty() && db->execute ("PRAGMA cache_size=-2048") == 0;
+    const bool read = table.readOrder (whole);
+
+    if (shrunk)
+        db->execute ("PRAGMA cache_size=" + cached);
+
+    if (unmapped)
+        db->execute ("PRAGMA mmap_size=" + mapped);
+
+    if (! read)
         return false;
 
     if (whole.empty())
     {
         // An empty library keeps an empty listing: there is nothing to index.
         order.clear();
-        rank.clear();
+        idLimit = 0;
         stamp = stampOf (db, tablePrefix);
         database = db;
         return stamp.isNotEmpty();
@@ -255,31 +297,55 @@ bool QLLibraryOrderCache::catchUp (QLLibraryOrderTable& table, const std::vector
     if (! table.orderOf (changed, moved))
         return false;
 
-    std::vector<int> remaining;
-    remaining.reserve (order.size());
-    std::vector<bool> isChanged (order.size(), false);
+    // A new id the listing's index cannot place makes the listing too sparse: read it anew.
+    const auto highestMoved = moved.empty() ? 0 : *std::max_element (moved.begin(), moved.end());
 
-    for (const auto id : changed)
-        if (id >= 0 && (size_t) id < rank.size() && rank[(size_t) id] >= 0)
-            isChanged[(size_t) rank[(size_t) id]] = true;
+    if (highestMoved < 0 || ! isDenseEnough (0, highestMoved, order.size() + moved.size()))
+        return false;
 
-    for (size_t i = 0; i < order.size(); ++i)
-        if (! isChanged[i])
-            remaining.push_back (order[i]);
+    // The listing is changed in place: the changed records leave it, then the moved ones go in at
+    // their places. Only the part from the first place touched onwards is shifted, and no copy of
+    // the whole listing is made.
+    std::vector<size_t> leaving;
+    {
+        LibraryOrderIdBits isChanged (idLimit);
+
+        for (const auto id : changed)
+            isChanged.add (id);
+
+        for (size_t i = 0; i < order.size() && leaving.size() < changed.size(); ++i)
+            if (isChanged.contains (order[i]))
+                leaving.push_back (i);
+    }
+
+    if (! leaving.empty())
+    {
+        size_t to = leaving.front();
+
+        for (size_t k = 0; k < leaving.size(); ++k)
+        {
+            const auto from = leaving[k] + 1;
+            const auto end = k + 1 < leaving.size() ? leaving[k + 1] : order.size();
+            std::move (order.begin() + (std::ptrdiff_t) from, order.begin() + (std::ptrdiff_t) end, order.begin() + (std::ptrdiff_t) to);
+            to += end - from;
+        }
+
+        order.resize (to);
+    }
 
     // moved is in library order, so each one's place is at or after the place of the one before.
-    std::vector<int> merged;
-    merged.reserve (remaining.size() + moved.size());
+    std::vector<size_t> places;
+    places.reserve (moved.size());
     size_t next = 0;
 
     for (const auto id : moved)
     {
-        size_t low = next, high = remaining.size();
+        size_t low = next, high = order.size();
 
         while (low < high)
         {
             const auto middle = low + (high - low) / 2;
-            const int before = table.precedes (id, remaining[middle]);
+            const int before = table.precedes (id, order[middle]);
 
             if (before < 0)
                 return false;
@@ -290,23 +356,29 @@ bool QLLibraryOrderCache::catchUp (QLLibraryOrderTable& table, const std::vector
                 low = middle + 1;
         }
 
-        merged.insert (merged.end(), remaining.begin() + (std::ptrdiff_t) next, remaining.begin() + (std::ptrdiff_t) low);
-        merged.push_back (id);
+        places.push_back (low);
         next = low;
     }
 
-    merged.insert (merged.end(), remaining.begin() + (std::ptrdiff_t) next, remaining.end());
-
-    auto db = database.lock();
-    const auto keptStamp = stamp;
-
-    if (merged.empty())
+    if (! moved.empty())
     {
-        order.clear();
-        rank.clear();
-        return true;
+        const auto oldSize = order.size();
+        order.resize (oldSize + moved.size());
+
+        // From the back: the records after the k-th place move up by k + 1.
+        auto end = oldSize;
+
+        for (size_t k = moved.size(); k-- > 0;)
+        {
+            const auto begin = places[k];
+            std::move_backward (order.begin() + (std::ptrdiff_t) begin, order.begin() + (std::ptrdiff_t) end,
+                                order.begin() + (std::ptrdiff_t) (end + k + 1));
+            order[begin + k] = moved[k];
+            end = begin;
+        }
+
+        idLimit = juce::jmax (idLimit, (size_t) highestMoved + 1);
     }
 
-    store (db, keptStamp, std::move (merged));
-    return ! order.empty();
+    return true;
 }

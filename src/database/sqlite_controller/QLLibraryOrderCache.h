@@ -30,7 +30,7 @@ public:
     const std::vector<int>& getOrder() const noexcept { return order; }
 
     /** One past the highest id the listing can place: no id from there on is a record. */
-    size_t getIdLimit() const noexcept { return rank.size(); }
+    size_t getIdLimit() const noexcept { return idLimit; }
 
     /** Puts the ids in library order; ids of no record are dropped and repeated ids kept once. */
     void orderIDs (std::vector<int>& ids) const;
@@ -43,6 +43,21 @@ public:
         left as it was, still stamped with the state it is true for, or cleared. */
     bool update (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix);
 
+    enum class Freshness
+    {
+        current,        // the listing is true for the file as it is now
+        needsReading,   // no listing is kept: it must be read whole from the index
+        unusable        // library order cannot be kept now (see update)
+    };
+
+    /** What update does short of reading the whole listing: makes sure the index is in place and
+        catches the listing up with this connection's writes; needsReading when only reading it
+        whole would bring it up to date. */
+    Freshness refresh (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix);
+
+    /** Reads the whole listing anew from the index (refresh must have found it usable). */
+    bool readWhole (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix);
+
     /** True when ids from lowest to highest, count of them, can be placed through an index. */
     static bool isDenseEnough (int lowest, int highest, size_t count);
 
@@ -51,7 +66,8 @@ private:
 
     boost::weak_ptr<QLSQLite> database;
     juce::String stamp;
-    std::vector<int> order, rank;
+    std::vector<int> order;
+    size_t idLimit = 0;
 
     // The connection and schema version for which the order index was last found in place.
     boost::weak_ptr<QLSQLite> checkedDatabase;

@@ -342,8 +342,9 @@ public:
     void buildSearchQuery (const juce::var& request, juce::String& sql, juce::StringArray& binds);
     void searchOrderedByLibrary (const juce::var& request) override;
     int runSearchQuery (const juce::String& sql, const juce::StringArray& binds);
-    /** Makes the library order index of the open library where it is missing and reads the kept
-        listing of the whole library from it; run when a library file is opened. */
+    /** Makes the library order index of the open library where it is missing, or rebuilds it
+        where it differs; run when a library file is opened. The kept listing of the whole library
+        is read from the index by the first search that needs it. */
     void prepareLibraryOrder();
     bool createTempRecIDTable (std::vector<int>* recIDs) override;
     bool createTempTableFromResults() override;

@@ -199,9 +199,10 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
             }
         }
 
-        // The program lists the library as it opens it: the order is read now, from the file's
-        // library order index, which a file made before there was one (or with the side table
-        // of earlier versions instead) gets here.
+        // A file made before there was a library order index (or with the side table of earlier
+        // versions instead) gets one here. The listing it keeps is not read now: opening costs
+        // the same whatever the library holds, and the program lists a library it opens in
+        // record-id order.
         prepareLibraryOrder();
         return juce::Result::ok();
     }

@@ -59,16 +59,13 @@ int QLSQLiteController::runResultQuery (const juce::String& sql, bool)
     if (sql.isEmpty() || database == nullptr)
         return 0;
 
-    const auto query = QLControllerQuery::run (database.get(), sql);
+    // Ids only, no rows: a listing of the whole library holds nothing else per record.
+    std::vector<int> ids;
 
-    if (! query.ok)
+    if (! QLControllerQuery::readIds (database.get(), sql, ids))
         return 0;
 
-    results.clear();
-
-    for (const auto& row : query.rows)
-        results.push_back (sqliteRowGetInt (row, 0));
-
+    results.swap (ids);
     postResultsChanged (true);
     return (int) results.size();
 }
@@ -80,20 +77,16 @@ QLDatabaseController::SharedBits QLSQLiteController::selectRecIDSet (const juce:
     if (sql.isEmpty() || database == nullptr)
         return {};
 
-    const auto query = QLControllerQuery::run (database.get(), sql);
+    std::vector<int> ids;
 
-    if (! query.ok)
+    if (! QLControllerQuery::readIds (database.get(), sql, ids))
         return {};
 
     auto bits = boost::make_shared<juce::BigInteger>();
 
-    for (const auto& row : query.rows)
-    {
-        const int id = sqliteRowGetInt (row, 0);
-
+    for (const auto id : ids)
         if (id >= 0)
             bits->setBit (id);
-    }
 
     return bits->isZero() ? SharedBits() : bits;
 }

@@ -4,6 +4,8 @@
 #include "database/sqlite/SQLiteQuoting.h"
 #include "database/sqlite_controller/QLCriteriaClauses.h"
 #include "database/sqlite_controller/QLIdTables.h"
+#include "database/sqlite_controller/QLLibraryOrderCache.h"
+#include "database/sqlite_controller/QLLibraryOrderTable.h"
 #include "database/sqlite_controller/QLResultOrdering.h"
 #include "search/services/PlaylistLookup.h"
 #include "search/services/SearchCriteriaFromVar.h"
@@ -604,12 +606,14 @@ bool QLSearchQuery::readCommonIds (QLSQLite& db, const juce::StringArray& idSele
     if (statements.size() == 1)
         return dropNonRecords();
 
-    // held[id] counts the selects after the first that hold the id, each once: an id reaches k
-    // only from k - 1, in select k. Ids past the limit are no records and are dropped.
-    std::vector<juce::uint16> held (idLimit, 0);
+    // Each select after the first marks its ids on a bitmap of the id range (a bit a record, so
+    // that a large library costs little to clear and touch), and the ids not marked leave the
+    // list. Ids past the limit are no records and are dropped.
+    dropNonRecords();
+    std::vector<juce::uint64> marks ((idLimit + 63) / 64, 0);
     std::vector<int> marked;
 
-    for (size_t k = 1; k < statements.size(); ++k)
+    for (size_t k = 1; k < statements.size() && ! ids.empty(); ++k)
     {
         marked.clear();
 
@@ -617,14 +621,21 @@ bool QLSearchQuery::readCommonIds (QLSQLite& db, const juce::StringArray& idSele
             return false;
 
         for (const auto id : marked)
-            if (id >= 0 && (size_t) id < idLimit && held[(size_t) id] == (juce::uint16) (k - 1))
-                held[(size_t) id] = (juce::uint16) k;
+            if (id >= 0 && (size_t) id < idLimit)
+                marks[(size_t) id >> 6] |= (juce::uint64) 1 << (id & 63);
+
+        ids.erase (std::remove_if (ids.begin(), ids.end(),
+                                   [&marks] (int id) { return (marks[(size_t) id >> 6] & ((juce::uint64) 1 << (id & 63))) == 0; }),
+                   ids.end());
+
+        if (marked.size() * 8 > marks.size())
+            std::fill (marks.begin(), marks.end(), 0);
+        else
+            for (const auto id : marked)
+                if (id >= 0 && (size_t) id < idLimit)
+                    marks[(size_t) id >> 6] = 0;
     }
 
-    const auto all = (juce::uint16) (statements.size() - 1);
-    ids.erase (std::remove_if (ids.begin(), ids.end(),
-                               [&] (int id) { return id < 0 || (size_t) id >= idLimit || held[(size_t) id] != all; }),
-               ids.end());
     return true;
 }
 
@@ -656,6 +667,19 @@ int QLSearchQuery::runSearchQuery (const juce::String& sql, const juce::StringAr
     return (int) controller.results.size();
 }
 
+bool QLSearchQuery::orderByRows (QLLibraryOrderTable& table, std::vector<int>& ids)
+{
+    std::sort (ids.begin(), ids.end());
+    ids.erase (std::unique (ids.begin(), ids.end()), ids.end());
+    std::vector<int> ordered;
+
+    if (! table.orderOf (ids, ordered))
+        return false;
+
+    ids = std::move (ordered);
+    return true;
+}
+
 int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::StringArray& binds, const juce::StringArray& idSelects)
 {
     const juce::ScopedLock sl (library.getControllerLock());
@@ -667,14 +691,66 @@ int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::Strin
     auto& controller = library.getController();
     auto& kept = library.getLibraryOrderCache();
     const auto stamp = QLLibraryOrderCache::stampOf (db, library.getTablePrefix());
+    auto state = kept.refresh (db, library.getTablePrefix());
 
-    if (kept.update (db, library.getTablePrefix()))
+    // No listing is kept yet (the library was just opened, or another program wrote to it): a
+    // search that finds few records orders them by their own rows, and leaves reading the whole
+    // listing, which costs a step for every record of the library, to a search that needs it.
+    if (state == QLLibraryOrderCache::Freshness::needsReading && ! idSelects.isEmpty())
     {
-        std::vector<int> ids;
+        QLLibraryOrderTable table (*db, library.getTablePrefix());
+        int lowest = 0, highest = 0;
+
+        if (table.idRange (lowest, highest) && lowest >= 0)
+        {
+            auto& ids = controller.results;
+            ids.clear();
+
+            if (! readCommonIds (*db, idSelects, binds, (size_t) highest + 1, ids))
+            {
+                ids.clear();
+                return 0;
+            }
+
+            const auto span = (size_t) highest - (size_t) lowest + 1;
+
+            if (ids.size() <= juce::jmin ((size_t) 65536, juce::jmax ((size_t) 256, span / 32)))
+            {
+                if (! orderByRows (table, ids))
+                {
+                    ids.clear();
+                    return 0;
+                }
+
+                controller.resultBits.clear();
+                controller.postResultsChanged (true);
+                return (int) ids.size();
+            }
+
+            if (kept.readWhole (db, library.getTablePrefix()))
+            {
+                kept.orderIDs (ids);
+                controller.resultBits.clear();
+                controller.postResultsChanged (true);
+                return (int) ids.size();
+            }
+
+            ids.clear();
+            state = QLLibraryOrderCache::Freshness::unusable;
+        }
+    }
+
+    if (state == QLLibraryOrderCache::Freshness::current
+        || (state == QLLibraryOrderCache::Freshness::needsReading && kept.readWhole (db, library.getTablePrefix())))
+    {
+        // The ids go straight into the result list, whose room the last search leaves in place:
+        // a large result list then costs no fresh pages.
+        auto& ids = controller.results;
+        ids.clear();
 
         if (idSelects.isEmpty())
         {
-            ids = kept.getOrder();
+            ids.assign (kept.getOrder().begin(), kept.getOrder().end());
         }
         else
         {
@@ -685,12 +761,19 @@ int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::Strin
             ids.reserve (kept.getOrder().size());
 
             if (! readCommonIds (*db, idSelects, binds, kept.getIdLimit(), ids))
+            {
+                ids.clear();
                 return 0;
+            }
 
-            kept.orderIDs (ids);
+            // A few ids in a large library: looking up their rows costs less than a walk of the
+            // whole listing.
+            QLLibraryOrderTable table (*db, library.getTablePrefix());
+
+            if (ids.size() > 2048 || kept.getOrder().size() < 262144 || ! orderByRows (table, ids))
+                kept.orderIDs (ids);
         }
 
-        controller.results = std::move (ids);
         controller.resultBits.clear();
         controller.postResultsChanged (true);
         return (int) controller.results.size();
@@ -713,7 +796,7 @@ void QLSearchQuery::prepareLibraryOrder()
     const juce::ScopedLock sl (library.getControllerLock());
 
     if (auto db = library.getDatabase())
-        library.getLibraryOrderCache().update (db, library.getTablePrefix());
+        library.getLibraryOrderCache().refresh (db, library.getTablePrefix());
 }
 
 void QLSearchQuery::sortByVector (std::vector<int>& ids, const std::vector<int>& order)

@@ -2,6 +2,8 @@
 
 #include "database/sqlite_controller/QLLibraryAccess.h"
 
+class QLLibraryOrderTable;
+
 /** The search run of a library file: a search request (the "currentsearch" value) becomes one
     statement that selects record ids, with every user value bound as text; the statement is
     ordered by the sort field or by library order and its ids replace the result list.
@@ -63,6 +65,10 @@ private:
         library is valid, a search only reads the ids its selects have in common and orders them
         by that listing. */
     int runInLibraryOrder (const juce::String& sql, const juce::StringArray& binds, const juce::StringArray& idSelects);
+
+    /** Puts the ids in library order by their rows (the ordering select): ids of no record are
+        dropped, repeated ids kept once. For few ids, without or beside the kept listing. */
+    static bool orderByRows (QLLibraryOrderTable& table, std::vector<int>& ids);
 
     QLLibraryAccess& library;
 };

@@ -3,6 +3,8 @@
 #include "database/sqlite_controller/QLLibraryOrderCache.h"
 #include "foundation/values/QLCFDictionary.h"
 
+#include <algorithm>
+
 using qltest::request;
 using qltest::SearchLibrary;
 
@@ -166,7 +168,14 @@ TEST (KeptLibraryOrder, FirstSearchesAfterOpeningFollowWritesOfEitherConnection)
                                "ORDER BY l.weighting, m.Volume DESC, m.Track, m.recid", {});
     };
 
-    // As read at opening.
+    // Just opened, nothing read: a search that finds a few records orders them by their rows, one
+    // that finds many reads the whole listing, and the listing then answers the rest.
+    library.reopen();
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, R"({"terms":[{"term":"rain"}]})"), (std::vector<int> { 7, 1, 2 }));
+    auto extra = bySelect();
+    extra.erase (std::remove_if (extra.begin(), extra.end(), [] (int id) { return id < 100; }), extra.end());
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, R"({"terms":[{"term":"extra"}]})"), extra);
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), bySelect());
     library.reopen();
     EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), bySelect());
 
@@ -176,6 +185,21 @@ TEST (KeptLibraryOrder, FirstSearchesAfterOpeningFollowWritesOfEitherConnection)
     library.db->execute ("DELETE FROM Vorlanmetadata WHERE recid = 7000");
     EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), bySelect());
     EXPECT_EQ (qltest::searchInLibraryOrder (library, R"({"terms":[{"term":"rain"}]})"), (std::vector<int> { 1, 7, 2 }));
+
+    // Caught up again and again in place: records that go to the very front and the very end of
+    // their library, a new record past every id the listing has placed, one taken out and put
+    // back, and a record moved from one library to another.
+    library.db->execute ("UPDATE Vorlanmetadata SET Volume = 'A' WHERE recid IN (3, 9000)");
+    library.db->execute ("INSERT INTO Vorlanmetadata (recid, Description, Volume, Track, _LibraryLink) "
+                         "SELECT 20000, 'extra', 'V3', 1, recid FROM Vorlanrdb_Library WHERE Library = 'Nature'");
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), bySelect());
+    library.db->execute ("DELETE FROM Vorlanmetadata WHERE recid = 100");
+    library.db->execute ("INSERT INTO Vorlanmetadata (recid, Description, Volume, Track, _LibraryLink) "
+                         "SELECT 100, 'extra', 'V1', 2, recid FROM Vorlanrdb_Library WHERE Library = 'Hollywood Edge'");
+    library.db->execute ("UPDATE Vorlanmetadata SET Volume = 'Z', _LibraryLink = (SELECT recid FROM Vorlanrdb_Library "
+                         "WHERE Library = 'Hollywood Classics') WHERE recid = 101");
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), bySelect());
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, R"({"terms":[{"term":"extra"}]})").size(), bySelect().size() - 12);
 
     // Another connection commits before the first search: the listing is read anew.
     library.reopen();
