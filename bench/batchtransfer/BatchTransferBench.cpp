@@ -82,11 +82,15 @@ struct GapTimer : public juce::Timer
     void timerCallback() override
     {
         const auto now = juce::Time::getMillisecondCounterHiRes();
-        if (last > 0.0)
-            longest = juce::jmax (longest, now - last);
+        if (last > 0.0 && now - last > longest)
+        {
+            longest = now - last;
+            longestAfterFile = TimedXfer::count;
+        }
         last = now;
     }
     double last = 0.0, longest = 0.0;
+    int longestAfterFile = 0;   // the files transferred when it ended
 };
 
 boost::shared_ptr<QLSQLiteController> makeLibrary (const juce::Array<juce::File>& files)
@@ -187,7 +191,7 @@ int main (int argc, char** argv)
         std::printf ("  transfer's own time per file        %8.3f ms\n", transferSeconds * 1000.0 / n);
         std::printf ("  controller's time per file outside  %8.3f ms  (%.1f%% of the transfer's)\n",
                      (total - transferSeconds) * 1000.0 / n, 100.0 * (total - transferSeconds) / juce::jmax (1.0e-9, transferSeconds));
-        std::printf ("  longest message-loop gap            %8.1f ms\n", gaps.longest);
+        std::printf ("  longest message-loop gap            %8.1f ms  (ending after %d files)\n", gaps.longest, gaps.longestAfterFile);
         controller.setCurrentDatabase (nullptr);
     }
 

@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace
 {
 struct CopierBenchWindow : juce::ThreadWithProgressWindow
@@ -81,10 +83,13 @@ int main (int argc, char** argv)
         prefs.setProperty ("cpuCount", threads, nullptr);
         CopierBenchWindow window;
         QLFileCopierProgressWindow::Statistics statistics;
+        // Each timed part starts with no writes of an earlier one still going to the disk.
+        ::sync();
         auto start = std::chrono::steady_clock::now();
         QLFileCopierProgressWindow::run (window, copierBenchScript, callbacks, all, copierFolder, false, false, prefs, &statistics);
         const double copierSeconds = copierBenchSeconds (start);
 
+        ::sync();
         start = std::chrono::steady_clock::now();
         {
             juce::ThreadPool pool (threads, 0, juce::Thread::Priority::highest);

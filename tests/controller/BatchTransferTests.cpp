@@ -181,6 +181,27 @@ TEST_F (Relink, FilesSpreadOverManyFoldersCostOneSearchAndOneListingAndHiddenFol
     EXPECT_EQ (alertTitles (alerts).joinIntoString ("|"), "Relink Media|Relink Error");
 }
 
+TEST_F (Relink, TheListingFollowsALinkedFolderOnceAndNotALinkBackIntoTheTree)
+{
+    auto& c = moved ({ "a.wav", "b.wav", "c.wav" });
+    put ("one/a.wav");
+    put ("two/c.wav");
+    const auto outside = support.child ("outside");
+    outside.createDirectory();
+    outside.getChildFile ("b.wav").replaceWithText ("x");
+    ASSERT_TRUE (outside.createSymbolicLink (tree.getChildFile ("linked"), false));
+    // A loop: the listing must end, and the files below the loop keep their own paths.
+    ASSERT_TRUE (tree.createSymbolicLink (tree.getChildFile ("two/back"), false));
+
+    c.relinkSelectedFiles();
+
+    EXPECT_EQ (c.getRelinkFolderSearchCount(), 2);
+    EXPECT_EQ (pathOf (0), juce::String ("one/a.wav"));
+    EXPECT_EQ (pathOf (1), juce::String ("linked/b.wav"));
+    EXPECT_EQ (pathOf (2), juce::String ("two/c.wav"));
+    EXPECT_EQ (alertTitles (alerts).joinIntoString ("|"), "Relink Media");
+}
+
 TEST_F (Relink, OnlyOrphansWithEveryFilePresentSearchesNothingAndMissingFilesAreOffered)
 {
     auto& c = moved ({ "a.wav", "b.wav" });

@@ -4,6 +4,7 @@
 #include "app/content/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
+#include "foundation/files/FolderEntries.h"
 #include "foundation/files/search/FolderSearchPool.h"
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -13,7 +14,9 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <unordered_map>
+#include <vector>
 
 // Batch Transfer (8234), Transfer Files (8303) and Relink Selected Files (8268): walks over the
 // selected rows on the message thread, one record at a time, keeping the window alive between
@@ -65,31 +68,59 @@ public:
     juce::File find (const juce::String& name) const
     {
         const auto found = files.find (name);
-        return found != files.end() ? found->second : juce::File();
+        return found != files.end() ? found->second.first : juce::File();
     }
 
 private:
     void run() override
     {
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
+        // The kinds come from the listing itself: no file is asked for its status, which is
+        // what a listing of a large tree spends most of its time on.
+        std::set<juce::String> linkedFolders;
+        std::vector<std::pair<juce::File, int>> pending { { folder, 0 } };
+        const auto top = folder.getLinkedTarget().getFullPathName() + "/";
+
+        while (! pending.empty())
         {
             if (threadShouldExit())
                 return;
 
-            const auto file = entry.getFile();
-            auto& kept = files[file.getFileName()];
+            const auto [current, depth] = pending.back();
+            pending.pop_back();
 
-            if (kept == juce::File() || depthOf (file) < depthOf (kept))
-                kept = file;
+            for (const auto& entry : listFolderEntries (current, false))
+            {
+                if (entry.name.startsWithChar ('.'))
+                    continue;
+
+                const auto file = current.getChildFile (entry.name);
+
+                if (entry.isDirectory)
+                {
+                    // A linked folder is listed once, and not at all when it leads back into
+                    // the tree (which is listed anyway).
+                    if (entry.isLink)
+                    {
+                        const auto target = file.getLinkedTarget().getFullPathName();
+                        if ((target + "/").startsWith (top) || ! linkedFolders.insert (target).second)
+                            continue;
+                    }
+                    pending.emplace_back (file, depth + 1);
+                }
+                else if (entry.isFile)
+                {
+                    auto& kept = files[entry.name];
+                    if (kept.first == juce::File() || depth < kept.second)
+                        kept = { file, depth };
+                }
+            }
         }
 
         ready = true;
     }
 
-    static int depthOf (const juce::File& file)  { return file.getFullPathName().length() - file.getFullPathName().removeCharacters ("/").length(); }
-
     const juce::File folder;
-    std::unordered_map<juce::String, juce::File> files;
+    std::unordered_map<juce::String, std::pair<juce::File, int>> files;   // each name's file and its depth
     std::atomic<bool> ready { false };
 };
 }

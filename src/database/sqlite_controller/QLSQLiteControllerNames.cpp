@@ -3,6 +3,9 @@
 #include "database/sqlite/QLSQLite.h"
 #include "foundation/values/QLCFDate.h"
 
+#include <tuple>
+#include <vector>
+
 QLSQLiteController::SharedStrings QLSQLiteController::readNameList (const juce::String& sql, const juce::String& stripUpTo)
 {
     auto names = boost::make_shared<juce::StringArray> (columnTexts (sql));
@@ -267,34 +270,42 @@ void QLSQLiteController::dropTreeTables()
 QLDatabaseController::FolderListing QLSQLiteController::getFilesInFolder (const juce::String& folderPath)
 {
     FolderListing listing;
-    const juce::ScopedLock sl (controllerLock);
-
-    if (database == nullptr || findFacet ("Pathname").isEmpty())
-        return listing;
-
-    const juce::String sql ("select `FilePath`, `ModificationDate`,`%metadata`.`RecID` from %rdb_Pathname left join %metadata "
-                            "on %metadata._PathnameLink=%rdb_Pathname.recid  where %rdb_Pathname.Pathname=?");
-
-    try
+    // The stored dates are read after the lock is left: parsing them costs more than the query,
+    // and the scanner's jobs ask for their folders from several threads at once.
+    std::vector<std::tuple<juce::String, juce::int64, juce::String>> rows;
     {
-        if (auto statement = database->prepare (sql.replace ("%", tablePrefix)))
-        {
-            statement->bindString (1, folderPath);
+        const juce::ScopedLock sl (controllerLock);
 
-            if (statement->execute().isEmpty())
-                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-                {
-                    const auto path = sqliteRowGetString (row, 0);
-                    const auto* id = row.size() > 2 ? boost::any_cast<juce::int64> (&row[2]) : nullptr;
-                    const QLCFDate date (sqliteRowGetString (row, 1));
-                    const auto modified = date.isValid() ? date.toTime (false) : juce::Time::getCurrentTime();
-                    listing[path] = { id != nullptr ? *id : (juce::int64) -1, modified };
-                }
+        if (database == nullptr || findFacet ("Pathname").isEmpty())
+            return listing;
+
+        const juce::String sql ("select `FilePath`, `ModificationDate`,`%metadata`.`RecID` from %rdb_Pathname left join %metadata "
+                                "on %metadata._PathnameLink=%rdb_Pathname.recid  where %rdb_Pathname.Pathname=?");
+
+        try
+        {
+            if (auto statement = database->prepare (sql.replace ("%", tablePrefix)))
+            {
+                statement->bindString (1, folderPath);
+
+                if (statement->execute().isEmpty())
+                    for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                    {
+                        const auto* id = row.size() > 2 ? boost::any_cast<juce::int64> (&row[2]) : nullptr;
+                        rows.emplace_back (sqliteRowGetString (row, 0), id != nullptr ? *id : (juce::int64) -1, sqliteRowGetString (row, 1));
+                    }
+            }
+        }
+        catch (...)
+        {
+            jassertfalse;
         }
     }
-    catch (...)
+
+    for (auto& [path, id, stored] : rows)
     {
-        jassertfalse;
+        const QLCFDate date (stored);
+        listing[path] = { id, date.isValid() ? date.toTime (false) : juce::Time::getCurrentTime() };
     }
 
     return listing;

@@ -189,11 +189,24 @@ juce::StringArray channelNames()
              "Lsr", "Rsr", "Lss", "Rss", "Lts", "Rts", "Tfl", "Tfr", "Tbl", "Tbr" };
 }
 
+// The lists as the name rules look them up, made once: a scan asks for them for every file.
+static const juce::StringArray& knownAudioExtensionList()
+{
+    static const auto list = knownAudioExtensions();
+    return list;
+}
+
+static const juce::StringArray& channelNameList()
+{
+    static const auto list = channelNames();
+    return list;
+}
+
 juce::String nameWithoutKnownExtension (const juce::String& name)
 {
     const auto tail = tailFromLastDot (name);
 
-    if (tail.isNotEmpty() && knownAudioExtensions().contains (tail, true))
+    if (tail.isNotEmpty() && knownAudioExtensionList().contains (tail, true))
         return name.upToLastOccurrenceOf (".", false, false);
 
     return name;
@@ -207,7 +220,7 @@ bool hasKnownAudioExtension (const juce::File& file)
 juce::String knownAudioExtensionOf (const juce::String& path)
 {
     const auto tail = tailFromLastDot (path);
-    return (tail.isNotEmpty() && knownAudioExtensions().contains (tail, true)) ? tail : juce::String();
+    return (tail.isNotEmpty() && knownAudioExtensionList().contains (tail, true)) ? tail : juce::String();
 }
 
 bool isMediaFileOrURL (const juce::String& text)
@@ -287,7 +300,7 @@ void splitChannelSuffix (const juce::String& path, juce::String& outBase, juce::
     const auto isAToken = (token.startsWithChar ('A') || token.startsWithChar ('a'))
                           && token.substring (1).containsOnly (" _0123456789");
 
-    if (channelNames().contains (token, true) || isAToken)
+    if (channelNameList().contains (token, true) || isAToken)
     {
         outSuffix = token;
         outBase = outBase.upToLastOccurrenceOf (".", false, false);

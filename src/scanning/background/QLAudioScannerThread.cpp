@@ -1,6 +1,7 @@
 #include "scanning/background/QLAudioScannerThread.h"
 
 #include "foundation/files/FileNameHelpers.h"
+#include "foundation/files/FolderEntries.h"
 #include "scanning/background/QLAudioScannerThreadPoolJob.h"
 #include "scanning/services/QLAudioScanner.h"
 #include "widgets/services/QLPathComponents.h"
@@ -91,26 +92,29 @@ void QLAudioScannerThread::scanFolder (const juce::File& folder)
     QLAudioScannerThreadPoolJob::FileMap files;
     juce::Array<juce::File> folders;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    // One status call per entry: its kind and both its times come from the listing.
+    for (const auto& entry : listFolderEntries (folder, true))
     {
         if (threadShouldExit())
             break;
 
-        const auto& file = entry.getFile();
-        const auto accessed = file.getLastAccessTime();
+        if (! entry.isDirectory && ! entry.isFile)
+            continue;
 
-        if (std::abs ((accessed - now).inSeconds()) < scannerAccessMarginSeconds)
+        const auto file = folder.getChildFile (entry.name);
+
+        if (std::abs ((entry.accessed - now).inSeconds()) < scannerAccessMarginSeconds)
         {
-            juce::Logger::writeToLog ("Access time is too close:" + file.getFullPathName() + " Time:" + accessed.toString (true, true));
+            juce::Logger::writeToLog ("Access time is too close:" + file.getFullPathName() + " Time:" + entry.accessed.toString (true, true));
             continue;
         }
 
-        const auto name = file.getFileName();
+        const auto& name = entry.name;
 
         if (name.startsWithChar ('.') || name.endsWith (".reapeaks"))
             continue;
 
-        if (entry.isDirectory())
+        if (entry.isDirectory)
         {
             folders.add (file);
             continue;
@@ -119,7 +123,7 @@ void QLAudioScannerThread::scanFolder (const juce::File& folder)
         if (! audioExtensions.contains (file.getFileExtension().toLowerCase()))
             continue;
 
-        if (QLAudioScanner::shouldSkipFile (file, true))
+        if (QLAudioScanner::shouldSkipFile (file, true, true))
         {
             juce::Logger::writeToLog ("Ignoring File:" + file.getFullPathName());
             continue;
@@ -128,7 +132,7 @@ void QLAudioScannerThread::scanFolder (const juce::File& folder)
         const auto path = file.getFullPathName();
 
         if (! path.endsWithIgnoreCase (".mxf") && ! path.endsWithIgnoreCase (".aaf"))
-            files[path] = entry.getModificationTime();
+            files[path] = entry.modified;
     }
 
     if (! files.empty())

@@ -58,8 +58,9 @@ public:
         "Icon", a name beginning with '.'), or one member of a set that another file stands for
         (the non-left files of a split set, later numbered takes of about the same length while
         cantarMode is on and, with checkNumberedParts, numbered parts .A2 and up beside .A1).
-        Opens readers only for a numbered take whose first take exists. */
-    static bool shouldSkipFile (const juce::File& file, bool checkNumberedParts);
+        Opens readers only for a numbered take whose first take exists. A caller that has just
+        listed the file as a file passes listedAsFile to leave out the check that it exists. */
+    static bool shouldSkipFile (const juce::File& file, bool checkNumberedParts, bool listedAsFile = false);
 
     /** The iXML track names of every file of the file's split set, joined by ","; empty when none. */
     static juce::String getSplitSetTrackNames (const juce::File& file);

@@ -31,9 +31,9 @@ juce::int64 fileRulesTotalFrames (const juce::File& file)
 }
 }
 
-bool QLAudioScanner::shouldSkipFile (const juce::File& file, bool checkNumberedParts)
+bool QLAudioScanner::shouldSkipFile (const juce::File& file, bool checkNumberedParts, bool listedAsFile)
 {
-    if (! file.existsAsFile())
+    if (! listedAsFile && ! file.existsAsFile())
         return true;
 
     const auto name = file.getFileName();

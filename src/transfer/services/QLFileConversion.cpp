@@ -798,7 +798,12 @@ void QLFileConversion::runConversion()
 
 void QLFileConversion::run()
 {
+    threadRunEnded = false;
     runConversion();
+    threadRunEnded = true;
+    // Its listeners (a transfer window waiting in its modal loop) hear of the end at once
+    // instead of at their next look.
+    sendChangeMessage();
 }
 
 int QLFileConversion::runOnCallingThread()

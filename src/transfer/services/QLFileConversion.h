@@ -180,6 +180,7 @@ public:
     juce::ValueTree options;
     std::atomic<float> progress { 0.0f };
     std::atomic<bool> cancelled { false };
+    std::atomic<bool> threadRunEnded { false };   // set by run() as it ends, before its last change message
     bool altered = false;
     std::shared_ptr<QLPlugInSupport> plugIns;
     std::shared_ptr<juce::AudioBuffer<float>> memoryBuffer;

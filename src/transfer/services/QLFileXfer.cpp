@@ -211,6 +211,7 @@ juce::int64 QLFileXfer::transferFile (const juce::String& sourcePath, boost::sha
             return 0;
         }
 
+        conversion->threadRunEnded = false;
         conversion->startThread (juce::Thread::Priority::highest);  // the old scale's 10
         startTimer (100);
         const int modalResult = runModalLoop();
@@ -248,8 +249,26 @@ juce::int64 QLFileXfer::spotTransferredFiles (juce::int64 spotTime, QLDAWSpot& s
 
 void QLFileXfer::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (conversion != nullptr)
-        progress = (double) conversion->progress.load();
+    if (conversion == nullptr)
+        return;
+
+    progress = (double) conversion->progress.load();
+
+    // The conversion's last message comes as its thread ends: the window closes its loop then,
+    // not at the timer's next tick, which would cost each file of a batch up to 100 ms. A thread
+    // still on its way out is looked at again shortly.
+    if (isCurrentlyModal() && conversion->threadRunEnded.load())
+    {
+        if (! conversion->isThreadRunning())
+        {
+            stopTimer();
+            exitModalState (1);
+        }
+        else
+        {
+            startTimer (5);
+        }
+    }
 }
 
 void QLFileXfer::timerCallback()

@@ -109,6 +109,9 @@ void QLFileCopierProgressWindow::run (juce::ThreadWithProgressWindow& window, co
 
     int lastIndex = -1;
     int processed = 0;
+    double lastStatus = 0.0;
+    constexpr double statusIntervalMs = 50.0;
+    constexpr int recordsPerCollection = 64;
     bool done = false;
 
     while (! window.threadShouldExit())
@@ -137,7 +140,10 @@ void QLFileCopierProgressWindow::run (juce::ThreadWithProgressWindow& window, co
             {
                 lastIndex = index;
                 lua_settop (L, 0);
-                lua_gc (L, LUA_GCCOLLECT, 0);
+                // What each record left (its metadata table) is collected in batches: a full
+                // collection per record costs as much as the script's own call.
+                if (processed % recordsPerCollection == 0)
+                    lua_gc (L, LUA_GCCOLLECT, 0);
 
                 auto path = callbacks.getFilePath (index);
                 const auto metadata = callbacks.getMetadata (index, false);
@@ -184,9 +190,16 @@ void QLFileCopierProgressWindow::run (juce::ThreadWithProgressWindow& window, co
             }
         }
 
+        // The window repaints its status a few times a second at most; the text and the free
+        // space it shows are made as often, not once per record.
         const int jobs = pool->getNumJobs();
-        window.setStatusMessage (statusText (jobs, total, processed, exportFolder.getBytesFreeOnVolume()));
-        window.setProgress (total > 0 ? (double) (processed - jobs) / (double) total : 1.0);
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (done || now - lastStatus >= statusIntervalMs)
+        {
+            lastStatus = now;
+            window.setStatusMessage (statusText (jobs, total, processed, exportFolder.getBytesFreeOnVolume()));
+            window.setProgress (total > 0 ? (double) (processed - jobs) / (double) total : 1.0);
+        }
 
         if (done && jobs == 0)
             break;

@@ -1,6 +1,7 @@
 #include "foundation/files/search/QLThreadPoolJob.h"
 #include "foundation/files/search/FolderSearchPool.h"
 #include "foundation/files/FileNameHelpers.h"
+#include "foundation/files/FolderEntries.h"
 
 QLThreadPoolJob::QLThreadPoolJob (FolderSearchPool& owner, const juce::File& folderToList)
     : juce::ThreadPoolJob ("QLThreadPoolJob"),
@@ -18,13 +19,15 @@ juce::ThreadPoolJob::JobStatus QLThreadPoolJob::runJob()
     if (FolderSearchPool::isFound())
         return jobHasFinished;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
-                                                            juce::File::findFilesAndDirectories
-                                                              | juce::File::ignoreHiddenFiles))
+    // Hidden entries are left out; the kinds come from the listing, without a status call each.
+    for (const auto& entry : listFolderEntries (folder, false))
     {
-        current = entry.getFile();
+        if (entry.name.startsWithChar ('.') || (! entry.isDirectory && ! entry.isFile))
+            continue;
 
-        if (entry.isDirectory())
+        current = folder.getChildFile (entry.name);
+
+        if (entry.isDirectory)
         {
             if (tryReRooting (current))
                 return jobHasFinished;
