@@ -41,6 +41,7 @@ namespace qltest
         void moveFloatingEditors (juce::Point<int> delta) override { ++editorMoves; lastMove = delta; }
         void getSamplerState (juce::MemoryBlock&) override       {}
         juce::MemoryBlock getRecordedMidi() override             { return {}; }
+        juce::MidiKeyboardState& getKeyboardState() override     { return keyboardState; }
 
         bool isPaused() const noexcept           { return paused; }
         bool isShownByWindow() const noexcept    { return shownByWindow; }
@@ -60,6 +61,7 @@ namespace qltest
         }
 
         juce::ValueTree stateTree;
+        juce::MidiKeyboardState keyboardState;
         bool paused = false, shownByWindow = false, progressShown = false;
         double progress = 0.0;
         int currentSlot = 0, shownLayer = -1, slotRefreshes = 0, slotResets = 0, layerComponents = 0,

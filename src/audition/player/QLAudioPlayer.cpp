@@ -520,9 +520,38 @@ float QLAudioPlayer::getRecordedSeconds()  { return recorder->getRecordedSeconds
 juce::Component* QLAudioPlayer::getSamplerEditor()
 {
     if (samplerPage == nullptr && sampler != nullptr)
-        samplerPage = sampler->createSamplerPage();
+    {
+        auto page = sampler->createSamplerPage();
+        if (page != nullptr)
+            installSamplerPageHooks (*page);
+        samplerPage = std::move (page);
+    }
 
     return samplerPage.get();
+}
+
+void QLAudioPlayer::installSamplerPageHooks (QLSamplerMainPage& page)
+{
+    page.scanFilesHook = [this] (const juce::StringArray& paths) { forwardStringListRequest (paths); };
+    page.openTransferredFile = [this] (const juce::File& file)
+    {
+        forwardStringListRequest (juce::StringArray (file.getFullPathName()));
+    };
+    // A slot recorder's finished take goes the same way as an activated transfer.
+    page.fileCallback = page.openTransferredFile;
+    page.recallSettingsHook = [this] (boost::shared_ptr<QLCFDictionary> record) { forwardDictionaryRequest (record); };
+    page.sustainHook = [this] (bool on)
+    {
+        auto message = juce::MidiMessage::controllerEvent (1, 64, on ? 127 : 0);
+        message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+        queueForSampler (message);
+    };
+    page.targetParameterHook = [this] (int slot, const juce::String& parameterId)
+    {
+        sampler->setControlTarget (slot, parameterId);
+    };
+    // The page's keyboard state dies with the page, which the player deletes before its MIDI support.
+    page.getKeyboardState().addListener (&samplerSupport->getKeyboardListener());
 }
 
 void QLAudioPlayer::samplerEditorVisibilityChanged (bool visible)
@@ -628,12 +657,15 @@ void QLAudioPlayer::primaryMidiReceived (const juce::MidiMessage& message)
     jassert (message.getRawDataSize() <= 999);
     if (message.getRawDataSize() > 3)
         return;   // system exclusive and the like reach neither the sampler nor MIDI learn
-    {
-        const juce::SpinLock::ScopedLockType sl (midiTargetLock);
-        if (midiTarget != nullptr)
-            midiTarget->addMessageToQueue (message);
-    }
+    queueForSampler (message);
     QLMidiLearn::getInstance()->queueLiveMessage (message);
+}
+
+void QLAudioPlayer::queueForSampler (const juce::MidiMessage& message)
+{
+    const juce::SpinLock::ScopedLockType sl (midiTargetLock);
+    if (midiTarget != nullptr)
+        midiTarget->addMessageToQueue (message);
 }
 
 void QLAudioPlayer::secondaryMidiReceived (const juce::MidiMessage& message)

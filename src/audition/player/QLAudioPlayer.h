@@ -16,6 +16,7 @@ class QLAudioSourceProcessor;
 class QLFinalStage;
 class QLMonitorMatrix;
 class QLSamplerAudioProcessor;
+class QLSamplerMainPage;
 class QLSamplerSupport;
 class QLSamplerWrapperAudioProcessor;
 class QLVSTSource;
@@ -209,6 +210,10 @@ private:
     // processor player they queue into is swapped under midiTargetLock when the output changes.
     void primaryMidiReceived (const juce::MidiMessage& message);
     void secondaryMidiReceived (const juce::MidiMessage& message);
+    /** Into the collector of the sound card's processor player, when there is one. */
+    void queueForSampler (const juce::MidiMessage& message);
+    /** Gives a new sampler page the player's handlers and its MIDI input as keyboard listener. */
+    void installSamplerPageHooks (QLSamplerMainPage& page);
     juce::SpinLock midiTargetLock;
     juce::MidiMessageCollector* midiTarget = nullptr;
     boost::signals2::scoped_connection primaryMidiConnection, secondaryMidiConnection;

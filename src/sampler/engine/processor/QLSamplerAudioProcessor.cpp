@@ -195,6 +195,27 @@ void QLSamplerAudioProcessor::setTargetController (int cc)
     controllersTree.setProperty ("targetcc", cc, nullptr);
 }
 
+void QLSamplerAudioProcessor::setControlTarget (int slot, const juce::String& parameterId)
+{
+    const juce::ScopedLock sl (controlTargetLock);
+    controlTargetSlot = slot;
+    controlTargetId = parameterId;
+    hasControlTarget = parameterId.isNotEmpty();
+}
+
+std::pair<int, juce::String> QLSamplerAudioProcessor::getControlTarget() const
+{
+    const juce::ScopedLock sl (controlTargetLock);
+    return { controlTargetSlot, controlTargetId };
+}
+
+void QLSamplerAudioProcessor::moveControlTarget (float value)
+{
+    const auto [slot, id] = getControlTarget();
+    if (auto* s = getSlot (slot))
+        s->getHolder().setParameter (id, value, true, offlineRender);
+}
+
 void QLSamplerAudioProcessor::post (std::function<void()> action)
 {
     juce::WeakReference<QLSamplerAudioProcessor> self (this);
@@ -1124,6 +1145,19 @@ void QLSamplerAudioProcessor::handleIncomingMidi (juce::MidiBuffer& midi)
             }
             if (slots.isEmpty())
                 continue;
+
+            if (number == targetController.load() && hasControlTarget.load())
+            {
+                // The slot and parameter are looked up when the move runs on the message thread.
+                juce::WeakReference<QLSamplerAudioProcessor> self (this);
+                const float normalised = (float) value / 127.0f;
+                (new BoostVoidSignalMessage ([self, normalised]
+                {
+                    if (auto* p = self.get())
+                        p->moveControlTarget (normalised);
+                }))->post();
+                continue;
+            }
 
             const int channel = message.getChannel();
             const int target = channel == 1 ? currentSlotIndex.load() : channel - 1;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QLApplication;
 class QLCFDictionary;
@@ -203,6 +204,11 @@ public:
     void getVoicePositions (int slot, const boost::function<void (const juce::ValueTree&)>& callback) const;
     void setTargetController (int cc);
     int getTargetController() const noexcept  { return targetController.load(); }
+    /** What a message of the target controller moves: the parameter of that id in that slot,
+        to value / 127. An empty id clears it (the controller then acts like any other).
+        Any thread; the move itself happens on the message thread. */
+    void setControlTarget (int slot, const juce::String& parameterId);
+    std::pair<int, juce::String> getControlTarget() const;
     float getMasterLevel (int channel) const noexcept;
     float getMasterClip (int channel) const noexcept;
     juce::AudioBuffer<float>& getStemsBuffer() noexcept  { return stemsBuffer; }
@@ -288,6 +294,11 @@ private:
     std::atomic<int> currentSlotIndex { 0 };
     std::unique_ptr<QLSynthLoaderThread> loader;
     std::atomic<int> loadController { 109 }, targetController { -1 };
+    juce::CriticalSection controlTargetLock;
+    int controlTargetSlot = 0;
+    juce::String controlTargetId;
+    std::atomic<bool> hasControlTarget { false };
+    void moveControlTarget (float value);
     std::atomic<float> masterGain { 1.0f };
     juce::ReferenceCountedObjectPtr<QLApplication> application;
     juce::ValueTree samplerPrefs, controllersTree, callbacks;

@@ -172,10 +172,7 @@ public:
     //==============================================================================
     juce::ValueTree transferList;
     juce::MidiKeyboardState keyboardState;
-    /** Installed by the audition player; the transfer list calls it with an activated file. */
-    std::function<void (const juce::File&)> openTransferredFile;
-    /** Installed by the audition player: the sustain pedal's state into its MIDI input. */
-    std::function<void (bool)> sustainHook;
+    juce::MidiKeyboardState& getKeyboardState() override  { return keyboardState; }
     /** The sustain flag "Toggle Sustain" flips. */
     bool sustainOn = false;
     /** What "Copy Modulation Settings" took (invalid until then). */
@@ -201,12 +198,6 @@ public:
 
     //==============================================================================
     // Command execution (QLFerriteMainPageCommands.cpp).
-    /** Installed by the audition player: recalls the settings stored with a recording. */
-    std::function<void (boost::shared_ptr<QLCFDictionary>)> recallSettingsHook;
-    /** Installed by the audition player: scans the files into the current library. */
-    std::function<void (const juce::StringArray&)> scanFilesHook;
-    /** Installed by the audition player: makes (slot, parameter id) the engine's MIDI target. */
-    std::function<void (int, const juce::String&)> targetParameterHook;
     /** The sound selected in REAPER through its extension; null when none (installed by the
         player, empty until then). */
     std::function<std::shared_ptr<playerAttributes>()> dawSoundProvider;

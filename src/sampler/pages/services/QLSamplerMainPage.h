@@ -3,12 +3,14 @@
 #include "QLJuce.h"
 #include "sampler/pages/services/QLSamplerStateSource.h"
 
+#include <boost/shared_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 
 #include <functional>
 #include <list>
 #include <memory>
 
+class QLCFDictionary;
 class QLSynthesiser;
 class QLSamplerAudioProcessor;
 
@@ -65,7 +67,23 @@ public:
     /** Moves the plug-in editors of the current slot by the sampler window's move. */
     virtual void moveFloatingEditors (juce::Point<int> delta) = 0;
 
-    /** Where the page hands each finished recording of a slot recorder; set by the page's owner. */
+    /** The on-screen keyboard's state; the player listens to it so that its keys reach the engine. */
+    virtual juce::MidiKeyboardState& getKeyboardState() = 0;
+
+    //==============================================================================
+    // What the page's commands call out through; installed by the audition player when it makes
+    // the page, empty until then (a command finding its hook empty does nothing).
+    /** The transfer list calls it with an activated file. */
+    std::function<void (const juce::File&)> openTransferredFile;
+    /** The sustain pedal's state into the player's MIDI input. */
+    std::function<void (bool)> sustainHook;
+    /** Recalls the settings stored with a recording. */
+    std::function<void (boost::shared_ptr<QLCFDictionary>)> recallSettingsHook;
+    /** Scans the files into the current library. */
+    std::function<void (const juce::StringArray&)> scanFilesHook;
+    /** Makes (slot, parameter id) the engine's MIDI target. */
+    std::function<void (int, const juce::String&)> targetParameterHook;
+    /** Where the page hands each finished recording of a slot recorder. */
     std::function<void (const juce::File&)> fileCallback;
     /** Gives the file to fileCallback; an empty callback is a logged assertion and the file goes
         nowhere. */

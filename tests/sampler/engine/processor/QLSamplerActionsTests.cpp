@@ -139,4 +139,47 @@ TEST_F (SamplerActionsTest, TheRecordingHookAndAShowLayerActionAfterThePageClose
     ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (shownPage().getShownLayer(), 6);
 }
+
+TEST_F (SamplerActionsTest, TheTargetControllerMovesTheTargetedParameterOnTheMessageThread)
+{
+    processor->setTargetController (30);
+    auto& targeted = processor->getSlot (2)->getHolder();
+    auto& current = processor->getSlot (0)->getHolder();
+    const float startAt = targeted.getParameterValue ("layer_start");
+    const float currentAt = current.getParameterValue ("layer_start");
+    const auto settle = [&]
+    {
+        ASSERT_TRUE (qltest::deliverPostedMessages());
+        onAudioThread ([&] { processor->drainControlQueue(); });
+    };
+
+    // No target: the number is like any other controller and goes on to the slots.
+    controller (1, 30, 32);
+    EXPECT_EQ (processor->getSlotMidi().getNumEvents(), 1);
+    settle();
+    EXPECT_EQ (targeted.getParameterValue ("layer_start"), startAt);
+
+    processor->setControlTarget (2, "layer_start");
+    controller (1, 31, 32);   // another number
+    EXPECT_EQ (processor->getSlotMidi().getNumEvents(), 1);
+    settle();
+    EXPECT_EQ (targeted.getParameterValue ("layer_start"), startAt);
+
+    // The channel does not matter: the target names its slot.
+    controller (1, 30, 32);
+    EXPECT_EQ (processor->getSlotMidi().getNumEvents(), 0);
+    EXPECT_EQ (targeted.getParameterValue ("layer_start"), startAt) << "moved on the message thread, not in the block";
+    settle();
+    EXPECT_NEAR (targeted.getParameterValue ("layer_start"), 32.0f / 127.0f, 1.0e-6);
+    EXPECT_EQ (current.getParameterValue ("layer_start"), currentAt);
+
+    // A target whose slot is gone, or cleared, moves nothing.
+    processor->setControlTarget (12, "layer_start");
+    controller (1, 30, 127);
+    settle();
+    processor->setControlTarget (2, {});
+    controller (1, 30, 127);
+    settle();
+    EXPECT_NEAR (targeted.getParameterValue ("layer_start"), 32.0f / 127.0f, 1.0e-6);
+}
 }
