@@ -2,6 +2,7 @@
 
 #include "QLJuce.h"
 #include "app/services/QLValueTreePropertyChangeListener.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "sampler/pages/services/QLSamplerMainPage.h"
 
 #include <boost/signals2/signal.hpp>
@@ -107,6 +108,12 @@ public:
     /** The library folder ("libraryPath"), made again when only it is missing; asks for another
         one when its parent is gone too; an empty File when the user cancels. */
     juce::File getLibraryFolder();
+    /** The save chooser of "Save As Preset" and "Save As Patch": starts in the folder of
+        "lastSavePath" (an absolute path to a folder) or else the library folder, stores the
+        chosen folder as "lastSavePath" and asks before a place outside the library. The chosen
+        file, or none when there is no folder to start in or the user cancelled. */
+    juce::File chooseSaveTarget (const juce::String& title, const juce::String& patterns,
+                                 bool nativeChooser, QLAlert::Icon questionIcon);
     /** Writes a preset file (".ferrite"); the result names what failed. */
     juce::Result savePreset (const juce::File& target);
     /** Writes a patch file (".fe88") through a temporary file; the result names what failed. */

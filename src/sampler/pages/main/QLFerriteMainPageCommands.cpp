@@ -377,31 +377,40 @@ bool QLFerriteMainPage::saveCurrentFile()
 
 void QLFerriteMainPage::saveAsPreset()
 {
+    const auto chosen = chooseSaveTarget ("Save Preset", "*.ferrite", false, plainBox);
+    if (chosen != juce::File())
+        savePreset (chosen);
+}
+
+juce::File QLFerriteMainPage::chooseSaveTarget (const juce::String& title, const juce::String& patterns,
+                                                bool nativeChooser, QLAlert::Icon questionIcon)
+{
     const auto library = getLibraryFolder();
     const auto lastPath = ferritePrefs.getProperty ("lastSavePath").toString();
     auto start = juce::File::isAbsolutePath (lastPath) ? juce::File (lastPath) : juce::File();
     if (! start.isDirectory())
         start = library;
     if (! start.isDirectory())
-        return;
+        return {};
 
     QLChooserRequest request;
-    request.title = "Save Preset";
+    request.title = title;
     request.initialLocation = start;
-    request.patterns = "*.ferrite";
+    request.patterns = patterns;
     request.mode = QLChooserRequest::Mode::save;
+    request.native = nativeChooser;
     request.warnAboutOverwriting = true;
     const auto chosen = QLChooserPresenter::chooseOne (request);
     if (chosen == juce::File())
-        return;
+        return {};
 
     ferritePrefs.setProperty ("lastSavePath", chosen.getParentDirectory().getFullPathName(), nullptr);
     if (library == juce::File() || ! chosen.isAChildOf (library))
         if (! QLAlertPresenter::askOkCancel ("Save path outside of Library Path",
                                              "You have chosen a place outside of your Ferrite library path.  Would you like to continue?",
-                                             plainBox))
-            return;
-    savePreset (chosen);
+                                             questionIcon))
+            return {};
+    return chosen;
 }
 
 void QLFerriteMainPage::spotToDaw()

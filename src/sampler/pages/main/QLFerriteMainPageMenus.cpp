@@ -39,12 +39,6 @@ constexpr int ferriteRenderRates[] = { 44100, 48000, 96000, 192000 };
 const char* const ferriteRenderRateTexts[] = { "44.1 kHz", "48 kHz", "96 kHz", "192 kHz" };
 
 /** A folder named by a preference: only an absolute path names one. */
-juce::File folderFromPreference (const juce::var& value)
-{
-    const auto path = value.toString();
-    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-}
-
 /** Whether the sound a slot plays now was made through the DSP rack. */
 bool slotSoundUsedDspRack (QLSynthesiser* slot)
 {
@@ -245,30 +239,8 @@ void QLFerriteMainPage::saveAsPatchFromMenu()
         break;
     }
 
-    auto start = folderFromPreference (ferritePrefs.getProperty ("lastSavePath"));
-    if (! start.isDirectory())
-        start = getLibraryFolder();
-    if (! start.isDirectory())
-        return;
-
-    QLChooserRequest request;
-    request.title = "Save Patch";
-    request.initialLocation = start;
-    request.patterns = "*.fe88";
-    request.mode = QLChooserRequest::Mode::save;
-    request.native = true;
-    request.warnAboutOverwriting = true;
-    const auto target = QLChooserPresenter::chooseOne (request);
-    if (target == juce::File())
-        return;
-
-    ferritePrefs.setProperty ("lastSavePath", target.getParentDirectory().getFullPathName(), nullptr);
-
-    const auto library = getLibraryFolder();
-    const bool insideLibrary = library != juce::File() && target.isAChildOf (library);
-    if (insideLibrary
-        || QLAlertPresenter::askOkCancel ("Save path outside of Library Path",
-                                          "You have chosen a place outside of your Ferrite library path.  Would you like to continue?"))
+    const auto target = chooseSaveTarget ("Save Patch", "*.fe88", true, QLAlert::Icon::question);
+    if (target != juce::File())
         savePatch (target);
 }
 
