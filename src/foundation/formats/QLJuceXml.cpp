@@ -25,6 +25,18 @@ const char* xmlSkipPast (const char* p, const char* end, const char* token) noex
             return p + length;
     return nullptr;
 }
+
+/** Where a comment ("<!--...-->") or instruction ("<?...?>") starting at p ends; p itself when
+    neither starts there, null when the text ends inside one. `instruction` says which it was. */
+const char* xmlSkipCommentOrInstruction (const char* p, const char* end, bool& instruction) noexcept
+{
+    instruction = xmlStartsWith (p, end, "<?");
+    if (instruction)
+        return xmlSkipPast (p + 2, end, "?>");
+    if (xmlStartsWith (p, end, "<!--"))
+        return xmlSkipPast (p + 4, end, "-->");
+    return p;
+}
 }
 
 bool juceXmlParsesSafely (const juce::String& text)
@@ -34,6 +46,8 @@ bool juceXmlParsesSafely (const juce::String& text)
 
     // The document's own declaration and any instructions before the root are read by the
     // prolog's code, which always moves on; only those inside elements can stall the reader.
+    // A comment, instruction or CDATA section that never ends makes the reader run out of data
+    // and stop, so such text is safe.
     bool insideElement = false;
 
     while (p < end)
@@ -41,14 +55,6 @@ bool juceXmlParsesSafely (const juce::String& text)
         if (*p != '<')
         {
             ++p;
-            continue;
-        }
-
-        if (xmlStartsWith (p, end, "<!--"))
-        {
-            p = xmlSkipPast (p + 4, end, "-->");
-            if (p == nullptr)
-                return true;   // unterminated: the reader runs out of data and stops
             continue;
         }
 
@@ -60,46 +66,40 @@ bool juceXmlParsesSafely (const juce::String& text)
             continue;
         }
 
-        if (xmlStartsWith (p, end, "<?"))
+        bool instruction = false;
+        const char* next = xmlSkipCommentOrInstruction (p, end, instruction);
+        if (next == nullptr)
+            return true;
+        if (next == p)
         {
-            p = xmlSkipPast (p + 2, end, "?>");
-            if (p == nullptr)
-                return true;
-            if (! insideElement)
-                continue;
-
-            // What the reader skips after an instruction; text next is the stalling shape.
-            for (;;)
-            {
-                while (p < end && xmlIsSpace (*p))
-                    ++p;
-                if (p >= end)
-                    return true;
-                if (xmlStartsWith (p, end, "<!--"))
-                {
-                    p = xmlSkipPast (p + 4, end, "-->");
-                    if (p == nullptr)
-                        return true;
-                    continue;
-                }
-                if (xmlStartsWith (p, end, "<?"))
-                {
-                    p = xmlSkipPast (p + 2, end, "?>");
-                    if (p == nullptr)
-                        return true;
-                    continue;
-                }
-                break;
-            }
-
-            if (*p != '<')
-                return false;
+            if (p + 1 < end && p[1] != '!' && p[1] != '/')
+                insideElement = true;
+            ++p;
             continue;
         }
 
-        if (p + 1 < end && p[1] != '!' && p[1] != '/')
-            insideElement = true;
-        ++p;
+        p = next;
+        if (! instruction || ! insideElement)
+            continue;
+
+        // What the reader skips after an instruction; text next is the stalling shape.
+        for (;;)
+        {
+            while (p < end && xmlIsSpace (*p))
+                ++p;
+            if (p >= end)
+                return true;
+            bool skippedInstruction = false;
+            next = xmlSkipCommentOrInstruction (p, end, skippedInstruction);
+            if (next == nullptr)
+                return true;
+            if (next == p)
+                break;
+            p = next;
+        }
+
+        if (*p != '<')
+            return false;
     }
 
     return true;
