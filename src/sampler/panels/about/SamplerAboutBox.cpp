@@ -12,7 +12,7 @@ SamplerAboutBox::SamplerAboutBox()
     auto fonts = QLSamplerFonts::getInstance();
     const auto heading = fonts->ralewayBoldTypeface;
 
-    credits.append ("Ferrite was built by the Quillon sound team in New Zealand.\r\r",
+    credits.append ("Ferrite was built by the Quillon sound team in Portugal.\r\r",
                     heading.withHeight (18.0f), juce::Colour (0xffd3d3d3));
     credits.append ("Special thanks to the following...for their thoughts, inspiration, and help\r",
                     heading.withHeight (16.0f), juce::Colour (0xff8b8b8b));
