@@ -25,8 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <sys/resource.h>
-
 //==============================================================================
 // Every heap allocation of a thread that asked to be counted (malloc, which operator new and
 // JUCE's HeapBlock both reach).
@@ -66,6 +64,8 @@ void* realloc (void* block, std::size_t size)
 
 namespace
 {
+using qlbench::processorSeconds;
+
 /** Drops the program's log but keeps the engine's own timings of the last conversion. */
 struct TimingsLogger : public juce::Logger
 {
@@ -99,16 +99,6 @@ bool writeSource (const juce::File& file, juce::int64 frames)
             return false;
     }
     return true;
-}
-
-/** Processor seconds of every thread of the program so far: on a busy machine they leave out the
-    time the threads waited for a processor (or the disk), which wall time counts. */
-double processorSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec / 1.0e6
-         + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec / 1.0e6;
 }
 
 /** Seconds for a plain JUCE copy of the file into the format (at the file's rate). */

@@ -100,8 +100,10 @@ public:
     int referenceOriginalFromMatrix (const juce::String& source, boost::shared_ptr<QLCFDictionary> record);
 
     /** Completes the transfer record, embeds it into every written file, logs and announces
-        them; the frames of the last file, -1 when cancelled. */
-    juce::int64 embedTransferMetadata();
+        them; the frames of the last file, -1 when cancelled. editsEarlierFiles: the files were
+        kept from an earlier transfer and only their metadata is rewritten, in place; each is then
+        synced to disk before it is logged (a file this run wrote afresh is not waited for). */
+    juce::int64 embedTransferMetadata (bool editsEarlierFiles = false);
 
     /** The "EmbedDate" text of a time: "13 May 2019 9:05:07" (hours not padded). */
     static juce::String formatEmbedDate (juce::Time time);

@@ -289,7 +289,7 @@ juce::int64 QLFileConversion::writeInterleavedFile (int mode)
         {
             if (extension.equalsIgnoreCase (".aaf") || extension.equalsIgnoreCase (".mxf"))
                 throw juce::String ("Updating metadata not supported for this filetype");
-            return embedTransferMetadata();
+            return embedTransferMetadata (true);
         }
         return QLAudioScanner (target).getTotalFrames();
     }
@@ -381,7 +381,7 @@ juce::int64 QLFileConversion::writeSplitFiles (int mode)
         {
             if (extension.equalsIgnoreCase (".aaf") || extension.equalsIgnoreCase (".mxf"))
                 throw juce::String ("Updating metadata not supported for this filetype");
-            return embedTransferMetadata();
+            return embedTransferMetadata (true);
         }
         return QLAudioScanner (juce::File (transferredFiles[0])).getTotalFrames();
     }
