@@ -124,12 +124,19 @@ void QLFileConversion::writeLoop (AudioWriter& writer, bool split)
         tail = B;
 
     const bool onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    // Looked up once: the framework finds the calling thread under a process-wide spin lock,
+    // which conversions running side by side took against one another at every block.
+    auto* const runningThread = juce::Thread::getCurrentThread();
+    const auto shouldStop = [this, runningThread]
+    {
+        return (runningThread != nullptr && runningThread->threadShouldExit()) || cancelled;
+    };
     juce::int64 skip = latency;
     const auto rangeEnd = readChain->getEndOffset() > 0 ? readChain->getEndOffset() : readChain->getSourceLength();
 
     for (;;)
     {
-        if (juce::Thread::currentThreadShouldExit() || cancelled)
+        if (shouldStop())
         {
             result = -1;
             break;
@@ -186,7 +193,7 @@ void QLFileConversion::writeLoop (AudioWriter& writer, bool split)
             }
         }
 
-        if (juce::Thread::currentThreadShouldExit() || cancelled)
+        if (shouldStop())
         {
             result = -1;
             break;
