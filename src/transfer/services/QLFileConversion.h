@@ -182,6 +182,10 @@ public:
     juce::ValueTree options;
     std::atomic<float> progress { 0.0f };
     std::atomic<bool> cancelled { false };
+    /** The files are encoded and written on the thread that runs the conversion instead of a
+        writer thread of their own (for callers whose conversions already keep every processor
+        busy); the bytes are the same either way. */
+    bool writesOnRunningThread = false;
     std::atomic<bool> threadRunEnded { false };   // set by run() as it ends, before its last change message
     bool altered = false;
     std::shared_ptr<QLPlugInSupport> plugIns;

@@ -274,7 +274,7 @@ std::unique_ptr<AudioWriter> QLFileConversion::createInterleavedWriter (const ju
         return nullptr;
     stream.release();   // the format writer owns it now
 
-    auto writer = std::make_unique<ThreadedPCMWriter>();
+    auto writer = std::make_unique<ThreadedPCMWriter> (writesOnRunningThread);
     writer->addWriter (formatWriter, destination);
     return writer;
 }
@@ -414,7 +414,7 @@ juce::int64 QLFileConversion::writeSplitFiles (int mode)
 
     {
         // The writer closes every file when it goes, before the files are embedded.
-        ThreadedPCMWriter writer;
+        ThreadedPCMWriter writer (writesOnRunningThread);
         for (auto& path : transferredFiles)
         {
             juce::String error;
