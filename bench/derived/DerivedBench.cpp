@@ -1,7 +1,8 @@
 // Times the derived transfers:
 //  - a 16-slice region export of a 10-minute 48 kHz stereo file on the exporter's pool of 4,
 //    beside the same 16 conversions run one after another (the ratio is the figure; the pool
-//    never runs more than 4 at once, and the peak is printed);
+//    never runs more than 4 at once, and the peak is printed), with the processor time of each
+//    (less noisy on a shared machine: it shows whether running four at once costs more work);
 //  - the peak memory of a 10-file composite beside the floats it holds (the loaded sounds and
 //    the combined buffer);
 //  - the tempo and key analysis of a 5-minute 48 kHz stereo file, as a real-time factor;
