@@ -2,7 +2,7 @@
 // converted to 48 kHz 16-bit split files, to FLAC at its rate, and to WAV at its rate (the rate
 // converter bypassed), each beside a plain JUCE reader-to-writer copy of the same file in the
 // same run (the ratios are the figures), with the engine's own split of its time into writing and
-// embedding (the embedding includes the file's sync to disk). It counts the heap allocations the converter thread
+// embedding (which starts the file's writing to disk, without waiting for it). It counts the heap allocations the converter thread
 // makes per block after the first blocks (the aim is 0), and times the choice of a name among
 // 1000 taken "Door Slam-N.wav" files with a plain scheme, a ".lua" naming script and
 // Intelligent Transfers (mode 1).
@@ -256,7 +256,7 @@ int main (int argc, char** argv)
                      run.blocksThatAllocated, run.allocations);
         std::printf ("%-24s processor time %7.2f s, plain JUCE copy %7.2f s, ratio %.2f\n", c.name, run.processor, plainProcessor,
                      run.processor / plainProcessor);
-        std::printf ("%-24s of which writing %.2f s, embedding and the file's sync to disk %.2f s\n", c.name,
+        std::printf ("%-24s of which writing %.2f s, embedding %.2f s\n", c.name,
                      silent.conversionSeconds - silent.embedSeconds, silent.embedSeconds.load());
     }
 
