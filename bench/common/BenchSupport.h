@@ -1,7 +1,7 @@
 #pragma once
 
-// Small helpers the benchmark programs share: a clock in milliseconds, the process's memory
-// figures and a logger that keeps the programs' own log lines out of their figures.
+// Small helpers the benchmark programs share: a clock in milliseconds, the process's processor
+// time and memory figures and a logger that keeps the programs' own log lines out of their figures.
 
 #include "QLJuce.h"
 
@@ -10,10 +10,22 @@
 #include <fstream>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace qlbench
 {
 /** JUCE's high-resolution millisecond counter. */
 inline double nowMs()  { return juce::Time::getMillisecondCounterHiRes(); }
+
+/** Processor seconds of every thread of the program so far: on a busy machine they leave out the
+    time the threads waited for a processor (or the disk), which wall time counts. */
+inline double processorSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec / 1.0e6
+         + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec / 1.0e6;
+}
 
 /** Kilobytes of a field of /proc/self/status ("VmRSS", "VmHWM"); 0 when it is not there. */
 inline long procStatusKB (const char* field)

@@ -2,7 +2,7 @@
 // converted to 48 kHz 16-bit split files, to FLAC at its rate, and to WAV at its rate (the rate
 // converter bypassed), each beside a plain JUCE reader-to-writer copy of the same file in the
 // same run (the ratios are the figures), with the engine's own split of its time into writing and
-// embedding (the embedding includes the file's sync to disk). It counts the heap allocations the converter thread
+// embedding (which starts the file's writing to disk, without waiting for it). It counts the heap allocations the converter thread
 // makes per block after the first blocks (the aim is 0), and times the choice of a name among
 // 1000 taken "Door Slam-N.wav" files with a plain scheme, a ".lua" naming script and
 // Intelligent Transfers (mode 1).
@@ -24,8 +24,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-
-#include <sys/resource.h>
 
 //==============================================================================
 // Every heap allocation of a thread that asked to be counted (malloc, which operator new and
@@ -66,6 +64,8 @@ void* realloc (void* block, std::size_t size)
 
 namespace
 {
+using qlbench::processorSeconds;
+
 /** Drops the program's log but keeps the engine's own timings of the last conversion. */
 struct TimingsLogger : public juce::Logger
 {
@@ -99,16 +99,6 @@ bool writeSource (const juce::File& file, juce::int64 frames)
             return false;
     }
     return true;
-}
-
-/** Processor seconds of every thread of the program so far: on a busy machine they leave out the
-    time the threads waited for a processor (or the disk), which wall time counts. */
-double processorSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec / 1.0e6
-         + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec / 1.0e6;
 }
 
 /** Seconds for a plain JUCE copy of the file into the format (at the file's rate). */
@@ -266,7 +256,7 @@ int main (int argc, char** argv)
                      run.blocksThatAllocated, run.allocations);
         std::printf ("%-24s processor time %7.2f s, plain JUCE copy %7.2f s, ratio %.2f\n", c.name, run.processor, plainProcessor,
                      run.processor / plainProcessor);
-        std::printf ("%-24s of which writing %.2f s, embedding and the file's sync to disk %.2f s\n", c.name,
+        std::printf ("%-24s of which writing %.2f s, embedding %.2f s\n", c.name,
                      silent.conversionSeconds - silent.embedSeconds, silent.embedSeconds.load());
     }
 

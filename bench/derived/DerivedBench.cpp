@@ -1,7 +1,8 @@
 // Times the derived transfers:
 //  - a 16-slice region export of a 10-minute 48 kHz stereo file on the exporter's pool of 4,
 //    beside the same 16 conversions run one after another (the ratio is the figure; the pool
-//    never runs more than 4 at once, and the peak is printed);
+//    never runs more than 4 at once, and the peak is printed), with the processor time of each
+//    (less noisy on a shared machine: it shows whether running four at once costs more work);
 //  - the peak memory of a 10-file composite beside the floats it holds (the loaded sounds and
 //    the combined buffer);
 //  - the tempo and key analysis of a 5-minute 48 kHz stereo file, as a real-time factor;
@@ -68,6 +69,7 @@ bool writeStereo (const juce::File& file, juce::int64 frames, double rate)
 }
 
 using qlbench::procStatusKB;
+using qlbench::processorSeconds;
 
 /** Resets the high-water mark of the resident set (Linux 4.0 and later). */
 void resetPeakMemory()
@@ -164,8 +166,9 @@ int main (int argc, char** argv)
             sound.regions.appendChild (juce::ValueTree ("region", { { "in", (double) i / slices }, { "out", (double) (i + 1) / slices } }), nullptr);
 
         // The same 16 conversions, one after another.
-        double sequential = 0.0;
+        double sequential = 0.0, sequentialProcessor = 0.0;
         {
+            const auto processorStart = processorSeconds();
             const auto start = juce::Time::getMillisecondCounterHiRes();
             runOffMessageThread ([&]
             {
@@ -180,16 +183,18 @@ int main (int argc, char** argv)
                 }
             });
             sequential = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+            sequentialProcessor = processorSeconds() - processorStart;
         }
         const int sequentialFiles = xfer.getNumberOfChildFiles (juce::File::findFiles);
         emptyFolder (xfer);
 
-        double pooled = 0.0, setUpSeconds = 0.0;
+        double pooled = 0.0, pooledProcessor = 0.0, setUpSeconds = 0.0;
         int peakRunning = 0;
         int exported = 0;
         {
             const int before = QLFileConversion::getNumRunning();
             QLRegionExporter exporter;
+            const auto processorStart = processorSeconds();
             const auto start = juce::Time::getMillisecondCounterHiRes();
             exporter.exportRegions (sound);
             setUpSeconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
@@ -199,11 +204,18 @@ int main (int argc, char** argv)
                 peakRunning = juce::jmax (peakRunning, QLFileConversion::getNumRunning() - before);
             }
             pooled = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+            pooledProcessor = processorSeconds() - processorStart;
             exported = exporter.getExportedFiles().size();
         }
         std::printf ("region export, %d slices of %.1f min stereo: pool of 4 %.2f s, one after another %.2f s, %.2fx faster "
                      "(files %d / %d; conversions alive at once, set up for the whole export: %d, run 4 at a time by the pool)\n",
                      slices, minutes, pooled, sequential, sequential / pooled, exported, sequentialFiles, peakRunning);
+        // Processor time leaves out the waits for a processor that other programs hold, which
+        // wall time counts: its ratio shows whether running four at once costs more work.
+        std::printf ("  processor time: pool %.2f s, one after another %.2f s (%.2fx); processors busy on average: pool %.2f, "
+                     "one after another %.2f\n",
+                     pooledProcessor, sequentialProcessor, sequentialProcessor / juce::jmax (0.001, pooledProcessor),
+                     pooledProcessor / pooled, sequentialProcessor / sequential);
         std::printf ("  of the pool's time, setting up the %d slices on the message thread before the pool starts: %.2f s\n", slices,
                      setUpSeconds);
     }

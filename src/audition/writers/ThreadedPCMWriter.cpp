@@ -81,6 +81,14 @@ public:
             thread.moveToFrontOfQueue (this);
     }
 
+    /** Writes what is buffered once at least a piece of it is ready: the calling thread's own
+        share of the work when there is no writer thread. */
+    void writeWhenAPieceIsReady()
+    {
+        if (fifo.getNumReady() >= writePiece)
+            writeBuffered();
+    }
+
     int useTimeSlice() override
     {
         if (writeBuffered())
@@ -219,7 +227,10 @@ void ThreadedPCMWriter::convertFloatsForWriter (const float* source, int* dest, 
         dest[i] = qlWriterSample (source[i]);
 }
 
-ThreadedPCMWriter::ThreadedPCMWriter() = default;
+ThreadedPCMWriter::ThreadedPCMWriter (bool writeOnCallingThread)
+    : onCallingThread (writeOnCallingThread)
+{
+}
 
 ThreadedPCMWriter::~ThreadedPCMWriter()
 {
@@ -242,7 +253,7 @@ void ThreadedPCMWriter::addWriter (juce::AudioFormatWriter* writer, const juce::
 void ThreadedPCMWriter::prepareToWrite (int)
 {
     jassert (! thread.isThreadRunning());
-    if (! thread.isThreadRunning())
+    if (! onCallingThread && ! thread.isThreadRunning())
         thread.startThread (juceThreadPriority (9));
 }
 
@@ -265,6 +276,19 @@ bool ThreadedPCMWriter::handOver (BufferedFile& file, const juce::AudioBuffer<fl
         channelPointers.clear();
         for (int c = firstChannel; c < firstChannel + numChannels; ++c)
             channelPointers.push_back (buffer.getReadPointer (c, start + done));
+
+        if (onCallingThread)
+        {
+            // A piece is at most a quarter of the buffer and every write leaves less than an
+            // eighth behind, so it always fits.
+            const bool taken = file.push (channelPointers.data(), numChannels, n);
+            jassert (taken);
+            if (! taken)
+                return false;
+            file.writeWhenAPieceIsReady();
+            done += n;
+            continue;
+        }
 
         while (! file.push (channelPointers.data(), numChannels, n))
         {

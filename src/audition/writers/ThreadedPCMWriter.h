@@ -14,6 +14,11 @@
     is full; finishWriting stops the thread, and destruction writes what is still buffered and
     closes the files.
 
+    Made to write on the calling thread, it keeps the same buffers and conversion but starts no
+    thread: each write encodes and writes what has piled up once an eighth of the buffer is
+    ready, and destruction writes the rest. That suits a caller whose threads already keep every
+    processor busy, where a thread per file would only take turns with them.
+
     The hand-over is paced for throughput, not latency: a buffer that the thread found empty is
     only woken once a quarter of it is filled (or the producer waits for room), so the two
     threads meet a few times per buffer rather than once per block. The thread writes what is
@@ -23,8 +28,10 @@
 class ThreadedPCMWriter : public AudioWriter
 {
 public:
-    ThreadedPCMWriter();
+    explicit ThreadedPCMWriter (bool writeOnCallingThread = false);
     ~ThreadedPCMWriter() override;
+
+    bool writesOnCallingThread() const noexcept  { return onCallingThread; }
 
     /** Takes ownership; null is ignored. With the path of the file the writer writes, the
         thread starts the disk writes of what it wrote every few megabytes, so that syncing the
@@ -51,6 +58,7 @@ private:
     bool handOver (BufferedFile& file, const juce::AudioBuffer<float>& buffer, int firstChannel, int numChannels,
                    int start, int count);
 
+    const bool onCallingThread;
     juce::TimeSliceThread thread { "pcmwriterthread" };
     juce::WaitableEvent roomMade;
     juce::OwnedArray<BufferedFile> files;

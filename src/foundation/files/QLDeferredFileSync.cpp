@@ -25,3 +25,17 @@ bool QLDeferredFileSync::syncFile (const juce::String& path)
     ::close (fd);
     return synced;
 }
+
+bool QLDeferredFileSync::startWriting (const juce::String& path)
+{
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+   #if JUCE_LINUX
+    const bool started = ::sync_file_range (fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
+   #else
+    const bool started = true;   // the system writes it in its own time
+   #endif
+    ::close (fd);
+    return started;
+}

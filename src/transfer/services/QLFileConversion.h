@@ -100,8 +100,10 @@ public:
     int referenceOriginalFromMatrix (const juce::String& source, boost::shared_ptr<QLCFDictionary> record);
 
     /** Completes the transfer record, embeds it into every written file, logs and announces
-        them; the frames of the last file, -1 when cancelled. */
-    juce::int64 embedTransferMetadata();
+        them; the frames of the last file, -1 when cancelled. editsEarlierFiles: the files were
+        kept from an earlier transfer and only their metadata is rewritten, in place; each is then
+        synced to disk before it is logged (a file this run wrote afresh is not waited for). */
+    juce::int64 embedTransferMetadata (bool editsEarlierFiles = false);
 
     /** The "EmbedDate" text of a time: "13 May 2019 9:05:07" (hours not padded). */
     static juce::String formatEmbedDate (juce::Time time);
@@ -180,6 +182,10 @@ public:
     juce::ValueTree options;
     std::atomic<float> progress { 0.0f };
     std::atomic<bool> cancelled { false };
+    /** The files are encoded and written on the thread that runs the conversion instead of a
+        writer thread of their own (for callers whose conversions already keep every processor
+        busy); the bytes are the same either way. */
+    bool writesOnRunningThread = false;
     std::atomic<bool> threadRunEnded { false };   // set by run() as it ends, before its last change message
     bool altered = false;
     std::shared_ptr<QLPlugInSupport> plugIns;

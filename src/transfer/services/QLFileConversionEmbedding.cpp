@@ -91,7 +91,7 @@ void QLFileConversion::announceFile (boost::shared_ptr<QLCFDictionary> notice)
         juce::MessageManager::callAsync (post);
 }
 
-juce::int64 QLFileConversion::embedTransferMetadata()
+juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
 {
     if (juce::Thread::currentThreadShouldExit() || cancelled)
         return -1;
@@ -275,10 +275,19 @@ juce::int64 QLFileConversion::embedTransferMetadata()
         }
     }
 
-    // Each written file reaches the disk once, its audio and its metadata together, before it is
-    // logged and announced.
+    // A file this run wrote afresh is logged and announced without waiting for the disk: the
+    // writer started its writes every few megabytes as it went, the rest starts here, and a crash
+    // before it lands tears only a new copy whose source is intact (the transfer log does not sync
+    // its rows either). Waiting for it held conversions running side by side on the one disk for
+    // most of their time. A file kept from an earlier transfer and edited in place does reach the
+    // disk before it is logged: a torn edit would spoil a file that was whole.
     for (const auto& path : transferredFiles)
-        QLDeferredFileSync::syncFile (path);
+    {
+        if (editsEarlierFiles)
+            QLDeferredFileSync::syncFile (path);
+        else
+            QLDeferredFileSync::startWriting (path);
+    }
 
     {
         const juce::ScopedLock sl (qlTransferLogLock());

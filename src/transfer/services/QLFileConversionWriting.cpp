@@ -124,12 +124,19 @@ void QLFileConversion::writeLoop (AudioWriter& writer, bool split)
         tail = B;
 
     const bool onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    // Looked up once: the framework finds the calling thread under a process-wide spin lock,
+    // which conversions running side by side took against one another at every block.
+    auto* const runningThread = juce::Thread::getCurrentThread();
+    const auto shouldStop = [this, runningThread]
+    {
+        return (runningThread != nullptr && runningThread->threadShouldExit()) || cancelled;
+    };
     juce::int64 skip = latency;
     const auto rangeEnd = readChain->getEndOffset() > 0 ? readChain->getEndOffset() : readChain->getSourceLength();
 
     for (;;)
     {
-        if (juce::Thread::currentThreadShouldExit() || cancelled)
+        if (shouldStop())
         {
             result = -1;
             break;
@@ -186,7 +193,7 @@ void QLFileConversion::writeLoop (AudioWriter& writer, bool split)
             }
         }
 
-        if (juce::Thread::currentThreadShouldExit() || cancelled)
+        if (shouldStop())
         {
             result = -1;
             break;
@@ -267,7 +274,7 @@ std::unique_ptr<AudioWriter> QLFileConversion::createInterleavedWriter (const ju
         return nullptr;
     stream.release();   // the format writer owns it now
 
-    auto writer = std::make_unique<ThreadedPCMWriter>();
+    auto writer = std::make_unique<ThreadedPCMWriter> (writesOnRunningThread);
     writer->addWriter (formatWriter, destination);
     return writer;
 }
@@ -289,7 +296,7 @@ juce::int64 QLFileConversion::writeInterleavedFile (int mode)
         {
             if (extension.equalsIgnoreCase (".aaf") || extension.equalsIgnoreCase (".mxf"))
                 throw juce::String ("Updating metadata not supported for this filetype");
-            return embedTransferMetadata();
+            return embedTransferMetadata (true);
         }
         return QLAudioScanner (target).getTotalFrames();
     }
@@ -381,7 +388,7 @@ juce::int64 QLFileConversion::writeSplitFiles (int mode)
         {
             if (extension.equalsIgnoreCase (".aaf") || extension.equalsIgnoreCase (".mxf"))
                 throw juce::String ("Updating metadata not supported for this filetype");
-            return embedTransferMetadata();
+            return embedTransferMetadata (true);
         }
         return QLAudioScanner (juce::File (transferredFiles[0])).getTotalFrames();
     }
@@ -407,7 +414,7 @@ juce::int64 QLFileConversion::writeSplitFiles (int mode)
 
     {
         // The writer closes every file when it goes, before the files are embedded.
-        ThreadedPCMWriter writer;
+        ThreadedPCMWriter writer (writesOnRunningThread);
         for (auto& path : transferredFiles)
         {
             juce::String error;

@@ -14,10 +14,27 @@
 #include <atomic>
 #include <mutex>
 
+#if JUCE_LINUX
+ #include <sched.h>
+#endif
+
 namespace
 {
     constexpr int regionExportPollMs = 33;
     constexpr int regionExportBlinkMs = 100;
+
+    /** The processors the program may run on: its affinity, which a container or a launcher
+        may narrow below the machine's count. */
+    int regionExportProcessors()
+    {
+       #if JUCE_LINUX
+        cpu_set_t allowed;
+        CPU_ZERO (&allowed);
+        if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0)
+            return juce::jmax (1, CPU_COUNT (&allowed));
+       #endif
+        return juce::jmax (1, juce::SystemStats::getNumCpus());
+    }
 
     /** The (in, out) fractions of each region, from the first of the sources that has any. */
     std::vector<std::pair<float, float>> regionExportRanges (const playerAttributes& sound, const QLCFDictionary& metadata)
@@ -196,14 +213,20 @@ void QLRegionExporter::exportRegions (const playerAttributes& newSound)
     if (rackChain != nullptr && ! (bool) options.getProperty ("bgdsp", true))
         sharedChainTurn = std::make_shared<std::mutex>();
 
+    // Slices that run side by side on every processor there is write their files on their own
+    // threads: a writer thread per slice would only take turns with the slices.
+    const auto ranges = regionExportRanges (sound, *metadata);
+    const bool slicesFillTheProcessors = juce::jmin ((int) ranges.size(), pool.getNumThreads()) >= regionExportProcessors();
+
     std::vector<std::shared_ptr<Slice>> prepared;
-    for (const auto& range : regionExportRanges (sound, *metadata))
+    for (const auto& range : ranges)
     {
         metadata->setFloat (range.first, "InPoint");
         metadata->setFloat (range.second, "OutPoint");
 
         auto slice = std::make_shared<Slice>();
         slice->conversion = std::make_unique<QLFileConversion> (true, options);
+        slice->conversion->writesOnRunningThread = slicesFillTheProcessors;
         if (rackChain != nullptr)
             slice->conversion->setPlugIns (rackChain);
         // Each conversion keeps its own copy of the metadata with its own in and out points.

@@ -16,7 +16,9 @@
     Each slice is one QLFileConversion of the source from the region's in to its out fraction,
     named by the transfer naming and run through the rack's current plug-in chain (when the rack
     exists) on the exporter's pool of 4 threads; slices that share the rack's own plug-in
-    instances ("bgdsp" off) take turns. The regions are the temporary preferences' "regions"
+    instances ("bgdsp" off) take turns. When the slices running at once are as many as the
+    processors the program may use, each slice writes its file on its own pool thread rather than
+    a writer thread of its own. The regions are the temporary preferences' "regions"
     when there are any, else the sound's regions, else its identified regions, else the
     metadata's InPoint/OutPoint or the whole sound. A 33 ms timer notices the end of the jobs:
     it keeps the written files (all of them are deleted when any slice failed or was cancelled)

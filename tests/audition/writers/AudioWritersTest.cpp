@@ -124,20 +124,24 @@ TEST (AudioWriters, SplitMonoWritersGetOneChannelEachAndSilenceBeyondTheBlock)
 TEST (AudioWriters, ThreadedWriterWritesEveryFrameAndGivesUpWithoutItsThread)
 {
     qltest::TempFolder temp;
+    for (const bool onCallingThread : { false, true })
     {
-        ThreadedPCMWriter writer;
-        writer.addWriter (writersTestWav (temp.child ("t.wav"), 2));
-        writer.prepareToWrite (4096);
-        const auto block = writersTestBlock (2, 4096, 0.25f);
-        for (int i = 0; i < 64; ++i)   // four times what the writer buffers
-            ASSERT_EQ (4096, writer.write (block, 0, 0));
-        // One block larger than the writer's whole buffer still goes through.
-        ASSERT_EQ (ThreadedPCMWriter::framesBuffered + 10, writer.write (writersTestBlock (2, ThreadedPCMWriter::framesBuffered + 10, 0.25f), 0, 0));
-        writer.finishWriting();
+        const auto file = temp.child (onCallingThread ? "calling.wav" : "t.wav");
+        {
+            ThreadedPCMWriter writer (onCallingThread);
+            writer.addWriter (writersTestWav (file, 2));
+            writer.prepareToWrite (4096);
+            const auto block = writersTestBlock (2, 4096, 0.25f);
+            for (int i = 0; i < 64; ++i)   // four times what the writer buffers
+                ASSERT_EQ (4096, writer.write (block, 0, 0));
+            // One block larger than the writer's whole buffer still goes through.
+            ASSERT_EQ (ThreadedPCMWriter::framesBuffered + 10, writer.write (writersTestBlock (2, ThreadedPCMWriter::framesBuffered + 10, 0.25f), 0, 0));
+            writer.finishWriting();
+        }
+        auto reader = writersTestRead (file);
+        ASSERT_NE (nullptr, reader);
+        EXPECT_EQ (64 * 4096 + ThreadedPCMWriter::framesBuffered + 10, reader->lengthInSamples) << onCallingThread;
     }
-    auto reader = writersTestRead (temp.child ("t.wav"));
-    ASSERT_NE (nullptr, reader);
-    EXPECT_EQ (64 * 4096 + ThreadedPCMWriter::framesBuffered + 10, reader->lengthInSamples);
 
     qltest::LogCapture log;
     ThreadedPCMWriter idle;   // never prepared: nothing will ever make room
@@ -199,21 +203,26 @@ TEST (AudioWriters, ThreadedWriterFilesHoldTheBytesOfTheFrameworksOwnConversion)
             ASSERT_TRUE (plain->writeFromAudioSampleBuffer (sound, 0, frames));
         }
 
-        const auto threadedFile = temp.child (juce::String ("threaded.") + c.type);
-        {
-            ThreadedPCMWriter threaded;
-            threaded.addWriter (makeWriter (threadedFile), threadedFile.getFullPathName());
-            threaded.prepareToWrite (512);
-            for (int done = 0; done < frames; done += 512)
-                ASSERT_EQ (juce::jmin (512, frames - done), threaded.write (sound, juce::jmin (512, frames - done), done));
-            threaded.finishWriting();
-        }
-
-        juce::MemoryBlock plainBytes, threadedBytes;
+        juce::MemoryBlock plainBytes;
         ASSERT_TRUE (plainFile.loadFileAsData (plainBytes));
-        ASSERT_TRUE (threadedFile.loadFileAsData (threadedBytes));
         EXPECT_GT (plainBytes.getSize(), (size_t) frames);
-        EXPECT_TRUE (plainBytes == threadedBytes);
+
+        // Through the writer's thread and on the calling thread alike.
+        for (const bool onCallingThread : { false, true })
+        {
+            const auto threadedFile = temp.child (juce::String ("threaded.") + c.type);
+            {
+                ThreadedPCMWriter threaded (onCallingThread);
+                threaded.addWriter (makeWriter (threadedFile), threadedFile.getFullPathName());
+                threaded.prepareToWrite (512);
+                for (int done = 0; done < frames; done += 512)
+                    ASSERT_EQ (juce::jmin (512, frames - done), threaded.write (sound, juce::jmin (512, frames - done), done));
+                threaded.finishWriting();
+            }
+            juce::MemoryBlock threadedBytes;
+            ASSERT_TRUE (threadedFile.loadFileAsData (threadedBytes));
+            EXPECT_TRUE (plainBytes == threadedBytes) << onCallingThread;
+        }
 
         // The block conversion itself, value by value, against the scalar rule.
         std::vector<int> converted ((size_t) frames);

@@ -13,7 +13,34 @@
 
 #include <lua.hpp>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <mutex>
+
 using namespace conversiontest;
+
+namespace
+{
+std::mutex syncedPathsLock;
+juce::StringArray syncedPaths;
+}
+
+// Every fdatasync of the test program comes here first, so that a test sees which files a
+// conversion waited on the disk for; the system's own call then does the work.
+extern "C" int fdatasync (int fd)
+{
+    char target[4096];
+    const auto length = ::readlink (("/proc/self/fd/" + juce::String (fd)).toRawUTF8(), target, sizeof (target) - 1);
+    if (length > 0)
+    {
+        const std::lock_guard<std::mutex> held (syncedPathsLock);
+        syncedPaths.add (juce::String::fromUTF8 (target, (int) length));
+    }
+    using SystemCall = int (*) (int);
+    static const auto system = reinterpret_cast<SystemCall> (::dlsym (RTLD_NEXT, "fdatasync"));
+    return system != nullptr ? system (fd) : -1;
+}
 
 namespace
 {
@@ -261,6 +288,42 @@ TEST_F (RunFixture, ExistingFilesAreKeptOrRefusedAsTheModeSays)
     qltest::LogCapture log;
     EXPECT_EQ (split->writeSplitFiles (QLFileConversion::uniqueName), -1);
     EXPECT_TRUE (log.contains ("Unable(won't!) create a  split AAF writer."));
+}
+
+TEST_F (RunFixture, OnlyAFileEditedInPlaceIsSyncedBeforeItIsLogged)
+{
+    // A file written afresh is logged without waiting for the disk; the metadata of a kept file
+    // embedded again is on the disk before its row is written.
+    ASSERT_TRUE (writeWav (folders.source, 2, 48000));
+    const auto syncedInFolder = []
+    {
+        const std::lock_guard<std::mutex> held (syncedPathsLock);
+        juce::StringArray names;
+        for (const auto& path : syncedPaths)
+            if (path.contains ("/xfer/"))
+                names.add (juce::File (path).getFileName());
+        syncedPaths.clear();
+        return names.joinIntoString (", ");
+    };
+
+    struct Case { bool interleaved; int mode; const char* synced; };
+    const Case cases[] = {
+        { true,  QLFileConversion::uniqueName,     "" },
+        { true,  QLFileConversion::updateMetadata, "Door Slam.wav" },
+        { false, QLFileConversion::overwrite,      "" },
+        { false, QLFileConversion::updateMetadata, "Door Slam.L.wav, Door Slam.R.wav" },
+    };
+    for (const auto& c : cases)
+    {
+        options.setProperty ("interleaved", c.interleaved, nullptr);
+        syncedInFolder();
+        auto conversion = setUp (recordOf (folders.source), c.mode);
+        EXPECT_EQ (run (*conversion), 48000) << c.mode;
+        EXPECT_EQ (syncedInFolder(), c.synced) << c.interleaved << " " << c.mode;
+        for (auto& path : conversion->getTransferredFiles())
+            EXPECT_TRUE (recordOf (juce::File (path))->hasKey ("_XferSourceFilePath")) << path;
+    }
+    EXPECT_EQ (loggedRows().size(), 6);
 }
 
 TEST_F (RunFixture, IntelligentTransfersReuseAMatchingEarlierTransfer)
