@@ -91,6 +91,10 @@ int main (int argc, char** argv)
         return copierBenchSeconds (start);
     };
 
+    // Untimed: the first pass after the sources were written met their write-back and took up
+    // to four times as long as the next.
+    timeBarePool (2);
+
     for (int threads : { 2, 8 })
     {
         const auto copierFolder = work.child ("copier" + juce::String (threads));
