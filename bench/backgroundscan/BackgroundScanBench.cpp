@@ -1,13 +1,14 @@
 // Times an unchanged rescan of a watched folder: 100,000 tiny WAV files in 5,000 folders whose
-// records the library already holds, from the scanner's start until it reports "nothing waiting"
-// (-3), beside a plain recursive listing of the same tree in the same run. Prints the files the
-// scan opened (must be 0) and the library look-ups (one per folder). Then inserts 100,000 BSON
+// records the library already holds, from the scanner's start until its walk and jobs are done
+// and until it reports "nothing waiting" (-3), each between two plain recursive listings of the
+// same tree, over several rounds; prints every round and the medians. Checks that no round
+// opened a file and that each looked up every folder once. Then inserts 100,000 BSON
 // records into a scan store from 8 threads and reads them back through getRecordsUnder, printing
 // rows per second and the peak resident memory.
 //
 // The tree and its library are made on the first run and kept in the build folder.
 //
-//   taskset -c 0-1 bench_backgroundscan [files] [folders] [scan|store]   (default 100000 in 5000, both parts)
+//   bench_backgroundscan [files] [folders] [scan|store|both] [rounds]   (default 100000 in 5000, both parts, 5 rounds)
 
 #include "QLTestSupport.h"
 #include "app/services/QLApplication.h"
@@ -26,6 +27,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -154,6 +156,143 @@ bool buildCache (const juce::File& tree, CountingLibrary& library, int files, in
     std::printf ("built in %.1f s\n", secondsSince (start));
     return true;
 }
+
+struct Listing
+{
+    double seconds = 0;
+    int entries = 0;
+    juce::Time newestAccess;
+};
+
+// The limit the rescan is held to: a plain recursive listing of the same tree with each entry's
+// times, as a program that knew nothing of the library would read them.
+Listing listTree (const juce::File& tree)
+{
+    Listing listing;
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& entry : juce::RangedDirectoryIterator (tree, true, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto accessed = entry.getFile().getLastAccessTime();
+        listing.entries += entry.getModificationTime().toMilliseconds() != 0 ? 1 : 0;
+        listing.newestAccess = juce::jmax (listing.newestAccess, accessed);
+    }
+    listing.seconds = secondsSince (start);
+    return listing;
+}
+
+struct Rescan
+{
+    double walkAlone = 0, walked = 0, settled = 0, lookupSeconds = 0;
+    int stored = 0, invalid = 0, lookups = 0, finalState = 0;
+};
+
+// One unchanged rescan, from the scanner's start until its walk has ended ("walkAlone"), until
+// its walk and jobs are done ("walked") and until it reports its final state ("settled"; that
+// waits for the scanner's 800 ms timer).
+Rescan rescanTree (QLApplication& app, CountingLibrary& library, const juce::File& tree, const juce::StringArray& orphans)
+{
+    Rescan run;
+    OpenCounter opens;
+    juce::Logger::setCurrentLogger (&opens);
+    library.listings = 0;
+    library.lookupTicks = 0;
+    QLAbstractScannerThread::setDatabaseController (&library);
+    auto note = app.temp.getOrCreateChildWithName ("scannernote", nullptr);
+
+    const auto start = std::chrono::steady_clock::now();
+    {
+        QLAudioScannerThread scanner (library.getDatabaseUUID(), tree, boost::make_shared<juce::StringArray> (orphans));
+        scanner.start (juce::RelativeTime());
+        qltest::waitUntil ([&] { return ! scanner.isThreadRunning(); }, 600.0);
+        run.walkAlone = secondsSince (start);
+        qltest::waitUntil ([&] { return scanner.getNumPendingJobs() == 0; }, 600.0);
+        run.walked = secondsSince (start);
+        qltest::waitUntil ([&] { return (int) note["finished"] == -3 || (int) note["finished"] >= 0; }, 600.0);
+        run.settled = secondsSince (start);
+        run.finalState = (int) note["finished"];
+        scanner.getRecordsUnder (boost::make_shared<juce::StringArray> (juce::StringArray { "" }),
+                                 [&] (float, boost::shared_ptr<QLCFDictionary>, int) { ++run.stored; return true; });
+    }
+    QLAbstractScannerThread::setDatabaseController (nullptr);
+    juce::Logger::setCurrentLogger (nullptr);
+
+    run.invalid = opens.invalid.load();
+    run.lookups = library.listings.load();
+    run.lookupSeconds = juce::Time::highResolutionTicksToSeconds (library.lookupTicks.load());
+    return run;
+}
+
+double medianOf (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+// Rescans and listings alternate, each rescan between two listings, after one of each to warm
+// the caches: both then read the same cached tree, and a machine whose load changes during the
+// run moves the rescan and the listings beside it alike. The ratio of each round is the rescan
+// over the mean of its two listings; the figure is their median.
+bool timeRescans (QLApplication& app, CountingLibrary& library, const juce::File& tree, int fileCount, int folderCount, int rounds)
+{
+    auto distinct = library.getDistinctValues ("Pathname", {}, {});
+    const auto orphans = distinct != nullptr ? *distinct : juce::StringArray();
+
+    // Listing a folder whose access time is older than its change time (as the build leaves it)
+    // moves its access time to now, and the walk leaves entries touched within 4 seconds for the
+    // next start: the warm-up waits until the newest access time is out of that margin.
+    listTree (tree);
+    const auto warm = listTree (tree);
+    const auto clear = warm.newestAccess + juce::RelativeTime::seconds (5.0);
+    while (juce::Time::getCurrentTime() < clear)
+        juce::Thread::sleep (50);
+
+    auto check = [&] (const Rescan& run)
+    {
+        const bool ok = run.stored + run.invalid == 0 && run.lookups == folderCount && run.finalState == -3;
+        if (! ok)
+            std::printf ("  WRONG: files opened %d (stored %d, invalid %d), getFilesInFolder calls %d for %d folders, final state %d\n",
+                         run.stored + run.invalid, run.stored, run.invalid, run.lookups, folderCount, run.finalState);
+        return ok;
+    };
+
+    bool ok = true;
+    const auto first = rescanTree (app, library, tree, orphans);
+    ok = check (first) && ok;
+    std::printf ("warm-up: listing %.3f s (%d entries), rescan %.3f s\n", warm.seconds, warm.entries, first.walked);
+
+    std::vector<double> ratios, walks, lists, lookups;
+    for (int round = 1; round <= rounds; ++round)
+    {
+        const auto before = listTree (tree);
+        const auto run = rescanTree (app, library, tree, orphans);
+        const auto after = listTree (tree);
+        ok = check (run) && ok;
+
+        const double listed = (before.seconds + after.seconds) / 2.0;
+        ratios.push_back (run.walked / listed);
+        walks.push_back (run.walked);
+        lists.push_back (listed);
+        lookups.push_back (run.lookupSeconds);
+        std::printf ("round %d: listing %.3f s, rescan walk and jobs %.3f s (walk %.3f s, to -3 %.3f s; %d look-ups, "
+                     "%.3f s inside them), listing %.3f s: %.2fx\n", round, before.seconds, run.walked, run.walkAlone,
+                     run.settled, run.lookups, run.lookupSeconds, after.seconds, ratios.back());
+    }
+
+    std::printf ("unchanged rescan of %d files in %d folders, median of %d rounds: walk and jobs %.3f s, plain listing %.3f s, "
+                 "walk/listing %.2fx (%.2f-%.2fx); look-ups %.3f s\n", fileCount, folderCount, rounds, medianOf (walks),
+                 medianOf (lists), medianOf (ratios), *std::min_element (ratios.begin(), ratios.end()),
+                 *std::max_element (ratios.begin(), ratios.end()), medianOf (lookups));
+
+    // What the look-ups spend on reading the stored modification dates back.
+    const auto parseStart = std::chrono::steady_clock::now();
+    double sum = 0;
+    for (int i = 0; i < fileCount; ++i)
+        sum += QLCFDate (juce::String ("2026-12-16 08:35:") + juce::String (10 + i % 50)).getAbsoluteTime();
+    std::printf ("parsing %d stored modification dates alone: %.3f s (%s)\n", fileCount, secondsSince (parseStart),
+                 sum != 0 ? "ok" : "none parsed");
+    return ok;
+}
 }
 
 int main (int argc, char** argv)
@@ -161,6 +300,7 @@ int main (int argc, char** argv)
     const int fileCount = argc > 1 ? juce::jmax (1, atoi (argv[1])) : 100000;
     const int folderCount = argc > 2 ? juce::jmax (1, atoi (argv[2])) : 5000;
     const juce::String part (argc > 3 ? argv[3] : "");
+    const int rounds = argc > 4 ? juce::jmax (1, atoi (argv[4])) : 5;
 
     juce::ScopedJuceInitialiser_GUI gui;
     const juce::File cache (QL_BENCH_CACHE);
@@ -197,62 +337,8 @@ int main (int argc, char** argv)
             return 1;
         }
 
-        if (part != "store")
-        {
-        // The unchanged rescan, from start to "nothing waiting".
-        OpenCounter opens;
-        juce::Logger::setCurrentLogger (&opens);
-        library->listings = 0;
-        library->lookupTicks = 0;
-        QLAbstractScannerThread::setDatabaseController (library.get());
-        auto note = app->temp.getOrCreateChildWithName ("scannernote", nullptr);
-        auto orphans = library->getDistinctValues ("Pathname", {}, {});
-
-        auto scanStart = std::chrono::steady_clock::now();
-        double walked = 0.0, settled = 0.0;
-        int stored = 0;
-        {
-            QLAudioScannerThread scanner (library->getDatabaseUUID(), tree,
-                                          boost::make_shared<juce::StringArray> (orphans != nullptr ? *orphans : juce::StringArray()));
-            scanner.start (juce::RelativeTime());
-            qltest::waitUntil ([&] { return ! scanner.isThreadRunning() && scanner.getNumPendingJobs() == 0; }, 600.0);
-            walked = secondsSince (scanStart);
-            qltest::waitUntil ([&] { return (int) note["finished"] == -3 || (int) note["finished"] >= 0; }, 600.0);
-            settled = secondsSince (scanStart);
-            scanner.getRecordsUnder (boost::make_shared<juce::StringArray> (juce::StringArray { "" }),
-                                     [&] (float, boost::shared_ptr<QLCFDictionary>, int) { ++stored; return true; });
-            std::printf ("final state %d\n", (int) note["finished"]);
-        }
-        QLAbstractScannerThread::setDatabaseController (nullptr);
-        juce::Logger::setCurrentLogger (nullptr);
-
-        // The raw baseline: a plain recursive listing of the same tree, with each entry's times.
-        const auto listStart = std::chrono::steady_clock::now();
-        int entries = 0;
-        for (const auto& entry : juce::RangedDirectoryIterator (tree, true, "*", juce::File::findFilesAndDirectories))
-        {
-            entries += entry.getModificationTime().toMilliseconds() != 0 ? 1 : 0;
-            entries += entry.getFile().getLastAccessTime().toMilliseconds() != 0 ? 0 : 1;
-        }
-        const double listed = secondsSince (listStart);
-
-        std::printf ("unchanged rescan: walk and jobs %.3f s, to -3 %.3f s; plain listing %.3f s (%d entries); "
-                     "walk/listing %.2fx\n", walked, settled, listed, entries, walked / listed);
-        std::printf ("files opened %d (stored %d, invalid %d), getFilesInFolder calls %d for %d folders, %.3f s inside them\n",
-                     stored + opens.invalid.load(), stored, opens.invalid.load(), library->listings.load(), folderCount,
-                     juce::Time::highResolutionTicksToSeconds (library->lookupTicks.load()));
-
-        if (stored + opens.invalid.load() != 0 || library->listings.load() != folderCount)
+        if (part != "store" && ! timeRescans (*app, *library, tree, fileCount, folderCount, rounds))
             status = 2;
-
-        // What the look-ups spend on reading the stored modification dates back.
-        const auto parseStart = std::chrono::steady_clock::now();
-        double sum = 0;
-        for (int i = 0; i < fileCount; ++i)
-            sum += QLCFDate (juce::String ("2026-12-16 08:35:") + juce::String (10 + i % 50)).getAbsoluteTime();
-        std::printf ("parsing %d stored modification dates alone: %.3f s (%s)\n", fileCount, secondsSince (parseStart),
-                     sum != 0 ? "ok" : "none parsed");
-        }
 
         // The store: 100,000 rows from 8 threads, then read back.
         if (part != "scan")

@@ -1,8 +1,8 @@
 // Times the scripted file copier over small WAV files: a script's processFile hands back one
 // copy job per record (createFileCopier), which the copier's pool runs, against the same copy
-// jobs added straight to a bare juce::ThreadPool of the same size, in the same run. Prints
-// records per second for both, their ratio, and the time the copier's loop waited for its pool
-// (while the pool holds 100 jobs, and for the last ones).
+// jobs added straight to a bare juce::ThreadPool of the same size right before and right after it,
+// in the same run. Prints records per second for both, their ratio, and the time the copier's
+// loop waited for its pool (while the pool holds 100 jobs, and for the last ones).
 //
 //   bench_file_copier [records]      (default 10000; 2 and 8 threads)
 
@@ -72,38 +72,53 @@ int main (int argc, char** argv)
     all.setRange (0, records, true);
 
     std::printf ("%d records of 4140 bytes\n", records);
+    int run = 0;
+    // The bare pool runs right before and right after the copier, each into a folder of its own,
+    // so that both meet the same disk and load; the ratio is over the mean of the two.
+    auto timeBarePool = [&] (int threads)
+    {
+        const auto folder = work.child ("bare" + juce::String (++run));
+        folder.createDirectory();
+        ::sync();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            juce::ThreadPool pool (threads, 0, juce::Thread::Priority::highest);
+            for (const auto& file : files)
+                pool.addJob (new CopyThreadPoolJob (file, folder.getChildFile (file.getFileName()), nullptr), true);
+            while (pool.getNumJobs() > 0)
+                juce::Thread::sleep (1);
+        }
+        return copierBenchSeconds (start);
+    };
+
+    // Untimed: the first pass after the sources were written met their write-back and took up
+    // to four times as long as the next.
+    timeBarePool (2);
+
     for (int threads : { 2, 8 })
     {
         const auto copierFolder = work.child ("copier" + juce::String (threads));
-        const auto bareFolder = work.child ("bare" + juce::String (threads));
         copierFolder.createDirectory();
-        bareFolder.createDirectory();
 
         juce::ValueTree prefs ("transferPrefs");
         prefs.setProperty ("cpuCount", threads, nullptr);
         CopierBenchWindow window;
         QLFileCopierProgressWindow::Statistics statistics;
+
+        const double bareBefore = timeBarePool (threads);
         // Each timed part starts with no writes of an earlier one still going to the disk.
         ::sync();
-        auto start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         QLFileCopierProgressWindow::run (window, copierBenchScript, callbacks, all, copierFolder, false, false, prefs, &statistics);
         const double copierSeconds = copierBenchSeconds (start);
-
-        ::sync();
-        start = std::chrono::steady_clock::now();
-        {
-            juce::ThreadPool pool (threads, 0, juce::Thread::Priority::highest);
-            for (const auto& file : files)
-                pool.addJob (new CopyThreadPoolJob (file, bareFolder.getChildFile (file.getFileName()), nullptr), true);
-            while (pool.getNumJobs() > 0)
-                juce::Thread::sleep (1);
-        }
-        const double bareSeconds = copierBenchSeconds (start);
+        const double bareAfter = timeBarePool (threads);
+        const double bareSeconds = (bareBefore + bareAfter) / 2.0;
 
         const int copied = copierFolder.getNumberOfChildFiles (juce::File::findFiles);
-        std::printf ("%d threads: copier %.0f records/s (%.2f s, %.2f s idle, %d copied), bare pool %.0f records/s (%.2f s), ratio %.2f\n",
+        std::printf ("%d threads: copier %.0f records/s (%.2f s, %.2f s idle, %d copied), bare pool %.0f records/s "
+                     "(%.2f s before, %.2f s after), ratio %.2f\n",
                      threads, records / copierSeconds, copierSeconds, statistics.idleSeconds, copied,
-                     records / bareSeconds, bareSeconds, copierSeconds / bareSeconds);
+                     records / bareSeconds, bareBefore, bareAfter, copierSeconds / bareSeconds);
     }
 
     logger = nullptr;

@@ -61,6 +61,11 @@ void QLAudioScannerThread::run()
     if (rootFolder.isDirectory())
         scanFolder (rootFolder);
 
+    if (threadShouldExit())
+        heldJobs.clear();
+
+    handHeldJobsToPool();
+
     orphanFolders->strings.removeIf ([this] (const juce::String& folder) { return visitedFolders.count (folder) > 0; });
     visitedFolders.clear();
 
@@ -91,6 +96,8 @@ void QLAudioScannerThread::scanFolder (const juce::File& folder)
     const auto now = juce::Time::getCurrentTime();
     QLAudioScannerThreadPoolJob::FileMap files;
     juce::Array<juce::File> folders;
+    // A listed name holds no separator, "." or "..": the child's path needs no parsing.
+    const auto prefix = juce::File::addTrailingSeparator (folder.getFullPathName());
 
     // One status call per entry: its kind and both its times come from the listing.
     for (const auto& entry : listFolderEntries (folder, true))
@@ -101,7 +108,7 @@ void QLAudioScannerThread::scanFolder (const juce::File& folder)
         if (! entry.isDirectory && ! entry.isFile)
             continue;
 
-        const auto file = folder.getChildFile (entry.name);
+        const auto file = juce::File::createFileWithoutCheckingPath (prefix + entry.name);
 
         if (std::abs ((entry.accessed - now).inSeconds()) < scannerAccessMarginSeconds)
         {
@@ -136,7 +143,7 @@ void QLAudioScannerThread::scanFolder (const juce::File& folder)
     }
 
     if (! files.empty())
-        pool->addJob (new QLAudioScannerThreadPoolJob (std::move (files)), true);
+        queueJob (std::make_unique<QLAudioScannerThreadPoolJob> (std::move (files)));
 
     folders.sort();
 
@@ -147,6 +154,22 @@ void QLAudioScannerThread::scanFolder (const juce::File& folder)
 
         scanFolder (child);
     }
+}
+
+void QLAudioScannerThread::queueJob (std::unique_ptr<QLAudioScannerThreadPoolJob> job)
+{
+    heldJobs.push_back (std::move (job));
+
+    if ((int) heldJobs.size() >= pool->getNumThreads())
+        handHeldJobsToPool();
+}
+
+void QLAudioScannerThread::handHeldJobsToPool()
+{
+    for (auto& job : heldJobs)
+        pool->addJob (job.release(), true);
+
+    heldJobs.clear();
 }
 
 void QLAudioScannerThread::timerCallback()

@@ -2,7 +2,11 @@
 
 #include "scanning/background/QLAbstractScannerThread.h"
 
+#include <memory>
 #include <unordered_set>
+#include <vector>
+
+class QLAudioScannerThreadPoolJob;
 
 /**
     The background scanner of one watched folder: walks the folder tree depth first on its own
@@ -25,6 +29,8 @@ private:
     void run() override;
     void timerCallback() override;
     void scanFolder (const juce::File& folder);
+    void queueJob (std::unique_ptr<QLAudioScannerThreadPoolJob> job);
+    void handHeldJobsToPool();
 
     juce::File rootFolder;
     std::unique_ptr<juce::ThreadPool> pool;
@@ -32,6 +38,10 @@ private:
     // The portable paths of the folders walked, taken out of orphanFolders at the end in one
     // pass: removing each from the list as it is visited costs folders x library folders.
     std::unordered_set<juce::String> visitedFolders;
+    // Folders' jobs are handed to the pool a pool's worth at a time: every addJob wakes each
+    // idle pool thread, and with one folder at a time the walk spent a third of its time waking
+    // threads that found nothing to do. Jobs still held when the walk is stopped are dropped.
+    std::vector<std::unique_ptr<QLAudioScannerThreadPoolJob>> heldJobs;
 
     JUCE_DECLARE_NON_COPYABLE (QLAudioScannerThread)
 };

@@ -8,7 +8,60 @@
 #include "scanning/services/QLAudioScanner.h"
 #include "widgets/services/QLPathComponents.h"
 
-#include <set>
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
+
+namespace
+{
+// At most this many jobs ask the library for their folder at once; the others wait here, asleep.
+// The look-ups are serialised by the controller's lock in any case, and with a whole pool queued
+// on that lock each hand-over waits for a sleeping thread to be scheduled again, which on a busy
+// machine took several times as long as the look-up itself.
+class FolderLookupGate
+{
+public:
+    explicit FolderLookupGate (int slotsToUse) : slots (slotsToUse) {}
+
+    /** Holds one slot from construction to destruction. */
+    struct Pass
+    {
+        explicit Pass (FolderLookupGate& g) : gate (g)   { gate.enter(); }
+        ~Pass()                                          { gate.leave(); }
+        FolderLookupGate& gate;
+    };
+
+private:
+    void enter()
+    {
+        std::unique_lock<std::mutex> hold (lock);
+        free.wait (hold, [this] { return slots > 0; });
+        --slots;
+    }
+
+    void leave()
+    {
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            ++slots;
+        }
+        free.notify_one();
+    }
+
+    std::mutex lock;
+    std::condition_variable free;
+    int slots;
+};
+
+FolderLookupGate& folderLookupGate()
+{
+    // Four: the stored dates are parsed inside the gate, after the controller's lock is left,
+    // and a rescan of unchanged folders ran fastest with three to six (one, or the whole pool,
+    // took twice as long).
+    static FolderLookupGate gate (4);
+    return gate;
+}
+}
 
 QLAudioScannerThreadPoolJob::QLAudioScannerThreadPoolJob (FileMap fileMap)
     : juce::ThreadPoolJob ("scannerJob"), files (std::move (fileMap))
@@ -36,20 +89,33 @@ juce::ThreadPoolJob::JobStatus QLAudioScannerThreadPoolJob::runJob()
 
     const juce::File firstFile (files.begin()->first);
     const auto folderPath = getPathComponents (firstFile.getParentDirectory());
-    const auto known = database->getFilesInFolder (folderPath);
-    std::set<juce::String> present;
+    const auto known = [&]
+    {
+        const FolderLookupGate::Pass pass (folderLookupGate());
+        return database->getFilesInFolder (folderPath);
+    }();
+
+    // Looked up by hash: the ordered map compares whole paths that differ only at their ends,
+    // character by character, several times per file. The flag notes the file as present.
+    std::unordered_map<juce::String, std::pair<const QLDatabaseController::FolderListing::mapped_type*, bool>> byPath;
+    byPath.reserve (known.size());
+    for (auto& [filePath, entry] : known)
+        byPath.emplace (filePath, std::make_pair (&entry, false));
+
+    const auto folderPrefix = folderPath + "/";
 
     for (auto& [path, modified] : files)
     {
-        const juce::File file (path);
-        const auto filePath = folderPath + "/" + file.getFileName();
+        // Every path of the map came from a juce::File of this folder, already in its plain form.
+        const auto file = juce::File::createFileWithoutCheckingPath (path);
+        const auto filePath = folderPrefix + file.getFileName();
         juce::int64 existingRecID = -1;
 
-        if (auto found = known.find (filePath); found != known.end())
+        if (auto found = byPath.find (filePath); found != byPath.end())
         {
-            present.insert (filePath);
-            existingRecID = found->second.first;
-            const auto stored = found->second.second;
+            found->second.second = true;
+            existingRecID = found->second.first->first;
+            const auto stored = found->second.first->second;
 
             if (stored == modified)
             {
@@ -81,7 +147,7 @@ juce::ThreadPoolJob::JobStatus QLAudioScannerThreadPoolJob::runJob()
     }
 
     for (auto& [filePath, entry] : known)
-        if (present.count (filePath) == 0)
+        if (! byPath.at (filePath).second)
             QLScannerDBStorage::addDeletedFile (filePath, entry.first);
 
     return jobHasFinished;

@@ -290,6 +290,45 @@ TEST_F (BackgroundScannerTest, VanishedAndNonCandidateFilesOfAScannedFolderAreNo
     EXPECT_EQ (finished (*app), -3);
 }
 
+TEST_F (BackgroundScannerTest, AWalkOverMoreFoldersThanPoolThreadsLooksUpEachOnceAndMissesNoFile)
+{
+    // Two pools' worth of folders and some: the walk hands its jobs over in groups, the last one
+    // partly filled. Even folders hold a file the library knows, odd ones a new file; F0 also
+    // lost a file the library still lists.
+    const int folders = 2 * juce::SystemStats::getNumCpus() + 3;
+    juce::StringArray expectedListings;
+    int newFiles = 0;
+    for (int folder = 0; folder < folders; ++folder)
+    {
+        const auto name = "F" + juce::String (folder);
+        if (folder % 2 == 0)
+            addToLibrary (wav (name + "/kept.wav"));
+        else
+            wav (name + "/new.wav"), ++newFiles;
+        expectedListings.add (getPathComponents (root.getChildFile (name)));
+    }
+    auto gone = wav ("F0/gone.wav");
+    const int goneID = addToLibrary (gone);
+    gone.deleteFile();
+
+    auto scanner = makeScanner();
+    ASSERT_TRUE (runToEnd (*scanner));
+
+    auto listings = controller->getListings();
+    listings.sort (false);
+    expectedListings.sort (false);
+    EXPECT_EQ (listings.joinIntoString (","), expectedListings.joinIntoString (","));
+
+    juce::StringArray expectedStored;
+    for (int i = 0; i < newFiles; ++i)
+        expectedStored.add ("new.wav#-1");
+    EXPECT_EQ (scannedFiles (*scanner).joinIntoString (","), expectedStored.joinIntoString (","));
+
+    const auto folder0 = getPathComponents (root.getChildFile ("F0"));
+    EXPECT_EQ (scanner->getStorage()->getDeletedFiles().joinIntoString (","),
+               folder0 + "/gone.wav|" + folder0 + "|" + juce::String (goneID));
+}
+
 TEST_F (BackgroundScannerTest, ADelayedStartSleepsThenScansThenSettles)
 {
     wav ("one.wav");
