@@ -4,11 +4,13 @@
 // during the walk. Relink Selected Files of files moved into a few folders of a large tree: the
 // folder searches it starts and its time beside one plain recursive listing of the tree.
 //
-// Needs a display (xvfb-run -a) for the relink's progress window.
+// Needs a display (xvfb-run -a) for the relink's progress window. QL_BENCH_STALLS=1 also prints
+// the message thread's stacks during the longest gaps of the transfer.
 //
 //   bench_batchtransfer [records = 5000] [tree files = 100000] [moved = 1000] [folders = 10]
 
 #include "QLTestSupport.h"
+#include "StallSampler.h"
 
 #include "app/content/TrellisContent.h"
 #include "app/services/QLApplication.h"
@@ -81,7 +83,11 @@ struct GapTimer : public juce::Timer
 {
     void timerCallback() override
     {
+        if (stalls != nullptr)
+            stalls->beat();
         const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (last <= 0.0)
+            first = now - started;
         if (last > 0.0 && now - last > longest)
         {
             longest = now - last;
@@ -89,8 +95,10 @@ struct GapTimer : public juce::Timer
         }
         last = now;
     }
+    double started = 0.0, first = 0.0;   // when the command began; from then to the first turn
     double last = 0.0, longest = 0.0;
     int longestAfterFile = 0;   // the files transferred when it ended
+    std::unique_ptr<qlbench::StallSampler> stalls;
 };
 
 boost::shared_ptr<QLSQLiteController> makeLibrary (const juce::Array<juce::File>& files)
@@ -179,8 +187,11 @@ int main (int argc, char** argv)
         };
 
         GapTimer gaps;
+        if (std::getenv ("QL_BENCH_STALLS") != nullptr)
+            gaps.stalls = std::make_unique<qlbench::StallSampler>();
         gaps.startTimer (5);
         const auto start = juce::Time::getMillisecondCounterHiRes();
+        gaps.started = start;
         controller.runBatchTransfer (true);
         const auto total = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         gaps.stopTimer();
@@ -192,6 +203,12 @@ int main (int argc, char** argv)
         std::printf ("  controller's time per file outside  %8.3f ms  (%.1f%% of the transfer's)\n",
                      (total - transferSeconds) * 1000.0 / n, 100.0 * (total - transferSeconds) / juce::jmax (1.0e-9, transferSeconds));
         std::printf ("  longest message-loop gap            %8.1f ms  (ending after %d files)\n", gaps.longest, gaps.longestAfterFile);
+        std::printf ("  from the command to the loop's first turn %8.1f ms\n", gaps.first);
+        if (gaps.stalls != nullptr)
+        {
+            gaps.stalls->stop();
+            gaps.stalls->report (50.0);
+        }
         controller.setCurrentDatabase (nullptr);
     }
 

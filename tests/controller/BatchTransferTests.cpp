@@ -1,5 +1,7 @@
 #include "TransferTestSupport.h"
 
+#include "database/sqlite/QLSQLite.h"
+
 namespace qltest
 {
 namespace
@@ -179,6 +181,8 @@ TEST_F (Relink, FilesSpreadOverManyFoldersCostOneSearchAndOneListingAndHiddenFol
     EXPECT_EQ (pathOf (3), juce::String ("four/d/d.wav"));
     EXPECT_FALSE (pathOf (4).contains (".hidden"));
     EXPECT_EQ (alertTitles (alerts).joinIntoString ("|"), "Relink Media|Relink Error");
+    // The new paths are written in groups: none is left open for other connections to wait on.
+    EXPECT_FALSE (library->getDatabase()->isInTransaction());
 }
 
 TEST_F (Relink, TheListingFollowsALinkedFolderOnceAndNotALinkBackIntoTheTree)

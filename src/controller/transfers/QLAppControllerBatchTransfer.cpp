@@ -68,7 +68,7 @@ public:
     juce::File find (const juce::String& name) const
     {
         const auto found = files.find (name);
-        return found != files.end() ? found->second.first : juce::File();
+        return found != files.end() ? folders[found->second.folder].getChildFile (name) : juce::File();
     }
 
 private:
@@ -87,16 +87,19 @@ private:
 
             const auto [current, depth] = pending.back();
             pending.pop_back();
+            // A file is kept as its folder and name: a juce::File for each of them would cost
+            // as much as the listing itself.
+            const auto folderIndex = folders.size();
+            folders.push_back (current);
 
             for (const auto& entry : listFolderEntries (current, false))
             {
                 if (entry.name.startsWithChar ('.'))
                     continue;
 
-                const auto file = current.getChildFile (entry.name);
-
                 if (entry.isDirectory)
                 {
+                    const auto file = current.getChildFile (entry.name);
                     // A linked folder is listed once, and not at all when it leads back into
                     // the tree (which is listed anyway).
                     if (entry.isLink)
@@ -109,9 +112,9 @@ private:
                 }
                 else if (entry.isFile)
                 {
-                    auto& kept = files[entry.name];
-                    if (kept.first == juce::File() || depth < kept.second)
-                        kept = { file, depth };
+                    const auto [kept, added] = files.try_emplace (entry.name, Place { folderIndex, depth });
+                    if (! added && depth < kept->second.depth)
+                        kept->second = { folderIndex, depth };
                 }
             }
         }
@@ -119,8 +122,15 @@ private:
         ready = true;
     }
 
+    struct Place
+    {
+        size_t folder;
+        int depth;
+    };
+
     const juce::File folder;
-    std::unordered_map<juce::String, std::pair<juce::File, int>> files;   // each name's file and its depth
+    std::vector<juce::File> folders;                 // every folder listed
+    std::unordered_map<juce::String, Place> files;   // each name's folder and its depth
     std::atomic<bool> ready { false };
 };
 }
@@ -162,6 +172,7 @@ void QLAppController::runBatchTransfer (bool transferFiles)
 
     content->refreshTransferViewer();
     auto transfer = QLFileXfer::create (transferFiles, options);
+    transfer->holdModalState (true);
 
     int count = rows.size();
     if (options.getProperty ("fileType").toString() == "aaf")
@@ -218,6 +229,7 @@ void QLAppController::runBatchTransfer (bool transferFiles)
         }
     }
 
+    transfer->holdModalState (false);
     transfer.reset();
     options = {};
 
@@ -265,11 +277,41 @@ void QLAppController::relinkSelectedFiles()
 
     auto cancelled = [&progress, showsProgress] { return showsProgress && ! progress->isCurrentlyModal(); };
 
+    // The window only paints while messages are dispatched, so the "Searching For:" text is set
+    // just before each dispatch rather than for every record: laying the text out costs more
+    // than finding a file in a remembered folder.
+    juce::String shownText, searchedText;
+    auto showSearched = [&]
+    {
+        if (searchedText != shownText)
+            progress->setMessage (shownText = searchedText);
+    };
+
+    // The records' new paths are written in groups between two dispatches of the message loop,
+    // each group one savepoint rather than one commit per record; nothing else runs on this
+    // thread while a group is open.
+    bool writing = false;
+    auto endWrites = [&]
+    {
+        if (writing && currentDatabase != nullptr)
+            currentDatabase->releaseSavepoint ("relink");
+        writing = false;
+    };
+    auto dispatch = [&] (int milliseconds)
+    {
+        endWrites();
+        showSearched();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    };
+
+    const auto rows = batchSelectedRows (content);
     juce::StringArray rememberedFolders;
     std::vector<int> failed;
     std::unique_ptr<RelinkNameIndex> names;
+    bool listingUsed = false;
+    auto lastSlice = juce::Time::getMillisecondCounterHiRes();
 
-    for (auto row : batchSelectedRows (content))
+    for (auto row : rows)
     {
         if (currentDatabase == nullptr)
             break;
@@ -283,7 +325,7 @@ void QLAppController::relinkSelectedFiles()
             continue;
 
         const auto name = stored.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
-        progress->setMessage (TRANS ("Searching For:") + name);
+        searchedText = TRANS ("Searching For:") + name;
 
         juce::File found;
         for (auto& folder : rememberedFolders)
@@ -294,13 +336,15 @@ void QLAppController::relinkSelectedFiles()
         {
             // A second name to look for: rather than walk the tree again for each name, it is
             // listed once and every further name is looked up in that listing.
-            if (names == nullptr)
+            if (! listingUsed)
             {
+                listingUsed = true;
                 ++relinkFolderSearches;
-                names = std::make_unique<RelinkNameIndex> (chosen);
+                if (names == nullptr)
+                    names = std::make_unique<RelinkNameIndex> (chosen);
 
                 while (! names->isReady() && ! cancelled())
-                    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+                    dispatch (5);
 
                 if (! names->isReady())
                     break;
@@ -310,6 +354,10 @@ void QLAppController::relinkSelectedFiles()
         }
         else if (found == juce::File() && name.isNotEmpty())
         {
+            // The tree is listed meanwhile, in case a later name lies elsewhere.
+            if (rows.size() > 1)
+                names = std::make_unique<RelinkNameIndex> (chosen);
+
             FolderSearchPool::clearFound();
             auto search = std::make_unique<FolderSearchPool> (name, 0);
             ++relinkFolderSearches;
@@ -320,7 +368,7 @@ void QLAppController::relinkSelectedFiles()
                 if (cancelled() || FolderSearchPool::isFound())
                     break;
 
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+                dispatch (20);
 
                 if (search->getNumJobs() < 10)
                     search->queuePendingFolders();
@@ -337,6 +385,9 @@ void QLAppController::relinkSelectedFiles()
         if (found != juce::File())
         {
             rememberedFolders.addIfNotAlreadyThere (found.getParentDirectory().getFullPathName());
+            if (! writing)
+                currentDatabase->setSavepoint ("relink");
+            writing = true;
             currentDatabase->splitVolumeAndPath (recID, found);
         }
         else
@@ -344,10 +395,18 @@ void QLAppController::relinkSelectedFiles()
             failed.push_back (recID);
         }
 
+        // The window answers (and its Cancel is heard) at least every 30 ms.
+        if (juce::Time::getMillisecondCounterHiRes() - lastSlice > 30.0)
+        {
+            dispatch (1);
+            lastSlice = juce::Time::getMillisecondCounterHiRes();
+        }
+
         if (cancelled())
             break;
     }
 
+    endWrites();
     names.reset();
     progress.reset();
 

@@ -144,6 +144,8 @@ QLFileXfer::QLFileXfer (bool shouldAnnounce, const juce::ValueTree& transferOpti
 QLFileXfer::~QLFileXfer()
 {
     stopTimer();
+    if (isCurrentlyModal (false))
+        leaveModalState();
     if (conversion != nullptr)
     {
         conversion->removeChangeListener (this);
@@ -202,6 +204,9 @@ juce::int64 QLFileXfer::transferFile (const juce::String& sourcePath, boost::sha
         sourceLabel->setText (statusText);
     }
 
+    if (holdsModal && heldModalEntered && ! isCurrentlyModal (false))
+        return -1;
+
     try
     {
         const auto error = conversion->setupSound (sourcePath, metadata, destinationOverride, transferOption);
@@ -212,13 +217,25 @@ juce::int64 QLFileXfer::transferFile (const juce::String& sourcePath, boost::sha
         }
 
         conversion->threadRunEnded = false;
+        conversionEnded = false;
+        if (! isCurrentlyModal (false))
+        {
+            enterModalState (true, nullptr, false);
+            heldModalEntered = holdsModal;
+            // What a modal loop gives the focus back to when it ends: whatever has it now.
+            focusBeforeModal = juce::Component::getCurrentlyFocusedComponent();
+        }
+
         conversion->startThread (juce::Thread::Priority::highest);  // the old scale's 10
         startTimer (100);
-        const int modalResult = runModalLoop();
+        const bool completed = waitForConversion();
         conversion->stopThread (-1);
         stopTimer();
 
-        if (modalResult == 0)
+        if (! holdsModal)
+            leaveModalState();
+
+        if (! completed)
             return -1;
 
         const auto frames = (juce::int64) conversion->result.load();
@@ -230,12 +247,16 @@ juce::int64 QLFileXfer::transferFile (const juce::String& sourcePath, boost::sha
     catch (const juce::String& text)
     {
         stopTimer();
+        if (! holdsModal)
+            leaveModalState();
         xferShowBox ("Exception Error", text);
         juce::Logger::writeToLog ("QLFileXfer Exception Error:" + text);
     }
     catch (...)
     {
         stopTimer();
+        if (! holdsModal)
+            leaveModalState();
         xferShowBox ("Unable to Open File", "The file " + sourcePath + " could not be opened.");
         juce::Logger::writeToLog ("Unable to Open File Exception:" + sourcePath);
     }
@@ -254,21 +275,55 @@ void QLFileXfer::changeListenerCallback (juce::ChangeBroadcaster*)
 
     progress = (double) conversion->progress.load();
 
-    // The conversion's last message comes as its thread ends: the window closes its loop then,
-    // not at the timer's next tick, which would cost each file of a batch up to 100 ms. A thread
+    // The conversion's last message comes as its thread ends: the window's wait ends then, not
+    // at the timer's next tick, which would cost each file of a batch up to 100 ms. A thread
     // still on its way out is looked at again shortly.
-    if (isCurrentlyModal() && conversion->threadRunEnded.load())
+    if (! conversionEnded && conversion->threadRunEnded.load())
     {
         if (! conversion->isThreadRunning())
         {
             stopTimer();
-            exitModalState (1);
+            conversionEnded = true;
         }
         else
         {
             startTimer (5);
         }
     }
+}
+
+bool QLFileXfer::waitForConversion()
+{
+    // Short slices of dispatching: a modal loop's 20 ms slice runs to its end after the thread
+    // has, which would cost each file of a batch 10 ms on average. A message box over the
+    // window leaves it modal beneath, so only the window's own modal state is looked at.
+    auto* messages = juce::MessageManager::getInstance();
+    while (! conversionEnded && isCurrentlyModal (false))
+        if (! messages->runDispatchLoopUntil (2))
+            break;   // the application quits
+
+    return conversionEnded && isCurrentlyModal (false);
+}
+
+void QLFileXfer::leaveModalState()
+{
+    if (isCurrentlyModal (false))
+        exitModalState (1);
+
+    if (auto* focused = focusBeforeModal.getComponent())
+    {
+        focusBeforeModal = nullptr;
+        if (focused->isShowing() && ! focused->isCurrentlyBlockedByAnotherModalComponent())
+            focused->grabKeyboardFocus();
+    }
+}
+
+void QLFileXfer::holdModalState (bool shouldHold)
+{
+    holdsModal = shouldHold;
+    heldModalEntered = false;
+    if (! shouldHold)
+        leaveModalState();
 }
 
 void QLFileXfer::timerCallback()
@@ -282,7 +337,7 @@ void QLFileXfer::timerCallback()
     }
 
     stopTimer();
-    exitModalState (1);
+    conversionEnded = true;
 }
 
 void QLFileXfer::buttonClicked (juce::Button* button)

@@ -98,6 +98,14 @@ public:
     /** Ends the running modal loop as the Cancel button does (tests, the Escape key). */
     void cancel();
 
+    /** While held, the window stays modal from one transferFile to the next, so that a batch
+        enters and leaves the modal state once: each entry and exit asks the window system
+        whether the window shows, a round trip that stalls the message thread for as long as a
+        busy display takes to answer. A Cancel between files of a held batch makes the next
+        transferFile return -1 at once. Releasing (or the window's end) leaves the modal state
+        and gives the keyboard focus back to where it was. */
+    void holdModalState (bool shouldHold);
+
 protected:
     juce::Array<juce::File> writtenFiles;
     boost::shared_ptr<QLCFDictionary> lastMetadata;
@@ -107,10 +115,19 @@ private:
     void timerCallback() override;
     void buttonClicked (juce::Button*) override;
 
+    /** Dispatches messages until the conversion's thread has ended (true) or the modal state
+        has ended (false: cancelled). */
+    bool waitForConversion();
+    void leaveModalState();
+
     bool announce;
     juce::ValueTree options;
     std::shared_ptr<QLFileConversion> conversion;
     QLFileConversion::TransferToken token;
+    bool holdsModal = false;
+    bool heldModalEntered = false;   // once ended (Cancel, Escape, anyone), the batch is cancelled
+    bool conversionEnded = false;
+    juce::Component::SafePointer<juce::Component> focusBeforeModal;
     juce::CriticalSection statusLock;
     juce::String statusText;
     double progress = 0.0;

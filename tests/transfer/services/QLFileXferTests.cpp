@@ -136,6 +136,34 @@ TEST_F (TransferWindowTest, EscapeCancelsTheRunningTransfer)
     EXPECT_EQ (window->transferFile (source.getFullPathName(), QLAudioScanner (source).getMetadata(), out(), 0), -1);
 }
 
+TEST_F (TransferWindowTest, AHeldWindowStaysModalBetweenFilesAndACancelThereEndsTheNextFile)
+{
+    const auto source = folder.child ("boom.wav");
+    ASSERT_TRUE (qltest::writeSineWav (source, 4800));
+    auto window = QLFileXfer::create (true, options);
+    auto transfer = [&] { return window->transferFile (source.getFullPathName(), QLAudioScanner (source).getMetadata(), out(), 0); };
+
+    EXPECT_EQ (transfer(), 4800);
+    EXPECT_FALSE (window->isCurrentlyModal());
+
+    window->holdModalState (true);
+    EXPECT_EQ (transfer(), 4800);
+    EXPECT_TRUE (window->isCurrentlyModal());
+    EXPECT_EQ (transfer(), 4800);
+
+    // A Cancel while no file runs is not lost: the next file of the batch does not start.
+    window->cancel();
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! window->isCurrentlyModal(); }));
+    const auto written = juce::File (out()).getNumberOfChildFiles (juce::File::findFiles);
+    EXPECT_EQ (transfer(), -1);
+    EXPECT_EQ (juce::File (out()).getNumberOfChildFiles (juce::File::findFiles), written);
+
+    // Released, the window forgets that Cancel and leaves its modal state after each file again.
+    window->holdModalState (false);
+    EXPECT_EQ (transfer(), 4800);
+    EXPECT_FALSE (window->isCurrentlyModal());
+}
+
 TEST_F (TransferWindowTest, TheSettingsPanelNamesRateAndDepthOrSameAsSource)
 {
     struct Case { int rate; bool same; const char* rateText; const char* depthText; };
