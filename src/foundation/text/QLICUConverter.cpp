@@ -7,6 +7,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utrans.h>
+#include <limits>
+#include <memory>
 
 #include <vector>
 
@@ -132,15 +134,27 @@ juce::String removeDiacritics (const juce::String& text)
     if (text.isEmpty())
         return text;
 
-    static const UChar* const id = u"NFD; [:Mn:] Remove; NFC";
-    auto status = U_ZERO_ERROR;
-    auto* transliterator = utrans_openU (id, -1, UTRANS_FORWARD, nullptr, 0, nullptr, &status);
-
-    if (transliterator == nullptr || ! icuSucceeded (status))
-    {
-        if (transliterator != nullptr)
-            utrans_close (transliterator);
+    // Plain ASCII has no marks to remove and is its own normal form: most names are, and they
+    // never reach ICU, whose first transliterator builds its whole registry.
+    if (juce::CharPointer_ASCII::isValidString (text.toRawUTF8(), std::numeric_limits<int>::max()))
         return text;
+
+    // A transliterator serves one thread at a time, and opening one parses its rules again, so
+    // each thread keeps the one it opened.
+    struct Closer { void operator() (UTransliterator* t) const { utrans_close (t); } };
+    thread_local std::unique_ptr<UTransliterator, Closer> transliterator;
+
+    if (transliterator == nullptr)
+    {
+        static const UChar* const id = u"NFD; [:Mn:] Remove; NFC";
+        auto status = U_ZERO_ERROR;
+        transliterator.reset (utrans_openU (id, -1, UTRANS_FORWARD, nullptr, 0, nullptr, &status));
+
+        if (transliterator != nullptr && ! icuSucceeded (status))
+            transliterator.reset();
+
+        if (transliterator == nullptr)
+            return text;
     }
 
     auto units = utf16Of (text);
@@ -148,9 +162,8 @@ juce::String removeDiacritics (const juce::String& text)
     // Decomposition can lengthen the text before the marks are removed, so leave it room.
     units.resize ((size_t) length * 4 + 16, 0);
     auto limit = length;
-    status = U_ZERO_ERROR;
-    utrans_transUChars (transliterator, units.data(), &length, (int32_t) units.size() - 1, 0, &limit, &status);
-    utrans_close (transliterator);
+    auto status = U_ZERO_ERROR;
+    utrans_transUChars (transliterator.get(), units.data(), &length, (int32_t) units.size() - 1, 0, &limit, &status);
 
     if (! icuSucceeded (status))
         return text;

@@ -3,6 +3,8 @@
 #include "foundation/text/JuceStringToICU.h"
 #include "foundation/text/QLICUConverter.h"
 
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,27 @@ TEST (QLICUConverter, RemoveDiacriticsStripsCombiningMarksOnly)
 
     for (const auto& c : cases)
         EXPECT_EQ (removeDiacritics (utf8 (c.text)), utf8 (c.expected)) << c.text;
+}
+
+TEST (QLICUConverter, RemoveDiacriticsGivesTheSameOnThreadsSideBySide)
+{
+    // Each thread keeps a transliterator of its own; shared, the runs below would garble text.
+    const auto text = utf8 ("Cr\xc3\xa8me Br\xc3\xbbl\xc3\xa9" "e \xc3\x84pfel");
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([&]
+        {
+            for (int i = 0; i < 500; ++i)
+                if (removeDiacritics (text) != "Creme Brulee Apfel")
+                    ++wrong;
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (wrong.load(), 0);
 }
 
 TEST (QLICUConverter, EncodeAppendsFourZeroBytesAndDecodeConsumesTheByteOrderMark)
