@@ -186,6 +186,18 @@ int main (int argc, char** argv)
             return boost::shared_ptr<QLFileXfer> (new TimedXfer (filesToo, options, transferSeconds));
         };
 
+        // By the time a user runs Transfer Files the program's main window is on screen: the
+        // system's fonts are listed and the default face's glyphs loaded. A label put on the
+        // desktop and drawn once does the same here, so the first turn below is the transfer
+        // window's own.
+        {
+            juce::Label warm ({}, "Transfer Files 0123456789 abcdefghijklmnopqrstuvwxyz");
+            warm.setBounds (0, 0, 400, 30);
+            warm.addToDesktop (0);
+            warm.setVisible (true);
+            (void) warm.createComponentSnapshot (warm.getLocalBounds());
+        }
+
         GapTimer gaps;
         if (std::getenv ("QL_BENCH_STALLS") != nullptr)
             gaps.stalls = std::make_unique<qlbench::StallSampler>();
