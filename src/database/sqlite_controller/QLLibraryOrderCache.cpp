@@ -452,13 +452,8 @@ bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase&
     if (changes != nullptr)
         changes->take (changed);
 
-    // Ids too sparse for the listing's index are not looked at again until the file changes. The
-    // ends of the id range cost two lookups; how many records lie between them shows only once
-    // the order is read, which a library of dense ids needs anyway.
-    int lowest = 0, highest = 0;
-    const auto background = detachBackgroundRead();
-
     // Whoever waits for a read in the background hears of its end from here.
+    const auto background = detachBackgroundRead();
     const auto finish = [&background] (bool result)
     {
         if (background != nullptr)
@@ -467,6 +462,11 @@ bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase&
 
         return result;
     };
+
+    // Ids too sparse for the listing's index are not looked at again until the file changes. The
+    // ends of the id range cost two lookups; how many records lie between them shows only once
+    // the order is read, which a library of dense ids needs anyway.
+    int lowest = 0, highest = 0;
 
     if (! table.idRange (lowest, highest) || lowest < 0)
     {

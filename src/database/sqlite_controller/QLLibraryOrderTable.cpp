@@ -571,43 +571,33 @@ struct LibraryOrderCursor
         return false;
     }
 
-    /** The record just stepped to has been given out. Without keys only its id is kept: a later
-        stretch of the same step seeks with the Volume and Track that every record of the stretch
-        under way shares with the last one, and close reads the keys where the step ends. */
-    void gaveOut (int id, bool withKeys)
+    /** The record just stepped to has been given out. Only its id is kept: a later stretch of
+        the same step seeks with the Volume and Track that every record of the stretch under way
+        shares with the last one, and close reads the keys where the step ends. */
+    void gaveOut (int id)
     {
-        if (withKeys)
-            std::swap (last, head);
-        else
-            last.id = id;
-
+        last.id = id;
         gaveOutOfStretch = true;
     }
 
     /** The step ends: the statement goes, and when records of its stretch were given out, the
-        next step resumes after the last of them. Without keys they are looked up by the last id,
-        one row of the step's own read transaction; false when that fails. */
-    bool close (sqlite3* handle, const juce::String& prefix, bool withKeys)
+        next step resumes after the last of them, whose keys are looked up by its id (one row of
+        the step's own read transaction); false when that fails. */
+    bool close (sqlite3* handle, const juce::String& prefix)
     {
         query.reset();
 
-        if (gaveOutOfStretch)
-        {
-            gaveOutOfStretch = false;
-            stretch = LibraryOrderStretch::sameKeys;
+        if (! gaveOutOfStretch)
+            return true;
 
-            if (! withKeys)
-            {
-                LibraryOrderStatement keys (handle, orderTemplate (prefix, "SELECT `recid`, `Volume`, `Track` FROM #M WHERE `recid` = ?1"));
+        gaveOutOfStretch = false;
+        stretch = LibraryOrderStretch::sameKeys;
+        LibraryOrderStatement keys (handle, orderTemplate (prefix, "SELECT `recid`, `Volume`, `Track` FROM #M WHERE `recid` = ?1"));
 
-                if (keys.statement == nullptr || sqlite3_bind_int (keys.statement, 1, last.id) != SQLITE_OK
-                    || sqlite3_step (keys.statement) != SQLITE_ROW)
-                    return false;
+        if (keys.statement == nullptr || sqlite3_bind_int (keys.statement, 1, last.id) != SQLITE_OK || sqlite3_step (keys.statement) != SQLITE_ROW)
+            return false;
 
-                last.read (keys.statement);
-            }
-        }
-
+        last.read (keys.statement);
         return true;
     }
 };
@@ -780,9 +770,9 @@ QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::step (QLSQLi
                 {
                     const int id = sqlite3_column_int (cursor.query->statement, 0);
                     ids.push_back (id);
-                    cursor.gaveOut (id, false);
+                    cursor.gaveOut (id);
 
-                    if (++given == records && ! cursor.close (handle, tablePrefix, false))
+                    if (++given == records && ! cursor.close (handle, tablePrefix))
                         error = true;
                 }
             }
@@ -803,7 +793,7 @@ QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::step (QLSQLi
                     std::pop_heap (heap.begin(), heap.end(), later);
                     auto& cursor = s.cursors[heap.back()];
                     ids.push_back (cursor.head.id);
-                    cursor.gaveOut (cursor.head.id, true);
+                    cursor.gaveOut (cursor.head.id);
                     ++given;
 
                     if (cursor.next (handle, tablePrefix, true, error))
@@ -813,7 +803,8 @@ QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::step (QLSQLi
                 }
 
                 for (auto& cursor : s.cursors)
-                    cursor.close (handle, tablePrefix, true);
+                    if (! cursor.close (handle, tablePrefix))
+                        error = true;
             }
 
             if (error)

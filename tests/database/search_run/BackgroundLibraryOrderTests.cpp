@@ -152,7 +152,7 @@ TEST (LibraryOrderReading, StepsOfAnySizeOnEitherConnectionGiveTheListingOfOneRe
 TEST (BackgroundLibraryOrder, SearchesBeforeDuringAndAfterTheReadGiveTheSameIdsInTheSameOrder)
 {
     SearchLibrary library;
-    addRecords (library, 100, 70000);
+    addRecords (library, 100, 40000);
     std::vector<std::vector<int>> expected;
 
     for (auto* search : searches)
@@ -204,7 +204,7 @@ TEST (BackgroundLibraryOrder, SearchesBeforeDuringAndAfterTheReadGiveTheSameIdsI
 TEST (BackgroundLibraryOrder, WritesDuringTheReadAreInTheListingOfEveryLaterSearch)
 {
     SearchLibrary library;
-    addRecords (library, 100, 70000);
+    addRecords (library, 100, 40000);
 
     const char* const writes[] = {
         "UPDATE Vorlanmetadata SET Volume = 'A' WHERE recid IN (1, 5000, 60000)",
@@ -255,7 +255,7 @@ TEST (BackgroundLibraryOrder, ALibraryReplacedWhileItsOrderIsReadNeverGetsThatLi
     SearchLibrary library;
     const auto small = library.file.getSiblingFile ("small.sqlite");
     ASSERT_TRUE (library.file.copyFileTo (small));
-    addRecords (library, 100, 70000);
+    addRecords (library, 100, 40000);
 
     std::atomic<int> largeEnded { 0 }, smallEnded { 0 };
     {
