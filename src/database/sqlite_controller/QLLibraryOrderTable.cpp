@@ -8,11 +8,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <string>
 
-// The types a read keeps between its steps are named: they make up a member type's state.
+// Named, not anonymous: the state of a read in steps, a member type, holds these between steps.
 namespace QLLibraryOrderParts
 {
 // The change log is an SQL function of the connection called by TEMP triggers, so no other
