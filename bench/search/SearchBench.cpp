@@ -5,14 +5,15 @@
 // printed, each as a ratio to the raw query's best of three in the same run; in the cold pass the
 // raw query's first run on a fresh connection is printed too.
 //
-// Three passes per library: "cold" (just opened, before any whole-library listing), "after a
-// whole-library listing", and "after a write", where one record is moved in library order
-// through the controller before every search (as a scan leaves the library), so that each first
-// run meets a library this connection has just written.
+// Three passes per library: "cold" (just opened and the library order read in the background,
+// before any search), "after a whole-library listing", and "after a write", where one record is
+// moved in library order through the controller before every search (as a scan leaves the
+// library), so that each first run meets a library this connection has just written.
 //
-// Last, the peak memory of the process over the library's passes, beside that of a process of
-// its own that opens the file as the controller does and runs only the raw queries of the same
-// passes.
+// Before them, a search that comes the moment opening returns, while the library order is still
+// being read. Last, the peak memory of the process over the library's passes, beside that of a
+// process of its own that opens the file as the controller does and runs only the raw queries of
+// the same passes.
 //
 //   bench_search [records ...]      (default 100000 1000000; each library is built once and kept
 //                                    beside the program, rebuilt when its record count differs;
@@ -269,6 +270,26 @@ bool benchLibrary (int count)
         std::printf ("  records written in %.1f s\n", secondsSince (start));
     }
 
+    // The tag tables the record writer of the "after a write" pass expects (files built before
+    // this bench wrote them lack them), and the full-text index; then the file is closed again.
+    {
+        QLSQLiteController setup;
+
+        if (setup.openDatabaseFile (file).failed())
+            return false;
+
+        setup.database->execute ("CREATE TABLE IF NOT EXISTS Vorlantags (recid INTEGER PRIMARY KEY, tag_name TEXT, tag_type TEXT)");
+        setup.database->execute ("CREATE TABLE IF NOT EXISTS Vorlantagshash (recid INTEGER PRIMARY KEY, id INTEGER, ids INTEGER)");
+        setup.database->execute ("CREATE INDEX IF NOT EXISTS Vorlanhashidsindex ON Vorlantagshash (ids)");
+
+        if (fresh || setup.getFullTextColumns().isEmpty())
+        {
+            const auto start = juce::Time::getHighResolutionTicks();
+            setup.createSearchIndex ({ "Description", "Category", "Filename" });
+            std::printf ("  full-text index built in %.1f s\n", secondsSince (start));
+        }
+    }
+
     // The file is read once first, so that the figures show the program's work and SQLite's
     // rather than the disk's (the machine may have evicted the file while other work ran).
     {
@@ -279,14 +300,6 @@ bool benchLibrary (int count)
             in.read (buffer.get(), 1 << 20);
     }
 
-    QLSQLiteController controller;
-    auto start = juce::Time::getHighResolutionTicks();
-
-    if (controller.openDatabaseFile (file).failed())
-        return false;
-
-    std::printf ("  opened in %.3f s (the kept library order is read by the first search that needs it", secondsSince (start));
-
     // A connection of the bench's own for the listings it times apart from the controller: a
     // second listing on the controller's connection would take over that connection's change log.
     auto other = boost::make_shared<QLSQLite>();
@@ -294,17 +307,17 @@ bool benchLibrary (int count)
     if (other->open (file.getFullPathName(), false).isNotEmpty())
         return false;
 
+    // What reading the library order costs on its own, and the least any opening costs: both on
+    // connections of their own before any controller opens the file, whose reading thread would
+    // share the process's SQLite lock with them.
+    auto start = juce::Time::getHighResolutionTicks();
     {
-        // What reading the library order costs on its own: a second listing, read from the index.
         QLLibraryOrderCache order;
-        start = juce::Time::getHighResolutionTicks();
-        order.update (other, controller.tablePrefix);
-        std::printf ("; read alone: %.3f s, %zu ids)\n", secondsSince (start), order.getOrder().size());
+        order.update (other, "Vorlan");
+        std::printf ("  the kept library order read alone: %.3f s, %zu ids\n", secondsSince (start), order.getOrder().size());
     }
 
     {
-        // The least any opening costs: opening the file on a connection of its own and reading
-        // its schema.
         start = juce::Time::getHighResolutionTicks();
         QLSQLite bare;
         size_t schemaRows = 0;
@@ -317,17 +330,54 @@ bool benchLibrary (int count)
         std::printf ("  opening the file and reading its schema alone: %.3f s (%zu schema rows)\n", secondsSince (start), schemaRows);
     }
 
-    // The tag tables the record writer of the "after a write" pass expects (files built before
-    // this bench wrote them lack them).
-    controller.database->execute ("CREATE TABLE IF NOT EXISTS Vorlantags (recid INTEGER PRIMARY KEY, tag_name TEXT, tag_type TEXT)");
-    controller.database->execute ("CREATE TABLE IF NOT EXISTS Vorlantagshash (recid INTEGER PRIMARY KEY, id INTEGER, ids INTEGER)");
-    controller.database->execute ("CREATE INDEX IF NOT EXISTS Vorlanhashidsindex ON Vorlantagshash (ids)");
-
-    if (fresh || controller.getFullTextColumns().isEmpty())
+    // A search that comes the moment opening returns, while the library order is still being read
+    // in the background, reads the rest of it itself: the one-word search and the whole-library
+    // listing, each on a controller of its own opened just before.
+    for (const auto* which : { "one word", "library order" })
     {
+        const auto& c = juce::String (which) == "one word" ? cases[0] : cases[3];
+        QLSQLiteController early;
+
+        if (early.openDatabaseFile (file).failed())
+            return false;
+
         start = juce::Time::getHighResolutionTicks();
-        controller.createSearchIndex ({ "Description", "Category", "Filename" });
-        std::printf ("  full-text index built in %.1f s\n", secondsSince (start));
+        early.searchOrderedByLibrary (juce::JSON::parse (c.request));
+        const double searchSeconds = secondsSince (start);
+        const auto found = early.results.size();
+        double rawBest = 1.0e9;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            start = juce::Time::getHighResolutionTicks();
+            size_t rows = 0;
+
+            if (auto statement = early.database->prepare (c.rawSQL); statement != nullptr && statement->execute().isEmpty())
+                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                    ++rows;
+
+            rawBest = juce::jmin (rawBest, secondsSince (start));
+        }
+
+        std::printf ("  %s the moment opening returns (the order still being read): %.3f s, %zu results; raw %.3f s; ratio %.2f\n",
+                     c.name, searchSeconds, found, rawBest, searchSeconds / rawBest);
+    }
+
+    QLSQLiteController controller;
+    start = juce::Time::getHighResolutionTicks();
+
+    if (controller.openDatabaseFile (file).failed())
+        return false;
+
+    std::printf ("  opened in %.3f s", secondsSince (start));
+
+    // The passes begin once the library order has been read in the background, as a user's first
+    // search comes after the window shows the library.
+    {
+        juce::WaitableEvent read;
+        controller.whenLibraryOrderRead ([&read] { read.signal(); });
+        read.wait (600000);
+        std::printf ("; the library order read in the background %.3f s after opening\n", secondsSince (start));
     }
 
     // The peak memory is that of the passes (the controller's listing read at opening stays

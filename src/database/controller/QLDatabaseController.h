@@ -226,6 +226,15 @@ public:
     /** The number of records, as getTotalRecordCount gives it. */
     virtual void readTotalRecordCountInBackground (std::function<void (int)> done);
 
+    /** True while the library order of the whole library is being read in the background after
+        opening: until then a search in library order that finds many records reads the rest of
+        it first. */
+    virtual bool isReadingLibraryOrder() { return false; }
+    /** Calls done once the library order is no longer being read (at once when it is not): on the
+        reading thread, or on the thread of the search that read the rest; done must not wait for
+        the controller. Not called when the library is replaced first. */
+    virtual void whenLibraryOrderRead (std::function<void()> done) { if (done != nullptr) done(); }
+
     //==============================================================================================
     // DatabaseProvider. The result-list reads and the name are the base's; the rest are the
     // implementations' (by default an assertion and an empty value).

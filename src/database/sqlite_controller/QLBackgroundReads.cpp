@@ -80,16 +80,22 @@ void QLBackgroundReads::run()
 
         for (bool more = opened; more && ! threadShouldExit();)
         {
-            const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+            {
+                const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
-            try
-            {
-                more = read.step (*connection);
+                try
+                {
+                    more = read.step (*connection);
+                }
+                catch (...)
+                {
+                    more = false;
+                }
             }
-            catch (...)
-            {
-                more = false;
-            }
+
+            // The lock is no fair one: a thread waiting for it gets it only if this one lets the
+            // scheduler run it before taking the lock for the next step.
+            juce::Thread::yield();
         }
 
         if (! threadShouldExit() && read.finished != nullptr)

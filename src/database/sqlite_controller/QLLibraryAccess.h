@@ -50,6 +50,8 @@ public:
 
     /** The controller's kept listing of the whole library in library order. */
     virtual QLLibraryOrderCache& getLibraryOrderCache() = 0;
+    /** Starts reading that listing on the controller's reading connection, where it has one. */
+    virtual void readLibraryOrderInBackground() = 0;
 };
 
 /** Small SQL helpers shared by the library operations. */

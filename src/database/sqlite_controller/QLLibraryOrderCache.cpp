@@ -2,11 +2,14 @@
 
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
+#include "database/sqlite_controller/QLBackgroundReads.h"
 #include "database/sqlite_controller/QLLibraryOrderTable.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
+#include <mutex>
 
 namespace
 {
@@ -21,6 +24,42 @@ juce::String pragmaValue (QLSQLite& db, const char* pragma)
     return row.empty() ? juce::String() : juce::String (sqliteRowGetInt (row, 0));
 }
 
+
+/** Reads of the connection go past the file's mapping and through a small page cache while it
+    lives: the listing's index is read once from end to end, and mapped or cached, its pages would
+    stay in the program's memory (a few hundred megabytes in a library of millions of records)
+    for no later read. Set outside any transaction. */
+struct UnmappedReads
+{
+    explicit UnmappedReads (QLSQLite& connection) : db (connection)
+    {
+        mapped = pragmaText ("mmap_size");
+        cached = pragmaText ("cache_size");
+        unmapped = mapped.getLargeIntValue() > 0 && db.execute ("PRAGMA mmap_size=0") == 0;
+        shrunk = cached.isNotEmpty() && db.execute ("PRAGMA cache_size=-2048") == 0;
+    }
+
+    ~UnmappedReads()
+    {
+        if (shrunk)
+            db.execute ("PRAGMA cache_size=" + cached);
+
+        if (unmapped)
+            db.execute ("PRAGMA mmap_size=" + mapped);
+    }
+
+    juce::String pragmaText (const char* name)
+    {
+        auto statement = db.prepare (juce::String ("PRAGMA ") + name);
+        return statement != nullptr && statement->execute().isEmpty() ? sqliteRowGetString (statement->fetchRow(), 0) : juce::String();
+    }
+
+    QLSQLite& db;
+    juce::String mapped, cached;
+    bool unmapped = false, shrunk = false;
+
+    JUCE_DECLARE_NON_COPYABLE (UnmappedReads)
+};
 
 /** The parts of a stamp: table prefix, change count, data version, schema version. */
 juce::StringArray stampParts (const juce::String& stamp)
@@ -144,6 +183,190 @@ void QLLibraryOrderCache::orderIDs (std::vector<int>& ids) const
 }
 
 //==================================================================================================
+namespace
+{
+// Records a step of the reading thread reads: a few milliseconds of holding the SQLite lock.
+constexpr size_t backgroundStepRecords = 32768;
+}
+
+/** A read of the whole listing on the reading connection. Its lock guards every member; it is
+    taken by the reading thread inside a step, where that thread holds the SQLite lock, so no one
+    may wait for it while holding the SQLite lock. */
+struct QLLibraryOrderCache::BackgroundRead
+{
+    std::mutex lock;
+    std::unique_ptr<QLLibraryOrderTable::Reading> reading = std::make_unique<QLLibraryOrderTable::Reading>();
+    boost::weak_ptr<QLSQLite> database;
+    juce::String requestStamp;       // the library connection's stamp when the read was asked for
+    bool ended = false, finished = false, takenOver = false;
+    std::vector<std::function<void()>> callbacks;
+
+    /** One step on the reading connection; false once the read has ended. */
+    bool step (QLSQLite& connection, const juce::String& tablePrefix)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+
+        if (ended)
+            return false;
+
+        QLLibraryOrderTable::Reading::Outcome outcome;
+        {
+            const UnmappedReads unmapped (connection);
+            outcome = reading->step (connection, tablePrefix, backgroundStepRecords);
+        }
+
+        if (outcome == QLLibraryOrderTable::Reading::Outcome::more)
+            return true;
+
+        ended = true;
+        finished = outcome == QLLibraryOrderTable::Reading::Outcome::finished;
+        return false;
+    }
+
+    /** The callbacks, for the reading thread once the read has ended there (taken over, it is
+        the taker's to call them), or for whoever has taken the read over. */
+    std::vector<std::function<void()>> takeCallbacks (bool byTaker)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        std::vector<std::function<void()>> taken;
+
+        if (ended && (byTaker || ! takenOver))
+            taken.swap (callbacks);
+
+        return taken;
+    }
+
+    /** Ends the read here and hands over where it has got to, when it is of this connection and
+        the file is still as it was when the read was asked for (stamped now in the taker's read
+        transaction); else null. */
+    std::unique_ptr<QLLibraryOrderTable::Reading> takeOver (const QLDatabaseController::SharedDatabase& db, const juce::String& stampNow)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        const bool usable = database.lock() == db && (! ended || finished) && ! takenOver && stampNow.isNotEmpty() && stampNow == requestStamp;
+        ended = true;
+        takenOver = true;
+        return usable ? std::move (reading) : nullptr;
+    }
+};
+
+void QLLibraryOrderCache::readInBackground (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix, QLBackgroundReads& reads)
+{
+    // Only where no listing is kept at all: a kept one is caught up from the change log, which a
+    // request empties.
+    if (db == nullptr || background != nullptr || stamp.isNotEmpty() || checkedDatabase.lock() != db || ! checkedUsable || db->isInTransaction())
+        return;
+
+    auto read = std::make_shared<BackgroundRead>();
+    read->database = db;
+    read->requestStamp = stampOf (db, tablePrefix);
+
+    if (read->requestStamp.isEmpty() || read->requestStamp == unindexable)
+        return;
+
+    // Everything this connection wrote so far is in the file the read sees; from here on the log
+    // holds what the listing must be caught up with.
+    if (changes != nullptr)
+    {
+        std::vector<int> logged;
+        changes->take (logged);
+    }
+
+    int lowest = 0, highest = 0;
+
+    if (QLLibraryOrderTable (*db, tablePrefix).idRange (lowest, highest) && lowest >= 0)
+        read->reading->ids.reserve ((size_t) juce::jmin ((juce::int64) highest - lowest + 1, (juce::int64) 1 << 26));
+
+    background = read;
+    reads.add ([read, tablePrefix] (QLSQLite& connection) { return read->step (connection, tablePrefix); },
+               [read]
+               {
+                   for (auto& done : read->takeCallbacks (false))
+                       done();
+               });
+}
+
+bool QLLibraryOrderCache::isReadingInBackground (const QLDatabaseController::SharedDatabase& db) const
+{
+    if (background == nullptr || db == nullptr)
+        return false;
+
+    const std::lock_guard<std::mutex> sl (background->lock);
+    return ! background->ended && background->database.lock() == db;
+}
+
+void QLLibraryOrderCache::whenReadEnds (const QLDatabaseController::SharedDatabase& db, std::function<void()> done)
+{
+    if (done == nullptr)
+        return;
+
+    if (background != nullptr && db != nullptr)
+    {
+        const std::lock_guard<std::mutex> sl (background->lock);
+
+        if (! background->ended && background->database.lock() == db)
+        {
+            background->callbacks.push_back (std::move (done));
+            return;
+        }
+    }
+
+    done();
+}
+
+size_t QLLibraryOrderCache::recordsLeftToRead (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix, size_t spanOfIds) const
+{
+    if (background == nullptr || db == nullptr)
+        return spanOfIds;
+
+    // Stamped before the read's lock is taken: the stamp takes the SQLite lock.
+    const auto now = stampOf (db, tablePrefix);
+    const std::lock_guard<std::mutex> sl (background->lock);
+
+    if (background->database.lock() != db || background->takenOver || (background->ended && ! background->finished))
+        return spanOfIds;
+
+    if (background->finished)
+        return 0;
+
+    if (now != background->requestStamp)
+        return spanOfIds;
+
+    return spanOfIds - juce::jmin (spanOfIds, background->reading->ids.size());
+}
+
+void QLLibraryOrderCache::adoptBackgroundRead (const QLDatabaseController::SharedDatabase& db)
+{
+    if (background == nullptr)
+        return;
+
+    std::unique_ptr<QLLibraryOrderTable::Reading> reading;
+    juce::String requested;
+    {
+        const std::lock_guard<std::mutex> sl (background->lock);
+
+        if (! background->ended)
+            return;
+
+        if (background->finished && ! background->takenOver && background->database.lock() == db)
+        {
+            reading = std::move (background->reading);
+            requested = background->requestStamp;
+            background->takenOver = true;
+        }
+    }
+
+    background.reset();
+
+    if (reading != nullptr)
+        store (db, requested, std::move (reading->ids));
+}
+
+std::shared_ptr<QLLibraryOrderCache::BackgroundRead> QLLibraryOrderCache::detachBackgroundRead()
+{
+    return std::move (background);
+}
+
+//==================================================================================================
 bool QLLibraryOrderCache::update (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix)
 {
     const auto state = refresh (db, tablePrefix);
@@ -162,6 +385,16 @@ QLLibraryOrderCache::Freshness QLLibraryOrderCache::refresh (const QLDatabaseCon
 
     if (isValidFor (db, now))
         return Freshness::current;
+
+    // A read in the background that has ended becomes the kept listing, stamped as this
+    // connection was when it was asked for: it is current, or caught up below like any other.
+    if (background != nullptr)
+    {
+        adoptBackgroundRead (db);
+
+        if (isValidFor (db, now))
+            return Freshness::current;
+    }
 
     // Inside a transaction the listing is neither read nor caught up: a rollback would take back
     // rows it then showed, and the change log with them. It stays stamped as it is.
@@ -213,11 +446,22 @@ bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase&
 {
     clear();
     QLLibraryOrderTable table (*db, tablePrefix);
-    std::vector<int> changed, whole;
+    std::vector<int> changed;
 
     // The log is emptied first: what the read shows includes every change logged so far.
     if (changes != nullptr)
         changes->take (changed);
+
+    // Whoever waits for a read in the background hears of its end from here.
+    const auto background = detachBackgroundRead();
+    const auto finish = [&background] (bool result)
+    {
+        if (background != nullptr)
+            for (auto& done : background->takeCallbacks (true))
+                done();
+
+        return result;
+    };
 
     // Ids too sparse for the listing's index are not looked at again until the file changes. The
     // ends of the id range cost two lookups; how many records lie between them shows only once
@@ -227,55 +471,62 @@ bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase&
     if (! table.idRange (lowest, highest) || lowest < 0)
     {
         unindexable = stampOf (db, tablePrefix);
-        return false;
+        return finish (false);
     }
 
-    // Room for every id of the range, so that the listing is never copied as it grows; pages a
-    // sparser library leaves unused are never touched.
-    whole.reserve ((size_t) juce::jmin ((juce::int64) highest - lowest + 1, (juce::int64) 1 << 26));
-
-    // The listing is read past the file's mapping and through a small page cache: its index is
-    // read once from end to end, and mapped or cached, its pages would stay in the program's
-    // memory (a few hundred megabytes in a library of millions of records) for no later read.
-    const auto pragma = [&db] (const char* name)
+    std::unique_ptr<QLLibraryOrderTable::Reading> reading;
+    juce::String readStamp;
+    bool read = false;
     {
-        auto statement = db->prepare (juce::String ("PRAGMA ") + name);
-        return statement != nullptr && statement->execute().isEmpty() ? sqliteRowGetString (statement->fetchRow(), 0) : juce::String();
-    };
+        const UnmappedReads unmapped (*db);
 
-    const auto mapped = pragma ("mmap_size");
-    const auto cached = pragma ("cache_size");
-    const bool unmapped = mapped.getLargeIntValue() > 0 && db->execute ("PRAGMA mmap_size=0") == 0;
-    const bool shrunk = cached.isNotEmpty() && db->execute ("PRAGMA cache_size=-2048") == 0;
-    const bool read = table.readOrder (whole);
+        // The stamp is taken in the read's own transaction, so that it is the stamp of the state
+        // the listing shows.
+        const bool ownTransaction = ! db->isInTransaction() && db->execute ("BEGIN") == 0;
+        readStamp = stampOf (db, tablePrefix);
 
-    if (shrunk)
-        db->execute ("PRAGMA cache_size=" + cached);
+        // A read in the background of the file as it still is goes on from where it has got to.
+        if (background != nullptr)
+            reading = background->takeOver (db, readStamp);
 
-    if (unmapped)
-        db->execute ("PRAGMA mmap_size=" + mapped);
+        if (reading == nullptr)
+        {
+            reading = std::make_unique<QLLibraryOrderTable::Reading>();
 
-    if (! read)
-        return false;
+            // Room for every id of the range, so that the listing is never copied as it grows;
+            // pages a sparser library leaves unused are never touched.
+            reading->ids.reserve ((size_t) juce::jmin ((juce::int64) highest - lowest + 1, (juce::int64) 1 << 26));
+        }
+
+        read = reading->step (*db, tablePrefix, std::numeric_limits<size_t>::max()) == QLLibraryOrderTable::Reading::Outcome::finished;
+
+        if (ownTransaction)
+            db->execute ("COMMIT");
+    }
+
+    if (! read || readStamp.isEmpty())
+        return finish (false);
+
+    auto whole = std::move (reading->ids);
 
     if (whole.empty())
     {
         // An empty library keeps an empty listing: there is nothing to index.
         order.clear();
         idLimit = 0;
-        stamp = stampOf (db, tablePrefix);
+        stamp = readStamp;
         database = db;
-        return stamp.isNotEmpty();
+        return finish (true);
     }
 
     if (! isDenseEnough (lowest, highest, whole.size()))
     {
-        unindexable = stampOf (db, tablePrefix);
-        return false;
+        unindexable = readStamp;
+        return finish (false);
     }
 
-    store (db, stampOf (db, tablePrefix), std::move (whole));
-    return isValidFor (db, stamp);
+    store (db, readStamp, std::move (whole));
+    return finish (isValidFor (db, stamp));
 }
 
 bool QLLibraryOrderCache::catchUp (QLLibraryOrderTable& table, const std::vector<int>& logged)

@@ -3,7 +3,11 @@
 #include "database/controller/QLDatabaseController.h"
 #include "database/sqlite_controller/QLLibraryOrderTable.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
+
+class QLBackgroundReads;
 
 /** The library order of the whole library, as its last listing gave it, kept for as long as the
     library file is unchanged. Library order is a total order (records whose sort keys are equal
@@ -61,8 +65,37 @@ public:
     /** True when ids from lowest to highest, count of them, can be placed through an index. */
     static bool isDenseEnough (int lowest, int highest, size_t count);
 
+    //==============================================================================================
+    /** Starts reading the whole listing on the reading connection, in short steps (see
+        QLBackgroundReads), unless a listing is kept or being read already, the library cannot
+        keep library order (refresh must have run on this connection), or a transaction is open.
+        The next refresh after the read has ended takes the listing over and catches it up with
+        the writes this connection made meanwhile; readWhole before then goes on from where the
+        read has got to when nothing was written since it was asked for, and reads anew
+        otherwise. */
+    void readInBackground (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix, QLBackgroundReads& reads);
+
+    /** True while a read started by readInBackground for this connection has not ended. */
+    bool isReadingInBackground (const QLDatabaseController::SharedDatabase& db) const;
+
+    /** Calls done once no read for this connection is under way: at once when none is, else on
+        the thread that ends it (the reading thread, or the one that takes it over), holding no
+        SQLite lock. Not called when the cache is cleared of the read or goes first. */
+    void whenReadEnds (const QLDatabaseController::SharedDatabase& db, std::function<void()> done);
+
+    /** How many of spanOfIds records readWhole would still have to read now: fewer while a read in
+        the background it could go on with is under way, none once that one has ended. */
+    size_t recordsLeftToRead (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix, size_t spanOfIds) const;
+
 private:
+    struct BackgroundRead;
+
     bool catchUp (QLLibraryOrderTable& table, const std::vector<int>& changed);
+    /** Keeps the listing of a read in the background that has ended, stamped as the connection was
+        when it was asked for; refresh then catches it up. */
+    void adoptBackgroundRead (const QLDatabaseController::SharedDatabase& db);
+    /** Detaches the read in the background; the callbacks waiting for it come back to be called. */
+    std::shared_ptr<BackgroundRead> detachBackgroundRead();
 
     boost::weak_ptr<QLSQLite> database;
     juce::String stamp;
@@ -76,4 +109,5 @@ private:
     // The state of the file in which the ids were found too sparse to keep a listing of.
     juce::String unindexable;
     std::shared_ptr<QLLibraryOrderTable::ChangeLog> changes;
+    std::shared_ptr<BackgroundRead> background;
 };

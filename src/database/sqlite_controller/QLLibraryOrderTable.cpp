@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
-namespace
+// Named, not anonymous: the state of a read in steps, a member type, holds these between steps.
+namespace QLLibraryOrderParts
 {
 // The change log is an SQL function of the connection called by TEMP triggers, so no other
 // connection or program ever sees or runs them, and no statement of the file depends on it.
@@ -182,44 +184,6 @@ struct LibraryOrderStatement
     LibraryOrderStatement& operator= (const LibraryOrderStatement&) = delete;
 };
 
-/** The records of one Library link value, read from the index in their order within it. */
-struct LibraryOrderCursor
-{
-    std::unique_ptr<LibraryOrderStatement> query;
-    int id = 0;
-    LibraryOrderValue volume, track;
-
-    /** Reads the next record; false at the end, error set when the step failed. */
-    bool next (bool& error)
-    {
-        const int rc = sqlite3_step (query->statement);
-
-        if (rc == SQLITE_ROW)
-        {
-            id = sqlite3_column_int (query->statement, 0);
-            volume.read (query->statement, 1);
-            track.read (query->statement, 2);
-            return true;
-        }
-
-        error = error || rc != SQLITE_DONE;
-        return false;
-    }
-
-    /** True when this cursor's record comes before the other's: Volume descending, Track
-        ascending, record id ascending. */
-    bool precedes (const LibraryOrderCursor& other) const
-    {
-        if (const int c = LibraryOrderValue::compare (volume, other.volume))
-            return c > 0;
-
-        if (const int c = LibraryOrderValue::compare (track, other.track))
-            return c < 0;
-
-        return id < other.id;
-    }
-};
-
 /** One distinct `_LibraryLink` value of the records (or their NULL) and the weighting its
     Library row gives it (NULL without a row, as the ordering select's left join gives it). */
 struct LibraryOrderLink
@@ -228,6 +192,8 @@ struct LibraryOrderLink
     LibraryOrderValue value, weighting;
 };
 }
+
+using namespace QLLibraryOrderParts;
 
 QLLibraryOrderTable::QLLibraryOrderTable (QLSQLite& database, const juce::String& tablePrefix)
     : db (database), prefix (tablePrefix)
@@ -451,147 +417,416 @@ bool QLLibraryOrderTable::ensure (const std::shared_ptr<ChangeLog>& log)
 
 bool QLLibraryOrderTable::readOrder (std::vector<int>& ids)
 {
-    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
-    auto* handle = db.getHandle();
+    Reading reading;
+    reading.ids = std::move (ids);
+    const auto outcome = reading.step (db, prefix, std::numeric_limits<size_t>::max());
+    ids = std::move (reading.ids);
+    return outcome == Reading::Outcome::finished;
+}
 
-    if (handle == nullptr)
-        return false;
+namespace QLLibraryOrderParts
+{
+/** A record's sort keys within its library. */
+struct LibraryOrderKey
+{
+    int id = 0;
+    LibraryOrderValue volume, track;
 
-    // INDEXED BY: each library's records come in the index's order, so nothing is sorted (and
-    // without the index the listing fails rather than sorting the whole library).
-    const auto from = orderTemplate (prefix, "FROM #M INDEXED BY #I WHERE ");
-    const auto keysOrder = juce::String (" ORDER BY `Volume` DESC, `Track`, `recid`");
-
-    // The distinct link values, one index seek each.
-    std::vector<LibraryOrderLink> links;
+    void read (sqlite3_stmt* statement)
     {
-        LibraryOrderStatement nulls (handle, "SELECT 1 " + from + "`_LibraryLink` IS NULL LIMIT 1");
-        LibraryOrderStatement first (handle, "SELECT `_LibraryLink` " + from + "`_LibraryLink` IS NOT NULL ORDER BY `_LibraryLink` LIMIT 1");
-        LibraryOrderStatement after (handle, "SELECT `_LibraryLink` " + from + "`_LibraryLink` > ?1 ORDER BY `_LibraryLink` LIMIT 1");
-        LibraryOrderStatement weighting (handle, orderTemplate (prefix, "SELECT `weighting` FROM #L WHERE `recid` = ?1"));
+        id = sqlite3_column_int (statement, 0);
+        volume.read (statement, 1);
+        track.read (statement, 2);
+    }
 
-        if (nulls.statement == nullptr || first.statement == nullptr || after.statement == nullptr || weighting.statement == nullptr)
+    /** Volume descending, Track ascending, record id ascending. */
+    bool precedes (const LibraryOrderKey& other) const
+    {
+        if (const int c = LibraryOrderValue::compare (volume, other.volume))
+            return c > 0;
+
+        if (const int c = LibraryOrderValue::compare (track, other.track))
+            return c < 0;
+
+        return id < other.id;
+    }
+};
+
+/** Where the read of one library stands, as the records still to come after the last one read:
+    the index lists them in up to four stretches, each found by a seek of its own. */
+enum class LibraryOrderStretch
+{
+    whole,          // nothing read yet: every record of the library
+    sameKeys,       // the last record's Volume and Track, higher ids
+    laterTracks,    // the last record's Volume, later Tracks (NULL Tracks come first)
+    lowerVolumes,   // lower Volumes that are not NULL
+    nullVolumes,    // NULL Volumes, which come last
+    done
+};
+
+/** The stretch after the one that has run out. */
+LibraryOrderStretch nextStretch (LibraryOrderStretch stretch, const LibraryOrderKey& last)
+{
+    switch (stretch)
+    {
+        case LibraryOrderStretch::sameKeys:     return LibraryOrderStretch::laterTracks;
+        case LibraryOrderStretch::laterTracks:  return last.volume.kind == LibraryOrderValue::null ? LibraryOrderStretch::done
+                                                                                                    : LibraryOrderStretch::lowerVolumes;
+        case LibraryOrderStretch::lowerVolumes: return LibraryOrderStretch::nullVolumes;
+        case LibraryOrderStretch::whole:
+        case LibraryOrderStretch::nullVolumes:
+        case LibraryOrderStretch::done:         break;
+    }
+
+    return LibraryOrderStretch::done;
+}
+
+/** The read of one library's records: its place between steps (the stretch to read next and the
+    last record given out), and within a step the statement of the stretch it reads and, where
+    libraries are merged, the record read but not yet given out. */
+struct LibraryOrderCursor
+{
+    const LibraryOrderLink* link = nullptr;
+    LibraryOrderStretch stretch = LibraryOrderStretch::whole;
+    LibraryOrderKey last;
+    std::unique_ptr<LibraryOrderStatement> query;
+    LibraryOrderKey head;
+    bool gaveOutOfStretch = false;   // records of the open stretch have been given out
+
+    /** Opens the statement of the current stretch; false when it does not prepare. */
+    bool open (sqlite3* handle, const juce::String& prefix, bool withKeys)
+    {
+        juce::String where (link->isNull ? "`_LibraryLink` IS NULL" : "`_LibraryLink` = ?1");
+
+        switch (stretch)
+        {
+            case LibraryOrderStretch::sameKeys:     where << " AND `Volume` IS ?2 AND `Track` IS ?3 AND `recid` > ?4"; break;
+            case LibraryOrderStretch::laterTracks:  where << (last.track.kind == LibraryOrderValue::null ? " AND `Volume` IS ?2 AND `Track` IS NOT NULL"
+                                                                                                          : " AND `Volume` IS ?2 AND `Track` > ?3"); break;
+            case LibraryOrderStretch::lowerVolumes: where << " AND `Volume` < ?2"; break;
+            case LibraryOrderStretch::nullVolumes:  where << " AND `Volume` IS NULL"; break;
+            case LibraryOrderStretch::whole:
+            case LibraryOrderStretch::done:         break;
+        }
+
+        // The values are compared as the column holds them: the column's affinity leaves a value
+        // read from it as it is, so each seek lands where the index order puts that value.
+        query = std::make_unique<LibraryOrderStatement> (handle, juce::String ("SELECT ") + (withKeys ? "`recid`, `Volume`, `Track`" : "`recid`")
+                                                                     + orderTemplate (prefix, " FROM #M INDEXED BY #I WHERE ") + where
+                                                                     + " ORDER BY `Volume` DESC, `Track`, `recid`");
+        gaveOutOfStretch = false;
+        auto* statement = query->statement;
+
+        if (statement == nullptr)
             return false;
 
-        int rc = sqlite3_step (nulls.statement);
+        if (! link->isNull)
+            link->value.bind (statement, 1);
 
-        if (rc == SQLITE_ROW)
+        if (stretch != LibraryOrderStretch::whole)
         {
-            links.emplace_back();
-            links.back().isNull = true;
-        }
-        else if (rc != SQLITE_DONE)
-        {
-            return false;
+            last.volume.bind (statement, 2);
+            last.track.bind (statement, 3);
+            sqlite3_bind_int (statement, 4, last.id);
         }
 
-        for (auto* step = first.statement;;)
-        {
-            rc = sqlite3_step (step);
+        return true;
+    }
 
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW)
+    /** Steps to the next record of this library, across stretches; false at the library's end,
+        error set when a step failed. The record is the statement's row; with keys it is also
+        read into head. */
+    bool next (sqlite3* handle, const juce::String& prefix, bool withKeys, bool& error)
+    {
+        while (stretch != LibraryOrderStretch::done)
+        {
+            if (query == nullptr && ! open (handle, prefix, withKeys))
+            {
+                error = true;
                 return false;
+            }
 
-            LibraryOrderLink link;
-            link.value.read (step, 0);
-            sqlite3_reset (step);
-
-            sqlite3_reset (weighting.statement);
-            link.value.bind (weighting.statement, 1);
-            rc = sqlite3_step (weighting.statement);
+            const int rc = sqlite3_step (query->statement);
 
             if (rc == SQLITE_ROW)
-                link.weighting.read (weighting.statement, 0);
-            else if (rc != SQLITE_DONE)
-                return false;
+            {
+                if (withKeys)
+                    head.read (query->statement);
 
-            sqlite3_reset (after.statement);
-            link.value.bind (after.statement, 1);
-            links.push_back (std::move (link));
-            step = after.statement;
+                return true;
+            }
+
+            query.reset();
+            gaveOutOfStretch = false;
+
+            if (rc != SQLITE_DONE)
+            {
+                error = true;
+                return false;
+            }
+
+            stretch = nextStretch (stretch, last);
         }
+
+        return false;
+    }
+
+    /** The record just stepped to has been given out. Only its id is kept: a later stretch of
+        the same step seeks with the Volume and Track that every record of the stretch under way
+        shares with the last one, and close reads the keys where the step ends. */
+    void gaveOut (int id)
+    {
+        last.id = id;
+        gaveOutOfStretch = true;
+    }
+
+    /** The step ends: the statement goes, and when records of its stretch were given out, the
+        next step resumes after the last of them, whose keys are looked up by its id (one row of
+        the step's own read transaction); false when that fails. */
+    bool close (sqlite3* handle, const juce::String& prefix)
+    {
+        query.reset();
+
+        if (! gaveOutOfStretch)
+            return true;
+
+        gaveOutOfStretch = false;
+        stretch = LibraryOrderStretch::sameKeys;
+        LibraryOrderStatement keys (handle, orderTemplate (prefix, "SELECT `recid`, `Volume`, `Track` FROM #M WHERE `recid` = ?1"));
+
+        if (keys.statement == nullptr || sqlite3_bind_int (keys.statement, 1, last.id) != SQLITE_OK || sqlite3_step (keys.statement) != SQLITE_ROW)
+            return false;
+
+        last.read (keys.statement);
+        return true;
+    }
+};
+}
+
+/** The libraries in reading order and the place reached in them. */
+struct QLLibraryOrderTable::Reading::State
+{
+    bool started = false;
+    sqlite3* connection = nullptr;
+    int dataVersion = 0, schemaVersion = 0, restarts = 0;
+    std::vector<LibraryOrderLink> links;
+    size_t group = 0;                       // the first library of the weighting being read
+    std::vector<LibraryOrderCursor> cursors;  // that weighting's libraries
+
+    size_t groupEnd() const
+    {
+        auto end = group + 1;
+
+        while (end < links.size() && LibraryOrderValue::compare (links[group].weighting, links[end].weighting) == 0)
+            ++end;
+
+        return end;
+    }
+};
+
+QLLibraryOrderTable::Reading::Reading() : state (std::make_unique<State>()) {}
+QLLibraryOrderTable::Reading::~Reading() = default;
+
+namespace
+{
+/** The distinct link values of the records, one index seek each, with the weighting of each one's
+    Library row, in reading order (weightings ascending, the link order within one weighting). */
+bool readLibraryOrderLinks (sqlite3* handle, const juce::String& prefix, std::vector<LibraryOrderLink>& links)
+{
+    links.clear();
+    const auto from = orderTemplate (prefix, "FROM #M INDEXED BY #I WHERE ");
+    LibraryOrderStatement nulls (handle, "SELECT 1 " + from + "`_LibraryLink` IS NULL LIMIT 1");
+    LibraryOrderStatement first (handle, "SELECT `_LibraryLink` " + from + "`_LibraryLink` IS NOT NULL ORDER BY `_LibraryLink` LIMIT 1");
+    LibraryOrderStatement after (handle, "SELECT `_LibraryLink` " + from + "`_LibraryLink` > ?1 ORDER BY `_LibraryLink` LIMIT 1");
+    LibraryOrderStatement weighting (handle, orderTemplate (prefix, "SELECT `weighting` FROM #L WHERE `recid` = ?1"));
+
+    if (nulls.statement == nullptr || first.statement == nullptr || after.statement == nullptr || weighting.statement == nullptr)
+        return false;
+
+    int rc = sqlite3_step (nulls.statement);
+
+    if (rc == SQLITE_ROW)
+    {
+        links.emplace_back();
+        links.back().isNull = true;
+    }
+    else if (rc != SQLITE_DONE)
+    {
+        return false;
+    }
+
+    for (auto* step = first.statement;;)
+    {
+        rc = sqlite3_step (step);
+
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            return false;
+
+        LibraryOrderLink link;
+        link.value.read (step, 0);
+        sqlite3_reset (step);
+
+        sqlite3_reset (weighting.statement);
+        link.value.bind (weighting.statement, 1);
+        rc = sqlite3_step (weighting.statement);
+
+        if (rc == SQLITE_ROW)
+            link.weighting.read (weighting.statement, 0);
+        else if (rc != SQLITE_DONE)
+            return false;
+
+        sqlite3_reset (after.statement);
+        link.value.bind (after.statement, 1);
+        links.push_back (std::move (link));
+        step = after.statement;
     }
 
     std::stable_sort (links.begin(), links.end(), [] (const LibraryOrderLink& a, const LibraryOrderLink& b)
                       { return LibraryOrderValue::compare (a.weighting, b.weighting) < 0; });
+    return true;
+}
 
-    const auto openCursor = [&] (const LibraryOrderLink& link, const char* columns)
+/** A PRAGMA's integer, or -1. */
+int libraryOrderPragma (sqlite3* handle, const char* sql)
+{
+    LibraryOrderStatement pragma (handle, sql);
+    return pragma.statement != nullptr && sqlite3_step (pragma.statement) == SQLITE_ROW ? sqlite3_column_int (pragma.statement, 0) : -1;
+}
+}
+
+QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::step (QLSQLite& database, const juce::String& tablePrefix, size_t records)
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    auto* handle = database.getHandle();
+    auto& s = *state;
+
+    if (handle == nullptr)
+        return Outcome::failed;
+
+    // One read transaction for the whole step, so that it sees one state of the file; a caller's
+    // transaction is used as it is.
+    const bool ownTransaction = sqlite3_get_autocommit (handle) != 0;
+
+    if (ownTransaction && sqlite3_exec (handle, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Outcome::failed;
+
+    const auto outcome = [&]
     {
-        auto query = std::make_unique<LibraryOrderStatement> (handle, juce::String ("SELECT ") + columns + " " + from
-                                                                          + (link.isNull ? "`_LibraryLink` IS NULL" : "`_LibraryLink` = ?1") + keysOrder);
+        const int dataVersion = libraryOrderPragma (handle, "PRAGMA data_version");
+        const int schemaVersion = libraryOrderPragma (handle, "PRAGMA schema_version");
 
-        if (query->statement != nullptr && ! link.isNull)
-            link.value.bind (query->statement, 1);
+        if (dataVersion < 0 || schemaVersion < 0)
+            return Outcome::failed;
 
-        return query;
-    };
-
-    for (size_t begin = 0; begin < links.size();)
-    {
-        auto end = begin + 1;
-
-        while (end < links.size() && LibraryOrderValue::compare (links[begin].weighting, links[end].weighting) == 0)
-            ++end;
-
-        if (end - begin == 1)
+        // What was read before another connection's commit or a schema change may no longer be
+        // the order: the read starts again, a few times at most while the file keeps changing.
+        if (s.started && s.connection == handle && (dataVersion != s.dataVersion || schemaVersion != s.schemaVersion))
         {
-            // A library of its own weighting: its records as the index lists them.
-            auto query = openCursor (links[begin], "`recid`");
+            if (++s.restarts > 3)
+                return Outcome::failed;
 
-            if (query->statement == nullptr)
-                return false;
-
-            int rc;
-
-            while ((rc = sqlite3_step (query->statement)) == SQLITE_ROW)
-                ids.push_back (sqlite3_column_int (query->statement, 0));
-
-            if (rc != SQLITE_DONE)
-                return false;
+            s.started = false;
+            ids.clear();
+            s.cursors.clear();
         }
-        else
+
+        s.connection = handle;
+        s.dataVersion = dataVersion;
+        s.schemaVersion = schemaVersion;
+
+        if (! s.started)
         {
-            // Libraries of equal weighting: their records merged by Volume, Track and id.
-            std::vector<LibraryOrderCursor> cursors (end - begin);
-            std::vector<size_t> heap;
-            bool error = false;
-            const auto later = [&cursors] (size_t a, size_t b) { return cursors[b].precedes (cursors[a]); };
+            if (! readLibraryOrderLinks (handle, tablePrefix, s.links))
+                return Outcome::failed;
 
-            for (size_t i = 0; i < cursors.size(); ++i)
+            s.started = true;
+            s.group = 0;
+            s.cursors.clear();
+        }
+
+        size_t given = 0;
+        bool error = false;
+
+        while (s.group < s.links.size() && given < records)
+        {
+            const auto end = s.groupEnd();
+
+            if (s.cursors.empty())
             {
-                cursors[i].query = openCursor (links[begin + i], "`recid`, `Volume`, `Track`");
+                s.cursors.resize (end - s.group);
 
-                if (cursors[i].query->statement == nullptr)
-                    return false;
-
-                if (cursors[i].next (error))
-                    heap.push_back (i);
+                for (size_t i = 0; i < s.cursors.size(); ++i)
+                    s.cursors[i].link = &s.links[s.group + i];
             }
 
-            std::make_heap (heap.begin(), heap.end(), later);
-
-            while (! heap.empty() && ! error)
+            if (s.cursors.size() == 1)
             {
-                std::pop_heap (heap.begin(), heap.end(), later);
-                auto& cursor = cursors[heap.back()];
-                ids.push_back (cursor.id);
+                // A library of its own weighting: its records as the index lists them.
+                auto& cursor = s.cursors.front();
 
-                if (cursor.next (error))
-                    std::push_heap (heap.begin(), heap.end(), later);
-                else
-                    heap.pop_back();
+                while (given < records && cursor.next (handle, tablePrefix, false, error))
+                {
+                    const int id = sqlite3_column_int (cursor.query->statement, 0);
+                    ids.push_back (id);
+                    cursor.gaveOut (id);
+
+                    if (++given == records && ! cursor.close (handle, tablePrefix))
+                        error = true;
+                }
+            }
+            else
+            {
+                // Libraries of equal weighting: their records merged by Volume, Track and id.
+                std::vector<size_t> heap;
+                const auto later = [&s] (size_t a, size_t b) { return s.cursors[b].head.precedes (s.cursors[a].head); };
+
+                for (size_t i = 0; i < s.cursors.size() && ! error; ++i)
+                    if (s.cursors[i].next (handle, tablePrefix, true, error))
+                        heap.push_back (i);
+
+                std::make_heap (heap.begin(), heap.end(), later);
+
+                while (! heap.empty() && ! error && given < records)
+                {
+                    std::pop_heap (heap.begin(), heap.end(), later);
+                    auto& cursor = s.cursors[heap.back()];
+                    ids.push_back (cursor.head.id);
+                    cursor.gaveOut (cursor.head.id);
+                    ++given;
+
+                    if (cursor.next (handle, tablePrefix, true, error))
+                        std::push_heap (heap.begin(), heap.end(), later);
+                    else
+                        heap.pop_back();
+                }
+
+                for (auto& cursor : s.cursors)
+                    if (! cursor.close (handle, tablePrefix))
+                        error = true;
             }
 
             if (error)
-                return false;
+                return Outcome::failed;
+
+            if (std::all_of (s.cursors.begin(), s.cursors.end(), [] (const LibraryOrderCursor& c) { return c.stretch == LibraryOrderStretch::done; }))
+            {
+                s.group = end;
+                s.cursors.clear();
+            }
         }
 
-        begin = end;
-    }
+        for (auto& cursor : s.cursors)
+            cursor.query.reset();
 
-    return true;
+        return s.group < s.links.size() ? Outcome::more : Outcome::finished;
+    }();
+
+    if (ownTransaction)
+        sqlite3_exec (handle, "COMMIT", nullptr, nullptr, nullptr);
+
+    return outcome;
 }
 
 bool QLLibraryOrderTable::idRange (int& lowest, int& highest)

@@ -57,9 +57,38 @@ public:
         then left to the ordering select. */
     bool ensure (const std::shared_ptr<ChangeLog>& log);
 
-    /** The whole library in library order, read from the index; false when a step fails (ids
-        then holds what was read). */
+    /** The whole library in library order, read from the index in one go; false when a step
+        fails (ids then holds what was read). */
     bool readOrder (std::vector<int>& ids);
+
+    /** A read of the whole listing made in steps of a chosen number of records. Each step is one
+        read transaction of its own (or part of the caller's) and leaves no statement active: the
+        place reached is kept as the sort keys of the last record read in each library, so the
+        next step seeks past it through the index. A step on the connection of the step before
+        that finds the file changed in between (another connection's commit, a schema change)
+        starts the read again; a step on another connection takes the file as it was, so whoever
+        moves a read to another connection must know that nothing was committed since. Used on
+        one thread at a time. */
+    class Reading
+    {
+    public:
+        Reading();
+        ~Reading();
+
+        enum class Outcome { more, finished, failed };
+
+        /** Reads up to records more ids onto ids (unlimited with SIZE_MAX). */
+        Outcome step (QLSQLite& database, const juce::String& tablePrefix, size_t records);
+
+        /** The ids read so far, in library order. */
+        std::vector<int> ids;
+
+    private:
+        struct State;
+        std::unique_ptr<State> state;
+
+        JUCE_DECLARE_NON_COPYABLE (Reading)
+    };
 
     /** The lowest and highest record id (both 0 without records), from the ends of the record
         table alone: nothing is counted. */

@@ -281,6 +281,11 @@ public:
         QLBackgroundReads); a library in memory answers at once. */
     void readDistinctValuesInBackground (const juce::String& field, std::function<void (SharedStrings)> done) override;
     void readTotalRecordCountInBackground (std::function<void (int)> done) override;
+    bool isReadingLibraryOrder() override;
+    void whenLibraryOrderRead (std::function<void()> done) override;
+    /** Starts reading the kept listing of the whole library on the reading connection unless it
+        is kept or being read already (see QLLibraryOrderCache::readInBackground). */
+    void readLibraryOrderInBackground();
     juce::String getExportLine (int resultIndex, const juce::StringArray& fields, bool withRecID, bool commaMode) override;
     int findRecIDByFieldValue (const juce::String& value, const juce::String& field) override;
     void incrementPopularity (int recID) override;
@@ -343,8 +348,8 @@ public:
     void searchOrderedByLibrary (const juce::var& request) override;
     int runSearchQuery (const juce::String& sql, const juce::StringArray& binds);
     /** Makes the library order index of the open library where it is missing, or rebuilds it
-        where it differs; run when a library file is opened. The kept listing of the whole library
-        is read from the index by the first search that needs it. */
+        where it differs, and starts reading the kept listing of the whole library from it in the
+        background; run when a library file is opened. */
     void prepareLibraryOrder();
     bool createTempRecIDTable (std::vector<int>* recIDs) override;
     bool createTempTableFromResults() override;

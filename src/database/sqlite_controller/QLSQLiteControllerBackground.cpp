@@ -3,6 +3,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite_controller/QLBackgroundReads.h"
+#include "database/sqlite_controller/QLLibraryOrderCache.h"
 
 #include <boost/make_shared.hpp>
 
@@ -206,4 +207,31 @@ void QLSQLiteController::readTotalRecordCountInBackground (std::function<void (i
         if (done != nullptr)
             done (*count);
     });
+}
+
+void QLSQLiteController::readLibraryOrderInBackground()
+{
+    const juce::ScopedLock sl (controllerLock);
+
+    if (libraryOrderCache == nullptr)
+        libraryOrderCache = std::make_shared<QLLibraryOrderCache>();
+
+    if (auto* reads = getBackgroundReads())
+        libraryOrderCache->readInBackground (database, tablePrefix, *reads);
+}
+
+bool QLSQLiteController::isReadingLibraryOrder()
+{
+    const juce::ScopedLock sl (controllerLock);
+    return libraryOrderCache != nullptr && libraryOrderCache->isReadingInBackground (database);
+}
+
+void QLSQLiteController::whenLibraryOrderRead (std::function<void()> done)
+{
+    const juce::ScopedLock sl (controllerLock);
+
+    if (libraryOrderCache != nullptr)
+        libraryOrderCache->whenReadEnds (database, std::move (done));
+    else if (done != nullptr)
+        done();
 }

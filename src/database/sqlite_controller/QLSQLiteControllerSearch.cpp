@@ -48,6 +48,8 @@ public:
         return *controller.libraryOrderCache;
     }
 
+    void readLibraryOrderInBackground() override                          { controller.readLibraryOrderInBackground(); }
+
 private:
     QLSQLiteController& controller;
 };
@@ -133,7 +135,13 @@ int QLSQLiteController::runSearchQuery (const juce::String& sql, const juce::Str
     return QLSearchQuery (a).runSearchQuery (sql, binds);
 }
 
-void QLSQLiteController::prepareLibraryOrder()                           { ControllerAccess a (*this); QLSearchQuery (a).prepareLibraryOrder(); }
+void QLSQLiteController::prepareLibraryOrder()
+{
+    ControllerAccess a (*this);
+    QLSearchQuery (a).prepareLibraryOrder();
+    readLibraryOrderInBackground();
+}
+
 bool QLSQLiteController::createTempRecIDTable (std::vector<int>* recIDs) { ControllerAccess a (*this); return QLIdTables (a).createTempRecIDTable (recIDs); }
 bool QLSQLiteController::createTempTableFromResults()                    { return createTempRecIDTable (getResults()); }
 

@@ -693,9 +693,9 @@ int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::Strin
     const auto stamp = QLLibraryOrderCache::stampOf (db, library.getTablePrefix());
     auto state = kept.refresh (db, library.getTablePrefix());
 
-    // No listing is kept yet (the library was just opened, or another program wrote to it): a
-    // search that finds few records orders them by their own rows, and leaves reading the whole
-    // listing, which costs a step for every record of the library, to a search that needs it.
+    // No listing is kept yet (the library was just opened and its listing is still being read in
+    // the background, or another program wrote to it): a search that finds few records orders
+    // them by their own rows, one that finds many reads what is left of the listing.
     if (state == QLLibraryOrderCache::Freshness::needsReading && ! idSelects.isEmpty())
     {
         QLLibraryOrderTable table (*db, library.getTablePrefix());
@@ -712,9 +712,12 @@ int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::Strin
                 return 0;
             }
 
+            // Ordering a record by its row costs about as much as reading thirty-two of the
+            // listing; what is left of a read in the background is all the listing still costs.
             const auto span = (size_t) highest - (size_t) lowest + 1;
+            const auto left = kept.recordsLeftToRead (db, library.getTablePrefix(), span);
 
-            if (ids.size() <= juce::jmin ((size_t) 65536, juce::jmax ((size_t) 256, span / 32)))
+            if (ids.size() <= juce::jmin ((size_t) 65536, juce::jmax ((size_t) 256, left / 32)))
             {
                 if (! orderByRows (table, ids))
                 {
@@ -722,6 +725,8 @@ int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::Strin
                     return 0;
                 }
 
+                // The listing is read in the background for the searches to come.
+                library.readLibraryOrderInBackground();
                 controller.resultBits.clear();
                 controller.postResultsChanged (true);
                 return (int) ids.size();

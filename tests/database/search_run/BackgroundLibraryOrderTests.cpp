@@ -1,0 +1,282 @@
+#include "SearchLibraryFixture.h"
+
+#include "database/sqlite/SQLiteLock.h"
+#include "database/sqlite_controller/QLLibraryOrderCache.h"
+#include "database/sqlite_controller/QLLibraryOrderTable.h"
+
+#include <atomic>
+#include <limits>
+#include <thread>
+
+using qltest::SearchLibrary;
+
+namespace
+{
+/** The library order as the ordering select sorts it, optionally of the records holding a word. */
+std::vector<int> orderBySelect (SearchLibrary& library, const juce::String& word = {})
+{
+    const auto where = word.isEmpty() ? juce::String()
+                                      : "WHERE m.recid IN (SELECT docid FROM fulltext WHERE fulltext MATCH '" + word + "*')";
+    return library.select ("SELECT m.recid FROM Vorlanmetadata m LEFT JOIN Vorlanrdb_Library l ON m._LibraryLink = l.recid " + where
+                               + " ORDER BY l.weighting, m.Volume DESC, m.Track, m.recid", {});
+}
+
+/** Records from `first` on, written straight into the table in one transaction: 'extra' in every
+    description, over the three libraries and a link without a Library row, with runs of equal
+    Volume and Track, NULL Volumes and NULL or text Tracks. */
+void addRecords (SearchLibrary& library, int first, int count)
+{
+    library.db->beginTransaction();
+    auto insert = library.db->prepare ("INSERT INTO Vorlanmetadata (recid, Description, Volume, Track, _LibraryLink) VALUES (?1, ?2, ?3, ?4, ?5)");
+    ASSERT_NE (insert, nullptr);
+
+    for (int i = first; i < first + count; ++i)
+    {
+        insert->bindInt (1, i);
+        insert->bindString (2, i % 11 == 0 ? "extra rain" : "extra");
+        i % 17 == 0 ? insert->bind (3, SQLiteNull()) : insert->bindString (3, "V" + juce::String (i % 5));
+        i % 19 == 0 ? insert->bind (4, SQLiteNull()) : i % 23 == 0 ? insert->bindString (4, "x") : insert->bindInt (4, i % 3);
+        i % 29 == 0 ? insert->bindInt (5, 77) : insert->bindInt (5, 1 + i % 3);
+        ASSERT_TRUE (insert->run());
+    }
+
+    library.db->endTransaction();
+}
+
+/** One past the highest and the lowest id: what recordsLeftToRead is given. */
+size_t spanOfIds (SearchLibrary& library)
+{
+    const auto range = library.query ("SELECT max(recid) - min(recid) + 1 FROM Vorlanmetadata");
+    return (size_t) range.getLargeIntValue();
+}
+
+/** Holds the SQLite lock from a moment at which the read in the background of the just reopened
+    library has read part of the listing but not all, reopening until such a moment is caught:
+    the reading thread then waits before its next step until the lock goes. */
+std::unique_ptr<SQLiteLock::ScopedLockType> holdWhileTheReadIsUnderWay (SearchLibrary& library)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        library.reopen();
+        const auto span = spanOfIds (library);
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+
+        while (juce::Time::getMillisecondCounterHiRes() < deadline)
+        {
+            auto held = std::make_unique<SQLiteLock::ScopedLockType> (getSQLiteLock());
+
+            if (! library.isReadingLibraryOrder())
+                break;
+
+            const auto left = library.libraryOrderCache->recordsLeftToRead (library.db, library.tablePrefix, span);
+
+            if (left > 0 && left < span)
+                return held;
+
+            held.reset();
+            std::this_thread::yield();
+        }
+    }
+
+    return {};
+}
+
+const char* const searches[] = {
+    "{}",
+    R"({"terms":[{"term":"extra"}]})",
+    R"({"terms":[{"term":"rain"}]})",
+    R"({"terms":[{"term":"extra -rain"}]})",
+};
+
+std::vector<int> expectedFor (SearchLibrary& library, const char* search)
+{
+    if (juce::String (search) == "{}")
+        return orderBySelect (library);
+
+    if (juce::String (search).contains ("-rain"))
+    {
+        auto ids = orderBySelect (library, "extra");
+        const auto rain = orderBySelect (library, "rain");
+        ids.erase (std::remove_if (ids.begin(), ids.end(), [&rain] (int id) { return std::find (rain.begin(), rain.end(), id) != rain.end(); }),
+                   ids.end());
+        return ids;
+    }
+
+    return orderBySelect (library, juce::String (search).fromFirstOccurrenceOf ("term\":\"", false, false).upToFirstOccurrenceOf ("\"", false, false));
+}
+}
+
+TEST (LibraryOrderReading, StepsOfAnySizeOnEitherConnectionGiveTheListingOfOneRead)
+{
+    SearchLibrary library;
+    library.db->execute ("UPDATE Vorlanrdb_Library SET weighting = 0 WHERE Library = 'Nature'");
+    addRecords (library, 100, 600);
+    const auto expected = orderBySelect (library);
+
+    QLSQLite other;
+    ASSERT_EQ (other.open (library.file.getFullPathName(), false), "");
+
+    // Libraries merged (equal weighting) and read alone, stopped anywhere within a run of equal
+    // keys; every second step on another connection.
+    for (const size_t records : { (size_t) 1, (size_t) 2, (size_t) 7, (size_t) 64, (size_t) 599, std::numeric_limits<size_t>::max() })
+    {
+        QLLibraryOrderTable::Reading reading;
+        auto outcome = QLLibraryOrderTable::Reading::Outcome::more;
+
+        for (int steps = 0; outcome == QLLibraryOrderTable::Reading::Outcome::more && steps < 2000; ++steps)
+        {
+            outcome = reading.step (steps % 2 == 0 ? *library.db : other, library.tablePrefix, records);
+
+            if (outcome == QLLibraryOrderTable::Reading::Outcome::more)
+                EXPECT_EQ (reading.ids.size(), (size_t) (steps + 1) * records) << records;
+        }
+
+        EXPECT_EQ (outcome, QLLibraryOrderTable::Reading::Outcome::finished) << records;
+        EXPECT_EQ (reading.ids, expected) << records;
+        EXPECT_FALSE (library.db->isInTransaction());
+        EXPECT_FALSE (other.isInTransaction());
+    }
+
+    // Another connection commits between two steps on one connection: the read starts again and
+    // lists the file as it now is.
+    QLLibraryOrderTable::Reading reading;
+    EXPECT_EQ (reading.step (*library.db, library.tablePrefix, 100), QLLibraryOrderTable::Reading::Outcome::more);
+    EXPECT_EQ (other.execute ("UPDATE Vorlanmetadata SET Volume = 'A' WHERE recid IN (9, 150, 151)"), 0);
+    EXPECT_EQ (other.execute ("DELETE FROM Vorlanmetadata WHERE recid = 3"), 0);
+
+    while (reading.step (*library.db, library.tablePrefix, 100) == QLLibraryOrderTable::Reading::Outcome::more) {}
+
+    EXPECT_EQ (reading.ids, orderBySelect (library));
+}
+
+TEST (BackgroundLibraryOrder, SearchesBeforeDuringAndAfterTheReadGiveTheSameIdsInTheSameOrder)
+{
+    SearchLibrary library;
+    addRecords (library, 100, 40000);
+    std::vector<std::vector<int>> expected;
+
+    for (auto* search : searches)
+        expected.push_back (expectedFor (library, search));
+
+    // Before: opened while this thread holds the SQLite lock, so the read has not begun.
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! library.isReadingLibraryOrder(); }));
+
+    for (size_t i = 0; i < std::size (searches); ++i)
+    {
+        {
+            const SQLiteLock::ScopedLockType held (getSQLiteLock());
+            library.reopen();
+            ASSERT_TRUE (library.isReadingLibraryOrder());
+            EXPECT_EQ (qltest::searchInLibraryOrder (library, searches[i]), expected[i]) << "before " << searches[i];
+        }
+
+        ASSERT_TRUE (qltest::waitUntil ([&] { return ! library.isReadingLibraryOrder(); }));
+        EXPECT_EQ (qltest::searchInLibraryOrder (library, searches[i]), expected[i]) << "before, again " << searches[i];
+    }
+
+    // During: part of the listing read.
+    for (size_t i = 0; i < std::size (searches); ++i)
+    {
+        ASSERT_TRUE (qltest::waitUntil ([&] { return ! library.isReadingLibraryOrder(); }));
+        auto held = holdWhileTheReadIsUnderWay (library);
+        ASSERT_NE (held, nullptr);
+        EXPECT_EQ (qltest::searchInLibraryOrder (library, searches[i]), expected[i]) << "during " << searches[i];
+        held.reset();
+
+        for (size_t j = 0; j < std::size (searches); ++j)
+            EXPECT_EQ (qltest::searchInLibraryOrder (library, searches[j]), expected[j]) << "during, then " << searches[j];
+    }
+
+    // After: the read has ended on its own and its listing answers.
+    library.reopen();
+    std::atomic<int> ended { 0 };
+    library.whenLibraryOrderRead ([&ended] { ++ended; });
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ended.load() == 1; }));
+    EXPECT_FALSE (library.isReadingLibraryOrder());
+
+    for (size_t i = 0; i < std::size (searches); ++i)
+        EXPECT_EQ (qltest::searchInLibraryOrder (library, searches[i]), expected[i]) << "after " << searches[i];
+
+    library.whenLibraryOrderRead ([&ended] { ++ended; });
+    EXPECT_EQ (ended.load(), 2);
+}
+
+TEST (BackgroundLibraryOrder, WritesDuringTheReadAreInTheListingOfEveryLaterSearch)
+{
+    SearchLibrary library;
+    addRecords (library, 100, 40000);
+
+    const char* const writes[] = {
+        "UPDATE Vorlanmetadata SET Volume = 'A' WHERE recid IN (1, 5000, 60000)",
+        "DELETE FROM Vorlanmetadata WHERE recid = 7000",
+        "INSERT OR REPLACE INTO Vorlanmetadata (recid, Description, Volume, Track, _LibraryLink) VALUES (80000, 'extra', 'V3', 1, 2)",
+        "UPDATE Vorlanrdb_Library SET weighting = 9 WHERE Library = 'Hollywood Edge'",
+    };
+
+    // This connection writes while the read is under way; the first search comes while it still
+    // is (it cannot go on with what was read), or once it has ended (caught up).
+    for (const bool searchAtOnce : { true, false })
+    {
+        for (auto* write : writes)
+        {
+            ASSERT_TRUE (qltest::waitUntil ([&] { return ! library.isReadingLibraryOrder(); }));
+            auto held = holdWhileTheReadIsUnderWay (library);
+            ASSERT_NE (held, nullptr);
+            EXPECT_EQ (library.db->execute (write), 0) << write;
+
+            if (! searchAtOnce)
+            {
+                held.reset();
+                ASSERT_TRUE (qltest::waitUntil ([&] { return ! library.isReadingLibraryOrder(); }));
+            }
+
+            EXPECT_EQ (qltest::searchInLibraryOrder (library, R"({"terms":[{"term":"extra"}]})"), orderBySelect (library, "extra")) << write;
+            held.reset();
+            EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), orderBySelect (library)) << write;
+        }
+    }
+
+    // Another connection commits while the read is under way.
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! library.isReadingLibraryOrder(); }));
+    {
+        auto held = holdWhileTheReadIsUnderWay (library);
+        ASSERT_NE (held, nullptr);
+        QLSQLite other;
+        ASSERT_EQ (other.open (library.file.getFullPathName(), false), "");
+        EXPECT_EQ (other.execute ("UPDATE Vorlanmetadata SET Volume = 'B' WHERE recid IN (2, 300)"), 0);
+    }
+
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! library.isReadingLibraryOrder(); }));
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), orderBySelect (library));
+}
+
+TEST (BackgroundLibraryOrder, ALibraryReplacedWhileItsOrderIsReadNeverGetsThatListing)
+{
+    SearchLibrary library;
+    const auto small = library.file.getSiblingFile ("small.sqlite");
+    ASSERT_TRUE (library.file.copyFileTo (small));
+    addRecords (library, 100, 40000);
+
+    std::atomic<int> largeEnded { 0 }, smallEnded { 0 };
+    {
+        auto held = holdWhileTheReadIsUnderWay (library);
+        ASSERT_NE (held, nullptr);
+        library.whenLibraryOrderRead ([&largeEnded] { ++largeEnded; });
+    }
+
+    ASSERT_TRUE (library.openDatabaseFile (small).wasOk());
+    library.db = library.database;
+    const int largeEndedAtReplacing = largeEnded.load();
+    library.whenLibraryOrderRead ([&smallEnded] { ++smallEnded; });
+    ASSERT_TRUE (qltest::waitUntil ([&] { return smallEnded.load() == 1; }));
+
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), SearchLibrary::libraryOrder());
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, R"({"terms":[{"term":"rain"}]})"), orderBySelect (library, "rain"));
+    EXPECT_EQ (largeEnded.load(), largeEndedAtReplacing);
+
+    // A library in memory has nothing to read.
+    ASSERT_TRUE (library.createDatabase ("Scratch", "", true).wasOk());
+    EXPECT_FALSE (library.isReadingLibraryOrder());
+    library.whenLibraryOrderRead ([&smallEnded] { ++smallEnded; });
+    EXPECT_EQ (smallEnded.load(), 2);
+}
