@@ -13,6 +13,8 @@
 // twice over the full one give the pixels that the full library alone shows, alike each time
 // (the rows and what depends on them); each timed launch polls those pixels until they show,
 // or gives -1 after 30 s. The area is read with XGetImage every 2 ms, so the figure is good to a few milliseconds.
+// Each timed launch of the full library then runs 4 s more, and the longest gap of the program's
+// message loop in that time (what the library's reads left for the window) is given beside it.
 
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
@@ -116,7 +118,7 @@ double rawFirstScreen (const juce::File& file)
 /** The program on the bench's home, started with posix_spawn and killed when it is left. */
 struct BenchProgram
 {
-    BenchProgram (const juce::File& home)
+    BenchProgram (const juce::File& home, const juce::StringArray& extraEnvironment = {}, const char* programPath = nullptr)
     {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e)
@@ -126,10 +128,12 @@ struct BenchProgram
         env.push_back ("HOME=" + home.getFullPathName().toStdString());
         env.push_back ("XDG_RUNTIME_DIR=" + home.getFullPathName().toStdString());
         env.push_back ("QL_COMMON_APPDATA=" + home.getChildFile ("common").getFullPathName().toStdString());
+        for (const auto& entry : extraEnvironment)
+            env.push_back (entry.toStdString());
 
         // QL_STARTUP_BENCH_PROGRAM starts another build of the program on the same libraries.
         const auto* other = std::getenv ("QL_STARTUP_BENCH_PROGRAM");
-        std::string program = other != nullptr && *other != 0 ? other : QL_BENCH_PROGRAM;
+        std::string program = programPath != nullptr ? programPath : other != nullptr && *other != 0 ? other : QL_BENCH_PROGRAM;
         std::vector<char*> argv { program.data(), nullptr }, envp;
         for (auto& e : env) envp.push_back (e.data());
         envp.push_back (nullptr);
@@ -341,28 +345,71 @@ int main (int argc, char** argv)
     // launches that the screen before did not show.
     const auto window = PaintedMarks::find (bareScreen, emptyScreen, emptyAgain, screen);
 
+    // After the first paint the program goes on for this long, while what grows with the library
+    // (the whole result list, the folder list, the count) arrives; the longest stretch in which its
+    // message loop answered no timer is read from the program's gap log (QL_MESSAGE_GAP_LOG).
+    const double afterPaintMs = 4000.0;
+    const auto gapLog = home.getChildFile ("gaps.txt");
+    std::vector<double> longestGaps, beforeGaps;
+    const char* before = std::getenv ("QL_STARTUP_BENCH_BEFORE");
+    if (before != nullptr && *before == 0)
+        before = nullptr;
+
     auto timeLaunch = [&] (const juce::String& library, juce::Rectangle<int> watched,
-                           const std::function<bool (const std::vector<unsigned long>&)>& painted)
+                           const std::function<bool (const std::vector<unsigned long>&)>& painted,
+                           std::vector<double>* gaps, const char* programPath)
     {
+        const bool watchGaps = gaps != nullptr;
         setLastLibrary (support, library);
         // The program's previous window must be gone before the next one is watched for.
         juce::Thread::sleep (500);
         log.deleteFile();
-        BenchProgram program (home);
+        gapLog.deleteFile();
+        juce::StringArray environment;
+        if (watchGaps)
+            environment.add ("QL_MESSAGE_GAP_LOG=" + gapLog.getFullPathName());
+        BenchProgram program (home, environment, programPath);
         while (msSince (program.started) < 30000.0)
         {
             if (painted (readArea (display, watched)))
-                return msSince (program.started);
+            {
+                const auto paintedAfter = msSince (program.started);
+                if (! watchGaps)
+                    return paintedAfter;
+
+                // The gap log's clock is the monotonic one of getMillisecondCounterHiRes.
+                const auto paintedAt = juce::Time::getMillisecondCounterHiRes();
+                juce::Thread::sleep ((int) afterPaintMs);
+                double longest = 0.0;
+                for (const auto& line : juce::StringArray::fromLines (gapLog.loadFileAsString()))
+                {
+                    const auto start = line.upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+                    const auto end = line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue();
+                    if (end > paintedAt)
+                        longest = juce::jmax (longest, end - juce::jmax (start, paintedAt));
+                }
+                gaps->push_back (gapLog.existsAsFile() ? longest : -1.0);
+                return paintedAfter;
+            }
             juce::Thread::sleep (2);
         }
         return -1.0;
     };
 
-    std::vector<double> firstPaints, emptyPaints;
+    // QL_STARTUP_BENCH_BEFORE=<path of another build's program>: that build is timed too, its
+    // launches alternating with this one's, for a before-and-after under the same load.
+    std::vector<double> firstPaints, emptyPaints, beforePaints, beforeEmptyPaints;
+    auto showsWindow = [&] (const auto& reading) { return window.shownIn (reading); };
+    auto showsResults = [&] (const auto& reading) { return results.shownIn (reading); };
     for (int i = 0; i < launches; ++i)
     {
-        emptyPaints.push_back (timeLaunch ("Empty", window.area, [&] (const auto& reading) { return window.shownIn (reading); }));
-        firstPaints.push_back (timeLaunch ("Bench", results.area, [&] (const auto& reading) { return results.shownIn (reading); }));
+        emptyPaints.push_back (timeLaunch ("Empty", window.area, showsWindow, nullptr, nullptr));
+        firstPaints.push_back (timeLaunch ("Bench", results.area, showsResults, &longestGaps, nullptr));
+        if (before != nullptr)
+        {
+            beforeEmptyPaints.push_back (timeLaunch ("Empty", window.area, showsWindow, nullptr, before));
+            beforePaints.push_back (timeLaunch ("Bench", results.area, showsResults, &beforeGaps, before));
+        }
     }
 
     XCloseDisplay (display);
@@ -380,6 +427,9 @@ int main (int argc, char** argv)
         std::printf ("launch %d: first painted results after %.0f ms; the empty library's window after %.0f ms; "
                      "whereAll alone %.1f ms; opening the file and the raw first screen %.1f ms\n",
                      (int) i + 1, firstPaints[i], emptyPaints[i], listings[i], firstScreens[i]);
+    for (size_t i = 0; i < longestGaps.size(); ++i)
+        std::printf ("launch %d: longest message-loop gap in the %.0f s after the first paint %.0f ms\n",
+                     (int) i + 1, afterPaintMs / 1000.0, longestGaps[i]);
     const auto limit = median (emptyPaints) + median (firstScreens);
     std::printf ("median over %d launches: launch to first painted results %.0f ms, whereAll alone %.1f ms (%d records)\n",
                  launches, median (firstPaints), median (listings), records);
@@ -387,5 +437,17 @@ int main (int argc, char** argv)
                  "ratio %.2f; what the library adds to a launch: %.0f ms\n",
                  median (emptyPaints), median (firstScreens), limit, median (firstPaints) / limit,
                  median (firstPaints) - median (emptyPaints));
+    if (! longestGaps.empty())
+        std::printf ("median longest message-loop gap after the first paint: %.0f ms (aim 50 ms)\n", median (longestGaps));
+    if (! beforePaints.empty())
+    {
+        const auto beforeLimit = median (beforeEmptyPaints) + median (firstScreens);
+        for (size_t i = 0; i < beforePaints.size(); ++i)
+            std::printf ("before, launch %d: first painted results after %.0f ms; the empty library's window after %.0f ms; "
+                         "longest gap after the paint %.0f ms\n", (int) i + 1, beforePaints[i], beforeEmptyPaints[i], beforeGaps[i]);
+        std::printf ("before: launch to first painted results %.0f ms against %.0f + %.1f = %.0f ms: ratio %.2f; longest gap %.0f ms\n",
+                     median (beforePaints), median (beforeEmptyPaints), median (firstScreens), beforeLimit,
+                     median (beforePaints) / beforeLimit, median (beforeGaps));
+    }
     return 0;
 }

@@ -7,7 +7,9 @@
 
 #include <lua.hpp>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -409,3 +411,122 @@ TEST_F (ControllerOpening, TheColumnsFollowTheSavedFieldOrderUntilTheLibraryClos
 }
 
 } // namespace
+
+namespace
+{
+// Libraries longer than a first screen: the first screen shows at once, the whole list follows.
+struct ControllerWholeLibrary : public ControllerOpening
+{
+    /** Every id of the library, as whereAll lists them. */
+    std::vector<int> wholeList (const juce::String& name)
+    {
+        QLSQLiteController library;
+        EXPECT_TRUE (library.selectDatabase (name).wasOk());
+        library.whereAll();
+        return library.results;
+    }
+
+    /** Runs the message loop until a message posted now has been handled: whatever was posted
+        before it has been handled too. */
+    static bool settle()
+    {
+        auto handled = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([handled] { *handled = true; });
+        return qltest::waitUntil ([handled] { return handled->load(); });
+    }
+};
+
+TEST_F (ControllerWholeLibrary, TheFirstScreenShowsAtOnceAndTheWholeListTakesItsPlaceKeepingTheSelection)
+{
+    makeLibrary ("Lib", 40);
+    const auto whole = wholeList ("Lib");
+    ASSERT_EQ (whole.size(), 40u);
+    auto& c = attached();
+    c.firstScreenRecords = 10;
+
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+    EXPECT_EQ (results (c), std::vector<int> (whole.begin(), whole.begin() + 10));
+
+    // The first screen reaches the window, and the user picks a row of it before the rest
+    // arrives (the message loop has not run since the opening).
+    c.getDatabaseController()->handleUpdateNowIfNeeded();
+    EXPECT_EQ (c.getResultStatusText(), "Found:10 in");
+    ASSERT_TRUE (c.isWholeLibraryPending());
+    content.table.updateContent();
+    content.table.selectRow (3);
+
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! c.isWholeLibraryPending(); }));
+    EXPECT_EQ (results (c), whole);
+    EXPECT_EQ (c.getResultStatusText(), "Found:40 in");
+    EXPECT_TRUE (content.table.isRowSelected (3));
+    EXPECT_EQ (content.table.getNumSelectedRows(), 1);
+
+    // What the controller shows once the list is whole does not move again.
+    ASSERT_TRUE (settle());
+    EXPECT_EQ (results (c), whole);
+    EXPECT_TRUE (content.table.isRowSelected (3));
+}
+
+TEST_F (ControllerWholeLibrary, AListingReplacedBeforeItsWholeListArrivesNeverAnswers)
+{
+    makeLibrary ("Lib", 40);
+    makeLibrary ("Other", 3);
+    const auto whole = wholeList ("Lib"), other = wholeList ("Other");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (QLAppController&)> replace;
+        std::function<std::vector<int>()> shown;
+    };
+
+    const std::vector<Case> cases {
+        { "a search", [&] (QLAppController& c) { c.getDatabaseController()->whereNewest (2); },
+          [&] { return std::vector<int> { whole[39], whole[38] }; } },
+        { "another library", [] (QLAppController& c) { ASSERT_TRUE (c.openDatabase ("Other", QLAppController::SQLiteDatabase)); },
+          [&] { return other; } },
+        { "the same library again", [] (QLAppController& c) { ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase)); },
+          [&] { return std::vector<int> (whole.begin(), whole.begin() + 10); } },
+    };
+
+    auto& c = attached();
+    c.firstScreenRecords = 10;
+
+    for (const auto& test : cases)
+    {
+        ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase)) << test.what;
+        ASSERT_TRUE (c.isWholeLibraryPending()) << test.what;
+        test.replace (c);
+        EXPECT_EQ (results (c), test.shown()) << test.what;
+
+        // The replaced listing's answer, had it been read already, was posted before this.
+        ASSERT_TRUE (settle());
+        ASSERT_TRUE (qltest::waitUntil ([&] { return ! c.isWholeLibraryPending(); })) << test.what;
+        ASSERT_TRUE (settle());
+
+        if (juce::String (test.what) == "the same library again")
+            EXPECT_EQ (results (c), whole) << test.what;   // its own listing completes it
+        else
+            EXPECT_EQ (results (c), test.shown()) << test.what;
+    }
+}
+
+TEST_F (ControllerWholeLibrary, ClosingBeforeTheWholeListArrivesKeepsTheWholeListForTheNextOpening)
+{
+    makeLibrary ("Lib", 40);
+    const auto whole = wholeList ("Lib");
+    auto& c = attached();
+    c.firstScreenRecords = 10;
+    app->setPreference ("recallDataset", "1");
+
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+    ASSERT_TRUE (c.isWholeLibraryPending());
+    c.closeDatabase();
+    EXPECT_FALSE (c.isWholeLibraryPending());
+
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+    auto recalled = results (c);
+    std::sort (recalled.begin(), recalled.end());
+    EXPECT_EQ (recalled, whole);
+}
+}

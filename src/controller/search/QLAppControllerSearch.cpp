@@ -229,7 +229,7 @@ void QLAppController::searchForTerms (const juce::String& text)
         {
             if (row != nullptr)
                 row->clearFilters (true);
-            database->whereAll();
+            showWholeLibrary();
         }
 
         emitResultSet (false);

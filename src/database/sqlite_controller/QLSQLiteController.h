@@ -281,6 +281,10 @@ public:
         QLBackgroundReads); a library in memory answers at once. */
     void readDistinctValuesInBackground (const juce::String& field, std::function<void (SharedStrings)> done) override;
     void readTotalRecordCountInBackground (std::function<void (int)> done) override;
+    /** whereAll's first screen from one short read, and its whole list on the reading connection
+        in steps (QLSQLiteControllerFirstScreen.cpp). */
+    bool whereAllFirst (int count) override;
+    void readAllRecIDsInBackground (std::function<void (SharedIds)> done) override;
     juce::String getExportLine (int resultIndex, const juce::StringArray& fields, bool withRecID, bool commaMode) override;
     int findRecIDByFieldValue (const juce::String& value, const juce::String& field) override;
     void incrementPopularity (int recID) override;
