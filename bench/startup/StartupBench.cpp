@@ -9,9 +9,10 @@
 //
 // QL_STARTUP_BENCH_PROGRAM=<path of another build's program> times that build instead.
 //
-// "Painted results" is measured on the screen: calibration launches over an empty library and
-// twice over the full one give the pixels that the full library alone shows, alike each time
-// (the rows and what depends on them); each timed launch polls those pixels until they show,
+// "Painted results" is measured on the screen: calibration launches over an empty library,
+// twice over the full one and once over a small one with the same first records give the pixels
+// of the first screen's rows (what the full library shows alike each time, and the small one
+// too: not the count or the scroll bar, which follow the whole list); each timed launch polls those pixels until they show,
 // or gives -1 after 30 s. The area is read with XGetImage every 2 ms, so the figure is good to a few milliseconds.
 // Each timed launch of the full library then runs 4 s more, and the longest gap of the program's
 // message loop in that time (what the library's reads left for the window) is given beside it.
@@ -193,7 +194,8 @@ struct PaintedMarks
     std::vector<unsigned long> pixels;  // what each of them shows
 
     static PaintedMarks find (const std::vector<unsigned long>& before, const std::vector<unsigned long>& first,
-                              const std::vector<unsigned long>& second, juce::Rectangle<int> screen)
+                              const std::vector<unsigned long>& second, juce::Rectangle<int> screen,
+                              const std::vector<unsigned long>* alikeIn = nullptr)
     {
         PaintedMarks marks;
         std::vector<juce::Point<int>> points;
@@ -201,7 +203,8 @@ struct PaintedMarks
             for (int x = 0; x < screen.getWidth(); ++x)
             {
                 const auto i = (size_t) (y * screen.getWidth() + x);
-                if (i < before.size() && i < first.size() && i < second.size() && first[i] == second[i] && before[i] != first[i])
+                if (i < before.size() && i < first.size() && i < second.size() && first[i] == second[i] && before[i] != first[i]
+                    && (alikeIn == nullptr || (i < alikeIn->size() && (*alikeIn)[i] == first[i])))
                 {
                     points.push_back ({ x, y });
                     marks.area = marks.area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : marks.area.getUnion ({ x, y, 1, 1 });
@@ -254,6 +257,9 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI gui;
     const int records = argc > 1 ? juce::jmax (10, juce::String (argv[1]).getIntValue()) : 100000;
     const int launches = argc > 2 ? juce::jmax (1, juce::String (argv[2]).getIntValue()) : 5;
+    // A library whose first records are the full one's: more than a window shows, fewer than a
+    // first screen holds.
+    const int smallRecords = 200;
 
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
@@ -264,7 +270,11 @@ int main (int argc, char** argv)
     const juce::Rectangle<int> screen (0, 0, DisplayWidth (display, DefaultScreen (display)),
                                        DisplayHeight (display, DefaultScreen (display)));
 
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlstartupbench", "");
+    // QL_STARTUP_BENCH_HOME=<folder> keeps the bench's home there and its libraries from one run
+    // to the next (written when missing; the record count is then the first run's).
+    const auto keptHome = juce::SystemStats::getEnvironmentVariable ("QL_STARTUP_BENCH_HOME", {});
+    const auto home = juce::File::isAbsolutePath (keptHome) ? juce::File (keptHome)
+                    : juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlstartupbench", "");
     const auto support = home.getChildFile (".config/REVedoDuru");
     const auto log = home.getChildFile (".config/Quillon/QuillonLog.txt");
     support.createDirectory();
@@ -277,7 +287,8 @@ int main (int argc, char** argv)
             return 1;
 
         auto start = juce::Time::getHighResolutionTicks();
-        if (! writeLibrary ("Bench", records) || ! writeLibrary ("Empty", 0))
+        const bool written = QLSQLiteController::getDatabasesFolder().getChildFile ("Small.sqlite").existsAsFile();
+        if (! written && (! writeLibrary ("Bench", records) || ! writeLibrary ("Empty", 0) || ! writeLibrary ("Small", smallRecords)))
         {
             std::printf ("writing the libraries failed\n");
             return 1;
@@ -329,14 +340,18 @@ int main (int argc, char** argv)
     const auto emptyAgain = calibrate ("Empty");
     const auto fullScreen = calibrate ("Bench");
     const auto fullAgain = calibrate ("Bench");
+    const auto smallScreen = calibrate ("Small");
 
-    // The results: what the full library shows alike in both launches and the empty one does not.
-    const auto results = PaintedMarks::find (emptyScreen, fullScreen, fullAgain, screen);
+    // The results: what the full library shows alike in both launches, the empty one does not
+    // and a small library with the same first records shows too: the rows of the first screen,
+    // without what depends on the library's size (the count, the scroll bar).
+    const auto results = PaintedMarks::find (emptyScreen, fullScreen, fullAgain, screen, &smallScreen);
     if (results.area.isEmpty())
     {
         std::printf ("the results never showed on the screen\n");
         XCloseDisplay (display);
-        home.deleteRecursively();
+        if (keptHome.isEmpty())
+            home.deleteRecursively();
         return 1;
     }
 
@@ -413,10 +428,13 @@ int main (int argc, char** argv)
     }
 
     XCloseDisplay (display);
-    home.deleteRecursively();
+    if (keptHome.isEmpty())
+        home.deleteRecursively();
 
     auto median = [] (std::vector<double> values)
     {
+        if (values.empty())
+            return -1.0;
         std::sort (values.begin(), values.end());
         return values[values.size() / 2];
     };

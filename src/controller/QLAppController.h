@@ -397,6 +397,10 @@ public:
         while the same library is current and nothing has replaced its first screen; it keeps
         the table's scroll position and selection. */
     void showWholeLibrary();
+    /** Completes a whole-library listing still under way at once, on the library's own
+        connection, for what works on the list as it stands (keeping it at closing, sorting,
+        shuffling or removing from it); its background answer is then dropped. */
+    void completeWholeLibraryNow();
     /** True from a first screen until the whole list it begins arrives or is dropped. */
     bool isWholeLibraryPending() const noexcept  { return wholeLibraryPending; }
     /** The most records a first screen holds: more than the tallest table shows at once. */

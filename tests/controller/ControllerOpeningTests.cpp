@@ -436,35 +436,47 @@ struct ControllerWholeLibrary : public ControllerOpening
     }
 };
 
-TEST_F (ControllerWholeLibrary, TheFirstScreenShowsAtOnceAndTheWholeListTakesItsPlaceKeepingTheSelection)
+TEST_F (ControllerWholeLibrary, TheFirstScreenShowsAtOnceAndTheWholeListTakesItsPlaceKeepingTheViewAndTheSelection)
 {
-    makeLibrary ("Lib", 40);
+    makeLibrary ("Lib", 80);
     const auto whole = wholeList ("Lib");
-    ASSERT_EQ (whole.size(), 40u);
+    ASSERT_EQ (whole.size(), 80u);
     auto& c = attached();
-    c.firstScreenRecords = 10;
+    c.firstScreenRecords = 30;
 
     ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
-    EXPECT_EQ (results (c), std::vector<int> (whole.begin(), whole.begin() + 10));
+    EXPECT_EQ (results (c), std::vector<int> (whole.begin(), whole.begin() + 30));
 
-    // The first screen reaches the window, and the user picks a row of it before the rest
-    // arrives (the message loop has not run since the opening).
+    // The first screen reaches the window, and the user scrolls to its end and picks a row
+    // there before the rest arrives (the message loop has not run since the opening).
     c.getDatabaseController()->handleUpdateNowIfNeeded();
-    EXPECT_EQ (c.getResultStatusText(), "Found:10 in");
+    EXPECT_EQ (c.getResultStatusText(), "Found:30 in");
     ASSERT_TRUE (c.isWholeLibraryPending());
     content.table.updateContent();
-    content.table.selectRow (3);
+    content.table.scrollToEnsureRowIsOnscreen (29);
+    content.table.selectRow (27);
+    const auto scrolled = content.table.getViewport()->getViewPositionY();
+    ASSERT_GT (scrolled, 0);
 
+    const auto refreshes = content.refreshes;
     ASSERT_TRUE (qltest::waitUntil ([&] { return ! c.isWholeLibraryPending(); }));
     EXPECT_EQ (results (c), whole);
-    EXPECT_EQ (c.getResultStatusText(), "Found:40 in");
-    EXPECT_TRUE (content.table.isRowSelected (3));
+    EXPECT_EQ (c.getResultStatusText(), "Found:80 in");
+    EXPECT_GT (content.refreshes, refreshes);
+
+    // The table grows under the user: the view stays, the row stays picked, and the rows past
+    // the first screen can be reached.
+    content.table.updateContent();
+    EXPECT_EQ (content.table.getViewport()->getViewPositionY(), scrolled);
+    EXPECT_TRUE (content.table.isRowSelected (27));
     EXPECT_EQ (content.table.getNumSelectedRows(), 1);
+    content.table.scrollToEnsureRowIsOnscreen (79);
+    EXPECT_GT (content.table.getViewport()->getViewPositionY(), scrolled);
 
     // What the controller shows once the list is whole does not move again.
     ASSERT_TRUE (settle());
     EXPECT_EQ (results (c), whole);
-    EXPECT_TRUE (content.table.isRowSelected (3));
+    EXPECT_TRUE (content.table.isRowSelected (27));
 }
 
 TEST_F (ControllerWholeLibrary, AListingReplacedBeforeItsWholeListArrivesNeverAnswers)
@@ -511,22 +523,34 @@ TEST_F (ControllerWholeLibrary, AListingReplacedBeforeItsWholeListArrivesNeverAn
     }
 }
 
-TEST_F (ControllerWholeLibrary, ClosingBeforeTheWholeListArrivesKeepsTheWholeListForTheNextOpening)
+TEST_F (ControllerWholeLibrary, WhatWorksOnTheListAsItStandsBeforeTheWholeListArrivesGetsTheWholeList)
 {
     makeLibrary ("Lib", 40);
     const auto whole = wholeList ("Lib");
     auto& c = attached();
     c.firstScreenRecords = 10;
-    app->setPreference ("recallDataset", "1");
+    auto sorted = [&]
+    {
+        auto ids = results (c);
+        std::sort (ids.begin(), ids.end());
+        return ids;
+    };
 
+    // Sorting orders every record, not the first screen's.
     ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
     ASSERT_TRUE (c.isWholeLibraryPending());
+    c.sortOrderChanged ("Filename", 1);
+    EXPECT_FALSE (c.isWholeLibraryPending());
+    EXPECT_EQ (sorted(), whole);
+
+    // Closing keeps the whole list for the next opening.
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+    ASSERT_TRUE (c.isWholeLibraryPending());
+    app->setPreference ("recallDataset", "1");
     c.closeDatabase();
     EXPECT_FALSE (c.isWholeLibraryPending());
 
     ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
-    auto recalled = results (c);
-    std::sort (recalled.begin(), recalled.end());
-    EXPECT_EQ (recalled, whole);
+    EXPECT_EQ (sorted(), whole);
 }
 }

@@ -394,8 +394,13 @@ public:
     juce::StringArray getSavedFacetFields() const  { return savedFacetFields; }
 
     /** What the toolbar shows for a database: its folders and the search prompt of its kind.
-        The folder list follows once the database has read it in the background. */
+        The folder list follows once the database has read it in the background, a read started
+        once the results have painted. */
     void updateToolbarForDatabase (QLDatabaseController* database, int type);
+    /** Runs the callback once the results table has next painted (QLTableListBox::afterNextPaint),
+        or at once without a results table: the reads of what grows with a library wait for its
+        first screen, which would otherwise wait for them at the process's SQLite lock. */
+    void afterResultsPainted (std::function<void()> callback);
 
     /** Opens a link of the metadata view: http://, https:// and mailto: only; a text with "@"
         and no ":" is taken as a mail address. Anything else is logged and refused (a field's
@@ -506,8 +511,9 @@ private:
     void buildLayoutTree();
     void connectDatabaseSignals();
     void connectDatabaseFacts();
-    /** Asks the database for its record count in the background; "dbrecordcount" is 0 until
-        the count arrives, and a count of a database no longer shown is dropped. */
+    /** Asks the database for its record count in the background once the results have painted;
+        "dbrecordcount" is 0 until the count arrives, and a count of a database no longer shown
+        is dropped. */
     void readRecordCount (QLDatabaseController* database);
     void installSpottingCallbacks();
     void connectOverviewSignals();

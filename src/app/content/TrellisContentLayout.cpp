@@ -585,14 +585,29 @@ void TrellisContent::updateToolbarForDatabase (QLDatabaseController* database, i
         return;
 
     juce::Component::SafePointer<TrellisContent> self (this);
-    database->readDistinctValuesInBackground ("Pathname", [self, reading] (boost::shared_ptr<juce::StringArray> folders)
+    afterResultsPainted ([self, reading, database]
     {
-        juce::MessageManager::callAsync ([self, reading, folders]
+        // Another database since: this one may be gone.
+        if (self == nullptr || self->folderListReads != reading || self->currentDatabase != database)
+            return;
+
+        database->readDistinctValuesInBackground ("Pathname", [self, reading] (boost::shared_ptr<juce::StringArray> folders)
         {
-            if (self != nullptr && self->folderListReads == reading && self->topToolbar != nullptr)
-                self->topToolbar->setFolderList (folders);
+            juce::MessageManager::callAsync ([self, reading, folders]
+            {
+                if (self != nullptr && self->folderListReads == reading && self->topToolbar != nullptr)
+                    self->topToolbar->setFolderList (folders);
+            });
         });
     });
+}
+
+void TrellisContent::afterResultsPainted (std::function<void()> callback)
+{
+    if (resultsTable != nullptr)
+        resultsTable->afterNextPaint (std::move (callback));
+    else if (callback != nullptr)
+        callback();
 }
 
 void TrellisContent::readRecordCount (QLDatabaseController* database)
@@ -604,12 +619,18 @@ void TrellisContent::readRecordCount (QLDatabaseController* database)
         return;
 
     juce::Component::SafePointer<TrellisContent> self (this);
-    database->readTotalRecordCountInBackground ([self, reading] (int count)
+    afterResultsPainted ([self, reading, database]
     {
-        juce::MessageManager::callAsync ([self, reading, count]
+        if (self == nullptr || self->recordCountReads != reading || self->currentDatabase != database)
+            return;
+
+        database->readTotalRecordCountInBackground ([self, reading] (int count)
         {
-            if (self != nullptr && self->recordCountReads == reading)
-                self->recordCount = count;
+            juce::MessageManager::callAsync ([self, reading, count]
+            {
+                if (self != nullptr && self->recordCountReads == reading)
+                    self->recordCount = count;
+            });
         });
     });
 }

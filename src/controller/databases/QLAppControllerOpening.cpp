@@ -21,8 +21,6 @@
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
 
-#include <utility>
-
 // Opening, closing and creating the current library, with what the preferences remember of
 // each library (its last access), the recovery after a scan that ended abnormally, and the
 // recall of the last result list.
@@ -334,14 +332,8 @@ void QLAppController::closeDatabase()
     if (currentDatabase == nullptr)
         return;
 
-    // A whole-library listing still under way would keep only its first screen: the library's
-    // own connection lists it now, and its answer is dropped.
-    ++wholeLibraryReads;
-    if (std::exchange (wholeLibraryPending, false) && content != nullptr)
-    {
-        currentDatabase->whereAll();
-        currentDatabase->cancelPendingUpdate();
-    }
+    // A whole-library listing still under way would keep only its first screen.
+    completeWholeLibraryNow();
 
     // The result list and its search are kept, so that the next opening can bring them back.
     if (content != nullptr && currentDatabase->getResults() != nullptr)

@@ -518,5 +518,8 @@ void QLAppController::sortOrderChanged (const juce::String& orderField, int dire
     }
 
     if (currentDatabase != nullptr)
+    {
+        completeWholeLibraryNow();
         currentDatabase->recIDsInTempTableOrdered();
+    }
 }

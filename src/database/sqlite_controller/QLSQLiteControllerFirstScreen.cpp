@@ -15,7 +15,7 @@ namespace
 {
 // Ids read per step of the whole list: a step holds the process-wide SQLite lock for a few
 // milliseconds at most.
-constexpr int wholeListStepRecords = 65536;
+constexpr int wholeListStepRecords = 8192;
 }
 
 bool QLSQLiteController::whereAllFirst (int count)
@@ -23,8 +23,8 @@ bool QLSQLiteController::whereAllFirst (int count)
     const juce::ScopedLock sl (controllerLock);
 
     // Narrowing within the results reads the temporary id table, which only the library's own
-    // connection holds.
-    if (searchWithinResults || database == nullptr || count < 1)
+    // connection holds; a library in memory has no reading connection for the rest.
+    if (searchWithinResults || database == nullptr || libraryFile == juce::File() || count < 1)
     {
         whereAll();
         return true;
