@@ -394,12 +394,11 @@ public:
     juce::StringArray getSavedFacetFields() const  { return savedFacetFields; }
 
     /** What the toolbar shows for a database: its folders and the search prompt of its kind.
-        The folder list follows once the database has read it in the background, a read started
-        once the results have painted. */
+        The folder list follows once the database has read it in the background. */
     void updateToolbarForDatabase (QLDatabaseController* database, int type);
     /** Runs the callback once the results table has next painted (QLTableListBox::afterNextPaint),
-        or at once without a results table: the reads of what grows with a library wait for its
-        first screen, which would otherwise wait for them at the process's SQLite lock. */
+        or at once without a results table: for a read of the whole library that would hold up
+        the first screen's row reads at the process's SQLite lock. */
     void afterResultsPainted (std::function<void()> callback);
 
     /** Opens a link of the metadata view: http://, https:// and mailto: only; a text with "@"
@@ -511,9 +510,8 @@ private:
     void buildLayoutTree();
     void connectDatabaseSignals();
     void connectDatabaseFacts();
-    /** Asks the database for its record count in the background once the results have painted;
-        "dbrecordcount" is 0 until the count arrives, and a count of a database no longer shown
-        is dropped. */
+    /** Asks the database for its record count in the background; "dbrecordcount" is 0 until
+        the count arrives, and a count of a database no longer shown is dropped. */
     void readRecordCount (QLDatabaseController* database);
     void installSpottingCallbacks();
     void connectOverviewSignals();

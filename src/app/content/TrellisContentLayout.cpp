@@ -585,19 +585,12 @@ void TrellisContent::updateToolbarForDatabase (QLDatabaseController* database, i
         return;
 
     juce::Component::SafePointer<TrellisContent> self (this);
-    afterResultsPainted ([self, reading, database]
+    database->readDistinctValuesInBackground ("Pathname", [self, reading] (boost::shared_ptr<juce::StringArray> folders)
     {
-        // Another database since: this one may be gone.
-        if (self == nullptr || self->folderListReads != reading || self->currentDatabase != database)
-            return;
-
-        database->readDistinctValuesInBackground ("Pathname", [self, reading] (boost::shared_ptr<juce::StringArray> folders)
+        juce::MessageManager::callAsync ([self, reading, folders]
         {
-            juce::MessageManager::callAsync ([self, reading, folders]
-            {
-                if (self != nullptr && self->folderListReads == reading && self->topToolbar != nullptr)
-                    self->topToolbar->setFolderList (folders);
-            });
+            if (self != nullptr && self->folderListReads == reading && self->topToolbar != nullptr)
+                self->topToolbar->setFolderList (folders);
         });
     });
 }
@@ -619,18 +612,12 @@ void TrellisContent::readRecordCount (QLDatabaseController* database)
         return;
 
     juce::Component::SafePointer<TrellisContent> self (this);
-    afterResultsPainted ([self, reading, database]
+    database->readTotalRecordCountInBackground ([self, reading] (int count)
     {
-        if (self == nullptr || self->recordCountReads != reading || self->currentDatabase != database)
-            return;
-
-        database->readTotalRecordCountInBackground ([self, reading] (int count)
+        juce::MessageManager::callAsync ([self, reading, count]
         {
-            juce::MessageManager::callAsync ([self, reading, count]
-            {
-                if (self != nullptr && self->recordCountReads == reading)
-                    self->recordCount = count;
-            });
+            if (self != nullptr && self->recordCountReads == reading)
+                self->recordCount = count;
         });
     });
 }
