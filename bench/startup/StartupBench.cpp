@@ -9,10 +9,13 @@
 //
 // QL_STARTUP_BENCH_PROGRAM=<path of another build's program> times that build instead.
 //
-// "Painted results" is measured on the screen: calibration launches over an empty library and
-// twice over the full one give the pixels that the full library alone shows, alike each time
-// (the rows and what depends on them); each timed launch polls those pixels until they show,
+// "Painted results" is measured on the screen: calibration launches over an empty library,
+// twice over the full one and once over a small one with the same first records give the pixels
+// of the first screen's rows (what the full library shows alike each time, and the small one
+// too: not the count or the scroll bar, which follow the whole list); each timed launch polls those pixels until they show,
 // or gives -1 after 30 s. The area is read with XGetImage every 2 ms, so the figure is good to a few milliseconds.
+// Each timed launch of the full library then runs 4 s more, and the longest gap of the program's
+// message loop in that time (what the library's reads left for the window) is given beside it.
 
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
@@ -116,7 +119,7 @@ double rawFirstScreen (const juce::File& file)
 /** The program on the bench's home, started with posix_spawn and killed when it is left. */
 struct BenchProgram
 {
-    BenchProgram (const juce::File& home)
+    BenchProgram (const juce::File& home, const juce::StringArray& extraEnvironment = {}, const char* programPath = nullptr)
     {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e)
@@ -126,10 +129,12 @@ struct BenchProgram
         env.push_back ("HOME=" + home.getFullPathName().toStdString());
         env.push_back ("XDG_RUNTIME_DIR=" + home.getFullPathName().toStdString());
         env.push_back ("QL_COMMON_APPDATA=" + home.getChildFile ("common").getFullPathName().toStdString());
+        for (const auto& entry : extraEnvironment)
+            env.push_back (entry.toStdString());
 
         // QL_STARTUP_BENCH_PROGRAM starts another build of the program on the same libraries.
         const auto* other = std::getenv ("QL_STARTUP_BENCH_PROGRAM");
-        std::string program = other != nullptr && *other != 0 ? other : QL_BENCH_PROGRAM;
+        std::string program = programPath != nullptr ? programPath : other != nullptr && *other != 0 ? other : QL_BENCH_PROGRAM;
         std::vector<char*> argv { program.data(), nullptr }, envp;
         for (auto& e : env) envp.push_back (e.data());
         envp.push_back (nullptr);
@@ -189,7 +194,8 @@ struct PaintedMarks
     std::vector<unsigned long> pixels;  // what each of them shows
 
     static PaintedMarks find (const std::vector<unsigned long>& before, const std::vector<unsigned long>& first,
-                              const std::vector<unsigned long>& second, juce::Rectangle<int> screen)
+                              const std::vector<unsigned long>& second, juce::Rectangle<int> screen,
+                              const std::vector<unsigned long>* alikeIn = nullptr)
     {
         PaintedMarks marks;
         std::vector<juce::Point<int>> points;
@@ -197,7 +203,8 @@ struct PaintedMarks
             for (int x = 0; x < screen.getWidth(); ++x)
             {
                 const auto i = (size_t) (y * screen.getWidth() + x);
-                if (i < before.size() && i < first.size() && i < second.size() && first[i] == second[i] && before[i] != first[i])
+                if (i < before.size() && i < first.size() && i < second.size() && first[i] == second[i] && before[i] != first[i]
+                    && (alikeIn == nullptr || (i < alikeIn->size() && (*alikeIn)[i] == first[i])))
                 {
                     points.push_back ({ x, y });
                     marks.area = marks.area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : marks.area.getUnion ({ x, y, 1, 1 });
@@ -250,6 +257,9 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI gui;
     const int records = argc > 1 ? juce::jmax (10, juce::String (argv[1]).getIntValue()) : 100000;
     const int launches = argc > 2 ? juce::jmax (1, juce::String (argv[2]).getIntValue()) : 5;
+    // A library whose first records are the full one's: more than a window shows, fewer than a
+    // first screen holds.
+    const int smallRecords = 200;
 
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
@@ -260,7 +270,11 @@ int main (int argc, char** argv)
     const juce::Rectangle<int> screen (0, 0, DisplayWidth (display, DefaultScreen (display)),
                                        DisplayHeight (display, DefaultScreen (display)));
 
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlstartupbench", "");
+    // QL_STARTUP_BENCH_HOME=<folder> keeps the bench's home there and its libraries from one run
+    // to the next (written when missing; the record count is then the first run's).
+    const auto keptHome = juce::SystemStats::getEnvironmentVariable ("QL_STARTUP_BENCH_HOME", {});
+    const auto home = juce::File::isAbsolutePath (keptHome) ? juce::File (keptHome)
+                    : juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlstartupbench", "");
     const auto support = home.getChildFile (".config/REVedoDuru");
     const auto log = home.getChildFile (".config/Quillon/QuillonLog.txt");
     support.createDirectory();
@@ -273,7 +287,8 @@ int main (int argc, char** argv)
             return 1;
 
         auto start = juce::Time::getHighResolutionTicks();
-        if (! writeLibrary ("Bench", records) || ! writeLibrary ("Empty", 0))
+        const bool written = QLSQLiteController::getDatabasesFolder().getChildFile ("Small.sqlite").existsAsFile();
+        if (! written && (! writeLibrary ("Bench", records) || ! writeLibrary ("Empty", 0) || ! writeLibrary ("Small", smallRecords)))
         {
             std::printf ("writing the libraries failed\n");
             return 1;
@@ -325,14 +340,18 @@ int main (int argc, char** argv)
     const auto emptyAgain = calibrate ("Empty");
     const auto fullScreen = calibrate ("Bench");
     const auto fullAgain = calibrate ("Bench");
+    const auto smallScreen = calibrate ("Small");
 
-    // The results: what the full library shows alike in both launches and the empty one does not.
-    const auto results = PaintedMarks::find (emptyScreen, fullScreen, fullAgain, screen);
+    // The results: what the full library shows alike in both launches, the empty one does not
+    // and a small library with the same first records shows too: the rows of the first screen,
+    // without what depends on the library's size (the count, the scroll bar).
+    const auto results = PaintedMarks::find (emptyScreen, fullScreen, fullAgain, screen, &smallScreen);
     if (results.area.isEmpty())
     {
         std::printf ("the results never showed on the screen\n");
         XCloseDisplay (display);
-        home.deleteRecursively();
+        if (keptHome.isEmpty())
+            home.deleteRecursively();
         return 1;
     }
 
@@ -341,35 +360,81 @@ int main (int argc, char** argv)
     // launches that the screen before did not show.
     const auto window = PaintedMarks::find (bareScreen, emptyScreen, emptyAgain, screen);
 
+    // After the first paint the program goes on for this long, while what grows with the library
+    // (the whole result list, the folder list, the count) arrives; the longest stretch in which its
+    // message loop answered no timer is read from the program's gap log (QL_MESSAGE_GAP_LOG).
+    const double afterPaintMs = 4000.0;
+    const auto gapLog = home.getChildFile ("gaps.txt");
+    std::vector<double> longestGaps, beforeGaps;
+    const char* before = std::getenv ("QL_STARTUP_BENCH_BEFORE");
+    if (before != nullptr && *before == 0)
+        before = nullptr;
+
     auto timeLaunch = [&] (const juce::String& library, juce::Rectangle<int> watched,
-                           const std::function<bool (const std::vector<unsigned long>&)>& painted)
+                           const std::function<bool (const std::vector<unsigned long>&)>& painted,
+                           std::vector<double>* gaps, const char* programPath)
     {
+        const bool watchGaps = gaps != nullptr;
         setLastLibrary (support, library);
         // The program's previous window must be gone before the next one is watched for.
         juce::Thread::sleep (500);
         log.deleteFile();
-        BenchProgram program (home);
+        gapLog.deleteFile();
+        juce::StringArray environment;
+        if (watchGaps)
+            environment.add ("QL_MESSAGE_GAP_LOG=" + gapLog.getFullPathName());
+        BenchProgram program (home, environment, programPath);
         while (msSince (program.started) < 30000.0)
         {
             if (painted (readArea (display, watched)))
-                return msSince (program.started);
+            {
+                const auto paintedAfter = msSince (program.started);
+                if (! watchGaps)
+                    return paintedAfter;
+
+                // The gap log's clock is the monotonic one of getMillisecondCounterHiRes.
+                const auto paintedAt = juce::Time::getMillisecondCounterHiRes();
+                juce::Thread::sleep ((int) afterPaintMs);
+                double longest = 0.0;
+                for (const auto& line : juce::StringArray::fromLines (gapLog.loadFileAsString()))
+                {
+                    const auto start = line.upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+                    const auto end = line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue();
+                    if (end > paintedAt)
+                        longest = juce::jmax (longest, end - juce::jmax (start, paintedAt));
+                }
+                gaps->push_back (gapLog.existsAsFile() ? longest : -1.0);
+                return paintedAfter;
+            }
             juce::Thread::sleep (2);
         }
         return -1.0;
     };
 
-    std::vector<double> firstPaints, emptyPaints;
+    // QL_STARTUP_BENCH_BEFORE=<path of another build's program>: that build is timed too, its
+    // launches alternating with this one's, for a before-and-after under the same load.
+    std::vector<double> firstPaints, emptyPaints, beforePaints, beforeEmptyPaints;
+    auto showsWindow = [&] (const auto& reading) { return window.shownIn (reading); };
+    auto showsResults = [&] (const auto& reading) { return results.shownIn (reading); };
     for (int i = 0; i < launches; ++i)
     {
-        emptyPaints.push_back (timeLaunch ("Empty", window.area, [&] (const auto& reading) { return window.shownIn (reading); }));
-        firstPaints.push_back (timeLaunch ("Bench", results.area, [&] (const auto& reading) { return results.shownIn (reading); }));
+        emptyPaints.push_back (timeLaunch ("Empty", window.area, showsWindow, nullptr, nullptr));
+        firstPaints.push_back (timeLaunch ("Bench", results.area, showsResults, &longestGaps, nullptr));
+        if (before != nullptr)
+        {
+            beforeEmptyPaints.push_back (timeLaunch ("Empty", window.area, showsWindow, nullptr, before));
+            beforePaints.push_back (timeLaunch ("Bench", results.area, showsResults, &beforeGaps, before));
+        }
     }
 
     XCloseDisplay (display);
-    home.deleteRecursively();
+    if (keptHome.isEmpty())
+        home.deleteRecursively();
 
     auto median = [] (std::vector<double> values)
     {
+        if (values.empty())
+            return -1.0;
         std::sort (values.begin(), values.end());
         return values[values.size() / 2];
     };
@@ -380,6 +445,9 @@ int main (int argc, char** argv)
         std::printf ("launch %d: first painted results after %.0f ms; the empty library's window after %.0f ms; "
                      "whereAll alone %.1f ms; opening the file and the raw first screen %.1f ms\n",
                      (int) i + 1, firstPaints[i], emptyPaints[i], listings[i], firstScreens[i]);
+    for (size_t i = 0; i < longestGaps.size(); ++i)
+        std::printf ("launch %d: longest message-loop gap in the %.0f s after the first paint %.0f ms\n",
+                     (int) i + 1, afterPaintMs / 1000.0, longestGaps[i]);
     const auto limit = median (emptyPaints) + median (firstScreens);
     std::printf ("median over %d launches: launch to first painted results %.0f ms, whereAll alone %.1f ms (%d records)\n",
                  launches, median (firstPaints), median (listings), records);
@@ -387,5 +455,17 @@ int main (int argc, char** argv)
                  "ratio %.2f; what the library adds to a launch: %.0f ms\n",
                  median (emptyPaints), median (firstScreens), limit, median (firstPaints) / limit,
                  median (firstPaints) - median (emptyPaints));
+    if (! longestGaps.empty())
+        std::printf ("median longest message-loop gap after the first paint: %.0f ms (aim 50 ms)\n", median (longestGaps));
+    if (! beforePaints.empty())
+    {
+        const auto beforeLimit = median (beforeEmptyPaints) + median (firstScreens);
+        for (size_t i = 0; i < beforePaints.size(); ++i)
+            std::printf ("before, launch %d: first painted results after %.0f ms; the empty library's window after %.0f ms; "
+                         "longest gap after the paint %.0f ms\n", (int) i + 1, beforePaints[i], beforeEmptyPaints[i], beforeGaps[i]);
+        std::printf ("before: launch to first painted results %.0f ms against %.0f + %.1f = %.0f ms: ratio %.2f; longest gap %.0f ms\n",
+                     median (beforePaints), median (beforeEmptyPaints), median (firstScreens), beforeLimit,
+                     median (beforePaints) / beforeLimit, median (beforeGaps));
+    }
     return 0;
 }

@@ -391,6 +391,20 @@ public:
     void onResultsChanged (bool refreshBrowser);
     /** Rebuilds the filter browser's columns from displayPrefs "filterBrowserFields". */
     void refreshFilterBrowser();
+    /** Lists every record of the current library: its first screen at once (a read that costs
+        the same whatever the library holds) and, when the library holds more, the whole list
+        once the library's reading connection has read it. The whole list is handed over only
+        while the same library is current and nothing has replaced its first screen; it keeps
+        the table's scroll position and selection. */
+    void showWholeLibrary();
+    /** Completes a whole-library listing still under way at once, on the library's own
+        connection, for what works on the list as it stands (keeping it at closing, sorting,
+        shuffling or removing from it); its background answer is then dropped. */
+    void completeWholeLibraryNow();
+    /** True from a first screen until the whole list it begins arrives or is dropped. */
+    bool isWholeLibraryPending() const noexcept  { return wholeLibraryPending; }
+    /** The most records a first screen holds: more than the tallest table shows at once. */
+    int firstScreenRecords = 256;
     /** Refreshes the browser tab that is showing: the summary (the sub-search list) or the
         artwork; nothing for the other tabs. */
     void refreshSidePanel();
@@ -1046,6 +1060,15 @@ private:
     juce::ValueTree valuePrefs { "dummy" }, extraPrefs, temp;
     juce::ValueTree recSettings;
     bool resultsShownSinceOpen = false;
+    // The whole-library listing under way (showWholeLibrary): each listing counts one, and the
+    // answer of an older one is dropped.
+    juce::uint32 wholeLibraryReads = 0;
+    bool wholeLibraryPending = false;
+    /** Shows the whole list that completes the first screen, as onResultsChanged would show a
+        new list, but leaving the table's scroll position and selection. */
+    void showWholeLibraryList (std::vector<int>& ids);
+    /** The status line for the current results: "Found:" with their count and the pre-filters. */
+    void showResultStatus();
     std::unique_ptr<ForegroundWatcher> foregroundWatcher;
     juce::CachedValue<bool> commitRegions;
     std::atomic<int> resultsDragFlag { 0 };

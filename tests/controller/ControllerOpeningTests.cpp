@@ -7,7 +7,9 @@
 
 #include <lua.hpp>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -409,3 +411,146 @@ TEST_F (ControllerOpening, TheColumnsFollowTheSavedFieldOrderUntilTheLibraryClos
 }
 
 } // namespace
+
+namespace
+{
+// Libraries longer than a first screen: the first screen shows at once, the whole list follows.
+struct ControllerWholeLibrary : public ControllerOpening
+{
+    /** Every id of the library, as whereAll lists them. */
+    std::vector<int> wholeList (const juce::String& name)
+    {
+        QLSQLiteController library;
+        EXPECT_TRUE (library.selectDatabase (name).wasOk());
+        library.whereAll();
+        return library.results;
+    }
+
+    /** Runs the message loop until a message posted now has been handled: whatever was posted
+        before it has been handled too. */
+    static bool settle()
+    {
+        auto handled = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([handled] { *handled = true; });
+        return qltest::waitUntil ([handled] { return handled->load(); });
+    }
+};
+
+TEST_F (ControllerWholeLibrary, TheFirstScreenShowsAtOnceAndTheWholeListTakesItsPlaceKeepingTheViewAndTheSelection)
+{
+    makeLibrary ("Lib", 80);
+    const auto whole = wholeList ("Lib");
+    ASSERT_EQ (whole.size(), 80u);
+    auto& c = attached();
+    c.firstScreenRecords = 30;
+
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+    EXPECT_EQ (results (c), std::vector<int> (whole.begin(), whole.begin() + 30));
+
+    // The first screen reaches the window, and the user scrolls to its end and picks a row
+    // there before the rest arrives (the message loop has not run since the opening).
+    c.getDatabaseController()->handleUpdateNowIfNeeded();
+    EXPECT_EQ (c.getResultStatusText(), "Found:30 in");
+    ASSERT_TRUE (c.isWholeLibraryPending());
+    content.table.updateContent();
+    content.table.scrollToEnsureRowIsOnscreen (29);
+    content.table.selectRow (27);
+    const auto scrolled = content.table.getViewport()->getViewPositionY();
+    ASSERT_GT (scrolled, 0);
+
+    const auto refreshes = content.refreshes;
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! c.isWholeLibraryPending(); }));
+    EXPECT_EQ (results (c), whole);
+    EXPECT_EQ (c.getResultStatusText(), "Found:80 in");
+    EXPECT_GT (content.refreshes, refreshes);
+
+    // The table grows under the user: the view stays, the row stays picked, and the rows past
+    // the first screen can be reached.
+    content.table.updateContent();
+    EXPECT_EQ (content.table.getViewport()->getViewPositionY(), scrolled);
+    EXPECT_TRUE (content.table.isRowSelected (27));
+    EXPECT_EQ (content.table.getNumSelectedRows(), 1);
+    content.table.scrollToEnsureRowIsOnscreen (79);
+    EXPECT_GT (content.table.getViewport()->getViewPositionY(), scrolled);
+
+    // What the controller shows once the list is whole does not move again.
+    ASSERT_TRUE (settle());
+    EXPECT_EQ (results (c), whole);
+    EXPECT_TRUE (content.table.isRowSelected (27));
+}
+
+TEST_F (ControllerWholeLibrary, AListingReplacedBeforeItsWholeListArrivesNeverAnswers)
+{
+    makeLibrary ("Lib", 40);
+    makeLibrary ("Other", 3);
+    const auto whole = wholeList ("Lib"), other = wholeList ("Other");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (QLAppController&)> replace;
+        std::function<std::vector<int>()> shown;
+    };
+
+    const std::vector<Case> cases {
+        { "a search", [&] (QLAppController& c) { c.getDatabaseController()->whereNewest (2); },
+          [&] { return std::vector<int> { whole[39], whole[38] }; } },
+        { "another library", [] (QLAppController& c) { ASSERT_TRUE (c.openDatabase ("Other", QLAppController::SQLiteDatabase)); },
+          [&] { return other; } },
+        { "the same library again", [] (QLAppController& c) { ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase)); },
+          [&] { return std::vector<int> (whole.begin(), whole.begin() + 10); } },
+    };
+
+    auto& c = attached();
+    c.firstScreenRecords = 10;
+
+    for (const auto& test : cases)
+    {
+        ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase)) << test.what;
+        ASSERT_TRUE (c.isWholeLibraryPending()) << test.what;
+        test.replace (c);
+        EXPECT_EQ (results (c), test.shown()) << test.what;
+
+        // The replaced listing's answer, had it been read already, was posted before this.
+        ASSERT_TRUE (settle());
+        ASSERT_TRUE (qltest::waitUntil ([&] { return ! c.isWholeLibraryPending(); })) << test.what;
+        ASSERT_TRUE (settle());
+
+        if (juce::String (test.what) == "the same library again")
+            EXPECT_EQ (results (c), whole) << test.what;   // its own listing completes it
+        else
+            EXPECT_EQ (results (c), test.shown()) << test.what;
+    }
+}
+
+TEST_F (ControllerWholeLibrary, WhatWorksOnTheListAsItStandsBeforeTheWholeListArrivesGetsTheWholeList)
+{
+    makeLibrary ("Lib", 40);
+    const auto whole = wholeList ("Lib");
+    auto& c = attached();
+    c.firstScreenRecords = 10;
+    auto sorted = [&]
+    {
+        auto ids = results (c);
+        std::sort (ids.begin(), ids.end());
+        return ids;
+    };
+
+    // Sorting orders every record, not the first screen's.
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+    ASSERT_TRUE (c.isWholeLibraryPending());
+    c.sortOrderChanged ("Filename", 1);
+    EXPECT_FALSE (c.isWholeLibraryPending());
+    EXPECT_EQ (sorted(), whole);
+
+    // Closing keeps the whole list for the next opening.
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+    ASSERT_TRUE (c.isWholeLibraryPending());
+    app->setPreference ("recallDataset", "1");
+    c.closeDatabase();
+    EXPECT_FALSE (c.isWholeLibraryPending());
+
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+    EXPECT_EQ (sorted(), whole);
+}
+}

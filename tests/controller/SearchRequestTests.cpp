@@ -137,6 +137,27 @@ TEST_F (SearchRequests, ClearingTheTextUnlockedShowsEveryRecord)
     EXPECT_EQ (library->recordCount(), 20);
 }
 
+TEST_F (SearchRequests, ClearingTheTextShowsTheFirstScreenAtOnceAndASearchTypedBeforeTheRestWins)
+{
+    auto& c = open();
+    c.firstScreenRecords = 5;
+
+    c.searchForTerms ("");
+    EXPECT_EQ (library->recordCount(), 5);
+    ASSERT_TRUE (waitUntil ([&] { return ! c.isWholeLibraryPending(); }));
+    EXPECT_EQ (library->recordCount(), 20);
+
+    c.searchForTerms ("");
+    c.searchForTerms ("slam");
+    ASSERT_EQ (library->recordCount(), 12);
+
+    // Everything posted before this message, the dropped listing's answer among it, has run.
+    auto handled = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([handled] { *handled = true; });
+    ASSERT_TRUE (waitUntil ([&] { return *handled && ! c.isWholeLibraryPending(); }));
+    EXPECT_EQ (library->recordCount(), 12);
+}
+
 TEST_F (SearchRequests, AdvancedSearchMakesOneContainsConditionPerWordEmptyWordsIncluded)
 {
     auto& c = open();

@@ -396,6 +396,10 @@ public:
     /** What the toolbar shows for a database: its folders and the search prompt of its kind.
         The folder list follows once the database has read it in the background. */
     void updateToolbarForDatabase (QLDatabaseController* database, int type);
+    /** Runs the callback once the results table has next painted (QLTableListBox::afterNextPaint),
+        or at once without a results table: for a read of the whole library that would hold up
+        the first screen's row reads at the process's SQLite lock. */
+    void afterResultsPainted (std::function<void()> callback);
 
     /** Opens a link of the metadata view: http://, https:// and mailto: only; a text with "@"
         and no ":" is taken as a mail address. Anything else is logged and refused (a field's

@@ -595,6 +595,14 @@ void TrellisContent::updateToolbarForDatabase (QLDatabaseController* database, i
     });
 }
 
+void TrellisContent::afterResultsPainted (std::function<void()> callback)
+{
+    if (resultsTable != nullptr)
+        resultsTable->afterNextPaint (std::move (callback));
+    else if (callback != nullptr)
+        callback();
+}
+
 void TrellisContent::readRecordCount (QLDatabaseController* database)
 {
     recordCount = 0;

@@ -2,6 +2,8 @@
 
 #include "app/services/QLCustomization.h"
 
+#include <utility>
+
 QLTableListBox::QLTableListBox (const juce::String& name)
     : juce::TableListBox (name, nullptr)
 {
@@ -10,6 +12,30 @@ QLTableListBox::QLTableListBox (const juce::String& name)
 QLTableListBox::~QLTableListBox()
 {
     tagDroppedOnRow.disconnect_all_slots();
+}
+
+void QLTableListBox::afterNextPaint (std::function<void()> callback)
+{
+    if (callback == nullptr)
+        return;
+
+    if (! isShowing())
+    {
+        juce::MessageManager::callAsync (std::move (callback));
+        return;
+    }
+
+    afterPaint.push_back (std::move (callback));
+    repaint();
+}
+
+void QLTableListBox::paintOverChildren (juce::Graphics& g)
+{
+    juce::TableListBox::paintOverChildren (g);
+
+    // Posted, so that they run once this paint has reached the screen.
+    for (auto& callback : std::exchange (afterPaint, {}))
+        juce::MessageManager::callAsync (std::move (callback));
 }
 
 juce::ScaledImage QLTableListBox::createSnapshotOfRows (const juce::SparseSet<int>&, int&, int&)

@@ -4,6 +4,9 @@
 
 #include <boost/signals2.hpp>
 
+#include <functional>
+#include <vector>
+
 /**
     The main window's results table ("mainListbox"): a table whose rows and cells come from the
     results list model. Rows dragged out show the customisation's "dragimage" (a transparent
@@ -23,6 +26,15 @@ public:
 
     bool isInterestedInDragSource (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;
+
+    /** Posts the callback to the message loop once the table has next painted: for reads that
+        would compete with a first screen for the library. At once (posted) when the table is not
+        on the screen, where no paint comes. */
+    void afterNextPaint (std::function<void()> callback);
+    void paintOverChildren (juce::Graphics&) override;
+
+private:
+    std::vector<std::function<void()>> afterPaint;
 
     JUCE_DECLARE_NON_COPYABLE (QLTableListBox)
 };

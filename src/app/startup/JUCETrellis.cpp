@@ -5,6 +5,7 @@
 
 #include "app/window/LuaMainWindow.h"
 #include "app/hooks/QLStartupHooks.h"
+#include "app/startup/QLMessageGapLog.h"
 #include "app/startup/QLTranslations.h"
 #include "audition/io/QLSlotRecordOutput.h"
 #include "audition/decoders/JUCEReader.h"
@@ -127,6 +128,7 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     }
 
     started = true;
+    messageGapLog = QLMessageGapLog::fromEnvironment();
     version = versionFromBuild (QL_APP_VERSION);
     splitPairPattern = std::make_unique<QLRegEx> ("(\\.[Ll]$)|(\\.[Ll](?=\\..{3,4}$))");
 
@@ -203,6 +205,7 @@ void JUCETrellis::shutdown()
     if (! started)
         return;
 
+    messageGapLog.reset();
     initializer = nullptr;
 
     if (QLStartupHooks::get().deleteController)

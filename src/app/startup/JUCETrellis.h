@@ -9,6 +9,7 @@
 class QLCurl;
 class QLFreeType;
 class QLHTTPServerHandle;
+class QLMessageGapLog;
 class QLPlugInDatabase;
 class SSCELookupWord;
 class QLRegEx;
@@ -67,5 +68,6 @@ private:
     std::shared_ptr<SSCELookupWord> spellChecker;
     std::unique_ptr<QLHTTPServerHandle> httpServer;
     std::unique_ptr<QLSingleInstance> singleInstance;
+    std::unique_ptr<QLMessageGapLog> messageGapLog;
     bool started = false;
 };

@@ -354,6 +354,7 @@ void QLAppController::removeSelectedRecords()
         }
     }
 
+    completeWholeLibraryNow();
     database->removeFromResults (removed);
 
     if (resultsListModel != nullptr)

@@ -213,7 +213,10 @@ bool QLAppController::perform (const InvocationInfo& info)
         case 8219:
             // The shuffle announces the new list itself.
             if (database)
+            {
+                completeWholeLibraryNow();
                 currentDatabase->shuffleResults();
+            }
             break;
         case 8223:
             if (database && databaseOptions != nullptr)

@@ -314,8 +314,7 @@ bool QLAppController::openDatabase (const juce::String& name, DatabaseType type)
         if (content != nullptr)
             content->clearFilters (true);
 
-        if (currentDatabase != nullptr)
-            currentDatabase->whereAll();
+        showWholeLibrary();
     }
 
     if (content != nullptr)
@@ -332,6 +331,9 @@ void QLAppController::closeDatabase()
 
     if (currentDatabase == nullptr)
         return;
+
+    // A whole-library listing still under way would keep only its first screen.
+    completeWholeLibraryNow();
 
     // The result list and its search are kept, so that the next opening can bring them back.
     if (content != nullptr && currentDatabase->getResults() != nullptr)

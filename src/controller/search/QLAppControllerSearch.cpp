@@ -229,7 +229,7 @@ void QLAppController::searchForTerms (const juce::String& text)
         {
             if (row != nullptr)
                 row->clearFilters (true);
-            database->whereAll();
+            showWholeLibrary();
         }
 
         emitResultSet (false);
@@ -518,5 +518,8 @@ void QLAppController::sortOrderChanged (const juce::String& orderField, int dire
     }
 
     if (currentDatabase != nullptr)
+    {
+        completeWholeLibraryNow();
         currentDatabase->recIDsInTempTableOrdered();
+    }
 }

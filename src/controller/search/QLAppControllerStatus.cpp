@@ -48,13 +48,7 @@ void QLAppController::onResultsChanged (bool refreshBrowser)
         if (table != nullptr)
             table->deselectAllRows();
         content->refreshResults();
-
-        juce::String status = "Found:" + juce::String (count) + " in";
-        const auto preFilters = content->getPreFilters();
-        if (! preFilters.isEmpty())
-            status << " Pre-filtered by " << preFilters.joinIntoString (",");
-        resultStatusText = status;
-        content->setResultStatusText (status);
+        showResultStatus();
 
         if (count != 0)
         {
@@ -79,6 +73,20 @@ void QLAppController::onResultsChanged (bool refreshBrowser)
 
     if (commandManager != nullptr)
         commandManager->commandStatusChanged();
+}
+
+void QLAppController::showResultStatus()
+{
+    if (content == nullptr)
+        return;
+
+    const int count = currentDatabase != nullptr ? currentDatabase->recordCount() : 0;
+    juce::String status = "Found:" + juce::String (count) + " in";
+    const auto preFilters = content->getPreFilters();
+    if (! preFilters.isEmpty())
+        status << " Pre-filtered by " << preFilters.joinIntoString (",");
+    resultStatusText = status;
+    content->setResultStatusText (status);
 }
 
 void QLAppController::refreshFilterBrowser()

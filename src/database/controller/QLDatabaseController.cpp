@@ -2,6 +2,8 @@
 
 #include "app/services/QLApplication.h"
 
+#include <boost/make_shared.hpp>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -55,6 +57,7 @@ void QLDatabaseController::handleAsyncUpdate()
 void QLDatabaseController::postResultsChanged (bool replaced)
 {
     pendingResultsFlag = replaced;
+    ++resultsVersion;
     triggerAsyncUpdate();
 }
 
@@ -637,6 +640,20 @@ void QLDatabaseController::readTotalRecordCountInBackground (std::function<void 
 
     if (done != nullptr)
         done (count);
+}
+
+void QLDatabaseController::readAllRecIDsInBackground (std::function<void (SharedIds)> done)
+{
+    whereAll();
+
+    if (done != nullptr)
+        done (boost::make_shared<std::vector<int>> (results));
+}
+
+bool QLDatabaseController::whereAllFirst (int)
+{
+    whereAll();
+    return true;
 }
 
 juce::String QLDatabaseController::hashForRecID (int)

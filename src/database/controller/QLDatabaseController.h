@@ -9,6 +9,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -225,6 +226,12 @@ public:
     virtual void readDistinctValuesInBackground (const juce::String& field, std::function<void (SharedStrings)> done);
     /** The number of records, as getTotalRecordCount gives it. */
     virtual void readTotalRecordCountInBackground (std::function<void (int)> done);
+    /** The ids whereAll lists, in its order (null when the read fails); by default whereAll runs
+        on the caller's thread and done is given its list at once. */
+    virtual void readAllRecIDsInBackground (std::function<void (SharedIds)> done);
+    /** Makes the result list the first records whereAll lists, at most count of them, and
+        answers whether they are all of them. By default whereAll runs and the answer is true. */
+    virtual bool whereAllFirst (int count);
 
     /** True while the library order of the whole library is being read in the background after
         opening: until then a search in library order that finds many records reads the rest of
@@ -267,6 +274,10 @@ public:
     /** Announces a change later on the message thread; posts made before it runs coalesce into
         one resultsChanged carrying the last flag (true: replaced or cleared, false: reordered). */
     void postResultsChanged (bool replaced);
+    /** Counts the changes of the result list (one for each postResultsChanged), so that a list
+        read in the background is handed over only while nothing has replaced the one it
+        completes. */
+    juce::uint32 getResultsVersion() const noexcept  { return resultsVersion.load(); }
 
     void clearResults();
     void replaceResults (const std::vector<int>* recIDs, bool isPlaylist);
@@ -323,6 +334,7 @@ public:
     std::unique_ptr<QLHQHistoryListener> historyListener;
     SharedAny termExpansionSource;
     bool pendingResultsFlag = false;
+    std::atomic<juce::uint32> resultsVersion { 0 };
 
 private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLDatabaseController)

@@ -48,8 +48,7 @@ public:
         dates, UMID, tags, facet links and artwork link. The record id written, or -1. */
     virtual int writeRecord (Record record, bool dirty, int recordId, const juce::String& umid);
 
-    //==============================================================================================
-    // Files and identity
+    //=======================================================================================    // Files and identity
 
     juce::Result selectDatabase (const juce::String& name) override;
     juce::Result createDatabase (const juce::String& name, const juce::String& templateName, bool inMemory) override;
@@ -286,6 +285,10 @@ public:
     /** Starts reading the kept listing of the whole library on the reading connection unless it
         is kept or being read already (see QLLibraryOrderCache::readInBackground). */
     void readLibraryOrderInBackground();
+    /** whereAll's first screen from one short read, and its whole list on the reading connection
+        in steps (QLSQLiteControllerFirstScreen.cpp). */
+    bool whereAllFirst (int count) override;
+    void readAllRecIDsInBackground (std::function<void (SharedIds)> done) override;
     juce::String getExportLine (int resultIndex, const juce::StringArray& fields, bool withRecID, bool commaMode) override;
     int findRecIDByFieldValue (const juce::String& value, const juce::String& field) override;
     void incrementPopularity (int recID) override;
