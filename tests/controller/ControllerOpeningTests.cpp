@@ -450,7 +450,7 @@ TEST_F (ControllerWholeLibrary, TheFirstScreenShowsAtOnceAndTheWholeListTakesIts
     // The first screen reaches the window, and the user scrolls to its end and picks a row
     // there before the rest arrives (the message loop has not run since the opening).
     c.getDatabaseController()->handleUpdateNowIfNeeded();
-    EXPECT_EQ (c.getResultStatusText(), "Found:30 in");
+    EXPECT_EQ (c.getResultStatusText(), "");   // the first screen's count is not the library's
     ASSERT_TRUE (c.isWholeLibraryPending());
     content.table.updateContent();
     content.table.scrollToEnsureRowIsOnscreen (29);
@@ -542,6 +542,20 @@ TEST_F (ControllerWholeLibrary, WhatWorksOnTheListAsItStandsBeforeTheWholeListAr
     c.sortOrderChanged ("Filename", 1);
     EXPECT_FALSE (c.isWholeLibraryPending());
     EXPECT_EQ (sorted(), whole);
+
+    // A command (here the shuffle) and narrowing within the results act on every record.
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+    ASSERT_TRUE (c.isWholeLibraryPending());
+    EXPECT_TRUE (c.perform (juce::ApplicationCommandTarget::InvocationInfo (8219)));
+    EXPECT_FALSE (c.isWholeLibraryPending());
+    EXPECT_EQ (sorted(), whole);
+
+    ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
+    ASSERT_TRUE (c.isWholeLibraryPending());
+    c.setSearchLock (true);
+    EXPECT_FALSE (c.isWholeLibraryPending());
+    EXPECT_EQ (c.getDatabaseController()->withinResultSet.countNumberOfSetBits(), 40);
+    c.setSearchLock (false);
 
     // Closing keeps the whole list for the next opening.
     ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));

@@ -136,6 +136,10 @@ bool QLAppController::perform (const InvocationInfo& info)
     if (! isControllerCommand (id))
         return false;
 
+    // Commands act on the whole list shown: one arriving while a whole-library listing still
+    // shows only its first screen gets the whole list first.
+    completeWholeLibraryNow();
+
     auto application = QLApplication::getInstance();
     const bool database = currentDatabase != nullptr;
 
@@ -213,10 +217,7 @@ bool QLAppController::perform (const InvocationInfo& info)
         case 8219:
             // The shuffle announces the new list itself.
             if (database)
-            {
-                completeWholeLibraryNow();
                 currentDatabase->shuffleResults();
-            }
             break;
         case 8223:
             if (database && databaseOptions != nullptr)

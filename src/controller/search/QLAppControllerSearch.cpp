@@ -478,6 +478,10 @@ void QLAppController::setSearchLock (bool locked)
     if (currentDatabase == nullptr)
         return;
 
+    // Narrowing starts from every record listed, not from a whole-library listing's first screen.
+    if (locked)
+        completeWholeLibraryNow();
+
     currentDatabase->searchWithinResults = locked;
     currentDatabase->withinResultSet.clear();
 

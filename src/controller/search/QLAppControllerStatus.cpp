@@ -80,6 +80,14 @@ void QLAppController::showResultStatus()
     if (content == nullptr)
         return;
 
+    // Until a whole-library listing has all of its list the count would be the first screen's.
+    if (wholeLibraryPending)
+    {
+        resultStatusText = {};
+        content->setResultStatusText ({});
+        return;
+    }
+
     const int count = currentDatabase != nullptr ? currentDatabase->recordCount() : 0;
     juce::String status = "Found:" + juce::String (count) + " in";
     const auto preFilters = content->getPreFilters();
