@@ -1,4 +1,5 @@
 #include "QLTestSupport.h"
+#include "QLScopedFileSizeLimit.h"
 #include "ChunkFileBuilder.h"
 #include "FlacFileBuilder.h"
 #include "Mp3FileBuilder.h"
@@ -18,9 +19,7 @@
 
 #include <id3/globals.h>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 /*  Every writer of metadata or sound files, made to fail in ways that are real for root (the
     tests run as root, so a read-only mode would not stop a write): the disk is full (the
@@ -32,31 +31,7 @@ using qltest::ChunkFileBuilder;
 
 namespace
 {
-/** RLIMIT_FSIZE for its lifetime: no file grows past the given size, as on a full disk. SIGXFSZ
-    is ignored meanwhile, so a write beyond the limit fails with EFBIG instead of ending the
-    process. */
-class WriteFailureSizeLimit
-{
-public:
-    explicit WriteFailureSizeLimit (juce::int64 bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        auto limit = previous;
-        limit.rlim_cur = (rlim_t) bytes;
-        setrlimit (RLIMIT_FSIZE, &limit);
-    }
-
-    ~WriteFailureSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = SIG_DFL;
-};
+using WriteFailureSizeLimit = qltest::ScopedFileSizeLimit;
 
 /** Sound bytes that are not all zero, so that a test sees whether a write touched them. */
 juce::MemoryBlock writeFailureAudio (size_t n)

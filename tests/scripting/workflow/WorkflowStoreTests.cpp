@@ -1,31 +1,12 @@
 #include "../host/ScriptingTestSupport.h"
+#include "QLScopedFileSizeLimit.h"
 
 #include "scripting/workflow/QLAutomatorDB.h"
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
-/** Caps the size of files this process may write, for its lifetime (writes beyond it fail). */
-struct ScopedFileSizeLimit
-{
-    explicit ScopedFileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limit);
-    }
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
-};
+using qltest::ScopedFileSizeLimit;
 
 } // namespace
 

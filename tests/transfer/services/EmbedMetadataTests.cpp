@@ -1,4 +1,5 @@
 #include "QLTestSupport.h"
+#include "QLScopedFileSizeLimit.h"
 
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
@@ -8,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <thread>
 
 namespace
@@ -45,26 +44,7 @@ const char* const recordingScript = R"LUA(
         return false
     end)LUA";
 
-/** A process file-size limit for its lifetime: no file grows past it, as on a full disk (binds
-    root too, who ignores read-only modes). */
-struct FileSizeLimit
-{
-    explicit FileSizeLimit (juce::int64 bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &previous);
-        handler = std::signal (SIGXFSZ, SIG_IGN);
-        auto limit = previous;
-        limit.rlim_cur = (rlim_t) bytes;
-        setrlimit (RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, handler);
-    }
-    rlimit previous {};
-    void (*handler) (int) = SIG_DFL;
-};
+using FileSizeLimit = qltest::ScopedFileSizeLimit;
 
 QLCFDictionary describedRecord()
 {

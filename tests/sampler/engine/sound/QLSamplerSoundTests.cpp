@@ -1,4 +1,5 @@
 #include "../../SamplerTestSupport.h"
+#include "QLScopedFileSizeLimit.h"
 
 #include "controller/services/playerAttributes.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -6,8 +7,6 @@
 
 #include <boost/make_shared.hpp>
 
-#include <sys/resource.h>
-#include <csignal>
 #include <iterator>
 
 using qlsamplertest::countAssertions;
@@ -206,15 +205,11 @@ TEST (QLSamplerSound, AudioDataAndFilesAreFlacOfTheSamples)
     }
 
     // A file size limit makes the write itself fail.
-    struct rlimit previous {};
-    getrlimit (RLIMIT_FSIZE, &previous);
-    auto* const oldHandler = std::signal (SIGXFSZ, SIG_IGN);
-    struct rlimit small = previous;
-    small.rlim_cur = 64;
-    setrlimit (RLIMIT_FSIZE, &small);
-    const auto failed = sound->writeAudio (folder.child ("limited.flac"));
-    setrlimit (RLIMIT_FSIZE, &previous);
-    std::signal (SIGXFSZ, oldHandler);
+    const auto failed = [&]
+    {
+        const qltest::ScopedFileSizeLimit limit (64);
+        return sound->writeAudio (folder.child ("limited.flac"));
+    }();
     EXPECT_EQ (failed, "failed to write buffer");
 }
 

@@ -1,12 +1,11 @@
 #include "SamplerPageTestSupport.h"
+#include "QLScopedFileSizeLimit.h"
 
 #include "sampler/presets/browser/QLPresetTreeItems.h"
 #include "sampler/presets/browser/QLSamplerPresetsComponent.h"
 #include "sampler/pages/transfers/SamplerTransferTreeViewItem.h"
 #include "spotting/services/QLDAWSpot.h"
 
-#include <signal.h>
-#include <sys/resource.h>
 
 namespace
 {
@@ -275,18 +274,12 @@ TEST_F (PageKeyFileFixture, AFailedWriteKeepsTheOldFile)
     keyFile().replaceWithText (old);
 
     // A file-size limit below the document's size makes the new file's write fail part-way.
-    rlimit saved {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
-    auto* previousHandler = signal (SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 256;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+    auto limit = std::make_unique<qltest::ScopedFileSizeLimit> (256);
+    ASSERT_TRUE (limit->isSet());
 
     qltest::LogCapture log;
     page->writeKeyCommands();
-
-    setrlimit (RLIMIT_FSIZE, &saved);
-    signal (SIGXFSZ, previousHandler);
+    limit.reset();
 
     EXPECT_TRUE (log.contains ("Unable to write keycommands.xml"));
     EXPECT_EQ (keyFile().loadFileAsString(), old);

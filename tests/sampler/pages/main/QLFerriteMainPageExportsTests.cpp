@@ -1,9 +1,8 @@
 #include "SamplerPageCommandTestSupport.h"
+#include "QLScopedFileSizeLimit.h"
 
 #include "sampler/pages/render/QLRenderHand.h"
 
-#include <signal.h>
-#include <sys/resource.h>
 
 namespace
 {
@@ -97,16 +96,11 @@ TEST_F (PageExportsFixture, AReaperProjectThatCouldNotBeWrittenIsNotDragged)
     addSound (0, "kick.wav");
     ASSERT_TRUE (exportFolder().createDirectory());
 
-    rlimit saved {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
-    auto* previousHandler = signal (SIGXFSZ, SIG_IGN);
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &none), 0);
+    auto limit = std::make_unique<qltest::ScopedFileSizeLimit> (0);
+    ASSERT_TRUE (limit->isSet());
     qltest::LogCapture log;
     const auto files = page->exportReaperProject();
-    setrlimit (RLIMIT_FSIZE, &saved);
-    signal (SIGXFSZ, previousHandler);
+    limit.reset();
 
     EXPECT_EQ (files, nullptr);
     EXPECT_TRUE (log.contains ("REAPER export: unable to write"));

@@ -1,10 +1,9 @@
 #include "../PresetFileFixtures.h"
+#include "QLScopedFileSizeLimit.h"
 #include "../../SamplerTestSupport.h"
 
 #include "sampler/presets/tags/QLSamplerTagUtils.h"
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -153,15 +152,10 @@ TEST_F (TagUtilsFixture, APatchWhoseTemporaryFileCannotBeWrittenStaysUnchanged)
     ASSERT_TRUE (writePatch (file, original));
 
     // No file of this process may grow past a few bytes: the temporary copy cannot be written.
-    auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit previous {};
-    getrlimit (RLIMIT_FSIZE, &previous);
-    rlimit tiny = previous;
-    tiny.rlim_cur = 8;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &tiny), 0);
+    auto limit = std::make_unique<qltest::ScopedFileSizeLimit> (8);
+    ASSERT_TRUE (limit->isSet());
     const auto uuid = write (file, tagObject ({ { "Category", "DOORS" } }));
-    setrlimit (RLIMIT_FSIZE, &previous);
-    std::signal (SIGXFSZ, previousHandler);
+    limit.reset();
 
     EXPECT_EQ (uuid, "");
     EXPECT_TRUE (contents (file) == original);
