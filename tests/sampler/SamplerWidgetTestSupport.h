@@ -2,10 +2,33 @@
 
 #include "SamplerTestSupport.h"
 
+#include "sampler/engine/slot/QLSamplerControlQueue.h"
+
 #include <cstdlib>
+#include <vector>
 
 namespace qlsamplertest
 {
+/** A record the panels queued for the engine, as tests compare it: the parameter's hash, the
+    value and the low byte of its notify flag. */
+struct SentControl
+{
+    int hash;
+    float value;
+    int flag;
+};
+
+/** Takes every record queued so far off the sampler's control queue. */
+inline std::vector<SentControl> drainSentControls()
+{
+    std::vector<SentControl> sent;
+    QLSamplerControlQueue::getInstance().drain ([&] (const QLSamplerControlQueue::Record& r)
+    {
+        sent.push_back ({ r.idHash, r.value, r.notify & 0xff });
+    });
+    return sent;
+}
+
 /** A mouse event on the component at (x, y), pressed at `down`, with the modifiers. */
 inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods = {},
                                  juce::Point<float> down = { -1.0f, -1.0f })

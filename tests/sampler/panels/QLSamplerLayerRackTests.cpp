@@ -30,30 +30,10 @@
 
 namespace
 {
-struct RackRecord
-{
-    int32_t hash;
-    float value;
-    uint8_t flag;
-};
+using qlsamplertest::SentControl;
+using qlsamplertest::drainSentControls;
 
-std::vector<RackRecord> drainRackRecords()
-{
-    std::vector<RackRecord> sent;
-    QLSamplerControlQueue::getInstance().drain ([&] (const QLSamplerControlQueue::Record& r)
-    {
-        unsigned char raw[16];
-        std::memcpy (raw, &r, sizeof (raw));
-        RackRecord s {};
-        std::memcpy (&s.hash, raw + 4, 4);
-        std::memcpy (&s.value, raw + 8, 4);
-        s.flag = raw[12];
-        sent.push_back (s);
-    });
-    return sent;
-}
-
-int rackSent (const std::vector<RackRecord>& sent, const juce::String& id, float value, int flag)
+int rackSent (const std::vector<SentControl>& sent, const juce::String& id, float value, int flag)
 {
     int n = 0;
     for (const auto& r : sent)
@@ -227,13 +207,13 @@ TEST_F (RackFixture, SetControlValueTakesTheControlOfTheIdAndButtonsSwitchAboveA
 
     // The layer's announcements reach the controls without sending anything back.
     qltest::deliverPostedMessages();
-    drainRackRecords();
+    drainSentControls();
     layer->namedValue ("eq_on", 1.0f);
     EXPECT_TRUE (eq->getToggleState());
     layer->effectTree.setProperty ("reverb_size", 0.75, nullptr);
     layer->parameterChanged ("reverb_size");
     qltest::deliverPostedMessages();
-    EXPECT_TRUE (drainRackRecords().empty());
+    EXPECT_TRUE (drainSentControls().empty());
 }
 
 TEST_F (RackFixture, EnvelopePropertiesReachTheirEditorsAndTheLaterOrPreferredOneWins)
@@ -276,12 +256,12 @@ TEST_F (RackFixture, AltClickSwitchesAnEffectOnScrollsToItAndFlashesItAPlainClic
     auto& row = rack->getShortcutHolder();
     const juce::Colour resting (0xff373b48), flash (0xff253464);
     qltest::deliverPostedMessages();
-    drainRackRecords();
+    drainSentControls();
 
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::altModifier;
     row.buttonClicked (comp);
     EXPECT_TRUE (comp->getToggleState());
-    auto sent = drainRackRecords();
+    auto sent = drainSentControls();
     ASSERT_EQ (sent.size(), 1u);
     EXPECT_EQ (rackSent (sent, "stcomp_on", 1.0f, 1), 1);
 
@@ -302,20 +282,20 @@ TEST_F (RackFixture, AltClickSwitchesAnEffectOnScrollsToItAndFlashesItAPlainClic
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::altModifier;   // the loop may have taken it
     row.buttonClicked (comp);
     EXPECT_FALSE (comp->getToggleState());
-    EXPECT_EQ (rackSent (drainRackRecords(), "stcomp_on", 0.0f, 1), 1);
+    EXPECT_EQ (rackSent (drainSentControls(), "stcomp_on", 0.0f, 1), 1);
     EXPECT_EQ (QLAnimatableJuggler<juce::Component>::getInstance()->getNumRunning(), 0);
 
     // A plain click: scroll and flash only.
     juce::ModifierKeys::currentModifiers = {};
     row.buttonClicked (comp);
     EXPECT_FALSE (comp->getToggleState());
-    EXPECT_TRUE (drainRackRecords().empty());
+    EXPECT_TRUE (drainSentControls().empty());
     EXPECT_EQ (QLAnimatableJuggler<juce::Component>::getInstance()->getNumRunning(), 2);
 
     // The layer's master-effects switch sends its own parameter without the flag.
     auto& master = rack->getMasterFxButton();
     master.setToggleState (! master.getToggleState(), juce::sendNotification);
-    EXPECT_EQ (rackSent (drainRackRecords(), "layer_masterfx", master.getToggleState() ? 1.0f : 0.0f, 0), 1);
+    EXPECT_EQ (rackSent (drainSentControls(), "layer_masterfx", master.getToggleState() ? 1.0f : 0.0f, 0), 1);
 }
 
 TEST_F (RackFixture, ASecondShowEndsTheFirstFlashAndEveryFlashedPanelEndsAtRest)

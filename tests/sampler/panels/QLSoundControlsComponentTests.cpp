@@ -58,26 +58,12 @@ struct RecordingSoundControls : QLSoundControlsComponent
     std::vector<StretchCall> stretchCalls;
 };
 
-struct SentRecord
-{
-    int hash;
-    float value;
-    int flag;
-};
+using qlsamplertest::SentControl;
+using qlsamplertest::drainSentControls;
 
-std::vector<SentRecord> drainRecords()
+std::vector<SentControl> recordsFor (const std::vector<SentControl>& all, const char* id)
 {
-    std::vector<SentRecord> sent;
-    QLSamplerControlQueue::getInstance().drain ([&] (const QLSamplerControlQueue::Record& r)
-    {
-        sent.push_back ({ r.idHash, r.value, r.notify & 0xff });
-    });
-    return sent;
-}
-
-std::vector<SentRecord> recordsFor (const std::vector<SentRecord>& all, const char* id)
-{
-    std::vector<SentRecord> matching;
+    std::vector<SentControl> matching;
     for (auto& r : all)
         if (r.hash == juce::String (id).hashCode())
             matching.push_back (r);
@@ -174,7 +160,7 @@ TEST_F (SoundControlsFixture, ReverseMirrorsTheOffsetsThenReversesTheSound)
     panel->getBigButton (QLSoundControlsComponent::reverseButton)->triggerClick();
     qltest::deliverPostedMessages();
 
-    const auto sent = drainRecords();
+    const auto sent = drainSentControls();
     ASSERT_EQ (sent.size(), 4u);
     const struct { const char* id; float value; int flag; } expected[] = {
         { "layer_startoffset", 0.0f, 0 }, { "layer_stopoffset", 1.0f, 0 },
@@ -192,7 +178,7 @@ TEST_F (SoundControlsFixture, ReverseMirrorsTheOffsetsThenReversesTheSound)
     panel->setControlValue ("layer_stopoffset", 0.8f, juce::dontSendNotification);
     settle();
     panel->reverseSound();
-    const auto second = drainRecords();
+    const auto second = drainSentControls();
     ASSERT_EQ (second.size(), 4u);
     EXPECT_NEAR (second[2].value, 0.2f, 1.0e-6f);
     EXPECT_NEAR (second[3].value, 0.9f, 1.0e-6f);
@@ -212,7 +198,7 @@ TEST_F (SoundControlsFixture, FlipSwapsTheSoundsChannels)
     const auto buffer = slot.getCurrentSound()->getAudioBuffer();
     EXPECT_FLOAT_EQ (buffer->getSample (0, 100), right);
     EXPECT_FLOAT_EQ (buffer->getSample (1, 100), left);
-    EXPECT_TRUE (drainRecords().empty());   // flipping sends no parameter
+    EXPECT_TRUE (drainSentControls().empty());   // flipping sends no parameter
 }
 
 TEST_F (SoundControlsFixture, ReverseCommandIsDescribedAndPerformedOnlyForItsId)
@@ -236,9 +222,9 @@ TEST_F (SoundControlsFixture, ReverseCommandIsDescribedAndPerformedOnlyForItsId)
     EXPECT_TRUE (listed.isEmpty());
 
     EXPECT_FALSE (panel->perform (juce::ApplicationCommandTarget::InvocationInfo (16405)));
-    EXPECT_TRUE (drainRecords().empty());
+    EXPECT_TRUE (drainSentControls().empty());
     EXPECT_TRUE (panel->perform (juce::ApplicationCommandTarget::InvocationInfo (QLSoundControlsComponent::reverseSoundCommand)));
-    EXPECT_EQ (drainRecords().size(), 4u);
+    EXPECT_EQ (drainSentControls().size(), 4u);
 }
 
 //==============================================================================
@@ -459,7 +445,7 @@ TEST_F (SoundControlsFixture, MovedMarkersSetTheKnobsQuietlyAndSendEachOffsetOnc
 
     EXPECT_FLOAT_EQ ((float) knob ("layer_startoffset").getValue(), 0.1f);
     EXPECT_FLOAT_EQ ((float) knob ("layer_stopoffset").getValue(), 0.7f);
-    const auto sent = drainRecords();
+    const auto sent = drainSentControls();
     ASSERT_EQ (recordsFor (sent, "layer_startoffset").size(), 1u);
     ASSERT_EQ (recordsFor (sent, "layer_stopoffset").size(), 1u);
     EXPECT_FLOAT_EQ (recordsFor (sent, "layer_startoffset")[0].value, 0.1f);
@@ -468,7 +454,7 @@ TEST_F (SoundControlsFixture, MovedMarkersSetTheKnobsQuietlyAndSendEachOffsetOnc
     // A selection the program picked is not the user's: nothing is sent.
     panel->getOverviewContainer()->selectionUpdated (0.3f, 0.4f, true);
     qltest::deliverPostedMessages();
-    EXPECT_TRUE (drainRecords().empty());
+    EXPECT_TRUE (drainSentControls().empty());
 }
 
 TEST_F (SoundControlsFixture, DraggingTheStartMarkerMovesTheKnobAndSendsOnce)
@@ -493,7 +479,7 @@ TEST_F (SoundControlsFixture, DraggingTheStartMarkerMovesTheKnobAndSendsOnce)
     qltest::deliverPostedMessages();
 
     EXPECT_NEAR (knob ("layer_startoffset").getValue(), 0.3, 0.01);
-    const auto sent = drainRecords();
+    const auto sent = drainSentControls();
     ASSERT_EQ (recordsFor (sent, "layer_startoffset").size(), 1u);
     ASSERT_EQ (recordsFor (sent, "layer_stopoffset").size(), 1u);
     EXPECT_NEAR (recordsFor (sent, "layer_startoffset")[0].value, 0.3f, 0.01f);
@@ -547,12 +533,12 @@ TEST_F (SoundControlsFixture, AZoomChangeIsStoredInTheLayerOncePerTurn)
     EXPECT_EQ (panel->getOverview()->getWidth(), 2 * w);
     viewport->zoomWidthChanged (0.25f);
     qltest::deliverPostedMessages();
-    auto once = drainRecords();
+    auto once = drainSentControls();
     EXPECT_EQ (recordsFor (once, "layer_zoomstart").size(), 1u);
     EXPECT_EQ (recordsFor (once, "layer_zoomstop").size(), 1u);
 
     viewport->zoomChanged (0.25f, 0.5f);
-    const auto sent = drainRecords();
+    const auto sent = drainSentControls();
     ASSERT_EQ (recordsFor (sent, "layer_zoomstart").size(), 1u);
     ASSERT_EQ (recordsFor (sent, "layer_zoomstop").size(), 1u);
     EXPECT_FLOAT_EQ (recordsFor (sent, "layer_zoomstart")[0].value, 0.25f);
@@ -767,7 +753,7 @@ TEST_F (SoundControlsFixture, TheJoystickSendsItsTwoParameters)
     auto& joystick = panel->getXtraHolder()->getJoystick();
     joystick.setValues (0.25, 0.75, true);
     qltest::deliverPostedMessages();
-    const auto sent = drainRecords();
+    const auto sent = drainSentControls();
     ASSERT_EQ (recordsFor (sent, "layer_joyx").size(), 1u);
     ASSERT_EQ (recordsFor (sent, "layer_joyy").size(), 1u);
     EXPECT_FLOAT_EQ (recordsFor (sent, "layer_joyx")[0].value, 0.25f);
