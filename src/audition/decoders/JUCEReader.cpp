@@ -1,6 +1,7 @@
 #include "audition/decoders/JUCEReader.h"
 
 #include "audition/buffers/QLAudioRingBuffer.h"
+#include "foundation/audio/QLSampleConversion.h"
 
 #include <cstring>
 
@@ -70,20 +71,13 @@ juce::AudioFormatManager* JUCEReader::getSharedFormatManager()
 
 void JUCEReader::convertIntegerSamples (const int* in, float* out, int count) noexcept
 {
-    // convertIntegerSample over a block, vectorised: each step rounds exactly as the scalar one
-    // (x - 0.1f is x + -0.1f in IEEE arithmetic, and no step is fused with another).
-    juce::FloatVectorOperations::convertFixedToFloat (out, in, 1.0f / 2147483648.0f, count);
-    juce::FloatVectorOperations::add (out, 0.1f, count);
-    juce::FloatVectorOperations::add (out, -0.1f, count);
+    QLSampleConversion::integersToFloats (in, out, count);
 }
 
 float JUCEReader::convertIntegerSample (int sample) noexcept
 {
-    // Single-precision arithmetic as written: the build never lets the compiler reassociate
-    // floating-point sums, so the add and subtract are kept and round as they did.
-    float value = (float) sample * (1.0f / 2147483648.0f);
-    value = value + 0.1f;
-    value = value - 0.1f;
+    float value = 0.0f;
+    QLSampleConversion::integersToFloats (&sample, &value, 1);
     return value;
 }
 

@@ -44,7 +44,7 @@ public:
         where it was. */
     static bool skipID3v2Tag (juce::InputStream& stream);
 
-    /** Converts one integer sample as the decoders do. */
+    /** Converts one integer sample as the decoders do: s / 2^(bits-1) (QLSampleConversion). */
     static float convertIntegerSample (int sample) noexcept;
     /** convertIntegerSample for each of count samples, giving the same values. */
     static void convertIntegerSamples (const int* in, float* out, int count) noexcept;

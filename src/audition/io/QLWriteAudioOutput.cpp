@@ -1,6 +1,7 @@
 #include "audition/io/QLWriteAudioOutput.h"
 
 #include "app/services/QLApplication.h"
+#include "foundation/audio/QLSampleConversion.h"
 #include "foundation/threads/ThreadPriority.h"
 
 #include <vector>
@@ -280,7 +281,7 @@ void QLWriteAudioOutput::writeStemFiles()
                 continue;
             const int first = 2 * usedPairs[k];
             const float* pair[] = { block->getReadPointer (first), block->getReadPointer (first + 1), nullptr };
-            writers[k]->writeFromFloatArrays (pair, 2, block->getNumSamples());
+            QLSampleConversion::writeFloats (*writers[k], pair, 2, block->getNumSamples());
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "audition/writers/PCMAudioWriter.h"
 
 #include "audition/writers/QLWriterCount.h"
+#include "foundation/audio/QLSampleConversion.h"
 
 PCMAudioWriter::~PCMAudioWriter()
 {
@@ -50,7 +51,7 @@ int PCMAudioWriter::write (const juce::AudioBuffer<float>& buffer, int frames, i
 
     if (writers.size() == 1)
     {
-        writers.getUnchecked (0)->writeFromAudioSampleBuffer (buffer, start, count);
+        QLSampleConversion::writeBuffer (*writers.getUnchecked (0), buffer, start, count);
     }
     else
     {
@@ -72,7 +73,7 @@ int PCMAudioWriter::write (const juce::AudioBuffer<float>& buffer, int frames, i
             else
                 scratch.clear (0, start, count);
 
-            writers.getUnchecked (k)->writeFromAudioSampleBuffer (scratch, start, count);
+            QLSampleConversion::writeBuffer (*writers.getUnchecked (k), scratch, start, count);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "audition/writers/ThreadedPCMWriter.h"
 
 #include "audition/writers/QLWriterCount.h"
+#include "foundation/audio/QLSampleConversion.h"
 #include "foundation/threads/ThreadPriority.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <limits>
 #include <vector>
 
-#include <emmintrin.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,7 +25,6 @@ public:
     BufferedFile (juce::AudioFormatWriter* w, juce::TimeSliceThread& t, juce::WaitableEvent& room, const juce::String& path)
         : writer (w), thread (t), roomMade (room), fifo (framesBuffered),
           numChannels (juce::jmax (1, w->getNumChannels())),
-          floatingPoint (w->isFloatingPoint()),
           samples ((size_t) numChannels * (size_t) framesBuffered),   // not cleared: only pushed samples are written
           channelStarts ((size_t) numChannels + 1, nullptr),
           bytesPerFrame (juce::jmax (1, w->getNumChannels()) * juce::jmax (1, w->getBitsPerSample() / 8))
@@ -133,10 +132,7 @@ private:
 
     void store (int c, int start, const float* from, int count) noexcept
     {
-        if (floatingPoint)
-            std::memcpy (channel (c) + start, from, (size_t) count * sizeof (float));
-        else
-            ThreadedPCMWriter::convertFloatsForWriter (from, channel (c) + start, count);
+        QLSampleConversion::floatsForWriter (*writer, from, channel (c) + start, count);
     }
 
     void writeStored (int start, int count)
@@ -173,7 +169,6 @@ private:
     juce::WaitableEvent& roomMade;
     juce::AbstractFifo fifo;
     const int numChannels;
-    const bool floatingPoint;
     juce::HeapBlock<int> samples;
     std::vector<const int*> channelStarts;
     std::atomic<bool> idle { false };
@@ -185,48 +180,6 @@ private:
 };
 
 //==============================================================================
-namespace
-{
-/** The framework writers' rule for one sample: -1 and below give the lowest integer, 1 and above
-    the highest, anything else (not a number too) is rounded from its product with the highest. */
-inline int qlWriterSample (float sample) noexcept
-{
-    const double value = sample;
-    if (value <= -1.0)
-        return std::numeric_limits<int>::min();
-    if (value >= 1.0)
-        return std::numeric_limits<int>::max();
-    return juce::roundToInt ((double) std::numeric_limits<int>::max() * value);
-}
-}
-
-void ThreadedPCMWriter::convertFloatsForWriter (const float* source, int* dest, int count) noexcept
-{
-    // Four at a time in double precision, as the scalar rule computes: the product of a float and
-    // the highest integer is the same double either way, and converting it rounds to the nearest
-    // (ties to even) as the framework's rounding does. A group holding a value outside (-1, 1),
-    // or one that is not a number, takes the scalar rule.
-    const __m128 low = _mm_set1_ps (-1.0f), high = _mm_set1_ps (1.0f);
-    const __m128d scale = _mm_set1_pd ((double) std::numeric_limits<int>::max());
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-    {
-        const __m128 x = _mm_loadu_ps (source + i);
-        const __m128 inside = _mm_and_ps (_mm_cmpgt_ps (x, low), _mm_cmplt_ps (x, high));
-        if (_mm_movemask_ps (inside) != 0xf)
-        {
-            for (int k = i; k < i + 4; ++k)
-                dest[k] = qlWriterSample (source[k]);
-            continue;
-        }
-        const __m128i first = _mm_cvtpd_epi32 (_mm_mul_pd (_mm_cvtps_pd (x), scale));
-        const __m128i second = _mm_cvtpd_epi32 (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (x, x)), scale));
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + i), _mm_unpacklo_epi64 (first, second));
-    }
-    for (; i < count; ++i)
-        dest[i] = qlWriterSample (source[i]);
-}
-
 ThreadedPCMWriter::ThreadedPCMWriter (bool writeOnCallingThread)
     : onCallingThread (writeOnCallingThread)
 {

@@ -8,8 +8,10 @@
     Hands blocks to the background thread "pcmwriterthread", which writes them through one
     juce::AudioFormatWriter per file, each behind a buffer of 65536 frames per channel, so that
     conversion speed does not wait on the disk. A block is converted into the format writer's
-    samples as it goes into the buffer (the framework's own rule, four samples at a time), so the
-    files hold exactly what writeFromAudioSampleBuffer would have written. The conversion engine owns one per output.
+    samples as it goes into the buffer, by the program's one rule (QLSampleConversion: the same
+    2^(bits-1) scale as the decoders', rounded to the nearest step and clipped), so a sound
+    written at the depth it was read at keeps every sample. The conversion engine owns one per
+    output.
     prepareToWrite starts the thread; write hands blocks over in pieces and waits while a buffer
     is full; finishWriting stops the thread, and destruction writes what is still buffered and
     closes the files.
@@ -46,11 +48,6 @@ public:
     int getFramesWritten() const noexcept  { return framesWritten; }
 
     static constexpr int framesBuffered = 65536;
-
-    /** The samples an integer format writer is given for these floats, exactly as the framework's
-        writeFromAudioSampleBuffer converts them (x times the highest integer, rounded, with
-        everything at or beyond full scale clipped), for count values. */
-    static void convertFloatsForWriter (const float* source, int* dest, int count) noexcept;
 
 private:
     class BufferedFile;

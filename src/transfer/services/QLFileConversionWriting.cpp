@@ -105,7 +105,7 @@ bool QLFileConversion::compareSplitChannelNames (const std::pair<juce::String, j
 }
 
 //==============================================================================
-void QLFileConversion::writeLoop (AudioWriter& writer, bool split)
+void QLFileConversion::writeLoop (AudioWriter& writer, bool)
 {
     const int B = blockSize;
     juce::int64 tail = 0, latency = 0;
@@ -120,8 +120,6 @@ void QLFileConversion::writeLoop (AudioWriter& writer, bool split)
     }
 
     writer.prepareToWrite (B);
-    if (readChain->getSpeedRatio() != 1.0f && tail == 0)
-        tail = B;
 
     const bool onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
     // Looked up once: the framework finds the calling thread under a process-wide spin lock,
@@ -131,8 +129,15 @@ void QLFileConversion::writeLoop (AudioWriter& writer, bool split)
     {
         return (runningThread != nullptr && runningThread->threadShouldExit()) || cancelled;
     };
-    juce::int64 skip = latency;
     const auto rangeEnd = readChain->getEndOffset() > 0 ? readChain->getEndOffset() : readChain->getSourceLength();
+
+    // The file holds the sound whole and then the plug-in tail: the first `latency` frames the
+    // plug-ins render are skipped, so as many are rendered after the source's end, and the tail
+    // follows them (ending early at the first block that falls silent). The rate converter's
+    // held-back frames are the chain's own business: it counts them as the sound's.
+    juce::int64 skip = latency;
+    juce::int64 latencyToMakeUp = latency;
+    bool sourceEnded = false;
 
     for (;;)
     {
@@ -154,11 +159,19 @@ void QLFileConversion::writeLoop (AudioWriter& writer, bool split)
                                   && readChain->getNumSources() > 0
                                   && readChain->getReadPosition() >= rangeEnd);
 
+        // The block's frames that go to the file before the skip: all of them while the sound
+        // lasts, then its real frames and what is owed of latency and tail.
         int frames = B;
-        if (finished && (split ? tail <= 0 : (latency <= 0 && skip <= 0 && tail <= 0)))
-            frames = juce::jlimit (0, B, last);
+        int beyondEnd = 0;
+        if (finished)
+        {
+            const int real = sourceEnded ? 0 : juce::jlimit (0, B, last);
+            sourceEnded = true;
+            beyondEnd = (int) juce::jlimit ((juce::int64) 0, (juce::int64) (B - real), latencyToMakeUp + juce::jmax ((juce::int64) 0, tail));
+            frames = real + beyondEnd;
+        }
 
-        if (skip > 0 && frames < skip)
+        if (skip > 0 && frames <= skip)
         {
             skip -= frames;
         }
@@ -176,17 +189,21 @@ void QLFileConversion::writeLoop (AudioWriter& writer, bool split)
         if (progressCallback != nullptr)
             progressCallback (progress);
 
-        if (skip <= 0 && finished)
+        if (finished && beyondEnd > 0)
         {
-            latency -= frames;
-            if (latency < 0)
+            // The latency is made up first; what comes after it is the tail.
+            const auto madeUp = juce::jmin ((juce::int64) beyondEnd, latencyToMakeUp);
+            latencyToMakeUp -= madeUp;
+            const auto tailFrames = (juce::int64) beyondEnd - madeUp;
+            if (tailFrames > 0)
             {
-                tail -= frames;
+                tail -= tailFrames;
                 if (threshold > 0.0f && tail > 0)
                 {
                     float peak = 0.0f;
+                    const int from = frames - (int) tailFrames;
                     for (int c = 0; c < block.getNumChannels(); ++c)
-                        peak = juce::jmax (peak, block.getMagnitude (c, 0, juce::jmin (frames, block.getNumSamples())));
+                        peak = juce::jmax (peak, block.getMagnitude (c, from, (int) tailFrames));
                     if (peak <= threshold)
                         tail = 0;
                 }
@@ -199,7 +216,7 @@ void QLFileConversion::writeLoop (AudioWriter& writer, bool split)
             break;
         }
 
-        if (finished && tail <= 0 && latency <= 0)
+        if (finished && latencyToMakeUp <= 0 && tail <= 0)
             break;
     }
 

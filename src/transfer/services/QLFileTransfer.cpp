@@ -338,6 +338,16 @@ void QLFileTransfer::prepare (int blockSize, double targetSampleRate)
     applyPendingSeek();
     processingBuffer.setSize (numProcessingChannels, blockSize);
     finalSource->prepareToPlay (blockSize, targetSampleRate);
+
+    // The length the range has at the target rate, from the exact rates rather than the
+    // converter's single-precision speed, so that long sounds come out at their length too.
+    converting = SampleRateProcessor::ratioForSpeed (rateConverter->getSpeed()) != 1.0;
+    outputFramesPerSourceFrame = targetSampleRate / ((double) reference->getSampleRate() * (double) speedRatio);
+    rangeFrames = juce::jmax ((juce::int64) 0, reference->getEndFrame() - reference->getNextReadPosition());
+    outputFramesWanted = (juce::int64) std::llround ((double) rangeFrames * outputFramesPerSourceFrame);
+    sourceFramesDelivered = outputFramesRendered = 0;
+    realFramesPending = 0;
+    reference->takeDeliveredCount();
 }
 
 bool QLFileTransfer::stagesLeaveSamplesUnchanged() const
@@ -511,6 +521,21 @@ void QLFileTransfer::readBlock (int n)
 
     for (int c = 0; c < numOutputChannels; ++c)
         outputBuffer.copyFrom (c, 0, processingBuffer, c, 0, n);
+
+    if (converting && reference != nullptr)
+    {
+        // Past the decoders' end the converter is fed silence, which pushes out the frames its
+        // filter held back: they belong to the sound as much as any other.
+        sourceFramesDelivered += reference->takeDeliveredCount();
+        if (splitSource->isFinished() && sourceFramesDelivered < rangeFrames)
+        {
+            // A source that ended before its range did (a decoding failure) makes what it gave.
+            outputFramesWanted = juce::jmax (outputFramesRendered,
+                                             (juce::int64) std::llround ((double) sourceFramesDelivered * outputFramesPerSourceFrame));
+        }
+        realFramesPending += (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, outputFramesWanted - outputFramesRendered);
+        outputFramesRendered += n;
+    }
 }
 
 int QLFileTransfer::getLastBlockLength()
@@ -521,6 +546,8 @@ int QLFileTransfer::getLastBlockLength()
 
     if (direct != nullptr)
         return std::exchange (direct->delivered, 0);
+    if (converting)
+        return std::exchange (realFramesPending, 0);
 
     const double ratio = rateConverter->getRatio();
     const int delivered = reference->takeDeliveredCount();
@@ -531,6 +558,8 @@ bool QLFileTransfer::isFinished() const
 {
     if (direct != nullptr)
         return direct->finished;
+    if (converting)
+        return outputFramesRendered >= outputFramesWanted;
     return splitSource == nullptr || splitSource->isFinished();
 }
 

@@ -149,12 +149,18 @@ public:
     /** outputChannels x the last block's frames: what the writers take. */
     const juce::AudioBuffer<float>& getOutputBuffer() const noexcept  { return outputBuffer; }
 
-    /** Frames of real source material in the last block(s) read since the previous call:
-        ceil (frames the reference decoder delivered / the current resampling ratio). Reading it
-        resets the decoder's count. 0 without decoders. */
+    /** Frames of real source material in the last block(s) read since the previous call;
+        reading it resets the count. Without resampling, the frames the reference decoder
+        delivered; while the rate converter runs, the frames of the blocks that belong to the
+        range at the target rate, its filter's delay included (see isFinished). 0 without
+        decoders. */
     int getLastBlockLength();
 
-    /** The split source's end test; true when there is none. */
+    /** The split source's end test; true when there is none. While the rate converter runs, true
+        once the blocks have carried round (range frames x target rate / (source rate x speed))
+        frames: the converter holds its filter's delay back until input after the end pushes it
+        out, so the sound's last frames come in the blocks after the decoders have ended (fewer
+        when the decoders ended early). */
     bool isFinished() const;
     /** (read position - start offset) / getTransferLength(); 0 without decoders. */
     float getProgress() const;
@@ -207,6 +213,14 @@ private:
     juce::StringArray sourcePaths;
     std::unique_ptr<DirectSource> direct;
     juce::int64 pendingSeek = -1;
+
+    // While the rate converter runs (readBlock counts): the range in source frames, what the
+    // reference decoder has delivered of it, the output frames the range makes and those
+    // rendered so far, and the real frames of the blocks since getLastBlockLength was read.
+    bool converting = false;
+    double outputFramesPerSourceFrame = 1.0;
+    juce::int64 rangeFrames = 0, sourceFramesDelivered = 0, outputFramesWanted = 0, outputFramesRendered = 0;
+    int realFramesPending = 0;
 
     juce::BigInteger activeChannels;
     bool midSideRequested = false;

@@ -78,14 +78,15 @@ TEST (QTManager, MissingFilesAndUndecodableFilesGiveNullAndReadersNameTheirError
     EXPECT_EQ (noReader.adoptReader (nullptr), "no channels found.");
 }
 
-TEST (JUCEReader, IntegerSamplesAreScaledAndRoundedThroughPointOne)
+TEST (JUCEReader, IntegerSamplesAreScaledByTheSamePowerOfTwoAsTheWritersUse)
 {
     EXPECT_EQ (JUCEReader::convertIntegerSample (0), 0.0f);
     EXPECT_EQ (JUCEReader::convertIntegerSample (1 << 30), 0.5f);
-    // The smallest values vanish: 0.1 + 2^-31 rounds back to 0.1 in single precision.
-    EXPECT_EQ (JUCEReader::convertIntegerSample (1), 0.0f);
-    const float quarter = JUCEReader::convertIntegerSample (-(1 << 29));
-    EXPECT_FLOAT_EQ (quarter, -0.25f);
+    EXPECT_EQ (JUCEReader::convertIntegerSample (std::numeric_limits<int>::min()), -1.0f);
+    // Every 16- and 24-bit step is exact, down to the smallest.
+    EXPECT_EQ (JUCEReader::convertIntegerSample (1 << 8), std::ldexp (1.0f, -23));
+    EXPECT_EQ (JUCEReader::convertIntegerSample (-(1 << 16)), -std::ldexp (1.0f, -15));
+    EXPECT_EQ (JUCEReader::convertIntegerSample (-(1 << 29)), -0.25f);
 
     // A block converts to exactly the values sample by sample, whatever the length's remainder.
     const auto bitsOf = [] (float value) { juce::uint32 bits; std::memcpy (&bits, &value, sizeof bits); return bits; };

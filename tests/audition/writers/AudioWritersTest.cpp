@@ -4,6 +4,7 @@
 #include "audition/writers/MemoryAudioWriter.h"
 #include "audition/writers/PCMAudioWriter.h"
 #include "audition/writers/ThreadedPCMWriter.h"
+#include "foundation/audio/QLSampleConversion.h"
 
 #include <cmath>
 #include <functional>
@@ -151,7 +152,7 @@ TEST (AudioWriters, ThreadedWriterWritesEveryFrameAndGivesUpWithoutItsThread)
     EXPECT_TRUE (log.contains ("the writer thread is not running"));
 }
 
-TEST (AudioWriters, ThreadedWriterFilesHoldTheBytesOfTheFrameworksOwnConversion)
+TEST (AudioWriters, ThreadedWriterFilesHoldTheBytesOfTheProgramsOneConversion)
 {
     // Every corner of the float-to-integer rule: noise at every level, both full scales and past
     // them, the values next to full scale, zeros of both signs, denormals and not-a-number.
@@ -200,7 +201,7 @@ TEST (AudioWriters, ThreadedWriterFilesHoldTheBytesOfTheFrameworksOwnConversion)
         {
             std::unique_ptr<juce::AudioFormatWriter> plain (makeWriter (plainFile));
             ASSERT_NE (nullptr, plain);
-            ASSERT_TRUE (plain->writeFromAudioSampleBuffer (sound, 0, frames));
+            ASSERT_TRUE (QLSampleConversion::writeBuffer (*plain, sound, 0, frames));
         }
 
         juce::MemoryBlock plainBytes;
@@ -224,16 +225,19 @@ TEST (AudioWriters, ThreadedWriterFilesHoldTheBytesOfTheFrameworksOwnConversion)
             EXPECT_TRUE (plainBytes == threadedBytes) << onCallingThread;
         }
 
-        // The block conversion itself, value by value, against the scalar rule.
+        // The block conversion itself, value by value, against the rule: x x 2^(bits-1) to the
+        // nearest step, clipped to the depth, in the top bits; not-a-number is silence.
+        if (c.bits == 32)
+            continue;
         std::vector<int> converted ((size_t) frames);
-        ThreadedPCMWriter::convertFloatsForWriter (sound.getReadPointer (0), converted.data(), frames);
+        QLSampleConversion::floatsToIntegers (sound.getReadPointer (0), converted.data(), frames, c.bits);
+        const double full = std::ldexp (1.0, c.bits - 1);
         for (int i = 0; i < frames; ++i)
         {
-            const double value = sound.getSample (0, i);
-            const int expected = value <= -1.0 ? std::numeric_limits<int>::min()
-                               : value >= 1.0  ? std::numeric_limits<int>::max()
-                                               : juce::roundToInt ((double) std::numeric_limits<int>::max() * value);
-            ASSERT_EQ (expected, converted[(size_t) i]) << "frame " << i << " value " << value;
+            const double value = (double) sound.getSample (0, i) * full;
+            const double step = std::isnan (value) ? 0.0 : juce::jlimit (-full, full - 1.0, std::nearbyint (value));
+            const int expected = (int) ((juce::uint32) (int) step << (32 - c.bits));
+            ASSERT_EQ (expected, converted[(size_t) i]) << "frame " << i << " value " << sound.getSample (0, i);
         }
     }
 }

@@ -80,10 +80,11 @@ TEST_F (PlugInFixture, LatencyIsSkippedAtTheStartAndMadeUpAfterTheEnd)
     // Block 1 (512 frames) is dropped whole; block 2 is written from its frame 488: the first
     // written frame is the plug-in's frame 1000.
     EXPECT_FLOAT_EQ (result->getSample (0, 0), 1000.0e-5f);
-    // After the source, full blocks until more than 1000 further frames passed: 11 blocks read.
-    EXPECT_EQ (frames, 11 * 512 - 1000);
-    EXPECT_EQ (plugIn.counter, 11 * 512);
-    EXPECT_FLOAT_EQ (result->getSample (1, frames - 1), (float) (11 * 512 - 1) * 1.0e-5f);
+    // After the source the plug-in renders the 1000 frames it held back, so the sound is whole:
+    // 4800 + 1000 frames rendered (12 blocks read), the last one the plug-in's frame 5799.
+    EXPECT_EQ (frames, 4800);
+    EXPECT_EQ (plugIn.counter, 12 * 512);
+    EXPECT_FLOAT_EQ (result->getSample (1, frames - 1), (float) (4800 + 1000 - 1) * 1.0e-5f);
 }
 
 TEST_F (PlugInFixture, ThePlugInTailEndsAtTheFirstSilentBlock)

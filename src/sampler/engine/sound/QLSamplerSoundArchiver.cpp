@@ -1,5 +1,7 @@
 #include "sampler/engine/sound/QLSamplerSoundArchiver.h"
 
+#include "foundation/audio/QLSampleConversion.h"
+
 #include <memory>
 
 juce::String QLSamplerSoundArchiver::writeFlac (const juce::AudioBuffer<float>& audio, double sampleRate, juce::MemoryBlock& destination)
@@ -19,7 +21,7 @@ juce::String QLSamplerSoundArchiver::writeFlac (const juce::AudioBuffer<float>& 
     }
     stream.release();   // the writer owns it now
 
-    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    QLSampleConversion::writeBuffer (*writer, audio, 0, audio.getNumSamples());
     writer->flush();
     writer.reset();     // finishes the stream into the block
     return {};

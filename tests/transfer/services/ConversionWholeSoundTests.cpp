@@ -1,0 +1,321 @@
+#include "ConversionTestFixtures.h"
+
+#include "../../metadata/ExternalTool.h"
+
+#include "app/services/QLApplication.h"
+#include "transfer/services/QLFileTransfer.h"
+
+#include <cstdio>
+#include <vector>
+
+using namespace conversiontest;
+
+// What a sound editor expects of every transfer, judged by programs nobody here wrote: sox
+// makes the sources, soxi and ffprobe count what was written, sox and ffmpeg decode it, cmp
+// compares the decoded samples.
+namespace
+{
+/** Runs a program and says whether it ended with 0; what it printed goes to the caller. */
+bool runTool (const juce::StringArray& arguments, juce::String* output = nullptr)
+{
+    const auto run = qltest::runExternalTool (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    if (output != nullptr)
+        *output = run.output;
+    if (! (run.finished && run.exitCode == 0))
+        ADD_FAILURE() << arguments.joinIntoString (" ") << " failed: " << run.output;
+    return run.finished && run.exitCode == 0;
+}
+
+/** A second of sines at full level to the very last frame (a hard ending), one frequency per
+    channel, made by sox; integer PCM unless bits is 32, which is floating point. */
+bool soxSource (const juce::File& file, int rate, int bits, int channels, double seconds = 1.0, const char* gain = "-1")
+{
+    file.getParentDirectory().createDirectory();
+    juce::StringArray arguments { "sox", "-D", "-n", "-r", juce::String (rate), "-b", juce::String (bits), "-c", juce::String (channels) };
+    if (bits == 32)
+        arguments.addArray ({ "-e", "floating-point" });
+    arguments.addArray ({ file.getFullPathName(), "synth", juce::String (seconds) });
+    const char* tones[] = { "997", "1499", "661", "2203", "331", "3001" };
+    for (int c = 0; c < channels; ++c)
+        arguments.addArray ({ "sine", tones[c % 6] });
+    arguments.addArray ({ "gain", gain });
+    return runTool (arguments);
+}
+
+/** Frames in a file, as soxi counts them. */
+juce::int64 soxiFrames (const juce::File& file)
+{
+    juce::String out;
+    if (! runTool ({ "soxi", "-s", file.getFullPathName() }, &out))
+        return -1;
+    return out.trim().getLargeIntValue();
+}
+
+/** One entry of the first audio stream as ffprobe reads it (sample_rate, channels, ...). */
+juce::String ffprobeEntry (const juce::File& file, const juce::String& entry)
+{
+    juce::String out;
+    runTool ({ "ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=" + entry, "-of", "csv=p=0",
+               file.getFullPathName() }, &out);
+    return out.trim();
+}
+
+/** Channel 1 of a file decoded by sox into floats. */
+std::vector<float> soxDecodeFirstChannel (const juce::File& file, const juce::File& scratch)
+{
+    if (! runTool ({ "sox", "-D", file.getFullPathName(), "-t", "raw", "-e", "floating-point", "-b", "32", "-L", scratch.getFullPathName(), "remix", "1" }))
+        return {};
+    juce::MemoryBlock bytes;
+    scratch.loadFileAsData (bytes);
+    std::vector<float> samples (bytes.getSize() / sizeof (float));
+    std::memcpy (samples.data(), bytes.getData(), samples.size() * sizeof (float));
+    return samples;
+}
+
+float rmsOf (const std::vector<float>& samples, size_t from, size_t count)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < from + count && i < samples.size(); ++i)
+        sum += (double) samples[i] * samples[i];
+    return count > 0 ? (float) std::sqrt (sum / (double) count) : 0.0f;
+}
+
+struct WholeSoundFixture : public ::testing::Test
+{
+    QLApplication::Ptr application { QLApplication::getInstance() };
+    ConversionFolders folders;
+    juce::ValueTree options = defaultOptions();
+
+    /** The source file to hand the engine: the file itself, or the first of a split set. */
+    juce::File makeSource (const juce::String& name, const juce::String& extension, int rate, int bits, int channels, bool split)
+    {
+        const auto sources = folders.temp.child ("sources");
+        if (! split)
+        {
+            const auto file = sources.getChildFile (name + extension);
+            EXPECT_TRUE (soxSource (file, rate, bits, channels));
+            return file;
+        }
+        const char* suffixes[] = { ".L", ".R", ".C", ".LFE", ".Ls", ".Rs" };
+        for (int c = 0; c < channels; ++c)
+            EXPECT_TRUE (soxSource (sources.getChildFile (name + suffixes[c] + extension), rate, bits, 1));
+        return sources.getChildFile (name + ".L" + extension);
+    }
+
+    /** One transfer of the source into the folder; the frame count the engine returned. */
+    juce::int64 transfer (const juce::File& source, juce::StringArray& written)
+    {
+        QLFileConversion conversion (true, options);
+        const auto outcome = conversion.setupSound (source.getFullPathName(), recordOf (source), folders.folderPath(), QLFileConversion::overwrite);
+        EXPECT_EQ (outcome, "");
+        const auto frames = (juce::int64) conversion.runAndWait (nullptr);
+        written = conversion.getTransferredFiles();
+        return frames;
+    }
+};
+
+struct RatePair
+{
+    int from, to, bits, channels;
+    bool splitSource, splitOutput;
+};
+
+const RatePair ratePairs[] = {
+    { 44100, 48000, 16, 2, false, false }, { 48000, 44100, 16, 2, false, false },
+    { 44100, 88200, 24, 1, false, false }, { 88200, 44100, 24, 1, false, false },
+    { 44100, 96000, 16, 2, true, false },  { 96000, 44100, 16, 2, true, false },
+    { 44100, 192000, 24, 2, false, true }, { 192000, 44100, 24, 2, false, true },
+    { 48000, 88200, 16, 1, false, false }, { 88200, 48000, 16, 1, false, false },
+    { 48000, 96000, 24, 2, true, true },   { 96000, 48000, 24, 2, true, true },
+    { 48000, 192000, 16, 2, false, false }, { 192000, 48000, 16, 2, false, false },
+    { 88200, 96000, 24, 2, true, false },  { 96000, 88200, 24, 2, true, false },
+    { 88200, 192000, 16, 1, false, true }, { 192000, 88200, 16, 1, false, true },
+    { 96000, 192000, 24, 2, false, false }, { 192000, 96000, 24, 2, false, false },
+};
+}
+
+TEST_F (WholeSoundFixture, EveryFrameOfARateConvertedTransferReachesTheFileToTheSourcesEnd)
+{
+    int row = 0;
+    for (const auto& pair : ratePairs)
+    {
+        SCOPED_TRACE (juce::String (pair.from) + " -> " + juce::String (pair.to) + ", " + juce::String (pair.bits) + " bits, "
+                      + juce::String (pair.channels) + (pair.splitSource ? " split" : " interleaved") + " source, "
+                      + (pair.splitOutput ? "split" : "interleaved") + " output");
+        folders.folder.deleteRecursively();
+        folders.folder.createDirectory();
+        const auto source = makeSource ("Rate " + juce::String (row++), ".wav", pair.from, pair.bits, pair.channels, pair.splitSource);
+
+        options.setProperty ("sampleRate", pair.to, nullptr);
+        options.setProperty ("bitDepth", pair.bits, nullptr);
+        options.setProperty ("interleaved", ! pair.splitOutput, nullptr);
+        juce::StringArray written;
+        const auto returned = transfer (source, written);
+
+        const auto sourceFrames = soxiFrames (source);
+        const auto expected = (juce::int64) std::llround ((double) sourceFrames * pair.to / pair.from);
+        ASSERT_EQ (written.size(), pair.splitOutput && pair.channels > 1 ? pair.channels : 1);
+        const juce::File first (written[0]);
+        const auto frames = soxiFrames (first);
+        std::printf ("[ rate pair ] %6d -> %6d Hz %2d bits %d ch %-11s -> %-11s source %7lld expected %7lld written %7lld returned %7lld\n",
+                     pair.from, pair.to, pair.bits, pair.channels, pair.splitSource ? "split" : "interleaved",
+                     pair.splitOutput ? "split" : "interleaved", (long long) sourceFrames, (long long) expected, (long long) frames,
+                     (long long) returned);
+
+        EXPECT_NEAR ((double) frames, (double) expected, 1.0);
+        EXPECT_EQ (returned, frames) << "the count the conversion returns is the count in the file";
+        for (const auto& path : written)
+            EXPECT_EQ (soxiFrames (juce::File (path)), frames);
+        EXPECT_EQ (ffprobeEntry (first, "sample_rate"), juce::String (pair.to));
+
+        // The sound goes on to the last frame: its last 2 ms are as loud as a sine at the
+        // source's level, neither silence nor a fade (sox's own resampling of the source
+        // for comparison).
+        const auto ours = soxDecodeFirstChannel (first, folders.temp.child ("ours.raw"));
+        const auto reference = folders.temp.child ("reference.wav");
+        ASSERT_TRUE (runTool ({ "sox", "-D", source.getFullPathName(), "-b", "32", "-e", "floating-point", reference.getFullPathName(), "rate", "-v", juce::String (pair.to) }));
+        const auto theirs = soxDecodeFirstChannel (reference, folders.temp.child ("theirs.raw"));
+        ASSERT_GT (ours.size(), 1000u);
+        ASSERT_GT (theirs.size(), 1000u);
+        const auto window = (size_t) (pair.to / 500);
+        const auto ourEnd = rmsOf (ours, ours.size() - window, window);
+        const auto theirEnd = rmsOf (theirs, theirs.size() - window, window);
+        EXPECT_GT (ourEnd, 0.8f * theirEnd) << "the last 2 ms are cut or faded";
+        EXPECT_LT (ourEnd, 1.25f * theirEnd);
+        EXPECT_GT (ourEnd, 0.5f * 0.707f * 0.89f) << "the last 2 ms are quieter than the source's sine";
+
+        // Frame for frame the same sound as sox's to the end: nothing shifted, nothing lost.
+        const auto span = juce::jmin (ours.size(), theirs.size(), (size_t) (pair.to / 50));
+        double difference = 0.0;
+        for (size_t i = 0; i < span; ++i)
+        {
+            const double d = (double) ours[ours.size() - span + i] - (double) theirs[theirs.size() - span + i];
+            difference += d * d;
+        }
+        const auto differenceRms = (float) std::sqrt (difference / (double) span);
+        std::printf ("[ rate pair ] last 20 ms differ from sox's by %.5f rms\n", differenceRms);
+        EXPECT_LT (differenceRms, 0.01f * rmsOf (theirs, theirs.size() - span, span));
+    }
+}
+
+namespace
+{
+/** The samples of a file as ffmpeg decodes them, raw at the given depth (32: floats). */
+juce::File ffmpegRaw (const juce::File& file, int bits, const juce::File& raw)
+{
+    const juce::String format = bits == 16 ? "s16le" : bits == 24 ? "s24le" : "f32le";
+    const juce::String codec = bits == 16 ? "pcm_s16le" : bits == 24 ? "pcm_s24le" : "pcm_f32le";
+    raw.deleteFile();
+    runTool ({ "ffmpeg", "-nostdin", "-v", "error", "-i", file.getFullPathName(), "-f", format, "-acodec", codec, raw.getFullPathName() });
+    return raw;
+}
+
+/** Whether cmp finds the two files byte for byte the same. */
+bool cmpSame (const juce::File& a, const juce::File& b)
+{
+    const auto run = qltest::runExternalTool ({ "cmp", a.getFullPathName(), b.getFullPathName() });
+    if (! (run.finished && run.exitCode == 0))
+        ADD_FAILURE() << "cmp: " << run.output;
+    return run.finished && run.exitCode == 0;
+}
+
+/** Restores the read chain's direct reading as it was. */
+struct DirectReading
+{
+    explicit DirectReading (bool allowed) : previous (QLFileTransfer::directReadingAllowed.exchange (allowed)) {}
+    ~DirectReading()  { QLFileTransfer::directReadingAllowed = previous; }
+    const bool previous;
+};
+}
+
+TEST_F (WholeSoundFixture, AtItsOwnRateAndDepthWithNothingAskedATransferKeepsEverySample)
+{
+    struct Case { const char* extension; int bits; int channels; const char* fileType; bool splitSource; };
+    const Case cases[] = {
+        { ".wav", 16, 2, "wav", false },  { ".wav", 16, 1, "aif", false },  { ".wav", 16, 2, "flac", false },
+        { ".wav", 24, 2, "wav", false },  { ".wav", 24, 2, "aif", false },  { ".wav", 24, 1, "flac", false },
+        { ".wav", 32, 2, "wav", false },
+        { ".aif", 16, 2, "wav", false },  { ".aif", 24, 2, "flac", false }, { ".aif", 24, 1, "aif", false },
+        { ".flac", 16, 2, "aif", false }, { ".flac", 24, 2, "wav", false }, { ".flac", 16, 1, "flac", false },
+        { ".wav", 16, 2, "wav", true },   { ".wav", 24, 2, "flac", true },  { ".aif", 24, 2, "wav", true },
+    };
+
+    int row = 0;
+    for (const auto& c : cases)
+    {
+        // Straight from the file where the chain allows it, and through every stage of the chain.
+        for (const bool direct : { true, false })
+        {
+            SCOPED_TRACE (juce::String (c.extension) + " " + juce::String (c.bits) + " bits " + juce::String (c.channels) + " ch"
+                          + (c.splitSource ? " split" : "") + " to " + c.fileType + (direct ? ", direct" : ", through the chain"));
+            const DirectReading reading (direct);
+            folders.folder.deleteRecursively();
+            folders.folder.createDirectory();
+            const auto source = makeSource ("Copy " + juce::String (row++), c.extension, 48000, c.bits, c.channels, c.splitSource);
+
+            options.setProperty ("sampleRate", 48000, nullptr);
+            options.setProperty ("bitDepth", c.bits, nullptr);
+            options.setProperty ("fileType", c.fileType, nullptr);
+            options.setProperty ("interleaved", ! c.splitSource, nullptr);
+            juce::StringArray written;
+            const auto frames = transfer (source, written);
+            EXPECT_EQ (frames, 48000);
+
+            juce::StringArray sources;
+            if (c.splitSource)
+                for (const auto& path : written)
+                    sources.add (source.getParentDirectory().getChildFile (source.getFileName().replace (".L.", juce::File (path).getFileNameWithoutExtension().fromLastOccurrenceOf (".", true, false) + ".")).getFullPathName());
+            else
+                sources.add (source.getFullPathName());
+            ASSERT_EQ (written.size(), sources.size());
+
+            for (int k = 0; k < written.size(); ++k)
+            {
+                EXPECT_EQ (ffprobeEntry (juce::File (written[k]), "sample_rate"), "48000");
+                const auto theirs = ffmpegRaw (juce::File (sources[k]), c.bits, folders.temp.child ("source.raw"));
+                const auto ours = ffmpegRaw (juce::File (written[k]), c.bits, folders.temp.child ("copy.raw"));
+                EXPECT_GT (ours.getSize(), 48000);
+                EXPECT_TRUE (cmpSame (theirs, ours)) << sources[k] << " against " << written[k];
+            }
+        }
+    }
+}
+
+TEST_F (WholeSoundFixture, AFullScaleSineSurvivesA24To16To24BitRoundTripWithinOneStep)
+{
+    const auto source = makeSource ("Full Scale", ".wav", 48000, 24, 1, false);
+    ASSERT_TRUE (soxSource (source, 48000, 24, 1, 1.0, "0"));   // peaks at the highest 24-bit step
+
+    options.setProperty ("sampleRate", 48000, nullptr);
+    options.setProperty ("bitDepth", 16, nullptr);
+    juce::StringArray written;
+    ASSERT_EQ (transfer (source, written), 48000);
+    const juce::File sixteen (written[0]);
+    EXPECT_EQ (ffprobeEntry (sixteen, "sample_fmt"), "s16");
+
+    const auto back = folders.temp.child ("back");
+    back.createDirectory();
+    const auto moved = back.getChildFile ("Full Scale 16.wav");
+    ASSERT_TRUE (sixteen.moveFileTo (moved));
+    options.setProperty ("bitDepth", 24, nullptr);
+    ASSERT_EQ (transfer (moved, written), 48000);
+
+    const auto original = soxDecodeFirstChannel (source, folders.temp.child ("original.raw"));
+    const auto middle = soxDecodeFirstChannel (moved, folders.temp.child ("middle.raw"));
+    const auto final = soxDecodeFirstChannel (juce::File (written[0]), folders.temp.child ("final.raw"));
+    ASSERT_EQ (original.size(), 48000u);
+    ASSERT_EQ (final.size(), original.size());
+    ASSERT_EQ (middle.size(), original.size());
+
+    float worst = 0.0f, highest = -2.0f, lowest = 2.0f;
+    for (size_t i = 0; i < original.size(); ++i)
+    {
+        worst = juce::jmax (worst, std::abs (final[i] - original[i]));
+        highest = juce::jmax (highest, middle[i]);
+        lowest = juce::jmin (lowest, middle[i]);
+    }
+    EXPECT_LE (worst, 1.0f / 32768.0f) << "more than one 16-bit step off";
+    // Full scale clips to the highest step instead of wrapping round to the lowest.
+    EXPECT_EQ (highest, 32767.0f / 32768.0f);
+    EXPECT_EQ (lowest, -1.0f);
+}
