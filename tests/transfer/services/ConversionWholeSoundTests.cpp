@@ -3,7 +3,11 @@
 #include "../../metadata/ExternalTool.h"
 
 #include "app/services/QLApplication.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "transfer/services/QLCompositeTransfer.h"
 #include "transfer/services/QLFileTransfer.h"
+#include "transfer/services/QLRegionExporter.h"
 
 #include <cstdio>
 #include <vector>
@@ -318,4 +322,100 @@ TEST_F (WholeSoundFixture, AFullScaleSineSurvivesA24To16To24BitRoundTripWithinOn
     // Full scale clips to the highest step instead of wrapping round to the lowest.
     EXPECT_EQ (highest, 32767.0f / 32768.0f);
     EXPECT_EQ (lowest, -1.0f);
+}
+
+TEST_F (WholeSoundFixture, RegionSlicesAtAnotherRateEndWhereTheirRegionsEnd)
+{
+    const auto source = makeSource ("Slices", ".wav", 48000, 16, 2, false);
+    QLRecordingAlertPresenter alerts;
+    const QLScopedAlertPresenter scopedAlerts (alerts);
+    auto& prefs = application->valuePrefs;
+    const auto saved = prefs.createCopy();
+    prefs.setProperty ("xferPath", folders.folderPath(), nullptr);
+    for (const auto& name : { "fileType", "filenameScheme", "interleaved", "embedMetadataOnXfers", "useMonoExtension", "filenameLimit" })
+        prefs.setProperty (name, options.getProperty (name), nullptr);
+    prefs.setProperty ("sampleRate", 96000, nullptr);
+    prefs.setProperty ("bitDepth", 24, nullptr);
+    prefs.setProperty ("useSourceRateDepth", false, nullptr);
+    prefs.setProperty ("vstTail", 0, nullptr);
+    prefs.setProperty ("autoFadeOut", 0, nullptr);
+
+    playerAttributes sound;
+    sound.sourcePath = source.getFullPathName();
+    sound.metadata = recordOf (source);
+    sound.regions = juce::ValueTree ("regions");
+    for (const auto& range : { std::pair<double, double> { 0.0, 0.25 }, { 0.25, 1.0 } })
+        sound.regions.appendChild (juce::ValueTree ("region", { { "in", range.first }, { "out", range.second } }), nullptr);
+
+    QLRegionExporter exporter;
+    exporter.exportRegions (sound);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return exporter.isIdle() && ! exporter.isBusy(); }, 60.0));
+    auto files = exporter.getExportedFiles();
+    prefs.copyPropertiesFrom (saved, nullptr);
+    ASSERT_EQ (files.size(), 2);
+    // The shorter slice first.
+    if (soxiFrames (juce::File (files[0])) > soxiFrames (juce::File (files[1])))
+        files.move (1, 0);
+
+    // 0.25 s and 0.75 s of a 48 kHz second at 96 kHz; the second slice ends at the sound's end.
+    const juce::int64 expected[] = { 24000, 72000 };
+    for (int i = 0; i < 2; ++i)
+    {
+        const juce::File slice (files[i]);
+        EXPECT_EQ (ffprobeEntry (slice, "sample_rate"), "96000");
+        EXPECT_NEAR ((double) soxiFrames (slice), (double) expected[i], 1.0) << files[i];
+    }
+    const auto last = soxDecodeFirstChannel (juce::File (files[1]), folders.temp.child ("slice.raw"));
+    ASSERT_GT (last.size(), 200u);
+    EXPECT_GT (rmsOf (last, last.size() - 192, 192), 0.5f * 0.707f * 0.89f) << "the slice's last 2 ms are cut or silent";
+}
+
+TEST_F (WholeSoundFixture, ACompositeAtAnotherRateHoldsEachSoundWholeAndInItsPlace)
+{
+    // A 44.1 kHz second and a 48 kHz second combined at the higher rate with no spacing.
+    const auto first = makeSource ("First", ".wav", 44100, 16, 1, false);
+    const auto second = makeSource ("Second", ".wav", 48000, 16, 1, false);
+    juce::ValueTree composite ("composite");
+    composite.setProperty ("active", "u", nullptr);
+    composite.setProperty ("spacing", 0.0, nullptr);
+    composite.setProperty ("xferPath", folders.folderPath(), nullptr);
+    composite.setProperty ("maxchannels", 1, nullptr);
+    composite.setProperty ("fileType", "wav", nullptr);
+    composite.setProperty ("filenameScheme", "<Filename:1>", nullptr);
+    composite.setProperty ("filenameLimit", 62, nullptr);
+    composite.setProperty ("ferriteregions", true, nullptr);
+
+    juce::Array<playerAttributes> items;
+    for (const auto& file : { first, second })
+    {
+        playerAttributes item;
+        item.sourceFile = file;
+        item.metadata = recordOf (file);
+        items.add (item);
+    }
+
+    double progress = 0.0;
+    QLCompositeTransfer transfer (&progress, composite);
+    bool called = false;
+    juce::File result;
+    transfer.completionCallback = [&] (const juce::File& file) { called = true; result = file; };
+    transfer.start (items);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return called; }, 60.0));
+    ASSERT_TRUE (result.existsAsFile());
+
+    // 48000 + 48000 frames, rounded up to whole 512-frame blocks as every composite is.
+    EXPECT_EQ (ffprobeEntry (result, "sample_rate"), "48000");
+    EXPECT_EQ (soxiFrames (result), 96256);
+    auto regions = juce::ValueTree::fromXml (transfer.getFirstMetadata()->getString ("_Regions"));
+    ASSERT_EQ (regions.getNumChildren(), 2);
+    EXPECT_NEAR ((double) regions.getChild (0).getProperty ("out") * 96256.0, 48000.0, 1.0);
+
+    // The first sound is loud to its last frame, the second starts right after it, and only the
+    // rounding after the second is silent.
+    const auto audio = soxDecodeFirstChannel (result, folders.temp.child ("composite.raw"));
+    ASSERT_EQ (audio.size(), 96256u);
+    EXPECT_GT (rmsOf (audio, 48000 - 96, 96), 0.5f * 0.707f * 0.89f) << "the first sound's end is cut";
+    EXPECT_GT (rmsOf (audio, 48000, 96), 0.5f * 0.707f * 0.89f);
+    EXPECT_GT (rmsOf (audio, 96000 - 96, 96), 0.5f * 0.707f * 0.89f) << "the second sound's end is cut";
+    EXPECT_EQ (rmsOf (audio, 96000, 256), 0.0f);
 }
