@@ -1,8 +1,11 @@
 // Times the conversion engine on a long multichannel source: a 6-channel 96 kHz 24-bit WAV
 // converted to 48 kHz 16-bit split files, to FLAC at its rate, and to WAV at its rate (the rate
-// converter bypassed), each beside a plain JUCE reader-to-writer copy of the same file in the
+// converter bypassed), and the same sound as a split set of 6 mono files converted to 48 kHz
+// 16-bit split files, each beside a plain JUCE reader-to-writer copy of the same files in the
 // same run (the ratios are the figures), with the engine's own split of its time into writing and
-// embedding (which starts the file's writing to disk, without waiting for it). It counts the heap allocations the converter thread
+// embedding (which starts the file's writing to disk, without waiting for it). Beside the
+// rate-converted cases stands the rate converter alone (libsamplerate's fastest sinc, as the
+// read chain uses it, over as many frames and channels of sound in memory): what bounds them. It counts the heap allocations the converter thread
 // makes per block after the first blocks (the aim is 0), and times the choice of a name among
 // 1000 taken "Door Slam-N.wav" files with a plain scheme, a ".lua" naming script and
 // Intelligent Transfers (mode 1).
@@ -20,6 +23,8 @@
 #include "transfer/services/SplitSourceResampled.h"
 
 #include <boost/make_shared.hpp>
+
+#include <samplerate.h>
 
 #include <atomic>
 #include <cstdio>
@@ -99,6 +104,65 @@ bool writeSource (const juce::File& file, juce::int64 frames)
             return false;
     }
     return true;
+}
+
+/** The split set of the same sound: one mono 96 kHz 24-bit file per channel; the first one. */
+juce::File writeSplitSource (const juce::File& folder, juce::int64 frames)
+{
+    const char* suffixes[] = { ".L", ".R", ".C", ".LFE", ".Ls", ".Rs" };
+    for (int c = 0; c < 6; ++c)
+    {
+        const auto file = folder.getChildFile (juce::String ("Long Split") + suffixes[c] + ".wav");
+        file.deleteFile();
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 96000.0, 1, 24, {}, 0));
+        if (writer == nullptr)
+            return {};
+        stream.release();
+        juce::AudioBuffer<float> block (1, 65536);
+        for (juce::int64 done = 0; done < frames; done += block.getNumSamples())
+        {
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (0, i, 0.3f * std::sin ((float) (done + i) * 0.001f * (float) (c + 1)));
+            const int n = (int) juce::jmin ((juce::int64) block.getNumSamples(), frames - done);
+            if (! writer->writeFromAudioSampleBuffer (block, 0, n))
+                return {};
+        }
+    }
+    return folder.getChildFile ("Long Split.L.wav");
+}
+
+/** Processor seconds of libsamplerate alone converting frames of a channels-wide sound at the
+    ratio, with the read chain's converter and block size, on sound already in memory. */
+double converterAlone (juce::int64 frames, int channels, double ratio)
+{
+    int error = 0;
+    auto* state = src_new (SRC_SINC_FASTEST, channels, &error);
+    if (state == nullptr)
+        return 0.0;
+    constexpr int block = 512;
+    std::vector<float> in ((size_t) block * (size_t) channels), out ((size_t) (block * ratio + 64) * (size_t) channels);
+    for (int i = 0; i < block; ++i)
+        for (int c = 0; c < channels; ++c)
+            in[(size_t) (i * channels + c)] = 0.3f * std::sin ((float) i * 0.001f * (float) (c + 1));
+
+    const auto started = processorSeconds();
+    for (juce::int64 done = 0; done < frames;)
+    {
+        SRC_DATA data {};
+        data.data_in = in.data();
+        data.input_frames = block;
+        data.data_out = out.data();
+        data.output_frames = (long) (out.size() / (size_t) channels);
+        data.src_ratio = ratio;
+        data.end_of_input = done + block >= frames ? 1 : 0;
+        if (src_process (state, &data) != 0)
+            break;
+        done += juce::jmax ((long) 1, data.input_frames_used);
+    }
+    const auto seconds = processorSeconds() - started;
+    src_delete (state);
+    return seconds;
 }
 
 /** Seconds for a plain JUCE copy of the file into the format (at the file's rate). */
@@ -225,11 +289,19 @@ int main (int argc, char** argv)
     options.setProperty ("embedMetadataOnXfers", std::getenv ("QL_BENCH_NO_EMBED") == nullptr, nullptr);
     options.setProperty ("decodeMS", true, nullptr);
 
-    struct Case { const char* name; const char* type; bool interleaved; int rate; int bits; const char* plainFormat; };
+    const auto splitSource = writeSplitSource (work, frames);
+    if (splitSource == juce::File())
+    {
+        std::printf ("cannot write the split source\n");
+        return 1;
+    }
+
+    struct Case { const char* name; const char* type; bool interleaved; int rate; int bits; const char* plainFormat; bool fromSplitSet; };
     const Case cases[] = {
-        { "split 48 kHz 16 bits", "wav", false, 48000, 16, "wav" },
-        { "FLAC at 96 kHz 24 bits", "flac", true, 96000, 24, "flac" },
-        { "WAV at 96 kHz 24 bits", "wav", true, 96000, 24, "wav" },
+        { "split 48 kHz 16 bits", "wav", false, 48000, 16, "wav", false },
+        { "split set to 48 kHz 16", "wav", false, 48000, 16, "wav", true },
+        { "FLAC at 96 kHz 24 bits", "flac", true, 96000, 24, "flac", false },
+        { "WAV at 96 kHz 24 bits", "wav", true, 96000, 24, "wav", false },
     };
 
     const auto audioSeconds = (double) frames / 96000.0;
@@ -242,12 +314,22 @@ int main (int argc, char** argv)
         options.setProperty ("sampleRate", c.rate, nullptr);
         options.setProperty ("bitDepth", c.bits, nullptr);
 
-        const auto run = convert (source, work.getChildFile ("out"), options);
+        const auto run = convert (c.fromSplitSet ? splitSource : source, work.getChildFile ("out"), options);
         juce::WavAudioFormat wav;
         juce::FlacAudioFormat flac;
         juce::AudioFormat& plainFormat = juce::String (c.plainFormat) == "flac" ? (juce::AudioFormat&) flac : (juce::AudioFormat&) wav;
         const auto plainStart = processorSeconds();
-        const auto plain = plainCopy (source, plainFormat, work.getChildFile ("plain.out"), c.bits);
+        double plain = 0.0;
+        if (c.fromSplitSet)
+        {
+            // The same bytes: every member of the set.
+            for (const auto& member : work.findChildFiles (juce::File::findFiles, false, "Long Split.*.wav"))
+                plain += plainCopy (member, plainFormat, work.getChildFile ("plain.out"), c.bits);
+        }
+        else
+        {
+            plain = plainCopy (source, plainFormat, work.getChildFile ("plain.out"), c.bits);
+        }
         const auto plainProcessor = processorSeconds() - plainStart;
 
         std::printf ("%-24s %7.2f s (%5.1fx real time)  plain JUCE copy %7.2f s  ratio %.2f  frames %d  blocks %ld  "
@@ -258,6 +340,13 @@ int main (int argc, char** argv)
                      run.processor / plainProcessor);
         std::printf ("%-24s of which writing %.2f s, embedding %.2f s\n", c.name,
                      silent.conversionSeconds - silent.embedSeconds, silent.embedSeconds.load());
+        if (c.rate != 96000)
+        {
+            const auto alone = converterAlone (frames, 6, (double) c.rate / 96000.0);
+            std::printf ("%-24s the rate converter alone: processor time %7.2f s, ratio to the plain copy %.2f; "
+                         "the conversion is %.2f times the converter alone\n",
+                         c.name, alone, alone / plainProcessor, run.processor / alone);
+        }
     }
 
     // Naming among 1000 taken names.

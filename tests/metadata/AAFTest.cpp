@@ -207,8 +207,9 @@ TEST_F (AAFFixture, StereoExportHasOneMasterMobWithTwoAudioSlotsAndNumberedFileM
 TEST_F (AAFFixture, SamplesAreClampedAndWrittenLittleEndianAtTheirDepth)
 {
     const struct { int bits; std::vector<aafUInt8> plus; std::vector<aafUInt8> minus; } cases[] = {
-        { 16, { 0xFF, 0x7F }, { 0x01, 0x80 } },                 // 32767, -32767
-        { 24, { 0xFF, 0xFF, 0x7F }, { 0x01, 0x00, 0x80 } },     // 8388607, -8388607
+        // Full scale both ways with the one scale of every writer: the highest step, the lowest.
+        { 16, { 0xFF, 0x7F }, { 0x00, 0x80 } },                 // 32767, -32768
+        { 24, { 0xFF, 0xFF, 0x7F }, { 0x00, 0x00, 0x80 } },     // 8388607, -8388608
     };
     for (const auto& c : cases)
     {

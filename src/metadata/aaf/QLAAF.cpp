@@ -2,6 +2,7 @@
 #include "metadata/aaf/QLAAFText.h"
 
 #include "metadata/aaf/QLAAFInitialize.h"
+#include "foundation/audio/QLSampleConversion.h"
 #include "platform/aaf/AAFSDK.h"
 
 #include <vector>
@@ -264,17 +265,18 @@ int QLAAF::write (const juce::AudioBuffer<float>& buffer, int numSamples, int st
         return 0;
 
     const int bytesPerSample = state->bitsPerSample == 24 ? 3 : 2;
-    const float scale = bytesPerSample == 3 ? 8388607.0f : 32767.0f;
+    std::vector<int> converted ((size_t) numSamples);
 
     for (size_t ch = 0; ch < state->channels.size(); ++ch)
     {
         if ((int) ch >= buffer.getNumChannels())
             break;
         std::vector<aafUInt8> block ((size_t) bytesPerSample * (size_t) buffer.getNumSamples());
-        const auto* samples = buffer.getReadPointer ((int) ch, startSample);
+        // The program's one float-to-integer rule, as every other writer of it converts.
+        QLSampleConversion::floatsToIntegers (buffer.getReadPointer ((int) ch, startSample), converted.data(), numSamples, 8 * bytesPerSample);
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto value = (int32_t) juce::jlimit (-scale, scale, (float) std::round (samples[i] * scale));
+            const auto value = converted[(size_t) i] >> (32 - 8 * bytesPerSample);
             for (int b = 0; b < bytesPerSample; ++b)
                 block[(size_t) (i * bytesPerSample + b)] = (aafUInt8) ((juce::uint32) value >> (8 * b));
         }

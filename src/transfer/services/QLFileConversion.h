@@ -200,7 +200,9 @@ public:
 private:
     void runConversion();
     void failRun();
-    void writeLoop (AudioWriter& writer, bool split);
+    /** Pulls the sound through the read chain into the writer: the whole range, then the
+        plug-ins' latency made up and their tail. Interleaved and split files alike. */
+    void writeLoop (AudioWriter& writer);
     std::unique_ptr<AudioWriter> createInterleavedWriter (const juce::String& destination, int channels);
     bool runNamingScript (const juce::String& scheme, juce::String& candidate);
     bool matchesEarlierTransfer (const juce::String& path);

@@ -105,7 +105,7 @@ bool QLFileConversion::compareSplitChannelNames (const std::pair<juce::String, j
 }
 
 //==============================================================================
-void QLFileConversion::writeLoop (AudioWriter& writer, bool)
+void QLFileConversion::writeLoop (AudioWriter& writer)
 {
     const int B = blockSize;
     juce::int64 tail = 0, latency = 0;
@@ -356,7 +356,7 @@ juce::int64 QLFileConversion::writeInterleavedFile (int mode)
         metadata->setString (trackNames.joinIntoString (", "), "ixmlTrackLayout");
     }
 
-    writeLoop (*writer, false);
+    writeLoop (*writer);
 
     if (fileType == "memory")
     {
@@ -449,7 +449,7 @@ juce::int64 QLFileConversion::writeSplitFiles (int mode)
         }
 
         if (writer.hasWriters())
-            writeLoop (writer, true);
+            writeLoop (writer);
     }
 
     if (! monitorMatrix.isIdentity())

@@ -5,11 +5,14 @@
 #include "app/services/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "rack/services/QLPlugInSupport.h"
+#include "rack/services/QLVSTEffect.h"
 #include "transfer/services/QLCompositeTransfer.h"
 #include "transfer/services/QLFileTransfer.h"
 #include "transfer/services/QLRegionExporter.h"
 
 #include <cstdio>
+#include <map>
 #include <vector>
 
 using namespace conversiontest;
@@ -247,6 +250,13 @@ TEST_F (WholeSoundFixture, AtItsOwnRateAndDepthWithNothingAskedATransferKeepsEve
     int row = 0;
     for (const auto& c : cases)
     {
+        const auto source = makeSource ("Copy " + juce::String (row++), c.extension, 48000, c.bits, c.channels, c.splitSource);
+        // The decoded samples of each member of the source (one for an interleaved file).
+        std::map<juce::String, juce::File> decoded;
+        for (const auto& member : source.getParentDirectory().findChildFiles (juce::File::findFiles, false, source.getFileName().replace (".L.", ".*.")))
+            decoded[member.getFileNameWithoutExtension().fromLastOccurrenceOf (".", true, false)]
+                = ffmpegRaw (member, c.bits, folders.temp.child ("source" + juce::String ((int) decoded.size()) + ".raw"));
+
         // Straight from the file where the chain allows it, and through every stage of the chain.
         for (const bool direct : { true, false })
         {
@@ -255,7 +265,6 @@ TEST_F (WholeSoundFixture, AtItsOwnRateAndDepthWithNothingAskedATransferKeepsEve
             const DirectReading reading (direct);
             folders.folder.deleteRecursively();
             folders.folder.createDirectory();
-            const auto source = makeSource ("Copy " + juce::String (row++), c.extension, 48000, c.bits, c.channels, c.splitSource);
 
             options.setProperty ("sampleRate", 48000, nullptr);
             options.setProperty ("bitDepth", c.bits, nullptr);
@@ -264,22 +273,18 @@ TEST_F (WholeSoundFixture, AtItsOwnRateAndDepthWithNothingAskedATransferKeepsEve
             juce::StringArray written;
             const auto frames = transfer (source, written);
             EXPECT_EQ (frames, 48000);
+            ASSERT_EQ ((size_t) written.size(), decoded.size());
+            EXPECT_EQ (ffprobeEntry (juce::File (written[0]), "sample_rate"), "48000");
 
-            juce::StringArray sources;
-            if (c.splitSource)
-                for (const auto& path : written)
-                    sources.add (source.getParentDirectory().getChildFile (source.getFileName().replace (".L.", juce::File (path).getFileNameWithoutExtension().fromLastOccurrenceOf (".", true, false) + ".")).getFullPathName());
-            else
-                sources.add (source.getFullPathName());
-            ASSERT_EQ (written.size(), sources.size());
-
-            for (int k = 0; k < written.size(); ++k)
+            for (const auto& path : written)
             {
-                EXPECT_EQ (ffprobeEntry (juce::File (written[k]), "sample_rate"), "48000");
-                const auto theirs = ffmpegRaw (juce::File (sources[k]), c.bits, folders.temp.child ("source.raw"));
-                const auto ours = ffmpegRaw (juce::File (written[k]), c.bits, folders.temp.child ("copy.raw"));
+                // A split copy's member goes with the source's member of the same channel.
+                const juce::File copy (path);
+                const auto channel = copy.getFileNameWithoutExtension().fromLastOccurrenceOf (".", true, false);
+                const auto theirs = c.splitSource ? decoded[channel] : decoded.begin()->second;
+                const auto ours = ffmpegRaw (copy, c.bits, folders.temp.child ("copy.raw"));
                 EXPECT_GT (ours.getSize(), 48000);
-                EXPECT_TRUE (cmpSame (theirs, ours)) << sources[k] << " against " << written[k];
+                EXPECT_TRUE (cmpSame (theirs, ours)) << theirs.getFullPathName() << " against " << path;
             }
         }
     }
@@ -418,4 +423,69 @@ TEST_F (WholeSoundFixture, ACompositeAtAnotherRateHoldsEachSoundWholeAndInItsPla
     EXPECT_GT (rmsOf (audio, 48000, 96), 0.5f * 0.707f * 0.89f);
     EXPECT_GT (rmsOf (audio, 96000 - 96, 96), 0.5f * 0.707f * 0.89f) << "the second sound's end is cut";
     EXPECT_EQ (rmsOf (audio, 96000, 256), 0.0f);
+}
+
+namespace
+{
+/** A plug-in from one of Debian's VST 2 files, as the rack loads it. */
+boost::shared_ptr<juce::AudioPluginInstance> loadDebianPlugIn (const juce::String& path)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::OwnedArray<juce::PluginDescription> found;
+    for (auto* format : formats.getFormats())
+        if (format->fileMightContainThisPluginType (path))
+            format->findAllTypesForFile (found, path);
+    if (found.isEmpty())
+        return {};
+    juce::String error;
+    return boost::shared_ptr<juce::AudioPluginInstance> (formats.createPluginInstance (*found[0], 48000.0, 512, error).release());
+}
+}
+
+TEST_F (WholeSoundFixture, AReverbsTailFollowsTheWholeSoundAtEveryRate)
+{
+    const juce::File reverb ("/usr/lib/vst/MVerb-vst.so");
+    ASSERT_TRUE (reverb.existsAsFile()) << "dpf-plugins-vst is not installed";
+
+    struct Case { int from, to; };
+    for (const auto& c : { Case { 48000, 48000 }, Case { 44100, 48000 }, Case { 96000, 48000 } })
+    {
+        SCOPED_TRACE (juce::String (c.from) + " -> " + juce::String (c.to));
+        folders.folder.deleteRecursively();
+        folders.folder.createDirectory();
+        const auto source = makeSource ("Verb " + juce::String (c.from), ".wav", c.from, 24, 2, false);
+        ASSERT_TRUE (soxSource (source, c.from, 24, 2, 0.5));
+
+        auto instance = loadDebianPlugIn (reverb.getFullPathName());
+        ASSERT_NE (instance, nullptr);
+        options.setProperty ("bgdsp", false, nullptr);
+        options.setProperty ("vstTail", 0.5, nullptr);
+        options.setProperty ("sampleRate", c.to, nullptr);
+        options.setProperty ("bitDepth", 24, nullptr);
+        auto chain = std::make_shared<QLPlugInSupport>();
+        chain->setSlot (new QLVSTEffect (instance), 0, false);
+
+        QLFileConversion conversion (true, options);
+        conversion.setPlugIns (chain);
+        ASSERT_EQ (conversion.setupSound (source.getFullPathName(), recordOf (source), folders.folderPath(), QLFileConversion::overwrite), "");
+        const auto returned = (juce::int64) conversion.runAndWait (nullptr);
+        ASSERT_EQ (conversion.getTransferredFiles().size(), 1);
+        const juce::File written (conversion.getTransferredFiles()[0]);
+
+        // The sound at the target rate, then the half second of tail asked for (the reverb
+        // rings above -96 dB for longer).
+        const auto sound = (juce::int64) std::llround ((double) soxiFrames (source) * c.to / c.from);
+        const auto tail = (juce::int64) (c.to / 2);
+        const auto frames = soxiFrames (written);
+        std::printf ("[ plug-in ] %d -> %d Hz: sound %lld, tail %lld, written %lld\n", c.from, c.to, (long long) sound, (long long) tail,
+                     (long long) frames);
+        EXPECT_EQ (frames, sound + tail);
+        EXPECT_EQ (returned, frames);
+
+        const auto audio = soxDecodeFirstChannel (written, folders.temp.child ("verb.raw"));
+        ASSERT_EQ ((juce::int64) audio.size(), frames);
+        EXPECT_GT (rmsOf (audio, (size_t) (sound - c.to / 500), (size_t) (c.to / 500)), 0.05f) << "the sound's end is cut";
+        EXPECT_GT (rmsOf (audio, (size_t) (frames - c.to / 100), (size_t) (c.to / 100)), 1.0e-4f) << "the tail stopped early";
+    }
 }
