@@ -1,6 +1,7 @@
 #include "ConversionTestFixtures.h"
 
 #include "../../metadata/ExternalTool.h"
+#include "../../rack/services/RackTestPlugIns.h"
 
 #include "app/services/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -425,24 +426,6 @@ TEST_F (WholeSoundFixture, ACompositeAtAnotherRateHoldsEachSoundWholeAndInItsPla
     EXPECT_EQ (rmsOf (audio, 96000, 256), 0.0f);
 }
 
-namespace
-{
-/** A plug-in from one of Debian's VST 2 files, as the rack loads it. */
-boost::shared_ptr<juce::AudioPluginInstance> loadDebianPlugIn (const juce::String& path)
-{
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    juce::OwnedArray<juce::PluginDescription> found;
-    for (auto* format : formats.getFormats())
-        if (format->fileMightContainThisPluginType (path))
-            format->findAllTypesForFile (found, path);
-    if (found.isEmpty())
-        return {};
-    juce::String error;
-    return boost::shared_ptr<juce::AudioPluginInstance> (formats.createPluginInstance (*found[0], 48000.0, 512, error).release());
-}
-}
-
 TEST_F (WholeSoundFixture, AReverbsTailFollowsTheWholeSoundAtEveryRate)
 {
     const juce::File reverb ("/usr/lib/vst/MVerb-vst.so");
@@ -457,7 +440,7 @@ TEST_F (WholeSoundFixture, AReverbsTailFollowsTheWholeSoundAtEveryRate)
         const auto source = makeSource ("Verb " + juce::String (c.from), ".wav", c.from, 24, 2, false);
         ASSERT_TRUE (soxSource (source, c.from, 24, 2, 0.5));
 
-        auto instance = loadDebianPlugIn (reverb.getFullPathName());
+        auto instance = racktest::loadPlugInFile (reverb.getFullPathName());
         ASSERT_NE (instance, nullptr);
         options.setProperty ("bgdsp", false, nullptr);
         options.setProperty ("vstTail", 0.5, nullptr);
