@@ -48,7 +48,9 @@ inline ExternalToolRun runExternalTool (const juce::StringArray& arguments, int 
     char buffer[8192];
     for (int n; (n = process.readProcessOutput (buffer, sizeof (buffer))) > 0;)
         output.write (buffer, (size_t) n);
-    process.waitForProcessToFinish (deadlineMilliseconds);
+    // The wait reaps the program and keeps its exit code; asking whether it runs once more would
+    // find it gone and have the framework record 0 in place of the code.
+    const bool exited = process.waitForProcessToFinish (deadlineMilliseconds);
     {
         const std::lock_guard<std::mutex> l (lock);
         ended = true;
@@ -57,7 +59,7 @@ inline ExternalToolRun runExternalTool (const juce::StringArray& arguments, int 
     watchdog.join();
 
     run.output = juce::String::fromUTF8 (static_cast<const char*> (output.getData()), (int) output.getDataSize());
-    if (killed || process.isRunning())
+    if (killed || ! exited)
         return run;
     run.finished = true;
     run.exitCode = (int) process.getExitCode();
