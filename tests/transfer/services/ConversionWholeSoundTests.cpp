@@ -206,6 +206,32 @@ TEST_F (WholeSoundFixture, EveryFrameOfARateConvertedTransferReachesTheFileToThe
     }
 }
 
+TEST_F (WholeSoundFixture, APitchedTransferLastsTheSoundsLengthAtItsSpeedToTheLastFrame)
+{
+    // Half speed at the source's rate and at another: twice the frames, the end still sounding.
+    for (const int rate : { 48000, 96000 })
+    {
+        SCOPED_TRACE (rate);
+        folders.folder.deleteRecursively();
+        folders.folder.createDirectory();
+        const auto source = makeSource ("Pitch " + juce::String (rate), ".wav", 48000, 16, 1, false);
+        options.setProperty ("sampleRate", rate, nullptr);
+        auto record = recordOf (source);
+        record->setDouble (0.5, "Pitch");
+
+        QLFileConversion conversion (true, options);
+        ASSERT_EQ (conversion.setupSound (source.getFullPathName(), record, folders.folderPath(), QLFileConversion::overwrite), "");
+        const auto returned = (juce::int64) conversion.runAndWait (nullptr);
+        const juce::File written (conversion.getTransferredFiles()[0]);
+        const auto expected = (juce::int64) 48000 * 2 * rate / 48000;
+        EXPECT_EQ (soxiFrames (written), expected);
+        EXPECT_EQ (returned, expected);
+        const auto audio = soxDecodeFirstChannel (written, folders.temp.child ("pitch.raw"));
+        ASSERT_EQ ((juce::int64) audio.size(), expected);
+        EXPECT_GT (rmsOf (audio, audio.size() - (size_t) (rate / 500), (size_t) (rate / 500)), 0.5f * 0.707f * 0.89f);
+    }
+}
+
 namespace
 {
 /** The samples of a file as ffmpeg decodes them, raw at the given depth (32: floats). */
