@@ -10,6 +10,7 @@
 //                               build folder, rebuilt when its record count differs)
 
 #include "app/services/QLApplication.h"
+#include "BenchSupport.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "search/summary/QLSummaryTreeViewRootItem.h"
@@ -210,7 +211,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 1000000;
 
-    const auto support = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlbench", "");
+    const auto support = qlbench::runFolder ("qlbench");
     support.createDirectory();
     QLApplication::setSupportFolderOverride (support);
     auto app = QLApplication::getInstance();
