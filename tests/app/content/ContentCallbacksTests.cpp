@@ -584,10 +584,7 @@ TEST_F (ContentOverviewRegionCallbacks, TheRegionCallbacksRunTheirCommandsAtOnce
     QLGlobalCommandManager::set (nullptr);
     EXPECT_EQ (target.performed, juce::Array<int> ({ 8347, 8348, 8349 }));
 }
-}
 
-namespace
-{
 juce::CallOutBox* shownCallOutBox()
 {
     auto& desktop = juce::Desktop::getInstance();
@@ -595,7 +592,6 @@ juce::CallOutBox* shownCallOutBox()
         if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
             return box;
     return nullptr;
-}
 }
 
 TEST_F (ContentCallbacks, ThePressedEditKeyEditsTheSuperNoteInTheSpottingTab)
@@ -640,4 +636,5 @@ TEST_F (ContentCallbacks, ThePressedEditKeyEditsTheSuperNoteInTheSpottingTab)
     settle();
     EXPECT_EQ (shownCallOutBox(), nullptr);
     content.removeFromDesktop();
+}
 }
