@@ -13,6 +13,7 @@
 #include "BenchSupport.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
+#include "foundation/text/QLNaturalSort.h"
 #include "search/summary/QLSummaryTreeViewRootItem.h"
 
 #include <boost/make_shared.hpp>
@@ -189,7 +190,7 @@ bool benchLibrary (int count)
         {
             auto copy = boost::make_shared<juce::StringArray> (*list);
             if (c.separator == 0)
-                copy->sortNatural();
+                QLNaturalSort::sort (*copy);
             QLSummaryTreeViewRootItem root (copy, c.separator, false);
             return (size_t) root.getNumSubItems();
         }, treeItems);
