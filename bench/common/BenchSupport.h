@@ -5,11 +5,13 @@
 
 #include "QLJuce.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include <stdlib.h>
 #include <sys/resource.h>
 
 namespace qlbench
@@ -36,6 +38,21 @@ inline long procStatusKB (const char* field)
         if (line.rfind (field, 0) == 0)
             return std::atol (line.c_str() + std::strlen (field) + 1);
     return 0;
+}
+
+/** A fresh folder "<name>-XXXXXX" in the temporary folder, made atomically, so that two runs
+    of benchmarks at the same time never share a library, a support folder or a lock. Left in
+    place at the end, for a look at what the run wrote. */
+inline juce::File runFolder (const char* name)
+{
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile (juce::String (name) + "-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (pattern.data()) == nullptr)
+    {
+        std::perror ("mkdtemp");
+        std::exit (1);
+    }
+    return juce::File (pattern);
 }
 
 /** A logger that drops every message. */

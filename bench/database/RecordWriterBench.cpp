@@ -8,6 +8,7 @@
 //   bench_record_writer [records ...]      (default 100000 1000000; fresh libraries for each)
 
 #include "app/services/QLApplication.h"
+#include "BenchSupport.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -237,7 +238,7 @@ int main (int argc, char** argv)
     if (counts.empty())
         counts = { 100000, 1000000 };
 
-    const auto support = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlbench", "");
+    const auto support = qlbench::runFolder ("qlbench");
     support.createDirectory();
     QLApplication::setSupportFolderOverride (support);
     auto app = QLApplication::getInstance();

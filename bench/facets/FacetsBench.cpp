@@ -10,8 +10,10 @@
 //                               build folder, rebuilt when its record count differs)
 
 #include "app/services/QLApplication.h"
+#include "BenchSupport.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
+#include "foundation/text/QLNaturalSort.h"
 #include "search/summary/QLSummaryTreeViewRootItem.h"
 
 #include <boost/make_shared.hpp>
@@ -188,7 +190,7 @@ bool benchLibrary (int count)
         {
             auto copy = boost::make_shared<juce::StringArray> (*list);
             if (c.separator == 0)
-                copy->sortNatural();
+                QLNaturalSort::sort (*copy);
             QLSummaryTreeViewRootItem root (copy, c.separator, false);
             return (size_t) root.getNumSubItems();
         }, treeItems);
@@ -210,7 +212,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 1000000;
 
-    const auto support = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlbench", "");
+    const auto support = qlbench::runFolder ("qlbench");
     support.createDirectory();
     QLApplication::setSupportFolderOverride (support);
     auto app = QLApplication::getInstance();

@@ -7,6 +7,7 @@
 //   bench_lua_work_queue [records]      (default 100000)
 
 #include "app/services/QLApplication.h"
+#include "BenchSupport.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -73,7 +74,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 100000;
 
-    const auto support = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlbench", "");
+    const auto support = qlbench::runFolder ("qlbench");
     support.createDirectory();
     QLApplication::setSupportFolderOverride (support);
     auto app = QLApplication::getInstance();

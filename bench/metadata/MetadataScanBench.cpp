@@ -7,6 +7,7 @@
 //   bench_metadata_scan [files]      (default 2000)
 
 #include "foundation/values/QLCFDictionary.h"
+#include "BenchSupport.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "metadata/parser/QLMetadataParser.h"
 #include "scanning/services/KeyedMemoryBlock.h"
@@ -202,7 +203,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     QLMetadataChunkReaders::install();
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ql_bench_metadata");
+    const auto folder = qlbench::runFolder ("ql_bench_metadata");
     folder.deleteRecursively();
     folder.createDirectory();
 

@@ -73,7 +73,7 @@ int main (int argc, char** argv)
     juce::Logger::setCurrentLogger (&silent);
 
     const int records = argc > 1 ? std::atoi (argv[1]) : 1000000;
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("multitagsbench", "");
+    auto folder = qlbench::runFolder ("multitagsbench");
     folder.createDirectory();
 
     //==========================================================================

@@ -284,8 +284,8 @@ int main (int argc, char** argv)
 
     const auto here = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
     const auto dataFolder = here.getChildFile ("mysqlsearch-data");
-    const auto support = dataFolder.getChildFile ("support");
-    support.createDirectory();
+    // The server's data is kept beside the program between runs; the support folder is the run's own.
+    const auto support = qlbench::runFolder ("qlbench-support");
     QLApplication::setSupportFolderOverride (support);
 
     LocalServer local;

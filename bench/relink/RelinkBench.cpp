@@ -1,17 +1,21 @@
 // Times the file linker's locateFile as the cache builders call it, from 4 threads over 100,000
 // stored "/Volumes/SFX/..." paths of files that exist under a root labelled SFX, beside plain
 // File::existsAsFile of the same local candidates in the same run; and the transfer history's
-// reload on a metrics store of 100,000 log_filetransfer rows beside the bare query.
+// reload on a metrics store of 100,000 log_filetransfer rows beside the bare query, and its update
+// after each finished transfer beside the logging of the transfer's row.
 //
 //   bench_relink [paths = 100000]
 
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
+#include "foundation/values/QLCFDictionary.h"
 #include "network/services/QLMetrics.h"
 #include "platform/volumes/QLVolumeTable.h"
 #include "transfer/services/QLFileLinker.h"
 #include "transfer/services/QLTransferViewer.h"
+
+#include <boost/make_shared.hpp>
 
 #include <atomic>
 #include <cstdio>
@@ -106,6 +110,20 @@ int main (int argc, char** argv)
     }) / rounds;
     std::printf ("history reload (%d rows listed of %d): %.2f ms; bare query: %.2f ms; ratio %.2f\n",
                  model.getNumRows(), count, reload * 1000.0, bare * 1000.0, reload / bare);
+
+    // What the history does after each finished transfer (reads the rows it logged), beside the
+    // logging of that transfer's row itself: both stay the same whatever the history holds.
+    const int transfers = 200;
+    auto metadata = boost::make_shared<QLCFDictionary>();
+    double logging = 0.0, updating = 0.0;
+    for (int t = 0; t < transfers; ++t)
+    {
+        const auto name = "new" + juce::String (t) + ".wav";
+        logging += benchSeconds ([&] { QLMetrics::getInstance()->logFileTransfer (name, local[t % local.size()], "umid", true, metadata); });
+        updating += benchSeconds ([&] { model.loadNewRows(); });
+    }
+    std::printf ("after each finished transfer (%d rows in the history): %.3f ms; logging its row: %.3f ms; ratio %.2f; a full reload %.2f ms\n",
+                 count + transfers, updating * 1000.0 / transfers, logging * 1000.0 / transfers, updating / logging, reload * 1000.0);
 
     database = nullptr;
     QLMetrics::deleteInstance();

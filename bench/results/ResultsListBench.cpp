@@ -7,6 +7,7 @@
 //   xvfb-run -a bench_results_list [rows] [png]     (default 100000; png: a picture of the table)
 
 #include "app/results/QLListboxModel.h"
+#include "BenchSupport.h"
 #include "app/results/ArtworkThread.h"
 #include "app/results/QLResultsColumns.h"
 #include "app/services/QLApplication.h"
@@ -105,7 +106,7 @@ int main (int argc, char** argv)
     const int rows = argc > 1 ? juce::jmax (1000, juce::String (argv[1]).getIntValue()) : 100000;
     const juce::String pngPath = argc > 2 ? juce::String (argv[2]) : juce::String();
 
-    const auto support = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlresultsbench", "");
+    const auto support = qlbench::runFolder ("qlresultsbench");
     support.createDirectory();
     QLApplication::setSupportFolderOverride (support);
     auto app = QLApplication::getInstance();

@@ -8,6 +8,7 @@
 //   bench_resultsedit [records]      (default 10000)
 
 #include "QLTestSupport.h"
+#include "BenchSupport.h"
 
 #include "app/results/QLListboxModel.h"
 #include "app/services/QLApplication.h"
@@ -61,7 +62,7 @@ int main (int argc, char** argv)
     qltest::prepareXServer();
     const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 10000;
 
-    const auto support = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlbench", "");
+    const auto support = qlbench::runFolder ("qlbench");
     support.createDirectory();
     QLApplication::setSupportFolderOverride (support);
     auto app = QLApplication::getInstance();

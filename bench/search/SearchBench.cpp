@@ -20,6 +20,7 @@
 //                                    10000000 makes a file of about 4 GB, so mind the free disk)
 
 #include "app/services/QLApplication.h"
+#include "BenchSupport.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 
@@ -530,7 +531,7 @@ int main (int argc, char** argv)
     if (counts.empty())
         counts = { 100000, 1000000 };
 
-    const auto support = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlbench", "");
+    const auto support = qlbench::runFolder ("qlbench");
     support.createDirectory();
     QLApplication::setSupportFolderOverride (support);
     auto app = QLApplication::getInstance();

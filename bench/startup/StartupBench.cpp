@@ -18,6 +18,7 @@
 // message loop in that time (what the library's reads left for the window) is given beside it.
 
 #include "app/services/QLApplication.h"
+#include "BenchSupport.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -274,7 +275,7 @@ int main (int argc, char** argv)
     // to the next (written when missing; the record count is then the first run's).
     const auto keptHome = juce::SystemStats::getEnvironmentVariable ("QL_STARTUP_BENCH_HOME", {});
     const auto home = juce::File::isAbsolutePath (keptHome) ? juce::File (keptHome)
-                    : juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlstartupbench", "");
+                    : qlbench::runFolder ("qlstartupbench");
     const auto support = home.getChildFile (".config/REVedoDuru");
     const auto log = home.getChildFile (".config/Quillon/QuillonLog.txt");
     support.createDirectory();

@@ -14,6 +14,7 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" bench_typing
 
 #include "QLTestSupport.h"
+#include "BenchSupport.h"
 #include "app/services/QLApplication.h"
 #include "foundation/crypto/JUCEBlowFish.h"
 #include "tags/services/QLAutoSuggest.h"
@@ -84,7 +85,7 @@ int main()
     // error the server reports.
     qltest::prepareXServer();
 
-    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("bench-typing", "");
+    const auto scratch = qlbench::runFolder ("bench-typing");
     const auto program = scratch.getChildFile ("program"), support = scratch.getChildFile ("support");
     program.getChildFile ("Resources").createDirectory();
     support.createDirectory();

@@ -3,6 +3,7 @@
 // Usage: bench_waveform [scale] (1.0 = the full 10-minute and 1-hour files; 0.1 for a quick run).
 
 #include "QLJuce.h"
+#include "BenchSupport.h"
 
 #include "app/services/QLApplication.h"
 #include "audition/decoders/QTAudioProcessor.h"
@@ -115,7 +116,8 @@ int main (int argc, char** argv)
     const double scale = argc > 1 ? std::atof (argv[1]) : 1.0;
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ql-waveform-bench-" + juce::String (scale));
     folder.createDirectory();
-    QLApplication::setSupportFolderOverride (folder.getChildFile ("support"));
+    // The sound files are kept between runs; the support folder (caches, log) is the run's own.
+    QLApplication::setSupportFolderOverride (qlbench::runFolder ("qlbench-support"));
     auto application = QLApplication::getInstance();    // one model for the whole run
 
     std::printf ("scale %.2f, files in %s\n", scale, folder.getFullPathName().toRawUTF8());

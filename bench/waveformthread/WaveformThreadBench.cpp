@@ -5,6 +5,7 @@
 // stereo WAV; 0.05 for a quick run). The files are written once into the temporary folder.
 
 #include "QLJuce.h"
+#include "BenchSupport.h"
 
 #include "app/services/QLApplication.h"
 #include "audition/decoders/QTAudioProcessor.h"
@@ -256,7 +257,8 @@ int main (int argc, char** argv)
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ql_bench_waveformthread");
     folder.createDirectory();
-    QLApplication::setSupportFolderOverride (folder.getChildFile ("support"));
+    // The sound files are kept between runs; the support folder (caches, log) is the run's own.
+    QLApplication::setSupportFolderOverride (qlbench::runFolder ("qlbench-support"));
     auto application = QLApplication::getInstance();
 
     const auto eight = folder.getChildFile ("eight_" + juce::String (scale) + ".wav");

@@ -8,6 +8,7 @@
 //   bench_workflow [records]      (default 50000)
 
 #include "QLTestSupport.h"
+#include "BenchSupport.h"
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
@@ -91,7 +92,7 @@ int main (int argc, char** argv)
     qltest::prepareXServer();
     const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 50000;
 
-    const auto support = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qlbench", "");
+    const auto support = qlbench::runFolder ("qlbench");
     support.getChildFile ("Workflows").createDirectory();
     support.getChildFile ("Scripts").createDirectory();
     QLApplication::setSupportFolderOverride (support);

@@ -264,6 +264,9 @@ public:
     // The spot list as the controller's spot database reads it (TrellisContentSpotList.cpp).
     /** The root node of the spot list the Spotting tab shows; invalid when there is none. */
     virtual juce::ValueTree getSpotListTree();
+    /** The spot folder that "Toggle Swapping Folder into Browser" shows: the Spotting tab's one
+        selected folder, else the whole list (getSpotListTree). */
+    virtual juce::ValueTree getSpotFolderToSwap();
     /** A database was opened while a spot folder was swapped in: the Spotting tab ends its swap
         quietly. */
     virtual void endSpotFolderSwap();

@@ -475,7 +475,19 @@ bool TrellisContent::perform (const InvocationInfo& invocation)
             return true;
         }
 
-        case cmdEdit:              openInPlaceEditor(); return true;
+        case cmdEdit:
+            // E is also the Spotting tab's key for "Edit Super Note": pressed while that tab shows
+            // a selected spot item, it edits the item's note rather than the results' selection.
+            if (invocation.invocationMethod == InvocationInfo::fromKeyPress && spottingContent != nullptr
+                && getShownBrowserTab() == "Spotting")
+            {
+                juce::ApplicationCommandInfo note (QLSpottingContent::editSuperNote);
+                spottingContent->getCommandInfo (note.commandID, note);
+                if ((note.flags & juce::ApplicationCommandInfo::isDisabled) == 0)
+                    return spottingContent->perform (InvocationInfo (note.commandID));
+            }
+            openInPlaceEditor();
+            return true;
 
         case cmdClearArtwork:
             if (hooks.clearArtworkFromSelected)

@@ -8,6 +8,11 @@ juce::ValueTree TrellisContent::getSpotListTree()
     return spotRoot != nullptr ? spotRoot->getNode() : juce::ValueTree();
 }
 
+juce::ValueTree TrellisContent::getSpotFolderToSwap()
+{
+    return spottingContent != nullptr ? spottingContent->getFolderToSwap() : getSpotListTree();
+}
+
 void TrellisContent::endSpotFolderSwap()
 {
     if (spottingContent != nullptr)

@@ -222,6 +222,7 @@ QLApplication::QLApplication()
     for (auto* tree : storedTrees (*this))
         tree->addListener (this);
 
+    refreshRelinkPresets();
     moveDisplayTrees();
     loadApplicationKey();
     setPreference ("version", getQLApplicationName() + "-" + getQLApplicationVersion());
@@ -376,6 +377,21 @@ void QLApplication::valueTreeChildOrderChanged (juce::ValueTree& parent, int, in
 {
     if (parent == displayPrefs || parent.getParent() == displayPrefs)
         storeTree (parent);
+    else if (parent.isAChildOf (extraPrefs))
+        refreshRelinkPresets();   // the presets are tried in their order
+}
+
+void QLApplication::refreshRelinkPresets()
+{
+    auto copy = extraPrefs.getChildWithName ("relinkpresets").createCopy();
+    const juce::ScopedLock lock (relinkPresetsLock);
+    relinkPresets = std::move (copy);
+}
+
+juce::ValueTree QLApplication::getRelinkPresets() const
+{
+    const juce::ScopedLock lock (relinkPresetsLock);
+    return relinkPresets;
 }
 
 void QLApplication::storeTree (const juce::ValueTree& tree)
@@ -384,6 +400,9 @@ void QLApplication::storeTree (const juce::ValueTree& tree)
 
     while (root.getParent().isValid())
         root = root.getParent();
+
+    if (root == extraPrefs)
+        refreshRelinkPresets();
 
     if (auto xml = QLPreferenceTreeXml::createXml (root))
     {

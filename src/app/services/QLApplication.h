@@ -134,6 +134,11 @@ public:
 
     bool crashedOnLastRun = false;
 
+    /** The "relinkpresets" child of extraPrefs as it stood after its last change (invalid when
+        there is none): a copy that nothing changes, so that file lookups on worker threads can
+        read it while the message thread edits the tree itself. */
+    juce::ValueTree getRelinkPresets() const;
+
     //==============================================================================
     // Flat preferences of other kinds, in the same properties file.
 
@@ -163,6 +168,7 @@ private:
     void moveDisplayTrees();
     void loadApplicationKey();
     void readLuaModifierList (const char* member, juce::StringArray& into);
+    void refreshRelinkPresets();
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override            { storeTree (parent); }
@@ -176,6 +182,8 @@ private:
     std::unique_ptr<juce::PropertiesFile> properties;
     std::unique_ptr<std::map<juce::String, juce::String>> fieldToDisplay, displayToField;
     juce::StringArray systemFieldNames, ignoredFields, ignoredFilterFields, avidFields;
+    juce::CriticalSection relinkPresetsLock;
+    juce::ValueTree relinkPresets;   // guarded by relinkPresetsLock; never changed once made
 
     JUCE_DECLARE_NON_COPYABLE (QLApplication)
 };

@@ -84,10 +84,13 @@ std::unique_ptr<QTAudioProcessor> QTManager::createProcessor (const juce::String
     if (stream == nullptr)
         return nullptr;
 
+    // Only the first two attempts' texts go to the log: the stream attempt is the catch-all that
+    // every unreadable file reaches, and its text says nothing the first two did not.
     const auto streamError = reader->openStream (std::move (stream), hint);
     if (streamError.isNotEmpty())
     {
-        report (streamError);
+        if (onError != nullptr)
+            onError (streamError);
         return nullptr;
     }
 

@@ -1,5 +1,6 @@
 #include "controller/QLAppController.h"
 
+#include "foundation/text/QLNaturalSort.h"
 #include "app/content/TrellisContent.h"
 #include "app/services/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
@@ -48,7 +49,7 @@ void QLAppController::refreshSubSearchList()
     if (field == "Scene" && values != nullptr)
     {
         values = boost::make_shared<juce::StringArray> (*values);
-        values->sortNatural();
+        QLNaturalSort::sort (*values);
     }
 
     content->showSubSearchList (fields, field, values, field == "Pathname" ? '/' : 0, field == "_TrackColour");

@@ -75,7 +75,8 @@ void QLAppController::showSpotDatabase()
     if (databaseOptions != nullptr)
         databaseOptions->dropTables();
 
-    const auto tree = content != nullptr ? content->getSpotListTree() : juce::ValueTree();
+    // The folder the Spotting tab swaps in (the whole list when it names none).
+    const auto tree = content != nullptr ? content->getSpotFolderToSwap() : juce::ValueTree();
     spotDatabaseAssertion (tree.isValid(), "the content has a spot-list tree", __LINE__);
 
     if (tree.isValid())

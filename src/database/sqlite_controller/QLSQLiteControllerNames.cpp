@@ -1,5 +1,6 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 
+#include "foundation/text/QLNaturalSort.h"
 #include "database/sqlite/QLSQLite.h"
 #include "foundation/values/QLCFDate.h"
 
@@ -200,7 +201,7 @@ void QLSQLiteController::buildTreeTable (const juce::String& requestedField, con
         return;
 
     if (field == "Scene")
-        values->sortNatural();
+        QLNaturalSort::sort (*values);
 
     const juce::ScopedLock sl (controllerLock);
     recreate();

@@ -4,6 +4,8 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFString.h"
 
+#include <string>
+
 namespace qlcfconv
 {
 /** The non-empty keys of a runtime dictionary, in its enumeration order. */
@@ -30,14 +32,27 @@ inline bool isDroppedControl (juce::juce_wchar c)
     return (c < 32 && c != '\n' && c != '\r') || (c >= 127 && c <= 159);
 }
 
+/** The text without its dropped controls. Linear in the text's length: the kept characters'
+    bytes are copied as they stand rather than appended one character at a time (each append
+    measures the whole string again). */
 inline juce::String withoutDroppedControls (const juce::String& text)
 {
-    juce::String kept;
-    kept.preallocateBytes (text.getNumBytesAsUTF8());
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (! isDroppedControl (*p))
-            kept += *p;
-    return kept;
+    auto p = text.getCharPointer();
+    auto first = p;
+    while (! first.isEmpty() && ! isDroppedControl (*first))
+        ++first;
+    if (first.isEmpty())
+        return text;
+
+    std::string kept (p.getAddress(), (size_t) (first.getAddress() - p.getAddress()));
+    kept.reserve (text.getNumBytesAsUTF8());
+    for (p = first; ! p.isEmpty();)
+    {
+        const auto* start = p.getAddress();
+        if (! isDroppedControl (p.getAndAdvance()))
+            kept.append (start, (size_t) (p.getAddress() - start));
+    }
+    return juce::String::fromUTF8 (kept.data(), (int) kept.size());
 }
 
 inline bool isFloatKind (CFNumberRef number)

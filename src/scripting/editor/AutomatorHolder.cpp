@@ -94,7 +94,8 @@ ViewComponent* AutomatorHolder::addAction (const juce::String& scriptName, int i
     addAndMakeVisible (view);
     view->setPositioner (nullptr);
     connectAction (view);
-    layoutActions (false);
+    if (! addingMany)
+        layoutActions (false);
     return view;
 }
 
@@ -211,29 +212,37 @@ void AutomatorHolder::loadWorkflow (const juce::var& workflow)
     if (! workflow.isArray())
         return;
 
+    const ViewComponent::DeferredCollections oneCollection;
     clearWorkflow();
-    for (const auto& element : *workflow.getArray())
     {
-        const auto name = element["script_name"].toString();
-        if (name.isEmpty())
-            continue;
-        if (auto* view = addAction (name, -1, false))
-            view->setDescription (element);
+        const juce::ScopedValueSetter<bool> many (addingMany, true);
+        for (const auto& element : *workflow.getArray())
+        {
+            const auto name = element["script_name"].toString();
+            if (name.isEmpty())
+                continue;
+            if (auto* view = addAction (name, -1, false))
+                view->setDescription (element);
+        }
     }
     layoutActions (false);
 }
 
 void AutomatorHolder::reloadActions()
 {
-    for (int i = 0; i < actions.size(); ++i)
+    const ViewComponent::DeferredCollections oneCollection;
     {
-        auto* old = actions.getUnchecked (i);
-        const auto description = old->getDescription();
-        removeChildComponent (old);
-        // A script that no longer loads leaves the old view in the list (saved and run as
-        // before) but off the lane.
-        if (auto* view = addAction (old->getProperties()["script_name"].toString(), i, false))
-            view->setDescription (description);
+        const juce::ScopedValueSetter<bool> many (addingMany, true);
+        for (int i = 0; i < actions.size(); ++i)
+        {
+            auto* old = actions.getUnchecked (i);
+            const auto description = old->getDescription();
+            removeChildComponent (old);
+            // A script that no longer loads leaves the old view in the list (saved and run as
+            // before) but off the lane.
+            if (auto* view = addAction (old->getProperties()["script_name"].toString(), i, false))
+                view->setDescription (description);
+        }
     }
     layoutActions (false);
 }
@@ -411,8 +420,11 @@ void AutomatorHolder::clearWorkflow()
     if (animator != nullptr)
         animator->removeAll();
     removeAllChildren();
-    actions.clear();
-    collapsing.clear();
+    {
+        const ViewComponent::DeferredCollections oneCollection;
+        actions.clear();
+        collapsing.clear();
+    }
     dragIndicator = nullptr;
     if (auto* parent = getParentComponent())
         setSize (getWidth(), parent->getHeight());

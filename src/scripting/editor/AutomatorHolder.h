@@ -128,6 +128,9 @@ private:
     boost::signals2::scoped_connection clearConnection;
     std::unique_ptr<QLDragIndicator> dragIndicator;
     ActionLoader actionLoader;
+    // While a whole workflow is added, the lane is laid out once at the end, not after each
+    // action (which made opening a long workflow quadratic).
+    bool addingMany = false;
     juce::StringArray stringFields;
     juce::String currentPresetName;
     int lastDragY = 0;

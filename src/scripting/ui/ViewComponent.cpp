@@ -15,6 +15,9 @@
 #include "tags/services/TypeaheadEditor.h"
 #include "widgets/layout/QLYogaLayout.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 juce::Image viewMakeBypassBanner()
@@ -93,6 +96,42 @@ ViewComponent* ViewComponent::fromLua (lua_State* L, int idx)
     return known ? static_cast<ViewComponent*> (address) : nullptr;
 }
 
+namespace
+{
+// The states whose collection waits for the outermost DeferredCollections of its thread.
+thread_local int viewDeferredDepth = 0;
+thread_local std::vector<lua_State*> viewDeferredStates;
+}
+
+void ViewComponent::collectGarbage (lua_State* L)
+{
+    if (L == nullptr)
+        return;
+    if (viewDeferredDepth > 0)
+    {
+        if (std::find (viewDeferredStates.begin(), viewDeferredStates.end(), L) == viewDeferredStates.end())
+            viewDeferredStates.push_back (L);
+        return;
+    }
+    lua_gc (L, LUA_GCCOLLECT, 0);
+}
+
+ViewComponent::DeferredCollections::DeferredCollections()
+{
+    ++viewDeferredDepth;
+}
+
+ViewComponent::DeferredCollections::~DeferredCollections()
+{
+    if (--viewDeferredDepth > 0)
+        return;
+    // The states outlive the views they held (their owners close them after their views go).
+    auto states = std::move (viewDeferredStates);
+    viewDeferredStates.clear();
+    for (auto* L : states)
+        lua_gc (L, LUA_GCCOLLECT, 0);
+}
+
 ViewComponent::~ViewComponent()
 {
     if (luaState != nullptr)
@@ -102,7 +141,7 @@ ViewComponent::~ViewComponent()
         beginFunction.release();
         endFunction.release();
         flexboxNode.release();
-        lua_gc (luaState, LUA_GCCOLLECT, 0);
+        collectGarbage (luaState);
         viewRegistrySet (luaState, this, false);
     }
 

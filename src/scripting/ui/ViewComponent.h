@@ -49,6 +49,23 @@ public:
     /** The live view of this state whose address the light userdata at idx holds, else null. */
     static ViewComponent* fromLua (lua_State* L, int idx);
 
+    /** A full collection of the state, as a view runs after it is built or destroyed; while a
+        DeferredCollections lives on this thread it is made once, when that ends. */
+    static void collectGarbage (lua_State* L);
+
+    /** Lets a whole lane of views be built or destroyed with one full collection of each state at
+        the end instead of one per view (each of which walks every live view: building or clearing
+        a long workflow was quadratic). On the thread that makes it; nests. */
+    class DeferredCollections
+    {
+    public:
+        DeferredCollections();
+        ~DeferredCollections();
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (DeferredCollections)
+    };
+
     lua_State* getLuaState() const noexcept  { return luaState; }
     const juce::OwnedArray<juce::Component>& getWidgets() const noexcept  { return widgets; }
     ControllerButtons& getControllerButtons() noexcept  { return *controllerButtons; }

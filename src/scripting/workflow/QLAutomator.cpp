@@ -385,7 +385,7 @@ ViewComponent* QLAutomator::loadActionView (const juce::String& scriptName)
     }
 
     lua_settop (L, 0);
-    lua_gc (L, LUA_GCCOLLECT, 0);
+    ViewComponent::collectGarbage (L);
     return view;
 }
 

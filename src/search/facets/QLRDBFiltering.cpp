@@ -1,5 +1,6 @@
 #include "search/facets/QLRDBFiltering.h"
 
+#include "foundation/text/QLNaturalSort.h"
 #include "app/services/QLApplication.h"
 #include "search/facets/CalloutChoiceComponent.h"
 #include "search/facets/QLRDBFilterHolder.h"
@@ -122,7 +123,7 @@ void QLRDBFiltering::setValues (SharedStrings values, const juce::String& field)
     else if (field == "_TrackColour")
         colours = true;
     else
-        values->sortNatural();
+        QLNaturalSort::sort (*values);
 
     valueList->setValues (values, separator, colours);
 }

@@ -1,5 +1,6 @@
 #include "search/summary/QLSummaryView.h"
 
+#include "foundation/text/QLNaturalSort.h"
 #include "app/services/QLApplication.h"
 #include "app/services/QLCustomization.h"
 #include "platform/alerts/QLAlertPresenter.h"
@@ -139,7 +140,7 @@ bool QLSummaryView::getSceneLookupValues (juce::StringArray& sorted) const
 
     // Take 1, take 2, Take 10: numbers by their value, letters without case.
     sorted = *values;
-    sorted.sortNatural();
+    QLNaturalSort::sort (sorted);
     return true;
 }
 

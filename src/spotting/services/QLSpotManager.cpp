@@ -54,6 +54,8 @@ void QLSpotManager::releaseInstance()
 QLSpotManager::~QLSpotManager()
 {
     const juce::ScopedLock sl (lock);
+    batchDepth = 0;
+    commitBatch (false);
     statementCache.clear();
 
     if (instancePointer == this)
@@ -424,7 +426,9 @@ void QLSpotManager::sortFolder (juce::ValueTree folder, bool byTransferState)
         return;
 
     // One transaction with the journal kept: a crash part-way leaves the old order, never a
-    // damaged file. NORMAL sync is what a rollback journal needs to stay safe.
+    // damaged file. NORMAL sync is what a rollback journal needs to stay safe. Batched writes
+    // waiting are committed first, so that the sort's transaction is its own.
+    commitBatch (false);
     database->execute ("PRAGMA synchronous = NORMAL;");
     const bool ownTransaction = ! database->isInTransaction();
     if (ownTransaction)

@@ -157,6 +157,22 @@ public:
     /** A new random uuid as 32 lower-case hexadecimal digits. */
     static juce::String newMdUuid();
 
+    /** While one lives, the manager's writes share one transaction, committed once a second at
+        the most and when the last batch ends: for a run of many small writes (a spot-list
+        transfer sets each item's flag), each of whose commits on the rollback journal would sync
+        the journal, the file and its folder. A kill loses at most the last second's writes; the
+        file stays whole. Message thread. */
+    class BatchedWrites
+    {
+    public:
+        BatchedWrites();
+        ~BatchedWrites();
+
+    private:
+        Ptr manager;
+        JUCE_DECLARE_NON_COPYABLE (BatchedWrites)
+    };
+
 private:
     QLSpotManager();
 
@@ -195,6 +211,19 @@ private:
     std::shared_ptr<QLSpotFolder> rootNode;
     juce::File spottingFolder;
     std::unordered_map<std::string, boost::shared_ptr<SQLiteStatement>> statementCache;
+
+    // Batched writes (QLSpotManagerStore.cpp): the open batch transaction is ours to commit.
+    void openBatchTransaction();
+    void commitBatch (bool onlyWhenDue);
+    struct BatchTimer : juce::Timer
+    {
+        std::function<void()> due;
+        void timerCallback() override  { stopTimer(); if (due) due(); }
+    };
+    int batchDepth = 0;
+    bool batchOpen = false;
+    juce::uint32 batchOpenedAt = 0;
+    BatchTimer batchTimer;
 
     JUCE_DECLARE_NON_COPYABLE (QLSpotManager)
 };

@@ -172,6 +172,7 @@ juce::String QLSpotManager::openDatabaseFile (const juce::File& file)
 
     try
     {
+        commitBatch (false);   // what is batched belongs to the file open until now
         statementCache.clear();
         database = boost::make_shared<QLSQLite>();
 
@@ -229,6 +230,10 @@ boost::shared_ptr<SQLiteStatement> QLSpotManager::cachedStatement (const juce::S
 
 bool QLSpotManager::run (const juce::String& sql, std::initializer_list<juce::var> values)
 {
+    const juce::ScopedLock sl (lock);
+    if (batchDepth > 0)
+        openBatchTransaction();
+
     auto statement = prepare (sql);
     if (statement == nullptr)
         return false;
@@ -237,14 +242,65 @@ bool QLSpotManager::run (const juce::String& sql, std::initializer_list<juce::va
     for (const auto& value : values)
         statement->bind (index++, asAny (value));
 
+    bool ran = false;
     try
     {
-        return statement->run();
+        ran = statement->run();
     }
     catch (...)
     {
-        return false;
     }
+    commitBatch (true);
+    return ran;
+}
+
+//==============================================================================
+QLSpotManager::BatchedWrites::BatchedWrites()  : manager (QLSpotManager::getInstanceWithoutCreating())
+{
+    if (manager != nullptr)
+    {
+        const juce::ScopedLock sl (manager->lock);
+        ++manager->batchDepth;
+    }
+}
+
+QLSpotManager::BatchedWrites::~BatchedWrites()
+{
+    if (manager == nullptr)
+        return;
+    const juce::ScopedLock sl (manager->lock);
+    if (--manager->batchDepth == 0)
+        manager->commitBatch (false);
+}
+
+void QLSpotManager::openBatchTransaction()
+{
+    // A transaction someone else opened (a sort, a folder insert) is theirs: the writes join it.
+    if (batchOpen || database == nullptr || ! database->isOpen() || database->isInTransaction())
+        return;
+    if (database->beginTransaction() != 0)
+        return;
+    batchOpen = true;
+    batchOpenedAt = juce::Time::getMillisecondCounter();
+    // Committed within a second even when no further write comes (the run waits on the user).
+    batchTimer.due = [this]
+    {
+        const juce::ScopedLock sl (lock);
+        commitBatch (false);
+    };
+    batchTimer.startTimer (1000);
+}
+
+void QLSpotManager::commitBatch (bool onlyWhenDue)
+{
+    if (! batchOpen)
+        return;
+    if (onlyWhenDue && batchDepth > 0 && juce::Time::getMillisecondCounter() - batchOpenedAt < 1000)
+        return;
+    batchOpen = false;
+    batchTimer.stopTimer();
+    if (database != nullptr && database->isInTransaction())
+        database->endTransaction();
 }
 
 int QLSpotManager::insertRow (const juce::String& sql, std::initializer_list<juce::var> values)

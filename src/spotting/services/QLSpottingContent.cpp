@@ -418,6 +418,13 @@ bool QLSpottingContent::isSwapFolderTicked() const
     return ! holder->isEnabled();
 }
 
+juce::ValueTree QLSpottingContent::getFolderToSwap()
+{
+    if (tree.getNumSelectedItems() == 1 && tree.isFirstSelectedFolder())
+        return tree.getTargetFolder (false);
+    return root != nullptr ? root->getNode() : juce::ValueTree();
+}
+
 void QLSpottingContent::toggleSwap()
 {
     const bool wasEnabled = holder->isEnabled();
@@ -488,7 +495,9 @@ void QLSpottingContent::getCommandInfo (juce::CommandID commandID, juce::Applica
             set ("Export Text", "Exports the selection(or the entire list) to a text document.", true);
             break;
         case swapFolder:
-            set ("Toggle Swapping Folder into Browser", "Swaps a folder into the browser.", swapAvailable);
+            // While a folder is swapped in the toggle must stay able to swap it back, whatever
+            // the selection became meanwhile.
+            set ("Toggle Swapping Folder into Browser", "Swaps a folder into the browser.", swapAvailable || isSwapFolderTicked());
             result.setTicked (isSwapFolderTicked());
             break;
         case editSuperNote:
@@ -643,11 +652,28 @@ bool QLSpottingContent::restoreBackupCommand (int menuId)
         return false;
 
     statusMessage = TRANS ("Loading from Backup");
+    if (backupBubble == nullptr)
+    {
+        backupBubble = std::make_unique<juce::BubbleMessageComponent> (150);
+        addChildComponent (*backupBubble);
+    }
+    juce::AttributedString text;
+    text.append (statusMessage, juce::Font (14.0f), juce::Colours::black);
+    backupBubble->showAt (getLocalBounds().withSizeKeepingCentre (10, 10), text, 0, false, false);
+
+    // The notice is seen before the restore takes the message thread; the panel may go while
+    // the loop runs.
+    juce::Component::SafePointer<QLSpottingContent> self (this);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    if (self == nullptr)
+        return false;
+
     manager->restoreBackup (backups[index], [this] (juce::ValueTree item) -> boost::shared_ptr<QLCFDictionary>
     {
         return recordLookup != nullptr ? recordLookup (item) : nullptr;
     });
     statusMessage.clear();
+    backupBubble->setVisible (false);
     tree.setSpotRoot (root);
     return true;
 }

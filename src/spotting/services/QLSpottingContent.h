@@ -94,9 +94,14 @@ public:
     bool restoreBackupCommand (int menuId);
     /** The "Loading from Backup" notice while a restore runs; empty otherwise. */
     juce::String getStatusMessage() const  { return statusMessage; }
+    /** Whether the "Loading from Backup" bubble shows over the panel. */
+    bool isBackupBubbleShowing() const  { return backupBubble != nullptr && backupBubble->isVisible(); }
 
     /** Whether a folder is swapped into the browser (the view and menus are disabled). */
     bool isSwapFolderTicked() const;
+    /** What the swap shows in the browser: the one selected folder; the whole spot list (its
+        root) when not exactly one folder is selected. */
+    juce::ValueTree getFolderToSwap();
     /** The command manager told when command states change; the global one unless set. */
     void setCommandManager (juce::ApplicationCommandManager* manager);
 
@@ -156,6 +161,7 @@ private:
     juce::Component* viewedComponent = nullptr;
     juce::Array<juce::File> backups;
     juce::String statusMessage;
+    std::unique_ptr<juce::BubbleMessageComponent> backupBubble;
     bool swapAvailable = false;
     juce::ApplicationCommandManager* commandManager = nullptr;
     boost::signals2::scoped_connection buttonConnection;

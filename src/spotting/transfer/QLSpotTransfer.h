@@ -2,6 +2,8 @@
 
 #include "QLJuce.h"
 
+#include "spotting/services/QLSpotManager.h"
+
 #include "spotting/services/QLTreeView.h"
 
 #include <boost/shared_ptr.hpp>
@@ -80,6 +82,9 @@ private:
     boost::shared_ptr<QLFileXfer> window;
     juce::ValueTree windowOptions;
     std::shared_ptr<QLFileConversion> windowConversion;
+    // The items' flags and the run's other spot-list writes go to the file in steps of a second,
+    // not one synced commit each.
+    QLSpotManager::BatchedWrites batchedWrites;
 
     JUCE_DECLARE_NON_COPYABLE (QLSpotTransfer)
 };

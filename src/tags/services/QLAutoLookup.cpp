@@ -31,8 +31,8 @@ juce::File applyRelinkPresets (const juce::File& file, const juce::String& store
     if (file.existsAsFile())
         return file;
 
-    auto app = QLApplication::getInstance();
-    const auto presets = app->extraPrefs.getChildWithName ("relinkpresets");
+    // Called on pool and converter threads: the model's copy, never the live tree.
+    const auto presets = QLApplication::getInstance()->getRelinkPresets();
     if (! presets.isValid())
         return file;
 

@@ -207,11 +207,15 @@ juce::StringArray categoryKeysOf (const CategoryRow& row)
     return keys;
 }
 
-// "AIR-BURST" → "AIR": cut before the last "-" that has something after it.
+// "AIR-BURST" → "AIR": cut before the last "-" that has something after it, so that a
+// subcategory ending in "-" ("TOOLS-HAND-") still leaves the bare category ("TOOLS").
 juce::String categoryOnlyOf (const juce::String& full)
 {
-    const int dash = full.lastIndexOfChar ('-');
-    return dash >= 0 && dash < full.length() - 1 ? full.substring (0, dash) : full;
+    for (int dash = full.length() - 2; dash >= 0; --dash)
+        if (full[dash] == '-')
+            return full.substring (0, dash);
+
+    return full;
 }
 
 juce::StringPairArray nullForEmpty (juce::StringPairArray assignment)

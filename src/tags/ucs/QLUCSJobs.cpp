@@ -119,6 +119,11 @@ juce::String QLUCSScanJob::makeURL (const juce::String& serviceAddress, const ju
     return ucsMetadataAddress (serviceAddress, checksum) + "?mdhash=" + mdhash;
 }
 
+bool QLUCSScanJob::isLocalField (const juce::String& key)
+{
+    return key.startsWithChar ('_') || key == "FilePath" || key == "Pathname";
+}
+
 juce::ThreadPoolJob::JobStatus QLUCSScanJob::runJob()
 {
     if (shouldExit() || ! file.existsAsFile() || metadata == nullptr || address.isEmpty())
@@ -128,11 +133,15 @@ juce::ThreadPoolJob::JobStatus QLUCSScanJob::runJob()
     if (! scanner.isValid())
         return jobHasFinished;
 
+    // A copy: the job's dictionary is shared with its creator, which keeps its local fields.
     auto upload = scanner.getMetadata();
-    if (upload != nullptr)
-        upload->addEntriesFrom (*metadata);
-    else
-        upload = metadata;
+    if (upload == nullptr)
+        upload = boost::make_shared<QLCFDictionary>();
+    upload->addEntriesFrom (*metadata);
+
+    for (const auto& key : upload->getAllKeys())
+        if (isLocalField (key))
+            upload->removeValue (key);
 
     const auto bson = cfDictionaryToBson (*upload);
     if (bson == nullptr || bson->getSize() == 0)

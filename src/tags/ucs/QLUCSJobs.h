@@ -49,11 +49,16 @@ private:
 };
 
 /** Uploads one file's metadata: the file's own metadata overlaid with the job's fields, as a BSON
-    document under the file's audio checksum, with the body's SHA-1 as "mdhash". */
+    document under the file's audio checksum, with the body's SHA-1 as "mdhash". Only the sound's
+    description and its file name leave the machine: never a local folder path (FilePath,
+    Pathname) nor one of the program's own "_" keys. */
 class QLUCSScanJob : public juce::ThreadPoolJob
 {
 public:
     QLUCSScanJob (const juce::File& file, boost::shared_ptr<QLCFDictionary> metadata, const juce::String& serviceAddress);
+
+    /** Keys an upload never sends: every "_" key, FilePath and Pathname. */
+    static bool isLocalField (const juce::String& key);
 
     static juce::String makeURL (const juce::String& serviceAddress, const juce::String& checksum, const juce::String& mdhash);
 

@@ -69,8 +69,14 @@ QLTransferViewer::~QLTransferViewer()
 void QLTransferViewer::reload()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    showReloaded (false);
+}
+
+void QLTransferViewer::showReloaded (bool onlyNewRows)
+{
     list->deselectAllRows();
-    model.loadHistory();
+    if (! onlyNewRows || ! model.loadNewRows())
+        model.loadHistory();
     list->updateContent();
 
     if (snapshot.logId > 0)
@@ -277,7 +283,9 @@ bool QLTransferViewer::perform (const InvocationInfo& invocation)
 //==============================================================================
 void QLTransferViewer::handleNotification (const juce::String&, CFDictionaryRef)
 {
-    reload();
+    // Every finished transfer: only what it logged is read, whatever the length of the history.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    showReloaded (true);
 }
 
 void QLTransferViewer::showXferPath()

@@ -9,8 +9,8 @@
 
 /**
     The "Transfer History" tab: the "Edit" menu bar, the list "transferLB" of the files the
-    conversion engine wrote (QLTransferViewerModel over log_filetransfer, reloaded on every
-    "fileTransferComplete") and the chooser "Xfer" of the transfer folder, bound both ways to
+    conversion engine wrote (QLTransferViewerModel over log_filetransfer, brought up to date
+    on every "fileTransferComplete" by reading what the transfer logged) and the chooser "Xfer" of the transfer folder, bound both ways to
     valuePrefs "xferPath". It offers command 8294 "Reveal Transferred File". Rows dragged out are
     turned into files by the main content, which marks them used. Message thread only; owned by
     the browser tabs of the main window.
@@ -75,6 +75,9 @@ public:
     void resized() override;
 
 private:
+    /** Deselects, reloads (only the rows logged since the last read when asked and possible)
+        and selects what is newer than the snapshot. */
+    void showReloaded (bool onlyNewRows);
     void filenameComponentChanged (juce::FilenameComponent*) override;
     void valueChanged (juce::Value&) override;
     void showXferPath();

@@ -10,6 +10,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
+
 namespace
 {
 boost::shared_ptr<QLSQLite> historyStore()
@@ -41,6 +43,83 @@ void QLTransferViewerModel::reindex()
             byLogId.emplace (rows[i].logId, i);
 }
 
+namespace
+{
+juce::int64 historyNewestLogId (QLSQLite& database)
+{
+    auto statement = database.prepare ("select max(`log_id`) from `log_filetransfer`");
+    if (statement == nullptr || statement->execute().isNotEmpty())
+        return -1;
+    const auto row = statement->fetchRow();
+    return row.empty() ? 0 : sqliteRowGetString (row, 0).getLargeIntValue();
+}
+
+TransferHistoryRow historyRowFrom (const SQLiteRow& row)
+{
+    TransferHistoryRow entry;
+    entry.logId = sqliteRowGetString (row, 0).getIntValue();
+    jassert (entry.logId >= 1);
+    entry.destFilename = sqliteRowGetString (row, 1);
+    entry.destFile = sqliteRowGetString (row, 2);
+    entry.timestamp = sqliteRowGetString (row, 3);
+    // Only a stored 1 is "used": 2, text or NULL are not.
+    entry.used = row.size() > 4 && row[4].type() == typeid (juce::int64) && sqliteRowGetInt (row, 4) == 1;
+    return entry;
+}
+}
+
+bool QLTransferViewerModel::newerFirst (const TransferHistoryRow& a, const TransferHistoryRow& b)
+{
+    // The history query's order: timestamp descending, and among equal times (several files
+    // logged in one second) the earlier row first, as the store hands them out.
+    const int byTime = a.timestamp.compare (b.timestamp);
+    return byTime != 0 ? byTime > 0 : a.logId < b.logId;
+}
+
+bool QLTransferViewerModel::loadNewRows()
+{
+    auto database = historyStore();
+    if (database == nullptr || lastLogIdRead <= 0)
+        return false;
+
+    try
+    {
+        const auto newest = historyNewestLogId (*database);
+        if (newest < 0)
+            return false;
+
+        // A range of the table's row ids: the cost follows the rows logged since the last read,
+        // not the length of the history.
+        auto statement = database->prepare ("select `log_id`,`dest_filename`, `destfile`,`timestamp`,`used` from `log_filetransfer`"
+                                            " where `log_id` > " + juce::String (lastLogIdRead) + " and `log_id` <= " + juce::String (newest)
+                                            + " and `main_stem`=1 and `mac_path` =0 and `hidden` = 0 and  `destfile` !=':sampler:'"
+                                            " order by `log_id`");
+        if (statement == nullptr || statement->execute().isNotEmpty())
+            return false;
+
+        std::vector<TransferHistoryRow> merged;
+        for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+            merged.push_back (historyRowFrom (row));
+
+        // In-memory rows (addPath) last until the next load, as with loadHistory.
+        for (const auto& row : rows)
+            if (row.logId > 0)
+                merged.push_back (row);
+        std::stable_sort (merged.begin(), merged.end(), newerFirst);
+        if (merged.size() > 100)
+            merged.resize (100);
+
+        rows = std::move (merged);
+        lastLogIdRead = newest;
+    }
+    catch (...)
+    {
+        return false;
+    }
+    reindex();
+    return true;
+}
+
 void QLTransferViewerModel::loadHistory()
 {
     auto database = historyStore();
@@ -49,24 +128,18 @@ void QLTransferViewerModel::loadHistory()
 
     try
     {
+        // Read before the rows: a row logged in between is read again by the next loadNewRows,
+        // never missed.
+        const auto newest = historyNewestLogId (*database);
         auto statement = database->prepare (historyQuery());
         if (statement == nullptr || statement->execute().isNotEmpty())
             return;
 
         std::vector<TransferHistoryRow> loaded;
         for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-        {
-            TransferHistoryRow entry;
-            entry.logId = sqliteRowGetString (row, 0).getIntValue();
-            jassert (entry.logId >= 1);
-            entry.destFilename = sqliteRowGetString (row, 1);
-            entry.destFile = sqliteRowGetString (row, 2);
-            entry.timestamp = sqliteRowGetString (row, 3);
-            // Only a stored 1 is "used": 2, text or NULL are not.
-            entry.used = row.size() > 4 && row[4].type() == typeid (juce::int64) && sqliteRowGetInt (row, 4) == 1;
-            loaded.push_back (entry);
-        }
+            loaded.push_back (historyRowFrom (row));
         rows = std::move (loaded);
+        lastLogIdRead = newest;
     }
     catch (...)
     {

@@ -36,6 +36,12 @@ public:
 
     /** Replaces the rows with what the store holds now. */
     void loadHistory();
+    /** Brings the rows up to what the store holds now by reading only the rows logged since the
+        last load (a finished transfer adds a few; the history can hold any number): the same
+        rows, in the same order, as loadHistory would give, as long as no earlier row was hidden
+        or marked meanwhile other than through this model. False, changing nothing, when there
+        was no load to build on or the store could not be read; the caller then loads. */
+    bool loadNewRows();
     void clear();
 
     /** Puts an in-memory row for a path at the top, until the next load (log id 0: no store
@@ -68,8 +74,12 @@ public:
 private:
     void reindex();
 
+    static bool newerFirst (const TransferHistoryRow& a, const TransferHistoryRow& b);
+
     std::vector<TransferHistoryRow> rows;
     std::unordered_map<int, size_t> byLogId;
+    // The newest log id of the whole table when the rows were last read; 0 before a load.
+    juce::int64 lastLogIdRead = 0;
     juce::ListBox* listBox = nullptr;
     juce::Colour highlight { juce::Colours::transparentBlack };
 

@@ -18,6 +18,7 @@
 #include "search/facets/QLRDBFilterHolder.h"
 #include "search/overview/QLAdditionalOverview.h"
 #include "search/summary/QLSummaryView.h"
+#include "spotting/services/QLDBTreeItem.h"
 #include "spotting/services/QLSpottingContent.h"
 #include "transfer/services/QLFileConversion.h"
 #include "transfer/services/QLTransferViewer.h"
@@ -582,5 +583,58 @@ TEST_F (ContentOverviewRegionCallbacks, TheRegionCallbacksRunTheirCommandsAtOnce
     content = nullptr;
     QLGlobalCommandManager::set (nullptr);
     EXPECT_EQ (target.performed, juce::Array<int> ({ 8347, 8348, 8349 }));
+}
+
+juce::CallOutBox* shownCallOutBox()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
+            return box;
+    return nullptr;
+}
+
+TEST_F (ContentCallbacks, ThePressedEditKeyEditsTheSuperNoteInTheSpottingTab)
+{
+    auto& content = make (1200, 800);
+    auto* spotting = dynamic_cast<QLSpottingContent*> (content.getBrowserTabs()->getTabContentComponent (3));
+    ASSERT_NE (spotting, nullptr);
+    auto root = spotting->getRoot()->getNode();
+    juce::ValueTree item ("i");
+    item.setProperty ("title", "door", nullptr);
+    root.appendChild (item, nullptr);
+    spotting->refreshTree();
+
+    content.addToDesktop (0);
+    content.setVisible (true);
+    content.getBrowserTabs()->setCurrentTabIndex (3);
+    auto& view = spotting->getTreeView();
+    juce::TreeViewItem* row = nullptr;
+    for (int i = 0; i < view.getRootItem()->getNumSubItems() && row == nullptr; ++i)
+        if (auto* candidate = dynamic_cast<QLDBTreeItem*> (view.getRootItem()->getSubItem (i)); candidate != nullptr && candidate->getTree() == item)
+            row = candidate;
+    ASSERT_NE (row, nullptr);
+    row->setSelected (true, true);
+    settle();
+
+    // Chosen from a menu, "Edit Selected" stays the results' editor; the key edits the note.
+    juce::ApplicationCommandTarget::InvocationInfo pressed (8203);
+    pressed.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromKeyPress;
+    pressed.keyPress = juce::KeyPress ('e');
+    EXPECT_TRUE (content.perform (pressed));
+    ASSERT_TRUE (qltest::waitUntil ([] { return shownCallOutBox() != nullptr; }));
+    bool holdsTheNoteEditor = false;
+    for (auto* child : shownCallOutBox()->getChildren())
+        holdsTheNoteEditor = holdsTheNoteEditor || child->getName() == "Set Super Note";
+    EXPECT_TRUE (holdsTheNoteEditor);
+    shownCallOutBox()->dismiss();
+    ASSERT_TRUE (qltest::waitUntil ([] { return shownCallOutBox() == nullptr; }));
+
+    // Another tab shown: the key is "Edit Selected" as everywhere else.
+    content.getBrowserTabs()->setCurrentTabIndex (0);
+    EXPECT_TRUE (content.perform (pressed));
+    settle();
+    EXPECT_EQ (shownCallOutBox(), nullptr);
+    content.removeFromDesktop();
 }
 }

@@ -69,6 +69,11 @@ TEST (QTManager, MissingFilesAndUndecodableFilesGiveNullAndReadersNameTheirError
     junk.replaceWithText ("this is no audio at all");
     EXPECT_EQ (QTManager::createProcessor (junk.getFullPathName(), true, 0), nullptr);
     EXPECT_TRUE (log.contains ("unable to get reader:" + junk.getFullPathName()));
+    // The last attempt, on the file as a plain stream, fails too but keeps its text out of the log.
+    EXPECT_FALSE (log.contains ("stream not recognized"));
+    juce::String lastError;
+    EXPECT_EQ (QTManager::createProcessor (junk.getFullPathName(), true, 0, [&lastError] (const juce::String& e) { lastError = e; }), nullptr);
+    EXPECT_EQ (lastError, "stream not recognized");
 
     JUCEReader reader;
     EXPECT_EQ (reader.open (folder.child ("none.wav").getFullPathName()), "file not found");

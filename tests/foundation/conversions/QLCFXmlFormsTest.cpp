@@ -4,6 +4,7 @@
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFPropertyList.h"
+#include "foundation/values/QLCFConversionSupport.h"
 #include "foundation/values/QLCFXmlForms.h"
 
 namespace
@@ -226,4 +227,24 @@ TEST (QLCFPropertyList, HoldsTheParsedValueOrNull)
     EXPECT_FALSE (broken.isValid());
     QLCFPropertyList empty ("");
     EXPECT_FALSE (empty.isValid());
+}
+
+TEST (QLCFConversionSupport, DroppedControlsLeaveEveryOtherCharacterInOrderAtAnyLength)
+{
+    using qlcfconv::withoutDroppedControls;
+    const juce::String mixed (juce::CharPointer_UTF8 ("a\x01" "b\n\xc3\xa9\r\x7f" "c\xc2\x85" "d\xe6\x97\xa5"));
+    EXPECT_EQ (withoutDroppedControls (mixed), juce::String (juce::CharPointer_UTF8 ("ab\n\xc3\xa9\rcd\xe6\x97\xa5")));
+    EXPECT_EQ (withoutDroppedControls ("plain"), "plain");
+    EXPECT_EQ (withoutDroppedControls ({}), juce::String());
+    EXPECT_EQ (withoutDroppedControls ("\x02\x03"), juce::String());
+
+    // Two megabytes with a control every few characters: the whole text comes through, less
+    // exactly its controls (this took half a minute when kept characters were appended singly).
+    juce::MemoryOutputStream big;
+    for (int i = 0; i < 500000; ++i)
+        big << "x\x01y\xc3\xa9";
+    const auto kept = withoutDroppedControls (big.toUTF8());
+    EXPECT_EQ (kept.length(), 500000 * 3);
+    EXPECT_EQ (kept.getNumBytesAsUTF8(), (size_t) 500000 * 4);
+    EXPECT_FALSE (kept.containsChar (1));
 }

@@ -105,6 +105,29 @@ TEST_F (WorkflowLane, LoadingSkipsUnnamedAndFailingActionsAndRenamesTheOldAppend
     }
 }
 
+TEST_F (WorkflowLane, ALongWorkflowOpensWholeAndLaidOutOneBelowTheOther)
+{
+    // Long enough that laying the lane out, or collecting the Lua state, after every added or
+    // removed action (as opening and clearing once did) would take minutes.
+    constexpr int count = 10000;
+    juce::var workflow;
+    for (int i = 0; i < count; ++i)
+    {
+        auto* element = new juce::DynamicObject();
+        element->setProperty ("script_name", i % 2 == 0 ? "A" : "B");
+        workflow.append (juce::var (element));
+    }
+    lane->loadWorkflow (workflow);
+
+    ASSERT_EQ (lane->getNumActions(), count);
+    for (int i = 0; i < count; i += 1997)
+    {
+        EXPECT_EQ (lane->getAction (i)->getY(), i * (60 + AutomatorHolder::spacing)) << i;
+        EXPECT_EQ (lane->getAction (i)->getWidth(), 400) << i;
+    }
+    EXPECT_EQ (lane->getWorkflow().size(), count);
+}
+
 TEST_F (WorkflowLane, RemovingTheOnlyActionIsImmediateAndOneOfSeveralCollapsesWhileTheRestCloseUp)
 {
     lane->loadWorkflow (laneDocument (R"([{"script_name": "A"}])"));

@@ -175,6 +175,50 @@ TEST_F (SpotListFixture, SortingOrdersFoldersThenTracksByTitleOrByTransferStateI
     EXPECT_FALSE (db().isInTransaction());
 }
 
+TEST_F (SpotListFixture, BatchedWritesReachTheFileWithinASecondAndWhenTheBatchEnds)
+{
+    auto folder = addFolder (root(), "F");
+    auto first = addItem (folder, "one", false);
+    auto second = addItem (folder, "two", false);
+
+    // Another connection sees only what is committed to the file.
+    QLSQLite other;
+    ASSERT_TRUE (other.open (spotsFile().getFullPathName(), false).isEmpty());
+    const auto flagsOnFile = [&]
+    {
+        auto statement = other.prepare ("SELECT sum(transferred) FROM tracks WHERE folder_id=" + folder["recid"].toString());
+        const auto sum = statement != nullptr && statement->execute().isEmpty() ? sqliteRowGetInt (statement->fetchRow(), 0) : -1;
+        if (statement != nullptr)
+            statement->reset();
+        return sum;
+    };
+
+    {
+        QLSpotManager::BatchedWrites batch;
+        first.setProperty ("flag", true, nullptr);
+        manager->setTransferred (first);
+        EXPECT_EQ (number ("SELECT sum(transferred) FROM tracks WHERE folder_id=" + folder["recid"].toString()), 1);
+        EXPECT_TRUE (db().isInTransaction());
+
+        // With no further write the batch is committed by its timer.
+        EXPECT_TRUE (qltest::waitUntil ([&] { return flagsOnFile() == 1; }, 5.0));
+        EXPECT_FALSE (db().isInTransaction());
+
+        second.setProperty ("flag", true, nullptr);
+        manager->setTransferred (second);
+
+        // A sort is its own transaction: what waits is committed before it.
+        manager->sortFolder (folder, true);
+        EXPECT_EQ (flagsOnFile(), 2);
+
+        first.setProperty ("flag", false, nullptr);
+        manager->setTransferred (first);
+    }
+    // The end of the batch commits at once.
+    EXPECT_FALSE (db().isInTransaction());
+    EXPECT_EQ (flagsOnFile(), 1);
+}
+
 TEST_F (SpotListFixture, TransferStatesCombineDownTheTreeAndTheDuplicateTestNeedsAUmid)
 {
     auto folder = addFolder (root(), "F");

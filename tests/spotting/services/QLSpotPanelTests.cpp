@@ -342,6 +342,61 @@ TEST_F (SpottingPanelFixture, ASwappedFolderDisablesTheTabAndRefreshEndsItQuietl
     EXPECT_EQ (told, juce::Array<bool> ({ true, true, false }));
 }
 
+TEST_F (SpottingPanelFixture, TheSwapShowsTheSelectedFolderAndCanAlwaysSwapBack)
+{
+    const auto swapActive = [this]
+    {
+        juce::ApplicationCommandInfo info (8360);
+        content->getCommandInfo (8360, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    };
+    auto& view = content->getTreeView();
+    view.getRootItem()->getSubItem (1)->setSelected (true, true);
+    ASSERT_TRUE (qltest::waitUntil (swapActive));
+    EXPECT_EQ (content->getFolderToSwap(), folder);
+
+    // Swapped in, the tick shows and the command stays active with any selection, or none.
+    content->perform (juce::ApplicationCommandTarget::InvocationInfo (8360));
+    view.clearSelectedItems();
+    qltest::deliverPostedMessages();
+    EXPECT_TRUE (content->isSwapFolderTicked());
+    EXPECT_TRUE (swapActive());
+    content->perform (juce::ApplicationCommandTarget::InvocationInfo (8360));
+    EXPECT_FALSE (content->isSwapFolderTicked());
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! swapActive(); }));
+
+    // No single folder selected: the whole list.
+    EXPECT_EQ (content->getFolderToSwap(), root());
+    row (0)->setSelected (true, true);
+    EXPECT_EQ (content->getFolderToSwap(), root());
+}
+
+TEST_F (SpottingPanelFixture, RestoringABackupShowsItsBubbleWhileItWaitsThenAddsTheFolder)
+{
+    const auto backup = manager->writeBackup (juce::Time::getCurrentTime());
+    ASSERT_TRUE (backup.existsAsFile());
+    content = std::make_unique<QLSpottingContent> (manager->getRoot(), colours, hqprefs);
+    content->setBounds (0, 0, 300, 300);
+    ASSERT_EQ (content->getBackups().size(), 1);
+    const int before = root().getNumChildren();
+
+    // Seen from inside the wait: the bubble is up and the list not yet restored.
+    bool bubbleSeen = false, restoredEarly = true;
+    juce::MessageManager::callAsync ([&]
+    {
+        bubbleSeen = content->isBackupBubbleShowing() && content->getStatusMessage() == "Loading from Backup";
+        restoredEarly = root().getNumChildren() != before;
+    });
+    EXPECT_TRUE (content->restoreBackupCommand (QLSpottingContent::firstBackupItem));
+    EXPECT_TRUE (bubbleSeen);
+    EXPECT_FALSE (restoredEarly);
+    EXPECT_FALSE (content->isBackupBubbleShowing());
+    EXPECT_EQ (root().getNumChildren(), before + 1);
+
+    backup.deleteFile();
+    EXPECT_FALSE (content->restoreBackupCommand (QLSpottingContent::firstBackupItem));
+}
+
 TEST_F (SpottingPanelFixture, TheSpottingColoursReachTheViewAndABadColoursTreeIsAsserted)
 {
     colours.setProperty ("spottingBGColor", "ff102030", nullptr);

@@ -125,6 +125,19 @@ TEST_F (MasterListTest, OptionsLongCatIDsAndAssignments)
     EXPECT_EQ (lua_gettop (L), 0);
 }
 
+TEST_F (MasterListTest, ABareCategoryCutsFullNamesBeforeTheLastDashWithTextAfterIt)
+{
+    copy().replaceWithText ("Category,SubCategory,CatID,Category_ja,SubCategory_ja\n"
+                            "TOOLS,HAND-,TOOLHand,DOUGU,TE-\nTOOLS,POWER,TOOLPowr,DOUGU,DENKI\n");
+    List::loadCategoryList (L);
+    List::buildCategoryOptions (L);
+
+    const auto tools = List::getAssignmentForChoice (L, "TOOLS");
+    EXPECT_EQ (tools["CategoryFull"], "TOOLS");
+    EXPECT_EQ (tools["CategoryFull_ja"], "DOUGU");
+    EXPECT_EQ (tools["SubCategory"], List::nullValueText);
+}
+
 TEST_F (MasterListTest, LocalisedOptionsNeedTheFirstRowsColumn)
 {
     List::loadCategoryList (L);

@@ -3,6 +3,9 @@
 #include "app/services/QLApplication.h"
 #include "tags/services/QLAutoLookup.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace qltest;
 
 TEST (QLAutoLookup, LocatesStoredPathsWithoutAssertions)
@@ -83,6 +86,50 @@ TEST_F (AutoLookupPresets, PresetsAreTriedInOrderAndOnlyWhenOnWithASource)
     EXPECT_EQ (QLAutoLookup::locateFile ("/Volumes/SFXOFF/Sub/a.wav"), wav);
     const juce::File unchanged ("/nowhere/a.wav");
     EXPECT_EQ (QLAutoLookup::applyRelinkPresets (unchanged, "/Volumes/Elsewhere/Sub/a.wav"), unchanged);
+}
+
+TEST_F (AutoLookupPresets, WorkerThreadsLookUpWhileTheMessageThreadEditsThePresets)
+{
+    const auto wav = dir.child ("a.wav");
+    wav.replaceWithText ("x");
+    addPreset ("/Volumes/SFX", dir.get().getFullPathName());
+
+    // A converter thread looks files up while the preferences page adds, edits, moves and
+    // removes presets: each lookup sees the presets before or after an edit, never a tree
+    // half-changed (run under the thread sanitizer, a read of the live tree here was a race).
+    std::atomic<bool> done { false };
+    std::atomic<int> found { 0 }, lookups { 0 };
+    std::thread worker ([&]
+    {
+        while (! done.load())
+        {
+            if (QLAutoLookup::locateFile ("/Volumes/SFX/a.wav") == wav)
+                ++found;
+            ++lookups;
+        }
+    });
+
+    auto presets = app->extraPrefs.getChildWithName ("relinkpresets");
+    for (int i = 0; i < 2000; ++i)
+    {
+        addPreset ("/Volumes/Other" + juce::String (i), "/nowhere");
+        presets.getChild (0).setProperty ("note", i, nullptr);
+        presets.moveChild (0, presets.getNumChildren() - 1, nullptr);
+        presets.moveChild (presets.getNumChildren() - 1, 0, nullptr);
+        presets.removeChild (presets.getNumChildren() - 1, nullptr);
+    }
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (lookups.load() < 100 && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::yield();
+    done = true;
+    worker.join();
+
+    EXPECT_GE (lookups.load(), 100);
+    EXPECT_EQ (found.load(), lookups.load());
+
+    // What the last edit left is what the next lookup uses.
+    presets.getChild (0).setProperty ("state", 0, nullptr);
+    EXPECT_NE (QLAutoLookup::locateFile ("/Volumes/SFX/a.wav"), wav);
 }
 
 TEST (QLAutoLookup, OtherTypesFollowTheExtensionOfTheStoredFile)

@@ -217,8 +217,13 @@ TEST (UCSJobs, UploadIsAPutWhoseMdhashIsTheBodysDigestAndTheJobsFieldsWin)
     QLAudioScanner scanner (file);
     ASSERT_TRUE (scanner.isValid());
     juce::String field = "Description";
-    if (auto own = scanner.getMetadata(); own != nullptr && own->getAllKeys().size() > 0)
-        field = own->getAllKeys()[0];
+    if (auto own = scanner.getMetadata(); own != nullptr)
+        for (const auto& key : own->getAllKeys())
+            if (! QLUCSScanJob::isLocalField (key))
+            {
+                field = key;
+                break;
+            }
 
     juce::String firstHash;
     for (auto* value : { "from the job", "changed by the job" })
@@ -238,5 +243,34 @@ TEST (UCSJobs, UploadIsAPutWhoseMdhashIsTheBodysDigestAndTheJobsFieldsWin)
         EXPECT_NE (mdhash, firstHash);
         firstHash = mdhash;
     }
+}
+
+TEST (UCSJobs, AnUploadSendsNoLocalFolderPathAndNoBookkeepingKey)
+{
+    TempFolder folder;
+    UCSJobsService service;
+    const auto file = ucsJobsWav (folder);
+
+    auto metadata = boost::make_shared<QLCFDictionary>();
+    metadata->setString ("door slam", "Description");
+    metadata->setString (file.getFileName(), "Filename");
+    metadata->setString (file.getFullPathName(), "FilePath");
+    metadata->setString (file.getParentDirectory().getFullPathName(), "Pathname");
+    metadata->setString ("c0ffee", "_FilePathHash");
+    QLUCSScanJob upload (file, metadata, service.address());
+    upload.runJob();
+
+    const std::lock_guard<std::mutex> guard (service.lock);
+    auto sent = dictionaryFromBsonBytes (service.uploaded.data(), service.uploaded.size());
+    ASSERT_NE (sent, nullptr);
+    EXPECT_EQ (sent->getString ("Description"), "door slam");
+    EXPECT_EQ (sent->getString ("Filename"), file.getFileName());
+    for (const auto& key : sent->getAllKeys())
+        EXPECT_FALSE (key.startsWithChar ('_') || key == "FilePath" || key == "Pathname") << key;
+    // The folder's path appears nowhere in the body, whatever key the file's own metadata used.
+    const std::string body (service.uploaded.begin(), service.uploaded.end());
+    EXPECT_EQ (body.find (folder.get().getFullPathName().toStdString()), std::string::npos);
+    // The creator's dictionary keeps its fields.
+    EXPECT_EQ (metadata->getString ("FilePath"), file.getFullPathName());
 }
 }

@@ -135,6 +135,46 @@ TEST_F (TransferHistory, AFinishedTransferReloadsAndSelectsWhatIsNewSinceTheSnap
     EXPECT_FALSE (history.getModel().getRow (0).used);
 }
 
+TEST_F (TransferHistory, AFinishedTransferReadsOnlyItsRowsAndListsWhatAFullLoadWould)
+{
+    for (int i = 0; i < 150; ++i)
+        insert ("take" + juce::String (i) + ".wav", stamp (100 + i));
+    auto& history = make();
+    history.addTransfer (files.child ("pending.wav").getFullPathName());
+
+    const auto rowsOf = [] (QLTransferViewerModel& model)
+    {
+        juce::StringArray listed;
+        for (int i = 0; i < model.getNumRows(); ++i)
+            listed.add (juce::String (model.getRow (i).logId) + " " + model.getRow (i).destFilename + " "
+                        + model.getRow (i).timestamp + (model.getRow (i).used ? " used" : ""));
+        return listed;
+    };
+    const auto finished = [] { QLNotificationCenter::getInstance()->postNotification ("fileTransferComplete", boost::make_shared<QLCFDictionary>(), false); };
+
+    // Each step logs rows and finishes a transfer: the list is then the one a full load gives.
+    struct Step { const char* what; std::function<void()> log; };
+    const std::vector<Step> steps {
+        { "newest", [&] { insert ("a.wav", stamp (400)); insert ("b.wav", stamp (401)); } },
+        { "same time as another", [&] { insert ("c.wav", stamp (401)); } },
+        { "clock went back into the listed range", [&] { insert ("d.wav", stamp (180)); } },
+        { "older than every listed row", [&] { insert ("e.wav", stamp (1)); } },
+        { "never listed", [&] { insert ("f.wav", stamp (500), "`main_stem` = 0"); insert ("g.wav", stamp (501), {}, ":sampler:");
+                                insert ("h.wav", stamp (502), "`hidden` = 1"); } },
+        { "marked used", [&] { history.getModel().setUsed (true, 3); insert ("i.wav", stamp (403)); } },
+        { "nothing new", [] {} },
+    };
+    for (const auto& step : steps)
+    {
+        step.log();
+        finished();
+        QLTransferViewerModel full;
+        full.loadHistory();
+        EXPECT_EQ (rowsOf (history.getModel()).joinIntoString ("\n"), rowsOf (full).joinIntoString ("\n")) << step.what;
+        EXPECT_EQ (history.getModel().getNumRows(), 100) << step.what;
+    }
+}
+
 TEST_F (TransferHistory, RemoveAllHidesTheWholeTableAndRemoveInvalidOnlyMissingFiles)
 {
     files.child ("here.wav").replaceWithText ("x");
