@@ -156,9 +156,7 @@ bool QLBlockingHTTPServerImpl::isListening() const
 
 void QLBlockingHTTPServerImpl::setRequestDeadline (int milliseconds)
 {
-    auto limits = server->getLimits();
-    limits.requestMilliseconds = milliseconds;
-    server->setLimits (limits);
+    server->setRequestDeadline (milliseconds);
 }
 
 bool QLBlockingHTTPServerImpl::isLoopbackPeer (const std::string& address)

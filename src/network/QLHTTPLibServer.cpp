@@ -9,6 +9,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -224,9 +225,17 @@ bool QLHTTPLibServer::serve()
         accepting = true;
     }
 
-    reader = std::thread ([this] { readerLoop(); });
+    reader = std::thread ([this]
+    {
+        ::pthread_setname_np (::pthread_self(), "httpreader");
+        readerLoop();
+    });
     for (int i = 0; i < std::max (1, limits.workers); ++i)
-        workers.emplace_back ([this] { workerLoop(); });
+        workers.emplace_back ([this]
+        {
+            ::pthread_setname_np (::pthread_self(), "httpworker");
+            workerLoop();
+        });
 
     // The library listens with a backlog of five: while its accept loop waits for the processor
     // (it runs below normal priority), a sixth peer would have its connection dropped and
@@ -316,7 +325,7 @@ void QLHTTPLibServer::readerLoop()
 
     const auto deadlineOf = [this] (const Connection& c)
     {
-        return c.since + std::chrono::milliseconds (c.started ? limits.requestMilliseconds : limits.idleMilliseconds);
+        return c.since + std::chrono::milliseconds (c.started ? requestMilliseconds.load() : limits.idleMilliseconds);
     };
 
     while (! stopping.load())
@@ -403,7 +412,18 @@ void QLHTTPLibServer::readerLoop()
 
                 if (! closed && ! c->buffer.empty())
                 {
-                    c->frame = QLHTTPRequestRules::frameRequest (c->buffer.data(), c->buffer.size(), limits.headerBytes, limits.bodyBytes);
+                    // A header already read is not read again for each piece of its body.
+                    if (c->frame.headerEnd != 0)
+                    {
+                        if (c->buffer.size() >= c->frame.requestEnd)
+                            c->frame.state = QLHTTPRequestRules::Frame::State::complete;
+                    }
+                    else
+                    {
+                        c->frame = QLHTTPRequestRules::frameRequest (c->buffer.data(), c->buffer.size(), limits.headerBytes,
+                                                                     limits.bodyBytes, c->frame.resumeAt);
+                    }
+
                     if (c->frame.state != QLHTTPRequestRules::Frame::State::incomplete)
                     {
                         whole.push_back (std::move (c));

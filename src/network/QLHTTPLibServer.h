@@ -38,11 +38,13 @@
 class QLHTTPLibServer : public httplib::Server
 {
 public:
+    static constexpr int defaultRequestMilliseconds = 10000;
+
     struct Limits
     {
         std::size_t headerBytes = 64 * 1024;
         std::size_t bodyBytes = 64 * 1024;
-        int requestMilliseconds = 10000;    // the whole request, from its first byte
+        int requestMilliseconds = defaultRequestMilliseconds;   // the whole request, from its first byte
         int idleMilliseconds = 5000;        // before a request's first byte
         int responseMilliseconds = 30000;   // the whole reply
         int stallMilliseconds = 5000;       // a reply that makes no progress
@@ -70,9 +72,12 @@ public:
     void stopServing();
     bool isStopping() const noexcept  { return stopping.load(); }
 
-    /** For tests: replaces the limits; only while not serving. */
-    void setLimits (const Limits& newLimits)  { limits = newLimits; }
+    /** Replaces the limits; only while not serving. */
+    void setLimits (const Limits& newLimits)  { limits = newLimits; requestMilliseconds = newLimits.requestMilliseconds; }
     const Limits& getLimits() const noexcept  { return limits; }
+
+    /** The whole request's deadline, also while serving (tests). */
+    void setRequestDeadline (int milliseconds) noexcept  { requestMilliseconds = milliseconds; }
 
     struct Connection;
 
@@ -86,6 +91,7 @@ private:
     void wakeReader();
 
     Limits limits;
+    std::atomic<int> requestMilliseconds { defaultRequestMilliseconds };
     std::atomic<bool> stopping { false };
     int wakePipe[2] { -1, -1 };
 

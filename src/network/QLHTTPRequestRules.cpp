@@ -28,16 +28,20 @@ bool httpRulesIsBlank (char c)  { return c == ' ' || c == '\t'; }
 
 namespace QLHTTPRequestRules
 {
-Frame frameRequest (const char* bytes, std::size_t size, std::size_t headerLimit, std::size_t bodyLimit)
+Frame frameRequest (const char* bytes, std::size_t size, std::size_t headerLimit, std::size_t bodyLimit,
+                    std::size_t resumeAt)
 {
     Frame frame;
 
     // Lines end at LF; the header ends at the first line after the request line that is CR LF.
-    std::size_t lineStart = 0;
-    bool firstLine = true;
+    // A place to resume from is the start of a line after the request line.
+    if (resumeAt > size)
+        resumeAt = 0;
+    std::size_t lineStart = resumeAt;
+    bool firstLine = resumeAt == 0;
     std::size_t headerEnd = 0;
 
-    for (std::size_t i = 0; i < size && i < headerLimit; ++i)
+    for (std::size_t i = resumeAt; i < size && i < headerLimit; ++i)
     {
         if (bytes[i] != '\n')
             continue;
@@ -54,6 +58,7 @@ Frame frameRequest (const char* bytes, std::size_t size, std::size_t headerLimit
 
     if (headerEnd == 0)
     {
+        frame.resumeAt = firstLine ? 0 : lineStart;
         if (size >= headerLimit)
         {
             frame.state = Frame::State::complete;

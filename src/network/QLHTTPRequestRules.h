@@ -36,10 +36,14 @@ struct Frame
     std::size_t headerEnd = 0;    // bytes of the request line and header, blank line included
     std::size_t requestEnd = 0;   // bytes of the whole request (header and body)
     int status = 0;               // for refused: 400, 411 or 413
+    std::size_t resumeAt = 0;     // while the header has not ended: where a later look goes on
 };
 
-/** Reads the framing of the request at the start of `bytes`. */
-Frame frameRequest (const char* bytes, std::size_t size, std::size_t headerLimit, std::size_t bodyLimit);
+/** Reads the framing of the request at the start of `bytes`. While bytes arrive, `resumeAt` of
+    the last incomplete frame lets the look for the header's end go on where it stopped, so that
+    a header arriving in small pieces is read once, not once per piece. */
+Frame frameRequest (const char* bytes, std::size_t size, std::size_t headerLimit, std::size_t bodyLimit,
+                    std::size_t resumeAt = 0);
 
 /** The value of Host as it names a server: a name (lower case, as given otherwise) or an address
     ("[...]" kept for IPv6) and the port (80 when none is given). False when the text is not
