@@ -17,7 +17,6 @@
 
 namespace
 {
-
 constexpr const char* qlTokenCookie = "qltoken";
 
 juce::String qlHttpText (const std::string& text)
