@@ -184,7 +184,9 @@ public:
         "[ ERROR ] 1:" and the message. The Lua stack is emptied afterwards. */
     void runStartupScript();
     /** Fills the start-up and main-content hooks with the controller's own calls (the program's
-        main, and tests that run the window with a real controller). */
+        application object as it initialises, and tests that run the window with a real
+        controller). Never from a static initialiser: the hooks' own statics may be made after it
+        and empty them again. */
     static void installProgramHooks();
     // Workflow runs: the runner's hooks (QLAppControllerWorkflowHooks.cpp)
     /** Fills the workflow runner's hooks (permissions, rows, undo manager, database, player,

@@ -3,17 +3,20 @@
 #include "app/services/QLApplication.h"
 #include "foundation/threads/ThreadPriority.h"
 #include "network/QLHTTPCommandDelegate.h"
+#include "network/QLHTTPLibServer.h"
+#include "network/QLHTTPRequestRules.h"
 #include "network/services/QLSignature.h"
 
-#include <httplib.h>
-
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
-using HandlerResponse = httplib::Server::HandlerResponse;
-
 constexpr const char* qlTokenCookie = "qltoken";
 
 juce::String qlHttpText (const std::string& text)
@@ -63,6 +66,37 @@ std::string qlHttpOfferedToken (const httplib::Request& request)
     return {};
 }
 
+/** The path a file resolves to with every link followed; empty when it does not exist. */
+std::string qlHttpResolved (const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return ::realpath (path.c_str(), resolved) != nullptr ? std::string (resolved) : std::string();
+}
+
+/** The library's rule for a path below a mount point: no ".." segment. */
+bool qlHttpLibraryServesPath (const std::string& subPath)
+{
+    size_t start = 0;
+    while (start <= subPath.size())
+    {
+        auto end = subPath.find ('/', start);
+        if (end == std::string::npos)
+            end = subPath.size();
+        if (subPath.compare (start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+/** A request that plays, spots, assigns or posts: what a page of another site must not send. */
+bool qlHttpChangesState (const httplib::Request& request)
+{
+    if (request.method != "GET" && request.method != "HEAD")
+        return true;
+    return request.path.rfind ("/command/", 0) == 0 || request.path.rfind ("/ferrite/", 0) == 0;
+}
+
 /** What /meta's worker and the message thread share: the worker may give up waiting, after
     which the message thread's answer is dropped instead of touching a finished reply. */
 struct QLMetaReply
@@ -78,9 +112,16 @@ QLBlockingHTTPServerImpl::QLBlockingHTTPServerImpl (int port, const juce::String
     : juce::Thread ("httpserver"),
       requestedPort (port),
       networkHost (host),
-      server (std::make_unique<httplib::Server>())
+      server (std::make_unique<QLHTTPLibServer>())
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    char machine[256] = {};
+    if (::gethostname (machine, sizeof (machine) - 1) == 0 && machine[0] != 0)
+        ownNames.push_back (machine);
+    const auto computer = juce::SystemStats::getComputerName().toStdString();
+    if (! computer.empty())
+        ownNames.push_back (computer);
 
     auto application = QLApplication::getInstance();
     supportFolder = application->getSupportFolder();
@@ -110,6 +151,11 @@ QLBlockingHTTPServerImpl::~QLBlockingHTTPServerImpl()
 bool QLBlockingHTTPServerImpl::isListening() const
 {
     return server->is_running() && boundPort.load() != 0;
+}
+
+void QLBlockingHTTPServerImpl::setRequestDeadline (int milliseconds)
+{
+    server->setRequestDeadline (milliseconds);
 }
 
 bool QLBlockingHTTPServerImpl::isLoopbackPeer (const std::string& address)
@@ -159,6 +205,44 @@ juce::String QLBlockingHTTPServerImpl::listenHost() const
     return (bool) networkValue.getValue() ? networkHost : juce::String ("127.0.0.1");
 }
 
+int QLBlockingHTTPServerImpl::listenPort() const
+{
+    if (requestedPort != portFromPreferences)
+        return requestedPort;
+
+    const auto stored = QLApplication::getInstance()->v5Prefs.getProperty ("httpserverPort", 8080);
+    const int chosen = (int) stored;
+    return chosen >= 0 && chosen <= 65535 ? chosen : 8080;
+}
+
+bool QLBlockingHTTPServerImpl::leavesItsFolder (const std::string& path) const
+{
+    // The library serves the first mount, in its order, under which the path names a file.
+    for (const auto& [point, folder] : mounts)
+    {
+        if (path.compare (0, point.size(), point) != 0)
+            continue;
+
+        const auto subPath = "/" + path.substr (point.size());
+        if (! qlHttpLibraryServesPath (subPath))
+            continue;
+
+        auto file = folder + subPath;
+        if (file.back() == '/')
+            file += "index.html";
+
+        struct stat info {};
+        if (::stat (file.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
+            continue;
+
+        const auto resolved = qlHttpResolved (file);
+        const auto root = qlHttpResolved (folder);
+        return resolved.empty() || root.empty() || resolved.compare (0, root.size() + 1, root + "/") != 0;
+    }
+
+    return false;
+}
+
 void QLBlockingHTTPServerImpl::valueChanged (juce::Value& value)
 {
     const bool network = value.refersToSameSourceAs (networkValue);
@@ -180,6 +264,7 @@ void QLBlockingHTTPServerImpl::valueChanged (juce::Value& value)
         getAccessToken();
 
     host = listenHost();
+    bindPort = listenPort();
     if (! isThreadRunning())
         startThread (juceThreadPriority (3));
     else
@@ -194,7 +279,7 @@ void QLBlockingHTTPServerImpl::stopListening()
         juce::Thread::sleep (5);
 
     if (server->is_running())
-        server->stop();
+        server->stopServing();
 }
 
 void QLBlockingHTTPServerImpl::run()
@@ -203,7 +288,7 @@ void QLBlockingHTTPServerImpl::run()
         return;
 
     const auto address = host.toStdString();
-    int port = requestedPort;
+    int port = bindPort;
 
     if (port == 0)
         port = server->bind_to_any_port (address);
@@ -215,7 +300,8 @@ void QLBlockingHTTPServerImpl::run()
         return;
 
     boundPort = port;
-    server->listen_after_bind();
+    juce::Logger::writeToLog ("HTTP server listening on " + host + ":" + juce::String (port));
+    server->serve();
     boundPort = 0;
 }
 
@@ -223,34 +309,63 @@ void QLBlockingHTTPServerImpl::registerRoutes()
 {
     auto& http = *server;
 
-    http.set_pre_routing_handler ([this] (const httplib::Request& request, httplib::Response& response)
+    http.checkRequest = [this] (httplib::Request& request, const QLHTTPLibServer::ConnectionInfo& connection,
+                                httplib::Headers& replyHeaders)
     {
-        if (isLoopbackPeer (request.remote_addr))
-            return HandlerResponse::Unhandled;
+        // Every peer names this server, also the machine itself: a page whose name was rebound
+        // to a local address names its own site.
+        const auto hosts = request.headers.count ("Host");
+        if (hosts != 1)
+            return 400;
+        if (! QLHTTPRequestRules::isOwnHost (request.get_header_value ("Host"), connection.localPort,
+                                             connection.localAddress, ownNames))
+            return 403;
 
-        juce::String token;
+        if (! isLoopbackPeer (connection.remoteAddress))
         {
-            const juce::ScopedLock sl (tokenLock);
-            token = accessToken;
-        }
+            juce::String token;
+            {
+                const juce::ScopedLock sl (tokenLock);
+                token = accessToken;
+            }
 
-        if (token.isNotEmpty())
-        {
-            if (QLSignature::secretsEqual (qlHttpText (qlHttpOfferedToken (request)), token))
-                return HandlerResponse::Unhandled;
+            bool shown = token.isNotEmpty() && QLSignature::secretsEqual (qlHttpText (qlHttpOfferedToken (request)), token);
 
             // A page opened once with ?token= keeps its access through the cookie.
-            if (request.has_param ("token") && QLSignature::secretsEqual (qlHttpText (request.get_param_value ("token")), token))
+            if (! shown && token.isNotEmpty() && request.has_param ("token")
+                && QLSignature::secretsEqual (qlHttpText (request.get_param_value ("token")), token))
             {
-                response.set_header ("Set-Cookie", juce::String (qlTokenCookie).toStdString() + "=" + token.toStdString()
-                                                       + "; HttpOnly; SameSite=Strict; Path=/");
-                return HandlerResponse::Unhandled;
+                shown = true;
+                replyHeaders.emplace ("Set-Cookie", juce::String (qlTokenCookie).toStdString() + "=" + token.toStdString()
+                                                        + "; HttpOnly; SameSite=Strict; Path=/");
+            }
+
+            if (! shown)
+                return 401;
+        }
+
+        if (qlHttpChangesState (request))
+        {
+            if (request.has_header ("Origin")
+                && ! QLHTTPRequestRules::isOwnOrigin (request.get_header_value ("Origin"), connection.localPort,
+                                                      connection.localAddress, ownNames))
+                return 403;
+
+            // A browser that says where a request comes from: only the server's own pages, or the
+            // user's own typing ("none"), may change anything.
+            if (request.has_header ("Sec-Fetch-Site"))
+            {
+                const auto site = request.get_header_value ("Sec-Fetch-Site");
+                if (site != "same-origin" && site != "none")
+                    return 403;
             }
         }
 
-        response.status = 401;
-        return HandlerResponse::Handled;
-    });
+        if ((request.method == "GET" || request.method == "HEAD") && leavesItsFolder (request.path))
+            return 404;
+
+        return 0;
+    };
 
     http.Get ("/command/(.*)", [] (const httplib::Request& request, httplib::Response& response)
     {
@@ -276,8 +391,8 @@ void QLBlockingHTTPServerImpl::registerRoutes()
     auto mount = [&http, this] (const char* point, const char* folder)
     {
         const auto directory = supportFolder.getChildFile (folder);
-        if (directory.isDirectory())
-            http.set_mount_point (point, directory.getFullPathName().toStdString());
+        if (directory.isDirectory() && http.set_mount_point (point, directory.getFullPathName().toStdString()))
+            mounts.emplace_back (point, directory.getFullPathName().toStdString());
     };
     mount ("/ucsassets", "UCS");
     mount ("/", "ferriteweb");
@@ -373,9 +488,14 @@ void QLBlockingHTTPServerImpl::registerRoutes()
             }
         });
 
+        // In slices, so that stopping the server (on the message thread itself) is not kept
+        // waiting for the time-out.
         std::unique_lock<std::mutex> wait (reply->lock);
-        if (! posted || ! reply->answered.wait_for (wait, std::chrono::milliseconds (metaTimeoutMilliseconds.load()),
-                                                    [&reply] { return reply->done; }))
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (metaTimeoutMilliseconds.load());
+        while (posted && ! reply->done && ! server->isStopping() && std::chrono::steady_clock::now() < until)
+            reply->answered.wait_for (wait, std::chrono::milliseconds (50));
+
+        if (! reply->done)
         {
             reply->abandoned = true;
             response.status = 500;
@@ -387,9 +507,6 @@ void QLBlockingHTTPServerImpl::registerRoutes()
 
     http.Post ("/ae", [] (const httplib::Request&, httplib::Response& response) { response.status = 200; });
 
-    // An idle keep-alive connection holds a worker, and stopping the server waits for the
-    // workers: a short idle time keeps switching the server off prompt.
-    http.set_keep_alive_timeout (1);
     // Headers and body go out in two writes: without this, each reply with a body waits for the
     // peer's delayed acknowledgement (some 40 ms) before its body leaves.
     http.set_tcp_nodelay (true);

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
-namespace httplib { class Server; }
+class QLHTTPLibServer;
 
 /**
     The HTTP command server: a browser page or another program starts and stops the audition,
@@ -13,12 +16,25 @@ namespace httplib { class Server; }
     category list and assigns a category to the selection; three folders of the support folder
     are served as files ("ferriteweb" at "/", "UCS" at "/ucsassets", "s2t" at "/speech").
 
-    It listens while v5Prefs "httpserver" is on: on 127.0.0.1 alone, or on every interface while
+    It listens while v5Prefs "httpserver" is on, on port v5Prefs "httpserverPort" (8080; 0 takes
+    any free port, and the log says which): on 127.0.0.1 alone, or on every interface while
     v5Prefs "httpserverNetwork" is also on. A peer other than the machine itself must show the
     server's token (header "Authorization: Bearer", query "token", or the cookie "qltoken" that a
     valid query sets) on every request, or gets 401: a page on the network must not play, spot
     or rewrite the library of whoever runs the program. The token is 32 random bytes as hex,
     made at the first listen on the network and kept enciphered in v5Prefs "httpServerToken".
+
+    Web pages the user opens elsewhere run on this machine too, so every peer's request must
+    also name this server in Host (a loopback name, the address it reached or the machine's
+    name, with the port; else 403, 400 without Host): a page that rebinds its own name to
+    127.0.0.1 reads nothing. A request that changes something (any method but GET and HEAD, and
+    the command and sampler routes) is refused (403) when its Origin is another site, or when
+    the browser marks it as coming from another site (Sec-Fetch-Site). Bodies are limited to what
+    the routes take (bodyLimit; 413 from the header alone). A file of a served folder is served
+    only when the path it resolves to, links followed, stays inside that folder (else 404).
+
+    No peer can hold the server by being slow: each request has a deadline for its whole header
+    and body, and a worker takes a request only once it has arrived whole (QLHTTPLibServer).
 
     The "httpserver" thread runs the accept loop; the HTTP library runs each connection on its
     own worker. Everything that touches the application is posted to the message thread: the
@@ -30,9 +46,11 @@ class QLBlockingHTTPServerImpl : private juce::Thread,
                                  private juce::Value::Listener
 {
 public:
-    /** Port 0 takes any free port (tests). `networkHost` is where the network mode listens:
-        every interface unless a test names a loopback address of its own. */
-    explicit QLBlockingHTTPServerImpl (int port = 8080, const juce::String& networkHost = "0.0.0.0");
+    /** The port of v5Prefs "httpserverPort" (8080 when unset) unless one is given; port 0 takes
+        any free port. `networkHost` is where the network mode listens: every interface unless a
+        test names a loopback address of its own. */
+    static constexpr int portFromPreferences = -1;
+    explicit QLBlockingHTTPServerImpl (int port = portFromPreferences, const juce::String& networkHost = "0.0.0.0");
     ~QLBlockingHTTPServerImpl() override;
 
     /** The port being listened on; 0 while stopped. */
@@ -50,7 +68,13 @@ public:
     /** How long /meta waits for the message thread. */
     void setMetaTimeout (int milliseconds)  { metaTimeoutMilliseconds = milliseconds; }
 
+    /** For tests: how long a request may take to arrive whole (header and body). */
+    void setRequestDeadline (int milliseconds);
+
     static bool isLoopbackPeer (const std::string& address);
+
+    /** The largest request body any route takes. */
+    static constexpr int bodyLimit = 64 * 1024;
 
 private:
     void run() override;
@@ -59,11 +83,17 @@ private:
     void registerRoutes();
     void stopListening();
     juce::String listenHost() const;
+    int listenPort() const;
+    /** Whether a file of a served folder that `path` names resolves to a place outside it. */
+    bool leavesItsFolder (const std::string& path) const;
 
     const int requestedPort;
+    int bindPort = 0;    // where the next listen binds; set before the thread starts
     const juce::String networkHost;
     juce::String host;   // where the next listen binds; set before the thread starts
-    std::unique_ptr<httplib::Server> server;
+    std::unique_ptr<QLHTTPLibServer> server;
+    std::vector<std::pair<std::string, std::string>> mounts;   // mount point, folder; in the library's order
+    std::vector<std::string> ownNames;                         // the machine's names, for Host
     juce::Value enabledValue, networkValue;
     juce::ValueTree categoryTree;
     juce::File supportFolder;

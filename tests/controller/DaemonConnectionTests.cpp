@@ -152,8 +152,13 @@ TEST_F (DaemonConnection, TheLogInExchangeReachesTheControllersParts)
     LogCapture log;
     auto details = boost::make_shared<QLCFDictionary>();
     details->setString ("Ann Example", "fullname");
+    details->setString ("ann@example.org", "email");
     client->userDetailsReceived (details);
-    EXPECT_TRUE (log.contains ("Ann Example"));
+    // What the server tells of the user stays out of the log: its keys alone are written.
+    EXPECT_TRUE (log.contains ("fullname"));
+    EXPECT_TRUE (log.contains ("email"));
+    EXPECT_FALSE (log.contains ("Ann Example"));
+    EXPECT_FALSE (log.contains ("ann@example.org"));
 
     // The server log-in goes to the server connection, whose failure is shown.
     alerts.clear();

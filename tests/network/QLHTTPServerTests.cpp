@@ -10,12 +10,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <boost/make_shared.hpp>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -36,7 +39,9 @@ struct RawReply
     juce::String head, body;
 };
 
-RawReply rawRequest (const char* from, const char* to, int port, const juce::String& path, const juce::String& headers = {})
+/** Connects from a chosen loopback source address, sends the bytes and reads until the server
+    closes (or `seconds` pass without a byte). */
+RawReply rawExchange (const char* from, const char* to, int port, const std::string& request, int seconds = 10)
 {
     RawReply reply;
     const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
@@ -45,7 +50,7 @@ RawReply rawRequest (const char* from, const char* to, int port, const juce::Str
     ::inet_pton (AF_INET, from, &source.sin_addr);
     ::inet_pton (AF_INET, to, &target.sin_addr);
     target.sin_port = htons ((uint16_t) port);
-    timeval limit { 10, 0 };
+    timeval limit { seconds, 0 };
     ::setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof (limit));
 
     if (::bind (fd, reinterpret_cast<sockaddr*> (&source), sizeof (source)) != 0
@@ -55,7 +60,6 @@ RawReply rawRequest (const char* from, const char* to, int port, const juce::Str
         return reply;
     }
 
-    const auto request = ("GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + headers + "\r\n").toStdString();
     ::send (fd, request.data(), request.size(), MSG_NOSIGNAL);
 
     std::string answer;
@@ -69,6 +73,15 @@ RawReply rawRequest (const char* from, const char* to, int port, const juce::Str
     reply.body = text.fromFirstOccurrenceOf ("\r\n\r\n", false, false);
     reply.status = reply.head.fromFirstOccurrenceOf (" ", false, false).getIntValue();
     return reply;
+}
+
+/** A request naming the server by the address it reaches, as a client would. */
+RawReply rawRequest (const char* from, const char* to, int port, const juce::String& path, const juce::String& headers = {},
+                     const juce::String& method = "GET")
+{
+    const auto host = "Host: " + juce::String (to) + ":" + juce::String (port) + "\r\n";
+    return rawExchange (from, to, port, (method + " " + path + " HTTP/1.1\r\n" + host + "Connection: close\r\n"
+                                         + headers + "\r\n").toStdString());
 }
 
 const juce::String errorPage401 = "<p>Error Status: <span style='color:red;'>401</span></p>";
@@ -391,6 +404,272 @@ TEST_F (HTTPServer, PeersOnTheNetworkNeedTheTokenAndTheMachineItselfDoesNot)
     app->storeTree (app->v5Prefs);
     EXPECT_TRUE (app->getPreference ("v5Prefs").contains ("httpServerToken"));
     EXPECT_FALSE (app->getPreference ("v5Prefs").contains (token));
+}
+
+TEST_F (HTTPServer, HostAndOriginDecideWhoMayAskAndChange)
+{
+    start();
+    const int port = server->getPort();
+    const auto own = ":" + juce::String (port);
+    char machine[256] = {};
+    ::gethostname (machine, sizeof (machine) - 1);
+
+    struct Case
+    {
+        const char* method;
+        const char* path;
+        juce::String headers;   // Host and the rest, each ending in CR LF
+        int status;
+    };
+
+    const juce::String local = "Host: 127.0.0.1" + own + "\r\n";
+    const std::vector<Case> cases {
+        { "GET", "/index.html", local, 200 },
+        { "GET", "/index.html", "Host: localhost" + own + "\r\n", 200 },
+        { "GET", "/index.html", "Host: LocalHost" + own + "\r\n", 200 },
+        { "GET", "/index.html", "Host: [::1]" + own + "\r\n", 200 },
+        { "GET", "/index.html", "Host: " + juce::String (machine) + own + "\r\n", 200 },
+        { "GET", "/index.html", "Host: 127.0.0.1\r\n", 403 },               // port 80 is not this server
+        { "GET", "/index.html", "Host: 127.0.0.1:1\r\n", 403 },
+        { "GET", "/meta", "Host: evil.example\r\n", 403 },                  // a rebound name reads nothing
+        { "GET", "/meta", "Host: evil.example" + own + "\r\n", 403 },
+        { "GET", "/index.html", "Host: 127.0.0.1" + own + "@evil.example\r\n", 403 },
+        { "GET", "/index.html", "", 400 },
+        { "GET", "/index.html", local + local, 400 },
+        // Reading is not a change: a page elsewhere may link to the files.
+        { "GET", "/index.html", local + "Origin: http://evil.example\r\n", 200 },
+        { "POST", "/ucsassign/A-X", local + "Content-Length: 0\r\n", 200 },
+        { "POST", "/ucsassign/A-X", local + "Content-Length: 0\r\nOrigin: http://127.0.0.1" + own + "\r\n", 200 },
+        { "POST", "/ucsassign/A-X", local + "Content-Length: 0\r\nOrigin: http://localhost" + own + "\r\n", 200 },
+        { "POST", "/ucsassign/A-X", local + "Content-Length: 0\r\nOrigin: http://evil.example\r\n", 403 },
+        { "POST", "/ucsassign/A-X", local + "Content-Length: 0\r\nOrigin: null\r\n", 403 },
+        { "POST", "/ucsassign/A-X", local + "Content-Length: 0\r\nOrigin: http://127.0.0.1:1\r\n", 403 },
+        { "POST", "/ucsassign/A-X", local + "Content-Length: 0\r\nOrigin: https://127.0.0.1" + own + "\r\n", 403 },
+        { "POST", "/ucsassign/A-X", local + "Content-Length: 0\r\nSec-Fetch-Site: cross-site\r\n", 403 },
+        { "POST", "/text", local + "Content-Length: 0\r\nOrigin: http://evil.example\r\n", 403 },
+        { "GET", "/command/play", local + "Origin: http://evil.example\r\n", 403 },
+        { "GET", "/command/play", local + "Sec-Fetch-Site: cross-site\r\n", 403 },
+        { "GET", "/command/play", local + "Sec-Fetch-Site: same-site\r\n", 403 },   // another port of this machine
+        { "GET", "/command/spot", local + "Sec-Fetch-Site: same-origin\r\n", 200 },
+        { "GET", "/command/stop", local + "Sec-Fetch-Site: none\r\n", 200 },
+    };
+
+    int assignments = 0, commands = 0;
+    for (const auto& c : cases)
+    {
+        const auto request = juce::String (c.method) + " " + c.path + " HTTP/1.1\r\nConnection: close\r\n" + c.headers + "\r\n";
+        const auto reply = rawExchange ("127.0.0.1", "127.0.0.1", port, request.toStdString());
+        EXPECT_EQ (reply.status, c.status) << c.method << " " << c.path << "\n" << c.headers;
+        if (c.status == 200)
+        {
+            assignments += juce::String (c.path).startsWith ("/ucsassign") ? 1 : 0;
+            commands += juce::String (c.path).startsWith ("/command") ? 1 : 0;
+        }
+        else
+        {
+            EXPECT_TRUE (reply.body.contains ("Error Status")) << c.path;
+        }
+    }
+
+    // What was refused never reached the application.
+    ASSERT_TRUE (qltest::waitUntil ([&] { return assigned.size() == assignments
+                                                 && controller.performed.size() + content.performed.size() == commands; }));
+    qltest::deliverPostedMessages();
+    EXPECT_EQ (assigned.size(), assignments);
+    EXPECT_EQ (controller.performed.size() + content.performed.size(), commands);
+}
+
+TEST_F (HTTPServer, BodiesAreLimitedToWhatTheRoutesTakeAndRefusedFromTheHeader)
+{
+    start();
+    const int port = server->getPort();
+    const auto head = [port] (const juce::String& fields)
+    {
+        return ("POST /text HTTP/1.1\r\nHost: 127.0.0.1:" + juce::String (port) + "\r\n" + fields + "\r\n").toStdString();
+    };
+
+    // A gigabyte announced and never sent: refused at once, so it was never waited for, nor read.
+    const auto huge = rawExchange ("127.0.0.1", "127.0.0.1", port, head ("Content-Length: 1073741824\r\n"));
+    EXPECT_EQ (huge.status, 413);
+    EXPECT_TRUE (huge.head.contains ("Connection: close"));
+    EXPECT_TRUE (huge.body.contains ("413"));
+    const auto invited = rawExchange ("127.0.0.1", "127.0.0.1", port, head ("Content-Length: 1073741824\r\nExpect: 100-continue\r\n"));
+    EXPECT_EQ (invited.status, 413);
+
+    const auto limit = QLBlockingHTTPServerImpl::bodyLimit;
+    EXPECT_EQ (rawExchange ("127.0.0.1", "127.0.0.1", port,
+                            head ("Content-Length: " + juce::String (limit + 1) + "\r\n")).status, 413);
+    EXPECT_EQ (rawExchange ("127.0.0.1", "127.0.0.1", port, head ("Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n").status, 411);
+    EXPECT_EQ (rawExchange ("127.0.0.1", "127.0.0.1", port, head ("Content-Length: 5\r\nContent-Length: 6\r\n") + "hello!").status, 400);
+    EXPECT_EQ (rawExchange ("127.0.0.1", "127.0.0.1", port, head ("Content-Length: -5\r\n")).status, 400);
+
+    // A body within the limit is read whole, also when it comes in pieces.
+    const auto body = "text=" + std::string ((size_t) limit - 5, 'a');
+    EXPECT_EQ (rawExchange ("127.0.0.1", "127.0.0.1", port,
+                            head ("Connection: close\r\nContent-Length: " + juce::String ((int) body.size()) + "\r\n") + body).status, 200);
+
+    // Requests sent together on one connection are answered in turn.
+    const auto twice = ("GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + juce::String (port) + "\r\n\r\n"
+                        "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + juce::String (port) + "\r\nConnection: close\r\n\r\n").toStdString();
+    const auto both = rawExchange ("127.0.0.1", "127.0.0.1", port, twice);
+    const auto whole = both.head + "\r\n\r\n" + both.body;
+    EXPECT_EQ (juce::StringArray::fromTokens (whole.replace ("HTTP/1.1 200 OK", "\x01"), "\x01", "").size() - 1, 2) << whole;
+}
+
+/** Connections that send a request's header one byte at a time, from a thread of their own,
+    for at most `seconds`. */
+struct Tricklers
+{
+    Tricklers (int port, int count, int intervalMilliseconds, int seconds)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+            sockaddr_in target {};
+            target.sin_family = AF_INET;
+            target.sin_port = htons ((uint16_t) port);
+            ::inet_pton (AF_INET, "127.0.0.1", &target.sin_addr);
+            if (::connect (fd, reinterpret_cast<sockaddr*> (&target), sizeof (target)) != 0)
+            {
+                ::close (fd);
+                continue;
+            }
+            sockets.push_back (fd);
+            const std::string start = "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string (port) + "\r\nX-Slow: ";
+            ::send (fd, start.data(), start.size(), MSG_NOSIGNAL);
+        }
+
+        sender = std::thread ([this, intervalMilliseconds, seconds]
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
+            while (! stop.load() && juce::Time::getMillisecondCounter() < end)
+            {
+                for (int fd : sockets)
+                    ::send (fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                juce::Thread::sleep (intervalMilliseconds);
+            }
+        });
+    }
+
+    ~Tricklers()
+    {
+        stop = true;
+        sender.join();
+        for (int fd : sockets)
+            ::close (fd);
+    }
+
+    /** How many the server has closed (with or without a reply). */
+    int closedByServer() const
+    {
+        int closed = 0;
+        for (int fd : sockets)
+        {
+            char buffer[512];
+            const auto n = ::recv (fd, buffer, sizeof (buffer), MSG_DONTWAIT | MSG_PEEK);
+            closed += n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) ? 1 : 0;
+        }
+        return closed;
+    }
+
+    std::vector<int> sockets;
+    std::atomic<bool> stop { false };
+    std::thread sender;
+};
+
+TEST_F (HTTPServer, TricklingConnectionsNeitherStarveOthersNorHoldTheShutDown)
+{
+    start();
+    const int port = server->getPort();
+    Tricklers slow (port, 50, 250, 20);
+    ASSERT_EQ (slow.sockets.size(), 50u);
+
+    for (int probe = 0; probe < 5; ++probe)
+    {
+        const auto begun = juce::Time::getMillisecondCounterHiRes();
+        const auto reply = rawRequest ("127.0.0.1", "127.0.0.1", port, "/index.html");
+        const auto took = juce::Time::getMillisecondCounterHiRes() - begun;
+        EXPECT_EQ (reply.status, 200) << probe;
+        EXPECT_LT (took, 1000.0) << probe;
+    }
+    EXPECT_EQ (slow.closedByServer(), 0);   // still within their deadline
+
+    // Switching off does not wait for them.
+    const auto begun = juce::Time::getMillisecondCounterHiRes();
+    server.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - begun, 2000.0);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return slow.closedByServer() == 50; }));
+}
+
+TEST_F (HTTPServer, ARequestThatDoesNotArriveWholeInTimeIsEnded)
+{
+    server = std::make_unique<QLBlockingHTTPServerImpl> (0);
+    server->setRequestDeadline (1000);
+    ASSERT_TRUE (qltest::waitUntil ([this] { return server->isListening(); }));
+    const int port = server->getPort();
+
+    // A byte every 100 ms is fast enough for any deadline of each read, never for the whole.
+    const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    sockaddr_in target {};
+    target.sin_family = AF_INET;
+    target.sin_port = htons ((uint16_t) port);
+    ::inet_pton (AF_INET, "127.0.0.1", &target.sin_addr);
+    ASSERT_EQ (::connect (fd, reinterpret_cast<sockaddr*> (&target), sizeof (target)), 0);
+    const auto begun = juce::Time::getMillisecondCounterHiRes();
+    const std::string start = "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string (port) + "\r\nX-Slow: ";
+    ::send (fd, start.data(), start.size(), MSG_NOSIGNAL);
+
+    std::string answer;
+    for (int i = 0; i < 100 && answer.empty(); ++i)
+    {
+        pollfd entry { fd, POLLIN, 0 };
+        if (::poll (&entry, 1, 100) > 0)
+        {
+            char buffer[512];
+            const auto n = ::recv (fd, buffer, sizeof (buffer), 0);
+            answer = n > 0 ? std::string (buffer, (size_t) n) : std::string ("closed");
+        }
+        else
+        {
+            ::send (fd, "x", 1, MSG_NOSIGNAL);
+        }
+    }
+    ::close (fd);
+    const auto took = juce::Time::getMillisecondCounterHiRes() - begun;
+
+    EXPECT_EQ (answer.rfind ("HTTP/1.1 408", 0), 0u) << answer;
+    EXPECT_GE (took, 900.0);
+    EXPECT_LT (took, 5000.0);
+}
+
+TEST_F (HTTPServer, AFileIsServedOnlyWhenItStaysInsideItsFolder)
+{
+    qltest::TempFolder outside;
+    outside.child ("secret.txt").replaceWithText ("secret");
+    const auto web = support.child ("ferriteweb");
+    web.getChildFile ("inside").createDirectory();
+    web.getChildFile ("inside/page.html").replaceWithText ("inner page");
+    ASSERT_EQ (::symlink (outside.get().getFullPathName().toRawUTF8(), web.getChildFile ("link").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (outside.child ("secret.txt").getFullPathName().toRawUTF8(),
+                          web.getChildFile ("secret.txt").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("inside", web.getChildFile ("alias").getFullPathName().toRawUTF8()), 0);
+    start();
+    const int port = server->getPort();
+
+    for (auto* path : { "/link/secret.txt", "/secret.txt", "/link/../link/secret.txt", "/ucsassets/../ferriteweb/link/secret.txt" })
+    {
+        const auto reply = rawRequest ("127.0.0.1", "127.0.0.1", port, path);
+        EXPECT_NE (reply.status, 200) << path;
+        EXPECT_FALSE (reply.body.contains ("secret")) << path;
+    }
+    EXPECT_EQ (rawRequest ("127.0.0.1", "127.0.0.1", port, "/link/secret.txt").status, 404);
+    const auto head = rawRequest ("127.0.0.1", "127.0.0.1", port, "/secret.txt", {}, "HEAD");
+    EXPECT_EQ (head.status, 404);
+
+    // A link that stays inside the folder is followed.
+    const auto inner = rawRequest ("127.0.0.1", "127.0.0.1", port, "/alias/page.html");
+    EXPECT_EQ (inner.status, 200);
+    EXPECT_EQ (inner.body, "inner page");
 }
 
 TEST (HTTPCommandDelegate, RecordsBecomeObjectsWithoutInternalKeysAndNullWithoutRecords)

@@ -3,6 +3,8 @@
 #include "app/services/QLApplicationName.h"
 #include "app/services/QLApplicationVersion.h"
 #include "app/services/QLPreferenceTreeXml.h"
+#include "app/services/QLPrivateFile.h"
+#include "foundation/formats/QLJuceXml.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/launcher/QLLauncher.h"
 #include "platform/system/QLSystemFolders.h"
@@ -14,6 +16,59 @@
 
 namespace
 {
+/** The preferences file as the framework keeps it, written by our own writer: the framework's
+    makes a new file of the default mode at every save, and this one keeps enciphered secrets
+    (the command server's token, log-ins), so it is readable by the user alone. The document is
+    the framework's own, which reads it back. */
+class QLAppPrivatePropertiesFile : public juce::PropertiesFile
+{
+public:
+    QLAppPrivatePropertiesFile (const juce::File& file, const Options& options)
+        : juce::PropertiesFile (file, withoutFrameworkSaving (options))
+    {
+    }
+
+    ~QLAppPrivatePropertiesFile() override  { writeIfNeeded(); }
+
+private:
+    static Options withoutFrameworkSaving (Options options)
+    {
+        options.doNotSave = true;
+        return options;
+    }
+
+    void timerCallback() override  { writeIfNeeded(); }
+
+    void writeIfNeeded()
+    {
+        const juce::ScopedLock sl (getLock());
+
+        // The framework's save, which does nothing else here, stops the timer of the delayed save.
+        save();
+
+        if (! needsToBeSaved())
+            return;
+
+        juce::XmlElement document ("PROPERTIES");
+        const auto& values = getAllProperties();
+
+        for (int i = 0; i < values.size(); ++i)
+        {
+            auto* entry = document.createNewChildElement ("VALUE");
+            entry->setAttribute ("name", values.getAllKeys()[i]);
+
+            // A value that is XML is kept as XML, as the framework writes it.
+            if (auto child = parseJuceXml (values.getAllValues()[i]))
+                entry->addChildElement (child.release());
+            else
+                entry->setAttribute ("val", values.getAllValues()[i]);
+        }
+
+        if (QLPrivateFile::writePrivateFile (getFile(), document.toString()))
+            setNeedsToBeSaved (false);
+    }
+};
+
 // A plain pointer that does not count as a reference: the model lives as long as its users.
 QLApplication* qlAppInstance = nullptr;
 
@@ -211,7 +266,7 @@ QLApplication::QLApplication()
     if (! QLPreferenceTreeXml::upgradeStoredFile (preferencesFile))
         juce::Logger::writeToLog ("Unable to rewrite the older element names of " + preferencesFile.getFullPathName());
 
-    properties = std::make_unique<juce::PropertiesFile> (preferencesFile, options);
+    properties = std::make_unique<QLAppPrivatePropertiesFile> (preferencesFile, options);
 
     setPreference ("lastSupportFolder", supportFolder.getFullPathName());
     loadTrees();

@@ -1,4 +1,5 @@
 #include "app/services/QLPreferenceTreeXml.h"
+#include "app/services/QLPrivateFile.h"
 
 #include <functional>
 #include <string>
@@ -211,15 +212,5 @@ bool QLPreferenceTreeXml::upgradeStoredFile (const juce::File& file)
     if (! upgradeStoredText (text))
         return true;
 
-    juce::TemporaryFile temporary (file);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return QLPrivateFile::writePrivateFile (file, text);
 }

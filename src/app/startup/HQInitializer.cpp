@@ -1,4 +1,5 @@
 #include "app/startup/HQInitializer.h"
+#include "app/services/QLPrivateFile.h"
 
 #include "app/startup/LuaBitStrings.h"
 #include "app/window/LuaMainWindow.h"
@@ -132,7 +133,13 @@ HQInitializer::HQInitializer()
     auto welcome = getQLApplicationName() + " " + getQLApplicationVersion() + " "
                  + juce::Time::getCurrentTime().toString (true, true, true, false);
     logger = std::make_unique<juce::FileLogger> (logFile, welcome, 0);
+    // Readable by the user alone from the line after the welcome (the logger makes the file anew,
+    // with the default mode): the log tells what the program did with the user's libraries,
+    // servers and log-ins.
+    const bool privateLog = QLPrivateFile::makePrivateFile (logFile);
     juce::Logger::setCurrentLogger (logger.get());
+    if (! privateLog)
+        juce::Logger::writeToLog ("unable to make the log file private");
 
     juce::Logger::writeToLog (juce::SystemStats::getOperatingSystemName());
     juce::Logger::writeToLog ("Support Path:" + application->getSupportFolder().getFullPathName());

@@ -105,11 +105,11 @@ void QLAppController::connectToDaemon()
 
     daemonConnections.emplace_back (client->userDetailsReceived.connect ([] (boost::shared_ptr<QLCFDictionary> details)
     {
-        // Into the log (dump writes to the debugger only), a picture by its presence alone.
+        // The keys alone: the values are whatever the server tells of the user (addresses,
+        // log-ins), and the log is read by more people than the user.
         if (details != nullptr)
             for (auto& key : details->getAllKeys())
-                juce::Logger::writeToLog (key.paddedRight (' ', 32) + " = "
-                                          + (key == "Picture" ? juce::String ("has artwork") : details->getString (key, {})));
+                juce::Logger::writeToLog ("User detail: " + key);
     }));
 
     daemonConnections.emplace_back (client->userGroupsReceived.connect ([this] (boost::shared_ptr<QLCFArray> groups)

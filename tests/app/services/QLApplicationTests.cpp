@@ -56,6 +56,42 @@ TEST (QLApplication, FirstStartStoresOnlyTheFlatKeysAndKeepsTheDefaultsInMemory)
     EXPECT_FALSE (test.support.getChildFile (".crashfile").exists());
 }
 
+TEST (QLApplication, ThePreferencesFileIsItsOwnersAloneAtEveryWriteInTheFrameworksForm)
+{
+    TestApplication test;
+    const auto file = test.support.getChildFile ("QLHQPrefsWinBeta.xml");
+    const auto mode = [&file]
+    {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (unsigned int) (info.st_mode & 0777) : 0u;
+    };
+
+    // A file of an older run that everyone could read.
+    writePreferencesFile (file, "<VALUE name=\"v5Prefs\"><v5Prefs tableFontSize=\"20.0\"/></VALUE>");
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0644), 0);
+
+    auto& app = test.start();
+    ASSERT_TRUE (qltest::waitUntil ([&] { return storedKeys (file).contains ("version"); }));
+    EXPECT_EQ (mode(), 0600u);
+
+    app.v5Prefs.setProperty ("autoPlay", true, nullptr);
+    test.app = nullptr;   // the last change is written as the model goes
+    EXPECT_EQ (mode(), 0600u);
+    EXPECT_EQ (test.support.findChildFiles (juce::File::findFiles, false, ".QLHQPrefsWinBeta.xml-*").size(), 0);
+
+    // Trees are kept as XML, as the framework wrote them, and read back.
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    auto* v5 = xml->getChildByAttribute ("name", "v5Prefs");
+    ASSERT_NE (v5, nullptr);
+    ASSERT_NE (v5->getFirstChildElement(), nullptr);
+    EXPECT_FALSE (v5->hasAttribute ("val"));
+
+    auto& again = test.start();
+    EXPECT_TRUE ((bool) again.v5Prefs["autoPlay"]);
+    EXPECT_EQ ((double) again.v5Prefs["tableFontSize"], 20.0);
+}
+
 TEST (QLApplication, StoredV4PrefsLoadAsV5PrefsAndTheFirstChangeStoresThemUnderTheNewKey)
 {
     TestApplication test;
