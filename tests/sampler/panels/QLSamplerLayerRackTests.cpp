@@ -9,6 +9,7 @@
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/engine/slot/QLSamplerControlQueue.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
+#include "sampler/engine/sound/QLSamplerSound.h"
 #include "sampler/pages/envelope/QLEnvelopeComponent.h"
 #include "sampler/panels/base/QLOnOffButton.h"
 #include "sampler/panels/base/SamplerValue.h"
@@ -343,6 +344,37 @@ TEST_F (RackFixture, ALoadedSoundIsShownAndItsOverviewBuiltInBlocksOf512Samples)
     EXPECT_EQ (second->getSoundControls()->getOverview()->getOverviewLength(), 4);
 }
 
+TEST_F (RackFixture, TheOffsetControlsLockWhileASoundOfTheSlotKeepsItsOwnRegions)
+{
+    auto rack = makeRack();
+    auto& controls = *rack->getSoundControls();
+    auto offsetsEnabled = [&controls]
+    {
+        const bool start = controls.findSamplerSlider ("layer_startoffset")->isEnabled();
+        EXPECT_EQ (start, controls.findSamplerSlider ("layer_loopstop")->isEnabled());
+        return start;
+    };
+    EXPECT_TRUE (offsetsEnabled()) << "no sound";
+
+    auto& slot = *engine->getSlot (3);
+    const auto sound = rackSound (2, 1000);
+    slot.addSound (sound.attributes, sound.audio, 48000, {}, -1, 1, true);
+    rack->refreshFromLayer();
+    EXPECT_FALSE (layer->hasSoundEntries());
+    EXPECT_TRUE (offsetsEnabled()) << "a sound without regions";
+
+    auto regions = std::make_shared<juce::ValueTree> ("regions");
+    regions->appendChild (juce::ValueTree ("region").setProperty ("in", 0.1, nullptr).setProperty ("out", 0.4, nullptr), nullptr);
+    slot.getSamplerSound (0)->getRegions().setRegions (regions);
+    rack->refreshFromLayer();
+    EXPECT_TRUE (layer->hasSoundEntries());
+    EXPECT_FALSE (offsetsEnabled());
+
+    slot.getSamplerSound (0)->getRegions().setRegions (std::make_shared<juce::ValueTree> ("regions"));
+    rack->refreshFromLayer();
+    EXPECT_TRUE (offsetsEnabled()) << "an empty region list keeps nothing";
+}
+
 TEST_F (RackFixture, TheBottomPanelClosesAndOpensAndALowBarHidesItsButtonsAndTab)
 {
     auto rack = makeRack();
@@ -473,6 +505,60 @@ TEST (QLSamplerLayerRackInstall, ThePageMakesOneRackPerSlotAndShowsTheCurrentOne
         fixture.engine->getSlot (2)->getHolder().effectTree.setProperty ("eq_on", 1.0, nullptr);
         fixture.page->showLayer (2);
         EXPECT_TRUE (rack->findButton ("eq_on")->getToggleState());
+    }
+    QLSamplerLayerComponent::setMaker ({});
+}
+
+TEST (QLSamplerLayerRackInstall, RecallGivesTheSoundBackToTheProgramAndLoadAsksForTheSlotsSound)
+{
+    QLSamplerLayerRack::installAsLayerComponent();
+    {
+        qlsamplertest::SamplerPageFixture fixture;
+        auto& engine = *fixture.engine;
+        auto* rack = dynamic_cast<QLSamplerLayerRack*> (fixture.page->getLayerPanel (2));
+        ASSERT_NE (rack, nullptr);
+        auto& controls = *rack->getSoundControls();
+
+        std::vector<playerAttributes> recalled;
+        std::vector<int> loads;
+        boost::signals2::scoped_connection recalls = engine.playerAttributesSignal.connect ([&] (const playerAttributes& a) { recalled.push_back (a); });
+        boost::signals2::scoped_connection loading = engine.loadControllerSignal.connect ([&] (int slot) { loads.push_back (slot); });
+
+        controls.getBigButton (QLSoundControlsComponent::loadButton)->triggerClick();
+        controls.getBigButton (QLSoundControlsComponent::recallButton)->triggerClick();
+        qltest::deliverPostedMessages();
+        EXPECT_EQ (loads, std::vector<int> { 2 });
+        EXPECT_TRUE (recalled.empty()) << "no sound in the slot";
+
+        auto attributes = std::make_shared<playerAttributes>();
+        attributes->sourcePath = "/sounds/recall.wav";
+        attributes->metadata = boost::make_shared<QLCFDictionary>();
+        for (auto [key, value] : { std::pair<const char*, int> { "TotalFrames", 1000 }, { "TransferredFrames", 500 }, { "SampleRate", 48000 } })
+            attributes->metadata->setInt (value, key);
+        attributes->metadata->setFloat (0.25f, "InPoint");
+        attributes->metadata->setFloat (0.75f, "OutPoint");
+        auto& synth = *engine.getSlot (2);
+        synth.addSound (attributes, std::make_shared<juce::AudioBuffer<float>> (2, 500), 48000, {}, -1, 1, true);
+        {
+            const QLSamplerAudioRole role;
+            synth.getHolder().setParameter ("layer_startoffset", 0.2f, false, true);
+            synth.getHolder().setParameter ("layer_stopoffset", 0.6f, false, true);
+        }
+
+        for (const bool adjust : { false, true })
+        {
+            SCOPED_TRACE (adjust ? "adjusting" : "as stored");
+            recalled.clear();
+            fixture.app->ferritePrefs.setProperty ("adjustPointsOnRecall", adjust, nullptr);
+            controls.getBigButton (QLSoundControlsComponent::recallButton)->triggerClick();
+            qltest::deliverPostedMessages();
+            ASSERT_EQ (recalled.size(), 1u);
+            EXPECT_EQ (recalled[0].sourcePath, "/sounds/recall.wav");
+            EXPECT_FLOAT_EQ (recalled[0].metadata->getFloat ("InPoint"), adjust ? 0.35f : 0.25f);
+            EXPECT_FLOAT_EQ (recalled[0].metadata->getFloat ("OutPoint"), adjust ? 0.55f : 0.75f);
+            EXPECT_FALSE (recalled[0].metadata->hasKey ("TransferredFrames"));
+        }
+        fixture.app->ferritePrefs.removeProperty ("adjustPointsOnRecall", nullptr);
     }
     QLSamplerLayerComponent::setMaker ({});
 }

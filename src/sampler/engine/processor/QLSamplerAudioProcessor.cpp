@@ -1166,8 +1166,17 @@ void QLSamplerAudioProcessor::handleIncomingMidi (juce::MidiBuffer& midi)
 
             if (number == loadController.load())
             {
+                // The load names the slot the message addresses, as the LOAD buttons do: the
+                // program loads its current sound there.
                 if (value == 127)
-                    postHistorySignal (&QLSamplerAudioProcessor::loadControllerSignal, target);
+                {
+                    juce::WeakReference<QLSamplerAudioProcessor> self (this);
+                    (new BoostVoidSignalMessage ([self, target]
+                    {
+                        if (auto* p = self.get(); p != nullptr && p->getSlot (target) != nullptr)
+                            p->loadControllerSignal (target);
+                    }))->post();
+                }
             }
             else if (number == 20)
             {

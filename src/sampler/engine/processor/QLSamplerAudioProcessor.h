@@ -99,10 +99,6 @@ public:
     void pushSecondaryMidi (const juce::MidiMessage& message);
     int getNumSecondaryMessages() const noexcept  { return secondaryMessages; }
 
-    /** The engine offers one of its sounds as the program's current sound (fired by the engine,
-        on any thread); the application controller makes it current. */
-    boost::signals2::signal<void (const playerAttributes&)> soundAnnounced;
-
     /** The names of the primary (notes) and secondary (controls) MIDI input devices; the MIDI
         support opens whatever they name. */
     juce::Value primaryMidiDevice, secondaryMidiDevice;
@@ -134,9 +130,16 @@ public:
     //==============================================================================
     // Signals for the player and the pages (emitted on the message thread).
     boost::signals2::signal<void (int)> loadControllerSignal, controller104Signal, controller105Signal;
-    boost::signals2::signal<void (playerAttributes)> playerAttributesSignal;
+    /** A sound the sampler gives back to the program (the page's recall); the application
+        controller makes it the player's current sound, on the message thread whichever thread
+        emits it. */
+    boost::signals2::signal<void (const playerAttributes&)> playerAttributesSignal;
     boost::signals2::signal<juce::File (std::shared_ptr<QLCFDictionary>)> recordingFileSignal;
     std::function<playerAttributes()> playerHook;
+    /** The sound selected in the DAW (REAPER's selected item, through its extension), with its
+        in and out points; a record without a source when there is none. Installed by the
+        application controller; "Load Current Sound From REAPER" stays off while it is empty. */
+    std::function<playerAttributes()> dawSoundProvider;
 
     //==============================================================================
     // Slots (message thread).

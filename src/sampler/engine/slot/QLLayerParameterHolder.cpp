@@ -496,6 +496,11 @@ bool QLLayerParameterHolder::hasLoadedSound() const
     return owner != nullptr && owner->hasSound();
 }
 
+bool QLLayerParameterHolder::hasSoundEntries() const
+{
+    return owner != nullptr && owner->hasSoundEntries();
+}
+
 void QLLayerParameterHolder::setHasSoundValue (int hasSound)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())

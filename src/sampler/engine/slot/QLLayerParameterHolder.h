@@ -97,6 +97,9 @@ public:
     //==============================================================================
     void selectCurrentNoteSound();
     bool hasLoadedSound() const;
+    /** False without a slot; else whether a sound of the slot keeps its own span entries
+        (`QLSynthesiser::hasSoundEntries`), which lock the layer's offset controls. */
+    bool hasSoundEntries() const;
     void increaseLoadHistory();
     void decreaseLoadHistory();
 

@@ -75,6 +75,9 @@ public:
     bool isLooping() const;
     bool isSoloed() const;
     bool hasRoundRobinRegions() const;
+    /** Some sound keeps values of its own for the part it plays: its round-robin regions, which
+        the layer's start, stop and loop controls would contradict. */
+    bool hasSoundEntries() const  { return hasRoundRobinRegions(); }
     bool hasEffectParameter (const juce::String& id) const;
     int getNumSounds() const  { return synth.getNumSounds(); }
     QLSamplerSound* getSamplerSound (int index) const;

@@ -56,15 +56,20 @@ TEST_F (SamplerActionsTest, TheLoadControllerIsTestedFirstAndTakesItsNumberFromT
     std::vector<int> loads;
     processor->loadControllerSignal.connect ([&] (int d) { loads.push_back (d); });
 
+    // The load names the addressed slot (channel 1: the current one), whatever its history.
+    processor->getSlot (0)->getHolder().loadHistoryDepth = 5;
     controller (1, 109, 127);
+    controller (4, 109, 127);
     ASSERT_TRUE (qltest::deliverPostedMessages());
-    EXPECT_EQ (loads, std::vector<int> { 0 });
+    EXPECT_EQ (loads, (std::vector<int> { 0, 3 }));
+    loads.clear();
+    processor->getSlot (0)->getHolder().loadHistoryDepth = 0;
 
     app->ferritePrefs.getOrCreateChildWithName ("controllers", nullptr).setProperty ("loadcc", 108, nullptr);
     controller (1, 108, 127);
     controller (1, 108, 100);
     ASSERT_TRUE (qltest::deliverPostedMessages());
-    EXPECT_EQ (loads, (std::vector<int> { 0, 0 }));
+    EXPECT_EQ (loads, std::vector<int> { 0 });
     EXPECT_EQ (depth (0), 0);
 }
 

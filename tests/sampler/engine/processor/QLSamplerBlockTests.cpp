@@ -199,7 +199,8 @@ TEST_F (SamplerBlockTest, Controller20TogglesSoloAndTheLoadControllerSignalsOnce
     std::thread again ([&] { block (one (juce::MidiMessage::controllerEvent (1, 109, 127))); });
     again.join();
     ASSERT_TRUE (qltest::deliverPostedMessages());
-    EXPECT_EQ (loads, std::vector<int> { 0 });
+    // Channel 1 addresses the current slot (the solo record above made it slot 2).
+    EXPECT_EQ (loads, std::vector<int> { processor->getCurrentSlotIndex() });
     EXPECT_TRUE (onMessageThread);
 }
 
