@@ -74,7 +74,7 @@ struct RackFixture : ::testing::Test, qlsamplertest::SamplerPageFixture
         page->addToDesktop (0);
         page->setVisible (true);
         layer = &engine->getSlot (3)->getHolder();
-        QLSamplerControlQueue::getInstance().clear();
+        engine->getControlQueue()->clear();
     }
 
     ~RackFixture() override
@@ -208,13 +208,13 @@ TEST_F (RackFixture, SetControlValueTakesTheControlOfTheIdAndButtonsSwitchAboveA
 
     // The layer's announcements reach the controls without sending anything back.
     qltest::deliverPostedMessages();
-    drainSentControls();
+    drainSentControls (*engine->getControlQueue());
     layer->namedValue ("eq_on", 1.0f);
     EXPECT_TRUE (eq->getToggleState());
     layer->effectTree.setProperty ("reverb_size", 0.75, nullptr);
     layer->parameterChanged ("reverb_size");
     qltest::deliverPostedMessages();
-    EXPECT_TRUE (drainSentControls().empty());
+    EXPECT_TRUE (drainSentControls (*engine->getControlQueue()).empty());
 }
 
 TEST_F (RackFixture, EnvelopePropertiesReachTheirEditorsAndTheLaterOrPreferredOneWins)
@@ -257,12 +257,12 @@ TEST_F (RackFixture, AltClickSwitchesAnEffectOnScrollsToItAndFlashesItAPlainClic
     auto& row = rack->getShortcutHolder();
     const juce::Colour resting (0xff373b48), flash (0xff253464);
     qltest::deliverPostedMessages();
-    drainSentControls();
+    drainSentControls (*engine->getControlQueue());
 
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::altModifier;
     row.buttonClicked (comp);
     EXPECT_TRUE (comp->getToggleState());
-    auto sent = drainSentControls();
+    auto sent = drainSentControls (*engine->getControlQueue());
     ASSERT_EQ (sent.size(), 1u);
     EXPECT_EQ (rackSent (sent, "stcomp_on", 1.0f, 1), 1);
 
@@ -283,20 +283,20 @@ TEST_F (RackFixture, AltClickSwitchesAnEffectOnScrollsToItAndFlashesItAPlainClic
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::altModifier;   // the loop may have taken it
     row.buttonClicked (comp);
     EXPECT_FALSE (comp->getToggleState());
-    EXPECT_EQ (rackSent (drainSentControls(), "stcomp_on", 0.0f, 1), 1);
+    EXPECT_EQ (rackSent (drainSentControls (*engine->getControlQueue()), "stcomp_on", 0.0f, 1), 1);
     EXPECT_EQ (QLAnimatableJuggler<juce::Component>::getInstance()->getNumRunning(), 0);
 
     // A plain click: scroll and flash only.
     juce::ModifierKeys::currentModifiers = {};
     row.buttonClicked (comp);
     EXPECT_FALSE (comp->getToggleState());
-    EXPECT_TRUE (drainSentControls().empty());
+    EXPECT_TRUE (drainSentControls (*engine->getControlQueue()).empty());
     EXPECT_EQ (QLAnimatableJuggler<juce::Component>::getInstance()->getNumRunning(), 2);
 
     // The layer's master-effects switch sends its own parameter without the flag.
     auto& master = rack->getMasterFxButton();
     master.setToggleState (! master.getToggleState(), juce::sendNotification);
-    EXPECT_EQ (rackSent (drainSentControls(), "layer_masterfx", master.getToggleState() ? 1.0f : 0.0f, 0), 1);
+    EXPECT_EQ (rackSent (drainSentControls (*engine->getControlQueue()), "layer_masterfx", master.getToggleState() ? 1.0f : 0.0f, 0), 1);
 }
 
 TEST_F (RackFixture, ASecondShowEndsTheFirstFlashAndEveryFlashedPanelEndsAtRest)

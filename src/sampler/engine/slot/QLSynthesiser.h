@@ -34,6 +34,8 @@ class QLSynthesiser : private juce::ValueTree::Listener
 public:
     static constexpr int initialVoices = 48;
 
+    /** `queue` is the owning processor's control queue (none: the shared queue of slots on
+        their own). */
     explicit QLSynthesiser (int slotIndex, QLSamplerControlQueue* queue = nullptr);
     ~QLSynthesiser() override;
 

@@ -155,10 +155,10 @@ juce::String flacExportBaseName (const juce::String& filename)
     return legal.isEmpty() || legal == "." || legal == ".." ? juce::String ("sound") : legal;
 }
 
-/** One change of a slot's parameter for the audio thread, announced to the pages. */
-void pushSlotParameter (int slot, const char* id, float value)
+/** One change of a slot's parameter for the engine's audio thread, announced to the pages. */
+void pushSlotParameter (QLSamplerAudioProcessor& engine, int slot, const char* id, float value)
 {
-    QLSamplerControlQueue::getInstance().push ({ slot, juce::String (id).hashCode(), value, 1 });
+    engine.getControlQueue()->push ({ slot, juce::String (id).hashCode(), value, 1 });
 }
 
 bool reaperExtensionIsRunning()
@@ -762,7 +762,7 @@ bool QLFerriteMainPage::perform (const juce::ApplicationCommandTarget::Invocatio
             {
                 const char* id = info.commandID == soloSlotCommand ? "layer_solo"
                                : info.commandID == muteSlotCommand ? "layer_mute" : "layer_masterfx";
-                pushSlotParameter (slotIndex, id, processor.getLayerParameter (id, slotIndex) > 0.5f ? 0.0f : 1.0f);
+                pushSlotParameter (processor, slotIndex, id, processor.getLayerParameter (id, slotIndex) > 0.5f ? 0.0f : 1.0f);
             }
             return true;
         case increaseVolumeCommand:
@@ -770,7 +770,7 @@ bool QLFerriteMainPage::perform (const juce::ApplicationCommandTarget::Invocatio
             if (slot != nullptr)
             {
                 const float step = info.commandID == increaseVolumeCommand ? 0.01f : -0.01f;
-                pushSlotParameter (slotIndex, "layer_gain",
+                pushSlotParameter (processor, slotIndex, "layer_gain",
                                    juce::jlimit (0.0f, 1.0f, processor.getLayerParameter ("layer_gain", slotIndex) + step));
             }
             return true;
