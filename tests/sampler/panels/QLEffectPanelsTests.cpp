@@ -368,7 +368,7 @@ TEST (QLEffectPanels, PaintBackgroundTitleBoxAndLabelsUnderTheKnobs)
         ASSERT_FALSE (ink.isEmpty());
         EXPECT_NEAR (ink.getX(), x, 2);
         EXPECT_NEAR (ink.getBottom(), knob.getBottom() + 10, 1);
-        EXPECT_GT (ink.getY(), knob.getBottom());
+        EXPECT_GE (ink.getY(), knob.getBottom());   // Oswald's capitals reach up to the knob's edge
     }
 }
 

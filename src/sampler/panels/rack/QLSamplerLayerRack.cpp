@@ -6,6 +6,7 @@
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/fx/services/QLSamplerPluginEffect.h"
 #include "sampler/fx/services/QLSamplerRecord.h"
+#include "sampler/pages/services/QLSamplerFonts.h"
 #include "sampler/pages/services/QLSamplerMainPage.h"
 #include "sampler/panels/base/QLOnOffButton.h"
 #include "sampler/panels/base/SamplerValue.h"
@@ -551,8 +552,7 @@ void QLSamplerLayerRack::paint (juce::Graphics& g)
         g.setColour (juce::Colour (tabColour));
         g.fillPath (tab);
 
-        const auto typeface = getLookAndFeel().getTypefaceForFont (juce::Font ("raleway", 12.0f, juce::Font::plain));
-        g.setFont (juce::Font (typeface).withHeight (14.0f));
+        g.setFont (QLSamplerFonts::lookRaleway (*this, 12.0f, 14.0f));
         g.setColour (juce::Colour (tabTextColour));
         g.drawText ("EFFECTS", juce::Rectangle<float> (f + 70.0f, top, 80.0f, (float) bh), juce::Justification::centred, true);
     }
