@@ -165,7 +165,7 @@ Figures run (QLSamplerAudioProcessor& processor, int voicesPerSlot, int blocks)
 Figures drainFull (QLSamplerAudioProcessor& processor)
 {
     Figures f;
-    auto& queue = QLSamplerControlQueue::getInstance();
+    auto& queue = *processor.getControlQueue();
     const juce::String ids[] = { "layer_gain", "layer_pan", "filterone_cutoff", "layer_start" };
     for (int round = 0; round < 5; ++round)
     {

@@ -134,7 +134,7 @@ void immediatePath (QLLayerParameterHolder& holder)
 
 void controlDrain (QLLayerParameterHolder& holder)
 {
-    auto& queue = QLSamplerControlQueue::getInstance();
+    auto& queue = holder.getControlQueue();
     const int ids[] = { juce::String ("layer_start").hashCode(), juce::String ("filterone_cutoff").hashCode(),
                         juce::String ("layer_gain").hashCode(), juce::String ("stpanner_pan").hashCode() };
     const int records = QLSamplerControlQueue::capacity - 1;

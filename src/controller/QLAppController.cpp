@@ -334,7 +334,7 @@ void QLAppController::initialise()
             controller->filesDropped (paths);
     };
     // A sound the sampler engine offers becomes the current sound, on the message thread.
-    samplerAnnouncementConnection = audioPlayer->getSampler().soundAnnounced.connect ([weakThis] (const playerAttributes& sound)
+    samplerAnnouncementConnection = audioPlayer->getSampler().playerAttributesSignal.connect ([weakThis] (const playerAttributes& sound)
     {
         auto announce = [weakThis, sound]
         {
@@ -348,11 +348,26 @@ void QLAppController::initialise()
             juce::MessageManager::callAsync (announce);
     });
 
+    // The sampler's load controller and its layers' LOAD buttons load the current sound into a
+    // slot, as the slot commands do (the engine emits on the message thread).
+    samplerLoadConnection = audioPlayer->getSampler().loadControllerSignal.connect ([weakThis] (int slotIndex)
+    {
+        if (auto* controller = weakThis.get())
+            controller->loadIntoSamplerSlot (slotIndex);
+    });
+
     // The sampler page asks for the current sound (to load it, to name what it keeps).
     audioPlayer->getSampler().playerHook = [weakThis]
     {
         auto* controller = weakThis.get();
         return controller != nullptr ? controller->getPlayerAttributes() : playerAttributes();
+    };
+
+    // "Load Current Sound From REAPER" loads the item selected there.
+    audioPlayer->getSampler().dawSoundProvider = [weakThis]
+    {
+        auto* controller = weakThis.get();
+        return controller != nullptr ? controller->getReaperSelectedItem() : playerAttributes();
     };
 
     // The sampler asks for a record's stored engine state: the sampler's first, then the rack's.

@@ -1054,7 +1054,7 @@ private:
     std::unique_ptr<QLSynthLoaderThread> samplerLoader;
     // Sampler slots: the loader's progress reaches the page of the latest load only (declared
     // after the loader, so that it is cut before the loader goes).
-    boost::signals2::scoped_connection samplerProgressConnection, samplerAnnouncementConnection;
+    boost::signals2::scoped_connection samplerProgressConnection, samplerAnnouncementConnection, samplerLoadConnection;
     /** A verified rack state: shows the rack, clears it and loads the state (recall and the
         rack of a record alike). */
     void applyRecalledRack (boost::shared_ptr<QLCFArray> state);

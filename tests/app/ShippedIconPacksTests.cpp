@@ -55,7 +55,7 @@ TEST (ShippedIconPacks, HoldEveryIconTheViewsAskFor)
              "windows", "windowfront", "arrange", "memory", "drag", "headphones", "channels", "eye", "history",
              "recbullseye", "samplerrec", "samplerrecstems", "saverender", "reaper", "power", "gear", "polarity", "midi",
              "ferrite", "moveright", "recall", "flipchannels", "reverse", "hq", "clock", "loop", "arrowalt",
-             "normaldirectionsingle", "randomdirection", "waveformline", "bottompanelbox", "sine" })
+             "normaldirectionsingle", "randomdirection", "waveformline", "bottompanelbox", "sine", "files" })
         EXPECT_TRUE (paths.contains (name)) << "path " << name;
 
     for (auto* name : {

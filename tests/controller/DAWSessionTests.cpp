@@ -1,6 +1,8 @@
 #include "TransferTestSupport.h"
 
+#include "audition/player/QLAudioPlayer.h"
 #include "controller/platform/ForegroundWatcher.h"
+#include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "spotting/services/QLProToolsSession.h"
 
 namespace qltest
@@ -201,6 +203,11 @@ TEST_F (DAWSession, TheReaperSelectionBecomesASoundWithItsRegion)
     ASSERT_NE (sound.metadata, nullptr);
     EXPECT_NEAR (sound.metadata->getFloat ("InPoint"), 0.25f, 1.0e-4f);
     EXPECT_NEAR (sound.metadata->getFloat ("OutPoint"), 0.75f, 1.0e-4f);
+
+    // The sampler's "Load Current Sound From REAPER" asks the same way.
+    const auto& provider = QLAudioPlayer::getInstance()->getSampler().dawSoundProvider;
+    ASSERT_TRUE (provider != nullptr);
+    EXPECT_EQ (provider().sourceFile, file);
 
     // A reply that is no object is told (posted), and gives no sound.
     SessionReaper::selected = juce::var ("error");

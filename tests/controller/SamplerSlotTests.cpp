@@ -48,6 +48,17 @@ TEST_F (SamplerSlots, NothingLoadsWhileAConversionRunsThenTheSoundGoesToTheChose
     EXPECT_FALSE (samplerPlayer.playing);
 }
 
+TEST_F (SamplerSlots, TheSamplersLoadRequestLoadsTheCurrentSoundIntoTheSlotItNames)
+{
+    auto& c = startSampler();
+    loadSound (c, wavFile ("boom.wav"));
+    QLAudioPlayer::getInstance()->getSampler().loadControllerSignal (3);
+    ASSERT_TRUE (waitForLoads (1));
+    EXPECT_EQ (loads()[0].slot, 3);
+    EXPECT_EQ (loads()[0].request->sourcePath, wavFile ("boom.wav").getFullPathName());
+    EXPECT_EQ (page.getCurrentSlot(), 3);
+}
+
 TEST_F (SamplerSlots, TheLoadersProgressReachesThePageOfTheLatestLoadOnTheMessageThread)
 {
     auto& c = startSampler();
@@ -191,7 +202,7 @@ TEST_F (SamplerSlots, TheEnginesAnnouncementFromItsOwnThreadReachesTheController
     announced.sourcePath = wavFile ("other.wav").getFullPathName();
     announced.metadata = boost::make_shared<QLCFDictionary>();
 
-    std::thread engine ([announced] { QLAudioPlayer::getInstance()->getSampler().soundAnnounced (announced); });
+    std::thread engine ([announced] { QLAudioPlayer::getInstance()->getSampler().playerAttributesSignal (announced); });
     engine.join();
     EXPECT_NE (c.getPlayerAttributes().sourceType, 7);
 

@@ -18,11 +18,12 @@ struct SentControl
     int flag;
 };
 
-/** Takes every record queued so far off the sampler's control queue. */
-inline std::vector<SentControl> drainSentControls()
+/** Takes every record queued so far off a control queue (that of slots made on their own unless
+    another is given). */
+inline std::vector<SentControl> drainSentControls (QLSamplerControlQueue& queue = QLSamplerControlQueue::getInstance())
 {
     std::vector<SentControl> sent;
-    QLSamplerControlQueue::getInstance().drain ([&] (const QLSamplerControlQueue::Record& r)
+    queue.drain ([&] (const QLSamplerControlQueue::Record& r)
     {
         sent.push_back ({ r.idHash, r.value, r.notify & 0xff });
     });

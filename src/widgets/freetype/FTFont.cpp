@@ -60,8 +60,13 @@ FTFont::FTFont (const juce::String& family, const juce::String& style, int sizeI
     const float boxHeight = (float) (ft->bbox.yMax - ft->bbox.yMin);
     const float ascent = boxHeight > 0 ? (float) ft->bbox.yMax / boxHeight : 0.8f;
     heightToPoints = ft->units_per_EM > 0 && boxHeight > 0 ? boxHeight / (float) ft->units_per_EM : 1.0f;
-    setCharacteristics (juce::String::fromUTF8 (ft->family_name != nullptr ? ft->family_name : ""), ascent,
-                        (ft->style_flags & FT_STYLE_FLAG_BOLD) != 0, (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0, ' ');
+    // JUCE's glyph cache knows a typeface only by its name, style and height, so this face at
+    // another pixel size (whose outlines are smaller or larger at one height) or the same file
+    // read by JUCE itself would draw each other's cached glyphs: the style names the size.
+    const bool isBold = (ft->style_flags & FT_STYLE_FLAG_BOLD) != 0, isItalic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    const juce::String flagsStyle = isBold ? (isItalic ? "Bold Italic" : "Bold") : (isItalic ? "Italic" : "Regular");
+    setCharacteristics (juce::String::fromUTF8 (ft->family_name != nullptr ? ft->family_name : ""),
+                        flagsStyle + " " + juce::String (sizeInPixels) + "px", ascent, ' ');
     buildKerningTable();
 }
 

@@ -4,12 +4,15 @@
 
 /** The interface faces compiled into the program, one copy of each for the whole program.
 
-    Debian ships none of the sampler's faces but Roboto (fonts-roboto-unhinted), so the others are
-    stand-ins made at build time (scripts/make-standin-fonts.py) from Debian's free DejaVu and
-    Noto faces: their name tables carry the program's family and style, so the font registry
-    finds them under the names the program asks for. Barlow keeps the legacy names
-    "Barlow SemiBold" / "Regular" with the typographic names "Barlow" / "SemiBold", which is what
-    FreeType reports. The bytes live for the whole run (the registry keeps pointers into them). */
+    The faces are the real ones where a free source exists: Raleway, Oswald and Barlow from the
+    npm registry's @fontsource packages (scripts/npm-fonts.txt, fetched by scripts/setup.sh),
+    DIN from Debian's Open DIN (fonts-opendin, one weight serving both Bold and Black), Roboto
+    and Bebas Neue from Debian. Droid Sans Mono and "Volter (Goldfish)" have no free source and
+    stay stand-ins renamed from DejaVu and Noto. scripts/make-interface-fonts.py turns them into
+    TrueType files at configure time and writes the program's family and style into their name
+    tables, so the font registry finds them under the names the program asks for. Barlow keeps
+    the legacy names "Barlow SemiBold" / "Regular" with the typographic names "Barlow" /
+    "SemiBold", which is what FreeType reports. The bytes live for the whole run (the registry keeps pointers into them). */
 namespace QLEmbeddedFonts
 {
 enum Face
@@ -22,8 +25,8 @@ enum Face
     barlowSemiBold,      // "Barlow" "SemiBold" (typographic names)
     volterGoldfish,      // "Volter (Goldfish)" "Regular"
     bebasNeue,           // "Bebas Neue" "Regular" (Debian's own face)
-    dinBold,             // "DIN" "Bold" (CFF outlines)
-    dinBlack,            // "DIN" "Black" (CFF outlines)
+    dinBold,             // "DIN" "Bold" (Open DIN)
+    dinBlack,            // "DIN" "Black" (Open DIN)
     numFaces
 };
 

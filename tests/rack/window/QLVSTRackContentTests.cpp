@@ -7,6 +7,8 @@
 #include "sampler/engine/services/QLMidiLearn.h"
 #include "widgets/services/QLListComponent.h"
 
+#include <cstdlib>
+
 using rackwindowtest::RackWindowFixture;
 
 namespace
@@ -471,5 +473,13 @@ TEST_F (RackContent, TheWindowShowsItsToolbarBrowserRowsPanelAndPresetTree)
         file.deleteFile();
         juce::FileOutputStream out (file);
         juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+    // With QL_SCREENSHOT_DIR set, the whole display as the window shows on it.
+    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("QL_SCREENSHOT_DIR", {}); folder.isNotEmpty())
+    {
+        window->toFront (false);
+        qltest::waitUntil ([] { return false; }, 0.5);   // the server maps and exposes the window
+        const auto command = "import -window root '" + juce::File (folder).getChildFile ("processing-rack-screen.png").getFullPathName() + "'";
+        EXPECT_EQ (std::system (command.toRawUTF8()), 0) << command;
     }
 }

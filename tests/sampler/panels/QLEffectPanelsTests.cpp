@@ -42,15 +42,15 @@ struct EffectPanelFixture : qlsamplerprocessortest::SamplerFixture
     EffectPanelFixture() : holder (processor->getSlot (3)->getHolder()) {}
 
     /** The records waiting on the control queue, read as the drain reads them. */
-    static std::vector<Record> drainRecords()
+    std::vector<Record> drainRecords()
     {
         std::vector<Record> records;
-        QLSamplerControlQueue::getInstance().drain ([&records] (const Record& r) { records.push_back (r); });
+        holder.getControlQueue().drain ([&records] (const Record& r) { records.push_back (r); });
         return records;
     }
 
     /** Lets a new panel's knobs announce their start values, then forgets them. */
-    static void settle()
+    void settle()
     {
         qltest::deliverPostedMessages();
         drainRecords();
@@ -170,7 +170,7 @@ TEST (QLEffectPanels, EveryPanelBindsItsParametersTitleSizeAndLayout)
     {
         SCOPED_TRACE (c.prefix);
         auto panel = c.make (fixture.holder);
-        EffectPanelFixture::settle();
+        fixture.settle();
 
         EXPECT_EQ (panel->getComponentID(), c.prefix);
         EXPECT_EQ (panel->getTitle(), c.title);
@@ -185,7 +185,7 @@ TEST (QLEffectPanels, EveryPanelBindsItsParametersTitleSizeAndLayout)
         EXPECT_EQ (panel->findButton (power->getName()), power);
         power->setToggleState (true, juce::sendNotificationSync);
         power->setToggleState (false, juce::sendNotificationSync);
-        auto records = EffectPanelFixture::drainRecords();
+        auto records = fixture.drainRecords();
         ASSERT_EQ (records.size(), 2u);
         EXPECT_EQ (records[0].idHash, power->getName().hashCode());
         EXPECT_EQ (records[0].value, 1.0f);
@@ -218,7 +218,7 @@ TEST (QLEffectPanels, EveryPanelBindsItsParametersTitleSizeAndLayout)
 
             const double moved = slider->getValue() > 0.5 ? 0.25 : 0.75;
             slider->setValue (moved, juce::sendNotificationSync);
-            records = EffectPanelFixture::drainRecords();
+            records = fixture.drainRecords();
             ASSERT_EQ (records.size(), 1u);
             EXPECT_EQ (records[0].slot, 3);
             EXPECT_EQ (records[0].idHash, juce::String (expected.parameterId).hashCode());
@@ -292,7 +292,7 @@ TEST (QLEffectPanels, EveryPanelBindsItsParametersTitleSizeAndLayout)
         strip.removeChildComponent (panel.get());
     strip.setLookAndFeel (nullptr);
     panels.clear();
-    EffectPanelFixture::drainRecords();
+    fixture.drainRecords();
 }
 
 /** What the panel paints itself, without its children. */
@@ -368,7 +368,7 @@ TEST (QLEffectPanels, PaintBackgroundTitleBoxAndLabelsUnderTheKnobs)
         ASSERT_FALSE (ink.isEmpty());
         EXPECT_NEAR (ink.getX(), x, 2);
         EXPECT_NEAR (ink.getBottom(), knob.getBottom() + 10, 1);
-        EXPECT_GT (ink.getY(), knob.getBottom());
+        EXPECT_GE (ink.getY(), knob.getBottom());   // Oswald's capitals reach up to the knob's edge
     }
 }
 
@@ -396,7 +396,7 @@ TEST (QLEffectPanels, TheChopperDrawsTheChosenShapeBesideItsSelector)
     EffectPanelFixture fixture;
     CountingChopper chopper (fixture.holder);
     auto& selector = *chopper.getShapeSelector();
-    EffectPanelFixture::settle();
+    fixture.settle();
     const float d = (float) selector.getRight() + 10.0f, e = d + 15.0f;
     using P = juce::Point<float>;
 
@@ -443,7 +443,7 @@ TEST (QLEffectPanels, TheChopperDrawsTheChosenShapeBesideItsSelector)
     EXPECT_TRUE (qltest::waitUntil ([&] { return chopper.paints > paintsBefore; }));
     EXPECT_EQ (chopper.getShapeIndex(), 2);
     chopper.removeFromDesktop();
-    EffectPanelFixture::drainRecords();
+    fixture.drainRecords();
 }
 
 TEST (QLEffectPanels, TheLimiterAndCompressorMeterTheirEffectWhileSwitchedOn)
@@ -451,7 +451,7 @@ TEST (QLEffectPanels, TheLimiterAndCompressorMeterTheirEffectWhileSwitchedOn)
     EffectPanelFixture fixture;
     QLLimiterComponent limiter (fixture.holder);
     QLSTCompressorComponent compressor (fixture.holder);
-    EffectPanelFixture::settle();
+    fixture.settle();
     auto* limiterMeters = fixture.holder.getProcessor ("limiter")->getMeterValues();
     auto* compressorMeters = fixture.holder.getProcessor ("stcomp")->getMeterValues();
 
@@ -493,7 +493,7 @@ TEST (QLEffectPanels, TheLimiterAndCompressorMeterTheirEffectWhileSwitchedOn)
     compressor.getPowerButton()->setToggleState (true, juce::dontSendNotification);
     ASSERT_TRUE (qltest::waitUntil ([&] { return compressor.getMeter()->getLevel() == 0.3f; }));
     EXPECT_TRUE (compressor.isTimerRunning());
-    for (auto& record : EffectPanelFixture::drainRecords())
+    for (auto& record : fixture.drainRecords())
         EXPECT_NE (record.idHash, juce::String ("stcomp_on").hashCode());
 }
 }

@@ -9,6 +9,7 @@
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/engine/slot/QLSamplerControlQueue.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
+#include "sampler/engine/sound/QLSamplerSound.h"
 #include "sampler/pages/envelope/QLEnvelopeComponent.h"
 #include "sampler/panels/base/QLOnOffButton.h"
 #include "sampler/panels/base/SamplerValue.h"
@@ -73,7 +74,7 @@ struct RackFixture : ::testing::Test, qlsamplertest::SamplerPageFixture
         page->addToDesktop (0);
         page->setVisible (true);
         layer = &engine->getSlot (3)->getHolder();
-        QLSamplerControlQueue::getInstance().clear();
+        engine->getControlQueue()->clear();
     }
 
     ~RackFixture() override
@@ -207,13 +208,13 @@ TEST_F (RackFixture, SetControlValueTakesTheControlOfTheIdAndButtonsSwitchAboveA
 
     // The layer's announcements reach the controls without sending anything back.
     qltest::deliverPostedMessages();
-    drainSentControls();
+    drainSentControls (*engine->getControlQueue());
     layer->namedValue ("eq_on", 1.0f);
     EXPECT_TRUE (eq->getToggleState());
     layer->effectTree.setProperty ("reverb_size", 0.75, nullptr);
     layer->parameterChanged ("reverb_size");
     qltest::deliverPostedMessages();
-    EXPECT_TRUE (drainSentControls().empty());
+    EXPECT_TRUE (drainSentControls (*engine->getControlQueue()).empty());
 }
 
 TEST_F (RackFixture, EnvelopePropertiesReachTheirEditorsAndTheLaterOrPreferredOneWins)
@@ -256,12 +257,12 @@ TEST_F (RackFixture, AltClickSwitchesAnEffectOnScrollsToItAndFlashesItAPlainClic
     auto& row = rack->getShortcutHolder();
     const juce::Colour resting (0xff373b48), flash (0xff253464);
     qltest::deliverPostedMessages();
-    drainSentControls();
+    drainSentControls (*engine->getControlQueue());
 
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::altModifier;
     row.buttonClicked (comp);
     EXPECT_TRUE (comp->getToggleState());
-    auto sent = drainSentControls();
+    auto sent = drainSentControls (*engine->getControlQueue());
     ASSERT_EQ (sent.size(), 1u);
     EXPECT_EQ (rackSent (sent, "stcomp_on", 1.0f, 1), 1);
 
@@ -282,20 +283,20 @@ TEST_F (RackFixture, AltClickSwitchesAnEffectOnScrollsToItAndFlashesItAPlainClic
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::altModifier;   // the loop may have taken it
     row.buttonClicked (comp);
     EXPECT_FALSE (comp->getToggleState());
-    EXPECT_EQ (rackSent (drainSentControls(), "stcomp_on", 0.0f, 1), 1);
+    EXPECT_EQ (rackSent (drainSentControls (*engine->getControlQueue()), "stcomp_on", 0.0f, 1), 1);
     EXPECT_EQ (QLAnimatableJuggler<juce::Component>::getInstance()->getNumRunning(), 0);
 
     // A plain click: scroll and flash only.
     juce::ModifierKeys::currentModifiers = {};
     row.buttonClicked (comp);
     EXPECT_FALSE (comp->getToggleState());
-    EXPECT_TRUE (drainSentControls().empty());
+    EXPECT_TRUE (drainSentControls (*engine->getControlQueue()).empty());
     EXPECT_EQ (QLAnimatableJuggler<juce::Component>::getInstance()->getNumRunning(), 2);
 
     // The layer's master-effects switch sends its own parameter without the flag.
     auto& master = rack->getMasterFxButton();
     master.setToggleState (! master.getToggleState(), juce::sendNotification);
-    EXPECT_EQ (rackSent (drainSentControls(), "layer_masterfx", master.getToggleState() ? 1.0f : 0.0f, 0), 1);
+    EXPECT_EQ (rackSent (drainSentControls (*engine->getControlQueue()), "layer_masterfx", master.getToggleState() ? 1.0f : 0.0f, 0), 1);
 }
 
 TEST_F (RackFixture, ASecondShowEndsTheFirstFlashAndEveryFlashedPanelEndsAtRest)
@@ -341,6 +342,37 @@ TEST_F (RackFixture, ALoadedSoundIsShownAndItsOverviewBuiltInBlocksOf512Samples)
     auto second = makeRack();
     EXPECT_EQ (second->getSoundControls()->getOverview()->getNumChannels(), 2);
     EXPECT_EQ (second->getSoundControls()->getOverview()->getOverviewLength(), 4);
+}
+
+TEST_F (RackFixture, TheOffsetControlsLockWhileASoundOfTheSlotKeepsItsOwnRegions)
+{
+    auto rack = makeRack();
+    auto& controls = *rack->getSoundControls();
+    auto offsetsEnabled = [&controls]
+    {
+        const bool start = controls.findSamplerSlider ("layer_startoffset")->isEnabled();
+        EXPECT_EQ (start, controls.findSamplerSlider ("layer_loopstop")->isEnabled());
+        return start;
+    };
+    EXPECT_TRUE (offsetsEnabled()) << "no sound";
+
+    auto& slot = *engine->getSlot (3);
+    const auto sound = rackSound (2, 1000);
+    slot.addSound (sound.attributes, sound.audio, 48000, {}, -1, 1, true);
+    rack->refreshFromLayer();
+    EXPECT_FALSE (layer->hasSoundEntries());
+    EXPECT_TRUE (offsetsEnabled()) << "a sound without regions";
+
+    auto regions = std::make_shared<juce::ValueTree> ("regions");
+    regions->appendChild (juce::ValueTree ("region").setProperty ("in", 0.1, nullptr).setProperty ("out", 0.4, nullptr), nullptr);
+    slot.getSamplerSound (0)->getRegions().setRegions (regions);
+    rack->refreshFromLayer();
+    EXPECT_TRUE (layer->hasSoundEntries());
+    EXPECT_FALSE (offsetsEnabled());
+
+    slot.getSamplerSound (0)->getRegions().setRegions (std::make_shared<juce::ValueTree> ("regions"));
+    rack->refreshFromLayer();
+    EXPECT_TRUE (offsetsEnabled()) << "an empty region list keeps nothing";
 }
 
 TEST_F (RackFixture, TheBottomPanelClosesAndOpensAndALowBarHidesItsButtonsAndTab)
@@ -473,6 +505,60 @@ TEST (QLSamplerLayerRackInstall, ThePageMakesOneRackPerSlotAndShowsTheCurrentOne
         fixture.engine->getSlot (2)->getHolder().effectTree.setProperty ("eq_on", 1.0, nullptr);
         fixture.page->showLayer (2);
         EXPECT_TRUE (rack->findButton ("eq_on")->getToggleState());
+    }
+    QLSamplerLayerComponent::setMaker ({});
+}
+
+TEST (QLSamplerLayerRackInstall, RecallGivesTheSoundBackToTheProgramAndLoadAsksForTheSlotsSound)
+{
+    QLSamplerLayerRack::installAsLayerComponent();
+    {
+        qlsamplertest::SamplerPageFixture fixture;
+        auto& engine = *fixture.engine;
+        auto* rack = dynamic_cast<QLSamplerLayerRack*> (fixture.page->getLayerPanel (2));
+        ASSERT_NE (rack, nullptr);
+        auto& controls = *rack->getSoundControls();
+
+        std::vector<playerAttributes> recalled;
+        std::vector<int> loads;
+        boost::signals2::scoped_connection recalls = engine.playerAttributesSignal.connect ([&] (const playerAttributes& a) { recalled.push_back (a); });
+        boost::signals2::scoped_connection loading = engine.loadControllerSignal.connect ([&] (int slot) { loads.push_back (slot); });
+
+        controls.getBigButton (QLSoundControlsComponent::loadButton)->triggerClick();
+        controls.getBigButton (QLSoundControlsComponent::recallButton)->triggerClick();
+        qltest::deliverPostedMessages();
+        EXPECT_EQ (loads, std::vector<int> { 2 });
+        EXPECT_TRUE (recalled.empty()) << "no sound in the slot";
+
+        auto attributes = std::make_shared<playerAttributes>();
+        attributes->sourcePath = "/sounds/recall.wav";
+        attributes->metadata = boost::make_shared<QLCFDictionary>();
+        for (auto [key, value] : { std::pair<const char*, int> { "TotalFrames", 1000 }, { "TransferredFrames", 500 }, { "SampleRate", 48000 } })
+            attributes->metadata->setInt (value, key);
+        attributes->metadata->setFloat (0.25f, "InPoint");
+        attributes->metadata->setFloat (0.75f, "OutPoint");
+        auto& synth = *engine.getSlot (2);
+        synth.addSound (attributes, std::make_shared<juce::AudioBuffer<float>> (2, 500), 48000, {}, -1, 1, true);
+        {
+            const QLSamplerAudioRole role;
+            synth.getHolder().setParameter ("layer_startoffset", 0.2f, false, true);
+            synth.getHolder().setParameter ("layer_stopoffset", 0.6f, false, true);
+        }
+
+        for (const bool adjust : { false, true })
+        {
+            SCOPED_TRACE (adjust ? "adjusting" : "as stored");
+            recalled.clear();
+            fixture.app->ferritePrefs.setProperty ("adjustPointsOnRecall", adjust, nullptr);
+            controls.getBigButton (QLSoundControlsComponent::recallButton)->triggerClick();
+            qltest::deliverPostedMessages();
+            ASSERT_EQ (recalled.size(), 1u);
+            EXPECT_EQ (recalled[0].sourcePath, "/sounds/recall.wav");
+            EXPECT_FLOAT_EQ (recalled[0].metadata->getFloat ("InPoint"), adjust ? 0.35f : 0.25f);
+            EXPECT_FLOAT_EQ (recalled[0].metadata->getFloat ("OutPoint"), adjust ? 0.55f : 0.75f);
+            EXPECT_FALSE (recalled[0].metadata->hasKey ("TransferredFrames"));
+        }
+        fixture.app->ferritePrefs.removeProperty ("adjustPointsOnRecall", nullptr);
     }
     QLSamplerLayerComponent::setMaker ({});
 }

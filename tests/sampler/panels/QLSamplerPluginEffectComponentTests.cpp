@@ -28,10 +28,10 @@ struct PanelRecord
     uint8_t flag;
 };
 
-std::vector<PanelRecord> drainPanelRecords()
+std::vector<PanelRecord> drainPanelRecords (QLSamplerControlQueue& queue)
 {
     std::vector<PanelRecord> sent;
-    QLSamplerControlQueue::getInstance().drain ([&] (const QLSamplerControlQueue::Record& r)
+    queue.drain ([&] (const QLSamplerControlQueue::Record& r)
     {
         unsigned char raw[16];
         std::memcpy (raw, &r, sizeof (raw));
@@ -97,7 +97,7 @@ struct PluginPanelFixture : ::testing::Test, qlsamplertest::SamplerPageFixture
         panel = std::make_unique<QLSamplerPluginEffectComponent> (*layer, "pluginc", effect);
         page->addAndMakeVisible (*panel);
         qltest::deliverPostedMessages();
-        QLSamplerControlQueue::getInstance().clear();
+        engine->getControlQueue()->clear();
     }
 
     ~PluginPanelFixture() override
@@ -180,7 +180,7 @@ TEST_F (PluginPanelFixture, ThePickerWritesTheBackupFirstAndADismissedMenuChange
     juce::PopupMenu::dismissAllActiveMenus();
     qltest::closePopupMenus();
     qltest::deliverPostedMessages();
-    EXPECT_TRUE (drainPanelRecords().empty());
+    EXPECT_TRUE (drainPanelRecords (*engine->getControlQueue()).empty());
     EXPECT_EQ (panel->getVisibilityValue().getValue(), visibility);
     EXPECT_TRUE (loads.isEmpty());
 
@@ -201,7 +201,7 @@ TEST_F (PluginPanelFixture, ChoosingAPlugInLoadsItAndSwitchesTheSlotByWhatTheEff
     ASSERT_EQ (loads.size(), 1);
     EXPECT_EQ (loads[0], editorPlugInBundle() + "|77");
     ASSERT_TRUE (effect->isPluginLoaded());
-    auto sent = drainPanelRecords();
+    auto sent = drainPanelRecords (*engine->getControlQueue());
     EXPECT_TRUE (sentOnce (sent, "pluginc_on", 1.0f, 1));
     EXPECT_EQ ((int) panel->getVisibilityValue().getValue(), 1);
     EXPECT_TRUE (panel->getEditorToggle().getToggleState());
@@ -212,23 +212,23 @@ TEST_F (PluginPanelFixture, ChoosingAPlugInLoadsItAndSwitchesTheSlotByWhatTheEff
     effect->getEditorWindow()->userTriedToCloseWindow();
     qltest::deliverPostedMessages();
     EXPECT_FALSE (panel->getEditorToggle().getToggleState());
-    EXPECT_TRUE (sentOnce (drainPanelRecords(), "pluginc_visibility", 0.0f, 0));
+    EXPECT_TRUE (sentOnce (drainPanelRecords (*engine->getControlQueue()), "pluginc_visibility", 0.0f, 0));
 
     // A load that leaves nothing loaded switches the slot off.
     layer->unloadPlugin ("pluginc");
     qltest::deliverPostedMessages();
-    drainPanelRecords();
+    drainPanelRecords (*engine->getControlQueue());
     panel->loadPluginCallback = [this] (juce::String path, juce::String id) { loads.add (path + "|" + id); };
     panel->pluginMenuChosen (item);
     EXPECT_EQ (loads.size(), 2);
-    EXPECT_TRUE (sentOnce (drainPanelRecords(), "pluginc_on", 0.0f, 1));
+    EXPECT_TRUE (sentOnce (drainPanelRecords (*engine->getControlQueue()), "pluginc_on", 0.0f, 1));
     EXPECT_EQ ((int) panel->getVisibilityValue().getValue(), 0);
     EXPECT_FALSE (panel->getEditorToggle().getToggleState());
 
     // Without a load callback a choice does nothing.
     panel->loadPluginCallback = {};
     panel->pluginMenuChosen (item);
-    EXPECT_TRUE (drainPanelRecords().empty());
+    EXPECT_TRUE (drainPanelRecords (*engine->getControlQueue()).empty());
 }
 
 TEST_F (PluginPanelFixture, NoPlugInUnloadsAndSwitchesOffAlsoWithoutItsCallback)
@@ -237,12 +237,12 @@ TEST_F (PluginPanelFixture, NoPlugInUnloadsAndSwitchesOffAlsoWithoutItsCallback)
     panel->unloadPluginCallback = [&unloads] { ++unloads; };
     panel->getVisibilityValue() = 1;
     qltest::deliverPostedMessages();
-    drainPanelRecords();
+    drainPanelRecords (*engine->getControlQueue());
 
     panel->pluginMenuChosen (1);
     EXPECT_EQ (unloads, 1);
     EXPECT_EQ ((int) panel->getVisibilityValue().getValue(), 0);
-    EXPECT_TRUE (sentOnce (drainPanelRecords(), "pluginc_on", 0.0f, 1));
+    EXPECT_TRUE (sentOnce (drainPanelRecords (*engine->getControlQueue()), "pluginc_on", 0.0f, 1));
 
     qltest::LogCapture log;
     panel->unloadPluginCallback = {};
@@ -250,10 +250,10 @@ TEST_F (PluginPanelFixture, NoPlugInUnloadsAndSwitchesOffAlsoWithoutItsCallback)
     panel->pluginMenuChosen (1);
     EXPECT_TRUE (log.contains ("QLSamplerPluginEffectComponent.cpp"));
     EXPECT_EQ ((int) panel->getVisibilityValue().getValue(), 0);
-    EXPECT_TRUE (sentOnce (drainPanelRecords(), "pluginc_on", 0.0f, 1));
+    EXPECT_TRUE (sentOnce (drainPanelRecords (*engine->getControlQueue()), "pluginc_on", 0.0f, 1));
 
     panel->pluginMenuChosen (0);
-    EXPECT_TRUE (drainPanelRecords().empty()) << "dismissed";
+    EXPECT_TRUE (drainPanelRecords (*engine->getControlQueue()).empty()) << "dismissed";
 }
 
 TEST_F (PluginPanelFixture, AVisibilityChangeWithNothingLoadedIsResetToZero)
@@ -334,7 +334,7 @@ TEST_F (PluginPanelFixture, MidiAndSmoothingWriteTheEffectDirectlyAndSendNothing
         EXPECT_EQ (effect->getParameter (c.slot), 0.0f);
     }
     qltest::deliverPostedMessages();
-    EXPECT_TRUE (drainPanelRecords().empty());
+    EXPECT_TRUE (drainPanelRecords (*engine->getControlQueue()).empty());
 
     // A new panel reads them once.
     effect->setParameter (QLSamplerPluginEffect::midiIndex, 1.0f);

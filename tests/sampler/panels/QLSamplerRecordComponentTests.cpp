@@ -13,10 +13,10 @@
 
 namespace
 {
-std::vector<std::pair<int32_t, float>> drainRecorderRecords()
+std::vector<std::pair<int32_t, float>> drainRecorderRecords (QLSamplerControlQueue& queue)
 {
     std::vector<std::pair<int32_t, float>> sent;
-    QLSamplerControlQueue::getInstance().drain ([&] (const QLSamplerControlQueue::Record& r)
+    queue.drain ([&] (const QLSamplerControlQueue::Record& r)
     {
         unsigned char raw[16];
         std::memcpy (raw, &r, sizeof (raw));
@@ -42,7 +42,7 @@ struct RecorderPanelFixture : ::testing::Test, qlsamplertest::SamplerPageFixture
             onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
         };
         qltest::deliverPostedMessages();
-        QLSamplerControlQueue::getInstance().clear();
+        engine->getControlQueue()->clear();
     }
 
     QLLayerParameterHolder* layer = nullptr;
@@ -81,20 +81,20 @@ TEST_F (RecorderPanelFixture, AShortClickLatchesRecordingAndAHoldRecordsUntilRel
 
     press (true);
     press (false);
-    ASSERT_TRUE (qltest::waitUntil ([&] { return QLSamplerControlQueue::getInstance().getNumPending() > 0; }));
-    EXPECT_EQ (drainRecorderRecords(), (std::vector<std::pair<int32_t, float>> { { recordOn, 1.0f } }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return engine->getControlQueue()->getNumPending() > 0; }));
+    EXPECT_EQ (drainRecorderRecords (*engine->getControlQueue()), (std::vector<std::pair<int32_t, float>> { { recordOn, 1.0f } }));
     press (true);
     press (false);
-    ASSERT_TRUE (qltest::waitUntil ([&] { return QLSamplerControlQueue::getInstance().getNumPending() > 0; }));
-    EXPECT_EQ (drainRecorderRecords(), (std::vector<std::pair<int32_t, float>> { { recordOn, 0.0f } })) << "when on";
+    ASSERT_TRUE (qltest::waitUntil ([&] { return engine->getControlQueue()->getNumPending() > 0; }));
+    EXPECT_EQ (drainRecorderRecords (*engine->getControlQueue()), (std::vector<std::pair<int32_t, float>> { { recordOn, 0.0f } })) << "when on";
 
     press (true);
     button.timerCallback();   // what holding 200 ms does
-    ASSERT_TRUE (qltest::waitUntil ([&] { return QLSamplerControlQueue::getInstance().getNumPending() > 0; }));
-    EXPECT_EQ (drainRecorderRecords(), (std::vector<std::pair<int32_t, float>> { { recordOn, 1.0f } }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return engine->getControlQueue()->getNumPending() > 0; }));
+    EXPECT_EQ (drainRecorderRecords (*engine->getControlQueue()), (std::vector<std::pair<int32_t, float>> { { recordOn, 1.0f } }));
     press (false);
-    ASSERT_TRUE (qltest::waitUntil ([&] { return QLSamplerControlQueue::getInstance().getNumPending() > 0; }));
-    EXPECT_EQ (drainRecorderRecords(), (std::vector<std::pair<int32_t, float>> { { recordOn, 0.0f } }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return engine->getControlQueue()->getNumPending() > 0; }));
+    EXPECT_EQ (drainRecorderRecords (*engine->getControlQueue()), (std::vector<std::pair<int32_t, float>> { { recordOn, 0.0f } }));
 }
 
 TEST_F (RecorderPanelFixture, ARecordingFromAWorkerReachesThePagesFileCallbackOnTheMessageThread)

@@ -203,6 +203,35 @@ namespace
         EXPECT_NEAR (path.getBounds().getHeight() - path.getBounds().getY(), (float) (yMax - yMin), 1.5f);
     }
 
+    // JUCE caches drawn glyphs by the font's name, style and height: a face at another pixel
+    // size, drawn at the same height, still shows its own glyphs.
+    TEST_F (FreeTypeFixture, TheFaceAtTwoPixelSizesDrawsItsOwnGlyphsAtOneHeight)
+    {
+        ASSERT_TRUE (add ("dejavu/DejaVuSans.ttf"));
+        const auto inkHeight = [] (const juce::Font& font)
+        {
+            const auto image = widgettest::render (40, 40, [&] (juce::Graphics& g)
+            {
+                g.setColour (juce::Colours::white);
+                g.setFont (font);
+                g.drawText ("H", 0, 0, 40, 40, juce::Justification::centred);
+            });
+            int top = INT_MAX, bottom = INT_MIN;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    if (image.getPixelAt (x, y).getAlpha() > 128)
+                        top = juce::jmin (top, y), bottom = juce::jmax (bottom, y);
+            return bottom - top + 1;
+        };
+        const auto small = juce::Font (juce::Typeface::Ptr (new FTFont ("DejaVu Sans", "Book", 10))).withHeight (20.0f);
+        const auto large = juce::Font (juce::Typeface::Ptr (new FTFont ("DejaVu Sans", "Book", 20))).withHeight (20.0f);
+        const int smallInk = inkHeight (small);
+        const int largeInk = inkHeight (large);
+        EXPECT_GT (largeInk, smallInk + smallInk / 2) << "the larger face drew the smaller one's cached glyph";
+        EXPECT_TRUE (large.isBold() == small.isBold() && ! large.isBold());
+        EXPECT_EQ (large.getTypefaceName(), "DejaVu Sans");
+    }
+
     TEST_F (FreeTypeFixture, KerningPairsComeFromTheFacesTableInOutlineUnits)
     {
         ASSERT_TRUE (add ("dejavu/DejaVuSans.ttf"));

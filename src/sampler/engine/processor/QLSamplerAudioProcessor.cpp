@@ -1,4 +1,6 @@
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
+#include "sampler/engine/processor/QLSamplerPageEditor.h"
+#include "sampler/engine/processor/QLSamplerProcessorIds.h"
 
 #include "app/services/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -18,36 +20,13 @@
 #include <cmath>
 #include <new>
 
+using qlsamplerprocessor::ids;
+using qlsamplerprocessor::isPlainNote;
+
 namespace
 {
-// The "addrecording" hook and the control queue's applier are the sampler's, one per process:
-// the processor made last owns them.
-std::atomic<QLSamplerAudioProcessor*> samplerQueueOwner { nullptr };
-
-struct SamplerIds
-{
-    const juce::String solo { "layer_solo" }, reverse { "layer_reverse" }, lowNote { "layer_lownote" },
-        highNote { "layer_highnote" }, rootNote { "layer_rootnote" }, startOffset { "layer_startoffset" },
-        stopOffset { "layer_stopoffset" }, mute { "layer_mute" }, midi { "layer_midi" }, send { "layer_scsnd1" },
-        receive { "layer_scrcv1" }, joyX { "layer_joyx" }, joyY { "layer_joyy" }, rndMute { "layer_rndmute" },
-        masterFade { "masterfade_vol" }, lfoOneRetrigger { "lfoone_retrigger" }, lfoTwoRetrigger { "lfotwo_retrigger" },
-        lfoOneOn { "lfoone_on" }, lfoTwoOn { "lfotwo_on" };
-    const int soloHash = solo.hashCode(), reverseHash = reverse.hashCode(), lowHash = lowNote.hashCode(),
-              highHash = highNote.hashCode(), rootHash = rootNote.hashCode(), startHash = startOffset.hashCode(),
-              stopHash = stopOffset.hashCode(), muteHash = mute.hashCode();
-};
-
-const SamplerIds& ids()
-{
-    static const SamplerIds instance;
-    return instance;
-}
-
-/** A note message whose note and velocity are proper 7-bit data bytes. */
-bool isPlainNote (const juce::MidiMessage& m) noexcept
-{
-    return m.getRawDataSize() >= 3 && (m.getRawData()[1] & 0x80) == 0 && (m.getRawData()[2] & 0x80) == 0;
-}
+// The "addrecording" hook is the sampler's, one per process: the processor made last owns it.
+std::atomic<QLSamplerAudioProcessor*> samplerHookOwner { nullptr };
 
 const char* const randomParameters[] = { "layer_rndstart", "layer_rndoctave", "layer_rndsemi", "layer_rndcents", "layer_rndgain",
                                          "layer_rndpan", "layer_rnddelay", "layer_rndattack", "layer_rnddir" };
@@ -82,17 +61,16 @@ QLSamplerAudioProcessor::QLSamplerAudioProcessor()
         noteMap[n] = (juce::uint8) n;
 
     for (int i = 0; i < defaultSlots; ++i)
-        slots.add (new QLSynthesiser (i));
+        slots.add (new QLSynthesiser (i, controlQueue.get()));
     slotCount = defaultSlots;
 
     // Made here, on the message thread: the loader and audio threads take references to post.
     const juce::WeakReference<QLSamplerAudioProcessor> madeHere (this);
     juce::ignoreUnused (madeHere);
 
-    auto& queue = QLSamplerControlQueue::getInstance();
-    samplerQueueOwner = this;
-    queue.setApplier ([this] (const QLSamplerControlQueue::Record& r) { applyControlRecord (r); });
-    queue.setConsumerLock (&slotLock);
+    samplerHookOwner = this;
+    controlQueue->setApplier ([this] (const QLSamplerControlQueue::Record& r) { applyControlRecord (r); });
+    controlQueue->setConsumerLock (&slotLock);
 
     application = QLApplication::getInstance();
     samplerPrefs = application->ferritePrefs;
@@ -125,16 +103,14 @@ QLSamplerAudioProcessor::~QLSamplerAudioProcessor()
     // The loader may be completing a load into a slot: it goes before the slots.
     loader.reset();
 
+    controlQueue->setConsumerRunning (false);
+    controlQueue->setApplier (nullptr);
+    controlQueue->setConsumerLock (nullptr);
+
+    // The record effect's hook captured the processor made last; only that one removes it.
     auto* expected = this;
-    if (samplerQueueOwner.compare_exchange_strong (expected, nullptr))
-    {
-        auto& queue = QLSamplerControlQueue::getInstance();
-        queue.setConsumerRunning (false);
-        queue.setApplier (nullptr);
-        queue.setConsumerLock (nullptr);
-        // The record effect's hook captured this processor.
+    if (samplerHookOwner.compare_exchange_strong (expected, nullptr))
         callbacks.removeProperty ("addrecording", nullptr);
-    }
 
     delete midiRecording.exchange (nullptr);
     samplerPrefs.removeListener (this);
@@ -250,7 +226,7 @@ void QLSamplerAudioProcessor::prepareAgain()
 void QLSamplerAudioProcessor::addSlot (QLSamplerMainPage* p)
 {
     const juce::SpinLock::ScopedLockType sl (slotLock);
-    auto* slot = slots.add (new QLSynthesiser (slots.size()));
+    auto* slot = slots.add (new QLSynthesiser (slots.size(), controlQueue.get()));
     slotCount = slots.size();
     if (p != nullptr)
     {
@@ -266,7 +242,7 @@ void QLSamplerAudioProcessor::duplicateSlot (int index, QLSamplerMainPage* p)
         return;
 
     const juce::SpinLock::ScopedLockType sl (slotLock);
-    auto* slot = slots.add (new QLSynthesiser (slots.size()));
+    auto* slot = slots.add (new QLSynthesiser (slots.size(), controlQueue.get()));
     slot->getHolder().copyStateFrom (slots[index]->getHolder());
     slotCount = slots.size();
     if (p != nullptr)
@@ -293,7 +269,7 @@ void QLSamplerAudioProcessor::removeAllSlots()
     const juce::SpinLock::ScopedLockType sl (slotLock);
     slots.clear();
     masterGain = 1.0f;
-    preset->Clear();
+    clearPreset();
     slotCount = 0;
 }
 
@@ -303,7 +279,7 @@ void QLSamplerAudioProcessor::createDefaultSlots (QLSamplerMainPage* p)
     jassert (slots.isEmpty());
     for (int i = 0; i < defaultSlots; ++i)
     {
-        auto* slot = slots.add (new QLSynthesiser (slots.size()));
+        auto* slot = slots.add (new QLSynthesiser (slots.size(), controlQueue.get()));
         if (p != nullptr)
             p->createLayerComponent (slot);
     }
@@ -324,31 +300,6 @@ void QLSamplerAudioProcessor::clearSlot (int index)
     slot->publishFirstSoundDisplay();
     slot->publishCurrentSoundDisplay();
     showLayerOnPage (index);
-}
-
-void QLSamplerAudioProcessor::restoreSlotFromContainer (const SamplerContainer& container, int index)
-{
-    if (! juce::isPositiveAndBelow (index, slots.size()))
-        return;
-
-    {
-        const juce::SpinLock::ScopedLockType sl (slotLock);
-        QLSamplerSoundSources sources;
-        sources.referenceProvider = referenceProvider;
-        sources.sourceProvider = sourceProvider;
-        const SamplerPreset empty;
-        auto* slot = slots[index];
-        slot->yieldDuringRestore = false;
-        slot->restoreFromContainer (empty, container, sources, false);
-        slot->yieldDuringRestore = true;
-    }
-
-    // Only an open sampler window is told.
-    if (auto* p = getOpenPage())
-    {
-        p->showLayer (index);
-        p->refreshSlots();
-    }
 }
 
 void QLSamplerAudioProcessor::allNotesOff()
@@ -486,137 +437,6 @@ float QLSamplerAudioProcessor::getMasterClip (int channel) const noexcept
     return channel == 0 || channel == 1 ? meterValues[6 + channel] : 0.0f;
 }
 
-//==============================================================================
-void QLSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    SamplerPreset message;
-    message.set_version (1);
-    message.set_output_gain (masterGain.load());
-    if (preset->has_preserved_text())
-        message.set_preserved_text (preset->preserved_text());
-    // Without a loaded identity every state gets a new one (not kept: the next state gets another).
-    message.set_uuid (preset->has_uuid() ? preset->uuid() : juce::Uuid().toString().toStdString());
-    if (preset->has_preset_file_path())
-        message.set_preset_file_path (preset->preset_file_path());
-    if (preset->has_tags_json())
-        message.set_tags_json (preset->tags_json());
-
-    for (auto* slot : slots)
-        if (slot->processorState.isVoid())
-            slot->writeToContainer (*message.add_slots(), false);
-
-    const auto bytes = QLProtoCodec::serialize (message);
-    if (bytes == nullptr)
-    {
-        jassert (message.ByteSizeLong() == 0);
-        return;
-    }
-    destData.append (bytes->getData(), bytes->getSize());
-}
-
-void QLSamplerAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    juce::Logger::writeToLog ("setStateInformation:" + juce::String (sizeInBytes));
-    state.replaceAll (data, (size_t) juce::jmax (0, sizeInBytes));
-
-    // Parsed aside first: bytes that are no sampler state leave every slot and the preset as they were.
-    auto parsed = std::make_unique<SamplerPreset>();
-    if (data == nullptr || sizeInBytes <= 0 || ! QLProtoCodec::parse (*parsed, data, (size_t) sizeInBytes))
-    {
-        juce::Logger::writeToLog ("setStateInformation: " + juce::String (juce::jmax (0, sizeInBytes))
-                                  + " bytes do not parse as a sampler state; state unchanged");
-        return;
-    }
-
-    auto* editor = getOpenPage();
-    auto& queue = QLSamplerControlQueue::getInstance();
-
-    // The open page's strips and layer panels hold the slots about to go: they go first, and the
-    // restore below gives the page one for each new slot.
-    if (editor != nullptr)
-        editor->resetSlots (false);
-
-    const juce::SpinLock::ScopedLockType sl (slotLock);
-    slots.clear();
-    queue.clear();
-    preset = std::move (parsed);
-    masterGain = preset->has_output_gain() ? preset->output_gain() : 1.0f;
-
-    QLSamplerSoundSources sources;
-    sources.referenceProvider = referenceProvider;
-    sources.sourceProvider = sourceProvider;
-
-    static const int soloHash = juce::String ("layer_solo").hashCode();
-    for (int i = 0; i < preset->slots_size(); ++i)
-    {
-        auto* slot = new QLSynthesiser (i, &queue);
-        // The slot lock is held: a posted message that wants it must not run in between.
-        slot->yieldDuringRestore = false;
-        slot->restoreFromContainer (*preset, preset->slots (i), sources, true);
-        slot->yieldDuringRestore = true;
-        slots.add (slot);
-        if (editor != nullptr)
-            editor->createLayerComponent (slot);
-        if (slot->isSoloed())
-        {
-            QLSamplerControlQueue::Record record;
-            record.slot = i;
-            record.idHash = soloHash;
-            record.value = 1.0f;
-            record.notify = 1;
-            queue.push (record);
-        }
-    }
-
-    for (int i = slots.size(); i < defaultSlots; ++i)
-    {
-        auto* slot = slots.add (new QLSynthesiser (i, &queue));
-        if (editor != nullptr)
-            editor->createLayerComponent (slot);
-    }
-
-    slotCount = slots.size();
-    valueChanged (slotCount);
-
-    if (editor != nullptr)
-    {
-        editor->resized();
-        editor->refreshSlots();
-    }
-
-    for (auto* slot : slots)
-        slot->syncParametersFromCurrentSound();
-
-    prepareToPlay (currentSampleRate, blockSize);
-}
-
-juce::String QLSamplerAudioProcessor::getPresetName() const
-{
-    return preset->has_preset_file_path() ? juce::String::fromUTF8 (preset->preset_file_path().c_str()) : juce::String();
-}
-
-void QLSamplerAudioProcessor::setPresetName (const juce::String& path)
-{
-    preset->set_preset_file_path (path.toStdString());
-}
-
-bool QLSamplerAudioProcessor::carriesPreservedText() const
-{
-    return preset->has_preserved_text();
-}
-
-void QLSamplerAudioProcessor::setPresetTags (const juce::var& tags)
-{
-    preset->set_tags_json (juce::JSON::toString (tags).toStdString());
-}
-
-void QLSamplerAudioProcessor::setPresetUuid (const char* uuid)
-{
-    if (uuid != nullptr)
-        preset->set_uuid (uuid);
-}
-
 void QLSamplerAudioProcessor::addRecording (const juce::File& file, boost::shared_ptr<QLCFDictionary> settings)
 {
     juce::Logger::writeToLog ("Adding recording to Ferrite Transfer DB:" + file.getFullPathName());
@@ -687,41 +507,6 @@ juce::var QLSamplerAudioProcessor::addRecordingHook (QLSamplerAudioProcessor* pr
                                                         : juce::File::getCurrentWorkingDirectory().getChildFile (text);
     processor->addRecording (file, nullptr);
     return {};
-}
-
-//==============================================================================
-void QLSamplerAudioProcessor::pushSecondaryMidi (const juce::MidiMessage& message)
-{
-    jassert (message.getRawDataSize() > 0);
-    if (message.getRawDataSize() <= 0)
-        return;
-
-    ++secondaryMessages;
-    if (secondaryQueue.getFreeSpace() == 0)
-    {
-        // Only the audio thread empties the queue: the new message is the one that goes.
-        jassertfalse;
-        return;
-    }
-
-    SecondaryRecord record;
-    record.target = 0;
-    record.length = (juce::uint8) juce::jmin (3, message.getRawDataSize());
-    std::memcpy (record.bytes, message.getRawData(), record.length);
-
-    const auto scope = secondaryQueue.write (1);
-    secondaryStore[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = record;
-}
-
-juce::MidiMessage QLSamplerAudioProcessor::rebuildSecondary (const SecondaryRecord& r) const
-{
-    switch (r.length)
-    {
-        case 3:  return juce::MidiMessage (r.bytes[0], r.bytes[1], r.bytes[2]);
-        case 2:  return juce::MidiMessage (r.bytes[0], r.bytes[1]);
-        case 1:  return juce::MidiMessage (r.bytes[0]);
-        default: jassertfalse; return juce::MidiMessage();
-    }
 }
 
 //==============================================================================
@@ -837,30 +622,15 @@ void QLSamplerAudioProcessor::postProgress (float value)
     });
 }
 
-void QLSamplerAudioProcessor::saveStateToLibrary (const juce::String& fileName)
+juce::AudioProcessorEditor* QLSamplerAudioProcessor::createEditor()
 {
-    juce::MemoryBlock bytes;
-    getStateInformation (bytes);
+    auto made = createSamplerPage();
+    return made != nullptr ? new QLSamplerPageEditor (*this, std::move (made)) : nullptr;
+}
 
-    const auto path = samplerPrefs.getProperty ("libraryPath").toString();
-    if (! juce::File::isAbsolutePath (path) || ! juce::File (path).isDirectory())
-        return;
-
-    // Written beside the target and moved over it: the old file stays until the new one is whole.
-    const auto target = juce::File (path).getChildFile (fileName);
-    juce::TemporaryFile temporary (target);
-    {
-        juce::FileOutputStream out (temporary.getFile(), 32768);
-        if (! out.openedOk())
-            return;
-        if (! out.write (bytes.getData(), bytes.getSize()))
-            return;
-        out.flush();
-        if (out.getStatus().failed())
-            return;
-    }
-    if (! temporary.overwriteTargetFileWithTemporary())
-        juce::Logger::writeToLog ("Unable to write " + target.getFullPathName());
+bool QLSamplerAudioProcessor::hasEditor() const
+{
+    return QLSamplerMainPage::hasMaker();
 }
 
 std::unique_ptr<QLSamplerMainPage> QLSamplerAudioProcessor::createSamplerPage()
@@ -876,39 +646,6 @@ std::unique_ptr<QLSamplerMainPage> QLSamplerAudioProcessor::createSamplerPage()
 
     post ([this] { currentSlot.getValueSource().sendChangeMessage (true); });
     return created;
-}
-
-//==============================================================================
-void QLSamplerAudioProcessor::startMidiRecording()
-{
-    auto* sequence = new juce::MidiMessageSequence();
-    sequence->addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
-    midiRecordingStart = juce::Time::getMillisecondCounterHiRes();
-    auto* previous = midiRecording.exchange (sequence);
-    while (recordingInUse.load())
-        juce::Thread::yield();
-    delete previous;
-}
-
-std::shared_ptr<juce::MemoryBlock> QLSamplerAudioProcessor::stopMidiRecording()
-{
-    std::unique_ptr<juce::MidiMessageSequence> sequence (midiRecording.exchange (nullptr));
-    // A block that took the sequence before the exchange finishes with it first.
-    while (recordingInUse.load())
-        juce::Thread::yield();
-    if (sequence == nullptr)
-        return nullptr;
-
-    sequence->updateMatchedPairs();
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (960);
-    file.addTrack (*sequence);
-
-    auto block = std::make_shared<juce::MemoryBlock>();
-    juce::MemoryOutputStream stream (*block, false);
-    file.writeTo (stream, 1);
-    stream.flush();
-    return block;
 }
 
 //==============================================================================
@@ -961,16 +698,14 @@ void QLSamplerAudioProcessor::prepareToPlay (double sampleRate, int newBlockSize
         sideChainBus.clear();
     }
 
-    if (samplerQueueOwner == this)
-        QLSamplerControlQueue::getInstance().setConsumerRunning (true);
+    controlQueue->setConsumerRunning (true);
     prepared = true;
 }
 
 void QLSamplerAudioProcessor::releaseResources()
 {
     prepared = false;
-    if (samplerQueueOwner == this)
-        QLSamplerControlQueue::getInstance().setConsumerRunning (false);
+    controlQueue->setConsumerRunning (false);
     for (auto* slot : slots)
     {
         slot->getHolder().getModulationHandler()->setConsumerRunning (false);
@@ -989,7 +724,7 @@ void QLSamplerAudioProcessor::drainControlQueue()
         applyControlRecord (pendingSolo[(size_t) i]);
     numPendingSolo = 0;
 
-    QLSamplerControlQueue::getInstance().drain ([this] (const QLSamplerControlQueue::Record& r) { applyControlRecord (r); });
+    controlQueue->drain ([this] (const QLSamplerControlQueue::Record& r) { applyControlRecord (r); });
 }
 
 void QLSamplerAudioProcessor::applySolo (int soloSlot, float value)
@@ -1074,263 +809,6 @@ void QLSamplerAudioProcessor::applyControlRecord (const QLSamplerControlQueue::R
     else
     {
         holder.setParameterByHash (r.idHash, r.value, r.notify != 0, offlineRender);
-    }
-}
-
-//==============================================================================
-int QLSamplerAudioProcessor::getSlotMidiMode (int slot) const
-{
-    auto* s = getSlot (slot);
-    return s != nullptr ? (int) s->getHolder().getRawParameterValue (ids().midi) : 0;
-}
-
-void QLSamplerAudioProcessor::postHistorySignal (boost::signals2::signal<void (int)> QLSamplerAudioProcessor::* signal, int slot)
-{
-    juce::WeakReference<QLSamplerAudioProcessor> self (this);
-    (new BoostVoidSignalMessage ([self, slot, signal]
-    {
-        if (auto* p = self.get())
-            if (auto* s = p->getSlot (slot))
-                (p->*signal) ((int) s->getHolder().loadHistoryDepth.getValue());
-    }))->post();
-}
-
-void QLSamplerAudioProcessor::handleIncomingMidi (juce::MidiBuffer& midi)
-{
-    slotMidi.clear();
-    rackControlMidi.clear();
-    drainSecondaryMidiQueue();
-
-    for (const auto metadata : midi)
-    {
-        const auto message = metadata.getMessage();
-        const int position = metadata.samplePosition;
-
-        if ((message.isNoteOn() || message.isNoteOff()) && ! isPlainNote (message))
-            continue;   // data bytes above 127 name no note
-
-        if (message.isNoteOn())
-        {
-            retriggerMain = true;
-            if (message.getChannel() == 1)
-            {
-                heldNotesMain.setBit (message.getNoteNumber());
-                velocitiesMain[message.getNoteNumber()] = message.getVelocity();
-            }
-            slotMidi.addEvent (message, position);
-        }
-        else if (message.isNoteOff())
-        {
-            if (message.getChannel() == 1)
-                heldNotesMain.clearBit (message.getNoteNumber());
-            slotMidi.addEvent (message, position);
-        }
-        else if (message.isAllNotesOff())
-        {
-            heldNotesMain.clear();
-            slotMidi.addEvent (message, position);
-        }
-        else if (message.isAftertouch() || message.isChannelPressure() || message.isPitchWheel())
-        {
-            slotMidi.addEvent (message, 0);
-        }
-        else if (message.isController())
-        {
-            const int number = message.getControllerNumber();
-            const int value = message.getControllerValue();
-            if (number == 64)
-            {
-                slotMidi.addEvent (message, 0);
-                continue;
-            }
-            if (slots.isEmpty())
-                continue;
-
-            if (number == targetController.load() && hasControlTarget.load())
-            {
-                // The slot and parameter are looked up when the move runs on the message thread.
-                juce::WeakReference<QLSamplerAudioProcessor> self (this);
-                const float normalised = (float) value / 127.0f;
-                (new BoostVoidSignalMessage ([self, normalised]
-                {
-                    if (auto* p = self.get())
-                        p->moveControlTarget (normalised);
-                }))->post();
-                continue;
-            }
-
-            const int channel = message.getChannel();
-            const int target = channel == 1 ? currentSlotIndex.load() : channel - 1;
-            if (! juce::isPositiveAndBelow (target, slots.size()))
-                continue;
-
-            if (number == loadController.load())
-            {
-                if (value == 127)
-                    postHistorySignal (&QLSamplerAudioProcessor::loadControllerSignal, target);
-            }
-            else if (number == 20)
-            {
-                if (value == 127 && numPendingSolo < (int) pendingSolo.size())
-                {
-                    static const juce::Identifier solo ("layer_solo");
-                    const bool soloed = (double) slots[target]->getHolder().audioTree.getProperty (solo, 0.0) >= 0.5;
-                    pendingSolo[(size_t) numPendingSolo++] = { (int32_t) target, (int32_t) ids().soloHash, soloed ? 0.0f : 1.0f, 1 };
-                }
-            }
-            else if (number == 104 || number == 105)
-            {
-                if (value == 127)
-                    postHistorySignal (number == 104 ? &QLSamplerAudioProcessor::controller104Signal
-                                                     : &QLSamplerAudioProcessor::controller105Signal, target);
-            }
-            else if (number == 108)
-            {
-                if (value == 127)
-                {
-                    juce::WeakReference<QLSamplerAudioProcessor> self (this);
-                    (new BoostVoidSignalMessage ([self, target]
-                    {
-                        if (auto* p = self.get())
-                            if (auto* s = p->getSlot (target))
-                                s->getHolder().increaseLoadHistory();
-                    }))->post();
-                }
-            }
-            else
-            {
-                slotMidi.addEvent (message, 0);
-            }
-        }
-    }
-}
-
-void QLSamplerAudioProcessor::drainSecondaryMidiQueue()
-{
-    const auto scope = secondaryQueue.read (secondaryQueue.getNumReady());
-    numSecondaryDrained = 0;
-    for (int i = 0; i < scope.blockSize1; ++i)  secondaryDrained[(size_t) numSecondaryDrained++] = secondaryStore[(size_t) (scope.startIndex1 + i)];
-    for (int i = 0; i < scope.blockSize2; ++i)  secondaryDrained[(size_t) numSecondaryDrained++] = secondaryStore[(size_t) (scope.startIndex2 + i)];
-
-    retriggerSecondary = false;
-    for (int i = 0; i < numSecondaryDrained; ++i)
-    {
-        const auto message = rebuildSecondary (secondaryDrained[(size_t) i]);
-        if ((message.isNoteOn() || message.isNoteOff()) && ! isPlainNote (message))
-            continue;
-        if (message.isNoteOn())
-        {
-            retriggerSecondary = true;
-            heldNotesSecondary.setBit (message.getNoteNumber());
-            velocitiesSecondary[message.getNoteNumber()] = message.getVelocity();
-        }
-        else if (message.isNoteOff())
-        {
-            heldNotesSecondary.clearBit (message.getNoteNumber());
-        }
-        else if (message.isAllNotesOff())
-        {
-            heldNotesSecondary.clear();
-        }
-    }
-}
-
-void QLSamplerAudioProcessor::buildSlotMidi (int slot)
-{
-    perSlotMidi.clear();
-    const int mode = getSlotMidiMode (slot);
-    if (mode == 0 || mode == 1)
-        perSlotMidi.addEvents (slotMidi, 0, -1, 0);
-
-    if (mode == 0 || mode == 2)
-    {
-        int position = 0;
-        for (int i = 0; i < numSecondaryDrained; ++i)
-        {
-            const auto& r = secondaryDrained[(size_t) i];
-            if (r.target != 0 && r.target != slot + 1)
-                continue;
-            const auto message = rebuildSecondary (r);
-            if ((message.isNoteOn() || message.isNoteOff()) && ! isPlainNote (message))
-                continue;
-            perSlotMidi.addEvent (message, position++);
-        }
-    }
-}
-
-bool QLSamplerAudioProcessor::slotHasHeldNotes (int slot) const
-{
-    if (heldNotesMain.isZero() && heldNotesSecondary.isZero())
-        return false;
-    switch (getSlotMidiMode (slot))
-    {
-        case 0:  return true;
-        case 1:  return ! heldNotesMain.isZero();
-        case 2:  return ! heldNotesSecondary.isZero();
-        default: return false;
-    }
-}
-
-bool QLSamplerAudioProcessor::isRetriggerPending (int slot) const
-{
-    if (! retriggerMain && ! retriggerSecondary)
-        return false;
-    switch (getSlotMidiMode (slot))
-    {
-        case 0:  return true;
-        case 1:  return retriggerMain;
-        case 2:  return retriggerSecondary;
-        default: return false;
-    }
-}
-
-bool QLSamplerAudioProcessor::prepareRetriggerMidi (int slot)
-{
-    if (! juce::isPositiveAndBelow (slot, slots.size()) || ! slotHasHeldNotes (slot))
-        return false;
-    const int mode = retriggerModes[slot];
-    if (mode != 1 && mode != 2)
-        return false;
-    buildRetriggerMidi (slot, mode);
-    return true;
-}
-
-void QLSamplerAudioProcessor::buildRetriggerMidi (int slot, int mode)
-{
-    retriggerMidi.clear();
-    auto* s = getSlot (slot);
-    if (s == nullptr)
-        return;
-
-    const double midiValue = (double) s->getHolder().effectTree.getProperty ("layer_midi", 0.0);
-    juce::BigInteger notes;
-    if (midiValue < 0.25)
-    {
-        notes = heldNotesMain;
-        notes |= heldNotesSecondary;
-    }
-    else if (midiValue < 0.75)
-        notes = heldNotesMain;
-    else
-        notes = heldNotesSecondary;
-
-    int position = 0;
-    for (int note = notes.findNextSetBit (0); note >= 0 && note < 128; note = notes.findNextSetBit (note + 1))
-    {
-        if (mode == 1)
-        {
-            retriggerMidi.addEvent (juce::MidiMessage::noteOff (1, note), position++);
-            continue;
-        }
-
-        juce::uint8 velocity = 100;
-        if (heldNotesMain[note])
-            velocity = velocitiesMain[note];
-        else if (heldNotesSecondary[note])
-            velocity = velocitiesSecondary[note];
-        else
-            jassertfalse;
-        retriggerMidi.addEvent (juce::MidiMessage::noteOn (1, note, velocity), position++);
     }
 }
 

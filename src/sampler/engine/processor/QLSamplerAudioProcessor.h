@@ -59,9 +59,11 @@ public:
     double getTailLengthSeconds() const override  { return 0.0; }
     bool acceptsMidi() const override  { return true; }
     bool producesMidi() const override  { return true; }
-    /** The page is made by createSamplerPage, which its owner (the player) keeps. */
-    juce::AudioProcessorEditor* createEditor() override  { return nullptr; }
-    bool hasEditor() const override  { return true; }
+    /** The sampler page (createSamplerPage) in an editor that owns it, for a host of the
+        processor; the player keeps the page itself instead. None, and no editor, while no page
+        maker is installed. */
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
     int getNumPrograms() override  { return 1; }
     int getCurrentProgram() override  { return 0; }
     void setCurrentProgram (int) override {}
@@ -99,10 +101,6 @@ public:
     void pushSecondaryMidi (const juce::MidiMessage& message);
     int getNumSecondaryMessages() const noexcept  { return secondaryMessages; }
 
-    /** The engine offers one of its sounds as the program's current sound (fired by the engine,
-        on any thread); the application controller makes it current. */
-    boost::signals2::signal<void (const playerAttributes&)> soundAnnounced;
-
     /** The names of the primary (notes) and secondary (controls) MIDI input devices; the MIDI
         support opens whatever they name. */
     juce::Value primaryMidiDevice, secondaryMidiDevice;
@@ -122,6 +120,8 @@ public:
     /** The tags as JSON text. */
     void setPresetTags (const juce::var& tags);
     void setPresetUuid (const char* uuid);
+    /** Forgets the preset: every field, its file and identity included. */
+    void clearPreset();
 
     /** Audio by reference, for restores (set by the preset loader while it restores). */
     std::function<QLSharedAudio (const juce::String&)> referenceProvider;
@@ -134,9 +134,16 @@ public:
     //==============================================================================
     // Signals for the player and the pages (emitted on the message thread).
     boost::signals2::signal<void (int)> loadControllerSignal, controller104Signal, controller105Signal;
-    boost::signals2::signal<void (playerAttributes)> playerAttributesSignal;
+    /** A sound the sampler gives back to the program (the page's recall); the application
+        controller makes it the player's current sound, on the message thread whichever thread
+        emits it. */
+    boost::signals2::signal<void (const playerAttributes&)> playerAttributesSignal;
     boost::signals2::signal<juce::File (std::shared_ptr<QLCFDictionary>)> recordingFileSignal;
     std::function<playerAttributes()> playerHook;
+    /** The sound selected in the DAW (REAPER's selected item, through its extension), with its
+        in and out points; a record without a source when there is none. Installed by the
+        application controller; "Load Current Sound From REAPER" stays off while it is empty. */
+    std::function<playerAttributes()> dawSoundProvider;
 
     //==============================================================================
     // Slots (message thread).
@@ -150,6 +157,16 @@ public:
     void clearSlot (int index);
     void restoreSlotFromContainer (const class SamplerContainer& container, int index);
     void allNotesOff();
+
+    /** The slots' own saved forms (QLSamplerAudioProcessorState.cpp). Slot 0 written into a
+        container (false without slots); the current slot's "synth" tree restored (then its
+        parameters follow its current sound) or written under `parent` (nothing without a
+        current slot); the tree "items" with one regions tree per slot that has a sound, in slot
+        order (what the REAPER export lays out). */
+    bool writeFirstSlotToContainer (class SamplerContainer& container);
+    void restoreCurrentSlotFromTree (const juce::ValueTree& synthTree);
+    void writeCurrentSlotToTree (juce::ValueTree& parent);
+    juce::ValueTree createItemsTree() const;
 
     /** The slot the page shows and MIDI channel 1 plays. */
     juce::Value currentSlot;
@@ -212,7 +229,8 @@ public:
     float getMasterLevel (int channel) const noexcept;
     float getMasterClip (int channel) const noexcept;
     juce::AudioBuffer<float>& getStemsBuffer() noexcept  { return stemsBuffer; }
-    QLSamplerControlQueue* getControlQueue() const noexcept  { return &QLSamplerControlQueue::getInstance(); }
+    /** The processor's own control queue: its slots and their panels push to it, its blocks drain it. */
+    QLSamplerControlQueue* getControlQueue() const noexcept  { return controlQueue.get(); }
     float getSlotLevel (int slot) const noexcept  { return juce::isPositiveAndBelow (slot, maxSlots) ? slotLevels[slot] : 0.0f; }
     bool offlineRender = false;
 
@@ -290,6 +308,8 @@ private:
     void postHistorySignal (boost::signals2::signal<void (int)> QLSamplerAudioProcessor::* signal, int slot);
     void renderSlot (int slot);
 
+    // Declared before the slots, whose layers push to it: it outlives them.
+    std::unique_ptr<QLSamplerControlQueue> controlQueue { std::make_unique<QLSamplerControlQueue>() };
     juce::OwnedArray<QLSynthesiser> slots;
     std::atomic<int> currentSlotIndex { 0 };
     std::unique_ptr<QLSynthLoaderThread> loader;

@@ -37,8 +37,9 @@ juce::String QLLayerParameterHolder::getDefaultLfoCurveText()
     return envelopes.toString();
 }
 
-QLLayerParameterHolder::QLLayerParameterHolder (int index, QLSynthesiser* ownerSynth)
-    : slotIndex (index), owner (ownerSynth)
+QLLayerParameterHolder::QLLayerParameterHolder (int index, QLSynthesiser* ownerSynth, QLSamplerControlQueue* queue)
+    : slotIndex (index), owner (ownerSynth),
+      controlQueue (queue != nullptr ? *queue : QLSamplerControlQueue::getInstance())
 {
     for (const auto* name : layerTimedEnvelopeNames)
     {
@@ -142,7 +143,7 @@ void QLLayerParameterHolder::setParameter (const juce::String& id, float value, 
     {
         // Only the audio side writes the audio tree and feeds the change queue.
         jassert (! immediate);
-        QLSamplerControlQueue::getInstance().push ({ (int32_t) slotIndex, (int32_t) id.hashCode(), value, notify ? 1 : 0 });
+        controlQueue.push ({ (int32_t) slotIndex, (int32_t) id.hashCode(), value, notify ? 1 : 0 });
         return;
     }
 
@@ -494,6 +495,11 @@ void QLLayerParameterHolder::selectCurrentNoteSound()
 bool QLLayerParameterHolder::hasLoadedSound() const
 {
     return owner != nullptr && owner->hasSound();
+}
+
+bool QLLayerParameterHolder::hasSoundEntries() const
+{
+    return owner != nullptr && owner->hasSoundEntries();
 }
 
 void QLLayerParameterHolder::setHasSoundValue (int hasSound)

@@ -16,6 +16,7 @@
 #include <string>
 
 class QLEnvelope;
+class QLSamplerControlQueue;
 class QLSamplerFX;
 class QLSamplerProcessor;
 class QLSamplerVoice;
@@ -46,7 +47,9 @@ class QLLayerParameterHolder : public juce::AudioPlayHead,
                                public juce::AsyncUpdater
 {
 public:
-    QLLayerParameterHolder (int slotIndex, QLSynthesiser* owner);
+    /** The queue is the one of the processor that owns the slot; a slot made on its own (no
+        processor) uses the shared queue of such slots. */
+    QLLayerParameterHolder (int slotIndex, QLSynthesiser* owner, QLSamplerControlQueue* queue = nullptr);
     ~QLLayerParameterHolder() override;
 
     juce::Optional<PositionInfo> getPosition() const override  { return {}; }
@@ -97,6 +100,9 @@ public:
     //==============================================================================
     void selectCurrentNoteSound();
     bool hasLoadedSound() const;
+    /** False without a slot; else whether a sound of the slot keeps its own span entries
+        (`QLSynthesiser::hasSoundEntries`), which lock the layer's offset controls. */
+    bool hasSoundEntries() const;
     void increaseLoadHistory();
     void decreaseLoadHistory();
 
@@ -213,6 +219,8 @@ public:
 
     QLSamplerFX* getEffectChain() const noexcept  { return effects.get(); }
     QLSynthesiser* getOwner() const noexcept      { return owner; }
+    /** Where the message thread's changes of this layer go: its processor's control queue. */
+    QLSamplerControlQueue& getControlQueue() const noexcept  { return controlQueue; }
 
 private:
     void applyImmediately (const juce::String& id, float value, bool notify);
@@ -234,6 +242,7 @@ private:
     float* meterOutputTable[8] = {};
 
     QLSynthesiser* owner = nullptr;
+    QLSamplerControlQueue& controlQueue;
     std::atomic<float> playhead { 0.0f };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLLayerParameterHolder)

@@ -27,7 +27,7 @@ private:
 /**
     The sampler's control queue: parameter changes from the message thread to the audio thread,
     as preallocated 16-byte records {slot, hash of the parameter id, value, flag}, up to 2048
-    waiting. One producer (the message thread) and one consumer. The flag is 0 or 1 in an int32,
+    waiting; every processor has its own. One producer (the message thread) and one consumer. The flag is 0 or 1 in an int32,
     so its first byte is the flag and the three after it are zero: a reader of a bool, a byte or
     an int32 reads the same.
 
@@ -58,7 +58,9 @@ public:
 
     QLSamplerControlQueue();
 
-    /** The sampler's queue (one sampler per process). */
+    /** The queue of slots made without a processor (a slot on its own). Each processor owns a
+        queue of its own, which its slots and their panels push to, so no processor applies
+        another's records. */
     static QLSamplerControlQueue& getInstance();
 
     /** False only when the record was lost (see above). Allocates nothing and takes no lock. */

@@ -36,8 +36,8 @@ QLSharedAttributes toStd (const boost::shared_ptr<playerAttributes>& p)
 
 }
 
-QLSynthesiser::QLSynthesiser (int slotIndex, QLSamplerControlQueue*)
-    : holder (slotIndex, this)
+QLSynthesiser::QLSynthesiser (int slotIndex, QLSamplerControlQueue* queue)
+    : holder (slotIndex, this, queue)
 {
     for (int i = 0; i < initialVoices; ++i)
         synth.addVoice (new QLSamplerVoice());

@@ -34,6 +34,8 @@ class QLSynthesiser : private juce::ValueTree::Listener
 public:
     static constexpr int initialVoices = 48;
 
+    /** `queue` is the owning processor's control queue (none: the shared queue of slots on
+        their own). */
     explicit QLSynthesiser (int slotIndex, QLSamplerControlQueue* queue = nullptr);
     ~QLSynthesiser() override;
 
@@ -75,6 +77,9 @@ public:
     bool isLooping() const;
     bool isSoloed() const;
     bool hasRoundRobinRegions() const;
+    /** Some sound keeps values of its own for the part it plays: its round-robin regions, which
+        the layer's start, stop and loop controls would contradict. */
+    bool hasSoundEntries() const  { return hasRoundRobinRegions(); }
     bool hasEffectParameter (const juce::String& id) const;
     int getNumSounds() const  { return synth.getNumSounds(); }
     QLSamplerSound* getSamplerSound (int index) const;

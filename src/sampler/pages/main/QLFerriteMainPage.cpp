@@ -564,10 +564,11 @@ QLSamplerLayerComponent* QLFerriteMainPage::createLayerComponent (QLLayerParamet
         if (self != nullptr)
             self->processor.loadControllerSignal (slot);
     });
-    made->setRecallAction ([self] (int slot)
+    // The recalled sound goes back to the program, which makes it the current sound of the player.
+    made->setRecallAction ([self] (int, const playerAttributes& sound)
     {
         if (self != nullptr)
-            self->showLayer (slot);
+            self->processor.playerAttributesSignal (sound);
     });
     made->setClearAction ([self] (int slot)
     {

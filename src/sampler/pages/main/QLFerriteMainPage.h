@@ -110,7 +110,8 @@ public:
     juce::File getLibraryFolder();
     /** The save chooser of "Save As Preset" and "Save As Patch": starts in the folder of
         "lastSavePath" (an absolute path to a folder) or else the library folder, stores the
-        chosen folder as "lastSavePath" and asks before a place outside the library. The chosen
+        chosen folder as "lastSavePath" and asks before a place outside the library; a name typed
+        without the pattern's extension gets it (asking before it replaces a file). The chosen
         file, or none when there is no folder to start in or the user cancelled. */
     juce::File chooseSaveTarget (const juce::String& title, const juce::String& patterns,
                                  bool nativeChooser, QLAlert::Icon questionIcon);
@@ -205,9 +206,6 @@ public:
 
     //==============================================================================
     // Command execution (QLFerriteMainPageCommands.cpp).
-    /** The sound selected in REAPER through its extension; null when none (installed by the
-        player, empty until then). */
-    std::function<std::shared_ptr<playerAttributes>()> dawSoundProvider;
     /** What stands in for the component under the mouse (targeting, macro learning); the
         main mouse source's when empty. */
     std::function<juce::Component*()> componentUnderMouse;

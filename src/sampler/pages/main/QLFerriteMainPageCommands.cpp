@@ -155,10 +155,10 @@ juce::String flacExportBaseName (const juce::String& filename)
     return legal.isEmpty() || legal == "." || legal == ".." ? juce::String ("sound") : legal;
 }
 
-/** One change of a slot's parameter for the audio thread, announced to the pages. */
-void pushSlotParameter (int slot, const char* id, float value)
+/** One change of a slot's parameter for the engine's audio thread, announced to the pages. */
+void pushSlotParameter (QLSamplerAudioProcessor& engine, int slot, const char* id, float value)
 {
-    QLSamplerControlQueue::getInstance().push ({ slot, juce::String (id).hashCode(), value, 1 });
+    engine.getControlQueue()->push ({ slot, juce::String (id).hashCode(), value, 1 });
 }
 
 bool reaperExtensionIsRunning()
@@ -243,7 +243,7 @@ void QLFerriteMainPage::getCommandInfo (juce::CommandID commandID, juce::Applica
             result.setActive (parameterClipboard != nullptr && parameterClipboard->getSize() > 0);
             break;
         case loadFromReaperCommand:
-            result.setActive (reaperExtensionIsRunning());
+            result.setActive (processor.dawSoundProvider != nullptr && reaperExtensionIsRunning());
             break;
         case writeStemsCommand:
             result.setTicked ((bool) ferritePrefs.getProperty ("writeStems", false));
@@ -400,9 +400,24 @@ juce::File QLFerriteMainPage::chooseSaveTarget (const juce::String& title, const
     request.mode = QLChooserRequest::Mode::save;
     request.native = nativeChooser;
     request.warnAboutOverwriting = true;
-    const auto chosen = QLChooserPresenter::chooseOne (request);
+    auto chosen = QLChooserPresenter::chooseOne (request);
     if (chosen == juce::File())
         return {};
+
+    // Open, drops and the recent list know a file only by its extension, so a name typed without
+    // it is given it; the chooser warned about the name as typed, so a file already there under
+    // the completed name is asked about here.
+    const auto extension = patterns.upToFirstOccurrenceOf (";", false, false).fromFirstOccurrenceOf ("*", false, false);
+    if (extension.isNotEmpty() && ! chosen.hasFileExtension (extension))
+    {
+        chosen = chosen.getSiblingFile (chosen.getFileName() + extension);
+        if (chosen.exists()
+            && ! QLAlertPresenter::askOkCancel ("File already exists",
+                                                "There's already a file called: " + chosen.getFullPathName()
+                                                    + "\n\nAre you sure you want to overwrite it?",
+                                                QLAlert::Icon::warning))
+            return {};
+    }
 
     ferritePrefs.setProperty ("lastSavePath", chosen.getParentDirectory().getFullPathName(), nullptr);
     if (library == juce::File() || ! chosen.isAChildOf (library))
@@ -747,7 +762,7 @@ bool QLFerriteMainPage::perform (const juce::ApplicationCommandTarget::Invocatio
             {
                 const char* id = info.commandID == soloSlotCommand ? "layer_solo"
                                : info.commandID == muteSlotCommand ? "layer_mute" : "layer_masterfx";
-                pushSlotParameter (slotIndex, id, processor.getLayerParameter (id, slotIndex) > 0.5f ? 0.0f : 1.0f);
+                pushSlotParameter (processor, slotIndex, id, processor.getLayerParameter (id, slotIndex) > 0.5f ? 0.0f : 1.0f);
             }
             return true;
         case increaseVolumeCommand:
@@ -755,7 +770,7 @@ bool QLFerriteMainPage::perform (const juce::ApplicationCommandTarget::Invocatio
             if (slot != nullptr)
             {
                 const float step = info.commandID == increaseVolumeCommand ? 0.01f : -0.01f;
-                pushSlotParameter (slotIndex, "layer_gain",
+                pushSlotParameter (processor, slotIndex, "layer_gain",
                                    juce::jlimit (0.0f, 1.0f, processor.getLayerParameter ("layer_gain", slotIndex) + step));
             }
             return true;
@@ -869,9 +884,12 @@ bool QLFerriteMainPage::perform (const juce::ApplicationCommandTarget::Invocatio
             reembedSelectedFiles();
             return true;
         case loadFromReaperCommand:
-            if (dawSoundProvider)
-                if (auto sound = dawSoundProvider())
-                    processor.loadIntoSlot (*sound, slotIndex);
+            if (processor.dawSoundProvider)
+            {
+                const auto sound = processor.dawSoundProvider();
+                if (sound.sourceFile != juce::File() || sound.sourcePath.isNotEmpty())
+                    processor.loadIntoSlot (sound, slotIndex);
+            }
             return true;
         case openPatchCommand:
         {

@@ -36,21 +36,6 @@ void showRenderBlocker (const juce::String& title, const juce::String& text)
     QLAlertPresenter::showMessage (title, text, QLAlert::Icon::none);
 }
 
-/** One regions tree per slot holding a sound, in slot order. */
-juce::ValueTree collectSlotRegions (const QLSamplerAudioProcessor& engine)
-{
-    juce::ValueTree items ("items");
-    for (int i = 0; i < engine.getNumSlots(); ++i)
-        if (auto* slot = engine.getSlot (i); slot != nullptr && slot->getNumSounds() > 0)
-        {
-            juce::ValueTree regions;
-            slot->createRegionsTree (regions);
-            if (regions.isValid())
-                items.appendChild (regions, nullptr);
-        }
-    return items;
-}
-
 /** The part of a path after its last "/" or "\". */
 juce::String lastPathPart (const juce::String& path)
 {
@@ -148,7 +133,7 @@ void QLFerriteMainPage::activateChosenDaw()
 juce::ValueTree QLFerriteMainPage::buildReaperProject() const
 {
     auto project = QLReaperProjRender::writeProject ((int) processor.getSampleRate());
-    const auto items = collectSlotRegions (processor);
+    const auto items = processor.createItemsTree();
     for (int i = 0; i < items.getNumChildren(); ++i)
     {
         const auto child = items.getChild (i);

@@ -4,6 +4,7 @@
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/pages/look/QLSamplerDragTextLookAndFeel.h"
 #include "sampler/pages/look/QLSamplerTextLookAndFeel.h"
+#include "sampler/pages/services/QLSamplerFonts.h"
 #include "sampler/pages/slider/QLTextSelector.h"
 #include "sampler/presets/widgets/QLScrubToggleButton.h"
 #include "widgets/layout/QLYogaLayout.h"
@@ -32,7 +33,7 @@ QLPitchChoiceComponent::QLPitchChoiceComponent (QLLayerParameterHolder& l) : QLF
 {
     setComponentID ("pitch");
     setBufferedToImage (true);
-    labelFont = juce::Font (getLookAndFeel().getTypefaceForFont (juce::Font ("raleway", 10.0f, juce::Font::plain))).withHeight (10.0f);
+    labelFont = QLSamplerFonts::lookRaleway (*this, 10.0f, 10.0f);
 
     scrubValue.referTo (holder->effectTree.getPropertyAsValue ("layer_scrub", nullptr));
     scrubValue.addListener (this);

@@ -36,6 +36,14 @@ bool QLSamplerFonts::registerFontFile (const void* data, int size, int line)
     return false;
 }
 
+juce::Font QLSamplerFonts::lookRaleway (juce::Component& component, float askedHeight, float usedHeight)
+{
+    const auto face = component.getLookAndFeel().getTypefaceForFont (juce::Font ("raleway", askedHeight, juce::Font::plain));
+    if (face != nullptr && face->getName().isNotEmpty())
+        return juce::Font (face).withHeight (usedHeight);
+    return getInstance()->ralewayBold.withHeight (usedHeight);
+}
+
 QLSamplerFonts::QLSamplerFonts()
     : freeType (QLFreeType::getInstance())
 {
@@ -50,10 +58,17 @@ QLSamplerFonts::QLSamplerFonts()
         registerFontFile (data.bytes, data.size, __LINE__);
     }
 
-    ralewayBold = FTFont::makeFont ("Raleway", "Bold", 12.0f);
-    oswaldDemiBold = FTFont::makeFont ("Oswald", "DemiBold", 15.0f);
-    robotoRegular = FTFont::makeFont ("Roboto", "Regular", 12.0f);
-    barlowSemiBold = FTFont::makeFont ("Barlow", "SemiBold", 12.0f);
+    // Typefaces of the face at these pixel sizes (a font of JUCE's default height 14 shows the
+    // face at that size): the users scale them with withHeight, so "Raleway Bold at height 13"
+    // is the 12-pixel face at 13/14 of its size, the size the sampler's fixed captions fit.
+    const auto faceFont = [] (const char* family, const char* style, int size)
+    {
+        return juce::Font (juce::Typeface::Ptr (new FTFont (family, style, size)));
+    };
+    ralewayBold = faceFont ("Raleway", "Bold", 12);
+    oswaldDemiBold = faceFont ("Oswald", "DemiBold", 15);
+    robotoRegular = faceFont ("Roboto", "Regular", 12);
+    barlowSemiBold = faceFont ("Barlow", "SemiBold", 12);
 }
 
 QLSamplerFonts::~QLSamplerFonts()

@@ -27,6 +27,12 @@ public:
         it. */
     static bool registerFontFile (const void* data, int size, int line);
 
+    /** The component's look-and-feel's face for "raleway" (the sampler's look gives Raleway
+        Bold) at the height used. A look that knows no face of that name, as a panel's look is
+        before the panel joins the page, gives the sampler's Raleway Bold, never a font over a
+        face without a name. */
+    static juce::Font lookRaleway (juce::Component& component, float askedHeight, float usedHeight);
+
 private:
     // First: the registry (and what is registered with it) lives as long as the fonts.
     juce::ReferenceCountedObjectPtr<QLFreeType> freeType;

@@ -20,3 +20,8 @@ std::unique_ptr<QLSamplerMainPage> QLSamplerMainPage::make (QLSamplerAudioProces
         return maker (engine);
     return {};
 }
+
+bool QLSamplerMainPage::hasMaker()
+{
+    return samplerMainPageMaker() != nullptr;
+}

@@ -105,6 +105,7 @@ public:
     static void setMaker (Maker maker);
     /** A new page for the engine; none while no maker is installed. */
     static std::unique_ptr<QLSamplerMainPage> make (QLSamplerAudioProcessor& engine);
+    static bool hasMaker();
 
 private:
     std::list<boost::signals2::scoped_connection> connections;

@@ -171,7 +171,7 @@ void QLFXBase::sendParameter (const juce::String& parameterId, float value, bool
     record.idHash = (int32_t) parameterId.hashCode();
     record.value = value;
     record.notify = flag ? 1 : 0;   // the flag byte, then three zero bytes
-    QLSamplerControlQueue::getInstance().push (record);
+    holder->getControlQueue().push (record);
 }
 
 void QLFXBase::buttonClicked (juce::Button* button)

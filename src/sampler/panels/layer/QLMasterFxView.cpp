@@ -1,5 +1,6 @@
 #include "sampler/panels/layer/QLMasterFxView.h"
 
+#include "sampler/pages/services/QLSamplerFonts.h"
 #include "sampler/panels/overview/QLSamplerFXHolder.h"
 #include "sampler/panels/overview/QLSamplerFXPage.h"
 
@@ -39,8 +40,7 @@ void QLMasterFxView::paint (juce::Graphics& g)
     g.fillPath (tab);
     g.fillRoundedRectangle (0.0f, 25.0f, w, juce::jmax (h - 25.0f, 0.0f), 6.0f);
 
-    const auto typeface = getLookAndFeel().getTypefaceForFont (juce::Font ("raleway", 12.0f, juce::Font::plain));
-    g.setFont (juce::Font (typeface).withHeight (14.0f));
+    g.setFont (QLSamplerFonts::lookRaleway (*this, 12.0f, 14.0f));
     g.setColour (juce::Colour (titleColour));
     g.drawText ("MASTER EFFECTS", juce::Rectangle<float> (0.0f, 0.0f, w, 30.0f), juce::Justification::centred, true);
 }

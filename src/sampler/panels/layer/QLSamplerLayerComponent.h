@@ -6,6 +6,7 @@
 #include <memory>
 
 class QLSamplerMainPage;
+struct playerAttributes;
 
 /**
     A layer's effects panel, as the main page and the editors inside it see it: the page makes one
@@ -29,11 +30,13 @@ public:
     virtual void refreshFromLayer();
 
     /** The engine actions the page hands over when it makes the panel, each taking the slot
-        index: load the selected sound into the slot, recall the slot's last sound, clear the
-        slot's audio, and two the full panel may use. */
+        index: load the selected sound into the slot, recall the slot's current sound (given with
+        the points moved to the part the slot plays) back into the program, clear the slot's
+        audio, and two the full panel may use. */
     using SlotAction = std::function<void (int slot)>;
+    using RecallAction = std::function<void (int slot, const playerAttributes& sound)>;
     virtual void setLoadAction (SlotAction action)     { loadAction = std::move (action); }
-    virtual void setRecallAction (SlotAction action)   { recallAction = std::move (action); }
+    virtual void setRecallAction (RecallAction action) { recallAction = std::move (action); }
     virtual void setClearAction (SlotAction action)    { clearAction = std::move (action); }
     virtual void setSpareActions (SlotAction first, SlotAction second)  { spareActions[0] = std::move (first); spareActions[1] = std::move (second); }
 
@@ -67,7 +70,8 @@ protected:
     juce::Value& currentSlot;
     juce::ApplicationCommandManager* commandManager;
     QLSamplerMainPage* page;
-    SlotAction loadAction, recallAction, clearAction, spareActions[2];
+    SlotAction loadAction, clearAction, spareActions[2];
+    RecallAction recallAction;
     juce::Point<float> envelopePositions;
     juce::ValueTree voicePositions;
 

@@ -6,6 +6,7 @@
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/fx/services/QLSamplerPluginEffect.h"
 #include "sampler/fx/services/QLSamplerRecord.h"
+#include "sampler/pages/services/QLSamplerFonts.h"
 #include "sampler/pages/services/QLSamplerMainPage.h"
 #include "sampler/panels/base/QLOnOffButton.h"
 #include "sampler/panels/base/SamplerValue.h"
@@ -358,7 +359,7 @@ void QLSamplerLayerRack::refreshFromLayer()
 
     // 4, 5
     if (soundControls != nullptr)
-        soundControls->setOffsetControlsLocked (false);   // no sound of the engine keeps a per-sound value list yet
+        soundControls->setOffsetControlsLocked (holder->hasSoundEntries());
     resized();
 }
 
@@ -551,8 +552,7 @@ void QLSamplerLayerRack::paint (juce::Graphics& g)
         g.setColour (juce::Colour (tabColour));
         g.fillPath (tab);
 
-        const auto typeface = getLookAndFeel().getTypefaceForFont (juce::Font ("raleway", 12.0f, juce::Font::plain));
-        g.setFont (juce::Font (typeface).withHeight (14.0f));
+        g.setFont (QLSamplerFonts::lookRaleway (*this, 12.0f, 14.0f));
         g.setColour (juce::Colour (tabTextColour));
         g.drawText ("EFFECTS", juce::Rectangle<float> (f + 70.0f, top, 80.0f, (float) bh), juce::Justification::centred, true);
     }
@@ -584,7 +584,7 @@ void QLSamplerLayerRack::setLoadAction (SlotAction action)
     forwardActions();
 }
 
-void QLSamplerLayerRack::setRecallAction (SlotAction action)
+void QLSamplerLayerRack::setRecallAction (RecallAction action)
 {
     QLSamplerLayerComponent::setRecallAction (std::move (action));
     forwardActions();
@@ -610,10 +610,14 @@ void QLSamplerLayerRack::forwardActions()
         return;
     const int slot = holder->slotIndex;
     auto withSlot = [slot] (const SlotAction& action) { return [action, slot] { if (action) action (slot); }; };
-    const auto load = withSlot (loadAction), recall = withSlot (recallAction), clear = withSlot (clearAction),
+    const auto load = withSlot (loadAction), clear = withSlot (clearAction),
                spareOne = withSlot (spareActions[0]), spareTwo = withSlot (spareActions[1]);
     soundControls->setLoadCallback ([load] (float) { load(); });
-    soundControls->setRecallCallback ([recall] (const playerAttributes&) { recall(); });
+    soundControls->setRecallCallback ([recall = recallAction, slot] (const playerAttributes& sound)
+    {
+        if (recall)
+            recall (slot, sound);
+    });
     soundControls->setClearCallback ([clear] (float) { clear(); });
     soundControls->setSpareCallbackOne (spareOne);
     soundControls->setSpareCallbackTwo (spareTwo);

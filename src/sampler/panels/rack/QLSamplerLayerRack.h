@@ -53,7 +53,7 @@ public:
     void highlightEffect (const juce::String& effectPrefix) override  { showEffectPanelById (effectPrefix); }
     void refreshFromLayer() override;
     void setLoadAction (SlotAction action) override;
-    void setRecallAction (SlotAction action) override;
+    void setRecallAction (RecallAction action) override;
     void setClearAction (SlotAction action) override;
     void setSpareActions (SlotAction first, SlotAction second) override;
     void setEnvelopePositions (float first, float second) override;

@@ -14,6 +14,7 @@
 #include "sampler/pages/look/QLSamplerTextLookAndFeel.h"
 #include "sampler/pages/modulation/QLSamplerModulationComponent.h"
 #include "sampler/pages/pitch/QLPitchChoiceComponent.h"
+#include "sampler/pages/services/QLSamplerFonts.h"
 #include "sampler/pages/slider/QLLookupSlider.h"
 #include "sampler/pages/slider/QLSamplerSlider.h"
 #include "sampler/pages/slider/QLTextSelector.h"
@@ -144,16 +145,6 @@ juce::StringArray soundControlsNoteNames()
     for (int n = 0; n < 128; ++n)
         notes.add (juce::String (names[n % 12]) + juce::String (n / 12 - 2));
     return notes;
-}
-
-/** The look-and-feel's face for "raleway" at the height used; a look without a named face for
-    it gives the plain font of that name. */
-juce::Font soundControlsFont (juce::Component& c, float askedHeight, float usedHeight)
-{
-    auto face = c.getLookAndFeel().getTypefaceForFont (juce::Font ("raleway", askedHeight, juce::Font::plain));
-    if (face == nullptr || face->getName().isEmpty())
-        return juce::Font ("raleway", usedHeight, juce::Font::plain);
-    return juce::Font (face).withHeight (usedHeight);
 }
 
 /** The linear map of x from 0..range onto 0..span, rounded half up. */
@@ -458,7 +449,7 @@ void QLSoundControlsComponent::createOverview()
 
 void QLSoundControlsComponent::createStripLabels()
 {
-    const auto font = soundControlsFont (*this, 10.0f, 11.0f);
+    const auto font = QLSamplerFonts::lookRaleway (*this, 10.0f, 11.0f);
     const std::pair<const char*, const char*> texts[] = {
         { "LOOP START", nullptr }, { "LOOP STOP", nullptr }, { "MODE", "Choice of resampling mode" },
         { "LOW", "The lowest note that will be played" }, { "HIGH", "The highest note that will be played" },
@@ -864,7 +855,7 @@ void QLSoundControlsComponent::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (panelFill));
 
     g.setColour (juce::Colour (captionColour));
-    g.setFont (soundControlsFont (*this, 12.0f, 13.0f));
+    g.setFont (QLSamplerFonts::lookRaleway (*this, 12.0f, 13.0f));
     for (int i = 0; i < numBigButtons; ++i)
     {
         const auto& button = *bigButtons[(size_t) i];
@@ -872,13 +863,13 @@ void QLSoundControlsComponent::paint (juce::Graphics& g)
                     juce::Justification::centredBottom, true);
     }
 
-    g.setFont (soundControlsFont (*this, 12.0f, 14.0f));
+    g.setFont (QLSamplerFonts::lookRaleway (*this, 12.0f, 14.0f));
     drawSectionPanel (g, envelopeRowNode, "AMP");
     drawSectionPanel (g, pitchChoiceNode, "PITCH WHEEL");
     drawSectionPanel (g, tuningNode, "TUNING");
 
     g.setColour (juce::Colour (captionColour));
-    g.setFont (soundControlsFont (*this, 12.0f, 12.0f));
+    g.setFont (QLSamplerFonts::lookRaleway (*this, 12.0f, 12.0f));
     const auto caption = [&g] (const juce::Component* c, const char* text, bool ellipsis, int widen)
     {
         g.drawText (text, c->getX() - widen, c->getBottom(), c->getWidth() + 2 * widen, 13,
@@ -907,7 +898,7 @@ void QLSoundControlsComponent::paintOverChildren (juce::Graphics&) {}
 void QLSoundControlsComponent::lookAndFeelChanged()
 {
     // The panel is made before it joins the sampler page, whose look carries the strip's face.
-    const auto font = soundControlsFont (*this, 10.0f, 11.0f);
+    const auto font = QLSamplerFonts::lookRaleway (*this, 10.0f, 11.0f);
     for (auto& label : stripLabels)
         label->setFont (font);
     QLFXBase::lookAndFeelChanged();

@@ -1,5 +1,10 @@
 #include "SamplerProcessorTestSupport.h"
 
+#include "sampler/engine/processor/QLSamplerPageEditor.h"
+#include "sampler/pages/services/QLSamplerMainPage.h"
+
+#include "sampler.pb.h"
+
 using namespace qlsamplerprocessortest;
 
 namespace
@@ -56,15 +61,20 @@ TEST_F (SamplerActionsTest, TheLoadControllerIsTestedFirstAndTakesItsNumberFromT
     std::vector<int> loads;
     processor->loadControllerSignal.connect ([&] (int d) { loads.push_back (d); });
 
+    // The load names the addressed slot (channel 1: the current one), whatever its history.
+    processor->getSlot (0)->getHolder().loadHistoryDepth = 5;
     controller (1, 109, 127);
+    controller (4, 109, 127);
     ASSERT_TRUE (qltest::deliverPostedMessages());
-    EXPECT_EQ (loads, std::vector<int> { 0 });
+    EXPECT_EQ (loads, (std::vector<int> { 0, 3 }));
+    loads.clear();
+    processor->getSlot (0)->getHolder().loadHistoryDepth = 0;
 
     app->ferritePrefs.getOrCreateChildWithName ("controllers", nullptr).setProperty ("loadcc", 108, nullptr);
     controller (1, 108, 127);
     controller (1, 108, 100);
     ASSERT_TRUE (qltest::deliverPostedMessages());
-    EXPECT_EQ (loads, (std::vector<int> { 0, 0 }));
+    EXPECT_EQ (loads, std::vector<int> { 0 });
     EXPECT_EQ (depth (0), 0);
 }
 
@@ -80,7 +90,7 @@ TEST_F (SamplerActionsTest, ASoloRecordSetsTheCurrentSlotOnTheMessageThread)
     processor->currentSlot.addListener (&listener);
 
     // Pushed as the page does, drained as a block does.
-    auto& queue = QLSamplerControlQueue::getInstance();
+    auto& queue = *processor->getControlQueue();
     ASSERT_TRUE (queue.push ({ 5, juce::String ("layer_solo").hashCode(), 1.0f, 1 }));
     onAudioThread ([&] { processor->drainControlQueue(); });
     EXPECT_EQ ((int) processor->currentSlot.getValue(), 0);
@@ -104,7 +114,7 @@ TEST_F (SamplerActionsTest, WithoutBlocksTheMessageThreadAppliesAFullControlQueu
     EXPECT_EQ (qlsamplertest::countAssertions (log), 1) << log.lines().joinIntoString ("\n");
     EXPECT_TRUE (log.contains ("QLSamplerControlQueue.cpp:58"));
 
-    EXPECT_EQ (QLSamplerControlQueue::getInstance().getNumPending(), 2100 - QLSamplerControlQueue::capacity);
+    EXPECT_EQ (processor->getControlQueue()->getNumPending(), 2100 - QLSamplerControlQueue::capacity);
     EXPECT_NEAR (holder.getParameterValue ("layer_start"), 2047.0f / 4096.0f, 1.0e-6);
 
     onAudioThread ([&] { processor->drainControlQueue(); });
@@ -181,5 +191,130 @@ TEST_F (SamplerActionsTest, TheTargetControllerMovesTheTargetedParameterOnTheMes
     controller (1, 30, 127);
     settle();
     EXPECT_NEAR (targeted.getParameterValue ("layer_start"), 32.0f / 127.0f, 1.0e-6);
+}
+}
+
+namespace
+{
+TEST_F (SamplerActionsTest, EachProcessorDrainsOnlyTheRecordsOfItsOwnSlotsAndPanels)
+{
+    auto other = std::make_unique<QLSamplerAudioProcessor>();
+    ASSERT_NE (other->getControlQueue(), processor->getControlQueue());
+    const auto before = other->getSlot (2)->getHolder().getParameterValue ("layer_start");
+
+    processor->getSlot (2)->getHolder().setParameter ("layer_start", 0.25f, false, false);
+    EXPECT_EQ (processor->getControlQueue()->getNumPending(), 1);
+    EXPECT_EQ (other->getControlQueue()->getNumPending(), 0);
+
+    onAudioThread ([&] { other->drainControlQueue(); });
+    EXPECT_EQ (processor->getControlQueue()->getNumPending(), 1) << "the other processor leaves it";
+    EXPECT_FLOAT_EQ (other->getSlot (2)->getHolder().getParameterValue ("layer_start"), before);
+
+    onAudioThread ([&] { processor->drainControlQueue(); });
+    EXPECT_FLOAT_EQ (processor->getSlot (2)->getHolder().getParameterValue ("layer_start"), 0.25f);
+    EXPECT_FLOAT_EQ (other->getSlot (2)->getHolder().getParameterValue ("layer_start"), before);
+
+    // A restore makes new slots; they push to the same processor's queue.
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    processor->getControlQueue()->clear();
+    processor->getSlot (1)->getHolder().setParameter ("layer_start", 0.5f, false, false);
+    EXPECT_EQ (processor->getControlQueue()->getNumPending(), 1);
+    EXPECT_EQ (other->getControlQueue()->getNumPending(), 0);
+
+    other.reset();
+    qltest::deliverPostedMessages();
+}
+}
+
+namespace
+{
+TEST_F (SamplerActionsTest, TheEditorIsThePageAndThereIsNoneWithoutAPageMaker)
+{
+    ASSERT_TRUE (processor->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    auto* wrapped = dynamic_cast<QLSamplerPageEditor*> (editor.get());
+    ASSERT_NE (wrapped, nullptr);
+    auto* made = dynamic_cast<qltest::RecordingSamplerPage*> (&wrapped->getPage());
+    ASSERT_NE (made, nullptr);
+    EXPECT_EQ (made->getNumLayerComponents(), 8);
+    EXPECT_EQ (editor->getWidth(), 900);
+    EXPECT_EQ (editor->getHeight(), 620);
+    EXPECT_EQ (processor->getOpenPage(), made);
+    editor->setSize (1000, 700);
+    EXPECT_EQ (made->getBounds(), juce::Rectangle<int> (0, 0, 1000, 700));
+
+    // A host's own way in: the processor holds it as its active editor until it goes.
+    editor.reset();
+    EXPECT_EQ (processor->getOpenPage(), nullptr);
+    auto* active = processor->createEditorIfNeeded();
+    ASSERT_NE (active, nullptr);
+    EXPECT_EQ (processor->getActiveEditor(), active);
+    delete active;
+    EXPECT_EQ (processor->getActiveEditor(), nullptr);
+    qltest::deliverPostedMessages();
+
+    QLSamplerMainPage::setMaker (nullptr);
+    EXPECT_FALSE (processor->hasEditor());
+    EXPECT_EQ (processor->createEditor(), nullptr);
+    qltest::RecordingSamplerPage::install();
+}
+
+TEST_F (SamplerActionsTest, TheSlotsSavedFormsAreTheProcessors)
+{
+    auto addSound = [this] (int slot, const juce::String& name)
+    {
+        auto attributes = std::make_shared<playerAttributes>();
+        attributes->sourcePath = "/sounds/" + name;
+        attributes->metadata = boost::make_shared<QLCFDictionary>();
+        attributes->metadata->setString (name, "Filename");
+        processor->getSlot (slot)->addSound (attributes, std::make_shared<juce::AudioBuffer<float>> (2, 480), 48000, {}, -1, slot + 1, true);
+    };
+    addSound (0, "first.wav");
+    addSound (5, "sixth.wav");
+
+    // One regions tree per slot with a sound, in slot order.
+    const auto items = processor->createItemsTree();
+    EXPECT_TRUE (items.hasType ("items"));
+    EXPECT_EQ (items.getNumChildren(), 2);
+
+    SamplerContainer container;
+    ASSERT_TRUE (processor->writeFirstSlotToContainer (container));
+    EXPECT_EQ (container.sound_list_size(), 1);
+
+    // The current slot's "synth" tree goes out and comes back into another current slot.
+    {
+        const QLSamplerAudioRole role;
+        processor->getSlot (5)->getHolder().setParameter ("reverb_size", 0.3f, false, true);
+    }
+    qltest::deliverPostedMessages();
+    processor->currentSlot = 5;
+    juce::ValueTree parent ("parent");
+    processor->writeCurrentSlotToTree (parent);
+    ASSERT_TRUE (parent.getChildWithName ("synth").isValid());
+    auto synthTree = parent.getChildWithName ("synth").createCopy();
+    synthTree.removeChild (synthTree.getChildWithName ("sounds"), nullptr);
+    processor->currentSlot = 2;
+    processor->restoreCurrentSlotFromTree (synthTree);
+    onAudioThread ([&] { processor->drainControlQueue(); });
+    EXPECT_FLOAT_EQ (processor->getSlot (2)->getHolder().getParameterValue ("reverb_size"), 0.3f);
+
+    // Without a current slot nothing is written; without slots no container.
+    processor->currentSlot = 20;
+    juce::ValueTree none ("none");
+    processor->writeCurrentSlotToTree (none);
+    EXPECT_EQ (none.getNumChildren(), 0);
+
+    processor->setPresetName ("/presets/kit.fe88");
+    processor->setPresetUuid ("0123");
+    processor->clearPreset();
+    EXPECT_TRUE (processor->getPresetName().isEmpty());
+    EXPECT_FALSE (processor->getPreset().has_uuid());
+
+    processor->removeAllSlots();
+    SamplerContainer empty;
+    EXPECT_FALSE (processor->writeFirstSlotToContainer (empty));
+    EXPECT_EQ (processor->createItemsTree().getNumChildren(), 0);
 }
 }

@@ -21,7 +21,7 @@ void onAudioThread (Function&& function)
     thread.join();
 }
 
-/** Drains the sampler's control queue into the holder on an audio-role thread, as the
+/** Drains the holder's control queue into the holder on an audio-role thread, as the
     processor's drain does; returns the records in order. */
 template <class Holder>
 std::vector<QLSamplerControlQueue::Record> drainInto (Holder& holder)
@@ -29,7 +29,7 @@ std::vector<QLSamplerControlQueue::Record> drainInto (Holder& holder)
     std::vector<QLSamplerControlQueue::Record> records;
     onAudioThread ([&]
     {
-        QLSamplerControlQueue::getInstance().drain ([&] (const QLSamplerControlQueue::Record& r)
+        holder.getControlQueue().drain ([&] (const QLSamplerControlQueue::Record& r)
         {
             records.push_back (r);
             holder.setParameterByHash (r.idHash, r.value, r.notify, true);

@@ -433,7 +433,7 @@ TEST_F (PageCommandsFixture, SlotSwitchesAndVolumeStepsPushOneAnnouncedRecordWit
     };
     page->setCurrentSlot (2);
     qltest::deliverPostedMessages();
-    auto& queue = QLSamplerControlQueue::getInstance();
+    auto& queue = *engine->getControlQueue();
     for (const auto& c : cases)
     {
         {

@@ -1,5 +1,6 @@
 #include "SamplerPageCommandTestSupport.h"
 
+#include "sampler/engine/services/QLSynthLoaderThread.h"
 #include "sampler/pages/prompts/ControllerPrompt.h"
 #include "sampler/pages/prompts/RenamePrompt.h"
 #include "sampler/presets/browser/QLSamplerPresetsComponent.h"
@@ -524,5 +525,59 @@ TEST_F (PageExecutionFixture, OnAShowingPageThePresetPanelAnimatesOpenAndTheTick
     ASSERT_TRUE (qltest::waitUntil ([&] { return page->getPresetBrowser()->getHeight() == 0; }));
     EXPECT_FALSE (page->isPresetPanelOpen());
     page->removeFromDesktop();
+}
+}
+
+namespace
+{
+TEST_F (PageExecutionFixture, LoadingFromReaperNeedsTheExtensionAndASoundAndLoadsItIntoTheCurrentSlot)
+{
+    QLSynthLoaderThread::setBufferConverter ([] (const juce::String&, boost::shared_ptr<QLCFDictionary>,
+                                                 std::shared_ptr<VSTPlugInSupport>, const juce::ValueTree&,
+                                                 const QLSynthLoaderThread::ProgressFunction&) -> QLSharedAudio
+    {
+        return std::make_shared<juce::AudioBuffer<float>> (2, 480);
+    });
+    auto isActive = [this]
+    {
+        juce::ApplicationCommandInfo info (16426);
+        page->getCommandInfo (16426, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    };
+    const auto source = writeWav (sources.child ("selected.wav"), 4410);
+    int asked = 0;
+    playerAttributes answer;
+
+    // Without a provider nothing can answer, running extension or not.
+    QLDAWSpot::setRunningDAWs ({ dawName, "Quillon Reaper Extension" });
+    EXPECT_FALSE (isActive());
+
+    engine->dawSoundProvider = [&] { ++asked; return answer; };
+    EXPECT_TRUE (isActive());
+    QLDAWSpot::setRunningDAWs ({ dawName });
+    EXPECT_FALSE (isActive()) << "the extension is not running";
+    QLDAWSpot::setRunningDAWs ({ dawName, "Quillon Reaper Extension" });
+
+    // Nothing selected in REAPER: nothing loads.
+    page->setCurrentSlot (4);
+    qltest::deliverPostedMessages();
+    EXPECT_TRUE (invoke (16426));
+    EXPECT_EQ (asked, 1);
+    qltest::deliverPostedMessages();
+    EXPECT_FALSE (engine->getSlot (4)->hasSound());
+
+    answer.sourceFile = source;
+    answer.sourcePath = source.getFullPathName();
+    answer.sourceType = 6;
+    answer.metadata = boost::make_shared<QLCFDictionary>();
+    answer.metadata->setFloat (0.25f, "InPoint");
+    EXPECT_TRUE (invoke (16426));
+    ASSERT_TRUE (qltest::waitUntil ([&] { qltest::deliverPostedMessages (0.05); return engine->getSlot (4)->hasSound(); }));
+    EXPECT_EQ (engine->getSlot (4)->getSoundForIndex (-1)->sourcePath, source.getFullPathName());
+    for (int slot : { 0, 1, 2, 3, 5, 6, 7 })
+        EXPECT_FALSE (engine->getSlot (slot)->hasSound()) << slot;
+
+    engine->dawSoundProvider = nullptr;
+    QLSynthLoaderThread::setBufferConverter (nullptr);
 }
 }

@@ -312,6 +312,48 @@ TEST_F (FerritePageMenus, SaveAsPatchWarnsOnceForTheFirstRackProcessedSlot)
     EXPECT_EQ (page->getRecents().getChild (0)["path"].toString(), target.getFullPathName());
 }
 
+TEST_F (FerritePageMenus, SaveAsPatchGivesATypedNameItsExtensionSoItReopens)
+{
+    const std::tuple<const char*, const char*> cases[] = {
+        { "kit", "kit.fe88" }, { "loud.FE88", "loud.FE88" }, { "take.v2", "take.v2.fe88" } };
+    for (const auto& [typed, saved] : cases)
+    {
+        SCOPED_TRACE (typed);
+        page->getRecents().removeAllChildren (nullptr);
+        engine->setPresetName ({});
+        chooser.setAnswer ({ library.child (typed) });
+        page->menuItemSelected (8, 0);
+        const auto file = library.child (saved);
+        ASSERT_TRUE (file.existsAsFile());
+        if (juce::String (typed) != saved)
+            EXPECT_FALSE (library.child (typed).exists());
+        EXPECT_TRUE (page->isInterestedInFileDrag ({ file.getFullPathName() }));
+
+        // The recent list holds the completed name, and choosing it opens the patch.
+        ASSERT_EQ (page->getRecents().getNumChildren(), 1);
+        EXPECT_EQ (page->getRecents().getChild (0)["path"].toString(), file.getFullPathName());
+        engine->setPresetName ({});
+        page->menuItemSelected (1000, 0);
+        EXPECT_EQ (engine->getPresetName(), file.getFullPathName());
+    }
+    EXPECT_EQ (alerts.count(), 0);
+
+    // The chooser never saw the completed name, so replacing a file under it is asked about.
+    const auto existing = library.child ("kit.fe88");
+    ASSERT_TRUE (existing.replaceWithText ("keep"));
+    chooser.setAnswer ({ library.child ("kit") });
+    alerts.setAnswer (1);
+    page->menuItemSelected (8, 0);
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "File already exists");
+    EXPECT_EQ (existing.loadFileAsString(), "keep");
+
+    alerts.setAnswer (0);
+    page->menuItemSelected (8, 0);
+    EXPECT_EQ (alerts.count(), 2);
+    EXPECT_NE (existing.loadFileAsString(), "keep");
+}
+
 TEST_F (FerritePageMenus, SaveAsPatchAsksBeforeSavingOutsideTheLibraryEvenFromTheLastSaveFolder)
 {
     prefs().setProperty ("lastSavePath", elsewhere.get().getFullPathName(), nullptr);

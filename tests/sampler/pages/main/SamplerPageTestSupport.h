@@ -25,6 +25,7 @@ struct SamplerPageFixture
         engine = std::make_unique<QLSamplerAudioProcessor>();
         engine->setPlayConfigDetails (2, 2, 44100.0, 512);
         engine->prepareToPlay (44100.0, 512);
+        engine->getControlQueue()->clear();
         made = engine->createSamplerPage();
         page = dynamic_cast<QLFerriteMainPage*> (made.get());
         page->setSize (1200, 800);

@@ -242,7 +242,7 @@ TEST (WheelControl, StepsCloseTogetherMoveTheStartOffsetOnceAfterTheLast)
     QLSamplerAudioProcessor engine;
     engine.addSlot (nullptr);
     // No block runs here: the test applies the engine's control queue itself.
-    auto applyQueue = [] { QLSamplerControlQueue::getInstance().drainOnProducer(); };
+    auto applyQueue = [&engine] { engine.getControlQueue()->drainOnProducer(); };
     engine.setFirstSlotParameter ("layer_startoffset", 0.5f);
     applyQueue();
     const float start = engine.getLayerParameter ("layer_startoffset", 0);

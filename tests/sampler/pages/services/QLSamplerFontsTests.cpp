@@ -17,16 +17,19 @@ TEST (QLSamplerFonts, BuildsItsFontsFromTheCompiledInFaces)
     auto fonts = QLSamplerFonts::getInstance();
     EXPECT_EQ (fonts.get(), QLSamplerFonts::getInstance().get());
 
-    struct Case { const juce::Font* font; const char* family; float height; };
-    const Case cases[] = { { &fonts->ralewayBold, "Raleway", 12.0f }, { &fonts->oswaldDemiBold, "Oswald", 15.0f },
-                           { &fonts->robotoRegular, "Roboto", 12.0f }, { &fonts->barlowSemiBold, "Barlow", 12.0f } };
+    struct Case { const juce::Font* font; const char* family; int size; };
+    const Case cases[] = { { &fonts->ralewayBold, "Raleway", 12 }, { &fonts->oswaldDemiBold, "Oswald", 15 },
+                           { &fonts->robotoRegular, "Roboto", 12 }, { &fonts->barlowSemiBold, "Barlow", 12 } };
     for (const auto& c : cases)
     {
         auto* face = ftFace (*c.font);
         ASSERT_NE (face, nullptr) << c.family;
         EXPECT_TRUE (face->hasFace()) << c.family;
         EXPECT_EQ (face->getName(), c.family);
-        EXPECT_EQ (c.font->getHeight(), c.height) << c.family;
+        // The face at that pixel size, which a font of JUCE's default height shows as it is:
+        // a user's withHeight (13) shows it at 13/14 of that size.
+        EXPECT_EQ (face->getSize(), c.size) << c.family;
+        EXPECT_EQ (c.font->getHeight(), 14.0f) << c.family;
     }
     EXPECT_EQ (fonts->ralewayBoldTypeface.getTypefaceName(), "Raleway");
     EXPECT_EQ (fonts->monoTypeface.getTypefaceName(), "Droid Sans Mono");
