@@ -255,7 +255,7 @@ bool QLSpotManager::run (const juce::String& sql, std::initializer_list<juce::va
 }
 
 //==============================================================================
-QLSpotManager::BatchedWrites::BatchedWrites()  : manager (QLSpotManager::getInstanceWithoutCreating())
+QLSpotManager::BatchedWrites::BatchedWrites (End e)  : manager (QLSpotManager::getInstanceWithoutCreating()), end (e)
 {
     if (manager != nullptr)
     {
@@ -269,7 +269,7 @@ QLSpotManager::BatchedWrites::~BatchedWrites()
     if (manager == nullptr)
         return;
     const juce::ScopedLock sl (manager->lock);
-    if (--manager->batchDepth == 0)
+    if (--manager->batchDepth == 0 && end == End::commit)
         manager->commitBatch (false);
 }
 
@@ -862,6 +862,8 @@ void QLSpotManager::updateAssetMetadata (const juce::String& mduuid, boost::shar
     if (picture != nullptr)
         statement->bind (3, *picture);
 
+    if (batchDepth > 0)
+        openBatchTransaction();
     try
     {
         statement->run();
@@ -869,4 +871,5 @@ void QLSpotManager::updateAssetMetadata (const juce::String& mduuid, boost::shar
     catch (...)
     {
     }
+    commitBatch (true);
 }
