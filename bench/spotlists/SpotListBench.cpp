@@ -135,7 +135,45 @@ int main (int argc, char** argv)
             }
         }
         db.endTransaction();
-        std::printf ("write %d items in %d folders through the tree: %.0f ms\n", items, folders, millisecondsSince (start));
+        const double tree = millisecondsSince (start);
+
+        // The reference: the same rows (folders, assets with their metadata, tracks) written by
+        // plain prepared inserts in one transaction into empty copies of the tables.
+        std::vector<std::pair<juce::String, std::vector<std::vector<boost::any>>>> tables;
+        for (const char* name : { "folders", "assets", "tracks" })
+        {
+            db.execute (juce::String ("CREATE TABLE `plain_") + name + "` AS SELECT * FROM `" + name + "` WHERE 0");
+            std::vector<std::vector<boost::any>> rows;
+            if (auto read = db.prepare (juce::String ("SELECT * FROM `") + name + "`"); read != nullptr && read->execute().isEmpty())
+                for (auto row = read->fetchRow(); ! row.empty(); row = read->fetchRow())
+                    rows.push_back (row);
+            tables.emplace_back (name, std::move (rows));
+        }
+        const auto plainStart = juce::Time::getHighResolutionTicks();
+        db.beginTransaction();
+        size_t written = 0;
+        for (auto& [name, rows] : tables)
+        {
+            if (rows.empty())
+                continue;
+            juce::StringArray marks;
+            for (size_t c = 0; c < rows.front().size(); ++c)
+                marks.add ("?");
+            auto insert = db.prepare ("INSERT INTO `plain_" + name + "` VALUES (" + marks.joinIntoString (",") + ")");
+            if (insert == nullptr)
+                continue;
+            for (const auto& row : rows)
+            {
+                for (size_t c = 0; c < row.size(); ++c)
+                    insert->bind ((int) c + 1, row[c]);
+                insert->run();
+                ++written;
+            }
+        }
+        db.endTransaction();
+        const double plainInserts = millisecondsSince (plainStart);
+        std::printf ("write %d items in %d folders through the tree: %.0f ms; plain prepared inserts of the same %d rows: %.0f ms (%.1fx)\n",
+                     items, folders, tree, (int) written, plainInserts, plainInserts > 0 ? tree / plainInserts : 0.0);
     }
 
     {

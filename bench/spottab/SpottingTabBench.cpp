@@ -1,14 +1,15 @@
 // Times the Spotting tab's own work against the bare cost under it:
 //   - laying the tab out and repainting its visible rows, over a folder of N items with five
 //     visible columns, against drawing the same texts into an image without the view;
-//   - carrying N record edits back into their spot items (the registry's reload) against the
-//     spot store's asset update alone.
+//   - carrying N record edits back into their spot items (the registry's reload) against a
+//     plain read of the items' rows.
 //
 //   bench_spottab [items = 10000]
 
 #include "QLTestSupport.h"
 
 #include "app/services/QLApplication.h"
+#include "database/sqlite/QLSQLite.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "spotting/services/QLDBTreeItem.h"
 #include "spotting/services/QLSpotManager.h"
@@ -114,13 +115,41 @@ int main (int argc, char** argv)
         record->setString ("/sfx/s" + juce::String (i) + ".wav", "FilePath");
         return record;
     };
-    const double reload = millisecondsFor ([&] { for (int i = 0; i < items; ++i) holder.reloadSpotItemsForRecord (i + 1, edit (i)); });
+    const double reload = millisecondsFor ([&]
+    {
+        for (int i = 0; i < items; ++i)
+            holder.reloadSpotItemsForRecord (i + 1, edit (i));
+        // What the edits left waiting reaches the file inside the timing.
+        QLSpotManager::BatchedWrites flush;
+    });
+    // The reference: a plain read of each item's rows (its asset with the metadata blob, and
+    // its track), prepared once.
+    const double plainRead = millisecondsFor ([&]
+    {
+        auto& db = *manager->getDatabase();
+        auto asset = db.prepare ("SELECT * FROM `assets` WHERE `mduuid` = ?");
+        auto track = db.prepare ("SELECT * FROM `tracks` WHERE `id` = ?");
+        if (asset == nullptr || track == nullptr)
+            return;
+        for (int i = 0; i < items; ++i)
+        {
+            asset->bindString (1, trees[i]["mduuid"].toString());
+            if (asset->execute().isEmpty())
+                asset->fetchRow();
+            asset->reset();
+            track->bindInt (1, (int) trees[i]["recid"]);
+            if (track->execute().isEmpty())
+                track->fetchRow();
+            track->reset();
+        }
+    });
+    report ("reloadSpotItemsForRecord", reload, plainRead);
     const double update = millisecondsFor ([&]
     {
         for (int i = 0; i < items; ++i)
             manager->updateAssetMetadata (trees[i]["mduuid"].toString(), edit (i), true);
     });
-    report ("reloadSpotItemsForRecord", reload, update);
+    report ("  (the asset update alone, each its own commit)", update, plainRead);
     std::printf ("(%d items)\n", items);
 
     holder.clear();

@@ -165,11 +165,18 @@ public:
     class BatchedWrites
     {
     public:
-        BatchedWrites();
+        /** A lingering batch does not commit when it ends: its writes reach the file with the
+            next write made outside a batch or within the second, whichever comes first. For a
+            write made once per call by a caller that may be called thousands of times in a row
+            (a record edit carried into its spot items). */
+        enum class End { commit, linger };
+
+        explicit BatchedWrites (End end = End::commit);
         ~BatchedWrites();
 
     private:
         Ptr manager;
+        End end;
         JUCE_DECLARE_NON_COPYABLE (BatchedWrites)
     };
 

@@ -234,7 +234,9 @@ bool QLSpotManager::run (const juce::String& sql, std::initializer_list<juce::va
     if (batchDepth > 0)
         openBatchTransaction();
 
-    auto statement = prepare (sql);
+    // The texts run here are a fixed set (the values go in as parameters), so each is prepared
+    // once and kept: parsing took more than the write itself.
+    auto statement = cachedStatement (sql, sql);
     if (statement == nullptr)
         return false;
 
@@ -250,12 +252,13 @@ bool QLSpotManager::run (const juce::String& sql, std::initializer_list<juce::va
     catch (...)
     {
     }
+    statement->reset();   // a kept statement that failed must take its next values
     commitBatch (true);
     return ran;
 }
 
 //==============================================================================
-QLSpotManager::BatchedWrites::BatchedWrites()  : manager (QLSpotManager::getInstanceWithoutCreating())
+QLSpotManager::BatchedWrites::BatchedWrites (End e)  : manager (QLSpotManager::getInstanceWithoutCreating()), end (e)
 {
     if (manager != nullptr)
     {
@@ -269,7 +272,7 @@ QLSpotManager::BatchedWrites::~BatchedWrites()
     if (manager == nullptr)
         return;
     const juce::ScopedLock sl (manager->lock);
-    if (--manager->batchDepth == 0)
+    if (--manager->batchDepth == 0 && end == End::commit)
         manager->commitBatch (false);
 }
 
@@ -366,8 +369,8 @@ int QLSpotManager::insertAssetRow (const juce::ValueTree& item, boost::shared_pt
         placeholders << ",?" << i;
 
     const juce::ScopedLock sl (lock);
-    auto statement = prepare ("INSERT INTO `assets` " + columns + (picture != nullptr ? ", `picture`" : "") + ") VALUES (1"
-                              + placeholders + ")");
+    const auto sql = "INSERT INTO `assets` " + columns + (picture != nullptr ? ", `picture`" : "") + ") VALUES (1" + placeholders + ")";
+    auto statement = cachedStatement (sql, sql);
     if (statement == nullptr)
         return -1;
 
@@ -386,17 +389,16 @@ int QLSpotManager::insertAssetRow (const juce::ValueTree& item, boost::shared_pt
     if (picture != nullptr)
         statement->bind (index++, *picture);
 
+    bool ran = false;
     try
     {
-        if (! statement->run())
-            return -1;
+        ran = statement->run();
     }
     catch (...)
     {
-        return -1;
     }
-
-    return (int) database->getLastInsertRowId();
+    statement->reset();
+    return ran ? (int) database->getLastInsertRowId() : -1;
 }
 
 void QLSpotManager::setRowNdx (const juce::ValueTree& tree, int ndx)
@@ -862,6 +864,8 @@ void QLSpotManager::updateAssetMetadata (const juce::String& mduuid, boost::shar
     if (picture != nullptr)
         statement->bind (3, *picture);
 
+    if (batchDepth > 0)
+        openBatchTransaction();
     try
     {
         statement->run();
@@ -869,4 +873,5 @@ void QLSpotManager::updateAssetMetadata (const juce::String& mduuid, boost::shar
     catch (...)
     {
     }
+    commitBatch (true);
 }

@@ -52,8 +52,13 @@ void QLSpotViewHolder::reloadSpotItemsForRecord (int recordId, const boost::shar
     }
 
     // The asset keeps its mduuid: the record is merged into what the store holds for it.
+    // Record edits come in runs (a batch edit reaches here once a record): the asset rows go to
+    // the file within the second rather than with a synced commit each.
     if (auto* manager = QLSpotManager::getInstanceWithoutCreating())
+    {
+        QLSpotManager::BatchedWrites batch (QLSpotManager::BatchedWrites::End::linger);
         manager->updateAssetMetadata (tree["mduuid"].toString(), record, true);
+    }
 
     if (record->hasKey ("SuperNote"))
         tree.setProperty ("supernote", record->getString ("SuperNote"), nullptr);

@@ -217,6 +217,16 @@ TEST_F (SpotListFixture, BatchedWritesReachTheFileWithinASecondAndWhenTheBatchEn
     // The end of the batch commits at once.
     EXPECT_FALSE (db().isInTransaction());
     EXPECT_EQ (flagsOnFile(), 1);
+
+    // A lingering batch leaves its writes for the timer (or the next write outside a batch).
+    {
+        QLSpotManager::BatchedWrites linger (QLSpotManager::BatchedWrites::End::linger);
+        second.setProperty ("flag", false, nullptr);
+        manager->setTransferred (second);
+    }
+    EXPECT_TRUE (db().isInTransaction());
+    EXPECT_TRUE (qltest::waitUntil ([&] { return flagsOnFile() == 0; }, 5.0));
+    EXPECT_FALSE (db().isInTransaction());
 }
 
 TEST_F (SpotListFixture, TransferStatesCombineDownTheTreeAndTheDuplicateTestNeedsAUmid)
