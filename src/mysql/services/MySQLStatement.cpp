@@ -204,7 +204,8 @@ CFTypeRef qlStatementCFValue (const MYSQL_FIELD& field, const char* bytes, unsig
 }
 
 MySQLStatement::MySQLStatement (MySQLConnection::Ptr connectionToUse, st_mysql* connectionHandleToUse, st_mysql_stmt* statement)
-    : connection (std::move (connectionToUse)), connectionHandle (connectionHandleToUse), statementHandle (statement)
+    : connection (std::move (connectionToUse)), connectionHandle (connectionHandleToUse), statementHandle (statement),
+      sessionId (connection != nullptr ? connection->getSessionId() : 0)
 {
 }
 
@@ -360,6 +361,9 @@ juce::String MySQLStatement::execute (bool updateMaxLength)
 
     if (mysql_stmt_execute (statementHandle) != 0)
     {
+        if (MySQLConnection::isLostConnectionError ((int) mysql_stmt_errno (statementHandle)))
+            connection->noteLostConnection();
+
         const auto error = juce::String::fromUTF8 (mysql_stmt_error (statementHandle));
         juce::Logger::writeToLog (juce::String ((int) mysql_stmt_errno (statementHandle)) + "-" + error);
         juce::Logger::writeToLog (juce::SystemStats::getStackBacktrace());
@@ -592,6 +596,12 @@ bool MySQLStatement::reset()
     parameters.clear();
     freeResult();
     return statementHandle == nullptr || mysql_stmt_reset (statementHandle) != 0;
+}
+
+int MySQLStatement::getErrorNumber()
+{
+    const juce::ScopedLock sl (connection->lock);
+    return statementHandle != nullptr ? (int) mysql_stmt_errno (statementHandle) : 0;
 }
 
 juce::String MySQLStatement::getErrorText()

@@ -63,6 +63,10 @@ public:
     bool reset();
 
     juce::String getErrorText();
+    /** The statement's last error code (0 after a success). */
+    int getErrorNumber();
+    /** The session (MySQLConnection::getSessionId) it was prepared in. */
+    juce::uint64 getSessionId() const noexcept  { return sessionId; }
 
     /** The parameters stored for the next execution. */
     const Parameters& getParameters() const noexcept  { return parameters; }
@@ -81,6 +85,7 @@ private:
     juce::Array<boost::shared_ptr<juce::MemoryBlock>> parameterBuffers;
     std::vector<std::unique_ptr<ResultBuffer>> resultBuffers;
     bool maxLengthKnown = false;
+    juce::uint64 sessionId = 0;
 
     JUCE_DECLARE_NON_COPYABLE (MySQLStatement)
 };
