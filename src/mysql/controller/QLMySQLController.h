@@ -420,6 +420,19 @@ private:
     /** Logs the message and shows it through serverError on the message thread. */
     void reportServerError (const juce::String& message);
 
+    /** A file's overview ready to be stored: everything computed, nothing sent yet. */
+    struct PendingWaveform
+    {
+        juce::String path, hash, waveformHash;
+        SharedBlock archive, compressed, png;
+        int length = 0, id = 0;
+        bool done = false;
+    };
+
+    /** Stores the overviews queued by buildWaveform, all in one transaction (holding the mysql
+        lock): one commit for the files that the pool's threads finished meanwhile. */
+    void storePendingWaveforms();
+
     /** Runs a prepared statement with the values bound as texts; null when it fails. */
     MySQLConnection::SharedStatement run (const juce::String& sql, const juce::StringArray& values = {});
     /** The first column of every row of a prepared statement, null when it fails or has none. */
@@ -447,6 +460,9 @@ private:
     juce::String halfWrittenUMID;
     bool hasHalfWrittenRecord = false;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    juce::CriticalSection pendingWaveformLock;
+    std::vector<std::shared_ptr<PendingWaveform>> pendingWaveforms;
 
     JUCE_DECLARE_NON_COPYABLE (QLMySQLController)
 };

@@ -8,6 +8,7 @@
 #include "waveform/services/QLWaveformArchiver.h"
 #include "widgets/services/QLFreeImageCodec.h"
 
+#include <boost/make_shared.hpp>
 #include <zlib.h>
 
 #include <memory>
@@ -33,7 +34,8 @@ int QLMySQLController::buildWaveform (const juce::String& path, int width, int h
     {
         const juce::ScopedLock sl (connection->lock);
 
-        auto lookup = connection->prepare ("SELECT RecID from `ql_waveforms`.`waveform` where `hash`= ? limit 1");
+        // Prepared once: every statement is a turn under the lock for all of the pool's threads.
+        auto lookup = getCachedStatement ("SELECT RecID from `ql_waveforms`.`waveform` where `hash`= ? limit 1");
         if (lookup == nullptr)
         {
             juce::Logger::writeToLog ("MySQL Statement prepare failed");
@@ -69,7 +71,15 @@ int QLMySQLController::buildWaveform (const juce::String& path, int width, int h
     if (overviews.isEmpty() || overviews.getFirst() == nullptr || overviews.getFirst()->getSize() == 0)
         return 0;
 
-    storeMultiOverviews (path, overviews, true);
+    auto pending = std::make_shared<PendingWaveform>();
+    pending->path = path;
+    pending->hash = hash;
+
+    for (const auto& block : overviews)
+        if (block == nullptr)
+            return 0;
+
+    pending->archive = QLWaveformArchiver::archive (overviews, path);
 
     const auto overview = overviews.getFirst();
     std::vector<Bytef> compressed (compressBound ((uLong) overview->getSize()));
@@ -82,42 +92,9 @@ int QLMySQLController::buildWaveform (const juce::String& path, int width, int h
         return 0;
     }
 
-    int id = 0;
-    {
-        const juce::ScopedLock sl (connection->lock);
-
-        const auto now = currentDateTimeText();
-        auto insert = connection->prepare ("INSERT into `ql_waveforms`.`waveform` (`FilePath`,`WaveformData`,`WaveformLength`,`UMID`,`hash`,"
-                                           "`WaveformHash`,`created_at`,`updated_at`) VALUES(?,?,?,?,?,?,?,?)");
-        if (insert == nullptr)
-        {
-            jassertfalse;
-        }
-        else
-        {
-            insert->bind (1, path);
-            insert->bindMemoryBlock (2, juce::MemoryBlock (compressed.data(), (size_t) compressedSize));
-            insert->bind (3, (int) overview->getSize());
-            insert->bind (4, juce::Uuid().toString());
-            insert->bind (5, hash);
-            insert->bind (6, sha1OfMemoryBlock (*overview));
-            insert->bind (7, now);
-            insert->bind (8, now);
-
-            if (insert->execute().isEmpty())
-                id = (int) connection->getInsertId();
-            else
-                jassertfalse;
-        }
-
-        checkError ("INSERT into `ql_waveforms`.`waveform`");
-    }
-
-    if (id < 1)
-    {
-        jassertfalse;
-        return 0;
-    }
+    pending->compressed = boost::make_shared<juce::MemoryBlock> (compressed.data(), (size_t) compressedSize);
+    pending->length = (int) overview->getSize();
+    pending->waveformHash = sha1OfMemoryBlock (*overview);
 
     const auto picture = QLWaveformImage::createImage (static_cast<const juce::int8*> (overview->getData()), (int) overview->getSize(),
                                                        width, height, colour, 1.0f);
@@ -125,12 +102,120 @@ int QLMySQLController::buildWaveform (const juce::String& path, int width, int h
     {
         auto png = imageToPNGData (picture);
         if (png != nullptr && png->getSize() > 0)
-            storeWaveformRep (SharedBlock (png.release()), id);
-        else
-            jassertfalse;
+            pending->png = SharedBlock (png.release());
     }
 
-    return id;
+    // Handed to whichever thread stores next: a server that syncs every commit to disk then
+    // pays one sync for every file finished meanwhile, not three a file, all of them taken in
+    // turn under the mysql lock.
+    {
+        const juce::ScopedLock sl (pendingWaveformLock);
+        pendingWaveforms.push_back (pending);
+    }
+
+    for (;;)
+    {
+        const juce::ScopedLock sl (connection->lock);
+        if (pending->done)
+            break;
+        storePendingWaveforms();
+    }
+
+    if (pending->id < 1)
+    {
+        jassertfalse;
+        return 0;
+    }
+
+    if (pending->png == nullptr)
+        jassertfalse;   // a picture that cannot be drawn or encoded: the row has none
+
+    return pending->id;
+}
+
+void QLMySQLController::storePendingWaveforms()
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    std::vector<std::shared_ptr<PendingWaveform>> batch;
+    {
+        const juce::ScopedLock pl (pendingWaveformLock);
+        batch.swap (pendingWaveforms);
+    }
+
+    if (batch.empty())
+        return;
+
+    // The tables are the server's: on a transactional engine the batch commits once, on
+    // MyISAM the statements stand alone as before.
+    connection->execute ("START TRANSACTION");
+
+    // The channels of a path stored before stay as they are: the store keeps one row per path
+    // hash (its unique key), which the insert leaves alone.
+    auto channels = getCachedStatement ("INSERT IGNORE into `ql_waveforms`.`multioverviews` (`filepath`, `filepathhash`, `timestamp`,`overviews`) "
+                                        "VALUES (?,?,now(),?)");
+    auto insert = getCachedStatement ("INSERT into `ql_waveforms`.`waveform` (`FilePath`,`WaveformData`,`WaveformLength`,`UMID`,`hash`,"
+                                      "`WaveformHash`,`created_at`,`updated_at`) VALUES(?,?,?,?,?,?,?,?)");
+    auto picture = getCachedStatement ("REPLACE into `ql_waveforms`.`waveformreps` SET `WaveformRep`=?, `RecID`= ?");
+    const auto now = currentDateTimeText();
+
+    for (auto& pending : batch)
+    {
+        if (channels != nullptr && pending->archive != nullptr)
+        {
+            channels->reset();
+            channels->bind (1, pending->path);
+            channels->bind (2, pending->hash);
+            channels->bind (3, pending->archive);
+            channels->execute();
+        }
+
+        if (insert == nullptr)
+        {
+            jassertfalse;
+        }
+        else
+        {
+            insert->reset();
+            insert->bind (1, pending->path);
+            insert->bind (2, pending->compressed);
+            insert->bind (3, pending->length);
+            insert->bind (4, juce::Uuid().toString());
+            insert->bind (5, pending->hash);
+            insert->bind (6, pending->waveformHash);
+            insert->bind (7, now);
+            insert->bind (8, now);
+
+            if (insert->execute().isEmpty())
+                pending->id = (int) connection->getInsertId();
+            else
+                jassertfalse;
+        }
+
+        checkError ("INSERT into `ql_waveforms`.`waveform`");
+
+        if (pending->id > 0 && pending->png != nullptr)
+        {
+            if (picture == nullptr)
+            {
+                jassertfalse;
+            }
+            else
+            {
+                picture->reset();
+                picture->bind (1, pending->png);
+                picture->bind (2, juce::var (pending->id));
+                if (picture->execute().isNotEmpty())
+                    jassertfalse;
+            }
+        }
+    }
+
+    connection->execute ("COMMIT");
+
+    for (auto& pending : batch)
+        pending->done = true;
 }
 
 void QLMySQLController::setWaveformLink (int waveformID, int recID)

@@ -595,7 +595,11 @@ bool MySQLStatement::reset()
     const juce::ScopedLock sl (connection->lock);
     parameters.clear();
     freeResult();
-    return statementHandle == nullptr || mysql_stmt_reset (statementHandle) != 0;
+
+    // Results are always stored whole on the client, so freeing them there readies the
+    // statement for its next execution; the server's reset would cost a round trip on every
+    // reuse of a cached statement, all of them taken in turn under the mysql lock.
+    return statementHandle == nullptr || mysql_stmt_free_result (statementHandle) != 0;
 }
 
 int MySQLStatement::getErrorNumber()

@@ -58,8 +58,8 @@ public:
     /** Every remaining row's single column as an int; null when there was none. */
     boost::shared_ptr<std::vector<int>> fetchIntColumn();
 
-    /** Resets the statement on the server and forgets the stored parameters; true when the
-        reset failed. */
+    /** Frees the stored result and forgets the stored parameters, ready for the next binding
+        (no round trip: results are stored whole on the client); true when that failed. */
     bool reset();
 
     juce::String getErrorText();
