@@ -156,7 +156,8 @@ public:
     /** The id of the overview stored for the file's path; when none is, the overview is taken
         from the local cache or decoded from the file, stored with its channels and picture, and
         its new id answered. 0 when the file is missing, has no overview or nothing was stored.
-        The mysql lock is held only for the statements. */
+        The mysql lock is held only for the statements; the files that the pool's threads finish
+        while one of them stores go to the server in one transaction. */
     virtual int buildWaveform (const juce::String& path, int width, int height, juce::Colour colour);
     void setWaveformLink (int waveformID, int recID);
     /** Archives the channels into `multioverviews` under the path's hash: 1 when asked to skip a
