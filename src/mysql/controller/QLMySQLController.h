@@ -392,7 +392,7 @@ private:
     SharedDatabase fillLaunchPad (const juce::String& tableSQL, const juce::String& insertSQL, const juce::String& select,
                                   const juce::StringArray& values, int kind);
 
-    enum class WriteOutcome { written, refused, lost };
+    enum class WriteOutcome { written, unchanged, refused, lost };
 
     /** One attempt of writeRecord; result is the id written (0 for none). */
     WriteOutcome writeRecordOnce (int recID, const Record& record, bool dirty, const juce::String& umid, int& result);

@@ -115,16 +115,21 @@ int QLMySQLController::writeRecord (int recID, Record record, bool dirty, const 
     }
 
     int result = 0;
+    auto outcome = WriteOutcome::lost;
 
     for (int attempt = 0;; ++attempt)
     {
-        if (writeRecordOnce (recID, record, dirty, chosen, result) != WriteOutcome::lost)
+        outcome = writeRecordOnce (recID, record, dirty, chosen, result);
+        if (outcome != WriteOutcome::lost)
             break;
 
         result = 0;
         if (attempt >= 2 || ! recoverConnection ("Write record " + record->getString ("FilePath")))
             break;
     }
+
+    if (outcome == WriteOutcome::unchanged)
+        return result;
 
     if (changeLoggingEnabled && result > 0)
     {
@@ -356,8 +361,9 @@ QLMySQLController::WriteOutcome QLMySQLController::writeRecordOnce (int recID, c
 
         if (columns.isEmpty())
         {
+            removeUnlinkedTags (newTags);
             result = recID;
-            return WriteOutcome::written;
+            return WriteOutcome::unchanged;
         }
 
         juce::StringArray assignments;
