@@ -11,6 +11,8 @@
 #include <boost/make_shared.hpp>
 #include <zlib.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -140,12 +142,35 @@ void QLMySQLController::storePendingWaveforms()
 
     std::vector<std::shared_ptr<PendingWaveform>> batch;
     {
+        // A bounded batch keeps each statement far below the server's packet limit.
         const juce::ScopedLock pl (pendingWaveformLock);
-        batch.swap (pendingWaveforms);
+        const auto taken = std::min (pendingWaveforms.size(), (size_t) 64);
+        batch.assign (pendingWaveforms.begin(), pendingWaveforms.begin() + (std::ptrdiff_t) taken);
+        pendingWaveforms.erase (pendingWaveforms.begin(), pendingWaveforms.begin() + (std::ptrdiff_t) taken);
     }
 
     if (batch.empty())
         return;
+
+    // "?" groups of one row each, joined: one statement writes the rows of the whole batch.
+    auto rowsOf = [] (const char* row, size_t count)
+    {
+        juce::StringArray rows;
+        for (size_t i = 0; i < count; ++i)
+            rows.add (row);
+        return rows.joinIntoString (",");
+    };
+
+    auto runBound = [this] (const juce::String& sql, const MySQLStatement::Parameters& values)
+    {
+        auto statement = getCachedStatement (sql);
+        if (statement == nullptr)
+            return false;
+        if (statement->executeWith (values).isEmpty())
+            return true;
+        jassertfalse;
+        return false;
+    };
 
     // The tables are the server's: on a transactional engine the batch commits once, on
     // MyISAM the statements stand alone as before.
@@ -153,63 +178,76 @@ void QLMySQLController::storePendingWaveforms()
 
     // The channels of a path stored before stay as they are: the store keeps one row per path
     // hash (its unique key), which the insert leaves alone.
-    auto channels = getCachedStatement ("INSERT IGNORE into `ql_waveforms`.`multioverviews` (`filepath`, `filepathhash`, `timestamp`,`overviews`) "
-                                        "VALUES (?,?,now(),?)");
-    auto insert = getCachedStatement ("INSERT into `ql_waveforms`.`waveform` (`FilePath`,`WaveformData`,`WaveformLength`,`UMID`,`hash`,"
-                                      "`WaveformHash`,`created_at`,`updated_at`) VALUES(?,?,?,?,?,?,?,?)");
-    auto picture = getCachedStatement ("REPLACE into `ql_waveforms`.`waveformreps` SET `WaveformRep`=?, `RecID`= ?");
-    const auto now = currentDateTimeText();
-
-    for (auto& pending : batch)
     {
-        if (channels != nullptr && pending->archive != nullptr)
+        MySQLStatement::Parameters values;
+        for (const auto& pending : batch)
         {
-            channels->reset();
-            channels->bind (1, pending->path);
-            channels->bind (2, pending->hash);
-            channels->bind (3, pending->archive);
-            channels->execute();
+            if (pending->archive == nullptr)
+                continue;
+            values[(int) values.size() + 1] = pending->path;
+            values[(int) values.size() + 1] = pending->hash;
+            values[(int) values.size() + 1] = pending->archive;
         }
 
-        if (insert == nullptr)
+        if (! values.empty())
+            runBound ("INSERT IGNORE into `ql_waveforms`.`multioverviews` (`filepath`, `filepathhash`, `timestamp`,`overviews`) VALUES "
+                      + rowsOf ("(?,?,now(),?)", values.size() / 3), values);
+    }
+
+    const auto now = currentDateTimeText();
+    MySQLStatement::Parameters rows;
+    juce::StringArray hashes;
+    for (const auto& pending : batch)
+    {
+        for (const boost::any value : { boost::any (pending->path), boost::any (pending->compressed), boost::any (pending->length),
+                                        boost::any (juce::Uuid().toString()), boost::any (pending->hash), boost::any (pending->waveformHash),
+                                        boost::any (now), boost::any (now) })
+            rows[(int) rows.size() + 1] = value;
+        hashes.addIfNotAlreadyThere (pending->hash);
+    }
+
+    const bool inserted = runBound ("INSERT into `ql_waveforms`.`waveform` (`FilePath`,`WaveformData`,`WaveformLength`,`UMID`,`hash`,"
+                                    "`WaveformHash`,`created_at`,`updated_at`) VALUES " + rowsOf ("(?,?,?,?,?,?,?,?)", batch.size()), rows);
+    checkError ("INSERT into `ql_waveforms`.`waveform`");
+
+    // The ids the rows got, by their path hash (the newest row of a hash is this batch's).
+    if (inserted)
+    {
+        juce::StringArray marks;
+        MySQLStatement::Parameters values;
+        for (const auto& hash : hashes)
         {
-            jassertfalse;
+            marks.add ("?");
+            values[(int) values.size() + 1] = hash;
         }
-        else
+
+        if (auto ids = getCachedStatement ("SELECT max(`RecID`) as `RecID`, `hash` from `ql_waveforms`.`waveform` where `hash` in ("
+                                           + marks.joinIntoString (",") + ") group by `hash`"))
         {
-            insert->reset();
-            insert->bind (1, pending->path);
-            insert->bind (2, pending->compressed);
-            insert->bind (3, pending->length);
-            insert->bind (4, juce::Uuid().toString());
-            insert->bind (5, pending->hash);
-            insert->bind (6, pending->waveformHash);
-            insert->bind (7, now);
-            insert->bind (8, now);
-
-            if (insert->execute().isEmpty())
-                pending->id = (int) connection->getInsertId();
-            else
-                jassertfalse;
-        }
-
-        checkError ("INSERT into `ql_waveforms`.`waveform`");
-
-        if (pending->id > 0 && pending->png != nullptr)
-        {
-            if (picture == nullptr)
+            if (ids->executeWith (values).isEmpty())
             {
-                jassertfalse;
-            }
-            else
-            {
-                picture->reset();
-                picture->bind (1, pending->png);
-                picture->bind (2, juce::var (pending->id));
-                if (picture->execute().isNotEmpty())
-                    jassertfalse;
+                std::map<juce::String, int> byHash;
+                while (const auto row = ids->fetchRowDictionary (true))
+                    byHash[row->getString ("hash")] = row->getInt ("RecID", 0);
+
+                for (auto& pending : batch)
+                    pending->id = byHash[pending->hash];
             }
         }
+    }
+
+    {
+        MySQLStatement::Parameters values;
+        for (const auto& pending : batch)
+        {
+            if (pending->id <= 0 || pending->png == nullptr)
+                continue;
+            values[(int) values.size() + 1] = pending->png;
+            values[(int) values.size() + 1] = juce::var (pending->id);
+        }
+
+        if (! values.empty())
+            runBound ("REPLACE into `ql_waveforms`.`waveformreps` (`WaveformRep`, `RecID`) VALUES " + rowsOf ("(?,?)", values.size() / 2), values);
     }
 
     connection->execute ("COMMIT");
