@@ -5,10 +5,11 @@
 // SELECT of the same rows, and times a rebuild of the artwork usage map against a read of its
 // cache.
 //
-// Needs a MariaDB server: QL_TEST_MARIADB_SOCKET names its socket (root without a password), e.g.
-//   tests/common/mariadb-test-server.sh start /tmp/runs
-//   QL_TEST_MARIADB_SOCKET=$(cat /tmp/runs/$$)/sock build/bench/mysqlrecords/bench_mysqlrecords [records] [reads]
+// Starts a MariaDB server of its own in the run's folder (or uses the one QL_TEST_MARIADB_SOCKET
+// names, root without a password):
+//   build/bench/mysqlrecords/bench_mysqlrecords [records] [reads]
 
+#include "MariaDBBenchServer.h"
 #include "QLTestMariaDB.h"
 
 #include "foundation/values/QLCFDictionary.h"
@@ -84,12 +85,12 @@ int main (int argc, char** argv)
     const int recordCount = argc > 1 ? std::atoi (argv[1]) : 100000;
     const int readCount = argc > 2 ? std::atoi (argv[2]) : 10000;
 
-    const auto socket = qltest::mariaDBSocket();
+    juce::TemporaryFile scratch;
+    scratch.getFile().createDirectory();
+    qlbench::MariaDBBenchServer mariadb (scratch.getFile());
+    const auto socket = mariadb.socket;
     if (socket.isEmpty())
-    {
-        std::printf ("set QL_TEST_MARIADB_SOCKET to a MariaDB server's socket\n");
         return 1;
-    }
 
     auto connection = MySQLConnection::getInstance();
     const auto error = connection->connect ("localhost", "root", "", socket);

@@ -5,12 +5,15 @@
 // fields, printing its time and the process's peak memory, beside the bare group-by statement on
 // the same server.
 //
-// Needs a MariaDB server: QL_TEST_MARIADB_SOCKET names its socket (root without a password), e.g.
-//   tests/common/mariadb-test-server.sh start /tmp/runs
-//   QL_TEST_MARIADB_SOCKET=$(cat /tmp/runs/$$)/sock build/bench/mysqlwaveforms/bench_mysqlwaveforms [files] [records]
+// Starts a MariaDB server of its own in the run's folder (or uses the one QL_TEST_MARIADB_SOCKET
+// names, root without a password):
+//   build/bench/mysqlwaveforms/bench_mysqlwaveforms [files] [records]
+// The pool's figures are ratios to its own one-thread run; the browse store's to the bare
+// group-by statement, both measured in the same run.
 
 #include "BenchSupport.h"
 
+#include "MariaDBBenchServer.h"
 #include "QLTestMariaDB.h"
 
 #include "app/services/QLApplication.h"
@@ -121,16 +124,14 @@ int main (int argc, char** argv)
     const int fileCount = argc > 1 ? std::atoi (argv[1]) : 200;
     const int recordCount = argc > 2 ? std::atoi (argv[2]) : 1000000;
 
-    const auto socket = qltest::mariaDBSocket();
-    if (socket.isEmpty())
-    {
-        std::printf ("set QL_TEST_MARIADB_SOCKET to a MariaDB server's socket\n");
-        return 1;
-    }
-
     juce::TemporaryFile scratch;
     const auto folder = scratch.getFile();
     folder.createDirectory();
+
+    qlbench::MariaDBBenchServer mariadb (folder);
+    const auto socket = mariadb.socket;
+    if (socket.isEmpty())
+        return 1;
     const auto support = folder.getChildFile ("support");
     support.createDirectory();
     QLApplication::setSupportFolderOverride (support);
@@ -185,10 +186,11 @@ int main (int argc, char** argv)
         decodeMs = (nowMs() - started) / fileCount;
     }
     std::printf ("decoding alone (one thread): %.1f ms per file\n\n", decodeMs);
-    std::printf ("%8s %12s %14s %16s %16s\n", "threads", "files/s", "lock held", "decode share", "bytes sent/file");
+    std::printf ("%8s %12s %14s %14s %16s %16s\n", "threads", "files/s", "x 1 thread", "lock held", "decode share", "bytes sent/file");
 
     const int cpus = juce::SystemStats::getNumCpus();
-    for (const int threads : { 1, 2, 4, juce::jmax (2, 2 * cpus) })
+    double oneThread = 0;
+    for (const int threads : { 1, 2, 4, 8, juce::jmax (2, 2 * cpus) })
     {
         run (*connection, "DROP DATABASE IF EXISTS `ql_waveforms`");
         run (*connection, "CREATE DATABASE `ql_waveforms`");
@@ -218,7 +220,9 @@ int main (int argc, char** argv)
         const auto bytes = sessionStatus (*connection, "Bytes_received") - bytesBefore;
 
         const auto threadSeconds = elapsed * juce::jmin (threads, fileCount);
-        std::printf ("%8d %12.1f %13.1f%% %15.1f%% %16.0f\n", threads, fileCount / elapsed, 100.0 * lockShare,
+        if (threads == 1)
+            oneThread = fileCount / elapsed;
+        std::printf ("%8d %12.1f %13.2fx %13.1f%% %15.1f%% %16.0f\n", threads, fileCount / elapsed, (fileCount / elapsed) / oneThread, 100.0 * lockShare,
                      100.0 * (decodeMs * fileCount / 1000.0) / threadSeconds, (double) bytes / fileCount);
     }
 
@@ -285,6 +289,7 @@ int main (int argc, char** argv)
 
     std::printf ("browse store over 3 fields: %.0f ms, %d groups, peak memory %ld kB (was %ld kB)\n", storeMs, rowsStored, memoryAfter, memoryBefore);
     std::printf ("bare group-by statement:     %.0f ms, %d groups\n", bareMs, bareRows);
+    std::printf ("browse store / bare statement: %.2fx\n", storeMs / bareMs);
 
     run (*connection, "DROP DATABASE IF EXISTS `" + big + "`");
     controller.reset();

@@ -59,6 +59,38 @@ function databaseOptions:buildNormaledTables (name)
 end
 )LUA";
 
+/** The text as an SQL string literal for the mysql client (quotes doubled, backslashes
+    escaped). */
+inline juce::String sqlLiteral (const juce::String& text)
+{
+    return "'" + text.replace ("\\", "\\\\").replace ("'", "''") + "'";
+}
+
+/** The rows the mysql client prints for the statements on the server at the socket (root, no
+    default database), columns joined by "|"; the client's own error text as the only row when
+    it fails. The client is a program of the server's distribution, not ours: what it reads
+    is what the server holds. */
+inline juce::StringArray mysqlClient (const juce::String& socket, const juce::String& sql)
+{
+    juce::ChildProcess client;
+    juce::StringArray rows;
+
+    if (! client.start (juce::StringArray { "mysql", "--no-defaults", "-S", socket, "-uroot", "--batch", "--raw", "--skip-column-names",
+                                            "--default-character-set=utf8mb4", "-e", sql },
+                       juce::ChildProcess::wantStdOut))
+        return { "cannot start the mysql client" };
+
+    const auto output = client.readAllProcessOutput();
+    client.waitForProcessToFinish (30000);
+    if (client.getExitCode() != 0)
+        return { "mysql client failed (" + juce::String ((int) client.getExitCode()) + ") on: " + sql };
+
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.isNotEmpty())
+            rows.add (line.replace ("\t", "|"));
+    return rows;
+}
+
 /** The run's throwaway server through the program's own connection (root over the socket),
     with a statement log; databases made through `name` are dropped at the end. */
 struct MySQLServerFixture : public ::testing::Test

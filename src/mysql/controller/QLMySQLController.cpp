@@ -47,6 +47,8 @@ QLMySQLController::QLMySQLController (MySQLConnection::Ptr connectionToUse)
 
 QLMySQLController::~QLMySQLController()
 {
+    *alive = false;
+
     if (auto connection = getConnection())
     {
         const juce::ScopedLock sl (connection->lock);
@@ -299,6 +301,7 @@ bool QLMySQLController::useDatabase (const juce::String& name)
         createVotesTable();
 
     statementCache = std::make_unique<StatementCache>();
+    statementCache->sessionId = connection->getSessionId();
     statementCache->recordStatement = connection->prepare ("SELECT * from " + qualified ("metadata") + " where `RecID`= ? limit 1");
     return true;
 }
@@ -316,18 +319,20 @@ MySQLConnection::SharedStatement QLMySQLController::getCachedStatement (const ju
     auto connection = getConnection();
     const juce::ScopedLock sl (connection->lock);
 
-    if (statementCache != nullptr && statementCache->statements.contains (sql))
+    auto* cache = currentStatements();
+    if (cache != nullptr && cache->statements.contains (sql))
     {
-        auto statement = statementCache->statements[sql];
+        auto statement = cache->statements[sql];
         if (statement != nullptr)
             statement->reset();
         return statement;
     }
 
-    // A text that cannot be prepared is remembered too: asking again would fail again.
+    // A text that cannot be prepared is remembered too (asking again would fail again), until
+    // the next session: a statement refused because the server was away is asked for again.
     auto statement = connection->prepare (sql);
-    if (statementCache != nullptr)
-        statementCache->statements.set (sql, statement);
+    if (cache != nullptr)
+        cache->statements.set (sql, statement);
     return statement;
 }
 

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class QLCFDictionary;
 struct lua_State;
@@ -115,8 +116,18 @@ public:
     // Writing and importing records.
 
     /** Writes the record as one bound INSERT IGNORE (recID below 1) or UPDATE IGNORE, with the
-        derived time fields, facet links, tags and picture; the id written, 0 when nothing was. */
+        derived time fields, facet links, tags and picture; the id written, 0 when nothing was.
+        The facet rows and tag names are made first and the tag links right after the row, so
+        that a new record is whole or absent: a row whose links cannot be written is removed
+        again (at once, or once the server answers again). A lost link is reconnected within
+        the reconnect window and the record written again with statements of the new session;
+        when the server stays away the error is reported and, until it answers again (asked at
+        most once a second), records are refused at once without reaching it. */
     int writeRecord (int recID, Record record, bool dirty, const juce::String& umid);
+    /** How long a write waits for a lost server to come back before it gives up (15 s). */
+    void setReconnectWindow (int milliseconds) noexcept  { reconnectWindowMs = juce::jmax (0, milliseconds); }
+    /** True after a write gave up on the server, until it answers again. */
+    bool isServerUnreachable() const noexcept  { return serverLostAt > 0.0; }
     int addRecord (Record record, bool checkExisting, int mode, bool dirty) override;
     /** Adds the file's record or, by mode, leaves (0), completes and updates (1) or updates
         (other modes) the record already stored for its path; mode 3 always adds. */
@@ -145,7 +156,8 @@ public:
     /** The id of the overview stored for the file's path; when none is, the overview is taken
         from the local cache or decoded from the file, stored with its channels and picture, and
         its new id answered. 0 when the file is missing, has no overview or nothing was stored.
-        The mysql lock is held only for the statements. */
+        The mysql lock is held only for the statements; the files that the pool's threads finish
+        while one of them stores go to the server in one transaction. */
     virtual int buildWaveform (const juce::String& path, int width, int height, juce::Colour colour);
     void setWaveformLink (int waveformID, int recID);
     /** Archives the channels into `multioverviews` under the path's hash: 1 when asked to skip a
@@ -158,8 +170,8 @@ public:
     // Multi-tags.
 
     /** Adds a tag row per new tag path of the record's "_Tags<family>" keys and one link per
-        path to the record. */
-    void storeTags (Record record, int recID);
+        path to the record; false when a statement failed. */
+    bool storeTags (Record record, int recID);
     /** The records linked to the tag path of the family (the application controller passes
         the family first). */
     SharedBits buildTagClause (const juce::String& family, const juce::String& tagPath) override;
@@ -355,9 +367,11 @@ public:
 
 private:
     /** The statements of one selected database: the whole-record read, the insert the writer
-        prepared last (keyed by the hash code of its text) and the others by their text. */
+        prepared last (keyed by the hash code of its text) and the others by their text, all of
+        one server session. */
     struct StatementCache
     {
+        juce::uint64 sessionId = 0;
         MySQLConnection::SharedStatement recordStatement;
         MySQLConnection::SharedStatement lastWriteStatement;
         int lastWriteHash = -1;
@@ -378,6 +392,48 @@ private:
     SharedDatabase fillLaunchPad (const juce::String& tableSQL, const juce::String& insertSQL, const juce::String& select,
                                   const juce::StringArray& values, int kind);
 
+    enum class WriteOutcome { written, unchanged, refused, lost };
+
+    /** One attempt of writeRecord; result is the id written (0 for none). */
+    WriteOutcome writeRecordOnce (int recID, const Record& record, bool dirty, const juce::String& umid, int& result);
+    /** The tag rows of the record's tag paths, made where missing; false when the link to the
+        server was lost (a path whose row cannot be made otherwise is left out). */
+    bool resolveTagIDs (const QLCFDictionary& record, std::vector<int>& tagIDs, std::vector<int>* created = nullptr);
+    /** Removes those of the tag rows that no link uses (the rows a refused write made). */
+    void removeUnlinkedTags (const std::vector<int>& tagIDs);
+    /** One link row per tag to the record, in one statement. */
+    bool linkTags (const std::vector<int>& tagIDs, int recID);
+    /** The statement cache, emptied and begun again when the connection is in a new session. */
+    StatementCache* currentStatements();
+    /** After a failed statement: whether the link to the server was lost or the session
+        changed since `session` (a ping tells a refused statement from a dead server). */
+    bool lostConnection (MySQLStatement* statement, juce::uint64 session);
+    /** Pings the server until it answers or the reconnect window ends; on an answer the stale
+        statements go and a half-written record is removed. False, with the error reported,
+        when the server stays away. */
+    bool recoverConnection (const juce::String& caption);
+    /** False while the server is known to be away and not due to be asked again. */
+    bool serverReachable();
+    /** Removes the new record an interrupted write left (by its row id or its UMID) with its
+        tag links; false when the server cannot be asked. */
+    bool removeHalfWrittenRecord();
+    int lookUpRecIDByFilePath (const juce::String& path, bool& lost);
+    /** Logs the message and shows it through serverError on the message thread. */
+    void reportServerError (const juce::String& message);
+
+    /** A file's overview ready to be stored: everything computed, nothing sent yet. */
+    struct PendingWaveform
+    {
+        juce::String path, hash, waveformHash;
+        SharedBlock archive, compressed, png;
+        int length = 0, id = 0;
+        bool done = false;
+    };
+
+    /** Stores the overviews queued by buildWaveform, all in one transaction (holding the mysql
+        lock): one commit for the files that the pool's threads finished meanwhile. */
+    void storePendingWaveforms();
+
     /** Runs a prepared statement with the values bound as texts; null when it fails. */
     MySQLConnection::SharedStatement run (const juce::String& sql, const juce::StringArray& values = {});
     /** The first column of every row of a prepared statement, null when it fails or has none. */
@@ -397,6 +453,17 @@ private:
     std::map<juce::String, boost::shared_ptr<QLCFDictionary>> artworkGroupCache;
     std::unique_ptr<std::map<juce::String, boost::shared_ptr<DatabaseCacheEntry>>> databaseCache;
     std::unique_ptr<StatementCache> statementCache;
+
+    int reconnectWindowMs = 15000;
+    double serverLostAt = 0.0, lastProbeAt = 0.0;
+    /** A new record whose write was interrupted: its row id when known, and its UMID. */
+    int halfWrittenRecID = 0;
+    juce::String halfWrittenUMID;
+    bool hasHalfWrittenRecord = false;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    juce::CriticalSection pendingWaveformLock;
+    std::vector<std::shared_ptr<PendingWaveform>> pendingWaveforms;
 
     JUCE_DECLARE_NON_COPYABLE (QLMySQLController)
 };

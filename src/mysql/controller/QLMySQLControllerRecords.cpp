@@ -58,9 +58,10 @@ QLDatabaseController::Record QLMySQLController::getMetadataForRecID (int recID, 
     const juce::ScopedLock sl (connection->lock);
 
     MySQLConnection::SharedStatement statement;
-    if (statementCache != nullptr && statementCache->recordStatement != nullptr)
+    auto* cache = currentStatements();
+    if (cache != nullptr && cache->recordStatement != nullptr)
     {
-        statement = statementCache->recordStatement;
+        statement = cache->recordStatement;
         statement->reset();
     }
     else
@@ -133,17 +134,17 @@ QLDatabaseController::Record QLMySQLController::getRecordFields (int recID, cons
     const auto sql = qlMySQLFieldSelect (known) + qualified ("metadata") + " where RecID=? limit 1";
 
     MySQLConnection::SharedStatement statement;
-    if (statementCache != nullptr)
+    if (auto* cache = currentStatements())
     {
-        if (statementCache->statements.contains (sql))
-            statement = statementCache->statements[sql];
+        if (cache->statements.contains (sql))
+            statement = cache->statements[sql];
 
         if (statement == nullptr || statement->reset())
         {
             // A statement the server no longer knows (a lost link) poisons its neighbours too.
-            statementCache->flush();
+            cache->flush();
             statement = connection->prepare (sql);
-            statementCache->statements.set (sql, statement);
+            cache->statements.set (sql, statement);
         }
     }
     else
@@ -331,10 +332,18 @@ QLDatabaseController::Record QLMySQLController::getMetadataForUMID (const juce::
 
 int QLMySQLController::findRecIDByFilePath (const juce::String& path)
 {
+    bool lost = false;
+    return lookUpRecIDByFilePath (path, lost);
+}
+
+int QLMySQLController::lookUpRecIDByFilePath (const juce::String& path, bool& lost)
+{
+    lost = false;
     auto connection = getConnection();
     jassert (path.isNotEmpty() && connection->isConnected() && databaseName.isNotEmpty());
 
     const juce::ScopedLock sl (connection->lock);
+    const auto session = connection->getSessionId();
 
     // One lookup, by the best key the library has; a miss is final, so that a record whose
     // hash is missing is not found under a path another record may claim. Imports ask once
@@ -368,7 +377,13 @@ int QLMySQLController::findRecIDByFilePath (const juce::String& path)
         }
     }
 
-    if (statement == nullptr || ! qlMySQLRecordAnswered (*statement))
+    if (statement == nullptr || statement->execute().isNotEmpty())
+    {
+        lost = lostConnection (statement.get(), session);
+        return -1;
+    }
+
+    if (statement->getNumRows() == 0)
         return -1;
 
     const auto row = statement->fetchRowDictionary (true);

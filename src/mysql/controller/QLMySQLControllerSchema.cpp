@@ -181,10 +181,6 @@ void qlMySQLRegister (lua_State* L, const char* name, lua_CFunction function, vo
     lua_setglobal (L, name);
 }
 
-juce::String qlMySQLFill (juce::String text, const juce::String& database, const juce::String& language = {})
-{
-    return text.replace ("$", database).replace ("#", "metadata").replace ("@", language);
-}
 }
 
 void QLMySQLController::runTemplateMethod (lua_State* L, const char* method, const juce::String& templateName, int results)
@@ -284,11 +280,10 @@ void QLMySQLController::createLibraryTables()
     const juce::ScopedLock sl (connection->lock);
 
     if (QLApplication::getInstance()->getBoolPreference ("createBext", true))
-        connection->execute (qlMySQLFill ("ALTER TABLE `$`.`metadata` ADD `BWDescription` VARCHAR(255) NOT NULL default '',"
-                                          "ADD `BWOriginator` VARCHAR(62) NOT NULL default '',ADD `BWOriginatorRef` VARCHAR(62) NOT NULL default '',"
-                                          "ADD `BWTimeStamp` BIGINT(20) unsigned default 0,ADD `BWTime` VARCHAR(8) NOT NULL default '',"
-                                          "ADD `BWDate` VARCHAR(10) NOT NULL default '';",
-                                          databaseName.replace ("`", "``")));
+        connection->execute ("ALTER TABLE " + qualified ("metadata") + " ADD `BWDescription` VARCHAR(255) NOT NULL default '',"
+                             "ADD `BWOriginator` VARCHAR(62) NOT NULL default '',ADD `BWOriginatorRef` VARCHAR(62) NOT NULL default '',"
+                             "ADD `BWTimeStamp` BIGINT(20) unsigned default 0,ADD `BWTime` VARCHAR(8) NOT NULL default '',"
+                             "ADD `BWDate` VARCHAR(10) NOT NULL default '';");
 
     for (const auto& table : qlMySQLLibraryTables)
     {
@@ -308,9 +303,11 @@ void QLMySQLController::addLocalisedCategoryColumns()
     auto connection = getConnection();
     const juce::ScopedLock sl (connection->lock);
 
-    const auto database = databaseName.replace ("`", "``");
+    // Database and column names are spliced in quoted, after the rest of the text is fixed:
+    // a name holding "#", "@" or "$" stays that name.
+    const auto table = qualified ("metadata");
     const auto language = QLApplication::getInstance()->getLanguage();
-    const auto quotedLanguage = language.replace ("`", "``");
+    auto add = [] (const juce::String& column, const char* type) { return " ADD COLUMN " + quoteName (column) + " " + type; };
 
     // The facet tables below are made only for known columns: each ALTER's columns join the
     // list before their facets are asked for.
@@ -325,14 +322,14 @@ void QLMySQLController::addLocalisedCategoryColumns()
 
     if (! columnNames.contains ("CatID"))
     {
-        alter (qlMySQLFill ("ALTER TABLE `$`.`#` ADD COLUMN `CatID` varchar(12), ADD COLUMN `CategoryFull` varchar(256)", database));
+        alter ("ALTER TABLE " + table + add ("CatID", "varchar(12)") + "," + add ("CategoryFull", "varchar(256)"));
         createFacetTable ("CatID", 12);
         createFacetTable ("CategoryFull", 256);
     }
 
     if (! columnNames.contains ("UserCategory"))
     {
-        alter (qlMySQLFill ("ALTER TABLE `$`.`#` ADD COLUMN `UserCategory` varchar(256), ADD COLUMN `VendorCategory` varchar(256)", database));
+        alter ("ALTER TABLE " + table + add ("UserCategory", "varchar(256)") + "," + add ("VendorCategory", "varchar(256)"));
         createFacetTable ("UserCategory", 256);
         createFacetTable ("VendorCategory", 256);
     }
@@ -341,20 +338,19 @@ void QLMySQLController::addLocalisedCategoryColumns()
     {
         if (! columnNames.contains ("CategoryFull_" + language))
         {
-            alter (qlMySQLFill ("ALTER TABLE `$`.`#`  ADD COLUMN `CategoryFull_@` varchar(256)", database, quotedLanguage));
+            alter ("ALTER TABLE " + table + add ("CategoryFull_" + language, "varchar(256)"));
             createFacetTable ("CategoryFull_" + language, 256);
         }
 
         if (! columnNames.contains ("Category_" + language))
         {
-            alter (qlMySQLFill ("ALTER TABLE `$`.`#`  ADD COLUMN `Category_@` varchar(256), ADD COLUMN `SubCategory_@` varchar(256)",
-                                              database, quotedLanguage));
+            alter ("ALTER TABLE " + table + add ("Category_" + language, "varchar(256)") + "," + add ("SubCategory_" + language, "varchar(256)"));
             createFacetTable ("Category_" + language, 256);
             createFacetTable ("SubCategory_" + language, 256);
         }
 
         if (! columnNames.contains ("Description_" + language))
-            alter (qlMySQLFill ("ALTER TABLE `$`.`#`  ADD COLUMN `Description_@` varchar(1024)", database, quotedLanguage));
+            alter ("ALTER TABLE " + table + add ("Description_" + language, "varchar(1024)"));
     }
 
     databaseCache->clear();
@@ -390,11 +386,10 @@ void QLMySQLController::createVotesTable()
 {
     auto connection = getConnection();
     const juce::ScopedLock sl (connection->lock);
-    connection->execute (qlMySQLFill ("CREATE TABLE if not exists `$`.`votes` (`id` int NOT NULL AUTO_INCREMENT,\t`timestamp` int UNSIGNED NOT NULL,"
-                                      "\t`md_recid` int UNSIGNED,\t`user_id` int ,\t`vote` tinyint,\tPRIMARY KEY (`id`),\tINDEX `mdindex` (`md_recid`),"
-                                      "\tINDEX `userindex` (`user_id`),\tINDEX `voteindex` (`vote`),\tINDEX `stampindex` (`timestamp`),"
-                                      "\tUNIQUE `usermdindex` (`md_recid`, `user_id`) )ENGINE=MyISAM CHARACTER SET=utf8;",
-                                      databaseName.replace ("`", "``")));
+    connection->execute ("CREATE TABLE if not exists " + qualified ("votes") + " (`id` int NOT NULL AUTO_INCREMENT,\t`timestamp` int UNSIGNED NOT NULL,"
+                         "\t`md_recid` int UNSIGNED,\t`user_id` int ,\t`vote` tinyint,\tPRIMARY KEY (`id`),\tINDEX `mdindex` (`md_recid`),"
+                         "\tINDEX `userindex` (`user_id`),\tINDEX `voteindex` (`vote`),\tINDEX `stampindex` (`timestamp`),"
+                         "\tUNIQUE `usermdindex` (`md_recid`, `user_id`) )ENGINE=MyISAM CHARACTER SET=utf8;");
 }
 
 QLDatabaseController::SharedStrings QLMySQLController::getMBTableNames()

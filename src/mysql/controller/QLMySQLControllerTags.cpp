@@ -21,24 +21,31 @@ juce::StringArray qlMySQLTagPieces (const juce::String& value, const char* quote
 }
 }
 
-void QLMySQLController::storeTags (Record record, int recID)
+bool QLMySQLController::storeTags (Record record, int recID)
 {
     if (record == nullptr)
-        return;
+        return true;
 
+    std::vector<int> tagIDs;
+    return resolveTagIDs (*record, tagIDs) && linkTags (tagIDs, recID);
+}
+
+bool QLMySQLController::resolveTagIDs (const QLCFDictionary& record, std::vector<int>& tagIDs, std::vector<int>* created)
+{
+    tagIDs.clear();
     auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+    const auto session = connection->getSessionId();
 
-    for (const auto& key : record->getAllKeys())
+    for (const auto& key : record.getAllKeys())
     {
         if (! key.startsWithIgnoreCase ("_Tags") || key.length() <= 5)
             continue;
 
-        const auto value = record->getString (key);
+        const auto value = record.getString (key);
         const auto family = key.substring (5);
         if (value.isEmpty() || family.isEmpty())
             continue;
-
-        const juce::ScopedLock sl (connection->lock);
 
         for (const auto& piece : qlMySQLTagPieces (value, ""))
         {
@@ -53,9 +60,20 @@ void QLMySQLController::storeTags (Record record, int recID)
             {
                 lookup->bind (1, name);
                 lookup->bind (2, family);
-                if (lookup->execute().isEmpty() && lookup->getNumRows() == 1)
-                    if (const auto row = lookup->fetchRowDictionary (true))
-                        tagID = row->getInt ("recid", -1);
+                if (lookup->execute().isEmpty())
+                {
+                    if (lookup->getNumRows() == 1)
+                        if (const auto row = lookup->fetchRowDictionary (true))
+                            tagID = row->getInt ("recid", -1);
+                }
+                else if (lostConnection (lookup.get(), session))
+                {
+                    return false;
+                }
+            }
+            else if (lostConnection (nullptr, session))
+            {
+                return false;
             }
 
             if (lookup == nullptr || tagID == -1)
@@ -68,21 +86,67 @@ void QLMySQLController::storeTags (Record record, int recID)
                     insert->bind (1, name);
                     insert->bind (2, family);
                     if (insert->execute().isEmpty())
+                    {
                         tagID = (int) connection->getInsertId();
+                        if (created != nullptr && tagID > 0)
+                            created->push_back (tagID);
+                    }
+                    else if (lostConnection (insert.get(), session))
+                        return false;
+                }
+                else if (lostConnection (nullptr, session))
+                {
+                    return false;
                 }
             }
 
             if (tagID > 0)
-            {
-                if (auto link = getCachedStatement ("INSERT into multitagshash (`id`,`ids`) VALUES (?,?)"))
-                {
-                    link->bind (1, tagID);
-                    link->bind (2, recID);
-                    link->execute();
-                }
-            }
+                tagIDs.push_back (tagID);
         }
     }
+
+    return true;
+}
+
+void QLMySQLController::removeUnlinkedTags (const std::vector<int>& tagIDs)
+{
+    if (tagIDs.empty())
+        return;
+
+    juce::StringArray ids;
+    for (const auto id : tagIDs)
+        ids.add (juce::String (id));
+
+    // Only rows no link has reached: another writer may have linked one meanwhile.
+    getConnection()->execute ("delete multitags from multitags left join multitagshash on multitags.recid=multitagshash.id "
+                              "where multitagshash.id IS NULL and multitags.recid in (" + ids.joinIntoString (",") + ")");
+}
+
+bool QLMySQLController::linkTags (const std::vector<int>& tagIDs, int recID)
+{
+    if (tagIDs.empty())
+        return true;
+
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    // One statement: the record's links are all there or none is.
+    juce::String sql ("INSERT into multitagshash (`id`,`ids`) VALUES (?,?)");
+    for (size_t i = 1; i < tagIDs.size(); ++i)
+        sql << ",(?,?)";
+
+    auto link = getCachedStatement (sql);
+    if (link == nullptr)
+        return false;
+
+    MySQLStatement::Parameters values;
+    for (const auto tagID : tagIDs)
+    {
+        values[(int) values.size() + 1] = tagID;
+        values[(int) values.size() + 1] = recID;
+    }
+
+    return link->executeWith (values).isEmpty();
 }
 
 QLDatabaseController::SharedBits QLMySQLController::buildTagClause (const juce::String& family, const juce::String& tagPath)

@@ -8,8 +8,11 @@
 #include "waveform/services/QLWaveformArchiver.h"
 #include "widgets/services/QLFreeImageCodec.h"
 
+#include <boost/make_shared.hpp>
 #include <zlib.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -33,7 +36,8 @@ int QLMySQLController::buildWaveform (const juce::String& path, int width, int h
     {
         const juce::ScopedLock sl (connection->lock);
 
-        auto lookup = connection->prepare ("SELECT RecID from `ql_waveforms`.`waveform` where `hash`= ? limit 1");
+        // Prepared once: every statement is a turn under the lock for all of the pool's threads.
+        auto lookup = getCachedStatement ("SELECT RecID from `ql_waveforms`.`waveform` where `hash`= ? limit 1");
         if (lookup == nullptr)
         {
             juce::Logger::writeToLog ("MySQL Statement prepare failed");
@@ -69,7 +73,15 @@ int QLMySQLController::buildWaveform (const juce::String& path, int width, int h
     if (overviews.isEmpty() || overviews.getFirst() == nullptr || overviews.getFirst()->getSize() == 0)
         return 0;
 
-    storeMultiOverviews (path, overviews, true);
+    auto pending = std::make_shared<PendingWaveform>();
+    pending->path = path;
+    pending->hash = hash;
+
+    for (const auto& block : overviews)
+        if (block == nullptr)
+            return 0;
+
+    pending->archive = QLWaveformArchiver::archive (overviews, path);
 
     const auto overview = overviews.getFirst();
     std::vector<Bytef> compressed (compressBound ((uLong) overview->getSize()));
@@ -82,42 +94,9 @@ int QLMySQLController::buildWaveform (const juce::String& path, int width, int h
         return 0;
     }
 
-    int id = 0;
-    {
-        const juce::ScopedLock sl (connection->lock);
-
-        const auto now = currentDateTimeText();
-        auto insert = connection->prepare ("INSERT into `ql_waveforms`.`waveform` (`FilePath`,`WaveformData`,`WaveformLength`,`UMID`,`hash`,"
-                                           "`WaveformHash`,`created_at`,`updated_at`) VALUES(?,?,?,?,?,?,?,?)");
-        if (insert == nullptr)
-        {
-            jassertfalse;
-        }
-        else
-        {
-            insert->bind (1, path);
-            insert->bindMemoryBlock (2, juce::MemoryBlock (compressed.data(), (size_t) compressedSize));
-            insert->bind (3, (int) overview->getSize());
-            insert->bind (4, juce::Uuid().toString());
-            insert->bind (5, hash);
-            insert->bind (6, sha1OfMemoryBlock (*overview));
-            insert->bind (7, now);
-            insert->bind (8, now);
-
-            if (insert->execute().isEmpty())
-                id = (int) connection->getInsertId();
-            else
-                jassertfalse;
-        }
-
-        checkError ("INSERT into `ql_waveforms`.`waveform`");
-    }
-
-    if (id < 1)
-    {
-        jassertfalse;
-        return 0;
-    }
+    pending->compressed = boost::make_shared<juce::MemoryBlock> (compressed.data(), (size_t) compressedSize);
+    pending->length = (int) overview->getSize();
+    pending->waveformHash = sha1OfMemoryBlock (*overview);
 
     const auto picture = QLWaveformImage::createImage (static_cast<const juce::int8*> (overview->getData()), (int) overview->getSize(),
                                                        width, height, colour, 1.0f);
@@ -125,12 +104,156 @@ int QLMySQLController::buildWaveform (const juce::String& path, int width, int h
     {
         auto png = imageToPNGData (picture);
         if (png != nullptr && png->getSize() > 0)
-            storeWaveformRep (SharedBlock (png.release()), id);
-        else
-            jassertfalse;
+            pending->png = SharedBlock (png.release());
     }
 
-    return id;
+    // Handed to whichever thread stores next: a server that syncs every commit to disk then
+    // pays one sync for every file finished meanwhile, not three a file, all of them taken in
+    // turn under the mysql lock.
+    {
+        const juce::ScopedLock sl (pendingWaveformLock);
+        pendingWaveforms.push_back (pending);
+    }
+
+    for (;;)
+    {
+        const juce::ScopedLock sl (connection->lock);
+        if (pending->done)
+            break;
+        storePendingWaveforms();
+    }
+
+    if (pending->id < 1)
+    {
+        jassertfalse;
+        return 0;
+    }
+
+    if (pending->png == nullptr)
+        jassertfalse;   // a picture that cannot be drawn or encoded: the row has none
+
+    return pending->id;
+}
+
+void QLMySQLController::storePendingWaveforms()
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    std::vector<std::shared_ptr<PendingWaveform>> batch;
+    {
+        // A bounded batch keeps each statement far below the server's packet limit.
+        const juce::ScopedLock pl (pendingWaveformLock);
+        const auto taken = std::min (pendingWaveforms.size(), (size_t) 64);
+        batch.assign (pendingWaveforms.begin(), pendingWaveforms.begin() + (std::ptrdiff_t) taken);
+        pendingWaveforms.erase (pendingWaveforms.begin(), pendingWaveforms.begin() + (std::ptrdiff_t) taken);
+    }
+
+    if (batch.empty())
+        return;
+
+    // "?" groups of one row each, joined: one statement writes the rows of the whole batch.
+    auto rowsOf = [] (const char* row, size_t count)
+    {
+        juce::StringArray rows;
+        for (size_t i = 0; i < count; ++i)
+            rows.add (row);
+        return rows.joinIntoString (",");
+    };
+
+    auto runBound = [this] (const juce::String& sql, const MySQLStatement::Parameters& values)
+    {
+        auto statement = getCachedStatement (sql);
+        if (statement == nullptr)
+            return false;
+        if (statement->executeWith (values).isEmpty())
+            return true;
+        jassertfalse;
+        return false;
+    };
+
+    // The tables are the server's: on a transactional engine the batch commits once, on
+    // MyISAM the statements stand alone as before.
+    connection->execute ("START TRANSACTION");
+
+    // The channels of a path stored before stay as they are: the store keeps one row per path
+    // hash (its unique key), which the insert leaves alone.
+    {
+        MySQLStatement::Parameters values;
+        for (const auto& pending : batch)
+        {
+            if (pending->archive == nullptr)
+                continue;
+            values[(int) values.size() + 1] = pending->path;
+            values[(int) values.size() + 1] = pending->hash;
+            values[(int) values.size() + 1] = pending->archive;
+        }
+
+        if (! values.empty())
+            runBound ("INSERT IGNORE into `ql_waveforms`.`multioverviews` (`filepath`, `filepathhash`, `timestamp`,`overviews`) VALUES "
+                      + rowsOf ("(?,?,now(),?)", values.size() / 3), values);
+    }
+
+    const auto now = currentDateTimeText();
+    MySQLStatement::Parameters rows;
+    juce::StringArray hashes;
+    for (const auto& pending : batch)
+    {
+        for (const boost::any value : { boost::any (pending->path), boost::any (pending->compressed), boost::any (pending->length),
+                                        boost::any (juce::Uuid().toString()), boost::any (pending->hash), boost::any (pending->waveformHash),
+                                        boost::any (now), boost::any (now) })
+            rows[(int) rows.size() + 1] = value;
+        hashes.addIfNotAlreadyThere (pending->hash);
+    }
+
+    const bool inserted = runBound ("INSERT into `ql_waveforms`.`waveform` (`FilePath`,`WaveformData`,`WaveformLength`,`UMID`,`hash`,"
+                                    "`WaveformHash`,`created_at`,`updated_at`) VALUES " + rowsOf ("(?,?,?,?,?,?,?,?)", batch.size()), rows);
+    checkError ("INSERT into `ql_waveforms`.`waveform`");
+
+    // The ids the rows got, by their path hash (the newest row of a hash is this batch's).
+    if (inserted)
+    {
+        juce::StringArray marks;
+        MySQLStatement::Parameters values;
+        for (const auto& hash : hashes)
+        {
+            marks.add ("?");
+            values[(int) values.size() + 1] = hash;
+        }
+
+        if (auto ids = getCachedStatement ("SELECT max(`RecID`) as `RecID`, `hash` from `ql_waveforms`.`waveform` where `hash` in ("
+                                           + marks.joinIntoString (",") + ") group by `hash`"))
+        {
+            if (ids->executeWith (values).isEmpty())
+            {
+                std::map<juce::String, int> byHash;
+                while (const auto row = ids->fetchRowDictionary (true))
+                    byHash[row->getString ("hash")] = row->getInt ("RecID", 0);
+
+                for (auto& pending : batch)
+                    pending->id = byHash[pending->hash];
+            }
+        }
+    }
+
+    {
+        MySQLStatement::Parameters values;
+        for (const auto& pending : batch)
+        {
+            if (pending->id <= 0 || pending->png == nullptr)
+                continue;
+            values[(int) values.size() + 1] = pending->png;
+            values[(int) values.size() + 1] = juce::var (pending->id);
+        }
+
+        if (! values.empty())
+            runBound ("REPLACE into `ql_waveforms`.`waveformreps` (`WaveformRep`, `RecID`) VALUES " + rowsOf ("(?,?)", values.size() / 2), values);
+    }
+
+    connection->execute ("COMMIT");
+
+    for (auto& pending : batch)
+        pending->done = true;
 }
 
 void QLMySQLController::setWaveformLink (int waveformID, int recID)

@@ -73,6 +73,10 @@ int QLMySQLController::writeRecord (int recID, Record record, bool dirty, const 
         return 0;
     }
 
+    // A server that stayed away is not asked for every record of an import.
+    if (! serverReachable())
+        return 0;
+
     Record previous;
     if (recID > 0 && changeLoggingEnabled)
         previous = getMetadataForRecID (recID, true, true);
@@ -88,6 +92,66 @@ int QLMySQLController::writeRecord (int recID, Record record, bool dirty, const 
     const auto seconds = record->getDouble ("_Time", 0.0);
     if (seconds > 0.0)
         record->setString (qlMySQLTimeText (seconds), "Time");
+
+    // A new record keeps one identity through every attempt: what an interrupted attempt left
+    // is found by it.
+    juce::String chosen;
+    if (recID < 1 && columnNames.contains ("_UMID"))
+    {
+        chosen = umid;
+
+        if (chosen.isEmpty())
+        {
+            // A persistent identifier travels with copies of a file: a second record of it
+            // must not claim the identifier the first one holds.
+            const auto persistent = record->getString ("_PersistentUMID");
+            if (persistent.isNotEmpty() && findRecIDByUMID (persistent) <= 0)
+                chosen = persistent;
+            else
+                chosen = juce::Uuid().toString();
+        }
+
+        record->setString (chosen, "_UMID");
+    }
+
+    int result = 0;
+    auto outcome = WriteOutcome::lost;
+
+    for (int attempt = 0;; ++attempt)
+    {
+        outcome = writeRecordOnce (recID, record, dirty, chosen, result);
+        if (outcome != WriteOutcome::lost)
+            break;
+
+        result = 0;
+        if (attempt >= 2 || ! recoverConnection ("Write record " + record->getString ("FilePath")))
+            break;
+    }
+
+    if (outcome == WriteOutcome::unchanged)
+        return result;
+
+    if (changeLoggingEnabled && result > 0)
+    {
+        if (recID < 1)
+            recordAdded (result, record);
+        else
+            recordUpdated (recID, record, previous);
+    }
+
+    clearArtworkGroupCache();
+    return result;
+}
+
+QLMySQLController::WriteOutcome QLMySQLController::writeRecordOnce (int recID, const Record& record, bool dirty,
+                                                                    const juce::String& umid, int& result)
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    result = 0;
+    auto* cache = currentStatements();
+    const auto session = connection->getSessionId();
 
     juce::StringArray columns;
     MySQLStatement::Parameters values;
@@ -164,7 +228,8 @@ int QLMySQLController::writeRecord (int recID, Record record, bool dirty, const 
     if (columnNames.contains ("TouchedDate"))
         append ("TouchedDate", now);
 
-    // Facet values become links to their rows, made on first use.
+    // Facet values become links to their rows, made on first use. A row made for a write that
+    // fails later stays unused: harmless, and the orphan clean-up takes it.
     if (! facetNames.isEmpty() && ! columns.isEmpty())
     {
         for (const auto& facet : facetNames)
@@ -185,17 +250,32 @@ int QLMySQLController::writeRecord (int recID, Record record, bool dirty, const 
             const auto table = qualified ("rdb_" + facet);
             juce::uint64 link = 0;
 
-            if (auto lookup = getCachedStatement ("Select RecID from " + table + " where " + quoteName (facet) + "=?"))
+            auto lookUp = [&]
             {
+                auto lookup = getCachedStatement ("Select RecID from " + table + " where " + quoteName (facet) + "=?");
+                if (lookup == nullptr)
+                    return ! lostConnection (nullptr, session);
+
                 lookup->bind (1, value);
-                if (lookup->execute().isEmpty() && lookup->getNumRows() > 0)
+                if (lookup->execute().isNotEmpty())
+                    return ! lostConnection (lookup.get(), session);
+
+                if (lookup->getNumRows() > 0)
                     if (const auto row = lookup->fetchRowDictionary (true))
                         link = (juce::uint64) row->getInt64 ("RecID");
-            }
+                return true;
+            };
+
+            if (! lookUp())
+                return WriteOutcome::lost;
 
             if (link == 0)
             {
-                if (auto insert = getCachedStatement ("INSERT IGNORE into " + table + " (" + quoteName (facet) + ") VALUES (?)"))
+                auto insert = getCachedStatement ("INSERT IGNORE into " + table + " (" + quoteName (facet) + ") VALUES (?)");
+                if (insert == nullptr && lostConnection (nullptr, session))
+                    return WriteOutcome::lost;
+
+                if (insert != nullptr)
                 {
                     insert->bind (1, value);
                     const auto error = insert->execute();
@@ -203,6 +283,14 @@ int QLMySQLController::writeRecord (int recID, Record record, bool dirty, const 
                     if (error.isEmpty())
                     {
                         link = connection->getInsertId();
+
+                        // Ignored: another writer made the row meanwhile.
+                        if (link == 0 && ! lookUp())
+                            return WriteOutcome::lost;
+                    }
+                    else if (lostConnection (insert.get(), session))
+                    {
+                        return WriteOutcome::lost;
                     }
                     else
                     {
@@ -219,6 +307,11 @@ int QLMySQLController::writeRecord (int recID, Record record, bool dirty, const 
         }
     }
 
+    // The tag rows before the record, so that its links follow it in one statement.
+    std::vector<int> tagIDs, newTags;
+    if (! resolveTagIDs (*record, tagIDs, &newTags))
+        return WriteOutcome::lost;
+
     MySQLConnection::SharedStatement statement;
     juce::String sql;
     const bool isNew = recID < 1;
@@ -231,23 +324,7 @@ int QLMySQLController::writeRecord (int recID, Record record, bool dirty, const 
             append ("ScannedDate", currentDateTimeText());
 
         if (columnNames.contains ("_UMID"))
-        {
-            auto chosen = umid;
-
-            if (chosen.isEmpty())
-            {
-                // A persistent identifier travels with copies of a file: a second record of it
-                // must not claim the identifier the first one holds.
-                const auto persistent = record->getString ("_PersistentUMID");
-                if (persistent.isNotEmpty() && findRecIDByUMID (persistent) <= 0)
-                    chosen = persistent;
-                else
-                    chosen = juce::Uuid().toString();
-            }
-
-            append ("_UMID", chosen);
-            record->setString (chosen, "_UMID");
-        }
+            append ("_UMID", umid);
 
         juce::StringArray quoted, placeholders;
         for (const auto& column : columns)
@@ -260,18 +337,18 @@ int QLMySQLController::writeRecord (int recID, Record record, bool dirty, const 
               + placeholders.joinIntoString (",") + ")";
 
         const auto hash = sql.hashCode();
-        if (statementCache != nullptr && statementCache->lastWriteHash == hash && statementCache->lastWriteStatement != nullptr)
+        if (cache != nullptr && cache->lastWriteHash == hash && cache->lastWriteStatement != nullptr)
         {
-            statement = statementCache->lastWriteStatement;
+            statement = cache->lastWriteStatement;
             statement->reset();
         }
         else
         {
             statement = connection->prepare (sql);
-            if (statementCache != nullptr)
+            if (cache != nullptr)
             {
-                statementCache->lastWriteStatement = statement;
-                statementCache->lastWriteHash = hash;
+                cache->lastWriteStatement = statement;
+                cache->lastWriteHash = hash;
             }
         }
     }
@@ -283,7 +360,11 @@ int QLMySQLController::writeRecord (int recID, Record record, bool dirty, const 
         jassert (columns.size() == (int) values.size());
 
         if (columns.isEmpty())
-            return recID;
+        {
+            removeUnlinkedTags (newTags);
+            result = recID;
+            return WriteOutcome::unchanged;
+        }
 
         juce::StringArray assignments;
         for (const auto& column : columns)
@@ -293,60 +374,85 @@ int QLMySQLController::writeRecord (int recID, Record record, bool dirty, const 
         statement = connection->prepare (sql);
     }
 
-    int result = 0;
-
     if (statement == nullptr)
     {
+        if (lostConnection (nullptr, session))
+            return WriteOutcome::lost;
+
         jassertfalse;
         checkError (sql);
+        removeUnlinkedTags (newTags);
+        return WriteOutcome::refused;
     }
-    else if (const auto error = statement->executeWith (values); error.isEmpty())
-    {
-        if (isNew)
-        {
-            // An ignored row (a duplicate path hash, say) adds nothing and has no id.
-            result = (int) connection->getInsertId();
 
-            if (changeLoggingEnabled && result > 0)
-                recordAdded (result, record);
-        }
-        else
-        {
-            result = recID;
-
-            if (changeLoggingEnabled)
-                recordUpdated (recID, record, previous);
-        }
-    }
-    else
+    if (const auto error = statement->executeWith (values); error.isNotEmpty())
     {
+        if (lostConnection (statement.get(), session))
+        {
+            // The row may have been stored before the answer was lost.
+            if (isNew && umid.isNotEmpty())
+            {
+                hasHalfWrittenRecord = true;
+                halfWrittenUMID = umid;
+            }
+
+            return WriteOutcome::lost;
+        }
+
         checkError (sql);
         juce::Logger::writeToLog (error);
         jassertfalse;
+        removeUnlinkedTags (newTags);
+        return WriteOutcome::refused;
+    }
+
+    // An ignored row (a duplicate path hash, say) adds nothing and has no id.
+    result = isNew ? (int) connection->getInsertId() : recID;
+    if (result <= 0)
+    {
+        removeUnlinkedTags (newTags);
+        return WriteOutcome::written;
     }
 
     // Tags and pictures belong to a written record only: nothing may hang off id 0.
-    if (result > 0)
+    if (! linkTags (tagIDs, result))
     {
-        storeTags (record, result);
-
-        if (record->hasKey ("Picture"))
+        if (isNew)
         {
-            if (record->isNull ("Picture"))
-            {
-                setArtworkLink (0, result);
-            }
-            else
-            {
-                const auto artworkID = addArtwork (record);
-                if (artworkID > 0)
-                    setArtworkLink (artworkID, result);
-            }
+            // A new record without its links is taken away again: whole or absent.
+            hasHalfWrittenRecord = true;
+            halfWrittenRecID = result;
+            halfWrittenUMID = umid;
+            result = 0;
+
+            if (lostConnection (nullptr, session))
+                return WriteOutcome::lost;
+
+            removeHalfWrittenRecord();
+            removeUnlinkedTags (newTags);
+            return WriteOutcome::refused;
+        }
+
+        // An update keeps its row; a lost link writes it again, links included.
+        if (lostConnection (nullptr, session))
+            return WriteOutcome::lost;
+    }
+
+    if (record->hasKey ("Picture"))
+    {
+        if (record->isNull ("Picture"))
+        {
+            setArtworkLink (0, result);
+        }
+        else
+        {
+            const auto artworkID = addArtwork (record);
+            if (artworkID > 0)
+                setArtworkLink (artworkID, result);
         }
     }
 
-    clearArtworkGroupCache();
-    return result;
+    return WriteOutcome::written;
 }
 
 //==================================================================================================
@@ -374,6 +480,10 @@ int QLMySQLController::importRecord (Record record, bool withWaveform, int mode,
         const juce::ScopedLock sl (connection->lock);
         jassert (connection->isConnected() && databaseName.isNotEmpty());
 
+        // An import against a server that stayed away ends at once, record by record.
+        if (! serverReachable())
+            return 0;
+
         if (changeLoggingEnabled)
             aboutToAddRecord (record);
 
@@ -387,7 +497,20 @@ int QLMySQLController::importRecord (Record record, bool withWaveform, int mode,
             if (columnNames.contains ("_FilePathHash") && record->getString ("_FilePathHash").isEmpty())
                 record->setString (sha1OfString (path), "_FilePathHash");
 
-            existing = findRecIDByFilePath (path);
+            // A lookup cut off by a lost server says nothing about the file: asked again once
+            // the server answers, it decides between adding and updating.
+            bool lost = false;
+            existing = lookUpRecIDByFilePath (path, lost);
+
+            if (lost)
+            {
+                if (! recoverConnection ("Find record " + path))
+                    return 0;
+
+                existing = lookUpRecIDByFilePath (path, lost);
+                if (lost)
+                    return 0;
+            }
         }
 
         int recID = existing;

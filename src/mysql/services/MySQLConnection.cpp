@@ -58,7 +58,15 @@ bool MySQLConnection::ping()
 {
     // The keep-alive timer pings whether or not a link is up: no handle is no assertion here.
     const juce::ScopedLock sl (lock);
-    return handle != nullptr && mysql_ping (handle) == 0;
+
+    if (handle == nullptr)
+        return false;
+
+    if (mysql_ping (handle) == 0)
+        return true;
+
+    noteLostConnection();
+    return false;
 }
 
 void MySQLConnection::close()
@@ -104,6 +112,7 @@ juce::String MySQLConnection::connect (const juce::String& host, const juce::Str
     mysql_options (handle, MYSQL_OPT_RECONNECT, &reconnect);
     connected = true;
     opened = true;
+    ++sessionGeneration;
 
     const char* charset = mysql_character_set_name (handle);
     characterSetName = juce::String::fromUTF8 (charset != nullptr ? charset : "");
@@ -138,6 +147,9 @@ int MySQLConnection::execute (const juce::String& sql)
 
     if (code != 0)
     {
+        if (isLostConnectionError ((int) mysql_errno (handle)))
+            noteLostConnection();
+
         juce::Logger::writeToLog (sql);
         juce::Logger::writeToLog (getErrorText());
         jassertfalse;
@@ -162,6 +174,9 @@ MySQLConnection::SharedResult MySQLConnection::query (const juce::String& sql)
 
     if (code != 0)
     {
+        if (isLostConnectionError ((int) mysql_errno (handle)))
+            noteLostConnection();
+
         juce::Logger::writeToLog ("Problem in queryString error code is : " + juce::String (code));
         return {};
     }
@@ -193,6 +208,9 @@ MySQLConnection::SharedStatement MySQLConnection::prepare (const juce::String& s
 
     if (mysql_stmt_prepare (statement, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8()) != 0)
     {
+        if (isLostConnectionError ((int) mysql_stmt_errno (statement)))
+            noteLostConnection();
+
         juce::Logger::writeToLog (sql + " - MYSQL ERROR:" + juce::String ((int) mysql_stmt_errno (statement)) + "-"
                                   + juce::String::fromUTF8 (mysql_stmt_error (statement)));
         mysql_stmt_close (statement);
@@ -292,6 +310,48 @@ juce::uint32 MySQLConnection::getInsertId()
 {
     const juce::ScopedLock sl (lock);
     return handle != nullptr ? (juce::uint32) mysql_insert_id (handle) : 0;
+}
+
+juce::uint64 MySQLConnection::getSessionId()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (handle != nullptr)
+    {
+        const auto thread = mysql_thread_id (handle);
+        if (thread != lastThreadId)
+        {
+            lastThreadId = thread;
+            ++sessionGeneration;
+        }
+    }
+
+    return sessionGeneration;
+}
+
+void MySQLConnection::noteLostConnection()
+{
+    const juce::ScopedLock sl (lock);
+    ++sessionGeneration;
+}
+
+bool MySQLConnection::isLostConnectionError (int errorNumber) noexcept
+{
+    switch (errorNumber)
+    {
+        case 1053:   // the server is shutting down
+        case 1243:   // a statement of an earlier session (the server restarted, the client reconnected)
+        case 1927:   // the connection was killed
+        case 2002:   // no server at the socket
+        case 2003:   // no server at the host
+        case 2006:   // gone between statements
+        case 2013:   // lost during a statement
+        case 2055:   // lost, extended form
+        case 2056:   // statement closed by a reconnection
+            return true;
+        default:
+            return false;
+    }
 }
 
 unsigned int MySQLConnection::getServerVersion()

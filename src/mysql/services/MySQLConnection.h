@@ -79,6 +79,16 @@ public:
     bool selectDatabase (const juce::String& name);
 
     juce::uint32 getInsertId();
+    /** A number that changes whenever the connection may have entered a new server session: a
+        connect, a new server thread id, or a lost link seen by any call (the client's reconnect
+        option reconnects inside the next call, and a restarted server can hand out the old
+        thread id again). The statements prepared in an earlier session are gone on the server. */
+    juce::uint64 getSessionId();
+    /** Records that a call found the link lost (statements report theirs here). */
+    void noteLostConnection();
+    /** Whether a client or server error code says the link to the server was lost (gone,
+        lost, refused, killed, shutting down) or a statement outlived its session. */
+    static bool isLostConnectionError (int errorNumber) noexcept;
     unsigned int getServerVersion();
     juce::String getHostInfo();
     static unsigned int getClientVersion();
@@ -107,6 +117,8 @@ private:
     bool connected = false;
     juce::String characterSetName;
     bool opened = false;
+    juce::uint64 sessionGeneration = 1;
+    unsigned long lastThreadId = 0;
     std::function<void (const juce::String&)> statementObserver;
 
     JUCE_DECLARE_NON_COPYABLE (MySQLConnection)

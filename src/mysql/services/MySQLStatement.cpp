@@ -204,7 +204,8 @@ CFTypeRef qlStatementCFValue (const MYSQL_FIELD& field, const char* bytes, unsig
 }
 
 MySQLStatement::MySQLStatement (MySQLConnection::Ptr connectionToUse, st_mysql* connectionHandleToUse, st_mysql_stmt* statement)
-    : connection (std::move (connectionToUse)), connectionHandle (connectionHandleToUse), statementHandle (statement)
+    : connection (std::move (connectionToUse)), connectionHandle (connectionHandleToUse), statementHandle (statement),
+      sessionId (connection != nullptr ? connection->getSessionId() : 0)
 {
 }
 
@@ -360,6 +361,9 @@ juce::String MySQLStatement::execute (bool updateMaxLength)
 
     if (mysql_stmt_execute (statementHandle) != 0)
     {
+        if (MySQLConnection::isLostConnectionError ((int) mysql_stmt_errno (statementHandle)))
+            connection->noteLostConnection();
+
         const auto error = juce::String::fromUTF8 (mysql_stmt_error (statementHandle));
         juce::Logger::writeToLog (juce::String ((int) mysql_stmt_errno (statementHandle)) + "-" + error);
         juce::Logger::writeToLog (juce::SystemStats::getStackBacktrace());
@@ -591,7 +595,17 @@ bool MySQLStatement::reset()
     const juce::ScopedLock sl (connection->lock);
     parameters.clear();
     freeResult();
-    return statementHandle == nullptr || mysql_stmt_reset (statementHandle) != 0;
+
+    // Results are always stored whole on the client, so freeing them there readies the
+    // statement for its next execution; the server's reset would cost a round trip on every
+    // reuse of a cached statement, all of them taken in turn under the mysql lock.
+    return statementHandle == nullptr || mysql_stmt_free_result (statementHandle) != 0;
+}
+
+int MySQLStatement::getErrorNumber()
+{
+    const juce::ScopedLock sl (connection->lock);
+    return statementHandle != nullptr ? (int) mysql_stmt_errno (statementHandle) : 0;
 }
 
 juce::String MySQLStatement::getErrorText()

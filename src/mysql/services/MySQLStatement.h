@@ -58,11 +58,15 @@ public:
     /** Every remaining row's single column as an int; null when there was none. */
     boost::shared_ptr<std::vector<int>> fetchIntColumn();
 
-    /** Resets the statement on the server and forgets the stored parameters; true when the
-        reset failed. */
+    /** Frees the stored result and forgets the stored parameters, ready for the next binding
+        (no round trip: results are stored whole on the client); true when that failed. */
     bool reset();
 
     juce::String getErrorText();
+    /** The statement's last error code (0 after a success). */
+    int getErrorNumber();
+    /** The session (MySQLConnection::getSessionId) it was prepared in. */
+    juce::uint64 getSessionId() const noexcept  { return sessionId; }
 
     /** The parameters stored for the next execution. */
     const Parameters& getParameters() const noexcept  { return parameters; }
@@ -81,6 +85,7 @@ private:
     juce::Array<boost::shared_ptr<juce::MemoryBlock>> parameterBuffers;
     std::vector<std::unique_ptr<ResultBuffer>> resultBuffers;
     bool maxLengthKnown = false;
+    juce::uint64 sessionId = 0;
 
     JUCE_DECLARE_NON_COPYABLE (MySQLStatement)
 };

@@ -142,6 +142,72 @@ TEST_F (MySQLSchema, LocalisedCategoryColumnsFollowTheLanguage)
     app->setBoolPreference ("enableLang", false);
 }
 
+// Names are the user's: whatever they hold, the statements that lay out a library act on that
+// library alone. The schema is read back by the mysql client.
+TEST_F (MySQLSchema, ALibraryNameHoldingPlaceholderCharactersGetsItsWholeSchemaAndAltersNoOther)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    app->setBoolPreference ("enableLang", true);
+    app->setLanguage ("fr");
+    QLLua::getInstance()->runString ("databaseOptions.allowVoting = true");
+
+    // The names the old splicing rewrote ("#" to metadata, "@" to the language), with a
+    // library of that rewritten name standing by to be altered.
+    const auto decoy = name ("SFX metadata2");
+    ASSERT_TRUE (qltest::mysqlClient (socket, "CREATE DATABASE `" + decoy + "`; CREATE TABLE `" + decoy + "`.metadata (RecID INT)").isEmpty());
+    // The columns of this process's other databases (tests of other processes come and go).
+    auto otherColumns = [this] (const juce::String& except)
+    {
+        return qltest::mysqlClient (socket, "select table_schema, table_name, column_name from information_schema.columns "
+                                            "where table_schema like 'qlmy" + juce::String ((int) getpid()) + "\\_%' and table_schema <> "
+                                            + qltest::sqlLiteral (except) + " order by 1, 2, 3");
+    };
+    const auto decoyColumns = otherColumns ({});
+    ASSERT_EQ (decoyColumns.size(), 1);
+
+    const char* const suffixes[] = { "SFX #2", "team@home", "cost$5", "we`ird", "with space", "Geräusche ñ", "a#b@c$d`e f" };
+    juce::StringArray made;
+
+    for (auto* suffix : suffixes)
+    {
+        const auto before = otherColumns ({});
+        const auto database = library (juce::String::fromUTF8 (suffix));
+        made.add (database);
+        EXPECT_EQ (otherColumns (database).joinIntoString ("\n"), before.joinIntoString ("\n")) << database;
+        const auto schema = qltest::sqlLiteral (database);
+
+        const auto all = qltest::mysqlClient (socket, "select column_name from information_schema.columns where table_schema = " + schema
+                                                      + " and table_name = 'metadata'");
+        for (auto* column : { "BWDescription", "BWOriginator", "BWOriginatorRef", "BWTimeStamp", "BWTime", "BWDate", "_UpVotes", "CatID",
+                              "CategoryFull", "UserCategory", "VendorCategory", "CategoryFull_fr", "Category_fr", "SubCategory_fr",
+                              "Description_fr", "_LibraryLink", "_CategoryFull_frLink" })
+            EXPECT_TRUE (all.contains (column)) << database << ": " << column;
+
+        const auto tables = qltest::mysqlClient (socket, "select table_name from information_schema.tables where table_schema = " + schema);
+        for (auto* table : { "metadata", "votes", "rdb_Library", "rdb_CategoryFull_fr", "schema", "uuid", "multitags" })
+            EXPECT_TRUE (tables.contains (table)) << database << ": " << table;
+
+        // The broadcast-wave fields of a record reach their columns.
+        auto record = boost::make_shared<QLCFDictionary>();
+        record->setString ("/sounds/" + database + "/door.wav", "FilePath");
+        record->setString ("Door slam, close", "BWDescription");
+        record->setString ("Nature", "Library");
+        const auto id = controller->addRecord (record, false, 0, false);
+        EXPECT_GT (id, 0) << database;
+        EXPECT_EQ (qltest::mysqlClient (socket, "select m.BWDescription, l.Library from `" + database.replace ("`", "``") + "`.metadata m join `"
+                                                + database.replace ("`", "``") + "`.rdb_Library l on l.RecID = m._LibraryLink").joinIntoString ("\n"),
+                   "Door slam, close|Nature") << database;
+    }
+
+    EXPECT_TRUE (otherColumns ({}).contains (decoyColumns[0]));
+    const auto databases = qltest::mysqlClient (socket, "show databases");
+    for (const auto& database : made)
+        EXPECT_TRUE (databases.contains (database)) << database;
+
+    QLLua::getInstance()->runString ("databaseOptions.allowVoting = false");
+    app->setBoolPreference ("enableLang", false);
+}
+
 TEST_F (MySQLSchema, ClearingTheLibraryEmptiesRecordsButKeepsCounterAndWaveforms)
 {
     ASSERT_TRUE (problem.isEmpty()) << problem;

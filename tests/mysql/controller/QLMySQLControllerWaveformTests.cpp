@@ -168,11 +168,19 @@ TEST_F (MySQLWaveformStoreFixedNames, ANewPathIsStoredOnceWithItsPictureAndChann
     ASSERT_EQ (channels.size(), 1);
     EXPECT_EQ (*channels[0], *expected[0]);
 
-    // Stored once per path: the lookup answers alone.
+    // Stored once per path: the lookup, prepared by the first build, answers alone.
+    auto serverCount = [this] (const char* name)
+    {
+        return rows ("SHOW SESSION STATUS LIKE '" + juce::String (name) + "'")[0].fromFirstOccurrenceOf ("|", false, false).getIntValue();
+    };
+    const auto executed = serverCount ("Com_stmt_execute");
+    const auto prepared = serverCount ("Com_stmt_prepare");
     sent.clear();
     EXPECT_EQ (controller->buildWaveform (path, 800, 50, juce::Colours::darkgrey), id);
-    ASSERT_EQ (sent.size(), 1) << sent.joinIntoString ("\n");
-    EXPECT_TRUE (sent[0].startsWith ("SELECT RecID from `ql_waveforms`.`waveform` where `hash`= ?"));
+    EXPECT_TRUE (sent.isEmpty()) << sent.joinIntoString ("\n");
+    EXPECT_EQ (serverCount ("Com_stmt_execute") - executed, 1);
+    EXPECT_EQ (serverCount ("Com_stmt_prepare") - prepared, 0);
+    EXPECT_EQ (countSent ("ql_waveforms"), 0);
 
     // A missing file stores nothing anywhere; an unknown path has no channels.
     EXPECT_EQ (controller->buildWaveform (files.child ("gone.wav").getFullPathName(), 800, 50, juce::Colours::darkgrey), 0);
