@@ -8,8 +8,6 @@
 #   QL_BUILD_DIR=/tmp/bt ./scripts/build-time.sh --no-tests
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
-
 build=${QL_BUILD_DIR:-$root/build-time}
 jobs=${QL_JOBS:-$(nproc)}
 run_tests=1
@@ -19,6 +17,8 @@ rm -rf "$build"
 export CCACHE_DISABLE=1
 
 mkdir -p "$build"
+# Installs what is missing; the typefaces go into the fresh tree.
+QL_BUILD_DIR=$build "$root/scripts/setup.sh"
 configure_log=$build/configure.log
 build_log=$build/build.log
 test_log=$build/test.log

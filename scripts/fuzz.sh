@@ -12,12 +12,12 @@
 # features) and the number of findings. QL_FUZZ_BUILD_ONLY=1 only builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
-"$root/scripts/setup-clang.sh"
-
 seconds=${1:-60}
 [[ $# -gt 0 ]] && shift
 build=${QL_BUILD_DIR:-$root/build-fuzz}
+# The typefaces go into the tree that is built.
+QL_BUILD_DIR=$build "$root/scripts/setup.sh"
+"$root/scripts/setup-clang.sh"
 jobs=${QL_FUZZ_JOBS:-2}
 
 export CCACHE_BASEDIR="$root"
