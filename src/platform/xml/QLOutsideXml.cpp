@@ -88,8 +88,24 @@ bool QLOutsideXml::Scan::step (char c)
             remember (c);
             return true;
 
+        case State::doctypeComment:
+            remember (c);
+            if (c == '>' && recentEndsWith ("-->"))
+            {
+                state = State::doctype;
+                recent.clear();
+            }
+            return true;
+
         case State::doctype:
             remember (c);
+            if (quote == 0 && recentEndsWith ("<!--"))
+            {
+                // A comment's apostrophes and brackets are no markup of the declaration.
+                state = State::doctypeComment;
+                recent = "--";
+                return true;
+            }
             if (quote != 0)
             {
                 if (c == quote)

@@ -39,7 +39,7 @@ public:
     const std::string& why() const noexcept  { return refusedBecause; }
 
 private:
-    enum class State { text, lessThan, bang, comment, instruction, cdata, doctype, declaration, endTag, startTag };
+    enum class State { text, lessThan, bang, comment, instruction, cdata, doctype, doctypeComment, declaration, endTag, startTag };
     State state = State::text;
     std::string pending;      // what follows "<!" until the kind of declaration is known
     std::string recent;       // the last few characters, for the ends of comments, sections and declarations

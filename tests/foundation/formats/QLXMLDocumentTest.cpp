@@ -115,6 +115,7 @@ TEST (QLXMLDocument, HostileDocumentsAreRefusedWithTheReasonLogged)
         { laughs, "utf8", "declares entities" },
         { xmlDocRepeated ("<a>", 100000), "utf8", "nested deeper than 256" },
         { attributes, "utf8", "more than 10000 attributes" },
+        { "<!DOCTYPE a [<!-- a quote ' in a comment -->]>" + attributes, "utf8", "more than 10000 attributes" },
         { utf16, "", "declares entities" },
     };
 
