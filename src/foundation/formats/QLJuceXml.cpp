@@ -1,8 +1,8 @@
 #include "foundation/formats/QLJuceXml.h"
 
-#include "platform/xml/QLXmlSource.h"
 #include "foundation/text/QLUTF8Text.h"
 #include "platform/xml/QLJuceXmlWalk.h"
+#include "platform/xml/QLXmlSource.h"
 
 juce::String juceXmlRefusal (const juce::String& text)
 {

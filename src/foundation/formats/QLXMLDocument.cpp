@@ -1,7 +1,7 @@
 #include "foundation/formats/QLXMLDocument.h"
 
-#include "platform/xml/QLXmlSource.h"
 #include "platform/xml/QLOutsideXml.h"
+#include "platform/xml/QLXmlSource.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -34,13 +34,11 @@ std::unique_ptr<QLXMLDocument> parseXml (const char* bytes, int length, const ju
     if (doc == nullptr)
     {
         juce::Logger::writeToLog ("Document not parsed successfully.");
+        // A document refused around libxml2 (too deep, too many attributes, entities) has no
+        // error number of libxml2's own.
         if (errorCode == 0)
-        {
-            // Refused before libxml2 read it: too deep, too many attributes, entities.
-            QLXmlSource::logRefusal (juce::String (why));
             errorCode = XML_ERR_INTERNAL_ERROR;
-        }
-        else if (length > 0)
+        if (length > 0)
             QLXmlSource::logRefusal (juce::String (why));
         return nullptr;
     }
