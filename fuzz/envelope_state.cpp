@@ -1,9 +1,14 @@
 // A drawn envelope's state as XML text, as the clipboard or a layer's stored tree gives it: read
 // into the free and the two-state envelope editor, which then draw it, resize and yield their
 // curve table and state tree. Any input gives a table of exactly 1000 entries and a state tree
-// that reads back into the same number of points.
+// that reads back into the same number of points. The same text is also read as a layer state's
+// or preset's envelope property ("ampenvelope", "tsepanenvelope", ...): through the guarded
+// reader the layer rack and the engine use, with no filter on its content, into the engine's
+// curve tables.
 #include "FuzzGui.h"
 
+#include "foundation/formats/QLJuceXml.h"
+#include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/pages/envelope/QLEnvelopeComponent.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -11,7 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     qlfuzz::silenceLogging();
     qlfuzz::startGui();
 
-    const auto state = QLEnvelopeComponent::parseStateText (qlfuzz::text (data, size));
+    const auto text = qlfuzz::text (data, size);
+    if (auto xml = parseJuceXml (text))
+    {
+        const auto property = juce::ValueTree::fromXml (*xml);
+        if (property.hasType ("envelopes"))
+            for (const int points : { 100000, 1000 })
+                QLLayerParameterHolder::createEnvelopeTable (property, points, 0.5f);
+    }
+
+    const auto state = QLEnvelopeComponent::parseStateText (text);
     if (! state.isValid())
         return 0;
 

@@ -3,6 +3,7 @@
 // the value tree the restore walks.
 #include "FuzzSupport.h"
 
+#include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "spotting/services/QLSpotManager.h"
 
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         encodeSpotMetadata (*record);
 
     if ((input.selector & 2) != 0)
-        if (auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) input.bytes, (int) input.length)))
+        if (auto xml = parseJuceXml (qlfuzz::text (input.bytes, input.length)))
             juce::ValueTree::fromXml (*xml).toXmlString();
     return 0;
 }

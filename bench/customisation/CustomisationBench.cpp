@@ -5,6 +5,7 @@
 // Usage: bench_customisation [rounds] (5 by default; the best round of each is printed).
 
 #include "QLJuce.h"
+#include "foundation/formats/QLJuceXml.h"
 
 #include "app/services/QLApplication.h"
 #include "app/services/QLCustomization.h"
@@ -83,7 +84,7 @@ int benchPlainDecode (const juce::File& images, const juce::File& paths)
     for (int i = 0; i < pathZip.getNumEntries(); ++i)
     {
         std::unique_ptr<juce::InputStream> stream (pathZip.createStreamForEntry (i));
-        if (auto xml = juce::parseXML (stream->readEntireStreamAsString()))
+        if (auto xml = parseJuceXml (stream->readEntireStreamAsString()))
             decoded += juce::Drawable::createFromSVG (*xml) != nullptr ? 1 : 0;
     }
     return decoded;

@@ -8,6 +8,8 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/launcher/QLLauncher.h"
 #include "platform/system/QLSystemFolders.h"
+#include "platform/xml/QLJuceXmlWalk.h"
+#include "platform/xml/QLXmlSource.h"
 #include "scripting/services/LuaSearchPaths.h"
 #include "scripting/services/LuaUtils.h"
 #include "scripting/services/QLLua.h"
@@ -265,6 +267,20 @@ QLApplication::QLApplication()
     // A file from before tree types were escaped names some elements by a bare library uuid.
     if (! QLPreferenceTreeXml::upgradeStoredFile (preferencesFile))
         juce::Logger::writeToLog ("Unable to rewrite the older element names of " + preferencesFile.getFullPathName());
+
+    // The properties file reads its XML with the framework's reader, which a damaged file can
+    // stall for ever: such a file is kept aside under another name and the defaults are used.
+    if (preferencesFile.existsAsFile())
+    {
+        const QLXmlSource source (preferencesFile.getFullPathName());
+        if (const auto why = juceXmlWalkRefusal (preferencesFile.loadFileAsString()); why.isNotEmpty())
+        {
+            QLXmlSource::logRefusal (why);
+            const auto aside = preferencesFile.getSiblingFile (preferencesFile.getFileName() + ".unreadable");
+            if (! preferencesFile.moveFileTo (aside))
+                juce::Logger::writeToLog ("Unable to move " + preferencesFile.getFullPathName() + " aside");
+        }
+    }
 
     properties = std::make_unique<QLAppPrivatePropertiesFile> (preferencesFile, options);
 

@@ -1,8 +1,9 @@
 #include "app/services/QLApplication.h"
 #include "app/services/QLPreferenceTreeXml.h"
 
-#include "foundation/formats/QLJuceXml.h"
 #include "platform/system/QLSystemFolders.h"
+#include "platform/xml/QLJuceXmlWalk.h"
+#include "platform/xml/QLXmlSource.h"
 #include "platform/volumes/QLFileTimes.h"
 
 #include <algorithm>
@@ -92,11 +93,16 @@ void QLApplication::loadFacilityPreferences()
     if (! file.existsAsFile())
         return;
 
-    // The properties file reads the same text again below: refuse text its reader never finishes.
-    juce::XmlDocument document (file);
+    // The properties file reads the same text with the framework's reader below: only once the
+    // walk has passed it, and only when that reader has no complaint about it.
+    const auto text = file.loadFileAsString();
+    const QLXmlSource source (file.getFullPathName());
+    const auto refusal = juceXmlWalkRefusal (text);
+    if (refusal.isNotEmpty())
+        QLXmlSource::logRefusal (refusal);
 
-    if (! juceXmlParsesSafely (file.loadFileAsString())
-        || document.getDocumentElement() == nullptr || document.getLastParseError().isNotEmpty())
+    juce::XmlDocument document (text);
+    if (refusal.isNotEmpty() || document.getDocumentElement() == nullptr || document.getLastParseError().isNotEmpty())
     {
         juce::Logger::writeToLog ("Unable to parse facility prefs");
         return;
@@ -172,7 +178,7 @@ std::unique_ptr<juce::XmlElement> QLApplication::loadKeyMappings() const
     auto file = supportFolder.getChildFile ("keymappings.xml");
 
     if (file.existsAsFile())
-        if (auto xml = parseJuceXml (file))
+        if (auto xml = parseWalkedJuceXml (file))
             return xml;
 
     return getXmlPreference ("keymappings");

@@ -2,7 +2,7 @@
 #include "app/services/QLCustomizationMisses.h"
 
 #include "app/services/QLApplication.h"
-#include "foundation/formats/QLJuceXml.h"
+#include "platform/xml/QLJuceXmlWalk.h"
 #include "metadata/services/DefaultCustomColours.h"
 #include "scripting/services/LuaUtils.h"
 #include "scripting/services/QLLua.h"
@@ -433,7 +433,7 @@ void QLCustomization::loadPathPack (const juce::File& pack)
         if (stream == nullptr)
             continue;
 
-        auto xml = parseJuceXml (stream->readEntireStreamAsString());
+        auto xml = parseWalkedJuceXml (stream->readEntireStreamAsString());
         if (xml == nullptr)
             continue;
 

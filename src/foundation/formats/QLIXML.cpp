@@ -1,4 +1,5 @@
 #include "foundation/formats/QLIXML.h"
+#include "foundation/formats/QLBoundedTexts.h"
 
 #include "foundation/text/QLUTF8Text.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -128,6 +129,7 @@ std::unique_ptr<QLCFDictionary> QLIXML::toDictionary()
         record->setString (parts.joinIntoString ("/"), "ChannelLayout");
     }
 
+    boundRecordTexts (*record);
     return record;
 }
 

@@ -6,21 +6,29 @@
 #include <memory>
 
 /*
-    JUCE's XML reader over text that came from outside (files, sounds' metadata, the clipboard,
-    the network). The reader never returns from one malformed shape: a processing instruction
-    ("<?...?>") inside an element followed, past any white space, comments and further
-    instructions, by text. It then rolls back to the instruction and reads it again forever.
-    These calls refuse that shape (nothing is parsed, as for any other malformed text) and parse
-    everything else exactly as juce::parseXML does.
+    JUCE's XML reader over text that came from outside or from storage (files, sounds' metadata,
+    states and presets, the clipboard, the network). Every such text goes through these calls,
+    never through juce::parseXML or juce::XmlDocument directly: the text must be strictly valid
+    UTF-8 and pass the walk of platform/xml/QLJuceXmlWalk.h (what the reader would never finish,
+    run past, or nest too deep on). Everything else is parsed exactly as juce::parseXML does.
 */
 
-/** False for text on which juce::parseXML would never return. */
+/** Why juce::parseXML must not be given the text; empty when it may. */
+juce::String juceXmlRefusal (const juce::String& text);
+
+/** juceXmlRefusal (text) is empty. */
 bool juceXmlParsesSafely (const juce::String& text);
 
-/** juce::parseXML (text), or null when the text is malformed or unsafe to parse. */
+/** juce::parseXML (text), or null when the text is malformed or unsafe to parse; a refusal is
+    logged, naming the current QLXmlSource. */
 std::unique_ptr<juce::XmlElement> parseJuceXml (const juce::String& text);
 
-/** The file's whole text through parseJuceXml; null when it cannot be read. */
+/** As above, with `error` set to the refusal or to the reader's own last complaint (a complaint
+    it carried on after leaves the element returned); empty when there was neither. */
+std::unique_ptr<juce::XmlElement> parseJuceXml (const juce::String& text, juce::String& error);
+
+/** The file's whole text through parseJuceXml (the file named in a refusal); null when it cannot
+    be read. */
 std::unique_ptr<juce::XmlElement> parseJuceXml (const juce::File& file);
 
 /** juce::ValueTree::fromXml (text) over parseJuceXml: an invalid tree when it does not parse. */

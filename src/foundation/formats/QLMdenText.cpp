@@ -7,6 +7,9 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFXmlForms.h"
 
+#include "platform/xml/QLOutsideXml.h"
+#include "platform/xml/QLXmlSource.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <zlib.h>
@@ -17,43 +20,20 @@ namespace
 // rather than allocated, since it comes from the file.
 constexpr juce::int64 maxTextSize = 256 * 1024 * 1024;
 
-/** True when a processing instruction stands inside the element: JUCE's reader skips one
-    there, then steps back before it to read the text that follows, and so never gets past it. */
-bool mdenHasInstructionInside (xmlNode* root)
-{
-    // Walked without recursion: the nesting depth comes from the file.
-    for (auto* node = root != nullptr ? root->children : nullptr; node != nullptr && node != root;)
-    {
-        if (node->type == XML_PI_NODE)
-            return true;
-
-        if (node->children != nullptr && node->type == XML_ELEMENT_NODE)
-        {
-            node = node->children;
-            continue;
-        }
-
-        while (node != root && node->next == nullptr)
-            node = node->parent;
-
-        if (node != root)
-            node = node->next;
-    }
-
-    return false;
-}
-
-/** True when the text is well-formed XML that JUCE's reader, which builds the record, can read.
-    That reader takes exponential time on some malformed nesting (a few hundred bytes can hang
-    it) and loops for ever on a processing instruction inside an element, so libxml2, which is
-    linear, decides first whether the text is worth reading. */
+/** True when the text is well-formed XML that JUCE's reader, which builds the record, can read:
+    libxml2, which is linear, decides first whether the text is worth reading (parseJuceXml
+    then guards the reader itself). */
 bool mdenIsWellFormedXml (const juce::String& text)
 {
-    auto* document = xmlReadMemory (text.toRawUTF8(), (int) text.getNumBytesAsUTF8(), nullptr, "UTF-8",
-                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    std::string why;
+    auto* document = QLOutsideXml::read (text.toRawUTF8(), (int) text.getNumBytesAsUTF8(), "UTF-8",
+                                         XML_PARSE_NOERROR | XML_PARSE_NOWARNING, why);
     if (document == nullptr)
+    {
+        QLXmlSource::logRefusal (juce::String (why));
         return false;
-    const bool readable = ! mdenHasInstructionInside (xmlDocGetRootElement (document));
+    }
+    const bool readable = xmlDocGetRootElement (document) != nullptr;
     xmlFreeDoc (document);
     return readable;
 }

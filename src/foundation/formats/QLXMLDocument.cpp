@@ -1,5 +1,8 @@
 #include "foundation/formats/QLXMLDocument.h"
 
+#include "platform/xml/QLOutsideXml.h"
+#include "platform/xml/QLXmlSource.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -23,23 +26,22 @@ std::unique_ptr<QLXMLDocument> parseXml (const char* bytes, int length, const ju
     if (length < 0)
         length = (int) std::strlen (bytes);
 
-    auto context = xmlNewParserCtxt();
-    if (context == nullptr)
-        return nullptr;
-
     // Files from other tools are often slightly broken: let libxml2 repair what it can.
-    // No entity substitution or network access is asked for.
-    auto doc = xmlCtxtReadMemory (context, bytes, length, nullptr,
-                                  encoding.isNotEmpty() ? encoding.toRawUTF8() : nullptr,
-                                  XML_PARSE_RECOVER | XML_PARSE_NOBLANKS);
+    std::string why;
+    auto doc = QLOutsideXml::read (bytes, length, encoding.isNotEmpty() ? encoding.toRawUTF8() : nullptr,
+                                   XML_PARSE_RECOVER | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING,
+                                   why, &errorCode);
     if (doc == nullptr)
     {
         juce::Logger::writeToLog ("Document not parsed successfully.");
-        errorCode = context->errNo;
-        xmlFreeParserCtxt (context);
+        // A document refused around libxml2 (too deep, too many attributes, entities) has no
+        // error number of libxml2's own.
+        if (errorCode == 0)
+            errorCode = XML_ERR_INTERNAL_ERROR;
+        if (length > 0)
+            QLXmlSource::logRefusal (juce::String (why));
         return nullptr;
     }
-    xmlFreeParserCtxt (context);
 
     if (xmlDocGetRootElement (doc) == nullptr)
     {

@@ -14,7 +14,8 @@ public:
     virtual ~QLXMLNode() = default;
 
     virtual bool isElement() const  { return false; }
-    /** The node's text content, as UTF-8. */
+    /** The node's text content, as UTF-8: entity references not expanded, cut beyond what one
+        record field keeps (QLOutsideXml::textOf). */
     virtual juce::String toString() const;
 
     xmlNode* getNode() const noexcept  { return node; }

@@ -2,6 +2,7 @@
 
 #include "app/services/QLApplicationName.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/xml/QLXmlSource.h"
 #include "platform/xmp/XmpMeta.h"
 
 namespace
@@ -80,8 +81,10 @@ std::unique_ptr<juce::MemoryBlock> makeXmpPacket (const boost::shared_ptr<QLCFDi
             return nullptr;
         return std::make_unique<juce::MemoryBlock> (packet.data(), packet.size());
     }
-    catch (const xmp::XmpError&)
+    catch (const xmp::XmpError& error)
     {
+        if (error.id == xmp::badXML)
+            QLXmlSource::logRefusal (juce::String (error.what()));
         return nullptr;
     }
 }

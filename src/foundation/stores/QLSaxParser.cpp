@@ -4,6 +4,8 @@
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
+#include "platform/xml/QLOutsideXml.h"
+#include "platform/xml/QLXmlSource.h"
 
 #include <libxml/parser.h>
 #include <libxml/SAX2.h>
@@ -126,6 +128,7 @@ void QLSaxParser::setInputFile (const juce::File& file)
         return;
 
     input.reset (file.createInputStream().release());
+    inputPath = file.getFullPathName();
     setProgress (0.0);
 }
 
@@ -138,10 +141,20 @@ void QLSaxParser::run()
     const auto total = juce::jmax ((juce::int64) 1, input->getTotalLength());
     juce::int64 readSoFar = 0;
 
+    // libxml2 keeps its own nesting limit and, with no entity callbacks, expands nothing; the
+    // attributes of one element it compares pairwise, so those are counted before it sees them.
+    const QLXmlSource source (inputPath);
+    QLOutsideXml::Scan scan;
+
     for (;;)
     {
         const int got = input->read (buffer.get(), chunkSize);
         const bool last = got < chunkSize;
+        if (got > 0 && ! scan.feed (buffer.get(), (size_t) got))
+        {
+            QLXmlSource::logRefusal (juce::String (scan.why()));
+            break;
+        }
         if (got > 0)
         {
             xmlParseChunk (parserContext, buffer.get(), got, last ? 1 : 0);

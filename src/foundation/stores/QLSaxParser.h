@@ -54,6 +54,7 @@ private:
     boost::shared_ptr<SQLiteStatement> insertTrack, insertPlaylist;
     xmlParserCtxt* parserContext = nullptr;
     boost::shared_ptr<juce::InputStream> input;
+    juce::String inputPath;
     juce::HeapBlock<char> buffer;
     int state = 0;
     juce::MemoryOutputStream text;

@@ -1,5 +1,6 @@
 #include "metadata/parser/QLMetadataParser.h"
 #include "foundation/formats/QLJuceXml.h"
+#include "foundation/formats/QLBoundedTexts.h"
 #include "foundation/text/QLUTF8Text.h"
 
 #include "foundation/compression/QLGZIPHelpers.h"
@@ -152,17 +153,11 @@ void QLMetadataParser::mergeOwnXml (const juce::String& text, Record record)
     if (text.isEmpty() || record == nullptr)
         return;
 
-    if (! juceXmlParsesSafely (text))
-    {
-        juce::Logger::writeToLog ("xml parse error: processing instruction followed by text");
-        return;
-    }
-
-    juce::XmlDocument document (text);
-    auto root = document.getDocumentElement();
+    juce::String error;
+    auto root = parseJuceXml (text, error);
     if (root == nullptr)
     {
-        juce::Logger::writeToLog ("xml parse error:" + document.getLastParseError());
+        juce::Logger::writeToLog ("xml parse error:" + error);
         return;
     }
 
@@ -178,5 +173,6 @@ void QLMetadataParser::mergeOwnXml (const juce::String& text, Record record)
     for (auto* key : { "BWTimeStamp", "Channels", "_CueMarkerList", "_ListMarkerList" })
         stored.removeValue (key);
 
+    boundRecordTexts (stored);
     record->addEntriesFrom (stored);
 }

@@ -1,5 +1,6 @@
 #include "metadata/parser/QLMetadataParser.h"
 #include "foundation/formats/QLJuceXml.h"
+#include "platform/xml/QLXmlSource.h"
 #include "foundation/text/QLUTF8Text.h"
 
 #include "foundation/formats/QLIXML.h"
@@ -94,6 +95,7 @@ void QLMetadataParser::readIXml (const KeyedMemoryBlock& chunks, Record record)
     if (body == nullptr || body->isEmpty() || record == nullptr)
         return;
 
+    const QLXmlSource part (QLXmlSource::within ("iXML"));
     QLIXML ixml;
     if (! ixml.parse (static_cast<const char*> (body->getData()), (int) body->getSize()))
         return;
@@ -112,6 +114,7 @@ void QLMetadataParser::readIXmlUser (const KeyedMemoryBlock& chunks, Record user
     if (text.length() <= 10)
         return;
 
+    const QLXmlSource part (QLXmlSource::within ("iXML"));
     auto root = parseJuceXml (text);
     if (root == nullptr)
         return;
@@ -125,7 +128,8 @@ void QLMetadataParser::readIXmlUser (const KeyedMemoryBlock& chunks, Record user
         const auto tag = field->getTagName();
         if (field->isTextElement() || tag.isEmpty())
             continue;
-        userRecord->setString (field->getAllSubText(), ixmlUserFieldName (tag));
+        const auto name = ixmlUserFieldName (tag);
+        userRecord->setString (QLXmlSource::bounded (field->getAllSubText(), name), name);
     }
 }
 
@@ -135,6 +139,7 @@ void QLMetadataParser::readNmix (const KeyedMemoryBlock& chunks, Record record)
     if (text.isEmpty() || record == nullptr)
         return;
 
+    const QLXmlSource part (QLXmlSource::within ("nmix"));
     auto root = parseJuceXml ("<nmix>" + text + "</nmix>");
     if (root == nullptr)
         return;
@@ -147,7 +152,8 @@ void QLMetadataParser::readNmix (const KeyedMemoryBlock& chunks, Record record)
         const auto value = element->getAllSubText();
         if (value.isEmpty())
             continue;
-        const auto field = StaticInititalizerMD::lookUp (table, element->getTagName());
-        record->setString (value, field.isNotEmpty() ? field : element->getTagName());
+        const auto found = StaticInititalizerMD::lookUp (table, element->getTagName());
+        const auto field = found.isNotEmpty() ? found : element->getTagName();
+        record->setString (QLXmlSource::bounded (value, field), field);
     }
 }

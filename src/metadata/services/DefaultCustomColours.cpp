@@ -1,4 +1,5 @@
 #include "metadata/services/DefaultCustomColours.h"
+#include "platform/xml/QLJuceXmlWalk.h"
 
 namespace
 {
@@ -34,5 +35,5 @@ const char* const qlDefaultCustomColoursText =
 
 std::shared_ptr<juce::XmlElement> defaultCustomColoursXml()
 {
-    return std::shared_ptr<juce::XmlElement> (juce::parseXML (juce::String (qlDefaultCustomColoursText)).release());
+    return std::shared_ptr<juce::XmlElement> (parseWalkedJuceXml (juce::String (qlDefaultCustomColoursText)).release());
 }

@@ -2,6 +2,7 @@
 // data, date, integer, real, true and false.
 
 #include "platform/cflite/CFLiteObjects.h"
+#include "platform/xml/QLOutsideXml.h"
 
 #include "QLJuce.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <algorithm>
 
 using namespace cflite;
@@ -487,11 +489,14 @@ CFPropertyListRef CFPropertyListCreateFromXMLData (CFAllocatorRef, CFDataRef xml
     if (! isKind (xmlData, kindData) || xmlData->size() == 0)
         return report ("no property-list data");
 
-    // No network, no external entities, no entity substitution: the text is data, never instructions.
-    xmlDocPtr doc = xmlReadMemory (reinterpret_cast<const char*> (xmlData->bytes()), (int) xmlData->size(), nullptr, nullptr,
-                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // The text is data, never instructions: read as every outside XML is.
+    if (xmlData->size() > (size_t) std::numeric_limits<int>::max())
+        return report ("malformed XML: too large");
+    std::string why;
+    xmlDocPtr doc = QLOutsideXml::read (reinterpret_cast<const char*> (xmlData->bytes()), (int) xmlData->size(), nullptr,
+                                        XML_PARSE_NOERROR | XML_PARSE_NOWARNING, why);
     if (doc == nullptr)
-        return report ("malformed XML");
+        return report ("malformed XML: " + why);
 
     Reader reader;
     CFTypeRef result = nullptr;

@@ -1,11 +1,15 @@
 #include "platform/xmp/XmpMeta.h"
 
+#include "platform/xml/QLOutsideXml.h"
+#include "platform/xml/QLXmlSource.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <atomic>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 namespace xmp
@@ -45,15 +49,10 @@ std::vector<xmlNodePtr> elementChildren (xmlNodePtr parent)
     return result;
 }
 
+/** Never expanded, and bounded: a property's text comes from the file. */
 std::string textOf (xmlNodePtr node)
 {
-    std::string text;
-    if (auto content = xmlNodeGetContent (node))
-    {
-        text = reinterpret_cast<const char*> (content);
-        xmlFree (content);
-    }
-    return text;
+    return QLOutsideXml::textOf (node, 4 * (size_t) QLXmlSource::maxTextLength);
 }
 
 /** The rdf:Seq, rdf:Bag or rdf:Alt inside a property element, or null for a simple property. */
@@ -285,11 +284,13 @@ void XmpMeta::parseFromBuffer (const char* data, size_t size)
     if (data == nullptr || size == 0)
         throw XmpError (badParam, "Empty packet");
 
-    // No network access and no entity expansion: packets come from files we did not write.
-    auto doc = xmlReadMemory (data, (int) size, nullptr, nullptr,
-                              XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // Packets come from files we did not write.
+    if (size > (size_t) std::numeric_limits<int>::max())
+        throw XmpError (badXML, "XML parsing failure: the packet is too large");
+    std::string why;
+    auto doc = QLOutsideXml::read (data, (int) size, nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING, why);
     if (doc == nullptr)
-        throw XmpError (badXML, "XML parsing failure");
+        throw XmpError (badXML, "XML parsing failure: " + why);
 
     auto rdf = findRdf (xmlDocGetRootElement (doc));
     if (rdf == nullptr)

@@ -1,5 +1,6 @@
 #include "scanning/services/MetadataIO.h"
 
+#include "platform/xml/QLXmlSource.h"
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/volumes/QLFileTimes.h"
@@ -68,6 +69,8 @@ void MetadataIO::writeMetadata (bool, bool)
 void MetadataIO::parseChunks (unsigned int parseFlags)
 {
     auto readers = getMetadataChunkReaders();
+    // The chunk readers' XML refusals name the file.
+    const QLXmlSource xmlSource (file.getFullPathName());
 
     if ((parseFlags & 0x01) != 0)
         readers->readAnnotation (chunks, chunkMetadata);

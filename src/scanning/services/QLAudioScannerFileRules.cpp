@@ -6,6 +6,7 @@
 #include "foundation/formats/QLIXML.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/xml/QLXmlSource.h"
 #include "scanning/services/MetadataIO.h"
 #include "widgets/services/QLImageResizing.h"
 
@@ -100,6 +101,7 @@ juce::String QLAudioScanner::getSplitSetTrackNames (const juce::File& file)
         const auto chunk = reader->getIXmlChunk();
         if (chunk == nullptr || chunk->getSize() == 0)
             continue;
+        const QLXmlSource source (path + " (iXML)");
         QLIXML ixml;
         if (ixml.parse (static_cast<const char*> (chunk->getData()), (int) chunk->getSize()))
             names.addArray (ixml.getTrackList());

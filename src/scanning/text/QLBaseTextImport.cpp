@@ -7,6 +7,7 @@
 #include "foundation/text/QLImportText.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/xml/QLXmlSource.h"
 
 #include <boost/make_shared.hpp>
 
@@ -49,6 +50,7 @@ QLBaseTextImport::QLBaseTextImport (QLDatabaseController* database, const juce::
 
     if (textFile.getFileExtension().equalsIgnoreCase (".mden"))
     {
+        const QLXmlSource source (textFile.getFullPathName());
         text = decodeMdenText (bytes);
         if (text.isEmpty())
         {

@@ -1,6 +1,6 @@
 #include "search/services/QLSavedSearches.h"
 
-#include "foundation/formats/QLJuceXml.h"
+#include "platform/xml/QLJuceXmlWalk.h"
 
 QLSavedSearches::QLSavedSearches()
 {
@@ -11,7 +11,7 @@ QLSavedSearches::QLSavedSearches (const juce::File& supportFolder)
     : folder (supportFolder)
 {
     // A missing, unreadable or foreign file leaves the list empty; the next save overwrites it.
-    if (auto xml = parseJuceXml (getFile()))
+    if (auto xml = parseWalkedJuceXml (getFile()))
     {
         auto loaded = juce::ValueTree::fromXml (*xml);
         if (loaded.isValid() && loaded.hasType ("searches"))

@@ -6,11 +6,14 @@
 #include "foundation/formats/QLXMLElement.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/xml/QLOutsideXml.h"
+#include "platform/xml/QLXmlSource.h"
 #include "spotting/services/QLSpotItems.h"
 #include "spotting/services/QLSpotManager.h"
 #include "spotting/services/QLTreeBase.h"
 
 #include <boost/make_shared.hpp>
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -119,21 +122,25 @@ void writeFolderTreeText (juce::String& text, const juce::ValueTree& folder, con
     lines.appendTo (text);
 }
 
-/** A libxml2 check before JUCE's reader sees the text: JUCE's parser is slow on some malformed
-    nesting, and the file comes from outside. No entities are expanded, no DTD or network is used. */
+/** A libxml2 check before JUCE's reader sees the text, which comes from outside: the legacy spot
+    list is taken only as well-formed XML without a document type or instructions inside. */
 bool isWellFormedXml (const juce::String& text)
 {
-    auto* document = xmlReadMemory (text.toRawUTF8(), (int) text.getNumBytesAsUTF8(), nullptr, "UTF-8",
-                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    std::string why;
+    auto* document = QLOutsideXml::read (text.toRawUTF8(), (int) text.getNumBytesAsUTF8(), "UTF-8",
+                                         XML_PARSE_NOERROR | XML_PARSE_NOWARNING, why);
     if (document == nullptr)
+    {
+        QLXmlSource::logRefusal (juce::String (why));
         return false;
+    }
 
-    // A document type may declare entities, which JUCE's reader would expand: none is taken.
+    // No document type is taken.
     auto* root = xmlDocGetRootElement (document);
     bool readable = root != nullptr && document->intSubset == nullptr;
 
-    // JUCE's reader loops on a processing instruction inside an element: refuse those. Walked
-    // without recursion, since the depth comes from the file.
+    // Nor an instruction or entity reference inside. Walked without recursion, since the depth
+    // comes from the file.
     for (auto* node = readable ? root->children : nullptr; node != nullptr && node != root;)
     {
         if (node->type == XML_PI_NODE || node->type == XML_ENTITY_REF_NODE)

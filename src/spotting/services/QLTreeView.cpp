@@ -4,6 +4,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/xml/QLXmlSource.h"
 #include "spotting/services/QLDBTreeItem.h"
 #include "spotting/services/QLSpotListFormats.h"
 #include "spotting/services/QLSpotManager.h"
@@ -650,6 +651,7 @@ void QLTreeView::importEncryptedXml()
 
     const auto text = file.getSize() <= (juce::int64) QLSpotListFormats::maxSxmlSize * 2
                           ? QLSpotListFormats::decodeSxml (file.loadFileAsString()) : juce::String();
+    const QLXmlSource source (file.getFullPathName());
     auto document = QLSpotListFormats::parseLegacyXml (text);
     if (document == nullptr)
     {

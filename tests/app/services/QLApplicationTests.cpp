@@ -245,6 +245,24 @@ TEST (QLApplicationSupportFiles, BrokenFilesAreLoggedAndChangeNothing)
     EXPECT_EQ ((int) app.valuePrefs["sampleRate"], 48000);
 }
 
+TEST (QLApplicationSupportFiles, StoredFilesTheFrameworksReaderNeverFinishesAreSetAsideOrSkipped)
+{
+    // An instruction followed by text inside an element: the properties file's reader loops on it.
+    TestApplication test;
+    test.support.createDirectory();
+    const auto preferences = test.support.getChildFile ("QLHQPrefsWinBeta.xml");
+    const juce::String stalling ("<PROPERTIES><VALUE name=\"xferPath\" val=\"/kept\"/><?x?>text</PROPERTIES>");
+    preferences.replaceWithText (stalling);
+    test.support.getChildFile ("facilityprefs.xml").replaceWithText (stalling);
+
+    auto& app = test.start();
+    EXPECT_TRUE (test.log.contains ("Unable to read the XML of " + preferences.getFullPathName()
+                                    + ": an instruction inside an element is followed by text")) << test.log.lines().joinIntoString ("\n");
+    EXPECT_TRUE (test.log.contains ("Unable to parse facility prefs"));
+    EXPECT_EQ (preferences.getSiblingFile ("QLHQPrefsWinBeta.xml.unreadable").loadFileAsString(), stalling);
+    EXPECT_EQ ((int) app.valuePrefs["sampleRate"], 48000);
+}
+
 TEST (QLApplicationSupportFiles, MetatagsFillTheTempTree)
 {
     TestApplication test;

@@ -1,6 +1,34 @@
-#include "foundation/formats/QLJuceXml.h"
+#include "QLTestSupport.h"
 
-#include <gtest/gtest.h>
+#include "foundation/formats/QLJuceXml.h"
+#include "platform/xml/QLOutsideXml.h"
+#include "platform/xml/QLXmlSource.h"
+
+namespace
+{
+juce::String repeated (const char* piece, int times)
+{
+    juce::String text;
+    text.preallocateBytes ((size_t) times * std::strlen (piece) + 1);
+    const auto part = juce::String::fromUTF8 (piece);
+    for (int i = 0; i < times; ++i)
+        text << part;
+    return text;
+}
+
+juce::String nested (int depth)
+{
+    return repeated ("<a>", depth) + "x" + repeated ("</a>", depth);
+}
+
+juce::String withAttributes (int count)
+{
+    juce::String text ("<a");
+    for (int i = 0; i < count; ++i)
+        text << " a" << i << "=\"" << i << "\"";
+    return text + "/>";
+}
+}
 
 TEST (QLJuceXml, RefusesOnlyAnInstructionInsideAnElementThatTextFollows)
 {
@@ -50,4 +78,88 @@ TEST (QLJuceXml, ParsesWhatJuceParsesAndReadsFilesAndTrees)
     ASSERT_NE (parseJuceXml (file.getFile()), nullptr);
     ASSERT_TRUE (file.getFile().replaceWithText ("<a><?pi?>text</a>"));
     EXPECT_EQ (parseJuceXml (file.getFile()), nullptr);
+}
+
+TEST (QLJuceXml, RefusesEveryShapeTheReaderStallsOnOrRunsPast)
+{
+    // Each of these makes juce::parseXML loop for ever, recurse without bound, read past the
+    // text's end or store text that is no UTF-8; the ones marked found came from the fuzzer.
+    struct Case { juce::String text; const char* reason; };
+    const Case cases[] = {
+        // An instruction inside a document type hides the root from a check that does not read
+        // the declaration as the reader does (found: spot metadata).
+        { "<!DOCTYPE a <?>><a><?x?>t</a>", "instruction" },
+        { "<a b=\"<!--\"><?x?>t</a>-->", "instruction" },
+        { "<a b='<?'><?x?>t</a>?>", "instruction" },
+        { "<a><![CDATA[x]]><?x?>t</a>", "instruction" },
+        { "<a>\n<!--c--><?x?>\r\n<!--d-->t</a>", "instruction" },
+        { "<a><b></b><?<?>x</a>", "instruction" },
+        { "<!DOCTYPE a [<!ENTITY e \"ab;&c\">]><a>&e;</a>", "entities" },
+        { "<!DOCTYPE a [<!entity e \"x\">]><a>&e;&e;</a>", "entities" },
+        { "<a>&#x41", "end of the text" },
+        { "<a b=\"&#x", "end of the text" },
+        { "<a>&#x110000;</a>", "names no character" },
+        { "<a>&#xD800;</a>", "names no character" },
+        { "<a>&#1a;</a>", "more than digits" },
+        { "<a>&<b><?x?>t</b>;</a>", "markup" },
+        { nested (QLOutsideXml::maxDepth + 1), "nested deeper" },
+        { nested (100000), "nested deeper" },
+        { withAttributes (QLOutsideXml::maxAttributes + 1), "attributes" },
+        { "<a>" + repeated ("&", 200000), "too long" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text.substring (0, 80));
+        const auto why = juceXmlRefusal (c.text);
+        EXPECT_TRUE (why.contains (c.reason)) << why;
+        qltest::LogCapture log;
+        EXPECT_EQ (parseJuceXml (c.text), nullptr);
+        EXPECT_TRUE (log.contains ("Unable to read the XML of text: " + why));
+    }
+}
+
+TEST (QLJuceXml, ParsesExactlyWhatTheReaderParsesUpToTheLimits)
+{
+    const juce::String texts[] = {
+        nested (QLOutsideXml::maxDepth),
+        withAttributes (QLOutsideXml::maxAttributes),
+        "<?xml version=\"1.0\"?><!DOCTYPE a SYSTEM \"a.dtd\"><a x='&amp;&lt;&#65;&#x42;'>t&unknown;u<!--c--><b/><![CDATA[<?x?>]]></a>",
+        "<a>&#x41</a>",
+        juce::String::fromUTF8 ("<a>\xc3\xa9t\xc3\xa9 &amp; caf\xc3\xa9<?pi?><c/></a>"),
+        "<a b=\"1\" c=2>x</a>",
+        "<a><b>unclosed",
+    };
+
+    for (const auto& text : texts)
+    {
+        SCOPED_TRACE (text.substring (0, 80));
+        EXPECT_EQ (juceXmlRefusal (text), "");
+        auto ours = parseJuceXml (text);
+        auto theirs = juce::parseXML (text);
+        ASSERT_EQ (ours == nullptr, theirs == nullptr);
+        if (ours != nullptr)
+            EXPECT_EQ (ours->toString(), theirs->toString());
+    }
+}
+
+TEST (QLJuceXml, RefusalsNameTheSourceAndStoredTextIsBounded)
+{
+    {
+        qltest::LogCapture log;
+        const QLXmlSource file ("/sounds/deep.wav");
+        const QLXmlSource part (QLXmlSource::within ("iXML"));
+        EXPECT_EQ (parseJuceXml (nested (1000)), nullptr);
+        EXPECT_TRUE (log.contains ("Unable to read the XML of /sounds/deep.wav (iXML): elements are nested deeper than 256 levels"))
+            << log.lines().joinIntoString ("\n");
+    }
+    EXPECT_EQ (QLXmlSource::current(), "");
+
+    qltest::LogCapture log;
+    const juce::String whole = repeated ("\xc3\xa9", QLXmlSource::maxTextLength);
+    EXPECT_EQ (QLXmlSource::bounded (whole, "Notes"), whole);
+    EXPECT_FALSE (log.contains ("cut"));
+    const auto cut = QLXmlSource::bounded (whole + "tail", "Notes");
+    EXPECT_EQ (cut, whole);
+    EXPECT_TRUE (log.contains ("The text of Notes in a file is cut to its first 65536 characters"));
 }

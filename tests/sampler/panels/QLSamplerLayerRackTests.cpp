@@ -249,6 +249,28 @@ TEST_F (RackFixture, EnvelopePropertiesReachTheirEditorsAndTheLaterOrPreferredOn
     EXPECT_EQ (stateOf (*rack, QLSoundControlsComponent::amplitudeEnvelope), ampBefore) << "text that does not parse";
 }
 
+TEST_F (RackFixture, AnEnvelopeTextTheFrameworksReaderNeverFinishesIsLoggedAndTheDefaultsStay)
+{
+    auto rack = makeRack();
+    const auto before = rack->getSoundControls()->getEnvelopeEditor (QLSoundControlsComponent::amplitudeEnvelope)->createStateTree().toXmlString();
+    const auto pitchBefore = rack->getSoundControls()->getEnvelopeEditor (QLSoundControlsComponent::pitchEnvelope)->createStateTree().toXmlString();
+
+    // An instruction followed by text inside the element: the framework's reader loops on it for ever.
+    layer->effectTree.setProperty ("ampenvelope", "<envelopes><?x?>text</envelopes>", nullptr);
+    layer->effectTree.setProperty ("pitchenvelope", "<envelopes><envpoint x=\"0.5\" y=\"0.5\"/><?<?>x</envelopes>", nullptr);
+    qltest::LogCapture log;
+    rack->refreshFromLayer();
+
+    EXPECT_EQ (rack->getSoundControls()->getEnvelopeEditor (QLSoundControlsComponent::amplitudeEnvelope)->createStateTree().toXmlString(), before);
+    EXPECT_EQ (rack->getSoundControls()->getEnvelopeEditor (QLSoundControlsComponent::pitchEnvelope)->createStateTree().toXmlString(), pitchBefore);
+    for (const auto* key : { "ampenvelope", "pitchenvelope" })
+    {
+        EXPECT_TRUE (log.contains (juce::String ("Unable to read the XML of the layer's envelope \"") + key
+                                   + "\": an instruction inside an element is followed by text")) << log.lines().joinIntoString ("\n");
+        EXPECT_TRUE (log.contains (juce::String ("Layer envelope \"") + key + "\" not restored"));
+    }
+}
+
 TEST_F (RackFixture, AltClickSwitchesAnEffectOnScrollsToItAndFlashesItAPlainClickOnlyShowsIt)
 {
     auto rack = makeRack();

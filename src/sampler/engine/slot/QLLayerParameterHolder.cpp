@@ -534,10 +534,13 @@ juce::var QLLayerParameterHolder::createEnvelopeTable (const juce::ValueTree& so
     struct Point { float x, y, ts; };
     std::vector<Point> points;
     points.reserve ((size_t) envelopes.getNumChildren());
+    // The points come from stored text: a position off the envelope or a value that is no number
+    // would send the table's indices out of range.
+    auto number = [] (const juce::var& v) { const auto f = (float) (double) v; return std::isfinite (f) ? f : 0.0f; };
     for (const auto& child : envelopes)
         if (child.hasType ("envpoint"))
-            points.push_back ({ (float) child.getProperty ("x", 0.0), (float) child.getProperty ("y", 0.0),
-                                (float) child.getProperty ("ts", 0.0) });
+            points.push_back ({ juce::jlimit (0.0f, 1.0f, number (child.getProperty ("x", 0.0))), number (child.getProperty ("y", 0.0)),
+                                number (child.getProperty ("ts", 0.0)) });
 
     if ((bool) envelopes.getProperty ("twostate", false))
     {

@@ -1,6 +1,8 @@
 #include "sampler/panels/rack/QLSamplerLayerRack.h"
 
 #include "app/services/QLCustomization.h"
+#include "foundation/formats/QLJuceXml.h"
+#include "platform/xml/QLXmlSource.h"
 #include "platform/flex/QLFlexNode.h"
 #include "sampler/engine/slot/LoadSampleMessage.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
@@ -344,8 +346,11 @@ void QLSamplerLayerRack::refreshFromLayer()
                     continue;
                 key = row.alternative;
             }
-            if (auto xml = juce::parseXML (tree.getProperty (key).toString()))
+            const QLXmlSource source (juce::String ("the layer's envelope \"") + key + "\"");
+            if (auto xml = parseJuceXml (tree.getProperty (key).toString()))
                 (soundControls.get()->*row.restore) (juce::ValueTree::fromXml (*xml));
+            else
+                juce::Logger::writeToLog (juce::String ("Layer envelope \"") + key + "\" not restored: its text is no readable XML");
         }
     }
 

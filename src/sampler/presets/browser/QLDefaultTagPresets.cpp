@@ -1,4 +1,5 @@
 #include "sampler/presets/browser/QLDefaultTagPresets.h"
+#include "foundation/formats/QLJuceXml.h"
 
 namespace
 {
@@ -115,7 +116,7 @@ const char* QLDefaultTagPresets::getXmlText() noexcept
 
 juce::ValueTree QLDefaultTagPresets::createTree()
 {
-    if (auto xml = juce::parseXML (juce::String::fromUTF8 (defaultTagPresetsXml)))
+    if (auto xml = parseJuceXml (juce::String::fromUTF8 (defaultTagPresetsXml)))
         return juce::ValueTree::fromXml (*xml);
 
     jassertfalse;

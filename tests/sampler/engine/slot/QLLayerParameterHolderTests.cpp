@@ -159,6 +159,12 @@ TEST (LayerParameterHolderTrees, EnvelopeTablesFollowTheirModes)
           { 0, 0, 1, 1 } },
         { "straight curve from 0", "<envelopes><envpoint x=\"0\" y=\"0\" ts=\"0\"/><envpoint x=\"1\" y=\"1\" ts=\"0\"/></envelopes>",
           4, 0.0f, { 1, 0.75, 0.5, 0.25 } },
+        // Found by the fuzzer in a stored envelope text: positions off the envelope and values that
+        // are no numbers stand at its ends and at 0.
+        { "two-state, off the envelope", "<envelopes twostate=\"1\"><envpoint x=\"1e30\" y=\"-4\" ts=\"nan\"/></envelopes>", 4, 0.0f,
+          { 0, 0, 0, 0 } },
+        { "curve, off the envelope", "<envelopes><envpoint x=\"-1e9\" y=\"inf\" ts=\"12\"/><envpoint x=\"1e30\" y=\"0.5\" ts=\"0\"/></envelopes>",
+          4, 0.0f, { 1, 0.875, 0.75, 0.625 } },
     };
 
     for (const auto& c : cases)
