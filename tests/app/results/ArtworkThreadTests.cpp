@@ -201,12 +201,11 @@ TEST (ResultsBatchTimer, RestartsEveryTenMillisecondsFireItOnceFiftyMilliseconds
     qltest::runMessageLoopFor (100);   // shows that no second signal follows the last restart
 
     // A loaded machine may stall the loop past 50 ms between two restarts, which is a pause
-    // like any other (its signal may even arrive just after the next restart), and the
-    // framework's timer thread, waking late, counts time from before a restart into the next
-    // period now and then. What must hold: signals during the restarts only at such stalls and a
-    // few early ones (a timer that the restarts did not hold back would give one every five
-    // restarts, some twenty in the second), and exactly one after the last restart, 50 ms later
-    // within the accuracy of the timer thread.
+    // like any other (its signal may even arrive just after the next restart). What must hold:
+    // signals during the restarts only at such stalls and a few early ones (a timer that the
+    // restarts did not hold back would give one every five restarts, some twenty in the
+    // second), and exactly one after the last restart, never before its 50 ms have passed (the
+    // framework's timer thread, waking late, can count time from before a restart).
     int stalls = 0;
     for (size_t r = 1; r < restarts.size(); ++r)
         if (restarts[r] - restarts[r - 1] > 40.0)
@@ -218,7 +217,7 @@ TEST (ResultsBatchTimer, RestartsEveryTenMillisecondsFireItOnceFiftyMilliseconds
         if (f > last + 5.0)
         {
             ++afterLast;
-            EXPECT_GE (f - last, 30.0);
+            EXPECT_GE (f - last, 49.0);
         }
 
     EXPECT_EQ (afterLast, 1);
