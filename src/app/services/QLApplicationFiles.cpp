@@ -1,5 +1,6 @@
 #include "app/services/QLApplication.h"
 #include "app/services/QLPreferenceTreeXml.h"
+#include "platform/text/QLJSONReader.h"
 
 #include "foundation/formats/QLJuceXml.h"
 #include "platform/system/QLSystemFolders.h"
@@ -207,7 +208,7 @@ void QLApplication::loadApplicationKey()
     auto text = file.loadFileAsString();
     juce::var parsed;
 
-    if (text.isNotEmpty() && juce::JSON::parse (text, parsed).wasOk() && parsed.isObject())
+    if (text.isNotEmpty() && QLJSONReader::read (text, parsed).wasOk() && parsed.isObject())
     {
         auto key = parsed.getProperty ("key", {});
 
