@@ -3,6 +3,7 @@
 #include "platform/text/QLUTF8Text.h"
 
 #include <array>
+#include <cmath>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -485,4 +486,30 @@ CFTypeRef QLJSONReader::readRuntime (const juce::String& text, juce::String& err
     JSONToRuntime::Value value;
     JSONGrammar<JSONToRuntime> grammar (text.toRawUTF8(), maxDepth, error);
     return grammar.parseValue (value) ? value.release() : nullptr;
+}
+
+int QLJSONReader::toInt (const juce::var& value)
+{
+    constexpr auto lowest = (double) std::numeric_limits<int>::min();
+    constexpr auto highest = (double) std::numeric_limits<int>::max();
+
+    double number = 0.0;
+    if (value.isInt() || value.isBool())
+        return (int) value;
+    if (value.isInt64())
+        number = (double) (juce::int64) value;
+    else if (value.isDouble())
+        number = (double) value;
+    else if (value.isString())
+    {
+        const auto text = value.toString().trim().toStdString();
+        juce::int64 whole = 0;
+        if (std::from_chars (text.data(), text.data() + text.size(), whole).ec != std::errc())
+            return 0;
+        number = (double) whole;
+    }
+
+    if (std::isnan (number))
+        return 0;
+    return (int) std::trunc (juce::jlimit (lowest, highest, number));
 }

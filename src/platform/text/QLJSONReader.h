@@ -35,6 +35,12 @@ public:
     /** The value into result (void on failure), and the failure as a result. */
     static juce::Result read (const juce::String& text, juce::var& result);
 
+    /** A read value as an int, for the readers that take numbers from stored JSON: numbers beyond
+        the int range are clamped to it and fractions cut toward zero (the framework's conversion
+        of such a double is undefined), NaN and values of no number kind read as 0, a text as the
+        whole number it begins with (0 beyond 64 bits). */
+    static int toInt (const juce::var& value);
+
     /** The value as runtime objects (dictionaries, arrays, strings, 64-bit integers or doubles,
         booleans and null), owned by the caller; null on failure, with the message in error. */
     static CFTypeRef readRuntime (const juce::String& text, juce::String& error, int maxDepth = defaultMaxDepth);

@@ -2,6 +2,7 @@
 
 #include "platform/text/QLJSONReader.h"
 
+#include <cmath>
 #include <limits>
 
 // The runtime-value form of the same grammar is held by the foundation's QLJSONParser tests; these
@@ -106,4 +107,24 @@ TEST (QLJSONReader, BadTextGivesAVoidValueAndTheMessage)
     // A null document is JSON: it reads, as nothing.
     EXPECT_TRUE (QLJSONReader::read ("null", value).wasOk());
     EXPECT_TRUE (value.isVoid());
+}
+
+TEST (QLJSONReader, ToIntClampsWhatNoIntHolds)
+{
+    struct Case { const char* name; juce::var value; int expected; };
+    const Case cases[] = {
+        { "int",                 -42,                                     -42 },
+        { "int64 above",         (juce::int64) 1 << 40,                   std::numeric_limits<int>::max() },
+        { "int64 below",         -((juce::int64) 1 << 40),                std::numeric_limits<int>::min() },
+        { "fraction",            -7.9,                                    -7 },
+        { "huge double",         2.2e42,                                  std::numeric_limits<int>::max() },
+        { "NaN",                 std::nan (""),                           0 },
+        { "true",                true,                                    1 },
+        { "text",                " 12abc",                                12 },
+        { "text beyond 64 bits", "99999999999999999999",                  0 },
+        { "no number",           juce::var(),                             0 },
+        { "list",                juce::Array<juce::var> { 5 },            0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (QLJSONReader::toInt (c.value), c.expected) << c.name;
 }
