@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <set>
+#include <string_view>
 
 namespace
 {
@@ -36,10 +38,14 @@ public:
         // Each property needs a name of one character and its end, and a value's size.
         if ((size_t) numProperties > left() / 3)
             return false;
+        // A name twice is none of the framework's writing, and its reader would compare the two
+        // values (an empty binary one through memcmp of a null pointer).
+        std::set<std::string_view> names;
         for (int i = 0; i < numProperties; ++i)
         {
+            const auto* name = reinterpret_cast<const char*> (cursor);
             bool emptyName = false;
-            if (! text (emptyName) || emptyName || ! value (depth))
+            if (! text (emptyName) || emptyName || ! names.emplace (name).second || ! value (depth))
                 return false;
         }
 

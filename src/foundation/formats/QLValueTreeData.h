@@ -13,7 +13,7 @@
     bytes nest, loops over array counts past the end of the data, and hands its strings bytes that
     are not UTF-8. So the bytes are walked first, without building anything: every count and size
     is measured against the bytes left, strings must be well-formed UTF-8 ended within the data,
-    nesting is limited, and only bytes that hold one whole tree are then read by the framework.
+    no property name repeats, nesting is limited, and only bytes that hold one whole tree are then read by the framework.
     Anything else reads as an invalid tree. Bytes after the tree are ignored, as the framework
     does.
 */

@@ -72,6 +72,9 @@ TEST (QLValueTreeData, ReadsWhatTheFrameworkWritesAndRefusesEveryMalformedForm)
         { "binary value past the data",   std::string ("t\0\x01\x01p\0\x04\xff\xff\xff\x7f\x08", 12), false },
         { "array count past the data",    std::string ("t\0\x01\x01p\0\x01\x02\x07\x04\xff\xff\xff\x7f", 14), false },
         { "int value cut short",          std::string ("t\0\x01\x01p\0\x01\x05\x01\x01\x02", 11), false },
+        // Found by fuzzing: a name twice, both values empty binary ones, which the framework's
+        // reader compared through memcmp of null pointers.
+        { "repeated property name",       std::string ("t\0\x01\x02p\0\x01\x01\x08p\0\x01\x01\x08\0", 15), false },
         { "undefined value",              std::string ("t\0\x01\x01p\0\x01\x01\x09\0", 10), true },
     };
 
