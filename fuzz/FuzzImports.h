@@ -16,13 +16,6 @@
 
 namespace qlfuzz
 {
-/** Answers every question with its first button (OK, Connect ...) and keeps nothing. */
-struct SilentAlerts : QLAlertPresenter
-{
-    void show (const QLAlert&) override {}
-    int ask (const QLAlert&) override  { return 0; }
-};
-
 /** A library whose ShortNote field reports a length limit, as the MySQL controller's do, so the
     imports' length checks run. */
 struct LimitedLibrary : QLSQLiteController

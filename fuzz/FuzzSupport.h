@@ -1,6 +1,8 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +35,8 @@ inline void silenceLogging()
 inline juce::String text (const uint8_t* data, size_t size)
 {
     const auto* bytes = reinterpret_cast<const char*> (data);
-    if (juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+    // Strictly: JUCE's own check passes five- and six-byte forms that its strings then read past.
+    if (QLUTF8Text::isValid (bytes, (int) size))
         return juce::String::fromUTF8 (bytes, (int) size);
 
     juce::String result;
@@ -41,6 +44,21 @@ inline juce::String text (const uint8_t* data, size_t size)
     for (size_t i = 0; i < size; ++i)
         result += juce::String::charToString ((juce::juce_wchar) data[i]);
     return result;
+}
+
+/** Answers every question with its first button (OK, Connect ...) and keeps nothing. */
+struct SilentAlerts : QLAlertPresenter
+{
+    void show (const QLAlert&) override {}
+    int ask (const QLAlert&) override  { return 0; }
+};
+
+/** Installs the silent alert presenter once per process: a target whose parser tells the user
+    about what it read would otherwise open real alert windows, for millions of inputs. */
+inline void silenceAlerts()
+{
+    static auto* alerts = new SilentAlerts();
+    QLAlertPresenter::install (alerts);
 }
 
 /** The first byte selects a mode; the rest is the payload. */

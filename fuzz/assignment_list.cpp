@@ -3,6 +3,7 @@
 // list written back, natural sorting.
 #include "FuzzSupport.h"
 
+#include "platform/text/QLJSONReader.h"
 #include "spotting/services/QLSpotToDatabaseTree.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const qlfuzz::Split input (data, size);
 
     juce::var parsed;
-    if (juce::JSON::parse (qlfuzz::text (input.bytes, input.length), parsed).failed())
+    if (QLJSONReader::read (qlfuzz::text (input.bytes, input.length), parsed).failed())
         return 0;
 
     namespace assign = QLSpotToDatabaseTree;

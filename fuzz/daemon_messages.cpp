@@ -7,6 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     qlfuzz::silenceLogging();
+    qlfuzz::silenceAlerts();
 
     // The first byte chooses the read size, as the socket would hand the bytes over.
     const size_t piece = size > 0 ? (size_t) data[0] % 64 + 1 : 1;

@@ -4,7 +4,8 @@
 Text fixtures are the string literals of the tests of each parser ("..." and R"(...)"); binary
 formats (BSON, EXIF, zlib, frames, protobuf) are built here the way the tests build them.
 Targets that read a selector byte first (see each target's source) get every seed once per
-selector value they use. Run it again after adding tests or targets; it replaces the corpora.
+selector value they use. Run it again after adding tests or targets; it replaces the corpora, except the inputs of fixed
+findings (corpus/<target>/finding-<hash>), which are kept as they are.
 """
 import gzip, os, re, shutil, struct, zlib
 
@@ -42,8 +43,17 @@ def literals(*files):
 
 def write(target, seeds, selectors=None):
     folder = os.path.join(corpus, target)
+    # The inputs of fixed findings ("finding-<hash>", each held by a regression test) stay.
+    findings = {}
+    if os.path.isdir(folder):
+        for name in os.listdir(folder):
+            if name.startswith('finding-'):
+                findings[name] = open(os.path.join(folder, name), 'rb').read()
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
+    for name, data in findings.items():
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(data)
     n = 0
     for seed in seeds[:400]:
         for selector in (selectors if selectors is not None else [None]):

@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "foundation/audio/QLPlainAudioProcessor.h"
+#include "platform/text/QLJSONReader.h"
 #include "sampler/engine/services/QLMidiLearn.h"
 
 namespace
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     FuzzLearnProcessor processor;
     auto learn = QLMidiLearn::getInstance();
 
-    const auto stored = juce::JSON::parse (qlfuzz::text (data, size));
+    const auto stored = QLJSONReader::read (qlfuzz::text (data, size));
     learn->restoreMappings (stored, &processor);
 
     int expected = 0;

@@ -22,7 +22,10 @@ QLPlugInDatabase& catalogue()
 {
     static QLPlugInDatabase* handle = []
     {
-        static juce::ScopedJuceInitialiser_GUI juceUp;
+        // Never destroyed: at exit it would empty JUCE's list of objects deleted at shut-down after
+        // that list itself has gone (a double free in every run's last moment).
+        static auto* juceUp = new juce::ScopedJuceInitialiser_GUI();
+        juce::ignoreUnused (juceUp);
         const auto folder = qlfuzz::scratchFolder ("plugin_catalogue");
         QLApplication::setSupportFolderOverride (folder);
         return new QLPlugInDatabase (folder);

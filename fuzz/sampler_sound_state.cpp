@@ -1,9 +1,11 @@
-// A sampler sound's stored state: the regions tree (JUCE's binary value-tree form) through the
-// round robin, and a drawn curve's value list (JSON) through the envelope. The first byte picks
-// which; any input gives regions within 0..1 (or the whole sound) and finite curve readings for
-// finite values.
+// A sampler sound's stored state: the regions tree (JUCE's binary value-tree form, read as the
+// slot reader reads a sound's stored trees) through the round robin, and a drawn curve's value
+// list (JSON) through the envelope. The first byte picks which; any input gives regions within
+// 0..1 (or the whole sound) and finite curve readings for finite values.
 #include "FuzzSupport.h"
 
+#include "foundation/formats/QLValueTreeData.h"
+#include "platform/text/QLJSONReader.h"
 #include "sampler/engine/services/QLEnvelope.h"
 #include "sampler/engine/sound/QLRoundRobinRegions.h"
 
@@ -15,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if ((data[0] & 1) == 0)
     {
-        auto tree = std::make_shared<juce::ValueTree> (juce::ValueTree::readFromData (data + 1, size - 1));
+        auto tree = std::make_shared<juce::ValueTree> (QLValueTreeData::read (data + 1, size - 1));
         if (! tree->isValid())
             return 0;
         QLRoundRobinRegions regions;
@@ -31,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
     }
 
-    const QLEnvelope curve (juce::JSON::parse (qlfuzz::text (data + 1, size - 1)));
+    const QLEnvelope curve (QLJSONReader::read (qlfuzz::text (data + 1, size - 1)));
     for (float x : { -0.5f, 0.0f, 0.25f, 0.5f, 0.999f, 1.0f, 1.5f })
     {
         (void) curve.getValueAt (x);

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // The signer reads the installation's settings: a model whose folder is the target's own.
     static const bool prepared = [] { QLApplication::setSupportFolderOverride (qlfuzz::scratchFolder ("signed_requests")); return true; }();
     juce::ignoreUnused (prepared);
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    // As the transport hands the answers over: decoded text, never raw bytes.
+    const auto text = qlfuzz::text (data, size);
 
     juce::ignoreUnused (QLSignature::parseLocationReply (text));
     juce::ignoreUnused (QLSignature::parseBucketListReply (text));

@@ -2,6 +2,8 @@
 
 #include "foundation/crypto/QLAESCrypt.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/text/QLJSONReader.h"
+#include "platform/text/QLUTF8Text.h"
 #include "platform/threads/QLThreadId.h"
 #include "protocol/codec/QLProtoCodec.h"
 #include "server/server.pb.h"
@@ -218,7 +220,7 @@ void QLServerClient::handleCallback (const ServerMessage& message)
     const auto url = juce::String::fromUTF8 (http.text().data(), (int) http.text().size());
     juce::var parameters;
     if (http.has_json())
-        parameters = juce::JSON::parse (juce::String::fromUTF8 (http.json().data(), (int) http.json().size()));
+        parameters = QLJSONReader::read (QLUTF8Text::toString (http.json().data(), (int) http.json().size()));
 
     if (callback)
         callback (url, parameters);

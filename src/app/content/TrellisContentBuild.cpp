@@ -13,6 +13,7 @@
 #include "audition/player/QLAudioPlayerInterface.h"
 #include "database/controller/QLDatabaseController.h"
 #include "platform/flex/QLFlexNode.h"
+#include "platform/text/QLJSONReader.h"
 #include "rack/services/QLVSTHQController.h"
 #include "scanning/services/QLBackgroundScanIndicator.h"
 #include "search/filters/AmalgamFilterHolder.h"
@@ -295,7 +296,7 @@ void TrellisContent::buildPanels()
         savedSearches->setSelectionCallback ([this] (juce::ValueTree search)
         {
             if (search.hasProperty ("data") && filterHolder != nullptr)
-                filterHolder->setFilters (juce::JSON::parse (search["data"].toString()), true);
+                filterHolder->setFilters (QLJSONReader::read (search["data"].toString()), true);
         });
         leftTabs->addTab ("Saved Searches", juce::Colours::black, savedSearches.get(), false);
     }

@@ -1,5 +1,6 @@
 #include "app/services/QLApplication.h"
 #include "app/services/QLPreferenceTreeXml.h"
+#include "platform/text/QLJSONReader.h"
 
 #include "platform/system/QLSystemFolders.h"
 #include "platform/xml/QLJuceXmlWalk.h"
@@ -213,7 +214,7 @@ void QLApplication::loadApplicationKey()
     auto text = file.loadFileAsString();
     juce::var parsed;
 
-    if (text.isNotEmpty() && juce::JSON::parse (text, parsed).wasOk() && parsed.isObject())
+    if (text.isNotEmpty() && QLJSONReader::read (text, parsed).wasOk() && parsed.isObject())
     {
         auto key = parsed.getProperty ("key", {});
 

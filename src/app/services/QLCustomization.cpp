@@ -1,5 +1,6 @@
 #include "app/services/QLCustomization.h"
 #include "app/services/QLCustomizationMisses.h"
+#include "platform/text/QLJSONReader.h"
 
 #include "app/services/QLApplication.h"
 #include "platform/xml/QLJuceXmlWalk.h"
@@ -152,7 +153,7 @@ void QLCustomization::loadConfiguration()
     const auto helpFile = resources.getChildFile ("helpurls.json");
     if (helpFile.existsAsFile())
     {
-        helpPages = juce::JSON::parse (helpFile.loadFileAsString());
+        helpPages = QLJSONReader::read (helpFile.loadFileAsString());
         jassert (helpPages.isObject());   // a table of page id to page path
     }
 

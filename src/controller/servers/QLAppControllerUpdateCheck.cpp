@@ -5,6 +5,7 @@
 #include "network/services/QLJWT.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/launcher/QLLauncher.h"
+#include "platform/text/QLJSONReader.h"
 #include "scripting/curl/QLLuaCurl.h"
 
 // The update check against the program's web server and the pages of its web API, opened
@@ -75,7 +76,7 @@ void QLAppController::checkForUpdate (bool silent, UpdateCallback onNewVersion)
     if (request.getResponseCode() != 200)
         return;
 
-    const auto response = juce::JSON::parse (request.getResponseText());
+    const auto response = QLJSONReader::read (request.getResponseText());
     if (response.getDynamicObject() == nullptr)
         return;
 

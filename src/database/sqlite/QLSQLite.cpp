@@ -1,5 +1,6 @@
 #include "database/sqlite/QLSQLite.h"
 
+#include "foundation/text/QLUTF8Text.h"
 #include "database/sqlite/QLExceptions.h"
 #include "database/sqlite/SQLiteLock.h"
 #include "database/sqlite/SQLiteQuoting.h"
@@ -138,7 +139,7 @@ int QLSQLite::executeLogging (const juce::String& sql, const juce::String& textF
 
     if (message != nullptr)
     {
-        lastError = juce::String::fromUTF8 (message);
+        lastError = QLUTF8Text::toString (message);
         sqlite3_free (message);
         logLine ("Sql Error:" + lastError + " " + textForLog);
         logLine (QLExceptions::SQLError (lastError.toStdString()).what());

@@ -1,5 +1,6 @@
 #include "database/sqlite/SQLiteConnection.h"
 
+#include "foundation/text/QLUTF8Text.h"
 #include "database/sqlite/SQLiteLock.h"
 
 #include <sqlite3.h>
@@ -105,7 +106,7 @@ void SQLiteConnection::restoreTriggers()
     {
         if (! connectionRunsText (handle, text))
         {
-            juce::Logger::writeToLog ("Sql Error:" + juce::String::fromUTF8 (sqlite3_errmsg (handle)) + " " + juce::String::fromUTF8 (text.c_str()));
+            juce::Logger::writeToLog ("Sql Error:" + QLUTF8Text::toString (sqlite3_errmsg (handle)) + " " + QLUTF8Text::toString (text.c_str()));
             jassertfalse;
         }
     }

@@ -1,5 +1,6 @@
 #include "database/sqlite/SQLiteValues.h"
 
+#include "foundation/text/QLUTF8Text.h"
 #include <cstdlib>
 
 namespace
@@ -45,7 +46,7 @@ juce::String sqliteRowGetString (const SQLiteRow& row, int column)
         return *text;
 
     if (auto* blob = boost::any_cast<BlobPtr> (element))
-        return *blob != nullptr ? juce::String::fromUTF8 ((const char*) (*blob)->getData(), (int) (*blob)->getSize())
+        return *blob != nullptr ? QLUTF8Text::toString ((const char*) (*blob)->getData(), (int) (*blob)->getSize())
                                 : juce::String();
 
     if (auto* value = boost::any_cast<int> (element))

@@ -78,7 +78,7 @@ void SQLiteStatement::prepareStatement()
     if (rc != SQLITE_OK)
     {
         logStatementLine (sql);
-        logStatementLine (juce::String::fromUTF8 (sqlite3_errmsg (db())));
+        logStatementLine (QLUTF8Text::toString (sqlite3_errmsg (db())));
         jassertfalse;
         finalize();
         throw rc;
@@ -310,7 +310,7 @@ bool SQLiteStatement::advanceAfterFetch (bool emptyRowOnResetError)
 
     if (sqlite3_reset (statement) != SQLITE_OK)
     {
-        logStatementLine (juce::String::fromUTF8 (sqlite3_errmsg (db())));
+        logStatementLine (QLUTF8Text::toString (sqlite3_errmsg (db())));
 
         if (emptyRowOnResetError)
         {
@@ -350,7 +350,7 @@ void visitColumns (sqlite3_stmt* statement, Visitor&& visit)
                 break;
 
             case SQLITE_TEXT:
-                visit (i, juce::String::fromUTF8 ((const char*) sqlite3_column_text (statement, i),
+                visit (i, QLUTF8Text::toString ((const char*) sqlite3_column_text (statement, i),
                                                   sqlite3_column_bytes (statement, i)));
                 break;
 
@@ -370,7 +370,7 @@ void visitColumns (sqlite3_stmt* statement, Visitor&& visit)
 
 juce::String columnName (sqlite3_stmt* statement, int index)
 {
-    return juce::String::fromUTF8 (sqlite3_column_name (statement, index));
+    return QLUTF8Text::toString (sqlite3_column_name (statement, index));
 }
 
 /** Blob bytes that form valid UTF-8 text without a zero byte; the others cannot travel as text. */
@@ -507,11 +507,11 @@ juce::String SQLiteColumns::getString (int column) const
         case SQLITE_INTEGER: return juce::String ((juce::int64) sqlite3_column_int64 (statement, column));
         case SQLITE_FLOAT:   return juce::String (sqlite3_column_double (statement, column));
         case SQLITE_TEXT:
-            return juce::String::fromUTF8 ((const char*) sqlite3_column_text (statement, column), sqlite3_column_bytes (statement, column));
+            return QLUTF8Text::toString ((const char*) sqlite3_column_text (statement, column), sqlite3_column_bytes (statement, column));
         case SQLITE_BLOB:
         {
             const void* data = sqlite3_column_blob (statement, column);
-            return data != nullptr ? juce::String::fromUTF8 ((const char*) data, sqlite3_column_bytes (statement, column))
+            return data != nullptr ? QLUTF8Text::toString ((const char*) data, sqlite3_column_bytes (statement, column))
                                    : juce::String();
         }
         default:
@@ -605,7 +605,7 @@ juce::var SQLiteStatement::fetchRowAsVar()
                 return;
 
             if (isCleanText (value))
-                object->setProperty (name, juce::String::fromUTF8 (static_cast<const char*> (value.data), value.size));
+                object->setProperty (name, QLUTF8Text::toString (static_cast<const char*> (value.data), value.size));
             else
                 jassertfalse;
         }
@@ -740,7 +740,7 @@ juce::String SQLiteStatement::getColumnName (int index)
     if (statement == nullptr)
         return {};
 
-    return juce::String::fromUTF8 (sqlite3_column_name (statement, index));
+    return QLUTF8Text::toString (sqlite3_column_name (statement, index));
 }
 
 void SQLiteStatement::finalize()

@@ -8,7 +8,8 @@
 class QLCFDictionary;
 
 /** Reads JSON text into runtime values (dictionaries, arrays, strings, 64-bit integers or doubles,
-    booleans and null).
+    booleans and null), through the program's one JSON grammar (QLJSONReader, which also gives
+    juce::var values).
 
     Strict where stored records could be misread: no leading zeros or plus signs, no trailing
     commas, no bad escapes or raw control characters. Lenient where old exports rely on it:
@@ -17,7 +18,7 @@ class QLCFDictionary;
 class QLJSONParser
 {
 public:
-    QLJSONParser();
+    QLJSONParser() = default;
     virtual ~QLJSONParser() = default;
 
     /** The parsed value (the caller releases it), or null. */
@@ -28,20 +29,5 @@ public:
     const juce::String& getError() const noexcept  { return error; }
 
 private:
-    CFTypeRef parseValue();
-    CFTypeRef parseNumber();
-    CFTypeRef parseString();
-    CFTypeRef parseObject();
-    CFTypeRef parseArray();
-    CFTypeRef parseLiteral (const char* rest, CFTypeRef value, const char* message);
-    bool parseUnicodeEscape (juce::uint32& codePoint);
-    bool readHexQuad (juce::uint32& value);
-    void skipWhitespace();
-    CFTypeRef fail (const juce::String& message);
-
-    char stopCharacters[33];
     juce::String error;
-    int depth = 0;
-    int maxDepth = 512;
-    const char* cursor = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "metadata/parser/QLMetadataParser.h"
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/text/QLUTF8Text.h"
+#include "platform/text/QLJSONReader.h"
 
 #include "foundation/values/QLCFDictionary.h"
 #include "scanning/services/KeyedMemoryBlock.h"
@@ -209,7 +210,7 @@ void QLMetadataParser::buildMarkerList (Record record)
     if (record->hasKey ("_MarkerList") || ! record->hasKey ("VORB_CHAPTERS"))
         return;
 
-    const auto chapters = juce::JSON::parse (record->getString ("VORB_CHAPTERS"));
+    const auto chapters = QLJSONReader::read (record->getString ("VORB_CHAPTERS"));
     const double duration = record->getDouble ("_Time");
     juce::ValueTree marks ("markerlist");
 

@@ -5,6 +5,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "network/services/QLSignature.h"
 #include "network/services/TunequillHolders.h"
+#include "platform/text/QLJSONReader.h"
 #include "scripting/services/LuaClassBinder.h"
 #include "scripting/services/LuaUtils.h"
 #include "waveform/services/QLPathHash.h"
@@ -430,7 +431,7 @@ int QLDaemonConnector::tunequillLogin (lua_State* L)
 int QLDaemonConnector::parseJSON (lua_State* L)
 {
     if (lua_gettop (L) >= 1)
-        juce::ignoreUnused (juce::JSON::parse (luaStringToText (L, lua_gettop (L))));
+        juce::ignoreUnused (QLJSONReader::read (luaStringToText (L, lua_gettop (L))));
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/spelling/QLSpellingEngine.h"
 
+#include "platform/text/QLUTF8Text.h"
+
 #include <hunspell.hxx>
 
 #include <fcntl.h>
@@ -26,6 +28,13 @@ juce::String fromUnits (const Unit* units, int count)
 {
     const auto* start = reinterpret_cast<const Utf16Char*> (units);
     return juce::String (juce::CharPointer_UTF16 (start), juce::CharPointer_UTF16 (start + count));
+}
+
+/** Bytes of a lexicon or of the engine's answers as text; whatever is not well-formed UTF-8 reads
+    as U+FFFD, since a juce::String reads past the end of malformed bytes. */
+juce::String textOf (const std::string& bytes)
+{
+    return QLUTF8Text::toString (bytes.data(), (int) bytes.size());
 }
 
 bool isValidWord (const Unit* word, int length)
@@ -55,7 +64,7 @@ std::string dictionaryBytes (const juce::String& word, bool utf8)
 juce::String dictionaryText (const std::string& bytes, bool utf8)
 {
     if (utf8)
-        return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+        return textOf (bytes);
     juce::String text;
     for (auto c : bytes)
         text += (juce::juce_wchar) (unsigned char) c;
@@ -105,7 +114,7 @@ struct Lexicon
             return;
         entries.push_back (entry);
         words.insert (word);
-        const auto lower = lowered (juce::String::fromUTF8 (word.c_str()));
+        const auto lower = lowered (textOf (word));
         lowerWords.push_back (lower);
         lowerSet.insert (lower);
     }
@@ -182,12 +191,12 @@ struct Session
             for (const auto& [other, existing] : lexicons)
                 if (! existing.isDictionary)
                     for (const auto& word : existing.words)
-                        stored.speller.add (juce::String::fromUTF8 (word.c_str()));
+                        stored.speller.add (textOf (word));
         }
         else
         {
             for (const auto& word : stored.words)
-                addToSpellers (juce::String::fromUTF8 (word.c_str()));
+                addToSpellers (textOf (word));
         }
         return id;
     }
@@ -342,10 +351,11 @@ Result rewrite (const Lexicon& lexicon, std::uint32_t options)
 bool openDictionary (const std::string& clxPath, const std::string& contents, Lexicon& lexicon)
 {
     const auto lines = linesOf (contents);
-    if (lines.empty())
+    // A dictionary named by malformed bytes names no file of ours.
+    if (lines.empty() || ! QLUTF8Text::isValid (lines.front().data(), (int) lines.front().size()))
         return false;
-    auto base = juce::String::fromUTF8 (lines.front().c_str()).trim();
-    const juce::File clx (juce::String::fromUTF8 (clxPath.c_str()));
+    auto base = textOf (lines.front()).trim();
+    const juce::File clx (textOf (clxPath));
     const auto baseFile = juce::File::isAbsolutePath (base) ? juce::File (base) : clx.getSiblingFile (base);
     const auto affix = baseFile.getFullPathName() + ".aff";
     const auto words = baseFile.getFullPathName() + ".dic";
@@ -439,8 +449,9 @@ Result openLex (Result session, const char* path)
     else
     {
         lexicon.path = path;
+        // Kept as the text they read as, so that a rewrite stores well-formed UTF-8.
         for (const auto& line : linesOf (contents))
-            lexicon.append (line);
+            lexicon.append (textOf (line).toStdString());
     }
     return s->add (std::move (lexicon));
 }
@@ -480,7 +491,7 @@ Result closeLex (Result session, Result lexicon)
     s->lexicons.erase (it);
     for (const auto& word : words)
         if (! s->anyWordLexiconHolds (word))
-            s->removeFromSpellers (juce::String::fromUTF8 (word.c_str()));
+            s->removeFromSpellers (textOf (word));
     return 0;
 }
 
@@ -574,7 +585,7 @@ Result suggest (Result session, const Unit* word, int wordLength, Unit* buffer, 
         for (const auto& [id, lexicon] : s->lexicons)
             for (size_t i = 0; i < lexicon.lowerWords.size() && list.size() < maxCount; ++i)
                 if (lexicon.lowerWords[i].compare (0, prefix.size(), prefix) == 0)
-                    list.addIfNotAlreadyThere (juce::String::fromUTF8 (Lexicon::wordOf (lexicon.entries[i]).c_str()));
+                    list.addIfNotAlreadyThere (textOf (Lexicon::wordOf (lexicon.entries[i])));
 
         // ... then, only when none begins with it, the near words among them: a word that
         // begins some entry is being typed correctly so far, and its near words (corrections of
@@ -603,7 +614,7 @@ Result suggest (Result session, const Unit* word, int wordLength, Unit* buffer, 
                 s->nearWords->utf8 = false;
                 for (const auto& [id, lexicon] : s->lexicons)
                     for (const auto& w : lexicon.words)
-                        s->nearWords->add (juce::String::fromUTF8 (w.c_str()));
+                        s->nearWords->add (textOf (w));
             }
             for (const auto& near : s->nearWords->engine->suggest (dictionaryBytes (text, false)))
                 list.addIfNotAlreadyThere (dictionaryText (near, false));
@@ -689,7 +700,7 @@ std::int32_t getLexInfo (Result session, Result lexiconId)
         return errorUnknownId;
     std::int32_t size = 0;
     for (const auto& entry : it->second.entries)
-        size += (std::int32_t) juce::String::fromUTF8 (entry.c_str()).toUTF16().sizeInBytes() / 2;
+        size += (std::int32_t) textOf (entry).toUTF16().sizeInBytes() / 2;
     return size;
 }
 
@@ -710,7 +721,7 @@ Result getLex (Result session, Result lexiconId, Unit* buffer, std::int32_t buff
     int count = 0;
     for (const auto& entry : it->second.entries)
     {
-        const auto text = juce::String::fromUTF8 (entry.c_str());
+        const auto text = textOf (entry);
         const auto units = text.toUTF16();
         const auto* p = reinterpret_cast<const Unit*> (units.getAddress());
         std::int32_t n = 0;

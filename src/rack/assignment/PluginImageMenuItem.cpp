@@ -11,7 +11,9 @@ PluginImageMenuItem::PluginImageMenuItem (const juce::ValueTree& p, bool picture
 PluginImageMenuItem::PluginImageMenuItem (const juce::ValueTree& p, bool pictures, const juce::MemoryBlock& encodedPicture)
     : PluginImageMenuItem (p, pictures, juce::Image())
 {
-    encoded = encodedPicture;
+    // An empty block has no data: the framework's copy would hand memcpy a null pointer.
+    if (encodedPicture.getSize() > 0)
+        encoded = encodedPicture;
 }
 
 const juce::Image& PluginImageMenuItem::getPicture()

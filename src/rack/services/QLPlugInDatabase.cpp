@@ -4,6 +4,7 @@
 #include "app/services/QLApplicationName.h"
 #include "database/sqlite/QLSQLite.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLJSONReader.h"
 #include "rack/services/QLPlugInTreeOrder.h"
 
 #include <boost/make_shared.hpp>
@@ -429,7 +430,7 @@ juce::var QLPlugInDatabase::readPlugInTags()
     const auto file = getTagFile();
     if (! file.existsAsFile())
         return {};
-    return juce::JSON::parse (file.loadFileAsString());
+    return QLJSONReader::read (file.loadFileAsString());
 }
 
 void QLPlugInDatabase::savePlugInTags (const juce::var& tags)
@@ -459,7 +460,7 @@ juce::var QLPlugInDatabase::getPlugInCategories()
     const auto file = getCategoryFile();
     if (file.existsAsFile())
     {
-        const auto parsed = juce::JSON::parse (file.loadFileAsString());
+        const auto parsed = QLJSONReader::read (file.loadFileAsString());
         if (parsed.isArray() && parsed.size() > 0)
             return parsed;
     }
@@ -529,7 +530,7 @@ juce::ValueTree QLPlugInDatabase::getPlugInTags()
     const auto file = getTagFile();
     if (! file.existsAsFile())
         return {};
-    const auto parsed = juce::JSON::parse (file.loadFileAsString());
+    const auto parsed = QLJSONReader::read (file.loadFileAsString());
     if (! parsed.isArray())
         return {};
 

@@ -8,6 +8,7 @@
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/displays/QLDisplays.h"
+#include "platform/text/QLJSONReader.h"
 #include "rack/services/HQEffectHolder.h"
 #include "rack/services/QLPlugInDatabase.h"
 #include "rack/services/QLVSTPCWindow.h"
@@ -404,7 +405,7 @@ void QLVSTHQController::recallCurrentEntry (QLPlugInDatabase& catalogue, QLCFDic
 
     if (entry.hasKey ("midiLearn"))
     {
-        const auto mappings = juce::JSON::parse (entry.getString ("midiLearn"));
+        const auto mappings = QLJSONReader::read (entry.getString ("midiLearn"));
         if (mappings.isArray() && setMidiLearn)
         {
             Ptr self (this);

@@ -1,6 +1,7 @@
 #include "scripting/stdlib/LuaUserPrefs.h"
 
 #include "foundation/formats/QLJuceXml.h"
+#include "foundation/formats/QLValueTreeData.h"
 #include "scripting/services/LuaClassBinder.h"
 #include "scripting/services/LuaUtils.h"
 
@@ -257,7 +258,7 @@ int prefsLoad (lua_State* L)
             }
             else if (auto in = file.createInputStream())
             {
-                loaded = juce::ValueTree::readFromStream (*in);
+                loaded = QLValueTreeData::read (*in);
             }
         }
         if (loaded.isValid())

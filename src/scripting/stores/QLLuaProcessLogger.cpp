@@ -4,6 +4,7 @@
 #include "foundation/formats/QLJSONWriter.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "database/sqlite/SQLiteValues.h"
+#include "platform/text/QLJSONReader.h"
 #include "scanning/services/QLAudioScanner.h"
 
 #include <set>
@@ -272,7 +273,7 @@ void QLLuaProcessLogger::removeInvalidPicks()
         for (auto row = page->executeAndFetchRow(); ! row.empty(); row = page->fetchRow())
         {
             ++rows;
-            const auto metadata = juce::JSON::parse (sqliteRowGetString (row, 1));
+            const auto metadata = QLJSONReader::read (sqliteRowGetString (row, 1));
             if (auto* object = metadata.getDynamicObject())
                 if (invalidPicks.count ({ object->getProperty ("Library").toString(), object->getProperty ("Volume").toString() }) != 0)
                     marked.insert (sqliteRowGetString (row, 0).getLargeIntValue());

@@ -1,6 +1,7 @@
 #include "scripting/ui/LuaComponentBuilder.h"
 
 #include "QLJuce.h"
+#include "platform/text/QLJSONReader.h"
 #include "scripting/services/LuaUtils.h"
 #include "scripting/ui/ColourPopupButton.h"
 #include "platform/flex/QLFlexNode.h"
@@ -346,7 +347,7 @@ juce::var builderReadDescription (lua_State* L, int idx)
     juce::var value;
     if (lua_type (L, idx) == LUA_TSTRING || lua_type (L, idx) == LUA_TNUMBER)
     {
-        if (juce::JSON::parse (luaStringToText (L, idx), value).failed())
+        if (QLJSONReader::read (luaStringToText (L, idx), value).failed())
             return {};
     }
     else if (lua_istable (L, idx))
@@ -401,7 +402,7 @@ int LuaComponentBuilder::createView (lua_State* L)
 
         juce::var parsed;
         const auto text = luaStringToText (L, 1);
-        if (juce::JSON::parse (text, parsed).failed())
+        if (QLJSONReader::read (text, parsed).failed())
         {
             jassertfalse;   // not JSON: the view is returned as it is
         }

@@ -1,5 +1,6 @@
 #include "scripting/ui/LuaPopupMenu.h"
 
+#include "platform/text/QLJSONReader.h"
 #include "scripting/services/LuaUtils.h"
 #include "scripting/ui/ScriptMenuRunner.h"
 
@@ -140,7 +141,7 @@ int LuaPopupMenu::addItems (lua_State* L)
         }
         else
         {
-            const auto parsed = juce::JSON::parse (luaStringToText (L, 1));
+            const auto parsed = QLJSONReader::read (luaStringToText (L, 1));
             valid = parsed.isArray() || parsed.getDynamicObject() != nullptr;
             if (valid)
                 popupAddJson (parsed, menu, counter);

@@ -4,6 +4,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SQLiteValues.h"
+#include "platform/text/QLJSONReader.h"
 
 #include <boost/make_shared.hpp>
 
@@ -60,7 +61,7 @@ juce::var automatorParseWorkflow (const juce::String& text)
         juce::Logger::writeToLog ("A workflow nested deeper than " + juce::String (automatorMaxNesting) + " levels is not read");
         return {};
     }
-    return juce::JSON::parse (text);
+    return QLJSONReader::read (text);
 }
 }
 

@@ -1,5 +1,7 @@
 #include "search/filters/QLSearchRequest.h"
 
+#include "platform/text/QLJSONReader.h"
+
 namespace
 {
 // The merge's order of kind keys: a filter holding several is read as the first of them.
@@ -89,7 +91,7 @@ juce::String QLSearchRequest::filtersToText (const juce::var& filterList)
 juce::var QLSearchRequest::filtersFromText (const juce::String& text)
 {
     juce::var result;
-    if (juce::JSON::parse (text, result).failed())
+    if (QLJSONReader::read (text, result).failed())
         return {};
     return result;
 }

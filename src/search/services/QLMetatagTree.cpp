@@ -1,5 +1,7 @@
 #include "search/services/QLMetatagTree.h"
 
+#include "platform/text/QLJSONReader.h"
+
 namespace
 {
 juce::ValueTree metatagTagTree (const juce::String& name, const juce::var& entries)
@@ -23,14 +25,10 @@ bool metatagsFromJSON (const juce::String& json, juce::ValueTree& tree)
 {
     tree.removeAllChildren (nullptr);
 
+    // A lone scalar is still JSON, and adds nothing.
     juce::var parsed;
-
-    // JUCE's parser takes only objects and arrays; a lone scalar is still JSON, and adds nothing.
-    if (json.trim().isEmpty() || juce::JSON::parse (json, parsed).failed())
+    if (json.trim().isEmpty() || QLJSONReader::read (json, parsed).failed())
     {
-        if (! juce::JSON::fromString (json).isVoid())
-            return true;
-
         jassertfalse;
         return false;
     }

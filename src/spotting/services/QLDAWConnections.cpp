@@ -3,6 +3,9 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/sockets/QLLocalSockets.h"
+#include "platform/text/QLJSONReader.h"
+#include "platform/text/QLUTF8Text.h"
+#include "protocol/codec/QLProtoCodec.h"
 #include "protocol/reaper/QLReaperMessages.h"
 #include "scanning/services/QLAudioScanner.h"
 
@@ -152,7 +155,7 @@ void QLDAWConnection::handlePayload (const std::vector<std::uint8_t>& payload)
 std::shared_ptr<QLReaper::ServerMessage> QLDAWConnection::parseReply (const std::uint8_t* bytes, std::size_t size)
 {
     auto reply = std::make_shared<QLReaper::ServerMessage>();
-    if (size > (std::size_t) std::numeric_limits<int>::max() || ! reply->ParseFromArray (bytes, (int) size))
+    if (! QLProtoCodec::parse (*reply, bytes, size))
         return {};
     return reply;
 }
@@ -235,7 +238,7 @@ void QLReaperInterconnection::logReply (const QLReaper::ServerMessage& reply)
         juce::Logger::writeToLog ("Version Received");
     if ((reply.type() == QLReaper::ServerMessage::VERSION || reply.type() == QLReaper::ServerMessage::DONE)
         && reply.has_error_message())
-        juce::Logger::writeToLog ("Spotting Error:" + juce::String::fromUTF8 (reply.error_message().error_text().c_str()));
+        juce::Logger::writeToLog ("Spotting Error:" + QLUTF8Text::toString (reply.error_message().error_text().c_str()));
 }
 
 bool QLReaperInterconnection::connectToReaperPipe()
@@ -266,7 +269,7 @@ bool QLReaperInterconnection::checkVersion()
     if (reply == nullptr || ! reply->has_version())
         return false;
 
-    const auto received = juce::String::fromUTF8 (reply->version().version().c_str());
+    const auto received = QLUTF8Text::toString (reply->version().version().c_str());
     if (received != QLReaperMessages::reaperVersion)
     {
         juce::Logger::writeToLog ("Reaper Connection failed: incompatible versions");
@@ -310,7 +313,7 @@ void QLNuendoSKI::logReply (const QLReaper::ServerMessage& reply)
         juce::Logger::writeToLog ("Session Response");
     if ((type == QLReaper::ServerMessage::VERSION || type == QLReaper::ServerMessage::DONE
          || type == QLReaper::ServerMessage::SESSION) && reply.has_error_message())
-        juce::Logger::writeToLog ("Spotting Error:" + juce::String::fromUTF8 (reply.error_message().error_text().c_str()));
+        juce::Logger::writeToLog ("Spotting Error:" + QLUTF8Text::toString (reply.error_message().error_text().c_str()));
 }
 
 bool checkSkiVersion (QLNuendoSKI& connection)
@@ -332,7 +335,7 @@ bool checkSkiVersion (QLNuendoSKI& connection)
     if (reply == nullptr || ! reply->has_version())
         return false;
 
-    const auto received = juce::String::fromUTF8 (reply->version().version().c_str());
+    const auto received = QLUTF8Text::toString (reply->version().version().c_str());
     if (received != QLReaperMessages::steinbergVersion)
     {
         juce::Logger::writeToLog ("Steinberg Connection failed: incompatible versions");
@@ -394,7 +397,7 @@ juce::String QLReaperSpot::getSessionPath()
 
     const auto reply = connection->getLastReply();
     if (reply != nullptr && reply->type() == QLReaper::ServerMessage::RESPONSE)
-        return juce::String::fromUTF8 (reply->response().text().c_str());
+        return QLUTF8Text::toString (reply->response().text().c_str());
     return {};
 }
 
@@ -410,7 +413,7 @@ juce::var QLReaperSpot::getSelectedItem()
 
     const auto reply = connection->getLastReply();
     if (reply != nullptr && reply->type() == QLReaper::ServerMessage::RESPONSE)
-        return juce::JSON::parse (juce::String::fromUTF8 (reply->response().text().c_str()));
+        return QLJSONReader::read (QLUTF8Text::toString (reply->response().text().c_str()));
     return {};
 }
 
@@ -490,5 +493,5 @@ void QLNuendoSKISpotter::requestSessionPath (QLNuendoSKI::SessionCallback callba
     const auto& session = reply->session_response();
     if (callback)
         callback (session.has_sample_rate() ? session.sample_rate() : 0.0f, session.has_bit_depth() ? session.bit_depth() : 0,
-                  juce::String::fromUTF8 (session.audio_folder().c_str()));
+                  QLUTF8Text::toString (session.audio_folder().c_str()));
 }

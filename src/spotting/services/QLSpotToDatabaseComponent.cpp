@@ -5,6 +5,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/flex/QLFlexNode.h"
+#include "platform/text/QLJSONReader.h"
 #include "spotting/services/QLSpotToDatabaseTree.h"
 #include "spotting/services/QLSpotToDatabaseTreeItem.h"
 #include "widgets/buttons/QLHelpButton.h"
@@ -490,7 +491,7 @@ bool QLSpotToDatabaseComponent::loadList (const juce::File& file)
         return false;
 
     juce::var parsed;
-    if (juce::JSON::parse (file.loadFileAsString(), parsed).failed())
+    if (QLJSONReader::read (file.loadFileAsString(), parsed).failed())
     {
         QLAlertPresenter::showMessage (TRANS ("Load Error"), TRANS ("The text is not in the proper format"));
         return false;

@@ -3,6 +3,7 @@
 #include "app/services/AlertWindowCallback.h"
 #include "app/services/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLJSONReader.h"
 #include "scripting/curl/QLLuaCurl.h"
 #include "spotting/services/QLProcess.h"
 
@@ -68,7 +69,7 @@ bool QLWWise::getWwiseInfo()
     if (code == 200)
     {
         juce::var answer;
-        if (juce::JSON::parse (responseText, answer).wasOk() && (int) answer.getProperty ("apiVersion", 0) > 0)
+        if (QLJSONReader::read (responseText, answer).wasOk() && (int) answer.getProperty ("apiVersion", 0) > 0)
         {
             wwiseAvailable = true;
             return true;

@@ -348,6 +348,40 @@ TEST (SQLiteStatementFetch, RowHelpersReadWideIntegersAsTextAndBlobsAsUtf8)
     EXPECT_EQ (sqliteRowGetBlob (row, 1), nullptr);
 }
 
+TEST (SQLiteStatementFetch, TextAndMessagesThatAreNotUTF8ReadAsReplacements)
+{
+    // Found by fuzzing tag database files: text columns and SQLite's own messages carry the file's
+    // bytes, which became JUCE strings unchecked and were read past their ends.
+    SQLiteFixture f;
+    const juce::String replacement = juce::String::charToString (0xfffd);
+    struct Case { const char* name; const char* sql; juce::String text; };
+    const Case cases[] = {
+        { "five-byte form", "CAST(x'61fbb4a7b2bc62' AS TEXT)", "a" + juce::String::repeatedString (replacement, 5) + "b" },
+        { "cut short",      "CAST(x'6162e282' AS TEXT)",       "ab" + replacement },
+        { "overlong blob",  "x'c0af7a'",                       replacement + replacement + "z" },
+        { "well formed",    "'caf\xc3\xa9'",                 juce::CharPointer_UTF8 ("caf\xc3\xa9") },
+    };
+    for (const auto& c : cases)
+    {
+        const auto sql = juce::String ("SELECT ") + juce::String (juce::CharPointer_UTF8 (c.sql)) + " AS value";
+        EXPECT_EQ (sqliteRowGetString (f.db->prepare (sql)->executeAndFetchRow(), 0), c.text) << c.name;
+        auto inPlace = f.db->prepare (sql);
+        ASSERT_EQ (inPlace->execute(), "") << c.name;
+        inPlace->forEachRow ([&] (const SQLiteColumns& columns) { EXPECT_EQ (columns.getString (0), c.text) << c.name; });
+    }
+
+    // A schema entry whose name is not UTF-8: SQLite names it in its message.
+    EXPECT_EQ (f.db->execute ("CREATE TABLE a (x); PRAGMA writable_schema = ON;"
+                              "INSERT INTO sqlite_master VALUES ('table', CAST(x'74fbb4a7b2bc' AS TEXT), CAST(x'74fbb4a7b2bc' AS TEXT), 0, 'CREATE TABLE garbage here');"),
+              SQLITE_OK);
+    f.db.reset();   // closed, so that the next connection reads the schema again
+    LogCapture log;
+    QLSQLite reopened;
+    reopened.open (f.file.getFullPathName(), false);
+    EXPECT_NE (reopened.execute ("SELECT count(*) FROM a"), SQLITE_OK);
+    EXPECT_TRUE (reopened.lastError.contains ("t" + juce::String::repeatedString (replacement, 5))) << reopened.lastError;
+}
+
 TEST (SQLiteStatementFetch, IntegersKeepTheirLowBitsAndDoublesReadColumnZero)
 {
     SQLiteFixture f;

@@ -233,3 +233,51 @@ TEST (QLSpellingKit, UnknownIdsAndMissingFilesFail)
     EXPECT_EQ (session.add (42, "word"), kit::errorUnknownId);
     EXPECT_LT (kit::closeSession (0x7ffe), 0);
 }
+
+TEST (QLSpellingKit, LexiconBytesThatAreNotUTF8ReadAsReplacementsAndADictionaryNamedByThemIsRefused)
+{
+    // Found by fuzzing the lexicon files: malformed lines were lower-cased and listed as JUCE
+    // strings, which read past their ends.
+    const juce::String replacement = juce::String::charToString (0xfffd);
+    struct Case { const char* name; std::string line; juce::String word; };
+    const Case cases[] = {
+        { "five-byte form",          "a\xfb\xb4\xa7\xb2\xbc" "b", "a" + juce::String::repeatedString (replacement, 5) + "b" },
+        { "cut short",               "ab\xe2\x82", "ab" + replacement },
+        { "lone continuation byte",  "\x80z", replacement + "z" },
+        { "overlong",                "\xc0\xaf" "x", replacement + replacement + "x" },
+        { "well formed",             "caf\xc3\xa9", juce::CharPointer_UTF8 ("caf\xc3\xa9") },
+    };
+
+    qltest::TempFolder folder;
+    for (const auto& c : cases)
+    {
+        const auto file = folder.get().getChildFile ("words.qll");
+        const std::string contents = "first\n" + c.line + "\tdata\nlast\n";
+        ASSERT_TRUE (file.replaceWithData (contents.data(), contents.size()));
+
+        Session session;
+        const auto lexicon = kit::openLex (session.id, file.getFullPathName().toRawUTF8());
+        ASSERT_GE (lexicon, 0) << c.name;
+        const auto size = kit::getLexInfo (session.id, lexicon);
+        ASSERT_GT (size, 0) << c.name;
+        std::vector<kit::Unit> entries ((size_t) size + 1, 0);
+        EXPECT_EQ (kit::getLex (session.id, lexicon, entries.data(), size), 3) << c.name;
+        EXPECT_EQ (listOf (entries)[1], c.word + "\tdata") << c.name;
+        EXPECT_EQ (session.check (c.word), 0) << c.name;
+
+        // A change rewrites the lexicon as the text it read as: well-formed UTF-8 only.
+        EXPECT_EQ (session.add (lexicon, "added"), 0) << c.name;
+        juce::MemoryBlock rewritten;
+        ASSERT_TRUE (file.loadFileAsData (rewritten));
+        EXPECT_TRUE (juce::String::fromUTF8 (static_cast<const char*> (rewritten.getData()), (int) rewritten.getSize())
+                         == "first\n" + c.word + "\tdata\nlast\nadded\n") << c.name;
+        file.deleteFile();
+        file.getSiblingFile ("words.qll.bak").deleteFile();
+    }
+
+    TinyDictionary dictionary;
+    const std::string malformed = "tin\xfb\xb4\xa7\xb2\xbcy\n";
+    ASSERT_TRUE (dictionary.clx.replaceWithData (malformed.data(), malformed.size()));
+    Session session;
+    EXPECT_EQ (kit::openLex (session.id, dictionary.clx.getFullPathName().toRawUTF8()), kit::errorFile);
+}

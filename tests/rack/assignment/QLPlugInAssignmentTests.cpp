@@ -295,6 +295,9 @@ TEST (QLPlugInAssignment, MenuItemsTakeTheirIdealSizesFromThePicture)
     undecodable.getIdealSize (uw, uh);
     EXPECT_EQ (uh, 20);
     EXPECT_FALSE (undecodable.getPicture().isValid());
+    // Nor does an empty picture (found by fuzzing the tag file: its copy gave memcpy a null pointer).
+    PluginImageMenuItem empty (plug, true, juce::MemoryBlock());
+    EXPECT_FALSE (empty.getPicture().isValid());
 
     PluginImageMenuItem plain (plug, false, juce::Image());
     int w = 0, h = 0;

@@ -5,8 +5,10 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SQLiteValues.h"
+#include "protocol/codec/QLProtoCodec.h"
 #include "sampler/presets/store/QLFerriteDatabase.h"
 #include "sampler.pb.h"
+#include "sampler.ql.h"
 
 #include <boost/make_shared.hpp>
 
@@ -53,7 +55,7 @@ inline juce::MemoryBlock presetBytes (const juce::String& tagsJson = {}, const j
 inline SamplerPreset parsePreset (const juce::MemoryBlock& bytes)
 {
     SamplerPreset preset;
-    preset.ParseFromArray (bytes.getData(), (int) bytes.getSize());
+    QLProtoCodec::parse (preset, bytes.getData(), bytes.getSize());
     return preset;
 }
 

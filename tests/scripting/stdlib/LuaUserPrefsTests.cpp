@@ -66,6 +66,11 @@ TEST_F (UserPrefsFixture, SavedFilesLoadBackAndAFailedSaveKeepsTheOldFile)
     lua.run ("b.count = 9 b:load(root .. '/missing.bin')");
     EXPECT_EQ ((int) prefs.getProperty ("count"), 3);   // b stands for its loaded tree
     EXPECT_EQ (lua.value ("b.count"), "9");
+    // A binary file whose child count passes its end is refused whole (the framework's reader
+    // would reserve room for 824 million children).
+    ASSERT_TRUE (temp.get().getChildFile ("bad.bin").replaceWithData ("1p1\x01\0\0\x04\0\0\x20\x31", 11));
+    lua.run ("b:load(root .. '/bad.bin')");
+    EXPECT_EQ (lua.value ("b.count"), "9");
 
     // A target that cannot be replaced (a folder in its place) is left as it was.
     const auto blocked = temp.get().getChildFile ("blocked.xml");

@@ -4,6 +4,7 @@
 
 #include "platform/hostwindows/QLHostWindows.h"
 #include "platform/sockets/QLLocalSockets.h"
+#include "protocol/codec/QLProtoCodec.h"
 #include "protocol/reaper/QLReaperMessages.h"
 #include "spotting/services/QLDAWConnections.h"
 
@@ -143,7 +144,7 @@ private:
                     break;
 
                 QLReaper::ClientMessage request;
-                request.ParseFromArray (payload.data(), (int) payload.size());
+                QLProtoCodec::parse (request, payload.data(), payload.size());
                 {
                     const std::lock_guard<std::mutex> held (lock);
                     seen.push_back (request);

@@ -1,6 +1,27 @@
 #include "sampler/engine/services/QLEnvelope.h"
 
+#include <charconv>
 #include <cmath>
+
+namespace
+{
+/** A stored value as a number. The program stores doubles; a text (a foreign or hand-made state)
+    is read without the framework's number reader, whose exponent overflows on long digit runs,
+    and anything else reads as 0. */
+double envelopeNumber (const juce::var& value)
+{
+    if (value.isString())
+    {
+        const auto text = value.toString().trim().toStdString();
+        double number = 0.0;
+        std::from_chars (text.data(), text.data() + text.size(), number);
+        return number;
+    }
+    if (value.isDouble() || value.isInt() || value.isInt64() || value.isBool())
+        return (double) value;
+    return 0.0;
+}
+}
 
 QLEnvelope::QLEnvelope() : values (juce::Array<juce::var>())
 {
@@ -40,7 +61,7 @@ float QLEnvelope::getStoredValue (int index) const
     if (list == nullptr || list->isEmpty())
         return 0.0f;
     const int clamped = juce::jlimit (0, list->size() - 1, index);
-    return (float) (double) list->getReference (clamped);
+    return (float) envelopeNumber (list->getReference (clamped));
 }
 
 float QLEnvelope::getValueAt (float x) const

@@ -1,5 +1,7 @@
 #include "sampler/engine/services/QLMidiLearn.h"
 
+#include "platform/text/QLJSONReader.h"
+
 namespace
 {
 juce::CriticalSection qlMidiLearnSingletonLock;
@@ -373,7 +375,9 @@ void QLMidiLearn::restoreMappings (const juce::var& stored, juce::AudioProcessor
                 auto* object = element.getDynamicObject();
                 if (object == nullptr || ! object->hasProperty ("controller") || ! object->hasProperty ("parameter"))
                     continue;
-                mappings.push_back ({ (int) object->getProperty ("controller"), processor, (int) object->getProperty ("parameter") });
+                // Stored numbers may be of any size.
+                mappings.push_back ({ QLJSONReader::toInt (object->getProperty ("controller")), processor,
+                                      QLJSONReader::toInt (object->getProperty ("parameter")) });
                 added = true;
             }
             if (added)

@@ -2,6 +2,7 @@
 
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLJSONReader.h"
 #include "sampler/engine/panner/QLSurroundPanner.h"
 #include "sampler/engine/services/QLEnvelope.h"
 #include "sampler/engine/services/QLSamplerValueMappings.h"
@@ -389,7 +390,7 @@ QLSamplerSound* QLSynthesiser::addSound (QLSharedAttributes attributes, QLShared
     {
         name = attributes->metadata->getString ("Filename", {});
         if (attributes->metadata->getValueType ("_SamplerRegions") != 0)
-            regionList = juce::JSON::parse (attributes->metadata->getString ("_SamplerRegions", {}));
+            regionList = QLJSONReader::read (attributes->metadata->getString ("_SamplerRegions", {}));
     }
 
     const bool scrub = samplerParameterFromNormalised ("layer_scrub", workingValue ("layer_scrub", 0.0f)) != 0.0f;

@@ -2,6 +2,7 @@
 // regions tree of its single sound.
 #include "sampler/engine/slot/QLSynthesiser.h"
 
+#include "foundation/formats/QLValueTreeData.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "sampler/engine/services/QLSamplerValueMappings.h"
 #include "sampler/engine/sound/QLSamplerSound.h"
@@ -29,21 +30,14 @@ void slotStateWriteTree (const juce::ValueTree& tree, int level, std::string* ou
     out->assign (static_cast<const char*> (stream.getData()), stream.getDataSize());
 }
 
-/** The tree the bytes hold, or an invalid tree. */
+/** The tree the bytes hold, or an invalid tree: the bytes come from preset files and host
+    states, so they are measured before the framework reads them. */
 juce::ValueTree slotStateReadTree (const std::string& bytes, bool compressed)
 {
     if (bytes.empty())
         return {};
-
-    auto* plain = new juce::MemoryInputStream (bytes.data(), bytes.size(), false);
-    if (! compressed)
-    {
-        std::unique_ptr<juce::InputStream> owner (plain);
-        return juce::ValueTree::readFromStream (*owner);
-    }
-
-    juce::GZIPDecompressorInputStream unzipped (plain, true, juce::GZIPDecompressorInputStream::zlibFormat);
-    return juce::ValueTree::readFromStream (unzipped);
+    return compressed ? QLValueTreeData::readZlib (bytes.data(), bytes.size())
+                      : QLValueTreeData::read (bytes.data(), bytes.size());
 }
 
 /** Stored children replace the destination's when there are any; every stored property is then

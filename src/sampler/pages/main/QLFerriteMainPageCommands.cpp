@@ -11,6 +11,7 @@
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/flex/QLFlexNode.h"
 #include "platform/launcher/QLLauncher.h"
+#include "protocol/codec/QLProtoCodec.h"
 #include "rack/services/QLPlugInRecall.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/engine/services/QLSamplerValueMappings.h"
@@ -32,6 +33,7 @@
 #include "transfer/services/QLEmbedQueue.h"
 
 #include "sampler.pb.h"
+#include "sampler.ql.h"
 
 #include <boost/make_shared.hpp>
 
@@ -863,17 +865,15 @@ bool QLFerriteMainPage::perform (const juce::ApplicationCommandTarget::Invocatio
                 SamplerContainer container;
                 slot->writeToContainer (container, false);
                 container.clear_sound_list();
-                const auto size = container.ByteSizeLong();
-                auto block = std::make_unique<juce::MemoryBlock> (size);
-                if (size == 0 || container.SerializeToArray (block->getData(), (int) size))
-                    parameterClipboard = std::move (block);
+                if (const auto block = QLProtoCodec::serialize (container))
+                    parameterClipboard = std::make_unique<juce::MemoryBlock> (std::move (*block));
             }
             return true;
         case pasteParametersCommand:
             if (parameterClipboard != nullptr)
             {
                 SamplerContainer container;
-                if (container.ParseFromArray (parameterClipboard->getData(), (int) parameterClipboard->getSize()))
+                if (QLProtoCodec::parse (container, parameterClipboard->getData(), parameterClipboard->getSize()))
                     processor.restoreSlotFromContainer (container, slotIndex);
             }
             return true;

@@ -1,5 +1,7 @@
 #include "sampler/pages/modulation/ModulationTargetTable.h"
 
+#include "platform/text/QLJSONReader.h"
+
 namespace
 {
 juce::SpinLock modulationTableLock;
@@ -164,7 +166,7 @@ void ModulationTargetTable::buildLabels()
 
 void ModulationTargetTable::buildMenus()
 {
-    const auto layout = juce::JSON::parse (modulationTargetLayout);
+    const auto layout = QLJSONReader::read (modulationTargetLayout);
     if (! layout.isArray())
     {
         jassertfalse; // the built-in target layout does not read

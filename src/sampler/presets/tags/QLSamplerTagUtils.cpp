@@ -1,15 +1,20 @@
 #include "sampler/presets/tags/QLSamplerTagUtils.h"
 
+#include "platform/text/QLJSONReader.h"
+#include "platform/text/QLUTF8Text.h"
+#include "protocol/codec/QLProtoCodec.h"
 #include "sampler/presets/store/QLFerriteDatabase.h"
 #include "sampler.pb.h"
+#include "sampler.ql.h"
 
 #include <boost/make_shared.hpp>
 
 namespace
 {
+/** A text field of the message: proto2 does not check that its bytes are UTF-8. */
 juce::String tagUtilsText (const std::string& text)
 {
-    return juce::String::fromUTF8 (text.data(), (int) text.size());
+    return QLUTF8Text::toString (text.data(), (int) text.size());
 }
 
 /** A name beside the preset that nothing uses yet: the time, a random suffix and ".tmp" (which no
@@ -67,8 +72,7 @@ juce::var QLSamplerTagUtils::readTagsFromPresetData (const void* data, size_t si
     uuid = {};
 
     SamplerPreset preset;
-    if (data == nullptr || size > (size_t) std::numeric_limits<int>::max()
-        || ! preset.ParseFromArray (data, (int) size) || ! preset.has_tags_json())
+    if (data == nullptr || ! QLProtoCodec::parse (preset, data, size) || ! preset.has_tags_json())
         return {};
 
     // A preset with tags always carries its uuid.
@@ -76,20 +80,21 @@ juce::var QLSamplerTagUtils::readTagsFromPresetData (const void* data, size_t si
 
     uuid = tagUtilsText (preset.uuid());
 
-    juce::var tags;
-    if (juce::JSON::parse (tagUtilsText (preset.tags_json()), tags).failed())
-        return {};
-    return tags;
+    return QLJSONReader::read (tagUtilsText (preset.tags_json()));
 }
 
 std::unique_ptr<juce::MemoryBlock> QLSamplerTagUtils::writeTagsIntoPresetData (const void* data, size_t size,
                                                                                const juce::var& tags, juce::String& uuid)
 {
+    // Through the codec, which drops the bytes of fields this schema does not know: they are not
+    // written back.
     SamplerPreset preset;
-    if (data == nullptr || size > (size_t) std::numeric_limits<int>::max() || ! preset.ParseFromArray (data, (int) size))
+    if (data == nullptr || ! QLProtoCodec::parse (preset, data, size))
         return {};
 
-    if (! preset.has_uuid() || preset.uuid().empty())
+    // A uuid whose bytes read as no text (a zero byte first) is as good as none: the browser takes
+    // an empty uuid for a failed write.
+    if (! preset.has_uuid() || tagUtilsText (preset.uuid()).isEmpty())
         preset.set_uuid (juce::Uuid().toString().toStdString());
 
     uuid = tagUtilsText (preset.uuid());
@@ -99,18 +104,17 @@ std::unique_ptr<juce::MemoryBlock> QLSamplerTagUtils::writeTagsIntoPresetData (c
     else
         preset.set_tags_json (juce::JSON::toString (tags, false).toStdString());
 
-    const auto byteSize = preset.ByteSizeLong();
-    if (byteSize == 0)
+    if (preset.ByteSizeLong() == 0)
         return {};
 
-    auto bytes = std::make_unique<juce::MemoryBlock> (byteSize);
-    if (! preset.SerializeToArray (bytes->getData(), (int) byteSize))
+    const auto bytes = QLProtoCodec::serialize (preset);
+    if (bytes == nullptr)
     {
         jassertfalse;
         return {};
     }
 
-    return bytes;
+    return std::make_unique<juce::MemoryBlock> (std::move (*bytes));
 }
 
 juce::var QLSamplerTagUtils::readTagsFromPresetFile (const juce::File& file, juce::String& uuid)

@@ -67,3 +67,25 @@ TEST (QLEnvelope, NanPositionsAndNonArrayListsAssertWithoutCrashing)
     EXPECT_TRUE (std::isfinite (e.getWrappedValueAt (1.0e30f)));
     EXPECT_GE (qlsamplertest::countAssertions (log), 3);
 }
+
+TEST (QLEnvelope, StoredValuesThatAreNotNumbersReadWithoutTheFrameworksNumberReader)
+{
+    // Found by fuzzing stored curves: a text value with a long exponent ("0e2222222222") overflowed
+    // the framework's number reader.
+    struct Case { const char* name; juce::var value; float expected; };
+    const Case cases[] = {
+        { "number",                 0.25,                                  0.25f },
+        { "whole number",           1,                                     1.0f },
+        { "numeric text",           " 0.75 ",                              0.75f },
+        { "long exponent",          "0e222222222222 1]1 1 [",              0.0f },
+        { "exponent out of range",  "1e99999",                             0.0f },
+        { "other text",             "loud",                                0.0f },
+        { "list",                   juce::Array<juce::var> { 0.5, 0.5 },   0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const QLEnvelope curve (juce::var (juce::Array<juce::var> { c.value }));
+        EXPECT_FLOAT_EQ (curve.getValueAt (0.0f), c.expected) << c.name;
+        EXPECT_TRUE (std::isfinite (curve.getWrappedValueAt (0.6f))) << c.name;
+    }
+}

@@ -1,6 +1,7 @@
 #include "../../SamplerTestSupport.h"
 
 #include "foundation/audio/QLPlainAudioProcessor.h"
+#include "platform/text/QLJSONReader.h"
 #include "sampler/engine/services/QLMidiLearn.h"
 
 #include <atomic>
@@ -278,6 +279,18 @@ TEST_F (MidiLearnFixture, SavedMappingsRoundTripInInsertionOrderAndSkipMalformed
     EXPECT_EQ ((juce::int64) item["ptr"], (juce::int64) (juce::pointer_sized_int) &first);
     EXPECT_EQ ((int) item["param"], 1);
     EXPECT_EQ (item["name"].toString(), "Param 1");
+}
+
+TEST_F (MidiLearnFixture, StoredNumbersOfAnySizeRestoreAsClampedRows)
+{
+    // Found by fuzzing stored mappings: a controller of 43 digits read as a double, whose
+    // conversion to int is undefined.
+    const auto rows = QLJSONReader::read (
+        R"([{"controller": 2222222222222222222222222222222222222222226, "parameterltnr": 160, "parameter": -1},)"
+        R"( {"controller": 7.9, "parameter": "3"}, {"controller": -1e300, "parameter": 9223372036854775807}])");
+    learn->restoreMappings (rows, &first);
+    EXPECT_EQ (juce::JSON::toString (learn->saveMappings (&first), true),
+               R"([{"controller": 2147483647, "parameter": -1}, {"controller": 7, "parameter": 3}, {"controller": -2147483648, "parameter": 2147483647}])");
 }
 
 TEST_F (MidiLearnFixture, ARestoreWhileTheTableIsBusyAddsNothingAndASlotCanStillList)

@@ -2,8 +2,12 @@
 #include "QLScopedFileSizeLimit.h"
 #include "../../SamplerTestSupport.h"
 
+#include "platform/text/QLUTF8Text.h"
 #include "sampler/presets/tags/QLSamplerTagUtils.h"
 
+#include <regex>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -34,6 +38,118 @@ struct TagUtilsFixture : ::testing::Test
         return text.length() == 32 && text.containsOnly ("0123456789abcdef");
     }
 };
+
+/** A field of a number this schema does not declare, length-delimited. */
+std::string unknownTextField (int number, const std::string& text)
+{
+    std::string bytes;
+    for (auto tag = (unsigned) (number << 3 | 2); ; tag >>= 7)
+    {
+        bytes += (char) ((tag & 0x7f) | (tag > 0x7f ? 0x80 : 0));
+        if (tag <= 0x7f)
+            break;
+    }
+    return bytes + (char) text.size() + text;
+}
+
+/** The bytes as protoc itself reads them (protoc --decode_raw): one line a field, by number. */
+juce::String decodedByProtoc (const juce::File& folder, const juce::MemoryBlock& bytes)
+{
+    const auto file = folder.getChildFile ("decode.bin");
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    juce::ChildProcess protoc;
+    // protoc takes the message on its standard input; the path goes in as an argument, not as text of the command.
+    if (! protoc.start (juce::StringArray { "/bin/sh", "-c", "exec protoc --decode_raw < \"$0\"", file.getFullPathName() }))
+        return "<protoc did not start>";
+    const auto text = protoc.readAllProcessOutput();
+    return protoc.waitForProcessToFinish (30000) && protoc.getExitCode() == 0 ? text : "<protoc failed: " + text + ">";
+}
+
+/** The field numbers protoc lists, at any depth. */
+std::set<int> fieldNumbers (const juce::String& decoded)
+{
+    std::set<int> numbers;
+    const std::string text = decoded.toStdString();
+    const std::regex field (R"(^\s*(\d+)[: ])", std::regex::multiline);
+    for (std::sregex_iterator it (text.begin(), text.end(), field), end; it != end; ++it)
+        numbers.insert (std::stoi ((*it)[1]));
+    return numbers;
+}
+
+TEST_F (TagUtilsFixture, TaggingDropsTheFieldsTheSchemaDoesNotKnowAtEveryDepth)
+{
+    // A preset written by some other version: unknown fields 50 and 99 beside the known ones, and
+    // a second slot whose container carries an unknown field 77.
+    const auto known = presetBytes ("{\"Category\": \"BELLS\"}", "0123456789abcdef0123456789abcdef");
+    const std::string container = std::string ("\x08\x01", 2) + unknownTextField (77, "inner stranger");
+    std::string foreign (static_cast<const char*> (known.getData()), known.getSize());
+    foreign += unknownTextField (50, "stranger") + unknownTextField (10, container) + unknownTextField (99, "late");
+    const juce::MemoryBlock input (foreign.data(), foreign.size());
+
+    const auto seen = fieldNumbers (decodedByProtoc (folder.get(), input));
+    for (int number : { 50, 77, 99 })
+        ASSERT_EQ (seen.count (number), 1u) << "the fixture holds field " << number;
+
+    const auto patch = folder.child ("foreign.fe88");
+    ASSERT_TRUE (writePatch (patch, input));
+    const auto preset = folder.child ("foreign.ferrite");
+    ASSERT_TRUE (writeFerrite (preset, input));
+
+    const auto tags = tagObject ({ { "Category", "DOORS" } });
+    juce::String uuid;
+    const auto inMemory = QLSamplerTagUtils::writeTagsIntoPresetData (input.getData(), input.getSize(), tags, uuid);
+    ASSERT_NE (inMemory, nullptr);
+    EXPECT_EQ (write (patch, tags), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ (write (preset, tags), "0123456789abcdef0123456789abcdef");
+
+    QLFerriteDatabase store (preset.getParentDirectory(), preset.getFileName());
+    const auto stored = store.loadPreset (QLFerriteDatabase::presetRowName);
+    ASSERT_NE (stored, nullptr);
+
+    struct Written { const char* name; juce::MemoryBlock bytes; };
+    for (const auto& w : { Written { "in memory", *inMemory }, Written { ".fe88", contents (patch) }, Written { ".ferrite", *stored } })
+    {
+        const auto decoded = decodedByProtoc (folder.get(), w.bytes);
+        const auto numbers = fieldNumbers (decoded);
+        for (int number : { 50, 77, 99 })
+            EXPECT_EQ (numbers.count (number), 0u) << w.name << " keeps field " << number << ":\n" << decoded;
+        for (int number : { 1, 2, 4, 8, 10, 11, 12 })
+            EXPECT_EQ (numbers.count (number), 1u) << w.name << " lost field " << number << ":\n" << decoded;
+        EXPECT_TRUE (decoded.contains ("DOORS")) << w.name;
+    }
+}
+
+TEST_F (TagUtilsFixture, AUuidThatReadsAsNoTextIsReplaced)
+{
+    // Found by fuzzing: a uuid whose first byte is zero gave the caller an empty uuid, the sign of a
+    // failed write, for a write that had worked.
+    struct Case { const char* name; std::string uuid; bool kept; };
+    const Case cases[] = {
+        { "zero first",      std::string ("\0\0`0\0\x03Y\x94", 8), false },
+        { "well formed",     "0123456789abcdef0123456789abcdef", true },
+        { "not UTF-8",       "\xc0\xaf-old-id", true },
+    };
+    for (const auto& c : cases)
+    {
+        SamplerPreset message;
+        message.set_version (1);
+        message.set_uuid (c.uuid);
+        const auto bytes = message.SerializeAsString();
+
+        juce::String uuid;
+        const auto written = QLSamplerTagUtils::writeTagsIntoPresetData (bytes.data(), bytes.size(), tagObject ({ { "Mood", "dark" } }), uuid);
+        ASSERT_NE (written, nullptr) << c.name;
+        if (c.kept)
+            EXPECT_EQ (uuid, QLUTF8Text::toString (c.uuid.data(), (int) c.uuid.size())) << c.name;
+        else
+            EXPECT_TRUE (isUuidText (uuid)) << c.name << ": " << uuid;
+
+        juce::String back;
+        EXPECT_EQ (QLSamplerTagUtils::readTagsFromPresetData (written->getData(), written->getSize(), back)["Mood"].toString(), "dark") << c.name;
+        EXPECT_EQ (back, uuid) << c.name;
+        EXPECT_TRUE (back.isNotEmpty()) << c.name;
+    }
+}
 
 TEST_F (TagUtilsFixture, VoidTagsRemoveTheFieldAndKeepOrCreateTheUuid)
 {

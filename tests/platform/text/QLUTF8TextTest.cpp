@@ -1,6 +1,6 @@
 #include "QLTestSupport.h"
 
-#include "foundation/text/QLUTF8Text.h"
+#include "platform/text/QLUTF8Text.h"
 
 TEST (QLUTF8Text, WellFormedBytesAreKeptAndEveryMalformedSequenceBecomesOneReplacement)
 {

@@ -1,4 +1,4 @@
-#include "foundation/text/QLUTF8Text.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <unicode/ustring.h>
 
