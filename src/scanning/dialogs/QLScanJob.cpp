@@ -41,13 +41,22 @@ void QLScanJob::scanFile()
     if (dialog.shouldLogScans())
         juce::Logger::writeToLog (path);
 
+    // Reading a file is where a damaged one can take the process down: while it is read the crash
+    // marker names it.
+    struct ReadingNote
+    {
+        ReadingNote (QLScannerDialog& d, const juce::String& p) : dialog (d), path (p)  { dialog.startedReading (path); }
+        ~ReadingNote()                                                                   { dialog.finishedReading (path); }
+        QLScannerDialog& dialog;
+        juce::String path;
+    };
+    std::unique_ptr<ReadingNote> reading = std::make_unique<ReadingNote> (dialog, path);
     QLAudioScanner scanner (file);
     std::unique_ptr<MetadataIO> reader (scanner.openMetadataIODefault (readMetadata));
+    reading.reset();
     if (reader == nullptr || reader->getTotalFrames() <= 0)
     {
-        dialog.reportFailure ("Unable to scan audiofile:\r" + path + "\r", true);
-        if (dialog.shouldLogScans())
-            juce::Logger::writeToLog ("Unable to scan audiofile:" + path);
+        dialog.reportUnreadable (path);
         return;
     }
 
