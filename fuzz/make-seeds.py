@@ -485,6 +485,18 @@ if pieces is not None:
     write_back += [bytes([s]) + a for a in aiffs for s in (2, 10, 18)]
     write_back += [bytes([s]) + f for f in flacs for s in (3, 11, 19)]
     write_back += [bytes([s]) + m for m in mp3s for s in (4, 12, 20)]
+    # Findings of the target itself, as they were found (selector byte first).
+    write_back.append(bytes.fromhex(
+        '03664c614300000022100010000000000000000bb800f00000100000000000'
+        '00000000000000000000000004000086170000007265666572656e636520'
+        '6c6962464c414320312e342ecbfa0000000a0000005449544c453d446f6f'
+        '72150000004445534352495054494f4e3d446f6f7220736c616d17000000'
+        '434841505445523030313d30303a30303a30312e30303012000000434841'
+        '505445523030314e414d453d4869740b00000047454e52453d466f6c6579'
+        '810000400000000000000000000000000000000000000000000000000000'
+        '000000000000000000000000000000000000000000000000000000000000'
+        '0000000000000000fff86908000000000000000000000000000000000000'
+        '00'))   # a comment block claiming more comments than it holds
     write('write_back', write_back)
 
     # --- AAF: the export of a stereo sound, and the file form spelled out by hand --------------

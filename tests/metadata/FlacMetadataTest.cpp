@@ -1,4 +1,5 @@
 #include "QLTestSupport.h"
+#include "ExternalTool.h"
 #include "FlacFileBuilder.h"
 
 #include "app/services/FlacInterop.h"
@@ -244,7 +245,7 @@ TEST_F (FlacFixture, MetadataLibFlacCannotDecodeIsRefusedWithTheFileUnchanged)
 {
     // libFLAC's chain reader takes each of these leniently; written back, the chain left a file
     // whose metadata no longer read at all (or one without the record).
-    juce::MemoryBlock pastTheEnd, contradictingComment, strayStreamInfos;
+    juce::MemoryBlock pastTheEnd, contradictingComment, strayStreamInfos, moreCommentsThanItHolds;
     {
         juce::MemoryBlock filler (200);
         filler.fillWith (0x84);
@@ -264,11 +265,26 @@ TEST_F (FlacFixture, MetadataLibFlacCannotDecodeIsRefusedWithTheFileUnchanged)
                                             "00020000d4514c4544000000d0716c677a000000c4000000bd562eea8483"
                                             "1d4593f5eb8c369fc55cf80f08b0461b5b18e943c76222011e1502be429c"
                                             "522d228712bb3e566d6b");
+
+        // The write-back fuzz target's finding: a comment block claiming 250 comments that holds
+        // four. The chain reads it as none and keeps its 134-byte length, which libFLAC wrote
+        // back over a 31-byte body: metaflac read the file before and no longer after.
+        moreCommentsThanItHolds.loadFromHexString ("664c614300000022100010000000000000000bb800f00000100000000000"
+                                                   "00000000000000000000000004000086170000007265666572656e636520"
+                                                   "6c6962464c414320312e342ecbfa0000000a0000005449544c453d446f6f"
+                                                   "72150000004445534352495054494f4e3d446f6f7220736c616d17000000"
+                                                   "434841505445523030313d30303a30303a30312e30303012000000434841"
+                                                   "505445523030314e414d453d4869740b00000047454e52453d466f6c6579"
+                                                   "810000400000000000000000000000000000000000000000000000000000"
+                                                   "000000000000000000000000000000000000000000000000000000000000"
+                                                   "0000000000000000fff86908000000000000000000000000000000000000"
+                                                   "00");
     }
     const std::pair<const char*, juce::MemoryBlock*> cases[] = {
         { "a comment block past the end of the file", &pastTheEnd },
         { "a comment block whose vendor text is longer than it", &contradictingComment },
         { "empty STREAMINFO blocks", &strayStreamInfos },
+        { "a comment block claiming more comments than it holds", &moreCommentsThanItHolds },
     };
 
     for (bool interop : { false, true })
@@ -296,6 +312,14 @@ TEST_F (FlacFixture, MetadataLibFlacCannotDecodeIsRefusedWithTheFileUnchanged)
                     std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, false));
                     ASSERT_NE (nullptr, io);
                     written = io->writeRecord (record, true, false, nullptr, true, false);
+                }
+                if (bytes == &moreCommentsThanItHolds)
+                {
+                    // Either way metaflac reads the file afterwards: refused, it is as it was;
+                    // written (with interop the comment block is made anew), it is whole.
+                    EXPECT_EQ (qltest::runExternalTool ({ "metaflac", "--list", file.getFullPathName() }).exitCode, 0);
+                    if (written)
+                        continue;
                 }
                 EXPECT_FALSE (written);
                 juce::MemoryBlock after;
