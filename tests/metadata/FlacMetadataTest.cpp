@@ -245,7 +245,8 @@ TEST_F (FlacFixture, MetadataLibFlacCannotDecodeIsRefusedWithTheFileUnchanged)
 {
     // libFLAC's chain reader takes each of these leniently; written back, the chain left a file
     // whose metadata no longer read at all (or one without the record).
-    juce::MemoryBlock pastTheEnd, contradictingComment, strayStreamInfos, moreCommentsThanItHolds;
+    juce::MemoryBlock pastTheEnd, contradictingComment, strayStreamInfos, moreCommentsThanItHolds, pictureLongerThanItHolds,
+                      commentPastItsBlock;
     {
         juce::MemoryBlock filler (200);
         filler.fillWith (0x84);
@@ -279,12 +280,38 @@ TEST_F (FlacFixture, MetadataLibFlacCannotDecodeIsRefusedWithTheFileUnchanged)
                                                    "000000000000000000000000000000000000000000000000000000000000"
                                                    "0000000000000000fff86908000000000000000000000000000000000000"
                                                    "00");
+
+        // Two more of the target's findings: a picture block longer than what it holds, and a
+        // comment running past the end of its block behind a block of an unknown type.
+        pictureLongerThanItHolds.loadFromHexString ("664c614300000022100010000000000000000bb800f00000100000000000000000000000000000000000060001"
+                                                    "21000000030000000a696d6167652f6a70656700000005636f7665720000000800000008000000180000000000"
+                                                    "0000f2ffd8ffe100ec45786966000049492a000800000003000f010200060000009e0000001201030001000000"
+                                                    "060000002588040001000000680000000000000000000000000000000000000003009d82050001000000a40000"
+                                                    "009a82050001000000ac00000002a0040001000000a00f00000000000004000100020002000000530000000200"
+                                                    "050003000000b40000000300020002000000570000000400050003000000cc0000000000000043616e6f6e001c"
+                                                    "0000000a000000010000000000000033000000010000001e000000010000000000000001000000000000000100"
+                                                    "000007000000010000001e00000001000000ffd984000032170000007265666572656e6365206c6962464c4143"
+                                                    "20312e342e32010000000000000000000000000000000000000000000000000000000000000000000000000000"
+                                                    "000000000000000000000000000f0000004152544953543d466f6c657920436ffff86908000000000000000000"
+                                                    "00000000000000000000");
+        commentPastItsBlock.loadFromHexString ("664c614300000022100010000000000000000bb800f000001000000000000000000000000000000000000e0001"
+                                               "21000000030000000a696d6167652f6a70656700000005636f7665720000000800000008000000180000000000"
+                                               "0000f2ffd8ffe100ec45786966000046492a000800000003000f010200060000009e0000001201030001000000"
+                                               "060000002588040001000000680000000000000000000000000000000000000003009d82050001000000ffd8ff"
+                                               "e100ec45786966000046492a000800000003000f010200060000009e0000001201030001000000060000002588"
+                                               "040001000000680000000000000000000000000000000000000003009d82050001000000a40000009a82050001"
+                                               "000000ac00000002a0040001000000a00f00000000000004000100010000400000000001000000a80000000100"
+                                               "000007000000010000001e00000001000000ffd984000031170000007265666572656e6365206c6962466c4143"
+                                               "20312e342e32010000000f0000004152544953543c215b43444154415b3d466f6c657920436ffff86908000000"
+                                               "00000000000000000000000000000000");
     }
     const std::pair<const char*, juce::MemoryBlock*> cases[] = {
         { "a comment block past the end of the file", &pastTheEnd },
         { "a comment block whose vendor text is longer than it", &contradictingComment },
         { "empty STREAMINFO blocks", &strayStreamInfos },
         { "a comment block claiming more comments than it holds", &moreCommentsThanItHolds },
+        { "a picture block longer than what it holds", &pictureLongerThanItHolds },
+        { "a comment past the end of its block", &commentPastItsBlock },
     };
 
     for (bool interop : { false, true })
@@ -313,7 +340,7 @@ TEST_F (FlacFixture, MetadataLibFlacCannotDecodeIsRefusedWithTheFileUnchanged)
                     ASSERT_NE (nullptr, io);
                     written = io->writeRecord (record, true, false, nullptr, true, false);
                 }
-                if (bytes == &moreCommentsThanItHolds)
+                if (bytes == &moreCommentsThanItHolds || bytes == &pictureLongerThanItHolds || bytes == &commentPastItsBlock)
                 {
                     // Either way metaflac reads the file afterwards: refused, it is as it was;
                     // written (with interop the comment block is made anew), it is whole.
