@@ -50,10 +50,12 @@ void QLScanJob::scanFile()
         QLScannerDialog& dialog;
         juce::String path;
     };
-    std::unique_ptr<ReadingNote> reading = std::make_unique<ReadingNote> (dialog, path);
-    QLAudioScanner scanner (file);
-    std::unique_ptr<MetadataIO> reader (scanner.openMetadataIODefault (readMetadata));
-    reading.reset();
+    std::unique_ptr<MetadataIO> reader;
+    {
+        const ReadingNote reading (dialog, path);
+        QLAudioScanner scanner (file);
+        reader.reset (scanner.openMetadataIODefault (readMetadata));
+    }
     if (reader == nullptr || reader->getTotalFrames() <= 0)
     {
         dialog.reportUnreadable (path);
