@@ -356,6 +356,53 @@ TEST_F (FlacFixture, MetadataLibFlacCannotDecodeIsRefusedWithTheFileUnchanged)
             }
 }
 
+TEST_F (FlacFixture, ACommentNamedWithABytePastAsciiStillLetsTheRecordReadBack)
+{
+    // The write-back fuzz target's finding: the comment "CHAP\xb4ER001" became an element of the
+    // own block that the XML reader refuses, so the whole record was lost from the file the
+    // embedder then reported not written (and left changed).
+    juce::MemoryBlock bytes;
+    bytes.loadFromHexString ("664c614300000022100010000000000000000bb800f000001000000000000000000000000000000000b0040000"
+                             "86170000007265666572653b6365206c6962464c414320312e342e32050000000a0000005449544c453d446f6f"
+                             "72150000004445534352495054494f4e3d446f6f7220736c616d1700000043484150b445523030313d30303a30"
+                             "303a30312e30303012000000434841505445523030314e414d453d4869740b00000047454e52453d466f6c6579"
+                             "810000400000000000000000002f6465762f73686d2f716c2d66757a7a2d7772697465000000000d0000000000"
+                             "0000000000000000000000000000000000000000000000fff8690800000000000000000000ffffffffffffffff"
+                             "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+                             "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+                             "ffffffffffffffffffffffffffffffffffffffff0000000000000a0000");
+
+    for (bool interop : { false, true })
+        for (bool embedder : { false, true })
+        {
+            SCOPED_TRACE (juce::String (embedder ? "embedder" : "write-back") + (interop ? ", interop" : ""));
+            flacInterop = interop;
+            const qltest::TempFolder folder;
+            const auto file = folder.child ("named.flac");
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+            auto record = boost::make_shared<QLCFDictionary>();
+            record->setString ("Fuzzed write", "Description");
+            record->setString ("12 Dec 2026 10:00:00", "EmbedDate");
+            if (embedder)
+            {
+                EXPECT_TRUE (QLMetadataChunkReaders::embedRecord (file, *record).wasOk());   // it reads the date back
+            }
+            else
+            {
+                QLAudioScanner scanner (file);
+                std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, false));
+                ASSERT_NE (nullptr, io);
+                EXPECT_TRUE (io->writeRecord (record, true, false, nullptr, true, false));
+            }
+            EXPECT_EQ (qltest::runExternalTool ({ "metaflac", "--list", file.getFullPathName() }).exitCode, 0);
+            const auto readBack = QLAudioScanner (file).getMetadata();
+            ASSERT_NE (nullptr, readBack);
+            EXPECT_EQ (juce::String ("Fuzzed write"), readBack->getString ("Description"));
+            EXPECT_EQ (juce::String ("12 Dec 2026 10:00:00"), readBack->getString ("EmbedDate"));
+        }
+}
+
 TEST_F (FlacFixture, AFileWithOnlyItsStreamInfoGetsTheBlocksTheRecordNeeds)
 {
     for (bool interop : { false, true })
