@@ -24,6 +24,15 @@
 #include <memory>
 #include <sys/stat.h>
 
+// Debian's id3lib frees the frames of a tag it renders with a delete whose size differs from their
+// allocation (ID3_Tag::Render copies its frames); every MP3 write here renders one. AddressSanitizer
+// can only switch that check off for the whole process, as the sanitizer run does for the tests that
+// render a tag; every other report stays on.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+
 namespace
 {
 struct WriteBackKind

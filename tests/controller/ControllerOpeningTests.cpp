@@ -195,13 +195,15 @@ TEST_F (ControllerOpening, AMarkerOfTheOpenedLibraryShowsItsNewestRecordsAndDrop
     // A saved list would be recalled, but the crash check comes first.
     c.getDatabaseController()->whereNewest (2);
     c.closeDatabase();
-    ASSERT_TRUE (QLScanCrashMarker::write (uuidOf ("Lib")));
+    // The marker of a run that died names the file it was reading, and so does the box.
+    ASSERT_TRUE (QLScanCrashMarker::write (uuidOf ("Lib"), { "/sfx/Doors/slam.wav" }));
     ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
 
     ASSERT_EQ (alerts.count(), 1);
     EXPECT_EQ (alerts.alerts()[0].title, "Scanning Crash Detected");
     EXPECT_TRUE (alerts.alerts()[0].text.startsWith ("Looks like scanning exited prematurely.\rQuillon will show you"));
-    EXPECT_TRUE (alerts.alerts()[0].text.endsWith ("Please be patient!"));
+    EXPECT_TRUE (alerts.alerts()[0].text.endsWith ("Please be patient!\r\rBeing read when scanning stopped:\r/sfx/Doors/slam.wav"))
+        << alerts.alerts()[0].text;
     EXPECT_FALSE (QLScanCrashMarker::markerFile().existsAsFile());
     EXPECT_EQ (results (c).size(), 5u);
     EXPECT_FALSE (lucene.getChildFile ("Lib").exists());

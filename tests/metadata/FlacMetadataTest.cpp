@@ -1,4 +1,5 @@
 #include "QLTestSupport.h"
+#include "ExternalTool.h"
 #include "FlacFileBuilder.h"
 
 #include "app/services/FlacInterop.h"
@@ -244,7 +245,8 @@ TEST_F (FlacFixture, MetadataLibFlacCannotDecodeIsRefusedWithTheFileUnchanged)
 {
     // libFLAC's chain reader takes each of these leniently; written back, the chain left a file
     // whose metadata no longer read at all (or one without the record).
-    juce::MemoryBlock pastTheEnd, contradictingComment, strayStreamInfos;
+    juce::MemoryBlock pastTheEnd, contradictingComment, strayStreamInfos, moreCommentsThanItHolds, pictureLongerThanItHolds,
+                      commentPastItsBlock;
     {
         juce::MemoryBlock filler (200);
         filler.fillWith (0x84);
@@ -264,11 +266,52 @@ TEST_F (FlacFixture, MetadataLibFlacCannotDecodeIsRefusedWithTheFileUnchanged)
                                             "00020000d4514c4544000000d0716c677a000000c4000000bd562eea8483"
                                             "1d4593f5eb8c369fc55cf80f08b0461b5b18e943c76222011e1502be429c"
                                             "522d228712bb3e566d6b");
+
+        // The write-back fuzz target's finding: a comment block claiming 250 comments that holds
+        // four. The chain reads it as none and keeps its 134-byte length, which libFLAC wrote
+        // back over a 31-byte body: metaflac read the file before and no longer after.
+        moreCommentsThanItHolds.loadFromHexString ("664c614300000022100010000000000000000bb800f00000100000000000"
+                                                   "00000000000000000000000004000086170000007265666572656e636520"
+                                                   "6c6962464c414320312e342ecbfa0000000a0000005449544c453d446f6f"
+                                                   "72150000004445534352495054494f4e3d446f6f7220736c616d17000000"
+                                                   "434841505445523030313d30303a30303a30312e30303012000000434841"
+                                                   "505445523030314e414d453d4869740b00000047454e52453d466f6c6579"
+                                                   "810000400000000000000000000000000000000000000000000000000000"
+                                                   "000000000000000000000000000000000000000000000000000000000000"
+                                                   "0000000000000000fff86908000000000000000000000000000000000000"
+                                                   "00");
+
+        // Two more of the target's findings: a picture block longer than what it holds, and a
+        // comment running past the end of its block behind a block of an unknown type.
+        pictureLongerThanItHolds.loadFromHexString ("664c614300000022100010000000000000000bb800f00000100000000000000000000000000000000000060001"
+                                                    "21000000030000000a696d6167652f6a70656700000005636f7665720000000800000008000000180000000000"
+                                                    "0000f2ffd8ffe100ec45786966000049492a000800000003000f010200060000009e0000001201030001000000"
+                                                    "060000002588040001000000680000000000000000000000000000000000000003009d82050001000000a40000"
+                                                    "009a82050001000000ac00000002a0040001000000a00f00000000000004000100020002000000530000000200"
+                                                    "050003000000b40000000300020002000000570000000400050003000000cc0000000000000043616e6f6e001c"
+                                                    "0000000a000000010000000000000033000000010000001e000000010000000000000001000000000000000100"
+                                                    "000007000000010000001e00000001000000ffd984000032170000007265666572656e6365206c6962464c4143"
+                                                    "20312e342e32010000000000000000000000000000000000000000000000000000000000000000000000000000"
+                                                    "000000000000000000000000000f0000004152544953543d466f6c657920436ffff86908000000000000000000"
+                                                    "00000000000000000000");
+        commentPastItsBlock.loadFromHexString ("664c614300000022100010000000000000000bb800f000001000000000000000000000000000000000000e0001"
+                                               "21000000030000000a696d6167652f6a70656700000005636f7665720000000800000008000000180000000000"
+                                               "0000f2ffd8ffe100ec45786966000046492a000800000003000f010200060000009e0000001201030001000000"
+                                               "060000002588040001000000680000000000000000000000000000000000000003009d82050001000000ffd8ff"
+                                               "e100ec45786966000046492a000800000003000f010200060000009e0000001201030001000000060000002588"
+                                               "040001000000680000000000000000000000000000000000000003009d82050001000000a40000009a82050001"
+                                               "000000ac00000002a0040001000000a00f00000000000004000100010000400000000001000000a80000000100"
+                                               "000007000000010000001e00000001000000ffd984000031170000007265666572656e6365206c6962466c4143"
+                                               "20312e342e32010000000f0000004152544953543c215b43444154415b3d466f6c657920436ffff86908000000"
+                                               "00000000000000000000000000000000");
     }
     const std::pair<const char*, juce::MemoryBlock*> cases[] = {
         { "a comment block past the end of the file", &pastTheEnd },
         { "a comment block whose vendor text is longer than it", &contradictingComment },
         { "empty STREAMINFO blocks", &strayStreamInfos },
+        { "a comment block claiming more comments than it holds", &moreCommentsThanItHolds },
+        { "a picture block longer than what it holds", &pictureLongerThanItHolds },
+        { "a comment past the end of its block", &commentPastItsBlock },
     };
 
     for (bool interop : { false, true })
@@ -297,12 +340,67 @@ TEST_F (FlacFixture, MetadataLibFlacCannotDecodeIsRefusedWithTheFileUnchanged)
                     ASSERT_NE (nullptr, io);
                     written = io->writeRecord (record, true, false, nullptr, true, false);
                 }
+                if (bytes == &moreCommentsThanItHolds || bytes == &pictureLongerThanItHolds || bytes == &commentPastItsBlock)
+                {
+                    // Either way metaflac reads the file afterwards: refused, it is as it was;
+                    // written (with interop the comment block is made anew), it is whole.
+                    EXPECT_EQ (qltest::runExternalTool ({ "metaflac", "--list", file.getFullPathName() }).exitCode, 0);
+                    if (written)
+                        continue;
+                }
                 EXPECT_FALSE (written);
                 juce::MemoryBlock after;
                 file.loadFileAsData (after);
                 EXPECT_TRUE (after == *bytes);
                 EXPECT_EQ (1, file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"));   // no copy left
             }
+}
+
+TEST_F (FlacFixture, ACommentNamedWithABytePastAsciiStillLetsTheRecordReadBack)
+{
+    // The write-back fuzz target's finding: the comment "CHAP\xb4ER001" became an element of the
+    // own block that the XML reader refuses, so the whole record was lost from the file the
+    // embedder then reported not written (and left changed).
+    juce::MemoryBlock bytes;
+    bytes.loadFromHexString ("664c614300000022100010000000000000000bb800f000001000000000000000000000000000000000b0040000"
+                             "86170000007265666572653b6365206c6962464c414320312e342e32050000000a0000005449544c453d446f6f"
+                             "72150000004445534352495054494f4e3d446f6f7220736c616d1700000043484150b445523030313d30303a30"
+                             "303a30312e30303012000000434841505445523030314e414d453d4869740b00000047454e52453d466f6c6579"
+                             "810000400000000000000000002f6465762f73686d2f716c2d66757a7a2d7772697465000000000d0000000000"
+                             "0000000000000000000000000000000000000000000000fff8690800000000000000000000ffffffffffffffff"
+                             "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+                             "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+                             "ffffffffffffffffffffffffffffffffffffffff0000000000000a0000");
+
+    for (bool interop : { false, true })
+        for (bool embedder : { false, true })
+        {
+            SCOPED_TRACE (juce::String (embedder ? "embedder" : "write-back") + (interop ? ", interop" : ""));
+            flacInterop = interop;
+            const qltest::TempFolder folder;
+            const auto file = folder.child ("named.flac");
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+            auto record = boost::make_shared<QLCFDictionary>();
+            record->setString ("Fuzzed write", "Description");
+            record->setString ("12 Dec 2026 10:00:00", "EmbedDate");
+            if (embedder)
+            {
+                EXPECT_TRUE (QLMetadataChunkReaders::embedRecord (file, *record).wasOk());   // it reads the date back
+            }
+            else
+            {
+                QLAudioScanner scanner (file);
+                std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, false));
+                ASSERT_NE (nullptr, io);
+                EXPECT_TRUE (io->writeRecord (record, true, false, nullptr, true, false));
+            }
+            EXPECT_EQ (qltest::runExternalTool ({ "metaflac", "--list", file.getFullPathName() }).exitCode, 0);
+            const auto readBack = QLAudioScanner (file).getMetadata();
+            ASSERT_NE (nullptr, readBack);
+            EXPECT_EQ (juce::String ("Fuzzed write"), readBack->getString ("Description"));
+            EXPECT_EQ (juce::String ("12 Dec 2026 10:00:00"), readBack->getString ("EmbedDate"));
+        }
 }
 
 TEST_F (FlacFixture, AFileWithOnlyItsStreamInfoGetsTheBlocksTheRecordNeeds)

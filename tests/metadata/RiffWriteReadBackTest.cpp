@@ -271,6 +271,19 @@ std::vector<RrbInput> rrbSoundInputs()
         { "sox 24-bit mono, odd length", [] (RiffReadBack& t, const juce::String& n) { return t.sox (n, 24, 1, "333s"); } },
         { "ffmpeg 16-bit with LIST INFO", [] (RiffReadBack& t, const juce::String& n) { return t.ffmpeg (n, "0.1", false); } },
         { "ffmpeg RF64", [] (RiffReadBack& t, const juce::String& n) { return t.ffmpeg (n, "0.1", true); } },
+        // The write-back fuzz target's finding: an INFO entry whose name no XML element can carry
+        // made the program's own chunk unreadable, so the record did not read back (and the
+        // embedder reported no write over a changed file).
+        { "ffmpeg with an INFO entry named \"IS*T\"", [] (RiffReadBack& t, const juce::String& n)
+          {
+              const auto file = t.ffmpeg (n, "0.1", false);
+              auto bytes = rrbBytes (file);
+              const auto list = rrbFind (bytes, "LIST");
+              EXPECT_EQ (0, std::memcmp (static_cast<const char*> (bytes.getData()) + list.offset + 12, "ISFT", 4));
+              static_cast<char*> (bytes.getData())[list.offset + 14] = '*';
+              file.replaceWithData (bytes.getData(), bytes.getSize());
+              return file;
+          } },
     };
 }
 
@@ -302,7 +315,7 @@ TEST_F (RiffReadBack, EveryPathWritesValuesOthersReadAndKeepsTheSamplesAndOtherC
             const auto kept = rrbContentTags (before), now = rrbContentTags (after);
             for (auto& key : kept.getAllKeys())
             {
-                if (path == RrbPath::script && key == "RIFF:Software")
+                if (path == RrbPath::script && (key == "RIFF:Software" || key.startsWith ("RIFF:Unknown")))
                     continue;   // the INFO list the script wrote replaces ffmpeg's
                 if (key == "Composite:Duration" || key == "RIFF:RIFFSize64")
                     continue;   // the file's size, and exiftool's estimate from it (the samples are checked below)

@@ -141,6 +141,22 @@ struct ImportFixture : public ::testing::Test
     }
 };
 
+/** What a scan run in a child process of the test executable needs: the parent's support folder,
+    the metadata readers and the template, and the library file opened. */
+struct ChildScanEnvironment
+{
+    explicit ChildScanEnvironment (const juce::File& supportFolder)
+    {
+        QLApplication::setSupportFolderOverride (supportFolder);
+        app = QLApplication::getInstance();
+        app->setLanguage ("en");
+        QLMetadataChunkReaders::install();
+        QLLua::getInstance()->runString (scanningDatabaseOptions);
+    }
+
+    QLApplication::Ptr app;
+};
+
 /** Closes the log viewer as soon as it shows and keeps the text it showed. */
 class LogViewerCloser : private juce::Timer
 {

@@ -136,6 +136,15 @@ void MainWindow::openStartupDatabase()
 
     auto libraries = QLSQLiteController::getDatabasesFolder().findChildFiles (juce::File::findFiles, false, "*.sqlite");
 
+    // The last library, when it failed to open, has said why; it is not tried a second time, and
+    // being there it is no reason to ask for a new one.
+    if (lastOpened.isNotEmpty() && libraries.contains (mainWindowLibraryFile (lastOpened)))
+    {
+        libraries.removeFirstMatchingValue (mainWindowLibraryFile (lastOpened));
+        if (libraries.isEmpty())
+            return;
+    }
+
     if (! libraries.isEmpty())
     {
         // Listed by name, so the same folder always opens the same library.

@@ -271,10 +271,15 @@ bool QLAppController::openDatabase (const juce::String& name, DatabaseType type)
     // records, around which the faulty file lies, and drop the index so that it is rebuilt.
     if (QLScanCrashMarker::markerFile().existsAsFile() && QLScanCrashMarker::read() == uuid)
     {
-        QLAlertPresenter::showMessage ("Scanning Crash Detected",
-                                       "Looks like scanning exited prematurely.\rQuillon will show you the last few successfully "
-                                       "scanned items to help figure out the issue.\r\rThe problematic file will be around this "
-                                       "file.\r\rThe database index needs to be rebuilt to maintain integrity. Please be patient!");
+        // The run commits in steps, so the newest records are its own; the marker also names
+        // what was being read when it died, which is the file to look at.
+        juce::String text ("Looks like scanning exited prematurely.\rQuillon will show you the last few successfully "
+                           "scanned items to help figure out the issue.\r\rThe problematic file will be around this "
+                           "file.\r\rThe database index needs to be rebuilt to maintain integrity. Please be patient!");
+        const auto beingRead = QLScanCrashMarker::readFilesBeingRead();
+        if (! beingRead.isEmpty())
+            text << "\r\rBeing read when scanning stopped:\r" << beingRead.joinIntoString ("\r");
+        QLAlertPresenter::showMessage ("Scanning Crash Detected", text);
         QLScanCrashMarker::remove();
         currentDatabase->whereNewest (5);
 

@@ -136,6 +136,7 @@ int QLSQLite::executeLogging (const juce::String& sql, const juce::String& textF
 
     char* message = nullptr;
     const int rc = sqlite3_exec (connection->handle, sql.toRawUTF8(), nullptr, nullptr, &message);
+    connection->noteDamage (rc);
 
     if (message != nullptr)
     {
@@ -171,6 +172,30 @@ boost::shared_ptr<SQLiteStatement> QLSQLite::prepare (const juce::String& sql)
     }
 
     return statement;
+}
+
+void QLSQLite::setDamageHandler (std::function<void (const juce::String& message)> handler)
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+
+    if (handler == nullptr)
+        connection->damageHandler = nullptr;
+    else
+        connection->damageHandler = [handler] (const std::string& message) { handler (juce::String::fromUTF8 (message.c_str())); };
+}
+
+bool QLSQLite::hasDatabaseHeader (const juce::File& file)
+{
+    static const char magic[16] = "SQLite format 3";
+    char head[16] = {};
+    juce::FileInputStream in (file);
+    return in.openedOk() && in.read (head, 16) == 16 && std::memcmp (head, magic, 16) == 0;
+}
+
+unsigned int QLSQLite::getDamageCount() const noexcept
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    return connection->damageCount;
 }
 
 sqlite3* QLSQLite::getHandle() const noexcept

@@ -76,6 +76,20 @@ public:
     sqlite3* getHandle() const noexcept;
     bool isOpen() const noexcept        { return connection->handle != nullptr; }
 
+    /** Told each time SQLite finds the file damaged (SQLITE_CORRUPT or SQLITE_NOTADB, in a step,
+        a prepare or executed text), with SQLite's message; on the thread that met it, under the
+        SQLite lock, so it must not block (QLAlertPresenter::show does not). A step that meets
+        damage ends the statement's rows: a reader that must not pass such rows as whole compares
+        getDamageCount before and after. */
+    void setDamageHandler (std::function<void (const juce::String& message)> handler);
+    unsigned int getDamageCount() const noexcept;
+
+    /** True when the file begins as every SQLite database does ("SQLite format 3" and a zero
+        byte). SQLite itself takes an empty file for an empty database, and reports a file that is
+        none only at its first read; a caller that must never write into a file it did not make
+        asks this first. */
+    static bool hasDatabaseHeader (const juce::File& file);
+
     /** The six pragmas a bulk loader sets: no sync, no journal, exclusive locking, temporary
         store in memory and a 5000-page cache. */
     static const juce::String& getBulkLoadPragmas();

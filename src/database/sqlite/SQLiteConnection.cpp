@@ -113,3 +113,22 @@ void SQLiteConnection::restoreTriggers()
 
     liftedTriggers.clear();
 }
+
+bool SQLiteConnection::noteDamage (int resultCode)
+{
+    const int primary = resultCode & 0xff;
+
+    if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)
+        return false;
+
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    ++damageCount;
+    const char* message = handle != nullptr ? sqlite3_errmsg (handle) : nullptr;
+    const std::string text (message != nullptr ? message : sqlite3_errstr (resultCode));
+    juce::Logger::writeToLog ("SQLite Corrupt: " + juce::String::fromUTF8 (text.c_str()));
+
+    if (damageHandler)
+        damageHandler (text);
+
+    return true;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,4 +42,12 @@ struct SQLiteConnection
     bool suspendTriggers (const std::string& table);
     /** Switches the triggers back on and makes the lifted TEMP triggers again. */
     void restoreTriggers();
+
+    /** How often SQLite has said the file is damaged (SQLITE_CORRUPT, SQLITE_NOTADB), and who is
+        told each time (with SQLite's message; called under the SQLite lock, so it must not block). */
+    unsigned int damageCount = 0;
+    std::function<void (const std::string& message)> damageHandler;
+
+    /** Counts and reports damage when the result code (primary or extended) says so; true then. */
+    bool noteDamage (int resultCode);
 };

@@ -77,6 +77,8 @@ void SQLiteStatement::prepareStatement()
 
     if (rc != SQLITE_OK)
     {
+        if (connection != nullptr)
+            connection->noteDamage (rc);
         logStatementLine (sql);
         logStatementLine (QLUTF8Text::toString (sqlite3_errmsg (db())));
         jassertfalse;
@@ -256,8 +258,14 @@ bool SQLiteStatement::step()
                 jassertfalse;
                 throw QLExceptions::UnknownError ("step failed: " + std::string (sqlite3_errmsg (db())));
 
+            // A damaged file is no end of the rows: the connection counts it and tells its
+            // owner, whose reads then fail (QLSQLite::getDamageCount) rather than pass as whole.
             case SQLITE_CORRUPT:
+            case SQLITE_NOTADB:
                 logStatementLine ("SQLite Corrupt");
+                if (connection != nullptr)
+                    connection->noteDamage (rc);
+                hasRow = false;
                 return false;
 
             case SQLITE_CONSTRAINT:

@@ -1,4 +1,5 @@
 #include "database/sqlite_controller/QLBackgroundReads.h"
+#include "database/sqlite_controller/QLLibraryFileCheck.h"
 
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteLock.h"
@@ -47,6 +48,9 @@ bool QLBackgroundReads::openConnection()
 
     if (! file.existsAsFile() || connection->open (file.getFullPathName(), false).isNotEmpty())
         return false;
+
+    // Damage it meets is the user's to know, as on the library's own connection.
+    QLLibraryFileCheck::reportDamageOf (*connection, file);
 
     // As the library's own connection: pages are read through the file's mapping, and the
     // steps' scratch tables stay in memory.

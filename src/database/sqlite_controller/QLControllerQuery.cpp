@@ -11,6 +11,10 @@ QLControllerQuery QLControllerQuery::run (QLSQLite* database, const juce::String
     if (database == nullptr || ! database->isOpen() || sql.isEmpty())
         return result;
 
+    // Rows cut short by a damaged page are no result: the query fails, and the connection's
+    // owner has told the user.
+    const auto damageBefore = database->getDamageCount();
+
     try
     {
         auto statement = database->prepare (sql);
@@ -35,6 +39,12 @@ QLControllerQuery QLControllerQuery::run (QLSQLite* database, const juce::String
 
             result.rows.push_back (std::move (row));
         }
+
+        if (database->getDamageCount() != damageBefore)
+        {
+            result.ok = false;
+            result.rows.clear();
+        }
     }
     catch (const std::exception& e)
     {
@@ -53,6 +63,8 @@ bool QLControllerQuery::readIds (QLSQLite* database, const juce::String& sql, st
     if (database == nullptr || ! database->isOpen() || sql.isEmpty())
         return false;
 
+    const auto damageBefore = database->getDamageCount();
+
     try
     {
         auto statement = database->prepare (sql);
@@ -61,6 +73,11 @@ bool QLControllerQuery::readIds (QLSQLite* database, const juce::String& sql, st
             return false;
 
         statement->appendIntColumn (ids);
+        if (database->getDamageCount() != damageBefore)
+        {
+            ids.clear();
+            return false;
+        }
         return true;
     }
     catch (const std::exception& e)

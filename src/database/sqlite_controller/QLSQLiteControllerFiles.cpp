@@ -5,6 +5,7 @@
 #include "app/services/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLBackgroundReads.h"
+#include "database/sqlite_controller/QLLibraryFileCheck.h"
 #include "spotting/services/QLSpotViewHolder.h"
 #include "tags/services/MultiTagsModule.h"
 
@@ -79,6 +80,11 @@ juce::Result QLSQLiteController::createDatabase (const juce::String& name, const
         {
             folder.createDirectory();
             file = folder.getChildFile (name + ".sqlite");
+
+            // A file that is there already was not made here: it is opened as the library it
+            // must be, or refused, and never has a schema written into it.
+            if (file.exists())
+                return openDatabaseFile (file);
         }
 
         replaceDatabase (boost::make_shared<QLSQLite>());
@@ -133,7 +139,15 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
     if (! file.existsAsFile())
         return juce::Result::fail ("file not found");
 
+    // Nothing is written to a file before it has shown itself a library of this program.
+    if (const auto problem = QLLibraryFileCheck::checkHeader (file); problem.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Open Database refused: " + problem);
+        return juce::Result::fail (problem);
+    }
+
     const juce::ScopedLock sl (controllerLock);
+    juce::String refusal;
 
     try
     {
@@ -146,10 +160,16 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
 
         libraryFile = file;
 
-        // SQLite opens any file lazily; one that holds no database shows only at the first read,
-        // and must fail here rather than look like an empty library.
-        if (database->execute ("SELECT count(*) FROM sqlite_master") != 0)
-            throw std::runtime_error ("not a database");
+        // SQLite opens any file lazily; one that holds no database, or a damaged one, shows only
+        // at the first read, and must fail here rather than look like an empty library.
+        refusal = QLLibraryFileCheck::checkSchema (*database, file, tablePrefix);
+        if (refusal.isNotEmpty())
+            throw std::runtime_error ("refused");
+
+        // Damage the rest of the opening meets refuses the file too, in the one message the
+        // caller shows; only afterwards is damage the user's to hear of as it is found.
+        juce::String damage;
+        database->setDamageHandler ([&damage] (const juce::String& message) { if (damage.isEmpty()) damage = message; });
 
         database->execute ("PRAGMA temp_store=2;");
         database->execute ("PRAGMA synchronous=OFF");
@@ -204,12 +224,24 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
         // the same whatever the library holds, and the program lists a library it opens in
         // record-id order.
         prepareLibraryOrder();
+
+        if (damage.isNotEmpty())
+        {
+            refusal = QLLibraryFileCheck::damagedText (file, damage);
+            throw std::runtime_error ("refused");
+        }
+        QLLibraryFileCheck::reportDamageOf (*database, file);
         return juce::Result::ok();
     }
     catch (...)
     {
+        if (database != nullptr)
+            database->setDamageHandler (nullptr);   // it may have held a reference to this frame
         replaceDatabase ({});
-        return juce::Result::fail ("error");
+        if (refusal.isEmpty())
+            refusal = "The library file " + file.getFullPathName() + " could not be opened.";
+        juce::Logger::writeToLog ("Open Database refused: " + refusal);
+        return juce::Result::fail (refusal);
     }
 }
 

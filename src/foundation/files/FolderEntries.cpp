@@ -35,7 +35,7 @@ std::vector<FolderEntry> listFolderEntries (const juce::File& folder, bool withT
         struct stat info;
 
         if (type == DT_UNKNOWN && fstatat (descriptor, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
-            type = S_ISLNK (info.st_mode) ? DT_LNK : (S_ISDIR (info.st_mode) ? DT_DIR : DT_REG);
+            type = S_ISLNK (info.st_mode) ? DT_LNK : (S_ISDIR (info.st_mode) ? DT_DIR : (S_ISREG (info.st_mode) ? DT_REG : DT_FIFO));
 
         entry.isLink = type == DT_LNK;
 
@@ -43,8 +43,9 @@ std::vector<FolderEntry> listFolderEntries (const juce::File& folder, bool withT
         {
             if (fstatat (descriptor, name, &info, 0) == 0)
             {
+                // A FIFO, socket or device is neither: opening one to read it can block for ever.
                 entry.isDirectory = S_ISDIR (info.st_mode);
-                entry.isFile = ! entry.isDirectory;
+                entry.isFile = S_ISREG (info.st_mode);
                 if (withTimes)
                 {
                     entry.modified = folderEntryTime (info.st_mtim);

@@ -120,6 +120,75 @@ bool flacMetadataDecodes (const juce::String& path)
     return decoded;
 }
 
+/** True when every block of the chain is as long as what libFLAC will write for it. The chain
+    reader keeps the length a header gave even where the block's fields, as it parsed them, take
+    fewer bytes (a comment count above the comments there, for one): written back, such a block
+    carries its old length over a shorter body and the file no longer reads. A block too long for
+    the 24-bit length field cannot be written either. */
+bool flacChainLengthsAgree (FLAC__Metadata_Chain* chain)
+{
+    auto* it = FLAC__metadata_iterator_new();
+    if (it == nullptr)
+        return false;
+    FLAC__metadata_iterator_init (it, chain);
+
+    bool agree = true;
+    do
+    {
+        const auto* block = FLAC__metadata_iterator_get_block (it);
+        if (block == nullptr)
+        {
+            agree = false;
+            break;
+        }
+        const juce::uint64 length = block->length;
+        juce::uint64 expected = length;
+        switch (block->type)
+        {
+            case FLAC__METADATA_TYPE_STREAMINFO:
+                expected = FLAC__STREAM_METADATA_STREAMINFO_LENGTH;
+                break;
+            case FLAC__METADATA_TYPE_SEEKTABLE:
+                expected = (juce::uint64) block->data.seek_table.num_points * FLAC__STREAM_METADATA_SEEKPOINT_LENGTH;
+                break;
+            case FLAC__METADATA_TYPE_VORBIS_COMMENT:
+            {
+                const auto& comments = block->data.vorbis_comment;
+                expected = 8 + (juce::uint64) comments.vendor_string.length;
+                for (FLAC__uint32 i = 0; i < comments.num_comments; ++i)
+                    expected += 4 + (juce::uint64) (comments.comments != nullptr ? comments.comments[i].length : 0);
+                break;
+            }
+            case FLAC__METADATA_TYPE_CUESHEET:
+            {
+                const auto& sheet = block->data.cue_sheet;
+                expected = 396;
+                for (FLAC__uint32 i = 0; i < sheet.num_tracks; ++i)
+                    expected += 36 + 12 * (juce::uint64) (sheet.tracks != nullptr ? sheet.tracks[i].num_indices : 0);
+                break;
+            }
+            case FLAC__METADATA_TYPE_PICTURE:
+            {
+                const auto& picture = block->data.picture;
+                expected = 32 + (picture.mime_type != nullptr ? std::strlen (picture.mime_type) : 0)
+                         + (picture.description != nullptr ? std::strlen (reinterpret_cast<const char*> (picture.description)) : 0)
+                         + (juce::uint64) picture.data_length;
+                break;
+            }
+            case FLAC__METADATA_TYPE_APPLICATION:
+                agree = length >= 4;
+                break;
+            default:
+                break;
+        }
+        agree = agree && expected == length && length < ((juce::uint64) 1 << FLAC__STREAM_METADATA_LENGTH_LEN);
+    }
+    while (agree && FLAC__metadata_iterator_next (it));
+
+    FLAC__metadata_iterator_delete (it);
+    return agree;
+}
+
 /** The start of a marker as hours:minutes:seconds.milliseconds. */
 juce::String flacChapterTime (float seconds)
 {
@@ -416,6 +485,14 @@ juce::String FlacChain::writeChain()
         return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_BAD_METADATA);
     }
     FLAC__metadata_chain_sort_padding (chain);
+
+    // Checked before a byte is written: the in-place write below cannot be taken back.
+    if (! flacChainLengthsAgree (chain))
+    {
+        juce::Logger::writeToLog ("Unable to write the FLAC metadata into " + filePath + ": a metadata block's length does not "
+                                  "match what it holds");
+        return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_BAD_METADATA);
+    }
 
     if (! FLAC__metadata_chain_check_if_tempfile_needed (chain, true))
     {

@@ -4,6 +4,9 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/formats/FlacChain.h"
 #include "metadata/parser/QLMetadataParser.h"
+#include "scanning/services/KeyedMemoryBlock.h"
+
+#include <boost/make_shared.hpp>
 
 FlacMetadata::FlacMetadata (const juce::File& f, bool readApplications, const juce::String& type)
     : MetadataIO (f, type),
@@ -65,6 +68,16 @@ void FlacMetadata::writeMetadata (bool, bool)
         return;
     }
 
+    // The FLAC file is written in place where its padding allows, which cannot be taken back:
+    // an own block that would not give the record back is refused before a byte is written.
+    if (auto own = chunks.get ("QLGZ"); own != nullptr && ! ownBlockGivesRecord (*own))
+    {
+        juce::Logger::writeToLog ("Unable to write the FLAC metadata into " + file.getFullPathName()
+                                  + ": the record would not read back from it");
+        lastWriteFailed = true;
+        return;
+    }
+
     // Every block below reaches the file in one write, so a failure leaves none of them there.
     flacChain->holdWrites();
 
@@ -85,6 +98,22 @@ void FlacMetadata::writeMetadata (bool, bool)
         noteWriteResult (markers);
 
     noteWriteResult (flacChain->releaseWrites());
+}
+
+bool FlacMetadata::ownBlockGivesRecord (const juce::MemoryBlock& own) const
+{
+    if (metadata == nullptr)
+        return true;
+    KeyedMemoryBlock alone;
+    alone.set ("QLGZ", own);
+    const auto readBack = boost::make_shared<QLCFDictionary>();
+    QLMetadataParser::readOwnChunks (alone, readBack);
+    // The program's own plain texts, as the chunk editor judges its writes: the version every
+    // write sets and the date an embed reads back.
+    for (auto* key : { "QLVersion", "EmbedDate" })
+        if (metadata->hasKey (key) && ! metadata->isNull (key) && readBack->getString (key) != metadata->getString (key))
+            return false;
+    return true;
 }
 
 juce::String FlacMetadata::writeMarkers()

@@ -33,6 +33,7 @@ public:
 private:
     /** Logs a failed write with the file's path and remembers that the record did not arrive. */
     void noteWriteResult (const juce::String& message);
+    bool ownBlockGivesRecord (const juce::MemoryBlock& own) const;
 
     std::unique_ptr<FlacChain> flacChain;
     bool interopBlocks = false;

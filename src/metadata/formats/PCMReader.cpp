@@ -335,12 +335,25 @@ std::shared_ptr<juce::AudioFormatReader> PCMReader::createReaderForFormatChunks(
         }
     writeChunk (wave ? "fmt " : "COMM", *format);
 
-    // The audio chunk's header as the file has it, its size too where the file is cut short, and
-    // for SSND the offset and block size that open its body.
+    // The audio chunk's header as the file has it, and for SSND the offset and block size that
+    // open its body; but its size no larger than the walk kept, which is what the file holds: a
+    // chunk claiming 4 GB in a file of a few hundred bytes must not give a sound of hours. (An
+    // RF64 data header's size is the placeholder; its ds64 above already holds the kept size.)
     if (chunkTable.count (audio) != 0 && in.setPosition (getChunkOffset (audio)))
     {
-        char audioHead[16] = {};
+        juce::uint8 audioHead[16] = {};
         const auto got = in.read (audioHead, wave ? 8 : 16);
+        if (got >= 8 && ! rf64)
+        {
+            const auto claimed = wave ? juce::ByteOrder::littleEndianInt (audioHead + 4) : juce::ByteOrder::bigEndianInt (audioHead + 4);
+            const auto kept = juce::jlimit ((juce::int64) 0, (juce::int64) 0xffffffff, getChunkSize (audio));
+            if ((juce::int64) claimed > kept)
+            {
+                const auto size = (juce::uint32) kept;
+                for (int i = 0; i < 4; ++i)
+                    audioHead[4 + i] = (juce::uint8) (wave ? (size >> (8 * i)) : (size >> (8 * (3 - i))));
+            }
+        }
         image.write (audioHead, (size_t) juce::jmax (0, got));
     }
 

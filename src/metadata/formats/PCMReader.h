@@ -107,6 +107,9 @@ protected:
     bool storeAudioProperties (const juce::AudioFormatReader& reader);
 
 private:
+    /** True when the file, read again through the gateway, gives the written record's version
+        and embed date. */
+    bool writtenRecordReadsBack();
     /** One edit of the file: the outermost scope keeps the journal of what the edit changes and,
         when any step failed, puts it all back when it ends. */
     class EditScope;

@@ -628,9 +628,18 @@ void PCMReader::writeMetadata (bool, bool finish)
     }
 
     const auto qled = chunks.get ("QLED");
-    const bool ok = qled != nullptr && writeChunk ("QLED", *qled);
+    bool ok = qled != nullptr && writeChunk ("QLED", *qled);
     if (ok && finish)
         compactAfterAudio (false);
+
+    // Read again as every reader of the program will read it, while the edit can still be taken
+    // back: a file that does not give the record it was written with is no write, and goes back
+    // byte for byte (the embedder would otherwise report it not written and leave it changed).
+    if (ok && ! edit.failed() && ! writtenRecordReadsBack())
+    {
+        juce::Logger::writeToLog ("The record written into " + file.getFullPathName() + " does not read back from it");
+        ok = false;
+    }
 
     if (! ok || edit.failed())
     {
@@ -639,6 +648,30 @@ void PCMReader::writeMetadata (bool, bool finish)
         lastWriteFailed = true;
         noteEditFailure();
     }
+}
+
+bool PCMReader::writtenRecordReadsBack()
+{
+    if (metadata == nullptr)
+        return true;
+
+    // A reader of the same kind, as the gateway makes one for the file (whatever its name).
+    PCMReader again (file, fileType);
+    if (again.getWalkFailed() != 0)
+        return false;
+    again.readNativeMetadata();
+    again.parseChunks (255);
+    const auto readBack = again.getMetadata();
+    if (readBack == nullptr)
+        return false;
+
+    // The values a write is judged by, both the program's own plain texts: its version, which
+    // every write sets, and the date an embed reads back. (A user's text may come back with its
+    // line breaks made plain by the XML, which is no failure.)
+    for (auto* key : { "QLVersion", "EmbedDate" })
+        if (metadata->hasKey (key) && ! metadata->isNull (key) && readBack->getString (key) != metadata->getString (key))
+            return false;
+    return true;
 }
 
 bool PCMReader::writeMarkers (bool compact)

@@ -46,6 +46,20 @@ const std::map<juce::uint32, juce::String>& quilFieldTable()
     return table;
 }
 
+/** A name the XML reader takes for an element: letters, digits and "_-:." only. */
+bool ownChunkElementName (const juce::String& key)
+{
+    if (key.isEmpty())
+        return false;
+    for (auto p = key.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (! (juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.'))
+            return false;
+    }
+    return true;
+}
+
 /** zlib at level 5, as the compressed own chunk has always been written. */
 juce::MemoryBlock ownChunkDeflate (const juce::String& text)
 {
@@ -62,7 +76,14 @@ juce::MemoryBlock ownChunkDeflate (const juce::String& text)
 
 juce::String QLMetadataParser::ownChunkText (const QLCFDictionary& record)
 {
-    return record.toXmlString ("MAGIC", false);
+    // Each field is an element named by its key, and a file's own tags can bring keys no element
+    // can carry (a comment named with a byte outside ASCII): one such element would leave the
+    // whole chunk unreadable, so the chunk goes without it (the tag it came from still holds it).
+    QLCFDictionary kept (record);
+    for (const auto& key : record.getAllKeys())
+        if (! ownChunkElementName (key))
+            kept.removeValue (key);
+    return kept.toXmlString ("MAGIC", false);
 }
 
 void QLMetadataParser::writeQledChunk (Record record, KeyedMemoryBlock& chunks)

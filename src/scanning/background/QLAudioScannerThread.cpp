@@ -6,6 +6,8 @@
 #include "scanning/services/QLAudioScanner.h"
 #include "widgets/services/QLPathComponents.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 bool scannerSkipsFolder (const juce::File& folder)
@@ -68,6 +70,7 @@ void QLAudioScannerThread::run()
 
     orphanFolders->strings.removeIf ([this] (const juce::String& folder) { return visitedFolders.count (folder) > 0; });
     visitedFolders.clear();
+    walkedFolders.clear();
 
     if (storage != nullptr && ! orphanFolders->isEmpty())
         storage->storeOrphanFolders (orphanFolders);
@@ -89,6 +92,14 @@ void QLAudioScannerThread::scanFolder (const juce::File& folder)
 {
     if (scannerSkipsFolder (folder))
         return;
+
+    // Each real folder once: a link back up the tree would otherwise be walked without end.
+    {
+        struct stat info {};
+        if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0
+            || ! walkedFolders.insert ({ (juce::uint64) info.st_dev, (juce::uint64) info.st_ino }).second)
+            return;
+    }
 
     juce::Logger::writeToLog ("Scanner Monitor Folder:" + folder.getFullPathName());
     visitedFolders.insert (getPathComponents (folder));

@@ -3,7 +3,9 @@
 #include "scanning/background/QLAbstractScannerThread.h"
 
 #include <memory>
+#include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class QLAudioScannerThreadPoolJob;
@@ -38,6 +40,7 @@ private:
     // The portable paths of the folders walked, taken out of orphanFolders at the end in one
     // pass: removing each from the list as it is visited costs folders x library folders.
     std::unordered_set<juce::String> visitedFolders;
+    std::set<std::pair<juce::uint64, juce::uint64>> walkedFolders;   // device and inode of each folder walked
     // Folders' jobs are handed to the pool a pool's worth at a time: every addJob wakes each
     // idle pool thread, and with one folder at a time the walk spent a third of its time waking
     // threads that found nothing to do. Jobs still held when the walk is stopped are dropped.

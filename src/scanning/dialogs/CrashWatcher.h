@@ -12,7 +12,19 @@ public:
     explicit CrashWatcher (const juce::String& databaseUUID);
     virtual ~CrashWatcher();
 
+    /** The marker names the files being read while they are read (between files, the last one
+        read), so that after a crash the controller can say which file the run died on. Called by
+        the scan jobs, on any thread. */
+    void startedReading (const juce::String& path);
+    void finishedReading (const juce::String& path);
+
 private:
+    void rewrite();
+
     juce::File marker;
+    juce::String uuid;
+    juce::CriticalSection lock;
+    juce::StringArray beingRead;
+    juce::String lastRead;
     JUCE_DECLARE_NON_COPYABLE (CrashWatcher)
 };

@@ -34,6 +34,26 @@ void DatabaseAdder::finish()
     notify();
 }
 
+void DatabaseAdder::commitStepWhenDue()
+{
+    // The run's transaction is ended and begun again every few hundred records or every second,
+    // whichever comes first: a run that dies loses at most the step it was in, and the library
+    // afterwards holds the run's records up to there, the newest of them next to the file the run
+    // died on.
+    const auto now = juce::Time::getMillisecondCounter();
+    if (sinceCommit++ == 0)
+        lastCommit = now;   // a step's second counts from its first record
+    if (sinceCommit < commitStepRecords && now - lastCommit < (juce::uint32) commitStepMilliseconds)
+        return;
+    if (database != nullptr)
+    {
+        database->endTransaction();
+        database->beginTransaction();
+    }
+    sinceCommit = 0;
+    lastCommit = now;
+}
+
 void DatabaseAdder::run()
 {
     // Batches are only appended while the thread runs and never removed before the destructor,
@@ -59,6 +79,7 @@ void DatabaseAdder::run()
                 if (database != nullptr)
                     database->addRecord (entry.second, false, 0, false);
                 ++addedCount;
+                commitStepWhenDue();
             }
             if (threadShouldExit())
                 break;

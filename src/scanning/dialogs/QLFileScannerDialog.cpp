@@ -79,6 +79,12 @@ void QLFileScannerDialog::run()
         }
         else if (file.getFileExtension() != ".aaf" && ! QLAudioScanner::shouldSkipFile (file, true))
         {
+            // A FIFO or device is never opened: reading one blocks for as long as nobody writes.
+            if (! QLAudioScanner::isRegularFile (file))
+            {
+                reportUnreadable (file.getFullPathName());
+                continue;
+            }
             // A chosen file is queued whatever its type: the job reports what it cannot read.
             getPool().addJob (new QLScanJob (*this, file, {}, true, collector), true);
         }

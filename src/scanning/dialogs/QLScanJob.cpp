@@ -41,13 +41,24 @@ void QLScanJob::scanFile()
     if (dialog.shouldLogScans())
         juce::Logger::writeToLog (path);
 
-    QLAudioScanner scanner (file);
-    std::unique_ptr<MetadataIO> reader (scanner.openMetadataIODefault (readMetadata));
+    // Reading a file is where a damaged one can take the process down: while it is read the crash
+    // marker names it.
+    struct ReadingNote
+    {
+        ReadingNote (QLScannerDialog& d, const juce::String& p) : dialog (d), path (p)  { dialog.startedReading (path); }
+        ~ReadingNote()                                                                   { dialog.finishedReading (path); }
+        QLScannerDialog& dialog;
+        juce::String path;
+    };
+    std::unique_ptr<MetadataIO> reader;
+    {
+        const ReadingNote reading (dialog, path);
+        QLAudioScanner scanner (file);
+        reader.reset (scanner.openMetadataIODefault (readMetadata));
+    }
     if (reader == nullptr || reader->getTotalFrames() <= 0)
     {
-        dialog.reportFailure ("Unable to scan audiofile:\r" + path + "\r", true);
-        if (dialog.shouldLogScans())
-            juce::Logger::writeToLog ("Unable to scan audiofile:" + path);
+        dialog.reportUnreadable (path);
         return;
     }
 

@@ -13,7 +13,11 @@
 #include "scanning/services/QLAudioScanner.h"
 #include "widgets/services/QLFreeImageCodec.h"
 
+#include "foundation/files/FileNameHelpers.h"
+
 #include <boost/make_shared.hpp>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -56,6 +60,7 @@ QLScannerDialog::QLScannerDialog (QLDatabaseController* db, bool shouldLogScans)
 
 QLScannerDialog::~QLScannerDialog()
 {
+    crashWatcher.reset();
     stopThread (-1);
     progressWindow.reset();
     if (pool != nullptr)
@@ -106,7 +111,7 @@ bool QLScannerDialog::runScan()
 {
     jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
 
-    auto crashWatcher = std::make_unique<CrashWatcher> (database != nullptr ? database->getDatabaseUUID() : juce::String());
+    crashWatcher = std::make_unique<CrashWatcher> (database != nullptr ? database->getDatabaseUUID() : juce::String());
 
     jobsStopped = 0;
     startThread();
@@ -158,6 +163,18 @@ bool QLScannerDialog::runScan()
     return ! producerStillRunning;
 }
 
+void QLScannerDialog::startedReading (const juce::String& path)
+{
+    if (crashWatcher != nullptr)
+        crashWatcher->startedReading (path);
+}
+
+void QLScannerDialog::finishedReading (const juce::String& path)
+{
+    if (crashWatcher != nullptr)
+        crashWatcher->finishedReading (path);
+}
+
 void QLScannerDialog::showMessage (const juce::String& text)
 {
     shownMessage = text;
@@ -176,6 +193,19 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
     jassert (folder.isDirectory());
     if (folder.getFileName().endsWith ("{}"))
         return;
+
+    // Links are followed, but each real folder is walked once: a link to a folder above it (or
+    // to itself) would otherwise repeat the same files without end.
+    {
+        struct stat info {};
+        if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0)
+            return;
+        if (! walkedFolders.insert ({ (juce::uint64) info.st_dev, (juce::uint64) info.st_ino }).second)
+        {
+            juce::Logger::writeToLog ("Folder already scanned:" + folder.getFullPathName());
+            return;
+        }
+    }
 
     juce::Logger::writeToLog ("Entering Directory:" + folder.getFullPathName());
 
@@ -210,9 +240,14 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
             scanFolder (child);
             continue;
         }
-        jassert (child.existsAsFile());
-        if (QLAudioScanner::detectFileType (child).isNotEmpty() && ! QLAudioScanner::shouldSkipFile (child, true))
+        if (QLAudioScanner::shouldSkipFile (child, true))
+            continue;
+        // Only a regular file is opened; one named like a sound that the gateway cannot read
+        // (empty, cut short, of no form it knows, or no file at all) is reported, not passed over.
+        if (QLAudioScanner::isRegularFile (child) && QLAudioScanner::detectFileType (child).isNotEmpty())
             pool->addJob (new QLScanJob (*this, child, {}, true, collector), true);
+        else if (knownAudioExtensions().contains (child.getFileExtension(), true))
+            reportUnreadable (path);
     }
 }
 
@@ -223,6 +258,13 @@ void QLScannerDialog::reportFailure (const juce::String& text, bool writeToLog)
     lastError = text;
     if (writeToLog && importLog != nullptr)
         importLog->logMessage (text);
+}
+
+void QLScannerDialog::reportUnreadable (const juce::String& path)
+{
+    reportFailure ("Unable to scan audiofile:\r" + path + "\r", true);
+    if (logScans)
+        juce::Logger::writeToLog ("Unable to scan audiofile:" + path);
 }
 
 void QLScannerDialog::logFailureLines (const juce::StringArray& lines)

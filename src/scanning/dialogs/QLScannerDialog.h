@@ -6,21 +6,25 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
+#include <utility>
 
 class ArtFinderCache;
+class CrashWatcher;
 class DatabaseAdder;
 class QLDatabaseController;
 
 /** The frame of every modal import run (files and folders, text exports, remerges, iTunes
     playlists): a progress window on the message thread, a producer thread ("ScanningThread",
     the subclass's run) that finds the files and queues one scan job per file on a pool of
-    2 to 6 threads, and a database adder that writes the jobs' records inside one transaction
-    per run. Failures are counted, shown in the window and written to the import log
+    2 to 6 threads, and a database adder that writes the jobs' records, committing them in steps
+    (DatabaseAdder) so that a run that dies loses at most its last step. Failures are counted, shown in the window and written to the import log
     ("quillon import log.txt" in the support folder, new for every run), which the log viewer
     shows after a run with failures.
 
     The controller makes a dialog for one run, calls runScan on the message thread and deletes it
-    right after; the transaction spans construction to destruction. */
+    right after; the transaction is begun at construction and ended at destruction, and the adder
+    commits and begins it again between its steps. */
 class QLScannerDialog : public juce::Thread
 {
 public:
@@ -48,10 +52,16 @@ public:
 
     /** Counts a failure, shows it as the latest error and, when asked, writes it to the import log. */
     void reportFailure (const juce::String& text, bool writeToImportLog);
+    /** The failure of a file that cannot be read: "Unable to scan audiofile:" and its path, shown,
+        in the import log and, when scans are logged, in the program log. */
+    void reportUnreadable (const juce::String& path);
     /** Counts a failure and writes the lines to the import log without showing them. */
     void logFailureLines (const juce::StringArray& lines);
     void writeToImportLog (const juce::String& text);
     void countScanned()                                  { ++scannedCount; }
+    /** The crash marker names the file while a job reads it (any thread). */
+    void startedReading (const juce::String& path);
+    void finishedReading (const juce::String& path);
 
     /** The encoded picture of the folder's first image (at most 512 x 512), searched once per
         folder and cached; null when the folder has none. */
@@ -100,6 +110,8 @@ private:
     std::unique_ptr<DatabaseAdder> adder;
     int startTime = 0;
     std::atomic<int> jobsStopped { 0 };
+    std::unique_ptr<CrashWatcher> crashWatcher;   // while runScan runs
+    std::set<std::pair<juce::uint64, juce::uint64>> walkedFolders;   // device and inode, producer thread
 
     JUCE_DECLARE_NON_COPYABLE (QLScannerDialog)
 };

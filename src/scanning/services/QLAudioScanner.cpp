@@ -9,6 +9,8 @@
 #include "waveform/services/QLPathHash.h"
 #include "widgets/services/QLPathComponents.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 constexpr juce::uint32 scannerFourCC (const char (&code)[5])
@@ -59,7 +61,11 @@ juce::String scannerTypeFromExtension (const juce::String& ext)
 QLAudioScanner::QLAudioScanner (const juce::File& f)
     : file (f)
 {
-    if (file.existsAsFile())
+    if (file.existsAsFile() && ! isRegularFile (file))
+    {
+        juce::Logger::writeToLog ("Not a regular file, not read:" + file.getFullPathName());
+    }
+    else if (file.existsAsFile())
     {
         fileType = detectFileType (file);
         valid = fileType.isNotEmpty();
@@ -84,9 +90,15 @@ juce::uint32 QLAudioScanner::extensionCode (const juce::String& extension)
     return code;
 }
 
+bool QLAudioScanner::isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
 juce::String QLAudioScanner::detectFileType (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (! isRegularFile (file))
         return {};
 
     const auto ext = file.getFileExtension().toLowerCase();

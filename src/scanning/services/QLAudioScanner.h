@@ -39,6 +39,9 @@ public:
     MetadataIO* openIXmlOnly();
 
     static juce::String detectFileType (const juce::File& file);
+    /** True for a regular file (a link followed to one): the only kind the gateway opens. A FIFO,
+        socket or device named like a sound would block the reader or never end. */
+    static bool isRegularFile (const juce::File& file);
     /** The first four characters of an extension padded with blanks, packed big-endian. */
     static juce::uint32 extensionCode (const juce::String& extension);
 

@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -29,16 +31,28 @@ juce::File QLScanCrashMarker::markerFile()
 
 bool QLScanCrashMarker::write (const juce::String& text)
 {
-    const auto path = markerFile().getFullPathName();
-    // unlink removes a link itself, never its target.
-    ::unlink (path.toRawUTF8());
+    return write (text, {});
+}
 
-    const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+bool QLScanCrashMarker::write (const juce::String& text, const juce::StringArray& filesBeingRead)
+{
+    const auto path = markerFile().getFullPathName();
+    const auto scratch = path + ".new";
+    // unlink removes a link itself, never its target; rename replaces a link, never its target.
+    ::unlink (scratch.toRawUTF8());
+
+    const int fd = ::open (scratch.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
 
-    const char* bytes = text.toRawUTF8();
-    const size_t length = std::strlen (bytes) + 1; // the text and its zero byte
+    juce::MemoryOutputStream content;
+    content.write (text.toRawUTF8(), std::strlen (text.toRawUTF8()));
+    content.writeByte (0);   // the text and its zero byte
+    for (auto& file : filesBeingRead)
+        content << file << "\n";
+
+    const auto* bytes = static_cast<const char*> (content.getData());
+    const size_t length = content.getDataSize();
     size_t written = 0;
     while (written < length)
     {
@@ -50,12 +64,21 @@ bool QLScanCrashMarker::write (const juce::String& text)
         written += (size_t) n;
     }
     ::close (fd);
-    return written == length;
+
+    if (written != length || ::rename (scratch.toRawUTF8(), path.toRawUTF8()) != 0)
+    {
+        ::unlink (scratch.toRawUTF8());
+        return false;
+    }
+    return true;
 }
 
-juce::String QLScanCrashMarker::read()
+namespace
 {
-    const auto file = markerFile();
+/** The marker's text and, after its zero byte, the lines that follow; both empty without a marker. */
+std::pair<juce::String, juce::String> readCrashMarkerParts()
+{
+    const auto file = QLScanCrashMarker::markerFile();
     if (! file.existsAsFile() || file.isSymbolicLink())
         return {};
     juce::MemoryBlock bytes;
@@ -64,7 +87,22 @@ juce::String QLScanCrashMarker::read()
     size_t length = 0;
     while (length < bytes.getSize() && data[length] != 0)
         ++length;
-    return juce::String::fromUTF8 (data, (int) length);
+    const auto rest = length + 1 < bytes.getSize() ? bytes.getSize() - length - 1 : 0;
+    return { juce::String::fromUTF8 (data, (int) length), rest > 0 ? juce::String::fromUTF8 (data + length + 1, (int) rest) : juce::String() };
+}
+}
+
+juce::String QLScanCrashMarker::read()
+{
+    return readCrashMarkerParts().first;
+}
+
+juce::StringArray QLScanCrashMarker::readFilesBeingRead()
+{
+    juce::StringArray files;
+    files.addTokens (readCrashMarkerParts().second, "\n", {});
+    files.removeEmptyStrings();
+    return files;
 }
 
 void QLScanCrashMarker::remove()

@@ -18,8 +18,16 @@ public:
         cannot be made. */
     static bool write (const juce::String& text);
 
+    /** As write, followed after the zero byte by the paths of the files being read, one a line.
+        The marker is replaced whole (a new file renamed over it), so that a process killed at any
+        moment leaves the old marker or the new one, never a part of one. */
+    static bool write (const juce::String& text, const juce::StringArray& filesBeingRead);
+
     /** The marker's text up to its zero byte; empty when there is no marker. */
     static juce::String read();
+
+    /** The paths written after the marker's zero byte: the files a run was reading when it ended. */
+    static juce::StringArray readFilesBeingRead();
 
     static void remove();
 };

@@ -228,7 +228,8 @@ TEST_F (MainWindowFixture, TheStartupLibraryIsTheFirstRuleThatAppliesAndAFailure
         { "the last one is gone: the first by name", "", "Gone", { "Zebra", "Aardvark" }, {}, { "Aardvark" }, "Aardvark" },
         { "a broken customisation library stays the only try", "Branded", "Fixture", { "Fixture" }, { "Branded" }, { "Branded" }, "" },
         { "a broken first library stays the only try", "", "", { "Zebra" }, { "Aardvark" }, { "Aardvark" }, "" },
-        { "a broken last one falls through to the listing", "", "Broken", { "Fixture" }, { "Broken" }, { "Broken", "Broken" }, "" },
+        { "a broken last one falls through to the listing, without it", "", "Broken", { "Fixture" }, { "Broken" }, { "Broken", "Fixture" }, "Fixture" },
+        { "a broken last one alone is tried once", "", "Broken", {}, { "Broken" }, { "Broken" }, "" },
     };
 
     for (auto& c : cases)

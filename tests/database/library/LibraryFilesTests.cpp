@@ -40,7 +40,7 @@ TEST_F (LibraryFiles, AnExistingLibraryIsOpenedWithoutTouchingItsSchema)
     EXPECT_EQ (scalar ("select count(*) from sqlite_master where name='Vorlanextra'"), "1");
 }
 
-TEST_F (LibraryFiles, AFileWithoutLibraryTablesGetsTheSchemaBesideItsOwnTables)
+TEST_F (LibraryFiles, AFileWithoutLibraryTablesIsRefusedAndGetsNoSchema)
 {
     support.child ("Databases").createDirectory();
     {
@@ -49,9 +49,13 @@ TEST_F (LibraryFiles, AFileWithoutLibraryTablesGetsTheSchemaBesideItsOwnTables)
         raw.execute ("CREATE TABLE notes (text)");
     }
 
-    create ("Other", "min");
-    EXPECT_EQ (controller->getColumnNames()->size(), 40);
-    EXPECT_EQ (scalar ("select count(*) from sqlite_master where name='notes'"), "1");
+    // Another program's database is not the controller's to build a library into.
+    const auto made = controller->createDatabase ("Other", "min", false);
+    EXPECT_TRUE (made.getErrorMessage().contains ("no library of this program")) << made.getErrorMessage();
+    EXPECT_EQ (controller->getDatabase(), nullptr);
+    QLSQLite raw;
+    raw.open (libraryFile ("Other").getFullPathName(), false);
+    EXPECT_EQ (raw.getTableNames(), juce::StringArray ("notes"));
 }
 
 TEST_F (LibraryFiles, SelectingAMissingLibraryFailsAndKeepsTheOpenOne)
@@ -200,9 +204,10 @@ TEST_F (LibraryFiles, FilesThatCannotHoldALibraryFailClearly)
     libraryFile ("Broken").replaceWithText ("this is no database, just text that is long enough to look like one");
     const auto before = libraryFile ("Broken").loadFileAsString();
 
-    EXPECT_EQ (controller->selectDatabase ("Broken").getErrorMessage(), "error");
+    // The words name the file (what is wrong with it and what to do is DamagedLibraryTests').
+    EXPECT_TRUE (controller->selectDatabase ("Broken").getErrorMessage().contains (libraryFile ("Broken").getFullPathName()));
     EXPECT_EQ (controller->getDatabase(), nullptr);
-    EXPECT_EQ (controller->createDatabase ("Broken", "min", false).getErrorMessage(), "error");
+    EXPECT_TRUE (controller->createDatabase ("Broken", "min", false).getErrorMessage().contains (libraryFile ("Broken").getFullPathName()));
     EXPECT_EQ (libraryFile ("Broken").loadFileAsString(), before);
 }
 

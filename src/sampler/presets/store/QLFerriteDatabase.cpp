@@ -35,12 +35,32 @@ SQLiteRow ferriteFetch (SQLiteStatement& statement)
 }
 }
 
-QLFerriteDatabase::QLFerriteDatabase (const juce::File& folder, const juce::String& fileName)
+QLFerriteDatabase::QLFerriteDatabase (const juce::File& folder, const juce::String& fileName, Opening opening)
 {
+    const auto file = folder.getChildFile (fileName);
+
+    if (opening == Opening::existingPresetFile)
+    {
+        // SQLite would take an empty or missing file for a new database and the schema would be
+        // written into it.
+        if (! file.existsAsFile())
+            refusal = file.getFullPathName() + " does not exist";
+        else if (file.getSize() == 0)
+            refusal = file.getFullPathName() + " is empty: it is no preset file";
+        else if (! QLSQLite::hasDatabaseHeader (file))
+            refusal = file.getFullPathName() + " is no preset file (not an SQLite database)";
+
+        if (refusal.isNotEmpty())
+        {
+            juce::Logger::writeToLog ("Preset file refused: " + refusal);
+            return;
+        }
+    }
+
     try
     {
         database = std::make_unique<QLSQLite>();
-        const auto opened = database->open (folder.getChildFile (fileName).getFullPathName(), false);
+        const auto opened = database->open (file.getFullPathName(), false);
 
         if (opened.isNotEmpty())
         {
@@ -48,6 +68,17 @@ QLFerriteDatabase::QLFerriteDatabase (const juce::File& folder, const juce::Stri
             jassertfalse;
             database.reset();
             return;
+        }
+
+        if (opening == Opening::existingPresetFile)
+        {
+            refusal = checkExistingPresetFile (file);
+            if (refusal.isNotEmpty())
+            {
+                juce::Logger::writeToLog ("Preset file refused: " + refusal);
+                database.reset();
+                return;
+            }
         }
 
         createSchema();
@@ -60,6 +91,28 @@ QLFerriteDatabase::QLFerriteDatabase (const juce::File& folder, const juce::Stri
 }
 
 QLFerriteDatabase::~QLFerriteDatabase() = default;
+
+juce::String QLFerriteDatabase::checkExistingPresetFile (const juce::File& file)
+{
+    juce::String damage;
+    database->setDamageHandler ([&damage] (const juce::String& message) { if (damage.isEmpty()) damage = message; });
+    bool hasPresets = false;
+
+    if (auto select = database->prepare ("SELECT count(*) FROM sqlite_master WHERE `type` = 'table' AND `name` = 'ferritepresets'"))
+        if (ferriteRun (*select).isEmpty())
+        {
+            const auto row = ferriteFetch (*select);
+            hasPresets = ! row.empty() && sqliteRowGetInt (row, 0) > 0;
+        }
+
+    database->setDamageHandler (nullptr);
+
+    if (damage.isNotEmpty())
+        return file.getFullPathName() + " is damaged (SQLite: " + damage + ")";
+    if (! hasPresets)
+        return file.getFullPathName() + " is an SQLite database but no preset file: it has no preset table";
+    return {};
+}
 
 void QLFerriteDatabase::createSchema()
 {

@@ -30,11 +30,19 @@ public:
     /** A sound's checksum text and its FLAC stream. */
     using SampleData = std::pair<juce::String, Block>;
 
-    QLFerriteDatabase (const juce::File& folder, const juce::String& fileName);
+    /** How a store is opened: as the sampler's preset writer does, making a missing file; or
+        only as a preset file that is there already, as the tag utilities read and write one. The
+        second refuses a file that is empty, no SQLite database, damaged or no preset store
+        (no `ferritepresets` table), and writes nothing into it. */
+    enum class Opening { createIfMissing, existingPresetFile };
+
+    QLFerriteDatabase (const juce::File& folder, const juce::String& fileName, Opening opening = Opening::createIfMissing);
     virtual ~QLFerriteDatabase();
 
     /** False when the file could not be opened or set up; every operation then fails. */
     bool isOpen() const noexcept  { return database != nullptr; }
+    /** Why an existing file was refused; empty when it was not. */
+    const juce::String& getRefusal() const noexcept  { return refusal; }
 
     /** Replaces (or adds) the row of that name; the new row's id, or -1. The id changes on every
         store: sample rows keep the id they were stored with. */
@@ -68,6 +76,10 @@ public:
 
 private:
     void createSchema();
+    /** Why the open connection is no preset store to use; empty when it is one. */
+    juce::String checkExistingPresetFile (const juce::File& file);
+
+    juce::String refusal;
     juce::Result storeSampleDataLocked (int presetId, const juce::String& reference, const Block& data);
     int storePresetLocked (const juce::String& presetName, const Block& data);
 

@@ -137,7 +137,10 @@ juce::var QLSamplerTagUtils::readTagsFromPresetFile (const juce::File& file, juc
 
         case PresetKind::preset:
         {
-            QLFerriteDatabase store (file.getParentDirectory(), file.getFileName());
+            // Reading tags never writes: a file that is no preset store is left as it is.
+            QLFerriteDatabase store (file.getParentDirectory(), file.getFileName(), QLFerriteDatabase::Opening::existingPresetFile);
+            if (! store.isOpen())
+                return {};
             const auto bytes = store.loadPreset (QLFerriteDatabase::presetRowName);
             if (bytes == nullptr)
             {
@@ -180,7 +183,14 @@ void QLSamplerTagUtils::writeTagsToPresetFile (const juce::File& file, const juc
 
         case PresetKind::preset:
         {
-            QLFerriteDatabase store (file.getParentDirectory(), file.getFileName());
+            // Only a preset file that is there is written: an empty or foreign file is refused
+            // untouched, and the empty uuid tells the caller.
+            QLFerriteDatabase store (file.getParentDirectory(), file.getFileName(), QLFerriteDatabase::Opening::existingPresetFile);
+            if (! store.isOpen())
+            {
+                juce::Logger::writeToLog ("Unable to write tags: " + store.getRefusal());
+                return;
+            }
             const auto bytes = store.loadPreset (QLFerriteDatabase::presetRowName);
             if (bytes == nullptr)
             {

@@ -1,4 +1,5 @@
 #include "../PresetFileFixtures.h"
+#include "ExternalTool.h"
 #include "QLScopedFileSizeLimit.h"
 #include "../../SamplerTestSupport.h"
 
@@ -259,6 +260,39 @@ TEST_F (TagUtilsFixture, BadInputReadsAsNoTagsAndWritesNothing)
     EXPECT_TRUE (read (badJson, uuid).isVoid());
     EXPECT_EQ (uuid, "0123456789abcdef0123456789abcdef");
     EXPECT_EQ (QLSamplerTagUtils::writeTagsIntoPresetData ("x", 1, juce::var(), uuid), nullptr);
+}
+
+TEST_F (TagUtilsFixture, AFerriteFileThatIsNoPresetStoreIsRefusedUnchangedAndTheLogSaysWhy)
+{
+    // Made at test time: an empty file, another program's SQLite database, an empty one, a text.
+    const auto empty = folder.child ("empty.ferrite");
+    ASSERT_TRUE (empty.create().wasOk());
+    const auto foreign = folder.child ("foreign.ferrite");
+    {
+        QLSQLite raw;
+        ASSERT_TRUE (raw.open (foreign.getFullPathName(), false).isEmpty());
+        raw.execute ("CREATE TABLE notes (text); INSERT INTO notes VALUES ('kept')");
+    }
+    const auto text = folder.child ("text.ferrite");
+    ASSERT_TRUE (text.replaceWithText ("SQLite format 2, or so it says, and nothing after it"));
+
+    struct Case { juce::File file; const char* logSays; };
+    for (const auto& c : { Case { empty, "is empty" }, Case { foreign, "no preset file" }, Case { text, "no preset file" } })
+    {
+        SCOPED_TRACE (c.file.getFileName().toStdString());
+        const auto before = contents (c.file);
+        qltest::LogCapture log;
+        juce::String uuid;
+        EXPECT_TRUE (read (c.file, uuid).isVoid());
+        EXPECT_EQ (write (c.file, tagObject ({ { "Category", "DOORS" } })), "");
+        EXPECT_TRUE (contents (c.file) == before) << "the refused file was changed";
+        EXPECT_TRUE (log.contains ("Unable to write tags: " + c.file.getFullPathName())) << log.lines().joinIntoString ("\n");
+        EXPECT_TRUE (log.contains (c.logSays)) << log.lines().joinIntoString ("\n");
+    }
+
+    // The foreign database keeps only its own table: sqlite3, which no one here wrote, says so.
+    const auto tool = qltest::runExternalTool ({ "sqlite3", foreign.getFullPathName(), "SELECT group_concat(name) FROM sqlite_master" });
+    EXPECT_EQ (tool.output.trim(), "notes");
 }
 
 TEST_F (TagUtilsFixture, APatchWhoseTemporaryFileCannotBeWrittenStaysUnchanged)

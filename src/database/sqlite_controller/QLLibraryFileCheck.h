@@ -1,0 +1,28 @@
+#pragma once
+
+#include "QLJuce.h"
+
+class QLSQLite;
+
+/** The checks a library file passes before the controller uses it, and the words the user gets
+    when it is damaged. Opening must stay quick whatever the library holds (a whole integrity
+    check reads every page), so it reads the header, the schema and each table's first page;
+    damage found later, by any read, is reported through the connection's damage handler. None
+    of the checks writes to the file. */
+namespace QLLibraryFileCheck
+{
+/** Why the file cannot be opened as a library before SQLite is asked (an empty file, or one that
+    does not begin as an SQLite database does); empty when it may be opened. */
+juce::String checkHeader (const juce::File& file);
+
+/** Why the open connection is no library of this program that can be used (the schema or a
+    table's first page unreadable, or no record table `<prefix>metadata`); empty when it is one. */
+juce::String checkSchema (QLSQLite& database, const juce::File& file, const juce::String& tablePrefix);
+
+/** What the user is told of a library file SQLite finds damaged, with what to do about it. */
+juce::String damagedText (const juce::File& file, const juce::String& sqliteMessage);
+
+/** Makes the connection tell the user when any later read finds the file damaged: once per file
+    until the file opens cleanly again, whichever connection finds it. */
+void reportDamageOf (QLSQLite& database, const juce::File& file);
+}
