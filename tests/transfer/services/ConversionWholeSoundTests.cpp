@@ -1,6 +1,6 @@
 #include "ConversionTestFixtures.h"
 
-#include "../../metadata/ExternalTool.h"
+#include "ExternalTool.h"
 #include "../../rack/services/RackTestPlugIns.h"
 
 #include "app/services/QLApplication.h"
