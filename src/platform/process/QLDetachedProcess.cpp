@@ -51,6 +51,7 @@ QLDetachedProcess::Ptr QLDetachedProcess::start (const juce::File& program, juce
 
         const int code = waited < 0 ? 255 : WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
         record->exitCode = code;
+        record->termSignal = waited >= 0 && WIFSIGNALED (status) ? WTERMSIG (status) : 0;
         record->exited = true;
         record->exitEvent.signal();
     }).detach();

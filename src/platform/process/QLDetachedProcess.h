@@ -27,6 +27,8 @@ public:
     bool hasExited() const noexcept     { return exited.load(); }
     /** The exit code once exited (128 + n after signal n); -1 while it runs. */
     int getExitCode() const noexcept    { return exitCode.load(); }
+    /** The signal that ended it once exited, 0 when it exited by itself (or still runs). */
+    int getSignal() const noexcept      { return termSignal.load(); }
 
     /** Waits at most the milliseconds for the child to end; true when it has. */
     bool waitForExit (int milliseconds) const;
@@ -37,6 +39,7 @@ private:
     int processId = -1;
     std::atomic<bool> exited { false };
     std::atomic<int> exitCode { -1 };
+    std::atomic<int> termSignal { 0 };
     juce::WaitableEvent exitEvent { true };
 
     JUCE_DECLARE_NON_COPYABLE (QLDetachedProcess)

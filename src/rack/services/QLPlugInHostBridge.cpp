@@ -9,6 +9,8 @@
 
 #include <google/protobuf/stubs/common.h>
 
+#include <csignal>
+
 namespace
 {
     constexpr int connectRequestType = 1;
@@ -117,6 +119,32 @@ SHMMessage* QLPlugInHostBridge::onBridgeMessage (SHMMessageConnection* connectio
         connected = true;
     }
     return message;
+}
+
+bool QLPlugInHostBridge::endedFromOutside (int signal, int exitCode) noexcept
+{
+    if (signal == 0)
+        return exitCode == 0;
+
+    switch (signal)
+    {
+        case SIGSEGV: case SIGBUS: case SIGILL: case SIGFPE: case SIGABRT: case SIGTRAP: case SIGSYS:
+            return false;
+        default:
+            return true;
+    }
+}
+
+bool QLPlugInHostBridge::wasEndedFromOutside() const
+{
+    if (process == nullptr || (! bridgeHasExited() && connected.load()))
+        return false;
+
+    // The channel may give up a moment before the reaper has seen the process go.
+    if (! process->waitForExit (2000))
+        return false;
+
+    return endedFromOutside (process->getSignal(), process->getExitCode());
 }
 
 int QLPlugInHostBridge::formatForFile (const juce::File& file)

@@ -144,6 +144,7 @@ juce::Array<juce::File> QLPlugInScanner::findPlugInFiles (const juce::File& fold
 void QLPlugInScanner::run()
 {
     filesSent = 0;
+    filesSpared = 0;
     bridgesStarted = 1;
     lostBridge = false;
 
@@ -195,6 +196,15 @@ void QLPlugInScanner::run()
             const auto descriptions = bridge->scanPlugInFile (file);
             if (descriptions == nullptr)
             {
+                // A bridge killed from outside tells nothing of the file: it is tried again
+                // by the next scan rather than hidden until a full rescan.
+                if (bridge->wasEndedFromOutside())
+                {
+                    ++filesSpared;
+                    juce::Logger::writeToLog ("The plugin bridge was ended from outside; not recorded as dead:" + path);
+                    continue;
+                }
+
                 catalogue->addDeadPlugIn (path);
                 juce::Logger::writeToLog ("Dead VST File:" + path);
                 continue;

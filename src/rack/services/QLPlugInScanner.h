@@ -17,8 +17,10 @@ class QLPlugInDatabase;
     It walks the plug-in folders (the VST 2 and VST 3 defaults, then the preference "rackPaths"),
     skips what the catalogue already knows (plug-in rows and dead files), hands every new file to
     the bridge program through a bridge client and stores what comes back; a file that gave
-    nothing, or whose examination killed the bridge, is recorded as dead and never tried again
-    until a full rescan. No plug-in is ever loaded in this process. A bridge that died is
+    nothing, or whose examination crashed the bridge or ran into its time limit, is recorded as
+    dead and never tried again until a full rescan ("Rescan all plugins" in the rack's menu).
+    A file whose bridge was ended from outside (QLPlugInHostBridge::wasEndedFromOutside) is not
+    recorded, so the next scan tries it again. No plug-in is ever loaded in this process. A bridge that died is
     replaced before the next file; when the replacement does not connect, the run ends there
     rather than record every remaining file as dead.
 
@@ -61,13 +63,15 @@ public:
     /** What the last run did, for its caller and the tests. */
     int getNumFilesSent() const noexcept     { return filesSent; }
     int getNumBridgesStarted() const noexcept { return bridgesStarted; }
+    /** Files left unrecorded because their bridge was ended from outside. */
+    int getNumFilesSpared() const noexcept   { return filesSpared; }
     bool endedForLostBridge() const noexcept { return lostBridge; }
 
 private:
     Options options;
     juce::String rackPathsText;
     std::unique_ptr<QLPlugInDatabase> catalogue;
-    std::atomic<int> filesSent { 0 }, bridgesStarted { 0 };
+    std::atomic<int> filesSent { 0 }, filesSpared { 0 }, bridgesStarted { 0 };
     std::atomic<bool> lostBridge { false };
 
     JUCE_DECLARE_NON_COPYABLE (QLPlugInScanner)
