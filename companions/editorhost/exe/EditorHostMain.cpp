@@ -15,6 +15,15 @@ int scanLimitChecks()
             return checks;
     return QLPlugInBridge::scanLimitChecks;
 }
+
+/** The channel to join: "QLPlugIn", or the one the main program names in QL_EDITORHOST_CHANNEL
+    (it runs a further bridge on a channel of its own while one waits on a hung plug-in). */
+juce::String channelName()
+{
+    if (const char* text = std::getenv ("QL_EDITORHOST_CHANNEL"); text != nullptr && *text != 0)
+        return juce::String::fromUTF8 (text);
+    return "QLPlugIn";
+}
 }
 
 int main (int argc, char* argv[])
@@ -30,7 +39,7 @@ int main (int argc, char* argv[])
 
     const bool editorMode = argc > 1;
     {
-        QLPlugInBridge bridge ("QLPlugIn", editorMode, scanLimitChecks());
+        QLPlugInBridge bridge (channelName(), editorMode, scanLimitChecks());
         if (! editorMode)
             while (bridge.isConnected())
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (5);

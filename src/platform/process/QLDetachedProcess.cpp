@@ -7,11 +7,33 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
 QLDetachedProcess::Ptr QLDetachedProcess::start (const juce::File& program, juce::String* error)
 {
+    return start (program, error, {});
+}
+
+QLDetachedProcess::Ptr QLDetachedProcess::start (const juce::File& program, juce::String* error,
+                                                 const juce::StringPairArray& environment)
+{
+    // The child's environment: ours, with the given variables set or replaced.
+    std::vector<std::string> entries;
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const auto entry = juce::String::fromUTF8 (*e);
+        if (! environment.containsKey (entry.upToFirstOccurrenceOf ("=", false, false)))
+            entries.emplace_back (*e);
+    }
+    for (const auto& name : environment.getAllKeys())
+        entries.push_back ((name + "=" + environment[name]).toStdString());
+    std::vector<char*> envp;
+    for (auto& entry : entries)
+        envp.push_back (entry.data());
+    envp.push_back (nullptr);
+
     const auto path = program.getFullPathName().toStdString();
 
     posix_spawn_file_actions_t actions;
@@ -27,7 +49,7 @@ QLDetachedProcess::Ptr QLDetachedProcess::start (const juce::File& program, juce
     char* argv[] = { argument0.data(), nullptr };
 
     pid_t child = -1;
-    const int result = posix_spawn (&child, path.c_str(), &actions, &attributes, argv, environ);
+    const int result = posix_spawn (&child, path.c_str(), &actions, &attributes, argv, envp.data());
     posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
 

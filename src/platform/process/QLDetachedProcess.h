@@ -22,6 +22,8 @@ public:
 
     /** Starts the program; null when it cannot be started (errno's text in `error`). */
     static Ptr start (const juce::File& program, juce::String* error = nullptr);
+    /** As start, with these environment variables set (or replaced) for the child. */
+    static Ptr start (const juce::File& program, juce::String* error, const juce::StringPairArray& environment);
 
     int getProcessId() const noexcept   { return processId; }
     bool hasExited() const noexcept     { return exited.load(); }

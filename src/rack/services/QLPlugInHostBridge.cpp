@@ -59,7 +59,11 @@ QLPlugInHostBridge::QLPlugInHostBridge (Settings settings)
     // The process is started before the channel thread, which reads its record; the bridge
     // joins the channel that already exists and its connect request waits in the ring.
     juce::String error;
-    process = QLDetachedProcess::start (settings.program, &error);
+    // The bridge joins the channel it is told of: a scan runs a second bridge on a channel of
+    // its own while the first waits on a plug-in that hangs.
+    juce::StringPairArray environment;
+    environment.set ("QL_EDITORHOST_CHANNEL", settings.channelName);
+    process = QLDetachedProcess::start (settings.program, &error, environment);
     if (process == nullptr)
         juce::Logger::writeToLog ("Unable to start the plugin bridge " + settings.program.getFullPathName() + ": " + error);
 

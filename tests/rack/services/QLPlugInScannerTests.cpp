@@ -185,6 +185,35 @@ TEST (QLPlugInScanner, ABridgeKilledFromOutsideLeavesItsFileOffTheDeadList)
     }
 }
 
+TEST (QLPlugInScanner, TheScanGoesOnWithTheOtherFilesWhileAPlugInHangs)
+{
+    ScanFixture fixture;
+    // The bridge's limit cut to 10 s; the scan waits 1 s before it goes on without that bridge.
+    ScopedEnvironment limit ("QL_EDITORHOST_SCAN_CHECKS", "100");
+    fixture.copyBundle (bridgepaths::faultyPlugIns().getChildFile ("QLHangTestPlugIn.vst3"), "QLHangTestPlugIn.vst3");
+    fixture.copyBundle (juce::File (qltest::testPath ("plugins")).getChildFile ("QLTestPlugIn.vst3"), "QLTestPlugIn.vst3");
+    fixture.copyVst2 ("/usr/lib/vst/3BandEQ-vst.so", "3BandEQ-vst.so");
+
+    auto options = fixture.options();
+    options.patienceMilliseconds = 1000;
+    qltest::LogCapture log;
+    QLPlugInScanner scanner (true, options);
+    scanner.run();
+
+    const auto hung = fixture.vst3.getChildFile ("QLHangTestPlugIn.vst3").getFullPathName();
+    const auto good = fixture.vst3.getChildFile ("QLTestPlugIn.vst3").getFullPathName();
+    EXPECT_EQ (scanner.getNumFilesWaitedFor(), 1);
+    EXPECT_EQ (scanner.getNumBridgesStarted(), 2);
+    EXPECT_EQ (fixture.deadPaths(), paths ({ hung }));
+    EXPECT_EQ (fixture.plugInPaths(), paths ({ fixture.vst2.getChildFile ("3BandEQ-vst.so").getFullPathName(), good }));
+    // The files after the hung one were examined before its bridge gave up on it.
+    const auto lines = log.lines();
+    const auto deadAt = lines.indexOf ("Dead VST File:" + hung);
+    ASSERT_GE (deadAt, 0);
+    EXPECT_LT (lines.indexOf ("Scanning:" + good), deadAt);
+    EXPECT_GE (lines.indexOf ("Still examining, the scan goes on meanwhile:" + hung), 0);
+}
+
 TEST (QLPlugInScanner, AReplacementBridgeThatDoesNotConnectEndsTheRunWithoutRecordingTheRest)
 {
     ScanFixture fixture;
