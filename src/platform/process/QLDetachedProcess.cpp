@@ -17,7 +17,8 @@ QLDetachedProcess::Ptr QLDetachedProcess::start (const juce::File& program, juce
 }
 
 QLDetachedProcess::Ptr QLDetachedProcess::start (const juce::File& program, juce::String* error,
-                                                 const juce::StringPairArray& environment)
+                                                 const juce::StringPairArray& environment,
+                                                 const juce::StringArray& arguments)
 {
     // The child's environment: ours, with the given variables set or replaced.
     std::vector<std::string> entries;
@@ -45,11 +46,16 @@ QLDetachedProcess::Ptr QLDetachedProcess::start (const juce::File& program, juce
     posix_spawnattr_init (&attributes);
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID);
 
-    std::string argument0 = program.getFileName().toStdString();
-    char* argv[] = { argument0.data(), nullptr };
+    std::vector<std::string> words { program.getFileName().toStdString() };
+    for (const auto& argument : arguments)
+        words.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back (word.data());
+    argv.push_back (nullptr);
 
     pid_t child = -1;
-    const int result = posix_spawn (&child, path.c_str(), &actions, &attributes, argv, envp.data());
+    const int result = posix_spawn (&child, path.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
 
