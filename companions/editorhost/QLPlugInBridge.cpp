@@ -310,18 +310,62 @@ void QLPlugInBridge::openEditor (const PlugInScanRequest& request)
     instance.reset();
 }
 
-void openEditorForPath (const juce::String& path)
+namespace
 {
-    juce::Logger::writeToLog ("Opening:" + path);
-
-    // A VST 3 bundle opens through JUCE's VST 3 format, a VST 2 file through its VST format.
-    PlugInScanRequest request;
+/** The plug-ins of a file for the editor modes: a VST 3 bundle through JUCE's VST 3 format, a
+    VST 2 file through its VST format. */
+void findTypesInFile (PlugInScanRequest& request, const juce::String& path)
+{
     request.path = path;
     request.format = path.endsWithIgnoreCase (".vst3") ? QLBridgeRequest::vst3 : QLBridgeRequest::vst;
     juce::AudioPluginFormatManager formats;
     if (auto* format = pluginFormatFor (formats, request.format))
         format->findAllTypesForFile (request.results, path);
+}
+}
+
+void openEditorForPath (const juce::String& path)
+{
+    juce::Logger::writeToLog ("Opening:" + path);
+
+    PlugInScanRequest request;
+    findTypesInFile (request, path);
 
     QLPlugInBridge bridge ({}, true);
     bridge.openEditor (request);
+}
+
+int probeEditorForPath (const juce::String& path, const juce::String& identifier)
+{
+    juce::Logger::writeToLog ("Checking the editor of:" + path);
+
+    PlugInScanRequest request;
+    findTypesInFile (request, path);
+    if (request.results.isEmpty())
+        return 1;
+
+    auto* chosen = request.results.getFirst();
+    for (auto* candidate : request.results)
+        if (identifier.isNotEmpty() && candidate->createIdentifierString() == identifier)
+            chosen = candidate;
+
+    juce::AudioPluginFormatManager hosts;
+    hosts.addDefaultFormats();
+    juce::String error;
+    auto instance = hosts.createPluginInstance (*chosen, 48000.0, 512, error);
+    if (instance == nullptr)
+        return 1;
+
+    if (auto* editor = instance->createEditorIfNeeded())
+    {
+        editor->setTopLeftPosition (-20000, -20000);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+        delete editor;
+    }
+
+    instance.reset();
+    juce::Logger::writeToLog ("The editor opened and closed:" + path);
+    return 0;
 }

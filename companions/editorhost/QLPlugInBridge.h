@@ -97,3 +97,10 @@ private:
 
 /** Editor mode's entry: logs "Opening:" and the path and opens its first plug-in's editor. */
 void openEditorForPath (const juce::String& path);
+
+/** The editor check ("--probe-editor" path [identifier]): makes the plug-in (the one with this
+    identifier, else the file's first), opens its editor in a window of its own off the screen,
+    runs the message loop a moment and closes it again; returns 0 when all that went through
+    (also for a plug-in without an editor) and 1 when the file holds no plug-in that loads. An
+    editor that crashes ends the process with its signal, as it would end the main program. */
+int probeEditorForPath (const juce::String& path, const juce::String& identifier);

@@ -68,7 +68,13 @@ public:
     bool acceptsMidi() const override  { return false; }
     bool producesMidi() const override  { return false; }
     bool hasEditor() const override  { return true; }
-    juce::AudioProcessorEditor* createEditor() override  { return new QLTestPlugInEditor (*this); }
+    juce::AudioProcessorEditor* createEditor() override
+    {
+       #if QL_TEST_PLUGIN_EDITOR_CRASHES
+        std::abort();
+       #endif
+        return new QLTestPlugInEditor (*this);
+    }
 
     int getNumPrograms() override  { return 1; }
     int getCurrentProgram() override  { return 0; }

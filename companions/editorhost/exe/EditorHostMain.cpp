@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include <X11/Xlib.h>
+
 namespace
 {
 /** The scan limit in 100 ms checks. QL_EDITORHOST_SCAN_CHECKS, read only when set, shortens it
@@ -15,11 +17,32 @@ int scanLimitChecks()
             return checks;
     return QLPlugInBridge::scanLimitChecks;
 }
+
+/** The channel to join: "QLPlugIn", or the one the main program names in QL_EDITORHOST_CHANNEL
+    (it runs a further bridge on a channel of its own while one waits on a hung plug-in). */
+juce::String channelName()
+{
+    if (const char* text = std::getenv ("QL_EDITORHOST_CHANNEL"); text != nullptr && *text != 0)
+        return juce::String::fromUTF8 (text);
+    return "QLPlugIn";
+}
+
+/** Xlib's own handler ends the process on any error: a window property that a display without
+    a window manager lacks would end the bridge before an editor is ever shown. The errors are
+    logged instead, as JUCE does for an application. */
+int logXError (Display*, XErrorEvent* event)
+{
+    juce::Logger::writeToLog ("X error " + juce::String ((int) event->error_code) + " in request "
+                              + juce::String ((int) event->request_code));
+    return 0;
+}
 }
 
 int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI messageThread;
+    if (argc > 1)
+        XSetErrorHandler (logXError);
 
     // "plugins.txt" is emptied at every start.
     const auto logFile = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
@@ -28,9 +51,17 @@ int main (int argc, char* argv[])
     auto logger = std::make_unique<juce::FileLogger> (logFile, juce::String(), 0);
     juce::Logger::setCurrentLogger (logger.get());
 
+    if (argc > 2 && juce::String (argv[1]) == "--probe-editor")
+    {
+        const int status = probeEditorForPath (juce::String::fromUTF8 (argv[2]), argc > 3 ? juce::String::fromUTF8 (argv[3]) : juce::String());
+        juce::Logger::setCurrentLogger (nullptr);
+        logger.reset();
+        return status;
+    }
+
     const bool editorMode = argc > 1;
     {
-        QLPlugInBridge bridge ("QLPlugIn", editorMode, scanLimitChecks());
+        QLPlugInBridge bridge (channelName(), editorMode, scanLimitChecks());
         if (! editorMode)
             while (bridge.isConnected())
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (5);

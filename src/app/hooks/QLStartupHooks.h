@@ -20,6 +20,9 @@ struct QLStartupHooks
     std::function<bool (const juce::String& name)> openLocalDatabase;
     /** Runs the user's start-up script (failures are only logged). */
     std::function<void()> runStartupScript;
+    /** The main window's command target (its content), for commands that no focused component
+        leads to; null or empty while there is none. */
+    std::function<juce::ApplicationCommandTarget*()> mainCommandTarget;
 
     static QLStartupHooks& get();
 };

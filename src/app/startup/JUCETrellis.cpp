@@ -259,6 +259,13 @@ void JUCETrellis::resumed()
     suspended();
 }
 
+juce::ApplicationCommandTarget* JUCETrellis::getNextCommandTarget()
+{
+    // The content's own chain ends at the controller, never back here.
+    const auto& target = QLStartupHooks::get().mainCommandTarget;
+    return target ? target() : nullptr;
+}
+
 void JUCETrellis::unhandledException (const std::exception* exception, const juce::String& sourceFile, int line)
 {
     for (auto& text : exceptionLogLines (exception, sourceFile, line))

@@ -42,6 +42,12 @@ public:
     void resumed() override;
     void unhandledException (const std::exception* exception, const juce::String& sourceFile, int line) override;
 
+    /** The main content (QLStartupHooks::mainCommandTarget). The command manager starts at the
+        application only when no component has had the keyboard focus yet: in a fresh home the
+        first dialog held it and has gone. Without this, the main window's toolbar buttons stay
+        disabled until a click somewhere in the window, and the first click on one is lost. */
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+
     /** The version text compiled into the program; empty when none was given. */
     static juce::String versionFromBuild (const char* compiledVersion);
 

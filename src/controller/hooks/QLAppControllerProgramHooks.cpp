@@ -48,6 +48,13 @@ void QLAppController::installProgramHooks()
     // through these hooks.
     auto& hooks = QLStartupHooks::get();
     hooks.controllerExists = [] { return QLAppController::getInstanceWithoutCreating() != nullptr; };
+    hooks.mainCommandTarget = []() -> juce::ApplicationCommandTarget*
+    {
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        if (controller == nullptr)
+            return nullptr;
+        return controller->getContent();
+    };
     hooks.deleteController = [] { QLAppController::deleteInstance(); };
     hooks.openLocalDatabase = [] (const juce::String& name)
     {

@@ -7,11 +7,34 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
 QLDetachedProcess::Ptr QLDetachedProcess::start (const juce::File& program, juce::String* error)
 {
+    return start (program, error, {});
+}
+
+QLDetachedProcess::Ptr QLDetachedProcess::start (const juce::File& program, juce::String* error,
+                                                 const juce::StringPairArray& environment,
+                                                 const juce::StringArray& arguments)
+{
+    // The child's environment: ours, with the given variables set or replaced.
+    std::vector<std::string> entries;
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const auto entry = juce::String::fromUTF8 (*e);
+        if (! environment.containsKey (entry.upToFirstOccurrenceOf ("=", false, false)))
+            entries.emplace_back (*e);
+    }
+    for (const auto& name : environment.getAllKeys())
+        entries.push_back ((name + "=" + environment[name]).toStdString());
+    std::vector<char*> envp;
+    for (auto& entry : entries)
+        envp.push_back (entry.data());
+    envp.push_back (nullptr);
+
     const auto path = program.getFullPathName().toStdString();
 
     posix_spawn_file_actions_t actions;
@@ -23,11 +46,16 @@ QLDetachedProcess::Ptr QLDetachedProcess::start (const juce::File& program, juce
     posix_spawnattr_init (&attributes);
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID);
 
-    std::string argument0 = program.getFileName().toStdString();
-    char* argv[] = { argument0.data(), nullptr };
+    std::vector<std::string> words { program.getFileName().toStdString() };
+    for (const auto& argument : arguments)
+        words.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back (word.data());
+    argv.push_back (nullptr);
 
     pid_t child = -1;
-    const int result = posix_spawn (&child, path.c_str(), &actions, &attributes, argv, environ);
+    const int result = posix_spawn (&child, path.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
 
@@ -51,6 +79,7 @@ QLDetachedProcess::Ptr QLDetachedProcess::start (const juce::File& program, juce
 
         const int code = waited < 0 ? 255 : WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
         record->exitCode = code;
+        record->termSignal = waited >= 0 && WIFSIGNALED (status) ? WTERMSIG (status) : 0;
         record->exited = true;
         record->exitEvent.signal();
     }).detach();

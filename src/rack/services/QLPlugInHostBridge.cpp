@@ -9,6 +9,8 @@
 
 #include <google/protobuf/stubs/common.h>
 
+#include <csignal>
+
 namespace
 {
     constexpr int connectRequestType = 1;
@@ -57,7 +59,11 @@ QLPlugInHostBridge::QLPlugInHostBridge (Settings settings)
     // The process is started before the channel thread, which reads its record; the bridge
     // joins the channel that already exists and its connect request waits in the ring.
     juce::String error;
-    process = QLDetachedProcess::start (settings.program, &error);
+    // The bridge joins the channel it is told of: a scan runs a second bridge on a channel of
+    // its own while the first waits on a plug-in that hangs.
+    juce::StringPairArray environment;
+    environment.set ("QL_EDITORHOST_CHANNEL", settings.channelName);
+    process = QLDetachedProcess::start (settings.program, &error, environment);
     if (process == nullptr)
         juce::Logger::writeToLog ("Unable to start the plugin bridge " + settings.program.getFullPathName() + ": " + error);
 
@@ -117,6 +123,32 @@ SHMMessage* QLPlugInHostBridge::onBridgeMessage (SHMMessageConnection* connectio
         connected = true;
     }
     return message;
+}
+
+bool QLPlugInHostBridge::endedFromOutside (int signal, int exitCode) noexcept
+{
+    if (signal == 0)
+        return exitCode == 0;
+
+    switch (signal)
+    {
+        case SIGSEGV: case SIGBUS: case SIGILL: case SIGFPE: case SIGABRT: case SIGTRAP: case SIGSYS:
+            return false;
+        default:
+            return true;
+    }
+}
+
+bool QLPlugInHostBridge::wasEndedFromOutside() const
+{
+    if (process == nullptr || (! bridgeHasExited() && connected.load()))
+        return false;
+
+    // The channel may give up a moment before the reaper has seen the process go.
+    if (! process->waitForExit (2000))
+        return false;
+
+    return endedFromOutside (process->getSignal(), process->getExitCode());
 }
 
 int QLPlugInHostBridge::formatForFile (const juce::File& file)

@@ -63,6 +63,18 @@ public:
         client is not connected (then nothing is sent). */
     boost::shared_ptr<QLCFArray> scanPlugInFile (const juce::File& file);
 
+    /** After a scan request returned nothing: true when the bridge process was ended from
+        outside (killed, terminated, interrupted, hung up: any signal other than those a fault
+        of its own raises) or left by itself with status 0 (its channel was lost), so the file
+        it was examining is not to blame. False while it runs on, and for a crash (SIGSEGV,
+        SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS) or any other exit status (its own
+        time limit ends it with 2). A bridge whose channel broke is given two seconds to end. */
+    bool wasEndedFromOutside() const;
+
+    /** The verdict of wasEndedFromOutside for a process that ended with this signal (0 for
+        none) and exit status. */
+    static bool endedFromOutside (int signal, int exitCode) noexcept;
+
     /** The OpenPlugIn format the scan of the file asks for: 2 for "*.vst3", else 1. */
     static int formatForFile (const juce::File& file);
 

@@ -7,7 +7,9 @@
 
 #include <boost/make_shared.hpp>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <set>
 
 namespace
@@ -71,6 +73,37 @@ namespace
         }
     }
 }
+
+namespace
+{
+    /** What one scan request came back with. */
+    struct ScanAnswer
+    {
+        boost::shared_ptr<QLCFArray> descriptions;
+        bool endedFromOutside = false;
+    };
+
+    std::future<ScanAnswer> askBridge (QLPlugInHostBridge& bridge, const juce::File& file)
+    {
+        return std::async (std::launch::async, [&bridge, file]
+        {
+            ScanAnswer answer;
+            answer.descriptions = bridge.scanPlugInFile (file);
+            if (answer.descriptions == nullptr)
+                answer.endedFromOutside = bridge.wasEndedFromOutside();
+            return answer;
+        });
+    }
+}
+
+/** A file whose bridge has not answered within the patience, with that bridge, which ends by
+    its own time limit if the plug-in hangs. */
+struct QLPlugInScanner::WaitingFile
+{
+    std::unique_ptr<QLPlugInHostBridge> bridge;
+    juce::String path;
+    std::future<ScanAnswer> answer;
+};
 
 QLPlugInScanner::QLPlugInScanner (bool keepCatalogue)
     : QLPlugInScanner (keepCatalogue, Options())
@@ -141,11 +174,58 @@ juce::Array<juce::File> QLPlugInScanner::findPlugInFiles (const juce::File& fold
     return found;
 }
 
+void QLPlugInScanner::record (const juce::String& path, const boost::shared_ptr<QLCFArray>& descriptions, bool endedFromOutside)
+{
+    if (descriptions == nullptr)
+    {
+        // A bridge killed from outside tells nothing of the file: it is tried again by the next
+        // scan rather than hidden until a full rescan.
+        if (endedFromOutside)
+        {
+            ++filesSpared;
+            juce::Logger::writeToLog ("The plugin bridge was ended from outside; not recorded as dead:" + path);
+            return;
+        }
+
+        catalogue->addDeadPlugIn (path);
+        juce::Logger::writeToLog ("Dead VST File:" + path);
+        return;
+    }
+
+    for (int i = 0; i < descriptions->count(); ++i)
+    {
+        const auto value = descriptions->getValueAt (i);
+        if (value != nullptr && CFGetTypeID (value) == CFDictionaryGetTypeID())
+            catalogue->addPlugInDescription (boost::make_shared<QLCFDictionary> ((CFDictionaryRef) CFRetain (value)));
+    }
+}
+
+void QLPlugInScanner::collectWaiting (bool all)
+{
+    for (auto it = waiting.begin(); it != waiting.end();)
+    {
+        if (! all && it->answer.wait_for (std::chrono::seconds (0)) != std::future_status::ready)
+        {
+            ++it;
+            continue;
+        }
+
+        if (all)
+            setStatusMessage (TRANS ("Waiting for") + " " + it->path);
+        auto answer = it->answer.get();
+        record (it->path, answer.descriptions, answer.endedFromOutside);
+        it = waiting.erase (it);
+    }
+}
+
 void QLPlugInScanner::run()
 {
     filesSent = 0;
+    filesSpared = 0;
+    filesWaitedFor = 0;
     bridgesStarted = 1;
     lostBridge = false;
+    waiting.clear();
 
     auto bridge = std::make_unique<QLPlugInHostBridge> (options.bridge);
     if (! bridge->isConnected())
@@ -155,6 +235,7 @@ void QLPlugInScanner::run()
     }
 
     const auto searchPath = buildSearchPath (rackPathsText);
+    int channelSerial = 0;
 
     for (int f = 0; f < searchPath.getNumPaths() && ! lostBridge; ++f)
     {
@@ -166,12 +247,18 @@ void QLPlugInScanner::run()
             if (threadShouldExit())
                 break;
 
-            if (! bridge->isConnected())
+            collectWaiting (false);
+
+            if (bridge == nullptr || ! bridge->isConnected())
             {
                 // The channel of the same name must be free before a new bridge joins it, so the
-                // old client (whose bridge has gone) is closed first.
+                // old client (whose bridge has gone) is closed first. While other bridges still
+                // examine a file, the new one gets a channel of its own.
                 bridge.reset();
-                bridge = std::make_unique<QLPlugInHostBridge> (options.bridge);
+                auto settings = options.bridge;
+                if (! waiting.empty())
+                    settings.channelName << "-" << ++channelSerial;
+                bridge = std::make_unique<QLPlugInHostBridge> (settings);
                 ++bridgesStarted;
                 if (! bridge->isConnected())
                 {
@@ -192,19 +279,24 @@ void QLPlugInScanner::run()
                 continue;
 
             ++filesSent;
-            const auto descriptions = bridge->scanPlugInFile (file);
-            if (descriptions == nullptr)
+            auto answer = askBridge (*bridge, file);
+            if (answer.wait_for (std::chrono::milliseconds (options.patienceMilliseconds)) == std::future_status::ready)
             {
-                catalogue->addDeadPlugIn (path);
-                juce::Logger::writeToLog ("Dead VST File:" + path);
+                const auto result = answer.get();
+                record (path, result.descriptions, result.endedFromOutside);
                 continue;
             }
 
-            for (int i = 0; i < descriptions->count(); ++i)
+            // A plug-in that hangs would hold the whole scan for the bridge's time limit: the
+            // bridge is left to it, its answer recorded when it comes, and the scan goes on.
+            ++filesWaitedFor;
+            juce::Logger::writeToLog ("Still examining, the scan goes on meanwhile:" + path);
+            waiting.push_back ({ std::move (bridge), path, std::move (answer) });
+
+            while ((int) waiting.size() >= juce::jmax (1, options.maxWaitingBridges))
             {
-                const auto value = descriptions->getValueAt (i);
-                if (value != nullptr && CFGetTypeID (value) == CFDictionaryGetTypeID())
-                    catalogue->addPlugInDescription (boost::make_shared<QLCFDictionary> ((CFDictionaryRef) CFRetain (value)));
+                waiting.front().answer.wait();
+                collectWaiting (false);
             }
         }
 
@@ -215,5 +307,6 @@ void QLPlugInScanner::run()
         }
     }
 
+    collectWaiting (true);
     bridge.reset();
 }

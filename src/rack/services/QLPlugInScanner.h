@@ -7,6 +7,8 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
+#include <boost/shared_ptr.hpp>
 
 class QLPlugInDatabase;
 
@@ -17,8 +19,10 @@ class QLPlugInDatabase;
     It walks the plug-in folders (the VST 2 and VST 3 defaults, then the preference "rackPaths"),
     skips what the catalogue already knows (plug-in rows and dead files), hands every new file to
     the bridge program through a bridge client and stores what comes back; a file that gave
-    nothing, or whose examination killed the bridge, is recorded as dead and never tried again
-    until a full rescan. No plug-in is ever loaded in this process. A bridge that died is
+    nothing, or whose examination crashed the bridge or ran into its time limit, is recorded as
+    dead and never tried again until a full rescan ("Rescan all plugins" in the rack's menu).
+    A file whose bridge was ended from outside (QLPlugInHostBridge::wasEndedFromOutside) is not
+    recorded, so the next scan tries it again. No plug-in is ever loaded in this process. A bridge that died is
     replaced before the next file; when the replacement does not connect, the run ends there
     rather than record every remaining file as dead.
 
@@ -35,6 +39,11 @@ public:
         QLPlugInHostBridge::Settings bridge = QLPlugInHostBridge::defaultSettings();
         /** The "rackPaths" text; unset reads the preference (v5Prefs) at construction. */
         std::optional<juce::String> rackPaths;
+        /** How long a file may keep its bridge before the scan goes on with a further bridge
+            (on a channel of its own) and records that file when its answer comes. */
+        int patienceMilliseconds = 10000;
+        /** At most this many files waited for at once; the scan waits for the oldest beyond. */
+        int maxWaitingBridges = 4;
     };
 
     explicit QLPlugInScanner (bool keepCatalogue);
@@ -61,13 +70,22 @@ public:
     /** What the last run did, for its caller and the tests. */
     int getNumFilesSent() const noexcept     { return filesSent; }
     int getNumBridgesStarted() const noexcept { return bridgesStarted; }
+    /** Files left unrecorded because their bridge was ended from outside. */
+    int getNumFilesSpared() const noexcept   { return filesSpared; }
+    /** Files whose answer took longer than the patience, so that the scan went on meanwhile. */
+    int getNumFilesWaitedFor() const noexcept { return filesWaitedFor; }
     bool endedForLostBridge() const noexcept { return lostBridge; }
 
 private:
     Options options;
     juce::String rackPathsText;
     std::unique_ptr<QLPlugInDatabase> catalogue;
-    std::atomic<int> filesSent { 0 }, bridgesStarted { 0 };
+    std::atomic<int> filesSent { 0 }, filesSpared { 0 }, filesWaitedFor { 0 }, bridgesStarted { 0 };
+    struct WaitingFile;
+    std::vector<WaitingFile> waiting;
+
+    void record (const juce::String& path, const boost::shared_ptr<QLCFArray>& descriptions, bool endedFromOutside);
+    void collectWaiting (bool all);
     std::atomic<bool> lostBridge { false };
 
     JUCE_DECLARE_NON_COPYABLE (QLPlugInScanner)

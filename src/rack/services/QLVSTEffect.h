@@ -42,6 +42,8 @@ public:
     juce::String getIdentifier() const  { return getImageIdentifier(); }
     /** "plugin" with "desc" (the description's XML text) and "data" (the state). */
     juce::ValueTree getPluginDescription() const;
+    /** The description the effect was made from (its file and identifier). */
+    const juce::PluginDescription& getDescription() const noexcept  { return description; }
 
     //==============================================================================
     /** A count of 0 or less means the maximum found at construction. */

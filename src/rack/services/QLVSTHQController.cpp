@@ -4,9 +4,11 @@
 #include "foundation/threads/ThreadPriority.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "platform/capture/QLWindowCapture.h"
 #include "platform/displays/QLDisplays.h"
 #include "rack/services/AudioPlugInDeleter.h"
+#include "rack/services/QLEditorProbe.h"
 #include "rack/services/HQEffectHolder.h"
 #include "rack/services/QLPlugInDatabase.h"
 #include "rack/services/QLPlugInScanner.h"
@@ -429,9 +431,19 @@ void QLVSTHQController::showEditor (int slot, bool unify)
         // show, and the editor is not made (nothing would own it).
         auto* owner = registeredContent != nullptr ? registeredContent->getTopLevelComponent() : nullptr;
         auto* peer = owner != nullptr ? owner->getPeer() : nullptr;
+        const auto& description = holder->effect->getDescription();
         if (peer == nullptr || peer->getNativeHandle() == nullptr)
         {
             jassertfalse;
+        }
+        else if (! QLEditorProbe::shared().editorIsSafe (description.fileOrIdentifier, description.createIdentifierString()))
+        {
+            // The plug-in stays in its slot and processes; only its editor, which crashed or hung
+            // in the bridge, is kept shut.
+            juce::Logger::writeToLog ("Not opening the editor that failed in the plugin bridge:" + description.fileOrIdentifier);
+            QLAlertPresenter::showMessage (TRANS ("Plug-in Editor"),
+                                           TRANS ("The editor of this plug-in crashed when it was tried apart from Quillon, so it is not opened.")
+                                               + "\n" + description.name);
         }
         else if (auto* editor = holder->effect->createEditorIfNeeded())
         {

@@ -39,6 +39,46 @@ TEST (JUCETrellis, ForwardedCommandLinesReachTheControllerOnlyWhenItExists)
     hooks = {};
 }
 
+// In a fresh home the first dialog holds the keyboard focus and goes, so the command manager
+// finds no component and starts at the application: a main-window command such as "Show Rack
+// Window" (8333) must still be active and run on the first click.
+TEST (JUCETrellis, CommandsReachTheMainContentWhenNoComponentHasHadTheFocus)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    struct Content : juce::ApplicationCommandTarget
+    {
+        juce::ApplicationCommandTarget* getNextCommandTarget() override  { return nullptr; }
+        void getAllCommands (juce::Array<juce::CommandID>& ids) override     { ids.add (8333); }
+        void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+        {
+            info.setInfo ("Show Rack Window", "Shows the Processing Rack", "Navigation", 0);
+            info.commandID = id;
+        }
+        bool perform (const InvocationInfo&) override  { ++performed; return true; }
+        int performed = 0;
+    } content;
+
+    auto& hooks = QLStartupHooks::get();
+    JUCETrellis app;
+    juce::ApplicationCommandManager commands;
+    commands.registerAllCommandsForTarget (&content);
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+
+    juce::ApplicationCommandInfo info (0);
+    EXPECT_EQ (commands.getTargetForCommand (8333, info), nullptr) << "no main content yet";
+
+    hooks.mainCommandTarget = [&content]() -> juce::ApplicationCommandTarget* { return &content; };
+    EXPECT_EQ (commands.getTargetForCommand (8333, info), &content);
+
+    juce::TextButton button;
+    button.setCommandToTrigger (&commands, 8333, true);
+    EXPECT_TRUE (button.isEnabled());
+    EXPECT_TRUE (commands.invoke (juce::ApplicationCommandTarget::InvocationInfo (8333), false));
+    EXPECT_EQ (content.performed, 1);
+
+    hooks = {};
+}
+
 TEST (JUCETrellis, ExceptionsAreLoggedWithTheirSource)
 {
     std::runtime_error error ("disk gone");

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <vector>
+
+#include <unistd.h>
+
 namespace
 {
 using bridgepaths::ChannelFolder;
@@ -125,6 +130,88 @@ TEST (QLPlugInScanner, PlugInsThatAbortOrHangBecomeDeadAndANewBridgeScansTheRest
     EXPECT_EQ (fixture.deadPaths(), paths ({ fixture.vst3.getChildFile ("QLAbortTestPlugIn.vst3").getFullPathName(),
                                                          fixture.vst3.getChildFile ("QLHangTestPlugIn.vst3").getFullPathName() }));
     EXPECT_EQ (fixture.plugInPaths(), paths ({ fixture.vst3.getChildFile ("QLTestPlugIn.vst3").getFullPathName() }));
+}
+
+/** The bridge processes this test process started that still run (their parent is this
+    process: the reaper thread waits for them). */
+std::vector<pid_t> runningBridges()
+{
+    std::vector<pid_t> found;
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
+        if (! stat.contains ("(editorhost64)") || afterName.startsWith ("Z"))
+            continue;
+        juce::StringArray fields;
+        fields.addTokens (afterName, " ", "");
+        if (fields.size() > 1 && fields[1].getIntValue() == (int) ::getpid())
+            found.push_back ((pid_t) entry.getFileName().getIntValue());
+    }
+    return found;
+}
+
+TEST (QLPlugInScanner, ABridgeKilledFromOutsideLeavesItsFileOffTheDeadList)
+{
+    EXPECT_FALSE (QLPlugInHostBridge::endedFromOutside (SIGSEGV, 128 + SIGSEGV));
+    EXPECT_FALSE (QLPlugInHostBridge::endedFromOutside (SIGABRT, 128 + SIGABRT));
+    EXPECT_FALSE (QLPlugInHostBridge::endedFromOutside (0, 2)) << "the bridge's own time limit";
+    EXPECT_FALSE (QLPlugInHostBridge::endedFromOutside (0, 3));
+    EXPECT_TRUE (QLPlugInHostBridge::endedFromOutside (SIGKILL, 128 + SIGKILL));
+    EXPECT_TRUE (QLPlugInHostBridge::endedFromOutside (SIGTERM, 128 + SIGTERM));
+    EXPECT_TRUE (QLPlugInHostBridge::endedFromOutside (0, 0));
+
+    for (const int signal : { SIGKILL, SIGTERM })
+    {
+        SCOPED_TRACE (signal);
+        ScanFixture fixture;
+        // The hanging plug-in comes first in name order; its bridge is killed while it waits.
+        fixture.copyBundle (bridgepaths::faultyPlugIns().getChildFile ("QLHangTestPlugIn.vst3"), "QLHangTestPlugIn.vst3");
+        fixture.copyBundle (juce::File (qltest::testPath ("plugins")).getChildFile ("QLTestPlugIn.vst3"), "QLTestPlugIn.vst3");
+
+        qltest::LogCapture log;
+        QLPlugInScanner scanner (true, fixture.options());
+        scanner.startThread();
+        std::vector<pid_t> bridges;
+        ASSERT_TRUE (qltest::waitUntil ([&] { bridges = runningBridges(); return scanner.getNumFilesSent() == 1 && bridges.size() == 1; }, 30.0));
+        ::kill (bridges.front(), signal);
+        ASSERT_TRUE (scanner.waitForThreadToExit (60000));
+
+        EXPECT_EQ (scanner.getNumFilesSpared(), 1);
+        EXPECT_EQ (scanner.getNumBridgesStarted(), 2);
+        EXPECT_TRUE (fixture.deadPaths().isEmpty());
+        EXPECT_EQ (fixture.plugInPaths(), paths ({ fixture.vst3.getChildFile ("QLTestPlugIn.vst3").getFullPathName() }));
+        EXPECT_TRUE (log.contains ("not recorded as dead:" + fixture.vst3.getChildFile ("QLHangTestPlugIn.vst3").getFullPathName()));
+    }
+}
+
+TEST (QLPlugInScanner, TheScanGoesOnWithTheOtherFilesWhileAPlugInHangs)
+{
+    ScanFixture fixture;
+    // The bridge's limit cut to 10 s; the scan waits 1 s before it goes on without that bridge.
+    ScopedEnvironment limit ("QL_EDITORHOST_SCAN_CHECKS", "100");
+    fixture.copyBundle (bridgepaths::faultyPlugIns().getChildFile ("QLHangTestPlugIn.vst3"), "QLHangTestPlugIn.vst3");
+    fixture.copyBundle (juce::File (qltest::testPath ("plugins")).getChildFile ("QLTestPlugIn.vst3"), "QLTestPlugIn.vst3");
+    fixture.copyVst2 ("/usr/lib/vst/3BandEQ-vst.so", "3BandEQ-vst.so");
+
+    auto options = fixture.options();
+    options.patienceMilliseconds = 1000;
+    qltest::LogCapture log;
+    QLPlugInScanner scanner (true, options);
+    scanner.run();
+
+    const auto hung = fixture.vst3.getChildFile ("QLHangTestPlugIn.vst3").getFullPathName();
+    const auto good = fixture.vst3.getChildFile ("QLTestPlugIn.vst3").getFullPathName();
+    EXPECT_EQ (scanner.getNumFilesWaitedFor(), 1);
+    EXPECT_EQ (scanner.getNumBridgesStarted(), 2);
+    EXPECT_EQ (fixture.deadPaths(), paths ({ hung }));
+    EXPECT_EQ (fixture.plugInPaths(), paths ({ fixture.vst2.getChildFile ("3BandEQ-vst.so").getFullPathName(), good }));
+    // The files after the hung one were examined before its bridge gave up on it.
+    const auto lines = log.lines();
+    const auto deadAt = lines.indexOf ("Dead VST File:" + hung);
+    ASSERT_GE (deadAt, 0);
+    EXPECT_LT (lines.indexOf ("Scanning:" + good), deadAt);
+    EXPECT_GE (lines.indexOf ("Still examining, the scan goes on meanwhile:" + hung), 0);
 }
 
 TEST (QLPlugInScanner, AReplacementBridgeThatDoesNotConnectEndsTheRunWithoutRecordingTheRest)

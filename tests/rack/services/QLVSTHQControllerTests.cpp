@@ -5,7 +5,12 @@
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SQLiteValues.h"
 #include "platform/displays/QLDisplays.h"
+#include "rack/services/QLEditorProbe.h"
 #include "rack/services/QLPlugInDatabase.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "BridgeTestPaths.h"
+
+#include <csignal>
 #include "rack/services/QLVSTPCWindow.h"
 #include "rack/services/QLWindowPacking.h"
 #include "rack/services/VSTPlugInSupport.h"
@@ -186,6 +191,40 @@ struct RackEditors : public RackFixture
 
     juce::Component mainWindow;
 };
+
+// A plug-in whose editor aborts is added with its editor shown: the editor is tried in the bridge
+// program first, which dies in its place; the plug-in stays in its slot and processes, its editor
+// is kept shut and the user told. A good plug-in's editor still opens after its own check.
+TEST_F (RackEditors, AnEditorThatCrashesInTheBridgeIsNotOpenedAndTheProgramGoesOn)
+{
+    auto& probe = QLEditorProbe::shared();
+    const auto shippedProgram = probe.settings.program;
+    probe.settings.program = bridgepaths::editorHost();
+    probe.forget();
+    QLRecordingAlertPresenter boxes;
+    QLScopedAlertPresenter scoped (boxes);
+
+    const auto crashing = describe (bridgepaths::faultyPlugIns().getChildFile ("QLEditorCrashTestPlugIn.vst3").getFullPathName(), "VST3");
+    ASSERT_TRUE (rack->openPlugInInSlot (crashing, rack->getFormat ("VST3"), 0, true, false).wasOk());
+    EXPECT_NE (instanceIn (0), nullptr);
+    EXPECT_EQ (windowOf (0), nullptr);
+    EXPECT_FALSE (log.contains ("OPENED EDITOR"));
+    EXPECT_TRUE (log.contains ("The plug-in editor crashed the bridge (status " + juce::String (128 + SIGABRT) + ")"));
+    ASSERT_EQ (boxes.count(), 1);
+    EXPECT_EQ (boxes.alerts().front().title, "Plug-in Editor");
+
+    // The verdict is kept: showing it again asks the bridge nothing more and opens nothing.
+    rack->showEditor (0, false);
+    EXPECT_EQ (windowOf (0), nullptr);
+    EXPECT_EQ (boxes.count(), 2);
+
+    ASSERT_TRUE (open (1, true).wasOk());
+    EXPECT_NE (windowOf (1), nullptr);
+    EXPECT_TRUE (log.contains ("OPENED EDITOR"));
+
+    probe.settings.program = shippedProgram;
+    probe.forget();
+}
 
 TEST_F (RackEditors, ANewEditorWindowIsMadeAtItsRememberedPlaceAndItsCloseButtonOnlyHidesIt)
 {
