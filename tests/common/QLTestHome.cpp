@@ -93,6 +93,18 @@ ThrowawayHome::ThrowawayHome()
     // SQLite's temporary files (opened and unlinked at once) go to /var/tmp when TMPDIR is unset.
     if (environmentValue ("SQLITE_TMPDIR").empty())
         ::setenv ("SQLITE_TMPDIR", (folder + "/tmp").c_str(), 1);
+    // The program's private temporary folder (sockets, shared channels, the spelling's ignore
+    // list made anew at each start) is the process's own too: test processes running side by
+    // side would otherwise delete and remake each other's files. What a test starts inherits it.
+    // It sits beside the home, open to other users as /tmp is, for the tests whose child drops
+    // to another user and must reach the temporary folders made for it.
+    auto temporaryPattern = temporaryFolder() + "/qltest-tmp-XXXXXX";
+    if (::mkdtemp (temporaryPattern.data()) != nullptr)
+    {
+        temporary = temporaryPattern;
+        ::chmod (temporary.c_str(), 0755);
+        ::setenv ("TMPDIR", temporary.c_str(), 1);
+    }
     settledHome() = folder;
 
     if (! environmentValue ("QL_TEST_KEEP_HOME").empty())
@@ -106,12 +118,14 @@ ThrowawayHome::~ThrowawayHome()
 
     if (homeIsKept)
     {
-        std::fprintf (stderr, "Test home kept: %s\n", folder.c_str());
+        std::fprintf (stderr, "Test home kept: %s (temporary folder %s)\n", folder.c_str(), temporary.c_str());
         return;
     }
 
     std::error_code ignored;
     std::filesystem::remove_all (folder, ignored);
+    if (! temporary.empty())
+        std::filesystem::remove_all (temporary, ignored);
 }
 
 juce::File testHome()
