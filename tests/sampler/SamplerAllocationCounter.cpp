@@ -94,4 +94,13 @@ FailingAllocationScope::~FailingAllocationScope()
 {
     qlFailingAllocations = false;
 }
+
+bool FailingAllocationScope::reachesOperatorNew() noexcept
+{
+#if QL_ALLOCATIONS_THROUGH_ASAN
+    return false;
+#else
+    return true;
+#endif
+}
 }
