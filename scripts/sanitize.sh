@@ -12,9 +12,14 @@ CC=clang-14 CXX=clang++-14 QL_BUILD_DIR=$build \
 
 # Leaks are reported at exit; the first report of either sanitizer ends the process with a failure.
 # Known faults of third-party code are silenced as narrowly as each sanitizer allows:
-# - UBSan: scripts/ubsan.supp names the one check and the one JUCE file (a left shift of negative
-#   samples in JUCE's FLAC reader); src/juce/CMakeLists.txt makes that check recoverable in JUCE
-#   alone, since only recoverable checks can be suppressed.
+# - UBSan: scripts/ubsan.supp names each check with the one JUCE file or function of its fault (a
+#   left shift of negative samples in JUCE's FLAC reader, the GIF decoder's read before its
+#   buffer, the VST 3 host's wrapped speaker-bit shift; the reasons are in the file);
+#   src/juce/CMakeLists.txt makes those checks recoverable in JUCE alone, since only recoverable
+#   checks can be suppressed.
+# - LSan: scripts/lsan.supp names two third-party functions, each with its reason: JUCE's delayed
+#   call, whose object outlives a process that ends before it fires, and glibc's loader list,
+#   which the sampler suite's allocation counter hides from LeakSanitizer's loader check.
 # - ASan: Debian's id3lib frees frames with a delete whose size differs from their allocation
 #   (inside ID3_FrameImpl's copy assignment). ASan's suppression files cannot name a function for
 #   this report, only turn the check off for a process, so it is off only in the tests below: the

@@ -18,6 +18,12 @@ function(ql_add_companion_library target)
     string(APPEND globals "    ${symbol};\n")
   endforeach()
   file(WRITE ${script} "{\n  global:\n${globals}  local:\n    *;\n};\n")
-  target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--version-script=${script} -Wl,--no-undefined -Wl,--as-needed)
+  # Every symbol must resolve inside, except in a sanitized build: clang links the sanitizer
+  # runtime into programs alone, and a library takes it from the program that loads it.
+  set(no_undefined -Wl,--no-undefined)
+  if(QL_SANITIZE OR QL_FUZZ)
+    set(no_undefined "")
+  endif()
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--version-script=${script} ${no_undefined} -Wl,--as-needed)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
 endfunction()

@@ -101,24 +101,19 @@ TEST_F (ControllerOverviewJobs, CancelEndsThePreBuildingAfterTheCurrentFile)
     QLFlexiProgressThread job ("PreBuilding Overviews", true);
     job.body = [] (QLFlexiProgressThread* thread) { QLAppController::getInstance()->buildSelectionOverviewsJob (thread, false); };
 
-    // Cancel as soon as the first file's overview is stored.
-    struct Canceller : public juce::Timer
+    // Cancel from the job's own thread as soon as it moves past the first file, whose overview
+    // is stored by then; a timer on a busy machine could run only after every file was built.
+    const auto firstPath = library->filePathForRecID (ids[0]);
+    bool firstStoredAtCancel = false;
+    job.progressed = [&] (double progress)
     {
-        void timerCallback() override
-        {
-            if (! QLSpectroDBase::getInstance()->loadOverviews (firstPath).isEmpty())
-            {
-                job->signalThreadShouldExit();
-                stopTimer();
-            }
-        }
-        QLFlexiProgressThread* job = nullptr;
-        juce::String firstPath;
-    } canceller;
-    canceller.job = &job;
-    canceller.firstPath = library->filePathForRecID (ids[0]);
-    canceller.startTimer (1);
+        if (progress <= 0.0 || job.threadShouldExit())
+            return;
+        firstStoredAtCancel = ! QLSpectroDBase::getInstance()->loadOverviews (firstPath).isEmpty();
+        job.signalThreadShouldExit();
+    };
     job.runThread();
+    EXPECT_TRUE (firstStoredAtCancel);
 
     int built = 0;
     for (int i = 0; i < 5; ++i)

@@ -253,17 +253,34 @@ TEST_F (ControllerToolWindows, TwoHundredRowsShowTheUCSProgressWindowAndFewerDoN
                 undoOfferedWhileRunning = undoOfferedWhileRunning || (undoInfo.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
                 sawJobRunning = true;
             }
+
+            // The body waits for the edit lock held below, so it cannot end before it was seen.
+            if (held && sawJobRunning && (seen || ! windowExpected || juce::Time::getMillisecondCounter() > deadline))
+            {
+                held = false;
+                editLock->exit();
+            }
         }
         bool seen = false, sawJobRunning = false, undoOfferedWhileRunning = false;
+        juce::CriticalSection* editLock = nullptr;
+        bool held = false, windowExpected = false;
+        juce::uint32 deadline = 0;
     };
 
     for (int rows : { 199, 200 })
     {
         Watcher watcher;
+        watcher.editLock = &c.getToolPanels().editJobLock;
+        watcher.windowExpected = rows == 200;
+        watcher.deadline = juce::Time::getMillisecondCounter() + 10000;
+        watcher.editLock->enter();
+        watcher.held = true;
         watcher.startTimer (1);
         content.table.selectRangeOfRows (0, rows - 1);
         c.assignUCSToSelection (category);
         watcher.stopTimer();
+        if (watcher.held)
+            watcher.editLock->exit();
         EXPECT_EQ (watcher.seen, rows == 200) << rows;
         EXPECT_TRUE (watcher.sawJobRunning) << rows;
         EXPECT_FALSE (watcher.undoOfferedWhileRunning) << rows;

@@ -1,6 +1,7 @@
 // Counts heap allocations of the thread that asks (qlsamplertest::AllocationScope), so that
 // tests can show that audio-thread code allocates nothing. Every allocation of the program goes
-// through malloc, calloc or realloc (operator new included), which forward to glibc's own.
+// through malloc, calloc or realloc (operator new included), which forward to glibc's own (to
+// AddressSanitizer's in a sanitized build).
 
 #include "SamplerTestSupport.h"
 
@@ -13,11 +14,30 @@ thread_local long qlAllocations = 0;
 thread_local bool qlFailingAllocations = false;
 }
 
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define QL_ALLOCATIONS_THROUGH_ASAN 1
+ #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+ #define QL_ALLOCATIONS_THROUGH_ASAN 1
+#endif
+
 extern "C"
 {
+#if QL_ALLOCATIONS_THROUGH_ASAN
+// Under AddressSanitizer every block must come from its allocator: its free takes every block
+// back, and it refuses (at start-up already) one that glibc handed out.
+void* __interceptor_malloc (std::size_t);
+void* __interceptor_calloc (std::size_t, std::size_t);
+void* __interceptor_realloc (void*, std::size_t);
+ #define QL_FORWARD(name) __interceptor_##name
+#else
 void* __libc_malloc (std::size_t);
 void* __libc_calloc (std::size_t, std::size_t);
 void* __libc_realloc (void*, std::size_t);
+ #define QL_FORWARD(name) __libc_##name
+#endif
 
 void* malloc (std::size_t size)
 {
@@ -25,7 +45,7 @@ void* malloc (std::size_t size)
         ++qlAllocations;
     if (qlFailingAllocations)
         return nullptr;
-    return __libc_malloc (size);
+    return QL_FORWARD (malloc) (size);
 }
 
 void* calloc (std::size_t count, std::size_t size)
@@ -34,7 +54,7 @@ void* calloc (std::size_t count, std::size_t size)
         ++qlAllocations;
     if (qlFailingAllocations)
         return nullptr;
-    return __libc_calloc (count, size);
+    return QL_FORWARD (calloc) (count, size);
 }
 
 void* realloc (void* block, std::size_t size)
@@ -43,7 +63,7 @@ void* realloc (void* block, std::size_t size)
         ++qlAllocations;
     if (qlFailingAllocations && size > 0)
         return nullptr;
-    return __libc_realloc (block, size);
+    return QL_FORWARD (realloc) (block, size);
 }
 }
 
@@ -73,5 +93,14 @@ FailingAllocationScope::FailingAllocationScope()
 FailingAllocationScope::~FailingAllocationScope()
 {
     qlFailingAllocations = false;
+}
+
+bool FailingAllocationScope::reachesOperatorNew() noexcept
+{
+#if QL_ALLOCATIONS_THROUGH_ASAN
+    return false;
+#else
+    return true;
+#endif
 }
 }

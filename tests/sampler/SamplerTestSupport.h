@@ -20,6 +20,10 @@ class FailingAllocationScope
 public:
     FailingAllocationScope();
     ~FailingAllocationScope();
+
+    /** False under AddressSanitizer, whose operator new takes its blocks without malloc: there
+        the scope fails malloc, calloc and realloc alone. */
+    static bool reachesOperatorNew() noexcept;
 };
 
 /** Number of JUCE assertion lines the capture holds. */

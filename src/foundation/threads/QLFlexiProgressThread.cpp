@@ -11,6 +11,14 @@ QLFlexiProgressThread::~QLFlexiProgressThread()
     // before the captured state it works on goes away.
     stopThread (-1);
     body.clear();
+    progressed.clear();
+}
+
+void QLFlexiProgressThread::setProgress (double newProgress)
+{
+    juce::ThreadWithProgressWindow::setProgress (newProgress);
+    if (progressed)
+        progressed (newProgress);
 }
 
 void QLFlexiProgressThread::run()

@@ -16,6 +16,12 @@ public:
     ~QLFlexiProgressThread() override;
 
     boost::function<void (QLFlexiProgressThread*)> body;
+    /** Called on the job's thread with every progress the body reports, after the window has it:
+        a watcher learns of each step as it happens rather than by polling. */
+    boost::function<void (double)> progressed;
+
+    /** Hands the progress to the window, then to progressed. */
+    void setProgress (double newProgress);
 
     void run() override;
 

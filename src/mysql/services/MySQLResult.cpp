@@ -15,11 +15,22 @@ namespace
 // ICU formatters are not re-entrant, so parsing holds the lock.
 CFDateRef qlMySQLParseRowDate (const char* pattern, const std::string& text)
 {
+    // One formatter per pattern for the life of the process, released at exit with the cache.
+    struct Formatters
+    {
+        ~Formatters()
+        {
+            for (auto& entry : byPattern)
+                if (entry.second != nullptr)
+                    CFRelease (entry.second);
+        }
+        std::map<std::string, CFDateFormatterRef> byPattern;
+    };
     static juce::CriticalSection formatterLock;
-    static std::map<std::string, CFDateFormatterRef> formatters;
+    static Formatters formatters;
 
     const juce::ScopedLock sl (formatterLock);
-    auto& formatter = formatters[pattern];
+    auto& formatter = formatters.byPattern[pattern];
 
     if (formatter == nullptr)
     {

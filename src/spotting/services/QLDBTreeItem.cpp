@@ -86,6 +86,11 @@ juce::String QLDBTreeItem::getUniqueName() const
     return juce::String (isFolderRow() ? "f" : "i") + juce::String ((juce::int64) tree.getProperty ("recid", -1));
 }
 
+QLDraggableTreeViewItem* QLDBTreeItem::getRowComponent() const noexcept
+{
+    return rowComponent.getComponent();
+}
+
 std::unique_ptr<juce::Component> QLDBTreeItem::createItemComponent()
 {
     auto row = std::make_unique<QLDraggableTreeViewItem> (node, *this, columns);
@@ -251,7 +256,6 @@ QLDraggableTreeViewItem::QLDraggableTreeViewItem (std::shared_ptr<QLTreeBase> sh
 QLDraggableTreeViewItem::~QLDraggableTreeViewItem()
 {
     *alive = false;
-    owner.rowComponentGone (this);
 }
 
 const juce::Path& QLDraggableTreeViewItem::getFolderIcon()  { return sharedPath ("folderalt"); }

@@ -55,12 +55,13 @@ public:
     /** Makes the sub-rows again from the tree's children. */
     void buildSubItems();
 
-    /** The row component made last; the tree view owns it. */
-    QLDraggableTreeViewItem* getRowComponent() const noexcept  { return rowComponent; }
-    void rowComponentGone (QLDraggableTreeViewItem* row) noexcept  { if (rowComponent == row) rowComponent = nullptr; }
+    /** The row component made last, or nullptr once it is gone; the tree view owns it. */
+    QLDraggableTreeViewItem* getRowComponent() const noexcept;
 
 private:
-    QLDraggableTreeViewItem* rowComponent = nullptr;
+    // The tree view deletes the row from TreeViewItem's destructor, after this item's own part is
+    // gone, so the row cannot report its end back to this item: it is watched instead.
+    juce::Component::SafePointer<QLDraggableTreeViewItem> rowComponent;
     std::shared_ptr<QLTreeBase> node;
     juce::ValueTree columns, tree;
 

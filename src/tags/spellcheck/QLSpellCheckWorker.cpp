@@ -99,6 +99,8 @@ QLSpellCheckWorker::~QLSpellCheckWorker()
     progressBar = nullptr;
     panel = nullptr;
     menuBar = nullptr;
+    // The watched manager is a member, gone before the MenuBarModel base would stop watching it.
+    setApplicationCommandManagerToWatch (nullptr);
 }
 
 void QLSpellCheckWorker::startCheck (const juce::Array<int>& rowsToCheck, const juce::String& fieldToCheck)

@@ -22,6 +22,9 @@ class QLTransferViewer : public juce::Component,
                          public juce::Value::Listener,
                          public juce::ApplicationCommandTarget
 {
+    // First: openRowCallback refers into it, and members are made in the order they are declared.
+    QLTransferViewerModel model;
+
 public:
     enum { revealTransferredFile = 8294 };
 
@@ -86,7 +89,6 @@ private:
     void showHelp();
 
     std::unique_ptr<juce::ListBox> list;
-    QLTransferViewerModel model;
     std::unique_ptr<juce::MenuBarComponent> menuBar;
     std::unique_ptr<juce::FilenameComponent> chooser;
     juce::StretchableLayoutManager layout;

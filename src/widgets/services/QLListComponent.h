@@ -69,8 +69,10 @@ private:
     void addItemsFrom (const juce::ValueTree& tree);
     bool multiToggleOn() const;
 
-    juce::TextEditor* searchEditor = nullptr;
-    juce::Button* multiToggle = nullptr;
+    // Held safely: the owner may delete either control before this list, and detaching from it
+    // then must not touch a destroyed component.
+    juce::Component::SafePointer<juce::TextEditor> searchEditor;
+    juce::Component::SafePointer<juce::Button> multiToggle;
     juce::ValueTree items;
     int margin = 0;
     std::set<juce::String> categories;

@@ -129,6 +129,9 @@ public:
         TrellisContentHooks::get().controllerState = [this] { return state; };
     }
 
+    // The content asks its hooks for the player as it goes, so it goes before the player here.
+    ~ContentSampler() override  { content = nullptr; }
+
     SamplerTestPlayer samplerPlayer;
     juce::ValueTree state { "temp" };
 };

@@ -66,7 +66,8 @@ struct OverviewViewportFixture : ::testing::Test
 {
     OverviewViewportFixture()
     {
-        auto* overview = new QLOverviewComponent();
+        ownedOverview = std::make_unique<QLOverviewComponent>();
+        auto* overview = ownedOverview.get();
         content = new juce::Component();
         content->addAndMakeVisible (overview);
         content->setEnabled (false);
@@ -80,6 +81,8 @@ struct OverviewViewportFixture : ::testing::Test
     QLOverviewComponent& overview() const  { return *viewport->getOverview(); }
 
     juce::Component* content = nullptr;
+    // The viewport owns the content but not the overview, which its owner keeps: here, past it.
+    std::unique_ptr<QLOverviewComponent> ownedOverview;
     std::unique_ptr<QLSamplerOverviewVP> viewport;
     std::vector<std::pair<float, float>> reports;
 };

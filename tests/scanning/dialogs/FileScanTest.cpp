@@ -154,17 +154,24 @@ class QuickProducer : public QLScannerDialog
 {
 public:
     QuickProducer (QLDatabaseController* db, juce::File f) : QLScannerDialog (db, false), file (f) {}
-    ~QuickProducer() override  { stopThread (-1); }
+    ~QuickProducer() override
+    {
+        stopThread (-1);
+        // The held job waits on a member: it is let go and ended before the member goes.
+        cancelPressed.signal();
+        getPool().removeAllJobs (true, -1);
+    }
     void run() override
     {
         auto collector = makeCollector();
         getPool().addJob (new QLScanJob (*this, file, {}, true, collector), true);
-        // Holds the job back until the test has pressed Cancel.
-        getPool().addJob ([] { juce::Thread::sleep (400); });
+        // Holds the job back until the test has pressed Cancel (a deadline, should it never).
+        getPool().addJob ([this] { cancelPressed.wait (20000); });
         ended = true;
     }
     juce::File file;
     std::atomic<bool> ended { false };
+    juce::WaitableEvent cancelPressed;
 };
 
 /** Presses Cancel in the dialog's progress window once the condition holds and the window is
@@ -181,11 +188,14 @@ struct CancelWhen : public juce::Timer
         {
             stopTimer();
             window->exitModalState (0);
+            if (onCancel)
+                onCancel();
         }
     }
 
     QLScannerDialog& dialog;
     std::function<bool()> condition;
+    std::function<void()> onCancel;
 };
 }
 
@@ -200,6 +210,7 @@ TEST_F (FileScanTest, CancelWhileTheProducerRunsReturnsFalseAndAfterItEndedTrue)
     {
         QuickProducer dialog (controller.get(), qlscantest::writeWav (files.child ("slow.wav"), 1000));
         CancelWhen cancel (dialog, [&dialog] { return dialog.ended.load(); });
+        cancel.onCancel = [&dialog] { dialog.cancelPressed.signal(); };
         EXPECT_TRUE (dialog.runScan());
     }
     EXPECT_EQ (controller->begins.load(), 2);

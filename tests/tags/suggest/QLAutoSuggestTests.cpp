@@ -181,11 +181,16 @@ TEST_F (AutoSuggestTest, ARequestDuringARunningQueryWaitsForItThenShowsItsOwnRes
         delegate.gate.notify_all();
     });
     delegate.text = "second";
-    const auto before = juce::Time::getMillisecondCounterHiRes();
     suggest->requestSuggestions();
-    const auto waited = juce::Time::getMillisecondCounterHiRes() - before;
+    // Returned only once the running query was let go: what it waited for, not how long, which
+    // a busy machine can make either way.
+    bool releasedBeforeReturning = false;
+    {
+        std::lock_guard<std::mutex> guard (delegate.lock);
+        releasedBeforeReturning = delegate.released;
+    }
     releaser.join();
-    EXPECT_GE (waited, 250.0);
+    EXPECT_TRUE (releasedBeforeReturning);
 
     ASSERT_TRUE (qltest::waitUntil ([&] { return suggest->isShowing(); }));
     EXPECT_EQ (delegate.numQueries(), 2);

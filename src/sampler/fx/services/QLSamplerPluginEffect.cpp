@@ -627,9 +627,22 @@ juce::ValueTree QLSamplerPluginEffect::getParameterList() const
 //==============================================================================
 void QLSamplerPluginEffect::run()
 {
+    const auto anyMacroMapped = [this]
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            const float t = parameters[(size_t) (macro1TargetIndex + k)];
+            if (t != -1.0f && std::isfinite (t))
+                return true;
+        }
+        return false;
+    };
+
     while (! threadShouldExit())
     {
-        if (pending.load() == nullptr && lock.tryEnter())
+        // Without a mapped macro there is nothing to set, so the hand-over lock is left to the
+        // audio thread; taking it anyway (as on every start) made it wait for nothing.
+        if (pending.load() == nullptr && anyMacroMapped() && lock.tryEnter())
         {
             auto* plugin = currentPlugin.load();
             if (plugin != nullptr && retiring.load() == nullptr)

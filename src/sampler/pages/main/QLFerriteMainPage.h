@@ -325,6 +325,8 @@ private:
     juce::String lastBubbleText, lastNoticeText;
 
     QLSamplerAudioProcessor& processor;
+    // Before the children: their command buttons stop watching it as they go.
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
 
     // Owned children, deleted in reverse order.
     std::unique_ptr<QLMasterFxView> masterFxView;
@@ -367,7 +369,6 @@ private:
     std::unique_ptr<Animators> animators;
 
     juce::ValueTree recorderState, ferritePrefs, recents, velocityCurves;
-    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     juce::ReferenceCountedObjectPtr<QLFerriteMenuLookAndFeel> menuLookAndFeel;
     double progress = 0.0;
     std::unique_ptr<QLProgressBarLF> progressLookAndFeel;

@@ -14,8 +14,8 @@ TEST (QLSamplerSoundArchiver, StereoBufferDecodesAsTwentyFourBitFlacWithEveryFra
     }
 
     juce::MemoryBlock image;
-    image.fillWith (0x5a);
     image.setSize (4 * 1024 * 1024, false);   // older and larger contents
+    image.fillWith (0x5a);
     ASSERT_EQ (QLSamplerSoundArchiver::writeFlac (audio, 44100.0, image), juce::String());
     ASSERT_GT (image.getSize(), 4u);
     EXPECT_EQ (juce::String::fromUTF8 ((const char*) image.getData(), 4), "fLaC");

@@ -483,7 +483,8 @@ TEST_F (FerritePageMenusOnScreen, TheMenuBarOpensItsMenusInTheMenuLook)
         for (int attempt = 0; attempt < 5 && ! drawn.isValid(); ++attempt)
         {
             bar.showMenu (index);
-            qltest::waitUntil ([&]
+            // A structured binding cannot be captured in C++17: it is copied into the lambda.
+            qltest::waitUntil ([&, minimumHeight = minimumHeight]
             {
                 auto* menu = juce::Component::getCurrentlyModalComponent();
                 if (menu == nullptr || ! menu->isShowing() || menu->getHeight() < minimumHeight)

@@ -69,6 +69,8 @@ TEST (QLHashID, TheShuffleFollowsTheKeyAndAnEmptyKeyKeepsTheText)
 TEST (QLHashID, WithoutAnEncoderStateTheIdIsTheNumbersDecimalText)
 {
     // Memory ran out while the encoder was set up: an export is still named, by the number.
+    if (! qlsamplertest::FailingAllocationScope::reachesOperatorNew())
+        GTEST_SKIP() << "operator new cannot be made to fail under AddressSanitizer";
     std::optional<QLHashID> ids;
     {
         const qlsamplertest::FailingAllocationScope failing;

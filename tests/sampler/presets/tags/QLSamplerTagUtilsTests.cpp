@@ -253,7 +253,8 @@ TEST_F (TagUtilsFixture, BadInputReadsAsNoTagsAndWritesNothing)
         juce::String uuid;
         EXPECT_TRUE (read (file, uuid).isVoid()) << file.getFileName();
         EXPECT_EQ (write (file, tagObject ({ { "Category", "DOORS" } })), "") << file.getFileName();
-        EXPECT_TRUE (contents (file) == before) << file.getFileName();
+        // As text: a missing file's two empty blocks would reach memcmp with null pointers.
+        EXPECT_EQ (contents (file).toBase64Encoding(), before.toBase64Encoding()) << file.getFileName();
     }
 
     juce::String uuid;
