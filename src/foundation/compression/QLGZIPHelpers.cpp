@@ -1,6 +1,7 @@
 #include "foundation/compression/QLGZIPHelpers.h"
 
 #include <lz4.h>
+#include <zlib.h>
 
 #include <cstring>
 
@@ -54,6 +55,66 @@ std::unique_ptr<juce::MemoryBlock> zlibCompressBytes (const void* bytes, size_t 
         juce::ignoreUnused (written);
         zipper.flush();
     }
+    return block;
+}
+
+std::unique_ptr<juce::MemoryBlock> zlibCompressBigInteger (const juce::BigInteger& set)
+{
+    const int highestBit = set.getHighestBit();
+    const size_t length = highestBit >= 0 ? (size_t) highestBit / 8 + 1 : 0;
+    const auto bytes = length > 0 ? set.toMemoryBlock() : juce::MemoryBlock();
+    const auto* data = static_cast<const uint8_t*> (bytes.getData());
+
+    // A set is sized by its highest id, so most of a tag's bytes are often the zeros below its
+    // first id: they are run-length coded (a run of one byte is all the general coder would find
+    // in them, at several times its cost), the rest as zlibCompressBytes codes it.
+    size_t zeroBytes = 0;
+    while (zeroBytes + 8 <= length)
+    {
+        uint64_t word;
+        std::memcpy (&word, data + zeroBytes, sizeof (word));
+        if (word != 0)
+            break;
+        zeroBytes += 8;
+    }
+    while (zeroBytes < length && data[zeroBytes] == 0)
+        ++zeroBytes;
+
+    z_stream stream {};
+    if (deflateInit2 (&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return nullptr;
+
+    auto block = std::make_unique<juce::MemoryBlock> ((size_t) deflateBound (&stream, (uLong) length) + 64, false);
+    stream.next_out = static_cast<Bytef*> (block->getData());
+    stream.avail_out = (uInt) block->getSize();
+
+    bool ok = true;
+    const auto feed = [&] (size_t from, size_t count, int flush)
+    {
+        stream.next_in = const_cast<Bytef*> (data + from);
+        stream.avail_in = (uInt) count;
+        const int rc = deflate (&stream, flush);
+        ok = ok && (flush == Z_FINISH ? rc == Z_STREAM_END : rc == Z_OK) && stream.avail_in == 0;
+    };
+
+    if (zeroBytes > 0)
+    {
+        ok = deflateParams (&stream, Z_DEFAULT_COMPRESSION, Z_RLE) == Z_OK;
+        if (ok)
+            feed (0, zeroBytes, Z_NO_FLUSH);
+        ok = ok && deflateParams (&stream, Z_DEFAULT_COMPRESSION, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+
+    if (ok)
+        feed (zeroBytes, length - zeroBytes, Z_FINISH);
+
+    const size_t written = stream.total_out;
+    deflateEnd (&stream);
+
+    if (! ok)
+        return zlibCompressBytes (data, length);
+
+    block->setSize (written);
     return block;
 }
 

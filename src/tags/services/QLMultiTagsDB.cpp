@@ -8,6 +8,10 @@
 
 #include <boost/make_shared.hpp>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace
 {
 juce::String quoted (const juce::String& name)
@@ -253,13 +257,7 @@ std::unique_ptr<juce::BigInteger> QLMultiTagsDB::decodeIds (const juce::MemoryBl
 
 std::unique_ptr<juce::MemoryBlock> QLMultiTagsDB::encodeIds (const juce::BigInteger& ids)
 {
-    juce::MemoryBlock bytes;
-    if (ids.getHighestBit() >= 0)
-        bytes = ids.toMemoryBlock();
-
-    // toMemoryBlock rounds up to whole 32-bit words; the stored form ends at the highest byte.
-    bytes.setSize ((size_t) (ids.getHighestBit() >= 0 ? ids.getHighestBit() / 8 + 1 : 0));
-    return zlibCompressBytes (bytes.getData(), bytes.getSize());
+    return zlibCompressBigInteger (ids);
 }
 
 QLMultiTagsDB::Family QLMultiTagsDB::getFamily (const juce::String& name, const juce::String& key)
@@ -334,6 +332,35 @@ void QLMultiTagsDB::clear()
     treeCache = juce::var();
 }
 
+std::vector<std::unique_ptr<juce::MemoryBlock>> QLMultiTagsDB::encodeFamily (const TagFamily& family)
+{
+    std::vector<const juce::BigInteger*> sets;
+    sets.reserve (family.size());
+    for (const auto& [key, entry] : family)
+        sets.push_back (entry != nullptr ? entry->ids.get() : nullptr);
+
+    // Compressing the sets is nearly all of a save (each is as long as its highest id), and each
+    // set is compressed on its own: a few threads share them, and the rows are written in order.
+    std::vector<std::unique_ptr<juce::MemoryBlock>> packed (sets.size());
+    std::atomic<size_t> next { 0 };
+    const auto work = [&]
+    {
+        static const juce::BigInteger none;
+        for (size_t i = next++; i < sets.size(); i = next++)
+            packed[i] = encodeIds (sets[i] != nullptr ? *sets[i] : none);
+    };
+
+    const size_t helpers = sets.size() < 64 ? 0 : (size_t) juce::jlimit (0, 3, juce::SystemStats::getNumCpus() - 1);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i)
+        threads.emplace_back (work);
+    work();
+    for (auto& thread : threads)
+        thread.join();
+
+    return packed;
+}
+
 void QLMultiTagsDB::saveTables()
 {
     if (connection == nullptr || ! connection->isOpen())
@@ -356,12 +383,14 @@ void QLMultiTagsDB::saveTables()
         if (insert == nullptr || family == nullptr)
             continue;
 
+        auto packed = encodeFamily (*family);
+        size_t index = 0;
+
         for (auto& [key, entry] : *family)
         {
-            auto packed = encodeIds (entry != nullptr && entry->ids != nullptr ? *entry->ids : juce::BigInteger());
             insert->bindString (1, key);
             insert->bindString (2, rootKeyOf (key));
-            insert->bindMemoryBlock (3, boost::shared_ptr<juce::MemoryBlock> (packed.release()));
+            insert->bindMemoryBlock (3, boost::shared_ptr<juce::MemoryBlock> (packed[index++].release()));
             insert->run();
 
             if (entry != nullptr)

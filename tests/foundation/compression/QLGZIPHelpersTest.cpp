@@ -98,3 +98,38 @@ TEST (QLGZIPHelpers, ZlibStreamThatInflatesPastTheLimitIsRefused)
     ASSERT_NE (whole, nullptr);
     EXPECT_EQ (whole->getSize(), zeros.getSize());
 }
+
+TEST (QLGZIPHelpers, ZlibOfBigIntegerInflatesToItsLittleEndianBytesUpToTheHighestByte)
+{
+    const auto setOf = [] (std::initializer_list<std::pair<int, int>> ranges, int step)
+    {
+        juce::BigInteger set;
+        for (auto [from, to] : ranges)
+            for (int bit = from; bit < to; bit += step)
+                set.setBit (bit);
+        return set;
+    };
+
+    // Leading zero runs that end at a byte, inside a word and inside an eight-byte step, none at
+    // all, and a set as long as a real library's.
+    const juce::BigInteger sets[] = { setOf ({ { 0, 1 } }, 1), setOf ({ { 7, 8 } }, 1), setOf ({ { 8, 9 } }, 1),
+                                      setOf ({ { 63, 65 } }, 1), setOf ({ { 100, 101 } }, 1), setOf ({ { 800000, 800001 } }, 1),
+                                      setOf ({ { 1000, 2000 } }, 3), setOf ({ { 0, 5 }, { 500000, 501000 } }, 1),
+                                      setOf ({ { 0, 2000000 } }, 7) };
+
+    for (const auto& set : sets)
+    {
+        auto expected = set.toMemoryBlock();
+        auto packed = zlibCompressBigInteger (set);
+        ASSERT_NE (packed, nullptr);
+        EXPECT_EQ (static_cast<const uint8_t*> (packed->getData())[0], 0x78);
+        auto unpacked = zlibDecompressBytes (packed->getData(), packed->getSize());
+        ASSERT_NE (unpacked, nullptr) << set.toString (16);
+        EXPECT_TRUE (*unpacked == expected) << set.toString (16);
+    }
+
+    auto empty = zlibCompressBigInteger ({});
+    ASSERT_NE (empty, nullptr);
+    EXPECT_GT (empty->getSize(), 0u);
+    EXPECT_EQ (zlibDecompressBytes (empty->getData(), empty->getSize()), nullptr);
+}
