@@ -76,6 +76,28 @@ void createFamilyTable (QLSQLite& connection, const juce::String& name)
     connection.execute ("CREATE INDEX if not exists " + quoted (name + "rootindex") + " ON " + table + " (`rootkey`)");
 }
 
+/** Runs work (i) for every i below count, on the calling thread and, for enough items, up to
+    three more: a tag's set is coded or decoded on its own, and that is nearly all of a save or
+    a load (each set is as long as its highest id). */
+template <typename Work>
+void forEachTagSet (size_t count, const Work& work)
+{
+    std::atomic<size_t> next { 0 };
+    const auto run = [&]
+    {
+        for (size_t i = next++; i < count; i = next++)
+            work (i);
+    };
+
+    const size_t helpers = count < 64 ? 0 : (size_t) juce::jlimit (0, 3, juce::SystemStats::getNumCpus() - 1);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i)
+        threads.emplace_back (run);
+    run();
+    for (auto& thread : threads)
+        thread.join();
+}
+
 bool runStatement (SQLiteStatement& statement)
 {
     try
@@ -226,18 +248,47 @@ void QLMultiTagsDB::loadTable (const juce::String& name)
     if (select == nullptr || ! runStatement (*select))
         return;   // a table of another shape: the family stays empty
 
-    for (auto row = select->fetchRow(); ! row.empty(); row = select->fetchRow())
+    // Rows are taken a slice at a time and their sets decoded side by side; entries are then
+    // stored, and the progress reported, row by row in the table's order.
+    struct LoadedRow
     {
-        if (auto packed = sqliteRowGetBlob (row, 2))
+        SQLiteRow row;
+        boost::shared_ptr<juce::MemoryBlock> packed;
+        IdSet ids;
+    };
+    constexpr size_t sliceRows = 1024;
+    std::vector<LoadedRow> slice;
+    slice.reserve (sliceRows);
+
+    for (auto row = select->fetchRow(); ! row.empty();)
+    {
+        slice.clear();
+        for (; ! row.empty() && slice.size() < sliceRows; row = select->fetchRow())
         {
-            auto entry = boost::make_shared<TagEntry>();
-            entry->id = sqliteRowGetString (row, 0).getIntValue();
-            entry->ids = IdSet (decodeIds (*packed).release());
-            (*family)[sqliteRowGetString (row, 1)] = entry;
+            auto packed = sqliteRowGetBlob (row, 2);
+            slice.push_back ({ std::move (row), std::move (packed), {} });
         }
 
-        ++rowsLoaded;
-        loadProgress (rowsCounted > 0 ? (double) rowsLoaded / (double) rowsCounted : 1.0);
+        forEachTagSet (slice.size(), [&slice] (size_t i)
+        {
+            if (slice[i].packed != nullptr)
+                slice[i].ids = IdSet (decodeIds (*slice[i].packed).release());
+        });
+
+        for (auto& loaded : slice)
+        {
+            if (loaded.packed != nullptr)
+            {
+                auto entry = boost::make_shared<TagEntry>();
+                entry->id = sqliteRowGetString (loaded.row, 0).getIntValue();
+                entry->ids = std::move (loaded.ids);
+                (*family)[sqliteRowGetString (loaded.row, 1)] = entry;
+            }
+
+            loaded = {};
+            ++rowsLoaded;
+            loadProgress (rowsCounted > 0 ? (double) rowsLoaded / (double) rowsCounted : 1.0);
+        }
     }
 }
 
@@ -339,25 +390,13 @@ std::vector<std::unique_ptr<juce::MemoryBlock>> QLMultiTagsDB::encodeFamily (con
     for (const auto& [key, entry] : family)
         sets.push_back (entry != nullptr ? entry->ids.get() : nullptr);
 
-    // Compressing the sets is nearly all of a save (each is as long as its highest id), and each
-    // set is compressed on its own: a few threads share them, and the rows are written in order.
+    // The rows are written in order once every set is coded.
     std::vector<std::unique_ptr<juce::MemoryBlock>> packed (sets.size());
-    std::atomic<size_t> next { 0 };
-    const auto work = [&]
+    forEachTagSet (sets.size(), [&] (size_t i)
     {
         static const juce::BigInteger none;
-        for (size_t i = next++; i < sets.size(); i = next++)
-            packed[i] = encodeIds (sets[i] != nullptr ? *sets[i] : none);
-    };
-
-    const size_t helpers = sets.size() < 64 ? 0 : (size_t) juce::jlimit (0, 3, juce::SystemStats::getNumCpus() - 1);
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < helpers; ++i)
-        threads.emplace_back (work);
-    work();
-    for (auto& thread : threads)
-        thread.join();
-
+        packed[i] = encodeIds (sets[i] != nullptr ? *sets[i] : none);
+    });
     return packed;
 }
 
