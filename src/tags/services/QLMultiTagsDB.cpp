@@ -301,8 +301,12 @@ std::unique_ptr<juce::BigInteger> QLMultiTagsDB::decodeIds (const juce::MemoryBl
     if (bytes == nullptr)
         return {};
 
+    // Loading grows a set by half again as much as it needs; a copy holds just its words, and a
+    // file's sets are most of what a loaded store keeps.
+    thread_local juce::BigInteger loading;
+    loading.loadFromMemoryBlock (*bytes);
     auto ids = std::make_unique<juce::BigInteger>();
-    ids->loadFromMemoryBlock (*bytes);
+    *ids = loading;
     return ids;
 }
 
