@@ -118,31 +118,114 @@ std::unique_ptr<juce::MemoryBlock> zlibCompressBigInteger (const juce::BigIntege
     return block;
 }
 
+namespace
+{
+/** One inflater per thread, reset for each stream: many small streams (a tag file's sets) would
+    otherwise spend more on setting up and tearing down the inflater than on inflating. */
+struct ThreadInflater
+{
+    ThreadInflater()   { valid = inflateInit2 (&stream, MAX_WBITS) == Z_OK; }
+    ~ThreadInflater()  { if (valid) inflateEnd (&stream); }
+
+    z_stream stream {};
+    bool valid = false;
+};
+}
+
 std::unique_ptr<juce::MemoryBlock> zlibDecompressBytes (const void* bytes, size_t length, size_t maxOutput)
 {
     if (bytes == nullptr || length == 0)
         return nullptr;
 
-    juce::MemoryInputStream source (bytes, length, false);
-    juce::GZIPDecompressorInputStream unzipper (&source, false,
-                                                juce::GZIPDecompressorInputStream::zlibFormat);
+    thread_local ThreadInflater inflater;
+    if (! inflater.valid || inflateReset (&inflater.stream) != Z_OK)
+        return nullptr;
+    auto& stream = inflater.stream;
 
-    // The block grows by doubling: growing it by each chunk (as MemoryBlock::append does) would
-    // reallocate, and so possibly copy, everything inflated so far once per chunk.
+    // Read as JUCE's zlib input stream reads: input offered a chunk at a time and output taken in
+    // reads of one chunk; a read during which the stream fails gives nothing, and the stream ends
+    // at its end, a failure, a need for a dictionary or the end of the input. The output goes
+    // straight into the block, which grows by doubling.
+    const auto* input = static_cast<const Bytef*> (bytes);
+    size_t offered = 0, inputLeft = 0;
+    bool finished = false, failed = false, ended = false;
+
+    const auto readChunk = [&] (Bytef* out) -> int
+    {
+        int got = 0;
+        while (! failed)
+        {
+            int n = 0;
+            if (! finished && offered > 0)
+            {
+                stream.next_in = const_cast<Bytef*> (input + offered - inputLeft);
+                stream.avail_in = (uInt) inputLeft;
+                stream.next_out = out + got;
+                stream.avail_out = (uInt) (zlibReadChunk - got);
+                const uInt roomBefore = stream.avail_out;
+
+                switch (inflate (&stream, Z_PARTIAL_FLUSH))
+                {
+                    case Z_STREAM_END:
+                        finished = true;
+                        [[fallthrough]];
+                    case Z_OK:
+                        inputLeft = stream.avail_in;
+                        n = (int) (roomBefore - stream.avail_out);
+                        break;
+                    case Z_NEED_DICT:
+                        finished = true;   // ends the stream as JUCE's does
+                        inputLeft = stream.avail_in;
+                        break;
+                    case Z_DATA_ERROR:
+                    case Z_MEM_ERROR:
+                        failed = true;
+                        break;
+                    default:
+                        break;
+                }
+            }
+
+            if (n == 0)
+            {
+                if (finished)
+                {
+                    ended = true;
+                    return got;
+                }
+                if (inputLeft == 0)
+                {
+                    const size_t chunk = juce::jmin ((size_t) zlibReadChunk, length - offered);
+                    if (chunk == 0)
+                    {
+                        ended = true;
+                        return got;
+                    }
+                    offered += chunk;
+                    inputLeft = chunk;
+                }
+            }
+            else if ((got += n) >= zlibReadChunk)
+            {
+                return got;
+            }
+        }
+        return 0;
+    };
+
     auto block = std::make_unique<juce::MemoryBlock>();
-    juce::HeapBlock<char> buffer (zlibReadChunk);
     size_t used = 0;
 
-    while (! unzipper.isExhausted())
+    while (! (failed || finished || ended))
     {
-        const int got = unzipper.read (buffer.get(), zlibReadChunk);
+        if (used + (size_t) zlibReadChunk > block->getSize())
+            block->setSize (juce::jmax (used + (size_t) zlibReadChunk, block->getSize() * 2));
+
+        const int got = readChunk (static_cast<Bytef*> (block->getData()) + used);
         if (got <= 0)
             break;
         if (used + (size_t) got > maxOutput)
             return nullptr;
-        if (used + (size_t) got > block->getSize())
-            block->setSize (juce::jmin (maxOutput, juce::jmax (used + (size_t) got, block->getSize() * 2)));
-        std::memcpy (static_cast<char*> (block->getData()) + used, buffer.get(), (size_t) got);
         used += (size_t) got;
     }
 

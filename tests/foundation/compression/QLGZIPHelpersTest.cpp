@@ -133,3 +133,58 @@ TEST (QLGZIPHelpers, ZlibOfBigIntegerInflatesToItsLittleEndianBytesUpToTheHighes
     EXPECT_GT (empty->getSize(), 0u);
     EXPECT_EQ (zlibDecompressBytes (empty->getData(), empty->getSize()), nullptr);
 }
+
+TEST (QLGZIPHelpers, ZlibInflatesWhatJuceZlibStreamReadsInChunksGiveForWholeCutAndDamagedStreams)
+{
+    // What reading JUCE's zlib stream a chunk at a time gives: null when nothing comes out.
+    const auto juceReads = [] (const juce::MemoryBlock& packed) -> std::unique_ptr<juce::MemoryBlock>
+    {
+        juce::MemoryInputStream source (packed, false);
+        juce::GZIPDecompressorInputStream unzipper (&source, false, juce::GZIPDecompressorInputStream::zlibFormat);
+        juce::MemoryOutputStream out;
+        juce::HeapBlock<char> buffer (32768);
+        while (! unzipper.isExhausted())
+        {
+            const int got = unzipper.read (buffer.get(), 32768);
+            if (got <= 0)
+                break;
+            out.write (buffer.get(), (size_t) got);
+        }
+        return out.getDataSize() > 0 ? std::make_unique<juce::MemoryBlock> (out.getData(), out.getDataSize()) : nullptr;
+    };
+
+    // Runs of zeros between short stretches of noise, inflating to several chunks.
+    juce::MemoryBlock large (300000, true);
+    juce::Random random (7);
+    for (size_t i = 0; i < large.getSize(); ++i)
+        if (i % 1000 >= 600)
+            large[i] = (char) random.nextInt (4);
+    juce::MemoryBlock small ("tags and more tags", 18);
+
+    std::vector<juce::MemoryBlock> inputs;
+    for (const juce::MemoryBlock* plain : { &small, &large })
+    {
+        auto packed = *zlibCompressBytes (plain->getData(), plain->getSize());
+        inputs.push_back (packed);
+        for (size_t cut : { (size_t) 1, (size_t) 2, packed.getSize() / 3, packed.getSize() / 2, packed.getSize() - 4, packed.getSize() - 1 })
+            inputs.emplace_back (packed.getData(), cut);
+        for (size_t at : { (size_t) 0, (size_t) 3, packed.getSize() / 2, packed.getSize() - 2 })
+        {
+            auto damaged = packed;
+            damaged[at] = (char) (damaged[at] ^ 0x5a);
+            inputs.push_back (damaged);
+        }
+        auto followed = packed;
+        followed.append ("trailing", 8);
+        inputs.push_back (followed);
+    }
+
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const auto expected = juceReads (inputs[i]);
+        const auto got = zlibDecompressBytes (inputs[i].getData(), inputs[i].getSize());
+        ASSERT_EQ (got == nullptr, expected == nullptr) << "input " << i;
+        if (got != nullptr)
+            EXPECT_TRUE (*got == *expected) << "input " << i << ": " << got->getSize() << " bytes, not " << expected->getSize();
+    }
+}
