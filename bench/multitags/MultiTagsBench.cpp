@@ -104,13 +104,39 @@ int main (int argc, char** argv)
     //==========================================================================
     QLMultiTagsDB store;
     {
+        // The peak is measured from here: the build above had its own.
+        std::ofstream ("/proc/self/clear_refs") << "5";
+        const double residentBefore = procStatusKB ("VmRSS:") / 1024.0;
+
         auto start = nowMs();
         const auto loaded = store.loadFile (folder, "big.sqlite");
+        const double loadMs = nowMs() - start;
+        const double resident = procStatusKB ("VmRSS:") / 1024.0, peak = procStatusKB ("VmHWM:") / 1024.0;
+
         int tags = 0;
+        double setBytes = 0.0;
         for (const auto& family : store.getFamilies())
-            tags += (int) family.second->size();
-        std::printf ("loadFile of the built file: %d tags in %.0f ms (%s), resident %.0f MB\n", tags, nowMs() - start,
-                     loaded.wasOk() ? "ok" : loaded.getErrorMessage().toRawUTF8(), procStatusKB ("VmRSS:") / 1024.0);
+            for (const auto& entry : *family.second)
+            {
+                ++tags;
+                if (entry.second->ids != nullptr)
+                    setBytes += (double) (entry.second->ids->getHighestBit() / 8 + 1);
+            }
+
+        double storedBytes = 0.0;
+        {
+            QLSQLite raw;
+            raw.open (store.getFile().getFullPathName(), false);
+            for (const auto& table : raw.getTableNames())
+                if (auto sum = raw.prepare ("SELECT total(length(`value`)) FROM `" + table + "`"); sum != nullptr && sum->execute().isEmpty())
+                    storedBytes += sqliteRowGetString (sum->fetchRow(), 0).getDoubleValue();
+        }
+
+        std::printf ("loadFile of the built file: %d tags in %.0f ms (%s); the blobs %.1f MB stored, %.0f MB inflated; "
+                     "resident %.0f MB, %.0f MB more than before the load (%.2fx the inflated blobs), peak %.0f MB more\n",
+                     tags, loadMs, loaded.wasOk() ? "ok" : loaded.getErrorMessage().toRawUTF8(), storedBytes / 1048576.0,
+                     setBytes / 1048576.0, resident, resident - residentBefore, (resident - residentBefore) * 1048576.0 / setBytes,
+                     peak - residentBefore);
     }
 
     //==========================================================================

@@ -19,6 +19,10 @@ std::unique_ptr<juce::MemoryBlock> lz4CompressBigInteger (const juce::BigInteger
 /** One zlib stream of the bytes at the default level. */
 std::unique_ptr<juce::MemoryBlock> zlibCompressBytes (const void* bytes, size_t length);
 
+/** One zlib stream of the set's little-endian bytes up to its highest set byte (no bytes for an
+    empty set): what zlibCompressBytes makes of them, without copying them out first. */
+std::unique_ptr<juce::MemoryBlock> zlibCompressBigInteger (const juce::BigInteger& set);
+
 /** The most a stored or received zlib stream may inflate to; a few hundred bytes of zeros can
     otherwise claim gigabytes. */
 constexpr size_t zlibMaxInflatedSize = 256 * 1024 * 1024;

@@ -7,8 +7,39 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace
 {
+/** Inserted rows waiting to be handed to the queue, as SQLite gave their bytes: the statement's
+    thread only copies them, and the queue thread converts and adds them, a batch at a time. */
+struct MultiTagsBatch
+{
+    struct Row
+    {
+        std::string tagName, family;
+        int id;
+    };
+
+    std::vector<Row> rows;
+};
+
+/** The tags a table's queue thread has added so far, by family and key: a row of a known tag
+    sets its bit without converting its texts or walking the store's maps. Used only on the
+    queue thread. */
+struct MultiTagsEntries
+{
+    std::unordered_map<std::string, QLMultiTagsDB::Entry> entries;
+    std::string probe;
+};
+
+// Rows handed over at once; large enough that the queue's lock and wake-ups cost nothing per
+// row, small enough that the queue thread starts adding while the insert still runs.
+constexpr size_t multitagsBatchRows = 4096;
+
 struct MultiTagsTable
 {
     sqlite3_vtab base;
@@ -16,6 +47,8 @@ struct MultiTagsTable
     QLMultiTagsDB* store;
     JuceThreadQueue* queue;
     bool owned;
+    MultiTagsBatch* pending;
+    std::shared_ptr<MultiTagsEntries>* entries;
 };
 
 struct MultiTagsCursor
@@ -44,6 +77,50 @@ juce::String folderArgument (const char* argument)
 void multitagsQueuedAddTag (QLMultiTagsDB* store, const juce::String& tagName, const juce::String& family, int id)
 {
     store->addTag (family, tagName, id);
+}
+
+/** A batch of inserted rows, in insertion order, on the queue thread. */
+void multitagsQueuedAddBatch (QLMultiTagsDB* store, MultiTagsEntries& known, const MultiTagsBatch& batch)
+{
+    for (const auto& row : batch.rows)
+    {
+        known.probe.assign (row.family);
+        known.probe.push_back ('\0');
+        known.probe.append (row.tagName);
+
+        const auto found = known.entries.find (known.probe);
+        if (found != known.entries.end() && found->second->ids != nullptr)
+        {
+            if (row.id >= 0)
+                found->second->ids->setBit (row.id);
+            continue;
+        }
+
+        const auto family = juce::String::fromUTF8 (row.family.data(), (int) row.family.size());
+        const auto tagName = juce::String::fromUTF8 (row.tagName.data(), (int) row.tagName.size());
+        multitagsQueuedAddTag (store, tagName, family, row.id);
+
+        const auto held = store->getFamilies().find (family);
+        if (held != store->getFamilies().end() && held->second != nullptr)
+        {
+            const auto entry = held->second->find (tagName);
+            if (entry != held->second->end() && entry->second != nullptr)
+                known.entries[known.probe] = entry->second;
+        }
+    }
+}
+
+/** Hands the table's pending rows to its queue. */
+void flushPending (MultiTagsTable& table)
+{
+    if (table.pending == nullptr || table.pending->rows.empty())
+        return;
+
+    auto batch = std::make_shared<MultiTagsBatch>();
+    batch->rows.reserve (multitagsBatchRows);
+    std::swap (*batch, *table.pending);
+    table.queue->addCall ([store = table.store, known = *table.entries, batch]
+                          { multitagsQueuedAddBatch (store, *known, *batch); });
 }
 
 int connectTable (sqlite3* db, void* clientStore, int argc, const char* const* argv, sqlite3_vtab** outTable, char** outError)
@@ -92,12 +169,17 @@ int connectTable (sqlite3* db, void* clientStore, int argc, const char* const* a
     }
 
     table->queue = new JuceThreadQueue ("multitags", 3);
+    table->pending = new MultiTagsBatch();
+    table->pending->rows.reserve (multitagsBatchRows);
+    table->entries = new std::shared_ptr<MultiTagsEntries> (std::make_shared<MultiTagsEntries>());
 
     const int rc = sqlite3_declare_vtab (db, "CREATE TABLE multitags (`tag_name` TEXT,`tag_type` TEXT, `ids` INTEGER)");
 
     if (rc != SQLITE_OK)
     {
         delete table->queue;
+        delete table->pending;
+        delete table->entries;
         if (table->owned)
             delete table->store;
 
@@ -114,8 +196,12 @@ int disconnectTable (sqlite3_vtab* base)
     auto* table = (MultiTagsTable*) base;
 
     // The queue's destructor runs everything queued first: every inserted tag is added.
+    flushPending (*table);
     delete table->queue;
     table->queue = nullptr;
+
+    delete table->pending;
+    delete table->entries;
 
     if (table->store != nullptr)
     {
@@ -153,10 +239,14 @@ int rowId (sqlite3_vtab_cursor*, sqlite3_int64* outRowId)                     { 
 int noOp (sqlite3_vtab*)                                                      { return SQLITE_OK; }
 int rename (sqlite3_vtab*, const char*)                                       { return SQLITE_OK; }
 
-juce::String textOf (sqlite3_value* value)
+/** The value's text as SQLite gives it (UTF-8); empty for NULL. */
+void assignTextOf (std::string& out, sqlite3_value* value)
 {
     auto* text = (const char*) sqlite3_value_text (value);
-    return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
+    if (text != nullptr)
+        out.assign (text);
+    else
+        out.clear();
 }
 
 int update (sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* outRowId)
@@ -174,9 +264,15 @@ int update (sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* o
         return SQLITE_OK;
 
     auto* table = (MultiTagsTable*) base;
-    table->queue->addCall ([store = table->store, tagName = textOf (argv[2]), family = textOf (argv[3]),
-                            id = (int) sqlite3_value_int64 (argv[4])]
-                           { multitagsQueuedAddTag (store, tagName, family, id); });
+    auto& rows = table->pending->rows;
+    rows.emplace_back();
+    assignTextOf (rows.back().tagName, argv[2]);
+    assignTextOf (rows.back().family, argv[3]);
+    rows.back().id = (int) sqlite3_value_int64 (argv[4]);
+
+    if (rows.size() >= multitagsBatchRows)
+        flushPending (*table);
+
     *outRowId = ++insertedRowCounter;
     return SQLITE_OK;
 }

@@ -8,6 +8,10 @@
 
 #include <boost/make_shared.hpp>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace
 {
 juce::String quoted (const juce::String& name)
@@ -70,6 +74,28 @@ void createFamilyTable (QLSQLite& connection, const juce::String& name)
     connection.execute ("CREATE TABLE if not exists " + table + " (`id` integer primary key, `key` TEXT, `rootkey` TEXT, `value` BLOB)");
     connection.execute ("CREATE UNIQUE INDEX if not exists " + quoted (name + "keyindex") + " ON " + table + " (`key`)");
     connection.execute ("CREATE INDEX if not exists " + quoted (name + "rootindex") + " ON " + table + " (`rootkey`)");
+}
+
+/** Runs work (i) for every i below count, on the calling thread and, for enough items, up to
+    three more: a tag's set is coded or decoded on its own, and that is nearly all of a save or
+    a load (each set is as long as its highest id). */
+template <typename Work>
+void forEachTagSet (size_t count, const Work& work)
+{
+    std::atomic<size_t> next { 0 };
+    const auto run = [&]
+    {
+        for (size_t i = next++; i < count; i = next++)
+            work (i);
+    };
+
+    const size_t helpers = count < 64 ? 0 : (size_t) juce::jlimit (0, 3, juce::SystemStats::getNumCpus() - 1);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i)
+        threads.emplace_back (run);
+    run();
+    for (auto& thread : threads)
+        thread.join();
 }
 
 bool runStatement (SQLiteStatement& statement)
@@ -222,18 +248,47 @@ void QLMultiTagsDB::loadTable (const juce::String& name)
     if (select == nullptr || ! runStatement (*select))
         return;   // a table of another shape: the family stays empty
 
-    for (auto row = select->fetchRow(); ! row.empty(); row = select->fetchRow())
+    // Rows are taken a slice at a time and their sets decoded side by side; entries are then
+    // stored, and the progress reported, row by row in the table's order.
+    struct LoadedRow
     {
-        if (auto packed = sqliteRowGetBlob (row, 2))
+        SQLiteRow row;
+        boost::shared_ptr<juce::MemoryBlock> packed;
+        IdSet ids;
+    };
+    constexpr size_t sliceRows = 1024;
+    std::vector<LoadedRow> slice;
+    slice.reserve (sliceRows);
+
+    for (auto row = select->fetchRow(); ! row.empty();)
+    {
+        slice.clear();
+        for (; ! row.empty() && slice.size() < sliceRows; row = select->fetchRow())
         {
-            auto entry = boost::make_shared<TagEntry>();
-            entry->id = sqliteRowGetString (row, 0).getIntValue();
-            entry->ids = IdSet (decodeIds (*packed).release());
-            (*family)[sqliteRowGetString (row, 1)] = entry;
+            auto packed = sqliteRowGetBlob (row, 2);
+            slice.push_back ({ std::move (row), std::move (packed), {} });
         }
 
-        ++rowsLoaded;
-        loadProgress (rowsCounted > 0 ? (double) rowsLoaded / (double) rowsCounted : 1.0);
+        forEachTagSet (slice.size(), [&slice] (size_t i)
+        {
+            if (slice[i].packed != nullptr)
+                slice[i].ids = IdSet (decodeIds (*slice[i].packed).release());
+        });
+
+        for (auto& loaded : slice)
+        {
+            if (loaded.packed != nullptr)
+            {
+                auto entry = boost::make_shared<TagEntry>();
+                entry->id = sqliteRowGetString (loaded.row, 0).getIntValue();
+                entry->ids = std::move (loaded.ids);
+                (*family)[sqliteRowGetString (loaded.row, 1)] = entry;
+            }
+
+            loaded = {};
+            ++rowsLoaded;
+            loadProgress (rowsCounted > 0 ? (double) rowsLoaded / (double) rowsCounted : 1.0);
+        }
     }
 }
 
@@ -246,20 +301,18 @@ std::unique_ptr<juce::BigInteger> QLMultiTagsDB::decodeIds (const juce::MemoryBl
     if (bytes == nullptr)
         return {};
 
+    // Loading grows a set by half again as much as it needs; a copy holds just its words, and a
+    // file's sets are most of what a loaded store keeps.
+    thread_local juce::BigInteger loading;
+    loading.loadFromMemoryBlock (*bytes);
     auto ids = std::make_unique<juce::BigInteger>();
-    ids->loadFromMemoryBlock (*bytes);
+    *ids = loading;
     return ids;
 }
 
 std::unique_ptr<juce::MemoryBlock> QLMultiTagsDB::encodeIds (const juce::BigInteger& ids)
 {
-    juce::MemoryBlock bytes;
-    if (ids.getHighestBit() >= 0)
-        bytes = ids.toMemoryBlock();
-
-    // toMemoryBlock rounds up to whole 32-bit words; the stored form ends at the highest byte.
-    bytes.setSize ((size_t) (ids.getHighestBit() >= 0 ? ids.getHighestBit() / 8 + 1 : 0));
-    return zlibCompressBytes (bytes.getData(), bytes.getSize());
+    return zlibCompressBigInteger (ids);
 }
 
 QLMultiTagsDB::Family QLMultiTagsDB::getFamily (const juce::String& name, const juce::String& key)
@@ -334,6 +387,23 @@ void QLMultiTagsDB::clear()
     treeCache = juce::var();
 }
 
+std::vector<std::unique_ptr<juce::MemoryBlock>> QLMultiTagsDB::encodeFamily (const TagFamily& family)
+{
+    std::vector<const juce::BigInteger*> sets;
+    sets.reserve (family.size());
+    for (const auto& [key, entry] : family)
+        sets.push_back (entry != nullptr ? entry->ids.get() : nullptr);
+
+    // The rows are written in order once every set is coded.
+    std::vector<std::unique_ptr<juce::MemoryBlock>> packed (sets.size());
+    forEachTagSet (sets.size(), [&] (size_t i)
+    {
+        static const juce::BigInteger none;
+        packed[i] = encodeIds (sets[i] != nullptr ? *sets[i] : none);
+    });
+    return packed;
+}
+
 void QLMultiTagsDB::saveTables()
 {
     if (connection == nullptr || ! connection->isOpen())
@@ -356,12 +426,14 @@ void QLMultiTagsDB::saveTables()
         if (insert == nullptr || family == nullptr)
             continue;
 
+        auto packed = encodeFamily (*family);
+        size_t index = 0;
+
         for (auto& [key, entry] : *family)
         {
-            auto packed = encodeIds (entry != nullptr && entry->ids != nullptr ? *entry->ids : juce::BigInteger());
             insert->bindString (1, key);
             insert->bindString (2, rootKeyOf (key));
-            insert->bindMemoryBlock (3, boost::shared_ptr<juce::MemoryBlock> (packed.release()));
+            insert->bindMemoryBlock (3, boost::shared_ptr<juce::MemoryBlock> (packed[index++].release()));
             insert->run();
 
             if (entry != nullptr)

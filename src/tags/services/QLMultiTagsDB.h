@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class QLSQLite;
 
@@ -129,6 +130,8 @@ public:
 
 private:
     void configureTagConnection();
+    /** encodeIds of every entry of the family, in the family's order. */
+    static std::vector<std::unique_ptr<juce::MemoryBlock>> encodeFamily (const TagFamily& family);
     bool evaluate (const juce::var& query, juce::BigInteger& ids, bool& started);
     const Families& sourceFamilies (const juce::BigInteger& filter);
 

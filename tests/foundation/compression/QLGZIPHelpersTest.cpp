@@ -98,3 +98,93 @@ TEST (QLGZIPHelpers, ZlibStreamThatInflatesPastTheLimitIsRefused)
     ASSERT_NE (whole, nullptr);
     EXPECT_EQ (whole->getSize(), zeros.getSize());
 }
+
+TEST (QLGZIPHelpers, ZlibOfBigIntegerInflatesToItsLittleEndianBytesUpToTheHighestByte)
+{
+    const auto setOf = [] (std::initializer_list<std::pair<int, int>> ranges, int step)
+    {
+        juce::BigInteger set;
+        for (auto [from, to] : ranges)
+            for (int bit = from; bit < to; bit += step)
+                set.setBit (bit);
+        return set;
+    };
+
+    // Leading zero runs that end at a byte, inside a word and inside an eight-byte step, none at
+    // all, and a set as long as a real library's.
+    const juce::BigInteger sets[] = { setOf ({ { 0, 1 } }, 1), setOf ({ { 7, 8 } }, 1), setOf ({ { 8, 9 } }, 1),
+                                      setOf ({ { 63, 65 } }, 1), setOf ({ { 100, 101 } }, 1), setOf ({ { 800000, 800001 } }, 1),
+                                      setOf ({ { 1000, 2000 } }, 3), setOf ({ { 0, 5 }, { 500000, 501000 } }, 1),
+                                      setOf ({ { 0, 2000000 } }, 7) };
+
+    for (const auto& set : sets)
+    {
+        auto expected = set.toMemoryBlock();
+        auto packed = zlibCompressBigInteger (set);
+        ASSERT_NE (packed, nullptr);
+        EXPECT_EQ (static_cast<const uint8_t*> (packed->getData())[0], 0x78);
+        auto unpacked = zlibDecompressBytes (packed->getData(), packed->getSize());
+        ASSERT_NE (unpacked, nullptr) << set.toString (16);
+        EXPECT_TRUE (*unpacked == expected) << set.toString (16);
+    }
+
+    auto empty = zlibCompressBigInteger ({});
+    ASSERT_NE (empty, nullptr);
+    EXPECT_GT (empty->getSize(), 0u);
+    EXPECT_EQ (zlibDecompressBytes (empty->getData(), empty->getSize()), nullptr);
+}
+
+TEST (QLGZIPHelpers, ZlibInflatesWhatJuceZlibStreamReadsInChunksGiveForWholeCutAndDamagedStreams)
+{
+    // What reading JUCE's zlib stream a chunk at a time gives: null when nothing comes out.
+    const auto juceReads = [] (const juce::MemoryBlock& packed) -> std::unique_ptr<juce::MemoryBlock>
+    {
+        juce::MemoryInputStream source (packed, false);
+        juce::GZIPDecompressorInputStream unzipper (&source, false, juce::GZIPDecompressorInputStream::zlibFormat);
+        juce::MemoryOutputStream out;
+        juce::HeapBlock<char> buffer (32768);
+        while (! unzipper.isExhausted())
+        {
+            const int got = unzipper.read (buffer.get(), 32768);
+            if (got <= 0)
+                break;
+            out.write (buffer.get(), (size_t) got);
+        }
+        return out.getDataSize() > 0 ? std::make_unique<juce::MemoryBlock> (out.getData(), out.getDataSize()) : nullptr;
+    };
+
+    // Runs of zeros between short stretches of noise, inflating to several chunks.
+    juce::MemoryBlock large (300000, true);
+    juce::Random random (7);
+    for (size_t i = 0; i < large.getSize(); ++i)
+        if (i % 1000 >= 600)
+            large[i] = (char) random.nextInt (4);
+    juce::MemoryBlock small ("tags and more tags", 18);
+
+    std::vector<juce::MemoryBlock> inputs;
+    for (const juce::MemoryBlock* plain : { &small, &large })
+    {
+        auto packed = *zlibCompressBytes (plain->getData(), plain->getSize());
+        inputs.push_back (packed);
+        for (size_t cut : { (size_t) 1, (size_t) 2, packed.getSize() / 3, packed.getSize() / 2, packed.getSize() - 4, packed.getSize() - 1 })
+            inputs.emplace_back (packed.getData(), cut);
+        for (size_t at : { (size_t) 0, (size_t) 3, packed.getSize() / 2, packed.getSize() - 2 })
+        {
+            auto damaged = packed;
+            damaged[at] = (char) (damaged[at] ^ 0x5a);
+            inputs.push_back (damaged);
+        }
+        auto followed = packed;
+        followed.append ("trailing", 8);
+        inputs.push_back (followed);
+    }
+
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const auto expected = juceReads (inputs[i]);
+        const auto got = zlibDecompressBytes (inputs[i].getData(), inputs[i].getSize());
+        ASSERT_EQ (got == nullptr, expected == nullptr) << "input " << i;
+        if (got != nullptr)
+            EXPECT_TRUE (*got == *expected) << "input " << i << ": " << got->getSize() << " bytes, not " << expected->getSize();
+    }
+}

@@ -20,6 +20,11 @@ int threadsNamed (const juce::String& name)
     return count;
 }
 
+juce::String sqliteQuote (const juce::String& text)
+{
+    return "'" + text.replace ("'", "''") + "'";
+}
+
 juce::String moduleIds (const juce::BigInteger& ids)
 {
     juce::StringArray list;
@@ -75,6 +80,46 @@ TEST (MultiTagsModule, EveryQueuedInsertIsAddedBeforeTheTablesAreSaved)
         }
     EXPECT_EQ (bits, 100000);
     EXPECT_EQ (store.getFamilies().size(), 3u);
+}
+
+TEST (MultiTagsModule, RowsInsertedThroughTheTableGiveTheSetsOfAddingEachRow)
+{
+    // Many batches of rows, tags coming back after others, a family given as NULL, texts that
+    // differ only in case or by a trailing character, negative and repeated ids.
+    juce::StringArray rows;
+    QLMultiTagsDB expected;
+    const char* names[] = { "a", "A", "a ", "Ambience>Room", "\xc3\xa9t\xc3\xa9" };
+    for (int i = 0; i < 20000; ++i)
+    {
+        const juce::String name = juce::String::fromUTF8 (names[i % 5]) + juce::String (i % 7);
+        const juce::String family = i % 11 == 0 ? juce::String() : "F" + juce::String (i % 3);
+        const int id = i % 13 == 0 ? -1 : (i * 37) % 5000;
+        rows.add ("(" + sqliteQuote (name) + "," + (family.isEmpty() ? juce::String ("NULL") : sqliteQuote (family)) + ","
+                  + juce::String (id) + ")");
+        expected.addTag (family, name, id);
+    }
+
+    QLMultiTagsDB store;
+    store.openInMemory();
+    QLSQLite db;
+    db.openInMemory();
+    ASSERT_EQ (registerMultiTagsModule (db.getHandle(), &store), SQLITE_OK);
+    db.execute ("CREATE VIRTUAL TABLE t USING multitags");
+    EXPECT_EQ (db.execute ("INSERT INTO t (tag_name, tag_type, ids) VALUES " + rows.joinIntoString (",")), SQLITE_OK);
+    db.execute ("DROP TABLE t");
+
+    ASSERT_EQ (store.getFamilies().size(), expected.getFamilies().size());
+    for (const auto& [name, family] : expected.getFamilies())
+    {
+        ASSERT_EQ (store.getFamilies().count (name), 1u) << name;
+        const auto& built = *store.getFamilies().at (name);
+        ASSERT_EQ (built.size(), family->size()) << name;
+        for (const auto& [key, entry] : *family)
+        {
+            ASSERT_EQ (built.count (key), 1u) << name << " " << key;
+            EXPECT_EQ (moduleIds (*built.at (key)->ids), moduleIds (*entry->ids)) << name << " " << key;
+        }
+    }
 }
 
 TEST (MultiTagsModule, AFileNameOutsideTheTagFolderIsRefused)

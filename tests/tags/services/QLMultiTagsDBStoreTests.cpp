@@ -234,3 +234,47 @@ TEST (MultiTagsStore, LookupsAndEveryElementAndAFirstThatMatchesNothingEmptiesTh
     for (const auto& c : cases)
         EXPECT_EQ (storedIds (store.lookupTags (juce::JSON::parse (c.query)).get()), c.ids) << c.query;
 }
+
+TEST (MultiTagsStore, ALargeFamilyLoadsEveryRowAsSavedWithItsIdAndProgressInOrder)
+{
+    // More rows than are decoded at a time, with values that are missing, empty and corrupt.
+    TempFolder folder;
+    std::map<juce::String, juce::String> saved;
+    {
+        QLMultiTagsDB writer;
+        writer.open (folder.get(), "lib.sqlite");
+        for (int i = 0; i < 2500; ++i)
+        {
+            const auto key = "tag" + juce::String (i);
+            for (int id : { i * 40, i * 40 + 1 + i % 7, 100000 - i })
+                writer.addTag ("Category", key, id);
+        }
+        writer.saveTables();
+        for (const auto& [key, entry] : *writer.getFamilies().at ("Category"))
+            saved[key] = juce::String (entry->id) + ":" + storedIds (entry->ids.get());
+
+        writer.getConnection()->execute ("UPDATE `Category` SET `value`=NULL WHERE `key`='tag5'");
+        writer.getConnection()->execute ("UPDATE `Category` SET `value`=x'' WHERE `key`='tag1500'");
+        writer.getConnection()->execute ("UPDATE `Category` SET `value`=x'00112233' WHERE `key`='tag2100'");
+    }
+
+    QLMultiTagsDB reader;
+    std::vector<double> progress;
+    reader.loadProgress.connect ([&progress] (double p) { progress.push_back (p); });
+    ASSERT_TRUE (reader.loadFile (folder.get(), "lib.sqlite").wasOk());
+
+    ASSERT_EQ (progress.size(), 2500u);
+    for (size_t i = 0; i < progress.size(); ++i)
+        ASSERT_DOUBLE_EQ (progress[i], (double) (i + 1) / 2500.0);
+
+    const auto& loaded = *reader.getFamilies().at ("Category");
+    EXPECT_EQ (loaded.size(), 2499u) << "the row without a value is skipped";
+    EXPECT_EQ (loaded.count ("tag5"), 0u);
+    for (const auto& [key, entry] : loaded)
+    {
+        if (key == "tag1500" || key == "tag2100")
+            EXPECT_EQ (entry->ids, nullptr) << key;
+        else
+            EXPECT_EQ (juce::String (entry->id) + ":" + storedIds (entry->ids.get()), saved[key]) << key;
+    }
+}
