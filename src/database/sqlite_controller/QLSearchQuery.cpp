@@ -2,6 +2,7 @@
 
 #include "database/search/findparsesqlite.h"
 #include "database/sqlite/SQLiteQuoting.h"
+#include "database/sqlite_controller/QLBackgroundReads.h"
 #include "database/sqlite_controller/QLCriteriaClauses.h"
 #include "database/sqlite_controller/QLIdTables.h"
 #include "database/sqlite_controller/QLLibraryOrderCache.h"
@@ -698,6 +699,12 @@ int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::Strin
     // them by their own rows, one that finds many reads what is left of the listing.
     if (state == QLLibraryOrderCache::Freshness::needsReading && ! idSelects.isEmpty())
     {
+        // The reading thread takes no step while the search runs: waiting for the SQLite lock, it
+        // is handed the lock each time the search lets it go and keeps it for a whole step, so
+        // that every call of the search would wait for a step (and for the reading thread to be
+        // scheduled), for as long as the read lasts. What the thread has read the search takes
+        // over when it reads the rest.
+        const QLBackgroundReads::Hold hold (kept.isReadingInBackground (db) ? library.getBackgroundReads() : nullptr);
         QLLibraryOrderTable table (*db, library.getTablePrefix());
         int lowest = 0, highest = 0;
 
