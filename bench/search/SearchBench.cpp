@@ -335,13 +335,18 @@ bool benchLibrary (int count)
     // in the background, reads the rest of it itself: the one-word search and the whole-library
     // listing, each on a controller of its own opened just before, three times (the first, and
     // the best of three, are printed). The raw query runs on the same controller's connection
-    // once the search has returned, so that it meets the same file and the same lock.
-    double orderAlone = 0;
+    // once the search has returned, so that it meets the same file and the same lock. Beside them
+    // the best of three reads of the library order alone, the least such a search can cost on
+    // top of its raw query: every SQLite call of the process takes one lock, so the read and the
+    // query cannot overlap.
+    double orderAlone = 1.0e9;
+
+    for (int round = 0; round < 3; ++round)
     {
         start = juce::Time::getHighResolutionTicks();
         QLLibraryOrderCache order;
         order.update (other, "Vorlan");
-        orderAlone = secondsSince (start);
+        orderAlone = juce::jmin (orderAlone, secondsSince (start));
     }
 
     for (const auto* which : { "one word", "library order" })
