@@ -333,15 +333,16 @@ bool benchLibrary (int count)
 
     // A search that comes the moment opening returns, while the library order is still being read
     // in the background, reads the rest of it itself: the one-word search and the whole-library
-    // listing, each on a controller of its own opened just before, three times (the first, and
-    // the best of three, are printed). The raw query runs on the same controller's connection
+    // listing, each on a controller of its own opened just before, ten times (the first, and
+    // the best of ten, are printed: one run is a few hundredths of a second, which a busy machine
+    // easily doubles). The raw query runs on the same controller's connection
     // once the search has returned, so that it meets the same file and the same lock. Beside them
-    // the best of three reads of the library order alone, the least such a search can cost on
+    // the best of ten reads of the library order alone, the least such a search can cost on
     // top of its raw query: every SQLite call of the process takes one lock, so the read and the
     // query cannot overlap.
     double orderAlone = 1.0e9;
 
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 10; ++round)
     {
         start = juce::Time::getHighResolutionTicks();
         QLLibraryOrderCache order;
@@ -355,7 +356,7 @@ bool benchLibrary (int count)
         double searchFirst = 0, searchBest = 1.0e9, rawBest = 1.0e9;
         size_t found = 0;
 
-        for (int round = 0; round < 3; ++round)
+        for (int round = 0; round < 10; ++round)
         {
             QLSQLiteController early;
 
@@ -391,7 +392,7 @@ bool benchLibrary (int count)
         }
 
         std::printf ("  %s the moment opening returns (the order still being read): first %.3f s, best %.3f s, %zu results; raw %.3f s; "
-                     "ratio first %.2f, best %.2f (the library order read alone: %.3f s, %.2fx the raw query)\n",
+                     "ratio first %.2f, best %.2f (the best read of the library order alone: %.3f s, %.2fx the raw query)\n",
                      c.name, searchFirst, searchBest, found, rawBest, searchFirst / rawBest, searchBest / rawBest, orderAlone, orderAlone / rawBest);
     }
 
