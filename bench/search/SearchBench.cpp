@@ -333,35 +333,67 @@ bool benchLibrary (int count)
 
     // A search that comes the moment opening returns, while the library order is still being read
     // in the background, reads the rest of it itself: the one-word search and the whole-library
-    // listing, each on a controller of its own opened just before.
+    // listing, each on a controller of its own opened just before, ten times (the first, and
+    // the best of ten, are printed: one run is a few hundredths of a second, which a busy machine
+    // easily doubles). The raw query runs on the same controller's connection
+    // once the search has returned, so that it meets the same file and the same lock. Beside them
+    // the best of ten reads of the library order alone, the least such a search can cost on
+    // top of its raw query: every SQLite call of the process takes one lock, so the read and the
+    // query cannot overlap.
+    double orderAlone = 1.0e9;
+
+    for (int round = 0; round < 10; ++round)
+    {
+        start = juce::Time::getHighResolutionTicks();
+        QLLibraryOrderCache order;
+        order.update (other, "Vorlan");
+        orderAlone = juce::jmin (orderAlone, secondsSince (start));
+    }
+
     for (const auto* which : { "one word", "library order" })
     {
         const auto& c = juce::String (which) == "one word" ? cases[0] : cases[3];
-        QLSQLiteController early;
+        double searchFirst = 0, searchBest = 1.0e9, rawBest = 1.0e9;
+        size_t found = 0;
 
-        if (early.openDatabaseFile (file).failed())
-            return false;
-
-        start = juce::Time::getHighResolutionTicks();
-        early.searchOrderedByLibrary (juce::JSON::parse (c.request));
-        const double searchSeconds = secondsSince (start);
-        const auto found = early.results.size();
-        double rawBest = 1.0e9;
-
-        for (int i = 0; i < 3; ++i)
+        for (int round = 0; round < 10; ++round)
         {
+            QLSQLiteController early;
+
+            if (early.openDatabaseFile (file).failed())
+                return false;
+
             start = juce::Time::getHighResolutionTicks();
-            size_t rows = 0;
+            early.searchOrderedByLibrary (juce::JSON::parse (c.request));
+            const double searchSeconds = secondsSince (start);
+            found = early.results.size();
+            searchBest = juce::jmin (searchBest, searchSeconds);
 
-            if (auto statement = early.database->prepare (c.rawSQL); statement != nullptr && statement->execute().isEmpty())
-                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-                    ++rows;
+            if (round == 0)
+                searchFirst = searchSeconds;
 
-            rawBest = juce::jmin (rawBest, secondsSince (start));
+            // The read in the background has ended before the raw query, which then has the lock
+            // to itself as it has in the passes below.
+            juce::WaitableEvent read;
+            early.whenLibraryOrderRead ([&read] { read.signal(); });
+            read.wait (600000);
+
+            for (int i = 0; i < 3; ++i)
+            {
+                start = juce::Time::getHighResolutionTicks();
+                size_t rows = 0;
+
+                if (auto statement = early.database->prepare (c.rawSQL); statement != nullptr && statement->execute().isEmpty())
+                    for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                        ++rows;
+
+                rawBest = juce::jmin (rawBest, secondsSince (start));
+            }
         }
 
-        std::printf ("  %s the moment opening returns (the order still being read): %.3f s, %zu results; raw %.3f s; ratio %.2f\n",
-                     c.name, searchSeconds, found, rawBest, searchSeconds / rawBest);
+        std::printf ("  %s the moment opening returns (the order still being read): first %.3f s, best %.3f s, %zu results; raw %.3f s; "
+                     "ratio first %.2f, best %.2f (the best read of the library order alone: %.3f s, %.2fx the raw query)\n",
+                     c.name, searchFirst, searchBest, found, rawBest, searchFirst / rawBest, searchBest / rawBest, orderAlone, orderAlone / rawBest);
     }
 
     QLSQLiteController controller;

@@ -18,6 +18,7 @@ QLBackgroundReads::~QLBackgroundReads()
 
     signalThreadShouldExit();
     queued.signal();
+    released.signal();
     stopThread (-1);
 
     // The connection is closed on this thread once the reading thread has gone.
@@ -36,6 +37,18 @@ void QLBackgroundReads::add (Step step, std::function<void()> finished)
         startThread (juce::Thread::Priority::low);
 
     queued.signal();
+}
+
+QLBackgroundReads::Hold::Hold (QLBackgroundReads* r) : reads (r)
+{
+    if (reads != nullptr)
+        ++reads->holds;
+}
+
+QLBackgroundReads::Hold::~Hold()
+{
+    if (reads != nullptr && --reads->holds == 0)
+        reads->released.signal();
 }
 
 bool QLBackgroundReads::openConnection()
@@ -84,6 +97,10 @@ void QLBackgroundReads::run()
 
         for (bool more = opened; more && ! threadShouldExit();)
         {
+            // The time-out only guards against a signal missed between the test and the wait.
+            while (holds.load() > 0 && ! threadShouldExit())
+                released.wait (20);
+
             {
                 const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 

@@ -2,6 +2,7 @@
 
 #include "QLJuce.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -36,6 +37,22 @@ public:
     /** The file the reads are of. */
     const juce::File& getFile() const noexcept { return file; }
 
+    /** While one lives, the reading thread starts no step (the step under way ends as it would):
+        a caller about to make many SQLite calls of its own then waits for no step between two of
+        them, as it would each time it let the SQLite lock go while the thread waits for it. Held
+        only for the length of one operation. */
+    class Hold
+    {
+    public:
+        explicit Hold (QLBackgroundReads* reads);
+        ~Hold();
+
+    private:
+        QLBackgroundReads* reads;
+
+        JUCE_DECLARE_NON_COPYABLE (Hold)
+    };
+
 private:
     struct Read
     {
@@ -51,6 +68,8 @@ private:
     juce::CriticalSection queueLock;
     std::deque<Read> queue;
     juce::WaitableEvent queued;
+    std::atomic<int> holds { 0 };
+    juce::WaitableEvent released;
 
     JUCE_DECLARE_NON_COPYABLE (QLBackgroundReads)
 };

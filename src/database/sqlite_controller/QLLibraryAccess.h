@@ -52,6 +52,8 @@ public:
     virtual QLLibraryOrderCache& getLibraryOrderCache() = 0;
     /** Starts reading that listing on the controller's reading connection, where it has one. */
     virtual void readLibraryOrderInBackground() = 0;
+    /** The reads on the controller's reading connection, or null while it has none. */
+    virtual QLBackgroundReads* getBackgroundReads() = 0;
 };
 
 /** Small SQL helpers shared by the library operations. */

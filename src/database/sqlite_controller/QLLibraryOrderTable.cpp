@@ -481,6 +481,43 @@ LibraryOrderStretch nextStretch (LibraryOrderStretch stretch, const LibraryOrder
     return LibraryOrderStretch::done;
 }
 
+// A step of a library read alone hands its ids to the program from inside the statement: stepped
+// out row by row, each id would cost a statement step and a column read, each taking the
+// connection's mutex, several times what the index walk itself costs.
+const char* const orderTakeFunction = "ql_libraryorder_take";
+const char* const orderTakePointer = "ql_libraryorder_ids";
+
+void orderTakeCall (sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (auto* ids = static_cast<std::vector<int>*> (sqlite3_value_pointer (argv[0], orderTakePointer)))
+        ids->push_back (sqlite3_value_int (argv[1]));
+
+    sqlite3_result_null (context);
+}
+
+/** Prepares a statement that calls the take function, registering it on the connection first
+    where it is not yet (a first registration leaves the connection's prepared statements as they
+    are); null when it does not prepare. */
+sqlite3_stmt* prepareWithOrderTake (sqlite3* handle, const juce::String& sql)
+{
+    sqlite3_stmt* statement = nullptr;
+
+    if (sqlite3_prepare_v2 (handle, sql.toRawUTF8(), -1, &statement, nullptr) == SQLITE_OK)
+        return statement;
+
+    sqlite3_finalize (statement);
+    statement = nullptr;
+
+    if (sqlite3_create_function_v2 (handle, orderTakeFunction, 2, SQLITE_UTF8, nullptr, orderTakeCall, nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2 (handle, sql.toRawUTF8(), -1, &statement, nullptr) != SQLITE_OK)
+    {
+        sqlite3_finalize (statement);
+        return nullptr;
+    }
+
+    return statement;
+}
+
 /** The read of one library's records: its place between steps (the stretch to read next and the
     last record given out), and within a step the statement of the stretch it reads and, where
     libraries are merged, the record read but not yet given out. */
@@ -493,8 +530,9 @@ struct LibraryOrderCursor
     LibraryOrderKey head;
     bool gaveOutOfStretch = false;   // records of the open stretch have been given out
 
-    /** Opens the statement of the current stretch; false when it does not prepare. */
-    bool open (sqlite3* handle, const juce::String& prefix, bool withKeys)
+    /** The condition that selects the records of the current stretch, with ?1 to ?4 as bind
+        binds them. */
+    juce::String stretchCondition() const
     {
         juce::String where (link->isNull ? "`_LibraryLink` IS NULL" : "`_LibraryLink` = ?1");
 
@@ -509,17 +547,14 @@ struct LibraryOrderCursor
             case LibraryOrderStretch::done:         break;
         }
 
-        // The values are compared as the column holds them: the column's affinity leaves a value
-        // read from it as it is, so each seek lands where the index order puts that value.
-        query = std::make_unique<LibraryOrderStatement> (handle, juce::String ("SELECT ") + (withKeys ? "`recid`, `Volume`, `Track`" : "`recid`")
-                                                                     + orderTemplate (prefix, " FROM #M INDEXED BY #I WHERE ") + where
-                                                                     + " ORDER BY `Volume` DESC, `Track`, `recid`");
-        gaveOutOfStretch = false;
-        auto* statement = query->statement;
+        return where;
+    }
 
-        if (statement == nullptr)
-            return false;
-
+    /** Binds what stretchCondition names. The values are compared as the column holds them: the
+        column's affinity leaves a value read from it as it is, so each seek lands where the index
+        order puts that value. */
+    void bind (sqlite3_stmt* statement) const
+    {
         if (! link->isNull)
             link->value.bind (statement, 1);
 
@@ -529,8 +564,75 @@ struct LibraryOrderCursor
             last.track.bind (statement, 3);
             sqlite3_bind_int (statement, 4, last.id);
         }
+    }
 
+    /** Opens the statement of the current stretch; false when it does not prepare. */
+    bool open (sqlite3* handle, const juce::String& prefix, bool withKeys)
+    {
+        query = std::make_unique<LibraryOrderStatement> (handle, juce::String ("SELECT ") + (withKeys ? "`recid`, `Volume`, `Track`" : "`recid`")
+                                                                     + orderTemplate (prefix, " FROM #M INDEXED BY #I WHERE ") + stretchCondition()
+                                                                     + " ORDER BY `Volume` DESC, `Track`, `recid`");
+        gaveOutOfStretch = false;
+
+        if (query->statement == nullptr)
+            return false;
+
+        bind (query->statement);
         return true;
+    }
+
+    /** Appends up to limit ids of this library, across stretches, as next and gaveOut would give
+        them one by one, each stretch in one statement step; the number appended, with error set
+        when a statement failed. */
+    size_t take (sqlite3* handle, const juce::String& prefix, size_t limit, std::vector<int>& ids, bool& error)
+    {
+        size_t taken = 0;
+
+        while (stretch != LibraryOrderStretch::done && taken < limit)
+        {
+            // The limit of the inner select keeps the ids in the index's order as they reach the
+            // count, which makes no rows of its own.
+            const auto sql = juce::String ("SELECT count(") + orderTakeFunction + "(?5, `recid`)) FROM (SELECT `recid`"
+                           + orderTemplate (prefix, " FROM #M INDEXED BY #I WHERE ") + stretchCondition()
+                           + " ORDER BY `Volume` DESC, `Track`, `recid` LIMIT ?6)";
+            auto* statement = prepareWithOrderTake (handle, sql);
+
+            if (statement == nullptr)
+            {
+                error = true;
+                return taken;
+            }
+
+            const auto wanted = limit - taken;
+            const auto before = ids.size();
+            bind (statement);
+            sqlite3_bind_pointer (statement, 5, &ids, orderTakePointer, nullptr);
+            sqlite3_bind_int64 (statement, 6, wanted >= (size_t) std::numeric_limits<sqlite3_int64>::max() ? -1 : (sqlite3_int64) wanted);
+            const int rc = sqlite3_step (statement);
+            sqlite3_finalize (statement);
+
+            if (rc != SQLITE_ROW)
+            {
+                ids.resize (before);
+                error = true;
+                return taken;
+            }
+
+            const auto got = ids.size() - before;
+            taken += got;
+
+            if (got > 0)
+                gaveOut (ids.back());
+
+            if (got < wanted)
+            {
+                // The stretch has run out, as a statement stepped to its end leaves it.
+                gaveOutOfStretch = false;
+                stretch = nextStretch (stretch, last);
+            }
+        }
+
+        return taken;
     }
 
     /** Steps to the next record of this library, across stretches; false at the library's end,
@@ -765,16 +867,10 @@ QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::step (QLSQLi
             {
                 // A library of its own weighting: its records as the index lists them.
                 auto& cursor = s.cursors.front();
+                given += cursor.take (handle, tablePrefix, records - given, ids, error);
 
-                while (given < records && cursor.next (handle, tablePrefix, false, error))
-                {
-                    const int id = sqlite3_column_int (cursor.query->statement, 0);
-                    ids.push_back (id);
-                    cursor.gaveOut (id);
-
-                    if (++given == records && ! cursor.close (handle, tablePrefix))
-                        error = true;
-                }
+                if (! error && given == records && ! cursor.close (handle, tablePrefix))
+                    error = true;
             }
             else
             {

@@ -49,6 +49,7 @@ public:
     }
 
     void readLibraryOrderInBackground() override                          { controller.readLibraryOrderInBackground(); }
+    QLBackgroundReads* getBackgroundReads() override                       { return controller.backgroundReads.get(); }
 
 private:
     QLSQLiteController& controller;

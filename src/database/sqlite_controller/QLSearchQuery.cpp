@@ -2,6 +2,7 @@
 
 #include "database/search/findparsesqlite.h"
 #include "database/sqlite/SQLiteQuoting.h"
+#include "database/sqlite_controller/QLBackgroundReads.h"
 #include "database/sqlite_controller/QLCriteriaClauses.h"
 #include "database/sqlite_controller/QLIdTables.h"
 #include "database/sqlite_controller/QLLibraryOrderCache.h"
@@ -690,6 +691,14 @@ int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::Strin
 
     auto& controller = library.getController();
     auto& kept = library.getLibraryOrderCache();
+
+    // While the listing is read in the background the reading thread takes no step until the
+    // search has run, from its first SQLite call on: waiting for the SQLite lock, the thread is
+    // handed the lock each time the search lets it go and keeps it for a whole step, so that
+    // every call of the search would wait for a step (and for the thread to be scheduled), for
+    // as long as the read lasts. What the thread has read the search takes over when it reads the
+    // rest; a search that orders its few records by their rows leaves the read to go on.
+    const QLBackgroundReads::Hold hold (kept.isReadingInBackground (db) ? library.getBackgroundReads() : nullptr);
     const auto stamp = QLLibraryOrderCache::stampOf (db, library.getTablePrefix());
     auto state = kept.refresh (db, library.getTablePrefix());
 
