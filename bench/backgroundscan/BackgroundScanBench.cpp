@@ -13,6 +13,7 @@
 #include "QLTestSupport.h"
 #include "app/services/QLApplication.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
+#include "foundation/files/FileNameHelpers.h"
 #include "foundation/formats/QLBsonConversion.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -291,6 +292,13 @@ bool timeRescans (QLApplication& app, CountingLibrary& library, const juce::File
         sum += QLCFDate (juce::String ("2026-12-16 08:35:") + juce::String (10 + i % 50)).getAbsoluteTime();
     std::printf ("parsing %d stored modification dates alone: %.3f s (%s)\n", fileCount, secondsSince (parseStart),
                  sum != 0 ? "ok" : "none parsed");
+
+    // And what a scan of new files spends on their readable names (one per file it reads).
+    const auto nameStart = std::chrono::steady_clock::now();
+    int named = 0;
+    for (int i = 0; i < fileCount; ++i)
+        named += makeReadableName ("DoorSlamHeavy_Metal#" + juce::String (i) + "b.L.wav").isNotEmpty() ? 1 : 0;
+    std::printf ("making %d readable names alone: %.3f s (%s)\n", fileCount, secondsSince (nameStart), named == fileCount ? "ok" : "some empty");
     return ok;
 }
 }
