@@ -13,7 +13,9 @@
 #include "QLTestSupport.h"
 #include "app/services/QLApplication.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
+#include "foundation/files/FileNameHelpers.h"
 #include "foundation/formats/QLBsonConversion.h"
+#include "foundation/text/QLRegEx.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
@@ -291,6 +293,25 @@ bool timeRescans (QLApplication& app, CountingLibrary& library, const juce::File
         sum += QLCFDate (juce::String ("2026-12-16 08:35:") + juce::String (10 + i % 50)).getAbsoluteTime();
     std::printf ("parsing %d stored modification dates alone: %.3f s (%s)\n", fileCount, secondsSince (parseStart),
                  sum != 0 ? "ok" : "none parsed");
+
+    // And what a scan of new files spends on their readable names (one per file it reads): on its
+    // own, and while another QLRegEx keeps the pattern cache alive, as the program's start-up does.
+    int named = 0;
+    auto makeNames = [&]
+    {
+        const auto nameStart = std::chrono::steady_clock::now();
+        for (int i = 0; i < fileCount; ++i)
+            named += makeReadableName ("DoorSlamHeavy_Metal#" + juce::String (i) + "b.L.wav").isNotEmpty() ? 1 : 0;
+        return secondsSince (nameStart);
+    };
+    const double alone = makeNames();
+    double withCache = 0;
+    {
+        const QLRegEx keeper ("(\\.[Ll]$)|(\\.[Ll](?=\\..{3,4}$))");
+        withCache = makeNames();
+    }
+    std::printf ("making %d readable names alone: %.3f s (%.3f s with the pattern cache kept) (%s)\n", fileCount, alone, withCache,
+                 named == 2 * fileCount ? "ok" : "some empty");
     return ok;
 }
 }

@@ -4,7 +4,8 @@
 // of the same statement on the same file. Two fields: "Library" with 10,000 distinct values (a
 // flat, naturally sorted list) and "Pathname" with 100,000 (a folder tree split at "/"); each
 // over the whole library and over the records one Category selects (about a twentieth). Each
-// case runs three times; the best is printed with its ratio to the raw query's best.
+// case runs three times; the best is printed with its ratio to the raw query's best, and for a
+// flat list the part of the tree's time that its natural sort alone takes ("sort s").
 //
 //   bench_facets [records]     (default 1000000; the library is built once and kept in the
 //                               build folder, rebuilt when its record count differs)
@@ -162,8 +163,8 @@ bool benchLibrary (int count)
         { "Pathname", '/', R"({"facets":[{"facet":"Category","value":"DOORS"}]})" },
     };
 
-    std::printf ("\n%-9s %-10s %8s %10s %10s %10s %10s %8s %8s   (%d records)\n", "field", "records", "values", "query s",
-                 "tree s", "total s", "raw s", "query/r", "total/r", count);
+    std::printf ("\n%-9s %-10s %8s %10s %10s %10s %10s %8s %8s %10s   (%d records)\n", "field", "records", "values", "query s",
+                 "tree s", "total s", "raw s", "query/r", "total/r", "sort s", count);
 
     for (const auto& c : cases)
     {
@@ -195,10 +196,19 @@ bool benchLibrary (int count)
             return (size_t) root.getNumSubItems();
         }, treeItems);
 
+        // How much of the tree's time is the natural sort of a flat list (the copy is shared).
+        size_t sorted = 0;
+        const double sortTime = c.separator != 0 ? 0.0 : bestOfThree ([&]
+        {
+            auto copy = boost::make_shared<juce::StringArray> (*list);
+            QLNaturalSort::sort (*copy);
+            return (size_t) copy->size();
+        }, sorted);
+
         const double rawTime = bestOfThree ([&] { return raw (sql, binds); }, rawRows);
         const double total = queryTime + treeTime;
-        std::printf ("%-9s %-10s %8zu %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f\n", c.field, c.request != nullptr ? "DOORS" : "all",
-                     values, queryTime, treeTime, total, rawTime, queryTime / rawTime, total / rawTime);
+        std::printf ("%-9s %-10s %8zu %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f %10.3f\n", c.field, c.request != nullptr ? "DOORS" : "all",
+                     values, queryTime, treeTime, total, rawTime, queryTime / rawTime, total / rawTime, sortTime);
         if (rawRows != values)
             std::printf ("  (raw rows %zu differ from the controller's %zu values)\n", rawRows, values);
     }

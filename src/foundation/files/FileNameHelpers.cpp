@@ -232,6 +232,28 @@ bool isMediaFileOrURL (const juce::String& text)
     return tail.isNotEmpty() && mediaExtensions().contains (tail, true);
 }
 
+// A scan makes a readable name for every file it reads, and a QLRegEx made per call compiles its
+// pattern again whenever no other QLRegEx keeps the process's pattern cache alive: each thread
+// keeps its own six expressions (cloned from the cache, or compiled once) for its life.
+namespace
+{
+struct ReadableNamePatterns
+{
+    QLRegEx capitalisedWord { "([A-Z][a-z]+)", true };
+    QLRegEx punctuation { "[_\\.#!:\\'\\-]", false };
+    QLRegEx digitsThenOther { "(\\d++)(\\D)", false };
+    QLRegEx otherThenDigits { "(\\D)(\\d++)", false };
+    QLRegEx loneCharacter { "(\\s.\\s)|(\\s.$)|(^.\\s)", false };
+    QLRegEx blankRun { "\\s{2,}", false };
+};
+
+ReadableNamePatterns& readableNamePatterns()
+{
+    thread_local ReadableNamePatterns patterns;
+    return patterns;
+}
+} // namespace
+
 juce::String makeReadableName (const juce::String& text)
 {
     if (text.isEmpty())
@@ -245,13 +267,13 @@ juce::String makeReadableName (const juce::String& text)
     if (knownAudioExtensionOf (s).isNotEmpty())
         s = s.upToLastOccurrenceOf (".", false, false);
 
-    // These are the patterns the regex cache holds, so each step clones rather than compiles.
-    s = QLRegEx ("([A-Z][a-z]+)", true).replaceAll (s, "$1 ", true);
-    s = QLRegEx ("[_\\.#!:\\'\\-]", false).replaceAll (s, " ", true);
-    s = QLRegEx ("(\\d++)(\\D)", false).replaceAll (s, "$1 $2", true);
-    s = QLRegEx ("(\\D)(\\d++)", false).replaceAll (s, "$1 $2", true);
-    s = QLRegEx ("(\\s.\\s)|(\\s.$)|(^.\\s)", false).replaceAll (s, " ", true);
-    s = QLRegEx ("\\s{2,}", false).replaceAll (s, " ", true);
+    auto& patterns = readableNamePatterns();
+    s = patterns.capitalisedWord.replaceAll (s, "$1 ", true);
+    s = patterns.punctuation.replaceAll (s, " ", true);
+    s = patterns.digitsThenOther.replaceAll (s, "$1 $2", true);
+    s = patterns.otherThenDigits.replaceAll (s, "$1 $2", true);
+    s = patterns.loneCharacter.replaceAll (s, " ", true);
+    s = patterns.blankRun.replaceAll (s, " ", true);
     return s;
 }
 

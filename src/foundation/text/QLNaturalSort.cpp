@@ -41,9 +41,9 @@ int naturalCompareLeft (const char* s1, const char* s2) noexcept
     }
 }
 
-int naturalCompareAscii (const char* s1, const char* s2) noexcept
+int naturalCompareAsciiFrom (const char* s1, const char* s2, bool firstLoop) noexcept
 {
-    for (bool firstLoop = true;; firstLoop = false)
+    for (;; firstLoop = false)
     {
         const bool space1 = naturalSpace (*s1), space2 = naturalSpace (*s2);
         if (! firstLoop && (space1 != space2))
@@ -82,6 +82,21 @@ int naturalCompareAscii (const char* s1, const char* s2) noexcept
     }
 }
 
+// Values of one field share long beginnings ("Library 12", "/Volumes/Disk 3/..."), which the walk
+// above takes one character at a time: it starts instead after the longest common beginning that
+// ends in a character other than a digit or a blank. The walk would reach that point in the same
+// state: each of its steps there consumed one identical character (after identical blanks), and
+// no run of digits is cut, so no step before it could have decided.
+int naturalCompareAscii (const char* s1, const char* s2) noexcept
+{
+    size_t same = 0;
+    while (s1[same] == s2[same] && s1[same] != 0)
+        ++same;
+    while (same > 0 && (naturalDigit (s1[same - 1]) || naturalSpace (s1[same - 1])))
+        --same;
+    return same == 0 ? naturalCompareAsciiFrom (s1, s2, true) : naturalCompareAsciiFrom (s1 + same, s2 + same, false);
+}
+
 bool naturalIsAscii (const juce::String& s) noexcept
 {
     for (auto* p = s.toRawUTF8(); *p != 0; ++p)
@@ -95,7 +110,7 @@ int naturalSign (int value) noexcept  { return (value > 0) - (value < 0); }
 struct NaturalEntry
 {
     const juce::String* text;
-    bool ascii;
+    const char* ascii;   // the text's bytes when it is plain ASCII, else null
 };
 }
 
@@ -113,12 +128,12 @@ void QLNaturalSort::sort (juce::StringArray& strings)
     std::vector<NaturalEntry> entries;
     entries.reserve ((size_t) strings.size());
     for (auto& s : strings)
-        entries.push_back ({ &s, naturalIsAscii (s) });
+        entries.push_back ({ &s, naturalIsAscii (s) ? s.toRawUTF8() : nullptr });
 
     std::sort (entries.begin(), entries.end(), [] (const NaturalEntry& a, const NaturalEntry& b)
     {
-        if (a.ascii && b.ascii)
-            return naturalCompareAscii (a.text->toRawUTF8(), b.text->toRawUTF8()) < 0;
+        if (a.ascii != nullptr && b.ascii != nullptr)
+            return naturalCompareAscii (a.ascii, b.ascii) < 0;
         return a.text->compareNatural (*b.text) < 0;
     });
 

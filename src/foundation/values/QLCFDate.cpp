@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -118,6 +120,146 @@ CFDateRef parseWithFormatter (const juce::String& text)
     return date;
 }
 
+// The stored shape "yyyy-MM-dd HH:mm:ss" (the record writer's modification dates, and MySQL's
+// datetime text) comes back once per file from every folder look-up of a rescan, and the formatter
+// takes microseconds for each: such a text is read by its digits here, and turned into a moment
+// with the zone's offset, which is the one answer the formatter gives whenever the wall-clock time
+// lies two days or more from any change of that offset (no offset is near two days, so the time
+// is then neither skipped nor repeated). Every other text, a field out of its range, a year
+// before 1600 (the calendar's Julian years) or a time near a change goes to the formatter.
+class StoredDateZone
+{
+public:
+    ~StoredDateZone()
+    {
+        if (zone != nullptr)
+            CFRelease (zone);
+    }
+
+    /** The absolute time of a wall-clock time in the default zone (seconds since 1970 as if it were
+        UTC); false when it is too near a change of the zone's offset. */
+    bool absoluteTimeOf (double wall1970, CFAbsoluteTime& result)
+    {
+        followDefaultZone();
+        if (zone == nullptr)
+            return false;
+
+        const double wall = wall1970 - kCFAbsoluteTimeIntervalSince1970;
+        const Window* window = nullptr;
+        for (int i = 0; i < numWindows && window == nullptr; ++i)
+            if (windows[i].from <= wall && wall < windows[i].to)
+                window = windows + i;
+
+        if (window == nullptr && (window = findWindow (wall)) == nullptr)
+            return false;
+
+        // As the formatter computes it: milliseconds of the wall clock less the zone's, then seconds.
+        result = (wall1970 * 1000.0 - window->offsetMs) / 1000.0 - kCFAbsoluteTimeIntervalSince1970;
+        return true;
+    }
+
+private:
+    struct Window
+    {
+        double from, to, offsetMs;   // wall-clock times [from, to) whose moment has that offset
+    };
+
+    static constexpr double margin = 2 * 86400.0;
+
+    // The formatters follow TZ as it is at each parse; so does this.
+    void followDefaultZone()
+    {
+        const char* tz = std::getenv ("TZ");
+        if (zone != nullptr && (tz != nullptr) == hasTZ && (tz == nullptr || zoneKey == tz))
+            return;
+
+        if (zone != nullptr)
+            CFRelease (zone);
+        zone = CFTimeZoneCopyDefault();
+        hasTZ = tz != nullptr;
+        zoneKey = tz != nullptr ? tz : "";
+        numWindows = 0;
+        nextSlot = 0;
+    }
+
+    const Window* findWindow (double wall)
+    {
+        // From a year back, step over the changes that end before the margin around the time.
+        double start = wall - 400 * 86400.0;
+        double next = CFTimeZoneGetNextDaylightSavingTimeTransition (zone, start);
+        while (next != 0.0 && next <= wall - margin)
+        {
+            start = next;
+            next = CFTimeZoneGetNextDaylightSavingTimeTransition (zone, start);
+        }
+
+        if (next != 0.0 && next <= wall + margin)
+            return nullptr;
+
+        auto& window = windows[nextSlot];
+        nextSlot = (nextSlot + 1) % maxWindows;
+        numWindows = juce::jmin (numWindows + 1, maxWindows);
+        window.from = start + margin;
+        window.to = next != 0.0 ? next - margin : std::numeric_limits<double>::infinity();
+        window.offsetMs = std::round (CFTimeZoneGetSecondsFromGMT (zone, wall) * 1000.0);
+        return &window;
+    }
+
+    static constexpr int maxWindows = 4;
+    CFTimeZoneRef zone = nullptr;
+    bool hasTZ = false;
+    std::string zoneKey;
+    Window windows[maxWindows];
+    int numWindows = 0, nextSlot = 0;
+};
+
+int daysInMonth (int year, int month)
+{
+    static const int days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+/** "yyyy-MM-dd HH:mm:ss" read by its digits; null when the formatter must read the text. */
+CFDateRef parseStoredDateTime (const juce::String& text)
+{
+    static const char shape[] = "dddd-dd-dd dd:dd:dd";
+    int digits[14];
+    int n = 0;
+    auto c = text.getCharPointer();
+
+    for (const char* expected = shape; *expected != 0; ++expected)
+    {
+        const juce::juce_wchar character = c.getAndAdvance();
+        if (*expected == 'd')
+        {
+            if (character < '0' || character > '9')
+                return nullptr;
+            digits[n++] = (int) (character - '0');
+        }
+        else if (character != (juce::juce_wchar) *expected)
+        {
+            return nullptr;
+        }
+    }
+    if (! c.isEmpty())
+        return nullptr;
+
+    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    const int month = digits[4] * 10 + digits[5], day = digits[6] * 10 + digits[7];
+    const int hour = digits[8] * 10 + digits[9], minute = digits[10] * 10 + digits[11], second = digits[12] * 10 + digits[13];
+
+    if (year < 1600 || month < 1 || month > 12 || day < 1 || day > daysInMonth (year, month)
+        || hour > 23 || minute > 59 || second > 59)
+        return nullptr;
+
+    const CFGregorianDate fields { year, (SInt8) month, (SInt8) day, (SInt8) hour, (SInt8) minute, (double) second };
+    const double wall1970 = CFGregorianDateGetAbsoluteTime (fields, nullptr) + kCFAbsoluteTimeIntervalSince1970;
+    thread_local StoredDateZone zone;
+    CFAbsoluteTime at = 0;
+    return zone.absoluteTimeOf (wall1970, at) ? CFDateCreate (kCFAllocatorDefault, at) : nullptr;
+}
+
 /** "2019-05-03 10:20:30 +01" and its compact kin ("20190503 102030 +01"). Only whole zone hours
     are read, and they are added to (or taken from) the wall-clock time read as local time. */
 CFDateRef parseLongForm (const juce::String& text)
@@ -189,6 +331,9 @@ CFDateRef parseText (const juce::String& text)
         const juce::Time midnight (numberAt (text, 0, 4), numberAt (text, 5, 7) - 1, numberAt (text, 8, 10), 0, 0, 0, 0, true);
         return CFDateCreate (kCFAllocatorDefault, absoluteTimeOf (midnight));
     }
+    if (length == 19)
+        if (auto* stored = parseStoredDateTime (text))
+            return stored;
     return parseWithFormatter (text);
 }
 

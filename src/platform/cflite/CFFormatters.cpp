@@ -6,6 +6,8 @@
 #include <unicode/decimfmt.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
+#include <unicode/basictz.h>
+#include <unicode/tztrans.h>
 #include <unicode/uloc.h>
 
 #include <chrono>
@@ -190,6 +192,17 @@ CFTimeInterval CFTimeZoneGetSecondsFromGMT (CFTimeZoneRef tz, CFAbsoluteTime at)
     UErrorCode status = U_ZERO_ERROR;
     tz->zone->getOffset (udateOf (at), false, raw, dst, status);
     return U_SUCCESS (status) ? (raw + dst) / 1000.0 : 0.0;
+}
+
+CFAbsoluteTime CFTimeZoneGetNextDaylightSavingTimeTransition (CFTimeZoneRef tz, CFAbsoluteTime at)
+{
+    if (! isKind (tz, kindTimeZone))
+        return 0.0;
+    auto* zone = dynamic_cast<const icu::BasicTimeZone*> (tz->zone.get());
+    icu::TimeZoneTransition transition;
+    if (zone == nullptr || ! zone->getNextTransition (udateOf (at), false, transition))
+        return 0.0;
+    return absoluteOf (transition.getTime());
 }
 
 //==============================================================================

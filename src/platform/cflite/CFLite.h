@@ -387,6 +387,9 @@ CFTimeZoneRef CFTimeZoneCreateWithName (CFAllocatorRef alloc, CFStringRef name, 
 CFTimeZoneRef CFTimeZoneCreateWithTimeIntervalFromGMT (CFAllocatorRef alloc, CFTimeInterval ti);
 CFStringRef CFTimeZoneGetName (CFTimeZoneRef tz);
 CFTimeInterval CFTimeZoneGetSecondsFromGMT (CFTimeZoneRef tz, CFAbsoluteTime at);
+/** The first moment after `at` at which the zone's offset from GMT (or its rule) changes; 0 when
+    it never changes again. */
+CFAbsoluteTime CFTimeZoneGetNextDaylightSavingTimeTransition (CFTimeZoneRef tz, CFAbsoluteTime at);
 
 //==============================================================================
 // Dates: absolute time is seconds since 2001-01-01 00:00:00 UTC.

@@ -5,6 +5,10 @@
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/values/QLCFDictionary.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace
 {
 struct ScopedCantarMode
@@ -23,20 +27,43 @@ juce::StringArray namesOf (const juce::StringArray& paths)
 }
 } // namespace
 
+namespace
+{
+struct ReadableNameCase { const char* text; const char* expected; };
+
+const ReadableNameCase readableNameCases[] =
+{
+    { "DogBark_01.wav",     "Dog Bark 01" },
+    { "Door Slam.aif",      "Door Slam " },
+    { "glass_break#2.mp3",  "glass break " },    // a lone character disappears
+    { "Cr\xc3\xa8meDoor",   "Creme Door " },
+    { "notes.txt",          "notes txt" },        // unknown extension: kept as a word
+    { "",                   "" },
+};
+} // namespace
+
 TEST (FileNameHelpers, MakeReadableNameSplitsWordsAndDigitsAndKeepsTheTrailingBlank)
 {
-    const struct { const char* text; const char* expected; } cases[] =
-    {
-        { "DogBark_01.wav",     "Dog Bark 01" },
-        { "Door Slam.aif",      "Door Slam " },
-        { "glass_break#2.mp3",  "glass break " },    // a lone character disappears
-        { "Cr\xc3\xa8meDoor",   "Creme Door " },
-        { "notes.txt",          "notes txt" },        // unknown extension: kept as a word
-        { "",                   "" },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : readableNameCases)
         EXPECT_EQ (makeReadableName (juce::String::fromUTF8 (c.text)), juce::String (c.expected)) << c.text;
+}
+
+TEST (FileNameHelpers, MakeReadableNameGivesTheSameNamesOnEveryThreadAndEveryCall)
+{
+    // Each thread keeps its expressions between calls: what one call matched must not leak into the next.
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([&]
+        {
+            for (int round = 0; round < 50; ++round)
+                for (const auto& c : readableNameCases)
+                    if (makeReadableName (juce::String::fromUTF8 (c.text)) != juce::String (c.expected))
+                        ++wrong;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ (wrong.load(), 0);
 }
 
 TEST (FileNameHelpers, FindSplitChannelSiblingsByChannelNameSkipsSideWhenMidExists)

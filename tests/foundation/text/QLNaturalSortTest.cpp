@@ -31,6 +31,14 @@ TEST (QLNaturalSort, EveryPairComparesAsTheFrameworkDoes)
         const auto a = naturalSortSample (random, i % 4 == 0), b = naturalSortSample (random, i % 8 == 0);
         ASSERT_EQ (QLNaturalSort::compare (a, b), naturalSortSign (a.compareNatural (b))) << "'" << a << "' '" << b << "'";
     }
+    // Pairs that share a beginning, cut anywhere: inside a run of digits or blanks, or after a letter.
+    for (int i = 0; i < 200000; ++i)
+    {
+        const auto a = naturalSortSample (random, i % 16 == 0) + naturalSortSample (random, false);
+        const auto b = a.substring (0, (int) (random() % (unsigned) (a.length() + 1))) + naturalSortSample (random, i % 32 == 0);
+        ASSERT_EQ (QLNaturalSort::compare (a, b), naturalSortSign (a.compareNatural (b))) << "'" << a << "' '" << b << "'";
+        ASSERT_EQ (QLNaturalSort::compare (b, a), naturalSortSign (b.compareNatural (a))) << "'" << b << "' '" << a << "'";
+    }
     for (auto* same : { "", "Take 2", " x", "x  y" })
         EXPECT_EQ (QLNaturalSort::compare (same, same), 0);
     EXPECT_LT (QLNaturalSort::compare ("Take 2", "take 10"), 0);

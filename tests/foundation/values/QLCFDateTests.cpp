@@ -3,6 +3,7 @@
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 
+#include <optional>
 #include <thread>
 
 namespace
@@ -192,4 +193,73 @@ TEST (QLCFDateTest, RepeatedParsesFollowAZoneChangeOnEveryThread)
         EXPECT_EQ (onOtherThread, local (2019, 5, 3, 10, 20, 30)) << zone;
     }
     EXPECT_FALSE (QLCFDate::parse ("2019-05-03 1x:20:30").isValid());
+}
+
+namespace
+{
+// What the formatter of the stored "yyyy-MM-dd HH:mm:ss" shape reads a text as: null, or the absolute time.
+std::optional<double> formatterReading (const juce::String& text)
+{
+    CFDateFormatterRef formatter = CFDateFormatterCreate (nullptr, nullptr, kCFDateFormatterShortStyle, kCFDateFormatterShortStyle);
+    CFDateFormatterSetFormat (formatter, CFSTR ("yyyy-MM-dd HH:mm:ss"));
+    CFStringRef string = CFStringCreateWithCString (nullptr, text.toRawUTF8(), kCFStringEncodingUTF8);
+    CFDateRef date = CFDateFormatterCreateDateFromString (nullptr, formatter, string, nullptr);
+    CFRelease (string);
+    CFRelease (formatter);
+    if (date == nullptr)
+        return std::nullopt;
+    const double at = CFDateGetAbsoluteTime (date);
+    CFRelease (date);
+    return at;
+}
+}
+
+TEST (QLCFDateTest, StoredDateTimesReadByDigitsMatchTheFormatter)
+{
+    // Invalid fields, the skipped and repeated hours of summer time and the days around each
+    // change, half-hour and 45-minute zones, a zone that skipped a whole day, and texts that only
+    // resemble the shape.
+    const char* const texts[] = {
+        "2019-05-03 10:20:30", "2019-01-01 00:00:00", "2019-12-31 23:59:59", "1970-01-01 00:00:00",
+        "2038-01-19 03:14:08", "2999-12-31 23:59:59", "1600-03-01 12:00:00", "1599-12-31 23:59:59",
+        "0000-01-01 00:00:00", "9999-12-31 23:59:59", "1900-06-15 08:00:00", "1847-12-01 00:00:00",
+        "2019-02-29 10:00:00", "2020-02-29 10:00:00", "2100-02-29 10:00:00", "2000-02-29 10:00:00",
+        "2019-04-31 10:00:00", "2019-00-10 10:00:00", "2019-13-01 10:00:00", "2019-05-00 10:00:00",
+        "2019-05-32 10:00:00", "2019-05-03 24:00:00", "2019-05-03 23:60:00", "2019-05-03 23:59:60",
+        "2019-03-29 01:30:00", "2019-03-30 01:30:00", "2019-03-31 00:59:59", "2019-03-31 01:00:00",
+        "2019-03-31 01:30:00", "2019-03-31 02:00:00", "2019-03-31 02:30:00", "2019-03-31 03:00:00",
+        "2019-04-01 02:30:00", "2019-04-02 02:30:00", "2019-04-03 02:30:00", "2019-10-26 01:30:00",
+        "2019-10-27 00:59:59", "2019-10-27 01:00:00", "2019-10-27 01:30:00", "2019-10-27 02:00:00",
+        "2019-10-27 02:30:00", "2019-10-27 03:00:00", "2019-10-29 01:30:00", "2019-03-10 02:30:00",
+        "2019-11-03 01:30:00", "2019-04-07 01:45:00", "2019-10-06 02:15:00", "2011-12-29 23:59:59",
+        "2011-12-30 12:00:00", "2011-12-31 00:00:00", "2019-05-03 1x:20:30", "2019-05-03T10:20:30",
+        "2019/05/03 10:20:30", "2019-05-03 10:20:3 ", " 2019-05-03 10:20:3", "+019-05-03 10:20:30",
+        "2019-5-03  10:20:30", "-2019-05-03 10:20:3",
+    };
+
+    for (auto* zoneName : { "UTC", "Europe/London", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe",
+                            "Asia/Kathmandu", "Pacific/Apia", "America/Sao_Paulo" })
+    {
+        qltest::ScopedTimeZone zone (zoneName);
+        auto expectSame = [&] (const juce::String& text)
+        {
+            const QLCFDate date (text);
+            const auto expected = formatterReading (text);
+            ASSERT_EQ (date.isValid(), expected.has_value()) << zoneName << " " << text;
+            if (expected.has_value())
+                EXPECT_EQ (date.getAbsoluteTime(), *expected) << zoneName << " " << text << " off by " << (date.getAbsoluteTime() - *expected);
+        };
+
+        for (auto* text : texts)
+            expectSame (juce::String (text));
+
+        // And a spread of ordinary times over four centuries, each zone's changes among them.
+        juce::Random random (42);
+        for (int i = 0; i < 1500; ++i)
+        {
+            const auto text = juce::String::formatted ("%04d-%02d-%02d %02d:%02d:%02d", 1600 + random.nextInt (1400), 1 + random.nextInt (12),
+                                                       1 + random.nextInt (31), random.nextInt (24), random.nextInt (60), random.nextInt (60));
+            expectSame (text);
+        }
+    }
 }

@@ -262,6 +262,13 @@ TEST (CFLiteTest, DatesAndGregorianFields)
     EXPECT_EQ (CFTimeZoneGetSecondsFromGMT (berlin.as<CFTimeZoneRef>(), 0.0), 3600.0);
     EXPECT_EQ (CFTimeZoneGetSecondsFromGMT (berlin.as<CFTimeZoneRef>(), 6 * 30 * 86400.0), 7200.0);
     EXPECT_EQ (CFAbsoluteTimeGetGregorianDate (0.0, berlin.as<CFTimeZoneRef>()).hour, 1);
+
+    // Summer time of 2019 began at 01:00 UTC on 31 March and ended at 01:00 UTC on 27 October.
+    const CFAbsoluteTime newYear2019 = 567993600.0, springChange = 575686800.0, autumnChange = 593830800.0;
+    EXPECT_EQ (CFTimeZoneGetNextDaylightSavingTimeTransition (berlin.as<CFTimeZoneRef>(), newYear2019), springChange);
+    EXPECT_EQ (CFTimeZoneGetNextDaylightSavingTimeTransition (berlin.as<CFTimeZoneRef>(), springChange), autumnChange);
+    Owned utc (CFTimeZoneCreateWithName (nullptr, CFSTR ("UTC"), false));
+    EXPECT_EQ (CFTimeZoneGetNextDaylightSavingTimeTransition (utc.as<CFTimeZoneRef>(), newYear2019), 0.0);
 }
 
 TEST (CFLiteTest, NumberFormattersWriteTheConfiguredSeparators)
