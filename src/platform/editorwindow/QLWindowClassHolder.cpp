@@ -25,6 +25,11 @@ struct QLEditorDisplay
     return peer != nullptr ? (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
 }
 
+::Window qlEditorWindowOf (const QLWindowClassHolder& holder)
+{
+    return qlEditorWindowOf (holder.getPeer());
+}
+
 /** _NET_WM_STATE holds `state` (read from the window's own property). */
 bool qlHasWindowState (Display* display, ::Window window, Atom state)
 {
@@ -46,126 +51,85 @@ bool qlHasWindowState (Display* display, ::Window window, Atom state)
 }
 }
 
-QLWindowClassHolder::QLWindowClassHolder (juce::Component& c, const std::function<juce::ComponentPeer* (int)>& makeFrameworkPeer)
-    : juce::ComponentPeer (c, windowStyle),
-      framework (makeFrameworkPeer (windowStyle))
-{
-    jassert (framework != nullptr);
-    setTitle (c.getName());
-}
+QLWindowClassHolder::QLWindowClassHolder (juce::Component& c) : component (c) {}
 
-QLWindowClassHolder::~QLWindowClassHolder()
+juce::ComponentPeer* QLWindowClassHolder::makePeer (const std::function<juce::ComponentPeer* (int)>& makeFrameworkPeer)
 {
-    framework.reset();
-}
+    auto* peer = makeFrameworkPeer (windowStyle);
+    jassert (peer != nullptr);
 
-void* QLWindowClassHolder::getNativeHandle() const
-{
-    return framework != nullptr ? framework->getNativeHandle() : nullptr;
-}
-
-void QLWindowClassHolder::setVisible (bool shouldBeVisible)
-{
-    if (framework == nullptr)
-        return;
-
-    if (shouldBeVisible)
+    // A user time of 0 asks the window manager to map the window without activating it; the
+    // property stays on the window, so every later showing is without activation too.
+    QLEditorDisplay connection;
+    if (auto window = qlEditorWindowOf (peer); window != 0 && connection.display != nullptr)
     {
-        // A user time of 0 asks the window manager to map the window without activating it.
-        QLEditorDisplay connection;
-        if (auto window = qlEditorWindowOf (framework.get()); window != 0 && connection.display != nullptr)
-        {
-            const long zero = 0;
-            XChangeProperty (connection.display, window, XInternAtom (connection.display, "_NET_WM_USER_TIME", 0), XA_CARDINAL,
-                             32, PropModeReplace, (const unsigned char*) &zero, 1);
-            XSync (connection.display, 0);
-        }
+        const long zero = 0;
+        XChangeProperty (connection.display, window, XInternAtom (connection.display, "_NET_WM_USER_TIME", 0), XA_CARDINAL,
+                         32, PropModeReplace, (const unsigned char*) &zero, 1);
+        XSync (connection.display, 0);
     }
-    framework->setVisible (shouldBeVisible);
+    if (peer != nullptr)
+        peer->setTitle (component.getName());
+    return peer;
 }
 
-void QLWindowClassHolder::setTitle (const juce::String& title)
+juce::ComponentPeer* QLWindowClassHolder::getPeer() const
 {
-    if (framework != nullptr)
-        framework->setTitle (title);
+    return component.isOnDesktop() ? component.getPeer() : nullptr;
 }
 
 void QLWindowClassHolder::setBounds (const juce::Rectangle<int>& newBounds, bool isNowFullScreen)
 {
-    if (framework == nullptr || newBounds == framework->getBounds())
+    auto* peer = getPeer();
+    if (peer == nullptr || newBounds == peer->getBounds())
         return;
     ++boundsSent;
-    framework->setBounds (newBounds, isNowFullScreen);
+    peer->setBounds (newBounds, isNowFullScreen);
 }
 
 juce::Rectangle<int> QLWindowClassHolder::getBounds() const
 {
-    return framework != nullptr ? framework->getBounds() : juce::Rectangle<int>();
-}
-
-juce::Point<float> QLWindowClassHolder::localToGlobal (juce::Point<float> relativePosition)
-{
-    return framework != nullptr ? framework->localToGlobal (relativePosition) : relativePosition;
-}
-
-juce::Point<float> QLWindowClassHolder::globalToLocal (juce::Point<float> screenPosition)
-{
-    return framework != nullptr ? framework->globalToLocal (screenPosition) : screenPosition;
-}
-
-void QLWindowClassHolder::setMinimised (bool shouldBeMinimised)
-{
-    if (framework != nullptr && shouldBeMinimised != framework->isMinimised())
-        framework->setMinimised (shouldBeMinimised);
+    auto* peer = getPeer();
+    return peer != nullptr ? peer->getBounds() : juce::Rectangle<int>();
 }
 
 bool QLWindowClassHolder::isMinimised() const
 {
-    return framework != nullptr && framework->isMinimised();
-}
-
-bool QLWindowClassHolder::contains (juce::Point<int> localPos, bool trueIfInAChildWindow) const
-{
-    return framework != nullptr && framework->contains (localPos, trueIfInAChildWindow);
-}
-
-juce::ComponentPeer::OptionalBorderSize QLWindowClassHolder::getFrameSizeIfPresent() const
-{
-    return OptionalBorderSize { getFrameSize() };
+    auto* peer = getPeer();
+    return peer != nullptr && peer->isMinimised();
 }
 
 juce::BorderSize<int> QLWindowClassHolder::getFrameSize() const
 {
-    QLEditorDisplay connection;
-    const auto window = qlEditorWindowOf (framework.get());
-    if (window == 0 || connection.display == nullptr)
-        return {};
-
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    juce::BorderSize<int> frame;
-    const Atom extents = XInternAtom (connection.display, "_NET_FRAME_EXTENTS", 0);
-    if (XGetWindowProperty (connection.display, window, extents, 0, 4, 0, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success
-        && data != nullptr)
-    {
-        if (type == XA_CARDINAL && format == 32 && count == 4)
-        {
-            const auto* values = (const long*) data;   // left, right, top, bottom
-            frame = juce::BorderSize<int> ((int) values[2], (int) values[0], (int) values[3], (int) values[1]);
-        }
-        XFree (data);
-    }
-    return frame;
+    if (auto* peer = getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            return *frame;
+    return {};
 }
 
-void QLWindowClassHolder::toFront (bool)
+int QLWindowClassHolder::getStyleFlags() const
 {
-    setMinimised (false);
+    auto* peer = getPeer();
+    return peer != nullptr ? peer->getStyleFlags() : 0;
+}
+
+juce::StringArray QLWindowClassHolder::getAvailableRenderingEngines() const
+{
+    auto* peer = getPeer();
+    return peer != nullptr ? peer->getAvailableRenderingEngines() : juce::StringArray();
+}
+
+void QLWindowClassHolder::toFront()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+
+    if (peer->isMinimised())
+        peer->setMinimised (false);
 
     QLEditorDisplay connection;
-    const auto window = qlEditorWindowOf (framework.get());
+    const auto window = qlEditorWindowOf (peer);
     if (window != 0 && connection.display != nullptr)
     {
         auto* display = connection.display;
@@ -188,14 +152,13 @@ void QLWindowClassHolder::toFront (bool)
         XSync (display, 0);
     }
 
-    if (framework != nullptr)
-        framework->toFront (false);
+    peer->toFront (false);
 }
 
 bool QLWindowClassHolder::isKeptAbove() const
 {
     QLEditorDisplay connection;
-    const auto window = qlEditorWindowOf (framework.get());
+    const auto window = qlEditorWindowOf (*this);
     return window != 0 && connection.display != nullptr
         && qlHasWindowState (connection.display, window, XInternAtom (connection.display, "_NET_WM_STATE_ABOVE", 0));
 }
@@ -203,7 +166,7 @@ bool QLWindowClassHolder::isKeptAbove() const
 bool QLWindowClassHolder::sendCloseRequest() const
 {
     QLEditorDisplay connection;
-    const auto window = qlEditorWindowOf (framework.get());
+    const auto window = qlEditorWindowOf (*this);
     if (window == 0 || connection.display == nullptr)
         return false;
 
@@ -218,16 +181,4 @@ bool QLWindowClassHolder::sendCloseRequest() const
     XSendEvent (display, window, 0, NoEventMask, &request);
     XSync (display, 0);
     return true;
-}
-
-void QLWindowClassHolder::repaint (const juce::Rectangle<int>& area)
-{
-    if (framework != nullptr)
-        framework->repaint (area);
-}
-
-void QLWindowClassHolder::performAnyPendingRepaintsNow()
-{
-    if (framework != nullptr)
-        framework->performAnyPendingRepaintsNow();
 }

@@ -3,57 +3,47 @@
 #include "QLJuce.h"
 
 /**
-    The desktop peer of a plug-in editor window: a small window of its own with a title bar that
+    The desktop side of a plug-in editor window: a small window of its own with a title bar that
     only has a close button, not resizable, shown without taking the focus, that once raised
-    stays above normal windows. It is a layer over the framework's own X11 peer, which it makes
-    for the same component and to which it hands everything else (painting, input, the close
-    request, which reaches the component's userTriedToCloseWindow).
+    stays above normal windows.
 
-    What it does itself: bounds equal to the current ones send nothing to the window system; the
-    frame insets are the window manager's _NET_FRAME_EXTENTS (0 without a window manager);
-    `toFront` un-minimises and adds _NET_WM_STATE_ABOVE; "Software Renderer" is its one engine;
-    title-bar extras (full screen, icon, alpha, always-on-top requests) do nothing.
+    The component's peer is the framework's own X11 peer, made by `makePeer` with `windowStyle`
+    whatever the component asked for; it does the painting, the input and the close request
+    (which reaches the component's userTriedToCloseWindow). This layer is not a peer itself: the
+    framework's Linux code casts every peer on the desktop to its own peer class, so a peer of
+    ours would be read at the wrong layout. What it adds goes to the X window directly: the
+    window is mapped without activation (_NET_WM_USER_TIME 0, set once before it is first
+    shown), `toFront` un-minimises and adds _NET_WM_STATE_ABOVE, and bounds equal to the current
+    ones send nothing to the window system. The frame insets are the window manager's
+    _NET_FRAME_EXTENTS (0 without a window manager), as the framework's peer reads them.
+
+    It holds the component, not the peer, so it is safe whether or not the component is still
+    on the desktop; every call does nothing without a window.
 */
-class QLWindowClassHolder : public juce::ComponentPeer
+class QLWindowClassHolder
 {
 public:
     /** The style the window is made with, whatever the component asked for. */
     static constexpr int windowStyle = juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton;
 
-    /** `makeFrameworkPeer` makes the framework's own peer for the component with the given style
-        (the component's Component::createNewPeer); it is called once this peer is registered,
-        so that the component's peer is this one. */
-    QLWindowClassHolder (juce::Component& component, const std::function<juce::ComponentPeer* (int styleFlags)>& makeFrameworkPeer);
-    ~QLWindowClassHolder() override;
+    explicit QLWindowClassHolder (juce::Component& component);
 
-    void* getNativeHandle() const override;
-    void setVisible (bool shouldBeVisible) override;
-    void setTitle (const juce::String& title) override;
-    void setBounds (const juce::Rectangle<int>& newBounds, bool isNowFullScreen) override;
-    juce::Rectangle<int> getBounds() const override;
-    juce::Point<float> localToGlobal (juce::Point<float> relativePosition) override;
-    juce::Point<float> globalToLocal (juce::Point<float> screenPosition) override;
-    using juce::ComponentPeer::localToGlobal;
-    using juce::ComponentPeer::globalToLocal;
-    void setMinimised (bool shouldBeMinimised) override;
-    bool isMinimised() const override;
-    void setFullScreen (bool) override {}
-    bool isFullScreen() const override  { return false; }
-    void setIcon (const juce::Image&) override {}
-    bool contains (juce::Point<int> localPos, bool trueIfInAChildWindow) const override;
-    OptionalBorderSize getFrameSizeIfPresent() const override;
-    juce::BorderSize<int> getFrameSize() const override;
-    bool setAlwaysOnTop (bool) override  { return true; }
-    void toFront (bool takeKeyboardFocus) override;
-    void toBehind (juce::ComponentPeer*) override {}
-    bool isFocused() const override  { return false; }
-    void grabFocus() override {}
-    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
-    void dismissPendingTextInput() override {}
-    void repaint (const juce::Rectangle<int>& area) override;
-    void performAnyPendingRepaintsNow() override;
-    void setAlpha (float) override {}
-    juce::StringArray getAvailableRenderingEngines() override  { return { "Software Renderer" }; }
+    /** Makes the component's peer (from its Component::createNewPeer, called with `windowStyle`)
+        and sets it up before the framework first shows it; returns the framework's peer. */
+    juce::ComponentPeer* makePeer (const std::function<juce::ComponentPeer* (int styleFlags)>& makeFrameworkPeer);
+
+    /** The component's peer (the framework's), null when it is not on the desktop. */
+    juce::ComponentPeer* getPeer() const;
+
+    void setBounds (const juce::Rectangle<int>& newBounds, bool isNowFullScreen);
+    juce::Rectangle<int> getBounds() const;
+    bool isMinimised() const;
+    juce::BorderSize<int> getFrameSize() const;
+    int getStyleFlags() const;
+    juce::StringArray getAvailableRenderingEngines() const;
+    /** Un-minimises the window, keeps it above normal windows and raises it without taking the
+        focus. */
+    void toFront();
 
     /** How many times bounds reached the window system (tests). */
     int getNumBoundsChangesSent() const noexcept  { return boundsSent; }
@@ -64,7 +54,7 @@ public:
     bool sendCloseRequest() const;
 
 private:
-    std::unique_ptr<juce::ComponentPeer> framework;
+    juce::Component& component;
     int boundsSent = 0;
 
     JUCE_DECLARE_NON_COPYABLE (QLWindowClassHolder)

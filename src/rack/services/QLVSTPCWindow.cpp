@@ -11,7 +11,7 @@ std::atomic<juce::uint32> qlEditorWindowCount { 0 };
 }
 
 QLVSTPCWindow::QLVSTPCWindow (juce::Component* editorComponent, juce::Component* owner)
-    : editor (editorComponent)
+    : editor (editorComponent), windowClassHolder (std::make_unique<QLWindowClassHolder> (*this))
 {
     // The time alone repeats for two windows made in one millisecond; the count never does.
     identity = "QLVST_" + juce::String::toHexString (juce::Time::currentTimeMillis()) + "_"
@@ -39,6 +39,11 @@ QLVSTPCWindow::~QLVSTPCWindow()
         deleteAllChildren();
 }
 
+void QLVSTPCWindow::toFront (bool)
+{
+    windowClassHolder->toFront();
+}
+
 void QLVSTPCWindow::userTriedToCloseWindow()
 {
     if (closeCallback)
@@ -61,5 +66,5 @@ void QLVSTPCWindow::childBoundsChanged (juce::Component* child)
 
 juce::ComponentPeer* QLVSTPCWindow::createNewPeer (int, void*)
 {
-    return new QLWindowClassHolder (*this, [this] (int style) { return juce::Component::createNewPeer (style, nullptr); });
+    return windowClassHolder->makePeer ([this] (int style) { return juce::Component::createNewPeer (style, nullptr); });
 }

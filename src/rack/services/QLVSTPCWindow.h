@@ -4,10 +4,15 @@
 
 #include <boost/function.hpp>
 
+#include <memory>
+
+class QLWindowClassHolder;
+
 /**
     A hosted plug-in's editor in a small window of its own (not inside the rack window), on the
-    desktop through QLWindowClassHolder and owned by another window (the main window for rack
-    editors), which keeps it above that window and minimises it with it.
+    desktop through the framework's own peer, which QLWindowClassHolder sets up and layers over,
+    and owned by another window (the main window for rack editors), which keeps it above that
+    window and minimises it with it.
 
     Closing it runs `closeCallback` (the rack hides and keeps the window); the window lives until
     its creator deletes it, and deleting it deletes the editor. It consumes no key. Message
@@ -26,6 +31,13 @@ public:
     juce::Component* getEditor() const noexcept  { return editor; }
     /** A name no other editor window of the process has (time, then a running count). */
     juce::String getWindowIdentity() const  { return identity; }
+    /** The layer over the window's desktop peer (the framework's own peer). */
+    QLWindowClassHolder& getWindowClassHolder() const noexcept  { return *windowClassHolder; }
+
+    /** Raises the window above normal windows, un-minimised and without taking the focus
+        (whatever the flag says). It hides Component::toFront, which is not virtual: the peer
+        is the framework's, so the raising has to be asked for here. */
+    void toFront (bool takeKeyboardFocus);
 
     void visibilityChanged() override {}
     void userTriedToCloseWindow() override;
@@ -40,6 +52,7 @@ private:
     juce::Component* editor = nullptr;
     bool ownsEditor = true;
     juce::String identity;
+    std::unique_ptr<QLWindowClassHolder> windowClassHolder;
 
     JUCE_DECLARE_NON_COPYABLE (QLVSTPCWindow)
 };

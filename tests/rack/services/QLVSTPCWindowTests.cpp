@@ -31,9 +31,10 @@ struct EditorWindowFixture : public ::testing::Test
 
     QLWindowClassHolder& holderOf (QLVSTPCWindow& window)
     {
-        auto* holder = dynamic_cast<QLWindowClassHolder*> (window.getPeer());
-        EXPECT_NE (holder, nullptr);
-        return *holder;
+        auto& holder = window.getWindowClassHolder();
+        EXPECT_EQ (holder.getPeer(), window.getPeer());
+        EXPECT_NE (holder.getPeer(), nullptr);
+        return holder;
     }
 
     juce::Component owner;
