@@ -286,7 +286,8 @@ TEST_F (TagUtilsFixture, AFerriteFileThatIsNoPresetStoreIsRefusedUnchangedAndThe
         juce::String uuid;
         EXPECT_TRUE (read (c.file, uuid).isVoid());
         EXPECT_EQ (write (c.file, tagObject ({ { "Category", "DOORS" } })), "");
-        EXPECT_TRUE (contents (c.file) == before) << "the refused file was changed";
+        // As text: the empty file's two empty blocks would reach memcmp with null pointers.
+        EXPECT_EQ (contents (c.file).toBase64Encoding(), before.toBase64Encoding()) << "the refused file was changed";
         EXPECT_TRUE (log.contains ("Unable to write tags: " + c.file.getFullPathName())) << log.lines().joinIntoString ("\n");
         EXPECT_TRUE (log.contains (c.logSays)) << log.lines().joinIntoString ("\n");
     }
