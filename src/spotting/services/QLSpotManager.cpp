@@ -31,6 +31,11 @@ namespace
 QLSpotManager::QLSpotManager()
 {
     instancePointer = this;
+    batchTimer.due = [this]
+    {
+        const juce::ScopedLock sl (lock);
+        commitBatch (false);
+    };
 }
 
 QLSpotManager::Ptr QLSpotManager::getInstance()

@@ -221,6 +221,8 @@ private:
 
     // Batched writes (QLSpotManagerStore.cpp): the open batch transaction is ours to commit.
     void openBatchTransaction();
+    /** Runs a bound write (joining the batch while one lives) and resets it for its next use. */
+    bool runWrite (SQLiteStatement& statement);
     void commitBatch (bool onlyWhenDue);
     struct BatchTimer : juce::Timer
     {

@@ -231,8 +231,6 @@ boost::shared_ptr<SQLiteStatement> QLSpotManager::cachedStatement (const juce::S
 bool QLSpotManager::run (const juce::String& sql, std::initializer_list<juce::var> values)
 {
     const juce::ScopedLock sl (lock);
-    if (batchDepth > 0)
-        openBatchTransaction();
 
     // The texts run here are a fixed set (the values go in as parameters), so each is prepared
     // once and kept: parsing took more than the write itself.
@@ -244,15 +242,23 @@ bool QLSpotManager::run (const juce::String& sql, std::initializer_list<juce::va
     for (const auto& value : values)
         statement->bind (index++, asAny (value));
 
+    return runWrite (*statement);
+}
+
+bool QLSpotManager::runWrite (SQLiteStatement& statement)
+{
+    if (batchDepth > 0)
+        openBatchTransaction();
+
     bool ran = false;
     try
     {
-        ran = statement->run();
+        ran = statement.run();
     }
     catch (...)
     {
     }
-    statement->reset();   // a kept statement that failed must take its next values
+    statement.reset();   // a kept statement that failed must take its next values
     commitBatch (true);
     return ran;
 }
@@ -286,11 +292,6 @@ void QLSpotManager::openBatchTransaction()
     batchOpen = true;
     batchOpenedAt = juce::Time::getMillisecondCounter();
     // Committed within a second even when no further write comes (the run waits on the user).
-    batchTimer.due = [this]
-    {
-        const juce::ScopedLock sl (lock);
-        commitBatch (false);
-    };
     batchTimer.startTimer (1000);
 }
 
@@ -389,16 +390,7 @@ int QLSpotManager::insertAssetRow (const juce::ValueTree& item, boost::shared_pt
     if (picture != nullptr)
         statement->bind (index++, *picture);
 
-    bool ran = false;
-    try
-    {
-        ran = statement->run();
-    }
-    catch (...)
-    {
-    }
-    statement->reset();
-    return ran ? (int) database->getLastInsertRowId() : -1;
+    return runWrite (*statement) ? (int) database->getLastInsertRowId() : -1;
 }
 
 void QLSpotManager::setRowNdx (const juce::ValueTree& tree, int ndx)
@@ -864,14 +856,5 @@ void QLSpotManager::updateAssetMetadata (const juce::String& mduuid, boost::shar
     if (picture != nullptr)
         statement->bind (3, *picture);
 
-    if (batchDepth > 0)
-        openBatchTransaction();
-    try
-    {
-        statement->run();
-    }
-    catch (...)
-    {
-    }
-    commitBatch (true);
+    runWrite (*statement);
 }
