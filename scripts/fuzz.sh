@@ -37,7 +37,9 @@ cmake --build "$build" -j "${QL_JOBS:-2}" --target "${targets[@]/#/fuzz_}"
 [[ "${QL_FUZZ_BUILD_ONLY:-0}" == 1 ]] && exit 0
 
 export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+# The known faults of third-party code that scripts/ubsan.supp names (with their reasons) are
+# silenced here as in the sanitizer run; any other report ends the input as a finding.
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/ubsan.supp:${UBSAN_OPTIONS:-}"
 mkdir -p "$build/logs"
 
 run_target() {
