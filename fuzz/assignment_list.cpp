@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "platform/text/QLJSONReader.h"
-#include "spotting/services/QLSpotToDatabaseTree.h"
+#include "spotting/tagtodatabase/QLSpotToDatabaseTree.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

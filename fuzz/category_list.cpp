@@ -2,7 +2,7 @@
 // into a Lua state, and every form derived from it.
 #include "FuzzSupport.h"
 
-#include "tags/services/QLMasterCategoryLuaList.h"
+#include "tags/categories/QLMasterCategoryLuaList.h"
 
 #include <lua.hpp>
 

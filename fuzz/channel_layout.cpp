@@ -3,7 +3,7 @@
 // count (1 to 25); every mapped channel must land on a channel the chain carries.
 #include "FuzzSupport.h"
 
-#include "transfer/services/QLFileTransfer.h"
+#include "transfer/conversion/QLFileTransfer.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -2,7 +2,7 @@
 // "</message>" and parsed, giving signals, alerts or log lines, never a crash.
 #include "FuzzSupport.h"
 
-#include "network/services/QLDaemonHQ.h"
+#include "network/daemon/QLDaemonHQ.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 
 #include "platform/sockets/QLLocalSockets.h"
 #include "protocol/reaper/QLReaperMessages.h"
-#include "spotting/services/QLDAWConnections.h"
+#include "spotting/connectors/QLDAWConnections.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

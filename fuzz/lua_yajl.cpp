@@ -6,7 +6,7 @@
 // parse is also left half-way through yajl.
 #include "FuzzSupport.h"
 
-#include "scripting/services/LuaYajl.h"
+#include "scripting/modules/LuaYajl.h"
 
 #include <cstring>
 

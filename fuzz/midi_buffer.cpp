@@ -3,7 +3,7 @@
 // overflows loses what waited but keeps working.
 #include "FuzzSupport.h"
 
-#include "sampler/engine/services/QLSimpleMidiBuffer.h"
+#include "sampler/engine/midi/QLSimpleMidiBuffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 
 #include "foundation/audio/QLPlainAudioProcessor.h"
 #include "platform/text/QLJSONReader.h"
-#include "sampler/engine/services/QLMidiLearn.h"
+#include "sampler/engine/midi/QLMidiLearn.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // families loaded with their zlib-packed id sets, then the queries, trees and look-ups over them.
 #include "FuzzSupport.h"
 
-#include "tags/services/QLMultiTagsDB.h"
+#include "tags/multitags/QLMultiTagsDB.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -7,12 +7,12 @@
 // Nothing may crash; the tree and the vocabulary keep their shapes whatever the bytes.
 #include "FuzzSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "rack/assignment/QLPlugInAssignment.h"
-#include "rack/services/QLPlugInDatabase.h"
-#include "rack/services/QLPlugInHostBridge.h"
+#include "rack/catalogue/QLPlugInDatabase.h"
+#include "rack/catalogue/QLPlugInHostBridge.h"
 
 #include <boost/make_shared.hpp>
 

@@ -3,7 +3,7 @@
 // and never reads outside the file's bytes (AddressSanitizer checks the reads).
 #include "FuzzSupport.h"
 
-#include "spotting/services/ProToolsSession.h"
+#include "spotting/connectors/ProToolsSession.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // size field checked, the folder taken up to the first NUL within it.
 #include "FuzzSupport.h"
 
-#include "spotting/services/QLPyramixPipes.h"
+#include "spotting/connectors/QLPyramixPipes.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

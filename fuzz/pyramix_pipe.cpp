@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "platform/sockets/QLLocalSockets.h"
-#include "spotting/services/QLPyramixPipes.h"
+#include "spotting/connectors/QLPyramixPipes.h"
 
 #include <sys/socket.h>
 

@@ -7,14 +7,14 @@
 // no plug-in may be opened (every stored library is unknown to the catalogue).
 #include "FuzzSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "rack/services/QLPlugInRecall.h"
-#include "rack/services/QLVSTHQController.h"
-#include "rack/services/QLVSTPresetDB.h"
+#include "rack/state/QLPlugInRecall.h"
+#include "rack/controller/QLVSTHQController.h"
+#include "rack/state/QLVSTPresetDB.h"
 
 #include <boost/make_shared.hpp>
 

@@ -2,7 +2,7 @@
 // one stored "Pathname" (paths come from databases other machines wrote).
 #include "FuzzSupport.h"
 
-#include "transfer/services/QLRelinkerComponent.h"
+#include "transfer/views/QLRelinkerComponent.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

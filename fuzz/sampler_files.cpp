@@ -4,7 +4,7 @@
 // Either way the engine ends with its slots and no provider left installed.
 #include "FuzzGui.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/pages/files/QLSamplerStateFiles.h"
 

@@ -4,7 +4,7 @@
 // with finite audio and every held-note set stays within the 128 notes.
 #include "FuzzSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include "foundation/formats/QLValueTreeData.h"
 #include "platform/text/QLJSONReader.h"
-#include "sampler/engine/services/QLEnvelope.h"
+#include "sampler/engine/parameters/QLEnvelope.h"
 #include "sampler/engine/sound/QLRoundRobinRegions.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

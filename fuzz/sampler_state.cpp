@@ -6,7 +6,7 @@
 
 #include "foundation/values/QLCFDictionary.h"
 #include "protocol/codec/QLProtoCodec.h"
-#include "sampler/engine/services/QLSynthLoaderThread.h"
+#include "sampler/engine/loading/QLSynthLoaderThread.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
 
 #include "sampler.pb.h"

@@ -8,7 +8,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/aaf/QLAAF.h"
 #include "metadata/parser/QLMetadataParser.h"
-#include "scanning/services/KeyedMemoryBlock.h"
+#include "scanning/gateway/KeyedMemoryBlock.h"
 
 #include <boost/make_shared.hpp>
 

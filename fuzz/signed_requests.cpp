@@ -3,8 +3,8 @@
 // (a stored path, a script's resource). Any bytes give a value or an empty one, never a crash.
 #include "FuzzSupport.h"
 
-#include "app/services/QLApplication.h"
-#include "network/services/QLSignature.h"
+#include "app/preferences/QLApplication.h"
+#include "network/signing/QLSignature.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

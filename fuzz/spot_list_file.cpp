@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "platform/alerts/QLAlertPresenter.h"
-#include "spotting/services/QLSpotListFormats.h"
+#include "spotting/spotlists/QLSpotListFormats.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

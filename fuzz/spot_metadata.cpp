@@ -5,7 +5,7 @@
 
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "spotting/services/QLSpotManager.h"
+#include "spotting/spotlists/QLSpotManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

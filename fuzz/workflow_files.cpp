@@ -7,7 +7,7 @@
 // that does not load. The first byte picks the import (bit 0 clear) or the preset.
 #include "FuzzGui.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "platform/alerts/QLAlertPresenter.h"

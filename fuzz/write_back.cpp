@@ -13,9 +13,9 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "metadata/formats/PCMReader.h"
-#include "scanning/services/MetadataIO.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "transfer/services/QLEmbedQueue.h"
+#include "scanning/gateway/MetadataIO.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "transfer/embedding/QLEmbedQueue.h"
 
 #include <boost/make_shared.hpp>
 

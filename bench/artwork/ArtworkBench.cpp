@@ -9,7 +9,7 @@
 
 #include "search/browser/AlbumViewModel.h"
 #include "widgets/posters/QLPosterViewComponent.h"
-#include "widgets/services/QLImageResizing.h"
+#include "widgets/picturecodec/QLImageResizing.h"
 
 #include <boost/make_shared.hpp>
 

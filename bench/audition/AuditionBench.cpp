@@ -8,14 +8,14 @@
 //   bench_audition [seconds]     (default 600: the whole real-time run, shared equally by the
 //                                 four configurations; the MP3 needs Debian's lame)
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/decoders/QLAudioProcessorImpl.h"
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/decoders/QTManager.h"
 #include "audition/output/AudioCardOutput.h"
 #include "audition/player/QLAudioPlayer.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "transfer/services/SplitSourceResampled.h"
+#include "transfer/derived/SplitSourceResampled.h"
 
 #include <atomic>
 #include <cstdio>

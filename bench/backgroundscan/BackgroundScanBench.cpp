@@ -11,7 +11,7 @@
 //   bench_backgroundscan [files] [folders] [scan|store|both] [rounds]   (default 100000 in 5000, both parts, 5 rounds)
 
 #include "QLTestSupport.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/formats/QLBsonConversion.h"
@@ -21,8 +21,8 @@
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scanning/background/QLAudioScannerThread.h"
 #include "scanning/background/QLScannerDBStorage.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "scripting/services/QLLua.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <boost/make_shared.hpp>
 

@@ -9,12 +9,12 @@
 //
 // Everything happens below a temporary folder (support folder, channel folder, plug-in folders).
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "rack/assignment/QLPlugInAssignment.h"
-#include "rack/services/QLPlugInDatabase.h"
-#include "rack/services/QLPlugInHostBridge.h"
-#include "rack/services/QLPlugInScanner.h"
+#include "rack/catalogue/QLPlugInDatabase.h"
+#include "rack/catalogue/QLPlugInHostBridge.h"
+#include "rack/catalogue/QLPlugInScanner.h"
 
 #include "QLTestSupport.h"
 

@@ -12,9 +12,9 @@
 #include "platform/hostwindows/QLHostWindows.h"
 #include "platform/sockets/QLLocalSockets.h"
 #include "platform/system/QLSystemFolders.h"
-#include "spotting/services/ProToolsSession.h"
-#include "spotting/services/QLProToolsSession.h"
-#include "spotting/services/QLPyramixPipes.h"
+#include "spotting/connectors/ProToolsSession.h"
+#include "spotting/connectors/QLProToolsSession.h"
+#include "spotting/connectors/QLPyramixPipes.h"
 
 #include <sys/socket.h>
 

@@ -14,13 +14,13 @@
 
 #include "BenchSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
-#include "network/services/QLMetrics.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "transfer/services/QLFileConversion.h"
-#include "transfer/services/SplitSourceResampled.h"
+#include "network/metrics/QLMetrics.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "transfer/conversion/QLFileConversion.h"
+#include "transfer/derived/SplitSourceResampled.h"
 
 #include <boost/make_shared.hpp>
 

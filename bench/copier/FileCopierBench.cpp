@@ -7,7 +7,7 @@
 //   bench_file_copier [records]      (default 10000; 2 and 8 threads)
 
 #include "QLTestSupport.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/stores/jobs/CopyThreadPoolJob.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scripting/stores/QLLuaProcessLogger.h"

@@ -7,7 +7,7 @@
 
 #include "QLJuce.h"
 
-#include "network/services/QLCurl.h"
+#include "network/http/QLCurl.h"
 #include "scripting/curl/QLLuaCurl.h"
 
 #include <curl/curl.h>

@@ -7,11 +7,11 @@
 #include "QLJuce.h"
 #include "foundation/formats/QLJuceXml.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/host/QLLuaConfig.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <lua.hpp>
 

@@ -5,12 +5,12 @@
 //
 //   bench_daemon [rounds = 20] [requests = 2000]
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "network/QLBlockingHTTPServer.h"
 #include "network/QLHTTPCommandDelegate.h"
-#include "network/services/QLDaemonHQ.h"
+#include "network/daemon/QLDaemonHQ.h"
 
 #include <httplib.h>
 

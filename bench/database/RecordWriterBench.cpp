@@ -7,12 +7,12 @@
 //
 //   bench_record_writer [records ...]      (default 100000 1000000; fresh libraries for each)
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "BenchSupport.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <sqlite3.h>
 

@@ -15,20 +15,20 @@
 #include "QLTestSupport.h"
 
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/formats/QLBsonConversion.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "network/services/QLMetrics.h"
+#include "network/metrics/QLMetrics.h"
 #include "scanning/background/QLAudioScannerThread.h"
 #include "scanning/background/QLScannerDBStorage.h"
 #include "scanning/background/ScannerProgress.h"
-#include "scripting/services/QLLua.h"
-#include "spotting/services/QLSpotItems.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "tags/services/QLAutoLookup.h"
-#include "transfer/services/SplitSourceResampled.h"
+#include "scripting/mainstate/QLLua.h"
+#include "spotting/spotlists/QLSpotItems.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "tags/filelookup/QLAutoLookup.h"
+#include "transfer/derived/SplitSourceResampled.h"
 
 #include <boost/make_shared.hpp>
 

@@ -14,19 +14,19 @@
 
 #include "BenchSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
-#include "network/services/QLMetrics.h"
+#include "network/metrics/QLMetrics.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 #include "scripting/stores/QLLuaProcessLogger.h"
-#include "transfer/services/QLCompositeTransfer.h"
-#include "transfer/services/QLCopyFilesLoggerViewer.h"
-#include "transfer/services/QLFileConversion.h"
-#include "transfer/services/QLRegionExporter.h"
-#include "transfer/services/QLTempoKeyAnalysis.h"
-#include "transfer/services/SplitSourceResampled.h"
+#include "transfer/derived/QLCompositeTransfer.h"
+#include "transfer/mirror/QLCopyFilesLoggerViewer.h"
+#include "transfer/conversion/QLFileConversion.h"
+#include "transfer/derived/QLRegionExporter.h"
+#include "transfer/derived/QLTempoKeyAnalysis.h"
+#include "transfer/derived/SplitSourceResampled.h"
 
 #include <boost/make_shared.hpp>
 

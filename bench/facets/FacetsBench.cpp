@@ -10,7 +10,7 @@
 //   bench_facets [records]     (default 1000000; the library is built once and kept in the
 //                               build folder, rebuilt when its record count differs)
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "BenchSupport.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"

@@ -10,7 +10,7 @@
 
 #include "database/library/QLLibrarySummaries.h"
 #include "database/sqlite/QLSQLite.h"
-#include "widgets/components/QLFilterBrowser.h"
+#include "widgets/components/browsing/QLFilterBrowser.h"
 #include "widgets/posters/QLPosterViewComponent.h"
 #include "widgets/posters/QLPosterViewComponentViewport.h"
 

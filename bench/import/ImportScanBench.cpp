@@ -7,13 +7,13 @@
 //   xvfb-run -a bench_import_scan [files] [folders]      (default 10000 files in 100 folders)
 
 #include "QLTestSupport.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scanning/dialogs/QLFileScannerDialog.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "scripting/services/QLLua.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "scripting/mainstate/QLLua.h"
 
 
 #include <chrono>

@@ -6,7 +6,7 @@
 //
 //   bench_lua_work_queue [records]      (default 100000)
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "BenchSupport.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
@@ -14,8 +14,8 @@
 #include "foundation/values/QLCFLuaConversion.h"
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/host/LuaWorkQueue.h"
-#include "scripting/services/LuaModules.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/modules/LuaModules.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>

@@ -10,8 +10,8 @@
 #include "BenchSupport.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "metadata/parser/QLMetadataParser.h"
-#include "scanning/services/KeyedMemoryBlock.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/KeyedMemoryBlock.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 #include <boost/make_shared.hpp>
 

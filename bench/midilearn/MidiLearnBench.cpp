@@ -8,17 +8,17 @@
 
 #include "QLJuce.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/audio/QLPlainAudioProcessor.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
-#include "sampler/engine/services/QLMidiLearn.h"
-#include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
+#include "sampler/engine/midi/QLMidiLearn.h"
+#include "sampler/engine/output/QLSamplerWrapperAudioProcessor.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
 #include "sampler/presets/render/QLSamplerRender.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "transfer/services/SplitSourceResampled.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "transfer/derived/SplitSourceResampled.h"
 
 #include <boost/make_shared.hpp>
 

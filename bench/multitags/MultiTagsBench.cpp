@@ -17,8 +17,8 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SQLiteValues.h"
-#include "tags/services/MultiTagsModule.h"
-#include "tags/services/QLMultiTagsDB.h"
+#include "tags/multitags/MultiTagsModule.h"
+#include "tags/multitags/QLMultiTagsDB.h"
 
 #include <sqlite3.h>
 

@@ -8,7 +8,7 @@
 
 #include "QLTestMariaDB.h"
 
-#include "mysql/services/MySQLConnection.h"
+#include "mysql/client/MySQLConnection.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -15,7 +15,7 @@
 
 #include "QLTestMariaDB.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "mysql/controller/QLMySQLController.h"
 

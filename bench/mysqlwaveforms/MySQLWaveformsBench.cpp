@@ -16,7 +16,7 @@
 #include "MariaDBBenchServer.h"
 #include "QLTestMariaDB.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -24,7 +24,7 @@
 #include "mysql/controller/QLMySQLWaveformPool.h"
 #include "waveform/builder/QLWaveformBuilder.h"
 #include "waveform/image/QLWaveformImage.h"
-#include "widgets/services/QLFreeImageCodec.h"
+#include "widgets/picturecodec/QLFreeImageCodec.h"
 
 #include <zlib.h>
 

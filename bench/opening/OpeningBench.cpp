@@ -13,15 +13,15 @@
 #include "QLTestSupport.h"
 
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
-#include "network/services/QLMetrics.h"
-#include "scripting/services/QLLua.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "tags/services/QLAutoLookup.h"
-#include "transfer/services/SplitSourceResampled.h"
+#include "network/metrics/QLMetrics.h"
+#include "scripting/mainstate/QLLua.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "tags/filelookup/QLAutoLookup.h"
+#include "transfer/derived/SplitSourceResampled.h"
 
 #include <cstdio>
 #include <functional>

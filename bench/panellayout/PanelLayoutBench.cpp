@@ -5,10 +5,10 @@
 //   bench_panel_layout [sizes]      (default 1000)
 
 #include "platform/flex/QLFlexNode.h"
-#include "scripting/services/LuaModules.h"
-#include "scripting/ui/LuaComponentBuilder.h"
+#include "scripting/modules/LuaModules.h"
+#include "scripting/ui/builder/LuaComponentBuilder.h"
 #include "scripting/ui/LuaFlexbox.h"
-#include "scripting/ui/ViewComponent.h"
+#include "scripting/ui/builder/ViewComponent.h"
 
 #include <lua.hpp>
 

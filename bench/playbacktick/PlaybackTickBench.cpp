@@ -14,13 +14,13 @@
 #include "app/hooks/QLStartupHooks.h"
 #include "app/content/TrellisContent.h"
 #include "app/hooks/TrellisContentHooks.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/player/QLAudioPlayerInterface.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
-#include "network/services/QLMetrics.h"
-#include "scripting/services/QLLua.h"
-#include "transfer/services/SplitSourceResampled.h"
+#include "network/metrics/QLMetrics.h"
+#include "scripting/mainstate/QLLua.h"
+#include "transfer/derived/SplitSourceResampled.h"
 
 #include <boost/make_shared.hpp>
 

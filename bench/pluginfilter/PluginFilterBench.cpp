@@ -10,8 +10,8 @@
 
 #include "QLTestSupport.h"
 
-#include "widgets/services/QLAlphanumericMatch.h"
-#include "widgets/services/QLListComponent.h"
+#include "widgets/pluginlist/QLAlphanumericMatch.h"
+#include "widgets/pluginlist/QLListComponent.h"
 
 #include <cstdio>
 #include <functional>

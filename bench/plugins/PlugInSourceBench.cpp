@@ -7,8 +7,8 @@
 //       blocks: per configuration (default 2000); plug-in: a VST 2 or VST 3 file (default the
 //       VST 3 test plug-in of this build, tests/plugins)
 
-#include "rack/services/QLVSTSource.h"
-#include "rack/services/VSTPlugInSupport.h"
+#include "rack/hosting/QLVSTSource.h"
+#include "rack/hosting/VSTPlugInSupport.h"
 
 #include <atomic>
 #include <chrono>

@@ -11,7 +11,7 @@
 
 #include "BenchSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "sampler/engine/sound/QLSamplerSoundArchiver.h"
 #include "sampler/presets/browser/QLSamplerPresetsComponent.h"
 #include "sampler/presets/store/QLFerriteDatabase.h"

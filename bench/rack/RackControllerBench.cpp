@@ -9,13 +9,13 @@
 //       touches: calls per run (default 2000000); plug-in: a VST 3 bundle (default the test
 //       plug-in of this build, tests/plugins)
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "rack/services/QLPlugInDatabase.h"
-#include "rack/services/QLVSTHQController.h"
-#include "rack/services/QLVSTPresetDB.h"
-#include "rack/services/QLVSTSource.h"
+#include "rack/catalogue/QLPlugInDatabase.h"
+#include "rack/controller/QLVSTHQController.h"
+#include "rack/state/QLVSTPresetDB.h"
+#include "rack/hosting/QLVSTSource.h"
 
 #include <boost/make_shared.hpp>
 

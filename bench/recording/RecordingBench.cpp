@@ -14,7 +14,7 @@
 //
 //   bench_recording [seconds]    (default 600)
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/io/QLWriteAudioOutput.h"
 #include "audition/stream/CurlAuditioner.h"
 #include "scripting/curl/QLLuaCurlHttpTransfer.h"

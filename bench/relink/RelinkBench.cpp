@@ -6,14 +6,14 @@
 //
 //   bench_relink [paths = 100000]
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "network/services/QLMetrics.h"
+#include "network/metrics/QLMetrics.h"
 #include "platform/volumes/QLVolumeTable.h"
-#include "transfer/services/QLFileLinker.h"
-#include "transfer/services/QLTransferViewer.h"
+#include "transfer/relink/QLFileLinker.h"
+#include "transfer/views/QLTransferViewer.h"
 
 #include <boost/make_shared.hpp>
 

@@ -10,12 +10,12 @@
 #include "BenchSupport.h"
 #include "app/results/ArtworkThread.h"
 #include "app/results/QLResultsColumns.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "database/stores/QLDatabaseOptions.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <boost/make_shared.hpp>
 

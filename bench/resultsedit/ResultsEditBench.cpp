@@ -11,12 +11,12 @@
 #include "BenchSupport.h"
 
 #include "app/results/QLListboxModel.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scripting/host/LuaWorkQueue.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <boost/make_shared.hpp>
 

@@ -8,9 +8,9 @@
 
 #include "sampler/engine/panner/QLPannerProcessor.h"
 #include "sampler/engine/panner/QLSurroundPanner.h"
-#include "sampler/engine/services/QLMonitorMatrix.h"
-#include "sampler/engine/services/QLSamplerStretch.h"
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/output/QLMonitorMatrix.h"
+#include "sampler/engine/stretch/QLSamplerStretch.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 #include "sampler/engine/slot/QLSamplerFX.h"
 
 #include <boost/make_shared.hpp>

@@ -13,14 +13,14 @@
 
 #include "QLJuce.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/io/QLSlotRecordOutput.h"
 #include "sampler/engine/slot/QLSamplerFX.h"
-#include "sampler/fx/services/QLMasterFader.h"
-#include "sampler/fx/services/QLSamplerEffectUnits.h"
-#include "sampler/fx/services/QLSamplerPluginEffect.h"
-#include "sampler/fx/services/QLSamplerRecord.h"
-#include "sampler/fx/services/QLSoundParams.h"
+#include "sampler/fx/chain/QLMasterFader.h"
+#include "sampler/fx/chain/QLSamplerEffectUnits.h"
+#include "sampler/fx/chain/QLSamplerPluginEffect.h"
+#include "sampler/fx/chain/QLSamplerRecord.h"
+#include "sampler/fx/chain/QLSoundParams.h"
 
 #include <algorithm>
 #include <chrono>

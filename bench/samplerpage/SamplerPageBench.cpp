@@ -9,15 +9,15 @@
 
 #include "BenchSupport.h"
 
-#include "app/services/QLApplication.h"
-#include "controller/services/playerAttributes.h"
+#include "app/preferences/QLApplication.h"
+#include "controller/loadedsound/playerAttributes.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
-#include "sampler/engine/services/QLSynthLoaderThread.h"
+#include "sampler/engine/loading/QLSynthLoaderThread.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
 #include "sampler/pages/main/QLFerriteMainPage.h"
-#include "sampler/pages/services/QLSamplerWindow.h"
+#include "sampler/pages/window/QLSamplerWindow.h"
 #include "sampler/pages/slots/QLSlotHolder.h"
 #include "sampler/pages/slots/QLSlotTrack.h"
 

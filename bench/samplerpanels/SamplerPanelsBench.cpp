@@ -15,7 +15,7 @@
 #include "sampler/pages/slider/QLSamplerSlider.h"
 #include "sampler/panels/base/QLFXBase.h"
 #include "sampler/panels/base/QLVUMeterComponent.h"
-#include "sampler/panels/services/QLVUMeter.h"
+#include "sampler/panels/ballistics/QLVUMeter.h"
 
 #include <algorithm>
 #include <atomic>

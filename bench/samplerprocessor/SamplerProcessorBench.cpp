@@ -6,10 +6,10 @@
 
 #include "QLJuce.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
-#include "sampler/engine/services/QLSamplerProcessor.h"
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/effectbase/QLSamplerProcessor.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 #include "sampler/engine/slot/QLSamplerFX.h"
 
 #include <malloc.h>

@@ -9,8 +9,8 @@
 #include "QLJuce.h"
 
 #include "BenchSupport.h"
-#include "app/services/QLApplication.h"
-#include "controller/services/playerAttributes.h"
+#include "app/preferences/QLApplication.h"
+#include "controller/loadedsound/playerAttributes.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "sampler/engine/slot/LoadSampleMessage.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"

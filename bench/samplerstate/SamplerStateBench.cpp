@@ -8,15 +8,15 @@
 
 #include "BenchSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
-#include "sampler/engine/services/QLSynthLoaderThread.h"
+#include "sampler/engine/loading/QLSynthLoaderThread.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "transfer/services/QLSamplerBufferConversion.h"
-#include "transfer/services/SplitSourceResampled.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "transfer/derived/QLSamplerBufferConversion.h"
+#include "transfer/derived/SplitSourceResampled.h"
 
 #include "sampler.pb.h"
 

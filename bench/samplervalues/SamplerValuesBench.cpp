@@ -6,7 +6,7 @@
 #include "QLJuce.h"
 
 #include "sampler/engine/analysis/QLEnvelopeExtractor.h"
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 #include "sampler/engine/sound/QLRoundRobinRegions.h"
 #include "sampler/engine/sound/QLSamplerSoundArchiver.h"
 #include "sampler/engine/voice/QLTimedLowPass.h"

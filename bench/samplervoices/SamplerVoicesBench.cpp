@@ -6,7 +6,7 @@
 
 #include "QLJuce.h"
 
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/engine/sound/QLSamplerSound.h"
 #include "sampler/engine/voice/QLSamplerVoice.h"

@@ -4,7 +4,7 @@
 //
 //   bench_script_text [runs]      (default 3)
 
-#include "scripting/services/LuaModules.h"
+#include "scripting/modules/LuaModules.h"
 #include "scripting/stdlib/LuaStandardLibrary.h"
 
 #include <lua.hpp>

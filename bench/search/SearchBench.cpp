@@ -19,12 +19,12 @@
 //                                    beside the program, rebuilt when its record count differs;
 //                                    10000000 makes a file of about 4 GB, so mind the free disk)
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "BenchSupport.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 
-#include "database/sqlite_controller/QLLibraryOrderCache.h"
+#include "database/sqlite_controller/library_order/QLLibraryOrderCache.h"
 #include "foundation/values/QLCFDictionary.h"
 
 #include <boost/make_shared.hpp>

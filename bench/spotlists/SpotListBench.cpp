@@ -10,15 +10,15 @@
 
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "network/services/QLMetrics.h"
-#include "spotting/services/QLDAWSpot.h"
-#include "spotting/services/QLSpotManager.h"
-#include "spotting/services/QLTreeBase.h"
+#include "network/metrics/QLMetrics.h"
+#include "spotting/connectors/QLDAWSpot.h"
+#include "spotting/spotlists/QLSpotManager.h"
+#include "spotting/spotlists/QLTreeBase.h"
 #include "spotting/transfer/QLSpotTransfer.h"
-#include "transfer/services/QLFileXfer.h"
+#include "transfer/views/QLFileXfer.h"
 
 #include <boost/make_shared.hpp>
 

@@ -8,14 +8,14 @@
 
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "spotting/services/QLDBTreeItem.h"
-#include "spotting/services/QLSpotManager.h"
-#include "spotting/services/QLSpotViewHolder.h"
-#include "spotting/services/QLSpottingContent.h"
-#include "spotting/services/QLTreeBase.h"
+#include "spotting/views/QLDBTreeItem.h"
+#include "spotting/spotlists/QLSpotManager.h"
+#include "spotting/spotlists/QLSpotViewHolder.h"
+#include "spotting/views/QLSpottingContent.h"
+#include "spotting/spotlists/QLTreeBase.h"
 
 #include <boost/make_shared.hpp>
 

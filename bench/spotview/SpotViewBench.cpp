@@ -8,13 +8,13 @@
 
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
-#include "spotting/services/QLDBTreeItem.h"
-#include "spotting/services/QLSpotListFormats.h"
-#include "spotting/services/QLTreeBase.h"
-#include "spotting/services/QLTreeView.h"
-#include "tags/services/QLAutoLookup.h"
-#include "transfer/services/QLFileLinker.h"
+#include "app/preferences/QLApplication.h"
+#include "spotting/views/QLDBTreeItem.h"
+#include "spotting/spotlists/QLSpotListFormats.h"
+#include "spotting/spotlists/QLTreeBase.h"
+#include "spotting/views/QLTreeView.h"
+#include "tags/filelookup/QLAutoLookup.h"
+#include "transfer/relink/QLFileLinker.h"
 
 #include <cstdio>
 

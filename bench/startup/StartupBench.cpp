@@ -17,12 +17,12 @@
 // Each timed launch of the full library then runs 4 s more, and the longest gap of the program's
 // message loop in that time (what the library's reads left for the window) is given beside it.
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "BenchSupport.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <boost/make_shared.hpp>
 

@@ -15,12 +15,12 @@
 
 #include "QLTestSupport.h"
 #include "BenchSupport.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/crypto/JUCEBlowFish.h"
-#include "tags/services/QLAutoSuggest.h"
-#include "tags/services/QLTypeAheadPrefs.h"
-#include "tags/services/SSCELookupWord.h"
-#include "tags/services/TextEditComponent.h"
+#include "tags/suggest/QLAutoSuggest.h"
+#include "tags/suggest/QLTypeAheadPrefs.h"
+#include "tags/spelling/SSCELookupWord.h"
+#include "tags/suggest/TextEditComponent.h"
 #include "tags/spellcheck/QLSpellCheckWorker.h"
 
 #include <hunspell.hxx>

@@ -10,9 +10,9 @@
 //
 //   bench_ucs
 
-#include "app/services/QLApplication.h"
-#include "tags/services/QLLocaleManager.h"
-#include "tags/services/UCSCategoryIndex.h"
+#include "app/preferences/QLApplication.h"
+#include "tags/locale/QLLocaleManager.h"
+#include "tags/suggest/UCSCategoryIndex.h"
 #include "tags/ucs/UCSCatHolder.h"
 
 #include <sqlite3.h>

@@ -5,18 +5,18 @@
 #include "QLJuce.h"
 #include "BenchSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/decoders/QTManager.h"
 #include "audition/spectrum/QLFFTSpectrum.h"
 #include "audition/spectrum/QLSpectrumAnalysis.h"
-#include "transfer/services/QLFinalAudioSource.h"
-#include "transfer/services/SplitAudioSource.h"
-#include "transfer/services/SplitSourceResampled.h"
+#include "transfer/conversion/QLFinalAudioSource.h"
+#include "transfer/conversion/SplitAudioSource.h"
+#include "transfer/derived/SplitSourceResampled.h"
 #include "waveform/builder/QLWaveformBuilder.h"
 #include "waveform/cache/QLWaveformCache.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "tags/services/QLAutoLookup.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "tags/filelookup/QLAutoLookup.h"
 
 #include <algorithm>
 #include <chrono>

@@ -7,13 +7,13 @@
 #include "QLJuce.h"
 #include "BenchSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/decoders/QTManager.h"
 #include "audition/output/QLAudioSourceProcessor.h"
-#include "transfer/services/SplitAudioSource.h"
+#include "transfer/conversion/SplitAudioSource.h"
 #include "waveform/builder/QLWaveformBuilder.h"
-#include "waveform/services/QLWaveformArchiver.h"
+#include "waveform/archiver/QLWaveformArchiver.h"
 #include "waveform/reader/QLWaveformThread.h"
 
 #include <algorithm>

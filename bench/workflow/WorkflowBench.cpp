@@ -9,13 +9,13 @@
 
 #include "QLTestSupport.h"
 #include "BenchSupport.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scripting/host/QLHQExecuteScript.h"
-#include "scripting/services/QLLua.h"
-#include "scripting/ui/ViewComponent.h"
+#include "scripting/mainstate/QLLua.h"
+#include "scripting/ui/builder/ViewComponent.h"
 #include "scripting/workflow/QLAutomator.h"
 
 #include <boost/make_shared.hpp>

@@ -9,7 +9,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/formats/PCMReader.h"
 #include "metadata/QLMetadataChunkReaders.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 #include <FLAC/metadata.h>
 #include <FLAC/stream_encoder.h>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "controller/services/AppDelegate.h"
-#include "controller/services/FilepathComponentListener.h"
-#include "controller/services/playerAttributes.h"
+#include "controller/delegates/AppDelegate.h"
+#include "controller/delegates/FilepathComponentListener.h"
+#include "controller/loadedsound/playerAttributes.h"
 #include "foundation/notifications/QLNotificationListener.h"
-#include "mysql/services/MySQLConnection.h"
-#include "network/services/QLUserPerms.h"
-#include "sampler/presets/services/QLFerriteRegionEmbedder.h"
-#include "search/services/SearchCriterion.h"
+#include "mysql/client/MySQLConnection.h"
+#include "network/daemon/QLUserPerms.h"
+#include "sampler/presets/regions/QLFerriteRegionEmbedder.h"
+#include "search/query/SearchCriterion.h"
 
 #include "QLJuce.h"
 

@@ -10,9 +10,9 @@
 #include "metadata/formats/QLRexReader.h"
 #include "metadata/parser/QLMetadataParser.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 #include "metadata/aaf/QLAAF.h"
-#include "transfer/services/QLConversionHooks.h"
+#include "transfer/conversion/QLConversionHooks.h"
 
 #include <boost/make_shared.hpp>
 

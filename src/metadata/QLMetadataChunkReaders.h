@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scanning/services/MetadataReaderHooks.h"
+#include "scanning/gateway/MetadataReaderHooks.h"
 
 /** The metadata subsystem as the gateway sees it: the parser's chunk readers behind the gateway's
     hook, the readers of the types this subsystem reads (PCMReader for "WAVE" and "AIFF", FlacMetadata for "FLAC"), and the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tags/services/TextEditComponent.h"
+#include "tags/suggest/TextEditComponent.h"
 
 /** The speech-bubble shape of the floating field editor (TextEditComponent, tags services): a
     body 5 pixels around the inner editor with rounded corners and an arrow rising to 3 pixels

@@ -1,11 +1,11 @@
 #include "network/QLBlockingHTTPServer.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/threads/ThreadPriority.h"
 #include "network/QLHTTPCommandDelegate.h"
 #include "network/QLHTTPLibServer.h"
 #include "network/QLHTTPRequestRules.h"
-#include "network/services/QLSignature.h"
+#include "network/signing/QLSignature.h"
 
 #include <condition_variable>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "network/services/QLDaemonConnector.h"
-#include "network/services/QLSignature.h"
+#include "network/catalogue/QLDaemonConnector.h"
+#include "network/signing/QLSignature.h"
 #include "scripting/curl/QLLuaCurl.h"
 
 /**

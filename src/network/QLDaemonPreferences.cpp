@@ -1,6 +1,6 @@
 #include "network/QLDaemonPreferences.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "widgets/buttons/QLHelpButton.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include "QLJuce.h"
 
-#include "app/services/QLValueTreePropertyChangeListener.h"
+#include "app/preferences/QLValueTreePropertyChangeListener.h"
 
 class QLHelpButton;
 

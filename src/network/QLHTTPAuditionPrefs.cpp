@@ -1,8 +1,8 @@
 #include "network/QLHTTPAuditionPrefs.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "network/QLMappingPreferences.h"
-#include "network/services/QLSignature.h"
+#include "network/signing/QLSignature.h"
 #include "platform/flex/QLFlexNode.h"
 #include "widgets/buttons/QLHelpButton.h"
 #include "widgets/lookandfeel/QLRadioLookAndFeel.h"

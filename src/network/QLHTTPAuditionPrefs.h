@@ -1,8 +1,8 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "app/services/QLValueTreePropertyChangeListener.h"
-#include "widgets/services/QLS3RegionNames.h"
+#include "app/preferences/QLValueTreePropertyChangeListener.h"
+#include "widgets/s3regions/QLS3RegionNames.h"
 
 #include <functional>
 

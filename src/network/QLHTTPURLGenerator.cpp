@@ -1,11 +1,11 @@
 #include "network/QLHTTPURLGenerator.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "network/QLHTTPAuditionPrefs.h"
 #include "foundation/text/QLRegEx.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/cflite/CFLite.h"
-#include "waveform/services/QLWaveformArchiver.h"
+#include "waveform/archiver/QLWaveformArchiver.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "network/services/QLURLGenerator.h"
-#include "network/services/QLSignature.h"
+#include "network/http/QLURLGenerator.h"
+#include "network/signing/QLSignature.h"
 
 /**
     The audition server's addresses: a presigned S3 URL (v5Prefs "useS3") or an HTTP URL made of

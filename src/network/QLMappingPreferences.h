@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "sampler/pages/services/QLGenericTreeItem.h"
+#include "sampler/pages/treeitems/QLGenericTreeItem.h"
 
 class MappingTreeItem;
 

@@ -1,9 +1,9 @@
 #include "network/QLTunequillViews.h"
 
-#include "network/services/QLDaemonConnector.h"
-#include "scripting/services/LuaUtils.h"
-#include "scripting/services/LuaValueTree.h"
-#include "scripting/ui/LuaTreeViewItem.h"
+#include "network/catalogue/QLDaemonConnector.h"
+#include "scripting/binding/LuaUtils.h"
+#include "scripting/modules/LuaValueTree.h"
+#include "scripting/ui/tree/LuaTreeViewItem.h"
 #include "widgets/lookandfeel/QLProgressBarLF.h"
 
 #include <lua.hpp>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "network/services/TunequillHolders.h"
-#include "waveform/services/QLAnimatable.h"
+#include "network/catalogue/TunequillHolders.h"
+#include "waveform/animation/QLAnimatable.h"
 
 #include <functional>
 

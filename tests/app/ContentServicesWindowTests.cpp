@@ -1,20 +1,20 @@
-#include "services/QLApplicationTestSupport.h"
+#include "preferences/QLApplicationTestSupport.h"
 #include "TwoFieldTemplate.h"
 
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowPlacement.h"
 #include "app/content/TrellisContent.h"
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 #include "search/filters/AmalgamFilterHolder.h"
 #include "search/browser/OrmondTabbedComponent.h"
-#include "spotting/services/QLSpottingContent.h"
+#include "spotting/views/QLSpottingContent.h"
 #include "waveform/area/QLOverviewArea.h"
-#include "widgets/components/FilepathComponent.h"
-#include "widgets/components/QLRecButton.h"
+#include "widgets/components/controls/FilepathComponent.h"
+#include "widgets/components/controls/QLRecButton.h"
 
 #include <boost/make_shared.hpp>
 

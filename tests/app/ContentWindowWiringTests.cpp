@@ -1,16 +1,16 @@
-#include "services/QLApplicationTestSupport.h"
+#include "preferences/QLApplicationTestSupport.h"
 #include "TwoFieldTemplate.h"
 
 #include "app/window/MainWindow.h"
 #include "app/content/TrellisContent.h"
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "platform/choosers/QLChooserPresenter.h"
-#include "scripting/services/QLLua.h"
-#include "spotting/services/QLDAWSpot.h"
-#include "widgets/components/QLHQDatabaseSelector.h"
+#include "scripting/mainstate/QLLua.h"
+#include "spotting/connectors/QLDAWSpot.h"
+#include "widgets/components/browsing/QLHQDatabaseSelector.h"
 
 namespace
 {

@@ -1,20 +1,20 @@
-#include "services/QLApplicationTestSupport.h"
+#include "preferences/QLApplicationTestSupport.h"
 
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowPlacement.h"
 #include "app/content/TrellisContent.h"
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 #include "search/advancedfind/MyAdvancedFindComponentTestModel.h"
 #include "widgets/prefilters/DisclosureButton.h"
 #include "widgets/prefilters/QLFilteredComponent.h"
 #include "widgets/prefilters/QLFilteredComponentHolder.h"
 #include "widgets/prefilters/QLFilteredSearchRow.h"
 #include "widgets/prefilters/QLFilteredViewPort.h"
-#include "widgets/components/QLFilterBrowser.h"
+#include "widgets/components/browsing/QLFilterBrowser.h"
 
 #include <boost/make_shared.hpp>
 

@@ -1,8 +1,8 @@
-#include "services/QLApplicationTestSupport.h"
+#include "preferences/QLApplicationTestSupport.h"
 
 #include "app/content/TrellisContent.h"
-#include "app/services/QLCustomization.h"
-#include "app/services/QLCustomizationMisses.h"
+#include "app/branding/QLCustomization.h"
+#include "app/branding/QLCustomizationMisses.h"
 #include "app/startup/HQInitializer.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowPlacement.h"

@@ -1,6 +1,6 @@
 #include "RunningProgram.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -2,8 +2,8 @@
 #include "QLTestHome.h"
 #include "RunningProgram.h"
 
-#include "app/services/QLApplication.h"
-#include "network/services/QLMetrics.h"
+#include "app/preferences/QLApplication.h"
+#include "network/metrics/QLMetrics.h"
 #include "platform/alerts/QLAlertPresenter.h"
 
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "services/QLApplicationTestSupport.h"
+#include "preferences/QLApplicationTestSupport.h"
 #include "TwoFieldTemplate.h"
 
 #include "app/window/MainWindow.h"
 #include "app/content/TrellisContent.h"
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "waveform/area/QLOverviewArea.h"
 #include "waveform/container/QLOverviewContainer.h"
 #include "waveform/container/QLPlaybackScrubControl.h"
@@ -14,7 +14,7 @@
 #include "metadata/QLMetadataChunkReaders.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 namespace
 {

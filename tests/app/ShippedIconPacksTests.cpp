@@ -2,10 +2,10 @@
 
 #include "platform/alerts/QLAlertPresenter.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "scripting/host/QLLuaConfig.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 namespace
 {

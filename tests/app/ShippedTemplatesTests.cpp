@@ -1,7 +1,7 @@
-#include "services/QLApplicationTestSupport.h"
+#include "preferences/QLApplicationTestSupport.h"
 
 #include "database/sqlite_controller/QLSQLiteController.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <gtest/gtest.h>
 

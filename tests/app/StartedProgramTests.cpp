@@ -1,12 +1,12 @@
 #include "RunningProgram.h"
 #include "TwoFieldTemplate.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scanning/dialogs/QLFileScannerDialog.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <algorithm>
 #include <cstring>

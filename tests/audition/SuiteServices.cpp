@@ -1,7 +1,7 @@
 #include "QLTestSupport.h"
 
-#include "tags/services/QLAutoLookup.h"
-#include "transfer/services/SplitSourceResampled.h"
+#include "tags/filelookup/QLAutoLookup.h"
+#include "transfer/derived/SplitSourceResampled.h"
 
 // What the program's start-up hands to the lower libraries' hooks, for this suite's tests.
 void qltest::installSuiteServices()

@@ -2,7 +2,7 @@
 
 #include "QLTestSupport.h"
 
-#include "scripting/services/LuaModules.h"
+#include "scripting/modules/LuaModules.h"
 
 #include <lua.hpp>
 

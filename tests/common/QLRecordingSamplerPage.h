@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sampler/pages/services/QLSamplerMainPage.h"
+#include "sampler/pages/window/QLSamplerMainPage.h"
 
 namespace qltest
 {

@@ -1,7 +1,7 @@
 #include "CompanionTestSupport.h"
 
 #include "audition/io/QLReWireOutput.h"
-#include "spotting/services/QLDAWConnections.h"
+#include "spotting/connectors/QLDAWConnections.h"
 
 /*
     The companions driven by the program's own ends of their links, as a user's spot or audition

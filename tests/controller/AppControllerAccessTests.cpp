@@ -2,7 +2,7 @@
 
 #include "controller/access/AppControllerAccess.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "spotting/services/QLTreeView.h"
+#include "spotting/views/QLTreeView.h"
 
 namespace qltest
 {

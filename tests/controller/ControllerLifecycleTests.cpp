@@ -5,8 +5,8 @@
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/stores/QLDatabaseOptions.h"
 #include "foundation/notifications/QLNotificationCenter.h"
-#include "mysql/services/MySQLHandler.h"
-#include "network/services/QLUsageMetrics.h"
+#include "mysql/handler/MySQLHandler.h"
+#include "network/metrics/QLUsageMetrics.h"
 
 namespace qltest
 {

@@ -4,15 +4,15 @@
 
 #include "app/results/QLListboxModel.h"
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/player/QLAudioPlayerInterface.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "mysql/services/MySQLConnection.h"
-#include "network/services/QLMetrics.h"
-#include "network/services/QLUserPerms.h"
-#include "scripting/services/QLLua.h"
+#include "mysql/client/MySQLConnection.h"
+#include "network/metrics/QLMetrics.h"
+#include "network/daemon/QLUserPerms.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <boost/make_shared.hpp>
 

@@ -1,9 +1,9 @@
 #include "QLTestSupport.h"
 
-#include "scanning/services/QLAudioScanner.h"
-#include "tags/services/QLAutoLookup.h"
-#include "transfer/services/QLFileLinker.h"
-#include "transfer/services/SplitSourceResampled.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "tags/filelookup/QLAutoLookup.h"
+#include "transfer/relink/QLFileLinker.h"
+#include "transfer/derived/SplitSourceResampled.h"
 
 // What the program's start-up hands to the lower libraries' hooks, for this suite's tests.
 void qltest::installSuiteServices()

@@ -4,10 +4,10 @@
 
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
-#include "spotting/services/QLDAWConnections.h"
-#include "spotting/services/QLDAWSpot.h"
-#include "spotting/services/QLTreeView.h"
-#include "transfer/services/QLFileXfer.h"
+#include "spotting/connectors/QLDAWConnections.h"
+#include "spotting/connectors/QLDAWSpot.h"
+#include "spotting/views/QLTreeView.h"
+#include "transfer/views/QLFileXfer.h"
 
 namespace qltest
 {

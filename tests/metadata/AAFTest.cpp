@@ -6,7 +6,7 @@
 #include "metadata/aaf/QLAAFReader.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "platform/aaf/AAFSDK.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 #include <cstring>
 #include <functional>

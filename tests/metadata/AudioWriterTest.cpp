@@ -1,6 +1,6 @@
 #include "QLTestSupport.h"
 
-#include "metadata/services/AudioWriter.h"
+#include "metadata/writerbase/AudioWriter.h"
 
 TEST (AudioWriter, BaseWriteLogsAndTakesNothing)
 {

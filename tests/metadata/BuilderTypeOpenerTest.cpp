@@ -1,6 +1,6 @@
 #include "LuaTestState.h"
 
-#include "scripting/ui/LuaComponentBuilder.h"
+#include "scripting/ui/builder/LuaComponentBuilder.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "metadata/categories/CatFullBuilder.h"
-#include "tags/services/QLMasterCategoryLuaList.h"
+#include "tags/categories/QLMasterCategoryLuaList.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "metadata/id3/ID3LibImpl.h"
 #include "metadata/formats/PCMReader.h"
 #include "metadata/QLMetadataChunkReaders.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 #include <id3/globals.h>
 

@@ -1,4 +1,4 @@
-#include "metadata/services/DefaultCustomColours.h"
+#include "metadata/defaultcolours/DefaultCustomColours.h"
 
 #include <gtest/gtest.h>
 

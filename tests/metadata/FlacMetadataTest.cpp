@@ -2,14 +2,14 @@
 #include "ExternalTool.h"
 #include "FlacFileBuilder.h"
 
-#include "app/services/FlacInterop.h"
+#include "app/preferences/FlacInterop.h"
 #include "foundation/formats/QLXMP.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFXmlForms.h"
 #include "metadata/formats/FlacChain.h"
 #include "metadata/formats/FlacMetadata.h"
 #include "metadata/QLMetadataChunkReaders.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 #include <boost/make_shared.hpp>
 

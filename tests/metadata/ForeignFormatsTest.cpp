@@ -5,7 +5,7 @@
 #include "metadata/id3/ID3LibImpl.h"
 #include "metadata/parser/QLMetadataParser.h"
 #include "metadata/id3/TagLibID3Reader.h"
-#include "scanning/services/KeyedMemoryBlock.h"
+#include "scanning/gateway/KeyedMemoryBlock.h"
 
 #include <id3/globals.h>
 #include <taglib/id3v2tag.h>

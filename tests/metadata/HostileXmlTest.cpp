@@ -5,7 +5,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "platform/xml/QLXmlSource.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 using qltest::ChunkFileBuilder;
 

@@ -7,7 +7,7 @@
 #include "metadata/QLMetadataChunkReaders.h"
 #include "metadata/id3/QLTagStream.h"
 #include "metadata/id3/TagLibID3Reader.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>

@@ -7,7 +7,7 @@
 #include "metadata/id3/ID3Writer.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "metadata/id3/TagLibID3Reader.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 #include <id3/tag.h>
 

@@ -5,10 +5,10 @@
 #include "metadata/QLMetadataChunkReaders.h"
 #include "metadata/parser/QLMetadataParser.h"
 #include "platform/volumes/QLVolumeTable.h"
-#include "scanning/services/MetadataIO.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "transfer/services/QLFileLinker.h"
-#include "waveform/services/QLPathHash.h"
+#include "scanning/gateway/MetadataIO.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "transfer/relink/QLFileLinker.h"
+#include "waveform/pathhash/QLPathHash.h"
 
 #include <boost/make_shared.hpp>
 

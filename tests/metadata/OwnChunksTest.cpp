@@ -4,7 +4,7 @@
 #include "foundation/crypto/JUCEBlowFish.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/parser/QLMetadataParser.h"
-#include "scanning/services/KeyedMemoryBlock.h"
+#include "scanning/gateway/KeyedMemoryBlock.h"
 
 #include <boost/make_shared.hpp>
 

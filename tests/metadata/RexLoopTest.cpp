@@ -3,10 +3,10 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "metadata/formats/QLRexReader.h"
-#include "metadata/services/RexAudioSource.h"
-#include "metadata/services/RexLoop.h"
+#include "metadata/rex/RexAudioSource.h"
+#include "metadata/rex/RexLoop.h"
 #include "platform/rex/RexLibrary.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 #include <tuple>
 

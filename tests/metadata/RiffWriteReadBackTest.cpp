@@ -6,10 +6,10 @@
 #include "foundation/formats/QLXMP.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
-#include "scanning/services/MetadataIO.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/MetadataIO.h"
+#include "scanning/gateway/QLAudioScanner.h"
 #include "scripting/host/LuaEmbedSupport.h"
-#include "transfer/services/QLEmbedQueue.h"
+#include "transfer/embedding/QLEmbedQueue.h"
 
 #include <boost/make_shared.hpp>
 

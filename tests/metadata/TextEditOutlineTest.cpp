@@ -1,7 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "metadata/TextEditComponentOutline.h"
-#include "tags/services/TextEditComponent.h"
+#include "tags/suggest/TextEditComponent.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 #include "metadata/formats/PCMReader.h"
 #include "metadata/aaf/QLAAF.h"
 #include "metadata/QLMetadataChunkReaders.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "transfer/services/QLEmbedQueue.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "transfer/embedding/QLEmbedQueue.h"
 
 #include <boost/make_shared.hpp>
 

@@ -2,12 +2,12 @@
 
 #include "QLTestMariaDB.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "mysql/controller/QLMySQLController.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <boost/make_shared.hpp>
 

@@ -1,7 +1,7 @@
 #include "QLTestSupport.h"
 
-#include "network/services/CurlDownloader.h"
-#include "network/services/QLCurl.h"
+#include "network/http/CurlDownloader.h"
+#include "network/http/QLCurl.h"
 
 #include <curl/curl.h>
 #include <httplib.h>

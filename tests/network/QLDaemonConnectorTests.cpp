@@ -1,11 +1,11 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/crypto/JUCEBlowFish.h"
 #include "network/QLCurlConnector.h"
 #include "network/QLTunequillViews.h"
-#include "network/services/QLDaemonConnector.h"
-#include "network/services/QLSignature.h"
+#include "network/catalogue/QLDaemonConnector.h"
+#include "network/signing/QLSignature.h"
 
 #include <httplib.h>
 #include <lua.hpp>

@@ -1,13 +1,13 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "network/services/QLMetrics.h"
-#include "network/services/QLUsageMetrics.h"
-#include "network/services/QLUserPerms.h"
+#include "network/metrics/QLMetrics.h"
+#include "network/metrics/QLUsageMetrics.h"
+#include "network/daemon/QLUserPerms.h"
 #include "platform/system/QLFileCreationTime.h"
 
 #include <boost/make_shared.hpp>

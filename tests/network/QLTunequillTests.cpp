@@ -1,17 +1,17 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
-#include "controller/services/QLPlaylistSpotting.h"
+#include "app/preferences/QLApplication.h"
+#include "controller/delegates/QLPlaylistSpotting.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "network/QLCurlConnector.h"
 #include "network/QLTunequillViews.h"
-#include "network/services/QLDaemonConnector.h"
-#include "network/services/TQErrorMessage.h"
-#include "network/services/TunequillConnectionComponent.h"
+#include "network/catalogue/QLDaemonConnector.h"
+#include "network/catalogue/TQErrorMessage.h"
+#include "network/catalogue/TunequillConnectionComponent.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/host/QLTQConnector.h"
 #include "scripting/ui/LuaInterfaceModules.h"
-#include "waveform/services/QLPathHash.h"
+#include "waveform/pathhash/QLPathHash.h"
 
 #include <lua.hpp>
 #include <sys/stat.h>

@@ -1,13 +1,13 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "network/QLCurlConnector.h"
 #include "network/QLHTTPURLGenerator.h"
-#include "network/services/QLSignature.h"
+#include "network/signing/QLSignature.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "audition/stream/CurlAuditioner.h"
 #include "scripting/curl/QLLuaCurlHttpTransfer.h"
-#include "waveform/services/QLWaveformArchiver.h"
+#include "waveform/archiver/QLWaveformArchiver.h"
 
 #include <httplib.h>
 

@@ -2,7 +2,7 @@
 
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
@@ -10,7 +10,7 @@
 #include "metadata/QLMetadataChunkReaders.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scanning/dialogs/QLLogViewer.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "QLTestSupport.h"
 
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 // What the program's start-up hands to the lower libraries' hooks, for this suite's tests.
 void qltest::installSuiteServices()

@@ -1,6 +1,6 @@
 #include "SearchTestSupport.h"
 
-#include "search/services/QLSavedSearches.h"
+#include "search/documents/QLSavedSearches.h"
 
 using searchtest::list;
 

@@ -2,7 +2,7 @@
 
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 
 namespace searchtest
 {

@@ -2,7 +2,7 @@
 
 #include "QLJuce.h"
 
-#include "search/services/SearchCriterion.h"
+#include "search/query/SearchCriterion.h"
 
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>

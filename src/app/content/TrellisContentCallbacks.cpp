@@ -8,7 +8,7 @@
 #include "search/browser/QLMetadataView.h"
 #include "search/browser/QLPlaylistComponent.h"
 #include "search/facets/QLRDBFilterHolder.h"
-#include "tags/services/QLAutoSuggest.h"
+#include "tags/suggest/QLAutoSuggest.h"
 #include "widgets/posters/QLPosterViewComponent.h"
 
 namespace

@@ -3,15 +3,15 @@
 #include "app/results/QLListboxModel.h"
 #include "app/hooks/TrellisContentHooks.h"
 #include "app/results/QLTableListBox.h"
-#include "app/services/QLApplication.h"
-#include "controller/services/AppDelegate.h"
-#include "controller/services/playerAttributes.h"
+#include "app/preferences/QLApplication.h"
+#include "controller/delegates/AppDelegate.h"
+#include "controller/loadedsound/playerAttributes.h"
 #include "database/controller/DatabaseProvider.h"
 #include "foundation/files/FileNameHelpers.h"
-#include "spotting/services/QLDAWSpot.h"
-#include "tags/services/QLAutoLookup.h"
-#include "transfer/services/QLTransferViewerModel.h"
-#include "widgets/services/WindowsHelpers.h"
+#include "spotting/connectors/QLDAWSpot.h"
+#include "tags/filelookup/QLAutoLookup.h"
+#include "transfer/views/QLTransferViewerModel.h"
+#include "widgets/native/WindowsHelpers.h"
 
 /*
     Files dragged onto the window go to the controller unchanged; rows dragged out of the results

@@ -5,11 +5,11 @@
 #include "app/hooks/TrellisContentHooks.h"
 #include "app/results/QLResultsColumns.h"
 #include "app/results/QLTableListBox.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/DatabaseProvider.h"
-#include "mysql/services/MySQLHandler.h"
+#include "mysql/handler/MySQLHandler.h"
 #include "scripting/host/QLScriptMenu.h"
-#include "spotting/services/QLDAWSpot.h"
+#include "spotting/connectors/QLDAWSpot.h"
 
 namespace
 {

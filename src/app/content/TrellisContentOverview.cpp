@@ -3,12 +3,12 @@
 #include "app/window/TopToolbarComponent.h"
 #include "app/hooks/TrellisContentHooks.h"
 #include "app/results/QLTableListBox.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/player/QLAudioPlayerInterface.h"
 #include "search/filters/SearchBox.h"
 #include "search/overview/QLAdditionalOverview.h"
 #include "waveform/area/QLOverviewArea.h"
-#include "widgets/services/QLGlobalCommandManager.h"
+#include "widgets/globalcommands/QLGlobalCommandManager.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "app/content/TrellisContent.h"
 
-#include "spotting/services/QLSpottingContent.h"
-#include "spotting/services/QLTreeBase.h"
+#include "spotting/views/QLSpottingContent.h"
+#include "spotting/spotlists/QLTreeBase.h"
 
 juce::ValueTree TrellisContent::getSpotListTree()
 {

@@ -1,6 +1,6 @@
 #include "app/content/TrellisContent.h"
 
-#include "transfer/services/QLTransferViewer.h"
+#include "transfer/views/QLTransferViewer.h"
 #include "waveform/area/QLOverviewArea.h"
 
 juce::Component* TrellisContent::getTransferPathLabel()

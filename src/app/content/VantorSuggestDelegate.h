@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "tags/services/AutoSuggestDelegate.h"
+#include "tags/suggest/AutoSuggestDelegate.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #include "app/hooks/QLUserRights.h"
 
 #include "app/hooks/TrellisContentHooks.h"
-#include "network/services/QLUserPerms.h"
+#include "network/daemon/QLUserPerms.h"
 
 bool QLUserRights::check (const QLUserPerms* permissions, const juce::String& right)
 {

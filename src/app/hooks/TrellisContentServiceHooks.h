@@ -2,7 +2,7 @@
 
 #include "QLJuce.h"
 
-#include "controller/services/playerAttributes.h"
+#include "controller/loadedsound/playerAttributes.h"
 
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/connection.hpp>

@@ -2,8 +2,8 @@
 
 #include "app/results/QLArtworkThumbnails.h"
 #include "database/controller/DatabaseProvider.h"
-#include "widgets/services/QLFreeImageCodec.h"
-#include "widgets/services/QLImageResizing.h"
+#include "widgets/picturecodec/QLFreeImageCodec.h"
+#include "widgets/picturecodec/QLImageResizing.h"
 
 ArtworkThread::ArtworkThread (DatabaseProvider* providerToUse, juce::Component* tableToRepaint, int size)
     : ArtworkThread (providerToUse, tableToRepaint, size, QLArtworkThumbnails::getFolder())

@@ -2,7 +2,7 @@
 
 #include "QLJuce.h"
 
-#include "waveform/services/LookupCache.h"
+#include "waveform/picturestore/LookupCache.h"
 
 #include <atomic>
 #include <cstdint>

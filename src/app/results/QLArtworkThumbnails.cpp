@@ -1,6 +1,6 @@
 #include "app/results/QLArtworkThumbnails.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 
 #include <atomic>
 

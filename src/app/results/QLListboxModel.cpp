@@ -8,10 +8,10 @@
 #include "app/results/MiniWaveformComponent.h"
 #include "app/results/QLBatchHelper.h"
 #include "app/results/QLPreciseDuration.h"
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "audition/cache/QLSpectroDBase.h"
 #include "audition/cache/QLSpectrogramCache.h"
-#include "controller/services/AppDelegate.h"
+#include "controller/delegates/AppDelegate.h"
 #include "database/controller/DatabaseProvider.h"
 #include "database/controller/QLDatabaseController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
@@ -19,9 +19,9 @@
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFRetain.h"
-#include "mysql/services/MySQLHandler.h"
+#include "mysql/handler/MySQLHandler.h"
 #include "waveform/cache/QLWaveformCache.h"
-#include "waveform/services/QLPathHash.h"
+#include "waveform/pathhash/QLPathHash.h"
 
 #include <atomic>
 

@@ -3,7 +3,7 @@
 #include "QLJuce.h"
 
 #include "app/results/QLRecordIdCache.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/connection.hpp>

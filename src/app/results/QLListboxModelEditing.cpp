@@ -3,8 +3,8 @@
 #include "app/startup/HQInitializer.h"
 #include "app/hooks/QLUserRights.h"
 #include "app/hooks/TrellisContentHooks.h"
-#include "app/services/QLApplication.h"
-#include "controller/services/AppDelegate.h"
+#include "app/preferences/QLApplication.h"
+#include "controller/delegates/AppDelegate.h"
 #include "database/controller/DatabaseProvider.h"
 #include "database/controller/QLDatabaseController.h"
 #include "foundation/notifications/QLNotificationCenter.h"
@@ -13,10 +13,10 @@
 #include "platform/displays/QLDisplays.h"
 #include "scripting/host/LuaWorkQueue.h"
 #include "scripting/host/QLScriptMenu.h"
-#include "tags/services/QLMasterCategoryLuaList.h"
-#include "tags/services/QLTypeAheadPrefs.h"
-#include "tags/services/TextEditComponent.h"
-#include "tags/services/UCSTypeAheadEditor.h"
+#include "tags/categories/QLMasterCategoryLuaList.h"
+#include "tags/suggest/QLTypeAheadPrefs.h"
+#include "tags/suggest/TextEditComponent.h"
+#include "tags/suggest/UCSTypeAheadEditor.h"
 
 #include <boost/make_shared.hpp>
 

@@ -1,8 +1,8 @@
 #include "app/results/QLResultsColumns.h"
 
 #include "app/results/QLListboxModel.h"
-#include "app/services/QLApplication.h"
-#include "search/services/QLPanelFieldSource.h"
+#include "app/preferences/QLApplication.h"
+#include "search/panelfields/QLPanelFieldSource.h"
 
 namespace
 {

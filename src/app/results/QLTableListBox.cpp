@@ -1,6 +1,6 @@
 #include "app/results/QLTableListBox.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 
 #include <utility>
 

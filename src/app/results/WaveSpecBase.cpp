@@ -1,7 +1,7 @@
 #include "app/results/WaveSpecBase.h"
 
 #include "app/results/QLListboxModel.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/player/QLAudioPlayer.h"
 #include "database/controller/DatabaseProvider.h"
 

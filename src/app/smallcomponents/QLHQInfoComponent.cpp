@@ -1,6 +1,6 @@
 #include "app/smallcomponents/QLHQInfoComponent.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 
 QLHQInfoComponent::QLHQInfoComponent()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "audition/cache/QLSpectroDBase.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/startup/HQInitializer.h"
-#include "sampler/pages/services/QLSamplerFonts.h"
-#include "spotting/services/QLDAWConnections.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
+#include "spotting/connectors/QLDAWConnections.h"
 
 #include <memory>
 

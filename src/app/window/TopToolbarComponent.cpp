@@ -1,13 +1,13 @@
 #include "app/window/TopToolbarComponent.h"
 
 #include "app/startup/HQInitializer.h"
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "foundation/values/QLCFArray.h"
-#include "network/services/QLRDBSelector.h"
+#include "network/folderselector/QLRDBSelector.h"
 #include "platform/flex/QLFlexNode.h"
 #include "search/filters/SearchBox.h"
 #include "widgets/buttons/QLInterfaceButton.h"
-#include "widgets/components/MainToolbarFactory.h"
+#include "widgets/components/toolbars/MainToolbarFactory.h"
 #include "widgets/layout/QLYogaLayout.h"
 
 #include <boost/make_shared.hpp>

@@ -1,12 +1,12 @@
 #include "audition/cache/QLSpectroDBase.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLApplicationName.h"
+#include "app/preferences/QLApplication.h"
+#include "app/identity/QLApplicationName.h"
 #include "audition/spectrum/QLSpectrumHelpers.h"
 #include "database/sqlite/QLSQLite.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "waveform/services/QLWaveformArchiver.h"
-#include "waveform/services/QLPathHash.h"
+#include "waveform/archiver/QLWaveformArchiver.h"
+#include "waveform/pathhash/QLPathHash.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "audition/cache/QLSpectrogramCache.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/chain/QLReadChainStages.h"
 #include "audition/spectrum/QLSpectrumAnalysis.h"
 #include "foundation/threads/ThreadPriority.h"

@@ -3,7 +3,7 @@
 #include "QLJuce.h"
 
 #include "audition/spectrum/QLSpectrumHelpers.h"
-#include "waveform/services/LookupCache.h"
+#include "waveform/picturestore/LookupCache.h"
 
 #include <boost/circular_buffer.hpp>
 #include <boost/signals2.hpp>

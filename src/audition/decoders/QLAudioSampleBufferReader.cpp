@@ -1,6 +1,6 @@
 #include "audition/decoders/QLAudioSampleBufferReader.h"
 
-#include "sampler/engine/services/QLSampleBufferPositionableAudioSource.h"
+#include "sampler/engine/loading/QLSampleBufferPositionableAudioSource.h"
 
 QLAudioSampleBufferReader::QLAudioSampleBufferReader (std::shared_ptr<juce::AudioBuffer<float>> buffer, int rate)
 {

@@ -1,6 +1,6 @@
 #include "audition/decoders/REXReader.h"
 
-#include "metadata/services/RexAudioSource.h"
+#include "metadata/rex/RexAudioSource.h"
 
 REXReader::~REXReader() = default;
 

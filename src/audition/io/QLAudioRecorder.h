@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audition/io/QLWriteAudioOutput.h"
-#include "sampler/engine/services/QLSamplerRecorder.h"
+#include "sampler/engine/output/QLSamplerRecorder.h"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "audition/io/QLSamplerSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 
 QLSamplerSupport::QLSamplerSupport (QLSamplerAudioProcessor& sampler)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sampler/fx/services/QLSlotRecordWriter.h"
+#include "sampler/fx/chain/QLSlotRecordWriter.h"
 
 class QLWriteAudioOutput;
 

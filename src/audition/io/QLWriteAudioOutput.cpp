@@ -1,6 +1,6 @@
 #include "audition/io/QLWriteAudioOutput.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/audio/QLSampleConversion.h"
 #include "foundation/threads/ThreadPriority.h"
 

@@ -1,6 +1,6 @@
 #include "audition/ogg/OggScanner.h"
 
-#include "scanning/services/MetadataReaderHooks.h"
+#include "scanning/gateway/MetadataReaderHooks.h"
 
 OggScanner::OggScanner (const juce::File& f, const juce::String& type)
     : MetadataIO (f, type)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scanning/services/MetadataIO.h"
+#include "scanning/gateway/MetadataIO.h"
 
 /** The metadata reader of Ogg Vorbis files: the stream's audio properties through JUCE's Ogg
     Vorbis reader. It writes nothing. install() makes the gateway use it for the type "OGG "; the

@@ -1,6 +1,6 @@
 #include "audition/output/AudioCardOutput.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "platform/audio/QLNullAudioIODeviceType.h"
 
 AudioCardOutput::AudioCardOutput() = default;

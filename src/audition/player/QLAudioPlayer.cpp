@@ -1,7 +1,7 @@
 #include "audition/player/QLAudioPlayer.h"
-#include "sampler/pages/services/QLSamplerMainPage.h"
+#include "sampler/pages/window/QLSamplerMainPage.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/chain/FadeAudioSource.h"
 #include "audition/chain/QLReadChainStages.h"
 #include "audition/chain/SampleRateProcessor.h"
@@ -10,7 +10,7 @@
 #include "audition/io/QLAudioRecorder.h"
 #include "audition/io/QLReWireOutput.h"
 #include "audition/io/QLSamplerSupport.h"
-#include "sampler/engine/services/QLMidiLearn.h"
+#include "sampler/engine/midi/QLMidiLearn.h"
 #include "audition/output/AudioCardOutput.h"
 #include "audition/output/QLAudioSourceProcessor.h"
 #include "audition/player/QLAudioPlayerLua.h"
@@ -19,13 +19,13 @@
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "rack/services/QLPlugInRecall.h"
-#include "rack/services/QLVSTSource.h"
-#include "rack/services/VSTPlugInSupport.h"
-#include "sampler/engine/services/QLMonitorMatrix.h"
+#include "rack/state/QLPlugInRecall.h"
+#include "rack/hosting/QLVSTSource.h"
+#include "rack/hosting/VSTPlugInSupport.h"
+#include "sampler/engine/output/QLMonitorMatrix.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
-#include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
-#include "scripting/services/QLLua.h"
+#include "sampler/engine/output/QLSamplerWrapperAudioProcessor.h"
+#include "scripting/mainstate/QLLua.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "audition/spectrum/QLSpectrumHelpers.h"
 
 #include "foundation/compression/QLGZIPHelpers.h"
-#include "widgets/services/QLImageResizing.h"
+#include "widgets/picturecodec/QLImageResizing.h"
 #include "protocol/codec/QLProtoCodec.h"
 #include "spectrums.ql.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metadata/services/AudioWriter.h"
+#include "metadata/writerbase/AudioWriter.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metadata/services/AudioWriter.h"
+#include "metadata/writerbase/AudioWriter.h"
 
 /**
     Writes blocks straight through one or more juce::AudioFormatWriters on the caller's thread.

@@ -4,7 +4,7 @@
 #include "controller/QLAppController.h"
 #include "database/controller/DatabaseProvider.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "spotting/services/QLTreeView.h"
+#include "spotting/views/QLTreeView.h"
 
 namespace AppControllerAccess
 {

@@ -2,7 +2,7 @@
 
 #include "QLJuce.h"
 
-#include "network/services/QLUserPerms.h"
+#include "network/daemon/QLUserPerms.h"
 
 #include <boost/shared_ptr.hpp>
 

@@ -2,12 +2,12 @@
 
 #include "app/results/QLListboxModel.h"
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/player/QLAudioPlayerInterface.h"
 #include "database/controller/QLDatabaseController.h"
 #include "database/stores/QLDatabaseOptions.h"
-#include "mysql/services/MySQLHandler.h"
-#include "sampler/engine/services/QLSynthLoaderThread.h"
+#include "mysql/handler/MySQLHandler.h"
+#include "sampler/engine/loading/QLSynthLoaderThread.h"
 
 namespace
 {

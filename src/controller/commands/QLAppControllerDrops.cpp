@@ -1,7 +1,7 @@
 #include "controller/QLAppController.h"
 
-#include "app/services/QLApplication.h"
-#include "network/services/QLUserPerms.h"
+#include "app/preferences/QLApplication.h"
+#include "network/daemon/QLUserPerms.h"
 #include "platform/alerts/QLAlertPresenter.h"
 
 // Files dropped on the main window: by their names they install the UCS vendor script or Lua

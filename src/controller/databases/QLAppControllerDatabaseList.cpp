@@ -1,10 +1,10 @@
 #include "controller/QLAppController.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
-#include "mysql/services/MySQLConnection.h"
-#include "mysql/services/MySQLHandler.h"
-#include "network/services/QLUserPerms.h"
+#include "mysql/client/MySQLConnection.h"
+#include "mysql/handler/MySQLHandler.h"
+#include "network/daemon/QLUserPerms.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "widgets/lists/ListOrdering.h"
 

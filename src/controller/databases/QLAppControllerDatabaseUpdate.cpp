@@ -7,7 +7,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/cflite/CFLite.h"
 #include "scanning/background/QLAudioScannerThread.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 /*
     The two progress jobs whose whole body is the controller's: Updating Database, which writes

@@ -3,11 +3,11 @@
 #include "app/results/QLListboxModel.h"
 #include "app/content/TrellisContent.h"
 #include "app/results/QLResultsColumns.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>

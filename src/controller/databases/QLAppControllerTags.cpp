@@ -1,13 +1,13 @@
 #include "controller/QLAppController.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/threads/QLFlexiProgressThread.h"
 #include "foundation/threads/ThreadPriority.h"
-#include "tags/services/MultiTagDBProvider.h"
-#include "tags/services/QLMultiTagBrowserBase.h"
-#include "tags/services/QLMultiTagsDB.h"
+#include "tags/multitags/MultiTagDBProvider.h"
+#include "tags/multitags/QLMultiTagBrowserBase.h"
+#include "tags/multitags/QLMultiTagsDB.h"
 
 #include <boost/make_shared.hpp>
 

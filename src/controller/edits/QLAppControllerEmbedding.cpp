@@ -1,16 +1,16 @@
 #include "controller/QLAppController.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "controller/messages/ShowResultsCallBack.h"
 #include "database/controller/QLDatabaseController.h"
 #include "foundation/threads/QLFlexiProgressThread.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/host/LuaScriptingInit.h"
-#include "scripting/services/LuaModules.h"
-#include "tags/services/QLAutoLookup.h"
-#include "transfer/services/QLEmbedQueue.h"
-#include "transfer/services/QLFileLinker.h"
+#include "scripting/modules/LuaModules.h"
+#include "tags/filelookup/QLAutoLookup.h"
+#include "transfer/embedding/QLEmbedQueue.h"
+#include "transfer/relink/QLFileLinker.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>

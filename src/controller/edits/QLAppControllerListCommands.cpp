@@ -3,18 +3,18 @@
 
 #include "app/results/QLListboxModel.h"
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/host/LuaWorkQueue.h"
-#include "spotting/services/QLSpotManager.h"
-#include "spotting/services/QLTreeBase.h"
-#include "spotting/services/QLTreeView.h"
+#include "spotting/spotlists/QLSpotManager.h"
+#include "spotting/spotlists/QLTreeBase.h"
+#include "spotting/views/QLTreeView.h"
 #include "tags/spellcheck/QLSpellCheckWorker.h"
 #include "waveform/helpers/QLWindowBounds.h"
-#include "widgets/components/QLGenericPopoutWindow.h"
+#include "widgets/components/popouts/QLGenericPopoutWindow.h"
 
 #include <boost/make_shared.hpp>
 

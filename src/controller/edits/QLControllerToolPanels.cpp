@@ -1,10 +1,10 @@
 #include "controller/edits/QLControllerToolPanels.h"
 
 #include "search/metatags/QLMasterDetailEditor.h"
-#include "spotting/services/QLSpotToDatabaseComponent.h"
+#include "spotting/tagtodatabase/QLSpotToDatabaseComponent.h"
 #include "tags/spellcheck/QLSpellCheckWorker.h"
 #include "tags/ucs/UCSHolder.h"
-#include "transfer/services/QLCompositeComponent.h"
+#include "transfer/views/QLCompositeComponent.h"
 
 QLControllerToolPanels::QLControllerToolPanels() = default;
 QLControllerToolPanels::~QLControllerToolPanels() = default;

@@ -1,13 +1,13 @@
 #include "controller/QLAppController.h"
 
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/cflite/CFLite.h"
 #include "platform/launcher/QLLauncher.h"
-#include "transfer/services/QLFileLinker.h"
+#include "transfer/relink/QLFileLinker.h"
 #include "widgets/pickers/RenameScreenset.h"
 
 #include <boost/make_shared.hpp>

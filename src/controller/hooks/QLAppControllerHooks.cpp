@@ -3,15 +3,15 @@
 #include "app/results/QLListboxModel.h"
 #include "app/results/QLPreciseDuration.h"
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "database/library/ChangeMetadataAction.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "mysql/services/MySQLHandler.h"
+#include "mysql/handler/MySQLHandler.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "network/services/QLURLGenerator.h"
+#include "network/http/QLURLGenerator.h"
 
 #include <boost/make_shared.hpp>
 

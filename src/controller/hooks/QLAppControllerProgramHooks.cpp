@@ -1,5 +1,5 @@
 #include "controller/QLAppController.h"
-#include "controller/services/QLPlaylistSpotting.h"
+#include "controller/delegates/QLPlaylistSpotting.h"
 
 #include "app/startup/HQInitializer.h"
 #include "app/hooks/QLStartupHooks.h"
@@ -10,15 +10,15 @@
 #include "network/QLBlockingHTTPServer.h"
 #include "network/QLCurlConnector.h"
 #include "network/QLHTTPCommandDelegate.h"
-#include "network/services/QLHTTPServerHandle.h"
-#include "scripting/services/QLLua.h"
-#include "tags/services/QLMasterCategoryLuaList.h"
+#include "network/http/QLHTTPServerHandle.h"
+#include "scripting/mainstate/QLLua.h"
+#include "tags/categories/QLMasterCategoryLuaList.h"
 #include "widgets/prefs/QLPreferencesComponent.h"
 #include "audition/player/QLAudioPlayerInterface.h"
-#include "widgets/components/QLJuceLyrics.h"
+#include "widgets/components/lyrics/QLJuceLyrics.h"
 
 #include <boost/make_shared.hpp>
-#include "controller/services/playerAttributes.h"
+#include "controller/loadedsound/playerAttributes.h"
 
 namespace
 {

@@ -1,15 +1,15 @@
 #include "controller/QLAppController.h"
 
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/owners/QLWindowOwner.h"
 #include "scanning/background/QLAudioScannerComponent.h"
 #include "scanning/background/QLAudioScannerThread.h"
-#include "scanning/services/QLBackgroundScanIndicator.h"
-#include "scanning/services/SubscriptionWatcher.h"
-#include "widgets/components/QLGenericPopoutWindow.h"
+#include "scanning/scanstate/QLBackgroundScanIndicator.h"
+#include "scanning/scanstate/SubscriptionWatcher.h"
+#include "widgets/components/popouts/QLGenericPopoutWindow.h"
 
 /*
     The background scanning of watched folders: one scanner at most, for the open library's

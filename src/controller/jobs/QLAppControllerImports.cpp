@@ -2,7 +2,7 @@
 
 #include "app/results/QLListboxModel.h"
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "database/library/ChangeMetadataAction.h"
 #include "database/library/QLClipboardRemerge.h"

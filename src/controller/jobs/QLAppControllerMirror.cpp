@@ -1,7 +1,7 @@
 #include "controller/QLAppController.h"
 
-#include "app/services/CantarMode.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/CantarMode.h"
+#include "app/preferences/QLApplication.h"
 #include "controller/messages/QLGenericModalDocumentWindow.h"
 #include "database/controller/QLDatabaseController.h"
 #include "foundation/threads/QLFlexiProgressThread.h"
@@ -9,10 +9,10 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "scripting/stores/QLLuaProcessLogger.h"
-#include "transfer/services/NamingScheme.h"
-#include "transfer/services/QLCopyFilesJob.h"
-#include "transfer/services/QLCopyFilesLoggerViewer.h"
-#include "transfer/services/QLMirrorComponent.h"
+#include "transfer/conversion/NamingScheme.h"
+#include "transfer/mirror/QLCopyFilesJob.h"
+#include "transfer/mirror/QLCopyFilesLoggerViewer.h"
+#include "transfer/mirror/QLMirrorComponent.h"
 
 // Mirror (batch convert): the user sets format and naming in the mirror panel, then every
 // selected record is converted into a chosen folder by the Lua module "mirror", with the

@@ -5,8 +5,8 @@
 #include "database/controller/QLDatabaseController.h"
 #include "foundation/threads/QLFlexiProgressThread.h"
 #include "foundation/threads/ThreadPriority.h"
-#include "mysql/services/MySQLHandler.h"
-#include "mysql/services/QLMySQLWaveformBuilder.h"
+#include "mysql/handler/MySQLHandler.h"
+#include "mysql/handler/QLMySQLWaveformBuilder.h"
 #include "waveform/reader/QLWaveformReader.h"
 
 #include <boost/make_shared.hpp>

@@ -3,16 +3,16 @@
 
 #include "app/results/QLListboxModel.h"
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/threads/QLFlexiProgressThread.h"
 #include "foundation/threads/ThreadPriority.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "spotting/services/QLSpotToDatabaseComponent.h"
+#include "spotting/tagtodatabase/QLSpotToDatabaseComponent.h"
 #include "waveform/helpers/QLWindowBounds.h"
-#include "widgets/components/QLGenericPopoutWindow.h"
+#include "widgets/components/popouts/QLGenericPopoutWindow.h"
 
 #include <boost/make_shared.hpp>
 

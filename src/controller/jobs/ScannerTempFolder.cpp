@@ -1,6 +1,6 @@
 #include "controller/jobs/ScannerTempFolder.h"
 
-#include "scanning/services/QLScanCrashMarker.h"
+#include "scanning/scanstate/QLScanCrashMarker.h"
 
 juce::File getScannerTempFolder()
 {

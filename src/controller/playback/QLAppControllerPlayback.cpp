@@ -2,7 +2,7 @@
 
 #include "app/results/QLListboxModel.h"
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/player/QLAudioPlayerInterface.h"
 #include "controller/messages/InternalPlaybackTimer.h"
 #include "controller/messages/WaveformCallbackMessage.h"
@@ -10,7 +10,7 @@
 #include "database/library/ChangeMetadataAction.h"
 #include "database/stores/QLDatabaseOptions.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "spotting/services/QLTreeView.h"
+#include "spotting/views/QLTreeView.h"
 #include "waveform/area/QLOverviewArea.h"
 #include "waveform/reader/QLWaveformReader.h"
 

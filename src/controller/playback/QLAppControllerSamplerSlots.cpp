@@ -1,15 +1,15 @@
 #include "controller/QLAppController.h"
 
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/player/QLAudioPlayerInterface.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "network/services/QLURLGenerator.h"
-#include "rack/services/QLPlugInSupport.h"
-#include "rack/services/QLVSTHQController.h"
-#include "sampler/engine/services/QLSynthLoaderThread.h"
-#include "sampler/pages/services/QLSamplerMainPage.h"
-#include "transfer/services/QLFileConversion.h"
+#include "network/http/QLURLGenerator.h"
+#include "rack/hosting/QLPlugInSupport.h"
+#include "rack/controller/QLVSTHQController.h"
+#include "sampler/engine/loading/QLSynthLoaderThread.h"
+#include "sampler/pages/window/QLSamplerMainPage.h"
+#include "transfer/conversion/QLFileConversion.h"
 
 #include <boost/make_shared.hpp>
 

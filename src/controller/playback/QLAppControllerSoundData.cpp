@@ -1,16 +1,16 @@
 #include "controller/QLAppController.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/player/QLAudioPlayerInterface.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/formats/PCMReader.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "rack/services/QLPlugInRecall.h"
-#include "rack/services/QLVSTHQController.h"
-#include "scanning/services/MetadataIO.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "transfer/services/QLFileLinker.h"
+#include "rack/state/QLPlugInRecall.h"
+#include "rack/controller/QLVSTHQController.h"
+#include "scanning/gateway/MetadataIO.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "transfer/relink/QLFileLinker.h"
 
 #include <memory>
 

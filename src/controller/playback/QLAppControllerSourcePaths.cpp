@@ -1,9 +1,9 @@
 #include "controller/QLAppController.h"
 
-#include "app/services/QLApplication.h"
-#include "network/services/QLURLGenerator.h"
-#include "tags/services/QLAutoLookup.h"
-#include "transfer/services/QLFileLinker.h"
+#include "app/preferences/QLApplication.h"
+#include "network/http/QLURLGenerator.h"
+#include "tags/filelookup/QLAutoLookup.h"
+#include "transfer/relink/QLFileLinker.h"
 
 // Where a stored path can be read on this machine now: the audition and the transfers both
 // start from the path kept in the library, which is often that of another computer.

@@ -3,7 +3,7 @@
 #include "app/results/QLListboxModel.h"
 #include "app/window/TopToolbarComponent.h"
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "controller/search/QLSearchLogQueue.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/text/QLNaturalSort.h"
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "widgets/lists/ListOrdering.h"
 

@@ -1,6 +1,6 @@
 #include "controller/search/QLSearchLogQueue.h"
 
-#include "network/services/QLMetrics.h"
+#include "network/metrics/QLMetrics.h"
 
 QLSearchLogQueue::QLSearchLogQueue() : juce::Thread ("Search log") {}
 

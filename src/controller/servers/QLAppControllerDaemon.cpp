@@ -1,11 +1,11 @@
 #include "controller/QLAppController.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "network/services/QLDaemonConnectComponent.h"
-#include "network/services/QLDaemonHQ.h"
-#include "network/services/QLUserPerms.h"
+#include "network/daemon/QLDaemonConnectComponent.h"
+#include "network/daemon/QLDaemonHQ.h"
+#include "network/daemon/QLUserPerms.h"
 #include "platform/alerts/QLAlertPresenter.h"
 
 // The log-in to the directory daemon of a multi-user installation: the log-in dialog, the

@@ -1,17 +1,17 @@
 #include "controller/QLAppController.h"
 
-#include "app/services/AlertWindowCallback.h"
+#include "app/alerts/AlertWindowCallback.h"
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/threads/BoostVoidSignalMessage.h"
 #include "controller/messages/TimerCallback.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "mysql/services/MySQLConnection.h"
-#include "mysql/services/MySQLHandler.h"
-#include "network/services/QLMetrics.h"
-#include "network/services/QLUserPerms.h"
+#include "mysql/client/MySQLConnection.h"
+#include "mysql/handler/MySQLHandler.h"
+#include "network/metrics/QLMetrics.h"
+#include "network/daemon/QLUserPerms.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>

@@ -1,8 +1,8 @@
 #include "controller/QLAppController.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/text/QLXMLUpdater.h"
-#include "network/services/QLJWT.h"
+#include "network/signing/QLJWT.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/launcher/QLLauncher.h"
 #include "platform/text/QLJSONReader.h"

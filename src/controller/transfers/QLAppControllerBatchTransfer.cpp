@@ -2,15 +2,15 @@
 
 #include "app/results/QLListboxModel.h"
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "foundation/files/FolderEntries.h"
 #include "foundation/files/search/FolderSearchPool.h"
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "transfer/services/QLFileLinker.h"
-#include "transfer/services/QLFileXfer.h"
+#include "transfer/relink/QLFileLinker.h"
+#include "transfer/views/QLFileXfer.h"
 
 #include <atomic>
 #include <memory>

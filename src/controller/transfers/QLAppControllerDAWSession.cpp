@@ -1,15 +1,15 @@
 #include "controller/QLAppController.h"
 
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "controller/platform/ForegroundWatcher.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "spotting/services/QLDAWConnections.h"
-#include "spotting/services/QLDAWSpot.h"
-#include "spotting/services/QLProToolsSession.h"
-#include "spotting/services/QLProcess.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "spotting/connectors/QLDAWConnections.h"
+#include "spotting/connectors/QLDAWSpot.h"
+#include "spotting/connectors/QLProToolsSession.h"
+#include "spotting/connectors/QLProcess.h"
 #include "waveform/helpers/ValueTreeModel.h"
 
 #include <atomic>

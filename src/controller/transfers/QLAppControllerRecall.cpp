@@ -5,8 +5,8 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/activation/QLWindowActivation.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "rack/services/QLPlugInRecall.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "rack/state/QLPlugInRecall.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 // A transferred file handed back (by a second start of the program with its path) is recalled:
 // its embedded _Xfer keys name the source it came from and how it was cut, and its rack state

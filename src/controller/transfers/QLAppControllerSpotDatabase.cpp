@@ -6,11 +6,11 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "database/stores/QLDatabaseOptions.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "mysql/services/MySQLHandler.h"
-#include "network/services/QLUserPerms.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "spotting/services/QLSpotItems.h"
-#include "tags/services/QLAutoLookup.h"
+#include "mysql/handler/MySQLHandler.h"
+#include "network/daemon/QLUserPerms.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "spotting/spotlists/QLSpotItems.h"
+#include "tags/filelookup/QLAutoLookup.h"
 
 #include <boost/make_shared.hpp>
 

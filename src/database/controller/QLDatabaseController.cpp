@@ -1,6 +1,6 @@
 #include "database/controller/QLDatabaseController.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 
 #include <boost/make_shared.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/controller/DatabaseProvider.h"
-#include "search/services/SearchCriterion.h"
+#include "search/query/SearchCriterion.h"
 
 #include "QLJuce.h"
 

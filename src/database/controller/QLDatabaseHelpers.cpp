@@ -1,6 +1,6 @@
 #include "database/controller/QLDatabaseHelpers.h"
 
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <lua.hpp>
 

@@ -4,10 +4,10 @@
 #include "database/sqlite/QLChannelOrder.h"
 #include "foundation/files/QLRenamer.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scanning/services/MetadataIO.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "tags/services/QLAutoLookup.h"
-#include "transfer/services/QLFileLinker.h"
+#include "scanning/gateway/MetadataIO.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "tags/filelookup/QLAutoLookup.h"
+#include "transfer/relink/QLFileLinker.h"
 
 #include <boost/make_shared.hpp>
 

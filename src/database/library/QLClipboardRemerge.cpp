@@ -1,6 +1,6 @@
 #include "database/library/QLClipboardRemerge.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/text/QLImportText.h"
 #include "foundation/values/QLCFDictionary.h"

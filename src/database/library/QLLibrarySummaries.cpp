@@ -3,7 +3,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "tags/services/QLTagDerivation.h"
+#include "tags/multitags/QLTagDerivation.h"
 
 #include <boost/make_shared.hpp>
 

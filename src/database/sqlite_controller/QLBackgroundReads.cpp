@@ -1,5 +1,5 @@
 #include "database/sqlite_controller/QLBackgroundReads.h"
-#include "database/sqlite_controller/QLLibraryFileCheck.h"
+#include "database/sqlite_controller/maintenance/QLLibraryFileCheck.h"
 
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteLock.h"

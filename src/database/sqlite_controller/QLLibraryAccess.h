@@ -2,7 +2,7 @@
 
 #include "database/controller/QLDatabaseController.h"
 #include "database/sqlite/QLSQLite.h"
-#include "database/sqlite_controller/QLLibraryOrderCache.h"
+#include "database/sqlite_controller/library_order/QLLibraryOrderCache.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 
 #include <boost/optional.hpp>

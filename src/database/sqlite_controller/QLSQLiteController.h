@@ -2,8 +2,8 @@
 
 #include "database/controller/QLDatabaseController.h"
 #include "database/sqlite/SQLiteValues.h"
-#include "database/sqlite_controller/QLInsertTriggerPlan.h"
-#include "mysql/services/QLDBBinLogger.h"
+#include "database/sqlite_controller/maintenance/QLInsertTriggerPlan.h"
+#include "mysql/handler/QLDBBinLogger.h"
 
 #include "QLJuce.h"
 

@@ -2,10 +2,10 @@
 
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteQuoting.h"
-#include "database/sqlite_controller/QLControllerQuery.h"
+#include "database/sqlite_controller/queries/QLControllerQuery.h"
 #include "foundation/compression/QLGZIPHelpers.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "waveform/services/QLPathHash.h"
+#include "waveform/pathhash/QLPathHash.h"
 
 int QLSQLiteController::artworkIDForHash (const juce::String& hash)
 {

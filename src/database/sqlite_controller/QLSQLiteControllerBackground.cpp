@@ -3,7 +3,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite_controller/QLBackgroundReads.h"
-#include "database/sqlite_controller/QLLibraryOrderCache.h"
+#include "database/sqlite_controller/library_order/QLLibraryOrderCache.h"
 
 #include <boost/make_shared.hpp>
 

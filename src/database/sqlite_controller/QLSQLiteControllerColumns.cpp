@@ -1,9 +1,9 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
-#include "scripting/services/QLLua.h"
-#include "spotting/services/QLSpotViewHolder.h"
+#include "scripting/mainstate/QLLua.h"
+#include "spotting/spotlists/QLSpotViewHolder.h"
 
 #include <lua.hpp>
 

@@ -2,12 +2,12 @@
 
 #include "database/sqlite/QLUnicodeLike.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLBackgroundReads.h"
-#include "database/sqlite_controller/QLLibraryFileCheck.h"
-#include "spotting/services/QLSpotViewHolder.h"
-#include "tags/services/MultiTagsModule.h"
+#include "database/sqlite_controller/maintenance/QLLibraryFileCheck.h"
+#include "spotting/spotlists/QLSpotViewHolder.h"
+#include "tags/multitags/MultiTagsModule.h"
 
 QLSQLiteController::QLSQLiteController()
     : tablePrefix ("Vorlan")

@@ -1,7 +1,7 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 
 #include "database/sqlite/QLSQLite.h"
-#include "database/sqlite_controller/QLControllerQuery.h"
+#include "database/sqlite_controller/queries/QLControllerQuery.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 #include "database/sqlite/SQLiteQuoting.h"
 
 #include "database/sqlite/QLSQLite.h"
-#include "database/sqlite_controller/QLControllerQuery.h"
+#include "database/sqlite_controller/queries/QLControllerQuery.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "search/services/SQLQuotes.h"
+#include "search/query/SQLQuotes.h"
 
 juce::StringArray QLSQLiteController::getCachedFacetNames()
 {

@@ -4,8 +4,8 @@
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "spotting/services/QLSpotViewHolder.h"
-#include "waveform/services/QLPathHash.h"
+#include "spotting/spotlists/QLSpotViewHolder.h"
+#include "waveform/pathhash/QLPathHash.h"
 
 namespace
 {

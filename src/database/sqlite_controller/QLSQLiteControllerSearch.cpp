@@ -1,10 +1,10 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 
-#include "database/sqlite_controller/QLCriteriaClauses.h"
-#include "database/sqlite_controller/QLIdTables.h"
-#include "database/sqlite_controller/QLLibraryMaintenance.h"
-#include "database/sqlite_controller/QLResultOrdering.h"
-#include "database/sqlite_controller/QLSearchQuery.h"
+#include "database/sqlite_controller/queries/QLCriteriaClauses.h"
+#include "database/sqlite_controller/queries/QLIdTables.h"
+#include "database/sqlite_controller/maintenance/QLLibraryMaintenance.h"
+#include "database/sqlite_controller/queries/QLResultOrdering.h"
+#include "database/sqlite_controller/queries/QLSearchQuery.h"
 
 // The search, ordering and upkeep operations of the library controller. Their work is done by
 // the small classes named above, which see the controller through QLLibraryAccess.

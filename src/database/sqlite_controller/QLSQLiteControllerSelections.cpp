@@ -2,7 +2,7 @@
 
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteQuoting.h"
-#include "database/sqlite_controller/QLControllerQuery.h"
+#include "database/sqlite_controller/queries/QLControllerQuery.h"
 
 namespace
 {

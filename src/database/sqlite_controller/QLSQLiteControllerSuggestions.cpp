@@ -3,10 +3,10 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/QLUnicodeLike.h"
 #include "database/sqlite/SQLiteLock.h"
-#include "database/sqlite_controller/QLControllerQuery.h"
+#include "database/sqlite_controller/queries/QLControllerQuery.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "tags/services/QLLocaleManager.h"
+#include "tags/locale/QLLocaleManager.h"
 
 namespace
 {

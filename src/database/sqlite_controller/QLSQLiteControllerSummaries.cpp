@@ -1,7 +1,7 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 
 #include "database/library/QLLibrarySummaries.h"
-#include "tags/services/QLMultiTagsDB.h"
+#include "tags/multitags/QLMultiTagsDB.h"
 
 QLSQLiteController::SharedDatabase QLSQLiteController::buildBrowseTable (bool wholeLibrary, const juce::StringArray& facetFields)
 {

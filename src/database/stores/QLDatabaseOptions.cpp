@@ -1,6 +1,6 @@
 #include "database/stores/QLDatabaseOptions.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteQuoting.h"
 #include "database/stores/StoreSchema.h"

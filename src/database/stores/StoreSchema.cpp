@@ -1,6 +1,6 @@
 #include "database/stores/StoreSchema.h"
 
-#include "app/services/QLApplicationName.h"
+#include "app/identity/QLApplicationName.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteQuoting.h"
 

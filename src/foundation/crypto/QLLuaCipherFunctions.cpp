@@ -2,7 +2,7 @@
 
 #include "foundation/crypto/JUCEBlowFish.h"
 #include "foundation/crypto/QLUnkeyedBlowFish.h"
-#include "scripting/services/LuaMemoryBlock.h"
+#include "scripting/modules/LuaMemoryBlock.h"
 
 namespace
 {

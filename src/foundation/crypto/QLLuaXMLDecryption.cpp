@@ -1,8 +1,8 @@
 #include "foundation/crypto/QLLuaXMLDecryption.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/crypto/JUCEBlowFish.h"
-#include "scripting/services/LuaMemoryBlock.h"
+#include "scripting/modules/LuaMemoryBlock.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "foundation/files/FileNameHelpers.h"
 
-#include "app/services/CantarMode.h"
+#include "app/preferences/CantarMode.h"
 #include "foundation/text/QLICUConverter.h"
 #include "foundation/text/QLRegEx.h"
 #include "foundation/values/QLCFDictionary.h"

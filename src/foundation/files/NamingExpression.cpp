@@ -1,6 +1,6 @@
 #include "foundation/files/NamingExpression.h"
 
-#include "app/services/QLCounterPreference.h"
+#include "app/preferences/QLCounterPreference.h"
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/values/QLCFDictionary.h"
 

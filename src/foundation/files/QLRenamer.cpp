@@ -1,6 +1,6 @@
 #include "foundation/files/QLRenamer.h"
 
-#include "app/services/CantarMode.h"
+#include "app/preferences/CantarMode.h"
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/text/QLRegEx.h"
 #include "foundation/values/QLCFDictionary.h"

@@ -2,7 +2,7 @@
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/text/QLUTF8Text.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/crypto/JUCEBlowFish.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFXmlForms.h"

@@ -1,6 +1,6 @@
 #include "foundation/formats/QLXMP.h"
 
-#include "app/services/QLApplicationName.h"
+#include "app/identity/QLApplicationName.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/xml/QLXmlSource.h"
 #include "platform/xmp/XmpMeta.h"

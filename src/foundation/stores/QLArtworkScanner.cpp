@@ -1,6 +1,6 @@
 #include "foundation/stores/QLArtworkScanner.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 

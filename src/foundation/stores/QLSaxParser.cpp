@@ -1,7 +1,7 @@
 #include "foundation/stores/QLSaxParser.h"
 #include "foundation/text/QLUTF8Text.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "platform/xml/QLOutsideXml.h"

@@ -4,8 +4,8 @@
 #include "foundation/values/QLCFConversionSupport.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFString.h"
-#include "scripting/services/LuaMemoryBlock.h"
-#include "scripting/services/LuaUtils.h"
+#include "scripting/modules/LuaMemoryBlock.h"
+#include "scripting/binding/LuaUtils.h"
 
 #include <cmath>
 

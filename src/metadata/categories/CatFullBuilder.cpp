@@ -1,6 +1,6 @@
 #include "metadata/categories/CatFullBuilder.h"
 
-#include "tags/services/QLMasterCategoryLuaList.h"
+#include "tags/categories/QLMasterCategoryLuaList.h"
 
 #include <lua.hpp>
 

@@ -5,7 +5,7 @@
 
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFXmlForms.h"
-#include "scanning/services/KeyedMemoryBlock.h"
+#include "scanning/gateway/KeyedMemoryBlock.h"
 
 #include <FLAC/stream_decoder.h>
 

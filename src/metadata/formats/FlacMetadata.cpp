@@ -1,10 +1,10 @@
 #include "metadata/formats/FlacMetadata.h"
 
-#include "app/services/FlacInterop.h"
+#include "app/preferences/FlacInterop.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/formats/FlacChain.h"
 #include "metadata/parser/QLMetadataParser.h"
-#include "scanning/services/KeyedMemoryBlock.h"
+#include "scanning/gateway/KeyedMemoryBlock.h"
 
 #include <boost/make_shared.hpp>
 

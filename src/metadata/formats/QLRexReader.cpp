@@ -1,7 +1,7 @@
 #include "metadata/formats/QLRexReader.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/services/RexLoop.h"
+#include "metadata/rex/RexLoop.h"
 #include "platform/rex/RexLibrary.h"
 
 QLRexReader::QLRexReader (const juce::File& f, const juce::String& type)

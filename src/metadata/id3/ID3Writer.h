@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scanning/services/MetadataIO.h"
+#include "scanning/gateway/MetadataIO.h"
 
 #include <memory>
 

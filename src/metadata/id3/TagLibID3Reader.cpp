@@ -3,7 +3,7 @@
 
 #include "metadata/id3/QLTagFile.h"
 #include "metadata/id3/QLTagStream.h"
-#include "scanning/services/KeyedMemoryBlock.h"
+#include "scanning/gateway/KeyedMemoryBlock.h"
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>

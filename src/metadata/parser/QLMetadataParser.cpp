@@ -4,7 +4,7 @@
 #include "foundation/text/QLICUConverter.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/parser/StaticInititalizerMD.h"
-#include "scanning/services/KeyedMemoryBlock.h"
+#include "scanning/gateway/KeyedMemoryBlock.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "metadata/id3/ID3Interface.h"
 #include "metadata/id3/ID3LibImpl.h"
 #include "metadata/id3/TagLibID3Reader.h"
-#include "scanning/services/KeyedMemoryBlock.h"
+#include "scanning/gateway/KeyedMemoryBlock.h"
 
 #include <id3/globals.h>
 

@@ -4,7 +4,7 @@
 #include "platform/text/QLJSONReader.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "scanning/services/KeyedMemoryBlock.h"
+#include "scanning/gateway/KeyedMemoryBlock.h"
 
 #include <algorithm>
 #include <map>

@@ -9,7 +9,7 @@
 #include "foundation/util/QLHelpers.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFXmlForms.h"
-#include "scanning/services/KeyedMemoryBlock.h"
+#include "scanning/gateway/KeyedMemoryBlock.h"
 
 #include <zlib.h>
 

@@ -6,7 +6,7 @@
 #include "foundation/formats/QLIXML.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/parser/StaticInititalizerMD.h"
-#include "scanning/services/KeyedMemoryBlock.h"
+#include "scanning/gateway/KeyedMemoryBlock.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFXmlForms.h"
-#include "scanning/services/KeyedMemoryBlock.h"
+#include "scanning/gateway/KeyedMemoryBlock.h"
 
 void QLMetadataParser::readVorbisComments (const KeyedMemoryBlock& chunks, Record record)
 {

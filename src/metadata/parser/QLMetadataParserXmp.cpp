@@ -2,7 +2,7 @@
 
 #include "foundation/formats/QLXMP.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scanning/services/KeyedMemoryBlock.h"
+#include "scanning/gateway/KeyedMemoryBlock.h"
 
 void QLMetadataParser::writeXmp (Record record, KeyedMemoryBlock& chunks)
 {

@@ -2,7 +2,7 @@
 
 #include "foundation/values/QLCFDictionary.h"
 #include "mysql/controller/QLMySQLWaveformPool.h"
-#include "mysql/services/MySQLFacetValueQuery.h"
+#include "mysql/handler/MySQLFacetValueQuery.h"
 #include "platform/alerts/QLAlertPresenter.h"
 
 #include <boost/make_shared.hpp>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mysql/services/MySQLHandler.h"
-#include "mysql/services/MySQLResult.h"
-#include "mysql/services/MySQLStatement.h"
+#include "mysql/handler/MySQLHandler.h"
+#include "mysql/client/MySQLResult.h"
+#include "mysql/client/MySQLStatement.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "mysql/controller/QLMySQLController.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/search/findparsemysql.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"

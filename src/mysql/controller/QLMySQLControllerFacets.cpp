@@ -1,7 +1,7 @@
 #include "mysql/controller/QLMySQLController.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "mysql/services/MySQLFacetValueQuery.h"
+#include "mysql/handler/MySQLFacetValueQuery.h"
 
 #include <boost/make_shared.hpp>
 

@@ -1,7 +1,7 @@
 #include "mysql/controller/QLMySQLController.h"
 
 #include "database/search/findparsemysql.h"
-#include "search/services/SearchCriteriaFromVar.h"
+#include "search/query/SearchCriteriaFromVar.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "mysql/controller/QLMySQLController.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "tags/services/QLMultiTagsDB.h"
-#include "tags/services/QLTagDerivation.h"
+#include "tags/multitags/QLMultiTagsDB.h"
+#include "tags/multitags/QLTagDerivation.h"
 
 #include <boost/make_shared.hpp>
 

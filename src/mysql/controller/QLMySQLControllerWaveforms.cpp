@@ -4,9 +4,9 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "waveform/builder/QLWaveformBuilder.h"
 #include "waveform/image/QLWaveformImage.h"
-#include "waveform/services/QLPathHash.h"
-#include "waveform/services/QLWaveformArchiver.h"
-#include "widgets/services/QLFreeImageCodec.h"
+#include "waveform/pathhash/QLPathHash.h"
+#include "waveform/archiver/QLWaveformArchiver.h"
+#include "widgets/picturecodec/QLFreeImageCodec.h"
 
 #include <boost/make_shared.hpp>
 #include <zlib.h>

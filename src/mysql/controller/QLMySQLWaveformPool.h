@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mysql/services/QLMySQLWaveformBuilder.h"
+#include "mysql/handler/QLMySQLWaveformBuilder.h"
 
 class QLMySQLController;
 

@@ -1,10 +1,10 @@
 #include "rack/assignment/QLPlugInAssignment.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "rack/assignment/PluginImageMenuItem.h"
 #include "rack/assignment/QLPluginAssignmentTreeViewItem.h"
-#include "rack/services/QLPlugInDatabase.h"
+#include "rack/catalogue/QLPlugInDatabase.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 
 #include <set>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sampler/pages/services/QLGenericTreeItem.h"
+#include "sampler/pages/treeitems/QLGenericTreeItem.h"
 
 /** One row of the tagging panel, bound to one entry of the tagged list (the hidden root is bound
     to the list itself): 18 pixels high, drawn by its QLPluginTagComponent; a right click asks the

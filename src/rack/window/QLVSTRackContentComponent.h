@@ -2,7 +2,7 @@
 
 #include "QLJuce.h"
 
-#include "waveform/services/QLAnimatable.h"
+#include "waveform/animation/QLAnimatable.h"
 
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>

@@ -3,11 +3,11 @@
 
 #include "rack/window/QLVSTRackContentComponent.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFArray.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "rack/services/QLVSTHQController.h"
-#include "rack/services/RackStatePlist.h"
+#include "rack/controller/QLVSTHQController.h"
+#include "rack/state/RackStatePlist.h"
 #include "rack/window/QLVSTTreeItem.h"
 #include "rack/window/RackPresetBackDrop.h"
 

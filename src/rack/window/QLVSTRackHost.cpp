@@ -1,8 +1,8 @@
 #include "rack/window/QLVSTRackHost.h"
 
 #include "foundation/values/QLCFArray.h"
-#include "rack/services/HQEffectHolder.h"
-#include "rack/services/QLVSTHQController.h"
+#include "rack/controller/HQEffectHolder.h"
+#include "rack/controller/QLVSTHQController.h"
 #include "rack/window/QLVSTRackContentComponent.h"
 #include "rack/window/QLVSTRackWindow.h"
 

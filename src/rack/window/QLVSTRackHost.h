@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rack/services/QLRackWindowHost.h"
+#include "rack/controller/QLRackWindowHost.h"
 
 #include <boost/signals2.hpp>
 

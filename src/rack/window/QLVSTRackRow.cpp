@@ -1,13 +1,13 @@
 #include "rack/window/QLVSTRackRow.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/flex/QLFlexNode.h"
 #include "rack/assignment/QLPlugInAssignment.h"
 #include "rack/window/QLVSTRackContentComponent.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 #include "widgets/layout/QLYogaLayout.h"
-#include "widgets/services/QLVSTRoundedTextButton.h"
+#include "widgets/pluginlist/QLVSTRoundedTextButton.h"
 
 namespace
 {

@@ -3,9 +3,9 @@
 #include "rack/window/DSPToolbarButton.h"
 #include "rack/window/QLVSTRackContentComponent.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
-#include "widgets/services/QLGlobalCommandManager.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
+#include "widgets/globalcommands/QLGlobalCommandManager.h"
 
 DSPToolbarButton::DSPToolbarButton (int itemId, const juce::String& text, std::unique_ptr<juce::Drawable> normalImage)
     : juce::ToolbarButton (itemId, text, std::move (normalImage), nullptr)

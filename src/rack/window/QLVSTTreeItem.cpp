@@ -1,9 +1,9 @@
 #include "rack/window/QLVSTTreeItem.h"
 
 #include "rack/assignment/QLPlugInAssignment.h"
-#include "rack/services/QLVSTHQController.h"
-#include "sampler/pages/services/QLTreeItemMoves.h"
-#include "widgets/services/QLGlobalCommandManager.h"
+#include "rack/controller/QLVSTHQController.h"
+#include "sampler/pages/treeitems/QLTreeItemMoves.h"
+#include "widgets/globalcommands/QLGlobalCommandManager.h"
 
 const juce::Identifier QLVSTTreeItem::folderType ("1");
 const juce::Identifier QLVSTTreeItem::presetType ("0");

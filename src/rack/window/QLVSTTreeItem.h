@@ -2,7 +2,7 @@
 
 #include "QLJuce.h"
 
-#include "sampler/pages/services/QLGenericTreeItem.h"
+#include "sampler/pages/treeitems/QLGenericTreeItem.h"
 
 #include <boost/function.hpp>
 

@@ -1,6 +1,6 @@
 #include "rack/window/RackPresetBackDrop.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "rack/window/QLVSTRackContentComponent.h"
 #include "rack/window/QLVSTTreeItem.h"
 #include "search/look/QLCaptionFont.h"

@@ -8,7 +8,7 @@
 #include "sampler/pages/curves/QLVelocityCurves.h"
 #include "sampler/pages/files/QLSamplerStateFiles.h"
 #include "sampler/presets/browser/QLSamplerPresetsComponent.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 #include <boost/make_shared.hpp>
 

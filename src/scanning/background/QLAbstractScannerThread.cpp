@@ -1,6 +1,6 @@
 #include "scanning/background/QLAbstractScannerThread.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 
 #include <boost/make_shared.hpp>
 

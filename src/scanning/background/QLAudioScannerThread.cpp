@@ -3,8 +3,8 @@
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/files/FolderEntries.h"
 #include "scanning/background/QLAudioScannerThreadPoolJob.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "widgets/services/QLPathComponents.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "widgets/native/QLPathComponents.h"
 
 #include <sys/stat.h>
 

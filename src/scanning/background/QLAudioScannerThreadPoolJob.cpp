@@ -5,8 +5,8 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "scanning/background/QLAbstractScannerThread.h"
 #include "scanning/background/QLScannerDBStorage.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "widgets/services/QLPathComponents.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "widgets/native/QLPathComponents.h"
 
 #include <condition_variable>
 #include <mutex>

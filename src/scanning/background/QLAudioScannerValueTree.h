@@ -2,7 +2,7 @@
 
 #include "QLJuce.h"
 
-#include "sampler/pages/services/QLGenericTreeItem.h"
+#include "sampler/pages/treeitems/QLGenericTreeItem.h"
 
 /** The tree item of one folder node of the scan results panel, with a tick box as its row
     (QLAudioScannerToggleComponent) and one sub-item per sub-folder. Owned by the tree view. */

@@ -1,6 +1,6 @@
 #include "scanning/background/ScanningFonts.h"
 
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 #include "widgets/freetype/FTFont.h"
 #include "widgets/freetype/QLFreeType.h"
 

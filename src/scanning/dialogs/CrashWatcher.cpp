@@ -1,6 +1,6 @@
 #include "scanning/dialogs/CrashWatcher.h"
 
-#include "scanning/services/QLScanCrashMarker.h"
+#include "scanning/scanstate/QLScanCrashMarker.h"
 
 CrashWatcher::CrashWatcher (const juce::String& databaseUUID)
     : marker (QLScanCrashMarker::markerFile()), uuid (databaseUUID)

@@ -3,7 +3,7 @@
 #include "platform/volumes/QLFileSystemRoots.h"
 #include "platform/volumes/QLVolumeTable.h"
 #include "scanning/dialogs/QLScanJob.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 #include <cerrno>
 #include <cstring>

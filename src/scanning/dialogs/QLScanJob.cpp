@@ -4,9 +4,9 @@
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scanning/dialogs/QLScannerDialog.h"
-#include "scanning/services/MetadataIO.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "widgets/services/QLPathComponents.h"
+#include "scanning/gateway/MetadataIO.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "widgets/native/QLPathComponents.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "scanning/dialogs/QLScannerDialog.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "foundation/threads/ThreadPriority.h"
 #include "foundation/values/QLCFDate.h"
@@ -10,8 +10,8 @@
 #include "scanning/dialogs/DatabaseAdder.h"
 #include "scanning/dialogs/QLLogViewer.h"
 #include "scanning/dialogs/QLScanJob.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "widgets/services/QLFreeImageCodec.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "widgets/picturecodec/QLFreeImageCodec.h"
 
 #include "foundation/files/FileNameHelpers.h"
 

@@ -2,7 +2,7 @@
 
 #include "QLJuce.h"
 
-#include "sampler/pages/services/QLGenericTreeItem.h"
+#include "sampler/pages/treeitems/QLGenericTreeItem.h"
 
 /** A tree item of the Watched Folders page over one node of the "subscribe" tree: a
     subscription ("item") shows as a QLScanSubscriberRowComponent, any other node draws its

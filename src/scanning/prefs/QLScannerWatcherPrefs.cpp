@@ -1,7 +1,7 @@
 #include "scanning/prefs/QLScannerWatcherPrefs.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/flex/QLFlexNode.h"
 #include "scanning/background/ScanningFonts.h"
 #include "scanning/prefs/QLScanSubscriberTreeItem.h"

@@ -1,6 +1,6 @@
 #include "scanning/text/QLBaseTextImport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/formats/QLMdenText.h"
 #include "foundation/text/QLICUConverter.h"

@@ -1,6 +1,6 @@
 #include "scanning/text/QLImportTextDialog.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "foundation/stores/QLArtworkScanner.h"
 #include "foundation/text/QLImportText.h"
@@ -8,7 +8,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scanning/dialogs/QLScanJob.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 #include "scanning/text/QLPreScanner.h"
 
 namespace

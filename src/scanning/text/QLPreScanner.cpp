@@ -1,15 +1,15 @@
 #include "scanning/text/QLPreScanner.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SQLiteValues.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFURL.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "transfer/services/QLFileLinker.h"
-#include "waveform/services/QLPathHash.h"
-#include "widgets/services/QLFreeImageCodec.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "transfer/relink/QLFileLinker.h"
+#include "waveform/pathhash/QLPathHash.h"
+#include "widgets/picturecodec/QLFreeImageCodec.h"
 
 #include <boost/make_shared.hpp>
 

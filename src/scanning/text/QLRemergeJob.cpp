@@ -3,10 +3,10 @@
 #include "database/controller/QLDatabaseController.h"
 #include "foundation/files/QLRenamer.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scanning/services/MetadataIO.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/MetadataIO.h"
+#include "scanning/gateway/QLAudioScanner.h"
 #include "scanning/text/QLRemergeTextDialog.h"
-#include "transfer/services/QLFileLinker.h"
+#include "transfer/relink/QLFileLinker.h"
 
 #include <memory>
 

@@ -2,16 +2,16 @@
 
 #include "scanning/text/QLRemergeJob.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "foundation/files/QLRenamer.h"
 #include "foundation/text/QLImportText.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "scanning/services/MetadataIO.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/MetadataIO.h"
+#include "scanning/gateway/QLAudioScanner.h"
 #include "scanning/text/QLPreScanner.h"
-#include "transfer/services/QLFileLinker.h"
+#include "transfer/relink/QLFileLinker.h"
 
 #include <boost/make_shared.hpp>
 

@@ -1,7 +1,7 @@
 #include "scripting/console/LuaComponent.h"
 
 #include "platform/choosers/QLChooserPresenter.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 const juce::Colour LuaComponent::background (0xff5c686e);
 

@@ -1,7 +1,7 @@
 #include "scripting/console/LuaWindow.h"
 
 #include "scripting/console/LuaComponent.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <lua.hpp>
 

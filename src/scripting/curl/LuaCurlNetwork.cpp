@@ -2,8 +2,8 @@
 
 #include "QLJuce.h"
 #include "scripting/curl/QLLuaCurl.h"
-#include "scripting/services/LuaClassBinder.h"
-#include "scripting/stdlib/LuaFileWriter.h"
+#include "scripting/binding/LuaClassBinder.h"
+#include "scripting/stdlib/files/LuaFileWriter.h"
 
 #include <lua.hpp>
 

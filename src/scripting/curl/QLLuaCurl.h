@@ -2,7 +2,7 @@
 
 #include "QLJuce.h"
 
-#include "network/services/QLCurl.h"
+#include "network/http/QLCurl.h"
 #include "scripting/curl/QLLuaCurlScriptLink.h"
 
 #include <boost/function.hpp>

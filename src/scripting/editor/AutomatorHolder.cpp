@@ -5,7 +5,7 @@
 #include "scripting/editor/AutomatorTraverser.h"
 #include "scripting/ui/ScriptMenuRunner.h"
 #include "scripting/workflow/QLAutomator.h"
-#include "widgets/components/QLDragIndicator.h"
+#include "widgets/components/indicators/QLDragIndicator.h"
 #include "widgets/freetype/QLProgramFonts.h"
 
 namespace

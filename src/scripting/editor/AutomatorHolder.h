@@ -1,8 +1,8 @@
 #pragma once
 
-#include "scripting/ui/ViewComponent.h"
+#include "scripting/ui/builder/ViewComponent.h"
 #include "scripting/workflow/QLAutomatorDB.h"
-#include "waveform/services/QLAnimatable.h"
+#include "waveform/animation/QLAnimatable.h"
 
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>

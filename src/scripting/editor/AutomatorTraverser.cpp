@@ -1,6 +1,6 @@
 #include "scripting/editor/AutomatorTraverser.h"
 
-#include "scripting/ui/ViewEditorTraversal.h"
+#include "scripting/ui/builder/ViewEditorTraversal.h"
 
 int AutomatorTraverser::actionIndexOf (juce::Component* current) const
 {

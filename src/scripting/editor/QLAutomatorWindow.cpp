@@ -1,6 +1,6 @@
 #include "scripting/editor/QLAutomatorWindow.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "platform/owners/QLWindowOwner.h"
 #include "scripting/editor/AutomatorHolder.h"
 #include "scripting/editor/WorkflowHolder.h"

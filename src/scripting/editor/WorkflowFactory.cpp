@@ -1,6 +1,6 @@
 #include "scripting/editor/WorkflowFactory.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "scripting/editor/CustomToolbarComboBox.h"
 #include "scripting/editor/WorkflowHolder.h"
 

@@ -1,13 +1,13 @@
 #include "scripting/editor/WorkflowHolder.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "scripting/editor/AutomatorHolder.h"
 #include "scripting/editor/CustomToolbarComboBox.h"
 #include "scripting/editor/WorkflowFactory.h"
 #include "scripting/host/LuaScriptingInit.h"
 #include "widgets/buttons/QLHelpButton.h"
 #include "widgets/freetype/QLProgramFonts.h"
-#include "widgets/services/QLListComponent.h"
+#include "widgets/pluginlist/QLListComponent.h"
 
 #include <algorithm>
 

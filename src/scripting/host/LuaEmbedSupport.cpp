@@ -7,10 +7,10 @@
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/text/QLICUConverter.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scanning/services/KeyedMemoryBlock.h"
-#include "scanning/services/MetadataIO.h"
-#include "scanning/services/MetadataReaderHooks.h"
-#include "scripting/services/LuaUtils.h"
+#include "scanning/gateway/KeyedMemoryBlock.h"
+#include "scanning/gateway/MetadataIO.h"
+#include "scanning/gateway/MetadataReaderHooks.h"
+#include "scripting/binding/LuaUtils.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>

@@ -2,9 +2,9 @@
 
 #include "QLJuce.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "scripting/services/LuaUtils.h"
-#include "transfer/services/QLFileConversion.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "scripting/binding/LuaUtils.h"
+#include "transfer/conversion/QLFileConversion.h"
 
 #include <boost/make_shared.hpp>
 

@@ -1,9 +1,9 @@
 #include "scripting/host/LuaImage.h"
 
 #include "QLJuce.h"
-#include "scripting/services/LuaMemoryBlock.h"
+#include "scripting/modules/LuaMemoryBlock.h"
 #include "widgets/images/QLFreeImage.h"
-#include "widgets/services/QLFreeImageCodec.h"
+#include "widgets/picturecodec/QLFreeImageCodec.h"
 
 #include <FreeImage.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scripting/services/LuaClassBinder.h"
+#include "scripting/binding/LuaClassBinder.h"
 
 #include <memory>
 

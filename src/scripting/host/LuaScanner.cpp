@@ -4,9 +4,9 @@
 #include "foundation/crypto/QLChecksumFile.h"
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scanning/services/MetadataIO.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "transfer/services/QLFileLinker.h"
+#include "scanning/gateway/MetadataIO.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "transfer/relink/QLFileLinker.h"
 
 const char* const LuaScanner::luaTypeName = "qlscanner";
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scripting/services/LuaSimpleClassBinder.h"
+#include "scripting/binding/LuaSimpleClassBinder.h"
 
 #include <boost/shared_ptr.hpp>
 

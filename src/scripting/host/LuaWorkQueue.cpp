@@ -7,7 +7,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/host/LuaDatabaseProvider.h"
 #include "scripting/host/LuaScriptingInit.h"
-#include "scripting/services/LuaModules.h"
+#include "scripting/modules/LuaModules.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>

@@ -1,10 +1,10 @@
 #include "scripting/host/QLLuaConfig.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/host/LuaScriptingInit.h"
-#include "scripting/services/LuaSearchPaths.h"
-#include "scripting/services/LuaUtils.h"
+#include "scripting/modules/LuaSearchPaths.h"
+#include "scripting/binding/LuaUtils.h"
 
 #include <lua.hpp>
 

@@ -1,6 +1,6 @@
 #include "scripting/host/QLScriptMenu.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "scripting/host/LuaScriptingInit.h"
 
 #include <boost/make_shared.hpp>

@@ -1,9 +1,9 @@
 #include "scripting/host/QLTQConnector.h"
 
-#include "controller/services/QLPlaylistSpotting.h"
-#include "network/services/QLDaemonConnector.h"
-#include "network/services/TQErrorMessage.h"
-#include "network/services/TunequillHolders.h"
+#include "controller/delegates/QLPlaylistSpotting.h"
+#include "network/catalogue/QLDaemonConnector.h"
+#include "network/catalogue/TQErrorMessage.h"
+#include "network/catalogue/TunequillHolders.h"
 
 #include <lua.hpp>
 

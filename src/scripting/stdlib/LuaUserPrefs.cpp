@@ -2,8 +2,8 @@
 
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/formats/QLValueTreeData.h"
-#include "scripting/services/LuaClassBinder.h"
-#include "scripting/services/LuaUtils.h"
+#include "scripting/binding/LuaClassBinder.h"
+#include "scripting/binding/LuaUtils.h"
 
 #include <lua.hpp>
 

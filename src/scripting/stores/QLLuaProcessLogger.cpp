@@ -1,11 +1,11 @@
 #include "scripting/stores/QLLuaProcessLogger.h"
 
-#include "app/services/QLApplicationName.h"
+#include "app/identity/QLApplicationName.h"
 #include "foundation/formats/QLJSONWriter.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "database/sqlite/SQLiteValues.h"
 #include "platform/text/QLJSONReader.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 #include <set>
 #include <utility>

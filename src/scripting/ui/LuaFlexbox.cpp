@@ -2,7 +2,7 @@
 
 #include "QLJuce.h"
 #include "platform/flex/QLFlexNode.h"
-#include "scripting/services/LuaClassBinder.h"
+#include "scripting/binding/LuaClassBinder.h"
 
 #include <cmath>
 #include <cstdlib>

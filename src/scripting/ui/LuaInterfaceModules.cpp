@@ -1,10 +1,10 @@
 #include "scripting/ui/LuaInterfaceModules.h"
 
 #include "scripting/host/QLHQExecuteScript.h"
-#include "scripting/services/LuaModules.h"
-#include "scripting/ui/LuaAlertWindow.h"
-#include "scripting/ui/LuaPopupMenu.h"
-#include "scripting/ui/LuaTreeViewItem.h"
+#include "scripting/modules/LuaModules.h"
+#include "scripting/ui/dialogs/LuaAlertWindow.h"
+#include "scripting/ui/dialogs/LuaPopupMenu.h"
+#include "scripting/ui/tree/LuaTreeViewItem.h"
 
 void installLuaInterfaceModuleHooks()
 {

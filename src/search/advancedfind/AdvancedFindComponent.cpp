@@ -1,6 +1,6 @@
 #include "search/advancedfind/AdvancedFindComponent.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "search/advancedfind/AdvancedFindComponentModel.h"
 #include "search/advancedfind/AdvancedFindInnerComponent.h"
 #include "search/advancedfind/AdvancedFindInnerComponentRow.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "search/services/SearchCriterion.h"
+#include "search/query/SearchCriterion.h"
 
 #include <memory>
 

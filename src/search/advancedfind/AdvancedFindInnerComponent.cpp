@@ -1,6 +1,6 @@
 #include "search/advancedfind/AdvancedFindInnerComponent.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "search/advancedfind/AdvancedFindInnerComponentRow.h"
 
 AdvancedFindInnerComponent::AdvancedFindInnerComponent (AdvancedFindComponent* o)

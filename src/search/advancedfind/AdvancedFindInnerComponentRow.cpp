@@ -1,11 +1,11 @@
 #include "search/advancedfind/AdvancedFindInnerComponentRow.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "search/advancedfind/AdvancedFindComponent.h"
 #include "search/advancedfind/AdvancedFindComponentModel.h"
 #include "search/advancedfind/AdvancedFindInnerComponent.h"
-#include "search/services/SearchCriterion.h"
+#include "search/query/SearchCriterion.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "search/advancedfind/AdvancedFindWindow.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "search/advancedfind/AdvancedFindComponent.h"
 #include "search/advancedfind/AdvancedFindContent.h"
 #include "search/advancedfind/AdvancedFindInnerComponent.h"

@@ -1,7 +1,7 @@
 #include "search/advancedfind/MyAdvancedFindComponentTestModel.h"
 
 #include "database/controller/QLDatabaseController.h"
-#include "search/services/SearchCriterion.h"
+#include "search/query/SearchCriterion.h"
 
 MyAdvancedFindComponentTestModel::MyAdvancedFindComponentTestModel (QLDatabaseController* c)
 {

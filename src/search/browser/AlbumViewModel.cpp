@@ -1,7 +1,7 @@
 #include "search/browser/AlbumViewModel.h"
 
 #include "search/browser/AlbumViewComponent.h"
-#include "widgets/services/QLImageResizing.h"
+#include "widgets/picturecodec/QLImageResizing.h"
 
 #include <algorithm>
 

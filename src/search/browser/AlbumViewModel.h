@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "waveform/services/LookupCache.h"
+#include "waveform/picturestore/LookupCache.h"
 #include "widgets/posters/ImageViewModel.h"
 
 #include <boost/shared_ptr.hpp>

@@ -1,7 +1,7 @@
 #include "search/browser/QLMetadataView.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "search/metadata/QLMetadataContainer.h"
 #include "widgets/buttons/QLMetadataButton.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "sampler/pages/services/QLGenericTreeItem.h"
+#include "sampler/pages/treeitems/QLGenericTreeItem.h"
 
 /** The tree item of one node of a database's playlist tree: rows 20 high across the whole
     width, selectable, never dragged within the tree. A playlist (type "0") shows as a

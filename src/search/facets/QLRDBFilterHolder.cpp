@@ -1,11 +1,11 @@
 #include "search/facets/QLRDBFilterHolder.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/flex/QLFlexNode.h"
 #include "search/look/QLCaptionFont.h"
 #include "search/filters/QLTimeSearch.h"
 #include "search/facets/QLRDBFiltering.h"
-#include "waveform/services/QLYogaAnimator.h"
+#include "waveform/animation/QLYogaAnimator.h"
 #include "widgets/buttons/QLHelpButton.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 #include "widgets/layout/QLYogaLayout.h"

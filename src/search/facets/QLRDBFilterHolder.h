@@ -1,8 +1,8 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "search/services/QLPanelFieldSource.h"
-#include "waveform/services/QLAnimatable.h"
+#include "search/panelfields/QLPanelFieldSource.h"
+#include "waveform/animation/QLAnimatable.h"
 
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>

@@ -1,7 +1,7 @@
 #include "search/facets/QLRDBFiltering.h"
 
 #include "foundation/text/QLNaturalSort.h"
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "search/facets/CalloutChoiceComponent.h"
 #include "search/facets/QLRDBFilterHolder.h"
 #include "widgets/buttons/QLInterfaceButton.h"

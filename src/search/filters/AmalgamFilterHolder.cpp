@@ -1,7 +1,7 @@
 #include "search/filters/AmalgamFilterHolder.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "foundation/values/QLCFDate.h"
 #include "search/filters/QLSearchRequest.h"
 #include "widgets/buttons/QLRoundedTextButton.h"

@@ -1,8 +1,8 @@
 #include "search/filters/QLTimeSearch.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "platform/flex/QLFlexNode.h"
-#include "search/services/SearchCriterion.h"
+#include "search/query/SearchCriterion.h"
 #include "widgets/layout/QLYogaLayout.h"
 
 namespace

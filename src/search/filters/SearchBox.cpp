@@ -1,6 +1,6 @@
 #include "search/filters/SearchBox.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "widgets/labels/QLUnicodeLabelInternal.h"
 
 SearchBox::SearchBox (juce::ApplicationCommandManager* manager)

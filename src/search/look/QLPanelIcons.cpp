@@ -1,6 +1,6 @@
 #include "search/look/QLPanelIcons.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 
 juce::Path qlPanelPlusPath()
 {

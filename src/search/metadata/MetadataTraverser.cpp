@@ -1,7 +1,7 @@
 #include "search/metadata/MetadataTraverser.h"
 
 #include "search/metadata/QLMetadataContainer.h"
-#include "widgets/components/EditLabel.h"
+#include "widgets/components/editors/EditLabel.h"
 
 MetadataTraverser::MetadataTraverser (QLMetadataContainer& owner)
     : container (owner)

@@ -1,13 +1,13 @@
 #include "search/metadata/QLMetadataContainer.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLRecordFieldText.h"
 #include "search/metadata/MetadataTraverser.h"
 #include "search/metadata/SearchBubbleLabel.h"
 #include "widgets/buttons/QLLyricsButton.h"
 #include "widgets/buttons/QLMetadataButton.h"
-#include "widgets/components/EditLabel.h"
+#include "widgets/components/editors/EditLabel.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "search/metatags/QLEditComponent.h"
 
-#include "widgets/components/ModalSpotTextEditor.h"
+#include "widgets/components/editors/ModalSpotTextEditor.h"
 
 QLEditComponent::QLEditComponent (const juce::ValueTree& child)
     : item (child)

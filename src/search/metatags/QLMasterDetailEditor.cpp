@@ -1,6 +1,6 @@
 #include "search/metatags/QLMasterDetailEditor.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/flex/QLFlexNode.h"
 #include "search/metatags/MetaTagModel.h"

@@ -1,6 +1,6 @@
 #include "search/metatags/QLMetatagFile.h"
 
-#include "search/services/QLMetatagTree.h"
+#include "search/documents/QLMetatagTree.h"
 
 juce::File QLMetatagFile::inFolder (const juce::File& supportFolder)
 {

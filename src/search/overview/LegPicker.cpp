@@ -1,6 +1,6 @@
 #include "search/overview/LegPicker.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "foundation/audio/QLMonitorMatrixSettings.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "search/overview/QLAdditionalOverview.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "controller/services/playerAttributes.h"
+#include "controller/loadedsound/playerAttributes.h"
 #include "search/overview/QLTrackRoundedTextButton.h"
 #include "search/overview/TrackLabelHolder.h"
-#include "waveform/services/QLAnimatable.h"
+#include "waveform/animation/QLAnimatable.h"
 #include "widgets/components/QLComponentPager.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "app/services/QLValueTreePropertyChangeListener.h"
+#include "app/preferences/QLValueTreePropertyChangeListener.h"
 #include "search/overview/LegPicker.h"
 #include "search/overview/QLExportRegionButton.h"
 #include "waveform/area/QLAdditionalOverviewStrip.h"

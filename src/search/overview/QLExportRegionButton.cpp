@@ -1,8 +1,8 @@
 #include "search/overview/QLExportRegionButton.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/dragdrop/QLExternalDragPresenter.h"
-#include "transfer/services/QLRegionExporter.h"
+#include "transfer/derived/QLRegionExporter.h"
 
 QLExportRegionButton::QLExportRegionButton (const juce::String& name)
     : juce::Component (name)

@@ -1,8 +1,8 @@
 #include "search/summary/QLSummaryView.h"
 
 #include "foundation/text/QLNaturalSort.h"
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "search/summary/QLSummaryTreeViewRootItem.h"

@@ -2,9 +2,9 @@
 
 #include "QLJuce.h"
 
-#include "spotting/services/QLSpotManager.h"
+#include "spotting/spotlists/QLSpotManager.h"
 
-#include "spotting/services/QLTreeView.h"
+#include "spotting/views/QLTreeView.h"
 
 #include <boost/shared_ptr.hpp>
 

@@ -1,11 +1,11 @@
 #include "spotting/wwise/QLWWise.h"
 
-#include "app/services/AlertWindowCallback.h"
-#include "app/services/QLApplication.h"
+#include "app/alerts/AlertWindowCallback.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/text/QLJSONReader.h"
 #include "scripting/curl/QLLuaCurl.h"
-#include "spotting/services/QLProcess.h"
+#include "spotting/connectors/QLProcess.h"
 
 #include <atomic>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "spotting/services/QLDAWSpot.h"
+#include "spotting/connectors/QLDAWSpot.h"
 
 /**
     The Wwise connector ("WWise API"): collects the spotted files of a run and imports them all

@@ -1,8 +1,8 @@
 #include "tags/browser/FacetFilterContent.h"
 
 #include "tags/browser/QLMultiTagBrowserStandAlone.h"
-#include "tags/services/QLMultiTagBrowserBase.h"
-#include "tags/services/SuggestCallout.h"
+#include "tags/multitags/QLMultiTagBrowserBase.h"
+#include "tags/suggest/SuggestCallout.h"
 
 namespace
 {

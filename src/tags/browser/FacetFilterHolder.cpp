@@ -1,6 +1,6 @@
 #include "tags/browser/FacetFilterHolder.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 
 FacetFilterHolder::FacetFilterHolder (bool removable)
 {

@@ -1,6 +1,6 @@
 #include "tags/browser/FacetListComponent.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 
 FacetListComponent::FacetListComponent (const juce::var& tagToShow)
 {

@@ -1,8 +1,8 @@
 #include "tags/browser/MultiTagSuggest.h"
 
 #include "tags/browser/QLMultiTagSuggestTreeViewItem.h"
-#include "tags/services/QLAutoSuggestItems.h"
-#include "tags/services/SuggestCallout.h"
+#include "tags/suggest/QLAutoSuggestItems.h"
+#include "tags/suggest/SuggestCallout.h"
 
 MultiTagSuggest::MultiTagSuggest (juce::Component* panelToUse)
     : panel (panelToUse)

@@ -1,12 +1,12 @@
 #include "tags/browser/QLMultiTagBrowserStandAlone.h"
 
-#include "app/services/QLCustomization.h"
-#include "network/services/QLMetrics.h"
+#include "app/branding/QLCustomization.h"
+#include "network/metrics/QLMetrics.h"
 #include "tags/browser/FacetFilterHolder.h"
 #include "tags/browser/QLMultiTagBrowserWindow.h"
 #include "tags/browser/QLMultiTagsMainList.h"
 #include "tags/browser/SideListBoxModel.h"
-#include "widgets/components/QLProgressIndicator.h"
+#include "widgets/components/indicators/QLProgressIndicator.h"
 
 namespace
 {

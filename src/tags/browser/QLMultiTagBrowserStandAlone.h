@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tags/services/QLMultiTagBrowserBase.h"
+#include "tags/multitags/QLMultiTagBrowserBase.h"
 
 class FacetFilterHolder;
 class QLMultiTagsMainList;

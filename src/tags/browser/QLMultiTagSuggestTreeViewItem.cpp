@@ -1,6 +1,6 @@
 #include "tags/browser/QLMultiTagSuggestTreeViewItem.h"
 
-#include "tags/services/QLMultiTagBrowserBase.h"
+#include "tags/multitags/QLMultiTagBrowserBase.h"
 
 QLMultiTagSuggestTreeViewItem::QLMultiTagSuggestTreeViewItem (const juce::var& tagToShow)
     : tag (tagToShow)

@@ -1,6 +1,6 @@
 #include "tags/browser/QLMultiTagsMainList.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "tags/browser/FacetListComponent.h"
 
 QLMultiTagsMainList::QLMultiTagsMainList (const juce::var& tagsToShow, boost::function<void (const juce::var&)> clickCallback)

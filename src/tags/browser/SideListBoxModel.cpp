@@ -1,7 +1,7 @@
 #include "tags/browser/SideListBoxModel.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 
 SideListBoxModel::SideListBoxModel (const juce::Array<juce::var>& familiesToShow)
     : families (familiesToShow),

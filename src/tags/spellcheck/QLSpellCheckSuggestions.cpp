@@ -1,8 +1,8 @@
 #include "tags/spellcheck/QLSpellCheckSuggestions.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/text/QLICUConverter.h"
-#include "tags/services/SSCELookupWord.h"
+#include "tags/spelling/SSCELookupWord.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
 #include "tags/spellcheck/QLSpellCheckWorker.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/text/QLICUConverter.h"
 #include "platform/flex/QLFlexNode.h"
-#include "tags/services/SSCELookupWord.h"
+#include "tags/spelling/SSCELookupWord.h"
 #include "tags/spellcheck/QLSpellCheckSuggestions.h"
-#include "widgets/components/QLNotificationMessage.h"
+#include "widgets/components/indicators/QLNotificationMessage.h"
 #include "widgets/freetype/QLBebasNeue.h"
 #include "widgets/layout/QLYogaLayout.h"
 

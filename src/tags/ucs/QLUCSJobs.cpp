@@ -4,7 +4,7 @@
 #include "foundation/formats/QLBsonConversion.h"
 #include "foundation/values/QLCFData.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 #include "scripting/curl/QLLuaCurl.h"
 
 #include <boost/make_shared.hpp>

@@ -1,8 +1,8 @@
 #include "tags/ucs/UCSCatHolder.h"
 
-#include "app/services/QLCustomization.h"
-#include "tags/services/QLLocaleManager.h"
-#include "waveform/services/QLAnimatable.h"
+#include "app/branding/QLCustomization.h"
+#include "tags/locale/QLLocaleManager.h"
+#include "waveform/animation/QLAnimatable.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
 #include "tags/ucs/UCSHolder.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "scripting/services/QLLua.h"
-#include "tags/services/QLMasterCategoryLuaList.h"
-#include "tags/services/UCSTypeAheadEditor.h"
+#include "scripting/mainstate/QLLua.h"
+#include "tags/categories/QLMasterCategoryLuaList.h"
+#include "tags/suggest/UCSTypeAheadEditor.h"
 #include "tags/ucs/UCSCatHolder.h"
-#include "waveform/services/QLAnimatable.h"
+#include "waveform/animation/QLAnimatable.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 
 #include <boost/make_shared.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "waveform/services/QLAnimatable.h"
+#include "waveform/animation/QLAnimatable.h"
 
 #include "QLJuce.h"
 

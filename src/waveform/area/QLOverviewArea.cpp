@@ -4,12 +4,12 @@
 #include "audition/controls/QLAutoFadeComponent.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 #include "waveform/area/QLAnimatorHelper.h"
 #include "waveform/container/QLOverviewContainer.h"
 #include "waveform/overlay/QLOverviewOverlay.h"
 #include "waveform/overview/QLOverviewComponent.h"
-#include "widgets/components/QLMiniTools.h"
+#include "widgets/components/toolbars/QLMiniTools.h"
 #include "widgets/components/QLArtworkView.h"
 
 #include <boost/make_shared.hpp>

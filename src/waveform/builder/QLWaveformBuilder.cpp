@@ -3,8 +3,8 @@
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/decoders/QTManager.h"
 #include "foundation/files/FileNameHelpers.h"
-#include "transfer/services/QLFinalAudioSource.h"
-#include "transfer/services/SplitAudioSource.h"
+#include "transfer/conversion/QLFinalAudioSource.h"
+#include "transfer/conversion/SplitAudioSource.h"
 #include "waveform/cache/QLOverviewSample.h"
 
 #include <algorithm>

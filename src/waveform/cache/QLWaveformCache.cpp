@@ -1,10 +1,10 @@
 #include "waveform/cache/QLWaveformCache.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/threads/JuceThreadQueue.h"
 #include "foundation/threads/ThreadPriority.h"
-#include "tags/services/QLAutoLookup.h"
-#include "transfer/services/QLFileLinker.h"
+#include "tags/filelookup/QLAutoLookup.h"
+#include "transfer/relink/QLFileLinker.h"
 #include "waveform/cache/MiniWaveformPrefs.h"
 #include "waveform/image/QLWaveformImage.h"
 #include "waveform/reader/QLWaveformReader.h"

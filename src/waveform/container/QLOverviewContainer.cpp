@@ -1,6 +1,6 @@
 #include "waveform/container/QLOverviewContainer.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "waveform/container/QLMarkerPrompt.h"

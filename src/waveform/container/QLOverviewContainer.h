@@ -1,8 +1,8 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "app/services/QLValueTreePropertyChangeListener.h"
-#include "controller/services/playerAttributes.h"
+#include "app/preferences/QLValueTreePropertyChangeListener.h"
+#include "controller/loadedsound/playerAttributes.h"
 
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>

@@ -1,10 +1,10 @@
 #include "waveform/drag/QLDragOverviewButton.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/dragdrop/QLExternalDragPresenter.h"
-#include "spotting/services/QLDAWSpot.h"
+#include "spotting/connectors/QLDAWSpot.h"
 #include "waveform/drag/DelayTimer.h"
 #include "waveform/drag/QLOverviewBridgeTransfer.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "controller/services/playerAttributes.h"
+#include "controller/loadedsound/playerAttributes.h"
 
 #include <boost/optional.hpp>
 #include <boost/signals2/signal.hpp>

@@ -1,10 +1,10 @@
 #include "waveform/drag/QLOverviewBridgeTransfer.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
-#include "rack/services/QLVSTHQController.h"
-#include "transfer/services/QLFileConversion.h"
+#include "rack/controller/QLVSTHQController.h"
+#include "transfer/conversion/QLFileConversion.h"
 
 namespace
 {

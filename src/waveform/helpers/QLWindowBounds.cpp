@@ -1,6 +1,6 @@
 #include "waveform/helpers/QLWindowBounds.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 
 namespace
 {

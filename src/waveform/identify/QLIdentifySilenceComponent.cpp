@@ -1,7 +1,7 @@
 #include "waveform/identify/QLIdentifySilenceComponent.h"
 
 #include "platform/flex/QLFlexNode.h"
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 #include "widgets/freetype/FTFont.h"
 #include "widgets/layout/QLYogaLayout.h"
 

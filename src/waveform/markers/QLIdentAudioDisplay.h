@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "app/services/QLValueTreePropertyChangeListener.h"
+#include "app/preferences/QLValueTreePropertyChangeListener.h"
 
 #include <boost/signals2/signal.hpp>
 

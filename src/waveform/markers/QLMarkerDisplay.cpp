@@ -2,7 +2,7 @@
 
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "search/services/CompareByInpoint.h"
+#include "search/markerorder/CompareByInpoint.h"
 #include "waveform/markers/QLWaveMarkerItem.h"
 
 #include <algorithm>

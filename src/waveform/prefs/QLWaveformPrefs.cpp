@@ -1,7 +1,7 @@
 #include "waveform/prefs/QLWaveformPrefs.h"
 
-#include "app/services/QLApplication.h"
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "app/preferences/QLApplication.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 #include "widgets/freetype/QLFreeType.h"
 #include "widgets/buttons/QLHelpButton.h"
 #include "widgets/freetype/FTFont.h"

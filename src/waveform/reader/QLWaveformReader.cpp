@@ -1,9 +1,9 @@
 #include "waveform/reader/QLWaveformReader.h"
 
-#include "app/services/QLApplication.h"
-#include "waveform/services/QLWaveformArchiver.h"
+#include "app/preferences/QLApplication.h"
+#include "waveform/archiver/QLWaveformArchiver.h"
 #include "waveform/reader/QLWaveformThread.h"
-#include "waveform/services/QLPathHash.h"
+#include "waveform/pathhash/QLPathHash.h"
 
 QLWaveformReader::QLWaveformReader()
     : database (QLSpectroDBase::getInstance())

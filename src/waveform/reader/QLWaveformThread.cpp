@@ -5,7 +5,7 @@
 #include "audition/output/QLAudioSourceProcessor.h"
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/threads/ThreadPriority.h"
-#include "transfer/services/SplitAudioSource.h"
+#include "transfer/conversion/SplitAudioSource.h"
 #include "waveform/builder/QLWaveformBuilder.h"
 
 #include <cmath>

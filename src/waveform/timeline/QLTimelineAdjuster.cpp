@@ -1,6 +1,6 @@
 #include "waveform/timeline/QLTimelineAdjuster.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 
 QLTimelineAdjuster::QLTimelineAdjuster()
     : shape (QLCustomization::getInstance()->getPath ("scale"))

@@ -1,7 +1,7 @@
 #include "widgets/buttons/QLHelpButton.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/launcher/QLLauncher.h"
 
 QLHelpButton::QLHelpButton (const juce::String& helpTopic, juce::Colour iconColour)

@@ -1,7 +1,7 @@
 #include "widgets/buttons/QLMetadataButton.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/launcher/QLLauncher.h"
 
 QLMetadataButton::QLMetadataButton (const juce::String& fieldName, const juce::String& valueText)

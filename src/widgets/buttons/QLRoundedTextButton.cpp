@@ -1,6 +1,6 @@
 #include "widgets/buttons/QLRoundedTextButton.h"
 
-#include "widgets/services/QLPillPainter.h"
+#include "widgets/pills/QLPillPainter.h"
 
 QLRoundedTextButton::QLRoundedTextButton (const juce::String& caption, const juce::var& data)
     : text (caption), userData (data)

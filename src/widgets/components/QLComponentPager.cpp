@@ -1,6 +1,6 @@
 #include "widgets/components/QLComponentPager.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 
 #include <set>

@@ -1,14 +1,14 @@
 #include "widgets/copier/QLFileCopierProgressWindow.h"
 
-#include "app/services/AlertWindowCallback.h"
+#include "app/alerts/AlertWindowCallback.h"
 #include "foundation/stores/jobs/RunnableJobs.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFLuaConversion.h"
 #include "scripting/host/LuaScriptingInit.h"
-#include "scripting/services/LuaUtils.h"
+#include "scripting/binding/LuaUtils.h"
 #include "scripting/stores/QLLuaProcessLogger.h"
-#include "tags/services/QLAutoLookup.h"
-#include "transfer/services/QLEmbedQueue.h"
+#include "tags/filelookup/QLAutoLookup.h"
+#include "transfer/embedding/QLEmbedQueue.h"
 
 #include <lua.hpp>
 

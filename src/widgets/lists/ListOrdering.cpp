@@ -1,6 +1,6 @@
 #include "widgets/lists/ListOrdering.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "widgets/lists/QLReOrderComponent.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/alerts/QLAlertPresenter.h"
 
 namespace

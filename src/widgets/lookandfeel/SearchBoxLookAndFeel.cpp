@@ -1,7 +1,7 @@
 #include "widgets/lookandfeel/SearchBoxLookAndFeel.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 
 SearchBoxLookAndFeel::SearchBoxLookAndFeel()
 {

@@ -1,7 +1,7 @@
 #include "widgets/prefs/QLPreferencesComponent.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/launcher/QLLauncher.h"
 #include "widgets/buttons/QLHelpButton.h"
 #include "widgets/buttons/QLInterfaceButton.h"

@@ -1,6 +1,6 @@
 #include "widgets/render/QLRenderNaming.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 
 namespace

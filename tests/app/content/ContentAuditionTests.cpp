@@ -6,10 +6,10 @@
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/launcher/QLLauncher.h"
 #include "QLRecordingSamplerPage.h"
-#include "sampler/pages/services/QLSamplerWindow.h"
+#include "sampler/pages/window/QLSamplerWindow.h"
 #include "search/browser/QLMetadataView.h"
-#include "widgets/components/LyricWindow.h"
-#include "widgets/components/QLPitchSlider.h"
+#include "widgets/components/lyrics/LyricWindow.h"
+#include "widgets/components/controls/QLPitchSlider.h"
 
 #include <cmath>
 

@@ -4,16 +4,16 @@
 #include "../results/ResultsTestSupport.h"
 
 #include "app/hooks/QLUserRights.h"
-#include "tags/services/TextEditComponent.h"
+#include "tags/suggest/TextEditComponent.h"
 #include "app/results/QLTableListBox.h"
-#include "controller/services/playerAttributes.h"
-#include "network/services/QLUserPerms.h"
-#include "rack/services/QLVSTHQController.h"
-#include "rack/services/QLRackWindowHost.h"
+#include "controller/loadedsound/playerAttributes.h"
+#include "network/daemon/QLUserPerms.h"
+#include "rack/controller/QLVSTHQController.h"
+#include "rack/controller/QLRackWindowHost.h"
 #include "rack/window/QLVSTRackContentComponent.h"
 #include "scripting/host/QLScriptMenu.h"
-#include "widgets/components/EditLabel.h"
-#include "widgets/components/QLPitchSlider.h"
+#include "widgets/components/editors/EditLabel.h"
+#include "widgets/components/controls/QLPitchSlider.h"
 #include "waveform/area/QLOverviewArea.h"
 #include "widgets/labels/QLUnicodeLabel.h"
 
@@ -730,7 +730,7 @@ TEST_F (ContentCommandActions, FindAllEmptiesTheSearchBoxAndSearchesForEverythin
 }
 
 #include "database/sqlite_controller/QLSQLiteController.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 namespace
 {

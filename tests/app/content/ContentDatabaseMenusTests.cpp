@@ -3,10 +3,10 @@
 #include "search/filters/AmalgamFilterHolder.h"
 #include "search/browser/OrmondTabbedComponent.h"
 #include "search/summary/QLSummaryView.h"
-#include "spotting/services/QLDAWSpot.h"
-#include "spotting/services/QLProcess.h"
-#include "widgets/components/QLHQDatabaseSelector.h"
-#include "widgets/services/QLGlobalCommandManager.h"
+#include "spotting/connectors/QLDAWSpot.h"
+#include "spotting/connectors/QLProcess.h"
+#include "widgets/components/browsing/QLHQDatabaseSelector.h"
+#include "widgets/globalcommands/QLGlobalCommandManager.h"
 
 namespace
 {

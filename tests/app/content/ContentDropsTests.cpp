@@ -1,6 +1,6 @@
 #include "ContentWiringTestSupport.h"
 
-#include "transfer/services/QLTransferViewer.h"
+#include "transfer/views/QLTransferViewer.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
 #include "ContentWiringTestSupport.h"
 
-#include "app/services/CantarMode.h"
-#include "app/services/FlacInterop.h"
+#include "app/preferences/CantarMode.h"
+#include "app/preferences/FlacInterop.h"
 #include "scripting/host/QLLuaConfig.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 #include "search/browser/OrmondTabbedComponent.h"
-#include "spotting/services/QLDAWSpot.h"
+#include "spotting/connectors/QLDAWSpot.h"
 #include "waveform/area/QLOverviewArea.h"
 
 namespace

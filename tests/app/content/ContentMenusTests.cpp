@@ -7,15 +7,15 @@
 #include "app/results/QLListboxModel.h"
 #include "app/content/TrellisContent.h"
 #include "app/hooks/TrellisContentHooks.h"
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "network/services/QLUserPerms.h"
+#include "network/daemon/QLUserPerms.h"
 #include "platform/displays/QLDisplays.h"
 #include "scripting/host/QLScriptMenu.h"
-#include "scripting/services/QLLua.h"
-#include "spotting/services/QLProcess.h"
+#include "scripting/mainstate/QLLua.h"
+#include "spotting/connectors/QLProcess.h"
 
 #include <boost/make_shared.hpp>
 

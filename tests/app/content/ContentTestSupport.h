@@ -1,14 +1,14 @@
 #pragma once
 
-#include "../services/QLApplicationTestSupport.h"
+#include "../preferences/QLApplicationTestSupport.h"
 
 #include "app/results/QLListboxModel.h"
 #include "app/hooks/QLStartupHooks.h"
 #include "app/content/TrellisContent.h"
 #include "app/hooks/TrellisContentHooks.h"
 #include "app/hooks/TrellisContentServiceHooks.h"
-#include "app/services/QLCustomization.h"
-#include "controller/services/AppDelegate.h"
+#include "app/branding/QLCustomization.h"
+#include "controller/delegates/AppDelegate.h"
 #include "audition/player/QLAudioPlayerInterface.h"
 #include "foundation/values/QLCFArray.h"
 

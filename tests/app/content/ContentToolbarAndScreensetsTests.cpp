@@ -1,9 +1,9 @@
 #include "ContentTestSupport.h"
 
 #include "app/window/TopToolbarComponent.h"
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "widgets/buttons/QLRecallButtons.h"
-#include "widgets/components/MainToolbarFactory.h"
+#include "widgets/components/toolbars/MainToolbarFactory.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "../results/ResultsTestSupport.h"
 
 #include "app/results/QLTableListBox.h"
-#include "controller/services/playerAttributes.h"
+#include "controller/loadedsound/playerAttributes.h"
 
 #include <map>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "ContentTestSupport.h"
 
 #include "database/controller/QLDatabaseController.h"
-#include "tags/services/QLAutoSuggest.h"
+#include "tags/suggest/QLAutoSuggest.h"
 
 #include <atomic>
 

@@ -2,10 +2,10 @@
 
 #include "app/window/TopToolbarComponent.h"
 #include "foundation/values/QLCFArray.h"
-#include "network/services/QLRDBSelector.h"
+#include "network/folderselector/QLRDBSelector.h"
 #include "search/filters/SearchBox.h"
 #include "app/content/VantorSuggestDelegate.h"
-#include "tags/services/QLAutoSuggest.h"
+#include "tags/suggest/QLAutoSuggest.h"
 
 #include <boost/make_shared.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "app/window/TopToolbarComponent.h"
 #include "platform/flex/QLFlexNode.h"
-#include "rack/services/QLVSTHQController.h"
+#include "rack/controller/QLVSTHQController.h"
 #include "search/filters/AmalgamFilterHolder.h"
 #include "search/browser/AlbumViewModel.h"
 #include "search/browser/OrmondTabbedComponent.h"
@@ -11,8 +11,8 @@
 #include "waveform/area/QLOverviewArea.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 #include "widgets/buttons/QLRecallButtons.h"
-#include "widgets/components/QLMetadataPopoutWindow.h"
-#include "widgets/components/QLPitchSlider.h"
+#include "widgets/components/popouts/QLMetadataPopoutWindow.h"
+#include "widgets/components/controls/QLPitchSlider.h"
 
 #include <boost/make_shared.hpp>
 

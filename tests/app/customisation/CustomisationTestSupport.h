@@ -1,10 +1,10 @@
 #pragma once
 
-#include "../services/QLApplicationTestSupport.h"
+#include "../preferences/QLApplicationTestSupport.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "scripting/host/QLLuaConfig.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <lua.hpp>
 

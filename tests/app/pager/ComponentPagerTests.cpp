@@ -1,7 +1,7 @@
 #include "widgets/components/QLComponentPager.h"
 
 #include "QLTestSupport.h"
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 
 #include <gtest/gtest.h>

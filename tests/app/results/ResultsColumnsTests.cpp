@@ -1,7 +1,7 @@
 #include "ResultsTestSupport.h"
 
 #include "app/results/QLResultsColumns.h"
-#include "search/services/QLPanelFieldSource.h"
+#include "search/panelfields/QLPanelFieldSource.h"
 
 namespace
 {

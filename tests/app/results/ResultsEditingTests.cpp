@@ -7,12 +7,12 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/notifications/QLNotificationListener.h"
-#include "network/services/QLUserPerms.h"
+#include "network/daemon/QLUserPerms.h"
 #include "platform/displays/QLDisplays.h"
-#include "scripting/services/QLLua.h"
-#include "tags/services/QLMasterCategoryLuaList.h"
-#include "tags/services/TextEditComponent.h"
-#include "tags/services/UCSTypeAheadEditor.h"
+#include "scripting/mainstate/QLLua.h"
+#include "tags/categories/QLMasterCategoryLuaList.h"
+#include "tags/suggest/TextEditComponent.h"
+#include "tags/suggest/UCSTypeAheadEditor.h"
 
 #include <lua.hpp>
 

@@ -4,7 +4,7 @@
 #include "app/results/QLResultsColumns.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "../../database/edits/FakeProvider.h"
 #include "app/results/DBFieldComponent.h"
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 
 namespace
 {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "../services/QLApplicationTestSupport.h"
+#include "../preferences/QLApplicationTestSupport.h"
 
 #include "app/results/QLListboxModel.h"
 #include "app/results/QLPreciseDuration.h"
-#include "controller/services/AppDelegate.h"
+#include "controller/delegates/AppDelegate.h"
 #include "database/stores/QLDatabaseOptions.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "mysql/services/MySQLHandler.h"
+#include "mysql/handler/MySQLHandler.h"
 
 #include <boost/make_shared.hpp>
 

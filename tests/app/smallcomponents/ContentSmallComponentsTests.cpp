@@ -1,6 +1,6 @@
-#include "../services/QLApplicationTestSupport.h"
+#include "../preferences/QLApplicationTestSupport.h"
 
-#include "app/services/AlertWindowCallback.h"
+#include "app/alerts/AlertWindowCallback.h"
 #include "app/smallcomponents/LambdaTimer.h"
 #include "app/smallcomponents/OutputDeviceSelector.h"
 #include "app/smallcomponents/QLContentLookAndFeel.h"

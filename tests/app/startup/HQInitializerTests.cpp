@@ -1,4 +1,4 @@
-#include "../services/QLApplicationTestSupport.h"
+#include "../preferences/QLApplicationTestSupport.h"
 #include "QLTestChild.h"
 
 #include "app/startup/HQInitializer.h"
@@ -7,7 +7,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "platform/system/QLDriveType.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "../services/QLApplicationTestSupport.h"
+#include "../preferences/QLApplicationTestSupport.h"
 #include "../TwoFieldTemplate.h"
 
 #include "app/startup/HQInitializer.h"
@@ -6,14 +6,14 @@
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowPlacement.h"
 #include "app/content/TrellisContent.h"
-#include "app/services/QLApplicationName.h"
-#include "app/services/QLApplicationVersion.h"
-#include "app/services/QLCustomization.h"
+#include "app/identity/QLApplicationName.h"
+#include "app/identity/QLApplicationVersion.h"
+#include "app/branding/QLCustomization.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scripting/services/QLLua.h"
-#include "widgets/components/LeftPanelSavedState.h"
+#include "scripting/mainstate/QLLua.h"
+#include "widgets/components/browsing/LeftPanelSavedState.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>

@@ -1,10 +1,10 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/cache/QLSpectroDBase.h"
 #include "database/sqlite/QLSQLite.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "waveform/services/QLPathHash.h"
+#include "waveform/pathhash/QLPathHash.h"
 
 #include <memory>
 

@@ -13,13 +13,13 @@
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "rack/services/QLVSTSource.h"
+#include "rack/hosting/QLVSTSource.h"
 
 #include <boost/make_shared.hpp>
-#include "sampler/engine/services/QLMonitorMatrix.h"
+#include "sampler/engine/output/QLMonitorMatrix.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
-#include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
-#include "transfer/services/SplitAudioSource.h"
+#include "sampler/engine/output/QLSamplerWrapperAudioProcessor.h"
+#include "transfer/conversion/SplitAudioSource.h"
 
 namespace
 {

@@ -9,9 +9,9 @@
 #include "audition/player/QLAudioPlayer.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "sampler/engine/services/QLMidiLearn.h"
+#include "sampler/engine/midi/QLMidiLearn.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
-#include "sampler/engine/services/QLSamplerWrapperAudioProcessor.h"
+#include "sampler/engine/output/QLSamplerWrapperAudioProcessor.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
 
 #include <boost/make_shared.hpp>

@@ -2,7 +2,7 @@
 
 #include "audition/ogg/OggScanner.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 TEST (OggScanner, GatewayReadsAnOggFileThroughIt)
 {

@@ -1,8 +1,8 @@
 #include "../DatabaseTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseHelpers.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <lua.hpp>
 

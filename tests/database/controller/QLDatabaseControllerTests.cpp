@@ -1,6 +1,6 @@
 #include "../DatabaseTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 
 #include <algorithm>

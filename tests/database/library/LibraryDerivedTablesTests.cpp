@@ -1,8 +1,8 @@
 #include "LibraryTestSupport.h"
 
 #include "foundation/compression/QLGZIPHelpers.h"
-#include "tags/services/MultiTagsModule.h"
-#include "tags/services/QLMultiTagsDB.h"
+#include "tags/multitags/MultiTagsModule.h"
+#include "tags/multitags/QLMultiTagsDB.h"
 
 #include <sqlite3.h>
 

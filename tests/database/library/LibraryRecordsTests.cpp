@@ -1,7 +1,7 @@
 #include "LibraryTestSupport.h"
 
 #include "foundation/values/QLCFDate.h"
-#include "waveform/services/QLPathHash.h"
+#include "waveform/pathhash/QLPathHash.h"
 
 using qltest::LibraryFixture;
 

@@ -1,8 +1,8 @@
 #include "SearchLibraryFixture.h"
 
 #include "database/sqlite/SQLiteLock.h"
-#include "database/sqlite_controller/QLLibraryOrderCache.h"
-#include "database/sqlite_controller/QLLibraryOrderTable.h"
+#include "database/sqlite_controller/library_order/QLLibraryOrderCache.h"
+#include "database/sqlite_controller/library_order/QLLibraryOrderTable.h"
 
 #include <atomic>
 #include <limits>

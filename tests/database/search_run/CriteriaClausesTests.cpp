@@ -1,8 +1,8 @@
 #include "SearchLibraryFixture.h"
 #include "../DatabaseTestSupport.h"
 
-#include "search/services/PlaylistLookup.h"
-#include "search/services/SearchCriteriaFromVar.h"
+#include "search/query/PlaylistLookup.h"
+#include "search/query/SearchCriteriaFromVar.h"
 
 using qltest::SearchLibrary;
 

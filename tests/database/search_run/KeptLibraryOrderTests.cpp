@@ -1,6 +1,6 @@
 #include "SearchLibraryFixture.h"
 
-#include "database/sqlite_controller/QLLibraryOrderCache.h"
+#include "database/sqlite_controller/library_order/QLLibraryOrderCache.h"
 #include "foundation/values/QLCFDictionary.h"
 
 #include <algorithm>

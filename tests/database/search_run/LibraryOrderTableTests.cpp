@@ -1,7 +1,7 @@
 #include "SearchLibraryFixture.h"
 
 #include "../DatabaseTestSupport.h"
-#include "database/sqlite_controller/QLLibraryOrderTable.h"
+#include "database/sqlite_controller/library_order/QLLibraryOrderTable.h"
 #include "foundation/values/QLCFDictionary.h"
 
 using qltest::request;

@@ -2,11 +2,11 @@
 
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
-#include "database/sqlite_controller/QLIdTables.h"
-#include "database/sqlite_controller/QLLibraryMaintenance.h"
-#include "database/sqlite_controller/QLResultOrdering.h"
-#include "database/sqlite_controller/QLSearchQuery.h"
+#include "app/preferences/QLApplication.h"
+#include "database/sqlite_controller/queries/QLIdTables.h"
+#include "database/sqlite_controller/maintenance/QLLibraryMaintenance.h"
+#include "database/sqlite_controller/queries/QLResultOrdering.h"
+#include "database/sqlite_controller/queries/QLSearchQuery.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "LibraryFixture.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "waveform/services/QLPathHash.h"
+#include "waveform/pathhash/QLPathHash.h"
 
 #include <lz4.h>
 

@@ -1,6 +1,6 @@
 #include "LibraryFixture.h"
 
-#include "waveform/services/QLPathHash.h"
+#include "waveform/pathhash/QLPathHash.h"
 
 using namespace qltest;
 

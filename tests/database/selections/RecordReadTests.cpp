@@ -1,6 +1,6 @@
 #include "LibraryFixture.h"
 
-#include "database/sqlite_controller/QLIdTables.h"
+#include "database/sqlite_controller/queries/QLIdTables.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 

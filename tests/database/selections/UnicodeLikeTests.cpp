@@ -2,7 +2,7 @@
 
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/QLUnicodeLike.h"
-#include "tags/services/QLLocaleManager.h"
+#include "tags/locale/QLLocaleManager.h"
 
 #include <boost/make_shared.hpp>
 

@@ -1,7 +1,7 @@
 #include "SQLiteTestSupport.h"
 
 #include "database/sqlite/SQLiteQuoting.h"
-#include "search/services/SQLQuotes.h"
+#include "search/query/SQLQuotes.h"
 
 using namespace qltest;
 

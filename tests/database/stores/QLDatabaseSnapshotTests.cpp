@@ -1,6 +1,6 @@
 #include "StoreTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "database/stores/QLDatabaseOptions.h"
 #include "database/stores/QLDatabaseSnapshot.h"
 

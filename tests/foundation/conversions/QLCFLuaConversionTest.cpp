@@ -6,8 +6,8 @@
 #include "foundation/values/QLCFString.h"
 #include "foundation/values/QLCFData.h"
 #include "foundation/values/QLCFURL.h"
-#include "scripting/services/LuaMemoryBlock.h"
-#include "scripting/services/LuaModules.h"
+#include "scripting/modules/LuaMemoryBlock.h"
+#include "scripting/modules/LuaModules.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "LuaTestState.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/crypto/JUCEBlowFish.h"
 #include "foundation/crypto/QLLuaXMLDecryption.h"
-#include "scripting/services/LuaMemoryBlock.h"
+#include "scripting/modules/LuaMemoryBlock.h"
 
 namespace
 {

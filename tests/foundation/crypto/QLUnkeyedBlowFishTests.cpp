@@ -2,8 +2,8 @@
 
 #include "foundation/crypto/QLLuaCipherFunctions.h"
 #include "foundation/crypto/QLUnkeyedBlowFish.h"
-#include "scripting/services/LuaMemoryBlock.h"
-#include "scripting/services/LuaModules.h"
+#include "scripting/modules/LuaMemoryBlock.h"
+#include "scripting/modules/LuaModules.h"
 
 #include <lua.hpp>
 

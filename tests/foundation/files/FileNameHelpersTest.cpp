@@ -1,7 +1,7 @@
 #include "QLTestSupport.h"
 #include "SoundFileFixtures.h"
 
-#include "app/services/CantarMode.h"
+#include "app/preferences/CantarMode.h"
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/values/QLCFDictionary.h"
 

@@ -1,7 +1,7 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCounterPreference.h"
+#include "app/preferences/QLApplication.h"
+#include "app/preferences/QLCounterPreference.h"
 #include "foundation/files/NamingExpression.h"
 #include "foundation/values/QLCFDictionary.h"
 

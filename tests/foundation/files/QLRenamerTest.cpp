@@ -1,11 +1,11 @@
 #include "QLTestSupport.h"
 #include "SoundFileFixtures.h"
 
-#include "app/services/CantarMode.h"
+#include "app/preferences/CantarMode.h"
 #include "foundation/files/QLRenamer.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/volumes/QLVolumeTable.h"
-#include "waveform/services/QLPathHash.h"
+#include "waveform/pathhash/QLPathHash.h"
 
 namespace
 {

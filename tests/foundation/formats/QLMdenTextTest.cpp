@@ -1,6 +1,6 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/compression/QLGZIPHelpers.h"
 #include "foundation/crypto/JUCEBlowFish.h"
 #include "foundation/formats/QLMdenText.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/views/ViewTextHelpers.h"
 #include "foundation/values/QLCFArray.h"
-#include "network/services/QLRDBSelector.h"
+#include "network/folderselector/QLRDBSelector.h"
 
 #include <boost/make_shared.hpp>
 

@@ -3,7 +3,7 @@
 #include "../MySQLTestSupport.h"
 
 #include "foundation/values/QLCFData.h"
-#include "waveform/services/QLPathHash.h"
+#include "waveform/pathhash/QLPathHash.h"
 
 namespace qltest
 {

@@ -1,6 +1,6 @@
 #include "../MySQLTestSupport.h"
 
-#include "tags/services/QLLocaleManager.h"
+#include "tags/locale/QLLocaleManager.h"
 
 namespace
 {

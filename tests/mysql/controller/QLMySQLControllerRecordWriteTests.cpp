@@ -1,7 +1,7 @@
 #include "MySQLRecordTestSupport.h"
 
 #include "foundation/values/QLCFDate.h"
-#include "search/services/SearchCriterion.h"
+#include "search/query/SearchCriterion.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "MySQLRecordTestSupport.h"
 
-#include "tags/services/QLMultiTagsDB.h"
+#include "tags/multitags/QLMultiTagsDB.h"
 
 namespace
 {

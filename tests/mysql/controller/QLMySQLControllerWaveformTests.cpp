@@ -4,7 +4,7 @@
 #include "mysql/controller/QLMySQLWaveformPool.h"
 #include "mysql/controller/QLMySQLWaveformThread.h"
 #include "waveform/builder/QLWaveformBuilder.h"
-#include "waveform/services/QLWaveformArchiver.h"
+#include "waveform/archiver/QLWaveformArchiver.h"
 
 #include <zlib.h>
 

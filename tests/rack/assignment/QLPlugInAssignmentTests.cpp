@@ -1,8 +1,8 @@
 #include "rack/assignment/QLPlugInAssignment.h"
 
-#include "../services/CatalogueTestSupport.h"
+#include "../catalogue/CatalogueTestSupport.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "rack/assignment/PluginImageMenuItem.h"
 #include "rack/assignment/QLPlugInTag.h"
 #include "rack/assignment/QLPluginTagHolder.h"

@@ -1,11 +1,11 @@
 #include "RackWindowTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "rack/window/DSPToolbarButton.h"
 #include "rack/window/QLRackModulatorAssign.h"
 #include "rack/window/QLVSTRackWindow.h"
-#include "sampler/engine/services/QLMidiLearn.h"
-#include "widgets/services/QLListComponent.h"
+#include "sampler/engine/midi/QLMidiLearn.h"
+#include "widgets/pluginlist/QLListComponent.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #include "RackWindowTestSupport.h"
 
 #include "foundation/values/QLCFArray.h"
-#include "rack/services/RackStatePlist.h"
+#include "rack/state/RackStatePlist.h"
 
 using rackwindowtest::RackWindowFixture;
 

@@ -1,7 +1,7 @@
 #include "RackWindowTestSupport.h"
 
 #include "widgets/buttons/QLInterfaceButton.h"
-#include "widgets/services/QLVSTRoundedTextButton.h"
+#include "widgets/pluginlist/QLVSTRoundedTextButton.h"
 
 using rackwindowtest::RackWindowFixture;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QLTestSupport.h"
-#include "../services/RackControllerTestSupport.h"
+#include "../controller/RackControllerTestSupport.h"
 
 #include "platform/alerts/QLAlertPresenter.h"
 #include "rack/assignment/QLPlugInAssignment.h"
@@ -10,7 +10,7 @@
 #include "rack/window/QLVSTRackRow.h"
 #include "rack/window/QLVSTTreeItem.h"
 #include "rack/window/RackPresetBackDrop.h"
-#include "widgets/services/QLGlobalCommandManager.h"
+#include "widgets/globalcommands/QLGlobalCommandManager.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "../SamplerTestSupport.h"
 
-#include "waveform/services/QLAnimatable.h"
+#include "waveform/animation/QLAnimatable.h"
 
 #include <cmath>
 

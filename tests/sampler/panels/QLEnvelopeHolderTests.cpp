@@ -1,6 +1,6 @@
 #include "SoundHoldersTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "platform/flex/QLFlexNode.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/engine/slot/QLSamplerControlQueue.h"

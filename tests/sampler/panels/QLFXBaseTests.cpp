@@ -1,6 +1,6 @@
 #include "../SamplerWidgetTestSupport.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/engine/slot/QLSamplerControlQueue.h"
 #include "sampler/pages/slider/QLSamplerSlider.h"

@@ -1,8 +1,8 @@
 #include "../SamplerWidgetTestSupport.h"
 #include "../pages/main/SamplerPageTestSupport.h"
 
-#include "app/services/QLCustomization.h"
-#include "controller/services/playerAttributes.h"
+#include "app/branding/QLCustomization.h"
+#include "controller/loadedsound/playerAttributes.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/flex/QLFlexNode.h"
 #include "sampler/engine/slot/LoadSampleMessage.h"

@@ -4,7 +4,7 @@
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/engine/slot/QLSamplerControlQueue.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
-#include "sampler/fx/services/QLSamplerRecord.h"
+#include "sampler/fx/chain/QLSamplerRecord.h"
 #include "sampler/pages/record/QLSamplerToggleRecButton.h"
 #include "sampler/panels/rack/QLSamplerRecordComponent.h"
 

@@ -1,7 +1,7 @@
 #include "../SamplerWidgetTestSupport.h"
 
 #include "sampler/panels/base/QLVUMeterComponent.h"
-#include "sampler/panels/services/QLVUMeter.h"
+#include "sampler/panels/ballistics/QLVUMeter.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "../SamplerWidgetTestSupport.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "sampler/panels/about/SamplerAboutBox.h"
 
 namespace

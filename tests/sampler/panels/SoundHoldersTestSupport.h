@@ -2,7 +2,7 @@
 
 #include "../SamplerWidgetTestSupport.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "widgets/freetype/QLFreeType.h"
 #include "widgets/freetype/QLProgramFonts.h"
 

@@ -4,8 +4,8 @@
 #include "scanning/background/QLAudioScannerThread.h"
 #include "scanning/background/QLAudioScannerThreadPoolJob.h"
 #include "scanning/background/QLScannerDBStorage.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "widgets/services/QLPathComponents.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "widgets/native/QLPathComponents.h"
 
 #include <boost/make_shared.hpp>
 

@@ -3,9 +3,9 @@
 #include "platform/volumes/QLVolumeTable.h"
 #include "scanning/dialogs/QLFileScannerDialog.h"
 #include "scanning/dialogs/QLScanJob.h"
-#include "scanning/services/MetadataIO.h"
-#include "scanning/services/MetadataReaderHooks.h"
-#include "scanning/services/QLScanCrashMarker.h"
+#include "scanning/gateway/MetadataIO.h"
+#include "scanning/gateway/MetadataReaderHooks.h"
+#include "scanning/scanstate/QLScanCrashMarker.h"
 
 #include <thread>
 

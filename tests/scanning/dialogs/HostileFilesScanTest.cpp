@@ -7,7 +7,7 @@
 #include "QLTestChild.h"
 
 #include "scanning/dialogs/QLFileScannerDialog.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 #include <functional>
 #include <iostream>

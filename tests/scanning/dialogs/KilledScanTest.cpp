@@ -9,7 +9,7 @@
 
 #include "scanning/dialogs/DatabaseAdder.h"
 #include "scanning/dialogs/QLFileScannerDialog.h"
-#include "scanning/services/QLScanCrashMarker.h"
+#include "scanning/scanstate/QLScanCrashMarker.h"
 
 #include <iostream>
 

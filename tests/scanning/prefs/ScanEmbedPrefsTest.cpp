@@ -1,6 +1,6 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "scanning/prefs/QLScanEmbedPrefs.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "WorkflowTestSupport.h"
 
 #include "scripting/ui/ScriptMenuRunner.h"
-#include "widgets/components/QLDragIndicator.h"
+#include "widgets/components/indicators/QLDragIndicator.h"
 
 using qltest::WorkflowLaneFixture;
 

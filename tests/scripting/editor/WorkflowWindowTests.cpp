@@ -5,8 +5,8 @@
 #include "scripting/editor/WorkflowFactory.h"
 #include "scripting/editor/WorkflowHolder.h"
 #include "scripting/host/LuaScriptingInit.h"
-#include "widgets/services/QLListComponent.h"
-#include "widgets/services/QLVSTRoundedTextButton.h"
+#include "widgets/pluginlist/QLListComponent.h"
+#include "widgets/pluginlist/QLVSTRoundedTextButton.h"
 
 #include <tuple>
 

@@ -4,7 +4,7 @@
 #include "foundation/audio/QLMonitorMatrixSettings.h"
 #include "metadata/formats/PCMReader.h"
 #include "metadata/QLMetadataChunkReaders.h"
-#include "scanning/services/MetadataIO.h"
+#include "scanning/gateway/MetadataIO.h"
 #include "scripting/host/LuaEmbedSupport.h"
 
 namespace

@@ -3,7 +3,7 @@
 
 #include "scripting/host/LuaImage.h"
 #include "scripting/host/LuaScriptingInit.h"
-#include "scripting/services/LuaMemoryBlock.h"
+#include "scripting/modules/LuaMemoryBlock.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/host/QLLuaConfig.h"
-#include "scripting/services/LuaSearchPaths.h"
+#include "scripting/modules/LuaSearchPaths.h"
 #include "scripting/stores/QLLuaProcessLogger.h"
 
 #include <set>

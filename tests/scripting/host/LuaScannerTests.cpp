@@ -5,7 +5,7 @@
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scripting/host/LuaScanner.h"
 #include "scripting/host/LuaScriptingInit.h"
-#include "scanning/services/MetadataIO.h"
+#include "scanning/gateway/MetadataIO.h"
 #include "foundation/values/QLCFDictionary.h"
 
 namespace

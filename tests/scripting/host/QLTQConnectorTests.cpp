@@ -1,8 +1,8 @@
 #include "ScriptingTestSupport.h"
 
-#include "network/services/QLDaemonConnector.h"
-#include "network/services/TQErrorMessage.h"
-#include "network/services/TunequillHolders.h"
+#include "network/catalogue/QLDaemonConnector.h"
+#include "network/catalogue/TQErrorMessage.h"
+#include "network/catalogue/TunequillHolders.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/host/QLTQConnector.h"
 

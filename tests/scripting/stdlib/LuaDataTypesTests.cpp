@@ -1,7 +1,7 @@
 #include "StdlibTestState.h"
 
 #include "foundation/crypto/QLLuaCipherFunctions.h"
-#include "scripting/stdlib/LuaImportText.h"
+#include "scripting/stdlib/files/LuaImportText.h"
 
 namespace
 {

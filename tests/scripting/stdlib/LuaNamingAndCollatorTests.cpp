@@ -1,7 +1,7 @@
 #include "StdlibTestState.h"
 
 #include "../host/ScriptingTestSupport.h"
-#include "scripting/stdlib/LuaCollator.h"
+#include "scripting/stdlib/text/LuaCollator.h"
 
 namespace
 {

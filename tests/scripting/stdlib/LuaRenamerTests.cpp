@@ -2,7 +2,7 @@
 
 #include "../host/ScriptingTestSupport.h"
 #include "metadata/QLMetadataChunkReaders.h"
-#include "scripting/stdlib/LuaRenamer.h"
+#include "scripting/stdlib/naming/LuaRenamer.h"
 
 namespace
 {

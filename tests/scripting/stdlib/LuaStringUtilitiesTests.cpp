@@ -1,6 +1,6 @@
 #include "StdlibTestState.h"
 
-#include "scripting/stdlib/LuaStringUtilities.h"
+#include "scripting/stdlib/text/LuaStringUtilities.h"
 
 namespace
 {

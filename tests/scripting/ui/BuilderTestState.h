@@ -2,10 +2,10 @@
 
 #include "LuaTestState.h"
 
-#include "scripting/ui/LuaComponentBuilder.h"
+#include "scripting/ui/builder/LuaComponentBuilder.h"
 #include "scripting/ui/LuaFlexbox.h"
 #include "scripting/ui/ScriptMenuRunner.h"
-#include "scripting/ui/ViewComponent.h"
+#include "scripting/ui/builder/ViewComponent.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #include "BuilderTestState.h"
 
-#include "app/services/QLCustomization.h"
-#include "scripting/ui/ColourPopupButton.h"
-#include "scripting/ui/MultiSelectPopupButton.h"
-#include "scripting/ui/QLComboBox.h"
-#include "scripting/ui/QLTextEditor.h"
-#include "scripting/ui/QLWorkflowGraphic.h"
+#include "app/branding/QLCustomization.h"
+#include "scripting/ui/controls/ColourPopupButton.h"
+#include "scripting/ui/controls/MultiSelectPopupButton.h"
+#include "scripting/ui/controls/QLComboBox.h"
+#include "scripting/ui/controls/QLTextEditor.h"
+#include "scripting/ui/controls/QLWorkflowGraphic.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "LuaTestState.h"
 
-#include "scripting/ui/LuaAlertWindow.h"
-#include "scripting/ui/ToggleEditor.h"
+#include "scripting/ui/dialogs/LuaAlertWindow.h"
+#include "scripting/ui/dialogs/ToggleEditor.h"
 
 namespace
 {

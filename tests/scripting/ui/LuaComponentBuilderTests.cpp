@@ -1,6 +1,6 @@
 #include "BuilderTestState.h"
 
-#include "scripting/ui/QLComboBox.h"
+#include "scripting/ui/controls/QLComboBox.h"
 
 TEST (LuaComponentBuilder, CreateViewReusesOneViewAndAppliesEachDescription)
 {

@@ -1,6 +1,6 @@
 #include "LuaTestState.h"
 
-#include "scripting/ui/LuaPopupMenu.h"
+#include "scripting/ui/dialogs/LuaPopupMenu.h"
 #include "scripting/ui/ScriptMenuRunner.h"
 
 namespace

@@ -1,9 +1,9 @@
 #include "LuaTestState.h"
 
-#include "scripting/services/LuaValueTree.h"
+#include "scripting/modules/LuaValueTree.h"
 #include "scripting/ui/LuaInterfaceModules.h"
-#include "scripting/ui/LuaTreeViewItem.h"
-#include "scripting/ui/TreeItemComponent.h"
+#include "scripting/ui/tree/LuaTreeViewItem.h"
+#include "scripting/ui/tree/TreeItemComponent.h"
 
 namespace
 {

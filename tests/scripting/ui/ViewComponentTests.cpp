@@ -1,9 +1,9 @@
 #include "BuilderTestState.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "scripting/ui/QLComboBox.h"
-#include "scripting/ui/QLToggleButton.h"
-#include "scripting/ui/ViewEditorTraversal.h"
+#include "scripting/ui/controls/QLComboBox.h"
+#include "scripting/ui/controls/QLToggleButton.h"
+#include "scripting/ui/builder/ViewEditorTraversal.h"
 
 #include <boost/make_shared.hpp>
 

@@ -1,10 +1,10 @@
 #include "../host/ScriptingTestSupport.h"
 
 #include "database/library/ChangeMetadataAction.h"
-#include "network/services/QLUserPerms.h"
+#include "network/daemon/QLUserPerms.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/launcher/QLLauncher.h"
-#include "scripting/ui/ViewComponent.h"
+#include "scripting/ui/builder/ViewComponent.h"
 #include "scripting/workflow/QLAutomator.h"
 #include "scripting/workflow/QLAutomatorHooks.h"
 

@@ -1,7 +1,7 @@
 #include "../../database/search_run/SearchLibraryFixture.h"
 
-#include "app/services/QLApplication.h"
-#include "scripting/services/QLLua.h"
+#include "app/preferences/QLApplication.h"
+#include "scripting/mainstate/QLLua.h"
 #include "search/advancedfind/AdvancedFindComponent.h"
 #include "search/advancedfind/AdvancedFindContent.h"
 #include "search/advancedfind/AdvancedFindInnerComponent.h"

@@ -6,7 +6,7 @@
 #include "search/facets/QLRDBFiltering.h"
 #include "search/summary/QLSummaryTreeViewItem.h"
 #include "search/summary/QLSummaryTreeViewRootItem.h"
-#include "waveform/services/QLYogaAnimator.h"
+#include "waveform/animation/QLYogaAnimator.h"
 
 #include <boost/make_shared.hpp>
 

@@ -1,13 +1,13 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "search/filters/QLTimeSearch.h"
 #include "search/facets/CalloutChoiceComponent.h"
 #include "search/facets/QLRDBFilterHolder.h"
 #include "search/facets/QLRDBFiltering.h"
 #include "search/summary/QLSummaryTreeViewItem.h"
 #include "search/summary/QLSummaryTreeViewRootItem.h"
-#include "waveform/services/QLYogaAnimator.h"
+#include "waveform/animation/QLYogaAnimator.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 
 #include <boost/make_shared.hpp>

@@ -8,7 +8,7 @@
 #include "search/metadata/SearchBubbleLabel.h"
 #include "widgets/buttons/QLLyricsButton.h"
 #include "widgets/buttons/QLMetadataButton.h"
-#include "widgets/components/EditLabel.h"
+#include "widgets/components/editors/EditLabel.h"
 
 #include <boost/make_shared.hpp>
 

@@ -5,7 +5,7 @@
 #include "search/metatags/QLEditComponent.h"
 #include "search/metatags/QLMasterDetailEditor.h"
 #include "search/metatags/QLMetatagClipboard.h"
-#include "search/services/QLMetatagTree.h"
+#include "search/documents/QLMetatagTree.h"
 
 namespace
 {

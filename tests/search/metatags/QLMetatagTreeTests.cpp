@@ -1,7 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "search/metatags/QLMetatagFile.h"
-#include "search/services/QLMetatagTree.h"
+#include "search/documents/QLMetatagTree.h"
 
 namespace
 {

@@ -1,13 +1,13 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/audio/QLMonitorMatrixSettings.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/dragdrop/QLExternalDragPresenter.h"
 #include "search/overview/QLAdditionalOverview.h"
-#include "transfer/services/QLRegionExporter.h"
+#include "transfer/derived/QLRegionExporter.h"
 #include "waveform/area/QLOverviewArea.h"
 #include "waveform/container/QLOverviewContainer.h"
 

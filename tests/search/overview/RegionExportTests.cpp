@@ -1,14 +1,14 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/dragdrop/QLExternalDragPresenter.h"
 #include "search/overview/QLExportRegionButton.h"
-#include "spotting/services/QLDAWSpot.h"
-#include "transfer/services/QLRegionExporter.h"
+#include "spotting/connectors/QLDAWSpot.h"
+#include "transfer/derived/QLRegionExporter.h"
 
 #include <boost/make_shared.hpp>
 

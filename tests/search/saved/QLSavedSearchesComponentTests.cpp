@@ -1,13 +1,13 @@
 #include "../SearchTestSupport.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "search/filters/AmalgamFilterHolder.h"
 #include "search/saved/PromptForName.h"
 #include "search/saved/PromptForReName.h"
 #include "search/look/QLCaptionFont.h"
 #include "search/saved/QLSavedSearchesComponent.h"
-#include "search/services/QLSavedSearches.h"
+#include "search/documents/QLSavedSearches.h"
 #include "widgets/lists/QLReOrderComponent.h"
 
 using searchtest::list;

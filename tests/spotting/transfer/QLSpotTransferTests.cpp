@@ -1,13 +1,13 @@
-#include "../services/SpotListTestSupport.h"
+#include "../spotlists/SpotListTestSupport.h"
 
-#include "app/services/QLApplication.h"
-#include "network/services/QLMetrics.h"
+#include "app/preferences/QLApplication.h"
+#include "network/metrics/QLMetrics.h"
 #include "platform/shm/SharedFileMapping.h"
-#include "spotting/services/QLDAWSpot.h"
-#include "spotting/services/QLDBTreeItem.h"
-#include "spotting/services/QLTreeView.h"
+#include "spotting/connectors/QLDAWSpot.h"
+#include "spotting/views/QLDBTreeItem.h"
+#include "spotting/views/QLTreeView.h"
 #include "spotting/transfer/QLSpotTransfer.h"
-#include "transfer/services/QLFileXfer.h"
+#include "transfer/views/QLFileXfer.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
-#include "../services/SpottingTestSupport.h"
+#include "../connectors/SpottingTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "spotting/services/QLProcess.h"
+#include "spotting/connectors/QLProcess.h"
 #include "spotting/wwise/QLWWise.h"
 
 #include <boost/make_shared.hpp>

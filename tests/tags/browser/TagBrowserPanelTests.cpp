@@ -3,7 +3,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SQLiteValues.h"
-#include "network/services/QLMetrics.h"
+#include "network/metrics/QLMetrics.h"
 #include "tags/browser/FacetFilterHolder.h"
 #include "tags/browser/MultiTagSuggest.h"
 #include "tags/browser/QLMultiTagBrowserStandAlone.h"
@@ -11,10 +11,10 @@
 #include "tags/browser/QLMultiTagSuggestTreeViewItem.h"
 #include "tags/browser/QLMultiTagsMainList.h"
 #include "tags/browser/SideListBoxModel.h"
-#include "tags/services/QLAutoSuggestItems.h"
-#include "tags/services/QLMultiTagsDB.h"
-#include "tags/services/SuggestCallout.h"
-#include "widgets/components/QLProgressIndicator.h"
+#include "tags/suggest/QLAutoSuggestItems.h"
+#include "tags/multitags/QLMultiTagsDB.h"
+#include "tags/suggest/SuggestCallout.h"
+#include "widgets/components/indicators/QLProgressIndicator.h"
 
 using namespace qltest;
 

@@ -2,7 +2,7 @@
 
 #include "QLTestSupport.h"
 
-#include "tags/services/MultiTagDBProvider.h"
+#include "tags/multitags/MultiTagDBProvider.h"
 
 #include <boost/make_shared.hpp>
 

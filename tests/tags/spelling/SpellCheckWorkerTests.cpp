@@ -2,7 +2,7 @@
 
 #include "tags/spellcheck/QLSpellCheckSuggestions.h"
 #include "tags/spellcheck/QLSpellCheckWorker.h"
-#include "widgets/components/QLNotificationMessage.h"
+#include "widgets/components/indicators/QLNotificationMessage.h"
 
 #include <atomic>
 #include <mutex>

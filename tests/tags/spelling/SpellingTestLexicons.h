@@ -3,9 +3,9 @@
 #include "QLTestHome.h"
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/crypto/JUCEBlowFish.h"
-#include "tags/services/SSCELookupWord.h"
+#include "tags/spelling/SSCELookupWord.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
-#include "tags/services/QLTypeAheadPrefs.h"
-#include "tags/services/TextEditComponent.h"
+#include "app/preferences/QLApplication.h"
+#include "tags/suggest/QLTypeAheadPrefs.h"
+#include "tags/suggest/TextEditComponent.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "QLTestSupport.h"
 
-#include "tags/services/QLAutoSuggest.h"
-#include "tags/services/QLAutoSuggestItems.h"
-#include "tags/services/SuggestCallout.h"
+#include "tags/suggest/QLAutoSuggest.h"
+#include "tags/suggest/QLAutoSuggestItems.h"
+#include "tags/suggest/SuggestCallout.h"
 
 #include <condition_variable>
 #include <mutex>

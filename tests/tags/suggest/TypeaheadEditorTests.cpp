@@ -1,7 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "../spelling/SpellingTestLexicons.h"
-#include "tags/services/TypeaheadEditor.h"
+#include "tags/suggest/TypeaheadEditor.h"
 
 namespace
 {

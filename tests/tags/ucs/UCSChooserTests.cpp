@@ -1,11 +1,11 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "tags/services/QLLocaleManager.h"
-#include "tags/services/QLMasterCategoryLuaList.h"
-#include "tags/services/UCSTypeAheadEditor.h"
+#include "tags/locale/QLLocaleManager.h"
+#include "tags/categories/QLMasterCategoryLuaList.h"
+#include "tags/suggest/UCSTypeAheadEditor.h"
 #include "tags/ucs/UCSCatHolder.h"
 #include "tags/ucs/UCSHolder.h"
 

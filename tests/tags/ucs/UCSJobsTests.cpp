@@ -3,7 +3,7 @@
 #include "foundation/formats/QLBsonConversion.h"
 #include "foundation/values/QLCFData.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 #include "tags/ucs/QLUCSJobs.h"
 
 #include <boost/make_shared.hpp>

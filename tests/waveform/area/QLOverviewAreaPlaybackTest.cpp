@@ -1,6 +1,6 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/player/QLAudioPlayer.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "waveform/area/QLOverviewArea.h"

@@ -1,8 +1,8 @@
 #include "QLTestSupport.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "scanning/services/MetadataIO.h"
-#include "scanning/services/MetadataReaderHooks.h"
+#include "scanning/gateway/MetadataIO.h"
+#include "scanning/gateway/MetadataReaderHooks.h"
 #include "waveform/area/QLAnimatorHelper.h"
 #include "waveform/area/QLOverviewArea.h"
 #include "waveform/container/QLOverviewContainer.h"
@@ -11,7 +11,7 @@
 #include "waveform/overlay/QLOverviewOverlay.h"
 #include "waveform/overview/QLOverviewComponent.h"
 #include "../support/QLTestMouse.h"
-#include "widgets/components/QLMiniTools.h"
+#include "widgets/components/toolbars/QLMiniTools.h"
 #include "widgets/components/QLArtworkView.h"
 
 #include <boost/make_shared.hpp>

@@ -1,6 +1,6 @@
 #include "QLTestSupport.h"
 
-#include "waveform/services/LookupCache.h"
+#include "waveform/picturestore/LookupCache.h"
 #include "waveform/cache/MiniWaveformPrefs.h"
 #include "waveform/image/QLWaveformImage.h"
 

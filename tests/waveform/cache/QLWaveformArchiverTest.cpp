@@ -4,7 +4,7 @@
 
 #include "protocol/codec/QLProtoCodec.h"
 #include "waveform/cache/QLOverviewSample.h"
-#include "waveform/services/QLWaveformArchiver.h"
+#include "waveform/archiver/QLWaveformArchiver.h"
 #include "waveforms.ql.h"
 
 #include <sqlite3.h>

@@ -1,8 +1,8 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/cache/QLSpectroDBase.h"
-#include "waveform/services/LookupCache.h"
+#include "waveform/picturestore/LookupCache.h"
 #include "waveform/cache/QLWaveformCache.h"
 #include "waveform/reader/QLWaveformReader.h"
 #include "../support/QLWaveformTestAudio.h"

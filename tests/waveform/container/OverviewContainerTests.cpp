@@ -1,7 +1,7 @@
 #include "QLTestSupport.h"
 #include "../support/QLTestMouse.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "waveform/container/QLMarkerPrompt.h"
 #include "waveform/container/QLOverviewContainer.h"

@@ -1,7 +1,7 @@
 #include "QLTestSupport.h"
 #include "../support/QLTestMouse.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "waveform/container/QLOverviewContainer.h"
 #include "waveform/handles/QLLoopComponent.h"
 #include "waveform/handles/QLMarkerComponent.h"

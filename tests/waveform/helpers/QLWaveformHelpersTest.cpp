@@ -1,6 +1,6 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "waveform/helpers/QLBlockCompression.h"
 #include "waveform/helpers/QLWindowBounds.h"
 #include "waveform/helpers/ValueTreeModel.h"

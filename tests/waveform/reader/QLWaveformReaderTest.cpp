@@ -1,11 +1,11 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/cache/QLSpectroDBase.h"
 #include "foundation/compression/QLGZIPHelpers.h"
-#include "waveform/services/QLWaveformArchiver.h"
+#include "waveform/archiver/QLWaveformArchiver.h"
 #include "waveform/reader/QLWaveformReader.h"
-#include "waveform/services/QLPathHash.h"
+#include "waveform/pathhash/QLPathHash.h"
 #include "waveforms.ql.h"
 #include "../support/QLWaveformTestAudio.h"
 

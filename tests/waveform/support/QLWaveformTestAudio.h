@@ -2,7 +2,7 @@
 
 #include "QLJuce.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 
 #include <cmath>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "waveform/timeline/QLOverviewTimeline.h"
 #include "waveform/timeline/QLTimecodeConverter.h"

@@ -1,6 +1,6 @@
 #include "widgets/buttons/QLHelpButton.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/launcher/QLLauncher.h"
 
 #include "../WidgetTestSupport.h"

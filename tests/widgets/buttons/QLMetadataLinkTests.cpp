@@ -1,6 +1,6 @@
 #include "../WidgetTestSupport.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/launcher/QLLauncher.h"
 #include "widgets/buttons/QLLyricsButton.h"
 #include "widgets/buttons/QLMetadataButton.h"

@@ -1,7 +1,7 @@
 #include "../WidgetTestSupport.h"
 
-#include "widgets/components/EditLabel.h"
-#include "widgets/components/QLPopupTextEditor.h"
+#include "widgets/components/editors/EditLabel.h"
+#include "widgets/components/editors/QLPopupTextEditor.h"
 
 #include <memory>
 

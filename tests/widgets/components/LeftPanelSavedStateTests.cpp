@@ -1,6 +1,6 @@
 #include "../WidgetTestSupport.h"
 
-#include "widgets/components/LeftPanelSavedState.h"
+#include "widgets/components/browsing/LeftPanelSavedState.h"
 
 using LeftPanelState = widgettest::PreferencesFixture;
 

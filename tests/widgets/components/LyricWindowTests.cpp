@@ -1,9 +1,9 @@
 #include "../WidgetTestSupport.h"
 
-#include "widgets/components/LyricViewPortContent.h"
-#include "widgets/components/LyricWindow.h"
-#include "widgets/components/QLJuceLyrics.h"
-#include "widgets/components/QLMetadataPopoutWindow.h"
+#include "widgets/components/lyrics/LyricViewPortContent.h"
+#include "widgets/components/lyrics/LyricWindow.h"
+#include "widgets/components/lyrics/QLJuceLyrics.h"
+#include "widgets/components/popouts/QLMetadataPopoutWindow.h"
 
 namespace
 {

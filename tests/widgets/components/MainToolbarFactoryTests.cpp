@@ -1,7 +1,7 @@
 #include "WidgetCommandsFixture.h"
 
 #include "widgets/buttons/QLToolbarButton.h"
-#include "widgets/components/MainToolbarFactory.h"
+#include "widgets/components/toolbars/MainToolbarFactory.h"
 
 namespace
 {

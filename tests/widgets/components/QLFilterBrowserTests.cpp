@@ -1,7 +1,7 @@
 #include "../WidgetTestSupport.h"
 
 #include "database/sqlite/QLSQLite.h"
-#include "widgets/components/QLFilterBrowser.h"
+#include "widgets/components/browsing/QLFilterBrowser.h"
 
 #include <boost/make_shared.hpp>
 

@@ -1,7 +1,7 @@
 #include "../WidgetTestSupport.h"
 
-#include "app/services/QLCustomization.h"
-#include "widgets/components/QLHQDatabaseSelector.h"
+#include "app/branding/QLCustomization.h"
+#include "widgets/components/browsing/QLHQDatabaseSelector.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "WidgetCommandsFixture.h"
 
 #include "widgets/buttons/QLInterfaceButton.h"
-#include "widgets/components/QLMiniTools.h"
-#include "widgets/components/QLMinimizeOver.h"
+#include "widgets/components/toolbars/QLMiniTools.h"
+#include "widgets/components/toolbars/QLMinimizeOver.h"
 
 namespace
 {

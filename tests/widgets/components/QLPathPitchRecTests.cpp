@@ -1,8 +1,8 @@
-#include "widgets/components/FilepathComponent.h"
-#include "widgets/components/QLColouredImageComponent.h"
-#include "widgets/components/QLPitchSlider.h"
-#include "widgets/components/QLRecButton.h"
-#include "waveform/services/QLAnimatable.h"
+#include "widgets/components/controls/FilepathComponent.h"
+#include "widgets/components/controls/QLColouredImageComponent.h"
+#include "widgets/components/controls/QLPitchSlider.h"
+#include "widgets/components/controls/QLRecButton.h"
+#include "waveform/animation/QLAnimatable.h"
 
 #include "../WidgetTestSupport.h"
 

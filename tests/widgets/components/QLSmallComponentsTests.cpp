@@ -1,5 +1,5 @@
-#include "widgets/components/QLGenericPopoutWindow.h"
-#include "widgets/components/QLNotificationMessage.h"
+#include "widgets/components/popouts/QLGenericPopoutWindow.h"
+#include "widgets/components/indicators/QLNotificationMessage.h"
 
 #include "../WidgetTestSupport.h"
 

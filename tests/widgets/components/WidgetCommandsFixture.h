@@ -2,8 +2,8 @@
 
 #include "../WidgetTestSupport.h"
 
-#include "app/services/QLCustomization.h"
-#include "widgets/services/QLGlobalCommandManager.h"
+#include "app/branding/QLCustomization.h"
+#include "widgets/globalcommands/QLGlobalCommandManager.h"
 
 #include <map>
 #include <set>

@@ -1,6 +1,6 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "widgets/lists/ListOrdering.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "foundation/stores/jobs/CopyThreadPoolJob.h"
 #include "foundation/stores/jobs/JobLogging.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "transfer/services/QLEmbedQueue.h"
+#include "transfer/embedding/QLEmbedQueue.h"
 
 CopyThreadPoolJob::CopyThreadPoolJob (const juce::File& sourceFile, const juce::File& destinationFile,
                                       boost::shared_ptr<QLCFDictionary> metadata)

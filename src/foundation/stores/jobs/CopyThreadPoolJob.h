@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "scripting/services/LuaClassBinder.h"
+#include "scripting/binding/LuaClassBinder.h"
 
 #include <boost/shared_ptr.hpp>
 #include <lua.hpp>

@@ -1,10 +1,10 @@
 #include "foundation/stores/jobs/TransferThreadPoolJob.h"
 #include "foundation/stores/jobs/JobLogging.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scanning/services/MetadataIO.h"
-#include "scanning/services/QLAudioScanner.h"
-#include "scripting/services/LuaUtils.h"
-#include "transfer/services/QLFileConversion.h"
+#include "scanning/gateway/MetadataIO.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "scripting/binding/LuaUtils.h"
+#include "transfer/conversion/QLFileConversion.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "sampler/engine/analysis/QLEnvelopeExtractor.h"
 
-#include "sampler/engine/services/QLSampleBufferAudioSource.h"
+#include "sampler/engine/loading/QLSampleBufferAudioSource.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "waveform/services/QLAnimatable.h"
+#include "waveform/animation/QLAnimatable.h"
 
 class QLLayerParameterHolder;
 

@@ -1,7 +1,7 @@
 #include "sampler/engine/panner/QLPannerComponent.h"
 
 #include "sampler/engine/panner/QLSurroundPanner.h"
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 
 #include <cmath>
 

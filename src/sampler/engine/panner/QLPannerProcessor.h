@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "sampler/fx/services/QLBiquad.h"
+#include "sampler/fx/dsp/QLBiquad.h"
 
 #include <boost/shared_ptr.hpp>
 

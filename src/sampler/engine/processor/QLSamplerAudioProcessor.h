@@ -1,12 +1,12 @@
 #pragma once
 
-#include "controller/services/playerAttributes.h"
+#include "controller/loadedsound/playerAttributes.h"
 #include "foundation/threads/BoostVoidSignalMessage.h"
-#include "sampler/engine/services/QLSamplerMidiMonitor.h"
-#include "sampler/engine/services/QLSynthLoaderThread.h"
+#include "sampler/engine/midi/QLSamplerMidiMonitor.h"
+#include "sampler/engine/loading/QLSynthLoaderThread.h"
 #include "sampler/engine/slot/QLSamplerControlQueue.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
-#include "sampler/fx/services/VUMeterBank.h"
+#include "sampler/fx/dsp/VUMeterBank.h"
 
 #include <boost/function.hpp>
 #include <boost/signals2.hpp>

@@ -2,7 +2,7 @@
 
 #include "protocol/codec/QLProtoCodec.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
-#include "sampler/pages/services/QLSamplerMainPage.h"
+#include "sampler/pages/window/QLSamplerMainPage.h"
 
 #include "sampler.pb.h"
 #include "sampler.ql.h"

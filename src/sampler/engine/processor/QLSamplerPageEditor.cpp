@@ -1,6 +1,6 @@
 #include "sampler/engine/processor/QLSamplerPageEditor.h"
 
-#include "sampler/pages/services/QLSamplerMainPage.h"
+#include "sampler/pages/window/QLSamplerMainPage.h"
 
 QLSamplerPageEditor::QLSamplerPageEditor (juce::AudioProcessor& owner, std::unique_ptr<QLSamplerMainPage> made)
     : juce::AudioProcessorEditor (owner), page (std::move (made))

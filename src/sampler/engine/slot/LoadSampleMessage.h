@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sampler/engine/services/QLSynthLoaderThread.h"
+#include "sampler/engine/loading/QLSynthLoaderThread.h"
 
 #include <boost/signals2.hpp>
 

@@ -1,6 +1,6 @@
 #include "sampler/engine/slot/QLEnvelopeHandOff.h"
 
-#include "sampler/engine/services/QLEnvelope.h"
+#include "sampler/engine/parameters/QLEnvelope.h"
 
 QLEnvelopeHandOff::~QLEnvelopeHandOff()
 {

@@ -1,11 +1,11 @@
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 
-#include "sampler/engine/services/QLEnvelope.h"
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/parameters/QLEnvelope.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 #include "sampler/engine/slot/QLSamplerControlQueue.h"
 #include "sampler/engine/slot/QLSamplerFX.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
-#include "sampler/fx/services/QLSoundParams.h"
+#include "sampler/fx/chain/QLSoundParams.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #include "sampler/engine/slot/LoadSampleMessage.h"
 #include "sampler/engine/slot/QLEnvelopeHandOff.h"
 #include "sampler/engine/slot/QLModulationHandler.h"
-#include "sampler/fx/services/SamplerLfo.h"
-#include "sampler/fx/services/VUMeterBank.h"
+#include "sampler/fx/dsp/SamplerLfo.h"
+#include "sampler/fx/dsp/VUMeterBank.h"
 
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2.hpp>

@@ -1,13 +1,13 @@
 #include "sampler/engine/slot/QLSamplerFX.h"
 
-#include "sampler/engine/services/QLSamplerValueMappings.h"
-#include "sampler/engine/services/QLScopedDenormalFlush.h"
-#include "sampler/fx/services/QLMasterFader.h"
-#include "sampler/fx/services/QLSamplerEffectUnits.h"
-#include "sampler/fx/services/QLSamplerPluginEffect.h"
-#include "sampler/fx/services/QLSoundParams.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
+#include "sampler/engine/effectbase/QLScopedDenormalFlush.h"
+#include "sampler/fx/chain/QLMasterFader.h"
+#include "sampler/fx/chain/QLSamplerEffectUnits.h"
+#include "sampler/fx/chain/QLSamplerPluginEffect.h"
+#include "sampler/fx/chain/QLSoundParams.h"
 
-#include "rack/services/QLWindowPacking.h"
+#include "rack/editors/QLWindowPacking.h"
 
 #include <algorithm>
 #include <initializer_list>

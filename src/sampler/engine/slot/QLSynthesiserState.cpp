@@ -4,7 +4,7 @@
 
 #include "foundation/formats/QLValueTreeData.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 #include "sampler/engine/sound/QLSamplerSound.h"
 
 #include "sampler.pb.h"

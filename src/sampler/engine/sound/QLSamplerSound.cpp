@@ -1,10 +1,10 @@
 #include "sampler/engine/sound/QLSamplerSound.h"
 
-#include "controller/services/playerAttributes.h"
+#include "controller/loadedsound/playerAttributes.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "sampler/engine/analysis/QLEnvelopeExtractor.h"
-#include "sampler/engine/services/QLEnvelope.h"
-#include "sampler/engine/services/QLSamplerStretch.h"
+#include "sampler/engine/parameters/QLEnvelope.h"
+#include "sampler/engine/stretch/QLSamplerStretch.h"
 #include "sampler/engine/sound/QLSamplerSoundArchiver.h"
 
 #include <zlib.h>

@@ -8,7 +8,7 @@
 #include "sampler/engine/voice/QLTimedLowPass.h"
 #include "sampler/engine/voice/QLVoiceAuxiliary.h"
 #include "sampler/engine/voice/QLVoiceEnvelope.h"
-#include "sampler/fx/services/QLBiquad.h"
+#include "sampler/fx/dsp/QLBiquad.h"
 
 #include <memory>
 

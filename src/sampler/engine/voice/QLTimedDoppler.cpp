@@ -1,6 +1,6 @@
 #include "sampler/engine/voice/QLTimedDoppler.h"
 
-#include "sampler/engine/services/QLSamplerGainCurve.h"
+#include "sampler/engine/parameters/QLSamplerGainCurve.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sampler/engine/services/QLEnvelope.h"
+#include "sampler/engine/parameters/QLEnvelope.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "sampler/engine/voice/QLVSEProcessing.h"
 
-#include "sampler/engine/services/QLEnvelope.h"
+#include "sampler/engine/parameters/QLEnvelope.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "sampler/pages/buttons/QLClipIndicator.h"
 
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 #include "widgets/freetype/FTFont.h"
 #include "widgets/freetype/QLEmbeddedFonts.h"
 #include "widgets/freetype/QLFreeType.h"

@@ -1,7 +1,7 @@
 #include "sampler/pages/envelope/QLEnvelopeComponent.h"
 
 #include "foundation/formats/QLJuceXml.h"
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
 
 #include <algorithm>
 #include <cmath>

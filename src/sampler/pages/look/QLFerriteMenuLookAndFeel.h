@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
 
 /** The main page's menu bar and menus: the default sampler look with the default sans-serif
     popup font at 11 points. A counted singleton made under a lock on first use; holders keep

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
 
 /** The master gain knob: a large black disc with a rim and a pointer, no arcs. One shared
     instance. */

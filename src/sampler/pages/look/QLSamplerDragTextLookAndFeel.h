@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
 
 /** Knobs drawn as their value text alone (the pitch panel's lag). One shared instance. */
 class QLSamplerDragTextLookAndFeel : public QLDefaultLookAndFeel

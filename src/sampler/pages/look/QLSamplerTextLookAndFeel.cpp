@@ -1,6 +1,6 @@
 #include "sampler/pages/look/QLSamplerTextLookAndFeel.h"
 
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 
 QLSamplerTextLookAndFeel& QLSamplerTextLookAndFeel::getInstance()
 {

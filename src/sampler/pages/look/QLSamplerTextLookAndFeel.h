@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
 
 /** The sampler's text look: knobs drawn as a box holding their value text, flat yellow-lit
     toggles in the mono typeface, square tick boxes, and its combo box and list colours. One

@@ -1,7 +1,7 @@
 #include "sampler/pages/look/SamplerLookAndFeel.h"
 
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 #include "widgets/freetype/FTFont.h"
 #include "widgets/freetype/QLEmbeddedFonts.h"
 #include "widgets/freetype/QLFreeType.h"

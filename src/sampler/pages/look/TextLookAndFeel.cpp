@@ -1,6 +1,6 @@
 #include "sampler/pages/look/TextLookAndFeel.h"
 
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 
 TextLookAndFeel& TextLookAndFeel::getInstance()
 {

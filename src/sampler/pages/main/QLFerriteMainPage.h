@@ -1,9 +1,9 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "app/services/QLValueTreePropertyChangeListener.h"
+#include "app/preferences/QLValueTreePropertyChangeListener.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "sampler/pages/services/QLSamplerMainPage.h"
+#include "sampler/pages/window/QLSamplerMainPage.h"
 
 #include <boost/signals2/signal.hpp>
 

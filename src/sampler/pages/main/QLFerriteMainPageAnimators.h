@@ -4,8 +4,8 @@
 // by the page's files, not part of its interface).
 
 #include "sampler/pages/main/QLFerriteMainPage.h"
-#include "waveform/services/QLAnimatable.h"
-#include "waveform/services/QLYogaAnimator.h"
+#include "waveform/animation/QLAnimatable.h"
+#include "waveform/animation/QLYogaAnimator.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 
 #include "sampler/pages/main/QLFerriteMainPage.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/flex/QLFlexNode.h"
@@ -14,10 +14,10 @@
 #include "sampler/engine/slot/QLSynthesiser.h"
 #include "sampler/pages/render/QLRenderHand.h"
 #include "sampler/presets/ids/QLHashID.h"
-#include "spotting/services/QLDAWSpot.h"
-#include "spotting/services/QLProcess.h"
-#include "spotting/services/QLReaperProjRender.h"
-#include "widgets/components/QLMinimizeOver.h"
+#include "spotting/connectors/QLDAWSpot.h"
+#include "spotting/connectors/QLProcess.h"
+#include "spotting/connectors/QLReaperProjRender.h"
+#include "widgets/components/toolbars/QLMinimizeOver.h"
 #include "widgets/layout/QLYogaResizableLayoutBar.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "sampler/pages/main/QLFerriteMainPage.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 
 juce::File QLFerriteMainPage::getKeyCommandsFile()
 {

@@ -2,9 +2,9 @@
 
 #include "sampler/pages/main/QLFerriteMainPage.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "sampler/pages/transfers/SamplerTransferTreeViewItem.h"
-#include "spotting/services/QLDAWSpot.h"
+#include "spotting/connectors/QLDAWSpot.h"
 
 bool QLFerriteMainPage::shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails& details,
                                                                juce::StringArray& files, bool& canMoveFiles)

@@ -1,9 +1,9 @@
 #include "sampler/pages/midi/MidiInputPicker.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/midi/QLMidiDevices.h"
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 
 MidiInputPicker::MidiInputPicker()
     : icon (QLCustomization::getInstance()->getPath ("midi"))

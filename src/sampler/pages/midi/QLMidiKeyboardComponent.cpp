@@ -1,7 +1,7 @@
 #include "sampler/pages/midi/QLMidiKeyboardComponent.h"
 
-#include "app/services/QLApplication.h"
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
+#include "app/preferences/QLApplication.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
 
 QLMidiKeyboardComponent::QLMidiKeyboardComponent (juce::MidiKeyboardState& state,
                                                   juce::KeyboardComponentBase::Orientation orientation)

@@ -1,6 +1,6 @@
 #include "sampler/pages/midi/QLSamplerMidiDesignator.h"
 
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 
 QLSamplerMidiDesignator::QLSamplerMidiDesignator (const juce::String& property, const juce::ValueTree& tree,
                                                   const juce::String& text)

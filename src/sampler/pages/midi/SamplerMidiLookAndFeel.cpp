@@ -1,7 +1,7 @@
 #include "sampler/pages/midi/SamplerMidiLookAndFeel.h"
 
-#include "app/services/QLCustomization.h"
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "app/branding/QLCustomization.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 
 SamplerMidiLookAndFeel::SamplerMidiLookAndFeel()
     : midiIcon (QLCustomization::getInstance()->getPath ("midi"))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
 
 /** The MIDI designator's look: a small rounded box with the customisation's "midi" icon and the
     word of the layer's controller choice, "OMNI", "MAIN" or "SECOND", each in its colour. */

@@ -1,7 +1,7 @@
 #include "sampler/pages/midi/WheelControl.h"
 
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 
 #include <memory>
 #include <mutex>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "sampler/pages/services/QLGenericTreeItem.h"
+#include "sampler/pages/treeitems/QLGenericTreeItem.h"
 
 /**
     An item of the modulation page's list: the hidden root bound to the layer's "modsettings"

@@ -1,6 +1,6 @@
 #include "sampler/pages/modulation/QLPopupSlider.h"
 
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 
 QLPopupSlider::QLPopupSlider (const juce::Identifier& propertyName, const juce::ValueTree& tree)
 {

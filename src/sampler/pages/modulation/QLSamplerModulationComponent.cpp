@@ -1,9 +1,9 @@
 #include "sampler/pages/modulation/QLSamplerModulationComponent.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "sampler/pages/modulation/QLModulationTreeViewItem.h"
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 
 namespace

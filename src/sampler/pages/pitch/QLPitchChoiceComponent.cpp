@@ -4,7 +4,7 @@
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/pages/look/QLSamplerDragTextLookAndFeel.h"
 #include "sampler/pages/look/QLSamplerTextLookAndFeel.h"
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 #include "sampler/pages/slider/QLTextSelector.h"
 #include "sampler/presets/widgets/QLScrubToggleButton.h"
 #include "widgets/layout/QLYogaLayout.h"

@@ -2,7 +2,7 @@
 
 #include "platform/flex/QLFlexNode.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 #include "widgets/layout/QLYogaLayout.h"
 
 ControllerPrompt::ControllerPrompt (QLSamplerAudioProcessor* engine, const juce::String& promptTitle)

@@ -1,6 +1,6 @@
 #include "sampler/pages/record/QLSamplerRecButton.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 
 namespace
 {

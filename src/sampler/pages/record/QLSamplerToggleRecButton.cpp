@@ -1,6 +1,6 @@
 #include "sampler/pages/record/QLSamplerToggleRecButton.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 
 QLSamplerToggleRecButton::QLSamplerToggleRecButton (const juce::String& parameterId)
     : SamplerValue (parameterId), id (parameterId)

@@ -1,7 +1,7 @@
 #include "sampler/pages/slider/QLLookupSlider.h"
 
 #include "sampler/pages/look/QLSamplerTextLookAndFeel.h"
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
 
 namespace
 {

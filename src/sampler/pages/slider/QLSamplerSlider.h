@@ -1,8 +1,8 @@
 #pragma once
 
 #include "QLJuce.h"
-#include "sampler/engine/services/QLSamplerValueMappings.h"
-#include "sampler/pages/services/QLSamplerSliderFlags.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
+#include "sampler/pages/theme/QLSamplerSliderFlags.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "sampler/pages/slider/QLTextSelector.h"
 
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
 
 QLTextSelector::QLTextSelector (const juce::String& parameterId)
     : QLSamplerSlider (parameterId, juce::Slider::RotaryHorizontalVerticalDrag)

@@ -1,6 +1,6 @@
 #include "sampler/pages/slots/QLSlotChooserComponent.h"
 
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 
 QLSlotDisplayComponent::QLSlotDisplayComponent()
     : font (QLSamplerFonts::getInstance()->ralewayBold.withHeight (12.0f))

@@ -2,7 +2,7 @@
 
 #include "widgets/freetype/FTFont.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/flex/QLFlexNode.h"
@@ -11,16 +11,16 @@
 #include "sampler/engine/slot/QLSynthesiser.h"
 #include "sampler/pages/main/QLFerriteMainPage.h"
 #include "sampler/pages/midi/QLSamplerMidiDesignator.h"
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
 #include "sampler/pages/slider/QLSamplerSlider.h"
 #include "sampler/pages/slots/QLSlotHolder.h"
 #include "sampler/panels/base/QLSoloButton.h"
 #include "sampler/panels/base/QLVUMeterComponent.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 #include "widgets/freetype/FTFont.h"
 #include "widgets/layout/QLYogaLayout.h"
-#include "widgets/services/QLImageResizing.h"
+#include "widgets/picturecodec/QLImageResizing.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/launcher/QLLauncher.h"
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 
 namespace
 {

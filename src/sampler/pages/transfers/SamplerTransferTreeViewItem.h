@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sampler/pages/services/QLGenericTreeItem.h"
+#include "sampler/pages/treeitems/QLGenericTreeItem.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #include "sampler/panels/about/SamplerAboutBox.h"
 
-#include "app/services/QLCustomization.h"
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "app/branding/QLCustomization.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 
 SamplerAboutBox::SamplerAboutBox()
 {

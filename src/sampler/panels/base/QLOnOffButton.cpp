@@ -1,6 +1,6 @@
 #include "sampler/panels/base/QLOnOffButton.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 
 QLOnOffButton::QLOnOffButton (const juce::String& name) : juce::Button (name)
 {

@@ -1,6 +1,6 @@
 #include "sampler/panels/layer/QLMasterFxView.h"
 
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 #include "sampler/panels/overview/QLSamplerFXHolder.h"
 #include "sampler/panels/overview/QLSamplerFXPage.h"
 

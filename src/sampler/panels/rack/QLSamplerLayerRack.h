@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sampler/panels/layer/QLSamplerLayerComponent.h"
-#include "waveform/services/QLAnimatable.h"
+#include "waveform/animation/QLAnimatable.h"
 
 #include <boost/signals2/connection.hpp>
 

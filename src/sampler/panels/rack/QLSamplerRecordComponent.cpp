@@ -1,9 +1,9 @@
 #include "sampler/panels/rack/QLSamplerRecordComponent.h"
 
 #include "platform/flex/QLFlexNode.h"
-#include "sampler/fx/services/QLSamplerRecord.h"
+#include "sampler/fx/chain/QLSamplerRecord.h"
 #include "sampler/pages/record/QLSamplerToggleRecButton.h"
-#include "sampler/pages/services/QLSamplerMainPage.h"
+#include "sampler/pages/window/QLSamplerMainPage.h"
 #include "widgets/layout/QLYogaLayout.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "sampler/panels/sound/QLEnvelopeLabel.h"
 
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 #include "sampler/panels/base/QLOnOffButton.h"
 
 QLEnvelopeLabel::QLEnvelopeLabel (const juce::String& prefix, const juce::String& text, int radioGroupId)

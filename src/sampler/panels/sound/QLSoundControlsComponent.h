@@ -2,7 +2,7 @@
 
 #include "QLJuce.h"
 #include "sampler/panels/base/QLFXBase.h"
-#include "waveform/services/QLAnimatable.h"
+#include "waveform/animation/QLAnimatable.h"
 
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>

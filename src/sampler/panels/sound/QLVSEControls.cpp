@@ -1,6 +1,6 @@
 #include "sampler/panels/sound/QLVSEControls.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "sampler/pages/look/TextLookAndFeel.h"
 #include "sampler/panels/prompt/QLDurationPrompt.h"
 #include "sampler/panels/sound/VSEPitchRangeSlider.h"

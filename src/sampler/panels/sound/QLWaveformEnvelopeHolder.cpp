@@ -1,6 +1,6 @@
 #include "sampler/panels/sound/QLWaveformEnvelopeHolder.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "sampler/panels/sound/QLFramedPanel.h"
 
 QLWaveformEnvelopeHolder::QLWaveformEnvelopeHolder()

@@ -1,9 +1,9 @@
 #include "sampler/presets/browser/QLPresetTreeItems.h"
 
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
-#include "sampler/pages/services/QLSamplerPresetItemComponent.h"
-#include "sampler/pages/services/QLSamplerPresetTag.h"
-#include "sampler/pages/services/QLTagItemComponent.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
+#include "sampler/pages/presetrows/QLSamplerPresetItemComponent.h"
+#include "sampler/pages/presetrows/QLSamplerPresetTag.h"
+#include "sampler/pages/presetrows/QLTagItemComponent.h"
 
 namespace
 {

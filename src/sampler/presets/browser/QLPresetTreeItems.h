@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sampler/pages/services/QLGenericTreeItem.h"
-#include "sampler/pages/services/QLPresetBrowserHooks.h"
+#include "sampler/pages/treeitems/QLGenericTreeItem.h"
+#include "sampler/pages/presetrows/QLPresetBrowserHooks.h"
 
 #include <functional>
 

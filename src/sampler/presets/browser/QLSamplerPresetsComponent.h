@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/services/QLValueTreePropertyChangeListener.h"
+#include "app/preferences/QLValueTreePropertyChangeListener.h"
 #include "platform/flex/QLFlexNode.h"
-#include "sampler/pages/services/QLPresetBrowserHooks.h"
-#include "sampler/pages/services/QLSamplerFonts.h"
+#include "sampler/pages/presetrows/QLPresetBrowserHooks.h"
+#include "sampler/pages/theme/QLSamplerFonts.h"
 #include "sampler/presets/browser/QLPresetTreeItems.h"
 #include "sampler/presets/tags/PresetInfo.h"
 

@@ -1,7 +1,7 @@
 #include "sampler/presets/naming/QLFerriteNaming.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "sampler/presets/naming/QLFerriteRenameComponent.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 #include "widgets/freetype/FTFont.h"

@@ -1,6 +1,6 @@
 #include "sampler/presets/naming/QLFerriteRenameComponent.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "sampler/presets/naming/QLFerriteNaming.h"
 #include "widgets/buttons/QLInterfaceButton.h"

@@ -1,15 +1,15 @@
 #include "sampler/presets/render/QLSamplerRender.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "audition/writers/LinkedMemoryWriter.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
 #include "sampler/engine/sound/QLSamplerSound.h"
-#include "sampler/engine/services/QLMidiLearn.h"
-#include "transfer/services/NamingScheme.h"
-#include "transfer/services/QLFileConversion.h"
+#include "sampler/engine/midi/QLMidiLearn.h"
+#include "transfer/conversion/NamingScheme.h"
+#include "transfer/conversion/QLFileConversion.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/core/null_deleter.hpp>

@@ -1,6 +1,6 @@
 #include "sampler/presets/store/QLFerriteDatabase.h"
 
-#include "app/services/QLApplicationName.h"
+#include "app/identity/QLApplicationName.h"
 #include "database/sqlite/QLSQLite.h"
 
 #include <boost/make_shared.hpp>

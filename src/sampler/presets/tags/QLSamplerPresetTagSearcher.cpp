@@ -2,8 +2,8 @@
 
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteLock.h"
-#include "tags/services/MultiTagsModule.h"
-#include "tags/services/QLMultiTagsDB.h"
+#include "tags/multitags/MultiTagsModule.h"
+#include "tags/multitags/QLMultiTagsDB.h"
 
 #include <boost/make_shared.hpp>
 

@@ -3,10 +3,10 @@
 #include "foundation/stores/jobs/CopyThreadPoolJob.h"
 #include "foundation/stores/jobs/TransferThreadPoolJob.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "scanning/services/MetadataIO.h"
-#include "scanning/services/MetadataReaderHooks.h"
+#include "scanning/gateway/MetadataIO.h"
+#include "scanning/gateway/MetadataReaderHooks.h"
 #include "scripting/stores/QLLuaProcessLogger.h"
-#include "transfer/services/QLEmbedQueue.h"
+#include "transfer/embedding/QLEmbedQueue.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "sampler/engine/panner/QLPannerComponent.h"
 #include "sampler/engine/panner/QLPannerProcessor.h"
 #include "sampler/engine/panner/QLSurroundPanner.h"
-#include "sampler/fx/services/QLBiquad.h"
+#include "sampler/fx/dsp/QLBiquad.h"
 
 #include <boost/make_shared.hpp>
 

@@ -1,7 +1,7 @@
 #include "SamplerProcessorTestSupport.h"
 
 #include "sampler/engine/processor/QLSamplerPageEditor.h"
-#include "sampler/pages/services/QLSamplerMainPage.h"
+#include "sampler/pages/window/QLSamplerMainPage.h"
 
 #include "sampler.pb.h"
 

@@ -1,7 +1,7 @@
 #include "SamplerProcessorTestSupport.h"
 
-#include "sampler/engine/services/QLEnvelope.h"
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/parameters/QLEnvelope.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 #include "sampler/engine/sound/QLSamplerSound.h"
 
 #include "sampler.pb.h"

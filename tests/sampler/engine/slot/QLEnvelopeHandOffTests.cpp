@@ -1,6 +1,6 @@
 #include "SlotTestSupport.h"
 
-#include "sampler/engine/services/QLEnvelope.h"
+#include "sampler/engine/parameters/QLEnvelope.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 
 #include <atomic>

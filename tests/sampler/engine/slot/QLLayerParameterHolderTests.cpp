@@ -1,6 +1,6 @@
 #include "SlotTestSupport.h"
 
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 
 using namespace qlslottest;

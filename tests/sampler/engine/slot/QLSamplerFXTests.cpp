@@ -1,10 +1,10 @@
 #include "../../SamplerTestSupport.h"
 
-#include "sampler/engine/services/QLSamplerProcessor.h"
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/effectbase/QLSamplerProcessor.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 #include "sampler/engine/slot/QLSamplerFX.h"
-#include "sampler/fx/services/QLSamplerPluginEffect.h"
-#include "sampler/fx/services/QLSoundParams.h"
+#include "sampler/fx/chain/QLSamplerPluginEffect.h"
+#include "sampler/fx/chain/QLSoundParams.h"
 
 #include <atomic>
 #include <set>

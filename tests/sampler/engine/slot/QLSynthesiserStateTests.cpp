@@ -1,7 +1,7 @@
 #include "SlotTestSupport.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
 #include "sampler/engine/sound/QLSamplerSound.h"
 

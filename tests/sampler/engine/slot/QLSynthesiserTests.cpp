@@ -1,8 +1,8 @@
 #include "SlotTestSupport.h"
 
 #include "foundation/values/QLCFDictionary.h"
-#include "sampler/engine/services/QLEnvelope.h"
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/parameters/QLEnvelope.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
 #include "sampler/engine/sound/QLSamplerSound.h"
 

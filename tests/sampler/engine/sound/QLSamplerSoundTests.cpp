@@ -1,7 +1,7 @@
 #include "../../SamplerTestSupport.h"
 #include "QLScopedFileSizeLimit.h"
 
-#include "controller/services/playerAttributes.h"
+#include "controller/loadedsound/playerAttributes.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "sampler/engine/sound/QLSamplerSound.h"
 

@@ -1,6 +1,6 @@
 #include "../../SamplerTestSupport.h"
 
-#include "sampler/engine/services/QLSamplerGainCurve.h"
+#include "sampler/engine/parameters/QLSamplerGainCurve.h"
 #include "sampler/engine/voice/QLTimedDoppler.h"
 #include "sampler/engine/voice/QLTimedHighPass.h"
 #include "sampler/engine/voice/QLTimedLowPass.h"

@@ -2,8 +2,8 @@
 
 #include "../../SamplerTestSupport.h"
 
-#include "sampler/engine/services/QLEnvelope.h"
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/parameters/QLEnvelope.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/engine/sound/QLSamplerSound.h"
 #include "sampler/engine/voice/QLSamplerVoice.h"

@@ -3,9 +3,9 @@
 #include "../../presets/browser/PresetBrowserTestSupport.h"
 
 #include "database/sqlite/QLSQLite.h"
-#include "network/services/QLSignature.h"
+#include "network/signing/QLSignature.h"
 #include "protocol/codec/QLProtoCodec.h"
-#include "rack/services/QLPlugInRecall.h"
+#include "rack/state/QLPlugInRecall.h"
 #include "sampler/engine/sound/QLSamplerSound.h"
 #include "sampler/engine/sound/QLSamplerSoundArchiver.h"
 #include "sampler/pages/files/QLSamplerStateFiles.h"

@@ -3,7 +3,7 @@
 #include "sampler/pages/look/QLFerriteMenuLookAndFeel.h"
 #include "sampler/pages/look/QLSamplerTextLookAndFeel.h"
 #include "sampler/pages/look/SamplerLookAndFeel.h"
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
 #include "sampler/pages/slider/QLSamplerSlider.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include "sampler/pages/look/QLSamplerTextLookAndFeel.h"
 #include "sampler/pages/look/TextLookAndFeel.h"
-#include "sampler/pages/services/QLDefaultLookAndFeel.h"
+#include "sampler/pages/theme/QLDefaultLookAndFeel.h"
 
 #include <thread>
 

@@ -4,7 +4,7 @@
 #include "sampler/presets/browser/QLPresetTreeItems.h"
 #include "sampler/presets/browser/QLSamplerPresetsComponent.h"
 #include "sampler/pages/transfers/SamplerTransferTreeViewItem.h"
-#include "spotting/services/QLDAWSpot.h"
+#include "spotting/connectors/QLDAWSpot.h"
 
 
 namespace

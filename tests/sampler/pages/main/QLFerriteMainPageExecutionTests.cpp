@@ -1,11 +1,11 @@
 #include "SamplerPageCommandTestSupport.h"
 
-#include "sampler/engine/services/QLSynthLoaderThread.h"
+#include "sampler/engine/loading/QLSynthLoaderThread.h"
 #include "sampler/pages/prompts/ControllerPrompt.h"
 #include "sampler/pages/prompts/RenamePrompt.h"
 #include "sampler/presets/browser/QLSamplerPresetsComponent.h"
 #include "sampler/presets/naming/QLFerriteNaming.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 namespace
 {

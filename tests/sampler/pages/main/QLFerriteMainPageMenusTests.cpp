@@ -3,7 +3,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
-#include "sampler/engine/services/QLSynthLoaderThread.h"
+#include "sampler/engine/loading/QLSynthLoaderThread.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
 #include "sampler/pages/curves/CurveHolder.h"
 #include "sampler/pages/curves/QLVelocityCurves.h"

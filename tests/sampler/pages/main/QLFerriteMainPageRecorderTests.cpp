@@ -1,6 +1,6 @@
 #include "SamplerPageCommandTestSupport.h"
 
-#include "app/services/QLValueTreePropertyChangeListener.h"
+#include "app/preferences/QLValueTreePropertyChangeListener.h"
 #include "sampler/pages/record/QLSamplerRecButton.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 

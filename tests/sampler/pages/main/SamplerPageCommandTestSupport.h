@@ -2,15 +2,15 @@
 
 #include "SamplerPageTestSupport.h"
 
-#include "controller/services/playerAttributes.h"
+#include "controller/loadedsound/playerAttributes.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/launcher/QLLauncher.h"
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
 #include "sampler/pages/transfers/SamplerTransferTreeViewItem.h"
-#include "spotting/services/QLDAWSpot.h"
+#include "spotting/connectors/QLDAWSpot.h"
 
 #include <boost/make_shared.hpp>
 

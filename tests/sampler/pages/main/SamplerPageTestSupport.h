@@ -2,7 +2,7 @@
 
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/engine/slot/QLSamplerControlQueue.h"
 #include "sampler/pages/main/QLFerriteMainPage.h"

@@ -1,15 +1,15 @@
 #include "QLTestSupport.h"
 
-#include "app/services/QLApplication.h"
-#include "app/services/QLCustomization.h"
+#include "app/preferences/QLApplication.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/pages/main/QLFerriteMainPage.h"
-#include "sampler/pages/services/QLSamplerWindow.h"
+#include "sampler/pages/window/QLSamplerWindow.h"
 #include "sampler/panels/layer/QLSamplerLayerComponent.h"
 #include "sampler/panels/rack/QLSamplerLayerRack.h"
 #include "scripting/host/QLLuaConfig.h"
-#include "scripting/services/QLLua.h"
+#include "scripting/mainstate/QLLua.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 
 #include "../slider/SliderTestSupport.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "sampler/engine/slot/QLModulationHandler.h"
 

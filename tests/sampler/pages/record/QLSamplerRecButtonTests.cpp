@@ -1,8 +1,8 @@
 #include "../../SamplerWidgetTestSupport.h"
 
-#include "app/services/QLCustomization.h"
-#include "sampler/engine/services/QLSamplerGainCurve.h"
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "app/branding/QLCustomization.h"
+#include "sampler/engine/parameters/QLSamplerGainCurve.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 #include "sampler/pages/record/QLSamplerRecButton.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "../../SamplerWidgetTestSupport.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "sampler/pages/record/QLSamplerRecButton.h"
 #include "sampler/pages/record/QLSamplerToggleRecButton.h"
 

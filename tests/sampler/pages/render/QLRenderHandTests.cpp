@@ -1,6 +1,6 @@
 #include "../../SamplerWidgetTestSupport.h"
 
-#include "app/services/QLCustomization.h"
+#include "app/branding/QLCustomization.h"
 #include "sampler/pages/render/QLRenderHand.h"
 
 using qlsamplertest::mouseAt;

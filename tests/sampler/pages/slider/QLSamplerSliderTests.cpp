@@ -1,6 +1,6 @@
 #include "SliderTestSupport.h"
 
-#include "sampler/engine/services/QLSamplerGainCurve.h"
+#include "sampler/engine/parameters/QLSamplerGainCurve.h"
 #include "sampler/pages/slider/QLSamplerSlider.h"
 
 using qlsamplertest::mouseAt;

@@ -1,6 +1,6 @@
 #include "../../SamplerWidgetTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "sampler/presets/naming/QLFerriteNaming.h"

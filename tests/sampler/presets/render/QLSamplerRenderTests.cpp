@@ -1,15 +1,15 @@
 #include "../../SamplerTestSupport.h"
 #include "../../engine/processor/SamplerProcessorTestSupport.h"
 
-#include "app/services/QLApplication.h"
+#include "app/preferences/QLApplication.h"
 #include "foundation/audio/QLPlainAudioProcessor.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/choosers/QLChooserPresenter.h"
-#include "transfer/services/QLFileConversion.h"
-#include "sampler/engine/services/QLSamplerValueMappings.h"
+#include "transfer/conversion/QLFileConversion.h"
+#include "sampler/engine/parameters/QLSamplerValueMappings.h"
 #include "sampler/engine/sound/QLSamplerSound.h"
 #include "sampler/presets/render/QLSamplerRender.h"
-#include "scanning/services/QLAudioScanner.h"
+#include "scanning/gateway/QLAudioScanner.h"
 
 #include <boost/make_shared.hpp>
 

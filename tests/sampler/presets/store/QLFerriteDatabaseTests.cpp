@@ -1,6 +1,6 @@
 #include "../PresetFileFixtures.h"
 
-#include "app/services/QLApplicationName.h"
+#include "app/identity/QLApplicationName.h"
 #include "database/sqlite/QLSQLite.h"
 #include "sampler/engine/sound/QLSamplerSoundArchiver.h"
 

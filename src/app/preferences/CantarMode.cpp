@@ -1,0 +1,3 @@
+#include "app/preferences/CantarMode.h"
+
+std::atomic<bool> cantarMode { false };

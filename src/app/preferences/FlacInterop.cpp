@@ -1,0 +1,3 @@
+#include "app/preferences/FlacInterop.h"
+
+std::atomic<bool> flacInterop { false };

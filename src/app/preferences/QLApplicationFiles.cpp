@@ -1,0 +1,299 @@
+#include "app/preferences/QLApplication.h"
+#include "app/preferences/QLPreferenceTreeXml.h"
+#include "platform/text/QLJSONReader.h"
+
+#include "platform/system/QLSystemFolders.h"
+#include "platform/xml/QLJuceXmlWalk.h"
+#include "platform/xml/QLXmlSource.h"
+#include "platform/volumes/QLFileTimes.h"
+
+#include <algorithm>
+
+#include <cinttypes>
+#include <cstdlib>
+#include <cstdio>
+#include <sys/stat.h>
+
+// The files the preferences model keeps beside the preferences file: facility preferences, the
+// lookup scripts, key mappings, the application key and the plug-in chain snapshots.
+
+namespace
+{
+// Signs the states stored before the key file existed; kept only so that they still verify.
+const char* const qlAppBuiltInKey = "vantor";
+
+void mergeFacilityTree (juce::ValueTree& target, const juce::ValueTree& facility)
+{
+    for (int i = 0; i < facility.getNumProperties(); ++i)
+    {
+        auto name = facility.getPropertyName (i);
+        target.setProperty (name, facility[name], nullptr);
+    }
+
+    for (const auto& child : facility)
+    {
+        auto existing = target.getChildWithName (child.getType());
+
+        if (existing.isValid())
+        {
+            existing.removeAllChildren (nullptr);
+
+            for (int i = 0; i < child.getNumProperties(); ++i)
+            {
+                auto name = child.getPropertyName (i);
+                existing.setProperty (name, child[name], nullptr);
+            }
+
+            for (const auto& grandChild : child)
+                existing.appendChild (grandChild.createCopy(), nullptr);
+        }
+        else
+        {
+            target.appendChild (child.createCopy(), nullptr);
+        }
+    }
+}
+
+// A new key: 64 random bits as unsigned decimal, so nobody can work it out from the folder.
+juce::String newApplicationKeyText()
+{
+    std::uint64_t value = 0;
+
+    if (! QLSystemFolders::secureRandom64 (value))
+        return {};
+
+    char text[32];
+    std::snprintf (text, sizeof (text), "%" PRIu64, value);
+    return text;
+}
+}
+
+juce::String QLApplication::getBuiltInApplicationKey()
+{
+    return qlAppBuiltInKey;
+}
+
+juce::StringArray QLApplication::getVerificationKeys() const
+{
+    juce::StringArray keys;
+
+    for (auto& key : applicationKeys)
+        keys.addIfNotAlreadyThere (key.toString());
+
+    keys.addIfNotAlreadyThere (qlAppBuiltInKey);
+    return keys;
+}
+
+void QLApplication::loadFacilityPreferences()
+{
+    auto file = QLSystemFolders::commonApplicationData().getChildFile ("Quillon").getChildFile ("facilityprefs.xml");
+
+    if (! file.existsAsFile())
+        file = supportFolder.getChildFile ("facilityprefs.xml");
+
+    if (! file.existsAsFile())
+        return;
+
+    // The properties file reads the same text with the framework's reader below: only once the
+    // walk has passed it, and only when that reader has no complaint about it.
+    const auto text = file.loadFileAsString();
+    const QLXmlSource source (file.getFullPathName());
+    const auto refusal = juceXmlWalkRefusal (text);
+    if (refusal.isNotEmpty())
+        QLXmlSource::logRefusal (refusal);
+
+    juce::XmlDocument document (text);
+    if (refusal.isNotEmpty() || document.getDocumentElement() == nullptr || document.getLastParseError().isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Unable to parse facility prefs");
+        return;
+    }
+
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.doNotSave = true;
+    options.ignoreCaseOfKeyNames = false;
+    juce::PropertiesFile facility (file, options);
+
+    auto& values = facility.getAllProperties();
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto key = values.getAllKeys()[i];
+
+        if (key == "userPrefs")
+        {
+            setPreference ("userPrefs", values.getAllValues()[i]);
+            continue;
+        }
+
+        for (auto* tree : { &valuePrefs, &extraPrefs, &colours, &v5Prefs, &hqprefs, &displayPrefs, &ferritePrefs })
+        {
+            if (key != tree->getType().toString() && ! (tree == &v5Prefs && key == "v5Prefs"))
+                continue;
+
+            if (auto xml = facility.getXmlValue (key))
+            {
+                auto facilityTree = QLPreferenceTreeXml::fromXml (*xml);
+
+                if (facilityTree.isValid())
+                    mergeFacilityTree (*tree, facilityTree);
+            }
+        }
+    }
+}
+
+void QLApplication::installLookupScripts()
+{
+    auto scripts = supportFolder.getChildFile ("Scripts");
+    scripts.createDirectory();
+
+    auto shipped = getProgramFolder().getChildFile ("Resources").getChildFile ("QLScripts");
+
+    // An existing copy is never replaced, so the user's edits survive updates.
+    for (auto* name : { "_facilitylookups.lua", "_vendorlookups.lua" })
+        if (shipped.getChildFile (name).existsAsFile() && ! scripts.getChildFile (name).exists())
+            shipped.getChildFile (name).copyFileTo (scripts.getChildFile (name));
+}
+
+void QLApplication::saveKeyMappings (const juce::XmlElement* mappings)
+{
+    if (mappings == nullptr)
+        return;
+
+    setXmlPreference ("keymappings", mappings);
+
+    auto backup = supportFolder.getChildFile ("keymappingsbu.xml");
+    auto target = supportFolder.getChildFile ("keymappings.xml");
+    backup.deleteFile();
+
+    if (mappings->writeTo (backup))
+    {
+        target.deleteFile();
+        backup.moveFileTo (target);
+    }
+}
+
+std::unique_ptr<juce::XmlElement> QLApplication::loadKeyMappings() const
+{
+    auto file = supportFolder.getChildFile ("keymappings.xml");
+
+    if (file.existsAsFile())
+        if (auto xml = parseWalkedJuceXml (file))
+            return xml;
+
+    return getXmlPreference ("keymappings");
+}
+
+void QLApplication::loadApplicationKey()
+{
+    auto file = supportFolder.getChildFile (".keyfile");
+
+    if (! file.existsAsFile())
+    {
+        auto key = newApplicationKeyText();
+
+        if (key.isNotEmpty())
+        {
+            juce::DynamicObject::Ptr object (new juce::DynamicObject());
+            object->setProperty ("key", key);
+
+            juce::FileOutputStream out (file);
+
+            if (out.openedOk())
+            {
+                // Readable by its owner only: the key signs the stored plug-in and sampler states.
+                ::chmod (file.getFullPathName().toRawUTF8(), 0600);
+                out.setPosition (0);
+                out.truncate();
+                out.writeText (juce::JSON::toString (juce::var (object.get()), false), false, false, nullptr);
+            }
+        }
+    }
+
+    auto text = file.loadFileAsString();
+    juce::var parsed;
+
+    if (text.isNotEmpty() && QLJSONReader::read (text, parsed).wasOk() && parsed.isObject())
+    {
+        auto key = parsed.getProperty ("key", {});
+
+        if (auto* keys = key.getArray())
+        {
+            for (auto& each : *keys)
+                applicationKeys.add (each);
+
+            if (! keys->isEmpty())
+                applicationKey = keys->getFirst().toString();
+        }
+        else
+        {
+            applicationKey = key.toString();
+            applicationKeys.add (key);
+        }
+    }
+
+    if (applicationKeys.isEmpty())
+    {
+        // The built-in key is known to everyone; with no key file of its own the program signs
+        // with a key of this run alone, and the built-in one only verifies older states.
+        auto runKey = newApplicationKeyText();
+
+        if (runKey.isNotEmpty())
+            applicationKey = runKey;
+
+        juce::Logger::writeToLog ("No readable key file; states are signed with a key of this run");
+    }
+}
+
+juce::String QLApplication::dspStateFileName (const juce::Time& time)
+{
+    auto seconds = time.getSeconds() + time.getMilliseconds() / 1000.0;
+    char stamp[64];
+    std::snprintf (stamp, sizeof (stamp), "%04d%02d%02dT%02d%02d%06.03f", time.getYear(), time.getMonth() + 1,
+                   time.getDayOfMonth(), time.getHours(), time.getMinutes(), seconds);
+
+    auto offset = time.getUTCOffsetSeconds();
+    juce::String zone ("Z");
+
+    if (offset != 0)
+    {
+        auto magnitude = std::abs (offset) / 60;
+        char text[16];
+        std::snprintf (text, sizeof (text), "%c%02d%02d", offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+        zone = text;
+    }
+
+    return juce::String (stamp) + zone + ".xml";
+}
+
+void QLApplication::saveDSPState (const juce::ValueTree& state)
+{
+    if (! state.isValid())
+        return;
+
+    auto folder = supportFolder.getChildFile ("DSP_STATE");
+    folder.createDirectory();
+
+    // Birth times to the millisecond: several snapshots are often written within one second.
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
+    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+                      { return QLFileTimes::creationTimeMs (a.getFullPathName().toStdString())
+                               < QLFileTimes::creationTimeMs (b.getFullPathName().toStdString()); });
+
+    while (files.size() > 3)
+    {
+        files.getFirst().deleteFile();
+        files.remove (0);
+    }
+
+    auto target = folder.getChildFile (dspStateFileName (juce::Time::getCurrentTime()));
+
+    if (auto xml = state.createXml())
+    {
+        juce::XmlElement::TextFormat format;
+        format.lineWrapLength = 60;
+        format.newLineChars = "\r\n";
+        xml->writeTo (target, format);
+    }
+}

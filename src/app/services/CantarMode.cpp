@@ -1,3 +1,0 @@
-#include "app/services/CantarMode.h"
-
-std::atomic<bool> cantarMode { false };

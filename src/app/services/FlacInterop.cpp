@@ -1,3 +1,0 @@
-#include "app/services/FlacInterop.h"
-
-std::atomic<bool> flacInterop { false };

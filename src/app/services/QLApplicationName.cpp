@@ -1,9 +1,0 @@
-#include "app/services/QLApplicationName.h"
-
-juce::String getQLApplicationName()
-{
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        return app->getApplicationName();
-
-    return "Quillon Razi";
-}

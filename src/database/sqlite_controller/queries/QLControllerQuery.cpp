@@ -1,0 +1,110 @@
+#include "database/sqlite_controller/queries/QLControllerQuery.h"
+
+#include "database/sqlite/QLExceptions.h"
+#include "database/sqlite/QLSQLite.h"
+
+QLControllerQuery QLControllerQuery::run (QLSQLite* database, const juce::String& sql,
+                                          const std::vector<boost::any>& binds, int maxRows)
+{
+    QLControllerQuery result;
+
+    if (database == nullptr || ! database->isOpen() || sql.isEmpty())
+        return result;
+
+    // Rows cut short by a damaged page are no result: the query fails, and the connection's
+    // owner has told the user.
+    const auto damageBefore = database->getDamageCount();
+
+    try
+    {
+        auto statement = database->prepare (sql);
+
+        if (statement == nullptr)
+            return result;
+
+        for (size_t i = 0; i < binds.size(); ++i)
+            statement->bind ((int) i + 1, binds[i]);
+
+        if (statement->execute().isNotEmpty())
+            return result;
+
+        result.ok = true;
+
+        while (maxRows < 0 || (int) result.rows.size() < maxRows)
+        {
+            auto row = statement->fetchRow();
+
+            if (row.empty())
+                break;
+
+            result.rows.push_back (std::move (row));
+        }
+
+        if (database->getDamageCount() != damageBefore)
+        {
+            result.ok = false;
+            result.rows.clear();
+        }
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("SQLITE Error: " + juce::String (e.what()));
+        result.ok = false;
+        result.rows.clear();
+    }
+
+    return result;
+}
+
+bool QLControllerQuery::readIds (QLSQLite* database, const juce::String& sql, std::vector<int>& ids)
+{
+    ids.clear();
+
+    if (database == nullptr || ! database->isOpen() || sql.isEmpty())
+        return false;
+
+    const auto damageBefore = database->getDamageCount();
+
+    try
+    {
+        auto statement = database->prepare (sql);
+
+        if (statement == nullptr || statement->execute().isNotEmpty())
+            return false;
+
+        statement->appendIntColumn (ids);
+        if (database->getDamageCount() != damageBefore)
+        {
+            ids.clear();
+            return false;
+        }
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("SQLITE Error: " + juce::String (e.what()));
+        ids.clear();
+        return false;
+    }
+}
+
+const SQLiteRow& QLControllerQuery::firstRow() const
+{
+    static const SQLiteRow none;
+    return rows.empty() ? none : rows.front();
+}
+
+int QLControllerQuery::firstInt (int fallback) const
+{
+    return rows.empty() || rows.front().empty() ? fallback : sqliteRowGetInt (rows.front(), 0);
+}
+
+juce::StringArray QLControllerQuery::columnTexts() const
+{
+    juce::StringArray texts;
+
+    for (const auto& row : rows)
+        texts.add (sqliteRowGetString (row, 0));
+
+    return texts;
+}

@@ -1,0 +1,383 @@
+#include "mysql/client/MySQLConnection.h"
+
+#include "mysql/client/MySQLResult.h"
+#include "mysql/client/MySQLStatement.h"
+
+#include <mysql.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+juce::CriticalSection qlMySQLConnectionLock;
+MySQLConnection::Ptr& qlMySQLConnectionInstance()
+{
+    static MySQLConnection::Ptr instance;
+    return instance;
+}
+
+class QLPlainMySQLConnection final : public MySQLConnection {};
+}
+
+MySQLConnection::Ptr MySQLConnection::getInstance()
+{
+    const juce::ScopedLock sl (qlMySQLConnectionLock);
+    auto& instance = qlMySQLConnectionInstance();
+
+    if (instance == nullptr)
+        instance = new QLPlainMySQLConnection();
+
+    return instance;
+}
+
+void MySQLConnection::resetInstance()
+{
+    const juce::ScopedLock sl (qlMySQLConnectionLock);
+    qlMySQLConnectionInstance() = nullptr;
+}
+
+void MySQLConnection::setInstance (Ptr connection)
+{
+    const juce::ScopedLock sl (qlMySQLConnectionLock);
+    qlMySQLConnectionInstance() = std::move (connection);
+}
+
+MySQLConnection::~MySQLConnection()
+{
+    close();
+}
+
+bool MySQLConnection::isConnected() const
+{
+    const juce::ScopedLock sl (lock);
+    return handle != nullptr && connected;
+}
+
+bool MySQLConnection::ping()
+{
+    // The keep-alive timer pings whether or not a link is up: no handle is no assertion here.
+    const juce::ScopedLock sl (lock);
+
+    if (handle == nullptr)
+        return false;
+
+    if (mysql_ping (handle) == 0)
+        return true;
+
+    noteLostConnection();
+    return false;
+}
+
+void MySQLConnection::close()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (handle != nullptr)
+        mysql_close (handle);
+
+    handle = nullptr;
+    connected = false;
+}
+
+juce::String MySQLConnection::connect (const juce::String& host, const juce::String& user,
+                                       const juce::String& password, const juce::String& socketName)
+{
+    const juce::ScopedLock sl (lock);
+
+    close();
+    handle = mysql_init (nullptr);
+
+    if (handle == nullptr)
+        return TRANS ("Unable to init connection");
+
+    jassert (host.isNotEmpty() && user.isNotEmpty());
+
+    my_bool reconnect = 1;
+    mysql_options (handle, MYSQL_SET_CHARSET_NAME, "utf8");
+    mysql_options (handle, MYSQL_OPT_RECONNECT, &reconnect);
+
+    const auto socket = socketName.toStdString();
+
+    if (mysql_real_connect (handle, host.toRawUTF8(), user.toRawUTF8(), password.toRawUTF8(), nullptr, 3306,
+                            socket.empty() ? nullptr : socket.c_str(), CLIENT_COMPRESS) == nullptr)
+    {
+        const auto error = juce::String::fromUTF8 (mysql_error (handle));
+        mysql_close (handle);
+        handle = nullptr;
+        return error.isNotEmpty() ? error : juce::String ("Unable to connect");
+    }
+
+    // mysql_real_connect may reset the option; a dropped link must come back by itself.
+    mysql_options (handle, MYSQL_OPT_RECONNECT, &reconnect);
+    connected = true;
+    opened = true;
+    ++sessionGeneration;
+
+    const char* charset = mysql_character_set_name (handle);
+    characterSetName = juce::String::fromUTF8 (charset != nullptr ? charset : "");
+    juce::Logger::writeToLog ("MySQL Server: " + juce::String::fromUTF8 (mysql_get_server_info (handle)) + " "
+                              + getClientInfo() + " Version:" + juce::String (getClientVersion())
+                              + " Host Info:" + juce::String::fromUTF8 (mysql_get_host_info (handle))
+                              + " charset " + characterSetName);
+    return {};
+}
+
+void MySQLConnection::setStatementObserver (std::function<void (const juce::String&)> observer)
+{
+    const juce::ScopedLock sl (lock);
+    statementObserver = std::move (observer);
+}
+
+void MySQLConnection::noteStatement (const juce::String& sql)
+{
+    if (statementObserver)
+        statementObserver (sql);
+}
+
+int MySQLConnection::execute (const juce::String& sql)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (handle == nullptr)
+        return 0;
+
+    noteStatement (sql);
+    const auto code = mysql_real_query (handle, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8());
+
+    if (code != 0)
+    {
+        if (isLostConnectionError ((int) mysql_errno (handle)))
+            noteLostConnection();
+
+        juce::Logger::writeToLog (sql);
+        juce::Logger::writeToLog (getErrorText());
+        jassertfalse;
+        return code;
+    }
+
+    if (auto* result = mysql_store_result (handle))
+        mysql_free_result (result);
+
+    return 0;
+}
+
+MySQLConnection::SharedResult MySQLConnection::query (const juce::String& sql)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (handle == nullptr)
+        return {};
+
+    noteStatement (sql);
+    const auto code = mysql_real_query (handle, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8());
+
+    if (code != 0)
+    {
+        if (isLostConnectionError ((int) mysql_errno (handle)))
+            noteLostConnection();
+
+        juce::Logger::writeToLog ("Problem in queryString error code is : " + juce::String (code));
+        return {};
+    }
+
+    if (mysql_field_count (handle) == 0)
+        return {};
+
+    auto* result = mysql_store_result (handle);
+    if (result == nullptr)
+        return {};
+
+    return SharedResult (new MySQLResult (this, result));
+}
+
+MySQLConnection::SharedStatement MySQLConnection::prepare (const juce::String& sql)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (handle == nullptr)
+    {
+        juce::Logger::writeToLog ("NO MYSQL Connection:" + sql);
+        return {};
+    }
+
+    noteStatement (sql);
+    auto* statement = mysql_stmt_init (handle);
+    if (statement == nullptr)
+        return {};
+
+    if (mysql_stmt_prepare (statement, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8()) != 0)
+    {
+        if (isLostConnectionError ((int) mysql_stmt_errno (statement)))
+            noteLostConnection();
+
+        juce::Logger::writeToLog (sql + " - MYSQL ERROR:" + juce::String ((int) mysql_stmt_errno (statement)) + "-"
+                                  + juce::String::fromUTF8 (mysql_stmt_error (statement)));
+        mysql_stmt_close (statement);
+        return {};
+    }
+
+    return SharedStatement (new MySQLStatement (this, handle, statement));
+}
+
+int MySQLConnection::streamFirstColumn (const juce::String& sql, const std::function<void (const char*)>& onValue)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (handle == nullptr)
+        return 0;
+
+    noteStatement (sql);
+    if (mysql_real_query (handle, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8()) != 0 || mysql_field_count (handle) == 0)
+        return 0;
+
+    auto* result = mysql_use_result (handle);
+    if (result == nullptr)
+        return 0;
+
+    int rows = 0;
+    while (auto row = mysql_fetch_row (result))
+    {
+        onValue (row[0]);
+        ++rows;
+    }
+
+    mysql_free_result (result);
+    return rows;
+}
+
+int MySQLConnection::selectIntColumn (const juce::String& sql, std::vector<int>& values)
+{
+    values.clear();
+    return streamFirstColumn (sql, [&values] (const char* text) { values.push_back (text != nullptr ? (int) std::atol (text) : 0); });
+}
+
+int MySQLConnection::selectIdBits (const juce::String& sql, juce::BigInteger& bits)
+{
+    bits.clear();
+    return streamFirstColumn (sql, [&bits] (const char* text)
+    {
+        // A NULL id names no record.
+        if (text == nullptr)
+            return;
+
+        const auto id = std::atol (text);
+        if (id >= 0)
+            bits.setBit ((int) id);
+    });
+}
+
+juce::String MySQLConnection::escapeString (const juce::String& text)
+{
+    const juce::ScopedLock sl (lock);
+
+    const auto bytes = text.getNumBytesAsUTF8();
+    juce::HeapBlock<char> escaped (bytes * 2 + 1, true);
+
+    unsigned long length = 0;
+    if (handle != nullptr)
+        length = mysql_real_escape_string (handle, escaped.get(), text.toRawUTF8(), (unsigned long) bytes);
+    else
+        length = mysql_escape_string (escaped.get(), text.toRawUTF8(), (unsigned long) bytes);
+
+    return juce::String::fromUTF8 (escaped.get(), (int) length);
+}
+
+int MySQLConnection::getErrorNumber()
+{
+    const juce::ScopedLock sl (lock);
+    return handle != nullptr ? (int) mysql_errno (handle) : 1000;
+}
+
+juce::String MySQLConnection::getErrorText()
+{
+    const juce::ScopedLock sl (lock);
+    return handle != nullptr ? juce::String::fromUTF8 (mysql_error (handle))
+                             : TRANS ("No Connection initialized. mConnection is still NULL");
+}
+
+bool MySQLConnection::selectDatabase (const juce::String& name)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (name.isEmpty() || handle == nullptr || ! connected)
+        return false;
+
+    return mysql_select_db (handle, name.toRawUTF8()) == 0;
+}
+
+juce::uint32 MySQLConnection::getInsertId()
+{
+    const juce::ScopedLock sl (lock);
+    return handle != nullptr ? (juce::uint32) mysql_insert_id (handle) : 0;
+}
+
+juce::uint64 MySQLConnection::getSessionId()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (handle != nullptr)
+    {
+        const auto thread = mysql_thread_id (handle);
+        if (thread != lastThreadId)
+        {
+            lastThreadId = thread;
+            ++sessionGeneration;
+        }
+    }
+
+    return sessionGeneration;
+}
+
+void MySQLConnection::noteLostConnection()
+{
+    const juce::ScopedLock sl (lock);
+    ++sessionGeneration;
+}
+
+bool MySQLConnection::isLostConnectionError (int errorNumber) noexcept
+{
+    switch (errorNumber)
+    {
+        case 1053:   // the server is shutting down
+        case 1243:   // a statement of an earlier session (the server restarted, the client reconnected)
+        case 1927:   // the connection was killed
+        case 2002:   // no server at the socket
+        case 2003:   // no server at the host
+        case 2006:   // gone between statements
+        case 2013:   // lost during a statement
+        case 2055:   // lost, extended form
+        case 2056:   // statement closed by a reconnection
+            return true;
+        default:
+            return false;
+    }
+}
+
+unsigned int MySQLConnection::getServerVersion()
+{
+    const juce::ScopedLock sl (lock);
+    return handle != nullptr ? (unsigned int) mysql_get_server_version (handle) : 0;
+}
+
+juce::String MySQLConnection::getHostInfo()
+{
+    const juce::ScopedLock sl (lock);
+    return handle != nullptr ? juce::String::fromUTF8 (mysql_get_host_info (handle)) : juce::String();
+}
+
+unsigned int MySQLConnection::getClientVersion()
+{
+    return (unsigned int) mysql_get_client_version();
+}
+
+juce::String MySQLConnection::getClientInfo()
+{
+    return juce::String::fromUTF8 (mysql_get_client_info());
+}
+
+juce::String MySQLConnection::getCharacterSetName() const
+{
+    const juce::ScopedLock sl (lock);
+    return characterSetName;
+}

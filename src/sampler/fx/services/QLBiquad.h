@@ -1,6 +1,0 @@
-#pragma once
-
-#include "sampler/fx/services/BiquadSection.h"
-
-/** The voices' and the panner's name for the effect units' second-order section. */
-using QLBiquad = BiquadSection;

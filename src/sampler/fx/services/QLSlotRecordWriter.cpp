@@ -1,7 +1,0 @@
-#include "sampler/fx/services/QLSlotRecordWriter.h"
-
-QLSlotRecordWriter::Factory& QLSlotRecordWriter::factory()
-{
-    static Factory installed;
-    return installed;
-}

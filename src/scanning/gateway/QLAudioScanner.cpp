@@ -1,0 +1,240 @@
+#include "scanning/gateway/QLAudioScanner.h"
+
+#include "foundation/files/FileNameHelpers.h"
+#include "foundation/files/QLRenamer.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "scanning/gateway/JuceFormatMetadata.h"
+#include "scanning/gateway/MetadataIO.h"
+#include "scanning/gateway/MetadataReaderHooks.h"
+#include "waveform/pathhash/QLPathHash.h"
+#include "widgets/native/QLPathComponents.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+constexpr juce::uint32 scannerFourCC (const char (&code)[5])
+{
+    return ((juce::uint32) (juce::uint8) code[0] << 24) | ((juce::uint32) (juce::uint8) code[1] << 16)
+         | ((juce::uint32) (juce::uint8) code[2] << 8) | (juce::uint32) (juce::uint8) code[3];
+}
+
+/** The big-endian word at an offset of the file; 0 when the file is too short or unreadable. */
+bool readScannerWord (const juce::File& file, juce::int64 offset, juce::uint32& word)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    word = 0;
+    if (in.setPosition (offset))
+    {
+        juce::uint8 bytes[4] = {};
+        if (in.read (bytes, 4) == 4)
+            word = juce::ByteOrder::bigEndianInt (bytes);
+    }
+    return true;
+}
+
+juce::String scannerTypeFromExtension (const juce::String& ext)
+{
+    if (ext == ".aiff")     return "AIFF";
+    if (ext == ".flac")     return "FLAC";
+    if (ext == ".ogg")      return "OGG ";
+    if (ext == ".rpp-prox") return "WAVE";
+
+    switch (QLAudioScanner::extensionCode (ext))
+    {
+        case scannerFourCC (".aac"): case scannerFourCC (".m4a"): case scannerFourCC (".mp4"): return "AAC ";
+        case scannerFourCC (".aaf"): return "AAF ";
+        case scannerFourCC (".aif"): return "AIFF";
+        case scannerFourCC (".amb"): case scannerFourCC (".bwf"): case scannerFourCC (".wav"): return "WAVE";
+        case scannerFourCC (".mov"): return "MOOV";
+        case scannerFourCC (".mp3"): return "MP3 ";
+        case scannerFourCC (".mxf"): return "MXF ";
+        case scannerFourCC (".rex"): case scannerFourCC (".rx2"): return "REX ";
+        default: return {};
+    }
+}
+}
+
+QLAudioScanner::QLAudioScanner (const juce::File& f)
+    : file (f)
+{
+    if (file.existsAsFile() && ! isRegularFile (file))
+    {
+        juce::Logger::writeToLog ("Not a regular file, not read:" + file.getFullPathName());
+    }
+    else if (file.existsAsFile())
+    {
+        fileType = detectFileType (file);
+        valid = fileType.isNotEmpty();
+    }
+    else
+    {
+        const auto path = file.getFullPathName();
+        juce::Logger::writeToLog ("File in Scanner does not exist:" + path + " Path Length:" + juce::String (path.length()));
+        jassertfalse;
+    }
+}
+
+QLAudioScanner::~QLAudioScanner() = default;
+
+//==============================================================================
+juce::uint32 QLAudioScanner::extensionCode (const juce::String& extension)
+{
+    const auto padded = (extension + "    ").substring (0, 4);
+    juce::uint32 code = 0;
+    for (int i = 0; i < 4; ++i)
+        code = (code << 8) | ((juce::uint32) padded[i] & 0xff);
+    return code;
+}
+
+bool QLAudioScanner::isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+juce::String QLAudioScanner::detectFileType (const juce::File& file)
+{
+    if (! isRegularFile (file))
+        return {};
+
+    const auto ext = file.getFileExtension().toLowerCase();
+    juce::String type;
+
+    if (ext.isNotEmpty())
+    {
+        type = scannerTypeFromExtension (ext);
+
+        // Listed extensions without a type of their own (.caf, .sd2) may hide a RIFF file.
+        if (type.isEmpty() && knownAudioExtensions().contains (ext, true) && file.getSize() > 12)
+        {
+            juce::uint32 head = 0, form = 0;
+            if (readScannerWord (file, 0, head) && (head == scannerFourCC ("RIFF") || head == scannerFourCC ("RF64"))
+                 && readScannerWord (file, 8, form))
+            {
+                if (form == scannerFourCC ("WAVE"))
+                    type = "WAVE";
+                else if (form == scannerFourCC ("AIFF"))
+                    type = "AIFF";
+            }
+        }
+    }
+
+    if (type == "WAVE" || type == "AIFF")
+    {
+        jassert (file.getSize() > 12);
+        juce::uint32 form = 0;
+        if (readScannerWord (file, 8, form))
+        {
+            if (form == scannerFourCC ("WAVE") && type != "WAVE")
+            {
+                juce::Logger::writeToLog ("Mismatched FileType label!");
+                type = "WAVE";
+            }
+            else if (form == scannerFourCC ("AIFF") && type != "AIFF")
+            {
+                juce::Logger::writeToLog ("Mismatched FileType label!");
+                type = "AIFF";
+            }
+            else if (form == 0)
+            {
+                type = {};
+            }
+        }
+    }
+
+    return type;
+}
+
+//==============================================================================
+MetadataIO* QLAudioScanner::createMetadataIO (bool readMetadata, bool forReading, unsigned int parseFlags)
+{
+    if (! valid)
+        return nullptr;
+
+    std::unique_ptr<MetadataIO> io;
+
+    try
+    {
+        if (auto factory = getMetadataReader (fileType))
+            io = factory (file, fileType, readMetadata, forReading);
+        else if (fileType == "WAVE" || fileType == "AIFF" || fileType == "FLAC" || fileType == "OGG " || fileType == "MP3 ")
+            io = JuceFormatMetadata::create (file, fileType);
+
+        if (io == nullptr)
+            return nullptr;
+
+        if (readMetadata)
+        {
+            io->readNativeMetadata();
+            io->parseChunks (parseFlags);
+        }
+
+        io->addKeywordsFromFilename (file.getFileName());
+        io->finishRecord();
+        getMetadataChunkReaders()->buildMarkerList (io->getMetadata());
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("Reading metadata failed: " + file.getFullPathName() + " " + e.what());
+        return nullptr;
+    }
+
+    return io.release();
+}
+
+MetadataIO* QLAudioScanner::openMetadataIO (bool readMetadata, bool forReading, bool ownChunksOnly)
+{
+    return createMetadataIO (readMetadata, forReading, ownChunksOnly ? 128u : 255u);
+}
+
+MetadataIO* QLAudioScanner::openMetadataIODefault (bool readMetadata)
+{
+    return openMetadataIO (readMetadata, true, false);
+}
+
+MetadataIO* QLAudioScanner::openIXmlOnly()
+{
+    return createMetadataIO (true, true, 8);
+}
+
+boost::shared_ptr<QLCFDictionary> QLAudioScanner::getMetadata()
+{
+    jassert (valid);
+    std::unique_ptr<MetadataIO> io (openMetadataIODefault (true));
+    return io != nullptr ? io->getMetadata() : boost::shared_ptr<QLCFDictionary>();
+}
+
+juce::int64 QLAudioScanner::getTotalFrames()
+{
+    jassert (valid);
+    std::unique_ptr<MetadataIO> io (openMetadataIODefault (false));
+    return io != nullptr ? io->getTotalFrames() : 0;
+}
+
+//==============================================================================
+void QLAudioScanner::install()
+{
+    QLRenamer::setPathFieldsWriter (&QLAudioScanner::setPathFields);
+}
+
+void QLAudioScanner::setPathFields (const juce::File& file, boost::shared_ptr<QLCFDictionary> record)
+{
+    jassert (record != nullptr);
+
+    if (record == nullptr)
+        return;
+
+    const auto folder = getPathComponents (file);
+    const auto name = file.getFileName();
+    const auto path = (folder == "/" ? juce::String() : folder) + "/" + name;
+    jassert (name.isNotEmpty());
+
+    record->setString (folder, "Pathname");
+    record->setString (path, "FilePath");
+    record->setString (name, "Filename");
+    record->setString (sha1OfString (path), "_FilePathHash");
+}

@@ -1,0 +1,99 @@
+#include "search/documents/QLSavedSearches.h"
+
+#include "platform/xml/QLJuceXmlWalk.h"
+
+QLSavedSearches::QLSavedSearches()
+{
+    tree.addListener (this);
+}
+
+QLSavedSearches::QLSavedSearches (const juce::File& supportFolder)
+    : folder (supportFolder)
+{
+    // A missing, unreadable or foreign file leaves the list empty; the next save overwrites it.
+    if (auto xml = parseWalkedJuceXml (getFile()))
+    {
+        auto loaded = juce::ValueTree::fromXml (*xml);
+        if (loaded.isValid() && loaded.hasType ("searches"))
+            tree = loaded;
+    }
+    tree.addListener (this);
+}
+
+QLSavedSearches::~QLSavedSearches()
+{
+    tree.removeListener (this);
+
+    // A change made just before quitting is still pending: write it now rather than lose it.
+    if (isUpdatePending())
+    {
+        cancelPendingUpdate();
+        save();
+    }
+}
+
+juce::File QLSavedSearches::getFile() const
+{
+    return folder == juce::File() ? juce::File() : folder.getChildFile (fileName);
+}
+
+int QLSavedSearches::indexOfSearch (const juce::String& name) const
+{
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+        if (tree.getChild (i).getProperty ("source").toString() == name)
+            return i;
+    return -1;
+}
+
+void QLSavedSearches::addSearch (const juce::String& name, const juce::var& filterList)
+{
+    if (name.isEmpty())
+        return;
+
+    juce::ValueTree search ("search");
+    search.setProperty ("source", name, nullptr);
+    search.setProperty ("data", juce::JSON::toString (filterList, true), nullptr);
+
+    undoManager.beginNewTransaction ("Save Search");
+    const auto existing = indexOfSearch (name);
+    if (existing >= 0)
+    {
+        tree.removeChild (existing, &undoManager);
+        tree.addChild (search, existing, &undoManager);
+    }
+    else
+    {
+        tree.addChild (search, 0, &undoManager);
+    }
+}
+
+bool QLSavedSearches::save()
+{
+    if (folder == juce::File())
+        return false;
+
+    // The text goes into a temporary file first and only a complete one replaces the list, so
+    // a failed write leaves the previous "savedsearches.xml" as it was.
+    const auto temporary = folder.getChildFile (temporaryFileName);
+    temporary.deleteFile();
+
+    const auto text = tree.toXmlString();
+    if (text.isEmpty() || ! temporary.replaceWithText (text, false, false, "\n"))
+    {
+        temporary.deleteFile();
+        return false;
+    }
+
+    const auto target = getFile();
+    if (! temporary.moveFileTo (target))
+    {
+        temporary.deleteFile();
+        return false;
+    }
+    return true;
+}
+
+void QLSavedSearches::handleAsyncUpdate()
+{
+    save();
+}

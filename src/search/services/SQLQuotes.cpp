@@ -1,6 +1,0 @@
-#include "search/services/SQLQuotes.h"
-
-juce::String escapeSQLQuotes (const juce::String& text)
-{
-    return text.replace ("'", "''").replace ("\"", "\"\"");
-}

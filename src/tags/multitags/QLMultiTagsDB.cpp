@@ -1,0 +1,885 @@
+#include "tags/multitags/QLMultiTagsDB.h"
+
+#include "app/preferences/QLApplication.h"
+#include "database/sqlite/QLSQLite.h"
+#include "database/sqlite/SQLiteStatement.h"
+#include "database/sqlite/SQLiteValues.h"
+#include "foundation/compression/QLGZIPHelpers.h"
+
+#include <boost/make_shared.hpp>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+juce::String quoted (const juce::String& name)
+{
+    return "`" + name.replace ("`", "``") + "`";
+}
+
+/** Inserts a tag node by natural order of "tag_name" (digit runs by value, case ignored), after
+    any node of an equal name. */
+void insertTagNodeNaturally (juce::Array<juce::var>& items, const juce::var& node)
+{
+    const auto name = node["tag_name"].toString();
+    int low = 0, high = items.size();
+
+    while (low < high)
+    {
+        const int mid = (low + high) / 2;
+        if (name.compareNatural (items.getReference (mid)["tag_name"].toString(), false) < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+
+    items.insert (low, node);
+}
+
+bool tagTreeBuildShouldStop()
+{
+    auto* thread = juce::Thread::getCurrentThread();
+    return thread != nullptr && thread->threadShouldExit();
+}
+
+/** The node of items (searched from the last) whose "tag_name" is name, or void. */
+juce::var findNodeNamed (juce::Array<juce::var>& items, const juce::String& name)
+{
+    for (int i = items.size(); --i >= 0;)
+        if (items.getReference (i)["tag_name"].toString() == name)
+            return items.getReference (i);
+    return {};
+}
+
+juce::StringArray keyTokens (const juce::String& key)
+{
+    auto tokens = juce::StringArray::fromTokens (key, ">", {});
+    tokens.trim();
+    return tokens;
+}
+
+juce::Array<juce::var>& itemsOf (juce::DynamicObject& object)
+{
+    if (! object.getProperty ("items").isArray())
+        object.setProperty ("items", juce::Array<juce::var>());
+    return *object.getProperty ("items").getArray();
+}
+
+/** The family's table with its unique key index and its rootkey index, each only when missing. */
+void createFamilyTable (QLSQLite& connection, const juce::String& name)
+{
+    const auto table = quoted (name);
+    connection.execute ("CREATE TABLE if not exists " + table + " (`id` integer primary key, `key` TEXT, `rootkey` TEXT, `value` BLOB)");
+    connection.execute ("CREATE UNIQUE INDEX if not exists " + quoted (name + "keyindex") + " ON " + table + " (`key`)");
+    connection.execute ("CREATE INDEX if not exists " + quoted (name + "rootindex") + " ON " + table + " (`rootkey`)");
+}
+
+/** Runs work (i) for every i below count, on the calling thread and, for enough items, up to
+    three more: a tag's set is coded or decoded on its own, and that is nearly all of a save or
+    a load (each set is as long as its highest id). */
+template <typename Work>
+void forEachTagSet (size_t count, const Work& work)
+{
+    std::atomic<size_t> next { 0 };
+    const auto run = [&]
+    {
+        for (size_t i = next++; i < count; i = next++)
+            work (i);
+    };
+
+    const size_t helpers = count < 64 ? 0 : (size_t) juce::jlimit (0, 3, juce::SystemStats::getNumCpus() - 1);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i)
+        threads.emplace_back (run);
+    run();
+    for (auto& thread : threads)
+        thread.join();
+}
+
+bool runStatement (SQLiteStatement& statement)
+{
+    try
+    {
+        return statement.execute().isEmpty();
+    }
+    catch (...)
+    {
+        return false;   // logged by the wrapper
+    }
+}
+}
+
+QLMultiTagsDB::QLMultiTagsDB() = default;
+
+QLMultiTagsDB::QLMultiTagsDB (boost::shared_ptr<QLSQLite> connectionToUse)
+    : connection (std::move (connectionToUse))
+{
+    jassert (connection != nullptr);
+}
+
+QLMultiTagsDB::~QLMultiTagsDB() = default;
+
+juce::File QLMultiTagsDB::resolveTagFolder (const juce::File& folder)
+{
+    if (folder != juce::File() && folder.isDirectory())
+        return folder.getChildFile ("MultiTags");
+
+    return QLApplication::getInstance()->getSupportFolder().getChildFile ("MultiTags");
+}
+
+juce::String QLMultiTagsDB::rootKeyOf (const juce::String& key)
+{
+    if (! key.containsChar ('>'))
+        return key;
+
+    return key.upToFirstOccurrenceOf (">", false, false).trim();
+}
+
+bool QLMultiTagsDB::isPlainFileName (const juce::String& name)
+{
+    return name.isNotEmpty() && ! name.containsAnyOf ("/\\") && name != "." && name != ".."
+        && ! name.containsChar (0);
+}
+
+void QLMultiTagsDB::open (const juce::File& folder, const juce::String& name)
+{
+    // The file is deleted before the build: a name must not reach outside the tag folder.
+    if (! isPlainFileName (name))
+    {
+        juce::Logger::writeToLog ("MultiTags: refused the file name \"" + name + "\"");
+        connection.reset();
+        file = juce::File();
+        return;
+    }
+
+    auto tagFolder = resolveTagFolder (folder);
+    tagFolder.createDirectory();
+
+    file = tagFolder.getChildFile (name);
+    file.deleteFile();
+
+    connection = boost::make_shared<QLSQLite>();
+    connection->open (file.getFullPathName(), false);
+    configureTagConnection();
+}
+
+void QLMultiTagsDB::openInMemory()
+{
+    file = juce::File();
+    connection = boost::make_shared<QLSQLite>();
+    connection->openInMemory();
+    configureTagConnection();
+}
+
+void QLMultiTagsDB::configureTagConnection()
+{
+    connection->execute ("PRAGMA synchronous = OFF;PRAGMA journal_mode = OFF;PRAGMA locking_mode = EXCLUSIVE;"
+                         "PRAGMA temp_store = MEMORY;PRAGMA count_changes = OFF;PRAGMA cache_size=5000;");
+}
+
+juce::Result QLMultiTagsDB::loadFile (const juce::File& folder, const juce::String& name)
+{
+    auto tagFolder = resolveTagFolder (folder);
+    tagFolder.createDirectory();
+    file = tagFolder.getChildFile (name);
+
+    if (! isPlainFileName (name) || ! file.existsAsFile())
+        return juce::Result::fail ("File not found:" + file.getFullPathName());
+
+    connection = boost::make_shared<QLSQLite>();
+    connection->open (file.getFullPathName(), false);
+    configureTagConnection();
+    loadAll();
+
+    return hasTags() ? juce::Result::ok() : juce::Result::fail ("no entries");
+}
+
+void QLMultiTagsDB::loadAll()
+{
+    treeCache = juce::var();
+    families.clear();
+
+    if (connection == nullptr)
+        return;
+
+    rowsCounted = countRows();
+    rowsLoaded = 0;
+
+    for (auto& table : connection->getTableNames())
+        if (! table.startsWith ("_"))
+            loadTable (table);
+}
+
+int QLMultiTagsDB::countRows()
+{
+    if (connection == nullptr)
+        return 0;
+
+    int rows = 0;
+    for (auto& table : connection->getTableNames())
+    {
+        if (table.startsWith ("_"))
+            continue;
+
+        auto count = connection->prepare ("SELECT count(`id`) FROM " + quoted (table));
+        if (count == nullptr || ! runStatement (*count))
+            continue;
+
+        const auto row = count->fetchRow();
+        if (! row.empty())
+            rows += sqliteRowGetString (row, 0).getIntValue();
+    }
+    return rows;
+}
+
+void QLMultiTagsDB::loadTable (const juce::String& name)
+{
+    const juce::ScopedLock sl (lock);
+
+    auto family = boost::make_shared<TagFamily>();
+    families[name] = family;
+
+    if (connection == nullptr)
+        return;
+
+    auto select = connection->prepare ("SELECT `id`, `key`, `value` FROM " + quoted (name));
+    if (select == nullptr || ! runStatement (*select))
+        return;   // a table of another shape: the family stays empty
+
+    // Rows are taken a slice at a time and their sets decoded side by side; entries are then
+    // stored, and the progress reported, row by row in the table's order.
+    struct LoadedRow
+    {
+        SQLiteRow row;
+        boost::shared_ptr<juce::MemoryBlock> packed;
+        IdSet ids;
+    };
+    constexpr size_t sliceRows = 1024;
+    std::vector<LoadedRow> slice;
+    slice.reserve (sliceRows);
+
+    for (auto row = select->fetchRow(); ! row.empty();)
+    {
+        slice.clear();
+        for (; ! row.empty() && slice.size() < sliceRows; row = select->fetchRow())
+        {
+            auto packed = sqliteRowGetBlob (row, 2);
+            slice.push_back ({ std::move (row), std::move (packed), {} });
+        }
+
+        forEachTagSet (slice.size(), [&slice] (size_t i)
+        {
+            if (slice[i].packed != nullptr)
+                slice[i].ids = IdSet (decodeIds (*slice[i].packed).release());
+        });
+
+        for (auto& loaded : slice)
+        {
+            if (loaded.packed != nullptr)
+            {
+                auto entry = boost::make_shared<TagEntry>();
+                entry->id = sqliteRowGetString (loaded.row, 0).getIntValue();
+                entry->ids = std::move (loaded.ids);
+                (*family)[sqliteRowGetString (loaded.row, 1)] = entry;
+            }
+
+            loaded = {};
+            ++rowsLoaded;
+            loadProgress (rowsCounted > 0 ? (double) rowsLoaded / (double) rowsCounted : 1.0);
+        }
+    }
+}
+
+std::unique_ptr<juce::BigInteger> QLMultiTagsDB::decodeIds (const juce::MemoryBlock& value)
+{
+    if (value.getSize() == 0)
+        return {};
+
+    auto bytes = zlibDecompressBytes (value.getData(), value.getSize());
+    if (bytes == nullptr)
+        return {};
+
+    // Loading grows a set by half again as much as it needs; a copy holds just its words, and a
+    // file's sets are most of what a loaded store keeps.
+    thread_local juce::BigInteger loading;
+    loading.loadFromMemoryBlock (*bytes);
+    auto ids = std::make_unique<juce::BigInteger>();
+    *ids = loading;
+    return ids;
+}
+
+std::unique_ptr<juce::MemoryBlock> QLMultiTagsDB::encodeIds (const juce::BigInteger& ids)
+{
+    return zlibCompressBigInteger (ids);
+}
+
+QLMultiTagsDB::Family QLMultiTagsDB::getFamily (const juce::String& name, const juce::String& key)
+{
+    auto& family = families[name];
+    if (family == nullptr)
+        family = boost::make_shared<TagFamily>();
+
+    auto& entry = (*family)[key];
+    if (entry == nullptr)
+    {
+        entry = boost::make_shared<TagEntry>();
+        entry->ids = boost::make_shared<juce::BigInteger>();
+    }
+    return family;
+}
+
+void QLMultiTagsDB::addTag (const juce::String& name, const juce::String& key, int recordId)
+{
+    auto& entry = getFamily (name, key)->at (key);
+
+    if (entry->ids == nullptr)
+    {
+        entry->ids = fetchIds (*entry, name);
+        if (entry->ids == nullptr)
+            entry->ids = boost::make_shared<juce::BigInteger>();
+    }
+
+    if (recordId >= 0)
+        entry->ids->setBit (recordId);
+}
+
+int QLMultiTagsDB::findTagId (const juce::String& name, const juce::String& key) const
+{
+    const auto family = families.find (name);
+    if (family == families.end() || family->second == nullptr)
+        return -1;
+
+    const auto entry = family->second->find (key);
+    return entry != family->second->end() && entry->second != nullptr ? entry->second->id : -1;
+}
+
+QLMultiTagsDB::IdSet QLMultiTagsDB::fetchIds (const TagEntry& entry, const juce::String& name)
+{
+    if (entry.ids != nullptr && ! entry.ids->isZero())
+        return entry.ids;
+
+    if (connection == nullptr || entry.id < 1)
+        return {};
+
+    const juce::ScopedLock sl (lock);
+    auto select = connection->prepare ("SELECT `value` FROM " + quoted (name) + " WHERE `id`=?");
+    if (select == nullptr)
+        return {};
+
+    select->bindInt (1, entry.id);
+    if (! runStatement (*select))
+        return {};
+
+    const auto row = select->fetchRow();
+    if (row.empty())
+        return {};
+
+    auto packed = sqliteRowGetBlob (row, 0);
+    return packed != nullptr ? IdSet (decodeIds (*packed).release()) : IdSet();
+}
+
+void QLMultiTagsDB::clear()
+{
+    families.clear();
+    filteredFamilies.clear();
+    treeCache = juce::var();
+}
+
+std::vector<std::unique_ptr<juce::MemoryBlock>> QLMultiTagsDB::encodeFamily (const TagFamily& family)
+{
+    std::vector<const juce::BigInteger*> sets;
+    sets.reserve (family.size());
+    for (const auto& [key, entry] : family)
+        sets.push_back (entry != nullptr ? entry->ids.get() : nullptr);
+
+    // The rows are written in order once every set is coded.
+    std::vector<std::unique_ptr<juce::MemoryBlock>> packed (sets.size());
+    forEachTagSet (sets.size(), [&] (size_t i)
+    {
+        static const juce::BigInteger none;
+        packed[i] = encodeIds (sets[i] != nullptr ? *sets[i] : none);
+    });
+    return packed;
+}
+
+void QLMultiTagsDB::saveTables()
+{
+    if (connection == nullptr || ! connection->isOpen())
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    for (auto& table : connection->getTableNames())
+        if (! table.startsWith ("_") && ! table.startsWith ("tags") && ! table.startsWith ("presets"))
+            connection->execute ("DROP TABLE " + quoted (table));
+
+    for (auto& [name, family] : families)
+    {
+        const auto table = quoted (name);
+        createFamilyTable (*connection, name);
+        connection->execute ("DELETE FROM " + table);
+
+        auto insert = connection->prepare ("INSERT into " + table + " (`key`,`rootkey`,`value`) VALUES (?,?,?)");
+
+        if (insert == nullptr || family == nullptr)
+            continue;
+
+        auto packed = encodeFamily (*family);
+        size_t index = 0;
+
+        for (auto& [key, entry] : *family)
+        {
+            insert->bindString (1, key);
+            insert->bindString (2, rootKeyOf (key));
+            insert->bindMemoryBlock (3, boost::shared_ptr<juce::MemoryBlock> (packed[index++].release()));
+            insert->run();
+
+            if (entry != nullptr)
+                entry->id = (int) connection->getLastInsertRowId();
+        }
+    }
+}
+
+void QLMultiTagsDB::storeTag (const juce::String& name, const juce::String& key, const Entry& entry)
+{
+    if (connection == nullptr || entry == nullptr)
+        return;
+
+    auto packed = encodeIds (entry->ids != nullptr ? *entry->ids : juce::BigInteger());
+
+    const juce::ScopedLock sl (lock);
+    const auto table = quoted (name);
+
+    if (entry->id < 1)
+        createFamilyTable (*connection, name);
+
+    auto replace = connection->prepare ("REPLACE into " + table + " (`key`,`rootkey`,`value`) VALUES (?,?,?)");
+    if (replace == nullptr)
+        return;
+
+    replace->bindString (1, key);
+    replace->bindString (2, rootKeyOf (key));
+    replace->bindMemoryBlock (3, boost::shared_ptr<juce::MemoryBlock> (packed.release()));
+    replace->run();
+    entry->id = (int) connection->getLastInsertRowId();
+}
+
+std::unique_ptr<juce::BigInteger> QLMultiTagsDB::lookupTags (const juce::var& query)
+{
+    const auto* elements = query.getArray();
+    if (elements == nullptr || connection == nullptr)
+        return {};
+
+    // Every element ANDs: one that matches nothing empties the result for good.
+    juce::BigInteger result;
+    bool started = false;
+
+    for (const auto& element : *elements)
+    {
+        const auto table = element["key"].toString();
+        auto value = element["value"].toString();
+        const bool wholeRoot = value.endsWithChar ('*');
+        if (wholeRoot)
+            value = value.dropLastCharacters (1);
+
+        auto select = connection->prepare ("SELECT `id`, `rootkey`, `key`, `value` FROM " + quoted (table) + " WHERE "
+                                           + (wholeRoot ? "rootkey=? COLLATE NOCASE" : "key=? COLLATE NOCASE limit 1"));
+        if (select == nullptr)
+            continue;
+
+        select->bindString (1, value);
+        if (! runStatement (*select))
+            continue;
+
+        juce::BigInteger matched;
+        for (auto row = select->fetchRow(); ! row.empty(); row = select->fetchRow())
+            if (auto packed = sqliteRowGetBlob (row, 3))
+                if (auto ids = decodeIds (*packed))
+                    matched |= *ids;
+
+        if (started)
+            result &= matched;
+        else
+            result = matched;
+        started = true;
+    }
+
+    if (result.isZero())
+        return {};
+    return std::make_unique<juce::BigInteger> (result);
+}
+
+bool QLMultiTagsDB::evaluate (const juce::var& query, juce::BigInteger& ids, bool& started)
+{
+    const auto* elements = query.getArray();
+    if (elements == nullptr)
+        return true;
+
+    auto combine = [&] (const juce::BigInteger& set, bool intersect)
+    {
+        if (! started)
+            ids = set;
+        else if (intersect)
+            ids &= set;
+        else
+            ids |= set;
+        started = true;
+    };
+
+    auto group = [this] (const juce::var& items)
+    {
+        juce::BigInteger set;
+        bool groupStarted = false;
+        evaluate (items, set, groupStarted);
+        return set;
+    };
+
+    for (const auto& element : *elements)
+    {
+        const int tableId = element.getProperty ("tableid", -1);
+        const auto familyName = element.getProperty ("tag_type", {}).toString();
+        const auto keypath = element.getProperty ("keypath", {}).toString();
+        const auto items = element.getProperty ("items", {});
+        const bool hasItems = items.isArray() && items.size() > 0;
+
+        const int id = tableId == -1 ? findTagId (familyName, keypath) : tableId;
+
+        if (id > 0)
+        {
+            const auto family = families.find (familyName);
+            if (family == families.end() || family->second == nullptr)
+                return false;
+
+            const auto entry = family->second->find (keypath);
+            if (entry == family->second->end() || entry->second == nullptr || entry->second->id == -1)
+                return false;
+
+            juce::BigInteger own;
+            if (auto set = fetchIds (*entry->second, familyName))
+                own = *set;
+
+            if (hasItems)
+                combine (own | group (items), true);
+            else
+                combine (own, (int) element.getProperty ("root", 0) == 1);
+        }
+        else if (hasItems)
+        {
+            combine (group (items), true);
+        }
+    }
+
+    return true;
+}
+
+void QLMultiTagsDB::evaluateQuery (const juce::var& query, juce::BigInteger& ids)
+{
+    bool started = ! ids.isZero();
+    evaluate (query, ids, started);
+}
+
+int QLMultiTagsDB::countMatches (const juce::var& query)
+{
+    if (query.size() == 0)
+        return 0;
+
+    return matchQuery (query, true)->countNumberOfSetBits();
+}
+
+QLMultiTagsDB::IdSet QLMultiTagsDB::matchQuery (const juce::var& query, bool useRestriction)
+{
+    auto ids = boost::make_shared<juce::BigInteger>();
+
+    if (query.size() == 0)
+    {
+        if (useRestriction && restriction != nullptr)
+            *ids = *restriction;
+        return ids;
+    }
+
+    // The restriction is a final AND: an element that ORs cannot widen it.
+    bool started = false;
+    evaluate (query, *ids, started);
+
+    if (useRestriction && restriction != nullptr)
+        *ids &= *restriction;
+
+    return ids;
+}
+
+const QLMultiTagsDB::Families& QLMultiTagsDB::sourceFamilies (const juce::BigInteger& filter)
+{
+    if (filter.isZero())
+        return families;
+
+    filteredFamilies.clear();
+
+    for (const auto& [name, family] : families)
+    {
+        if (family == nullptr)
+            continue;
+
+        auto kept = boost::make_shared<TagFamily>();
+        for (const auto& [key, entry] : *family)
+        {
+            if (entry == nullptr)
+                continue;
+
+            auto set = fetchIds (*entry, name);
+            if (set == nullptr)
+                continue;
+
+            auto common = boost::make_shared<juce::BigInteger> (*set);
+            *common &= filter;
+
+            if (! common->isZero())
+            {
+                auto narrowed = boost::make_shared<TagEntry>();
+                narrowed->id = entry->id;
+                narrowed->ids = common;
+                (*kept)[key] = narrowed;
+            }
+        }
+
+        if (! kept->empty())
+            filteredFamilies[name] = kept;
+    }
+
+    return filteredFamilies;
+}
+
+juce::var QLMultiTagsDB::getTagTree (const juce::BigInteger& filter)
+{
+    juce::var out (juce::Array<juce::var>{});
+
+    for (const auto& [name, family] : sourceFamilies (filter))
+    {
+        auto* familyObject = new juce::DynamicObject();
+        familyObject->setProperty ("type", name);
+        familyObject->setProperty ("items", juce::Array<juce::var>());
+        out.append (juce::var (familyObject));
+        auto& items = itemsOf (*familyObject);
+
+        if (family == nullptr)
+            continue;
+
+        for (const auto& [key, entry] : *family)
+        {
+            if (entry == nullptr)
+                continue;
+
+            if (key.containsChar ('>'))
+            {
+                const auto tokens = keyTokens (key);
+                const auto root = tokens[0];
+                auto node = findNodeNamed (items, root);
+
+                if (! node.isObject())
+                {
+                    auto* created = new juce::DynamicObject();
+                    created->setProperty ("tag_name", root);
+                    created->setProperty ("keypath", root);
+                    node = juce::var (created);
+                    insertTagNodeNaturally (items, node);
+                }
+
+                auto& children = itemsOf (*node.getDynamicObject());
+
+                if (tokens.size() >= 2)
+                {
+                    auto* child = new juce::DynamicObject();
+                    child->setProperty ("keypath", key);
+                    if (entry->ids != nullptr)
+                        child->setProperty ("recordcount", entry->ids->countNumberOfSetBits());
+                    child->setProperty ("tag_name", tokens[1]);
+                    child->setProperty ("id", entry->id);
+                    insertTagNodeNaturally (children, juce::var (child));
+                }
+            }
+            else if (key.isNotEmpty())
+            {
+                auto node = findNodeNamed (items, key);
+
+                if (node.isObject())
+                {
+                    node.getDynamicObject()->setProperty ("id", entry->id);
+                    if (entry->ids != nullptr)
+                        node.getDynamicObject()->setProperty ("recordcount", entry->ids->countNumberOfSetBits());
+                }
+                else
+                {
+                    auto* created = new juce::DynamicObject();
+                    if (entry->ids != nullptr)
+                        created->setProperty ("recordcount", entry->ids->countNumberOfSetBits());
+                    created->setProperty ("tag_name", key);
+                    created->setProperty ("id", entry->id);
+                    node = juce::var (created);
+
+                    if (name == "Tempo")
+                        items.add (node);
+                    else
+                        insertTagNodeNaturally (items, node);
+                }
+
+                node.getDynamicObject()->setProperty ("keypath", key);
+            }
+
+            if (tagTreeBuildShouldStop())
+                break;
+        }
+    }
+
+    return out;
+}
+
+void QLMultiTagsDB::buildFacetTree (juce::var& out, const juce::BigInteger& filter, bool withIds)
+{
+    const bool cacheable = filter.isZero() && withIds;
+
+    if (cacheable && treeCache.isArray())
+    {
+        out = treeCache.clone();
+        return;
+    }
+
+    out = juce::var (juce::Array<juce::var>());
+
+    for (const auto& [name, family] : sourceFamilies (filter))
+    {
+        auto* familyObject = new juce::DynamicObject();
+        familyObject->setProperty (withIds ? "type" : "tag_type", name);
+        familyObject->setProperty ("items", juce::Array<juce::var>());
+        out.append (juce::var (familyObject));
+        auto& items = itemsOf (*familyObject);
+
+        if (family == nullptr)
+            continue;
+
+        const auto familyName = name;   // C++17 lambdas cannot capture a structured binding
+        auto identify = [&] (juce::DynamicObject& node, const TagEntry& entry)
+        {
+            if (withIds)
+                node.setProperty ("id", entry.id);
+            else
+                node.setProperty ("tag_type", familyName);
+        };
+
+        auto makeNode = [&] (const juce::String& tagName, const TagEntry& entry)
+        {
+            auto* node = new juce::DynamicObject();
+            if (entry.ids != nullptr)
+                node->setProperty ("recordcount", entry.ids->countNumberOfSetBits());
+            node->setProperty ("tag_name", tagName);
+            identify (*node, entry);
+            return node;
+        };
+
+        for (const auto& [key, entry] : *family)
+        {
+            if (entry == nullptr)
+                continue;
+
+            if (key.containsChar ('>'))
+            {
+                const auto tokens = keyTokens (key);
+                const auto root = tokens[0];
+                auto parent = findNodeNamed (items, root);
+
+                if (! parent.isObject())
+                {
+                    auto* node = new juce::DynamicObject();
+                    node->setProperty ("recordcount", 0);
+                    identify (*node, *entry);
+                    node->setProperty ("tag_name", root);
+                    node->setProperty ("keypath", root);
+                    parent = juce::var (node);
+                    items.add (parent);
+                }
+
+                auto* parentObject = parent.getDynamicObject();
+                auto& children = itemsOf (*parentObject);
+
+                if (tokens.size() >= 2)
+                {
+                    juce::var child (makeNode (tokens[1], *entry));
+                    child.getDynamicObject()->setProperty ("keypath", key);
+                    parentObject->setProperty ("recordcount", (int) parentObject->getProperty ("recordcount")
+                                                                  + (int) child.getProperty ("recordcount", 0));
+                    insertTagNodeNaturally (children, child);
+                }
+            }
+            else
+            {
+                juce::var node (makeNode (key, *entry));
+                // Tempo values keep the order they came in.
+                if (name == "Tempo")
+                    items.add (node);
+                else
+                    insertTagNodeNaturally (items, node);
+                node.getDynamicObject()->setProperty ("keypath", key);
+            }
+
+            if (tagTreeBuildShouldStop())
+                return;
+        }
+    }
+
+    if (cacheable)
+        treeCache = out.clone();
+}
+
+void QLMultiTagsDB::getFacetTree (const juce::var& query, juce::var& out, bool withIds)
+{
+    jassert (out.isArray() && out.size() == 0);
+
+    if (query.size() == 0)
+    {
+        buildFacetTree (out, restriction != nullptr ? *restriction : juce::BigInteger(), withIds);
+        return;
+    }
+
+    const auto ids = matchQuery (query, true);
+
+    // Nothing matches: an empty tree, not the unfiltered one.
+    if (ids->isZero())
+    {
+        out = juce::var (juce::Array<juce::var>());
+        return;
+    }
+
+    buildFacetTree (out, *ids, withIds);
+}
+
+juce::var QLMultiTagsDB::findTagsByPrefix (const juce::var& tree, const juce::String& prefix)
+{
+    const auto* elements = tree.getArray();
+    if (elements == nullptr)
+        return {};
+
+    juce::Array<juce::var> found;
+    auto offer = [&] (const juce::var& node)
+    {
+        if (node["tag_name"].toString().startsWithIgnoreCase (prefix))
+            found.insert (0, node);
+    };
+
+    for (const auto& element : *elements)
+    {
+        // The browser's tree holds family objects; their "items" are the node arrays.
+        const auto* nodes = element.isArray() ? element.getArray() : element["items"].getArray();
+        if (nodes == nullptr)
+            continue;
+
+        for (const auto& node : *nodes)
+        {
+            offer (node);
+            if (const auto* children = node["items"].getArray())
+                for (const auto& child : *children)
+                    offer (child);
+        }
+    }
+
+    return found.isEmpty() ? juce::var() : juce::var (found);
+}

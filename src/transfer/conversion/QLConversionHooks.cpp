@@ -1,0 +1,131 @@
+#include "transfer/conversion/QLConversionHooks.h"
+
+#include "metadata/writerbase/AudioWriter.h"
+#include "scripting/modules/LuaModules.h"
+
+#include <lua.hpp>
+
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+struct ConversionHookTable
+{
+    std::mutex lock;
+    QLConversionHooks::AAFWriterFactory aafWriter;
+    QLConversionHooks::AAFReadBack aafReadBack;
+    QLConversionHooks::UserPrefsRegistrar userPrefs;
+};
+
+ConversionHookTable& conversionHooks()
+{
+    static ConversionHookTable table;
+    return table;
+}
+}
+
+void QLConversionHooks::setAAFWriter (AAFWriterFactory factory, AAFReadBack readBack)
+{
+    auto& table = conversionHooks();
+    const std::lock_guard<std::mutex> held (table.lock);
+    table.aafWriter = std::move (factory);
+    table.aafReadBack = std::move (readBack);
+}
+
+std::unique_ptr<AudioWriter> QLConversionHooks::createAAFWriter (const juce::String& path, const juce::String& name,
+                                                                 const juce::StringPairArray& metadata, int channels,
+                                                                 int sampleRate, int bitDepth, juce::String& error)
+{
+    AAFWriterFactory factory;
+    {
+        auto& table = conversionHooks();
+        const std::lock_guard<std::mutex> held (table.lock);
+        factory = table.aafWriter;
+    }
+
+    if (factory == nullptr)
+    {
+        error = "no AAF writer installed";
+        return nullptr;
+    }
+
+    return factory (path, name, metadata, channels, sampleRate, bitDepth, error);
+}
+
+bool QLConversionHooks::readsBackAsAAF (const juce::String& path)
+{
+    AAFReadBack check;
+    {
+        auto& table = conversionHooks();
+        const std::lock_guard<std::mutex> held (table.lock);
+        check = table.aafReadBack;
+    }
+    return check != nullptr && check (path);
+}
+
+void QLConversionHooks::setUserPrefsRegistrar (UserPrefsRegistrar registrar)
+{
+    auto& table = conversionHooks();
+    const std::lock_guard<std::mutex> held (table.lock);
+    table.userPrefs = std::move (registrar);
+}
+
+int QLConversionHooks::registerUserPrefs (lua_State* L, const juce::ValueTree& tree)
+{
+    UserPrefsRegistrar registrar;
+    {
+        auto& table = conversionHooks();
+        const std::lock_guard<std::mutex> held (table.lock);
+        registrar = table.userPrefs;
+    }
+    return registrar != nullptr ? registrar (L, tree) : 0;
+}
+
+int QLConversionHooks::registerNamingLuaModule (lua_State* L)
+{
+    static const char* const order[] = { "qlregex", "qlmemoryblock", "qlstring", "qlname", "qllogger",
+                                         "strutil", "qlstringarray", "qlalertwindow", "ql" };
+    int count = 0;
+    const auto* common = getCommonLuaModules (count);
+
+    LuaModuleSlot chosen[std::size (order)] {};
+    int numChosen = 0;
+    for (auto* name : order)
+        for (int i = 0; i < count; ++i)
+            if (std::strcmp (common[i].globals, name) == 0)
+                chosen[numChosen++] = common[i];
+
+    jassert (numChosen == (int) std::size (order));
+    return registerLuaModuleSlots (L, chosen, numChosen);
+}
+
+lua_State* QLConversionHooks::newNamingState (const juce::Array<juce::File>& folders, const juce::File& supportFolder)
+{
+    auto* L = luaL_newstate();
+    if (L == nullptr)
+        return nullptr;
+
+    luaL_openlibs (L);
+
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    juce::Array<juce::File> searched (folders);
+    searched.add (supportFolder);
+    searched.add (program.getChildFile ("Helpers"));
+    searched.add (program.getChildFile ("Resources"));
+
+    juce::String path;
+    for (auto& folder : searched)
+        path << folder.getFullPathName() << "/?.lua;";
+
+    lua_getglobal (L, "package");
+    lua_getfield (L, -1, "path");
+    path << juce::String::fromUTF8 (lua_tostring (L, -1));
+    lua_pop (L, 1);
+    lua_pushstring (L, path.toRawUTF8());
+    lua_setfield (L, -2, "path");
+    lua_pop (L, 1);
+
+    registerNamingLuaModule (L);
+    return L;
+}

@@ -1,0 +1,476 @@
+#include "transfer/conversion/QLFileConversion.h"
+
+#include "app/preferences/QLApplication.h"
+#include "audition/writers/MemoryAudioWriter.h"
+#include "audition/chain/SampleRateProcessor.h"
+#include "audition/decoders/QTAudioProcessor.h"
+#include "audition/writers/ThreadedPCMWriter.h"
+#include "foundation/notifications/QLNotificationCenter.h"
+#include "foundation/values/QLCFDate.h"
+#include "foundation/values/QLCFDictionary.h"
+#include "network/metrics/QLMetrics.h"
+#include "rack/hosting/QLVSTSource.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "transfer/conversion/QLConversionHooks.h"
+#include "transfer/conversion/QLFileTransfer.h"
+
+#include <boost/make_shared.hpp>
+
+#include <cmath>
+
+namespace
+{
+/** The broadcast-wave fields of a transferred WAV file. The origination time comes from
+    "BWDate" (its ":" read as "-") and "BWTime" when both have their full length and parse to a
+    time after 1970 (a year past 3000 does not); otherwise it is the current time. Interleaved and
+    split files follow the same rule. */
+juce::StringPairArray qlWritingBroadcastFields (const QLCFDictionary& record)
+{
+    auto originator = record.getString ("BWOriginator");
+    if (originator.isEmpty())
+        originator = "Quillon";
+
+    auto reference = record.getString ("BWOriginatorRef");
+    if (reference.isEmpty())
+        reference = juce::Uuid().toString();
+
+    auto origination = juce::Time::getCurrentTime();
+    const auto date = record.getString ("BWDate").replaceCharacter (':', '-');
+    const auto time = record.getString ("BWTime");
+    if (date.length() == 10 && time.length() == 8)
+    {
+        const auto parsed = QLCFDate::parse (date + " " + time);
+        if (parsed.isValid())
+        {
+            const auto converted = parsed.toTime (true);
+            if (converted.toMilliseconds() > 0)
+                origination = converted;
+        }
+    }
+
+    return juce::WavAudioFormat::createBWAVMetadata (record.getString ("Description"), originator, reference, origination,
+                                                      record.getString ("BWTimeStamp").getLargeIntValue(), {});
+}
+
+std::unique_ptr<juce::FileOutputStream> qlWritingOpenStream (const juce::String& path, juce::String& error)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (juce::File (path), 32768);
+    if (stream->failedToOpen())
+    {
+        error = stream->getStatus().getErrorMessage();
+        return nullptr;
+    }
+    // The stream opens at the end of the file. An empty file (the placeholder the naming made)
+    // is not truncated again: on ext4 truncating even an empty file makes its close start the
+    // writeback of everything written, which for a long transfer held the converter thread for
+    // a large part of a second.
+    if (stream->getPosition() > 0)
+    {
+        stream->setPosition (0);
+        stream->truncate();
+    }
+    return stream;
+}
+
+/** The format writer of one file for the type, or null (the stream is then still the caller's). */
+juce::AudioFormatWriter* qlWritingCreateFormatWriter (const juce::String& fileType, juce::OutputStream* stream, double rate,
+                                                      int channels, int depth, const juce::StringPairArray& fields)
+{
+    if (fileType == "wav")
+        return juce::WavAudioFormat().createWriterFor (stream, rate, (unsigned int) channels, depth, fields, 0);
+    if (fileType == "aif")
+        return juce::AiffAudioFormat().createWriterFor (stream, rate, (unsigned int) channels, depth, {}, 0);
+    if (fileType == "flac")
+        return juce::FlacAudioFormat().createWriterFor (stream, rate, (unsigned int) channels, juce::jmin (depth, 24), {}, 5);
+    if (fileType == "ogg")
+        return juce::OggVorbisAudioFormat().createWriterFor (stream, rate, (unsigned int) channels, 32, {}, 5);
+    return nullptr;
+}
+
+const char* const qlSplitChannelOrder[] = { "L", "Lc", "C", "Rc", "R", "S", "Lss", "Rss", "Lsr", "Rsr", "Ls", "Lb", "Rs", "Rb", "LFE", "Lf" };
+
+int qlSplitChannelPosition (const juce::String& name)
+{
+    for (int i = 0; i < (int) std::size (qlSplitChannelOrder); ++i)
+        if (name.equalsIgnoreCase (qlSplitChannelOrder[i]))
+            return i;
+    return -1;
+}
+}
+
+bool QLFileConversion::compareSplitChannelNames (const std::pair<juce::String, juce::String>& a,
+                                                 const std::pair<juce::String, juce::String>& b)
+{
+    return qlSplitChannelPosition (a.second) < qlSplitChannelPosition (b.second);
+}
+
+//==============================================================================
+void QLFileConversion::writeLoop (AudioWriter& writer)
+{
+    const int B = blockSize;
+    juce::int64 tail = 0, latency = 0;
+    float threshold = 0.0f;
+
+    auto* rack = readChain->getRackSource();
+    if (rack != nullptr && rack->hasActivePlugIn())
+    {
+        tail = (juce::int64) ((double) options.getProperty ("vstTail", 0.0) * (double) sampleRate);
+        threshold = std::pow (10.0f, -4.8f);
+        latency = rack->getTotalLatencySamples();
+    }
+
+    writer.prepareToWrite (B);
+
+    const bool onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    // Looked up once: the framework finds the calling thread under a process-wide spin lock,
+    // which conversions running side by side took against one another at every block.
+    auto* const runningThread = juce::Thread::getCurrentThread();
+    const auto shouldStop = [this, runningThread]
+    {
+        return (runningThread != nullptr && runningThread->threadShouldExit()) || cancelled;
+    };
+    const auto rangeEnd = readChain->getEndOffset() > 0 ? readChain->getEndOffset() : readChain->getSourceLength();
+
+    // The file holds the sound whole and then the plug-in tail: the first `latency` frames the
+    // plug-ins render are skipped, so as many are rendered after the source's end, and the tail
+    // follows them (ending early at the first block that falls silent). The rate converter's
+    // held-back frames are the chain's own business: it counts them as the sound's.
+    juce::int64 skip = latency;
+    juce::int64 latencyToMakeUp = latency;
+    bool sourceEnded = false;
+
+    for (;;)
+    {
+        if (shouldStop())
+        {
+            result = -1;
+            break;
+        }
+
+        readChain->readBlock (B);
+        const auto& block = readChain->getOutputBuffer();
+        const int last = readChain->getLastBlockLength();
+        // The decoders notice their end one block after the last of their material; without
+        // resampling a short block that took the decoder to the end of the range is that last
+        // one already, so nothing after it is padding. (A short block before the end, a
+        // decoder that fell behind, is not.)
+        const bool finished = readChain->isFinished()
+                              || (last < B && readChain->getRateConverter()->getRatio() == 1.0f
+                                  && readChain->getNumSources() > 0
+                                  && readChain->getReadPosition() >= rangeEnd);
+
+        // The block's frames that go to the file before the skip: all of them while the sound
+        // lasts, then its real frames and what is owed of latency and tail.
+        int frames = B;
+        int beyondEnd = 0;
+        if (finished)
+        {
+            const int real = sourceEnded ? 0 : juce::jlimit (0, B, last);
+            sourceEnded = true;
+            beyondEnd = (int) juce::jlimit ((juce::int64) 0, (juce::int64) (B - real), latencyToMakeUp + juce::jmax ((juce::int64) 0, tail));
+            frames = real + beyondEnd;
+        }
+
+        if (skip > 0 && frames <= skip)
+        {
+            skip -= frames;
+        }
+        else
+        {
+            const int first = (int) skip;
+            skip = 0;
+            if (frames - first > 0)
+                writer.write (block, frames - first, first);
+        }
+
+        progress = readChain->getProgress();
+        if (! onMessageThread)
+            sendChangeMessage();
+        if (progressCallback != nullptr)
+            progressCallback (progress);
+
+        if (finished && beyondEnd > 0)
+        {
+            // The latency is made up first; what comes after it is the tail.
+            const auto madeUp = juce::jmin ((juce::int64) beyondEnd, latencyToMakeUp);
+            latencyToMakeUp -= madeUp;
+            const auto tailFrames = (juce::int64) beyondEnd - madeUp;
+            if (tailFrames > 0)
+            {
+                tail -= tailFrames;
+                if (threshold > 0.0f && tail > 0)
+                {
+                    float peak = 0.0f;
+                    const int from = frames - (int) tailFrames;
+                    for (int c = 0; c < block.getNumChannels(); ++c)
+                        peak = juce::jmax (peak, block.getMagnitude (c, from, (int) tailFrames));
+                    if (peak <= threshold)
+                        tail = 0;
+                }
+            }
+        }
+
+        if (shouldStop())
+        {
+            result = -1;
+            break;
+        }
+
+        if (finished && latencyToMakeUp <= 0 && tail <= 0)
+            break;
+    }
+
+    writer.finishWriting();
+    readChain->releaseResources();
+}
+
+std::unique_ptr<AudioWriter> QLFileConversion::createInterleavedWriter (const juce::String& destination, int channels)
+{
+    const auto fileType = options.getProperty ("fileType").toString();
+    jassert (fileType.isNotEmpty());
+
+    if (fileType == "memory")
+    {
+        memoryBufferRate = (double) readChain->getSourceSampleRate();
+        jassert (readChain->getSourceLength() >= readChain->getTransferLength());
+
+        // Room for what the chain delivers at the output rate, a plug-in tail and the rounding of
+        // the rate converter, in whole blocks.
+        const double ratio = memoryBufferRate > 0.0 ? (double) sampleRate / memoryBufferRate : 1.0;
+        auto frames = (juce::int64) std::ceil ((double) readChain->getTransferLength() * ratio / pitch);
+        frames += (juce::int64) ((double) options.getProperty ("vstTail", 0.0) * (double) sampleRate) + 2 * blockSize;
+        frames += frames % blockSize;
+
+        auto writer = std::make_unique<MemoryAudioWriter>();
+        writer->allocate (channels, (int) juce::jmin (frames, (juce::int64) std::numeric_limits<int>::max()));
+        return writer;
+    }
+
+    if (fileType == "aaf")
+    {
+        juce::File (destination).deleteFile();
+
+        juce::StringPairArray pairs;
+        for (auto& key : avidFields)
+            if (metadata->hasKey (key) && metadata->getString (key).isNotEmpty())
+                pairs.set (key, metadata->getString (key));
+
+        juce::String encoder = "Quillon";
+        if (auto* application = juce::JUCEApplicationBase::getInstance())
+            encoder = application->getApplicationName() + " build " + application->getApplicationVersion();
+        pairs.set ("Encoder", encoder);
+
+        juce::String error;
+        auto writer = QLConversionHooks::createAAFWriter (destination, juce::File (destination).getFileNameWithoutExtension(),
+                                                          pairs, channels, (int) sampleRate, bitDepth, error);
+        if (writer == nullptr)
+            juce::Logger::writeToLog ("Exception thrown by AAF " + error);
+        return writer;
+    }
+
+    if (fileType != "wav" && fileType != "aif" && fileType != "flac" && fileType != "ogg")
+    {
+        jassertfalse;
+        return nullptr;
+    }
+
+    juce::String error;
+    auto stream = qlWritingOpenStream (destination, error);
+    if (stream == nullptr)
+    {
+        juce::Logger::writeToLog ("Failed to create interleaved output stream:" + destination + " - " + error);
+        throw juce::String ("Failed to create interleaved output stream:" + destination + " - " + error);
+    }
+
+    juce::StringPairArray fields;
+    if (fileType == "wav" && (bool) options.getProperty ("embedMetadataOnXfers", false))
+        fields = qlWritingBroadcastFields (*metadata);
+
+    auto* formatWriter = qlWritingCreateFormatWriter (fileType, stream.get(), (double) sampleRate, channels, bitDepth, fields);
+    if (formatWriter == nullptr)
+        return nullptr;
+    stream.release();   // the format writer owns it now
+
+    auto writer = std::make_unique<ThreadedPCMWriter> (writesOnRunningThread);
+    writer->addWriter (formatWriter, destination);
+    return writer;
+}
+
+juce::int64 QLFileConversion::writeInterleavedFile (int mode)
+{
+    transferredFiles.clear();
+    memoryBuffer.reset();
+    const auto destination = destinationBase + channelSuffix + extension;
+    const juce::File target (destination);
+
+    if (mode == uniqueName && target.existsAsFile())
+        target.deleteFile();
+
+    if (target.existsAsFile() && (mode == reuseIfIdentical || mode == keepExisting || mode == updateMetadata))
+    {
+        transferredFiles.add (destination);
+        if (mode == updateMetadata)
+        {
+            if (extension.equalsIgnoreCase (".aaf") || extension.equalsIgnoreCase (".mxf"))
+                throw juce::String ("Updating metadata not supported for this filetype");
+            return embedTransferMetadata (true);
+        }
+        return QLAudioScanner (target).getTotalFrames();
+    }
+
+    const auto fileType = options.getProperty ("fileType").toString();
+    const int channels = sumToMono ? 1 : outputChannels;
+    auto writer = createInterleavedWriter (destination, channels);
+
+    if (writer == nullptr)
+    {
+        // Nothing was written: nothing is listed, logged or announced.
+        DBG ("Unable to create a writer.");
+        juce::Logger::writeToLog ("Unable to create a writer. " + destination);
+        return 0;
+    }
+
+    if (! monitorMatrix.isIdentity())
+    {
+        juce::StringArray layoutNames, trackNames;
+        for (int i = 0; i < channels; ++i)
+            layoutNames.add (channelNameForLayout (i, channels, {}).removeCharacters ("."));
+
+        const auto tracks = metadata->getString ("ixmlTrackLayout");
+        const auto names = tracks.isNotEmpty() ? juce::StringArray::fromTokens (tracks, ",", {})
+                                               : juce::StringArray::fromTokens (metadata->getString ("ChannelLayout"), "/", {});
+        for (int output = 0; output < channels; ++output)
+        {
+            int row = 0;
+            for (int c = 0; c <= channelMask.getHighestBit(); ++c)
+                if (channelMask[c] && row++ == output)
+                {
+                    const int leg = monitorMatrix.findLegForChannel (c);
+                    const int source = leg >= 0 ? leg : c;
+                    trackNames.add (juce::isPositiveAndBelow (source, names.size()) && names[source].isNotEmpty()
+                                        ? names[source].trim() : "Track(" + juce::String (source + 1) + ")");
+                    break;
+                }
+        }
+        metadata->setString (layoutNames.joinIntoString ("/"), "ChannelLayout");
+        metadata->setString (trackNames.joinIntoString (", "), "ixmlTrackLayout");
+    }
+
+    writeLoop (*writer);
+
+    if (fileType == "memory")
+    {
+        auto* memory = static_cast<MemoryAudioWriter*> (writer.get());
+        memoryBuffer = memory->getBuffer();
+        writer.reset();
+
+        if (memoryBuffer == nullptr)
+            return 0;
+
+        auto notice = boost::make_shared<QLCFDictionary>();
+        notice->setString (metadata->getString ("Filename"), "destFilename");
+        notice->setString (destination, "transferredFilePath");
+        notice->setString (metadata->getString ("_XferUmid"), "umid");
+        notice->setBool (true, "mainStem");
+        notice->setDictionary (*metadata, "metadata");
+        if (auto* metrics = QLMetrics::getInstance())
+            metrics->logFileTransfer (metadata->getString ("Filename"), ":sampler:", metadata->getString ("_XferUmid"), true, metadata);
+        announceFile (notice);
+        return memoryBuffer->getNumSamples();
+    }
+
+    writer.reset();   // closes the file
+    transferredFiles.add (destination);
+    return embedTransferMetadata();
+}
+
+juce::int64 QLFileConversion::writeSplitFiles (int mode)
+{
+    transferredFiles.clear();
+    bool anyExisted = false;
+
+    for (int i = 0; i < filesToWrite; ++i)
+    {
+        channelSuffix = channelNameForLayout (i, filesToWrite, {});
+        const auto path = destinationBase + channelSuffix + extension;
+        if (mode == uniqueName && juce::File (path).existsAsFile())
+            juce::File (path).deleteFile();
+        transferredFiles.add (path);
+        anyExisted = anyExisted || juce::File (path).existsAsFile();
+    }
+
+    if (anyExisted && (mode == reuseIfIdentical || mode == keepExisting || mode == updateMetadata) && ! transferredFiles.isEmpty())
+    {
+        if (mode == updateMetadata)
+        {
+            if (extension.equalsIgnoreCase (".aaf") || extension.equalsIgnoreCase (".mxf"))
+                throw juce::String ("Updating metadata not supported for this filetype");
+            return embedTransferMetadata (true);
+        }
+        return QLAudioScanner (juce::File (transferredFiles[0])).getTotalFrames();
+    }
+
+    const auto fileType = options.getProperty ("fileType").toString();
+    if (fileType == "aaf")
+    {
+        DBG ("Unable(won't!) create a  split AAF writer.");
+        juce::Logger::writeToLog ("Unable(won't!) create a  split AAF writer.");
+        transferredFiles.clear();
+        return -1;
+    }
+    if (fileType != "wav" && fileType != "aif" && fileType != "flac")
+    {
+        jassertfalse;
+        DBG ("Unable to create a writer.");
+        throw juce::String ("Unable to create a writer.");
+    }
+
+    juce::StringPairArray fields;
+    if (fileType == "wav" && (bool) options.getProperty ("embedMetadataOnXfers", false))
+        fields = qlWritingBroadcastFields (*metadata);
+
+    {
+        // The writer closes every file when it goes, before the files are embedded.
+        ThreadedPCMWriter writer (writesOnRunningThread);
+        for (auto& path : transferredFiles)
+        {
+            juce::String error;
+            auto stream = qlWritingOpenStream (path, error);
+            if (stream == nullptr)
+            {
+                juce::Logger::writeToLog ("Unable to create split audio stream:" + path);
+                continue;
+            }
+            if (auto* formatWriter = qlWritingCreateFormatWriter (fileType, stream.get(), (double) sampleRate, 1, bitDepth, fields))
+            {
+                stream.release();
+                writer.addWriter (formatWriter, path);
+            }
+        }
+
+        if (writer.hasWriters())
+            writeLoop (writer);
+    }
+
+    if (! monitorMatrix.isIdentity())
+    {
+        const auto tracks = metadata->getString ("ixmlTrackLayout");
+        const auto names = tracks.isNotEmpty() ? juce::StringArray::fromTokens (tracks, ",", {})
+                                               : juce::StringArray::fromTokens (metadata->getString ("ChannelLayout"), "/", {});
+        juce::StringArray trackNames;
+        int output = 0;
+        for (int c = 0; c <= channelMask.getHighestBit() && output < filesToWrite; ++c)
+            if (channelMask[c])
+            {
+                const int leg = monitorMatrix.findLegForChannel (c);
+                const int source = leg >= 0 ? leg : c;
+                trackNames.add (juce::isPositiveAndBelow (source, names.size()) && names[source].isNotEmpty()
+                                    ? names[source].trim() : "Track(" + juce::String (source + 1) + ")");
+                ++output;
+            }
+        metadata->setString (trackNames.joinIntoString (", "), "ixmlTrackLayout");
+        metadata->removeValue ("ChannelLayout");
+    }
+
+    return embedTransferMetadata();
+}

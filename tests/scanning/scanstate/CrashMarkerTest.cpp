@@ -1,0 +1,80 @@
+#include "../ScanningTestSupport.h"
+
+#include "scanning/dialogs/CrashWatcher.h"
+#include "scanning/scanstate/QLScanCrashMarker.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace
+{
+struct ScopedRuntimeDir
+{
+    explicit ScopedRuntimeDir (const juce::File& folder)
+    {
+        if (const char* old = std::getenv ("XDG_RUNTIME_DIR"))
+            previous = old, hadPrevious = true;
+        setenv ("XDG_RUNTIME_DIR", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedRuntimeDir()
+    {
+        if (hadPrevious) setenv ("XDG_RUNTIME_DIR", previous.c_str(), 1);
+        else unsetenv ("XDG_RUNTIME_DIR");
+    }
+    std::string previous;
+    bool hadPrevious = false;
+};
+}
+
+TEST (CrashMarkerTest, TheMarkerHoldsTheUuidAndAZeroByteWhileTheWatcherLives)
+{
+    qltest::TempFolder runtime;
+    ScopedRuntimeDir scoped (runtime.get());
+    const auto marker = QLScanCrashMarker::markerFile();
+    EXPECT_EQ (marker, runtime.child ("qlscanner"));
+
+    {
+        CrashWatcher watcher ("1234-ABCD");
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (marker.loadFileAsData (bytes));
+        ASSERT_EQ (bytes.getSize(), 10u);
+        EXPECT_EQ (static_cast<const char*> (bytes.getData())[9], 0);
+        EXPECT_EQ (QLScanCrashMarker::read(), "1234-ABCD");
+        struct stat info {};
+        ASSERT_EQ (stat (marker.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, 0600u);
+    }
+    EXPECT_FALSE (marker.exists());
+    EXPECT_EQ (QLScanCrashMarker::read(), "");
+}
+
+TEST (CrashMarkerTest, APlantedLinkIsReplacedAndItsTargetLeftAlone)
+{
+    qltest::TempFolder runtime, elsewhere;
+    ScopedRuntimeDir scoped (runtime.get());
+    const auto target = elsewhere.child ("precious.txt");
+    target.replaceWithText ("keep me");
+    ASSERT_TRUE (target.createSymbolicLink (QLScanCrashMarker::markerFile(), true));
+
+    ASSERT_TRUE (QLScanCrashMarker::write ("uuid"));
+    EXPECT_FALSE (QLScanCrashMarker::markerFile().isSymbolicLink());
+    EXPECT_EQ (target.loadFileAsString(), "keep me");
+    EXPECT_EQ (QLScanCrashMarker::read(), "uuid");
+    QLScanCrashMarker::remove();
+}
+
+TEST (CrashMarkerTest, WithoutARuntimeFolderTheMarkerLivesInTheSupportFolder)
+{
+    qltest::TempFolder support;
+    QLApplication::setSupportFolderOverride (support.get());
+    {
+        auto app = QLApplication::getInstance();
+        const char* old = std::getenv ("XDG_RUNTIME_DIR");
+        const std::string saved = old != nullptr ? old : "";
+        unsetenv ("XDG_RUNTIME_DIR");
+        EXPECT_EQ (QLScanCrashMarker::markerFile(), support.child ("qlscanner"));
+        if (old != nullptr)
+            setenv ("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    }
+    QLApplication::setSupportFolderOverride ({});
+}
