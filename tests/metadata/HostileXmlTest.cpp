@@ -45,7 +45,7 @@ TEST (HostileXml, AScanOfAWaveWithHostileIXmlLogsTheFileAndStoresABoundedRecord)
           true, "the document declares entities" },
         { "attributes", "<BWFXML><NOTE " + [] { juce::MemoryOutputStream a; for (int i = 0; i < 200000; ++i) a << "a" << i << "='1' "; return a.toUTF8(); }()
                             + ">x</NOTE><USER><TAPE>T1</TAPE></USER></BWFXML>",
-          true, "an element has more than 10000 attributes" },
+          true, "an element has more than 1000 attributes" },
         { "instruction", "<BWFXML><USER><TAPE>T1<?<?>x</TAPE></USER></BWFXML>", false,
           "an instruction inside an element is followed by text" },
     };

@@ -181,7 +181,7 @@ void QLSQLite::setDamageHandler (std::function<void (const juce::String& message
     if (handler == nullptr)
         connection->damageHandler = nullptr;
     else
-        connection->damageHandler = [handler] (const std::string& message) { handler (juce::String::fromUTF8 (message.c_str())); };
+        connection->damageHandler = [handler] (const std::string& message) { handler (QLUTF8Text::toString (message.c_str())); };
 }
 
 bool QLSQLite::hasDatabaseHeader (const juce::File& file)

@@ -125,7 +125,7 @@ bool SQLiteConnection::noteDamage (int resultCode)
     ++damageCount;
     const char* message = handle != nullptr ? sqlite3_errmsg (handle) : nullptr;
     const std::string text (message != nullptr ? message : sqlite3_errstr (resultCode));
-    juce::Logger::writeToLog ("SQLite Corrupt: " + juce::String::fromUTF8 (text.c_str()));
+    juce::Logger::writeToLog ("SQLite Corrupt: " + QLUTF8Text::toString (text.c_str()));
 
     if (damageHandler)
         damageHandler (text);

@@ -14,15 +14,18 @@ typedef struct _xmlNode xmlNode;
       and expands them whenever a node's content is read, so one small declaration used a few
       thousand times turns a file of kilobytes into gigabytes of text;
     - an element with more attributes than the limit is refused before libxml2 sees it, since
-      libxml2 compares every attribute of an element with every other;
+      libxml2 compares every attribute of an element with every other and appends each to the
+      end of the element's list (6,000 attributes on one element took a tenth of a second, and
+      the cost grows with the square of the count);
     - text is read without expanding entity references, up to a bound.
 */
 namespace QLOutsideXml
 {
 /** Deepest element nesting read; the same depth libxml2 refuses beyond by default. */
 constexpr int maxDepth = 256;
-/** Most attributes one element may carry. */
-constexpr int maxAttributes = 10000;
+/** Most attributes one element may carry: far more than any chunk, packet or list holds, few
+    enough that libxml2's work over one element's attributes stays in milliseconds. */
+constexpr int maxAttributes = 1000;
 
 /** Null when the bytes are too hostile to read, with `why` saying what was refused. `options`
     are libxml2's parser options; those that load or expand outside content are dropped. With

@@ -380,6 +380,15 @@ TEST (SQLiteStatementFetch, TextAndMessagesThatAreNotUTF8ReadAsReplacements)
     reopened.open (f.file.getFullPathName(), false);
     EXPECT_NE (reopened.execute ("SELECT count(*) FROM a"), SQLITE_OK);
     EXPECT_TRUE (reopened.lastError.contains ("t" + juce::String::repeatedString (replacement, 5))) << reopened.lastError;
+
+    // The damage note in the log and the damage handler read that message through the same check
+    // (found by fuzzing tag database files: the note wrote past its string).
+    juce::String damage;
+    reopened.setDamageHandler ([&damage] (const juce::String& message) { damage = message; });
+    EXPECT_NE (reopened.execute ("SELECT count(*) FROM a"), SQLITE_OK);
+    EXPECT_TRUE (damage.contains ("t" + juce::String::repeatedString (replacement, 5))) << damage;
+    EXPECT_TRUE (log.contains ("SQLite Corrupt: malformed database schema (t" + juce::String::repeatedString (replacement, 5)))
+        << log.lines().joinIntoString ("\n");
 }
 
 TEST (SQLiteStatementFetch, IntegersKeepTheirLowBitsAndDoublesReadColumnZero)

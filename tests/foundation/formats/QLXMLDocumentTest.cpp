@@ -114,8 +114,8 @@ TEST (QLXMLDocument, HostileDocumentsAreRefusedWithTheReasonLogged)
         { bomb, "utf8", "declares entities" },
         { laughs, "utf8", "declares entities" },
         { xmlDocRepeated ("<a>", 100000), "utf8", "nested deeper than 256" },
-        { attributes, "utf8", "more than 10000 attributes" },
-        { "<!DOCTYPE a [<!-- a quote ' in a comment -->]>" + attributes, "utf8", "more than 10000 attributes" },
+        { attributes, "utf8", "more than 1000 attributes" },
+        { "<!DOCTYPE a [<!-- a quote ' in a comment -->]>" + attributes, "utf8", "more than 1000 attributes" },
         { utf16, "", "declares entities" },
     };
 
