@@ -75,9 +75,9 @@ write('file_names', literals('foundation/files/FileNameHelpersTest.cpp'))
 write('naming_expression', literals('foundation/files/NamingExpressionTest.cpp'), [1, 3, 0x41, 0xff])
 write('category_list', [open(os.path.join(tests, 'tags', 'fixtures', f), 'rb').read()
                         for f in sorted(os.listdir(os.path.join(tests, 'tags', 'fixtures')))]
-      + [s for s in literals('tags/services/MasterCategoryListTests.cpp') if b'Category' in s and b'\n' in s])
-write('channel_layout', [s for s in literals('transfer/services/QLFileTransferTests.cpp') if b'/' in s or s == b'ATMOS'], [1, 5, 9])
-write('midi_learn', [s for s in literals('rack/services/QLVSTSourceTest.cpp') if s.startswith(b'[{')]
+      + [s for s in literals('tags/categories/MasterCategoryListTests.cpp') if b'Category' in s and b'\n' in s])
+write('channel_layout', [s for s in literals('transfer/conversion/QLFileTransferTests.cpp') if b'/' in s or s == b'ATMOS'], [1, 5, 9])
+write('midi_learn', [s for s in literals('rack/hosting/QLVSTSourceTest.cpp') if s.startswith(b'[{')]
       + [b'[{"controller": 1, "parameter": 2}, {"controller": 3}, 4, null]', b'{"controller": 1}', b'[]',
          b'[{"controller": "x", "parameter": [1]}]'])
 write('import_text', literals('foundation/text/QLImportTextTest.cpp'), [0, 1])
@@ -611,7 +611,7 @@ rex = [rex_loop(2, 44100, 120000, 61440, [(0, 100, 0.5)]),
 write('rex_loop', rex, [0, 2, 3])
 
 # --- yajl: the JSON texts of the JSON tests, a commented one and one whose handler raises ------
-texts = [s for s in literals('foundation/formats/QLJSONTest.cpp', 'scripting/services/LuaYajlTests.cpp') if s[:1] in (b'{', b'[', b'"') or s[:1].isdigit()]
+texts = [s for s in literals('foundation/formats/QLJSONTest.cpp', 'scripting/modules/LuaYajlTests.cpp') if s[:1] in (b'{', b'[', b'"') or s[:1].isdigit()]
 texts += [b'/* c */ {"a": [1, 2.5e3, -0, true, null], // line\n "b": {"c": "\\u00e9\\ud83d\\ude00"}}',
           b'["x", "boom", {"k": "boom"}]', b'{"deep": [[[[[[{"x": [1]}]]]]]]}', b'"\xc3\xa9 ok"', b'12345678901234567890']
 write('lua_yajl', texts, [0, 1, 2 | 1, 4, 8 | 1, 0xf8 | 1])

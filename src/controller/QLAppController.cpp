@@ -122,7 +122,7 @@ QLAppController::QLAppController()
         juce::Logger::writeToLog ("Unable to install hook function:" + juce::String (0));
 
     // The region embedder reads a file's metadata through the scanner and writes it back through
-    // the transfer services' embedding.
+    // the embedding of transfer_embedding.
     regionEmbedder.metadataReader = [] (const juce::String& path)
     {
         QLAudioScanner scanner { juce::File (path) };

@@ -41,7 +41,8 @@ private:
     juce::CriticalSection sharedLock;
 };
 
-/** Installs what the services libraries reach of the network library: the URL generator, the
+/** Installs what the lower libraries (network_http, network_signing, network_catalogue and the
+    script host's streamed audition) reach of the network library: the URL generator, the
     connector, the S3 transport and the catalogue's views. Called once at start-up. */
 namespace QLNetworkServices
 {

@@ -147,11 +147,13 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     // The rack window stands above the main content, which holds it through the rack's host.
     QLVSTRackHost::install();
 
-    // Libraries above the Lua services hand in their modules before the main state exists.
+    // Libraries above the Lua module set (scripting_modules) hand in their modules before the
+    // main state exists.
     installLuaModuleHooks();
     installLuaInterfaceModuleHooks();
-    // The metadata readers and the Ogg scanner install themselves into the scanner's services,
-    // and http sounds stream through libcurl in range pieces; all before any file is opened.
+    // The metadata readers and the Ogg scanner install themselves into the scanner's metadata
+    // gateway, and http sounds stream through libcurl in range pieces; all before any file is
+    // opened.
     QLMetadataChunkReaders::install();
     // The floating field editor's bubble is shaped by the metadata library, above the tags' editor.
     TextEditComponentOutline::install();
@@ -159,7 +161,8 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     QLLuaCurlHttpTransfer::install();
     // The renamer of the foundation writes moved files' path fields by the scanner's rule, and the
     // audition engine's read chains take their split and final stages and file locators from the
-    // transfer and tags services; all before any player, analysis or rename runs.
+    // transfer (transfer_derived) and tags (tags_filelookup) libraries; all before any player,
+    // analysis or rename runs.
     QLAudioScanner::install();
     installReadChainStages();
     // The sampler's loader converts its sounds into memory through the conversion engine.

@@ -13,8 +13,8 @@ class QTAudioProcessor;
     file linker belong to the transfer subsystem, and the automatic file look-up to the tags
     subsystem; both stand above this library and use its decoders and converter. The player, the
     spectrum analysis and the spectrogram cache reach them through the interfaces here, which the
-    higher libraries fill at start-up (installReadChainStages() of the transfer services and
-    QLAutoLookup::install() of the tags services; tests before they play, analyse or draw). The
+    higher libraries fill at start-up (installReadChainStages() of transfer_derived and
+    QLAutoLookup::install() of tags_filelookup; tests before they play, analyse or draw). The
     table is filled once before the first sound is opened and only read afterwards. */
 
 /** Plays one or several decoders as one multichannel source: a split multi-mono set becomes one

@@ -13,7 +13,7 @@
     old exports rely on it: separating commas may be missing and text after the first value is
     ignored; "\a" (which juce::JSON::toString writes for BEL) is read as BEL. Strings that are not well-formed UTF-8 read as QLUTF8Text reads them.
 
-    Here in the platform layer so that the services below the foundation read JSON with it too;
+    Here in the platform layer so that the libraries below the foundation (app/preferences, search/documents) read JSON with it too;
     the foundation's QLJSONParser gives the same grammar's runtime values as records.
 */
 class QLJSONReader

@@ -18,7 +18,7 @@ struct lua_State;
     The program's one HTTP request object: a libcurl easy handle with its own request thread
     ("luacurl"), request and response buffers, headers, a cookie jar and callbacks. Scripts make
     it through `curlnetwork.createHTTPClient` (LuaCurlNetwork), which binds it to their state;
-    the application controller, streamed audition and the network services use it natively.
+    the application controller, streamed audition and the network library use it natively.
 
     Use: open a URL (which resets every request option), set what the request needs, then start
     it, on the calling thread or, when asynchronous (the default), on the request thread. When

@@ -42,8 +42,9 @@ void initLuaState (lua_State* L, LuaFolderList folders, const LuaStateInitFuncti
     own constructors join as the copier is built. Returns 1. */
 int registerFileCopierFunctions (lua_State* L);
 
-/** Hands the registrars of the libraries above the Lua services (the Blowfish cipher globals,
-    the XML decryption globals and `findStems`) to registerLuaModules, and the embedding
-    functions to the embed queue's worker states. Start-up calls it before the main state is
-    made; newLuaState calls it too, so job states always have them. Safe to call again. */
+/** Hands the registrars of the libraries above the Lua module set (scripting_modules; the
+    Blowfish cipher globals, the XML decryption globals and `findStems`) to registerLuaModules,
+    and the embedding functions to the embed queue's worker states. Start-up calls it before the
+    main state is made; newLuaState calls it too, so job states always have them. Safe to call
+    again. */
 void installLuaModuleHooks();

@@ -61,7 +61,7 @@ void setLuaImageRegistrar (LuaModuleRegistrar registrar);
 /** The same for the `qlscanner` type, which stands on the scanner's metadata gateway. */
 void setLuaScannerRegistrar (LuaModuleRegistrar registrar);
 
-/** The same for the `qlfileconverter` type, which drives the transfer services' conversion engine. */
+/** The same for the `qlfileconverter` type, which drives the conversion engine (transfer_conversion). */
 void setLuaFileConverterRegistrar (LuaModuleRegistrar registrar);
 
 /** The embedding functions of metadata scripts (registerLuaEmbedSupport of the scripting host)

@@ -6,7 +6,7 @@
     the connection under the given name (of several rows with the uuid, the first the database
     returns); -1 when there is none, or when the statement does not prepare (also a logged
     assertion).
-    Header-only: it sits on the SQLite wrapper, which itself links the search services. */
+    Header-only: it sits on the SQLite wrapper, which itself links search_query. */
 inline int findListIdByUuid (QLSQLite& connection, const juce::String& databaseName, const juce::String& uuid)
 {
     const juce::ScopedLock sl (connection.connectionLock);

@@ -9,7 +9,7 @@ struct lua_State;
 class AudioWriter;
 
 /**
-    What the conversion engine reaches of the libraries above the transfer services: the AAF
+    What the conversion engine reaches of the libraries above transfer_conversion: the AAF
     composition writer and its read-back check (the metadata library's), and the scripts'
     `userPrefs` object (the scripting host's). Those libraries install their functions at
     start-up (QLMetadataChunkReaders::install, installLuaModuleHooks); until they do, an AAF

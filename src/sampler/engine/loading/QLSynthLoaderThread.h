@@ -28,8 +28,8 @@ using QLSharedAudio = std::shared_ptr<juce::AudioBuffer<float>>;
     it. The thread works on its own copy of the record and of its metadata: it resolves the path
     (the url when no local file exists), re-expresses the "_Regions" relative to the span they
     cover ("InPoint" to "OutPoint", the original text kept in "_OriginalRegions"), decodes that
-    span into memory (decodeToBuffer, through the conversion engine, which the transfer services
-    install as the buffer converter), reverses it when asked and hands it to the sink, all on
+    span into memory (decodeToBuffer, through the conversion engine, which transfer_derived
+    installs as the buffer converter), reverses it when asked and hands it to the sink, all on
     this thread; the progress signal reports the conversion's progress meanwhile, and -1 when a
     load ends.
 */
@@ -79,7 +79,7 @@ public:
     /** The settings tree convertToBuffer hands the converter. */
     static juce::ValueTree makeMemoryTransferSettings (const QLCFDictionary* metadata, const juce::ValueTree& extra);
 
-    /** Installed once at start-up by the transfer services (and by tests). */
+    /** Installed once at start-up by transfer_derived (and by tests). */
     static void setBufferConverter (BufferConverter converter);
     static bool hasBufferConverter();
 

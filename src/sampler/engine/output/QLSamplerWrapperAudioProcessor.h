@@ -27,8 +27,8 @@ public:
     /** The sampler's separate outputs after its block (two channels a slot); none skips them. */
     std::function<const juce::AudioBuffer<float>* ()> stemsBuffer;
 
-    /** What counts the file conversions in progress (the transfer services install theirs at
-        start-up); without one no conversion is ever taken to run. */
+    /** What counts the file conversions in progress (transfer_derived installs the conversion
+        engine's at start-up); without one no conversion is ever taken to run. */
     static void setConversionCounter (int (*counter)()) noexcept;
 
     const juce::String getName() const override  { return "SamplerWrapper"; }

@@ -11,7 +11,7 @@ class QLVSTPCWindow;
 
 /**
     A hosted plug-in slot of a sampler layer ("plugina" to "plugind"): a VST 3 or VST 2 plug-in
-    (rack/services' QLVSTEffect) run over a work buffer of the plug-in's width, with the layer's
+    (rack/hosting's QLVSTEffect) run over a work buffer of the plug-in's width, with the layer's
     MIDI when asked, three macros that drive chosen plug-in parameters (directly, or in short
     ramps written by the "pluginsetter" thread), an editor window that remembers its place, and
     the plug-in with these settings saved as a "plugin" state tree.

@@ -16,7 +16,7 @@ class QLCFDictionary;
     drops a pending change; destruction writes it.
 
     A member of the application controller; message thread only. Reading and writing a file's
-    metadata belong to the scanning and transfer services, which the controller installs as
+    metadata belong to scanning_gateway and transfer_embedding, which the controller installs as
     `metadataReader` and `metadataWriter`; without a reader a change cannot be written.
 */
 class QLFerriteRegionEmbedder : private juce::ValueTree::Listener,

@@ -19,7 +19,7 @@ namespace qlsamplerprocessortest
 {
 /** The sampler processor over a preferences model of its own, whose "libraryPath" is a temporary
     folder, with the loader's conversion replaced by a reader of WAV files that records the
-    paths it was asked for (the conversion engine itself is the transfer services' and tested
+    paths it was asked for (the conversion engine itself is transfer_conversion's and tested
     there). */
 struct SamplerFixture
 {
