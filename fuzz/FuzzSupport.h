@@ -79,6 +79,9 @@ inline juce::File scratchFolder (const char* target)
     static const juce::File folder = [target]
     {
         auto f = juce::File ("/dev/shm").getChildFile ("ql-fuzz-" + juce::String (target) + "-" + juce::String ((int) getpid()));
+        // A process that crashed or was killed leaves its folder behind, and a later process can
+        // get its number: each starts from an empty folder.
+        f.deleteRecursively();
         f.createDirectory();
         static const std::string path = f.getFullPathName().toStdString();
         std::atexit ([] { std::error_code ignored; std::filesystem::remove_all (path, ignored); });

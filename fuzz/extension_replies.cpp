@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "platform/sockets/QLLocalSockets.h"
+#include "platform/text/QLUTF8Text.h"
 #include "protocol/reaper/QLReaperMessages.h"
 #include "spotting/connectors/QLDAWConnections.h"
 
@@ -27,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         if (auto reply = QLDAWConnection::parseReply (payload.data(), payload.size()))
         {
-            juce::String::fromUTF8 (reply->response().text().c_str());
-            juce::String::fromUTF8 (reply->error_message().error_text().c_str());
+            QLUTF8Text::toString (reply->response().text().c_str());
+            QLUTF8Text::toString (reply->error_message().error_text().c_str());
             QLReaperMessages::isExpectedVersion (*reply, QLReaperMessages::reaperVersion);
             reply->session_response().sample_rate();
         }

@@ -36,6 +36,11 @@ fi
 cmake --build "$build" -j "${QL_JOBS:-2}" --target "${targets[@]/#/fuzz_}"
 [[ "${QL_FUZZ_BUILD_ONLY:-0}" == 1 ]] && exit 0
 
+# The targets run the program's own code, which keeps its support folder and log in the home
+# folder: they get a home of their own in the build folder, never the real one.
+export HOME="$build/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+mkdir -p "$HOME"
 export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
 # The known faults of third-party code that scripts/ubsan.supp names (with their reasons) are
 # silenced here as in the sanitizer run; any other report ends the input as a finding.

@@ -33,6 +33,7 @@
 #include "search/documents/QLSavedSearches.h"
 #include "tags/multitags/MultiTagDBProvider.h"
 #include "transfer/embedding/QLEmbedQueue.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
@@ -246,9 +247,9 @@ void QLAppController::loadUCSVendor()
             // so that lua_next keeps its place.
             if (lua_type (L, -2) == LUA_TSTRING && lua_type (L, -1) == LUA_TSTRING)
             {
-                const juce::String key (juce::CharPointer_UTF8 (lua_tostring (L, -2)));
+                const juce::String key (QLUTF8Text::toString (lua_tostring (L, -2)));
                 if (key.isNotEmpty())
-                    vendor.setProperty (key, juce::String (juce::CharPointer_UTF8 (lua_tostring (L, -1))), nullptr);
+                    vendor.setProperty (key, QLUTF8Text::toString (lua_tostring (L, -1)), nullptr);
             }
             lua_pop (L, 1);
         }

@@ -6,6 +6,7 @@
 #include "network/QLHTTPLibServer.h"
 #include "network/QLHTTPRequestRules.h"
 #include "network/signing/QLSignature.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <condition_variable>
 #include <cstdlib>
@@ -21,7 +22,7 @@ constexpr const char* qlTokenCookie = "qltoken";
 
 juce::String qlHttpText (const std::string& text)
 {
-    return juce::String::fromUTF8 (text.data(), (int) text.size());
+    return QLUTF8Text::toString (text.data(), (int) text.size());
 }
 
 void qlHttpSendHtml (httplib::Response& response, const juce::String& text)

@@ -6,6 +6,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/cflite/CFLite.h"
 #include "waveform/archiver/QLWaveformArchiver.h"
+#include "platform/text/QLUTF8Text.h"
 
 namespace
 {
@@ -22,7 +23,7 @@ juce::String cfEscape (const juce::String& text, const char* alsoEscape)
         const auto length = CFStringGetMaximumSizeForEncoding (CFStringGetLength (escaped), kCFStringEncodingUTF8) + 1;
         juce::HeapBlock<char> buffer ((size_t) length, true);
         if (CFStringGetCString (escaped, buffer.get(), length, kCFStringEncodingUTF8))
-            result = juce::String::fromUTF8 (buffer.get());
+            result = QLUTF8Text::toString (buffer.get());
         CFRelease (escaped);
     }
     CFRelease (original);

@@ -217,7 +217,7 @@ void QLServerClient::handleCallback (const ServerMessage& message)
     jassert (message.has_http_callback());
     const auto& http = message.has_http_callback() ? message.http_callback() : HTTPCallback::default_instance();
 
-    const auto url = juce::String::fromUTF8 (http.text().data(), (int) http.text().size());
+    const auto url = QLUTF8Text::toString (http.text().data(), (int) http.text().size());
     juce::var parameters;
     if (http.has_json())
         parameters = QLJSONReader::read (QLUTF8Text::toString (http.json().data(), (int) http.json().size()));

@@ -1,6 +1,7 @@
 #include "network/QLTsugi.h"
 
 #include "platform/sockets/QLLocalSockets.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -89,7 +90,7 @@ void QLTsugi::run()
             break;
         }
 
-        const auto payload = juce::String::fromUTF8 (buffer.get(), (int) received);
+        const auto payload = QLUTF8Text::toString (buffer.get(), (int) received);
         juce::Logger::writeToLog (payload);
 
         const auto reply = makeReply (payload, juce::Time::currentTimeMillis()).toStdString();

@@ -10,6 +10,7 @@
 #include "mysql/handler/MySQLHandler.h"
 #include "scripting/host/QLScriptMenu.h"
 #include "spotting/connectors/QLDAWSpot.h"
+#include "platform/text/QLUTF8Text.h"
 
 namespace
 {
@@ -75,7 +76,7 @@ juce::String TrellisContent::getCurrentDatabaseMenuName()
 
     // A server database carries the marker "Ω " (with its space), as the controller's lists do.
     if (dynamic_cast<MySQLHandler*> (currentDatabase) != nullptr)
-        name = juce::String (juce::CharPointer_UTF8 ("\xce\xa9 ")) + name;
+        name = QLUTF8Text::toString ("\xce\xa9 ") + name;
 
     return name;
 }

@@ -1,6 +1,7 @@
 #include "app/preferences/QLCounterPreference.h"
 
 #include "app/preferences/QLApplication.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cstdio>
 #include <vector>
@@ -51,7 +52,7 @@ juce::String formatCounter (const juce::String& format, int value)
     const auto safeFormat = isSafeIntegerFormat (format) ? format : juce::String ("%.3i");
     std::vector<char> buffer ((size_t) safeFormat.getNumBytesAsUTF8() + 64, 0);
     std::snprintf (buffer.data(), buffer.size(), safeFormat.toRawUTF8(), value);
-    return juce::String::fromUTF8 (buffer.data());
+    return QLUTF8Text::toString (buffer.data());
 }
 
 juce::String formattedCounterPreference()

@@ -4,6 +4,7 @@
 #include "foundation/shm/SHMMessageConnection.h"
 #include "foundation/threads/ThreadPriority.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cstring>
 
@@ -88,7 +89,7 @@ bool QLReWireOutput::connectToDevice()
     }
     else
     {
-        const auto answer = juce::String::fromUTF8 ((const char*) reply.data(), (int) strnlen ((const char*) reply.data(), reply.size()));
+        const auto answer = QLUTF8Text::toString ((const char*) reply.data(), (int) strnlen ((const char*) reply.data(), reply.size()));
         if (answer != "ok")
         {
             problem = "ReWire Incompatible Version - " + answer;

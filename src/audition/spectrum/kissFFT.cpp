@@ -6,31 +6,30 @@
 kissFFT::kissFFT (int frameSize)
     : QLFFTEngine (frameSize),
       size (frameSize),
-      config (kiss_fftr_alloc (frameSize, 0, nullptr, nullptr)),
-      input ((size_t) frameSize, 0.0f),
-      output ((size_t) frameSize)
+      transform ((size_t) juce::jmax (1, frameSize / 2), false),
+      input ((size_t) juce::jmax (0, frameSize), 0.0f),
+      output ((size_t) juce::jmax (1, frameSize / 2))
 {
 }
 
-kissFFT::~kissFFT()
-{
-    kiss_fftr_free (config);
-}
+kissFFT::~kissFFT() = default;
 
 void kissFFT::process (const float* samples, int count)
 {
-    if (config == nullptr || count != size)
+    if (count != size || size < 2 || (size & 1) != 0)
     {
         jassertfalse;
         return;
     }
     std::copy (samples, samples + count, input.begin());
-    kiss_fftr (config, input.data(), output.data());
+    transform.transform_real (input.data(), output.data());
     ++frameCount;
+    // The real transform packs the Nyquist bin into the DC bin's imaginary part; the DC bin of a
+    // real signal has none.
     for (int i = 0; i < count / 2; ++i)
     {
-        re[(size_t) i] = output[(size_t) i].r;
-        im[(size_t) i] = output[(size_t) i].i;
+        re[(size_t) i] = output[(size_t) i].real();
+        im[(size_t) i] = i == 0 ? 0.0f : output[(size_t) i].imag();
     }
     analyseFrame (count);
 }

@@ -7,6 +7,7 @@
 #include "network/daemon/QLUserPerms.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "widgets/lists/ListOrdering.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <lua.hpp>
 
@@ -103,7 +104,7 @@ int qlStartupOpenServerDatabase (lua_State* L)
     const char* text = lua_tostring (L, 1);
     bool opened = false;
     {
-        const juce::String name (juce::CharPointer_UTF8 (text != nullptr ? text : ""));
+        const juce::String name (QLUTF8Text::toString (text));
         opened = controller->openDatabase (name, QLAppController::MySQLDatabase);
     }
     lua_pushboolean (L, opened ? 1 : 0);
@@ -127,7 +128,7 @@ int qlStartupConnectToMySQL (lua_State* L)
         auto argument = [L] (int index)
         {
             const char* text = lua_tostring (L, index);
-            return juce::String (juce::CharPointer_UTF8 (text != nullptr ? text : ""));
+            return QLUTF8Text::toString (text != nullptr ? text : "");
         };
         const auto error = controller->connectToServerDatabase (argument (1), argument (2), argument (3), {});
         if (error.isNotEmpty())

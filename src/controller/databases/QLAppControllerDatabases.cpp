@@ -8,6 +8,7 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/mainstate/QLLua.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
@@ -69,7 +70,7 @@ void QLAppController::runStartupScript()
     {
         const auto* text = lua_tostring (L, -1);
         juce::Logger::writeToLog ("[ ERROR ] " + juce::String (1) + ":"
-                                  + juce::String (juce::CharPointer_UTF8 (text != nullptr ? text : "")));
+                                  + QLUTF8Text::toString (text != nullptr ? text : ""));
     }
 
     lua_settop (L, 0);

@@ -17,6 +17,7 @@
 #include "search/filters/AmalgamFilterHolder.h"
 #include "search/filters/SearchBox.h"
 #include "widgets/lists/ListOrdering.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
@@ -123,7 +124,7 @@ bool QLAppController::runPermissionScript (const juce::String& name)
     if (outcome != 0)
     {
         const auto* text = lua_tostring (L, -1);
-        failure = "[ ERROR ] " + juce::String (outcome) + ":" + juce::String (juce::CharPointer_UTF8 (text != nullptr ? text : ""));
+        failure = "[ ERROR ] " + juce::String (outcome) + ":" + QLUTF8Text::toString (text != nullptr ? text : "");
     }
     else if (lua_gettop (L) - base != 2 || ! lua_istable (L, -1))
     {
@@ -434,7 +435,7 @@ juce::StringArray QLAppController::getTemplateFilterBrowserFields (const juce::S
                 openingAssertion (lua_type (L, -1) == LUA_TSTRING, "getFilterBrowser field names are strings", __LINE__);
 
                 if (lua_type (L, -1) == LUA_TSTRING)
-                    if (const auto field = juce::String (juce::CharPointer_UTF8 (lua_tostring (L, -1))); field.isNotEmpty())
+                    if (const auto field = QLUTF8Text::toString (lua_tostring (L, -1)); field.isNotEmpty())
                         names.add (field);
 
                 lua_pop (L, 1);

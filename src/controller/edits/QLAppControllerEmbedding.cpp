@@ -11,6 +11,7 @@
 #include "tags/filelookup/QLAutoLookup.h"
 #include "transfer/embedding/QLEmbedQueue.h"
 #include "transfer/relink/QLFileLinker.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
@@ -60,7 +61,7 @@ void QLAppController::embedSelectedJob (QLFlexiProgressThread* thread)
     if (lua_pcall (L, 1, 0, 0) != 0)
     {
         const char* message = lua_tostring (L, -1);
-        QLAlertPresenter::showMessage ("ERROR", "[ ERROR ] 1:" + juce::String::fromUTF8 (message != nullptr ? message : ""));
+        QLAlertPresenter::showMessage ("ERROR", "[ ERROR ] 1:" + QLUTF8Text::toString (message != nullptr ? message : ""));
         return;
     }
 

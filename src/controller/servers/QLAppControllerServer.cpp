@@ -12,6 +12,7 @@
 #include "network/daemon/QLUserPerms.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/mainstate/QLLua.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
@@ -40,7 +41,7 @@ juce::File qlServerResourcesFolder (lua_State* L)
     {
         lua_getfield (L, -1, "resourcePath");
         if (lua_isstring (L, -1))
-            path = juce::String::fromUTF8 (lua_tostring (L, -1));
+            path = QLUTF8Text::toString (lua_tostring (L, -1));
     }
     lua_settop (L, top);
 
@@ -54,7 +55,7 @@ void qlServerReportLuaError (lua_State* L, int code)
 {
     const char* message = lua_tostring (L, -1);
     (new AlertWindowCallback (juce::String::formatted ("[ ERROR ] %d:", code)
-                              + juce::String::fromUTF8 (message != nullptr ? message : "")))->post();
+                              + QLUTF8Text::toString (message != nullptr ? message : "")))->post();
 }
 }
 

@@ -1,6 +1,7 @@
 #include "database/controller/QLDatabaseHelpers.h"
 
 #include "scripting/mainstate/QLLua.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <lua.hpp>
 
@@ -35,7 +36,7 @@ juce::StringArray getTemplateNames()
             {
                 // lua_tostring would turn a number key into a string in place and upset lua_next.
                 if (lua_type (L, -2) == LUA_TSTRING)
-                    names.add (juce::String::fromUTF8 (lua_tostring (L, -2)));
+                    names.add (QLUTF8Text::toString (lua_tostring (L, -2)));
                 else
                     jassertfalse;
 

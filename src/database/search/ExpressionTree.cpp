@@ -2,6 +2,7 @@
 
 #include "foundation/text/scanner.h"
 #include "platform/wthes/WTHES.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <new>
 #include <vector>
@@ -344,7 +345,7 @@ juce::StringArray ExpressionTree::getSynonyms (const juce::String& word, int16_t
          found > 0;
          found = WTHES_GetNextCategory (session, category, bufferSize))
     {
-        categories.add (juce::String::fromUTF8 (category));
+        categories.add (QLUTF8Text::toString (category));
     }
 
     // The category cursor is walked to its end before the term cursor starts, so the kit never
@@ -360,7 +361,7 @@ juce::StringArray ExpressionTree::getSynonyms (const juce::String& word, int16_t
              found > 0;
              found = WTHES_GetNextTerm (session, term, bufferSize))
         {
-            synonyms.add (juce::String::fromUTF8 (term));
+            synonyms.add (QLUTF8Text::toString (term));
         }
     }
 

@@ -386,7 +386,7 @@ bool isCleanText (const BlobBytes& blob)
 {
     auto* bytes = static_cast<const char*> (blob.data);
     return QLUTF8Text::isValid (bytes, blob.size)
-        && (int) juce::String::fromUTF8 (bytes, blob.size).getNumBytesAsUTF8() == blob.size;
+        && (int) QLUTF8Text::toString (bytes, blob.size).getNumBytesAsUTF8() == blob.size;
 }
 }
 

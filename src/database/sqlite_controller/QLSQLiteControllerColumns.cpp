@@ -4,6 +4,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "scripting/mainstate/QLLua.h"
 #include "spotting/spotlists/QLSpotViewHolder.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <lua.hpp>
 
@@ -13,7 +14,7 @@ void addTextColumnFromLua (QLSQLiteController& controller, const char* name)
 {
     if (auto db = controller.getDatabase())
         db->execute ("ALTER TABLE " + QLSQLiteController::quoteName (controller.tablePrefix + "metadata") + " ADD COLUMN "
-                     + QLSQLiteController::quoteName (juce::String::fromUTF8 (name)) + " TEXT");
+                     + QLSQLiteController::quoteName (QLUTF8Text::toString (name)) + " TEXT");
 }
 
 // Raises Lua errors (longjmp): nothing with a destructor may live in this frame.

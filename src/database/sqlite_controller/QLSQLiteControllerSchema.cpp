@@ -3,6 +3,7 @@
 #include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "scripting/mainstate/QLLua.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <lua.hpp>
 
@@ -45,14 +46,14 @@ juce::String luaText (lua_State* L, int index)
 {
     size_t length = 0;
     const char* text = lua_tolstring (L, index, &length);
-    return text != nullptr ? juce::String::fromUTF8 (text, (int) length) : juce::String();
+    return text != nullptr ? QLUTF8Text::toString (text, (int) length) : juce::String();
 }
 
 // The callbacks raise Lua errors, which unwind with longjmp: no C++ object with a destructor
 // may be alive in their frame when luaL_error runs, so each builds its text in a helper.
 void appendColumn (juce::String& statement, const char* name, const char* type, bool notNull)
 {
-    statement << "," << QLSQLiteController::quoteName (juce::String::fromUTF8 (name)) << " " << type;
+    statement << "," << QLSQLiteController::quoteName (QLUTF8Text::toString (name)) << " " << type;
 
     if (notNull)
         statement << " NOT NULL";
@@ -109,7 +110,7 @@ int createDBFieldCallback (lua_State* L)
 
 void addFacetFromLua (QLSQLiteController& controller, const char* name)
 {
-    controller.addFacetTable (juce::String::fromUTF8 (name));
+    controller.addFacetTable (QLUTF8Text::toString (name));
 }
 
 int createNormaledFieldCallback (lua_State* L)

@@ -7,6 +7,7 @@
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "tags/locale/QLLocaleManager.h"
+#include "platform/text/QLUTF8Text.h"
 
 namespace
 {
@@ -62,7 +63,7 @@ void QLSQLiteController::ensureUnicodeLike()
     // happens to reuse an old handle's address.
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
-    if (QLControllerQuery::run (database.get(), juce::String::fromUTF8 ("select '\xc3\x89' like '\xc3\xa9'")).firstInt (0) != 1)
+    if (QLControllerQuery::run (database.get(), QLUTF8Text::toString ("select '\xc3\x89' like '\xc3\xa9'")).firstInt (0) != 1)
         registerUnicodeLike (database->getHandle());
 }
 

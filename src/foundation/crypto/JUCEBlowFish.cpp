@@ -11,7 +11,7 @@ juce::String blowfishPlainText (const char* bytes, size_t length)
 {
     if (! QLUTF8Text::isValid (bytes, (int) length))
         return {};
-    return juce::String::fromUTF8 (bytes, (int) length);
+    return QLUTF8Text::toString (bytes, (int) length);
 }
 
 // The built-in key is assembled at run time so it does not stand in the binary as text.

@@ -1,4 +1,5 @@
 #include "foundation/files/FolderEntries.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,7 +30,7 @@ std::vector<FolderEntry> listFolderEntries (const juce::File& folder, bool withT
             continue;
 
         FolderEntry entry;
-        entry.name = juce::String::fromUTF8 (name);
+        entry.name = QLUTF8Text::toString (name);
 
         auto type = item->d_type;
         struct stat info;

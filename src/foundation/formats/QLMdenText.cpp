@@ -84,5 +84,5 @@ juce::String decodeMdenText (const juce::MemoryBlock& fileBytes, const juce::Str
         ++length;
     if (! QLUTF8Text::isValid (inflated.get(), (int) length))
         return {};
-    return juce::String::fromUTF8 (inflated.get(), (int) length);
+    return QLUTF8Text::toString (inflated.get(), (int) length);
 }

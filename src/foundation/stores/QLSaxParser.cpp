@@ -24,7 +24,7 @@ enum State
 };
 
 QLSaxParser* parserFrom (void* context)  { return static_cast<QLSaxParser*> (context); }
-juce::String nameOf (const xmlChar* name)  { return juce::String::fromUTF8 (reinterpret_cast<const char*> (name)); }
+juce::String nameOf (const xmlChar* name)  { return QLUTF8Text::toString (reinterpret_cast<const char*> (name)); }
 
 void onStartElement (void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int, const xmlChar**)
 {
@@ -49,7 +49,7 @@ juce::String saxErrorText (const char* message)
         return {};
     const auto length = (int) std::strlen (message);
     if (QLUTF8Text::isValid (message, length))
-        return juce::String::fromUTF8 (message, length);
+        return QLUTF8Text::toString (message, length);
 
     std::string ascii (message, (size_t) length);
     for (auto& c : ascii)

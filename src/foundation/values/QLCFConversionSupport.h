@@ -3,6 +3,7 @@
 
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFString.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <string>
 
@@ -52,7 +53,7 @@ inline juce::String withoutDroppedControls (const juce::String& text)
         if (! isDroppedControl (p.getAndAdvance()))
             kept.append (start, (size_t) (p.getAddress() - start));
     }
-    return juce::String::fromUTF8 (kept.data(), (int) kept.size());
+    return QLUTF8Text::toString (kept.data(), (int) kept.size());
 }
 
 inline bool isFloatKind (CFNumberRef number)

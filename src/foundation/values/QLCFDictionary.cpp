@@ -54,7 +54,7 @@ juce::String textOfData (CFDataRef data, bool binaryAsHex)
 
     if (QLUTF8Text::isValid (bytes, (int) textLength))
     {
-        juce::String text = juce::String::fromUTF8 (bytes, (int) textLength);
+        juce::String text = QLUTF8Text::toString (bytes, (int) textLength);
         if (text.getNumBytesAsUTF8() == size)
             return text;
     }

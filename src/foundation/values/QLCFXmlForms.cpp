@@ -7,6 +7,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFNumber.h"
 #include "foundation/values/QLCFString.h"
+#include "platform/text/QLUTF8Text.h"
 
 namespace
 {
@@ -269,7 +270,7 @@ juce::String propertyListToString (CFPropertyListRef value)
     CFDataRef data = propertyListToXmlData (value);
     if (data == nullptr)
         return {};
-    auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (CFDataGetBytePtr (data)), (int) CFDataGetLength (data));
+    auto text = QLUTF8Text::toString (reinterpret_cast<const char*> (CFDataGetBytePtr (data)), (int) CFDataGetLength (data));
     CFRelease (data);
     return text;
 }

@@ -63,7 +63,7 @@ void QLMetadataParser::readBext (const KeyedMemoryBlock& chunks, Record record)
     {
         const auto n = descriptiveTextLength (bytes, 256);
         if (QLUTF8Text::isValid (bytes, (int) n))
-            record->setString (juce::String::fromUTF8 (bytes, (int) n), "Description");
+            record->setString (QLUTF8Text::toString (bytes, (int) n), "Description");
         else
             record->setString (descriptiveLatin1 (bytes, n), "Description");
     }
@@ -110,7 +110,7 @@ void QLMetadataParser::readListInfo (const KeyedMemoryBlock& chunks, Record reco
 
             const auto text = descriptiveLatin1 (bytes + pos + 8, valueSize);
             if (text.isNotEmpty())
-                record->setString (text, juce::String::fromUTF8 (id, 4));
+                record->setString (text, QLUTF8Text::toString (id, 4));
 
             pos += 8 + valueSize;
             if ((pos & 1) != 0)

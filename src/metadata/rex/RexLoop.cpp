@@ -1,4 +1,5 @@
 #include "metadata/rex/RexLoop.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <unicode/ustring.h>
 
@@ -26,7 +27,7 @@ juce::String rexCreatorField (const char (&field)[256])
 {
     const auto length = (int) strnlen (field, sizeof (field));
     if (rexIsUtf8 (field, length))
-        return juce::String::fromUTF8 (field, length);
+        return QLUTF8Text::toString (field, length);
 
     juce::String text;
     for (int i = 0; i < length; ++i)

@@ -2,6 +2,7 @@
 
 #include "mysql/client/MySQLResult.h"
 #include "mysql/client/MySQLStatement.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <mysql.h>
 
@@ -102,7 +103,7 @@ juce::String MySQLConnection::connect (const juce::String& host, const juce::Str
     if (mysql_real_connect (handle, host.toRawUTF8(), user.toRawUTF8(), password.toRawUTF8(), nullptr, 3306,
                             socket.empty() ? nullptr : socket.c_str(), CLIENT_COMPRESS) == nullptr)
     {
-        const auto error = juce::String::fromUTF8 (mysql_error (handle));
+        const auto error = QLUTF8Text::toString (mysql_error (handle));
         mysql_close (handle);
         handle = nullptr;
         return error.isNotEmpty() ? error : juce::String ("Unable to connect");
@@ -115,10 +116,10 @@ juce::String MySQLConnection::connect (const juce::String& host, const juce::Str
     ++sessionGeneration;
 
     const char* charset = mysql_character_set_name (handle);
-    characterSetName = juce::String::fromUTF8 (charset != nullptr ? charset : "");
-    juce::Logger::writeToLog ("MySQL Server: " + juce::String::fromUTF8 (mysql_get_server_info (handle)) + " "
+    characterSetName = QLUTF8Text::toString (charset != nullptr ? charset : "");
+    juce::Logger::writeToLog ("MySQL Server: " + QLUTF8Text::toString (mysql_get_server_info (handle)) + " "
                               + getClientInfo() + " Version:" + juce::String (getClientVersion())
-                              + " Host Info:" + juce::String::fromUTF8 (mysql_get_host_info (handle))
+                              + " Host Info:" + QLUTF8Text::toString (mysql_get_host_info (handle))
                               + " charset " + characterSetName);
     return {};
 }
@@ -212,7 +213,7 @@ MySQLConnection::SharedStatement MySQLConnection::prepare (const juce::String& s
             noteLostConnection();
 
         juce::Logger::writeToLog (sql + " - MYSQL ERROR:" + juce::String ((int) mysql_stmt_errno (statement)) + "-"
-                                  + juce::String::fromUTF8 (mysql_stmt_error (statement)));
+                                  + QLUTF8Text::toString (mysql_stmt_error (statement)));
         mysql_stmt_close (statement);
         return {};
     }
@@ -280,7 +281,7 @@ juce::String MySQLConnection::escapeString (const juce::String& text)
     else
         length = mysql_escape_string (escaped.get(), text.toRawUTF8(), (unsigned long) bytes);
 
-    return juce::String::fromUTF8 (escaped.get(), (int) length);
+    return QLUTF8Text::toString (escaped.get(), (int) length);
 }
 
 int MySQLConnection::getErrorNumber()
@@ -292,7 +293,7 @@ int MySQLConnection::getErrorNumber()
 juce::String MySQLConnection::getErrorText()
 {
     const juce::ScopedLock sl (lock);
-    return handle != nullptr ? juce::String::fromUTF8 (mysql_error (handle))
+    return handle != nullptr ? QLUTF8Text::toString (mysql_error (handle))
                              : TRANS ("No Connection initialized. mConnection is still NULL");
 }
 
@@ -363,7 +364,7 @@ unsigned int MySQLConnection::getServerVersion()
 juce::String MySQLConnection::getHostInfo()
 {
     const juce::ScopedLock sl (lock);
-    return handle != nullptr ? juce::String::fromUTF8 (mysql_get_host_info (handle)) : juce::String();
+    return handle != nullptr ? QLUTF8Text::toString (mysql_get_host_info (handle)) : juce::String();
 }
 
 unsigned int MySQLConnection::getClientVersion()
@@ -373,7 +374,7 @@ unsigned int MySQLConnection::getClientVersion()
 
 juce::String MySQLConnection::getClientInfo()
 {
-    return juce::String::fromUTF8 (mysql_get_client_info());
+    return QLUTF8Text::toString (mysql_get_client_info());
 }
 
 juce::String MySQLConnection::getCharacterSetName() const

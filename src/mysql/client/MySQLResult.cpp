@@ -2,6 +2,7 @@
 
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <mysql.h>
 
@@ -182,7 +183,7 @@ boost::shared_ptr<QLCFDictionary> MySQLResult::fetchRowDictionary()
     auto record = boost::shared_ptr<QLCFDictionary> (new QLCFDictionary());
     const bool fetched = qlMySQLFetchRowValues (result, [&record] (const MYSQL_FIELD& field, CFTypeRef value)
     {
-        record->setValue (value, juce::String::fromUTF8 (field.name != nullptr ? field.name : ""));
+        record->setValue (value, QLUTF8Text::toString (field.name != nullptr ? field.name : ""));
     });
     return fetched ? record : boost::shared_ptr<QLCFDictionary>();
 }

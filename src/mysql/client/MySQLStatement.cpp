@@ -1,6 +1,7 @@
 #include "mysql/client/MySQLStatement.h"
 
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <mysql.h>
 
@@ -112,14 +113,14 @@ juce::var qlStatementVarValue (const MYSQL_FIELD& field, const char* bytes, unsi
     }
 
     if (qlStatementIsText (field.type))
-        return juce::String::fromUTF8 (bytes, (int) length);
+        return QLUTF8Text::toString (bytes, (int) length);
 
     if (qlStatementIsBlob (field.type))
     {
         // Every character set but binary (63) is text: utf8 (33), utf8mb4 (45, 46, 224), latin1 ...
         if (field.charsetnr == 63)
             return juce::var (juce::MemoryBlock (bytes, (size_t) length));
-        return juce::String::fromUTF8 (bytes, (int) length);
+        return QLUTF8Text::toString (bytes, (int) length);
     }
 
     ok = false;
@@ -354,7 +355,7 @@ juce::String MySQLStatement::execute (bool updateMaxLength)
     if (count > 0 && mysql_stmt_bind_param (statementHandle, binds.data()) != 0)
     {
         jassertfalse;
-        juce::Logger::writeToLog (juce::String::fromUTF8 (mysql_stmt_error (statementHandle)));
+        juce::Logger::writeToLog (QLUTF8Text::toString (mysql_stmt_error (statementHandle)));
         parameterBuffers.clear();
         return "DBI_ERR_BINDING_PARAMS";
     }
@@ -364,7 +365,7 @@ juce::String MySQLStatement::execute (bool updateMaxLength)
         if (MySQLConnection::isLostConnectionError ((int) mysql_stmt_errno (statementHandle)))
             connection->noteLostConnection();
 
-        const auto error = juce::String::fromUTF8 (mysql_stmt_error (statementHandle));
+        const auto error = QLUTF8Text::toString (mysql_stmt_error (statementHandle));
         juce::Logger::writeToLog (juce::String ((int) mysql_stmt_errno (statementHandle)) + "-" + error);
         juce::Logger::writeToLog (juce::SystemStats::getStackBacktrace());
         jassertfalse;
@@ -509,7 +510,7 @@ boost::shared_ptr<QLCFDictionary> MySQLStatement::fetchRowDictionary (bool useCo
             continue;
         }
 
-        record->setValue (value, useColumnNames ? juce::String::fromUTF8 (fields[i].name) : juce::String ((int) i));
+        record->setValue (value, useColumnNames ? QLUTF8Text::toString (fields[i].name) : juce::String ((int) i));
         if (value != (CFTypeRef) kCFNull)
             CFRelease (value);
     }
@@ -544,7 +545,7 @@ juce::var MySQLStatement::fetchRowVar (bool useColumnNames)
         }
 
         if (useColumnNames)
-            row.getDynamicObject()->setProperty (juce::String::fromUTF8 (fields[i].name), value);
+            row.getDynamicObject()->setProperty (QLUTF8Text::toString (fields[i].name), value);
         else
             values.add (value);
     }
@@ -611,5 +612,5 @@ int MySQLStatement::getErrorNumber()
 juce::String MySQLStatement::getErrorText()
 {
     const juce::ScopedLock sl (connection->lock);
-    return statementHandle != nullptr ? juce::String::fromUTF8 (mysql_stmt_error (statementHandle)) : juce::String();
+    return statementHandle != nullptr ? QLUTF8Text::toString (mysql_stmt_error (statementHandle)) : juce::String();
 }

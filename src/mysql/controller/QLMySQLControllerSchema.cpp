@@ -4,6 +4,7 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scripting/mainstate/QLLua.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
@@ -75,7 +76,7 @@ const char* const qlMySQLLibraryTables[][3] = {
 // these helpers.
 void qlMySQLAppendColumn (juce::String& statement, const char* name, const char* definition, bool notNull)
 {
-    statement << "," << QLMySQLController::quoteName (juce::String::fromUTF8 (name)) << " " << definition;
+    statement << "," << QLMySQLController::quoteName (QLUTF8Text::toString (name)) << " " << definition;
 
     if (notNull)
         statement << " NOT NULL";
@@ -155,7 +156,7 @@ int qlMySQLCreateDBField (lua_State* L)
 
 void qlMySQLCreateFacet (QLMySQLController& controller, const char* name, lua_Number length)
 {
-    controller.createFacetTable (juce::String::fromUTF8 (name), (int) length);
+    controller.createFacetTable (QLUTF8Text::toString (name), (int) length);
 }
 
 int qlMySQLCreateNormaledField (lua_State* L)
@@ -242,7 +243,7 @@ void QLMySQLController::buildMetadataTable (const juce::String& templateName)
 
                 jassert (lua_type (L, -1) == LUA_TSTRING);
                 if (lua_type (L, -1) == LUA_TSTRING)
-                    indexes.add (juce::String::fromUTF8 (lua_tostring (L, -1)));
+                    indexes.add (QLUTF8Text::toString (lua_tostring (L, -1)));
                 lua_pop (L, 1);
             }
         }

@@ -1,6 +1,7 @@
 #include "mysql/handler/MySQLFacetValueQuery.h"
 
 #include "tags/locale/QLLocaleManager.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
@@ -136,7 +137,7 @@ bool readBound (MYSQL* connection, const juce::String& sql, const juce::StringAr
             mysql_stmt_fetch_column (stmt, &column, 0, 0);
         }
 
-        out.add (isNull ? juce::String() : juce::String::fromUTF8 (buffer.data(), (int) juce::jmin (length, (unsigned long) buffer.size())));
+        out.add (isNull ? juce::String() : QLUTF8Text::toString (buffer.data(), (int) juce::jmin (length, (unsigned long) buffer.size())));
         column.buffer = buffer.data();
         column.buffer_length = (unsigned long) buffer.size();
         mysql_stmt_bind_result (stmt, &column);
@@ -164,7 +165,7 @@ MySQLFacetValueQuery::SharedStrings MySQLFacetValueQuery::read (MYSQL* connectio
 
     if (! readBound (connection, sql, idValues, *values))
     {
-        juce::Logger::writeToLog ("MySQL facet values failed: " + juce::String::fromUTF8 (mysql_error (connection)));
+        juce::Logger::writeToLog ("MySQL facet values failed: " + QLUTF8Text::toString (mysql_error (connection)));
         return {};
     }
 

@@ -3,6 +3,7 @@
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "mysql/client/MySQLStatement.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <mysql.h>
 
@@ -37,7 +38,7 @@ bool qlHandlerQueryColumn (MYSQL* handle, const char* sql, juce::StringArray& va
 {
     if (mysql_query (handle, sql) != 0)
     {
-        error = juce::String::fromUTF8 (mysql_error (handle));
+        error = QLUTF8Text::toString (mysql_error (handle));
         return false;
     }
 
@@ -46,7 +47,7 @@ bool qlHandlerQueryColumn (MYSQL* handle, const char* sql, juce::StringArray& va
         while (auto row = mysql_fetch_row (result))
         {
             const auto* lengths = mysql_fetch_lengths (result);
-            values.add (row[0] != nullptr ? juce::String::fromUTF8 (row[0], (int) lengths[0]) : juce::String());
+            values.add (row[0] != nullptr ? QLUTF8Text::toString (row[0], (int) lengths[0]) : juce::String());
         }
         mysql_free_result (result);
     }

@@ -4,6 +4,7 @@
 #include "network/catalogue/TunequillConnectionComponent.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/mainstate/QLLua.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <lua.hpp>
 
@@ -82,7 +83,7 @@ bool connect (lua_State* L, juce::ValueTree preferences)
     if (status != 0)
     {
         const char* message = lua_tostring (L, -1);
-        juce::Logger::writeToLog (juce::String::formatted ("[ ERROR ] %d:", status) + juce::String::fromUTF8 (message != nullptr ? message : ""));
+        juce::Logger::writeToLog (juce::String::formatted ("[ ERROR ] %d:", status) + QLUTF8Text::toString (message != nullptr ? message : ""));
         lua_settop (L, 0);
         return false;
     }
@@ -92,7 +93,7 @@ bool connect (lua_State* L, juce::ValueTree preferences)
         const int code = (int) lua_tonumber (L, -2);
         const char* message = lua_tostring (L, -1);
         (new TQErrorMessage (juce::String::formatted ("HTTP Error:%i", code) + " "
-                             + juce::String::fromUTF8 (message != nullptr ? message : "")))->post();
+                             + QLUTF8Text::toString (message != nullptr ? message : "")))->post();
         lua_settop (L, 0);
         return false;
     }

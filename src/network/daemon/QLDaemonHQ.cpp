@@ -6,6 +6,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFPropertyList.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
@@ -33,7 +34,7 @@ std::unique_ptr<QLCFPropertyList> qlDaemonDecodePlist (const std::string& text)
     if (text.empty())
         return {};
 
-    const auto bytes = base64Decode (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    const auto bytes = base64Decode (QLUTF8Text::toString (text.data(), (int) text.size()));
     if (bytes == nullptr || bytes->getSize() == 0)
         return {};
 
@@ -71,7 +72,7 @@ juce::String qlDaemonFirstAttribute (const char** attributes)
 {
     if (attributes == nullptr || attributes[0] == nullptr || attributes[1] == nullptr)
         return {};
-    return juce::String::fromUTF8 (attributes[1]);
+    return QLUTF8Text::toString (attributes[1]);
 }
 
 void XMLCALL qlDaemonStart (void* user, const XML_Char* name, const XML_Char** attributes);
@@ -82,8 +83,8 @@ void XMLCALL qlDaemonData (void* user, const XML_Char* text, int length);
 // Expat's C callbacks reach the client's private handlers through this bridge, a friend.
 struct QLDaemonHQParserBridge
 {
-    static void start (QLDaemonHQ& c, const char* n, const char** a)  { c.startElement (juce::String::fromUTF8 (n), a); }
-    static void end (QLDaemonHQ& c, const char* n)                    { c.endElement (juce::String::fromUTF8 (n)); }
+    static void start (QLDaemonHQ& c, const char* n, const char** a)  { c.startElement (QLUTF8Text::toString (n), a); }
+    static void end (QLDaemonHQ& c, const char* n)                    { c.endElement (QLUTF8Text::toString (n)); }
     static void data (QLDaemonHQ& c, const char* t, int l)            { c.characterData (t, l); }
 };
 
@@ -399,7 +400,7 @@ void QLDaemonHQ::handleData (const juce::String& element, const std::string& tex
     }
     else if (element == "messagestring")
     {
-        postAlert (TRANS ("Daemon Message:"), TRANS (juce::String::fromUTF8 (text.data(), (int) text.size())));
+        postAlert (TRANS ("Daemon Message:"), TRANS (QLUTF8Text::toString (text.data(), (int) text.size())));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cstdlib>
 
@@ -115,7 +116,7 @@ QLAlertPresenter& QLAlertPresenter::current()
 
     if (const char* alertFile = std::getenv ("QL_ALERT_FILE"); alertFile != nullptr && *alertFile != 0)
     {
-        static QLFileAlertPresenter recording { juce::File (juce::String::fromUTF8 (alertFile)) };
+        static QLFileAlertPresenter recording { juce::File (QLUTF8Text::toString (alertFile)) };
         return recording;
     }
 

@@ -1,6 +1,7 @@
 #include "platform/hostwindows/QLHostWindows.h"
 
 #include "platform/sockets/QLLocalSockets.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -65,7 +66,7 @@ juce::String readTextProperty (Display* display, ::Window window, Atom property,
                             &after, &data) == Success && data != nullptr)
     {
         if (actualFormat == 8 && count > 0)
-            text = juce::String::fromUTF8 ((const char*) data, (int) count);
+            text = QLUTF8Text::toString ((const char*) data, (int) count);
         XFree (data);
     }
     return text;
@@ -121,7 +122,7 @@ QLHostWindow describeWindow (Display* display, ::Window window, Atom netName, At
     if (XGetClassHint (display, window, &hint) != 0)
     {
         if (hint.res_class != nullptr)
-            entry.className = hostWindowLimited (juce::String::fromUTF8 (hint.res_class));
+            entry.className = hostWindowLimited (QLUTF8Text::toString (hint.res_class));
         if (hint.res_name != nullptr)
             XFree (hint.res_name);
         if (hint.res_class != nullptr)

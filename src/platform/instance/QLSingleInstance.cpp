@@ -1,4 +1,5 @@
 #include "platform/instance/QLSingleInstance.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -244,7 +245,7 @@ void QLSingleInstance::receive (int connection)
     char reply = 1;
     singleInstanceWriteAll (connection, &reply, 1);
 
-    auto commandLine = juce::String::fromUTF8 (text.data(), (int) text.size());
+    auto commandLine = QLUTF8Text::toString (text.data(), (int) text.size());
     auto handler = receiver;
     juce::MessageManager::callAsync ([handler, commandLine] { if (handler) handler (commandLine); });
 }

@@ -1,4 +1,5 @@
 #include "platform/process/QLDetachedProcess.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -24,7 +25,7 @@ QLDetachedProcess::Ptr QLDetachedProcess::start (const juce::File& program, juce
     std::vector<std::string> entries;
     for (char** e = environ; *e != nullptr; ++e)
     {
-        const auto entry = juce::String::fromUTF8 (*e);
+        const auto entry = QLUTF8Text::toString (*e);
         if (! environment.containsKey (entry.upToFirstOccurrenceOf ("=", false, false)))
             entries.emplace_back (*e);
     }

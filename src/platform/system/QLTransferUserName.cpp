@@ -1,4 +1,5 @@
 #include "platform/system/QLTransferUserName.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <netdb.h>
 #include <pwd.h>
@@ -16,10 +17,10 @@ juce::String qlLogonName()
 
     if (getpwuid_r (geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
         && found->pw_name != nullptr && found->pw_name[0] != 0)
-        return juce::String::fromUTF8 (found->pw_name);
+        return QLUTF8Text::toString (found->pw_name);
 
     if (const char* user = std::getenv ("USER"))
-        return juce::String::fromUTF8 (user);
+        return QLUTF8Text::toString (user);
 
     return {};
 }
@@ -30,7 +31,7 @@ juce::String qlHostDNSName()
     if (gethostname (host, sizeof (host) - 1) != 0 || host[0] == 0)
         return {};
 
-    const auto shortName = juce::String::fromUTF8 (host);
+    const auto shortName = QLUTF8Text::toString (host);
 
     addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
@@ -42,7 +43,7 @@ juce::String qlHostDNSName()
 
     juce::String canonical;
     if (results->ai_canonname != nullptr)
-        canonical = juce::String::fromUTF8 (results->ai_canonname);
+        canonical = QLUTF8Text::toString (results->ai_canonname);
     freeaddrinfo (results);
 
     return canonical.isNotEmpty() ? canonical : shortName;

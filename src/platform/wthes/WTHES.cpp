@@ -1,6 +1,7 @@
 #include "platform/wthes/WTHES.h"
 
 #include "QLJuce.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <map>
 #include <mutex>
@@ -94,7 +95,7 @@ int startCursor (WTHES_Session number, const char* name, bool categories, char* 
     auto& session = found->second;
     auto& table = categories ? session.lexicon.categoriesOfWord : session.lexicon.termsOfCategory;
     auto& cursor = categories ? session.categories : session.terms;
-    const auto entry = table.find (keyOf (juce::String::fromUTF8 (name)));
+    const auto entry = table.find (keyOf (QLUTF8Text::toString (name)));
 
     cursor = {};
     if (entry != table.end())
@@ -128,7 +129,7 @@ WTHES_Session WTHES_OpenSession (const char* lexiconPath, bool categoriesOnly)
     if (lexiconPath == nullptr)
         return 0;
 
-    const auto path = juce::String::fromUTF8 (lexiconPath);
+    const auto path = QLUTF8Text::toString (lexiconPath);
 
     if (! juce::File::isAbsolutePath (path))
         return 0;

@@ -3,6 +3,7 @@
 #include "QLVST2Host.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
@@ -430,7 +431,7 @@ boost::shared_ptr<QLCFDictionary> QLVSTEffect::getStateDictionary() const
     const auto idLength = (int) std::strlen (idBytes);
     juce::String idText;
     if (juce::CharPointer_UTF8::isValidString (idBytes, idLength))
-        idText = juce::String::fromUTF8 (idBytes, idLength);
+        idText = QLUTF8Text::toString (idBytes, idLength);
     else
         for (int i = 0; i < idLength; ++i)
             idText += juce::String::charToString ((juce::juce_wchar) (juce::uint8) idBytes[i]);

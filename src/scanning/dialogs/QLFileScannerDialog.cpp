@@ -4,6 +4,7 @@
 #include "platform/volumes/QLVolumeTable.h"
 #include "scanning/dialogs/QLScanJob.h"
 #include "scanning/gateway/QLAudioScanner.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,15 +23,15 @@ juce::String QLFileScannerDialog::resolvePath (const juce::String& path)
 {
     const auto roots = QLFileSystemRoots::list();
     for (auto& root : roots)
-        juce::Logger::writeToLog ("DriveVolume:" + juce::String::fromUTF8 (root.label.c_str()).toLowerCase()
-                                  + " Drive Letter:" + juce::String::fromUTF8 (root.mountPoint.c_str())
+        juce::Logger::writeToLog ("DriveVolume:" + QLUTF8Text::toString (root.label.c_str()).toLowerCase()
+                                  + " Drive Letter:" + QLUTF8Text::toString (root.mountPoint.c_str())
                                   + " Serial:" + juce::String (root.serial));
 
     juce::String resolved = path;
     if (QLFileSystemRoots::isNetworkPath (path.toStdString()))
     {
         juce::Logger::writeToLog ("Converting unc to local drive:" + path);
-        const auto serverRoot = juce::String::fromUTF8 (QLFileSystemRoots::networkShareRoot (path.toStdString()).c_str());
+        const auto serverRoot = QLUTF8Text::toString (QLFileSystemRoots::networkShareRoot (path.toStdString()).c_str());
         if (serverRoot.isEmpty())
         {
             logFailureLines ({ "PathStripToRoot failed. Drives need to have a drive name associated with them. (Right click on the drive in explorer and assign a label/name.)" });
@@ -44,7 +45,7 @@ juce::String QLFileScannerDialog::resolvePath (const juce::String& path)
             logFailureLines ({ "Unable to convert unc to a drive letter. Make sure network shares are mapped to a drive letter.)" });
             return {};
         }
-        resolved = juce::String::fromUTF8 (local.c_str());
+        resolved = QLUTF8Text::toString (local.c_str());
         juce::Logger::writeToLog ("Assigning new filePath:" + resolved);
     }
 

@@ -9,6 +9,7 @@
 #include "platform/xml/QLXmlSource.h"
 #include "scanning/gateway/MetadataIO.h"
 #include "widgets/picturecodec/QLImageResizing.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
@@ -137,7 +138,7 @@ boost::shared_ptr<QLCFDictionary> QLAudioScanner::readArtworkFile (const juce::F
         record->setDouble (exif->GeoLocation.longitude, "GPSLon");
         record->setDouble (exif->GeoLocation.latitude, "GPSLat");
         record->setDouble (exif->GeoLocation.altitude, "GPSAlt");
-        const auto when = juce::String::fromUTF8 (exif->DateTimeOriginal.empty() ? exif->DateTime.c_str()
+        const auto when = QLUTF8Text::toString (exif->DateTimeOriginal.empty() ? exif->DateTime.c_str()
                                                                                   : exif->DateTimeOriginal.c_str());
         QLCFDate date (when);
         if (date.isValid())

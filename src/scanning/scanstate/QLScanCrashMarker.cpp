@@ -1,6 +1,7 @@
 #include "scanning/scanstate/QLScanCrashMarker.h"
 
 #include "app/preferences/QLApplication.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,7 +19,7 @@ juce::File crashMarkerFolder()
     {
         struct stat info {};
         if (runtime[0] == '/' && lstat (runtime, &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == getuid())
-            return juce::File (juce::String::fromUTF8 (runtime));
+            return juce::File (QLUTF8Text::toString (runtime));
     }
     return QLApplication::getInstance()->getSupportFolder();
 }
@@ -88,7 +89,7 @@ std::pair<juce::String, juce::String> readCrashMarkerParts()
     while (length < bytes.getSize() && data[length] != 0)
         ++length;
     const auto rest = length + 1 < bytes.getSize() ? bytes.getSize() - length - 1 : 0;
-    return { juce::String::fromUTF8 (data, (int) length), rest > 0 ? juce::String::fromUTF8 (data + length + 1, (int) rest) : juce::String() };
+    return { QLUTF8Text::toString (data, (int) length), rest > 0 ? QLUTF8Text::toString (data + length + 1, (int) rest) : juce::String() };
 }
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/xml/QLXmlSource.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
@@ -66,7 +67,7 @@ QLBaseTextImport::QLBaseTextImport (QLDatabaseController* database, const juce::
             text = QLICUConverter::decode (static_cast<const char*> (bytes.getData()) + signatureLength, charset.toRawUTF8(),
                                            (int) bytes.getSize() - signatureLength);
         else
-            text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+            text = QLUTF8Text::toString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
     }
 
     importer = std::make_shared<QLImportText> (text, isCSV ? 1 : 0);

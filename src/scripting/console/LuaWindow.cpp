@@ -2,6 +2,7 @@
 
 #include "scripting/console/LuaComponent.h"
 #include "scripting/mainstate/QLLua.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <lua.hpp>
 
@@ -78,7 +79,7 @@ juce::String LuaWindow::stackDump (lua_State* L)
         {
             case LUA_TBOOLEAN: text << (lua_toboolean (L, i) ? "true" : "false"); break;
             case LUA_TNUMBER:  text << juce::String::formatted ("%g", (double) lua_tonumber (L, i)); break;
-            case LUA_TSTRING:  text << "`" << juce::String::fromUTF8 (lua_tostring (L, i)) << "'"; break;
+            case LUA_TSTRING:  text << "`" << QLUTF8Text::toString (lua_tostring (L, i)) << "'"; break;
             default:           text << lua_typename (L, lua_type (L, i)); break;
         }
         text << "  ";

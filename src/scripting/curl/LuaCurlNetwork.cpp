@@ -4,6 +4,7 @@
 #include "scripting/curl/QLLuaCurl.h"
 #include "scripting/binding/LuaClassBinder.h"
 #include "scripting/stdlib/files/LuaFileWriter.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <lua.hpp>
 
@@ -79,8 +80,8 @@ int curlOpen (lua_State* L)
 
     {
         // The strings stay alive in the table or on the stack until this call returns.
-        const auto methodText = juce::String::fromUTF8 (method);
-        request->open (juce::String::fromUTF8 (address));
+        const auto methodText = QLUTF8Text::toString (method);
+        request->open (QLUTF8Text::toString (address));
         if (methodText.equalsIgnoreCase ("POST"))
             request->setPlainPost();
         if (methodText != "GET")
@@ -131,7 +132,7 @@ int curlSetRequestHeader (lua_State* L)
     auto* request = curlRequestOf (L);
     if (curlArguments (L) != 2 || ! lua_isstring (L, 2) || ! lua_isstring (L, 3))
         return raiseLuaError (L, curlParameterError);
-    request->setRequestHeader (juce::String::fromUTF8 (lua_tostring (L, 2)), juce::String::fromUTF8 (lua_tostring (L, 3)));
+    request->setRequestHeader (QLUTF8Text::toString (lua_tostring (L, 2)), QLUTF8Text::toString (lua_tostring (L, 3)));
     return 0;
 }
 
@@ -140,7 +141,7 @@ int curlSetCookie (lua_State* L)
     auto* request = curlRequestOf (L);
     if (curlArguments (L) != 1 || ! lua_isstring (L, 2))
         return raiseLuaError (L, curlParameterError);
-    request->setCookie (juce::String::fromUTF8 (lua_tostring (L, 2)));
+    request->setCookie (QLUTF8Text::toString (lua_tostring (L, 2)));
     return 0;
 }
 
@@ -152,10 +153,10 @@ int curlSetUploadFile (lua_State* L)
 
     bool added = false;
     {
-        const auto path = juce::String::fromUTF8 (lua_tostring (L, 3));
+        const auto path = QLUTF8Text::toString (lua_tostring (L, 3));
         if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
         {
-            request->addFormFile (juce::String::fromUTF8 (lua_tostring (L, 2)), juce::File (path));
+            request->addFormFile (QLUTF8Text::toString (lua_tostring (L, 2)), juce::File (path));
             added = true;
         }
     }

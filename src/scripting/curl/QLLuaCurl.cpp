@@ -1,6 +1,7 @@
 #include "scripting/curl/QLLuaCurl.h"
 
 #include "widgets/text/QLUTF8Validation.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <curl/curl.h>
 
@@ -28,7 +29,7 @@ juce::String qlCurlHostOf (const juce::String& url)
         if (curl_url_set (parsed, CURLUPART_URL, url.toRawUTF8(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK
             && curl_url_get (parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK && part != nullptr)
         {
-            host = juce::String::fromUTF8 (part).toLowerCase();
+            host = QLUTF8Text::toString (part).toLowerCase();
             curl_free (part);
         }
         curl_url_cleanup (parsed);
@@ -50,7 +51,7 @@ size_t qlCurlUTF8Prefix (const char* bytes, size_t size, size_t limit)
 juce::String qlCurlBytesAsText (const char* bytes, size_t size)
 {
     if (isValidUTF8 (bytes, size))
-        return juce::String::fromUTF8 (bytes, (int) size);
+        return QLUTF8Text::toString (bytes, (int) size);
 
     // Not UTF-8: each byte stands for itself (Latin-1), so the text still says what came.
     juce::String text;
@@ -129,7 +130,7 @@ juce::String QLLuaCurl::urlForLog (const juce::String& url)
             char* text = nullptr;
             if (curl_url_get (parsed, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr)
             {
-                result = juce::String::fromUTF8 (text);
+                result = QLUTF8Text::toString (text);
                 curl_free (text);
             }
         }
@@ -615,7 +616,7 @@ void QLLuaCurl::takeTransferInfo()
     char* effective = nullptr;
     const juce::ScopedLock sl (stateLock);
     effectiveURL = curl_easy_getinfo (h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr
-                       ? juce::String::fromUTF8 (effective) : juce::String();
+                       ? QLUTF8Text::toString (effective) : juce::String();
 }
 
 void QLLuaCurl::logFailure (int code)
@@ -739,7 +740,7 @@ size_t QLLuaCurl::receiveHeader (char* data, size_t size, size_t count, void* se
         return request.stopRequested() ? 0 : bytes;
     }
 
-    const auto line = juce::String::fromUTF8 (data, (int) bytes);
+    const auto line = QLUTF8Text::toString (data, (int) bytes);
     const juce::ScopedLock sl (request.stateLock);
     if (! request.statusLineSeen && line.startsWithIgnoreCase ("HTTP"))
     {
@@ -758,7 +759,7 @@ size_t QLLuaCurl::receiveHeader (char* data, size_t size, size_t count, void* se
     {
         char* current = nullptr;
         curl_easy_getinfo (qlCurlHandle (request.handle), CURLINFO_EFFECTIVE_URL, &current);
-        const auto host = qlCurlHostOf (current != nullptr ? juce::String::fromUTF8 (current) : request.url);
+        const auto host = qlCurlHostOf (current != nullptr ? QLUTF8Text::toString (current) : request.url);
         for (const auto& [cookieName, cookieValue] : parseCookieText (value))
         {
             request.cookieJar.erase (cookieName);
@@ -903,7 +904,7 @@ juce::String QLLuaCurl::getResponseText() const
 juce::String QLLuaCurl::getErrorText() const
 {
     const int code = resultCode.load();
-    return code == 0 ? juce::String() : juce::String::fromUTF8 (curl_easy_strerror ((CURLcode) code));
+    return code == 0 ? juce::String() : QLUTF8Text::toString (curl_easy_strerror ((CURLcode) code));
 }
 
 double QLLuaCurl::getContentLength() const

@@ -11,6 +11,7 @@
 #include "scanning/gateway/MetadataIO.h"
 #include "scanning/gateway/MetadataReaderHooks.h"
 #include "scripting/binding/LuaUtils.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
@@ -397,7 +398,7 @@ void embedTableToXml (lua_State* L, juce::XmlElement& element)
     while (lua_next (L, table) != 0)
     {
         const bool namedKey = lua_type (L, -2) == LUA_TSTRING;
-        const juce::String tag = namedKey ? juce::String::fromUTF8 (lua_tostring (L, -2)) : juce::String();
+        const juce::String tag = namedKey ? QLUTF8Text::toString (lua_tostring (L, -2)) : juce::String();
 
         switch (lua_type (L, -1))
         {
@@ -567,7 +568,7 @@ const char* embedGetIxml (lua_State* L)
 
     if (auto block = writer->getChunks().get ("iXML"); block != nullptr && block->getSize() > 0)
     {
-        const auto text = juce::String::fromUTF8 (static_cast<const char*> (block->getData()), (int) block->getSize());
+        const auto text = QLUTF8Text::toString (static_cast<const char*> (block->getData()), (int) block->getSize());
         if (text.length() > 10)
             if (auto document = parseJuceXml (text))
                 pushXmlChildrenAsLuaFields (L, *document);
@@ -861,7 +862,7 @@ int luaEmbedCalculateTimestamp (lua_State* L)
 
 const char* embedFindStems (lua_State* L, const char* path)
 {
-    const juce::File file (juce::String::fromUTF8 (path));
+    const juce::File file (QLUTF8Text::toString (path));
     if (! file.existsAsFile())
         return "file not found";
 

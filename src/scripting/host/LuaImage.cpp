@@ -4,6 +4,7 @@
 #include "scripting/modules/LuaMemoryBlock.h"
 #include "widgets/images/QLFreeImage.h"
 #include "widgets/picturecodec/QLFreeImageCodec.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <FreeImage.h>
 
@@ -44,7 +45,7 @@ LuaImage* LuaImage::constructFromLua (lua_State*, const char*&)
 
 const char* LuaImage::loadFile (lua_State* L)
 {
-    const juce::File file (juce::String::fromUTF8 (lua_tostring (L, 1)));
+    const juce::File file (QLUTF8Text::toString (lua_tostring (L, 1)));
     if (! file.existsAsFile())
     {
         // The text is built here and raised by the caller once this frame is gone.

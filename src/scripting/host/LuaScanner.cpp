@@ -7,6 +7,7 @@
 #include "scanning/gateway/MetadataIO.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "transfer/relink/QLFileLinker.h"
+#include "platform/text/QLUTF8Text.h"
 
 const char* const LuaScanner::luaTypeName = "qlscanner";
 
@@ -29,7 +30,7 @@ LuaScanner* LuaScanner::constructFromLua (lua_State* L, const char*& error)
 
     // Stored paths may come from another computer: map them to where the file lies here. A web
     // address is taken as it stands, and so is no local file.
-    const auto path = juce::String::fromUTF8 (lua_tostring (L, 1));
+    const auto path = QLUTF8Text::toString (lua_tostring (L, 1));
     const juce::File file = path.startsWith ("http") ? juce::File() : fileLinkOptionsInstance().lookupLinkedPath (path);
     if (file == juce::File() || ! file.existsAsFile())
     {

@@ -8,6 +8,7 @@
 #include "scripting/host/LuaDatabaseProvider.h"
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/modules/LuaModules.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
@@ -143,7 +144,7 @@ void LuaWorkQueue::finish()
 juce::String LuaWorkQueue::errorText (int status, lua_State* L)
 {
     const char* message = lua_tostring (L, -1);
-    return "[ ERROR ] " + juce::String (status) + ":" + juce::String::fromUTF8 (message != nullptr ? message : "");
+    return "[ ERROR ] " + juce::String (status) + ":" + QLUTF8Text::toString (message != nullptr ? message : "");
 }
 
 void LuaWorkQueue::postError (const juce::String& text)

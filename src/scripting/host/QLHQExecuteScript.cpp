@@ -27,6 +27,7 @@
 #include "scripting/stdlib/text/LuaStringUtilities.h"
 #include "scripting/stdlib/LuaUserPrefs.h"
 #include "tags/categories/QLMasterCategoryLuaList.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
@@ -87,7 +88,7 @@ const LuaModuleSlot executeScriptModules[] = {
 juce::String executeScriptMessage (lua_State* L)
 {
     const char* text = lua_tostring (L, -1);
-    return juce::String::fromUTF8 (text != nullptr ? text : "");
+    return QLUTF8Text::toString (text != nullptr ? text : "");
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/modules/LuaModules.h"
 #include "scripting/modules/LuaPrint.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <lua.hpp>
 
@@ -44,8 +45,8 @@ int QLLua::runString (const char* chunk)
         return 0;
 
     const char* message = lua_tostring (state, -1);
-    lastError = "[ ERROR ]" + juce::String (outcome) + ":" + juce::String::fromUTF8 (message != nullptr ? message : "")
-              + "\n->" + juce::String::fromUTF8 (chunk);
+    lastError = "[ ERROR ]" + juce::String (outcome) + ":" + QLUTF8Text::toString (message != nullptr ? message : "")
+              + "\n->" + QLUTF8Text::toString (chunk);
     juce::Logger::writeToLog (lastError);
     lua_pop (state, 1);
     return 1;
@@ -63,7 +64,7 @@ int runLuaString (lua_State* state, const char* chunk)
         return 0;
 
     const char* message = lua_tostring (state, -1);
-    const auto text = "[ ERROR ]1:" + juce::String::fromUTF8 (message != nullptr ? message : "");
+    const auto text = "[ ERROR ]1:" + QLUTF8Text::toString (message != nullptr ? message : "");
     juce::Logger::writeToLog (text);
     jassertfalse;
 

@@ -1,6 +1,7 @@
 #include "scripting/modules/LuaPrint.h"
 
 #include "QLJuce.h"
+#include "platform/text/QLUTF8Text.h"
 
 int luaPrint (lua_State* L)
 {
@@ -16,7 +17,7 @@ int luaPrint (lua_State* L)
         lua_pushvalue (L, i);
         size_t length = 0;
         const char* bytes = lua_tolstring (L, -1, &length);
-        const auto line = juce::String::fromUTF8 (bytes, (int) length);
+        const auto line = QLUTF8Text::toString (bytes, (int) length);
         lua_pop (L, 1);
 
         if (juce::Logger::getCurrentLogger() != nullptr)

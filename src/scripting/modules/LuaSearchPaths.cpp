@@ -1,4 +1,5 @@
 #include "scripting/modules/LuaSearchPaths.h"
+#include "platform/text/QLUTF8Text.h"
 
 juce::String luaPathEntry (const juce::String& folder)
 {
@@ -20,7 +21,7 @@ void prependToPackageField (lua_State* L, const char* field, const juce::String&
         lua_getfield (L, -1, field);
         size_t length = 0;
         const char* previous = lua_isstring (L, -1) ? lua_tolstring (L, -1, &length) : "";
-        const auto joined = text + juce::String::fromUTF8 (previous, (int) length);
+        const auto joined = text + QLUTF8Text::toString (previous, (int) length);
         lua_pop (L, 1);
         lua_pushstring (L, joined.toRawUTF8());
         lua_setfield (L, -2, field);

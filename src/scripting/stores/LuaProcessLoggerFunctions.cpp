@@ -2,6 +2,7 @@
 #include "scripting/stores/QLLuaProcessLogger.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFLuaConversion.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
@@ -44,7 +45,7 @@ juce::String utf8Text (lua_State* L, int index)
 {
     size_t length = 0;
     const char* bytes = lua_tolstring (L, index, &length);
-    return bytes != nullptr ? juce::String::fromUTF8 (bytes, (int) length) : juce::String();
+    return bytes != nullptr ? QLUTF8Text::toString (bytes, (int) length) : juce::String();
 }
 
 int luaLogInfo (lua_State* L)

@@ -1,4 +1,5 @@
 #include "scripting/ui/LuaCallbackRef.h"
+#include "platform/text/QLUTF8Text.h"
 
 void LuaCallbackRef::setFromStack (int idx)
 {
@@ -30,7 +31,7 @@ void LuaCallbackRef::push() const
 juce::String LuaCallbackRef::errorText (lua_State* state, int status)
 {
     const char* message = lua_tostring (state, -1);
-    return "[ ERROR ] " + juce::String (status) + ":" + juce::String::fromUTF8 (message != nullptr ? message : "");
+    return "[ ERROR ] " + juce::String (status) + ":" + QLUTF8Text::toString (message != nullptr ? message : "");
 }
 
 juce::String LuaCallbackRef::call (const std::function<int (lua_State*)>& pushArgs) const

@@ -46,6 +46,7 @@
 #include "scripting/workflow/QLAutomatorHooks.h"
 #include "tags/categories/QLMasterCategoryLuaList.h"
 #include "transfer/embedding/QLEmbedQueue.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
@@ -64,7 +65,7 @@ int automatorRaise (lua_State* L, const char* text)
 juce::String automatorErrorLine (lua_State* L, int status)
 {
     const char* message = lua_tostring (L, -1);
-    return juce::String::formatted ("[ ERROR ] %d:", status) + juce::String::fromUTF8 (message != nullptr ? message : "");
+    return juce::String::formatted ("[ ERROR ] %d:", status) + QLUTF8Text::toString (message != nullptr ? message : "");
 }
 
 int automatorMemoryBlock (lua_State* L)  { LuaMemoryBlock::registerClass (L); return 1; }
@@ -91,7 +92,7 @@ int automatorLaunchInBrowser (lua_State* L)
     if (n < 1 || lua_type (L, n) != LUA_TSTRING)
         return automatorRaise (L, "invalid parameters");
 
-    const auto address = juce::String::fromUTF8 (lua_tostring (L, n));
+    const auto address = QLUTF8Text::toString (lua_tostring (L, n));
     if (! QLAutomator::launchInBrowser (address))
         juce::Logger::writeToLog ("launchInBrowser: not an http or https address, ignored: " + address);
     return 0;
@@ -139,7 +140,7 @@ int automatorRunPreset (lua_State* L)
         return 0;
 
     auto* store = static_cast<QLAutomatorDB*> (lua_touserdata (L, lua_upvalueindex (1)));
-    const auto name = juce::String::fromUTF8 (lua_tostring (L, 1));
+    const auto name = QLUTF8Text::toString (lua_tostring (L, 1));
     lua_remove (L, 1);   // the record table stays at the bottom
 
     const auto workflow = store != nullptr ? store->loadPreset (name) : juce::var();
@@ -375,7 +376,7 @@ ViewComponent* QLAutomator::loadActionView (const juce::String& scriptName)
         {
             const char* text = lua_tostring (L, -1);
             juce::Logger::writeToLog (juce::String::formatted ("[ ERROR ] %d:", status)
-                                      + juce::String::fromUTF8 (text != nullptr ? text : luaL_typename (L, -1)));
+                                      + QLUTF8Text::toString (text != nullptr ? text : luaL_typename (L, -1)));
         }
         else
         {

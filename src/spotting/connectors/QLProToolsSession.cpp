@@ -3,6 +3,7 @@
 #include "platform/hostwindows/QLHostWindows.h"
 #include "platform/system/QLSystemFolders.h"
 #include "spotting/connectors/ProToolsSession.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <algorithm>
 
@@ -73,7 +74,7 @@ juce::String findOpenProToolsSession()
 
         if (end > start)
         {
-            const auto path = juce::String::fromUTF8 (bytes + start, (int) (end - start));
+            const auto path = QLUTF8Text::toString (bytes + start, (int) (end - start));
             if (juce::File::isAbsolutePath (path))
                 if (const juce::File file (path); file.existsAsFile())
                     candidates.push_back ({ file, file.getLastModificationTime().toMilliseconds() });

@@ -11,6 +11,7 @@
 #include "spotting/spotlists/QLSpotItems.h"
 #include "spotting/spotlists/QLSpotManager.h"
 #include "spotting/spotlists/QLTreeBase.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
@@ -521,7 +522,7 @@ juce::String decodeSxml (const juce::String& fileText, const juce::String& key)
     if (plain == nullptr)
         return {};
 
-    return juce::String::fromUTF8 (static_cast<const char*> (plain->getData()), (int) plain->getSize());
+    return QLUTF8Text::toString (static_cast<const char*> (plain->getData()), (int) plain->getSize());
 }
 
 std::unique_ptr<juce::XmlElement> parseLegacyXml (const juce::String& text)

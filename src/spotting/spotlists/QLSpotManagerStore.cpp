@@ -5,6 +5,7 @@
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "spotting/spotlists/QLTreeBase.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
@@ -146,7 +147,7 @@ boost::shared_ptr<QLCFDictionary> decodeSpotMetadata (const juce::MemoryBlock& b
 
     if (mdvers == 1)
     {
-        text = juce::String::fromUTF8 (static_cast<const char*> (blob.getData()), (int) blob.getSize());
+        text = QLUTF8Text::toString (static_cast<const char*> (blob.getData()), (int) blob.getSize());
     }
     else
     {
@@ -155,7 +156,7 @@ boost::shared_ptr<QLCFDictionary> decodeSpotMetadata (const juce::MemoryBlock& b
         const auto inflated = zlibDecompressBytes (blob.getData(), blob.getSize());
         if (inflated == nullptr)
             return {};
-        text = juce::String::fromUTF8 (static_cast<const char*> (inflated->getData()), (int) inflated->getSize());
+        text = QLUTF8Text::toString (static_cast<const char*> (inflated->getData()), (int) inflated->getSize());
     }
 
     const auto xml = parseJuceXml (text);

@@ -7,6 +7,7 @@
 #include "foundation/values/QLCFData.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "tags/locale/QLLocaleManager.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
@@ -75,7 +76,7 @@ juce::String categoryLuaText (lua_State* L, int index)
 {
     size_t length = 0;
     const char* text = lua_tolstring (L, index, &length);
-    return text != nullptr ? juce::String::fromUTF8 (text, (int) length) : juce::String();
+    return text != nullptr ? QLUTF8Text::toString (text, (int) length) : juce::String();
 }
 
 // The rows of an array global, or none when the global is not an array.
@@ -181,7 +182,7 @@ juce::String decodeListText (const juce::MemoryBlock& bytes)
         return QLICUConverter::decode (static_cast<const char*> (bytes.getData()) + signatureLength, encoding.toRawUTF8(),
                                        (int) bytes.getSize() - signatureLength);
 
-    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    return QLUTF8Text::toString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
 }
 
 juce::StringArray headerOf (QLImportText& reader)

@@ -1,6 +1,7 @@
 #include "tags/locale/QLLocaleManager.h"
 
 #include "platform/system/QLPreferredLanguages.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <unicode/uloc.h>
 
@@ -53,7 +54,7 @@ juce::String QLLocaleManager::getPreferredLanguage (bool bareLanguage)
     const auto preferred = qlPreferredLanguages();
     // An empty first entry is taken as it is: the empty-name sorter then has no collator.
     if (! preferred.empty())
-        language = juce::String::fromUTF8 (preferred.front().c_str());
+        language = QLUTF8Text::toString (preferred.front().c_str());
 
     if (bareLanguage)
         language = language.upToFirstOccurrenceOf ("-", false, false).upToFirstOccurrenceOf ("_", false, false);

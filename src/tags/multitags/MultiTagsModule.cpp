@@ -4,6 +4,7 @@
 #include "tags/multitags/QLMultiTagsDB.h"
 
 #include "QLJuce.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <sqlite3.h>
 
@@ -62,7 +63,7 @@ int insertedRowCounter = 0;
 
 juce::String folderArgument (const char* argument)
 {
-    const auto text = juce::String::fromUTF8 (argument);
+    const auto text = QLUTF8Text::toString (argument);
     const int start = text.indexOfIgnoreCase ("path=\"");
 
     if (start < 0)
@@ -96,8 +97,8 @@ void multitagsQueuedAddBatch (QLMultiTagsDB* store, MultiTagsEntries& known, con
             continue;
         }
 
-        const auto family = juce::String::fromUTF8 (row.family.data(), (int) row.family.size());
-        const auto tagName = juce::String::fromUTF8 (row.tagName.data(), (int) row.tagName.size());
+        const auto family = QLUTF8Text::toString (row.family.data(), (int) row.family.size());
+        const auto tagName = QLUTF8Text::toString (row.tagName.data(), (int) row.tagName.size());
         multitagsQueuedAddTag (store, tagName, family, row.id);
 
         const auto held = store->getFamilies().find (family);
@@ -129,7 +130,7 @@ int connectTable (sqlite3* db, void* clientStore, int argc, const char* const* a
     juce::String name ("multitags.sqlite");
     if (clientStore == nullptr && argc == 5)
     {
-        name = juce::String::fromUTF8 (argv[4]).trim();
+        name = QLUTF8Text::toString (argv[4]).trim();
         if (! QLMultiTagsDB::isPlainFileName (name))
         {
             juce::Logger::writeToLog ("multitags: refused the file name \"" + name + "\"");

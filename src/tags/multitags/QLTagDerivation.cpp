@@ -4,6 +4,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "scripting/modules/LuaMemoryBlock.h"
 #include "scripting/modules/LuaModules.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
@@ -115,7 +116,7 @@ juce::String luaText (lua_State* L, int index)
 {
     size_t length = 0;
     const char* text = lua_tolstring (L, index, &length);
-    return text != nullptr ? juce::String::fromUTF8 (text, (int) length) : juce::String();
+    return text != nullptr ? QLUTF8Text::toString (text, (int) length) : juce::String();
 }
 
 juce::File defaultModuleFolder()

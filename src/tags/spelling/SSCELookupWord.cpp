@@ -6,6 +6,7 @@
 #include "platform/shm/SharedFileMapping.h"
 #include "platform/spelling/QLSpellingEngine.h"
 #include "platform/system/QLSystemFolders.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <iterator>
 #include <mutex>
@@ -210,7 +211,7 @@ struct SSCELookupWord::SharedLexicons
             return;
         }
 
-        const auto text = juce::String::fromUTF8 (static_cast<const char*> (plain->getData()), (int) plain->getSize());
+        const auto text = QLUTF8Text::toString (static_cast<const char*> (plain->getData()), (int) plain->getSize());
         // Lines end with LF, CR LF or a lone CR; the last is taken even when empty. Walked once
         // with a pointer: indexing a UTF-8 text by position starts from its beginning each time.
         auto start = text.getCharPointer();

@@ -2,6 +2,7 @@
 
 #include "metadata/writerbase/AudioWriter.h"
 #include "scripting/modules/LuaModules.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <lua.hpp>
 
@@ -120,7 +121,7 @@ lua_State* QLConversionHooks::newNamingState (const juce::Array<juce::File>& fol
 
     lua_getglobal (L, "package");
     lua_getfield (L, -1, "path");
-    path << juce::String::fromUTF8 (lua_tostring (L, -1));
+    path << QLUTF8Text::toString (lua_tostring (L, -1));
     lua_pop (L, 1);
     lua_pushstring (L, path.toRawUTF8());
     lua_setfield (L, -2, "path");

@@ -14,6 +14,7 @@
 #include "scripting/modules/LuaModules.h"
 #include "transfer/conversion/QLConversionHooks.h"
 #include "transfer/conversion/QLFileTransfer.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
@@ -156,7 +157,7 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
                 lua_pushstring (L, "transferembedscript");
                 if (lua_pcall (L, 1, 0, 0) != 0)
                 {
-                    qlEmbeddingReportError ("[ ERROR ] 1:" + juce::String::fromUTF8 (lua_tostring (L, -1)));
+                    qlEmbeddingReportError ("[ ERROR ] 1:" + QLUTF8Text::toString (lua_tostring (L, -1)));
                     state.reset();
                 }
             }
@@ -218,7 +219,7 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
                     const int status = lua_pcall (L, 3, LUA_MULTRET, 0);
                     if (status != 0)
                     {
-                        qlEmbeddingReportError (juce::String::formatted ("[ ERROR ] %d:", status) + juce::String::fromUTF8 (lua_tostring (L, -1)));
+                        qlEmbeddingReportError (juce::String::formatted ("[ ERROR ] %d:", status) + QLUTF8Text::toString (lua_tostring (L, -1)));
                         break;
                     }
 

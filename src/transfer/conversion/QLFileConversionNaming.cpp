@@ -12,6 +12,7 @@
 #include "scanning/gateway/QLAudioScanner.h"
 #include "transfer/conversion/NamingScheme.h"
 #include "transfer/conversion/QLConversionHooks.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <lua.hpp>
 
@@ -87,7 +88,7 @@ bool QLFileConversion::runNamingScript (const juce::String& scheme, juce::String
     lua_pushstring (L, module.toRawUTF8());
     if (lua_pcall (L, 1, 0, 0) != 0)
     {
-        qlNamingReportScriptError ("[ ERROR ] 1:" + juce::String::fromUTF8 (lua_tostring (L, -1)));
+        qlNamingReportScriptError ("[ ERROR ] 1:" + QLUTF8Text::toString (lua_tostring (L, -1)));
         return false;
     }
 
@@ -113,13 +114,13 @@ bool QLFileConversion::runNamingScript (const juce::String& scheme, juce::String
     const int status = lua_pcall (L, 2, LUA_MULTRET, 0);
     if (status != 0)
     {
-        qlNamingReportScriptError (juce::String::formatted ("[ ERROR ] %d:", status) + juce::String::fromUTF8 (lua_tostring (L, -1)));
+        qlNamingReportScriptError (juce::String::formatted ("[ ERROR ] %d:", status) + QLUTF8Text::toString (lua_tostring (L, -1)));
         return false;
     }
 
     if (lua_gettop (L) > base && (lua_type (L, -1) == LUA_TSTRING || lua_type (L, -1) == LUA_TNUMBER))
     {
-        candidate = juce::String::fromUTF8 (lua_tostring (L, -1));
+        candidate = QLUTF8Text::toString (lua_tostring (L, -1));
         return true;
     }
     return false;

@@ -8,6 +8,7 @@
 #include "platform/analysis/QLTempoKit.h"
 #include "transfer/conversion/QLFinalAudioSource.h"
 #include "transfer/conversion/SplitAudioSource.h"
+#include "platform/text/QLUTF8Text.h"
 
 namespace
 {
@@ -132,7 +133,7 @@ juce::String TonartImpl::getKey() const
     float strength = 0.0f;
     // Without a key the record's name stays empty, which is the answer then.
     kit->GetKey (result, &windows, &strength);
-    return juce::String::fromUTF8 (result.name);
+    return QLUTF8Text::toString (result.name);
 }
 
 //==============================================================================

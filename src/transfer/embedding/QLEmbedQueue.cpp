@@ -6,6 +6,7 @@
 #include "scanning/gateway/MetadataIO.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "scripting/modules/LuaModules.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
@@ -45,7 +46,7 @@ QLLuaEmbedWorker::QLLuaEmbedWorker()
     if (luaL_dostring (state, "require 'embedscript'") != 0)
     {
         const char* message = lua_tostring (state, -1);
-        embedQueueReportError (juce::String::formatted ("[ ERROR ] %d:", 1) + juce::String::fromUTF8 (message != nullptr ? message : ""));
+        embedQueueReportError (juce::String::formatted ("[ ERROR ] %d:", 1) + QLUTF8Text::toString (message != nullptr ? message : ""));
         lua_settop (state, 0);
     }
 }
@@ -157,7 +158,7 @@ EmbedScriptOutcome embedQueueRunScript (lua_State* L, boost::shared_ptr<QLCFDict
     if (status != 0)
     {
         const char* message = lua_tostring (L, -1);
-        embedQueueReportError (juce::String::formatted ("[ ERROR ] %d:", status) + juce::String::fromUTF8 (message != nullptr ? message : ""));
+        embedQueueReportError (juce::String::formatted ("[ ERROR ] %d:", status) + QLUTF8Text::toString (message != nullptr ? message : ""));
         lua_settop (L, 0);
         return EmbedScriptOutcome::failed;
     }

@@ -3,6 +3,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/modules/LuaModules.h"
 #include "scripting/binding/LuaUtils.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <lua.hpp>
 
@@ -19,7 +20,7 @@ void mirrorPostError (const juce::String& text)
 juce::String mirrorLuaText (lua_State* L, int index)
 {
     const char* text = lua_tostring (L, index);
-    return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
+    return text != nullptr ? QLUTF8Text::toString (text) : juce::String();
 }
 
 /** The text of a key during a traversal: read from a copy, since converting the key itself in

@@ -7,6 +7,7 @@
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/volumes/QLFileSystemRoots.h"
 #include "platform/volumes/QLVolumeTable.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <algorithm>
 #include <mutex>
@@ -41,11 +42,11 @@ std::vector<QLFileLinkerImpl::Root> QLFileLinkerImpl::fileSystemRoots()
     std::vector<Root> roots;
     auto addRoot = [&roots] (const std::string& path, const std::string& label, std::int32_t serial)
     {
-        const auto text = juce::String::fromUTF8 (path.c_str());
+        const auto text = QLUTF8Text::toString (path.c_str());
         for (const auto& r : roots)
             if (r.path == text)
                 return;
-        roots.push_back ({ text, juce::String::fromUTF8 (label.c_str()), serial });
+        roots.push_back ({ text, QLUTF8Text::toString (label.c_str()), serial });
     };
 
     // Overrides first, so that one declared on a mount point names it.
@@ -133,7 +134,7 @@ juce::File QLFileLinkerImpl::findOnVolume (const juce::String& volumeName, const
                 candidates.add (entry.root);
         const auto mapped = volumeMap.find (key.toStdString());
         if (mapped != volumeMap.end())
-            candidates.add (juce::String::fromUTF8 (mapped->second.c_str()));
+            candidates.add (QLUTF8Text::toString (mapped->second.c_str()));
     }
 
     // A candidate that exists implies its root does: one file-system test per root.
@@ -163,7 +164,7 @@ juce::File QLFileLinkerImpl::mapVolumePath (const juce::String& volumeName, cons
         const std::shared_lock<std::shared_mutex> reading (lock);
         const auto mapped = volumeMap.find (volumeName.toLowerCase().toStdString());
         if (mapped != volumeMap.end())
-            return linkerFileAt (joinRoot (juce::String::fromUTF8 (mapped->second.c_str()), rest));
+            return linkerFileAt (joinRoot (QLUTF8Text::toString (mapped->second.c_str()), rest));
     }
 
     for (const auto& root : fileSystemRoots())
@@ -176,7 +177,7 @@ juce::String QLFileLinkerImpl::rootForVolume (const juce::String& name) const
 {
     const std::shared_lock<std::shared_mutex> reading (lock);
     const auto mapped = volumeMap.find (name.toStdString());
-    return mapped == volumeMap.end() ? juce::String() : juce::String::fromUTF8 (mapped->second.c_str());
+    return mapped == volumeMap.end() ? juce::String() : QLUTF8Text::toString (mapped->second.c_str());
 }
 
 std::vector<QLFileLinkerImpl::DriveEntry> QLFileLinkerImpl::drives() const
@@ -328,7 +329,7 @@ juce::File QLFileLinker::lookupLinkedPath (const juce::String& storedPath) const
         // A volume mounted since the drives were read.
         const auto local = QLVolumeTable::localPathForPortable (storedPath.toStdString());
         if (! local.empty())
-            return juce::File (juce::String::fromUTF8 (local.c_str()));
+            return juce::File (QLUTF8Text::toString (local.c_str()));
     }
 
     return juce::File (storedPath);

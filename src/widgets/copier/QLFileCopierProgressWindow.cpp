@@ -9,6 +9,7 @@
 #include "scripting/stores/QLLuaProcessLogger.h"
 #include "tags/filelookup/QLAutoLookup.h"
 #include "transfer/embedding/QLEmbedQueue.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <lua.hpp>
 
@@ -66,7 +67,7 @@ void QLFileCopierProgressWindow::run (juce::ThreadWithProgressWindow& window, co
 
     if (luaL_loadstring (L, chunk.toRawUTF8()) != 0 || lua_pcall (L, 0, LUA_MULTRET, 0) != 0)
     {
-        fileCopierAlert (juce::String::formatted ("[ ERROR ] %d:", 1) + juce::String::fromUTF8 (lua_tostring (L, -1)));
+        fileCopierAlert (juce::String::formatted ("[ ERROR ] %d:", 1) + QLUTF8Text::toString (lua_tostring (L, -1)));
         lua_pop (L, 1);
         lua_close (L);
         return;
@@ -171,7 +172,7 @@ void QLFileCopierProgressWindow::run (juce::ThreadWithProgressWindow& window, co
                     if (status != 0)
                     {
                         window.signalThreadShouldExit();
-                        fileCopierAlert ("[ ERROR ] " + juce::String (status) + ":" + juce::String::fromUTF8 (lua_tostring (L, -1)));
+                        fileCopierAlert ("[ ERROR ] " + juce::String (status) + ":" + QLUTF8Text::toString (lua_tostring (L, -1)));
                         lua_pop (L, 1);
                         break;
                     }

@@ -2,6 +2,7 @@
 
 #include "widgets/freetype/QLFreeType.h"
 #include "widgets/freetype/QLFreeTypeFace.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
@@ -65,7 +66,7 @@ FTFont::FTFont (const juce::String& family, const juce::String& style, int sizeI
     // read by JUCE itself would draw each other's cached glyphs: the style names the size.
     const bool isBold = (ft->style_flags & FT_STYLE_FLAG_BOLD) != 0, isItalic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     const juce::String flagsStyle = isBold ? (isItalic ? "Bold Italic" : "Bold") : (isItalic ? "Italic" : "Regular");
-    setCharacteristics (juce::String::fromUTF8 (ft->family_name != nullptr ? ft->family_name : ""),
+    setCharacteristics (QLUTF8Text::toString (ft->family_name != nullptr ? ft->family_name : ""),
                         flagsStyle + " " + juce::String (sizeInPixels) + "px", ascent, ' ');
     buildKerningTable();
 }

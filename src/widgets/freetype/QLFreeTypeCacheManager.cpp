@@ -1,6 +1,7 @@
 #include "widgets/freetype/QLFreeTypeCacheManager.h"
 
 #include "widgets/freetype/QLFreeTypeFace.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cstring>
 
@@ -68,8 +69,8 @@ bool QLFreeTypeCacheManager::addEntries (const void* data, int size, const juce:
         if (i > 0 && FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), size, i, &face) != 0)
             continue;
 
-        const juce::String ownFamily = juce::String::fromUTF8 (face->family_name != nullptr ? face->family_name : "");
-        const juce::String ownStyle = juce::String::fromUTF8 (face->style_name != nullptr ? face->style_name : "");
+        const juce::String ownFamily = QLUTF8Text::toString (face->family_name != nullptr ? face->family_name : "");
+        const juce::String ownStyle = QLUTF8Text::toString (face->style_name != nullptr ? face->style_name : "");
         const auto entryFamily = standIn ? family : ownFamily;
         const auto entryStyle = standIn ? style : ownStyle;
 
@@ -99,8 +100,8 @@ bool QLFreeTypeCacheManager::addEntries (const void* data, int size, const juce:
 
 QLFreeTypeFontEntry* QLFreeTypeCacheManager::findFace (const char* familyUTF8, const char* styleUTF8) const
 {
-    const auto family = juce::String::fromUTF8 (familyUTF8);
-    const auto style = juce::String::fromUTF8 (styleUTF8);
+    const auto family = QLUTF8Text::toString (familyUTF8);
+    const auto style = QLUTF8Text::toString (styleUTF8);
 
     for (auto* e = fonts; e != nullptr; e = e->next)
         if (e->family == family && e->style == style)
@@ -180,7 +181,7 @@ FT_Error QLFreeTypeCacheManager::requestFace (FTC_FaceID faceId, FT_Library libr
 
     // A face asked for under a style its file does not have ("Bold Italic" served by
     // "Italic", say) is slanted to the right.
-    const auto ownStyle = juce::String::fromUTF8 ((*face)->style_name != nullptr ? (*face)->style_name : "");
+    const auto ownStyle = QLUTF8Text::toString ((*face)->style_name != nullptr ? (*face)->style_name : "");
     if (ownStyle != entry->faceStyle)
     {
         FT_Matrix oblique { 0x10000, 0x2000, 0, 0x10000 };

@@ -1,4 +1,5 @@
 #include "widgets/images/QLFreeImage.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <FreeImage.h>
 
@@ -7,7 +8,7 @@ namespace
 void qlFreeImageMessage (FREE_IMAGE_FORMAT format, const char* message)
 {
     juce::Logger::writeToLog ("FreeImage (format " + juce::String ((int) format) + "): "
-                              + juce::String::fromUTF8 (message != nullptr ? message : ""));
+                              + QLUTF8Text::toString (message != nullptr ? message : ""));
     jassertfalse;
 }
 }

@@ -3,6 +3,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "widgets/pickers/QLLibraryModel.h"
+#include "platform/text/QLUTF8Text.h"
 
 QLLibraryContent::QLLibraryContent (std::shared_ptr<juce::StringArray> libraryList)
     : libraries (libraryList),
@@ -128,7 +129,7 @@ void QLLibraryContent::importList()
 
     juce::MemoryBlock bytes;
     source.loadFileAsData (bytes);
-    auto text = juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize());
+    auto text = QLUTF8Text::toString ((const char*) bytes.getData(), (int) bytes.getSize());
     if (text.isEmpty())
         return;
 

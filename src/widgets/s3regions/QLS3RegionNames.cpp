@@ -1,4 +1,5 @@
 #include "widgets/s3regions/QLS3RegionNames.h"
+#include "platform/text/QLUTF8Text.h"
 
 namespace
 {
@@ -40,7 +41,7 @@ QLS3RegionNames::QLS3RegionNames()
 {
     for (auto* text : s3RegionTexts)
     {
-        const auto label = juce::String::fromUTF8 (text);
+        const auto label = QLUTF8Text::toString (text);
         const int blank = label.indexOfChar (' ');
         labels[blank < 0 ? label : label.substring (0, blank)] = label;
     }

@@ -3,6 +3,8 @@
 #include "audition/spectrum/QLFFTSpectrum.h"
 #include "audition/spectrum/QLSpectrumAnalysis.h"
 #include "audition/spectrum/QLSpectrumHelpers.h"
+#include "audition/spectrum/kissFFT.h"
+#include "platform/analysis/QLTempoKit.h"
 #include "../../waveform/support/QLWaveformTestAudio.h"
 
 #include <cmath>
@@ -174,4 +176,50 @@ TEST (QLSpectrumColours, SchemesFollowTheirHueAndRamp)
     EXPECT_EQ (coloured.getPixelAt (1, 0).getARGB(), 0xffffffffu);
     EXPECT_EQ (coloured.getPixelAt (0, 0).getARGB(), 0xff000000u);
 }
+}
+
+namespace
+{
+/** A click of 5 ms every half second: 120 beats per minute. */
+std::vector<float> clickTrack (double rate, double seconds)
+{
+    std::vector<float> samples ((size_t) (rate * seconds), 0.0f);
+    const auto period = (size_t) (rate * 0.5), click = (size_t) (rate * 0.005);
+    for (size_t start = 0; start < samples.size(); start += period)
+        for (size_t i = 0; i < click && start + i < samples.size(); ++i)
+            samples[start + i] = (float) std::sin ((double) i * 0.3) * (1.0f - (float) i / (float) click);
+    return samples;
+}
+}
+
+// The tempo and key detectors' library carries a double-precision KISS FFT under the same C names
+// as the float library the spectrum's transform came from; in one process whichever loaded first
+// served both, so one of them computed on the other's number format. Both run here, in one
+// process, each on its own transform.
+TEST (SpectrumBesideTheTempoDetector, EachComputesWithItsOwnTransform)
+{
+    kissFFT fft (1024);
+    std::vector<float> sine (1024);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = (float) std::sin (2.0 * juce::MathConstants<double>::pi * 64.0 * (double) i / 1024.0);
+    fft.process (sine.data(), (int) sine.size());
+    int loudest = 0;
+    for (int bin = 1; bin < 512; ++bin)
+        if (std::hypot (fft.re[(size_t) bin], fft.im[(size_t) bin]) > std::hypot (fft.re[(size_t) loudest], fft.im[(size_t) loudest]))
+            loudest = bin;
+    EXPECT_EQ (loudest, 64);
+    EXPECT_NEAR (std::hypot (fft.re[64], fft.im[64]), 512.0, 1.0);
+    EXPECT_NEAR (fft.re[0], 0.0, 1.0e-3);
+    EXPECT_EQ (fft.im[0], 0.0);
+
+    const double rate = 44100.0;
+    const auto clicks = clickTrack (rate, 12.0);
+    QLTempoKit* kit = nullptr;
+    ASSERT_EQ (QLTempoKit::CreateInstance (kit, (float) rate, 1, 1, 60.0f), QLTempoKit::noError);
+    const float* channels[] = { clicks.data() };
+    EXPECT_EQ (kit->ProcessBlock (channels, (int) clicks.size()), QLTempoKit::noError);
+    EXPECT_EQ (kit->FinishPreAnalysis (1), QLTempoKit::noError);
+    EXPECT_EQ (kit->Analyse (0.0, nullptr, nullptr, nullptr), QLTempoKit::noError);
+    EXPECT_NEAR (kit->GetTempo (0), 120.0, 1.0);
+    QLTempoKit::DestroyInstance (kit);
 }

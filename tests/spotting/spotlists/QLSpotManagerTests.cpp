@@ -330,6 +330,23 @@ TEST_F (SpotListFixture, MetadataReadsTheSameFromZlibAndPlainRowsAndBadBlobsGive
     EXPECT_EQ (manager->getAssetMetadata ("notxml"), nullptr);
     EXPECT_EQ (manager->getAssetMetadata ("missing"), nullptr);
     EXPECT_EQ (decodeSpotMetadata ({}, 1), nullptr);
+
+    // Found by fuzzing: blob bytes that are not UTF-8 became text unchecked and were read past
+    // their end; they read as replacement characters now, and a blob cut inside a character is
+    // still refused as XML rather than read beyond.
+    QLCFDictionary marked;
+    marked.setString ("Rain ##", "Description");
+    auto plainBlob = encodeSpotMetadata (marked);
+    auto* bytes = static_cast<char*> (plainBlob.getData());
+    auto* mark = std::search (bytes, bytes + plainBlob.getSize(), "##", "##" + 2);
+    ASSERT_NE (mark, bytes + plainBlob.getSize());
+    mark[0] = '\xff';
+    mark[1] = '\xfe';
+    auto replaced = decodeSpotMetadata (plainBlob, 1);
+    ASSERT_NE (replaced, nullptr);
+    EXPECT_EQ (replaced->getString ("Description"), "Rain " + juce::String::charToString (0xfffd) + juce::String::charToString (0xfffd));
+    const unsigned char cut[] = { ';', '<', 'a', '>', '&', 0xe0, 0xc3, 'y', 0xff, 0xfe, 0xff, 0x7f, 'a', '>', '&', '#', '9', ';', '#', '>', '&', '#' };
+    EXPECT_EQ (decodeSpotMetadata (juce::MemoryBlock (cut, sizeof (cut)), 1), nullptr);
 }
 
 TEST_F (SpotListFixture, QuotesAndColumnNamesInTitlesAreStoredAsTheyAre)

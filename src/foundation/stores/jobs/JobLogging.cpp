@@ -1,6 +1,7 @@
 #include "foundation/stores/jobs/JobLogging.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "scripting/stores/QLLuaProcessLogger.h"
+#include "platform/text/QLUTF8Text.h"
 
 namespace jobs
 {
@@ -28,7 +29,7 @@ juce::String stringArgument (lua_State* L, int index)
 {
     size_t length = 0;
     const char* text = lua_tolstring (L, index, &length);
-    return text != nullptr ? juce::String::fromUTF8 (text, (int) length) : juce::String();
+    return text != nullptr ? QLUTF8Text::toString (text, (int) length) : juce::String();
 }
 
 int raise (lua_State* L, const char* text)

@@ -6,6 +6,7 @@
 
 #include "sampler.pb.h"
 #include "sampler.ql.h"
+#include "platform/text/QLUTF8Text.h"
 
 // The processor's saved forms: its whole state as one SamplerPreset and the files it is written
 // to, the preset's identity fields, and the slots' own state (a container, the current slot's
@@ -118,7 +119,7 @@ void QLSamplerAudioProcessor::setStateInformation (const void* data, int sizeInB
 
 juce::String QLSamplerAudioProcessor::getPresetName() const
 {
-    return preset->has_preset_file_path() ? juce::String::fromUTF8 (preset->preset_file_path().c_str()) : juce::String();
+    return preset->has_preset_file_path() ? QLUTF8Text::toString (preset->preset_file_path().c_str()) : juce::String();
 }
 
 void QLSamplerAudioProcessor::setPresetName (const juce::String& path)

@@ -6,6 +6,7 @@
 #include "sampler/engine/slot/QLSamplerFX.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
 #include "sampler/fx/chain/QLSoundParams.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -200,7 +201,7 @@ void QLLayerParameterHolder::handleAsyncUpdate()
     const auto scope = changeFifo.read (changeFifo.getNumReady());
     auto deliver = [this] (const LayerParameterChange& record)
     {
-        const auto id = juce::String::fromUTF8 (record.id);
+        const auto id = QLUTF8Text::toString (record.id);
         effectTree.setProperty (id, (double) record.value, nullptr);
         if (record.notify != 0)
             parameterChanged (id);
@@ -359,7 +360,7 @@ void QLLayerParameterHolder::applyEnvelopeModulation (const std::shared_ptr<QLEn
         if (s.invert)
             v = 1.0f - v;
         const auto out = (float) (s.min + (s.max - s.min) * (double) v);
-        setParameter (juce::String (juce::CharPointer_UTF8 (s.dest.c_str())), out, true, false);
+        setParameter (QLUTF8Text::toString (s.dest.c_str()), out, true, false);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "sampler/engine/sound/QLSamplerSound.h"
 
 #include "sampler.pb.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <map>
 
@@ -208,8 +209,8 @@ void QLSynthesiser::restoreFromContainer (const SamplerPreset& preset, const Sam
         }
         else if (preset.has_samples_folder() && data.has_audio_file_name())
         {
-            const auto name = juce::String::fromUTF8 (data.audio_file_name().c_str());
-            const auto folderPath = juce::String::fromUTF8 (preset.samples_folder().c_str());
+            const auto name = QLUTF8Text::toString (data.audio_file_name().c_str());
+            const auto folderPath = QLUTF8Text::toString (preset.samples_folder().c_str());
             audio = cached (name, [&]() -> QLSharedAudio
             {
                 if (! juce::File::isAbsolutePath (folderPath) || ! juce::File (folderPath).isDirectory())
@@ -221,11 +222,11 @@ void QLSynthesiser::restoreFromContainer (const SamplerPreset& preset, const Sam
         }
         else if (data.has_audio_hash())
         {
-            const auto reference = juce::String::fromUTF8 (data.audio_hash().c_str());
+            const auto reference = QLUTF8Text::toString (data.audio_hash().c_str());
             audio = cached (reference, [&] { return sources.referenceProvider ? sources.referenceProvider (reference) : QLSharedAudio(); });
             if (data.has_unprocessed_audio_hash())
             {
-                const auto unprocessed = juce::String::fromUTF8 (data.unprocessed_audio_hash().c_str());
+                const auto unprocessed = QLUTF8Text::toString (data.unprocessed_audio_hash().c_str());
                 original = cached (unprocessed, [&] { return sources.referenceProvider ? sources.referenceProvider (unprocessed) : QLSharedAudio(); });
             }
         }

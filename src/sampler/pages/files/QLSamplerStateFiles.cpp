@@ -9,6 +9,7 @@
 
 #include "sampler.pb.h"
 #include "sampler.ql.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
@@ -19,7 +20,7 @@ namespace
 {
 juce::String stateFilesText (const std::string& text)
 {
-    return juce::String::fromUTF8 (text.data(), (int) text.size());
+    return QLUTF8Text::toString (text.data(), (int) text.size());
 }
 
 /** Adds a reason once to the list a save reports. */

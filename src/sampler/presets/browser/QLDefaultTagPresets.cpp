@@ -1,5 +1,6 @@
 #include "sampler/presets/browser/QLDefaultTagPresets.h"
 #include "foundation/formats/QLJuceXml.h"
+#include "platform/text/QLUTF8Text.h"
 
 namespace
 {
@@ -116,7 +117,7 @@ const char* QLDefaultTagPresets::getXmlText() noexcept
 
 juce::ValueTree QLDefaultTagPresets::createTree()
 {
-    if (auto xml = parseJuceXml (juce::String::fromUTF8 (defaultTagPresetsXml)))
+    if (auto xml = parseJuceXml (QLUTF8Text::toString (defaultTagPresetsXml)))
         return juce::ValueTree::fromXml (*xml);
 
     jassertfalse;

@@ -1,6 +1,7 @@
 #include "sampler/presets/lua/QLSamplerLua.h"
 
 #include "sampler/engine/slot/QLSamplerControlQueue.h"
+#include "platform/text/QLUTF8Text.h"
 
 namespace
 {
@@ -34,7 +35,7 @@ juce::String qlLuaText (lua_State* L, int index)
 {
     size_t length = 0;
     const char* text = lua_tolstring (L, index, &length);
-    return text != nullptr ? juce::String::fromUTF8 (text, (int) length) : juce::String();
+    return text != nullptr ? QLUTF8Text::toString (text, (int) length) : juce::String();
 }
 
 /** A table's entries as an object: string or number keys, boolean, number or string values. */

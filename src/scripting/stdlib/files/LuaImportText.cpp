@@ -3,6 +3,7 @@
 #include "foundation/text/QLICUConverter.h"
 #include "foundation/text/QLImportText.h"
 #include "scripting/binding/LuaUtils.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <lua.hpp>
 
@@ -22,7 +23,7 @@ juce::String LuaImportText::decodeFileText (const juce::MemoryBlock& bytes)
     if (encoding.isNotEmpty())
         return QLICUConverter::decode (static_cast<const char*> (bytes.getData()) + signatureLength,
                                        encoding.toRawUTF8(), (int) bytes.getSize() - signatureLength);
-    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    return QLUTF8Text::toString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
 }
 
 LuaImportText* LuaImportText::constructFromLua (lua_State* L, const char*&)

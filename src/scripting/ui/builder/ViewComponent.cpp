@@ -14,6 +14,7 @@
 #include "scripting/ui/builder/ViewEditorTraversal.h"
 #include "tags/suggest/TypeaheadEditor.h"
 #include "widgets/layout/QLYogaLayout.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <algorithm>
 #include <vector>
@@ -444,7 +445,7 @@ juce::Result ViewComponent::beginRun()
     const int status = lua_pcall (L, 0, LUA_MULTRET, 0);
     if (status != 0)
     {
-        const auto message = juce::String::fromUTF8 (lua_tostring (L, -1) != nullptr ? lua_tostring (L, -1) : "");
+        const auto message = QLUTF8Text::toString (lua_tostring (L, -1) != nullptr ? lua_tostring (L, -1) : "");
         juce::Logger::writeToLog (LuaCallbackRef::errorText (L, status));
         lua_settop (L, 0);
         jassertfalse;
