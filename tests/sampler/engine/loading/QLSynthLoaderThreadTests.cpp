@@ -201,6 +201,29 @@ TEST_F (LoaderRecordTest, RegionsWithoutASpanLeaveTheirTextAsItWas)
     }
 }
 
+// Found by fuzzing sampler states: numbers whose exponents run past what the framework's decimal
+// reader counts in an int (scripts/ubsan.supp says why that one report is silenced). Whatever
+// they read as, the regions come out inside the sound or are left as they were.
+TEST_F (LoaderRecordTest, RegionsWithExponentsPastTheReadersRangeStayInsideTheSound)
+{
+    for (const char* text : { "<regions><region in=\"0.66666666666e6666666666666666\" out=\"0+5\"/>"
+                              "<region i=\"0.5\" in=\"2.6666666666666666e-6666666666665\" out=\"0+5\"/></regions>",
+                              "<regions><region in=\"1e-2000099999\" out=\"2e2000099999\"/></regions>" })
+    {
+        SCOPED_TRACE (text);
+        QLCFDictionary metadata;
+        metadata.setString (text, "_Regions");
+        qltest::LogCapture log;
+        const auto regions = QLSynthLoaderThread::normaliseRegions (metadata);
+        for (int i = 0; i < regions.getNumChildren(); ++i)
+            for (const char* end : { "in", "out" })
+            {
+                const auto value = (double) regions.getChild (i)[end];
+                EXPECT_TRUE (value >= 0.0 && value <= 1.0) << end << " " << value;
+            }
+    }
+}
+
 TEST_F (LoaderRecordTest, ReverseNullAudioAndProgress)
 {
     loader->addLoadRequest (request ("/sounds/a.wav"), 1, 0, {});
