@@ -279,7 +279,7 @@ write('protocol_reaperext', proto_seeds(message_count(os.path.join(src, 'revisio
 write('protocol_skiext', proto_seeds(message_count(os.path.join(src, 'revisions', 'skiext'))))
 
 # --- pieces only the program makes: enciphered own chunks, an AAF file ------------------------
-# ql_fuzz_seed_bodies (seed_bodies.cpp) writes them; it is built in the fuzz build. Without it
+# ql_fuzz_seed_bodies (metadata/seed_bodies.cpp) writes them; it is built in the fuzz build. Without it
 # the corpora that need its pieces are left as they are.
 import subprocess, tempfile
 def program_pieces():

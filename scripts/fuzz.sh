@@ -6,7 +6,7 @@
 #
 # QL_FUZZ_JOBS targets run at a time (default 2). Each target's working corpus starts from
 # fuzz/corpus/<target>/ and grows in <build>/corpus/<target>/; crashes, leaks, timeouts (a run over
-# one second, or the "timeout=<seconds>" of fuzz/<target>.options) and out-of-memory inputs go to
+# one second, or the "timeout=<seconds>" of fuzz/<subsystem>/<target>.options) and out-of-memory inputs go to
 # <build>/findings/<target>/, its log to
 # <build>/logs/<target>.log. At the end one line per target gives executions, coverage (edges and
 # features) and the number of findings. QL_FUZZ_BUILD_ONLY=1 only builds.
@@ -53,9 +53,12 @@ run_target() {
   mkdir -p "$corpus" "$findings"
   local seeds=()
   [[ -d "$root/fuzz/corpus/$name" ]] && seeds=("$root/fuzz/corpus/$name")
-  # A target whose every input is a whole modal import run gives its own limit in fuzz/<name>.options.
+  # A target whose every input is a whole modal import run gives its own limit in fuzz/<subsystem>/<name>.options.
   local limit=1
-  [[ -f "$root/fuzz/$name.options" ]] && limit=$(sed -n 's/^timeout=\([0-9]\+\)$/\1/p' "$root/fuzz/$name.options")
+  local options
+  for options in "$root"/fuzz/*/"$name.options"; do
+    [[ -f "$options" ]] && limit=$(sed -n 's/^timeout=\([0-9]\+\)$/\1/p' "$options")
+  done
   # Under a virtual X display: the iTunes reader is a progress window. -fork keeps the run going after a finding (each finding is saved and counted); -timeout
   # makes any input that takes longer (a second unless the target says otherwise) a finding; -rss_limit_mb catches unbounded memory.
   # The outer timeout ends a run whose child hangs outside libFuzzer's own alarm.
