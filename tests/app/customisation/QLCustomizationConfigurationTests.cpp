@@ -163,8 +163,10 @@ TEST_F (Configured, ABurstOfColourChangesIsStoredOnceAHundredMillisecondsAfterTh
     auto lastChange = juce::Time::getMillisecondCounterHiRes();
     for (int i = 0; i < 10; ++i)
     {
-        custom->setCustomColour ("Dragged", "ff0000" + juce::String::toHexString (i).paddedLeft ('0', 2));
+        // Read before the change: the program notes its own time inside the call, and a busy
+        // machine may hold this thread between that and the call's return.
         lastChange = juce::Time::getMillisecondCounterHiRes();
+        custom->setCustomColour ("Dragged", "ff0000" + juce::String::toHexString (i).paddedLeft ('0', 2));
         qltest::runMessageLoopFor (20);
         if (juce::Time::getMillisecondCounterHiRes() - lastChange < delay * 0.8)
             EXPECT_EQ (test.app->getXmlPreference ("CustomColours"), nullptr) << "stored during the burst, change " << i;
