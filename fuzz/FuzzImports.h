@@ -63,10 +63,12 @@ struct ImportWorld
         app->setLanguage ("en");
         QLMetadataChunkReaders::install();
         QLLua::getInstance()->runString (R"LUA(
+-- Only fields a library does not have already: Rating and the sound's own properties are columns
+-- of every library, and a template that names one again makes no record table at all.
 databaseOptions = { templates = { Music = {} } }
 function databaseOptions:buildTable (name)
     for _, f in ipairs { "Description", "Category", "Library", "Source", "Show", "TrackTitle", "Artist",
-                         "CDTitle", "Composer", "BPM", "TrackYear", "Lyrics", "Notes", "Rating" } do
+                         "CDTitle", "Composer", "BPM", "TrackYear", "Lyrics", "Notes" } do
         createField (f)
     end
     createField ("ShortNote", 10)
@@ -76,8 +78,12 @@ function databaseOptions:buildNormaledTables (name) end
 function databaseOptions:buildIXMLFields () end
 )LUA");
         library = new LimitedLibrary();
-        if (library->createDatabase ("Imports", "", false).failed())
+        const auto made = library->createDatabase ("Imports", "", false);
+        if (made.failed())
+        {
+            std::fprintf (stderr, "the import library could not be made: %s\n", made.getErrorMessage().toRawUTF8());
             abort();
+        }
         reset();
     }
 

@@ -142,8 +142,8 @@ TEST_F (AutoSuggestTest, ABurstOfKeystrokesRunsOneQueryEightHundredMillisecondsA
     {
         if (i > 0)
             qltest::runMessageLoopFor (200);
+        lastKeystroke = juce::Time::getMillisecondCounterHiRes();   // before: the delay starts inside the call
         suggest->requestSuggestions();
-        lastKeystroke = juce::Time::getMillisecondCounterHiRes();
     }
     ASSERT_TRUE (qltest::waitUntil ([&] { return delegate.numQueries() == 1; }));
     EXPECT_GE (delegate.queries[0].atMs - lastKeystroke, QLAutoSuggest::delayMilliseconds - 25.0);   // timer jitter
