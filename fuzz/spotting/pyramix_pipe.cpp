@@ -7,7 +7,9 @@
 #include "platform/sockets/QLLocalSockets.h"
 #include "spotting/connectors/QLPyramixPipes.h"
 
+#include <string>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -18,21 +20,24 @@ struct CountingServer : public CMTPipeServer
 };
 
 CountingServer* server = nullptr;
-const char* pipeName = "QuillonFuzzInterchangePipe";
+std::string pipeName;
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     qlfuzz::silenceLogging();
+    // A name of the process's own: with -fork the parent initialises too and keeps its server
+    // while the fuzzing children start theirs.
+    pipeName = "QuillonFuzzInterchangePipe" + std::to_string (getpid());
     server = new CountingServer();
-    if (! server->Start (pipeName))
+    if (! server->Start (pipeName.c_str()))
         std::abort();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const int peer = qlsock::connectTo (std::string ("pipes/") + pipeName);
+    const int peer = qlsock::connectTo ("pipes/" + pipeName);
     if (peer < 0)
         std::abort();
 
