@@ -84,5 +84,8 @@ for name in "${targets[@]}"; do
   cov=$(sed -E 's/.* cov: ([0-9]+).*/\1/' <<<"$last")
   ft=$(sed -E 's/.* ft: ([0-9]+).*/\1/' <<<"$last")
   found=$(find "$build/findings/$name" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+  # A child that dies before its first input (in its set-up) leaves no file, only its count.
+  counted=$(sed -nE 's#.*oom/timeout/crash: ([0-9]+)/([0-9]+)/([0-9]+).*#\1 \2 \3#p' <<<"$last" | awk '{ print $1 + $2 + $3 }')
+  (( ${counted:-0} > found )) && found=$counted
   printf '%-22s %12s %8s %10s %9s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$found"
 done
