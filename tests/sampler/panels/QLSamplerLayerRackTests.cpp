@@ -11,6 +11,7 @@
 #include "sampler/engine/slot/QLSynthesiser.h"
 #include "sampler/engine/sound/QLSamplerSound.h"
 #include "sampler/pages/envelope/QLEnvelopeComponent.h"
+#include "sampler/pages/slider/QLSamplerSlider.h"
 #include "sampler/panels/base/QLOnOffButton.h"
 #include "sampler/panels/base/SamplerValue.h"
 #include "sampler/panels/overview/QLSamplerFXHolder.h"

@@ -2,6 +2,7 @@
 
 #include "sampler/pages/modulation/QLModulationTreeViewComponent.h"
 #include "sampler/pages/modulation/QLModulationTreeViewItem.h"
+#include "sampler/pages/modulation/QLPopupSlider.h"
 #include "sampler/pages/modulation/QLSamplerModulationComponent.h"
 #include "widgets/buttons/QLInterfaceButton.h"
 
