@@ -4,6 +4,7 @@
 #include "app/results/QLArtworkThumbnails.h"
 #include "app/results/QLBatchHelper.h"
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -186,41 +187,38 @@ TEST (ResultsBatchTimer, RestartsEveryTenMillisecondsFireItOnceFiftyMilliseconds
         qltest::waitUntil ([&warm] { return warm; });
     }
 
+    // Each restart is stamped just before and just after the call: the timer's own start lies
+    // between the two. The message thread runs both the restarts and the signal, so every
+    // signal falls between two restarts' stamps, or after the last.
     QLBatchHelper batch;
-    std::vector<double> restarts, fires;
+    std::vector<double> before, after, fires;
     batch.fired.connect ([&] { fires.push_back (juce::Time::getMillisecondCounterHiRes()); });
 
     const auto begin = juce::Time::getMillisecondCounterHiRes();
     while (juce::Time::getMillisecondCounterHiRes() - begin < 1000.0)
     {
+        before.push_back (juce::Time::getMillisecondCounterHiRes());
         batch.start (50);
-        restarts.push_back (juce::Time::getMillisecondCounterHiRes());
+        after.push_back (juce::Time::getMillisecondCounterHiRes());
         qltest::runMessageLoopFor (10);
     }
-    ASSERT_TRUE (qltest::waitUntil ([&] { return ! fires.empty() && fires.back() > restarts.back() + 5.0; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! fires.empty() && fires.back() > after.back(); }));
     qltest::runMessageLoopFor (100);   // shows that no second signal follows the last restart
 
-    // A loaded machine may stall the loop past 50 ms between two restarts, which is a pause
-    // like any other (its signal may even arrive just after the next restart). What must hold:
-    // signals during the restarts only at such stalls and a few early ones (a timer that the
-    // restarts did not hold back would give one every five restarts, some twenty in the
-    // second), and exactly one after the last restart, never before its 50 ms have passed (the
-    // framework's timer thread, waking late, can count time from before a restart).
-    int stalls = 0;
-    for (size_t r = 1; r < restarts.size(); ++r)
-        if (restarts[r] - restarts[r - 1] > 40.0)
-            ++stalls;
-
-    const auto last = restarts.back();
-    int afterLast = 0;
+    // However the machine's load stretches the pauses: a signal comes only once the latest
+    // restart has lasted its 50 ms (the framework's timer thread, waking late, can count time
+    // from before a restart), at most once per pause, and exactly once after the last restart.
+    // A timer that the restarts did not hold back would signal 10 ms after a restart.
+    std::vector<int> firesPerPause (before.size(), 0);
     for (auto f : fires)
-        if (f > last + 5.0)
-        {
-            ++afterLast;
-            EXPECT_GE (f - last, 49.0);
-        }
-
-    EXPECT_EQ (afterLast, 1);
-    EXPECT_LE ((int) fires.size(), stalls + 4);
+    {
+        const auto latest = std::upper_bound (after.begin(), after.end(), f) - after.begin() - 1;
+        ASSERT_GE (latest, 0) << "a signal before the first start";
+        EXPECT_GE (f - before[(size_t) latest], 49.0) << "a signal " << f - before[(size_t) latest]
+                                                      << " ms after restart " << latest;
+        ++firesPerPause[(size_t) latest];
+    }
+    EXPECT_EQ (firesPerPause.back(), 1);
+    EXPECT_LE (*std::max_element (firesPerPause.begin(), firesPerPause.end()), 1);
 }
 }
