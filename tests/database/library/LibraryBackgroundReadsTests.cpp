@@ -68,7 +68,6 @@ struct LibraryBackgroundReads : LibraryFixture
         db->endTransaction();
     }
 };
-}
 
 TEST_F (LibraryBackgroundReads, DistinctValuesAndTheCountMatchTheDirectReadsAcrossManySteps)
 {
@@ -192,4 +191,5 @@ TEST_F (LibraryBackgroundReads, ReadsOfALibraryLeftOrClosedAreDroppedAndALibrary
     EXPECT_EQ (inMemory.answers.load(), 1);
     ASSERT_NE (inMemory.values, nullptr);
     EXPECT_EQ (*inMemory.values, juce::StringArray ("one"));
+}
 }

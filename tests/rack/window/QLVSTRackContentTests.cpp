@@ -24,7 +24,6 @@ juce::String ids (const juce::Array<int>& values)
         text.add (juce::String (v));
     return text.joinIntoString (" ");
 }
-}
 
 //==============================================================================
 TEST_F (RackContent, TheSevenCommandsAreListedInOrderWithTheirNamesAndActivity)
@@ -482,4 +481,5 @@ TEST_F (RackContent, TheWindowShowsItsToolbarBrowserRowsPanelAndPresetTree)
         const auto command = "import -window root '" + juce::File (folder).getChildFile ("processing-rack-screen.png").getFullPathName() + "'";
         EXPECT_EQ (std::system (command.toRawUTF8()), 0) << command;
     }
+}
 }

@@ -33,7 +33,6 @@ struct RackPresets : public RackWindowFixture
 };
 
 int recid (const juce::ValueTree& node)  { return node["recid"]; }
-}
 
 //==============================================================================
 TEST_F (RackPresets, SaveAsPutsTheNewPresetAfterASelectedPresetFirstInAFolderOrFirstInTheRoot)
@@ -390,4 +389,5 @@ TEST_F (RackPresets, PresetFilesDroppedOnAFolderBecomePresetsAtTheInsertIndex)
     EXPECT_EQ (folder.getChild (2)["presetfile"].toString(), one.getFullPathName());
     EXPECT_EQ (folder.getChild (3)["presetfile"].toString(), two.getFullPathName());
     EXPECT_GT (recid (folder.getChild (3)), 0);
+}
 }

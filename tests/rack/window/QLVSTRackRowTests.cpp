@@ -32,7 +32,6 @@ struct RackRows : public RackWindowFixture
         return { description, source, {} };
     }
 };
-}
 
 TEST_F (RackRows, NamesAreShortenedAfterTheWordThatCrosses25AndColouredByWhetherTheyAreEmpty)
 {
@@ -190,4 +189,5 @@ TEST_F (RackRows, TheOutputFormatMenuNeedsBothAnswers)
     row (1).getOutputFormatButton().triggerClick();
     qltest::deliverPostedMessages();
     EXPECT_EQ (set, juce::StringArray ({ "1:", "1:5.1" }));
+}
 }

@@ -94,7 +94,6 @@ std::unique_ptr<juce::AudioFormatReader> openRecording (const juce::File& file)
     juce::WavAudioFormat wav;
     return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
 }
-}
 
 TEST_F (SlotRecorderFixture, RecordsTheBlocksIntoOneWaveFileAndAnnouncesItOnce)
 {
@@ -242,4 +241,5 @@ TEST_F (SlotRecorderFixture, QueuingABlockAllocatesNothing)
     }
     EXPECT_EQ (allocations, 0);
     recorder.setParameter (QLSamplerRecord::onIndex, 0.0f);
+}
 }
