@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <filesystem>
 
 #include <unistd.h>
@@ -39,11 +40,26 @@ inline juce::String text (const uint8_t* data, size_t size)
     if (QLUTF8Text::isValid (bytes, (int) size))
         return juce::String::fromUTF8 (bytes, (int) size);
 
-    juce::String result;
-    result.preallocateBytes (size * 2);
+    // Each byte as its Latin-1 character in UTF-8 (a zero byte ends nothing and is left out), made
+    // in one pass: appending to a juce::String measures the whole string each time.
+    std::string utf8;
+    utf8.reserve (size * 2);
     for (size_t i = 0; i < size; ++i)
-        result += juce::String::charToString ((juce::juce_wchar) data[i]);
-    return result;
+    {
+        const auto byte = data[i];
+        if (byte == 0)
+            continue;
+        if (byte < 0x80)
+        {
+            utf8.push_back ((char) byte);
+        }
+        else
+        {
+            utf8.push_back ((char) (0xc0 | (byte >> 6)));
+            utf8.push_back ((char) (0x80 | (byte & 0x3f)));
+        }
+    }
+    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }
 
 /** Answers every question with its first button (OK, Connect ...) and keeps nothing. */
