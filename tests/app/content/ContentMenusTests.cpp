@@ -119,11 +119,19 @@ struct ContentMenus : public ::testing::Test
                 content = window->getContent();
         controller = QLAppController::getInstanceWithoutCreating();
         if (content != nullptr)
+        {
             model = dynamic_cast<QLListboxModel*> (content->getResultsTable()->getModel());
+            // The window is the active one, as on the user's desktop: commands start at its
+            // content. Left to the framework, they would start wherever the display's focus is,
+            // which test processes beside this one share and take.
+            HQInitializer::getCommandManager()->setFirstCommandTarget (content);
+        }
     }
 
     ~ContentMenus() override
     {
+        if (auto* commands = HQInitializer::getCommandManager())
+            commands->setFirstCommandTarget (nullptr);
         initializer = nullptr;
         QLAppController::deleteInstance();
         QLAppController::permitNewInstance();
