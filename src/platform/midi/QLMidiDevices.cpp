@@ -118,7 +118,12 @@ bool QLRecordingMidiDevices::send (const juce::String& name, const juce::MidiMes
     for (const auto& [port, callback] : running)
         if (port->getName() == name && callback != nullptr)
         {
-            callback->handleIncomingMidiMessage (nullptr, message);
+            // A device stamps each message with the time it arrived, in seconds on the
+            // millisecond counter; the players place messages in their blocks by it.
+            auto stamped = message;
+            if (stamped.getTimeStamp() == 0.0)
+                stamped.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+            callback->handleIncomingMidiMessage (nullptr, stamped);
             return true;
         }
     return false;

@@ -58,7 +58,8 @@ public:
     juce::StringArray getOpened() const;
     /** Names of the inputs open and started now. */
     juce::StringArray getRunning() const;
-    /** Hands the message to the running input of that name; false when none runs. */
+    /** Hands the message to the running input of that name, stamped with the time it arrives
+        unless it carries a time already; false when none runs. */
     bool send (const juce::String& name, const juce::MidiMessage& message);
 
 private:
