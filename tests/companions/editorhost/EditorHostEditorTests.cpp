@@ -73,7 +73,9 @@ TEST (EditorHostEditor, AnEditorIsShownAtTenHundredWithATitleBarAndCloseButtonUn
         SCOPED_TRACE (plugIn.getFullPathName().toStdString());
         BridgeProcess process;
         ASSERT_TRUE (process.start ({ plugIn.getFullPathName() }));
-        ASSERT_TRUE (qltest::waitUntilHoldingMessages ([&] { return process.logContains ("OPENED EDITOR"); }, 30.0));
+        // The channel count is logged just after the editor's opening, as a line of its own.
+        ASSERT_TRUE (qltest::waitUntilHoldingMessages ([&] { return process.logContains ("OPENED EDITOR")
+                                                                    && process.logContains ("OutChannels:"); }, 30.0));
         const auto log = process.log();
         EXPECT_LT (log.indexOf ("Opening:" + plugIn.getFullPathName()), log.indexOf ("OPENED EDITOR"));
         EXPECT_TRUE (log.contains ("OutChannels:2"));
