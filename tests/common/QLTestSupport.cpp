@@ -164,6 +164,23 @@ bool waitUntilHoldingMessages (const std::function<bool()>& condition, double de
     return waitForCondition (condition, deadlineSeconds, false);
 }
 
+bool waitForDisplayFocus (juce::Component& window, double deadlineSeconds)
+{
+    double lastAsked = 0.0;
+    return waitUntil ([&]
+    {
+        if (window.getPeer() != nullptr && window.getPeer()->isFocused())
+            return true;
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (now - lastAsked > 100.0)
+        {
+            window.toFront (true);
+            lastAsked = now;
+        }
+        return false;
+    }, deadlineSeconds);
+}
+
 bool deliverPostedMessages (double deadlineSeconds)
 {
     // Each round posts the marker behind whatever the messages before it posted. The marker

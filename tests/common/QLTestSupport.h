@@ -23,6 +23,11 @@ namespace qltest
     whole run (a bare Xvfb has no window manager), and ignores X errors as the program does. */
 void prepareXServer();
 
+/** On the message thread: brings the window to the front with the display's input focus and
+    waits until its peer has it, asking again every 100 ms, since test processes beside this one
+    share the display and take the focus as their own windows open. False past the deadline. */
+bool waitForDisplayFocus (juce::Component& window, double deadlineSeconds = 10.0);
+
 /** What a suite's libraries hand to the lower libraries' hooks before its first test, as the
     program does at start-up (the read chain's stages, the scanner's path fields, ...). The test
     main calls it once after JUCE is up; a suite that needs it defines it (SuiteServices.cpp),

@@ -315,15 +315,7 @@ TEST_F (OptionWindow, TheListSelectsTheFirstRowAndKeepsTheFocusAfterEveryResize)
 
     for (auto size : { juce::Point<int> (300, 200), juce::Point<int> (500, 420) })
     {
-        // Test processes beside this one share the display and may take its focus as their own
-        // windows open: the window takes it back first.
-        ASSERT_TRUE (qltest::waitUntil ([&window]
-        {
-            if (window.getPeer() != nullptr && window.getPeer()->isFocused())
-                return true;
-            window.toFront (true);
-            return false;
-        }));
+        ASSERT_TRUE (qltest::waitForDisplayFocus (window));
         content->getOKButton().grabKeyboardFocus();
         content->setSize (size.x, size.y);
         EXPECT_TRUE (qltest::waitUntil ([content]

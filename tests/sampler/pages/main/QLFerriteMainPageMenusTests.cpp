@@ -443,22 +443,8 @@ protected:
         window.setTopLeftPosition (20, 20);
         window.setVisible (true);
         ASSERT_TRUE (qltest::waitUntil ([&] { return page->isShowing(); }));
-        // An open menu closes as soon as no window of the program has the focus. Test processes
-        // beside this one share the display and may take the focus as their windows open: the
-        // window takes it back until it has it.
-        double lastAsked = 0.0;
-        ASSERT_TRUE (qltest::waitUntil ([&]
-        {
-            if (window.getPeer() != nullptr && window.getPeer()->isFocused())
-                return true;
-            const auto now = juce::Time::getMillisecondCounterHiRes();
-            if (now - lastAsked > 100.0)
-            {
-                window.toFront (true);
-                lastAsked = now;
-            }
-            return false;
-        }));
+        // An open menu closes as soon as no window of the program has the focus.
+        ASSERT_TRUE (qltest::waitForDisplayFocus (window));
         page->grabKeyboardFocus();
         qltest::deliverPostedMessages();
     }
