@@ -1,10 +1,16 @@
 #include "platform/instance/QLSingleInstance.h"
+#include "platform/sockets/QLLocalSockets.h"
 #include "platform/text/QLUTF8Text.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,43 +19,13 @@
 
 namespace
 {
+using InstanceClock = std::chrono::steady_clock;
+
 const juce::uint32 singleInstanceMaxMessage = 1 << 20;
-
-bool singleInstanceWriteAll (int fd, const void* data, size_t size)
-{
-    auto* bytes = static_cast<const char*> (data);
-
-    while (size > 0)
-    {
-        auto written = ::send (fd, bytes, size, MSG_NOSIGNAL);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= (size_t) written;
-    }
-
-    return true;
-}
-
-bool singleInstanceReadAll (int fd, void* data, size_t size)
-{
-    auto* bytes = static_cast<char*> (data);
-
-    while (size > 0)
-    {
-        auto got = ::recv (fd, bytes, size, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        bytes += got;
-        size -= (size_t) got;
-    }
-
-    return true;
-}
+/** How long a later launch waits for the running instance to take its command line. */
+const int singleInstanceClientMilliseconds = 5000;
+/** The folders under /tmp tried in turn when the ones before are someone else's. */
+const int singleInstanceFolderNames = 16;
 
 bool singleInstanceAddress (const juce::String& path, sockaddr_un& address)
 {
@@ -57,15 +33,17 @@ bool singleInstanceAddress (const juce::String& path, sockaddr_un& address)
     address.sun_family = AF_UNIX;
     auto utf8 = path.toStdString();
 
-    if (utf8.size() >= sizeof (address.sun_path))
+    if (utf8.empty() || utf8.size() >= sizeof (address.sun_path))
         return false;
 
     std::memcpy (address.sun_path, utf8.c_str(), utf8.size() + 1);
     return true;
 }
 
-int singleInstanceConnect (const juce::String& path)
+/** Connects to the socket; sameUser tells whether the one serving it runs as this user. */
+int singleInstanceConnect (const juce::String& path, bool& sameUser)
 {
+    sameUser = false;
     sockaddr_un address;
 
     if (! singleInstanceAddress (path, address))
@@ -76,32 +54,97 @@ int singleInstanceConnect (const juce::String& path)
     if (fd >= 0 && ::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
     {
         ::close (fd);
-        fd = -1;
+        return -1;
+    }
+
+    if (fd >= 0)
+    {
+        sameUser = qlsock::peerIsSameUser (fd);
+        const timeval timeout { singleInstanceClientMilliseconds / 1000, 0 };
+        ::setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
+        ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof (timeout));
     }
 
     return fd;
+}
+
+/** The folder for the socket when none is given: the user's runtime folder, else one of our own
+    under /tmp; empty when neither can be had safely. */
+juce::String singleInstanceFolder (const juce::String& slug, const juce::String& uid)
+{
+    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/')
+    {
+        // The session's folder is made for the user by the system; one that is not the user's
+        // is no place for the socket.
+        struct stat info {};
+        if (::stat (runtime, &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::getuid())
+            return runtime;
+    }
+
+    for (int n = 0; n < singleInstanceFolderNames; ++n)
+    {
+        const auto candidate = "/tmp/" + slug + "-" + uid + (n == 0 ? juce::String() : "-" + juce::String (n));
+        if (qlsock::makePrivateFolder (candidate.toStdString()))
+            return candidate;
+    }
+
+    return {};
+}
+
+/** A connected peer of the listening thread and what it has sent so far. */
+struct SingleInstancePeer
+{
+    int fd = -1;
+    std::string bytes;
+    InstanceClock::time_point deadline;
+};
+
+enum class PeerState { waiting, whole, failed };
+
+/** Reads what the peer has sent, never more than its one message. */
+PeerState singleInstanceReadPeer (SingleInstancePeer& peer)
+{
+    for (;;)
+    {
+        size_t wanted = 4;
+        if (peer.bytes.size() >= 4)
+        {
+            const auto* h = reinterpret_cast<const unsigned char*> (peer.bytes.data());
+            const auto size = (juce::uint32) h[0] | ((juce::uint32) h[1] << 8) | ((juce::uint32) h[2] << 16)
+                              | ((juce::uint32) h[3] << 24);
+            if (size > singleInstanceMaxMessage)
+                return PeerState::failed;
+            wanted = 4 + (size_t) size;
+        }
+
+        if (peer.bytes.size() >= wanted)
+            return PeerState::whole;
+
+        // The buffer grows with what arrives, not with what the header announces.
+        char chunk[4096];
+        const auto n = ::recv (peer.fd, chunk, std::min (sizeof (chunk), wanted - peer.bytes.size()), MSG_DONTWAIT);
+
+        if (n > 0)
+        {
+            peer.bytes.append (chunk, (size_t) n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return PeerState::waiting;
+        return PeerState::failed;
+    }
 }
 }
 
 QLSingleInstance::QLSingleInstance (const juce::String& slug, const juce::String& folder)
 {
     auto uid = juce::String ((int) ::getuid());
-    juce::String base = folder;
+    const auto base = folder.isNotEmpty() ? folder : singleInstanceFolder (slug, uid);
 
-    if (base.isEmpty())
-    {
-        if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/')
-            base = runtime;
-        else
-        {
-            // A folder of our own, so nobody else can put a socket where we look for ours.
-            base = "/tmp/" + slug + "-" + uid;
-            ::mkdir (base.toRawUTF8(), 0700);
-            ::chmod (base.toRawUTF8(), 0700);
-        }
-    }
-
-    socketPath = base + "/" + slug + "-" + uid + ".sock";
+    if (base.isNotEmpty())
+        socketPath = base + "/" + slug + "-" + uid + ".sock";
 }
 
 QLSingleInstance::~QLSingleInstance()
@@ -130,19 +173,25 @@ bool QLSingleInstance::becomePrimary (Receiver newReceiver)
 
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 
         if (fd < 0)
             return true;
 
-        if (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0 && ::listen (fd, 8) == 0)
+        if (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0 && ::listen (fd, 16) == 0)
         {
+            ::chmod (socketPath.toRawUTF8(), 0600);
+
+            // Without its wake-up the listening thread could not be stopped: run alone.
+            if (::pipe2 (wakePipe, O_CLOEXEC) != 0)
+            {
+                ::close (fd);
+                ::unlink (socketPath.toRawUTF8());
+                return true;
+            }
+
             listener = fd;
             receiver = std::move (newReceiver);
-
-            if (::pipe2 (wakePipe, O_CLOEXEC) != 0)
-                wakePipe[0] = wakePipe[1] = -1;
-
             thread = std::thread ([this] { listen(); });
             return true;
         }
@@ -152,11 +201,13 @@ bool QLSingleInstance::becomePrimary (Receiver newReceiver)
         if (errno != EADDRINUSE)
             return true;
 
-        // Someone answers: that is the running instance.
-        if (int probe = singleInstanceConnect (socketPath); probe >= 0)
+        bool sameUser = false;
+        if (int probe = singleInstanceConnect (socketPath, sameUser); probe >= 0)
         {
             ::close (probe);
-            return false;
+            // Someone of ours answers: that is the running instance. A server of another user is
+            // nobody to hand a command line to, nor a reason not to start.
+            return ! sameUser;
         }
 
         // A socket file that refuses connections was left by an instance that died.
@@ -168,10 +219,17 @@ bool QLSingleInstance::becomePrimary (Receiver newReceiver)
 
 bool QLSingleInstance::forward (const juce::String& commandLine)
 {
-    int fd = singleInstanceConnect (socketPath);
+    bool sameUser = false;
+    int fd = singleInstanceConnect (socketPath, sameUser);
 
     if (fd < 0)
         return false;
+
+    if (! sameUser)
+    {
+        ::close (fd);
+        return false;
+    }
 
     auto utf8 = commandLine.toStdString();
     unsigned char header[4];
@@ -179,73 +237,110 @@ bool QLSingleInstance::forward (const juce::String& commandLine)
     for (int i = 0; i < 4; ++i)
         header[i] = (unsigned char) (size >> (8 * i));
 
-    bool sent = singleInstanceWriteAll (fd, header, 4) && singleInstanceWriteAll (fd, utf8.data(), utf8.size());
+    bool sent = qlsock::writeAll (fd, header, 4) && qlsock::writeAll (fd, utf8.data(), utf8.size());
     char reply = 0;
-    sent = sent && singleInstanceReadAll (fd, &reply, 1) && reply == 1;
+    sent = sent && qlsock::readExactly (fd, &reply, 1, singleInstanceClientMilliseconds) == qlsock::ReadResult::ok
+           && reply == 1;
     ::close (fd);
     return sent;
 }
 
 void QLSingleInstance::listen()
 {
+    std::vector<SingleInstancePeer> peers;
+    std::vector<pollfd> fds;
+
+    const auto closeAll = [&peers]
+    {
+        for (auto& peer : peers)
+            ::close (peer.fd);
+        peers.clear();
+    };
+
     for (;;)
     {
-        pollfd fds[2] = { { listener, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
+        fds.assign ({ { listener, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } });
+        int wait = -1;
+        const auto now = InstanceClock::now();
 
-        if (::poll (fds, wakePipe[0] >= 0 ? 2 : 1, -1) < 0)
+        for (auto& peer : peers)
+        {
+            fds.push_back ({ peer.fd, POLLIN, 0 });
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (peer.deadline - now).count();
+            wait = std::max (0, wait < 0 ? (int) left : std::min (wait, (int) left));
+        }
+
+        if (::poll (fds.data(), (nfds_t) fds.size(), wait) < 0)
         {
             if (errno == EINTR)
                 continue;
+            closeAll();
             return;
         }
 
         if ((fds[1].revents & POLLIN) != 0)
-            return;
-
-        if ((fds[0].revents & POLLIN) != 0)
         {
-            int connection = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
+            closeAll();
+            return;
+        }
 
-            if (connection >= 0)
+        const auto after = InstanceClock::now();
+        std::vector<SingleInstancePeer> still;
+
+        for (size_t i = 0; i < peers.size(); ++i)
+        {
+            auto& peer = peers[i];
+            auto state = PeerState::waiting;
+
+            if (fds[i + 2].revents != 0)
+                state = singleInstanceReadPeer (peer);
+
+            if (state == PeerState::whole)
             {
-                receive (connection);
-                ::close (connection);
+                char reply = 1;
+                [[maybe_unused]] const auto n = ::send (peer.fd, &reply, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+
+                auto commandLine = QLUTF8Text::toString (peer.bytes.data() + 4, (int) peer.bytes.size() - 4);
+                auto handler = receiver;
+                juce::MessageManager::callAsync ([handler, commandLine] { if (handler) handler (commandLine); });
             }
+
+            if (state == PeerState::waiting && after < peer.deadline)
+                still.push_back (std::move (peer));
+            else
+                ::close (peer.fd);
+        }
+
+        peers.swap (still);
+
+        if ((fds[0].revents & POLLIN) == 0)
+            continue;
+
+        for (;;)
+        {
+            int connection = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+
+            if (connection < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+
+            // Another user's peer is closed before a byte of it is read.
+            if (! qlsock::peerIsSameUser (connection))
+            {
+                ::close (connection);
+                continue;
+            }
+
+            if (peers.size() >= (size_t) maxPeers)
+            {
+                ::close (peers.front().fd);
+                peers.erase (peers.begin());
+            }
+
+            peers.push_back ({ connection, {}, after + std::chrono::milliseconds (messageMilliseconds) });
         }
     }
-}
-
-void QLSingleInstance::receive (int connection)
-{
-    ucred peer {};
-    socklen_t length = sizeof (peer);
-
-    if (::getsockopt (connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid())
-        return;
-
-    timeval timeout { 2, 0 };
-    ::setsockopt (connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
-
-    unsigned char header[4];
-
-    if (! singleInstanceReadAll (connection, header, 4))
-        return;
-
-    juce::uint32 size = (juce::uint32) header[0] | ((juce::uint32) header[1] << 8)
-                        | ((juce::uint32) header[2] << 16) | ((juce::uint32) header[3] << 24);
-
-    if (size > singleInstanceMaxMessage)
-        return;
-
-    std::string text (size, '\0');
-
-    if (size > 0 && ! singleInstanceReadAll (connection, text.data(), size))
-        return;
-
-    char reply = 1;
-    singleInstanceWriteAll (connection, &reply, 1);
-
-    auto commandLine = QLUTF8Text::toString (text.data(), (int) text.size());
-    auto handler = receiver;
-    juce::MessageManager::callAsync ([handler, commandLine] { if (handler) handler (commandLine); });
 }

@@ -14,8 +14,6 @@
 
 namespace qlsock
 {
-namespace
-{
 bool makePrivateFolder (const std::string& folder)
 {
     if (mkdir (folder.c_str(), 0700) != 0 && errno != EEXIST)
@@ -30,6 +28,8 @@ bool makePrivateFolder (const std::string& folder)
     return (info.st_mode & 077) == 0 || chmod (folder.c_str(), 0700) == 0;
 }
 
+namespace
+{
 std::string hashedLeaf (const std::string& name)
 {
     std::uint64_t hash = 1469598103934665603ull;  // FNV-1a

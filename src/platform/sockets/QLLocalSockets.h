@@ -16,6 +16,11 @@
 */
 namespace qlsock
 {
+/** Makes the folder (its parent must exist) with mode 0700, or closes an existing one to other
+    users. False when it is not this user's own real folder (someone else's, a symbolic link)
+    or cannot be closed: then nothing of ours belongs in it. */
+bool makePrivateFolder (const std::string& folder);
+
 /** The per-user folder ($TMPDIR or /tmp, then "qlshm-<uid>", mode 0700), created when missing,
     with a trailing "/". Empty when it cannot be made safely (a folder of that name owned by
     someone else, a symbolic link, or one open to other users). */

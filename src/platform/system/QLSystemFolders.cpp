@@ -1,4 +1,5 @@
 #include "platform/system/QLSystemFolders.h"
+#include "platform/sockets/QLLocalSockets.h"
 
 #include <cerrno>
 #include <mutex>
@@ -111,17 +112,11 @@ bool QLSystemFolders::secureRandom64 (std::uint64_t& value)
     return true;
 }
 
-namespace
+bool QLSystemFolders::makePrivateFolder (const juce::File& folder)
 {
-bool makeOwnPrivateFolder (const std::string& folder)
-{
-    if (::mkdir (folder.c_str(), 0700) != 0 && errno != EEXIST)
+    if (folder == juce::File() || ! folder.getParentDirectory().createDirectory())
         return false;
-    struct stat info {};
-    if (::lstat (folder.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::getuid())
-        return false;
-    return (info.st_mode & 077) == 0 || ::chmod (folder.c_str(), 0700) == 0;
-}
+    return qlsock::makePrivateFolder (folder.getFullPathName().toStdString());
 }
 
 juce::File QLSystemFolders::userCacheFolder()
@@ -138,7 +133,7 @@ juce::File QLSystemFolders::userCacheFolder()
     if (! juce::File (base).createDirectory())
         return {};
     const auto folder = juce::File (base).getChildFile ("REVedoDuru");
-    if (! makeOwnPrivateFolder (folder.getFullPathName().toStdString()))
+    if (! makePrivateFolder (folder))
         return {};
     return folder;
 }

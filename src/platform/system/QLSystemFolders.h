@@ -37,6 +37,12 @@ public:
         that cannot be closed. */
     static juce::File userCacheFolder();
 
+    /** Makes the folder (and the folders above it) with mode 0700 when missing, and closes an
+        existing one of the user's to everyone else: the folders that hold the user's logs,
+        stores and lists. False for a symbolic link, a folder of someone else's, or one that
+        cannot be closed. */
+    static bool makePrivateFolder (const juce::File& folder);
+
     /** A random 64-bit value from the kernel's generator (getrandom); false when it gave none. */
     static bool secureRandom64 (std::uint64_t& value);
 };

@@ -137,8 +137,8 @@ class JSONGrammar
 public:
     using Value = typename Builder::Value;
 
-    JSONGrammar (const char* text, int depthLimit, juce::String& errorText)
-        : cursor (text), maxDepth (depthLimit), error (errorText) {}
+    JSONGrammar (const char* text, int depthLimit, QLJSONReader::Escapes escapeSet, juce::String& errorText)
+        : cursor (text), maxDepth (depthLimit), escapes (escapeSet), error (errorText) {}
 
     bool parseValue (Value& out)
     {
@@ -335,7 +335,6 @@ private:
                 case '"':  collected.writeByte ('"'); break;
                 case '/':  collected.writeByte ('/'); break;
                 case '\\': collected.writeByte ('\\'); break;
-                case 'a':  collected.writeByte ('\a'); break;   // the framework's JSON writer escapes BEL so
                 case 'b':  collected.writeByte ('\b'); break;
                 case 'f':  collected.writeByte ('\f'); break;
                 case 'n':  collected.writeByte ('\n'); break;
@@ -349,6 +348,14 @@ private:
                     collected.appendUTF8Char ((juce::juce_wchar) codePoint);
                     break;
                 }
+                case 'a':
+                    // The framework's JSON writer escapes BEL so; only its own output is read so.
+                    if (escapes == QLJSONReader::Escapes::frameworkWriter)
+                    {
+                        collected.writeByte ('\a');
+                        break;
+                    }
+                    return fail ("Illegal escape sequence " + hexByte (escape));
                 default:
                     return fail ("Illegal escape sequence " + hexByte (escape));
             }
@@ -441,13 +448,14 @@ private:
 
     const char* cursor;
     const int maxDepth;
+    const QLJSONReader::Escapes escapes;
     int depth = 0;
     juce::String& error;
 };
 }
 
 
-juce::var QLJSONReader::read (const juce::String& text, juce::String& error, int maxDepth)
+juce::var QLJSONReader::read (const juce::String& text, juce::String& error, int maxDepth, Escapes escapes)
 {
     error.clear();
     if (text.isEmpty())
@@ -457,24 +465,24 @@ juce::var QLJSONReader::read (const juce::String& text, juce::String& error, int
     }
 
     juce::var value;
-    JSONGrammar<JSONToVar> grammar (text.toRawUTF8(), maxDepth, error);
+    JSONGrammar<JSONToVar> grammar (text.toRawUTF8(), maxDepth, escapes, error);
     return grammar.parseValue (value) ? value : juce::var();
 }
 
-juce::var QLJSONReader::read (const juce::String& text)
+juce::var QLJSONReader::read (const juce::String& text, Escapes escapes)
 {
     juce::String error;
-    return read (text, error);
+    return read (text, error, defaultMaxDepth, escapes);
 }
 
-juce::Result QLJSONReader::read (const juce::String& text, juce::var& result)
+juce::Result QLJSONReader::read (const juce::String& text, juce::var& result, Escapes escapes)
 {
     juce::String error;
-    result = read (text, error);
+    result = read (text, error, defaultMaxDepth, escapes);
     return error.isEmpty() ? juce::Result::ok() : juce::Result::fail (error);
 }
 
-CFTypeRef QLJSONReader::readRuntime (const juce::String& text, juce::String& error, int maxDepth)
+CFTypeRef QLJSONReader::readRuntime (const juce::String& text, juce::String& error, int maxDepth, Escapes escapes)
 {
     error.clear();
     if (text.isEmpty())
@@ -484,7 +492,7 @@ CFTypeRef QLJSONReader::readRuntime (const juce::String& text, juce::String& err
     }
 
     JSONToRuntime::Value value;
-    JSONGrammar<JSONToRuntime> grammar (text.toRawUTF8(), maxDepth, error);
+    JSONGrammar<JSONToRuntime> grammar (text.toRawUTF8(), maxDepth, escapes, error);
     return grammar.parseValue (value) ? value.release() : nullptr;
 }
 

@@ -73,9 +73,31 @@ TEST (QLJSONReader, ObjectsKeepTheTextsOrderAndWriteBackAsTheFrameworkWritesThem
     EXPECT_EQ (juce::JSON::toString (QLJSONReader::read (juce::JSON::toString (value, false)), true),
                juce::JSON::toString (value, true));
 
-    // Every string the framework's writer makes reads back, BEL ("\a") and characters beyond the BMP included.
+    // Every string the framework's writer makes reads back through the reader of its output, BEL
+    // ("\a") and characters beyond the BMP included.
     const juce::String awkward = juce::String ("bell\a tab\t quote\" ") + juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb5 \xc3\xa9"));
-    EXPECT_EQ (QLJSONReader::read (juce::JSON::toString (juce::var (juce::Array<juce::var> { awkward }), true))[0].toString(), awkward);
+    const auto written = juce::JSON::toString (juce::var (juce::Array<juce::var> { awkward }), true);
+    EXPECT_EQ (QLJSONReader::read (written, QLJSONReader::Escapes::frameworkWriter)[0].toString(), awkward);
+}
+
+TEST (QLJSONReader, OnlyTheReaderOfTheFrameworksOwnOutputTakesItsBellEscape)
+{
+    // "\a" is no JSON escape: text from outside that holds one is refused like any other.
+    juce::String error;
+    EXPECT_TRUE (QLJSONReader::read ("\"\\a\"", error).isVoid());
+    EXPECT_EQ (error, "Illegal escape sequence '0x61'");
+    juce::var value;
+    EXPECT_TRUE (QLJSONReader::read ("[\"\\a\"]", value).failed());
+    EXPECT_TRUE (value.isVoid());
+    CFTypeRef runtime = QLJSONReader::readRuntime ("[\"\\a\"]", error);
+    EXPECT_EQ (runtime, nullptr);
+    EXPECT_TRUE (error.isNotEmpty());
+
+    ASSERT_TRUE (QLJSONReader::read ("[\"\\a\"]", value, QLJSONReader::Escapes::frameworkWriter).wasOk());
+    EXPECT_EQ (value[0].toString(), "\a");
+    runtime = QLJSONReader::readRuntime ("[\"\\a\"]", error, QLJSONReader::defaultMaxDepth, QLJSONReader::Escapes::frameworkWriter);
+    ASSERT_NE (runtime, nullptr);
+    CFRelease (runtime);
 }
 
 TEST (QLJSONReader, BadTextGivesAVoidValueAndTheMessage)
