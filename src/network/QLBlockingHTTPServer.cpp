@@ -67,6 +67,18 @@ std::string qlHttpOfferedToken (const httplib::Request& request)
     return {};
 }
 
+/** The request's body as the route's reader gives it (within the server's body limit). */
+std::string qlHttpReadBody (const httplib::ContentReader& reader)
+{
+    std::string body;
+    reader ([&body] (const char* data, size_t size)
+    {
+        body.append (data, size);
+        return true;
+    });
+    return body;
+}
+
 /** The path a file resolves to with every link followed; empty when it does not exist. */
 std::string qlHttpResolved (const std::string& path)
 {
@@ -161,7 +173,11 @@ void QLBlockingHTTPServerImpl::setRequestDeadline (int milliseconds)
 
 bool QLBlockingHTTPServerImpl::isLoopbackPeer (const std::string& address)
 {
-    return address == "127.0.0.1" || address == "::1" || address == "::ffff:127.0.0.1";
+    // The server writes an IPv6 peer in brackets ("[::1]"); the bare form is taken too.
+    auto bare = address;
+    if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']')
+        bare = bare.substr (1, bare.size() - 2);
+    return bare == "127.0.0.1" || bare == "::1" || bare == "::ffff:127.0.0.1";
 }
 
 juce::String QLBlockingHTTPServerImpl::storedAccessToken()
@@ -315,8 +331,10 @@ void QLBlockingHTTPServerImpl::registerRoutes()
     {
         // Every peer names this server, also the machine itself: a page whose name was rebound
         // to a local address names its own site.
+        // One Host and at most one Origin: of two, the check would read one and a browser or
+        // proxy might go by the other.
         const auto hosts = request.headers.count ("Host");
-        if (hosts != 1)
+        if (hosts != 1 || request.headers.count ("Origin") > 1)
             return 400;
         if (! QLHTTPRequestRules::isOwnHost (request.get_header_value ("Host"), connection.localPort,
                                              connection.localAddress, ownNames))
@@ -454,8 +472,12 @@ void QLBlockingHTTPServerImpl::registerRoutes()
         response.status = 200;
     });
 
-    http.Post ("/ucsassign/(.*)", [] (const httplib::Request& request, httplib::Response& response)
+    // The POST routes take their bodies through a reader: the library's own limit for a
+    // form-encoded body it reads itself (8 KiB) would stand before bodyLimit.
+    http.Post ("/ucsassign/(.*)", [] (const httplib::Request& request, httplib::Response& response,
+                                      const httplib::ContentReader& reader)
     {
+        qlHttpReadBody (reader);
         const auto choice = qlHttpText (request.matches[1].str()).replaceCharacter ('-', '/').replace ("&amp;", "&");
 
         juce::MessageManager::callAsync ([choice]
@@ -471,7 +493,11 @@ void QLBlockingHTTPServerImpl::registerRoutes()
     mount ("/speech", "s2t");
 
     // Dictated text from the speech page: nothing in the program takes it yet.
-    http.Post ("/text", [] (const httplib::Request&, httplib::Response& response) { response.status = 200; });
+    http.Post ("/text", [] (const httplib::Request&, httplib::Response& response, const httplib::ContentReader& reader)
+    {
+        qlHttpReadBody (reader);
+        response.status = 200;
+    });
 
     http.Get ("/meta", [this] (const httplib::Request&, httplib::Response& response)
     {
@@ -506,7 +532,11 @@ void QLBlockingHTTPServerImpl::registerRoutes()
         response.set_content (reply->body, "application/json; charset=utf-8");
     });
 
-    http.Post ("/ae", [] (const httplib::Request&, httplib::Response& response) { response.status = 200; });
+    http.Post ("/ae", [] (const httplib::Request&, httplib::Response& response, const httplib::ContentReader& reader)
+    {
+        qlHttpReadBody (reader);
+        response.status = 200;
+    });
 
     // Headers and body go out in two writes: without this, each reply with a body waits for the
     // peer's delayed acknowledgement (some 40 ms) before its body leaves.

@@ -50,6 +50,7 @@ struct QLHTTPLibServer::Connection
     std::string buffer;   // from the start of the current request
     QLHTTPRequestRules::Frame frame;
     bool started = false;
+    bool peerEnded = false;        // the peer sent its last byte (a half-close): no request follows
     HttpClock::time_point since;   // the first byte of the request, or the start of the wait for it
     int served = 0;
 
@@ -230,12 +231,12 @@ bool QLHTTPLibServer::serve()
         ::pthread_setname_np (::pthread_self(), "httpreader");
         readerLoop();
     });
-    for (int i = 0; i < std::max (1, limits.workers); ++i)
-        workers.emplace_back ([this]
-        {
-            ::pthread_setname_np (::pthread_self(), "httpworker");
-            workerLoop();
-        });
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        idleWorkers = 0;
+        for (int i = 0; i < std::max (1, limits.workers); ++i)
+            startWorker();
+    }
 
     // The library listens with a backlog of five: while its accept loop waits for the processor
     // (it runs below normal priority), a sixth peer would have its connection dropped and
@@ -263,6 +264,23 @@ bool QLHTTPLibServer::serve()
     incoming.clear();
     ready.clear();
     return result;
+}
+
+// Under the lock; the workers are joined only after the reader, the one other starter, ended.
+void QLHTTPLibServer::startWorker()
+{
+    try
+    {
+        workers.emplace_back ([this]
+        {
+            ::pthread_setname_np (::pthread_self(), "httpworker");
+            workerLoop();
+        });
+        ++idleWorkers;
+    }
+    catch (const std::system_error&)
+    {
+    }
 }
 
 void QLHTTPLibServer::stopServing()
@@ -400,13 +418,16 @@ void QLHTTPLibServer::readerLoop()
                             c->since = now;
                         }
                         c->buffer.append (chunk, (size_t) n);
-                        if ((size_t) n < sizeof (chunk))
-                            break;
                         continue;
                     }
                     if (n < 0 && errno == EINTR)
                         continue;
-                    closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+                    // The peer's end (a half-close, after which it still reads the reply) leaves
+                    // what it sent before it to be answered.
+                    if (n == 0)
+                        c->peerEnded = true;
+                    else
+                        closed = errno != EAGAIN && errno != EWOULDBLOCK;
                     break;
                 }
 
@@ -432,8 +453,8 @@ void QLHTTPLibServer::readerLoop()
                 }
             }
 
-            if (closed)
-                continue;   // the peer went: nothing to answer
+            if (closed || c->peerEnded)
+                continue;   // the peer went, or ended before its request was whole: nothing to answer
 
             if (now >= deadlineOf (*c))
             {
@@ -453,6 +474,8 @@ void QLHTTPLibServer::readerLoop()
                 const std::lock_guard<std::mutex> guard (lock);
                 for (auto& c : whole)
                     ready.push_back (std::move (c));
+                while ((int) ready.size() > idleWorkers && (int) workers.size() < std::max (limits.workers, limits.maxWorkers))
+                    startWorker();
             }
             readyChanged.notify_all();
         }
@@ -472,6 +495,7 @@ void QLHTTPLibServer::workerLoop()
             connection = std::move (ready.front());
             ready.pop_front();
             inWorkers.insert (connection->fd);
+            --idleWorkers;
         }
 
         const bool keep = serveOne (*connection);
@@ -479,6 +503,7 @@ void QLHTTPLibServer::workerLoop()
         {
             const std::lock_guard<std::mutex> guard (lock);
             inWorkers.erase (connection->fd);
+            ++idleWorkers;
         }
 
         if (! keep || stopping.load())
@@ -500,7 +525,8 @@ bool QLHTTPLibServer::serveOne (Connection& connection)
     const bool refusedByFrame = connection.frame.state == QLHTTPRequestRules::Frame::State::refused;
     // A header that never ended leaves nothing known of what follows it.
     const bool unframed = connection.frame.headerEnd == 0;
-    const bool last = ++connection.served >= limits.requestsPerConnection || refusedByFrame || unframed;
+    const bool last = ++connection.served >= limits.requestsPerConnection || refusedByFrame || unframed
+                      || connection.peerEnded;
 
     httpLibCurrentRequest = &context;
     bool closed = false;

@@ -25,7 +25,12 @@
     never taken by connections that trickle or idle, and connections beyond the workers wait at
     the reader without delaying anyone. The reader holds at most `pendingConnections`; past
     that the one waiting longest gives way. A request's body is read only up to `bodyBytes`:
-    a longer one is refused (413) from its header alone, as is a body in chunks (411).
+    a longer one is refused (413) from its header alone, as is a body in chunks (411). A request
+    followed by the peer's half-close is still answered, and the connection then ends.
+
+    A reply is written by its worker, within the reply's deadlines; a peer that reads slowly
+    keeps that worker. So that such peers never hold the requests of others, a request that
+    finds every worker busy starts another one, up to `maxWorkers`.
 
     `checkRequest` runs on the worker before anything else of the request: a status other than
     0 refuses it with that status (the error handler still makes the page) and closes the
@@ -48,7 +53,8 @@ public:
         int idleMilliseconds = 5000;        // before a request's first byte
         int responseMilliseconds = 30000;   // the whole reply
         int stallMilliseconds = 5000;       // a reply that makes no progress
-        int workers = 8;
+        int workers = 8;                    // always there
+        int maxWorkers = 64;                // with those started while every worker is busy
         std::size_t pendingConnections = 256;
         int requestsPerConnection = 100;
     };
@@ -101,6 +107,9 @@ private:
     std::deque<std::unique_ptr<Connection>> ready;       // to the workers
     std::set<int> inWorkers;                             // sockets being served
     bool accepting = false;
+    int idleWorkers = 0;
+
+    void startWorker();
 
     std::thread reader;
     std::vector<std::thread> workers;

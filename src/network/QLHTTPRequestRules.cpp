@@ -61,8 +61,10 @@ Frame frameRequest (const char* bytes, std::size_t size, std::size_t headerLimit
         frame.resumeAt = firstLine ? 0 : lineStart;
         if (size >= headerLimit)
         {
+            // Only the limit's bytes go on: cut there the header never ends, and the library
+            // refuses it rather than reading the fields beyond the limit.
             frame.state = Frame::State::complete;
-            frame.requestEnd = size;
+            frame.requestEnd = headerLimit;
         }
         return frame;
     }

@@ -13,8 +13,8 @@
     Content-Length gives), so that a request reaches a worker only once it is whole, and how it
     must be refused when it can never be served (a body over the limit, a body in chunks, a
     length that is not one number). The header ends at the first line that is only CR LF, as the
-    HTTP library reads it; a header that grows past its limit without ending is handed on as it
-    is, and the library refuses it (400, or 414 for a long request line).
+    HTTP library reads it; a header that grows past its limit without ending is handed on
+    cut at the limit, and the library refuses it (400, or 414 for a long request line).
 
     Hosts: the names a request may give in Host (and Origin) to reach this server: the loopback
     names, the address the connection reached and the machine's own names, each with the port.

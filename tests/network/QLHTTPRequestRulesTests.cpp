@@ -36,7 +36,8 @@ TEST (QLHTTPRequestRules, ARequestIsWholeOnceItsHeaderAndTheBodyItAnnouncesHaveA
         { "POST / HTTP/1.1\r\nContent-Length: 4\r\nContent-Length: 4\r\n\r\nabcd", Frame::State::complete, 61, 0 },
         { "POST / HTTP/1.1\r\nContent-Length : 4\r\n\r\nabcd", Frame::State::refused, 0, 400 },
         { "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n", Frame::State::refused, 0, 411 },
-        { "GET /" + std::string (300, 'a'), Frame::State::complete, 305, 0 },     // past the header limit: handed on
+        { "GET /" + std::string (300, 'a'), Frame::State::complete, 300, 0 },     // past the header limit: handed on
+        { "GET / HTTP/1.1\r\n" + std::string (400, 'x') + "\r\n\r\n", Frame::State::complete, 300, 0 },   // cut at it
     };
 
     for (const auto& c : cases)

@@ -1,4 +1,5 @@
 #include "QLTestSupport.h"
+#include "ExternalTool.h"
 
 #include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFArray.h"
@@ -670,6 +671,218 @@ TEST_F (HTTPServer, AFileIsServedOnlyWhenItStaysInsideItsFolder)
     const auto inner = rawRequest ("127.0.0.1", "127.0.0.1", port, "/alias/page.html");
     EXPECT_EQ (inner.status, 200);
     EXPECT_EQ (inner.body, "inner page");
+}
+
+/** What curl, which nobody here wrote, gets: the status, then a blank and the total seconds. */
+struct CurlResult
+{
+    int status = 0;
+    double seconds = 0.0;
+};
+
+CurlResult curlRequest (juce::StringArray arguments)
+{
+    juce::StringArray command { "curl", "-s", "-o", "/dev/null", "-w", "%{http_code} %{time_total}", "--max-time", "20" };
+    command.addArray (arguments);
+    const auto run = qltest::runExternalTool (command, juce::ChildProcess::wantStdOut, 30000);
+    CurlResult result;
+    result.status = run.output.upToFirstOccurrenceOf (" ", false, false).getIntValue();
+    result.seconds = run.output.fromFirstOccurrenceOf (" ", false, false).getDoubleValue();
+    return result;
+}
+
+TEST_F (HTTPServer, RepeatedOriginsAndHeaderBlocksPastTheirLimitAreRefused)
+{
+    start();
+    const auto port = juce::String (server->getPort());
+    const auto base = "http://127.0.0.1:" + port;
+    const auto own = "Origin: http://127.0.0.1:" + port;
+
+    // Own, then foreign: either could be the one a browser or a proxy goes by.
+    EXPECT_EQ (curlRequest ({ "-X", "POST", "-H", own, "-H", "Origin: http://evil.example", base + "/ucsassign/A-X" }).status, 400);
+    EXPECT_EQ (curlRequest ({ "-X", "POST", "-H", own, "-H", own, base + "/ucsassign/A-X" }).status, 400);
+    EXPECT_EQ (curlRequest ({ "-X", "POST", "-H", own, base + "/ucsassign/A-X" }).status, 200);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return assigned.size() == 1; }));
+    const auto host = "Host: 127.0.0.1:" + port + "\r\n";
+    EXPECT_EQ (rawExchange ("127.0.0.1", "127.0.0.1", server->getPort(),
+                            ("GET /index.html HTTP/1.1\r\nConnection: close\r\n" + host + "Host: evil.example\r\n\r\n").toStdString()).status, 400);
+
+    // 10,000 fields, some 108 kB: far past the 64 KiB a header may take, though each line is short.
+    qltest::TempFolder folder;
+    juce::String fields;
+    for (int i = 0; i < 10000; ++i)
+        fields << "X-Field-" << i << ": value\n";
+    const auto file = folder.child ("fields.txt");
+    ASSERT_TRUE (file.replaceWithText (fields));
+    ASSERT_GT (file.getSize(), 100000);
+    const auto many = curlRequest ({ "-H", "@" + file.getFullPathName(), base + "/index.html" });
+    EXPECT_GE (many.status, 400) << many.status;
+    EXPECT_LT (many.status, 500) << many.status;
+    EXPECT_EQ (curlRequest ({ base + "/index.html" }).status, 200);
+
+    qltest::deliverPostedMessages();
+    EXPECT_EQ (assigned.size(), 1);
+}
+
+TEST_F (HTTPServer, FormEncodedBodiesAreTakenUpToTheServersOwnLimit)
+{
+    start();
+    const auto url = "http://127.0.0.1:" + juce::String (server->getPort()) + "/text";
+    qltest::TempFolder folder;
+
+    struct Case { int size; int status; };
+    for (const auto& c : { Case { 100, 200 }, Case { 8193, 200 }, Case { 60000, 200 }, Case { QLBlockingHTTPServerImpl::bodyLimit, 200 },
+                           Case { QLBlockingHTTPServerImpl::bodyLimit + 1, 413 } })
+    {
+        const auto body = folder.child ("body" + juce::String (c.size));
+        ASSERT_TRUE (body.replaceWithText ("text=" + juce::String::repeatedString ("a", c.size - 5)));
+        // curl's --data-binary posts as application/x-www-form-urlencoded, as a speech page does.
+        EXPECT_EQ (curlRequest ({ "--data-binary", "@" + body.getFullPathName(), url }).status, c.status) << c.size;
+    }
+}
+
+TEST_F (HTTPServer, APeerOnTheIPv6LoopbackIsTheMachineItself)
+{
+    EXPECT_TRUE (QLBlockingHTTPServerImpl::isLoopbackPeer ("[::1]"));
+    EXPECT_TRUE (QLBlockingHTTPServerImpl::isLoopbackPeer ("::1"));
+    EXPECT_TRUE (QLBlockingHTTPServerImpl::isLoopbackPeer ("[::ffff:127.0.0.1]"));
+    EXPECT_FALSE (QLBlockingHTTPServerImpl::isLoopbackPeer ("[::2]"));
+    EXPECT_FALSE (QLBlockingHTTPServerImpl::isLoopbackPeer ("127.0.0.2"));
+
+    const int probe = ::socket (AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 loopback {};
+    loopback.sin6_family = AF_INET6;
+    loopback.sin6_addr = in6addr_loopback;
+    const bool ipv6 = probe >= 0 && ::bind (probe, reinterpret_cast<sockaddr*> (&loopback), sizeof (loopback)) == 0;
+    if (probe >= 0)
+        ::close (probe);
+    if (! ipv6)
+        GTEST_SKIP() << "no IPv6 loopback here";
+
+    // The network mode on the IPv6 loopback: the machine itself asks without a token.
+    start ("::1");
+    app->v5Prefs.setProperty ("httpserverNetwork", true, nullptr);
+    ASSERT_TRUE (qltest::waitUntil ([this] { return server->isListening(); }));
+    const auto url = "http://[::1]:" + juce::String (server->getPort()) + "/index.html";
+    EXPECT_EQ (curlRequest ({ "-g", url }).status, 200);
+    EXPECT_EQ (curlRequest ({ "-g", url, "-H", "Host: evil.example" }).status, 403);
+}
+
+TEST_F (HTTPServer, SlowReadersOfALargeFileDoNotHoldOtherRequests)
+{
+    const auto big = support.child ("ferriteweb/big.bin");
+    {
+        juce::FileOutputStream out (big);
+        ASSERT_TRUE (out.openedOk());
+        const std::string block (1 << 20, 'b');
+        for (int i = 0; i < 24; ++i)
+            out.write (block.data(), block.size());
+    }
+    start();
+    const int port = server->getPort();
+
+    // More readers than the server's workers, each asking for the file and reading none of it.
+    std::vector<int> readers;
+    for (int i = 0; i < 12; ++i)
+    {
+        const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        ::setsockopt (fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof (small));
+        sockaddr_in target {};
+        target.sin_family = AF_INET;
+        target.sin_port = htons ((uint16_t) port);
+        ::inet_pton (AF_INET, "127.0.0.1", &target.sin_addr);
+        ASSERT_EQ (::connect (fd, reinterpret_cast<sockaddr*> (&target), sizeof (target)), 0);
+        const auto request = "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string (port) + "\r\n\r\n";
+        ::send (fd, request.data(), request.size(), MSG_NOSIGNAL);
+        readers.push_back (fd);
+    }
+    juce::Thread::sleep (300);   // lets every reader's reply start and stall
+
+    const auto url = "http://127.0.0.1:" + juce::String (port) + "/index.html";
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto reply = curlRequest ({ url });
+        EXPECT_EQ (reply.status, 200) << i;
+        EXPECT_LT (reply.seconds, 1.0) << i;
+    }
+
+    for (int fd : readers)
+        ::close (fd);
+}
+
+/** Sends the request, half-closes and reads the reply until the server closes. */
+RawReply halfClosedExchange (int port, const std::string& request)
+{
+    const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    sockaddr_in target {};
+    target.sin_family = AF_INET;
+    target.sin_port = htons ((uint16_t) port);
+    ::inet_pton (AF_INET, "127.0.0.1", &target.sin_addr);
+    timeval limit { 10, 0 };
+    ::setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof (limit));
+    RawReply reply;
+    if (::connect (fd, reinterpret_cast<sockaddr*> (&target), sizeof (target)) == 0)
+    {
+        size_t sent = 0;
+        while (sent < request.size())
+        {
+            const auto n = ::send (fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += (size_t) n;
+        }
+        ::shutdown (fd, SHUT_WR);
+        std::string answer;
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv (fd, buffer, sizeof (buffer), 0)) > 0;)
+            answer.append (buffer, (size_t) n);
+        const auto text = juce::String::fromUTF8 (answer.data(), (int) answer.size());
+        reply.head = text.upToFirstOccurrenceOf ("\r\n\r\n", false, false);
+        reply.body = text.fromFirstOccurrenceOf ("\r\n\r\n", false, false);
+        reply.status = reply.head.fromFirstOccurrenceOf (" ", false, false).getIntValue();
+    }
+    ::close (fd);
+    return reply;
+}
+
+TEST_F (HTTPServer, ARequestFollowedByAHalfCloseIsAnsweredWhateverItsSize)
+{
+    start();
+    const int port = server->getPort();
+    const auto host = "Host: 127.0.0.1:" + std::to_string (port) + "\r\n";
+
+    // Sizes at and around the reader's 16 KiB reads, header only and header with body.
+    for (const size_t size : { (size_t) 16384, (size_t) 49152, (size_t) 16383, (size_t) 16385, (size_t) 32768 })
+    {
+        // Padding fields of a kilobyte or two each (the library takes lines of up to 8 KiB).
+        std::string request = "GET /index.html HTTP/1.1\r\n" + host;
+        for (int field = 0; request.size() + 2 < size; ++field)
+        {
+            const auto left = size - 2 - request.size();
+            const auto line = left < 2000 ? left : (size_t) 1000;
+            const auto name = "X-Pad-" + std::to_string (field) + ": ";
+            request += name + std::string (line - name.size() - 2, 'p') + "\r\n";
+        }
+        request += "\r\n";
+        ASSERT_EQ (request.size(), size);
+        const auto reply = halfClosedExchange (port, request);
+        EXPECT_EQ (reply.status, 200) << size;
+        EXPECT_EQ (reply.body, "<html>ferrite</html>") << size;
+
+        const auto headFor = [&host] (size_t length)
+        {
+            return "POST /text HTTP/1.1\r\n" + host + "Content-Length: " + std::to_string (length) + "\r\n\r\n";
+        };
+        const auto length = size - headFor (size).size();
+        const std::string post = headFor (length) + std::string (length, 'q');
+        ASSERT_EQ (post.size(), size);
+        EXPECT_EQ (halfClosedExchange (port, post).status, 200) << "POST " << size;
+    }
+
+    // A request cut short by the half-close gets nothing, and the server goes on.
+    EXPECT_EQ (halfClosedExchange (port, "GET /index.html HTTP/1.1\r\n" + host).status, 0);
+    EXPECT_EQ (curlRequest ({ "http://127.0.0.1:" + juce::String (port) + "/index.html" }).status, 200);
 }
 
 TEST (HTTPCommandDelegate, RecordsBecomeObjectsWithoutInternalKeysAndNullWithoutRecords)

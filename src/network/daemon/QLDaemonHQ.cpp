@@ -201,11 +201,12 @@ void QLDaemonHQ::run()
         // loop like an error, or it would spin.
         const auto received = ready > 0 ? socket->read (buffer.get(), qlDaemonReadSize, false) : -1;
 
-        if (received > 0)
-        {
-            receive (buffer.get(), (size_t) received);
+        if (received > 0 && receive (buffer.get(), (size_t) received))
             continue;
-        }
+
+        if (received > 0)
+            juce::Logger::writeToLog ("Daemon message longer than " + juce::String ((juce::int64) maxMessageBytes)
+                                      + " bytes without its end: connection given up");
 
         if (! threadShouldExit())
             postAlert (TRANS ("Connection error:"), TRANS ("An error occurred while communicating with the Daemon."));
@@ -213,7 +214,7 @@ void QLDaemonHQ::run()
     }
 }
 
-void QLDaemonHQ::receive (const char* bytes, size_t size)
+bool QLDaemonHQ::receive (const char* bytes, size_t size)
 {
     pending.append (bytes, size);
 
@@ -223,10 +224,18 @@ void QLDaemonHQ::receive (const char* bytes, size_t size)
 
         if (end == std::string::npos)
         {
+            if (pending.size() > maxMessageBytes)
+            {
+                pending.clear();
+                pending.shrink_to_fit();
+                searchFrom = 0;
+                return false;
+            }
+
             // The marker may straddle this read and the next: look again from just before the
             // end, so the search over a long message stays linear.
             searchFrom = pending.size() >= qlDaemonMessageEnd.size() ? pending.size() - qlDaemonMessageEnd.size() + 1 : 0;
-            return;
+            return true;
         }
 
         const auto length = end + qlDaemonMessageEnd.size();

@@ -59,11 +59,17 @@ public:
     /** The daemon's protocol version that this client speaks. */
     static constexpr const char* protocolVersion = "Nov24,2006";
 
+    /** The most a message may hold before its "</message>": the daemon's largest (a user's
+        details or groups) are a few kilobytes. */
+    static constexpr size_t maxMessageBytes = 4u * 1024u * 1024u;
+
     /** One read's bytes, as the receive loop hands them on: every whole message among the
-        bytes received so far is parsed, the rest waits for its "</message>". Called on the
-        daemon thread; a client whose thread was never started may be fed from one other thread
-        (the benchmark does). */
-    void receive (const char* bytes, size_t size);
+        bytes received so far is parsed, the rest waits for its "</message>". False, with the
+        waiting bytes dropped, when they pass maxMessageBytes without an end: the stream can no
+        longer be cut into messages and the connection is given up. Called on the daemon
+        thread; a client whose thread was never started may be fed from one other thread (the
+        benchmark does). */
+    bool receive (const char* bytes, size_t size);
 
     boost::signals2::signal<void()> versionAccepted;
     boost::signals2::signal<void()> librarianGranted;

@@ -269,6 +269,29 @@ TEST_F (DaemonClientFixture, AClosedConnectionEndsTheThreadWithOneAlert)
     EXPECT_EQ (alertTitles(), juce::StringArray ("Connection error: | An error occurred while communicating with the Daemon."));
 }
 
+TEST_F (DaemonClientFixture, AMessageThatNeverEndsIsGivenUpAtItsBoundWithOneAlert)
+{
+    qltest::LogCapture log;
+    daemon.say (versionMessage);
+    EXPECT_EQ (take (1), juce::StringArray ("version"));
+
+    // Past the bound without its "</message>": the client stops gathering and gives the link up.
+    daemon.say ("<message><userdetails>" + juce::String::repeatedString ("A", (int) QLDaemonHQ::maxMessageBytes + 65536));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! client.isThreadRunning() && alerts.count() > 0; }, 20.0));
+    qltest::deliverPostedMessages();
+    EXPECT_EQ (alertTitles(), juce::StringArray ("Connection error: | An error occurred while communicating with the Daemon."));
+    EXPECT_TRUE (log.contains ("without its end: connection given up"));
+
+    // The bound on its own, as the receive loop feeds it.
+    QLDaemonHQ unconnected;
+    const std::string part (64 * 1024, 'B');
+    EXPECT_TRUE (unconnected.receive ("<message><userdetails>", 22));
+    bool kept = true;
+    for (size_t fed = 0; kept && fed <= QLDaemonHQ::maxMessageBytes; fed += part.size())
+        kept = unconnected.receive (part.data(), part.size());
+    EXPECT_FALSE (kept);
+}
+
 TEST (DaemonClient, SignalsPostedForADeletedClientAreDropped)
 {
     QLRecordingAlertPresenter alerts;
