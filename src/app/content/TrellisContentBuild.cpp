@@ -296,7 +296,7 @@ void TrellisContent::buildPanels()
         savedSearches->setSelectionCallback ([this] (juce::ValueTree search)
         {
             if (search.hasProperty ("data") && filterHolder != nullptr)
-                filterHolder->setFilters (QLJSONReader::read (search["data"].toString()), true);
+                filterHolder->setFilters (QLJSONReader::read (search["data"].toString(), QLJSONReader::Escapes::frameworkWriter), true);
         });
         leftTabs->addTab ("Saved Searches", juce::Colours::black, savedSearches.get(), false);
     }

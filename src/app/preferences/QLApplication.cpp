@@ -103,10 +103,18 @@ juce::Array<juce::ValueTree*> storedTrees (QLApplication& app)
              &app.hqprefs, &app.ferritePrefs, &app.userPrefs };
 }
 
-// Creates the folder when missing; false when it is still no folder.
+// Creates the folder when missing; false when it is still no folder. It holds the user's usage
+// stores, spot lists and libraries: it is the user's alone (0700), one made open by an earlier
+// version closed too. A folder of someone else's (a shared one that qlconfig.lua names) is used
+// as it is.
 bool ensureSupportFolder (const juce::File& folder)
 {
-    return folder.isDirectory() || (folder.createDirectory().wasOk() && folder.isDirectory());
+    if (! (folder.isDirectory() || (folder.createDirectory().wasOk() && folder.isDirectory())))
+        return false;
+
+    if (! QLSystemFolders::makePrivateFolder (folder))
+        juce::Logger::writeToLog ("Support folder not private:" + folder.getFullPathName());
+    return true;
 }
 
 // Properties that live for one run only and never reach the preferences file, whichever tree

@@ -13,6 +13,7 @@
 #include "platform/rex/RexLibrary.h"
 #include "platform/system/QLDriveType.h"
 #include "platform/system/QLProcessPriority.h"
+#include "platform/system/QLSystemFolders.h"
 #include "scripting/host/LuaCrypto.h"
 #include "scripting/host/LuaZlib.h"
 #include "scripting/host/QLLuaConfig.h"
@@ -124,7 +125,11 @@ HQInitializer::HQInitializer()
         tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, delay);
 
     auto logFile = getLogFile();
-    logFile.getParentDirectory().createDirectory();
+    // The archive beside the log keeps every earlier session's log: the folder is the user's
+    // alone, also when an earlier version made it open.
+    const bool privateLogFolder = QLSystemFolders::makePrivateFolder (logFile.getParentDirectory());
+    if (! privateLogFolder)
+        logFile.getParentDirectory().createDirectory();
     QLLogArchive::archive (logFile, getLogArchiveFile(), juce::Time::getCurrentTime());
 
     if (! logFile.deleteFile())
@@ -140,6 +145,8 @@ HQInitializer::HQInitializer()
     juce::Logger::setCurrentLogger (logger.get());
     if (! privateLog)
         juce::Logger::writeToLog ("unable to make the log file private");
+    if (! privateLogFolder)
+        juce::Logger::writeToLog ("unable to make the log folder private:" + logFile.getParentDirectory().getFullPathName());
 
     juce::Logger::writeToLog (juce::SystemStats::getOperatingSystemName());
     juce::Logger::writeToLog ("Support Path:" + application->getSupportFolder().getFullPathName());

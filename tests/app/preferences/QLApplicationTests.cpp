@@ -430,6 +430,32 @@ TEST (QLApplicationSupportFolder, QlconfigChoosesTheFolder)
     }
 }
 
+TEST (QLApplicationSupportFolder, TheFolderIsTheUsersAloneAlsoWhenAnEarlierVersionMadeItOpen)
+{
+    auto mode = [] (const juce::File& file)
+    {
+        struct stat info {};
+        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (unsigned) (info.st_mode & 0777) : 07777u;
+    };
+
+    {
+        TestApplication fresh;
+        fresh.start();
+        EXPECT_EQ (mode (fresh.support), 0700u);
+    }
+
+    // An existing user's folder, as earlier versions left it: open, with stores readable by all.
+    TestApplication test;
+    ASSERT_TRUE (test.support.createDirectory());
+    ::chmod (test.support.getFullPathName().toRawUTF8(), 0755);
+    auto store = test.support.getChildFile ("qlmetrics.sqlite");
+    ASSERT_TRUE (store.replaceWithText ("store"));
+    auto& app = test.start();
+    EXPECT_EQ (app.getSupportFolder(), test.support);
+    EXPECT_EQ (mode (test.support), 0700u);
+    EXPECT_EQ (store.loadFileAsString(), "store");
+}
+
 TEST (QLApplicationSupportFolder, AFolderThatCannotBeMadeIsReportedAndQuits)
 {
     struct Case { bool viaConfig; const char* text; };

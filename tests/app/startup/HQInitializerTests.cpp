@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <lua.hpp>
+#include <sys/stat.h>
 
 namespace
 {
@@ -46,12 +47,21 @@ TEST (HQInitializer, StartsWithTheBannerAndSupportLinesAndTearsDownInOrder)
     app.ferritePrefs.appendChild (juce::ValueTree ("tagpresets"), nullptr);
     HQInitializer::getLogFile().getParentDirectory().createDirectory();
     HQInitializer::getLogFile().replaceWithText ("previous run");
+    // As an earlier version left the folder of the log and its archive: open to everyone.
+    ::chmod (HQInitializer::getLogFile().getParentDirectory().getFullPathName().toRawUTF8(), 0755);
 
     HQInitializer::Ptr initializer = new HQInitializer();
     EXPECT_TRUE (initializer->isComplete());
     EXPECT_NE (HQInitializer::getCommandManager(), nullptr);
     EXPECT_TRUE (initializer->hasTooltipWindow());
     EXPECT_EQ (countArchiveRows (HQInitializer::getLogArchiveFile()), 1);
+    const auto mode = [] (const juce::File& file)
+    {
+        struct stat info {};
+        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (unsigned) (info.st_mode & 0777) : 07777u;
+    };
+    EXPECT_EQ (mode (HQInitializer::getLogFile().getParentDirectory()), 0700u);
+    EXPECT_EQ (mode (HQInitializer::getLogFile()), 0600u);
 
     EXPECT_EQ (app.temp.getChild (0).getType().toString(), "catids");
     // The tag presets follow the category ids; the main window's content adds its own children later.
