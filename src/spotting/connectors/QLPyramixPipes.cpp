@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -283,6 +284,13 @@ void CMTPipeServer::ListenThread()
         if (pipe < 0)
             continue;
 
+        // Each instance holds a thread and its message: past the bound, a client is turned away.
+        if (instances.size() >= pyramixpipes::maxInstances)
+        {
+            qlsock::closeSocket (pipe);
+            continue;
+        }
+
         if (! instances.Add (pipe, [this, pipe] { InstanceThread (pipe); }))
             qlsock::closeSocket (pipe);
     }
@@ -302,34 +310,39 @@ void CMTPipeServer::InstanceThread (int pipe)
         if (length > pyramixpipes::maxMessageSize)
             break;
 
+        // The buffer grows with what arrives, at most doubling: a peer that announces much and
+        // sends little holds little.
         auto message = std::make_unique<CPipeMessage>();
+        std::uint32_t got = 0;
         try
         {
-            message->bytes.resize (length);
+            while (got < length)
+            {
+                if (! qlsock::waitReadable (pipe, pyramixpipes::busyWaitMs))
+                    break;
+                const auto room = std::min<std::size_t> (length - got, std::max<std::size_t> (got, 64 * 1024));
+                message->bytes.resize (got + room);
+                const auto read = ::recv (pipe, message->bytes.data() + got, room, 0);
+                if (read < 0 && (errno == EINTR || errno == EAGAIN))
+                    continue;
+                if (read <= 0)
+                    break;
+                got += (std::uint32_t) read;
+                message->bytes.resize (got);
+            }
         }
         catch (const std::bad_alloc&)
         {
             break;
         }
 
-        // A message cut short is handed over at its announced size, the missing part zero.
-        std::uint32_t got = 0;
-        while (got < length)
-        {
-            if (! qlsock::waitReadable (pipe, pyramixpipes::busyWaitMs))
-                break;
-            const auto read = ::recv (pipe, message->bytes.data() + got, length - got, 0);
-            if (read < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            if (read <= 0)
-                break;
-            got += (std::uint32_t) read;
-        }
+        if (got < length)
+            break;
 
         const auto result = OnMessage (std::move (message));
         std::vector<std::uint8_t> reply;
         qlsock::putU32 (reply, result);
-        if (got < length || ! qlsock::writeAll (pipe, reply.data(), reply.size()))
+        if (! qlsock::writeAll (pipe, reply.data(), reply.size()))
             break;
     }
 

@@ -27,6 +27,8 @@ constexpr std::uint32_t ERROR_PIPE_BUSY_CODE = 231;
 constexpr int busyWaitMs = 10000;
 /** The largest message a server accepts; a longer announced length ends that client's instance. */
 constexpr std::uint32_t maxMessageSize = 16u * 1024u * 1024u;
+/** The most clients a server serves at once (Pyramix is one); a client past that is closed. */
+constexpr std::size_t maxInstances = 16;
 /** A client gives its send buffer back after a transaction that grew it above this. */
 constexpr std::uint32_t keptBufferCapacity = 0x100000u;
 
@@ -84,9 +86,11 @@ private:
 /**
     A multi-instance server of one interchange pipe: a listener thread accepts clients (this
     user's only: the pipe is a 0600 socket in the user's 0700 folder and each peer's uid is
-    checked) and one instance thread serves each. A request is a 32-bit little-endian length N
-    and N bytes, however many reads they take; OnMessage gets the payload and its result is the
-    4-byte reply. A length of 0 is skipped without a reply; a length above maxMessageSize, a
+    checked) and one instance thread serves each, at most maxInstances at once. A request is a
+    32-bit little-endian length N and N bytes, however many reads they take; OnMessage gets the
+    payload and its result is the 4-byte reply. The payload's buffer grows with the bytes that
+    arrive, so an announced length costs nothing until it is sent. A length of 0 is skipped
+    without a reply; a length above maxMessageSize, a message cut short (never handed on), a
     broken connection or a failed reply ends that instance only.
 */
 class CMTPipeServer

@@ -491,7 +491,7 @@ bool QLSpotToDatabaseComponent::loadList (const juce::File& file)
         return false;
 
     juce::var parsed;
-    if (QLJSONReader::read (file.loadFileAsString(), parsed).failed())
+    if (QLJSONReader::read (file.loadFileAsString(), parsed, QLJSONReader::Escapes::frameworkWriter).failed())
     {
         QLAlertPresenter::showMessage (TRANS ("Load Error"), TRANS ("The text is not in the proper format"));
         return false;

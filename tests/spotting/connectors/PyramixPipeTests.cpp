@@ -3,6 +3,8 @@
 #include "spotting/connectors/QLPyramixPipes.h"
 
 #include <chrono>
+#include <cstdio>
+#include <unistd.h>
 #include <set>
 
 namespace
@@ -102,6 +104,59 @@ TEST_F (PyramixPipes, AZeroLengthIsSkippedAndAnOversizedOneEndsOnlyItsInstance)
     qlsock::closeSocket (raw);
     EXPECT_EQ (other.Transact ("y", 1), 0x12345678u);
     EXPECT_TRUE (server.isServing());
+}
+
+/** The process's resident memory in bytes. */
+std::size_t residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (std::size_t) resident * (std::size_t) ::sysconf (_SC_PAGESIZE);
+}
+
+TEST_F (PyramixPipes, PeersThatAnnounceMuchAndSendLittleHoldLittleAndTheirNumberIsBounded)
+{
+    // Many peers of this user, each announcing the largest message and sending one byte of it.
+    const auto before = residentBytes();
+    std::vector<int> peers;
+    for (std::size_t i = 0; i < pyramixpipes::maxInstances * 3; ++i)
+    {
+        const int raw = qlsock::connectTo (testSocket);
+        ASSERT_GE (raw, 0);
+        std::vector<std::uint8_t> frame;
+        qlsock::putU32 (frame, pyramixpipes::maxMessageSize);
+        frame.push_back ('z');
+        ASSERT_TRUE (qlsock::writeAll (raw, frame.data(), frame.size()));
+        peers.push_back (raw);
+    }
+
+    // The server takes as many as it serves at once and closes the rest.
+    std::size_t turnedAway = 0;
+    for (auto raw : peers)
+    {
+        std::uint8_t byte;
+        if (qlsock::readExactly (raw, &byte, 1, 100) == qlsock::ReadResult::closed)
+            ++turnedAway;
+    }
+    EXPECT_EQ (turnedAway, peers.size() - pyramixpipes::maxInstances);
+    EXPECT_EQ (server.getNumInstances(), pyramixpipes::maxInstances);
+    EXPECT_LT (residentBytes(), before + 64u * 1024u * 1024u);   // not 16 MiB a peer
+
+    // Once they go, a client is served again; none of the cut-short messages was handed on.
+    for (auto raw : peers)
+        qlsock::closeSocket (raw);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return server.getNumInstances() == 0; }));
+    CMTPipeClient client;
+    ASSERT_TRUE (client.Connect (testPipe));
+    const auto payload = bytes (3 * 1024 * 1024 + 17);
+    EXPECT_EQ (client.Transact (payload.data(), (std::uint32_t) payload.size()), 0x12345678u);
+    ASSERT_EQ (server.received().size(), 1u);
+    EXPECT_EQ (server.received()[0], payload);
 }
 
 TEST_F (PyramixPipes, TwoClientsAreServedAtOnceByTwoInstanceThreads)
