@@ -121,6 +121,13 @@ TEST (QLSearchRequest, SavedFilterTextRoundTripsAndBadTextGivesVoid)
     EXPECT_FALSE (text.containsChar ('\n'));
     EXPECT_EQ (juce::JSON::toString (QLSearchRequest::filtersFromText (text), true), text);
     EXPECT_TRUE (QLSearchRequest::filtersFromText ("{not json").isVoid());
+
+    // A term holding BEL, which the framework's writer escapes as "\a", comes back as it went.
+    juce::var bell (new juce::DynamicObject());
+    bell.getDynamicObject()->setProperty ("term", "rain\a");
+    const auto withBell = QLSearchRequest::filtersToText (juce::Array<juce::var> { bell });
+    ASSERT_TRUE (withBell.contains ("\\a"));
+    EXPECT_EQ (QLSearchRequest::filtersFromText (withBell)[0]["term"].toString(), "rain\a");
 }
 
 TEST (QLSearchRequest, UmidsAreFreshLowerCaseHex)
