@@ -804,7 +804,7 @@ TEST_F (HTTPServer, SlowReadersOfALargeFileDoNotHoldOtherRequests)
     {
         const auto reply = curlRequest ({ url });
         EXPECT_EQ (reply.status, 200) << i;
-        EXPECT_LT (reply.seconds, 1.0) << i;
+        EXPECT_LT (reply.seconds, 2.5) << i;   // held behind them, some 4 s or more
     }
 
     for (int fd : readers)

@@ -210,7 +210,7 @@ void QLMetadataParser::buildMarkerList (Record record)
     if (record->hasKey ("_MarkerList") || ! record->hasKey ("VORB_CHAPTERS"))
         return;
 
-    const auto chapters = QLJSONReader::read (record->getString ("VORB_CHAPTERS"));
+    const auto chapters = QLJSONReader::read (record->getString ("VORB_CHAPTERS"), QLJSONReader::Escapes::frameworkWriter);
     const double duration = record->getDouble ("_Time");
     juce::ValueTree marks ("markerlist");
 

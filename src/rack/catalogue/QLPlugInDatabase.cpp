@@ -430,7 +430,7 @@ juce::var QLPlugInDatabase::readPlugInTags()
     const auto file = getTagFile();
     if (! file.existsAsFile())
         return {};
-    return QLJSONReader::read (file.loadFileAsString());
+    return QLJSONReader::read (file.loadFileAsString(), QLJSONReader::Escapes::frameworkWriter);
 }
 
 void QLPlugInDatabase::savePlugInTags (const juce::var& tags)
@@ -530,7 +530,7 @@ juce::ValueTree QLPlugInDatabase::getPlugInTags()
     const auto file = getTagFile();
     if (! file.existsAsFile())
         return {};
-    const auto parsed = QLJSONReader::read (file.loadFileAsString());
+    const auto parsed = QLJSONReader::read (file.loadFileAsString(), QLJSONReader::Escapes::frameworkWriter);
     if (! parsed.isArray())
         return {};
 

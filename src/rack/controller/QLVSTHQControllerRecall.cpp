@@ -405,7 +405,7 @@ void QLVSTHQController::recallCurrentEntry (QLPlugInDatabase& catalogue, QLCFDic
 
     if (entry.hasKey ("midiLearn"))
     {
-        const auto mappings = QLJSONReader::read (entry.getString ("midiLearn"));
+        const auto mappings = QLJSONReader::read (entry.getString ("midiLearn"), QLJSONReader::Escapes::frameworkWriter);
         if (mappings.isArray() && setMidiLearn)
         {
             Ptr self (this);

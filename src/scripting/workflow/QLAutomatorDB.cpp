@@ -61,7 +61,7 @@ juce::var automatorParseWorkflow (const juce::String& text)
         juce::Logger::writeToLog ("A workflow nested deeper than " + juce::String (automatorMaxNesting) + " levels is not read");
         return {};
     }
-    return QLJSONReader::read (text);
+    return QLJSONReader::read (text, QLJSONReader::Escapes::frameworkWriter);
 }
 }
 

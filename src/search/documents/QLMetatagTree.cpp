@@ -27,7 +27,7 @@ bool metatagsFromJSON (const juce::String& json, juce::ValueTree& tree)
 
     // A lone scalar is still JSON, and adds nothing.
     juce::var parsed;
-    if (json.trim().isEmpty() || QLJSONReader::read (json, parsed).failed())
+    if (json.trim().isEmpty() || QLJSONReader::read (json, parsed, QLJSONReader::Escapes::frameworkWriter).failed())
     {
         jassertfalse;
         return false;

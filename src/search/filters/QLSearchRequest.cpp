@@ -91,7 +91,7 @@ juce::String QLSearchRequest::filtersToText (const juce::var& filterList)
 juce::var QLSearchRequest::filtersFromText (const juce::String& text)
 {
     juce::var result;
-    if (QLJSONReader::read (text, result).failed())
+    if (QLJSONReader::read (text, result, QLJSONReader::Escapes::frameworkWriter).failed())
         return {};
     return result;
 }

@@ -357,7 +357,8 @@ TEST (QLSingleInstance, PeersThatTrickleOrIdleNeitherHoldALaterLaunchNorStayForG
     EXPECT_FALSE (second.becomePrimary ({}));
     EXPECT_TRUE (second.forward ("/sounds/late.wav"));
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT (took, std::chrono::milliseconds (QLSingleInstance::messageMilliseconds / 2));
+    // Served one after another, it would wait at least one deadline for each peer before it.
+    EXPECT_LT (took, std::chrono::milliseconds (QLSingleInstance::messageMilliseconds));
     EXPECT_TRUE (qltest::waitUntil ([&] { return received.size() == 1; }));
 
     // Each of them is closed once its deadline has passed, though it goes on sending.

@@ -80,7 +80,7 @@ juce::var QLSamplerTagUtils::readTagsFromPresetData (const void* data, size_t si
 
     uuid = tagUtilsText (preset.uuid());
 
-    return QLJSONReader::read (tagUtilsText (preset.tags_json()));
+    return QLJSONReader::read (tagUtilsText (preset.tags_json()), QLJSONReader::Escapes::frameworkWriter);
 }
 
 std::unique_ptr<juce::MemoryBlock> QLSamplerTagUtils::writeTagsIntoPresetData (const void* data, size_t size,
