@@ -22,8 +22,9 @@ namespace
 using InstanceClock = std::chrono::steady_clock;
 
 const juce::uint32 singleInstanceMaxMessage = 1 << 20;
-/** How long a later launch waits for the running instance to take its command line. */
-const int singleInstanceClientMilliseconds = 5000;
+/** How long a later launch waits for the running instance to take its connection, and then
+    its command line. */
+const int singleInstanceClientMilliseconds = 2000;
 /** The folders under /tmp tried in turn when the ones before are someone else's. */
 const int singleInstanceFolderNames = 16;
 
@@ -40,7 +41,9 @@ bool singleInstanceAddress (const juce::String& path, sockaddr_un& address)
     return true;
 }
 
-/** Connects to the socket; sameUser tells whether the one serving it runs as this user. */
+/** Connects to the socket; sameUser tells whether the one serving it runs as this user. A
+    listener whose queue stays full (one that never accepts) is given up after
+    singleInstanceClientMilliseconds with EAGAIN: a connect that blocked would wait for good. */
 int singleInstanceConnect (const juce::String& path, bool& sameUser)
 {
     sameUser = false;
@@ -49,23 +52,35 @@ int singleInstanceConnect (const juce::String& path, bool& sameUser)
     if (! singleInstanceAddress (path, address))
         return -1;
 
-    int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto deadline = InstanceClock::now() + std::chrono::milliseconds (singleInstanceClientMilliseconds);
 
-    if (fd >= 0 && ::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
+    for (;;)
     {
+        int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return -1;
+
+        if (::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0)
+        {
+            ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) & ~O_NONBLOCK);
+            sameUser = qlsock::peerIsSameUser (fd);
+            const timeval timeout { singleInstanceClientMilliseconds / 1000, 0 };
+            ::setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
+            ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof (timeout));
+            return fd;
+        }
+
+        const int error = errno;
         ::close (fd);
-        return -1;
-    }
 
-    if (fd >= 0)
-    {
-        sameUser = qlsock::peerIsSameUser (fd);
-        const timeval timeout { singleInstanceClientMilliseconds / 1000, 0 };
-        ::setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
-        ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof (timeout));
-    }
+        if (error != EAGAIN || InstanceClock::now() >= deadline)
+        {
+            errno = error;
+            return -1;
+        }
 
-    return fd;
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
 }
 
 /** The folder for the socket when none is given: the user's runtime folder, else one of our own
@@ -209,6 +224,10 @@ bool QLSingleInstance::becomePrimary (Receiver newReceiver)
             // nobody to hand a command line to, nor a reason not to start.
             return ! sameUser;
         }
+
+        // A listener that never takes its connections is alive, only stuck: not ours to replace.
+        if (errno == EAGAIN)
+            return false;
 
         // A socket file that refuses connections was left by an instance that died.
         ::unlink (socketPath.toRawUTF8());

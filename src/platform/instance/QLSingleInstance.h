@@ -17,7 +17,9 @@
     made it, and nobody else can hold our launches or read their command lines.
 
     A later instance connects, sends its command line as UTF-8 after a 4-byte length, and is told
-    to exit. A socket file left by a crashed instance refuses connections and is replaced. Both
+    to exit. A socket file left by a crashed instance refuses connections and is replaced; one
+    whose listener never takes a connection is left, and the later launch gives up on it within
+    a time-out instead of waiting for good. Both
     ends check that the other runs as this user (SO_PEERCRED): a server of another user is never
     sent anything (this instance runs on its own), a client of another user is closed unread.
     Peers are served side by side on the listening thread, each given a short deadline for its

@@ -382,4 +382,39 @@ TEST (QLSingleInstance, PeersThatTrickleOrIdleNeitherHoldALaterLaunchNorStayForG
         ::close (fd);
     EXPECT_EQ (received.size(), 1);
 }
+
+TEST (QLSingleInstance, AListenerThatNeverAcceptsHoldsALaterLaunchOnlyForItsTimeOut)
+{
+    qltest::TempFolder folder;
+    QLSingleInstance probe ("qltest", folder.get().getFullPathName());
+
+    // A listener of this user that takes no connection, its queue full.
+    const int stuck = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    const auto address = unixAddress (probe.getSocketPath());
+    ASSERT_EQ (::bind (stuck, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+    ASSERT_EQ (::listen (stuck, 0), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 100; ++i)
+    {
+        const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+        {
+            ::close (fd);
+            break;
+        }
+        queued.push_back (fd);
+    }
+    ASSERT_LT (queued.size(), 100u);
+
+    const auto start = std::chrono::steady_clock::now();
+    QLSingleInstance later ("qltest", folder.get().getFullPathName());
+    EXPECT_FALSE (later.becomePrimary ({}));   // alive, so not replaced
+    EXPECT_FALSE (later.forward ("/sounds/late.wav"));
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (8));
+    EXPECT_TRUE (juce::File (probe.getSocketPath()).exists());
+
+    for (auto fd : queued)
+        ::close (fd);
+    ::close (stuck);
+}
 }
