@@ -1,5 +1,6 @@
 // The JSON grammar in both its forms: any text gives a value (runtime objects, or a juce::var
-// that the framework writes back and the grammar reads again the same) or nothing with a message.
+// that the framework writes back and the reader of its output reads again the same) or nothing
+// with a message.
 #include "FuzzSupport.h"
 
 #include "foundation/formats/QLJSONParser.h"
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (QLJSONReader::read (text, value).wasOk())
     {
         const auto written = juce::JSON::toString (value, true);
-        if (juce::JSON::toString (QLJSONReader::read (written), true) != written)
+        if (juce::JSON::toString (QLJSONReader::read (written, QLJSONReader::Escapes::frameworkWriter), true) != written)
             std::abort();
     }
     return 0;

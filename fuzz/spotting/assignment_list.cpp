@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const qlfuzz::Split input (data, size);
 
     juce::var parsed;
-    if (QLJSONReader::read (qlfuzz::text (input.bytes, input.length), parsed).failed())
+    // Read as "Import List" reads a list, which "Export List" wrote with the framework's writer.
+    if (QLJSONReader::read (qlfuzz::text (input.bytes, input.length), parsed, QLJSONReader::Escapes::frameworkWriter).failed())
         return 0;
 
     namespace assign = QLSpotToDatabaseTree;
