@@ -160,7 +160,9 @@ ID3LibImpl::ID3LibImpl (const juce::File& file) : path (file.getFullPathName())
         return;
     }
 
-    id3Tag->Link (path.toRawUTF8(), (flags_t) 0xFFFF);
+    // With a v2 tag the ID3v1 tag is only its shadow (it is rendered again from the frames):
+    // read as well, id3lib turns its comment into a second comment frame of its own.
+    id3Tag->Link (path.toRawUTF8(), head.isEmpty() ? (flags_t) 0xFFFF : (flags_t) ID3TT_ID3V2);
     linked = true;
 }
 
