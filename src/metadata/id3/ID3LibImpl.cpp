@@ -538,24 +538,23 @@ juce::String ID3LibImpl::writeLinkedFile()
     }
     const auto v1 = id3Tag->NumFrames() > 0 ? renderVersion1Tag() : juce::MemoryBlock();
 
-    juce::TemporaryFile copy (target, juce::TemporaryFile::useHiddenFile);
+    // The copy has no name until it is whole, so an embed that is killed leaves no copy behind.
+    QLReplacementCopy copy (target);
     const auto expected = (juce::int64) v2.getSize() + (layout.audioEnd - layout.audioStart) + (juce::int64) v1.getSize();
     {
         juce::FileInputStream in (target);
-        juce::FileOutputStream out (copy.getFile(), 1 << 16);
-        if (! in.openedOk() || ! out.openedOk() || ! in.setPosition (layout.audioStart))
+        if (! in.openedOk() || copy.getOpenError().isNotEmpty() || ! in.setPosition (layout.audioStart))
             return "no copy of the file could be made";
-        bool written = out.write (v2.getData(), v2.getSize());
-        written = written && out.writeFromInputStream (in, layout.audioEnd - layout.audioStart) == layout.audioEnd - layout.audioStart;
-        written = written && out.write (v1.getData(), v1.getSize());
-        out.flush();
-        if (! written || out.getStatus().failed())
-            return "no copy of the file could be made: " + out.getStatus().getErrorMessage();
+        const bool written = copy.write (v2.getData(), v2.getSize())
+                             && copy.writeFromStream (in, layout.audioEnd - layout.audioStart)
+                             && copy.write (v1.getData(), v1.getSize());
+        if (! written)
+            return "no copy of the file could be made: " + copy.getWriteError();
     }
-    if (copy.getFile().getSize() != expected)
+    if (copy.getSize() != expected)
         return "no copy of the file could be made";
 
-    const auto replaced = replaceFileKeepingAttributes (copy.getFile(), target);
+    const auto replaced = copy.replaceOriginal();
     if (replaced.isNotEmpty())
         return replaced + "; the file is as it was";
     return {};
