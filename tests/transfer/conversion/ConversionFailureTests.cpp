@@ -7,8 +7,6 @@
 #include "QLScopedFileSizeLimit.h"
 #include "QLTestChild.h"
 
-#include "app/preferences/QLApplication.h"
-#include "network/metrics/QLMetrics.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "transfer/embedding/QLEmbedQueue.h"
 
@@ -60,23 +58,12 @@ private:
     juce::String why;
 };
 
-struct FailureFixture : public ::testing::Test
+struct FailureFixture : public TransferFixture
 {
-    QLApplication::Ptr application { QLApplication::getInstance() };
-    ConversionFolders folders;
-    juce::ValueTree options = defaultOptions();
-
     void SetUp() override
     {
-        QLMetrics::deleteInstance();
-        QLMetrics::setStoreFileOverride (folders.temp.child ("metrics.sqlite"));
+        TransferFixture::SetUp();
         options.setProperty ("bitDepth", 24, nullptr);
-    }
-
-    void TearDown() override
-    {
-        QLMetrics::deleteInstance();
-        QLMetrics::setStoreFileOverride ({});
     }
 
     std::unique_ptr<QLFileConversion> setUp (boost::shared_ptr<QLCFDictionary> record, const juce::File& folder, int mode = 0)
@@ -94,6 +81,15 @@ struct FailedRun
     int failures = 0;
     juce::StringArray listed;
 };
+
+/** A run that failed once, listed nothing and logged the text. */
+void expectFailed (const FailedRun& run, const qltest::LogCapture& log, const juce::String& text)
+{
+    EXPECT_EQ (run.result, 0);
+    EXPECT_EQ (run.failures, 1);
+    EXPECT_TRUE (run.listed.isEmpty());
+    EXPECT_TRUE (log.contains (text)) << log.lines().joinIntoString ("\n");
+}
 
 FailedRun runCounting (QLFileConversion& conversion)
 {
@@ -127,10 +123,7 @@ TEST_F (FailureFixture, AWriteThatMeetsAFullDiskFailsTheTransferAndLeavesNothing
             ASSERT_TRUE (limit.isSet());
             run = runCounting (*conversion);
         }
-        EXPECT_EQ (run.result, 0);
-        EXPECT_EQ (run.failures, 1);
-        EXPECT_TRUE (run.listed.isEmpty());
-        EXPECT_TRUE (log.contains ("File too large")) << log.lines().joinIntoString ("\n");
+        expectFailed (run, log, "File too large");
 
         conversion.reset();
         EXPECT_EQ (filesIn (folders.folder).joinIntoString (", "), "") << "no partial file, hidden or not";
@@ -168,9 +161,7 @@ TEST_F (FailureFixture, OnASmallFilesystemWhatDoesNotFitFailsAndWhatFitsIsWhole)
         }
         else
         {
-            EXPECT_EQ (run.result, 0);
-            EXPECT_EQ (run.failures, 1);
-            EXPECT_TRUE (log.contains ("No space left on device")) << log.lines().joinIntoString ("\n");
+            expectFailed (run, log, "No space left on device");
         }
     }
 }
@@ -204,12 +195,7 @@ TEST_F (FailureFixture, ASourceHoldingLessSoundThanItsHeaderSaysFailsNamingItAnd
         auto conversion = setUp (boost::make_shared<QLCFDictionary> (*record), folders.folder);
 
         qltest::LogCapture log;
-        const auto run = runCounting (*conversion);
-        EXPECT_EQ (run.result, 0);
-        EXPECT_EQ (run.failures, 1);
-        EXPECT_TRUE (run.listed.isEmpty());
-        EXPECT_TRUE (log.contains ("holds less than its length: " + folders.source.getFullPathName()))
-            << log.lines().joinIntoString ("\n");
+        expectFailed (runCounting (*conversion), log, "holds less than its length: " + folders.source.getFullPathName());
 
         conversion.reset();
         EXPECT_EQ (filesIn (folders.folder).joinIntoString (", "), "");

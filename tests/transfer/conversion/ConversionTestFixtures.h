@@ -3,7 +3,9 @@
 #include "ExternalTool.h"
 #include "QLTestSupport.h"
 
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "network/metrics/QLMetrics.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "transfer/conversion/QLFileConversion.h"
 
@@ -113,5 +115,26 @@ struct ConversionFolders
 
     ConversionFolders()  { folder.createDirectory(); }
     juce::String folderPath() const  { return folder.getFullPathName(); }
+};
+
+/** A test of whole conversions: the folders, the default options, and the metrics store (the
+    transfer log) in the test's own folder. */
+struct TransferFixture : public ::testing::Test
+{
+    QLApplication::Ptr application { QLApplication::getInstance() };
+    ConversionFolders folders;
+    juce::ValueTree options = defaultOptions();
+
+    void SetUp() override
+    {
+        QLMetrics::deleteInstance();
+        QLMetrics::setStoreFileOverride (folders.temp.child ("metrics.sqlite"));
+    }
+
+    void TearDown() override
+    {
+        QLMetrics::deleteInstance();
+        QLMetrics::setStoreFileOverride ({});
+    }
 };
 }
