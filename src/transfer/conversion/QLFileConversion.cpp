@@ -811,17 +811,10 @@ void QLFileConversion::runConversion()
         if (toldToExit)
             result = -1;
 
+        // A cancelled file was cut short: it is deleted rather than given its final name (the
+        // list still says what the transfer was writing, for callers that clear up after it).
         if (result == -1)
-        {
-            // A cancelled file was cut short: it is deleted rather than given a final name, and
-            // only files that are whole stay listed.
             discardOutputs();
-            juce::StringArray whole;
-            for (const auto& path : transferredFiles)
-                if (juce::File (path).existsAsFile())
-                    whole.add (path);
-            transferredFiles = whole;
-        }
 
         if (! toldToExit && finishedCallback != nullptr)
             finishedCallback();

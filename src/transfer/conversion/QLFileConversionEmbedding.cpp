@@ -103,6 +103,9 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
     {
         jassertfalse;
         juce::Logger::writeToLog ("Embedder has no metadata to work with - returning 0 frames: Source:" + sourcePath);
+        // A failure: what was written stays no finished transfer.
+        discardOutputs();
+        transferredFiles.clear();
         return 0;
     }
 
