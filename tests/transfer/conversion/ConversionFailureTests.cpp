@@ -66,6 +66,15 @@ struct FailureFixture : public TransferFixture
         options.setProperty ("bitDepth", 24, nullptr);
     }
 
+    /** A conversion of a copy of the record into the transfer folder, with one option set and
+        the channel arrangement given. */
+    std::unique_ptr<QLFileConversion> setUpWith (const QLCFDictionary& record, const char* option, const juce::var& value, bool interleaved)
+    {
+        options.setProperty (option, value, nullptr);
+        options.setProperty ("interleaved", interleaved, nullptr);
+        return setUp (boost::make_shared<QLCFDictionary> (record), folders.folder);
+    }
+
     std::unique_ptr<QLFileConversion> setUp (boost::shared_ptr<QLCFDictionary> record, const juce::File& folder, int mode = 0)
     {
         auto conversion = std::make_unique<QLFileConversion> (true, options);
@@ -111,9 +120,7 @@ TEST_F (FailureFixture, AWriteThatMeetsAFullDiskFailsTheTransferAndLeavesNothing
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.fileType) + (c.interleaved ? " interleaved" : " split"));
-        options.setProperty ("fileType", c.fileType, nullptr);
-        options.setProperty ("interleaved", c.interleaved, nullptr);
-        auto conversion = setUp (boost::make_shared<QLCFDictionary> (*record), folders.folder);
+        auto conversion = setUpWith (*record, "fileType", c.fileType, c.interleaved);
 
         qltest::LogCapture log;
         FailedRun run;
@@ -190,9 +197,7 @@ TEST_F (FailureFixture, ASourceHoldingLessSoundThanItsHeaderSaysFailsNamingItAnd
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.rate) + (c.interleaved ? " interleaved" : " split"));
-        options.setProperty ("sampleRate", c.rate, nullptr);
-        options.setProperty ("interleaved", c.interleaved, nullptr);
-        auto conversion = setUp (boost::make_shared<QLCFDictionary> (*record), folders.folder);
+        auto conversion = setUpWith (*record, "sampleRate", c.rate, c.interleaved);
 
         qltest::LogCapture log;
         expectFailed (runCounting (*conversion), log, "holds less than its length: " + folders.source.getFullPathName());
