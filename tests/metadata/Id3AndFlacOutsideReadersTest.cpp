@@ -221,6 +221,45 @@ TEST_F (OutsideReadersFixture, Mp3WriteBackSetsItsFramesKeepsEveryOtherFrameAndT
     }
 }
 
+TEST_F (OutsideReadersFixture, Mp3WriteBackLeavesAnotherProgramsTitleAndCommentWhereTheRecordHasNone)
+{
+    // A library keeps no track title and often an empty description: writing such a record back
+    // must not put the file's name over the title lame wrote, nor drop lame's comment.
+    struct Case { const char* name; const char* trackTitle; const char* description; const char* title; const char* comment; };
+    const Case cases[] = {
+        { "none", nullptr, nullptr, "Other title", "Other comment" },
+        { "empty", "", "", "Other title", "Other comment" },
+        { "own", "New title", "New words", "New title", "New words" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto wav = temp.child (juce::String (c.name) + ".source.wav");
+        const auto file = temp.child (juce::String ("mp3_") + c.name + ".mp3");
+        outsideOutput ({ "sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav.getFullPathName(), "synth", "1", "sine", "440" });
+        outsideOutput ({ "lame", "--quiet", "--add-id3v2", "--tt", "Other title", "--tc", "Other comment", wav.getFullPathName(),
+                         file.getFullPathName() });
+
+        auto record = boost::make_shared<QLCFDictionary>();
+        record->setString ("Doors", "Category");
+        if (c.trackTitle != nullptr)
+            record->setString (c.trackTitle, "TrackTitle");
+        if (c.description != nullptr)
+            record->setString (c.description, "Description");
+        ASSERT_TRUE (writeBack (file, record, false));
+
+        const auto tags = juce::JSON::parse (outsideOutput ({ "exiftool", "-j", "-ID3v2_3:all", file.getFullPathName() }))[0];
+        juce::StringArray comments;   // "Comment", or "Comment-xxx" for a comment in no named language
+        if (auto* object = tags.getDynamicObject())
+            for (const auto& property : object->getProperties())
+                if (property.name.toString().startsWith ("Comment"))
+                    comments.add (property.value.toString());
+        EXPECT_EQ (tags["Title"].toString(), c.title);
+        EXPECT_EQ (comments.joinIntoString (" | "), c.comment);
+        EXPECT_EQ (tags["Genre"].toString(), "Doors");
+    }
+}
+
 TEST_F (OutsideReadersFixture, Mp3WritesRefuseADamagedOrReadOnlyFileThroughEveryPathAndLeaveItByteForByte)
 {
     const struct

@@ -34,16 +34,34 @@ juce::AudioFormatManager* qlAcquireFormatManager()
 // into copies. The format is chosen as the format manager chooses it, by the file's name.
 constexpr int qlDecoderReadBuffer = 1 << 18;
 
-juce::AudioFormatReader* qlCreateBufferedReader (juce::AudioFormatManager& formats, const juce::File& file)
+/** Passes reads through and notes the first that comes back shorter than it asked, once armed
+    (a reader's look at the header may reach past a damaged file's end on its own). */
+class QLShortReadGuard : public juce::InputStream
 {
-    for (auto* format : formats)
-        if (format->canHandleFile (file))
-            if (auto in = file.createInputStream())
-                if (auto* reader = format->createReaderFor (new juce::BufferedInputStream (in.release(), qlDecoderReadBuffer, true), true))
-                    return reader;
-    return nullptr;
-}
+public:
+    explicit QLShortReadGuard (juce::InputStream* sourceToOwn) : source (sourceToOwn) {}
 
+    void arm() noexcept  { armed = true; shortRead = false; }
+    const std::atomic<bool>* getFlag() const noexcept  { return &shortRead; }
+
+    juce::int64 getTotalLength() override      { return source->getTotalLength(); }
+    bool isExhausted() override                { return source->isExhausted(); }
+    juce::int64 getPosition() override         { return source->getPosition(); }
+    bool setPosition (juce::int64 p) override  { return source->setPosition (p); }
+
+    int read (void* destination, int bytes) override
+    {
+        const int got = source->read (destination, bytes);
+        if (armed && got < bytes)
+            shortRead = true;
+        return got;
+    }
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+    std::atomic<bool> shortRead { false };
+    bool armed = false;
+};
 void qlReleaseFormatManager()
 {
     const juce::SpinLock::ScopedLockType sl (qlSharedFormatLock);
@@ -53,6 +71,42 @@ void qlReleaseFormatManager()
         qlSharedFormats = nullptr;
     }
 }
+}
+
+juce::AudioFormatReader* JUCEReader::createBufferedReader (juce::AudioFormatManager& formats, const juce::File& file,
+                                                        int bufferBytes, const std::atomic<bool>** shortRead)
+{
+    if (shortRead != nullptr)
+        *shortRead = nullptr;
+
+    for (auto* format : formats)
+    {
+        if (! format->canHandleFile (file))
+            continue;
+        auto in = file.createInputStream();
+        if (in == nullptr)
+            continue;
+
+        auto* buffered = new juce::BufferedInputStream (in.release(), bufferBytes, true);
+        const bool readsExactly = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr
+                                  || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr;
+        if (! readsExactly)
+        {
+            if (auto* reader = format->createReaderFor (buffered, true))
+                return reader;
+            continue;
+        }
+
+        auto* guard = new QLShortReadGuard (buffered);
+        if (auto* reader = format->createReaderFor (guard, true))
+        {
+            guard->arm();
+            if (shortRead != nullptr)
+                *shortRead = guard->getFlag();
+            return reader;
+        }
+    }
+    return nullptr;
 }
 
 JUCEReader::JUCEReader() : formatManager (qlAcquireFormatManager()) {}
@@ -137,7 +191,7 @@ juce::String JUCEReader::open (const juce::String& path)
     if (! file.existsAsFile())
         return "file not found";
 
-    reader.reset (qlCreateBufferedReader (*formatManager, file));
+    reader.reset (createBufferedReader (*formatManager, file, qlDecoderReadBuffer, &shortRead));
 
     if (reader == nullptr && file.getFileExtension() == ".mp3")
     {
@@ -170,6 +224,7 @@ juce::String JUCEReader::open (const juce::String& path)
 juce::String JUCEReader::openStream (std::unique_ptr<juce::InputStream> stream, const juce::String& hint)
 {
     jassert (stream != nullptr);
+    shortRead = nullptr;
     if (stream == nullptr)
         return "stream not recognized";
 
@@ -208,6 +263,7 @@ juce::String JUCEReader::openStream (std::unique_ptr<juce::InputStream> stream, 
 
 juce::String JUCEReader::adoptReader (std::unique_ptr<juce::AudioFormatReader> newReader)
 {
+    shortRead = nullptr;
     reader.reset (newReader.release());
     if (reader == nullptr || reader->numChannels == 0)
     {
@@ -250,7 +306,8 @@ bool JUCEReader::fill (int frames)
                 bool ok = false;
                 try
                 {
-                    ok = reader->read (channelPointers.get(), (int) numChannels, decodePosition, n, false);
+                    ok = reader->read (channelPointers.get(), (int) numChannels, decodePosition, n, false)
+                         && (shortRead == nullptr || ! shortRead->load());
                 }
                 catch (...)
                 {
@@ -261,9 +318,10 @@ bool JUCEReader::fill (int frames)
                 {
                     // A damaged file: stop decoding and let delivery drain the ring and then
                     // report the end, rather than playing silence for ever.
-                    jassertfalse;
                     reader.reset();
+                    shortRead = nullptr;
                     endOfStream = true;
+                    decodingFailed = true;
                     if (! loggedReadFailure)
                     {
                         loggedReadFailure = true;

@@ -49,6 +49,14 @@ public:
     /** convertIntegerSample for each of count samples, giving the same values. */
     static void convertIntegerSamples (const int* in, float* out, int count) noexcept;
 
+    /** A reader of the file through a read buffer of that many bytes, by the first format that
+        takes its name, or null. The readers of WAV and AIFF ask for exactly the bytes of the
+        frames they decode and fill what the file lacks with silence; for them *shortRead (when
+        given) points at a flag, owned with the reader, that turns true once the file gave fewer
+        bytes than a read asked: the file holds less than its header says. Null for the others. */
+    static juce::AudioFormatReader* createBufferedReader (juce::AudioFormatManager& formats, const juce::File& file,
+                                                          int bufferBytes, const std::atomic<bool>** shortRead);
+
     /** The shared format manager (exists while any reader does). */
     static juce::AudioFormatManager* getSharedFormatManager();
 
@@ -65,6 +73,7 @@ private:
     juce::AudioBuffer<float> converted;
     juce::int64 decodePosition = 0;
     std::atomic<int> busy { 0 };
+    const std::atomic<bool>* shortRead = nullptr;
     bool loggedReadFailure = false;
     juce::AudioFormatManager* formatManager = nullptr;
 

@@ -56,6 +56,9 @@ public:
     std::atomic<juce::int64> remaining { 0 };
     std::atomic<int> deliveredCount { 0 };
     std::atomic<bool> wrapped { false };
+    /** Set when decoding stopped short of the sound's length: a damaged file, or one that holds
+        fewer frames than its header says (the rest would have been silence). */
+    std::atomic<bool> decodingFailed { false };
 
 protected:
     /** Creates the ring of numChannels x 1,048,576 frames; numChannels must be above 0. */

@@ -148,6 +148,7 @@ bool QTAudioProcessor::isFinished() const
 }
 
 bool QTAudioProcessor::isEndOfStream() const        { return implementation == nullptr || implementation->endOfStream; }
+bool QTAudioProcessor::hasDecodingFailed() const    { return implementation != nullptr && implementation->decodingFailed; }
 juce::int64 QTAudioProcessor::getRemaining() const  { return implementation != nullptr ? implementation->remaining.load() : 0; }
 bool QTAudioProcessor::hasWrapped() const           { return implementation != nullptr && implementation->wrapped; }
 juce::int64 QTAudioProcessor::getEndFrame() const   { return implementation != nullptr ? implementation->endFrame.load() : 0; }

@@ -44,6 +44,8 @@ public:
         empty after the end of stream. */
     bool isFinished() const;
     bool isEndOfStream() const;
+    /** Whether decoding stopped before the sound's length (QLAudioProcessorImpl::decodingFailed). */
+    bool hasDecodingFailed() const;
     juce::int64 getRemaining() const;
     int takeDeliveredCount();
     bool hasWrapped() const;

@@ -13,6 +13,7 @@ void MemoryAudioWriter::prepareToWrite (int)
 {
     jassert (target != nullptr && target->getNumChannels() > 0 && target->getNumSamples() > 0);
     framesWritten = 0;
+    framesDropped = 0;
 }
 
 int MemoryAudioWriter::write (const juce::AudioBuffer<float>& buffer, int frames, int start)
@@ -21,12 +22,13 @@ int MemoryAudioWriter::write (const juce::AudioBuffer<float>& buffer, int frames
         return 0;
     jassert (target->getNumChannels() > 0);
 
-    int count = qlWriterFrameCount (buffer, frames, start);
+    const int asked = qlWriterFrameCount (buffer, frames, start);
+    if (asked <= 0)
+        return asked;
+    const int count = juce::jmin (asked, target->getNumSamples() - framesWritten);
+    framesDropped += asked - juce::jmax (0, count);
     if (count <= 0)
-        return count;
-    count = juce::jmin (count, target->getNumSamples() - framesWritten);
-    if (count <= 0)
-        return count;
+        return 0;
 
     const int channels = juce::jmin (buffer.getNumChannels(), target->getNumChannels());
     for (int c = 0; c < channels; ++c)
@@ -39,4 +41,11 @@ void MemoryAudioWriter::finishWriting()
 {
     if (target != nullptr && framesWritten != target->getNumSamples())
         target->setSize (target->getNumChannels(), framesWritten, true, false, false);
+}
+
+juce::String MemoryAudioWriter::close()
+{
+    if (framesDropped > 0)
+        return "the sound in memory lacks " + juce::String (framesDropped) + " frames that did not fit";
+    return {};
 }

@@ -18,8 +18,11 @@ public:
     void prepareToWrite (int blockSize) override;
     void finishWriting() override;
     int write (const juce::AudioBuffer<float>& buffer, int frames, int start) override;
+    /** Names the failure when frames were dropped for want of room. */
+    juce::String close() override;
 
 private:
     std::shared_ptr<juce::AudioBuffer<float>> target;
     int framesWritten = 0;
+    juce::int64 framesDropped = 0;
 };

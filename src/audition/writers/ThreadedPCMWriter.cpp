@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -22,8 +23,9 @@
 class ThreadedPCMWriter::BufferedFile : public juce::TimeSliceClient
 {
 public:
-    BufferedFile (juce::AudioFormatWriter* w, juce::TimeSliceThread& t, juce::WaitableEvent& room, const juce::String& path)
-        : writer (w), thread (t), roomMade (room), fifo (framesBuffered),
+    BufferedFile (juce::AudioFormatWriter* w, juce::TimeSliceThread& t, juce::WaitableEvent& room, const juce::String& path,
+                  std::shared_ptr<QLWriteStatus> writeStatus)
+        : writer (w), thread (t), roomMade (room), status (std::move (writeStatus)), filePath (path), fifo (framesBuffered),
           numChannels (juce::jmax (1, w->getNumChannels())),
           samples ((size_t) numChannels * (size_t) framesBuffered),   // not cleared: only pushed samples are written
           channelStarts ((size_t) numChannels + 1, nullptr),
@@ -88,6 +90,8 @@ public:
             writeBuffered();
     }
 
+    bool hasFailed() const  { return status->failed(); }
+
     int useTimeSlice() override
     {
         if (writeBuffered())
@@ -141,7 +145,8 @@ private:
         for (int c = 0; c < numChannels; ++c)
             channelStarts[(size_t) c] = channel (c) + start;
         channelStarts[(size_t) numChannels] = nullptr;
-        writer->write (channelStarts.data(), count);
+        if (! status->failed() && ! writer->write (channelStarts.data(), count))
+            status->fail ("writing " + (filePath.isNotEmpty() ? filePath : juce::String ("the file")) + " failed");
     }
 
     /** Asks the system to start writing what has piled up (it does not wait for the disk): the
@@ -167,6 +172,8 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::TimeSliceThread& thread;
     juce::WaitableEvent& roomMade;
+    const std::shared_ptr<QLWriteStatus> status;
+    const juce::String filePath;
     juce::AbstractFifo fifo;
     const int numChannels;
     juce::HeapBlock<int> samples;
@@ -187,20 +194,33 @@ ThreadedPCMWriter::ThreadedPCMWriter (bool writeOnCallingThread)
 
 ThreadedPCMWriter::~ThreadedPCMWriter()
 {
-    // With the thread stopped, each file writes what it still holds on this thread and
-    // completes itself.
-    thread.stopThread (-1);
-    files.clear();
+    close();
 }
 
-void ThreadedPCMWriter::addWriter (juce::AudioFormatWriter* writer, const juce::String& filePath)
+juce::String ThreadedPCMWriter::close()
+{
+    // With the thread stopped, each file writes what it still holds on this thread and
+    // completes itself; its stream records what did not reach the file as it goes.
+    thread.stopThread (-1);
+    files.clear();
+    for (const auto& status : statuses)
+        if (status->failed())
+            return status->getError();
+    return {};
+}
+
+void ThreadedPCMWriter::addWriter (juce::AudioFormatWriter* writer, const juce::String& filePath,
+                                   std::shared_ptr<QLWriteStatus> status)
 {
     if (writer == nullptr)
     {
         jassertfalse;
         return;
     }
-    files.add (new BufferedFile (writer, thread, roomMade, filePath));
+    if (status == nullptr)
+        status = std::make_shared<QLWriteStatus>();
+    statuses.push_back (status);
+    files.add (new BufferedFile (writer, thread, roomMade, filePath, status));
 }
 
 void ThreadedPCMWriter::prepareToWrite (int)
@@ -224,6 +244,9 @@ bool ThreadedPCMWriter::handOver (BufferedFile& file, const juce::AudioBuffer<fl
     constexpr int piece = framesBuffered / 4;
     for (int done = 0; done < count;)
     {
+        if (file.hasFailed())
+            return false;
+
         const int n = juce::jmin (piece, count - done);
         // The pointer list keeps its room from block to block: steady blocks allocate nothing.
         channelPointers.clear();
@@ -250,6 +273,8 @@ bool ThreadedPCMWriter::handOver (BufferedFile& file, const juce::AudioBuffer<fl
                 juce::Logger::writeToLog ("JUCE Assertion failure in ThreadedPCMWriter: the writer thread is not running");
                 return false;
             }
+            if (file.hasFailed())
+                return false;
             file.wakeIfIdle();
             roomMade.wait (5);
         }

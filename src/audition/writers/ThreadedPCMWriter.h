@@ -1,6 +1,9 @@
 #pragma once
 
+#include "audition/writers/QLCheckedFileOutputStream.h"
 #include "metadata/writerbase/AudioWriter.h"
+
+#include <memory>
 
 #include <vector>
 
@@ -13,8 +16,9 @@
     written at the depth it was read at keeps every sample. The conversion engine owns one per
     output.
     prepareToWrite starts the thread; write hands blocks over in pieces and waits while a buffer
-    is full; finishWriting stops the thread, and destruction writes what is still buffered and
-    closes the files.
+    is full; finishWriting stops the thread, and close (or destruction) writes what is still
+    buffered and closes the files. A format writer that fails, or a stream whose status records a
+    failure, makes the following writes take nothing and close report it.
 
     Made to write on the calling thread, it keeps the same buffers and conversion but starts no
     thread: each write encodes and writes what has piled up once an eighth of the buffer is
@@ -38,12 +42,17 @@ public:
     /** Takes ownership; null is ignored. With the path of the file the writer writes, the
         thread starts the disk writes of what it wrote every few megabytes, so that syncing the
         finished file does not wait for all of it at once. */
-    void addWriter (juce::AudioFormatWriter* writer, const juce::String& filePath = {});
+    void addWriter (juce::AudioFormatWriter* writer, const juce::String& filePath = {},
+                    std::shared_ptr<QLWriteStatus> status = {});
     bool hasWriters() const noexcept  { return ! files.isEmpty(); }
 
     void prepareToWrite (int blockSize) override;
     void finishWriting() override;
+    /** Takes nothing (returns 0) once a file has failed. */
     int write (const juce::AudioBuffer<float>& buffer, int frames, int start) override;
+    /** Writes what is buffered, completes and closes every file; the first failure of a format
+        writer or of a file's stream (the status given with it), or empty. */
+    juce::String close() override;
 
     int getFramesWritten() const noexcept  { return framesWritten; }
 
@@ -59,6 +68,7 @@ private:
     juce::TimeSliceThread thread { "pcmwriterthread" };
     juce::WaitableEvent roomMade;
     juce::OwnedArray<BufferedFile> files;
+    std::vector<std::shared_ptr<QLWriteStatus>> statuses;
     int framesWritten = 0;
     std::vector<const float*> channelPointers;
 

@@ -8,17 +8,18 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/modules/LuaModules.h"
+#include "scripting/modules/LuaSearchPaths.h"
 #include "tags/filelookup/QLAutoLookup.h"
 #include "transfer/embedding/QLEmbedQueue.h"
 #include "transfer/relink/QLFileLinker.h"
-#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
 
 /*
     Embed Selected: each selected record's database metadata written into its sound file, through
-    the user's "embedscript" module. A broken module stops the job before any file is touched;
+    the user's "embedscript" module when there is one. A broken module stops the job before any
+    file is touched;
     single files that fail are collected and offered as a result list at the end.
 */
 
@@ -55,15 +56,16 @@ void QLAppController::embedSelectedJob (QLFlexiProgressThread* thread)
     if (state == nullptr)
         return;
 
+    // The module is the user's: without one each record goes in as the library holds it.
     lua_State* L = state.get();
-    lua_getglobal (L, "require");
-    lua_pushstring (L, "embedscript");
-    if (lua_pcall (L, 1, 0, 0) != 0)
+    juce::String message;
+    const auto loaded = requireUserModule (L, "embedscript", message);
+    if (loaded == LuaUserModule::failed)
     {
-        const char* message = lua_tostring (L, -1);
-        QLAlertPresenter::showMessage ("ERROR", "[ ERROR ] 1:" + QLUTF8Text::toString (message != nullptr ? message : ""));
+        QLAlertPresenter::showMessage ("ERROR", "[ ERROR ] 1:" + message);
         return;
     }
+    const bool useScript = loaded == LuaUserModule::loaded;
 
     const bool mp3Unicode = QLApplication::getInstance()->v5Prefs.getProperty ("mp3Unicode", false);
     const auto rows = getSelectedRows();
@@ -89,7 +91,7 @@ void QLAppController::embedSelectedJob (QLFlexiProgressThread* thread)
             {
                 auto metadata = database->getMetadataForRecID (recID, false, false);
                 const auto result = metadata != nullptr
-                                  ? embedMetadataInFiles (file, *metadata, 1, L, 0, 0, mp3Unicode ? 1 : 0)
+                                  ? embedMetadataInFiles (file, *metadata, useScript ? 1 : 0, L, 0, 0, mp3Unicode ? 1 : 0)
                                   : juce::Result::fail ("no metadata");
 
                 if (result.wasOk())

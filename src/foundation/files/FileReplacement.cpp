@@ -1,8 +1,10 @@
 #include "foundation/files/FileReplacement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -91,4 +93,89 @@ juce::String replaceFileKeepingAttributes (const juce::File& copy, const juce::F
     if (std::rename (copy.getFullPathName().toRawUTF8(), original.getFullPathName().toRawUTF8()) != 0)
         return fileReplacementError ("the new copy could not replace the file");
     return {};
+}
+
+//==============================================================================
+QLReplacementCopy::QLReplacementCopy (const juce::File& file)
+    : original (file), name (file, juce::TemporaryFile::useHiddenFile)
+{
+    const auto folder = original.getParentDirectory().getFullPathName();
+    fd = ::open (folder.toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    unnamed = fd >= 0;
+    if (! unnamed)
+        fd = ::open (name.getFile().getFullPathName().toRawUTF8(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        openError = fileReplacementError ("no copy of the file could be made");
+}
+
+QLReplacementCopy::~QLReplacementCopy()
+{
+    if (fd >= 0)
+        ::close (fd);
+    // The temporary name, when the copy got one, goes with `name`.
+}
+
+bool QLReplacementCopy::write (const void* data, size_t size)
+{
+    if (fd < 0 || writeError.isNotEmpty())
+        return false;
+    auto* bytes = static_cast<const char*> (data);
+    while (size > 0)
+    {
+        const auto done = ::write (fd, bytes, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+        {
+            if (done == 0)
+                errno = ENOSPC;
+            writeError = fileReplacementError ("the copy could not be written");
+            return false;
+        }
+        bytes += done;
+        size -= (size_t) done;
+        written += done;
+    }
+    return true;
+}
+
+bool QLReplacementCopy::writeFromStream (juce::InputStream& in, juce::int64 size)
+{
+    std::vector<char> buffer (1 << 16);
+    while (size > 0)
+    {
+        const auto got = in.read (buffer.data(), (int) std::min<juce::int64> (size, (juce::int64) buffer.size()));
+        if (got <= 0)
+        {
+            if (writeError.isEmpty())
+                writeError = "the file ended before its audio did";
+            return false;
+        }
+        if (! write (buffer.data(), (size_t) got))
+            return false;
+        size -= got;
+    }
+    return true;
+}
+
+juce::String QLReplacementCopy::replaceOriginal()
+{
+    if (fd < 0)
+        return openError;
+    if (writeError.isNotEmpty())
+        return writeError;
+
+    // The copy gets its name at the last moment: a kill before this leaves nothing.
+    const auto named = name.getFile();
+    if (unnamed)
+    {
+        const auto self = "/proc/self/fd/" + juce::String (fd);
+        if (::linkat (AT_FDCWD, self.toRawUTF8(), AT_FDCWD, named.getFullPathName().toRawUTF8(), AT_SYMLINK_FOLLOW) != 0)
+            return fileReplacementError ("the copy could not be given a name");
+    }
+    const bool closed = ::close (fd) == 0;
+    fd = -1;
+    if (! closed)
+        return fileReplacementError ("the copy could not be closed");
+    return replaceFileKeepingAttributes (named, original);
 }

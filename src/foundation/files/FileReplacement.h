@@ -19,3 +19,41 @@
 bool mayWriteFile (const juce::File& file);
 juce::String copyFileAttributes (const juce::File& original, const juce::File& copy);
 juce::String replaceFileKeepingAttributes (const juce::File& copy, const juce::File& original);
+
+/** A new copy of a file, made beside it, that has no name while it is written (an unnamed file of
+    the same folder, O_TMPFILE): a process that dies midway leaves nothing behind. replaceOriginal
+    gives it a hidden temporary name only for the moment of the rename over the original, whose
+    owner, group, mode and extended attributes it takes first (replaceFileKeepingAttributes).
+    Where the file system makes no unnamed files, the copy has a hidden temporary name from the
+    start. A copy that does not replace the original is deleted with this object. */
+class QLReplacementCopy
+{
+public:
+    explicit QLReplacementCopy (const juce::File& original);
+    ~QLReplacementCopy();
+
+    /** Empty when the copy is open for writing, else why not. */
+    juce::String getOpenError() const  { return openError; }
+
+    /** Appends the bytes; false (with getWriteError) when not all of them reached the copy. */
+    bool write (const void* data, size_t size);
+    /** Appends size bytes of the stream from where it stands; false when fewer came or went. */
+    bool writeFromStream (juce::InputStream& in, juce::int64 size);
+    juce::String getWriteError() const  { return writeError; }
+    juce::int64 getSize() const  { return written; }
+
+    /** Puts the copy in place of the original; an empty text on success, else what went wrong
+        (the original is then as it was). */
+    juce::String replaceOriginal();
+
+    QLReplacementCopy (const QLReplacementCopy&) = delete;
+    QLReplacementCopy& operator= (const QLReplacementCopy&) = delete;
+
+private:
+    const juce::File original;
+    juce::TemporaryFile name;
+    int fd = -1;
+    bool unnamed = false;
+    juce::int64 written = 0;
+    juce::String openError, writeError;
+};

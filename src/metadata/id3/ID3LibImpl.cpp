@@ -160,7 +160,9 @@ ID3LibImpl::ID3LibImpl (const juce::File& file) : path (file.getFullPathName())
         return;
     }
 
-    id3Tag->Link (path.toRawUTF8(), (flags_t) 0xFFFF);
+    // With a v2 tag the ID3v1 tag is only its shadow (it is rendered again from the frames):
+    // read as well, id3lib turns its comment into a second comment frame of its own.
+    id3Tag->Link (path.toRawUTF8(), head.isEmpty() ? (flags_t) 0xFFFF : (flags_t) ID3TT_ID3V2);
     linked = true;
 }
 
@@ -536,24 +538,23 @@ juce::String ID3LibImpl::writeLinkedFile()
     }
     const auto v1 = id3Tag->NumFrames() > 0 ? renderVersion1Tag() : juce::MemoryBlock();
 
-    juce::TemporaryFile copy (target, juce::TemporaryFile::useHiddenFile);
+    // The copy has no name until it is whole, so an embed that is killed leaves no copy behind.
+    QLReplacementCopy copy (target);
     const auto expected = (juce::int64) v2.getSize() + (layout.audioEnd - layout.audioStart) + (juce::int64) v1.getSize();
     {
         juce::FileInputStream in (target);
-        juce::FileOutputStream out (copy.getFile(), 1 << 16);
-        if (! in.openedOk() || ! out.openedOk() || ! in.setPosition (layout.audioStart))
+        if (! in.openedOk() || copy.getOpenError().isNotEmpty() || ! in.setPosition (layout.audioStart))
             return "no copy of the file could be made";
-        bool written = out.write (v2.getData(), v2.getSize());
-        written = written && out.writeFromInputStream (in, layout.audioEnd - layout.audioStart) == layout.audioEnd - layout.audioStart;
-        written = written && out.write (v1.getData(), v1.getSize());
-        out.flush();
-        if (! written || out.getStatus().failed())
-            return "no copy of the file could be made: " + out.getStatus().getErrorMessage();
+        const bool written = copy.write (v2.getData(), v2.getSize())
+                             && copy.writeFromStream (in, layout.audioEnd - layout.audioStart)
+                             && copy.write (v1.getData(), v1.getSize());
+        if (! written)
+            return "no copy of the file could be made: " + copy.getWriteError();
     }
-    if (copy.getFile().getSize() != expected)
+    if (copy.getSize() != expected)
         return "no copy of the file could be made";
 
-    const auto replaced = replaceFileKeepingAttributes (copy.getFile(), target);
+    const auto replaced = copy.replaceOriginal();
     if (replaced.isNotEmpty())
         return replaced + "; the file is as it was";
     return {};

@@ -90,7 +90,9 @@ void ID3Writer<Impl>::writeRecordFrames (bool unicode)
 
     if (r.hasKey ("Category"))
         setGenre (text ("Category"), unicode);
-    if (r.hasKey ("Description"))
+    // What another program wrote stays where the record has nothing of its own to put there: a
+    // library keeps no track title, and an empty description says nothing about the comment.
+    if (r.hasKey ("Description") && text ("Description").isNotEmpty())
     {
         setComment (text ("Description"), unicode);
         setTextFrameByName ("ID3FID_SUBTITLE", text ("Description"), unicode);
@@ -115,7 +117,10 @@ void ID3Writer<Impl>::writeRecordFrames (bool unicode)
         setTextFrameByName ("ID3FID_CONTENTGROUP", text ("Publisher"), unicode);
     }
 
-    setTextFrameByName ("ID3FID_TITLE", r.hasKey ("TrackTitle") ? text ("TrackTitle") : file.getFileNameWithoutExtension(), unicode);
+    if (r.hasKey ("TrackTitle") && text ("TrackTitle").isNotEmpty())
+        setTextFrameByName ("ID3FID_TITLE", text ("TrackTitle"), unicode);
+    else if (impl != nullptr && impl->countFrames (ID3FID_TITLE) == 0)
+        setTextFrameByName ("ID3FID_TITLE", file.getFileNameWithoutExtension(), unicode);
 
     if (r.hasKey ("BPM"))
         if (const auto bpm = id3WriterLeadingInteger (text ("BPM")); bpm != 0)

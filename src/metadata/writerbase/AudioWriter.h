@@ -16,4 +16,8 @@ public:
         the whole buffer) and returns how many it took. The base takes none and logs it: every
         concrete writer overrides this. */
     virtual int write (const juce::AudioBuffer<float>& buffer, int numSamples, int startSample);
+    /** Completes and closes what the writer writes into (after finishWriting) and returns the
+        first failure of any write, flush or close so far, or an empty text when everything
+        reached its file. Only destruction follows it. */
+    virtual juce::String close()  { return {}; }
 };

@@ -48,3 +48,43 @@ void addLuaCPath (lua_State* L, const juce::File& folder)
 
     prependToPackageField (L, "cpath", luaCPathEntry (folder.getFullPathName()));
 }
+
+LuaUserModule requireUserModule (lua_State* L, const char* name, juce::String& message)
+{
+    jassert (L != nullptr && name != nullptr);
+    message.clear();
+    if (L == nullptr || name == nullptr)
+        return LuaUserModule::failed;
+
+    const int top = lua_gettop (L);
+    lua_getglobal (L, "require");
+    lua_pushstring (L, name);
+    const int status = lua_pcall (L, 1, 0, 0);
+    if (status == 0)
+    {
+        lua_settop (L, top);
+        return LuaUserModule::loaded;
+    }
+
+    const char* text = lua_tostring (L, -1);
+    message = QLUTF8Text::toString (text != nullptr ? text : "");
+    lua_settop (L, top);
+
+    // Lua's own words when no searcher has the module itself (a module that is there but needs
+    // another that is missing names that other one, and counts as broken).
+    if (! message.startsWith ("module '" + juce::String (name) + "' not found"))
+        return LuaUserModule::failed;
+
+    static juce::CriticalSection loggedLock;
+    static juce::StringArray logged;
+    bool first = false;
+    {
+        const juce::ScopedLock sl (loggedLock);
+        first = ! logged.contains (name);
+        if (first)
+            logged.add (name);
+    }
+    if (first)
+        juce::Logger::writeToLog ("The Lua module '" + juce::String (name) + "' is not installed; going on without it");
+    return LuaUserModule::absent;
+}

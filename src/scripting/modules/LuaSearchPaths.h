@@ -23,3 +23,12 @@ void addLuaCPath (lua_State* L, const juce::File& folder);
 
 /** Prepends text to the string field of the package table (path or cpath). */
 void prependToPackageField (lua_State* L, const char* field, const juce::String& text);
+
+/** What require made of a module the user may or may not have put on the search path. */
+enum class LuaUserModule { loaded, absent, failed };
+
+/** Runs require 'name' in the state, leaving the stack as it was. A module that no searcher
+    finds is the user's choice not to have one, not a failure: the result is absent, and the first
+    time in the process the log says so once for that name. failed: the module was found but
+    loading or running it failed; message receives Lua's error text. */
+LuaUserModule requireUserModule (lua_State* L, const char* name, juce::String& message);

@@ -16,7 +16,10 @@
 
 #include <lua.hpp>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -68,7 +71,8 @@ QLFileConversion::~QLFileConversion()
     if (plugIns != nullptr)
         plugIns->setNonRealtimeAll (false);
 
-    removeUnwrittenPlaceholder();
+    discardOutputs();
+    releaseReservations();
     readChain.reset();
     decrementTransferCount();
 }
@@ -83,18 +87,47 @@ int QLFileConversion::activePlugInChannels() const
     return plugIns != nullptr ? plugIns->getMaxOutputChannels() : 0;
 }
 
-void QLFileConversion::removeUnwrittenPlaceholder()
+juce::String QLFileConversion::beginOutput (const juce::String& finalPath)
 {
-    // The empty file that reserved a name stands for a result only once audio went there; a
-    // conversion that failed, threw or never ran must not leave it under a real name.
-    if (reservedPlaceholder.isEmpty())
-        return;
+    // Hidden and beside the final name, so that the rename is one step on one volume and no
+    // listing of the folder shows a file that is still growing.
+    auto temporary = std::make_unique<juce::TemporaryFile> (juce::File (finalPath), juce::TemporaryFile::useHiddenFile);
+    const auto working = temporary->getFile().getFullPathName();
+    pendingOutputs[finalPath] = std::move (temporary);
+    return working;
+}
 
-    const juce::File placeholder (reservedPlaceholder);
-    if (placeholder.existsAsFile() && placeholder.getSize() == 0)
-        placeholder.deleteFile();
+juce::String QLFileConversion::workingPathOf (const juce::String& finalPath) const
+{
+    const auto pending = pendingOutputs.find (finalPath);
+    return pending != pendingOutputs.end() ? pending->second->getFile().getFullPathName() : finalPath;
+}
 
-    reservedPlaceholder.clear();
+void QLFileConversion::publishOutputs()
+{
+    juce::String failure;
+    for (auto& [finalPath, temporary] : pendingOutputs)
+    {
+        if (! temporary->getFile().existsAsFile())
+            continue;   // nothing was written there (a writer that could not be made)
+        // One rename, which replaces what is there at once (the framework's helper deletes the
+        // target first, and a kill between the two would lose both).
+        if (std::rename (temporary->getFile().getFullPathName().toRawUTF8(), finalPath.toRawUTF8()) != 0 && failure.isEmpty())
+            failure = "The transferred file could not be given its name: " + finalPath + " - " + juce::String (std::strerror (errno));
+    }
+    // Published or not, no temporary file stays behind.
+    pendingOutputs.clear();
+    releaseReservations();
+    if (failure.isNotEmpty())
+    {
+        juce::Logger::writeToLog (failure);
+        throw failure;
+    }
+}
+
+void QLFileConversion::discardOutputs()
+{
+    pendingOutputs.clear();   // each temporary file deletes itself
 }
 
 bool QLFileConversion::isTransferPathValid() const
@@ -425,7 +458,8 @@ juce::String QLFileConversion::setupSound (const juce::String& source, boost::sh
                                            const juce::String& folder, int mode)
 {
     juce::Logger::writeToLog ("setupSound");
-    removeUnwrittenPlaceholder();
+    discardOutputs();
+    releaseReservations();
     sourcePath = source;
     existingFileMode = mode;
     lastError.clear();
@@ -659,8 +693,10 @@ juce::String QLFileConversion::setupSound (const juce::String& source, boost::sh
         else if (filesToWrite == 4 || filesToWrite == 5 || filesToWrite > 6)
             filenameLimit -= 1;
     }
-    else if (useMonoExtension)
+    else if (useMonoExtension && outputChannels == 1)
     {
+        // ".M" says the file holds one channel: programs that read channel suffixes take it at
+        // its word, so a stereo or wider result never carries it.
         firstChannelSuffix = ".M";
         filenameLimit -= 2;
     }
@@ -711,7 +747,8 @@ void QLFileConversion::failRun()
 {
     juce::Logger::writeToLog ("An error occurred opening the soundfile");
     transferredFiles.clear();
-    removeUnwrittenPlaceholder();
+    discardOutputs();
+    releaseReservations();
     runThrew = true;
     result = 0;
     failedSignal();
@@ -770,9 +807,16 @@ void QLFileConversion::runConversion()
         juce::Logger::writeToLog ("Total Conversion Time:"
                                   + juce::String ((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0));
 
-        if (juce::Thread::currentThreadShouldExit())
+        const bool toldToExit = juce::Thread::currentThreadShouldExit();
+        if (toldToExit)
             result = -1;
-        else if (finishedCallback != nullptr)
+
+        // A cancelled file was cut short: it is deleted rather than given its final name (the
+        // list still says what the transfer was writing, for callers that clear up after it).
+        if (result == -1)
+            discardOutputs();
+
+        if (! toldToExit && finishedCallback != nullptr)
             finishedCallback();
     }
     catch (const juce::String& text)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 
 struct lua_State;
@@ -46,7 +47,7 @@ public:
     /** What to do when the destination name is taken (the option "xferOption" callers pass). */
     enum ExistingFileMode
     {
-        uniqueName = 0,         // the next free name, reserved at once by an empty file
+        uniqueName = 0,         // the next free name, reserved at once for this conversion
         reuseIfIdentical = 1,   // an earlier transfer whose record matches is reused
         keepExisting = 2,       // an existing file is taken as it is
         updateMetadata = 3,     // an existing file is kept and its metadata embedded again
@@ -207,13 +208,27 @@ private:
     bool runNamingScript (const juce::String& scheme, juce::String& candidate);
     bool matchesEarlierTransfer (const juce::String& path);
     void announceFile (boost::shared_ptr<QLCFDictionary> notice);
-    void removeUnwrittenPlaceholder();
+    /** Gives back the names this conversion reserved in the destination choice. */
+    void releaseReservations();
+    /** A new output goes to a hidden temporary file beside its final path; the path it is
+        written under is returned. */
+    juce::String beginOutput (const juce::String& finalPath);
+    /** Where a listed file is at the moment: its temporary file until it is published. */
+    juce::String workingPathOf (const juce::String& finalPath) const;
+    /** Renames every whole, embedded output over its final name; throws the failure text. */
+    void publishOutputs();
+    /** Deletes the outputs not yet published: nothing half-done is left under a final name. */
+    void discardOutputs();
+    /** Closes the writer and throws the first failure of any of its writes, flushes or closes. */
+    static void closeWriter (std::unique_ptr<AudioWriter>& writer, const juce::String& destination);
     bool hasActivePlugIn() const;
     int activePlugInChannels() const;
 
-    /** The mode-0 placeholder this conversion created, deleted again while still empty when
-        nothing was written there (a written file is never empty: it has its header). */
-    juce::String reservedPlaceholder;
+    /** The final paths the mode-0 choice reserved for this conversion: later choices skip them
+        while it lives, without an empty file under the name that would look like a result. */
+    juce::StringArray reservedDestinations;
+    /** Outputs written under temporary names, by final path, until they are published. */
+    std::map<juce::String, std::unique_ptr<juce::TemporaryFile>> pendingOutputs;
     /** The metadata keys an AAF composition carries, read at set-up on the caller's thread. */
     juce::StringArray avidFields;
     /** The support folder, where naming and embed scripts are found; read at set-up. */

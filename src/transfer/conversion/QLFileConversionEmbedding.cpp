@@ -12,6 +12,7 @@
 #include "scanning/gateway/MetadataIO.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "scripting/modules/LuaModules.h"
+#include "scripting/modules/LuaSearchPaths.h"
 #include "transfer/conversion/QLConversionHooks.h"
 #include "transfer/conversion/QLFileTransfer.h"
 #include "platform/text/QLUTF8Text.h"
@@ -102,6 +103,9 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
     {
         jassertfalse;
         juce::Logger::writeToLog ("Embedder has no metadata to work with - returning 0 frames: Source:" + sourcePath);
+        // A failure: what was written stays no finished transfer.
+        discardOutputs();
+        transferredFiles.clear();
         return 0;
     }
 
@@ -153,13 +157,15 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
                 if (runLuaEmbedSupportRegistrar (L) != 1)
                     juce::Logger::writeToLog ("transferembedscript: the embedding functions could not be installed");
 
-                lua_getglobal (L, "require");
-                lua_pushstring (L, "transferembedscript");
-                if (lua_pcall (L, 1, 0, 0) != 0)
-                {
-                    qlEmbeddingReportError ("[ ERROR ] 1:" + QLUTF8Text::toString (lua_tostring (L, -1)));
+                // The script is the user's own: without one the metadata goes in as the record
+                // holds it (the log says so once); only a script that is there and fails to load
+                // is an error to show.
+                juce::String message;
+                const auto loaded = requireUserModule (L, "transferembedscript", message);
+                if (loaded == LuaUserModule::failed)
+                    qlEmbeddingReportError ("[ ERROR ] 1:" + message);
+                if (loaded != LuaUserModule::loaded)
                     state.reset();
-                }
             }
         }
 
@@ -173,20 +179,23 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
 
         for (int i = 0; i < transferredFiles.size(); ++i)
         {
+            // A new file is embedded under its temporary name and published whole afterwards;
+            // the log and the notices name it by its final one.
             const auto& path = transferredFiles[i];
+            const auto working = workingPathOf (path);
             const bool mainStem = i == 0;
             const bool isAAF = path.endsWithIgnoreCase (".aaf");
 
             std::unique_ptr<MetadataIO> writer;
             if (! isAAF)
             {
-                QLAudioScanner scanner { juce::File (path) };
+                QLAudioScanner scanner { juce::File (working) };
                 writer.reset (scanner.openMetadataIO (true, false, false));
             }
 
             if (writer == nullptr)
             {
-                if (isAAF && juce::File (path).existsAsFile() && announceTransfers && ! cancelled)
+                if (isAAF && juce::File (working).existsAsFile() && announceTransfers && ! cancelled)
                 {
                     auto notice = boost::make_shared<QLCFDictionary>();
                     notice->setString (juce::File (path).getFileName(), "destFilename");
@@ -253,7 +262,13 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
                 metadata->setString (delivered.toXmlString(), "_TransferPrefs");
             }
 
-            writer->writeRecord (metadata, embed, false, nullptr, markers, embedGeo);
+            if (! writer->writeRecord (metadata, embed, false, nullptr, markers, embedGeo))
+            {
+                // The file lacks what it should carry (a full disk, most often): it is no
+                // finished transfer.
+                juce::Logger::writeToLog ("Embedding the transfer's metadata failed: " + path);
+                throw juce::String ("The transfer's metadata could not be written: ") + path;
+            }
 
             if (announceTransfers && ! cancelled)
             {
@@ -263,6 +278,8 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
                 fileRecord->removeValue ("Picture");
                 fileRecord->removeValue ("Lyrics");
                 fileRecord->removeValue ("_monitormatrix");
+                if (working != path)
+                    QLAudioScanner::setPathFields (juce::File (path), fileRecord);
 
                 auto notice = boost::make_shared<QLCFDictionary>();
                 notice->setString (fileRecord->getString ("Filename"), "destFilename");
@@ -275,6 +292,8 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
             }
         }
     }
+
+    publishOutputs();
 
     // A file this run wrote afresh is logged and announced without waiting for the disk: the
     // writer started its writes every few megabytes as it went, the rest starts here, and a crash

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -26,6 +27,19 @@ juce::CriticalSection& qlNamingDestinationLock()
 {
     static juce::CriticalSection lock;
     return lock;
+}
+
+/** The final paths that living conversions have chosen and not yet written (under the
+    destination lock): a later choice takes them as taken, though no file stands there yet. */
+std::set<juce::String>& qlReservedDestinations()
+{
+    static std::set<juce::String> reserved;
+    return reserved;
+}
+
+bool qlDestinationReserved (const juce::String& path)
+{
+    return qlReservedDestinations().count (path) > 0;
 }
 
 /** Serialises naming scripts (inside the destination lock). */
@@ -434,14 +448,34 @@ void QLFileConversion::canReuseExistingFile (int mode)
     if (mode < uniqueName || mode > overwrite)
         jassertfalse;   // an unknown mode takes the next free name without reserving it
 
+    const auto outputPaths = [this] (const juce::String& path)
+    {
+        if (interleaved || filesToWrite <= 1)
+            return juce::StringArray (path);
+        juce::StringArray paths;
+        for (int i = 0; i < filesToWrite; ++i)
+            paths.add (destinationBase + channelNameForLayout (i, filesToWrite, {}) + extension);
+        return paths;
+    };
+
     juce::String path;
     for (int index = 0;; ++index)
     {
         path = generateDestinationPath (index);
         const juce::File file (path);
 
-        if (mode == overwrite && file.existsAsFile())
-            file.deleteFile();
+        // A name another conversion has chosen and not yet written is taken in every mode.
+        bool reserved = false;
+        for (const auto& output : outputPaths (path))
+            reserved = reserved || qlDestinationReserved (output);
+        if (reserved)
+            continue;
+
+        // A split set is overwritten whole: deleting only its first file would leave the
+        // others beside a new set under the next name.
+        if (mode == overwrite)
+            for (const auto& output : outputPaths (path))
+                juce::File (output).deleteFile();
 
         if (! file.existsAsFile())
         {
@@ -449,8 +483,8 @@ void QLFileConversion::canReuseExistingFile (int mode)
                 break;
 
             bool anyExists = false;
-            for (int i = 0; i < filesToWrite && ! anyExists; ++i)
-                anyExists = juce::File (destinationBase + channelNameForLayout (i, filesToWrite, {}) + extension).existsAsFile();
+            for (const auto& output : outputPaths (path))
+                anyExists = anyExists || juce::File (output).existsAsFile();
             if (! anyExists)
                 break;
             continue;
@@ -470,11 +504,25 @@ void QLFileConversion::canReuseExistingFile (int mode)
 
     if (mode == uniqueName && ! path.endsWith ("memory"))
     {
-        const juce::File file (path);
-        file.getParentDirectory().createDirectory();
-        if (file.create().wasOk())
-            reservedPlaceholder = path;
+        // Reserved in the process, not by an empty file: an empty file under the final name
+        // looks like a result to everyone else, and a conversion that is killed leaves it so.
+        juce::File (path).getParentDirectory().createDirectory();
+        for (const auto& output : outputPaths (path))
+        {
+            qlReservedDestinations().insert (output);
+            reservedDestinations.add (output);
+        }
     }
+}
+
+void QLFileConversion::releaseReservations()
+{
+    if (reservedDestinations.isEmpty())
+        return;
+    const juce::ScopedLock sl (qlNamingDestinationLock());
+    for (const auto& path : reservedDestinations)
+        qlReservedDestinations().erase (path);
+    reservedDestinations.clear();
 }
 
 int QLFileConversion::referenceOriginalFromMatrix (const juce::String& source, boost::shared_ptr<QLCFDictionary> record)

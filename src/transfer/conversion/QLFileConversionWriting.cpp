@@ -2,6 +2,7 @@
 
 #include "app/preferences/QLApplication.h"
 #include "audition/writers/MemoryAudioWriter.h"
+#include "audition/writers/QLCheckedFileOutputStream.h"
 #include "audition/chain/SampleRateProcessor.h"
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/writers/ThreadedPCMWriter.h"
@@ -52,22 +53,14 @@ juce::StringPairArray qlWritingBroadcastFields (const QLCFDictionary& record)
                                                       record.getString ("BWTimeStamp").getLargeIntValue(), {});
 }
 
-std::unique_ptr<juce::FileOutputStream> qlWritingOpenStream (const juce::String& path, juce::String& error)
+std::unique_ptr<QLCheckedFileOutputStream> qlWritingOpenStream (const juce::String& path, std::shared_ptr<QLWriteStatus> status,
+                                                                juce::String& error)
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (juce::File (path), 32768);
-    if (stream->failedToOpen())
+    auto stream = std::make_unique<QLCheckedFileOutputStream> (juce::File (path), 32768, status);
+    if (! stream->openedOk())
     {
-        error = stream->getStatus().getErrorMessage();
+        error = status->getError();
         return nullptr;
-    }
-    // The stream opens at the end of the file. An empty file (the placeholder the naming made)
-    // is not truncated again: on ext4 truncating even an empty file makes its close start the
-    // writeback of everything written, which for a long transfer held the converter thread for
-    // a large part of a second.
-    if (stream->getPosition() > 0)
-    {
-        stream->setPosition (0);
-        stream->truncate();
     }
     return stream;
 }
@@ -179,8 +172,13 @@ void QLFileConversion::writeLoop (AudioWriter& writer)
         {
             const int first = (int) skip;
             skip = 0;
-            if (frames - first > 0)
-                writer.write (block, frames - first, first);
+            if (frames - first > 0 && writer.write (block, frames - first, first) < frames - first)
+            {
+                // A full disk or a failed file: what follows could never make the file whole.
+                writer.finishWriting();
+                readChain->releaseResources();
+                throw juce::String ("The transfer could not be written: ") + writer.close();
+            }
         }
 
         progress = readChain->getProgress();
@@ -222,6 +220,25 @@ void QLFileConversion::writeLoop (AudioWriter& writer)
 
     writer.finishWriting();
     readChain->releaseResources();
+
+    // A source that holds less sound than it claims gave silence for the rest of its range;
+    // such a file is no copy of it.
+    if (result != -1)
+        if (const auto shortfall = readChain->describeShortSource(); shortfall.isNotEmpty())
+            throw shortfall;
+}
+
+void QLFileConversion::closeWriter (std::unique_ptr<AudioWriter>& writer, const juce::String& destination)
+{
+    if (writer == nullptr)
+        return;
+    const auto error = writer->close();
+    writer.reset();
+    if (error.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Writing the transfer failed: " + destination + " - " + error);
+        throw juce::String ("The transfer could not be written: ") + error;
+    }
 }
 
 std::unique_ptr<AudioWriter> QLFileConversion::createInterleavedWriter (const juce::String& destination, int channels)
@@ -261,7 +278,7 @@ std::unique_ptr<AudioWriter> QLFileConversion::createInterleavedWriter (const ju
         pairs.set ("Encoder", encoder);
 
         juce::String error;
-        auto writer = QLConversionHooks::createAAFWriter (destination, juce::File (destination).getFileNameWithoutExtension(),
+        auto writer = QLConversionHooks::createAAFWriter (beginOutput (destination), juce::File (destination).getFileNameWithoutExtension(),
                                                           pairs, channels, (int) sampleRate, bitDepth, error);
         if (writer == nullptr)
             juce::Logger::writeToLog ("Exception thrown by AAF " + error);
@@ -275,7 +292,8 @@ std::unique_ptr<AudioWriter> QLFileConversion::createInterleavedWriter (const ju
     }
 
     juce::String error;
-    auto stream = qlWritingOpenStream (destination, error);
+    auto status = std::make_shared<QLWriteStatus>();
+    auto stream = qlWritingOpenStream (beginOutput (destination), status, error);
     if (stream == nullptr)
     {
         juce::Logger::writeToLog ("Failed to create interleaved output stream:" + destination + " - " + error);
@@ -292,7 +310,7 @@ std::unique_ptr<AudioWriter> QLFileConversion::createInterleavedWriter (const ju
     stream.release();   // the format writer owns it now
 
     auto writer = std::make_unique<ThreadedPCMWriter> (writesOnRunningThread);
-    writer->addWriter (formatWriter, destination);
+    writer->addWriter (formatWriter, workingPathOf (destination), status);
     return writer;
 }
 
@@ -303,10 +321,9 @@ juce::int64 QLFileConversion::writeInterleavedFile (int mode)
     const auto destination = destinationBase + channelSuffix + extension;
     const juce::File target (destination);
 
-    if (mode == uniqueName && target.existsAsFile())
-        target.deleteFile();
-
-    if (target.existsAsFile() && (mode == reuseIfIdentical || mode == keepExisting || mode == updateMetadata))
+    // Mode 0 reserved the name without a file; whatever is there now is not this conversion's
+    // and is replaced only once the new file is whole.
+    if (mode != uniqueName && target.existsAsFile() && (mode == reuseIfIdentical || mode == keepExisting || mode == updateMetadata))
     {
         transferredFiles.add (destination);
         if (mode == updateMetadata)
@@ -362,7 +379,7 @@ juce::int64 QLFileConversion::writeInterleavedFile (int mode)
     {
         auto* memory = static_cast<MemoryAudioWriter*> (writer.get());
         memoryBuffer = memory->getBuffer();
-        writer.reset();
+        closeWriter (writer, destination);
 
         if (memoryBuffer == nullptr)
             return 0;
@@ -379,7 +396,7 @@ juce::int64 QLFileConversion::writeInterleavedFile (int mode)
         return memoryBuffer->getNumSamples();
     }
 
-    writer.reset();   // closes the file
+    closeWriter (writer, destination);
     transferredFiles.add (destination);
     return embedTransferMetadata();
 }
@@ -393,10 +410,8 @@ juce::int64 QLFileConversion::writeSplitFiles (int mode)
     {
         channelSuffix = channelNameForLayout (i, filesToWrite, {});
         const auto path = destinationBase + channelSuffix + extension;
-        if (mode == uniqueName && juce::File (path).existsAsFile())
-            juce::File (path).deleteFile();
         transferredFiles.add (path);
-        anyExisted = anyExisted || juce::File (path).existsAsFile();
+        anyExisted = anyExisted || (mode != uniqueName && juce::File (path).existsAsFile());
     }
 
     if (anyExisted && (mode == reuseIfIdentical || mode == keepExisting || mode == updateMetadata) && ! transferredFiles.isEmpty())
@@ -430,26 +445,36 @@ juce::int64 QLFileConversion::writeSplitFiles (int mode)
         fields = qlWritingBroadcastFields (*metadata);
 
     {
-        // The writer closes every file when it goes, before the files are embedded.
-        ThreadedPCMWriter writer (writesOnRunningThread);
+        // Every file is closed, before the files are embedded. A file that cannot be made fails
+        // the whole set: a split sound missing a channel is no copy of it.
+        std::unique_ptr<AudioWriter> writer;
+        auto* files = new ThreadedPCMWriter (writesOnRunningThread);
+        writer.reset (files);
+        juce::String failure;
         for (auto& path : transferredFiles)
         {
             juce::String error;
-            auto stream = qlWritingOpenStream (path, error);
+            auto status = std::make_shared<QLWriteStatus>();
+            auto stream = qlWritingOpenStream (beginOutput (path), status, error);
             if (stream == nullptr)
             {
                 juce::Logger::writeToLog ("Unable to create split audio stream:" + path);
+                if (failure.isEmpty())
+                    failure = "Unable to create split audio stream:" + path + " - " + error;
                 continue;
             }
             if (auto* formatWriter = qlWritingCreateFormatWriter (fileType, stream.get(), (double) sampleRate, 1, bitDepth, fields))
             {
                 stream.release();
-                writer.addWriter (formatWriter, path);
+                files->addWriter (formatWriter, workingPathOf (path), status);
             }
         }
+        if (failure.isNotEmpty())
+            throw failure;
 
-        if (writer.hasWriters())
-            writeLoop (writer);
+        if (files->hasWriters())
+            writeLoop (*files);
+        closeWriter (writer, destinationBase + extension);
     }
 
     if (! monitorMatrix.isIdentity())

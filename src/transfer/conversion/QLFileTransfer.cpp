@@ -53,6 +53,9 @@ struct QLFileTransfer::DirectSource
     juce::int64 position = 0, end = 0;
     int delivered = 0;
     bool finished = false;
+    /** The reader's short-read flag (WAV, AIFF), and whether a read found the file short. */
+    const std::atomic<bool>* shortRead = nullptr;
+    bool failed = false;
 };
 
 QLFileTransfer::QLFileTransfer (int outputs, int processing)
@@ -390,15 +393,7 @@ std::unique_ptr<QLFileTransfer::DirectSource> QLFileTransfer::openDirectSource (
     // The format is chosen as the decoder chose it: the first one that takes the file's name.
     const juce::File file (sourcePaths[0]);
     auto source = std::make_unique<DirectSource>();
-    for (auto* format : *formats)
-    {
-        if (! format->canHandleFile (file))
-            continue;
-        if (auto in = file.createInputStream())
-            source->reader.reset (format->createReaderFor (new juce::BufferedInputStream (in.release(), qlDirectReadBuffer, true), true));
-        if (source->reader != nullptr)
-            break;
-    }
+    source->reader.reset (JUCEReader::createBufferedReader (*formats, file, qlDirectReadBuffer, &source->shortRead));
 
     auto* reader = source->reader.get();
     if (reader == nullptr || (int) reader->numChannels != reference->getNumChannels()
@@ -438,10 +433,12 @@ void QLFileTransfer::readDirectBlock (int n)
 
     // The decoder hands out what is left of its range; a block that finds nothing left ends it.
     int frames = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, source.end - source.position);
-    if (frames > 0 && ! source.reader->read (source.channels.get(), channels, source.position, frames, false))
+    if (frames > 0 && (! source.reader->read (source.channels.get(), channels, source.position, frames, false)
+                       || (source.shortRead != nullptr && source.shortRead->load())))
     {
         juce::Logger::writeToLog ("Decoding failed: the sound ends at the last frame read");
         source.end = source.position;
+        source.failed = true;
         frames = 0;
     }
 
@@ -536,6 +533,19 @@ void QLFileTransfer::readBlock (int n)
         realFramesPending += (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, outputFramesWanted - outputFramesRendered);
         outputFramesRendered += n;
     }
+}
+
+juce::String QLFileTransfer::describeShortSource() const
+{
+    for (int i = 0; i < decoders.size(); ++i)
+        if (decoders.getUnchecked (i)->hasDecodingFailed())
+            return "The sound file holds less than its length: " + sourcePaths[i];
+    if (direct != nullptr && direct->failed)
+        return "The sound file holds less than its length: " + sourcePaths[0];
+    if (converting && direct == nullptr && splitSource->isFinished() && sourceFramesDelivered < rangeFrames)
+        return "The sound file ended " + juce::String (rangeFrames - sourceFramesDelivered) + " frames before its range: "
+               + sourcePaths.joinIntoString (", ");
+    return {};
 }
 
 int QLFileTransfer::getLastBlockLength()

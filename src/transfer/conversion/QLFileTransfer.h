@@ -168,6 +168,11 @@ public:
         decoders. */
     juce::int64 getTransferLength() const;
 
+    /** After the range was read: empty when every decoder gave the whole range, else the
+        failure naming the file that gave fewer frames (a damaged file, or one that holds less
+        sound than its header says, whose reads the format reader fills with silence). */
+    juce::String describeShortSource() const;
+
     /** Releases the chain from the final source down and shrinks both buffers to no frames. */
     void releaseResources();
 

@@ -6,6 +6,7 @@
 #include "scanning/gateway/MetadataIO.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "scripting/modules/LuaModules.h"
+#include "scripting/modules/LuaSearchPaths.h"
 #include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
@@ -20,6 +21,23 @@ MetadataEmbedder& embedderSlot()
 {
     static MetadataEmbedder embedder;
     return embedder;
+}
+
+const char* const embedScriptAbsentKey = "ql.embedscriptAbsent";
+
+/** Notes in the state that its embed module is not installed, so that stems meet no missing hook. */
+void markEmbedScriptAbsent (lua_State* L)
+{
+    lua_pushboolean (L, 1);
+    lua_setfield (L, LUA_REGISTRYINDEX, embedScriptAbsentKey);
+}
+
+bool isEmbedScriptAbsent (lua_State* L)
+{
+    lua_getfield (L, LUA_REGISTRYINDEX, embedScriptAbsentKey);
+    const bool absent = lua_toboolean (L, -1) != 0;
+    lua_pop (L, 1);
+    return absent;
 }
 
 void embedQueueReportError (const juce::String& text)
@@ -43,12 +61,14 @@ QLLuaEmbedWorker::QLLuaEmbedWorker()
     if (runLuaEmbedSupportRegistrar (state) != 1)
         juce::Logger::writeToLog ("embedscript: the embedding functions could not be installed");
 
-    if (luaL_dostring (state, "require 'embedscript'") != 0)
-    {
-        const char* message = lua_tostring (state, -1);
-        embedQueueReportError (juce::String::formatted ("[ ERROR ] %d:", 1) + QLUTF8Text::toString (message != nullptr ? message : ""));
-        lua_settop (state, 0);
-    }
+    // The module is the user's: one that is not there leaves the standard write to every stem.
+    juce::String message;
+    const auto loaded = requireUserModule (state, "embedscript", message);
+    if (loaded == LuaUserModule::failed)
+        embedQueueReportError (juce::String::formatted ("[ ERROR ] %d:", 1) + message);
+    else if (loaded == LuaUserModule::absent)
+        markEmbedScriptAbsent (state);
+    lua_settop (state, 0);
 }
 
 QLLuaEmbedWorker::~QLLuaEmbedWorker()
@@ -130,7 +150,8 @@ EmbedScriptOutcome embedQueueRunScript (lua_State* L, boost::shared_ptr<QLCFDict
     if (! lua_isfunction (L, -1))
     {
         // An embed script need not define the hook: without it the standard write follows.
-        juce::Logger::writeToLog ("JUCE Assertion failure in core/QLEmbedQueue: embedMetadata is not a function");
+        if (! isEmbedScriptAbsent (L))
+            juce::Logger::writeToLog ("JUCE Assertion failure in core/QLEmbedQueue: embedMetadata is not a function");
         lua_settop (L, 0);
         return EmbedScriptOutcome::standardWrite;
     }

@@ -1,3 +1,4 @@
+#include "QLScopedFileSizeLimit.h"
 #include "QLTestSupport.h"
 
 #include "audition/writers/LinkedMemoryWriter.h"
@@ -66,6 +67,8 @@ TEST (AudioWriters, MemoryWriterTakesWhatFitsAndFinishShortensToWhatArrived)
     full.finishWriting();
     EXPECT_EQ (1000, full.getBuffer()->getNumSamples());
     EXPECT_FLOAT_EQ (1.0f, full.getBuffer()->getSample (1, 999));
+    // What was dropped is the transfer's failure, not a shorter sound passed off as whole.
+    EXPECT_EQ (full.close(), "the sound in memory lacks 536 frames that did not fit");
 
     MemoryAudioWriter part;
     part.allocate (2, 1000);
@@ -74,6 +77,31 @@ TEST (AudioWriters, MemoryWriterTakesWhatFitsAndFinishShortensToWhatArrived)
     part.finishWriting();
     EXPECT_EQ (300, part.getBuffer()->getNumSamples());
     EXPECT_FLOAT_EQ (0.5f, part.getBuffer()->getSample (0, 299));
+    EXPECT_EQ (part.close(), "");
+}
+
+TEST (AudioWriters, AThreadedWriterWhoseFileFailsTakesNothingMoreAndSaysWhyAtClose)
+{
+    // A file that may not grow past 4 kB stands for a full disk.
+    qltest::TempFolder temp;
+    const auto file = temp.child ("full.wav");
+    auto status = std::make_shared<QLWriteStatus>();
+    auto* stream = new QLCheckedFileOutputStream (file, 32768, status);
+    ASSERT_TRUE (stream->openedOk());
+    ThreadedPCMWriter writer;
+    writer.addWriter (juce::WavAudioFormat().createWriterFor (stream, 44100.0, 2, 24, {}, 0), file.getFullPathName(), status);
+    writer.prepareToWrite (512);
+    const auto block = writersTestBlock (2, 512, 0.25f);
+    int taken = 0;
+    {
+        const qltest::ScopedFileSizeLimit limit (4096);
+        ASSERT_TRUE (limit.isSet());
+        for (int i = 0; i < 400 && writer.write (block, 512, 0) == 512; ++i)
+            taken += 512;
+        writer.finishWriting();
+        EXPECT_EQ (writer.close(), "writing " + file.getFullPathName() + " failed: File too large");
+    }
+    EXPECT_LT (taken, 400 * 512) << "the writer stopped taking blocks once its file failed";
 }
 
 TEST (AudioWriters, LinkedWriterTakesNothingForZeroFramesAndJoinsBlocksInOrder)

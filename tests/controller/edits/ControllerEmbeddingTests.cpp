@@ -66,6 +66,23 @@ TEST_F (ControllerEmbedding, ABrokenEmbedScriptIsToldAndTouchesNoFile)
     EXPECT_TRUE (dirty (0));
 }
 
+TEST_F (ControllerEmbedding, WithoutAnEmbedScriptEveryRecordGoesInAsTheLibraryHoldsIt)
+{
+    // The module is the user's own: not having one is no error, and the log says so once.
+    openFiles();
+    support.child ("embedscript.lua").deleteFile();
+    qltest::LogCapture log;
+
+    controller().embedSelectedJob (nullptr);
+
+    EXPECT_EQ (embedded, juce::StringArray ({ "a.wav:Embed me", "b.wav:Embed me" }));
+    EXPECT_FALSE (dirty (0));
+    ASSERT_TRUE (waitUntil ([&] { return alerts.count() > 0; }));
+    ASSERT_EQ (alerts.count(), 1);   // only the offer of b.wav and the missing c.wav
+    EXPECT_EQ (alerts.alerts()[0].title, "Embedding Error");
+    EXPECT_FALSE (log.contains ("module 'embedscript' not found"));
+}
+
 TEST_F (ControllerEmbedding, SuccessClearsTheDirtyFlagAndFailuresAreOfferedAsEmbedErrors)
 {
     openFiles();

@@ -70,24 +70,8 @@ struct TransferListener : public QLNotificationListener
 };
 
 /** A conversion of one source run on its own thread, with the metrics store in the test's folder. */
-struct RunFixture : public ::testing::Test
+struct RunFixture : public TransferFixture
 {
-    QLApplication::Ptr application { QLApplication::getInstance() };
-    ConversionFolders folders;
-    juce::ValueTree options = defaultOptions();
-
-    void SetUp() override
-    {
-        QLMetrics::deleteInstance();
-        QLMetrics::setStoreFileOverride (folders.temp.child ("metrics.sqlite"));
-    }
-
-    void TearDown() override
-    {
-        QLMetrics::deleteInstance();
-        QLMetrics::setStoreFileOverride ({});
-    }
-
     std::unique_ptr<QLFileConversion> setUp (boost::shared_ptr<QLCFDictionary> record, int mode = 0, bool announce = true)
     {
         auto conversion = std::make_unique<QLFileConversion> (announce, options);

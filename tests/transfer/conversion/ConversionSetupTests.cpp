@@ -64,6 +64,8 @@ TEST_F (SetupFixture, TheNameBudgetKeepsRoomForTheExtensionAndTheChannelSuffixes
     const Case cases[] = {
         { 1, true, true, 31 - 4 - 2, ".M" },
         { 2, true, false, 31 - 4, "" },
+        { 2, true, true, 31 - 4, "" },     // ".M" is for mono results only
+        { 6, true, true, 31 - 4, "" },
         { 2, false, false, 31 - 4 - 3, ".L" },
         { 3, false, false, 31 - 4 - 3, ".L" },
         { 4, false, false, 31 - 4 - 4, ".L" },
@@ -382,19 +384,22 @@ TEST_F (NamingFixture, ModeZeroReservesTheNextFreeNameAtOnce)
 {
     folders.folder.getChildFile ("Door Slam.wav").replaceWithText ("taken");
 
+    // The name is held for the conversion without an empty file under it, which would look
+    // like a finished transfer to every other program (and stay so when the program is killed).
     auto first = setUp();
     EXPECT_EQ (first->destinationBase + first->channelSuffix + first->extension, pathOf ("Door Slam-1.wav"));
-    EXPECT_TRUE (folders.folder.getChildFile ("Door Slam-1.wav").existsAsFile());
-    EXPECT_EQ (folders.folder.getChildFile ("Door Slam-1.wav").getSize(), 0);
+    EXPECT_FALSE (folders.folder.getChildFile ("Door Slam-1.wav").existsAsFile());
 
     auto second = setUp();
     EXPECT_EQ (second->destinationBase, pathOf ("Door Slam-2"));
 
-    // Conversions that never ran leave no empty placeholder under a real name.
+    // Conversions that go give their names back.
     first.reset();
     second.reset();
-    EXPECT_FALSE (folders.folder.getChildFile ("Door Slam-1.wav").existsAsFile());
-    EXPECT_FALSE (folders.folder.getChildFile ("Door Slam-2.wav").existsAsFile());
+    auto third = setUp();
+    EXPECT_EQ (third->destinationBase, pathOf ("Door Slam-1"));
+    third.reset();
+    EXPECT_EQ (folders.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
     EXPECT_TRUE (folders.folder.getChildFile ("Door Slam.wav").existsAsFile());
 }
 

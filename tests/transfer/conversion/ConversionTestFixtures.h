@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ExternalTool.h"
 #include "QLTestSupport.h"
 
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "network/metrics/QLMetrics.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "transfer/conversion/QLFileConversion.h"
 
@@ -34,6 +37,42 @@ inline bool writeWav (const juce::File& file, int channels, int frames, double r
         return false;
     stream.release();
     return writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+}
+
+/** Runs a program and says whether it ended with 0; what it printed goes to the caller. */
+inline bool runTool (const juce::StringArray& arguments, juce::String* output = nullptr)
+{
+    const auto run = qltest::runExternalTool (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    if (output != nullptr)
+        *output = run.output;
+    if (! (run.finished && run.exitCode == 0))
+        ADD_FAILURE() << arguments.joinIntoString (" ") << " failed: " << run.output;
+    return run.finished && run.exitCode == 0;
+}
+
+/** A second of sines at full level to the very last frame (a hard ending), one frequency per
+    channel, made by sox; integer PCM unless bits is 32, which is floating point. */
+inline bool soxSource (const juce::File& file, int rate, int bits, int channels, double seconds = 1.0, const char* gain = "-1")
+{
+    file.getParentDirectory().createDirectory();
+    juce::StringArray arguments { "sox", "-D", "-n", "-r", juce::String (rate), "-b", juce::String (bits), "-c", juce::String (channels) };
+    if (bits == 32)
+        arguments.addArray ({ "-e", "floating-point" });
+    arguments.addArray ({ file.getFullPathName(), "synth", juce::String (seconds) });
+    const char* tones[] = { "997", "1499", "661", "2203", "331", "3001" };
+    for (int c = 0; c < channels; ++c)
+        arguments.addArray ({ "sine", tones[c % 6] });
+    arguments.addArray ({ "gain", gain });
+    return runTool (arguments);
+}
+
+/** Frames in a file, as soxi counts them. */
+inline juce::int64 soxiFrames (const juce::File& file)
+{
+    juce::String out;
+    if (! runTool ({ "soxi", "-s", file.getFullPathName() }, &out))
+        return -1;
+    return out.trim().getLargeIntValue();
 }
 
 /** The transfer options of a fresh preferences model, with a WAV transfer of 48 kHz 16 bits. */
@@ -76,5 +115,26 @@ struct ConversionFolders
 
     ConversionFolders()  { folder.createDirectory(); }
     juce::String folderPath() const  { return folder.getFullPathName(); }
+};
+
+/** A test of whole conversions: the folders, the default options, and the metrics store (the
+    transfer log) in the test's own folder. */
+struct TransferFixture : public ::testing::Test
+{
+    QLApplication::Ptr application { QLApplication::getInstance() };
+    ConversionFolders folders;
+    juce::ValueTree options = defaultOptions();
+
+    void SetUp() override
+    {
+        QLMetrics::deleteInstance();
+        QLMetrics::setStoreFileOverride (folders.temp.child ("metrics.sqlite"));
+    }
+
+    void TearDown() override
+    {
+        QLMetrics::deleteInstance();
+        QLMetrics::setStoreFileOverride ({});
+    }
 };
 }

@@ -23,41 +23,6 @@ using namespace conversiontest;
 // compares the decoded samples.
 namespace
 {
-/** Runs a program and says whether it ended with 0; what it printed goes to the caller. */
-bool runTool (const juce::StringArray& arguments, juce::String* output = nullptr)
-{
-    const auto run = qltest::runExternalTool (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
-    if (output != nullptr)
-        *output = run.output;
-    if (! (run.finished && run.exitCode == 0))
-        ADD_FAILURE() << arguments.joinIntoString (" ") << " failed: " << run.output;
-    return run.finished && run.exitCode == 0;
-}
-
-/** A second of sines at full level to the very last frame (a hard ending), one frequency per
-    channel, made by sox; integer PCM unless bits is 32, which is floating point. */
-bool soxSource (const juce::File& file, int rate, int bits, int channels, double seconds = 1.0, const char* gain = "-1")
-{
-    file.getParentDirectory().createDirectory();
-    juce::StringArray arguments { "sox", "-D", "-n", "-r", juce::String (rate), "-b", juce::String (bits), "-c", juce::String (channels) };
-    if (bits == 32)
-        arguments.addArray ({ "-e", "floating-point" });
-    arguments.addArray ({ file.getFullPathName(), "synth", juce::String (seconds) });
-    const char* tones[] = { "997", "1499", "661", "2203", "331", "3001" };
-    for (int c = 0; c < channels; ++c)
-        arguments.addArray ({ "sine", tones[c % 6] });
-    arguments.addArray ({ "gain", gain });
-    return runTool (arguments);
-}
-
-/** Frames in a file, as soxi counts them. */
-juce::int64 soxiFrames (const juce::File& file)
-{
-    juce::String out;
-    if (! runTool ({ "soxi", "-s", file.getFullPathName() }, &out))
-        return -1;
-    return out.trim().getLargeIntValue();
-}
 
 /** One entry of the first audio stream as ffprobe reads it (sample_rate, channels, ...). */
 juce::String ffprobeEntry (const juce::File& file, const juce::String& entry)

@@ -176,7 +176,7 @@ TEST (EmbedMetadataInFiles, ARecordWithoutAPictureAsksForItsRemoval)
 
 TEST (QLEmbedQueue, OneStatePerThreadKeptForItsLife)
 {
-    // No embed script is installed here: each worker tells its load error once.
+    // No embed script is installed here, which is the user's choice and no error to show.
     QLRecordingAlertPresenter alerts;
     QLScopedAlertPresenter scoped (alerts);
     QLEmbedQueue::deleteInstance();   // a fresh queue, whatever ran before
@@ -193,6 +193,5 @@ TEST (QLEmbedQueue, OneStatePerThreadKeptForItsLife)
     EXPECT_NE (other, first);
 
     QLEmbedQueue::deleteInstance();
-    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() == 2; }));
-    EXPECT_TRUE (alerts.alerts()[0].text.startsWith ("[ ERROR ] 1:"));
+    EXPECT_EQ (alerts.count(), 0);
 }
