@@ -44,6 +44,8 @@ public:
     void prepareToWrite (int blockSize) override;
     void finishWriting() override;
     int write (const juce::AudioBuffer<float>& buffer, int frames, int start) override;
+    /** Integers reach a 32-bit integer file unchanged; other files get them as floats. */
+    int writeIntegers (const int* const* channels, int numChannels, int frames, int start) override;
 
     int getFramesWritten() const noexcept  { return framesWritten; }
 
@@ -54,6 +56,8 @@ private:
 
     bool handOver (BufferedFile& file, const juce::AudioBuffer<float>& buffer, int firstChannel, int numChannels,
                    int start, int count);
+    template <typename Sample, typename ChannelAt>
+    bool handOver (BufferedFile& file, std::vector<const Sample*>& pointers, int numChannels, int count, ChannelAt channelAt);
 
     const bool onCallingThread;
     juce::TimeSliceThread thread { "pcmwriterthread" };
@@ -61,6 +65,7 @@ private:
     juce::OwnedArray<BufferedFile> files;
     int framesWritten = 0;
     std::vector<const float*> channelPointers;
+    std::vector<const int*> integerPointers;
 
     JUCE_DECLARE_NON_COPYABLE (ThreadedPCMWriter)
 };

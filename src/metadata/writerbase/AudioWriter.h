@@ -16,4 +16,9 @@ public:
         the whole buffer) and returns how many it took. The base takes none and logs it: every
         concrete writer overrides this. */
     virtual int write (const juce::AudioBuffer<float>& buffer, int numSamples, int startSample);
+
+    /** The same for samples as integer formats hold them (left-justified in 32 bits), one
+        pointer per channel, for sources whose samples floats cannot hold exactly. The base turns
+        them into floats (x / 2^31) and writes those; a writer that stores integers overrides it. */
+    virtual int writeIntegers (const int* const* channels, int numChannels, int numSamples, int startSample);
 };

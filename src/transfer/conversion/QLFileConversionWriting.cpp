@@ -2,6 +2,7 @@
 
 #include "app/preferences/QLApplication.h"
 #include "audition/writers/MemoryAudioWriter.h"
+#include "audition/writers/QLPCMHeaderWriter.h"
 #include "audition/chain/SampleRateProcessor.h"
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/writers/ThreadedPCMWriter.h"
@@ -72,14 +73,25 @@ std::unique_ptr<juce::FileOutputStream> qlWritingOpenStream (const juce::String&
     return stream;
 }
 
-/** The format writer of one file for the type, or null (the stream is then still the caller's). */
+/** The format writer of one file for the type, or null (the stream is then still the caller's).
+    32 bits of integer samples make an integer WAV file (the framework's writer alone makes every
+    32-bit WAV floating point); WAV and AIFF headers are completed as the formats say. */
 juce::AudioFormatWriter* qlWritingCreateFormatWriter (const juce::String& fileType, juce::OutputStream* stream, double rate,
-                                                      int channels, int depth, const juce::StringPairArray& fields)
+                                                      int channels, int depth, const juce::StringPairArray& fields,
+                                                      const juce::String& path, bool integerSamples)
 {
     if (fileType == "wav")
-        return juce::WavAudioFormat().createWriterFor (stream, rate, (unsigned int) channels, depth, fields, 0);
+    {
+        auto* writer = juce::WavAudioFormat().createWriterFor (stream, rate, (unsigned int) channels, depth, fields, 0);
+        if (writer != nullptr && depth == 32 && integerSamples)
+            return new QLPCMHeaderWriter (writer, juce::File (path), true);
+        return writer;
+    }
     if (fileType == "aif")
-        return juce::AiffAudioFormat().createWriterFor (stream, rate, (unsigned int) channels, depth, {}, 0);
+    {
+        auto* writer = juce::AiffAudioFormat().createWriterFor (stream, rate, (unsigned int) channels, depth, {}, 0);
+        return writer != nullptr ? new QLPCMHeaderWriter (writer, juce::File (path), false) : nullptr;
+    }
     if (fileType == "flac")
         return juce::FlacAudioFormat().createWriterFor (stream, rate, (unsigned int) channels, juce::jmin (depth, 24), {}, 5);
     if (fileType == "ogg")
@@ -179,8 +191,15 @@ void QLFileConversion::writeLoop (AudioWriter& writer)
         {
             const int first = (int) skip;
             skip = 0;
+            // 32-bit integers read straight from the source go on as integers, which floats
+            // would round.
             if (frames - first > 0)
-                writer.write (block, frames - first, first);
+            {
+                if (const auto* integers = bitDepth == 32 ? readChain->getDirectIntegers() : nullptr)
+                    writer.writeIntegers (integers, block.getNumChannels(), frames - first, first);
+                else
+                    writer.write (block, frames - first, first);
+            }
         }
 
         progress = readChain->getProgress();
@@ -286,7 +305,8 @@ std::unique_ptr<AudioWriter> QLFileConversion::createInterleavedWriter (const ju
     if (fileType == "wav" && (bool) options.getProperty ("embedMetadataOnXfers", false))
         fields = qlWritingBroadcastFields (*metadata);
 
-    auto* formatWriter = qlWritingCreateFormatWriter (fileType, stream.get(), (double) sampleRate, channels, bitDepth, fields);
+    auto* formatWriter = qlWritingCreateFormatWriter (fileType, stream.get(), (double) sampleRate, channels, bitDepth, fields,
+                                                      destination, readChain->sourceHas32BitIntegers());
     if (formatWriter == nullptr)
         return nullptr;
     stream.release();   // the format writer owns it now
@@ -441,7 +461,8 @@ juce::int64 QLFileConversion::writeSplitFiles (int mode)
                 juce::Logger::writeToLog ("Unable to create split audio stream:" + path);
                 continue;
             }
-            if (auto* formatWriter = qlWritingCreateFormatWriter (fileType, stream.get(), (double) sampleRate, 1, bitDepth, fields))
+            if (auto* formatWriter = qlWritingCreateFormatWriter (fileType, stream.get(), (double) sampleRate, 1, bitDepth, fields,
+                                                                  path, readChain->sourceHas32BitIntegers()))
             {
                 stream.release();
                 writer.addWriter (formatWriter, path);
