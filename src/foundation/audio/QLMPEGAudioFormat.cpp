@@ -207,10 +207,13 @@ juce::AudioFormatReader* QLMPEGAudioFormat::createReaderFor (juce::InputStream* 
     if (mpg123_format (handle, rate, channels, MPG123_ENC_FLOAT_32) != MPG123_OK)
         return fail();
 
-    // The exact length needs every frame's header (and the Info header's figures); a stream
-    // that cannot seek back cannot be scanned and gives the decoder's estimate.
+    // The Info header's frame count, delay and padding give the exact length at once (a
+    // streamed file is not read to its end first); without them every frame's header is read.
+    // A stream that cannot seek back cannot be scanned and gives the decoder's estimate.
     const bool seekable = stream->getTotalLength() > 0;
-    if (seekable && mpg123_scan (handle) != MPG123_OK)
+    long encoderDelay = -1;
+    const bool fromInfoHeader = mpg123_getstate (handle, MPG123_ENC_DELAY, &encoderDelay, nullptr) == MPG123_OK && encoderDelay >= 0;
+    if (seekable && ! fromInfoHeader && mpg123_scan (handle) != MPG123_OK)
         return fail();
     const auto frames = (juce::int64) mpg123_length (handle);
     if (frames <= 0)
