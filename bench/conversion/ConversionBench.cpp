@@ -1,11 +1,13 @@
 // Times the conversion engine on a long multichannel source: a 6-channel 96 kHz 24-bit WAV
-// converted to 48 kHz 16-bit split files, to FLAC at its rate, and to WAV at its rate (the rate
-// converter bypassed), and the same sound as a split set of 6 mono files converted to 48 kHz
-// 16-bit split files, each beside a plain JUCE reader-to-writer copy of the same files in the
-// same run (the ratios are the figures), with the engine's own split of its time into writing and
-// embedding (which starts the file's writing to disk, without waiting for it). Beside the
-// rate-converted cases stands the rate converter alone (libsamplerate's fastest sinc, as the
-// read chain uses it, over as many frames and channels of sound in memory): what bounds them. It counts the heap allocations the converter thread
+// converted to a 48 kHz 16-bit WAV file and to 48 kHz 16-bit split files, to FLAC at its rate,
+// and to WAV at its rate (the rate converter bypassed), and the same sound as a split set of 6
+// mono files converted to 48 kHz 16-bit split files, each beside a plain JUCE reader-to-writer
+// copy of the same files in the same run (the ratios are the figures), with the engine's own split
+// of its time into writing and embedding (which starts the file's writing to disk, without waiting
+// for it). Beside the rate-converted cases stand the rate converter alone (the read chain's
+// SampleRateProcessor, and libsamplerate's fastest sinc that it replaced, over as many frames and
+// channels of sound in memory): what bounds them, and sox converting the same file to the same
+// rate and depth (`sox in.wav -b 16 -r 48000 out.wav`). It counts the heap allocations the converter thread
 // makes per block after the first blocks (the aim is 0), and times the choice of a name among
 // 1000 taken "Door Slam-N.wav" files with a plain scheme, a ".lua" naming script and
 // Intelligent Transfers (mode 1).
@@ -23,6 +25,8 @@
 #include "transfer/derived/SplitSourceResampled.h"
 
 #include <boost/make_shared.hpp>
+
+#include "audition/chain/SampleRateProcessor.h"
 
 #include <samplerate.h>
 
@@ -132,9 +136,58 @@ juce::File writeSplitSource (const juce::File& folder, juce::int64 frames)
     return folder.getChildFile ("Long Split.L.wav");
 }
 
-/** Processor seconds of libsamplerate alone converting frames of a channels-wide sound at the
-    ratio, with the read chain's converter and block size, on sound already in memory. */
+/** One block of sines over and over: sound already in memory. */
+struct MemorySource : public juce::AudioSource
+{
+    explicit MemorySource (int channels) : block (channels, 512)
+    {
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < 512; ++i)
+                block.setSample (c, i, 0.3f * std::sin ((float) i * 0.001f * (float) (c + 1)));
+    }
+    void prepareToPlay (int, double) override {}
+    void releaseResources() override {}
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+    {
+        for (int c = 0; c < info.buffer->getNumChannels() && c < block.getNumChannels(); ++c)
+            info.buffer->copyFrom (c, info.startSample, block, c, 0, juce::jmin (512, info.numSamples));
+    }
+    juce::AudioBuffer<float> block;
+};
+
+/** Processor seconds of the read chain's rate converter alone making the output frames of a
+    channels-wide sound at the ratio, in the chain's blocks of 512 frames. */
 double converterAlone (juce::int64 frames, int channels, double ratio)
+{
+    MemorySource input (channels);
+    SampleRateProcessor converter (&input, false, channels, 2);
+    converter.setSpeed ((float) (1.0 / ratio));
+    converter.prepareToPlay (512, 48000.0);
+    juce::AudioBuffer<float> out (channels, 512);
+    const auto outputFrames = (juce::int64) ((double) frames * ratio);
+    const auto started = processorSeconds();
+    for (juce::int64 done = 0; done < outputFrames; done += 512)
+        converter.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 512));
+    return processorSeconds() - started;
+}
+
+/** Seconds of sox converting the file to the rate at 16 bits (sox's own default quality). */
+double soxAlone (const juce::File& source, const juce::File& target, int rate)
+{
+    target.deleteFile();
+    juce::ChildProcess sox;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    if (! sox.start (juce::StringArray { "sox", source.getFullPathName(), "-b", "16", "-r", juce::String (rate), target.getFullPathName() }))
+        return 0.0;
+    sox.waitForProcessToFinish (-1);
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    target.deleteFile();
+    return sox.getExitCode() == 0 ? seconds : 0.0;
+}
+
+/** Processor seconds of libsamplerate alone converting frames of a channels-wide sound at the
+    ratio, with its fastest sinc and the chain's block size, on sound already in memory. */
+double libsamplerateAlone (juce::int64 frames, int channels, double ratio)
 {
     int error = 0;
     auto* state = src_new (SRC_SINC_FASTEST, channels, &error);
@@ -298,6 +351,7 @@ int main (int argc, char** argv)
 
     struct Case { const char* name; const char* type; bool interleaved; int rate; int bits; const char* plainFormat; bool fromSplitSet; };
     const Case cases[] = {
+        { "WAV at 48 kHz 16 bits", "wav", true, 48000, 16, "wav", false },
         { "split 48 kHz 16 bits", "wav", false, 48000, 16, "wav", false },
         { "split set to 48 kHz 16", "wav", false, 48000, 16, "wav", true },
         { "FLAC at 96 kHz 24 bits", "flac", true, 96000, 24, "flac", false },
@@ -343,9 +397,17 @@ int main (int argc, char** argv)
         if (c.rate != 96000)
         {
             const auto alone = converterAlone (frames, 6, (double) c.rate / 96000.0);
+            const auto before = libsamplerateAlone (frames, 6, (double) c.rate / 96000.0);
             std::printf ("%-24s the rate converter alone: processor time %7.2f s, ratio to the plain copy %.2f; "
-                         "the conversion is %.2f times the converter alone\n",
-                         c.name, alone, alone / plainProcessor, run.processor / alone);
+                         "the conversion is %.2f times the converter alone; libsamplerate's fastest sinc alone %7.2f s "
+                         "(%.2f times the converter)\n",
+                         c.name, alone, alone / plainProcessor, run.processor / alone, before, before / alone);
+            if (! c.fromSplitSet)
+            {
+                const auto sox = soxAlone (source, work.getChildFile ("sox.wav"), c.rate);
+                std::printf ("%-24s sox on the same source %7.2f s; the conversion is %.2f times sox, sox %.2f times the plain copy\n",
+                             c.name, sox, run.seconds / sox, sox / plain);
+            }
         }
     }
 

@@ -4,7 +4,7 @@
 
 /** A resampling stage of a read chain: an audio source that plays its input at another speed.
     The speed (also called the ratio by the transfer code) is input frames consumed per output
-    frame, that is source rate / output rate x pitch. SampleRateProcessor (libsamplerate) is the
+    frame, that is source rate / output rate x pitch. SampleRateProcessor (soxr) is the
     implementation; the conversion engine has a second one over JUCE's resampler. */
 class SRProcessorInterface : public juce::AudioSource
 {

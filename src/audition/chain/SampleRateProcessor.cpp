@@ -1,21 +1,56 @@
 #include "audition/chain/SampleRateProcessor.h"
 
-#include <samplerate.h>
+#include <soxr.h>
+
+namespace
+{
+// soxr's recipes for libsamplerate's sinc converters (0 best, 1 medium, 2 fastest), each with
+// that converter's bandwidth and roll-off; the others (zero-order hold, linear) get soxr's
+// quick cubic.
+unsigned long qlRecipeForConverter (int type)
+{
+    switch (type)
+    {
+        case 0:  return SOXR_LSR0Q;
+        case 1:  return SOXR_LSR1Q;
+        case 2:  return SOXR_LSR2Q;
+        default: return SOXR_QQ;
+    }
+}
+}
 
 SampleRateProcessor::SampleRateProcessor (juce::AudioSource* in, bool owns, int channels, int type)
     : input (in), ownsInput (owns), numChannels (juce::jmax (1, channels)), converterType (type)
 {
-    int error = 0;
-    state = src_new (converterType, numChannels, &error);
-    jassert (state != nullptr);
+    createState();
 }
 
 SampleRateProcessor::~SampleRateProcessor()
 {
     if (state != nullptr)
-        src_delete (state);
+        soxr_delete (state);
     if (ownsInput)
         delete input;
+}
+
+void SampleRateProcessor::createState()
+{
+    // The rate is given at the first block (designedRatio 0 until then), as libsamplerate
+    // takes it with every call; one thread, as the caller's thread is the one that waits.
+    const auto quality = soxr_quality_spec (qlRecipeForConverter (converterType), 0);
+    const auto runtime = soxr_runtime_spec (1);
+    soxr_error_t error = nullptr;
+    state = soxr_create (0.0, 0.0, (unsigned) numChannels, &error, nullptr, &quality, &runtime);
+    jassert (state != nullptr && error == nullptr);
+    designedRatio = currentRatio = 0.0;
+}
+
+void SampleRateProcessor::designFor (double ratio)
+{
+    if (state == nullptr || ratio == 1.0 || ! (ratio > 0.0))
+        return;
+    designedRatio = currentRatio = 1.0 / ratio;
+    soxr_set_error (state, soxr_set_io_ratio (state, designedRatio, 0));
 }
 
 double SampleRateProcessor::ratioForSpeed (float s)
@@ -33,9 +68,13 @@ void SampleRateProcessor::clearProcessRecord()
 
 void SampleRateProcessor::prepareToPlay (int blockSize, double sampleRate)
 {
+    // A fresh state, its filters designed here for the speed already set (the design allocates,
+    // which the audio thread should not), else at the first block.
     if (state != nullptr)
-        src_reset (state);
+        soxr_delete (state);
+    createState();
     clearProcessRecord();
+    designFor (ratioForSpeed (speed.load()));
 
     const int frames = 2 * juce::jmax (blockSize, 8192);
     bufferSize = numChannels * frames;
@@ -64,11 +103,9 @@ void SampleRateProcessor::setSpeed (float s)
 void SampleRateProcessor::setNumChannels (int count)
 {
     if (state != nullptr)
-        src_delete (state);
+        soxr_delete (state);
     numChannels = juce::jmax (1, count);
-    int error = 0;
-    state = src_new (converterType, numChannels, &error);
-    jassert (state != nullptr);
+    createState();
     clearProcessRecord();
 }
 
@@ -116,32 +153,46 @@ void SampleRateProcessor::getNextAudioBlock (const juce::AudioSourceChannelInfo&
                 record.endOfInput = 1;
         }
 
-        SRC_DATA data {};
-        data.data_in = record.dataIn;
-        data.data_out = record.dataOut;
-        data.input_frames = record.inputFrames;
-        data.output_frames = record.outputFrames;
-        data.end_of_input = record.endOfInput;
-        data.src_ratio = record.ratio;
-
-        const int error = src_process (state, &data);
-        jassert (error == 0);
-        juce::ignoreUnused (error);
-
-        record.inputFramesUsed = data.input_frames_used;
-        record.outputFramesGenerated = data.output_frames_gen;
-        record.inputFrames -= data.input_frames_used;
-        record.outputFrames -= data.output_frames_gen;
-        record.dataIn += data.input_frames_used * numChannels;
-        record.dataOut += data.output_frames_gen * numChannels;
-        produced += (int) data.output_frames_gen;
-
-        if (record.endOfInput != 0 || data.output_frames_gen == 0)
+        // soxr is told input frames per output frame. Its filters are designed for the first
+        // rate of a run; a later rate that asks for more decimation than that design filters
+        // for gets a new design (a few frames of the converter's history are lost then), any
+        // other is glided to over the block, as libsamplerate's wrapper of soxr does.
+        const double ioRatio = 1.0 / record.ratio;
+        if (designedRatio == 0.0 || ioRatio > designedRatio * 1.0001)
         {
-            // Nothing generated with input pending means the converter wants more input first.
-            if (record.endOfInput != 0 || record.inputFrames > 0)
-                break;
+            if (designedRatio != 0.0)
+            {
+                soxr_delete (state);
+                createState();
+            }
+            designFor (record.ratio);
         }
+        else if (ioRatio != currentRatio)
+        {
+            soxr_set_error (state, soxr_set_io_ratio (state, ioRatio, (size_t) record.outputFrames));
+            currentRatio = ioRatio;
+        }
+
+        size_t used = 0, generated = 0;
+        const auto error = soxr_process (state, record.dataIn, (size_t) record.inputFrames, &used,
+                                         record.dataOut, (size_t) record.outputFrames, &generated);
+        jassert (error == nullptr);
+        if (error != nullptr)
+            break;
+
+        record.inputFramesUsed = (long) used;
+        record.outputFramesGenerated = (long) generated;
+        record.inputFrames -= (long) used;
+        record.outputFrames -= (long) generated;
+        record.dataIn += used * (size_t) numChannels;
+        record.dataOut += generated * (size_t) numChannels;
+        produced += (int) generated;
+
+        // The converter delivers in bursts: a call may take input and give nothing yet, and
+        // the block is only short when it neither takes nor gives (or the input has ended).
+        // Leaving at the first call that gave nothing left the rest of the block silent.
+        if (record.endOfInput != 0 || (used == 0 && generated == 0))
+            break;
     }
 
     info.clearActiveBufferRegion();

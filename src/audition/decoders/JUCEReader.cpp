@@ -1,6 +1,7 @@
 #include "audition/decoders/JUCEReader.h"
 
 #include "audition/buffers/QLAudioRingBuffer.h"
+#include "foundation/audio/QLMPEGAudioFormat.h"
 #include "foundation/audio/QLSampleConversion.h"
 
 #include <cstring>
@@ -24,7 +25,7 @@ juce::AudioFormatManager* qlAcquireFormatManager()
     if (qlSharedFormatUsers++ == 0)
     {
         qlSharedFormats = new juce::AudioFormatManager();
-        qlSharedFormats->registerBasicFormats();
+        QLAudioFormats::registerFormats (*qlSharedFormats);
     }
     return qlSharedFormats;
 }

@@ -37,6 +37,9 @@ public:
         found." for a reader without channels or none. */
     juce::String adoptReader (std::unique_ptr<juce::AudioFormatReader> newReader);
 
+    /** Whether the file's samples are floating point (false without a reader). */
+    bool decodesFloatingPoint() const noexcept  { return reader != nullptr && reader->usesFloatingPointData; }
+
     bool fill (int frames) override;
     bool seek (juce::int64 frame, bool decoderOnly) override;
 

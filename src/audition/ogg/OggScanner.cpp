@@ -1,5 +1,6 @@
 #include "audition/ogg/OggScanner.h"
 
+#include "foundation/audio/QLMPEGAudioFormat.h"
 #include "scanning/gateway/MetadataReaderHooks.h"
 
 OggScanner::OggScanner (const juce::File& f, const juce::String& type)
@@ -24,7 +25,7 @@ bool OggScanner::readAudioProperties()
     // Any standard format is accepted, so a file named .ogg that holds other audio still gets
     // its properties.
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    QLAudioFormats::registerFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
         return false;

@@ -48,7 +48,8 @@ public:
 
     /** False, taking nothing, while the buffer lacks room for all of the block. Channels of the
         file beyond the block's are written silent. */
-    bool push (const float* const* data, int numDataChannels, int numFrames)
+    template <typename Sample>
+    bool push (const Sample* const* data, int numDataChannels, int numFrames)
     {
         int start1, size1, start2, size2;
         fifo.prepareToWrite (numFrames, start1, size1, start2, size2);
@@ -137,6 +138,21 @@ private:
     void store (int c, int start, const float* from, int count) noexcept
     {
         QLSampleConversion::floatsForWriter (*writer, from, channel (c) + start, count);
+    }
+
+    /** Integers go to a 32-bit integer file as they are; any other file gets them as floats
+        (x / 2^31, exact up to 24 bits), converted for it like every float block. */
+    void store (int c, int start, const int* from, int count) noexcept
+    {
+        int* to = channel (c) + start;
+        if (! writer->isFloatingPoint() && writer->getBitsPerSample() == 32)
+        {
+            std::copy (from, from + count, to);
+            return;
+        }
+        auto* floats = reinterpret_cast<float*> (to);
+        QLSampleConversion::integersToFloats (from, floats, count);
+        QLSampleConversion::floatsForWriter (*writer, floats, to, count);
     }
 
     void writeStored (int start, int count)
@@ -235,8 +251,37 @@ void ThreadedPCMWriter::finishWriting()
     thread.stopThread (-1);
 }
 
+int ThreadedPCMWriter::writeIntegers (const int* const* channels, int numChannels, int frames, int start)
+{
+    if (frames <= 0 || files.isEmpty())
+        return juce::jmax (0, frames);
+
+    for (int k = 0; k < files.size(); ++k)
+    {
+        // One file takes every channel; split files take one each.
+        const bool one = files.size() == 1;
+        jassert (one || numChannels == files.size());
+        if (! one && k >= numChannels)
+            break;
+        const auto channelAt = [&] (int c, int offset) { return channels[(one ? 0 : k) + c] + start + offset; };
+        if (! handOver (*files.getUnchecked (k), integerPointers, one ? numChannels : 1, frames, channelAt))
+            return 0;
+    }
+
+    framesWritten += frames;
+    return frames;
+}
+
 bool ThreadedPCMWriter::handOver (BufferedFile& file, const juce::AudioBuffer<float>& buffer,
                                   int firstChannel, int numChannels, int start, int count)
+{
+    const auto channelAt = [&] (int c, int offset) { return buffer.getReadPointer (firstChannel + c, start + offset); };
+    return handOver (file, channelPointers, numChannels, count, channelAt);
+}
+
+template <typename Sample, typename ChannelAt>
+bool ThreadedPCMWriter::handOver (BufferedFile& file, std::vector<const Sample*>& pointers, int numChannels, int count,
+                                  ChannelAt channelAt)
 {
     // A file refuses a block while its buffer lacks room for all of it, so blocks go over in
     // pieces that always fit; only a running thread makes room, so without one waiting would
@@ -249,15 +294,15 @@ bool ThreadedPCMWriter::handOver (BufferedFile& file, const juce::AudioBuffer<fl
 
         const int n = juce::jmin (piece, count - done);
         // The pointer list keeps its room from block to block: steady blocks allocate nothing.
-        channelPointers.clear();
-        for (int c = firstChannel; c < firstChannel + numChannels; ++c)
-            channelPointers.push_back (buffer.getReadPointer (c, start + done));
+        pointers.clear();
+        for (int c = 0; c < numChannels; ++c)
+            pointers.push_back (channelAt (c, done));
 
         if (onCallingThread)
         {
             // A piece is at most a quarter of the buffer and every write leaves less than an
             // eighth behind, so it always fits.
-            const bool taken = file.push (channelPointers.data(), numChannels, n);
+            const bool taken = file.push (pointers.data(), numChannels, n);
             jassert (taken);
             if (! taken)
                 return false;
@@ -266,7 +311,7 @@ bool ThreadedPCMWriter::handOver (BufferedFile& file, const juce::AudioBuffer<fl
             continue;
         }
 
-        while (! file.push (channelPointers.data(), numChannels, n))
+        while (! file.push (pointers.data(), numChannels, n))
         {
             if (! thread.isThreadRunning())
             {

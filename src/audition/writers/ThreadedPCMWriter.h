@@ -53,6 +53,8 @@ public:
     /** Writes what is buffered, completes and closes every file; the first failure of a format
         writer or of a file's stream (the status given with it), or empty. */
     juce::String close() override;
+    /** Integers reach a 32-bit integer file unchanged; other files get them as floats. */
+    int writeIntegers (const int* const* channels, int numChannels, int frames, int start) override;
 
     int getFramesWritten() const noexcept  { return framesWritten; }
 
@@ -63,6 +65,8 @@ private:
 
     bool handOver (BufferedFile& file, const juce::AudioBuffer<float>& buffer, int firstChannel, int numChannels,
                    int start, int count);
+    template <typename Sample, typename ChannelAt>
+    bool handOver (BufferedFile& file, std::vector<const Sample*>& pointers, int numChannels, int count, ChannelAt channelAt);
 
     const bool onCallingThread;
     juce::TimeSliceThread thread { "pcmwriterthread" };
@@ -71,6 +75,7 @@ private:
     std::vector<std::shared_ptr<QLWriteStatus>> statuses;
     int framesWritten = 0;
     std::vector<const float*> channelPointers;
+    std::vector<const int*> integerPointers;
 
     JUCE_DECLARE_NON_COPYABLE (ThreadedPCMWriter)
 };

@@ -1,5 +1,6 @@
 #include "foundation/crypto/QLChecksumFile.h"
 
+#include "foundation/audio/QLMPEGAudioFormat.h"
 #include "foundation/crypto/RollingChecksum.h"
 
 namespace
@@ -46,7 +47,7 @@ juce::String audioChecksumForFile (const juce::File& file, bool exact)
         return {};
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    QLAudioFormats::registerFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
         return {};

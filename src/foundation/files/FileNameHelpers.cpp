@@ -1,6 +1,7 @@
 #include "foundation/files/FileNameHelpers.h"
 
 #include "app/preferences/CantarMode.h"
+#include "foundation/audio/QLMPEGAudioFormat.h"
 #include "foundation/text/QLICUConverter.h"
 #include "foundation/text/QLRegEx.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -100,7 +101,7 @@ int findNumberedSiblings (const juce::File& file, const juce::String& suffix,
     outChannels.add (suffix);
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    QLAudioFormats::registerFormats (formats);
     bool opened = false;
     const auto firstLength = lengthInSamples (formats, file, opened);
 

@@ -1,4 +1,5 @@
 #include "metadata/id3/TagLibID3Reader.h"
+#include "foundation/audio/QLMPEGAudioFormat.h"
 #include "foundation/text/QLUTF8Text.h"
 
 #include "metadata/id3/QLTagFile.h"
@@ -110,7 +111,7 @@ juce::ValueTree TagLibID3Reader::getAudioProperties()
         if (fallback == nullptr)
         {
             juce::AudioFormatManager formats;
-            formats.registerBasicFormats();
+            QLAudioFormats::registerFormats (formats);
             fallback.reset (formats.createReaderFor (file));
         }
         return fallback.get();
@@ -121,16 +122,16 @@ juce::ValueTree TagLibID3Reader::getAudioProperties()
         sampleRate = framework() != nullptr ? (int) framework()->sampleRate : 0;
     const int seconds = properties->lengthInSeconds();
 
+    // The frame count and duration are the decoded sound's (an MP3 without its encoder's delay
+    // and padding), not the whole seconds the tag library estimates from the stream's headers.
     int time = seconds;
-    if (time == 0 && framework() != nullptr)
-    {
-        const auto rate = (float) framework()->sampleRate;
-        time = rate > 0 ? (int) std::ceil ((float) (juce::int64) ((float) framework()->lengthInSamples / rate)) : 0;
-    }
-
     int frames = seconds * properties->sampleRate();
-    if (seconds == 0 && framework() != nullptr)
-        frames = (int) framework()->lengthInSamples;
+    if (auto* reader = framework(); reader != nullptr && reader->sampleRate > 0)
+    {
+        const auto rate = (float) reader->sampleRate;
+        time = (int) std::ceil ((float) (juce::int64) ((float) reader->lengthInSamples / rate));
+        frames = (int) reader->lengthInSamples;
+    }
 
     values.setProperty ("SampleRate", sampleRate, nullptr);
     values.setProperty ("BitDepth", properties->bitrate(), nullptr);

@@ -5,3 +5,14 @@ int AudioWriter::write (const juce::AudioBuffer<float>&, int, int)
     juce::Logger::writeToLog ("JUCE Assertion failure in core/AudioWriter, line 34: write is not provided by this writer");
     return 0;
 }
+
+int AudioWriter::writeIntegers (const int* const* channels, int numChannels, int numSamples, int startSample)
+{
+    juce::AudioBuffer<float> floats (juce::jmax (1, numChannels), juce::jmax (0, numSamples));
+    floats.clear();
+    for (int c = 0; c < numChannels; ++c)
+        if (channels[c] != nullptr)
+            juce::FloatVectorOperations::convertFixedToFloat (floats.getWritePointer (c), channels[c] + startSample,
+                                                              1.0f / 2147483648.0f, numSamples);
+    return write (floats, numSamples, 0);
+}

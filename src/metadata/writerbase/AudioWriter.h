@@ -20,4 +20,9 @@ public:
         first failure of any write, flush or close so far, or an empty text when everything
         reached its file. Only destruction follows it. */
     virtual juce::String close()  { return {}; }
+
+    /** The same for samples as integer formats hold them (left-justified in 32 bits), one
+        pointer per channel, for sources whose samples floats cannot hold exactly. The base turns
+        them into floats (x / 2^31) and writes those; a writer that stores integers overrides it. */
+    virtual int writeIntegers (const int* const* channels, int numChannels, int numSamples, int startSample);
 };

@@ -1,5 +1,7 @@
 #include "scanning/gateway/JuceFormatMetadata.h"
 
+#include "foundation/audio/QLMPEGAudioFormat.h"
+
 std::unique_ptr<MetadataIO> JuceFormatMetadata::create (const juce::File& file, const juce::String& typeCode)
 {
     auto io = std::make_unique<JuceFormatMetadata> (file, typeCode);
@@ -17,7 +19,7 @@ JuceFormatMetadata::JuceFormatMetadata (const juce::File& f, const juce::String&
 bool JuceFormatMetadata::readAudioProperties()
 {
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    QLAudioFormats::registerFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     if (reader == nullptr)

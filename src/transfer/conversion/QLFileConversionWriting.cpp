@@ -3,6 +3,7 @@
 #include "app/preferences/QLApplication.h"
 #include "audition/writers/MemoryAudioWriter.h"
 #include "audition/writers/QLCheckedFileOutputStream.h"
+#include "audition/writers/QLPCMHeaderWriter.h"
 #include "audition/chain/SampleRateProcessor.h"
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/writers/ThreadedPCMWriter.h"
@@ -65,14 +66,26 @@ std::unique_ptr<QLCheckedFileOutputStream> qlWritingOpenStream (const juce::Stri
     return stream;
 }
 
-/** The format writer of one file for the type, or null (the stream is then still the caller's). */
+/** The format writer of one file for the type, or null (the stream is then still the caller's).
+    32 bits of integer samples make an integer WAV file (the framework's writer alone makes every
+    32-bit WAV floating point); WAV and AIFF headers are completed as the formats say. */
 juce::AudioFormatWriter* qlWritingCreateFormatWriter (const juce::String& fileType, juce::OutputStream* stream, double rate,
-                                                      int channels, int depth, const juce::StringPairArray& fields)
+                                                      int channels, int depth, const juce::StringPairArray& fields,
+                                                      const juce::String& path, bool integerSamples,
+                                                      std::shared_ptr<QLWriteStatus> status)
 {
     if (fileType == "wav")
-        return juce::WavAudioFormat().createWriterFor (stream, rate, (unsigned int) channels, depth, fields, 0);
+    {
+        auto* writer = juce::WavAudioFormat().createWriterFor (stream, rate, (unsigned int) channels, depth, fields, 0);
+        if (writer != nullptr && depth == 32 && integerSamples)
+            return new QLPCMHeaderWriter (writer, juce::File (path), true, status);
+        return writer;
+    }
     if (fileType == "aif")
-        return juce::AiffAudioFormat().createWriterFor (stream, rate, (unsigned int) channels, depth, {}, 0);
+    {
+        auto* writer = juce::AiffAudioFormat().createWriterFor (stream, rate, (unsigned int) channels, depth, {}, 0);
+        return writer != nullptr ? new QLPCMHeaderWriter (writer, juce::File (path), false, status) : nullptr;
+    }
     if (fileType == "flac")
         return juce::FlacAudioFormat().createWriterFor (stream, rate, (unsigned int) channels, juce::jmin (depth, 24), {}, 5);
     if (fileType == "ogg")
@@ -172,12 +185,20 @@ void QLFileConversion::writeLoop (AudioWriter& writer)
         {
             const int first = (int) skip;
             skip = 0;
-            if (frames - first > 0 && writer.write (block, frames - first, first) < frames - first)
+            // 32-bit integers read straight from the source go on as integers, which floats
+            // would round.
+            if (frames - first > 0)
             {
-                // A full disk or a failed file: what follows could never make the file whole.
-                writer.finishWriting();
-                readChain->releaseResources();
-                throw juce::String ("The transfer could not be written: ") + writer.close();
+                const auto* integers = bitDepth == 32 ? readChain->getDirectIntegers() : nullptr;
+                const int taken = integers != nullptr ? writer.writeIntegers (integers, block.getNumChannels(), frames - first, first)
+                                                      : writer.write (block, frames - first, first);
+                if (taken < frames - first)
+                {
+                    // A full disk or a failed file: what follows could never make the file whole.
+                    writer.finishWriting();
+                    readChain->releaseResources();
+                    throw juce::String ("The transfer could not be written: ") + writer.close();
+                }
             }
         }
 
@@ -304,7 +325,8 @@ std::unique_ptr<AudioWriter> QLFileConversion::createInterleavedWriter (const ju
     if (fileType == "wav" && (bool) options.getProperty ("embedMetadataOnXfers", false))
         fields = qlWritingBroadcastFields (*metadata);
 
-    auto* formatWriter = qlWritingCreateFormatWriter (fileType, stream.get(), (double) sampleRate, channels, bitDepth, fields);
+    auto* formatWriter = qlWritingCreateFormatWriter (fileType, stream.get(), (double) sampleRate, channels, bitDepth, fields,
+                                                      workingPathOf (destination), readChain->sourceHas32BitIntegers(), status);
     if (formatWriter == nullptr)
         return nullptr;
     stream.release();   // the format writer owns it now
@@ -463,7 +485,8 @@ juce::int64 QLFileConversion::writeSplitFiles (int mode)
                     failure = "Unable to create split audio stream:" + path + " - " + error;
                 continue;
             }
-            if (auto* formatWriter = qlWritingCreateFormatWriter (fileType, stream.get(), (double) sampleRate, 1, bitDepth, fields))
+            if (auto* formatWriter = qlWritingCreateFormatWriter (fileType, stream.get(), (double) sampleRate, 1, bitDepth, fields,
+                                                                  workingPathOf (path), readChain->sourceHas32BitIntegers(), status))
             {
                 stream.release();
                 files->addWriter (formatWriter, workingPathOf (path), status);

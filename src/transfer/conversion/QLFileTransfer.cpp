@@ -49,6 +49,12 @@ struct QLFileTransfer::DirectSource
     /** The source channel of each output channel (the channel map's set bits in order), or -1
         for an output the map leaves silent. */
     std::vector<int> outputSources;
+    /** The samples of each output channel as read (a 32-bit integer source's), with silence
+        for an output the map leaves silent. */
+    std::vector<const int*> outputIntegers;
+    juce::HeapBlock<int> silence;
+    int silenceFrames = 0;
+    bool exactIntegers = false;
     int capacity = 0;
     juce::int64 position = 0, end = 0;
     int delivered = 0;
@@ -353,6 +359,18 @@ void QLFileTransfer::prepare (int blockSize, double targetSampleRate)
     reference->takeDeliveredCount();
 }
 
+bool QLFileTransfer::sourceHas32BitIntegers() const
+{
+    auto* reference = referenceDecoder();
+    auto* reader = reference != nullptr ? dynamic_cast<JUCEReader*> (reference->getImplementation()) : nullptr;
+    return reader != nullptr && reader->bitsPerSample == 32 && ! reader->decodesFloatingPoint();
+}
+
+const int* const* QLFileTransfer::getDirectIntegers() const noexcept
+{
+    return direct != nullptr && direct->exactIntegers ? direct->outputIntegers.data() : nullptr;
+}
+
 bool QLFileTransfer::stagesLeaveSamplesUnchanged() const
 {
     if (decoders.size() != 1 || sourcePaths.size() != 1)
@@ -412,6 +430,9 @@ std::unique_ptr<QLFileTransfer::DirectSource> QLFileTransfer::openDirectSource (
         source->outputSources.push_back (bit);
     source->outputSources.resize ((size_t) numOutputChannels, -1);
 
+    source->exactIntegers = ! reader->usesFloatingPointData && reader->bitsPerSample == 32;
+    source->outputIntegers.assign ((size_t) numOutputChannels + 1, nullptr);
+
     source->position = pendingSeek >= 0 ? pendingSeek : juce::jmax ((juce::int64) 0, reference->getNextReadPosition());
     source->end = juce::jmin (reference->getEndFrame(), reader->lengthInSamples);
     return source;
@@ -467,6 +488,23 @@ void QLFileTransfer::readDirectBlock (int n)
             juce::FloatVectorOperations::clear (out, n);
         else if (frames < n)
             juce::FloatVectorOperations::clear (out + frames, n - frames);
+    }
+
+    if (source.exactIntegers)
+    {
+        if (n > source.silenceFrames)
+        {
+            source.silenceFrames = juce::jmax (n, source.capacity);
+            source.silence.calloc ((size_t) source.silenceFrames);
+        }
+        for (int c = 0; c < outputBuffer.getNumChannels(); ++c)
+        {
+            const int from = source.outputSources[(size_t) c];
+            int* in = from >= 0 ? source.channels[from] : nullptr;
+            if (in != nullptr && frames < n)
+                std::fill (in + juce::jmax (0, frames), in + n, 0);
+            source.outputIntegers[(size_t) c] = in != nullptr ? in : source.silence.get();
+        }
     }
 
     source.position += frames;

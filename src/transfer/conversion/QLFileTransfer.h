@@ -149,6 +149,14 @@ public:
     /** outputChannels x the last block's frames: what the writers take. */
     const juce::AudioBuffer<float>& getOutputBuffer() const noexcept  { return outputBuffer; }
 
+    /** Whether the reference source holds 32-bit integer samples (which floats cannot hold
+        exactly). */
+    bool sourceHas32BitIntegers() const;
+    /** While reading straight from a source of 32-bit integers: the last block's samples as the
+        file holds them, one pointer per output channel (as the output buffer's channels); else
+        null. */
+    const int* const* getDirectIntegers() const noexcept;
+
     /** Frames of real source material in the last block(s) read since the previous call;
         reading it resets the count. Without resampling, the frames the reference decoder
         delivered; while the rate converter runs, the frames of the blocks that belong to the

@@ -149,9 +149,9 @@ TEST (QTManager, OpensMp3FilesWithAndWithoutAnID3v2Tag)
         EXPECT_EQ (decoder->getSampleRate(), 44100);
     }
 
-    // Two tags in a row: the MP3 reader steps over the first only and gives up in the padding of
-    // the second, so the file is rejected as a whole; the fallback skips the first by its
-    // syncsafe size and the reader, started at the second, opens the frames behind it.
+    // Two tags in a row, the second with a megabyte of padding: the frames behind them open (the
+    // MP3 reader steps over both; a reader that gave up in the padding would be retried from
+    // the second by the fallback, which skips the first by its syncsafe size).
     juce::MemoryBlock frames;
     ASSERT_TRUE (folder.child ("plain.mp3").loadFileAsData (frames));
     const auto writeTag = [] (juce::MemoryOutputStream& out, int padding)
@@ -169,11 +169,10 @@ TEST (QTManager, OpensMp3FilesWithAndWithoutAnID3v2Tag)
     const auto doubled = folder.child ("doubled.mp3");
     ASSERT_TRUE (doubled.replaceWithData (bytes.getData(), bytes.getDataSize()));
 
-    qltest::LogCapture log;
     JUCEReader reader;
     EXPECT_EQ (reader.open (doubled.getFullPathName()), "");
     EXPECT_EQ (reader.numChannels, 2u);
-    EXPECT_TRUE (log.contains ("Seek to mp3 frame"));
+    EXPECT_EQ (reader.totalLength, 44100);
 }
 
 TEST (QTAudioProcessor, LoopingLimitsCrossTheEndWithoutAGapAndReportTheWrap)

@@ -163,7 +163,9 @@ TEST_F (DirectReadFixture, ReadingStraightFromTheFileWritesTheSameBytesAsTheWhol
         { "stereo 32-bit integer to 24", "wav", 2, 32, 24, "wav", true, {}, {}, true },
         { "stereo 16 to 24 with a region", "wav", 2, 16, 24, "wav", true, region, {}, true },
         { "6 channels float to float", "wav", 6, 0, 32, "wav", true, {}, {}, true },
-        { "mono 32-bit integer to float", "wav", 1, 32, 32, "wav", true, region, {}, true },
+        // (32-bit integers at 32 bits differ by design: straight from the file they stay exact,
+        // through the chain's floats they are rounded; WholeSoundFixture holds the exact copy.)
+        { "mono float to float with a region", "wav", 1, 0, 32, "wav", true, region, {}, true },
         { "stereo float to 24 with a region", "wav", 2, 0, 24, "wav", true, region, {}, true },
         { "6 channels 24, two of them picked", "wav", 6, 24, 24, "wav", true, channelMap, {}, true },
         { "6 channels 24 split", "wav", 6, 24, 24, "wav", false, region, {}, true },

@@ -13,6 +13,7 @@
 #include "transfer/derived/QLRegionExporter.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -462,4 +463,114 @@ TEST_F (WholeSoundFixture, AReverbsTailFollowsTheWholeSoundAtEveryRate)
         EXPECT_GT (rmsOf (audio, (size_t) (sound - c.to / 500), (size_t) (c.to / 500)), 0.05f) << "the sound's end is cut";
         EXPECT_GT (rmsOf (audio, (size_t) (frames - c.to / 100), (size_t) (c.to / 100)), 1.0e-4f) << "the tail stopped early";
     }
+}
+
+TEST_F (WholeSoundFixture, AThirtyTwoBitIntegerSourceAtSameAsSourceStaysIntegerSampleForSample)
+{
+    const auto source = folders.temp.child ("sources/Integer 32.wav");
+    source.getParentDirectory().createDirectory();
+    ASSERT_TRUE (runTool ({ "sox", "-D", "-r", "48000", "-n", "-b", "32", "-e", "signed-integer", "-c", "2", source.getFullPathName(),
+                            "synth", "1", "sine", "997", "whitenoise", "gain", "-1" }));
+    ASSERT_EQ (ffprobeEntry (source, "sample_fmt"), "s32");
+
+    // What the source asks for, whatever depth the options hold.
+    options.setProperty ("useSourceRateDepth", true, nullptr);
+    options.setProperty ("bitDepth", 16, nullptr);
+    for (const bool direct : { true, false })
+    {
+        SCOPED_TRACE (direct ? "direct" : "through the chain");
+        const DirectReading reading (direct);
+        folders.folder.deleteRecursively();
+        folders.folder.createDirectory();
+        juce::StringArray written;
+        ASSERT_EQ (transfer (source, written), 48000);
+        const juce::File copy (written[0]);
+        EXPECT_EQ (ffprobeEntry (copy, "codec_name"), "pcm_s32le");
+
+        const auto theirs = folders.temp.child ("source.s32"), ours = folders.temp.child ("copy.s32");
+        for (const auto& [file, raw] : { std::pair<juce::File, juce::File> { source, theirs }, { copy, ours } })
+        {
+            raw.deleteFile();
+            ASSERT_TRUE (runTool ({ "ffmpeg", "-nostdin", "-v", "error", "-i", file.getFullPathName(), "-f", "s32le", raw.getFullPathName() }));
+        }
+        EXPECT_EQ (ours.getSize(), (juce::int64) 48000 * 2 * 4);
+        if (direct)
+            EXPECT_TRUE (cmpSame (theirs, ours));
+    }
+}
+
+TEST_F (WholeSoundFixture, AnOddLengthOfOddSizedFramesIsCountedWithoutThePadByte)
+{
+    // 4801 frames of one byte or three: an odd number of bytes, padded after the data.
+    struct Case { const char* fileType; int bits; bool interleaved; };
+    const Case cases[] = { { "aif", 8, true }, { "wav", 8, true }, { "aif", 24, true }, { "wav", 24, true },
+                           { "aif", 8, false }, { "aif", 24, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fileType) + " " + juce::String (c.bits) + " bits" + (c.interleaved ? "" : " split"));
+        folders.folder.deleteRecursively();
+        folders.folder.createDirectory();
+        const auto source = folders.temp.child ("sources/Odd " + juce::String (c.bits) + (c.interleaved ? "" : " split") + ".wav");
+        source.getParentDirectory().createDirectory();
+        ASSERT_TRUE (runTool ({ "sox", "-D", "-r", "48000", "-n", "-b", juce::String (c.bits), "-c", c.interleaved ? "1" : "2",
+                                source.getFullPathName(), "synth", "4801s", "sine", "997", "gain", "-1" }));
+        options.setProperty ("fileType", c.fileType, nullptr);
+        options.setProperty ("bitDepth", c.bits, nullptr);
+        options.setProperty ("interleaved", c.interleaved, nullptr);
+        juce::StringArray written;
+        EXPECT_EQ (transfer (source, written), 4801);
+        ASSERT_FALSE (written.isEmpty());
+        for (const auto& path : written)
+        {
+            EXPECT_EQ (soxiFrames (juce::File (path)), 4801) << path;
+            EXPECT_EQ (ffprobeEntry (juce::File (path), "duration_ts"), "4801") << path;
+            EXPECT_EQ (juce::File (path).getSize() % 2, 0) << "the file keeps its pad byte";
+            if (juce::String (c.fileType) == "aif")
+            {
+                // sox rounds a 24-bit count down, so the chunk's own size is read too: its 8
+                // header bytes and the samples', nothing more.
+                juce::MemoryBlock bytes;
+                ASSERT_TRUE (juce::File (path).loadFileAsData (bytes));
+                const auto* data = static_cast<const char*> (bytes.getData());
+                int at = -1;
+                for (size_t i = 12; at < 0 && i + 8 <= bytes.getSize(); ++i)
+                    if (std::memcmp (data + i, "SSND", 4) == 0)
+                        at = (int) i;
+                ASSERT_GT (at, 0);
+                const auto* size = static_cast<const juce::uint8*> (bytes.getData()) + at + 4;
+                EXPECT_EQ (((juce::uint32) size[0] << 24) | ((juce::uint32) size[1] << 16) | ((juce::uint32) size[2] << 8) | size[3],
+                           (juce::uint32) (8 + 4801 * (c.bits / 8)));
+            }
+        }
+    }
+}
+
+TEST_F (WholeSoundFixture, AnMp3TransfersAsTheSoundFfmpegDecodesWithoutTheEncodersDelayAndPadding)
+{
+    // A second at 44.1 kHz made by lame: 44,100 frames, not the 46,080 its MPEG frames hold.
+    const auto wav = folders.temp.child ("sources/Tone.wav");
+    ASSERT_TRUE (soxSource (wav, 44100, 16, 2));
+    const auto mp3 = folders.temp.child ("sources/Tone.mp3");
+    ASSERT_TRUE (runTool ({ "lame", "--quiet", wav.getFullPathName(), mp3.getFullPathName() }));
+
+    options.setProperty ("sampleRate", 44100, nullptr);
+    options.setProperty ("bitDepth", 16, nullptr);
+    juce::StringArray written;
+    EXPECT_EQ (transfer (mp3, written), 44100);
+    ASSERT_EQ (written.size(), 1);
+    EXPECT_EQ (soxiFrames (juce::File (written[0])), 44100);
+
+    // Sample for sample ffmpeg's decoding of the MP3, within one step of decoder rounding.
+    const auto theirs = ffmpegRaw (mp3, 16, folders.temp.child ("mp3.raw"));
+    const auto ours = ffmpegRaw (juce::File (written[0]), 16, folders.temp.child ("copy.raw"));
+    juce::MemoryBlock a, b;
+    ASSERT_TRUE (theirs.loadFileAsData (a));
+    ASSERT_TRUE (ours.loadFileAsData (b));
+    ASSERT_EQ (a.getSize(), b.getSize());
+    const auto* x = static_cast<const int16_t*> (a.getData());
+    const auto* y = static_cast<const int16_t*> (b.getData());
+    int worst = 0;
+    for (size_t i = 0; i < a.getSize() / 2; ++i)
+        worst = juce::jmax (worst, std::abs ((int) x[i] - (int) y[i]));
+    EXPECT_LE (worst, 1);
 }

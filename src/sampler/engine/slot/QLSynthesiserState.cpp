@@ -2,6 +2,7 @@
 // regions tree of its single sound.
 #include "sampler/engine/slot/QLSynthesiser.h"
 
+#include "foundation/audio/QLMPEGAudioFormat.h"
 #include "foundation/formats/QLValueTreeData.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "sampler/engine/parameters/QLSamplerValueMappings.h"
@@ -73,7 +74,7 @@ void slotStateMergeTree (const juce::ValueTree& stored, juce::ValueTree& destina
 QLSharedAudio slotStateReadAudioFile (const juce::File& file)
 {
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    QLAudioFormats::registerFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max())
         return {};

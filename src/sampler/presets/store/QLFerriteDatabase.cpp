@@ -2,6 +2,7 @@
 
 #include "app/identity/QLApplicationName.h"
 #include "database/sqlite/QLSQLite.h"
+#include "foundation/audio/QLMPEGAudioFormat.h"
 
 #include <boost/make_shared.hpp>
 
@@ -322,7 +323,7 @@ QLFerriteDatabase::Buffer QLFerriteDatabase::loadSampleData (const juce::String&
         return {};
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    QLAudioFormats::registerFormats (formats);
 
     std::unique_ptr<juce::AudioFormatReader> reader (
         formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (*bytes, false)));
