@@ -1,3 +1,4 @@
+#include "../MySQLOwnServer.h"
 #include "../MySQLTestSupport.h"
 
 #include <boost/make_shared.hpp>
@@ -13,85 +14,6 @@
 
 namespace
 {
-/** A MariaDB server in a folder of its own, on a Unix socket, started, stopped and killed by the
-    test. */
-class OwnMariaDBServer
-{
-public:
-    OwnMariaDBServer()
-    {
-        socket = folder.child ("sock").getFullPathName();
-        juce::StringArray install { "mariadb-install-db", "--no-defaults", "--datadir=" + folder.child ("data").getFullPathName(),
-                                    "--auth-root-authentication-method=normal", "--tmpdir=" + folder.get().getFullPathName() };
-        if (getuid() == 0)
-            install.add ("--user=root");
-
-        juce::ChildProcess installer;
-        if (! installer.start (install, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        {
-            problem = "mariadb-install-db cannot be started";
-            return;
-        }
-
-        const auto output = installer.readAllProcessOutput();
-        if (! installer.waitForProcessToFinish (180000) || installer.getExitCode() != 0)
-            problem = "mariadb-install-db failed: " + output;
-    }
-
-    ~OwnMariaDBServer()
-    {
-        if (server != nullptr && server->isRunning())
-            kill();
-    }
-
-    const juce::String& error() const noexcept  { return problem; }
-
-    /** Starts the server on the data folder and waits until it answers. */
-    bool start()
-    {
-        juce::StringArray arguments { "mariadbd", "--no-defaults", "--datadir=" + folder.child ("data").getFullPathName(),
-                                      "--socket=" + socket, "--skip-networking", "--log-error=" + folder.child ("error.log").getFullPathName(),
-                                      "--pid-file=" + folder.child ("pid").getFullPathName(), "--tmpdir=" + folder.get().getFullPathName() };
-        if (getuid() == 0)
-            arguments.add ("--user=root");
-
-        server = std::make_unique<juce::ChildProcess>();
-        if (! server->start (arguments, 0))
-            return false;
-
-        return qltest::waitUntilHoldingMessages ([this] { return admin ("ping"); }, 120.0);
-    }
-
-    /** Shuts the server down as an administrator does, and waits until it has gone. */
-    bool stop()
-    {
-        admin ("shutdown");
-        return server->waitForProcessToFinish (120000);
-    }
-
-    /** Kills the server outright (SIGKILL). */
-    void kill()
-    {
-        server->kill();
-        server->waitForProcessToFinish (60000);
-    }
-
-    juce::String socket;
-
-private:
-    bool admin (const char* command)
-    {
-        juce::ChildProcess tool;
-        if (! tool.start (juce::StringArray { "mariadb-admin", "--no-defaults", "-S", socket, "-uroot", command }, 0))
-            return false;
-        return tool.waitForProcessToFinish (60000) && tool.getExitCode() == 0;
-    }
-
-    qltest::TempFolder folder;
-    std::unique_ptr<juce::ChildProcess> server;
-    juce::String problem;
-};
-
 /** The i-th record of the import: two facets and two tags, each derived from i (kept in
     Description), so that the client can tell every link is the record's own. */
 QLDatabaseController::Record importedRecord (int i)
@@ -111,7 +33,7 @@ struct MySQLReconnect : public ::testing::Test
 {
     static constexpr int recordCount = 10000;
 
-    OwnMariaDBServer server;
+    qltest::OwnMariaDBServer server;
     MySQLConnection::Ptr connection;
     qltest::TempFolder support;
     QLApplication::Ptr app;
