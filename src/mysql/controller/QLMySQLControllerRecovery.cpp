@@ -18,6 +18,13 @@ constexpr double qlMySQLProbeIntervalMs = 1000.0;
 /** Where new records are marked while their tag links are written. */
 const char* const qlMySQLPendingTable = "pendingwrites";
 
+/** The warning of a table that a client has open or a server left open: by itself no sign of
+    damage (another client writing now gets it too). */
+bool qlMySQLOnlyLeftOpen (const juce::String& warning)
+{
+    return warning.contains ("using or hasn't closed") || warning.contains ("using or haven't closed");
+}
+
 /** The SQL of "the writer session named by this column holds no session lock": gone. */
 juce::String qlMySQLWriterGone (const juce::String& sessionColumn)
 {
@@ -244,7 +251,7 @@ void QLMySQLController::repairCrashedTables()
 
             if (type == "error" || (type == "status" && text != "OK" && text != "Table is already up to date"))
                 damaged.addIfNotAlreadyThere (table);
-            else if (type == "warning" && doubtful != nullptr)
+            else if (type == "warning" && doubtful != nullptr && ! qlMySQLOnlyLeftOpen (text))
                 doubtful->addIfNotAlreadyThere (table);
         }
     };
