@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QLTestSupport.h"
+#include "MySQLTestSupport.h"
 
 #include <csignal>
 #include <sys/types.h>
@@ -113,5 +113,70 @@ private:
     std::unique_ptr<juce::ChildProcess> server;
     juce::StringArray options;
     juce::String problem;
+};
+
+/** A library of the "Effects" template on a server of the test's own, started with the given
+    options, through the program's connection within the given time-outs; the errors the
+    controller shows are collected. */
+struct OwnServerLibrary
+{
+    OwnMariaDBServer server;
+    MySQLConnection::Ptr connection;
+    TempFolder support;
+    QLApplication::Ptr app;
+    QLRecordingAlertPresenter alerts;
+    std::unique_ptr<QLScopedAlertPresenter> alertScope;
+    boost::shared_ptr<QLMySQLController> controller;
+    juce::String problem, database;
+    juce::StringArray errorsShown;
+
+    OwnServerLibrary (const juce::String& databaseName, juce::StringArray options, MySQLConnection::Timeouts bounds = {})
+        : server (std::move (options)), database (databaseName)
+    {
+        problem = server.error();
+        if (problem.isEmpty() && ! server.start())
+            problem = "the test's own MariaDB server did not start";
+
+        QLApplication::setSupportFolderOverride (support.get());
+        app = QLApplication::getInstance();
+        app->setLanguage ("en");
+        alertScope = std::make_unique<QLScopedAlertPresenter> (alerts);
+        EXPECT_EQ (QLLua::getInstance()->runString (mysqlDatabaseOptions), 0);
+
+        MySQLConnection::resetInstance();
+        connection = MySQLConnection::getInstance();
+        connection->setTimeouts (bounds);
+        if (problem.isEmpty())
+            problem = connection->connect ("localhost", "root", "", server.socket);
+
+        if (problem.isEmpty())
+        {
+            controller = boost::make_shared<QLMySQLController> (connection);
+            controller->setUploadWaveforms (false);
+            controller->serverError.connect ([this] (const juce::String& text) { errorsShown.add (text); });
+
+            const auto created = controller->createDatabase (database, "Effects", false);
+            if (created.failed())
+                problem = created.getErrorMessage();
+        }
+    }
+
+    ~OwnServerLibrary()
+    {
+        if (connection != nullptr)
+            connection->setStatementObserver (nullptr);
+        server.resume();
+        controller.reset();
+        connection->close();
+        MySQLConnection::resetInstance();
+        alertScope.reset();
+        app = nullptr;
+        QLApplication::setSupportFolderOverride ({});
+    }
+
+    juce::String client (const juce::String& sql)
+    {
+        return mysqlClient (server.socket, sql).joinIntoString ("\n");
+    }
 };
 }

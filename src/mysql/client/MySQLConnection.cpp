@@ -161,6 +161,23 @@ void MySQLConnection::noteStatement (const juce::String& sql)
         statementObserver (sql);
 }
 
+int MySQLConnection::sendQuery (const juce::String& sql, double& started)
+{
+    noteStatement (sql);
+    if (! beginCall())
+        return CR_SERVER_LOST;
+
+    started = qlMySQLNow();
+    const auto code = mysql_real_query (handle, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8());
+    const auto error = code != 0 ? (int) mysql_errno (handle) : 0;
+    noteCallEnded (started, error);
+
+    if (isLostConnectionError (error))
+        noteLostConnection();
+
+    return code;
+}
+
 int MySQLConnection::execute (const juce::String& sql)
 {
     const juce::ScopedLock sl (lock);
@@ -168,19 +185,13 @@ int MySQLConnection::execute (const juce::String& sql)
     if (handle == nullptr)
         return 0;
 
-    noteStatement (sql);
-    if (! beginCall())
-        return CR_SERVER_LOST;
-
-    const auto started = qlMySQLNow();
-    const auto code = mysql_real_query (handle, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8());
-    noteCallEnded (started, code != 0 ? (int) mysql_errno (handle) : 0);
+    double started = 0.0;
+    const auto code = sendQuery (sql, started);
+    if (lastCallRefused)
+        return code;
 
     if (code != 0)
     {
-        if (isLostConnectionError ((int) mysql_errno (handle)))
-            noteLostConnection();
-
         juce::Logger::writeToLog (sql);
         juce::Logger::writeToLog (getErrorText());
         jassertfalse;
@@ -200,19 +211,13 @@ MySQLConnection::SharedResult MySQLConnection::query (const juce::String& sql)
     if (handle == nullptr)
         return {};
 
-    noteStatement (sql);
-    if (! beginCall())
+    double started = 0.0;
+    const auto code = sendQuery (sql, started);
+    if (lastCallRefused)
         return {};
-
-    const auto started = qlMySQLNow();
-    const auto code = mysql_real_query (handle, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8());
-    noteCallEnded (started, code != 0 ? (int) mysql_errno (handle) : 0);
 
     if (code != 0)
     {
-        if (isLostConnectionError ((int) mysql_errno (handle)))
-            noteLostConnection();
-
         juce::Logger::writeToLog ("Problem in queryString error code is : " + juce::String (code));
         return {};
     }
@@ -273,22 +278,8 @@ int MySQLConnection::streamFirstColumn (const juce::String& sql, const std::func
     if (handle == nullptr)
         return 0;
 
-    noteStatement (sql);
-    if (! beginCall())
-        return 0;
-
-    const auto started = qlMySQLNow();
-    const auto code = mysql_real_query (handle, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8());
-    noteCallEnded (started, code != 0 ? (int) mysql_errno (handle) : 0);
-
-    if (code != 0)
-    {
-        if (isLostConnectionError ((int) mysql_errno (handle)))
-            noteLostConnection();
-        return 0;
-    }
-
-    if (mysql_field_count (handle) == 0)
+    double started = 0.0;
+    if (sendQuery (sql, started) != 0 || mysql_field_count (handle) == 0)
         return 0;
 
     auto* result = mysql_use_result (handle);

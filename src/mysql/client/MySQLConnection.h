@@ -155,6 +155,9 @@ private:
     void noteStatement (const juce::String& sql);
     /** mayReachServer for a call of this connection: false marks the call as refused. */
     bool beginCall();
+    /** Sends a plain statement (unless the call is refused: lastCallRefused), noting when it
+        started and how it ended; the client's code, CR_SERVER_LOST when refused. */
+    int sendQuery (const juce::String& sql, double& started);
     int streamFirstColumn (const juce::String& sql, const std::function<void (const char*)>& onValue);
 
     st_mysql* handle = nullptr;

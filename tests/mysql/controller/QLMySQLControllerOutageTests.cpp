@@ -1,5 +1,4 @@
 #include "../MySQLOwnServer.h"
-#include "../MySQLTestSupport.h"
 #include "../../database/browse/SummaryTestSupport.h"
 
 #include "database/sqlite/QLSQLite.h"
@@ -32,75 +31,14 @@ QLDatabaseController::Record soundRecord (int i, const juce::String& library = "
     return record;
 }
 
-/** A library on a server of the test's own, started with the given options. */
-struct OwnServerLibrary
+/** Adds the records first .. first + count - 1 of the library; how many were written. */
+int import (QLMySQLController& controller, int first, int count, const juce::String& library = "Big")
 {
-    qltest::OwnMariaDBServer server;
-    MySQLConnection::Ptr connection;
-    qltest::TempFolder support;
-    QLApplication::Ptr app;
-    QLRecordingAlertPresenter alerts;
-    std::unique_ptr<QLScopedAlertPresenter> alertScope;
-    boost::shared_ptr<QLMySQLController> controller;
-    juce::String problem, database = "outage";
-    juce::StringArray errorsShown;
-
-    explicit OwnServerLibrary (juce::StringArray options, MySQLConnection::Timeouts bounds = {}) : server (std::move (options))
-    {
-        problem = server.error();
-        if (problem.isEmpty() && ! server.start())
-            problem = "the test's own MariaDB server did not start";
-
-        QLApplication::setSupportFolderOverride (support.get());
-        app = QLApplication::getInstance();
-        app->setLanguage ("en");
-        alertScope = std::make_unique<QLScopedAlertPresenter> (alerts);
-        EXPECT_EQ (QLLua::getInstance()->runString (qltest::mysqlDatabaseOptions), 0);
-
-        MySQLConnection::resetInstance();
-        connection = MySQLConnection::getInstance();
-        connection->setTimeouts (bounds);
-        if (problem.isEmpty())
-            problem = connection->connect ("localhost", "root", "", server.socket);
-
-        if (problem.isEmpty())
-        {
-            controller = boost::make_shared<QLMySQLController> (connection);
-            controller->setUploadWaveforms (false);
-            controller->serverError.connect ([this] (const juce::String& text) { errorsShown.add (text); });
-
-            const auto created = controller->createDatabase (database, "Effects", false);
-            if (created.failed())
-                problem = created.getErrorMessage();
-        }
-    }
-
-    ~OwnServerLibrary()
-    {
-        if (connection != nullptr)
-            connection->setStatementObserver (nullptr);
-        server.resume();
-        controller.reset();
-        connection->close();
-        MySQLConnection::resetInstance();
-        alertScope.reset();
-        app = nullptr;
-        QLApplication::setSupportFolderOverride ({});
-    }
-
-    int import (int first, int count, const juce::String& library = "Big")
-    {
-        int written = 0;
-        for (int i = first; i < first + count; ++i)
-            written += controller->addRecord (soundRecord (i, library), false, 0, false) > 0 ? 1 : 0;
-        return written;
-    }
-
-    juce::String client (const juce::String& sql)
-    {
-        return qltest::mysqlClient (server.socket, sql).joinIntoString ("\n");
-    }
-};
+    int written = 0;
+    for (int i = first; i < first + count; ++i)
+        written += controller.addRecord (soundRecord (i, library), false, 0, false) > 0 ? 1 : 0;
+    return written;
+}
 
 /** The ids of a launch pad's row of the library, as a count of distinct numbers. */
 int idsListed (QLSQLite& pad)
@@ -148,9 +86,9 @@ TEST (MySQLSilentServer, AConnectToASocketThatListensAndReadsNothingFailsWithinT
     MySQLConnection::resetInstance();
 }
 
-struct MySQLFrozenServer : public ::testing::Test, public OwnServerLibrary
+struct MySQLFrozenServer : public ::testing::Test, public qltest::OwnServerLibrary
 {
-    MySQLFrozenServer() : OwnServerLibrary ({}, { 2, 2, 2 }) {}
+    MySQLFrozenServer() : OwnServerLibrary ("outage", {}, { 2, 2, 2 }) {}
 };
 
 TEST_F (MySQLFrozenServer, QueriesFailWithinTheReadBoundThenAtOnceWithTheFailureShownOnceUntilTheServerAnswers)
@@ -158,7 +96,7 @@ TEST_F (MySQLFrozenServer, QueriesFailWithinTheReadBoundThenAtOnceWithTheFailure
     ASSERT_TRUE (problem.isEmpty()) << problem;
     connection->setUnansweredHoldOff (3000);
     controller->setReconnectWindow (1000);
-    ASSERT_EQ (import (0, 20), 20);
+    ASSERT_EQ (import (*controller, 0, 20), 20);
     ASSERT_EQ (controller->whereAll(), 20);
     errorsShown.clear();
 
@@ -198,17 +136,17 @@ TEST_F (MySQLFrozenServer, QueriesFailWithinTheReadBoundThenAtOnceWithTheFailure
 //==================================================================================================
 // What the statements need of a session, in every session.
 
-struct MySQLSessionSetup : public ::testing::Test, public OwnServerLibrary
+struct MySQLSessionSetup : public ::testing::Test, public qltest::OwnServerLibrary
 {
     // A server whose own default cuts group_concat lists at 1024 bytes (as MySQL's does).
-    MySQLSessionSetup() : OwnServerLibrary ({ "--group-concat-max-len=1024" }) {}
+    MySQLSessionSetup() : OwnServerLibrary ("outage", { "--group-concat-max-len=1024" }) {}
 };
 
 TEST_F (MySQLSessionSetup, LaunchPadsListEveryRecordBeforeAnyBrowseStoreAndAfterAServerRestart)
 {
     ASSERT_TRUE (problem.isEmpty()) << problem;
     constexpr int count = 600;   // about 2,300 bytes of ids
-    ASSERT_EQ (import (0, count), count);
+    ASSERT_EQ (import (*controller, 0, count), count);
     ASSERT_EQ (client ("select @@global.group_concat_max_len"), "1024");
 
     auto pad = controller->buildLaunchPadByLibrary();
@@ -227,9 +165,9 @@ TEST_F (MySQLSessionSetup, LaunchPadsListEveryRecordBeforeAnyBrowseStoreAndAfter
 //==================================================================================================
 // A search within results whose id table the server loses.
 
-struct MySQLNarrowing : public ::testing::Test, public OwnServerLibrary
+struct MySQLNarrowing : public ::testing::Test, public qltest::OwnServerLibrary
 {
-    MySQLNarrowing() : OwnServerLibrary ({}) {}
+    MySQLNarrowing() : OwnServerLibrary ("outage", {}) {}
 
     /** Restarts the server whenever the temporary id table is about to be filled, the given
         number of times. */
@@ -252,8 +190,8 @@ struct MySQLNarrowing : public ::testing::Test, public OwnServerLibrary
 TEST_F (MySQLNarrowing, ASearchWithinResultsNarrowsInTheNewSessionOrFailsButNeverWidens)
 {
     ASSERT_TRUE (problem.isEmpty()) << problem;
-    ASSERT_EQ (import (0, 50, "Rain"), 50);
-    ASSERT_EQ (import (50, 50, "Wind"), 50);
+    ASSERT_EQ (import (*controller, 0, 50, "Rain"), 50);
+    ASSERT_EQ (import (*controller, 50, 50, "Wind"), 50);
 
     const auto narrowed = client ("select count(*) from outage.metadata where Library = 'Rain' and Category = 'Category 3'").getIntValue();
     const auto widened = client ("select count(*) from outage.metadata where Category = 'Category 3'").getIntValue();
@@ -298,10 +236,10 @@ TEST_F (MySQLNarrowing, ASearchWithinResultsNarrowsInTheNewSessionOrFailsButNeve
 //==================================================================================================
 // Tables a killed server left crashed.
 
-struct MySQLCrashedTables : public ::testing::Test, public OwnServerLibrary
+struct MySQLCrashedTables : public ::testing::Test, public qltest::OwnServerLibrary
 {
     // The server does not repair MyISAM tables by itself when it opens them.
-    MySQLCrashedTables() : OwnServerLibrary ({ "--myisam-recover-options=OFF" }) {}
+    MySQLCrashedTables() : OwnServerLibrary ("outage", { "--myisam-recover-options=OFF" }) {}
 };
 
 TEST_F (MySQLCrashedTables, TheReconnectAfterAKilledServerRepairsTheTablesItLeftCrashed)
@@ -309,7 +247,7 @@ TEST_F (MySQLCrashedTables, TheReconnectAfterAKilledServerRepairsTheTablesItLeft
     ASSERT_TRUE (problem.isEmpty()) << problem;
     qltest::LogCapture log;
     controller->setReconnectWindow (60000);
-    ASSERT_EQ (import (0, 200), 200);
+    ASSERT_EQ (import (*controller, 0, 200), 200);
 
     // A long write of another client is cut off by the kill: its table is left half-written.
     juce::ChildProcess writer;

@@ -1,5 +1,4 @@
 #include "../MySQLOwnServer.h"
-#include "../MySQLTestSupport.h"
 
 #include <boost/make_shared.hpp>
 
@@ -29,63 +28,20 @@ QLDatabaseController::Record importedRecord (int i)
     return record;
 }
 
-struct MySQLReconnect : public ::testing::Test
+struct MySQLReconnect : public ::testing::Test, public qltest::OwnServerLibrary
 {
     static constexpr int recordCount = 10000;
-
-    qltest::OwnMariaDBServer server;
-    MySQLConnection::Ptr connection;
-    qltest::TempFolder support;
-    QLApplication::Ptr app;
-    QLRecordingAlertPresenter alerts;
-    std::unique_ptr<QLScopedAlertPresenter> alertScope;
-    boost::shared_ptr<QLMySQLController> controller;
-    juce::String problem, database = "reconnect";
-    juce::StringArray errorsShown;
 
     std::atomic<int> imported { 0 }, written { 0 };
     std::atomic<bool> importDone { false };
     std::unique_ptr<std::thread> importer;
 
-    MySQLReconnect()
-    {
-        problem = server.error();
-        if (problem.isEmpty() && ! server.start())
-            problem = "the test's own MariaDB server did not start";
-
-        QLApplication::setSupportFolderOverride (support.get());
-        app = QLApplication::getInstance();
-        app->setLanguage ("en");
-        alertScope = std::make_unique<QLScopedAlertPresenter> (alerts);
-        EXPECT_EQ (QLLua::getInstance()->runString (qltest::mysqlDatabaseOptions), 0);
-
-        MySQLConnection::resetInstance();
-        connection = MySQLConnection::getInstance();
-        if (problem.isEmpty())
-            problem = connection->connect ("localhost", "root", "", server.socket);
-
-        if (problem.isEmpty())
-        {
-            controller = boost::make_shared<QLMySQLController> (connection);
-            controller->setUploadWaveforms (false);
-            controller->serverError.connect ([this] (const juce::String& text) { errorsShown.add (text); });
-
-            const auto created = controller->createDatabase (database, "Effects", false);
-            if (created.failed())
-                problem = created.getErrorMessage();
-        }
-    }
+    MySQLReconnect() : OwnServerLibrary ("reconnect", {}) {}
 
     ~MySQLReconnect() override
     {
         if (importer != nullptr)
             importer->join();
-        controller.reset();
-        connection->close();
-        MySQLConnection::resetInstance();
-        alertScope.reset();
-        app = nullptr;
-        QLApplication::setSupportFolderOverride ({});
     }
 
     /** Imports the records on a thread of its own, as the scanner's adder does. */
@@ -101,11 +57,6 @@ struct MySQLReconnect : public ::testing::Test
             }
             importDone = true;
         });
-    }
-
-    juce::String client (const juce::String& sql)
-    {
-        return qltest::mysqlClient (server.socket, sql).joinIntoString ("\n");
     }
 
     /** Records whose facet links or tag links are missing or not their own: none may be. */
