@@ -284,3 +284,45 @@ TEST_F (MySQLCrashedTables, TheReconnectAfterAKilledServerRepairsTheTablesItLeft
     EXPECT_GT (controller->addRecord (soundRecord (501), false, 0, false), 0);
     EXPECT_EQ (checks, 1);
 }
+
+TEST_F (MySQLCrashedTables, AnAccountThatMayNotRepairIsToldWhichTablesNeedItAndHow)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    ASSERT_EQ (import (*controller, 0, 50), 50);
+    ASSERT_EQ (client ("create user 'reader'@'localhost' identified by 'listen'; grant select on outage.* to 'reader'@'localhost';"
+                       " select count(*) from mysql.user where user = 'reader'"),
+               "1");
+
+    // A reader's view of the library, connected before the server goes.
+    controller.reset();
+    connection->close();
+    ASSERT_EQ (connection->connect ("localhost", "reader", "listen", server.socket), "");
+    controller = boost::make_shared<QLMySQLController> (connection);
+    controller->serverError.connect ([this] (const juce::String& text) { errorsShown.add (text); });
+    ASSERT_TRUE (controller->selectDatabase (database).wasOk());
+    ASSERT_NE (controller->getMetadataForRecID (1, true, true), nullptr);
+
+    juce::ChildProcess writer;
+    ASSERT_TRUE (writer.start (juce::StringArray { "mysql", "--no-defaults", "-S", server.socket, "-uroot", "outage", "-e",
+                                                    "insert into multitagshash (id, ids) select seq, seq from seq_1_to_20000000" },
+                               0));
+    const auto data = juce::File (server.socket).getSiblingFile ("data").getChildFile ("outage").getChildFile ("multitagshash.MYD");
+    ASSERT_TRUE (qltest::waitUntil ([&data] { return data.getSize() > 4000000; }, 60.0));
+    server.kill();
+    writer.waitForProcessToFinish (30000);
+    ASSERT_TRUE (server.start());
+
+    // The reader's next looks at the library meet the new session (the first read finds its
+    // statement gone with the old one).
+    errorsShown.clear();
+    controller->getMetadataForRecID (2, true, true);
+    controller->getMetadataForRecID (3, true, true);
+    ASSERT_TRUE (qltest::waitUntil ([this] { return errorsShown.size() > 0; }));
+    const auto told = errorsShown.joinIntoString ("\n");
+    EXPECT_TRUE (told.contains ("as crashed: multitagshash")) << told;
+    EXPECT_TRUE (told.contains ("REPAIR TABLE")) << told;
+
+    // The table is as the kill left it: the reader repaired nothing.
+    const auto rows = qltest::mysqlClient (server.socket, "check table outage.multitagshash");
+    EXPECT_FALSE (rows[rows.size() - 1].endsWith ("status|OK")) << rows.joinIntoString ("\n");
+}
