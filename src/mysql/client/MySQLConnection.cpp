@@ -4,6 +4,7 @@
 #include "mysql/client/MySQLStatement.h"
 #include "platform/text/QLUTF8Text.h"
 
+#include <errmsg.h>
 #include <mysql.h>
 
 #include <cstdlib>
@@ -19,6 +20,11 @@ MySQLConnection::Ptr& qlMySQLConnectionInstance()
 }
 
 class QLPlainMySQLConnection final : public MySQLConnection {};
+
+double qlMySQLNow()  { return juce::Time::getMillisecondCounterHiRes(); }
+
+/** A lost link after this long a wait was a time-out: the server took the call and said nothing. */
+constexpr double qlMySQLTimedOutAfterMs = 1000.0;
 }
 
 MySQLConnection::Ptr MySQLConnection::getInstance()
@@ -60,12 +66,17 @@ bool MySQLConnection::ping()
     // The keep-alive timer pings whether or not a link is up: no handle is no assertion here.
     const juce::ScopedLock sl (lock);
 
-    if (handle == nullptr)
+    if (handle == nullptr || ! beginCall())
         return false;
 
+    const auto started = qlMySQLNow();
     if (mysql_ping (handle) == 0)
+    {
+        noteCallEnded (started, 0);
         return true;
+    }
 
+    noteCallEnded (started, (int) mysql_errno (handle));
     noteLostConnection();
     return false;
 }
@@ -87,6 +98,7 @@ juce::String MySQLConnection::connect (const juce::String& host, const juce::Str
     const juce::ScopedLock sl (lock);
 
     close();
+    unanswering = lastCallRefused = outageReported = false;
     handle = mysql_init (nullptr);
 
     if (handle == nullptr)
@@ -97,6 +109,19 @@ juce::String MySQLConnection::connect (const juce::String& host, const juce::Str
     my_bool reconnect = 1;
     mysql_options (handle, MYSQL_SET_CHARSET_NAME, "utf8");
     mysql_options (handle, MYSQL_OPT_RECONNECT, &reconnect);
+
+    // Without bounds a server that takes the connection and never answers holds the caller,
+    // and everyone waiting on the mysql lock, until the peer goes away.
+    const auto connectSeconds = (unsigned int) juce::jmax (1, timeouts.connectSeconds);
+    const auto readSeconds = (unsigned int) juce::jmax (1, timeouts.readSeconds);
+    const auto writeSeconds = (unsigned int) juce::jmax (1, timeouts.writeSeconds);
+    mysql_options (handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectSeconds);
+    mysql_options (handle, MYSQL_OPT_READ_TIMEOUT, &readSeconds);
+    mysql_options (handle, MYSQL_OPT_WRITE_TIMEOUT, &writeSeconds);
+
+    // The client runs these again in every session it reconnects.
+    for (const auto& statement : sessionSetup())
+        mysql_options (handle, MYSQL_INIT_COMMAND, statement.toRawUTF8());
 
     const auto socket = socketName.toStdString();
 
@@ -136,6 +161,23 @@ void MySQLConnection::noteStatement (const juce::String& sql)
         statementObserver (sql);
 }
 
+int MySQLConnection::sendQuery (const juce::String& sql, double& started)
+{
+    noteStatement (sql);
+    if (! beginCall())
+        return CR_SERVER_LOST;
+
+    started = qlMySQLNow();
+    const auto code = mysql_real_query (handle, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8());
+    const auto error = code != 0 ? (int) mysql_errno (handle) : 0;
+    noteCallEnded (started, error);
+
+    if (isLostConnectionError (error))
+        noteLostConnection();
+
+    return code;
+}
+
 int MySQLConnection::execute (const juce::String& sql)
 {
     const juce::ScopedLock sl (lock);
@@ -143,14 +185,13 @@ int MySQLConnection::execute (const juce::String& sql)
     if (handle == nullptr)
         return 0;
 
-    noteStatement (sql);
-    const auto code = mysql_real_query (handle, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8());
+    double started = 0.0;
+    const auto code = sendQuery (sql, started);
+    if (lastCallRefused)
+        return code;
 
     if (code != 0)
     {
-        if (isLostConnectionError ((int) mysql_errno (handle)))
-            noteLostConnection();
-
         juce::Logger::writeToLog (sql);
         juce::Logger::writeToLog (getErrorText());
         jassertfalse;
@@ -170,14 +211,13 @@ MySQLConnection::SharedResult MySQLConnection::query (const juce::String& sql)
     if (handle == nullptr)
         return {};
 
-    noteStatement (sql);
-    const auto code = mysql_real_query (handle, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8());
+    double started = 0.0;
+    const auto code = sendQuery (sql, started);
+    if (lastCallRefused)
+        return {};
 
     if (code != 0)
     {
-        if (isLostConnectionError ((int) mysql_errno (handle)))
-            noteLostConnection();
-
         juce::Logger::writeToLog ("Problem in queryString error code is : " + juce::String (code));
         return {};
     }
@@ -203,11 +243,21 @@ MySQLConnection::SharedStatement MySQLConnection::prepare (const juce::String& s
     }
 
     noteStatement (sql);
+    if (! beginCall())
+    {
+        juce::Logger::writeToLog ("MySQL: not prepared while the server does not answer: " + sql.substring (0, 100));
+        return {};
+    }
+
     auto* statement = mysql_stmt_init (handle);
     if (statement == nullptr)
         return {};
 
-    if (mysql_stmt_prepare (statement, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8()) != 0)
+    const auto started = qlMySQLNow();
+    const auto failed = mysql_stmt_prepare (statement, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8()) != 0;
+    noteCallEnded (started, failed ? (int) mysql_stmt_errno (statement) : 0);
+
+    if (failed)
     {
         if (isLostConnectionError ((int) mysql_stmt_errno (statement)))
             noteLostConnection();
@@ -228,8 +278,8 @@ int MySQLConnection::streamFirstColumn (const juce::String& sql, const std::func
     if (handle == nullptr)
         return 0;
 
-    noteStatement (sql);
-    if (mysql_real_query (handle, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8()) != 0 || mysql_field_count (handle) == 0)
+    double started = 0.0;
+    if (sendQuery (sql, started) != 0 || mysql_field_count (handle) == 0)
         return 0;
 
     auto* result = mysql_use_result (handle);
@@ -241,6 +291,15 @@ int MySQLConnection::streamFirstColumn (const juce::String& sql, const std::func
     {
         onValue (row[0]);
         ++rows;
+    }
+
+    // Rows are read as they come: a stream cut off by a lost link or a time-out is a failure.
+    const auto streamError = (int) mysql_errno (handle);
+    if (streamError != 0)
+    {
+        noteCallEnded (started, streamError);
+        if (isLostConnectionError (streamError))
+            noteLostConnection();
     }
 
     mysql_free_result (result);
@@ -287,24 +346,140 @@ juce::String MySQLConnection::escapeString (const juce::String& text)
 int MySQLConnection::getErrorNumber()
 {
     const juce::ScopedLock sl (lock);
-    return handle != nullptr ? (int) mysql_errno (handle) : 1000;
+
+    if (handle == nullptr)
+        return 1000;
+
+    return lastCallRefused ? CR_SERVER_LOST : (int) mysql_errno (handle);
 }
 
 juce::String MySQLConnection::getErrorText()
 {
     const juce::ScopedLock sl (lock);
-    return handle != nullptr ? QLUTF8Text::toString (mysql_error (handle))
-                             : TRANS ("No Connection initialized. mConnection is still NULL");
+
+    if (handle == nullptr)
+        return TRANS ("No Connection initialized. mConnection is still NULL");
+
+    if (lastCallRefused)
+        return TRANS ("The server stopped answering; it is asked again in a few seconds");
+
+    return QLUTF8Text::toString (mysql_error (handle));
+}
+
+juce::uint64 MySQLConnection::getAffectedRows()
+{
+    const juce::ScopedLock sl (lock);
+    return handle != nullptr ? (juce::uint64) mysql_affected_rows (handle) : 0;
 }
 
 bool MySQLConnection::selectDatabase (const juce::String& name)
 {
     const juce::ScopedLock sl (lock);
 
-    if (name.isEmpty() || handle == nullptr || ! connected)
+    if (name.isEmpty() || handle == nullptr || ! connected || ! beginCall())
         return false;
 
-    return mysql_select_db (handle, name.toRawUTF8()) == 0;
+    const auto started = qlMySQLNow();
+    const auto code = mysql_select_db (handle, name.toRawUTF8());
+    noteCallEnded (started, code != 0 ? (int) mysql_errno (handle) : 0);
+    return code == 0;
+}
+
+//==================================================================================================
+// Time-outs and a server that stopped answering.
+
+void MySQLConnection::setTimeouts (Timeouts bounds)
+{
+    const juce::ScopedLock sl (lock);
+    timeouts = bounds;
+}
+
+MySQLConnection::Timeouts MySQLConnection::getTimeouts() const
+{
+    const juce::ScopedLock sl (lock);
+    return timeouts;
+}
+
+void MySQLConnection::setUnansweredHoldOff (int milliseconds)
+{
+    const juce::ScopedLock sl (lock);
+    holdOffMs = juce::jmax (0, milliseconds);
+}
+
+bool MySQLConnection::mayReachServer()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! unanswering)
+        return true;
+
+    const auto now = qlMySQLNow();
+    if (now < unansweredUntil)
+        return false;
+
+    // This call asks again; until it has an answer the others keep failing at once.
+    unansweredUntil = now + holdOffMs;
+    return true;
+}
+
+bool MySQLConnection::beginCall()
+{
+    lastCallRefused = ! mayReachServer();
+    return ! lastCallRefused;
+}
+
+void MySQLConnection::noteCallEnded (double startedAt, int errorNumber)
+{
+    const juce::ScopedLock sl (lock);
+
+    // Any answer of the server, a refusal included, ends an outage.
+    if (errorNumber == 0 || ! isLostConnectionError (errorNumber))
+    {
+        if (unanswering)
+            juce::Logger::writeToLog ("MySQL: the server answers again");
+
+        unanswering = false;
+        outageReported = false;
+        return;
+    }
+
+    const auto now = qlMySQLNow();
+    if (now - startedAt < qlMySQLTimedOutAfterMs)
+    {
+        // Refused or closed at once: a server that is down, which costs nothing to ask.
+        unanswering = false;
+        return;
+    }
+
+    if (! unanswering)
+        juce::Logger::writeToLog ("MySQL: the server did not answer within " + juce::String ((now - startedAt) / 1000.0, 1)
+                                  + " s; calls fail at once for " + juce::String (holdOffMs / 1000.0, 1) + " s before it is asked again");
+
+    unanswering = true;
+    unansweredUntil = now + holdOffMs;
+}
+
+bool MySQLConnection::isServerUnanswering() const
+{
+    const juce::ScopedLock sl (lock);
+    return unanswering;
+}
+
+bool MySQLConnection::takeOutageReport()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (outageReported)
+        return false;
+
+    outageReported = true;
+    return true;
+}
+
+juce::StringArray MySQLConnection::sessionSetup()
+{
+    return { "SET SESSION group_concat_max_len = 4294967295",
+             juce::String ("DO GET_LOCK(CONCAT('") + sessionLockPrefix + "', CONNECTION_ID()), 0)" };
 }
 
 juce::uint32 MySQLConnection::getInsertId()

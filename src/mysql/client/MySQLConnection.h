@@ -42,11 +42,49 @@ public:
 
     /** (Re)initialises the client handle and connects to the host's port 3306 with compression,
         character set "utf8", automatic reconnection and no default database (the socket name,
-        when set, names the local socket); answers the client's error text, empty on success,
-        "Unable to init connection" when no handle can be made. After a failure no handle is
-        kept. The password goes to the client library alone, never to the log. */
+        when set, names the local socket), within the time-outs below; every session, the
+        first and each one the client reconnects, starts with sessionSetup. Answers the
+        client's error text, empty on success, "Unable to init connection" when no handle can
+        be made. After a failure no handle is kept. The password goes to the client library
+        alone, never to the log. */
     virtual juce::String connect (const juce::String& host, const juce::String& user,
                                   const juce::String& password, const juce::String& socketName);
+
+    /** How long a call waits on the server, in seconds: to connect (the server's greeting
+        included), for each answer read and for each statement sent. A wait that runs out is a
+        lost link. The read bound covers the longest statement the program sends (a browse
+        store grouping a whole library on the server), so it is longer than a lookup needs.
+        Applied at the next connect. */
+    struct Timeouts
+    {
+        int connectSeconds = 5, readSeconds = 30, writeSeconds = 30;
+    };
+
+    void setTimeouts (Timeouts bounds);
+    Timeouts getTimeouts() const;
+
+    /** After a call ran into a time-out (the server took the connection and stopped
+        answering), calls fail at once, without a word to the server, for this long (10 s);
+        the first call after it asks the server again. */
+    void setUnansweredHoldOff (int milliseconds);
+    /** False while a server that stopped answering is left alone (see setUnansweredHoldOff);
+        the statements made here ask before they reach the server. */
+    bool mayReachServer();
+    /** Records how a call that reached the server ended (its client error number, 0 on
+        success, and when it started, in milliseconds of getMillisecondCounterHiRes). */
+    void noteCallEnded (double startedAt, int errorNumber);
+    /** True while the server is known to have stopped answering. */
+    bool isServerUnanswering() const;
+    /** True for the first report of a lost link since the server last answered: a server
+        that went away is shown to the user once, not once per statement. */
+    bool takeOutageReport();
+
+    /** The statements every session starts with, because the program's statements rely on
+        them: group_concat lists that are never cut (the browse store and the launch pads list
+        whole groups) and the session's writer lock (sessionLockPrefix followed by the
+        connection id), by which another client tells a live writer from one that is gone. */
+    static juce::StringArray sessionSetup();
+    static constexpr const char* sessionLockPrefix = "qlhq_session_";
 
     /** Runs a statement, dropping any result set; the client's code (0 on success). A failure
         logs the text and the error. Without a handle nothing is sent and 0 comes back
@@ -68,7 +106,11 @@ public:
     /** The text escaped for use inside an SQL string literal (all of its UTF-8 bytes). */
     juce::String escapeString (const juce::String& text);
 
-    /** The client's last error number; 1000 without a handle. */
+    /** The rows the last statement changed (mysql_affected_rows); 0 without a handle. */
+    juce::uint64 getAffectedRows();
+
+    /** The client's last error number; 1000 without a handle; 2013 (lost) after a call
+        refused while the server is left alone. */
     int getErrorNumber();
     /** The client's last error text; "No Connection initialized. mConnection is still NULL"
         without a handle. */
@@ -111,6 +153,11 @@ protected:
 
 private:
     void noteStatement (const juce::String& sql);
+    /** mayReachServer for a call of this connection: false marks the call as refused. */
+    bool beginCall();
+    /** Sends a plain statement (unless the call is refused: lastCallRefused), noting when it
+        started and how it ended; the client's code, CR_SERVER_LOST when refused. */
+    int sendQuery (const juce::String& sql, double& started);
     int streamFirstColumn (const juce::String& sql, const std::function<void (const char*)>& onValue);
 
     st_mysql* handle = nullptr;
@@ -120,6 +167,11 @@ private:
     juce::uint64 sessionGeneration = 1;
     unsigned long lastThreadId = 0;
     std::function<void (const juce::String&)> statementObserver;
+
+    Timeouts timeouts;
+    int holdOffMs = 10000;
+    double unansweredUntil = 0.0;
+    bool unanswering = false, lastCallRefused = false, outageReported = false;
 
     JUCE_DECLARE_NON_COPYABLE (MySQLConnection)
 };

@@ -216,7 +216,15 @@ MySQLStatement::~MySQLStatement()
     freeResult();
 
     if (statementHandle != nullptr)
+    {
+        // A statement of a session whose link is gone is gone on the server too. Closing it
+        // must not make the client reconnect to say so: against a server that stopped
+        // answering, every statement dropped would wait the connect bound.
+        if (statementHandle->mysql != nullptr && statementHandle->mysql->net.pvio == nullptr)
+            statementHandle->state = MYSQL_STMT_INITTED;
+
         mysql_stmt_close (statementHandle);
+    }
 }
 
 void MySQLStatement::freeResult()
@@ -360,7 +368,20 @@ juce::String MySQLStatement::execute (bool updateMaxLength)
         return "DBI_ERR_BINDING_PARAMS";
     }
 
-    if (mysql_stmt_execute (statementHandle) != 0)
+    // A server that stopped answering is not asked again for every statement.
+    refused = ! connection->mayReachServer();
+    if (refused)
+    {
+        parameterBuffers.clear();
+        parameters.clear();
+        return connection->getErrorText();
+    }
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto failed = mysql_stmt_execute (statementHandle) != 0;
+    connection->noteCallEnded (started, failed ? (int) mysql_stmt_errno (statementHandle) : 0);
+
+    if (failed)
     {
         if (MySQLConnection::isLostConnectionError ((int) mysql_stmt_errno (statementHandle)))
             connection->noteLostConnection();
@@ -388,7 +409,19 @@ juce::String MySQLStatement::execute (bool updateMaxLength)
             maxLengthKnown = true;
         }
 
-        mysql_stmt_store_result (statementHandle);
+        if (mysql_stmt_store_result (statementHandle) != 0)
+        {
+            // The rows follow the answer: a link lost or timed out while they come fails the
+            // execution.
+            const auto error = (int) mysql_stmt_errno (statementHandle);
+            connection->noteCallEnded (started, error);
+            if (MySQLConnection::isLostConnectionError (error))
+                connection->noteLostConnection();
+
+            freeResult();
+            const auto text = QLUTF8Text::toString (mysql_stmt_error (statementHandle));
+            return text.isNotEmpty() ? text : juce::String ("statement failed");
+        }
     }
 
     return {};
@@ -606,11 +639,25 @@ bool MySQLStatement::reset()
 int MySQLStatement::getErrorNumber()
 {
     const juce::ScopedLock sl (connection->lock);
+
+    if (refused)
+        return 2013;   // CR_SERVER_LOST
+
     return statementHandle != nullptr ? (int) mysql_stmt_errno (statementHandle) : 0;
+}
+
+juce::uint64 MySQLStatement::getAffectedRows()
+{
+    const juce::ScopedLock sl (connection->lock);
+    return statementHandle != nullptr ? (juce::uint64) mysql_stmt_affected_rows (statementHandle) : 0;
 }
 
 juce::String MySQLStatement::getErrorText()
 {
     const juce::ScopedLock sl (connection->lock);
+
+    if (refused)
+        return connection->getErrorText();
+
     return statementHandle != nullptr ? QLUTF8Text::toString (mysql_stmt_error (statementHandle)) : juce::String();
 }

@@ -63,8 +63,11 @@ public:
     bool reset();
 
     juce::String getErrorText();
-    /** The statement's last error code (0 after a success). */
+    /** The statement's last error code (0 after a success; 2013, lost, when the execution was
+        refused because the server stopped answering). */
     int getErrorNumber();
+    /** The rows the last execution changed, inserted or deleted. */
+    juce::uint64 getAffectedRows();
     /** The session (MySQLConnection::getSessionId) it was prepared in. */
     juce::uint64 getSessionId() const noexcept  { return sessionId; }
 
@@ -85,6 +88,7 @@ private:
     juce::Array<boost::shared_ptr<juce::MemoryBlock>> parameterBuffers;
     std::vector<std::unique_ptr<ResultBuffer>> resultBuffers;
     bool maxLengthKnown = false;
+    bool refused = false;
     juce::uint64 sessionId = 0;
 
     JUCE_DECLARE_NON_COPYABLE (MySQLStatement)

@@ -286,6 +286,7 @@ bool QLMySQLController::useDatabase (const juce::String& name)
         loadSearchIndexColumns();
         getFieldDescriptionMap (true);
         getDatabaseUUID();
+        ensureUniqueFacetValues (facetNames);
 
         auto entry = boost::make_shared<DatabaseCacheEntry>();
         entry->columnNames = columnNames;
@@ -300,9 +301,17 @@ bool QLMySQLController::useDatabase (const juce::String& name)
     if (hasVoteColumns())
         createVotesTable();
 
+    // New records are marked here while their links are written (see removeAbandonedRecords).
+    connection->execute ("CREATE TABLE IF NOT EXISTS " + qualified ("pendingwrites") + " (`_UMID` varchar(64) NOT NULL, `session` bigint unsigned NOT NULL,"
+                         " `links` int unsigned NOT NULL, PRIMARY KEY (`_UMID`)) ENGINE=MyISAM CHARACTER SET=utf8");
+    pendingTableReady = connection->getErrorNumber() == 0;
+
     statementCache = std::make_unique<StatementCache>();
     statementCache->sessionId = connection->getSessionId();
     statementCache->recordStatement = connection->prepare ("SELECT * from " + qualified ("metadata") + " where `RecID`= ? limit 1");
+
+    // Whoever connects next finds what a writer that went away left half-written.
+    beginSession (false);
     return true;
 }
 

@@ -417,6 +417,29 @@ private:
     /** Removes the new record an interrupted write left (by its row id or its UMID) with its
         tag links; false when the server cannot be asked. */
     bool removeHalfWrittenRecord();
+    /** What a new session of the current library starts with: after a lost link, the check of
+        the library's tables; always, the records that writers who are gone left without their
+        links. */
+    void beginSession (bool afterLostLink);
+    /** Checks the library's MyISAM tables that were not closed properly and repairs those the
+        server marks as crashed; tells the user which ones need a repair it could not make. */
+    void repairCrashedTables();
+    /** Removes the new records whose writers marked them in `pendingwrites` and went away
+        (their session lock is free) before all their tag links were written. */
+    void removeAbandonedRecords();
+    /** Marks (or unmarks) the new record of that UMID as being written with that many tag
+        links; false when the link to the server was lost. */
+    bool markPendingRecord (const juce::String& umid, int links, juce::uint64 session);
+    void unmarkPendingRecord (const juce::String& umid);
+    /** Gives the facet's value table a unique key on the value, after moving the records of
+        values stored twice onto one row (libraries written by clients that raced). */
+    void ensureUniqueFacetValues (const juce::StringArray& facets);
+    /** Moves the records linked to a value stored more than once onto its first row and
+        deletes the others; the number of rows deleted. */
+    int mergeFacetTwins (const juce::String& facet);
+    /** Fills the temporary id table (made anew) with the ids; false, with the caption of the
+        step that failed, when a statement failed. */
+    bool fillTempRecIDTable (const std::vector<int>& recIDs, juce::String& failedStep);
     int lookUpRecIDByFilePath (const juce::String& path, bool& lost);
     /** Logs the message and shows it through serverError on the message thread. */
     void reportServerError (const juce::String& message);
@@ -460,6 +483,10 @@ private:
     int halfWrittenRecID = 0;
     juce::String halfWrittenUMID;
     bool hasHalfWrittenRecord = false;
+    /** Whether the library has the table in which new records are marked while their links
+        are written (an account that may not create it writes unmarked). */
+    bool pendingTableReady = false;
+    bool startingSession = false;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     juce::CriticalSection pendingWaveformLock;

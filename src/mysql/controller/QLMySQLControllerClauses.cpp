@@ -49,31 +49,42 @@ int QLMySQLController::selectRecIDsJoined (const juce::String& condition, bool f
     jassert (databaseName.isNotEmpty() && connection->isConnected());
 
     const bool joined = qlMySQLStartsWithJoin (condition);
-    juce::String sql;
+
+    if (searchWithinResults && ! results.empty())
+    {
+        // A search within results that cannot narrow fails: it never becomes a search of the
+        // whole library, and the results it was to narrow stay for the next try.
+        if (! createTempTableFromResults())
+            return 0;
+
+        const auto within = results;
+        const auto temp = quoteName (tempTableName);
+        const auto sql = "select `metadata`.`RecID` from " + qualified (tempTableName) + " inner join " + qualified ("metadata")
+                         + " on (`metadata`.`RecID`=" + temp + ".`_tempRecID`) " + (joined ? juce::String() : juce::String (" and ")) + condition;
+
+        results.clear();
+        const auto count = connection->selectIntColumn (sql, results);
+        if (checkError (sql).isNotEmpty())
+        {
+            results = within;
+            postResultsChanged (true);
+            return 0;
+        }
+
+        postResultsChanged (true);
+        return count;
+    }
 
     if (searchWithinResults)
     {
-        if (createTempTableFromResults())
-        {
-            const auto temp = quoteName (tempTableName);
-            sql = "select `metadata`.`RecID` from " + qualified (tempTableName) + " inner join " + qualified ("metadata") + " on (`metadata`.`RecID`="
-                  + temp + ".`_tempRecID`) " + (joined ? juce::String() : juce::String (" and ")) + condition;
-        }
-        else
-        {
-            // Nothing to search within: a plain search over the whole library.
-            searchWithinResults = false;
-            withinResultSet.clear();
-        }
+        // Nothing to search within: a plain search over the whole library.
+        searchWithinResults = false;
+        withinResultSet.clear();
     }
 
-    if (sql.isEmpty())
-    {
-        showingPlaylist = false;
-        sql = "select `metadata`.`RecID` from " + qualified ("metadata") + " " + (joined ? juce::String() : juce::String ("where ")) + condition;
-    }
-
-    return runResultQuery (sql, flag);
+    showingPlaylist = false;
+    return runResultQuery ("select `metadata`.`RecID` from " + qualified ("metadata") + " " + (joined ? juce::String() : juce::String ("where ")) + condition,
+                           flag);
 }
 
 int QLMySQLController::runResultQuery (const juce::String& sql, bool)
@@ -209,12 +220,35 @@ bool QLMySQLController::insertIds (const juce::String& table, const std::vector<
         for (auto i = first; i < last; ++i)
             sql << (i == first ? "(" : ",(") << ids[i] << ")";
 
-        connection->execute (sql);
-        if (checkError (caption).isNotEmpty())
+        if (connection->execute (sql) != 0)
+        {
+            if (caption.isNotEmpty())
+                checkError (caption);
             return false;
+        }
     }
 
     return true;
+}
+
+bool QLMySQLController::fillTempRecIDTable (const std::vector<int>& recIDs, juce::String& failedStep)
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    if (tempTableName.isEmpty())
+        tempTableName = qlMySQLProcessTempTableName();
+
+    if (connection->execute ("DROP TEMPORARY TABLE if exists " + qualified (tempTableName)) != 0)
+        failedStep = "Drop tempTable table";
+    else if (connection->execute ("CREATE TEMPORARY TABLE " + quoteName (databaseName) + "." + qlMySQLOpenName (tempTableName) + qlMySQLIdTableDefinition) != 0)
+        failedStep = "Create tempTable table";
+    else if (! insertIds (qualified (tempTableName), recIDs, {}))
+        failedStep = "Insert vector";
+    else
+        return true;
+
+    return false;
 }
 
 bool QLMySQLController::createTempRecIDTable (std::vector<int>* recIDs)
@@ -226,16 +260,30 @@ bool QLMySQLController::createTempRecIDTable (std::vector<int>* recIDs)
     const juce::ScopedLock sl (connection->lock);
     jassert (databaseName.isNotEmpty() && connection->isConnected());
 
-    if (tempTableName.isEmpty())
-        tempTableName = qlMySQLProcessTempTableName();
+    // The table lives as long as the session: one that ends between the table's creation and
+    // its fill (a server restarted, the client reconnected) takes the table with it, so the fill
+    // is made again, once, in the new session.
+    const auto session = connection->getSessionId();
+    juce::String failedStep;
+    if (fillTempRecIDTable (*recIDs, failedStep))
+        return true;
 
-    connection->execute ("DROP TEMPORARY TABLE if exists " + qualified (tempTableName));
-    checkError ("Drop tempTable table");
-    connection->execute ("CREATE TEMPORARY TABLE " + quoteName (databaseName) + "." + qlMySQLOpenName (tempTableName) + qlMySQLIdTableDefinition);
-    if (checkError ("Create tempTable table").isNotEmpty())
-        return false;
+    // 1146: the table just made is gone, which only a new session explains (the client
+    // reconnects inside a statement, and a restarted server may hand out the old thread id).
+    const auto error = connection->getErrorNumber();
+    if (error == 1146)
+        connection->noteLostConnection();
 
-    return insertIds (qualified (tempTableName), *recIDs, "Insert vector");
+    if (connection->getSessionId() != session || error == 1146 || MySQLConnection::isLostConnectionError (error))
+    {
+        juce::Logger::writeToLog ("MySQL: " + failedStep + " failed in a session that ended (" + juce::String (connection->getErrorNumber())
+                                  + "); filled again");
+        if (fillTempRecIDTable (*recIDs, failedStep))
+            return true;
+    }
+
+    checkError (failedStep);
+    return false;
 }
 
 bool QLMySQLController::createTempTableFromResults()

@@ -76,6 +76,7 @@ void QLMySQLController::createFacetTable (const juce::String& facetField, int wi
                          + " INT UNSIGNED NOT NULL DEFAULT 0,ADD INDEX " + quoteName (facetField + "linkindex") + "("
                          + quoteName ("_" + facetField + "Link") + ")");
     checkError ("create alter main table");
+    ensureUniqueFacetValues ({ facetField });
 }
 
 QLDatabaseController::SharedStrings QLMySQLController::getFacetValuesForResults (const juce::String& field)
@@ -241,4 +242,95 @@ QLDatabaseController::SharedStrings QLMySQLController::getLibraryWeighting()
             list->add (row->getString ("LibraryWeighting"));
 
     return list;
+}
+
+//==================================================================================================
+// One row per value: writers that add the same new value at once must meet on one row.
+
+void QLMySQLController::ensureUniqueFacetValues (const juce::StringArray& facets)
+{
+    if (facets.isEmpty() || databaseName.isEmpty())
+        return;
+
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    // The value tables that have their unique key already: one question for all of them.
+    const auto keyed = readColumn ("SELECT DISTINCT `table_name` from information_schema.statistics where `table_schema` = ?"
+                                   " and `table_name` like 'rdb\\_%' and `non_unique` = 0 and `index_name` <> 'PRIMARY'",
+                                   { databaseName });
+
+    for (const auto& facet : facets)
+    {
+        const auto table = "rdb_" + facet;
+        if (keyed != nullptr && keyed->contains (table, true))
+            continue;
+
+        const auto addKey = "ALTER TABLE " + qualified (table) + " ADD UNIQUE KEY " + quoteName (facet + "_unique") + " (" + quoteName (facet) + ")";
+
+        // A writer of another client may add a twin between the merge and the key: merge again.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto merged = mergeFacetTwins (facet);
+            if (merged > 0)
+                juce::Logger::writeToLog ("MySQL: " + juce::String (merged) + " values stored twice in " + table + " of " + databaseName
+                                          + " merged into their first rows");
+
+            if (connection->execute (addKey) == 0)
+            {
+                juce::Logger::writeToLog ("MySQL: " + table + " of " + databaseName + " keeps one row per value");
+                break;
+            }
+
+            // 1062: a twin again; anything else (a key too long for this server, no privilege) is
+            // left as it is, and values are looked up before they are added, as before.
+            if (connection->getErrorNumber() != 1062)
+            {
+                juce::Logger::writeToLog ("MySQL: " + table + " of " + databaseName + " gets no unique key: " + connection->getErrorText());
+                break;
+            }
+        }
+    }
+}
+
+int QLMySQLController::mergeFacetTwins (const juce::String& facet)
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    const auto table = qualified ("rdb_" + facet);
+    const auto value = quoteName (facet);
+    const auto link = quoteName ("_" + facet + "Link");
+
+    // Grouped as the unique key compares them (the column's collation).
+    auto twins = run ("SELECT MIN(`RecID`) as `keep`, GROUP_CONCAT(`RecID`) as `ids` from " + table + " where " + value
+                      + " is not null group by " + value + " having count(*) > 1");
+    if (twins == nullptr)
+        return 0;
+
+    std::vector<std::pair<juce::String, juce::String>> merges;
+    while (const auto row = twins->fetchRowDictionary (true))
+    {
+        const auto keep = row->getInt64 ("keep");
+        juce::StringArray others;
+        for (const auto& id : juce::StringArray::fromTokens (row->getString ("ids"), ",", {}))
+            if (id.getLargeIntValue() != keep && id.getLargeIntValue() > 0)
+                others.add (juce::String (id.getLargeIntValue()));
+
+        if (keep > 0 && ! others.isEmpty())
+            merges.emplace_back (juce::String (keep), others.joinIntoString (","));
+    }
+
+    int deleted = 0;
+    for (const auto& [keep, others] : merges)
+    {
+        // The records first: a row is deleted only once nothing links to it.
+        if (connection->execute ("UPDATE " + qualified ("metadata") + " SET " + link + " = " + keep + " where " + link + " in (" + others + ")") != 0)
+            continue;
+
+        if (connection->execute ("DELETE from " + table + " where `RecID` in (" + others + ")") == 0)
+            deleted += (int) connection->getAffectedRows();
+    }
+
+    return deleted;
 }

@@ -14,6 +14,22 @@ double qlMySQLRecoveryNow()  { return juce::Time::getMillisecondCounterHiRes(); 
 
 /** How often a controller that gave up on the server asks it again. */
 constexpr double qlMySQLProbeIntervalMs = 1000.0;
+
+/** Where new records are marked while their tag links are written. */
+const char* const qlMySQLPendingTable = "pendingwrites";
+
+/** The warning of a table that a client has open or a server left open: by itself no sign of
+    damage (another client writing now gets it too). */
+bool qlMySQLOnlyLeftOpen (const juce::String& warning)
+{
+    return warning.contains ("using or hasn't closed") || warning.contains ("using or haven't closed");
+}
+
+/** The SQL of "the writer session named by this column holds no session lock": gone. */
+juce::String qlMySQLWriterGone (const juce::String& sessionColumn)
+{
+    return "IS_FREE_LOCK(CONCAT('" + juce::String (MySQLConnection::sessionLockPrefix) + "', " + sessionColumn + "))";
+}
 }
 
 QLMySQLController::StatementCache* QLMySQLController::currentStatements()
@@ -32,6 +48,7 @@ QLMySQLController::StatementCache* QLMySQLController::currentStatements()
         statementCache->flush();
         statementCache->sessionId = session;
         statementCache->recordStatement = connection->prepare ("SELECT * from " + qualified ("metadata") + " where `RecID`= ? limit 1");
+        beginSession (true);
     }
 
     return statementCache.get();
@@ -116,6 +133,9 @@ bool QLMySQLController::removeHalfWrittenRecord()
         juce::Logger::writeToLog ("MySQL: removed record " + text + ", whose write was interrupted before its links were written");
     }
 
+    if (halfWrittenUMID.isNotEmpty())
+        unmarkPendingRecord (halfWrittenUMID);
+
     hasHalfWrittenRecord = false;
     halfWrittenRecID = 0;
     halfWrittenUMID.clear();
@@ -151,8 +171,11 @@ bool QLMySQLController::recoverConnection (const juce::String& caption)
     }
 
     serverLostAt = lastProbeAt = qlMySQLRecoveryNow();
-    reportServerError ("Error Number:" + juce::String (connection->getErrorNumber()) + " Error String:" + connection->getErrorText()
-                       + " Passed String:" + caption.substring (0, 100));
+
+    // Shown once: a read may have shown this outage already.
+    if (connection->takeOutageReport())
+        reportServerError ("Error Number:" + juce::String (connection->getErrorNumber()) + " Error String:" + connection->getErrorText()
+                           + " Passed String:" + caption.substring (0, 100));
     juce::Logger::writeToLog ("MySQL: the server did not answer within " + juce::String (reconnectWindowMs)
                               + " ms; records are refused until it answers again");
     return false;
@@ -182,4 +205,169 @@ bool QLMySQLController::serverReachable()
     serverLostAt = 0.0;
     juce::Logger::writeToLog ("MySQL: the server answers again; records are written again");
     return true;
+}
+
+//==================================================================================================
+// A new session: what the last one may have left.
+
+void QLMySQLController::beginSession (bool afterLostLink)
+{
+    if (startingSession || databaseName.isEmpty())
+        return;
+
+    const juce::ScopedValueSetter<bool> starting (startingSession, true);
+
+    if (afterLostLink)
+        repairCrashedTables();
+
+    removeAbandonedRecords();
+}
+
+void QLMySQLController::repairCrashedTables()
+{
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    const auto tables = readColumn ("SELECT `table_name` from information_schema.tables where `table_schema` = ? and `engine` in ('MyISAM','Aria')",
+                                    { databaseName });
+    if (tables == nullptr || tables->isEmpty())
+        return;
+
+    juce::StringArray names;
+    for (const auto& table : *tables)
+        names.add (qualified (table));
+
+    // Rows of one table that say it is damaged, or (with warnings) may be.
+    auto judge = [this] (MySQLConnection::SharedResult result, juce::StringArray& damaged, juce::StringArray* doubtful)
+    {
+        if (result == nullptr)
+            return;
+
+        while (const auto row = result->fetchRowDictionary())
+        {
+            const auto table = row->getString ("Table").substring (databaseName.length() + 1);
+            const auto type = row->getString ("Msg_type").toLowerCase();
+            const auto text = row->getString ("Msg_text");
+
+            if (type == "error" || (type == "status" && text != "OK" && text != "Table is already up to date"))
+                damaged.addIfNotAlreadyThere (table);
+            else if (type == "warning" && doubtful != nullptr && ! qlMySQLOnlyLeftOpen (text))
+                doubtful->addIfNotAlreadyThere (table);
+        }
+    };
+
+    // FAST reads only the tables a server that went away left open, and looks no further than
+    // their headers; those it has doubts about are read through.
+    juce::StringArray crashed, doubtful;
+    judge (connection->query ("CHECK TABLE " + names.joinIntoString (",") + " FAST"), crashed, &doubtful);
+
+    for (const auto& table : doubtful)
+        if (! crashed.contains (table))
+            judge (connection->query ("CHECK TABLE " + qualified (table) + " MEDIUM"), crashed, nullptr);
+
+    if (crashed.isEmpty())
+        return;
+
+    juce::StringArray unrepaired;
+    for (const auto& table : crashed)
+    {
+        bool repaired = false;
+        if (auto repair = connection->query ("REPAIR TABLE " + qualified (table)))
+            while (const auto row = repair->fetchRowDictionary())
+            {
+                if (! row->hasKey ("Table"))
+                    break;
+
+                if (row->getString ("Msg_type").toLowerCase() == "status")
+                    repaired = row->getString ("Msg_text") == "OK";
+            }
+
+        juce::Logger::writeToLog ("MySQL: table " + table + " of library " + databaseName + ", which the server marked as crashed, "
+                                  + (repaired ? "repaired" : "could not be repaired"));
+        if (! repaired)
+            unrepaired.add (table);
+    }
+
+    if (! unrepaired.isEmpty())
+        reportServerError ("The server marks these tables of the library \"" + databaseName + "\" as crashed: " + unrepaired.joinIntoString (", ")
+                           + ". Records may be missing or wrong until they are repaired by an account that may repair them"
+                             " (REPAIR TABLE, or mariadb-check --auto-repair " + databaseName + ").");
+}
+
+void QLMySQLController::removeAbandonedRecords()
+{
+    if (! pendingTableReady)
+        return;
+
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    const auto pending = qualified (qlMySQLPendingTable);
+    auto abandoned = run ("SELECT `_UMID`, `session`, `links` from " + pending + " where " + qlMySQLWriterGone ("`session`"));
+    if (abandoned == nullptr)
+        return;
+
+    struct Entry { juce::String umid, session, links; };
+    std::vector<Entry> entries;
+    while (const auto row = abandoned->fetchRowDictionary (true))
+        entries.push_back ({ row->getString ("_UMID"), juce::String (row->getInt64 ("session")), juce::String (row->getInt ("links", 0)) });
+
+    for (const auto& entry : entries)
+    {
+        // Only a record that lacks some of its links goes: one whose writer died after the
+        // last link stays whole.
+        const auto ids = readColumn ("SELECT m.`RecID` from " + qualified ("metadata") + " m where m.`_UMID` = ? and (select count(*) from "
+                                         + qualified ("multitagshash") + " h where h.`ids` = m.`RecID`) < ?",
+                                     { entry.umid, entry.links });
+
+        if (ids != nullptr)
+        {
+            for (const auto& id : *ids)
+            {
+                // In one statement with the test of the mark: a writer that came back and marked
+                // the record again keeps it.
+                auto removed = run ("DELETE m from " + qualified ("metadata") + " m join " + pending + " p on p.`_UMID` = m.`_UMID` where m.`RecID` = ?"
+                                        " and p.`_UMID` = ? and p.`session` = ? and " + qlMySQLWriterGone ("p.`session`"),
+                                    { id, entry.umid, entry.session });
+
+                if (removed != nullptr && removed->getAffectedRows() > 0)
+                {
+                    run ("DELETE from " + qualified ("multitagshash") + " where `ids` = ?", { id });
+                    juce::Logger::writeToLog ("MySQL: removed record " + id + ", whose writer went away before its links were written");
+                }
+            }
+        }
+
+        run ("DELETE from " + pending + " where `_UMID` = ? and `session` = ? and " + qlMySQLWriterGone ("`session`"), { entry.umid, entry.session });
+    }
+}
+
+bool QLMySQLController::markPendingRecord (const juce::String& umid, int links, juce::uint64 session)
+{
+    if (! pendingTableReady || umid.isEmpty() || links <= 0)
+        return true;
+
+    auto mark = getCachedStatement ("REPLACE into " + qualified (qlMySQLPendingTable) + " (`_UMID`,`session`,`links`) VALUES (?, CONNECTION_ID(), ?)");
+    if (mark == nullptr)
+        return ! lostConnection (nullptr, session);
+
+    mark->bind (1, umid);
+    mark->bind (2, links);
+    if (mark->execute().isEmpty())
+        return true;
+
+    // A library whose mark cannot be written is written unmarked, as before.
+    return ! lostConnection (mark.get(), session);
+}
+
+void QLMySQLController::unmarkPendingRecord (const juce::String& umid)
+{
+    if (! pendingTableReady || umid.isEmpty())
+        return;
+
+    if (auto unmark = getCachedStatement ("DELETE from " + qualified (qlMySQLPendingTable) + " where `_UMID` = ?"))
+    {
+        unmark->bind (1, umid);
+        unmark->execute();
+    }
 }

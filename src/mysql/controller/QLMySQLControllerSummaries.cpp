@@ -78,8 +78,7 @@ QLMySQLController::SharedDatabase QLMySQLController::buildBrowseTable (bool whol
     if (recordCount() == 0)
         return {};
 
-    connection->execute ("SET SESSION group_concat_max_len=4294967295");
-
+    // The id lists are never cut: every session starts so (MySQLConnection::sessionSetup).
     if (facetFields.isEmpty())
         return {};
 

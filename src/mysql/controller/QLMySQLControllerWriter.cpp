@@ -385,6 +385,12 @@ QLMySQLController::WriteOutcome QLMySQLController::writeRecordOnce (int recID, c
         return WriteOutcome::refused;
     }
 
+    // A new record with tag links is marked until its last link is written, so that whoever
+    // connects next finds it should its writer go away in between.
+    const bool marked = isNew && ! tagIDs.empty() && umid.isNotEmpty();
+    if (marked && ! markPendingRecord (umid, (int) tagIDs.size(), session))
+        return WriteOutcome::lost;
+
     if (const auto error = statement->executeWith (values); error.isNotEmpty())
     {
         if (lostConnection (statement.get(), session))
@@ -403,6 +409,8 @@ QLMySQLController::WriteOutcome QLMySQLController::writeRecordOnce (int recID, c
         juce::Logger::writeToLog (error);
         jassertfalse;
         removeUnlinkedTags (newTags);
+        if (marked)
+            unmarkPendingRecord (umid);
         return WriteOutcome::refused;
     }
 
@@ -411,6 +419,8 @@ QLMySQLController::WriteOutcome QLMySQLController::writeRecordOnce (int recID, c
     if (result <= 0)
     {
         removeUnlinkedTags (newTags);
+        if (marked)
+            unmarkPendingRecord (umid);
         return WriteOutcome::written;
     }
 
@@ -436,6 +446,10 @@ QLMySQLController::WriteOutcome QLMySQLController::writeRecordOnce (int recID, c
         // An update keeps its row; a lost link writes it again, links included.
         if (lostConnection (nullptr, session))
             return WriteOutcome::lost;
+    }
+    else if (marked)
+    {
+        unmarkPendingRecord (umid);
     }
 
     if (record->hasKey ("Picture"))

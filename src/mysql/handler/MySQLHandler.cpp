@@ -85,8 +85,11 @@ juce::String MySQLHandler::checkError (const juce::String& caption)
                          + " Passed String:" + caption.substring (0, 100);
     juce::Logger::writeToLog (message);
 
+    // A server that went away is shown once, not once per statement that meets it.
+    const bool show = ! MySQLConnection::isLostConnectionError (number) || connection->takeOutageReport();
+
     if (auto* messages = juce::MessageManager::getInstanceWithoutCreating())
-        if (messages->isThisTheMessageThread())
+        if (show && messages->isThisTheMessageThread())
             serverError (message);
 
     // Server gone, lost, lost during the handshake: a ping lets the client reconnect.

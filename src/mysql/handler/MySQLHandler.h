@@ -28,7 +28,8 @@ public:
 
     /** After a failing statement: logs "Error Number:<n> Error String:<text> Passed
         String:<caption, first 100 characters>", fires serverError when called on the message
-        thread, and pings after a lost link so that the client reconnects. The message, empty
+        thread (a lost link once, until the server answers again), and pings after a lost link
+        so that the client reconnects. The message, empty
         when the connection's last call succeeded. */
     juce::String checkError (const juce::String& caption);
 

@@ -1,4 +1,4 @@
-#include "../MySQLTestSupport.h"
+#include "../MySQLOwnServer.h"
 
 #include <boost/make_shared.hpp>
 
@@ -13,85 +13,6 @@
 
 namespace
 {
-/** A MariaDB server in a folder of its own, on a Unix socket, started, stopped and killed by the
-    test. */
-class OwnMariaDBServer
-{
-public:
-    OwnMariaDBServer()
-    {
-        socket = folder.child ("sock").getFullPathName();
-        juce::StringArray install { "mariadb-install-db", "--no-defaults", "--datadir=" + folder.child ("data").getFullPathName(),
-                                    "--auth-root-authentication-method=normal", "--tmpdir=" + folder.get().getFullPathName() };
-        if (getuid() == 0)
-            install.add ("--user=root");
-
-        juce::ChildProcess installer;
-        if (! installer.start (install, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        {
-            problem = "mariadb-install-db cannot be started";
-            return;
-        }
-
-        const auto output = installer.readAllProcessOutput();
-        if (! installer.waitForProcessToFinish (180000) || installer.getExitCode() != 0)
-            problem = "mariadb-install-db failed: " + output;
-    }
-
-    ~OwnMariaDBServer()
-    {
-        if (server != nullptr && server->isRunning())
-            kill();
-    }
-
-    const juce::String& error() const noexcept  { return problem; }
-
-    /** Starts the server on the data folder and waits until it answers. */
-    bool start()
-    {
-        juce::StringArray arguments { "mariadbd", "--no-defaults", "--datadir=" + folder.child ("data").getFullPathName(),
-                                      "--socket=" + socket, "--skip-networking", "--log-error=" + folder.child ("error.log").getFullPathName(),
-                                      "--pid-file=" + folder.child ("pid").getFullPathName(), "--tmpdir=" + folder.get().getFullPathName() };
-        if (getuid() == 0)
-            arguments.add ("--user=root");
-
-        server = std::make_unique<juce::ChildProcess>();
-        if (! server->start (arguments, 0))
-            return false;
-
-        return qltest::waitUntilHoldingMessages ([this] { return admin ("ping"); }, 120.0);
-    }
-
-    /** Shuts the server down as an administrator does, and waits until it has gone. */
-    bool stop()
-    {
-        admin ("shutdown");
-        return server->waitForProcessToFinish (120000);
-    }
-
-    /** Kills the server outright (SIGKILL). */
-    void kill()
-    {
-        server->kill();
-        server->waitForProcessToFinish (60000);
-    }
-
-    juce::String socket;
-
-private:
-    bool admin (const char* command)
-    {
-        juce::ChildProcess tool;
-        if (! tool.start (juce::StringArray { "mariadb-admin", "--no-defaults", "-S", socket, "-uroot", command }, 0))
-            return false;
-        return tool.waitForProcessToFinish (60000) && tool.getExitCode() == 0;
-    }
-
-    qltest::TempFolder folder;
-    std::unique_ptr<juce::ChildProcess> server;
-    juce::String problem;
-};
-
 /** The i-th record of the import: two facets and two tags, each derived from i (kept in
     Description), so that the client can tell every link is the record's own. */
 QLDatabaseController::Record importedRecord (int i)
@@ -107,63 +28,20 @@ QLDatabaseController::Record importedRecord (int i)
     return record;
 }
 
-struct MySQLReconnect : public ::testing::Test
+struct MySQLReconnect : public ::testing::Test, public qltest::OwnServerLibrary
 {
     static constexpr int recordCount = 10000;
-
-    OwnMariaDBServer server;
-    MySQLConnection::Ptr connection;
-    qltest::TempFolder support;
-    QLApplication::Ptr app;
-    QLRecordingAlertPresenter alerts;
-    std::unique_ptr<QLScopedAlertPresenter> alertScope;
-    boost::shared_ptr<QLMySQLController> controller;
-    juce::String problem, database = "reconnect";
-    juce::StringArray errorsShown;
 
     std::atomic<int> imported { 0 }, written { 0 };
     std::atomic<bool> importDone { false };
     std::unique_ptr<std::thread> importer;
 
-    MySQLReconnect()
-    {
-        problem = server.error();
-        if (problem.isEmpty() && ! server.start())
-            problem = "the test's own MariaDB server did not start";
-
-        QLApplication::setSupportFolderOverride (support.get());
-        app = QLApplication::getInstance();
-        app->setLanguage ("en");
-        alertScope = std::make_unique<QLScopedAlertPresenter> (alerts);
-        EXPECT_EQ (QLLua::getInstance()->runString (qltest::mysqlDatabaseOptions), 0);
-
-        MySQLConnection::resetInstance();
-        connection = MySQLConnection::getInstance();
-        if (problem.isEmpty())
-            problem = connection->connect ("localhost", "root", "", server.socket);
-
-        if (problem.isEmpty())
-        {
-            controller = boost::make_shared<QLMySQLController> (connection);
-            controller->setUploadWaveforms (false);
-            controller->serverError.connect ([this] (const juce::String& text) { errorsShown.add (text); });
-
-            const auto created = controller->createDatabase (database, "Effects", false);
-            if (created.failed())
-                problem = created.getErrorMessage();
-        }
-    }
+    MySQLReconnect() : OwnServerLibrary ("reconnect", {}) {}
 
     ~MySQLReconnect() override
     {
         if (importer != nullptr)
             importer->join();
-        controller.reset();
-        connection->close();
-        MySQLConnection::resetInstance();
-        alertScope.reset();
-        app = nullptr;
-        QLApplication::setSupportFolderOverride ({});
     }
 
     /** Imports the records on a thread of its own, as the scanner's adder does. */
@@ -179,11 +57,6 @@ struct MySQLReconnect : public ::testing::Test
             }
             importDone = true;
         });
-    }
-
-    juce::String client (const juce::String& sql)
-    {
-        return qltest::mysqlClient (server.socket, sql).joinIntoString ("\n");
     }
 
     /** Records whose facet links or tag links are missing or not their own: none may be. */

@@ -63,7 +63,9 @@ TEST_F (MySQLSummaries, TheBrowseStoreGroupsOnTheServerAndRollsUpEveryLevel)
     EXPECT_EQ (controller->buildBrowseTable (false, { "Category" }), nullptr);
     ASSERT_EQ (controller->whereAll(), 4);
     EXPECT_EQ (controller->buildBrowseTable (false, {}), nullptr);
-    EXPECT_EQ (countSent ("SET SESSION group_concat_max_len=4294967295"), 1);
+    // The id lists are never cut: the session was made so, not the browse store.
+    // (asked for 4294967295; the server caps it at 1 GiB)
+    EXPECT_EQ (rows ("select @@session.group_concat_max_len >= 1073741824"), juce::StringArray ("1"));
 
     auto store = controller->buildBrowseTable (false, { "Category" });
     ASSERT_NE (store, nullptr);

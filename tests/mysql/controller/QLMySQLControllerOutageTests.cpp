@@ -1,0 +1,328 @@
+#include "../MySQLOwnServer.h"
+#include "../../database/browse/SummaryTestSupport.h"
+
+#include "database/sqlite/QLSQLite.h"
+
+#include <boost/make_shared.hpp>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+// A server that stops answering, restarts between two statements or dies in the middle of a
+// write: each test starts a MariaDB of its own, so that it can freeze, restart and kill it. What
+// the server holds afterwards is read by the mysql client.
+
+namespace
+{
+double nowMs()  { return juce::Time::getMillisecondCounterHiRes(); }
+
+/** A record of the library "Big" (one volume, one title), or of the given library. */
+QLDatabaseController::Record soundRecord (int i, const juce::String& library = "Big")
+{
+    auto record = boost::make_shared<QLCFDictionary>();
+    record->setString ("/outage/folder" + juce::String (i % 10) + "/sound" + juce::String (i) + ".wav", "FilePath");
+    record->setString ("sound" + juce::String (i) + ".wav", "Filename");
+    record->setString ("/outage/folder" + juce::String (i % 10), "Pathname");
+    record->setString (juce::String (i), "Description");
+    record->setString (library, "Library");
+    record->setString ("Category " + juce::String (i % 11), "Category");
+    record->setString ("tag" + juce::String (i % 13) + "|group" + juce::String (i % 5), "_TagsCategory");
+    return record;
+}
+
+/** Adds the records first .. first + count - 1 of the library; how many were written. */
+int import (QLMySQLController& controller, int first, int count, const juce::String& library = "Big")
+{
+    int written = 0;
+    for (int i = first; i < first + count; ++i)
+        written += controller.addRecord (soundRecord (i, library), false, 0, false) > 0 ? 1 : 0;
+    return written;
+}
+
+/** The ids of a launch pad's row of the library, as a count of distinct numbers. */
+int idsListed (QLSQLite& pad)
+{
+    const auto rows = qltest::summaryRows (pad, "select ids from launchPad where Library = 'Big'");
+    juce::StringArray ids;
+    for (const auto& row : rows)
+        ids.addTokens (row, ",", {});
+    ids.removeEmptyStrings();
+    ids.removeDuplicates (false);
+    return ids.size();
+}
+}
+
+//==================================================================================================
+// A server that takes the connection and never answers.
+
+TEST (MySQLSilentServer, AConnectToASocketThatListensAndReadsNothingFailsWithinTheConnectBound)
+{
+    qltest::TempFolder folder;
+    const auto path = folder.child ("silent.sock").getFullPathName();
+
+    const int listener = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE (listener, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, path.toRawUTF8(), sizeof (address.sun_path) - 1);
+    ASSERT_EQ (::bind (listener, (sockaddr*) &address, sizeof (address)), 0);
+    ASSERT_EQ (::listen (listener, 8), 0);
+
+    MySQLConnection::resetInstance();
+    auto connection = MySQLConnection::getInstance();
+    connection->setTimeouts ({ 2, 2, 2 });
+
+    const auto started = nowMs();
+    const auto error = connection->connect ("localhost", "root", "", path);
+    const auto waited = nowMs() - started;
+
+    EXPECT_TRUE (error.isNotEmpty());
+    EXPECT_FALSE (connection->isConnected());
+    EXPECT_GE (waited, 1500.0);
+    EXPECT_LT (waited, 6000.0) << "the connect waited " << waited << " ms on a server that never answers";
+
+    ::close (listener);
+    MySQLConnection::resetInstance();
+}
+
+struct MySQLFrozenServer : public ::testing::Test, public qltest::OwnServerLibrary
+{
+    MySQLFrozenServer() : OwnServerLibrary ("outage", {}, { 2, 2, 2 }) {}
+};
+
+TEST_F (MySQLFrozenServer, QueriesFailWithinTheReadBoundThenAtOnceWithTheFailureShownOnceUntilTheServerAnswers)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    connection->setUnansweredHoldOff (3000);
+    controller->setReconnectWindow (1000);
+    ASSERT_EQ (import (*controller, 0, 20), 20);
+    ASSERT_EQ (controller->whereAll(), 20);
+    errorsShown.clear();
+
+    ASSERT_TRUE (server.suspend());
+
+    // The first search waits for the read bound, and no longer.
+    auto started = nowMs();
+    EXPECT_EQ (controller->whereAll(), 0);
+    auto waited = nowMs() - started;
+    EXPECT_GE (waited, 1500.0);
+    EXPECT_LT (waited, 6000.0) << "a search waited " << waited << " ms on a frozen server";
+    EXPECT_TRUE (connection->isServerUnanswering());
+
+    // Everything else meanwhile fails at once: lookups, searches, a write.
+    started = nowMs();
+    for (int id = 1; id <= 20; ++id)
+        EXPECT_EQ (controller->getMetadataForRecID (id, true, true), nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (controller->whereAll(), 0);
+    EXPECT_EQ (controller->addRecord (soundRecord (100), false, 0, false), 0);
+    waited = nowMs() - started;
+    EXPECT_LT (waited, 2500.0) << "calls against a server known not to answer took " << waited << " ms";
+
+    ASSERT_TRUE (qltest::waitUntil ([this] { return ! errorsShown.isEmpty(); }));
+    EXPECT_EQ (errorsShown.size(), 1) << errorsShown.joinIntoString ("\n");
+    EXPECT_TRUE (errorsShown[0].startsWith ("Error Number:")) << errorsShown[0];
+
+    // The server goes on: it is asked again after the hold-off and answers.
+    ASSERT_TRUE (server.resume());
+    ASSERT_TRUE (qltest::waitUntil ([this] { return controller->whereAll() == 20; }, 30.0));
+    EXPECT_FALSE (connection->isServerUnanswering());
+    EXPECT_GT (controller->addRecord (soundRecord (101), false, 0, false), 0);
+    EXPECT_EQ (client ("select count(*) from outage.metadata"), "21");
+    EXPECT_EQ (errorsShown.size(), 1) << errorsShown.joinIntoString ("\n");
+}
+
+//==================================================================================================
+// What the statements need of a session, in every session.
+
+struct MySQLSessionSetup : public ::testing::Test, public qltest::OwnServerLibrary
+{
+    // A server whose own default cuts group_concat lists at 1024 bytes (as MySQL's does).
+    MySQLSessionSetup() : OwnServerLibrary ("outage", { "--group-concat-max-len=1024" }) {}
+};
+
+TEST_F (MySQLSessionSetup, LaunchPadsListEveryRecordBeforeAnyBrowseStoreAndAfterAServerRestart)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    constexpr int count = 600;   // about 2,300 bytes of ids
+    ASSERT_EQ (import (*controller, 0, count), count);
+    ASSERT_EQ (client ("select @@global.group_concat_max_len"), "1024");
+
+    auto pad = controller->buildLaunchPadByLibrary();
+    ASSERT_NE (pad, nullptr);
+    EXPECT_EQ (idsListed (*pad), count);
+
+    ASSERT_TRUE (server.stop());
+    ASSERT_TRUE (server.start());
+
+    // The client reconnects inside the next statement: the new session is set up the same way.
+    pad = controller->buildLaunchPadByLibrary();
+    ASSERT_NE (pad, nullptr);
+    EXPECT_EQ (idsListed (*pad), count);
+}
+
+//==================================================================================================
+// A search within results whose id table the server loses.
+
+struct MySQLNarrowing : public ::testing::Test, public qltest::OwnServerLibrary
+{
+    MySQLNarrowing() : OwnServerLibrary ("outage", {}) {}
+
+    /** Restarts the server whenever the temporary id table is about to be filled, the given
+        number of times. */
+    void restartBeforeFills (int times)
+    {
+        connection->setStatementObserver ([this, times] (const juce::String& sql)
+        {
+            if (restarts < times && sql.contains ("_tempRecID") && sql.startsWith ("INSERT"))
+            {
+                ++restarts;
+                EXPECT_TRUE (server.stop());
+                EXPECT_TRUE (server.start());
+            }
+        });
+    }
+
+    int restarts = 0;
+};
+
+TEST_F (MySQLNarrowing, ASearchWithinResultsNarrowsInTheNewSessionOrFailsButNeverWidens)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    ASSERT_EQ (import (*controller, 0, 50, "Rain"), 50);
+    ASSERT_EQ (import (*controller, 50, 50, "Wind"), 50);
+
+    const auto narrowed = client ("select count(*) from outage.metadata where Library = 'Rain' and Category = 'Category 3'").getIntValue();
+    const auto widened = client ("select count(*) from outage.metadata where Category = 'Category 3'").getIntValue();
+    ASSERT_GT (narrowed, 0);
+    ASSERT_GT (widened, narrowed);
+
+    struct Case { int restarts; bool narrows; };
+    for (const auto& c : { Case { 1, true }, Case { 2, false } })
+    {
+        SCOPED_TRACE ("server restarts before the fill: " + juce::String (c.restarts).toStdString());
+        controller->searchWithinResults = false;
+        ASSERT_EQ (controller->selectRecIDsJoined ("`Library` = 'Rain'", false), 50);
+        controller->searchWithinResults = true;
+        errorsShown.clear();
+        restarts = 0;
+        restartBeforeFills (c.restarts);
+
+        const auto found = controller->selectRecIDsJoined ("`Category` = 'Category 3'", false);
+        connection->setStatementObserver (nullptr);
+        EXPECT_EQ (restarts, c.restarts);
+
+        if (c.narrows)
+        {
+            // The table is filled again in the new session: the narrowed records, nothing else.
+            EXPECT_EQ (found, narrowed);
+            EXPECT_EQ ((int) controller->results.size(), narrowed);
+            EXPECT_TRUE (errorsShown.isEmpty()) << errorsShown.joinIntoString ("\n");
+        }
+        else
+        {
+            // Lost again: the search fails, shown, and keeps the results it was to narrow.
+            EXPECT_EQ (found, 0);
+            EXPECT_EQ ((int) controller->results.size(), 50);
+            EXPECT_TRUE (controller->searchWithinResults);
+            EXPECT_EQ (errorsShown.size(), 1) << errorsShown.joinIntoString ("\n");
+        }
+
+        EXPECT_NE ((int) controller->results.size(), widened);
+    }
+}
+
+//==================================================================================================
+// Tables a killed server left crashed.
+
+struct MySQLCrashedTables : public ::testing::Test, public qltest::OwnServerLibrary
+{
+    // The server does not repair MyISAM tables by itself when it opens them.
+    MySQLCrashedTables() : OwnServerLibrary ("outage", { "--myisam-recover-options=OFF" }) {}
+};
+
+TEST_F (MySQLCrashedTables, TheReconnectAfterAKilledServerRepairsTheTablesItLeftCrashed)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    qltest::LogCapture log;
+    controller->setReconnectWindow (60000);
+    ASSERT_EQ (import (*controller, 0, 200), 200);
+
+    // A long write of another client is cut off by the kill: its table is left half-written.
+    juce::ChildProcess writer;
+    ASSERT_TRUE (writer.start (juce::StringArray { "mysql", "--no-defaults", "-S", server.socket, "-uroot", "outage", "-e",
+                                                    "insert into multitagshash (id, ids) select seq, seq from seq_1_to_20000000" },
+                               0));
+    const auto data = juce::File (server.socket).getSiblingFile ("data").getChildFile ("outage").getChildFile ("multitagshash.MYD");
+    ASSERT_TRUE (qltest::waitUntil ([&data] { return data.getSize() > 4000000; }, 60.0));
+    server.kill();
+    writer.waitForProcessToFinish (30000);
+    ASSERT_TRUE (server.start());
+
+    int checks = 0;
+    connection->setStatementObserver ([&checks] (const juce::String& sql) { checks += sql.startsWith ("CHECK TABLE") && sql.endsWith (" FAST") ? 1 : 0; });
+
+    // The next write meets the lost link, reconnects, and checks the library first.
+    EXPECT_GT (controller->addRecord (soundRecord (500), false, 0, false), 0);
+    EXPECT_TRUE (log.contains ("multitagshash of library outage, which the server marked as crashed, repaired"))
+        << log.lines().joinIntoString ("\n").getLastCharacters (3000);
+
+    // What the server says of every table of the library now.
+    for (const auto& table : { "metadata", "multitags", "multitagshash", "rdb_Library", "rdb_Category" })
+    {
+        const auto rows = qltest::mysqlClient (server.socket, "check table outage." + juce::String (table) + " extended");
+        ASSERT_FALSE (rows.isEmpty());
+        EXPECT_TRUE (rows[rows.size() - 1].endsWith ("status|OK")) << table << ": " << rows.joinIntoString ("\n");
+    }
+
+    EXPECT_EQ (client ("select count(*) from outage.metadata"), "201");
+    EXPECT_TRUE (errorsShown.isEmpty()) << errorsShown.joinIntoString ("\n");
+
+    // Once: the next writes check nothing again.
+    EXPECT_EQ (checks, 1);
+    EXPECT_GT (controller->addRecord (soundRecord (501), false, 0, false), 0);
+    EXPECT_EQ (checks, 1);
+}
+
+TEST_F (MySQLCrashedTables, AnAccountThatMayNotRepairIsToldWhichTablesNeedItAndHow)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    ASSERT_EQ (import (*controller, 0, 50), 50);
+    ASSERT_EQ (client ("create user 'reader'@'localhost' identified by 'listen'; grant select on outage.* to 'reader'@'localhost';"
+                       " select count(*) from mysql.user where user = 'reader'"),
+               "1");
+
+    // A reader's view of the library, connected before the server goes.
+    controller.reset();
+    connection->close();
+    ASSERT_EQ (connection->connect ("localhost", "reader", "listen", server.socket), "");
+    controller = boost::make_shared<QLMySQLController> (connection);
+    controller->serverError.connect ([this] (const juce::String& text) { errorsShown.add (text); });
+    ASSERT_TRUE (controller->selectDatabase (database).wasOk());
+    ASSERT_NE (controller->getMetadataForRecID (1, true, true), nullptr);
+
+    juce::ChildProcess writer;
+    ASSERT_TRUE (writer.start (juce::StringArray { "mysql", "--no-defaults", "-S", server.socket, "-uroot", "outage", "-e",
+                                                    "insert into multitagshash (id, ids) select seq, seq from seq_1_to_20000000" },
+                               0));
+    const auto data = juce::File (server.socket).getSiblingFile ("data").getChildFile ("outage").getChildFile ("multitagshash.MYD");
+    ASSERT_TRUE (qltest::waitUntil ([&data] { return data.getSize() > 4000000; }, 60.0));
+    server.kill();
+    writer.waitForProcessToFinish (30000);
+    ASSERT_TRUE (server.start());
+
+    // The reader's next looks at the library meet the new session (the first read finds its
+    // statement gone with the old one).
+    errorsShown.clear();
+    controller->getMetadataForRecID (2, true, true);
+    controller->getMetadataForRecID (3, true, true);
+    ASSERT_TRUE (qltest::waitUntil ([this] { return errorsShown.size() > 0; }));
+    const auto told = errorsShown.joinIntoString ("\n");
+    EXPECT_TRUE (told.contains ("as crashed: multitagshash")) << told;
+    EXPECT_TRUE (told.contains ("REPAIR TABLE")) << told;
+
+    // The table is as the kill left it: the reader repaired nothing.
+    const auto rows = qltest::mysqlClient (server.socket, "check table outage.multitagshash");
+    EXPECT_FALSE (rows[rows.size() - 1].endsWith ("status|OK")) << rows.joinIntoString ("\n");
+}
