@@ -39,7 +39,7 @@ QLFerriteDatabase::QLFerriteDatabase (const juce::File& folder, const juce::Stri
 {
     const auto file = folder.getChildFile (fileName);
 
-    if (opening == Opening::existingPresetFile)
+    if (opening != Opening::createIfMissing)
     {
         // SQLite would take an empty or missing file for a new database and the schema would be
         // written into it.
@@ -70,7 +70,7 @@ QLFerriteDatabase::QLFerriteDatabase (const juce::File& folder, const juce::Stri
             return;
         }
 
-        if (opening == Opening::existingPresetFile)
+        if (opening != Opening::createIfMissing)
         {
             refusal = checkExistingPresetFile (file);
             if (refusal.isNotEmpty())
@@ -81,7 +81,8 @@ QLFerriteDatabase::QLFerriteDatabase (const juce::File& folder, const juce::Stri
             }
         }
 
-        createSchema();
+        if (opening != Opening::readingPresetFile)
+            createSchema();
     }
     catch (...)
     {
