@@ -249,3 +249,32 @@ TEST_F (DamagedLibrary, ARecordItsIndexListsThatTheTableLacksIsDamageNotABlankRo
     qltest::runMessageLoopFor (100);
     EXPECT_EQ (alerts.count(), 1);
 }
+
+TEST_F (DamagedLibrary, AWalModeLibraryWhosePagesAreInItsWalFileOpensWhole)
+{
+    create ("Logged");
+    ASSERT_EQ (controller->getDatabase()->execute ("PRAGMA journal_mode=WAL"), 0);
+    controller->beginTransaction();
+    for (int i = 0; i < 300; ++i)
+        ASSERT_GT (add ("/Lib/logged" + juce::String (i) + ".wav", { { "Description", juce::String::repeatedString ("wind ", 40).toRawUTF8() } }), 0);
+    controller->endTransaction();
+
+    // A copy taken while the library is open: the newest pages are in the -wal file only.
+    const auto file = libraryFile ("Logged");
+    const auto wal = file.getSiblingFile ("Logged.sqlite-wal");
+    ASSERT_GT (wal.getSize(), 0);
+    const auto copy = libraryFile ("Copied");
+    ASSERT_TRUE (file.copyFileTo (copy));
+    ASSERT_TRUE (wal.copyFileTo (copy.getSiblingFile ("Copied.sqlite-wal")));
+    controller = std::make_unique<QLSQLiteController>();
+
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scoped (alerts);
+    const auto opened = controller->selectDatabase ("Copied");
+    ASSERT_TRUE (opened.wasOk()) << opened.getErrorMessage();
+    EXPECT_EQ (controller->getTotalRecordCount(), 300);
+    qltest::runMessageLoopFor (300);
+    EXPECT_EQ (alerts.count(), 0);
+    controller.reset();
+    EXPECT_EQ (sqlite3Says (copy, "PRAGMA integrity_check"), "ok");
+}
