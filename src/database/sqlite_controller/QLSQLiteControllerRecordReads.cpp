@@ -1,4 +1,6 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
+
+#include "database/sqlite/SQLiteLock.h"
 #include "database/sqlite/SQLiteQuoting.h"
 
 #include "database/sqlite/QLSQLite.h"
@@ -302,7 +304,9 @@ int QLSQLiteController::endTransaction()
     if (database == nullptr)
         return 0;
 
-    const juce::ScopedLock sl (controllerLock);
+    // The SQLite lock alone, as before: the commit and what follows it are one step for every
+    // other thread, and no lock is taken here that a writer takes before it.
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     // A transaction that a failed write already took back leaves nothing to commit.
     if (! database->isInTransaction())
         return 0;
