@@ -48,7 +48,7 @@ class CountingController : public QLSQLiteController
 {
 public:
     int beginTransaction() override  { ++begins; return QLSQLiteController::beginTransaction(); }
-    void endTransaction() override   { ++ends; QLSQLiteController::endTransaction(); }
+    int endTransaction() override    { ++ends; return QLSQLiteController::endTransaction(); }
 
     std::atomic<int> begins { 0 }, ends { 0 };
 };

@@ -1,6 +1,7 @@
 #include "controller/QLAppController.h"
 
 #include "app/preferences/QLApplication.h"
+#include "foundation/files/FileNameHelpers.h"
 #include "network/daemon/QLUserPerms.h"
 #include "platform/alerts/QLAlertPresenter.h"
 
@@ -50,8 +51,12 @@ void QLAppController::filesDropped (const juce::StringArray& paths)
     if (paths.size() == 1 && paths[0].endsWith ("ucsvendor.lua"))
     {
         const auto target = supportFolder.getChildFile ("ucsvendor.lua");
-        target.deleteFile();
-        juce::File (paths[0]).copyFileTo (target);
+        // The installed table itself, dropped from the support folder, is already in place.
+        if (! isSameFile (juce::File (paths[0]), target))
+        {
+            target.deleteFile();
+            juce::File (paths[0]).copyFileTo (target);
+        }
         loadUCSVendor();
         if (commandManager != nullptr)
             commandManager->commandStatusChanged();
@@ -123,6 +128,11 @@ void QLAppController::installDroppedScripts (const juce::StringArray& paths, int
 
         const juce::File source (paths[next]);
         const auto target = scriptsFolder.getChildFile (source.getFileName());
+
+        // A script dropped from the Scripts folder itself is installed already: deleting the
+        // "existing" one before the copy would delete the only one.
+        if (isSameFile (source, target))
+            continue;
 
         if (target.exists())
         {

@@ -326,7 +326,7 @@ void QLDatabaseController::splitVolumeAndPath (int recID, const juce::File& file
 // Defaults that the base gives every implementation
 
 int QLDatabaseController::beginTransaction()                                 { return 0; }
-void QLDatabaseController::endTransaction()                                  {}
+int QLDatabaseController::endTransaction()                                   { return 0; }
 void QLDatabaseController::setSavepoint (const juce::String&)                {}
 void QLDatabaseController::releaseSavepoint (const juce::String&)            {}
 void QLDatabaseController::orderRecIDs (std::vector<int>&)                   {}
@@ -682,3 +682,38 @@ QLDatabaseController::SharedStrings QLDatabaseController::getDistinctValues (con
     { jassertfalse; return {}; }
 juce::String QLDatabaseController::filePathForRecID (int)
     { jassertfalse; return {}; }
+
+//==============================================================================================
+juce::String QLDatabaseController::getWriteFailure() const
+{
+    const juce::ScopedLock sl (writeFailureLock);
+    return writeFailure;
+}
+
+bool QLDatabaseController::writeFailureWasFullDisk() const
+{
+    const juce::ScopedLock sl (writeFailureLock);
+    return writeFailure.isNotEmpty() && writeFailureFullDisk;
+}
+
+void QLDatabaseController::setCallerReportsWriteFailures (bool callerReports)
+{
+    callerReportsFailures = callerReports;
+}
+
+bool QLDatabaseController::noteWriteFailure (const juce::String& text, bool fullDisk)
+{
+    const juce::ScopedLock sl (writeFailureLock);
+    const bool first = writeFailure.isEmpty();
+    writeFailure = text;
+    writeFailureFullDisk = fullDisk;
+    juce::Logger::writeToLog ("Write failed: " + text);
+    return first;
+}
+
+void QLDatabaseController::noteWriteSucceeded()
+{
+    const juce::ScopedLock sl (writeFailureLock);
+    writeFailure.clear();
+    writeFailureFullDisk = false;
+}

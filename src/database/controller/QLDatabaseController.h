@@ -63,7 +63,9 @@ public:
     /* 4 */   virtual void clearLibrary();
     /* 5 */   virtual void deleteRecord (int recID);
     /* 6 */   virtual int beginTransaction();
-    /* 7 */   virtual void endTransaction();
+    /** 0 once the transaction is committed; otherwise the storage's code (a full disk, a read-only
+        file), the reason then in getWriteFailure. */
+    /* 7 */   virtual int endTransaction();
     /* 8 */   virtual void setSavepoint (const juce::String& name);
     /* 9 */   virtual void releaseSavepoint (const juce::String& name);
     /* 10 */  virtual int selectRecIDsJoined (const juce::String& condition, bool flag);
@@ -309,6 +311,19 @@ public:
     static bool isRequestOrdered (const juce::var& request);
 
     //==============================================================================================
+    // Writes that fail (any thread).
+
+    /** Why the latest record write or commit failed, in words that name the library and the
+        storage's reason (as "database or disk is full"); empty once one succeeds again. */
+    juce::String getWriteFailure() const;
+    /** Whether the latest failure was the disk's (full, or the file may grow no further). */
+    bool writeFailureWasFullDisk() const;
+    /** While a caller tells the user of failed writes itself (an import run), the controller only
+        logs them; otherwise it shows the first failure of a run in a "Database error" box. */
+    void setCallerReportsWriteFailures (bool callerReports);
+    bool callerReportsWriteFailures() const noexcept  { return callerReportsFailures.load(); }
+
+    //==============================================================================================
 
     /** The fields the full-text index covers; when the implementation stores none, the default
         field names that are columns of the library. */
@@ -336,7 +351,17 @@ public:
     bool pendingResultsFlag = false;
     std::atomic<juce::uint32> resultsVersion { 0 };
 
+    /** Remembers a failed write or commit and logs it; true the first time since the last success
+        (the one to show the user, unless a caller reports it). */
+    bool noteWriteFailure (const juce::String& text, bool fullDisk);
+    void noteWriteSucceeded();
+
 private:
+    mutable juce::CriticalSection writeFailureLock;
+    juce::String writeFailure;
+    bool writeFailureFullDisk = false;
+    std::atomic<bool> callerReportsFailures { false };
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLDatabaseController)
     JUCE_DECLARE_NON_COPYABLE (QLDatabaseController)
 };

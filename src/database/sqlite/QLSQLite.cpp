@@ -192,6 +192,11 @@ bool QLSQLite::hasDatabaseHeader (const juce::File& file)
     return in.openedOk() && in.read (head, 16) == 16 && std::memcmp (head, magic, 16) == 0;
 }
 
+void QLSQLite::reportDamage (const juce::String& message)
+{
+    connection->noteDamage (message.toStdString());
+}
+
 unsigned int QLSQLite::getDamageCount() const noexcept
 {
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());

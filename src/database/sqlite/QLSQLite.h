@@ -83,6 +83,9 @@ public:
         getDamageCount before and after. */
     void setDamageHandler (std::function<void (const juce::String& message)> handler);
     unsigned int getDamageCount() const noexcept;
+    /** Damage a reader found that SQLite itself did not flag (a record its index lists that the
+        table lacks): counted and told to the damage handler as SQLite's own would be. */
+    void reportDamage (const juce::String& message);
 
     /** True when the file begins as every SQLite database does ("SQLite format 3" and a zero
         byte). SQLite itself takes an empty file for an empty database, and reports a file that is

@@ -122,13 +122,17 @@ bool SQLiteConnection::noteDamage (int resultCode)
         return false;
 
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());
-    ++damageCount;
     const char* message = handle != nullptr ? sqlite3_errmsg (handle) : nullptr;
-    const std::string text (message != nullptr ? message : sqlite3_errstr (resultCode));
+    noteDamage (std::string (message != nullptr ? message : sqlite3_errstr (resultCode)));
+    return true;
+}
+
+void SQLiteConnection::noteDamage (const std::string& text)
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    ++damageCount;
     juce::Logger::writeToLog ("SQLite Corrupt: " + QLUTF8Text::toString (text.c_str()));
 
     if (damageHandler)
         damageHandler (text);
-
-    return true;
 }

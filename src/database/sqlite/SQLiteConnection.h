@@ -50,4 +50,6 @@ struct SQLiteConnection
 
     /** Counts and reports damage when the result code (primary or extended) says so; true then. */
     bool noteDamage (int resultCode);
+    /** Damage the caller found itself (what SQLite read contradicts the file's own index). */
+    void noteDamage (const std::string& message);
 };

@@ -51,12 +51,29 @@ QLBackgroundReads::Hold::~Hold()
         reads->released.signal();
 }
 
+bool QLBackgroundReads::lockUnlessEnding()
+{
+    // The owner may end the reads while it holds the SQLite lock itself (a library reopened
+    // inside a held lock) and then waits for this thread: a thread blocked on the lock would
+    // never see that it is to end.
+    while (! threadShouldExit())
+    {
+        if (getSQLiteLock().tryEnter())
+            return true;
+        juce::Thread::sleep (1);
+    }
+    return false;
+}
+
 bool QLBackgroundReads::openConnection()
 {
     if (connection != nullptr)
         return connection->isOpen();
 
+    if (! lockUnlessEnding())
+        return false;
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    getSQLiteLock().exit();   // held once, by sl
     connection = std::make_unique<QLSQLite>();
 
     if (! file.existsAsFile() || connection->open (file.getFullPathName(), false).isNotEmpty())
@@ -101,18 +118,18 @@ void QLBackgroundReads::run()
             while (holds.load() > 0 && ! threadShouldExit())
                 released.wait (20);
 
-            {
-                const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+            if (! lockUnlessEnding())
+                break;
 
-                try
-                {
-                    more = read.step (*connection);
-                }
-                catch (...)
-                {
-                    more = false;
-                }
+            try
+            {
+                more = read.step (*connection);
             }
+            catch (...)
+            {
+                more = false;
+            }
+            getSQLiteLock().exit();
 
             // The lock is no fair one: a thread waiting for it gets it only if this one lets the
             // scheduler run it before taking the lock for the next step.

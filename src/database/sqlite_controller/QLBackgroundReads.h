@@ -62,6 +62,8 @@ private:
 
     void run() override;
     bool openConnection();
+    /** Takes the SQLite lock once, unless the thread is told to end first (false then). */
+    bool lockUnlessEnding();
 
     const juce::File file;
     std::unique_ptr<QLSQLite> connection;

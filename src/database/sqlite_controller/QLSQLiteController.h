@@ -273,7 +273,7 @@ public:
     boost::shared_ptr<QLCFArray> getFieldForRecIDs (const juce::BigInteger& recIDs, const juce::StringArray& fields) override;
     void deleteRecord (int recID) override;
     int beginTransaction() override;
-    void endTransaction() override;
+    int endTransaction() override;
     double getLastTouchedDate() override;
     int getTotalRecordCount() override;
     /** Read on the controller's reading connection in steps of a few thousand records (see
@@ -402,6 +402,8 @@ public:
     juce::File libraryFile;
     /** The reads of libraryFile on a connection of their own, made at the first one. */
     std::unique_ptr<QLBackgroundReads> backgroundReads;
+    /** SQLite's check of the whole file, begun when it opened (QLLibraryFileCheck::wholeFileCheck). */
+    std::unique_ptr<QLBackgroundReads> fileCheck;
 
 private:
     /** Puts a new connection (or none) in place of the old one, and drops everything that was
@@ -410,6 +412,10 @@ private:
     void clearNameCaches();
     /** The reading connection's queue for the open file, or null for a library in memory. */
     QLBackgroundReads* getBackgroundReads();
+    /** A write or commit failed on the connection: its words (the library, the disk's condition
+        or SQLite's reason, and what was lost) are remembered and logged, and the first failure
+        since the last good write is shown in a "Database error" box unless the caller reports it. */
+    void noteLibraryWriteFailure (const juce::String& whatWasLost);
 
     // The name caches are read without controllerLock while a writer on another thread may
     // replace them, so the pointers themselves are loaded and stored atomically.

@@ -36,6 +36,7 @@ void QLSQLiteController::replaceDatabase (SharedDatabase newDatabase)
     clearNameCaches();
     // Reads under way are of the old file; ending them waits for at most one of their steps.
     backgroundReads.reset();
+    fileCheck.reset();
     libraryFile = juce::File();
     databaseUUID.clear();   // read again from the library now in place
     libraryOrderCache.reset();
@@ -231,6 +232,11 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
             throw std::runtime_error ("refused");
         }
         QLLibraryFileCheck::reportDamageOf (*database, file);
+
+        // The whole file is checked once it is open, on a thread and a connection of its own, so
+        // that neither the first search nor the first listing waits for it.
+        fileCheck = std::make_unique<QLBackgroundReads> (file);
+        fileCheck->add (QLLibraryFileCheck::wholeFileCheck (file), [] {});
         return juce::Result::ok();
     }
     catch (...)

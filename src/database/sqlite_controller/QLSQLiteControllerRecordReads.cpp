@@ -1,4 +1,6 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
+
+#include "database/sqlite/SQLiteLock.h"
 #include "database/sqlite/SQLiteQuoting.h"
 
 #include "database/sqlite/QLSQLite.h"
@@ -72,6 +74,12 @@ boost::shared_ptr<QLCFArray> QLSQLiteController::getFieldForRecIDs (const juce::
 
         while (auto row = statement->fetchRowAsDictionary())
             rows->append (*row);
+
+        // The ids come from the library's own lists (its index, a search, a playlist): one the
+        // record table lacks is a record the file lost, to be told as damage, not shown blank.
+        if (rows->count() < ids.size())
+            database->reportDamage (juce::String (ids.size() - rows->count()) + " of " + juce::String (ids.size())
+                                    + " records the library lists cannot be read from its record table");
 
         return rows;
     }
@@ -291,10 +299,27 @@ int QLSQLiteController::beginTransaction()
     return database != nullptr ? database->beginTransaction() : 1;
 }
 
-void QLSQLiteController::endTransaction()
+int QLSQLiteController::endTransaction()
 {
-    if (database != nullptr)
-        database->endTransaction();
+    if (database == nullptr)
+        return 0;
+
+    // The SQLite lock alone, as before: the commit and what follows it are one step for every
+    // other thread, and no lock is taken here that a writer takes before it.
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    // A transaction that a failed write already took back leaves nothing to commit.
+    if (! database->isInTransaction())
+        return 0;
+    const int result = database->endTransaction();
+    if (result != 0)
+    {
+        noteLibraryWriteFailure ("the changes since the last commit were not kept");
+        // A commit that failed may leave its transaction open: it is taken back, so the file
+        // holds what was committed before and the connection can go on.
+        if (database->isInTransaction())
+            database->execute ("ROLLBACK;");
+    }
+    return result;
 }
 
 juce::String QLSQLiteController::escapeString (const juce::String& text)

@@ -6,6 +6,10 @@
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFNumber.h"
+#include "platform/alerts/QLAlertPresenter.h"
+
+#include <cerrno>
+#include <sqlite3.h>
 
 namespace
 {
@@ -24,6 +28,22 @@ juce::String newUUID()
 {
     return juce::Uuid().toString();
 }
+}
+
+void QLSQLiteController::noteLibraryWriteFailure (const juce::String& whatWasLost)
+{
+    auto* handle = database != nullptr ? database->getHandle() : nullptr;
+    const int code = handle != nullptr ? (sqlite3_extended_errcode (handle) & 0xff) : 0;
+    const int systemError = handle != nullptr ? sqlite3_system_errno (handle) : 0;
+    // SQLite names only ENOSPC "full"; a file that may grow no further (EFBIG, a quota) is full too.
+    const bool fullDisk = code == SQLITE_FULL || systemError == ENOSPC || systemError == EFBIG || systemError == EDQUOT;
+    const auto reason = fullDisk ? juce::String ("the disk is full (the file cannot grow)")
+                                 : juce::String (handle != nullptr ? sqlite3_errmsg (handle) : "the library is not open");
+    const auto library = libraryFile != juce::File() ? libraryFile.getFullPathName() : databaseName;
+    const auto text = "Unable to write to the library " + library + ": " + reason + "; " + whatWasLost + ".";
+
+    if (noteWriteFailure (text, fullDisk) && ! callerReportsWriteFailures())
+        QLAlertPresenter::current().show ({ "Database error", text, {}, QLAlert::Icon::warning });
 }
 
 void QLSQLiteController::convertValue (const QLCFDictionary& record, const juce::String& column, ValueMap& values)
@@ -95,6 +115,7 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
         database->beginTransaction();
 
     int writtenId = -1;
+    bool failed = false;
 
     try
     {
@@ -228,6 +249,8 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
             writtenId = updateRow (recordId, values);
         }
 
+        failed = writtenId <= 0;
+
         if (writtenId > 0)
         {
             if (! recordWritten.empty())
@@ -254,12 +277,25 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
     }
     catch (...)
     {
-        jassertfalse;
+        // Whatever was written of the record is no record: a write of its own is taken back
+        // whole, and the caller's transaction is the caller's to end.
+        writtenId = -1;
+        failed = true;
     }
 
-    if (ownTransaction)
-        database->endTransaction();
+    if (failed)
+    {
+        noteLibraryWriteFailure ("the record of " + record->getString ("FilePath") + " was not written");
+        if (ownTransaction && database->isInTransaction())
+            database->execute ("ROLLBACK;");
+        return -1;
+    }
 
+    if (ownTransaction && endTransaction() != 0)
+        return -1;
+
+    if (writtenId > 0)
+        noteWriteSucceeded();
     return writtenId;
 }
 

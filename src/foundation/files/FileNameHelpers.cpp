@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <sys/stat.h>
 
 namespace
 {
@@ -517,4 +518,14 @@ juce::String csvQuoted (const juce::String& text)
         return text;
 
     return "\"" + text.replace ("\"", "\"\"") + "\"";
+}
+
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    struct stat sa {}, sb {};
+
+    if (::stat (a.getFullPathName().toRawUTF8(), &sa) != 0 || ::stat (b.getFullPathName().toRawUTF8(), &sb) != 0)
+        return false;
+
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

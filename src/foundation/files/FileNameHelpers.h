@@ -38,6 +38,9 @@ juce::File firstAChannelSibling (const juce::File& file);
 bool firstAChannelSiblingExists (const juce::File& file);
 
 juce::String knownAudioExtensionOf (const juce::String& path);
+/** Whether two paths name one file as the file system sees it (the same device and inode: through
+    links, or spelt in another letter case on a case-blind volume); false when either is missing. */
+bool isSameFile (const juce::File& a, const juce::File& b);
 bool isMediaFileOrURL (const juce::String& text);
 
 /** Replaces only a three-character extension: changeExtension ("x.flac", "mp3") is "x.flac.mp3". */

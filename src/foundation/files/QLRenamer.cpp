@@ -24,18 +24,6 @@ const juce::String numberedTokenPattern ("(_\\d+?(?=\\..{3,4}$))");
 
 enum class Naming { single, leftRight, aChannels, numbered };
 
-// Two paths name the same file when the file system says so (a change of letter case only on a
-// case-blind volume), not merely when their spellings match.
-bool isSameFile (const juce::File& a, const juce::File& b)
-{
-    struct stat sa {}, sb {};
-
-    if (::stat (a.getFullPathName().toRawUTF8(), &sa) != 0 || ::stat (b.getFullPathName().toRawUTF8(), &sb) != 0)
-        return false;
-
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 void syncFolder (const juce::File& folder)
 {
     const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);

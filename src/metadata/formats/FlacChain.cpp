@@ -120,6 +120,38 @@ bool flacMetadataDecodes (const juce::String& path)
     return decoded;
 }
 
+/** Samples of the file's frames that decode, through libFLAC's stream decoder: with a target, true
+    only when the decoder seeks to it; without one (-1), the count of the whole frames to the end. */
+bool flacDecodeFrames (const juce::String& path, juce::int64 target, juce::int64& samples)
+{
+    struct Count { juce::int64 samples = 0; bool failed = false; } count;
+    auto* decoder = FLAC__stream_decoder_new();
+    if (decoder == nullptr)
+        return false;
+    FLAC__stream_decoder_set_md5_checking (decoder, false);
+
+    auto onFrame = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[], void* data)
+    {
+        static_cast<Count*> (data)->samples += frame->header.blocksize;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+    auto onMetadata = [] (const FLAC__StreamDecoder*, const FLAC__StreamMetadata*, void*) {};
+    auto onError = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
+    { static_cast<Count*> (data)->failed = true; };
+
+    bool done = FLAC__stream_decoder_init_file (decoder, path.toRawUTF8(), onFrame, onMetadata, onError, &count)
+                == FLAC__STREAM_DECODER_INIT_STATUS_OK
+                && FLAC__stream_decoder_process_until_end_of_metadata (decoder);
+    if (done && target >= 0)
+        done = FLAC__stream_decoder_seek_absolute (decoder, (FLAC__uint64) target) && ! count.failed;
+    else if (done)
+        done = FLAC__stream_decoder_process_until_end_of_stream (decoder);
+    samples = count.samples;
+    FLAC__stream_decoder_finish (decoder);
+    FLAC__stream_decoder_delete (decoder);
+    return done;
+}
+
 /** True when every block of the chain is as long as what libFLAC will write for it. The chain
     reader keeps the length a header gave even where the block's fields, as it parsed them, take
     fewer bytes (a comment count above the comments there, for one): written back, such a block
@@ -632,4 +664,19 @@ juce::String FlacChain::writeChapters (boost::shared_ptr<QLCFDictionary> record)
 
     appendBlock (block);
     return writeChain();
+}
+
+juce::int64 FlacChain::samplesHeld (const juce::String& path, juce::int64 claimed)
+{
+    if (claimed <= 0)
+        return claimed;
+
+    juce::int64 samples = 0;
+    if (flacDecodeFrames (path, claimed - 1, samples))
+        return claimed;
+
+    // Cut short (or damaged): what the frames that are there hold, and never more than claimed.
+    samples = 0;
+    flacDecodeFrames (path, -1, samples);
+    return juce::jmin (samples, claimed);
 }

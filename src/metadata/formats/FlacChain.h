@@ -51,6 +51,11 @@ public:
     /** The own container that writeOwnBlock stores for a body. */
     static juce::MemoryBlock makeOwnContainer (const juce::MemoryBlock& body);
 
+    /** How many of the samples its header claims the file at path holds: all of them when the
+        decoder reaches the last one (a seek, cheap), else as many as its whole frames decode to
+        (a file cut short). */
+    static juce::int64 samplesHeld (const juce::String& path, juce::int64 claimed);
+
     double sampleRate = 0.0;
     int bitsPerSample = 0;
     juce::int64 totalSamples = 0;

@@ -43,11 +43,18 @@ bool FlacMetadata::readAudioProperties()
     if (flacChain->totalSamples <= 0 || flacChain->sampleRate == 0.0)
         return true;
 
+    // The header counts what the encoder wrote; a file cut short holds less, and its record must
+    // not be longer than the sound that plays.
+    const auto held = FlacChain::samplesHeld (file.getFullPathName(), flacChain->totalSamples);
+    if (held < flacChain->totalSamples)
+        juce::Logger::writeToLog ("FLAC file cut short: " + juce::String (held) + " of " + juce::String (flacChain->totalSamples)
+                                  + " samples in " + file.getFullPathName());
+
     metadataValues.setProperty ("SampleRate", flacChain->sampleRate, nullptr);
     metadataValues.setProperty ("Channels", flacChain->channels, nullptr);
     metadataValues.setProperty ("BitDepth", flacChain->bitsPerSample, nullptr);
-    metadataValues.setProperty ("TotalFrames", flacChain->totalSamples, nullptr);
-    metadataValues.setProperty ("_Time", (double) flacChain->totalSamples / flacChain->sampleRate, nullptr);
+    metadataValues.setProperty ("TotalFrames", held, nullptr);
+    metadataValues.setProperty ("_Time", (double) held / flacChain->sampleRate, nullptr);
     return true;
 }
 

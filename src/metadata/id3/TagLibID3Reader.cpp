@@ -13,8 +13,10 @@
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/mpegproperties.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/uniquefileidentifierframe.h>
+#include <taglib/xingheader.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,6 +26,34 @@
 
 namespace
 {
+/** The share (0 to 1) of the MPEG stream its Xing or Info header counts that the file holds; 1
+    without such a header (the length then comes from the file's size already). */
+double mpegShareHeld (TagLib::File* tagFile, TagLib::AudioProperties* properties)
+{
+    auto* file = dynamic_cast<TagLib::MPEG::File*> (tagFile);
+    if (file == nullptr)
+        return 1.0;
+    // Not one whole frame: what a header there claims is nothing a decoder plays.
+    const auto first = file->firstFrameOffset();
+    if (first < 0)
+        return 0.0;
+
+    auto* mpeg = dynamic_cast<TagLib::MPEG::Properties*> (properties);
+    const auto* xing = mpeg != nullptr ? mpeg->xingHeader() : nullptr;
+    if (xing == nullptr || xing->totalSize() == 0)
+        return 1.0;
+    auto end = file->length();
+    if (file->hasID3v1Tag())
+        end -= 128;
+    if (file->hasAPETag())
+        return 1.0;   // its size is not known here; the header is believed
+    const auto available = (double) juce::jmax ((long) 0, end - first);
+    // A whole file's stream matches the header's size to a frame or two.
+    if (available + 2048.0 >= (double) xing->totalSize())
+        return 1.0;
+    return available / (double) xing->totalSize();
+}
+
 juce::String tagLibText (const TagLib::String& s)
 {
     return QLUTF8Text::toString (s.toCString (true));
@@ -131,6 +161,15 @@ juce::ValueTree TagLibID3Reader::getAudioProperties()
         const auto rate = (float) reader->sampleRate;
         time = (int) std::ceil ((float) (juce::int64) ((float) reader->lengthInSamples / rate));
         frames = (int) reader->lengthInSamples;
+    }
+
+    // A Xing or Info header counts what the encoder wrote; a file cut short holds less, in the
+    // share of the stream's bytes that is still there.
+    const auto held = mpegShareHeld (handle->tagFile, properties);
+    if (held < 1.0)
+    {
+        frames = (int) ((double) properties->lengthInMilliseconds() / 1000.0 * properties->sampleRate() * held);
+        time = sampleRate > 0 ? frames / sampleRate : 0;
     }
 
     values.setProperty ("SampleRate", sampleRate, nullptr);

@@ -153,7 +153,9 @@ public:
     void loadPresetFile (const juce::File& file);
     void loadPresetByName (const juce::String& name);
     juce::var loadPresetById (int presetId);
-    void savePreset (int presetId);
+    /** Stores the rack's state in the preset; a save that fails is shown ("Write Error", naming
+        the preset and the file) and returned. An empty rack stores nothing and succeeds. */
+    juce::Result savePreset (int presetId);
     /** Opens the plug-in of the file whose unique ID (decimal text) matches, else the file's
         first plug-in. */
     juce::Result openMatchingPlugIn (const juce::String& path, const juce::String& uniqueId, int slot,

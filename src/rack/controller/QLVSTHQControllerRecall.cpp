@@ -7,6 +7,7 @@
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "platform/displays/QLDisplays.h"
 #include "platform/text/QLJSONReader.h"
 #include "rack/controller/HQEffectHolder.h"
@@ -445,17 +446,22 @@ juce::var QLVSTHQController::loadPresetById (int presetId)
     return loadRackState (presets->loadPresetArrayById (presetId));
 }
 
-void QLVSTHQController::savePreset (int presetId)
+juce::Result QLVSTHQController::savePreset (int presetId)
 {
     if (presetId <= 0)
     {
         jassertfalse;
-        return;
+        return juce::Result::fail ("no such preset");
     }
 
     const auto state = copyRackState();
-    if (state != nullptr && state->count() > 0)
-        presets->savePresetData (presetId, state);
+    if (state == nullptr || state->count() == 0)
+        return juce::Result::ok();
+
+    const auto saved = presets->savePresetData (presetId, state);
+    if (saved.failed())
+        QLAlertPresenter::showMessage ("Write Error", saved.getErrorMessage());
+    return saved;
 }
 
 juce::Result QLVSTHQController::openMatchingPlugIn (const juce::String& path, const juce::String& uniqueId, int slot,

@@ -7,10 +7,13 @@
 #include "foundation/formats/QLBsonConversion.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFXmlForms.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "rack/state/RackStatePlist.h"
 
 #include <boost/any.hpp>
 #include <boost/make_shared.hpp>
+
+#include <sqlite3.h>
 
 #include <vector>
 
@@ -133,6 +136,7 @@ juce::File QLVSTPresetDB::getDatabaseFile (const juce::File& supportFolder)
 
 void QLVSTPresetDB::open (const juce::File& file)
 {
+    databaseFile = file;
     try
     {
         auto opened = std::make_unique<QLSQLite>();
@@ -353,7 +357,8 @@ void QLVSTPresetDB::storePresetFile (juce::ValueTree& node)
         return;
 
     if (auto state = rackStateFromPlist (bytes))
-        savePresetData (presetId, state);
+        if (const auto saved = savePresetData (presetId, state); saved.failed())
+            QLAlertPresenter::showMessage ("Write Error", saved.getErrorMessage());
 }
 
 void QLVSTPresetDB::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
@@ -392,15 +397,24 @@ void QLVSTPresetDB::handleAsyncUpdate()
 }
 
 //==============================================================================
-void QLVSTPresetDB::savePresetData (int presetId, boost::shared_ptr<QLCFArray> state)
+juce::Result QLVSTPresetDB::savePresetData (int presetId, boost::shared_ptr<QLCFArray> state)
 {
+    const auto unable = [this, presetId] (const juce::String& why)
+    {
+        const auto text = "Unable to save preset " + juce::String (presetId) + " into "
+                        + (databaseFile != juce::File() ? databaseFile.getFullPathName() : juce::String ("the preset database"))
+                        + ": " + why;
+        juce::Logger::writeToLog (text);
+        return juce::Result::fail (text);
+    };
+
     if (database == nullptr)
-        return;
+        return unable ("the preset database is not open");
 
     if (presetId <= 0 || state == nullptr)
     {
         jassertfalse;
-        return;
+        return unable ("no such preset");
     }
 
     auto bson = cfArrayToBson (*state);
@@ -408,7 +422,7 @@ void QLVSTPresetDB::savePresetData (int presetId, boost::shared_ptr<QLCFArray> s
     auto statement = preparePreset (database.get(),
         "UPDATE `pluginpresets` SET `data`=?, `human_data` =?, `date_modified`=datetime('now') where `id`=?", {});
     if (statement == nullptr)
-        return;
+        return unable (sqlite3_errmsg (database->getHandle()));
 
     statement->bindMemoryBlock (1, bson != nullptr ? boost::make_shared<juce::MemoryBlock> (std::move (*bson))
                                                    : boost::shared_ptr<juce::MemoryBlock>());
@@ -423,8 +437,16 @@ void QLVSTPresetDB::savePresetData (int presetId, boost::shared_ptr<QLCFArray> s
     catch (...)
     {
     }
+    // Read before the reset, which may replace the connection's message.
+    const juce::String why (ran ? juce::String() : juce::String (sqlite3_errmsg (database->getHandle())));
+    const int changed = ran ? sqlite3_changes (database->getHandle()) : 0;
     statement->reset();
-    jassert (ran);
+
+    if (! ran)
+        return unable (why);
+    if (changed < 1)
+        return unable ("no such preset");
+    return juce::Result::ok();
 }
 
 boost::shared_ptr<QLCFArray> QLVSTPresetDB::loadPreset (const juce::String& sql, const juce::var& key)

@@ -41,8 +41,10 @@ public:
     /** A new root folder ("1", "recid" 0) with the whole hierarchy; the database listens to it. */
     juce::ValueTree getPresetTree();
 
-    /** Stores the rack state in the preset (its BSON and its property-list form). */
-    void savePresetData (int presetId, boost::shared_ptr<QLCFArray> state);
+    /** Stores the rack state in the preset (its BSON and its property-list form). A failure (no
+        database, no such preset, the statement refused: a full disk, a read-only file) is
+        logged and returned with words that name the preset and the file; nothing else is told. */
+    juce::Result savePresetData (int presetId, boost::shared_ptr<QLCFArray> state);
     /** The preset's rack state; null when there is none. */
     boost::shared_ptr<QLCFArray> loadPresetByName (const juce::String& name);
     boost::shared_ptr<QLCFArray> loadPresetArrayById (int presetId);
@@ -94,6 +96,7 @@ private:
     void storePresetFile (juce::ValueTree& node);
 
     std::unique_ptr<QLSQLite> database;
+    juce::File databaseFile;
     juce::Array<juce::ValueTree> roots;
     juce::Array<juce::ValueTree> pendingMoves;
     juce::ValueTree lastParent;

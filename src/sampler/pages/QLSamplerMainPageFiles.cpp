@@ -91,28 +91,47 @@ void QLFerriteMainPage::openFile (const juce::File& file, bool addToRecents)
     if (! file.existsAsFile())
         return;
 
+    bool loaded = false;
     if (QLSamplerStateFiles::isPatchFile (file))
-        loadPatchFile (file);
+        loaded = loadPatchFile (file);
     else if (QLSamplerStateFiles::isPresetFile (file))
-        loadPresetFile (file);
+        loaded = loadPresetFile (file);
     else
         return;
+
+    // A file that loaded nothing must not become the current preset's name: a later save would
+    // write the preset that is still loaded over it.
+    if (! loaded)
+    {
+        QLAlertPresenter::showMessage ("Open Error", "Unable to open " + file.getFullPathName()
+                                                         + ": it holds no sampler patch or preset that can be read. "
+                                                           "The current preset was kept.");
+        return;
+    }
 
     processor.setPresetName (file.getFullPathName());
     if (addToRecents)
         QLSamplerStateFiles::noteRecent (recents, "open", file);
 }
 
-void QLFerriteMainPage::loadPatchFile (const juce::File& file)
+bool QLFerriteMainPage::loadPatchFile (const juce::File& file)
 {
-    if (file.existsAsFile() && ! QLSamplerStateFiles::readPatchFile (processor, file))
-        juce::Logger::writeToLog ("Not a sampler patch: " + file.getFullPathName());
+    if (! file.existsAsFile())
+        return false;
+    if (QLSamplerStateFiles::readPatchFile (processor, file))
+        return true;
+    juce::Logger::writeToLog ("Not a sampler patch: " + file.getFullPathName());
+    return false;
 }
 
-void QLFerriteMainPage::loadPresetFile (const juce::File& file)
+bool QLFerriteMainPage::loadPresetFile (const juce::File& file)
 {
-    if (file.existsAsFile() && ! QLSamplerStateFiles::readPresetFile (processor, file))
-        juce::Logger::writeToLog ("No sampler preset in " + file.getFullPathName());
+    if (! file.existsAsFile())
+        return false;
+    if (QLSamplerStateFiles::readPresetFile (processor, file))
+        return true;
+    juce::Logger::writeToLog ("No sampler preset in " + file.getFullPathName());
+    return false;
 }
 
 bool QLFerriteMainPage::isInterestedInFileDrag (const juce::StringArray& files)

@@ -87,6 +87,10 @@ juce::ThreadPoolJob::JobStatus QLAudioScannerThreadPoolJob::runJob()
         return jobHasFinished;
     }
 
+    // A store that took no more rows ends the scan: no file is read for nothing.
+    if (QLScannerDBStorage::current->hasFailed())
+        return jobHasFinished;
+
     const juce::File firstFile (files.begin()->first);
     const auto folderPath = getPathComponents (firstFile.getParentDirectory());
     const auto known = [&]
@@ -138,7 +142,8 @@ juce::ThreadPoolJob::JobStatus QLAudioScannerThreadPoolJob::runJob()
         else if (auto record = scanner.getMetadata())
         {
             boost::shared_ptr<juce::MemoryBlock> bson (cfDictionaryToBson (*record).release());
-            QLScannerDBStorage::addScanRecord (file, bson, record->getString ("_PersistentUMID", {}), existingRecID);
+            if (! QLScannerDBStorage::addScanRecord (file, bson, record->getString ("_PersistentUMID", {}), existingRecID))
+                return jobHasFinished;   // and no deletions: the list of present files is incomplete
         }
 
         // A stopped scan reports no deletions: its list of present files is incomplete.
@@ -148,7 +153,8 @@ juce::ThreadPoolJob::JobStatus QLAudioScannerThreadPoolJob::runJob()
 
     for (auto& [filePath, entry] : known)
         if (! byPath.at (filePath).second)
-            QLScannerDBStorage::addDeletedFile (filePath, entry.first);
+            if (! QLScannerDBStorage::addDeletedFile (filePath, entry.first))
+                break;
 
     return jobHasFinished;
 }

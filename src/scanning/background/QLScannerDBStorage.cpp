@@ -6,6 +6,8 @@
 #include "foundation/formats/QLBsonConversion.h"
 #include "foundation/values/QLCFDictionary.h"
 
+#include <sqlite3.h>
+
 QLScannerDBStorage* QLScannerDBStorage::current = nullptr;
 
 namespace
@@ -114,26 +116,62 @@ QLScannerDBStorage::~QLScannerDBStorage()
     file.deleteFile();
 }
 
-void QLScannerDBStorage::addScanRecord (const juce::File& scannedFile, boost::shared_ptr<juce::MemoryBlock> metadata,
+bool QLScannerDBStorage::addScanRecord (const juce::File& scannedFile, boost::shared_ptr<juce::MemoryBlock> metadata,
                                         const juce::String& persistentID, juce::int64 existingRecID)
 {
     if (auto* store = current)
-        store->insertScan (scannedFile, metadata, persistentID, existingRecID);
+        return store->insertScan (scannedFile, metadata, persistentID, existingRecID);
+    return true;
 }
 
-void QLScannerDBStorage::addDeletedFile (const juce::String& filePath, juce::int64 existingRecID)
+bool QLScannerDBStorage::addDeletedFile (const juce::String& filePath, juce::int64 existingRecID)
 {
     if (auto* store = current)
-        store->insertDeleted (filePath, existingRecID);
+        return store->insertDeleted (filePath, existingRecID);
+    return true;
 }
 
-void QLScannerDBStorage::insertScan (const juce::File& scannedFile, boost::shared_ptr<juce::MemoryBlock> metadata,
+bool QLScannerDBStorage::runInsert (SQLiteStatement& statement)
+{
+    if (failed.load())
+        return false;
+
+    juce::String error;
+    try
+    {
+        error = statement.execute();
+    }
+    catch (const std::exception& e)
+    {
+        error = e.what();
+    }
+    catch (...)
+    {
+        error = "the insert failed";
+    }
+    if (error.isEmpty())
+        return true;
+
+    // A second row for the same path fails at the primary key; the first one stays.
+    auto* handle = database->getHandle();
+    if (handle != nullptr && sqlite3_extended_errcode (handle) == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return true;
+
+    // Every later insert would fail the same way (a full disk): the scan is told to stop, and
+    // the log says so once rather than once a file.
+    failed = true;
+    juce::Logger::writeToLog ("The scan store " + file.getFullPathName() + " takes no more rows ("
+                              + (handle != nullptr ? juce::String (sqlite3_errmsg (handle)) : error) + "): the background scan stops");
+    return false;
+}
+
+bool QLScannerDBStorage::insertScan (const juce::File& scannedFile, boost::shared_ptr<juce::MemoryBlock> metadata,
                                      const juce::String& persistentID, juce::int64 existingRecID)
 {
     const juce::ScopedLock sl (lock);
 
     if (database == nullptr || insertScanStatement == nullptr)
-        return;
+        return true;
 
     insertScanStatement->bindString (1, scannedFile.getFullPathName());
     insertScanStatement->bindString (2, scannedFile.getParentDirectory().getFullPathName());
@@ -149,23 +187,15 @@ void QLScannerDBStorage::insertScan (const juce::File& scannedFile, boost::share
         insertScanStatement->bind (4, SQLiteNull {});
 
     insertScanStatement->bind (5, existingRecID);
-
-    // A second row for the same file fails at the primary key; the first one stays.
-    try
-    {
-        insertScanStatement->execute();
-    }
-    catch (...)
-    {
-    }
+    return runInsert (*insertScanStatement);
 }
 
-void QLScannerDBStorage::insertDeleted (const juce::String& filePath, juce::int64 existingRecID)
+bool QLScannerDBStorage::insertDeleted (const juce::String& filePath, juce::int64 existingRecID)
 {
     const juce::ScopedLock sl (lock);
 
     if (database == nullptr || insertDeleteStatement == nullptr)
-        return;
+        return true;
 
     const int slash = filePath.lastIndexOfChar ('/');
     jassert (slash >= 0);
@@ -173,14 +203,7 @@ void QLScannerDBStorage::insertDeleted (const juce::String& filePath, juce::int6
     insertDeleteStatement->bindString (1, filePath);
     insertDeleteStatement->bindString (2, slash >= 0 ? filePath.substring (0, slash) : filePath);
     insertDeleteStatement->bind (3, existingRecID);
-
-    try
-    {
-        insertDeleteStatement->execute();
-    }
-    catch (...)
-    {
-    }
+    return runInsert (*insertDeleteStatement);
 }
 
 juce::ValueTree QLScannerDBStorage::getFolderTree()

@@ -2,6 +2,8 @@
 
 #include "QLJuce.h"
 
+#include <atomic>
+
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
@@ -39,9 +41,15 @@ public:
     /** The store of the running background scan, for the jobs' static inserts; null when none. */
     static QLScannerDBStorage* current;
 
-    static void addScanRecord (const juce::File& file, boost::shared_ptr<juce::MemoryBlock> metadata,
+    /** The inserts of the jobs. False once the store takes no more rows (a full disk): the first
+        such failure is logged, with the file and SQLite's reason, and the scan should stop. A
+        second row for a path already there is no failure (the first one stays). */
+    static bool addScanRecord (const juce::File& file, boost::shared_ptr<juce::MemoryBlock> metadata,
                                const juce::String& persistentID, juce::int64 existingRecID);
-    static void addDeletedFile (const juce::String& filePath, juce::int64 existingRecID);
+    static bool addDeletedFile (const juce::String& filePath, juce::int64 existingRecID);
+
+    /** True once an insert failed for another reason than a repeated path. */
+    bool hasFailed() const noexcept              { return failed.load(); }
 
     /** One node (type "1", property "name") per folder level of the scanned files' folders, under
         a root with an empty name; the node of a folder that holds scanned files itself also has
@@ -63,9 +71,12 @@ public:
     bool hasDatabase() const noexcept            { return database != nullptr; }
 
 private:
-    void insertScan (const juce::File& file, boost::shared_ptr<juce::MemoryBlock> metadata,
+    bool insertScan (const juce::File& file, boost::shared_ptr<juce::MemoryBlock> metadata,
                      const juce::String& persistentID, juce::int64 existingRecID);
-    void insertDeleted (const juce::String& filePath, juce::int64 existingRecID);
+    bool insertDeleted (const juce::String& filePath, juce::int64 existingRecID);
+    /** Runs a bound insert; false (logged the first time) when it failed for another reason than
+        its primary key. */
+    bool runInsert (SQLiteStatement& statement);
     int countRecordsUnder (const juce::String& prefix);
     juce::StringArray readRows (const char* sql);
 
@@ -73,6 +84,7 @@ private:
     juce::CriticalSection lock;
     std::unique_ptr<QLSQLite> database;
     boost::shared_ptr<SQLiteStatement> insertScanStatement, insertDeleteStatement;
+    std::atomic<bool> failed { false };
 
     JUCE_DECLARE_NON_COPYABLE (QLScannerDBStorage)
 };

@@ -34,7 +34,29 @@ void DatabaseAdder::finish()
     notify();
 }
 
-void DatabaseAdder::commitStepWhenDue()
+juce::String DatabaseAdder::getFailure() const
+{
+    const juce::ScopedLock sl (lock);
+    return failure;
+}
+
+void DatabaseAdder::stopAfterFailure (const juce::String& path)
+{
+    // A full disk fails every write after the first: the run ends here, once, rather than
+    // failing (and logging) each of the files still to come.
+    auto text = database != nullptr ? database->getWriteFailure() : juce::String();
+    if (text.isEmpty())
+        text = "Unable to add " + path + " to the library "
+             + (database != nullptr ? database->databaseName : juce::String()) + ".";
+    {
+        const juce::ScopedLock sl (lock);
+        failure = text;
+    }
+    juce::Logger::writeToLog ("Scan stopped after " + juce::String (committedCount.load()) + " records: " + text);
+    failed = true;
+}
+
+bool DatabaseAdder::commitStepWhenDue()
 {
     // The run's transaction is ended and begun again every few hundred records or every second,
     // whichever comes first: a run that dies loses at most the step it was in, and the library
@@ -44,14 +66,17 @@ void DatabaseAdder::commitStepWhenDue()
     if (sinceCommit++ == 0)
         lastCommit = now;   // a step's second counts from its first record
     if (sinceCommit < commitStepRecords && now - lastCommit < (juce::uint32) commitStepMilliseconds)
-        return;
+        return true;
     if (database != nullptr)
     {
-        database->endTransaction();
+        if (database->endTransaction() != 0)
+            return false;
+        committedCount = addedCount.load();
         database->beginTransaction();
     }
     sinceCommit = 0;
     lastCommit = now;
+    return true;
 }
 
 void DatabaseAdder::run()
@@ -76,10 +101,20 @@ void DatabaseAdder::run()
             {
                 if (threadShouldExit())
                     break;
-                if (database != nullptr)
-                    database->addRecord (entry.second, false, 0, false);
+                if (database != nullptr && database->addRecord (entry.second, false, 0, false) <= 0)
+                {
+                    // What the step holds before this record is kept if it can still be.
+                    if (database->endTransaction() == 0)
+                        committedCount = addedCount.load();
+                    stopAfterFailure (entry.first);
+                    return;
+                }
                 ++addedCount;
-                commitStepWhenDue();
+                if (! commitStepWhenDue())
+                {
+                    stopAfterFailure (entry.first);
+                    return;
+                }
             }
             if (threadShouldExit())
                 break;

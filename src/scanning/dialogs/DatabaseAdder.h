@@ -26,6 +26,14 @@ public:
     void finish();
 
     int getAddedCount() const noexcept  { return addedCount.load(); }
+    /** The records standing committed in the library (the added ones up to the last commit). */
+    int getCommittedCount() const noexcept  { return committedCount.load(); }
+
+    /** True once a write or a commit failed: the adder then writes nothing more and its thread
+        ends; the transaction was ended there (what it held since the last commit may be lost). */
+    bool hasFailed() const noexcept  { return failed.load(); }
+    /** What failed, in words that name the library and the disk's condition. */
+    juce::String getFailure() const;
 
     void run() override;
 
@@ -33,7 +41,9 @@ public:
     static constexpr int commitStepMilliseconds = 1000;
 
 private:
-    void commitStepWhenDue();
+    /** False when the commit failed. */
+    bool commitStepWhenDue();
+    void stopAfterFailure (const juce::String& path);
 
     int sinceCommit = 0;
     juce::uint32 lastCommit = 0;
@@ -41,5 +51,7 @@ private:
     QLDatabaseController* database;
     std::list<QLScannerCollector::RecordMap> batches;
     bool finishing = false;
-    std::atomic<int> addedCount { 0 };
+    std::atomic<int> addedCount { 0 }, committedCount { 0 };
+    std::atomic<bool> failed { false };
+    juce::String failure;   // under lock
 };

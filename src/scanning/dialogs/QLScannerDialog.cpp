@@ -5,6 +5,7 @@
 #include "foundation/threads/ThreadPriority.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "scanning/dialogs/ArtFinderCache.h"
 #include "scanning/dialogs/CrashWatcher.h"
 #include "scanning/dialogs/DatabaseAdder.h"
@@ -21,6 +22,13 @@
 
 namespace
 {
+bool isBrokenLink (const juce::File& file)
+{
+    struct stat info {};
+    const auto path = file.getFullPathName().toRawUTF8();
+    return ::lstat (path, &info) == 0 && S_ISLNK (info.st_mode) && ::stat (path, &info) != 0;
+}
+
 int scannerPoolSize()
 {
     return juce::jmax (2, juce::jmin (6, juce::SystemStats::getNumCpus()));
@@ -49,7 +57,11 @@ QLScannerDialog::QLScannerDialog (QLDatabaseController* db, bool shouldLogScans)
     adder = std::make_unique<DatabaseAdder> (database);
     startTime = (int) currentAbsoluteSeconds();
     if (database != nullptr)
+    {
+        // A write that fails ends the run, which tells the user itself, once.
+        database->setCallerReportsWriteFailures (true);
         database->beginTransaction();
+    }
 
     importLog = std::make_unique<juce::FileLogger> (importLogFile(), juce::String(), 0);
     errorCount = 0;
@@ -66,8 +78,11 @@ QLScannerDialog::~QLScannerDialog()
     if (pool != nullptr)
         pool->removeAllJobs (false, -1);
     pool.reset();
-    if (database != nullptr)
+    // A failed write or commit has ended the transaction already.
+    if (database != nullptr && ! writeFailed)
         database->endTransaction();
+    if (database != nullptr)
+        database->setCallerReportsWriteFailures (false);
 
     if (getErrorCount() > 0)
     {
@@ -122,9 +137,15 @@ bool QLScannerDialog::runScan()
         {
             showMessage (progressText());
             runScannerMessageLoop (10);
-            if (! progressWindow->isCurrentlyModal())
+            if (! progressWindow->isCurrentlyModal() || adder->hasFailed())
                 break;
         }
+    }
+    // Once the library takes no more records, files still to come are not read at all.
+    if (adder->hasFailed())
+    {
+        jobsStopped = 1;
+        signalThreadShouldExit();
     }
 
     // A producer still running here was cancelled.
@@ -153,14 +174,37 @@ bool QLScannerDialog::runScan()
         runScannerMessageLoop (5);
     }
 
+    // The records of the last step are committed here, so that a commit that fails is told of
+    // like any other; the transaction begun again is the one destruction ends.
+    writeFailed = adder->hasFailed();
+    auto failure = adder->getFailure();
+    if (! writeFailed && database != nullptr && ! cancelled)
+    {
+        if (database->endTransaction() == 0)
+        {
+            database->beginTransaction();
+        }
+        else
+        {
+            writeFailed = true;
+            failure = database->getWriteFailure();
+            juce::Logger::writeToLog ("Scan stopped after " + juce::String (adder->getCommittedCount()) + " records: " + failure);
+        }
+    }
+
     if (database != nullptr)
     {
         database->removeOrphanTags ({});
         database->whereEnteredSince (startTime);
     }
 
+    if (writeFailed)
+        QLAlertPresenter::current().show ({ "Database error", "The scan stopped: " + failure + "\r\rThe records added before "
+                                            "(" + juce::String (adder->getCommittedCount()) + ") are kept; files not added "
+                                            "can be scanned again once there is room.", {}, QLAlert::Icon::warning });
+
     crashWatcher.reset();
-    return ! producerStillRunning;
+    return ! producerStillRunning && ! writeFailed;
 }
 
 void QLScannerDialog::startedReading (const juce::String& path)
@@ -240,6 +284,12 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
             scanFolder (child);
             continue;
         }
+        if (isBrokenLink (child))
+        {
+            // The link may stand for a whole folder of sounds: the user hears of each one.
+            reportFailure ("Broken link, not scanned:" + path + " -> " + child.getNativeLinkedTarget(), true);
+            continue;
+        }
         if (QLAudioScanner::shouldSkipFile (child, true))
             continue;
         // Only a regular file is opened; one named like a sound that the gateway cannot read
@@ -253,18 +303,26 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
 
 void QLScannerDialog::reportFailure (const juce::String& text, bool writeToLog)
 {
+    reportFailureAs (text, writeToLog ? text : juce::String());
+}
+
+void QLScannerDialog::reportFailureAs (const juce::String& shown, const juce::String& logged)
+{
     const juce::ScopedLock sl (progressLock);
     ++errorCount;
-    lastError = text;
-    if (writeToLog && importLog != nullptr)
-        importLog->logMessage (text);
+    lastError = shown;
+    if (logged.isNotEmpty() && importLog != nullptr)
+        importLog->logMessage (logged);
 }
 
 void QLScannerDialog::reportUnreadable (const juce::String& path)
 {
-    reportFailure ("Unable to scan audiofile:\r" + path + "\r", true);
+    // The window breaks the text over lines; the log keeps one line per file, so that each
+    // failure can be found (and grepped) by its path.
+    const auto line = "Unable to scan audiofile:" + path;
+    reportFailureAs ("Unable to scan audiofile:\r" + path + "\r", line);
     if (logScans)
-        juce::Logger::writeToLog ("Unable to scan audiofile:" + path);
+        juce::Logger::writeToLog (line);
 }
 
 void QLScannerDialog::logFailureLines (const juce::StringArray& lines)

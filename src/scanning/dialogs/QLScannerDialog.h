@@ -52,6 +52,8 @@ public:
 
     /** Counts a failure, shows it as the latest error and, when asked, writes it to the import log. */
     void reportFailure (const juce::String& text, bool writeToImportLog);
+    /** The same with a text of its own for the import log (none when empty). */
+    void reportFailureAs (const juce::String& shown, const juce::String& logged);
     /** The failure of a file that cannot be read: "Unable to scan audiofile:" and its path, shown,
         in the import log and, when scans are logged, in the program log. */
     void reportUnreadable (const juce::String& path);
@@ -76,6 +78,8 @@ public:
     juce::String getLastError() const;
     int getScannedCount() const noexcept                 { return scannedCount.load(); }
     int getAddedCount() const;
+    /** Whether the run stopped because the library took no more records (told to the user once). */
+    bool stoppedByWriteFailure() const noexcept          { return writeFailed; }
     int getStartTime() const noexcept                    { return startTime; }
     juce::AlertWindow* getProgressWindow() const noexcept { return progressWindow.get(); }
     /** The progress text of the moment. */
@@ -108,6 +112,7 @@ private:
     juce::HashMap<juce::String, int> truncations;
     juce::CriticalSection truncationLock;
     std::unique_ptr<DatabaseAdder> adder;
+    bool writeFailed = false;   // a write or commit failed: the run stopped and its transaction ended
     int startTime = 0;
     std::atomic<int> jobsStopped { 0 };
     std::unique_ptr<CrashWatcher> crashWatcher;   // while runScan runs

@@ -295,7 +295,7 @@ void AutomatorHolder::deletePreset (const juce::String& name)
 
 void AutomatorHolder::saveLastWorkflow()
 {
-    QLAutomatorDB::writeWorkflowFile (QLAutomatorDB::getLastWorkflowFile(), getWorkflow());
+    QLAutomatorDB::writeLastWorkflow (getWorkflow());
 }
 
 void AutomatorHolder::restoreLastWorkflow()

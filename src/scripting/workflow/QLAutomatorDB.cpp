@@ -223,6 +223,38 @@ bool QLAutomatorDB::writeWorkflowFile (const juce::File& file, const juce::var& 
     return temporary.overwriteTargetFileWithTemporary();
 }
 
+bool QLAutomatorDB::writeLastWorkflow (const juce::var& workflow)
+{
+    const auto file = getLastWorkflowFile();
+
+    // What is there is the user's last work even when it cannot be read now (a damaged disk, a
+    // hand edit): it is kept rather than written over with what this session holds.
+    if (file.existsAsFile())
+    {
+        const auto text = file.loadFileAsString();
+        juce::String error;
+        if (! automatorNestingFits (text))
+            error = "nested deeper than " + juce::String (automatorMaxNesting) + " levels";
+        else
+            QLJSONReader::read (text, error);
+
+        if (error.isNotEmpty())
+        {
+            const auto aside = file.getSiblingFile (file.getFileName() + ".damaged").getNonexistentSibling (false);
+            if (! file.moveFileTo (aside))
+            {
+                juce::Logger::writeToLog ("The last workflow " + file.getFullPathName() + " cannot be read (" + error
+                                          + ") nor moved aside: it is left as it was and the workflow is not saved");
+                return false;
+            }
+            juce::Logger::writeToLog ("The last workflow " + file.getFullPathName() + " could not be read (" + error
+                                      + "): it is kept as " + aside.getFullPathName());
+        }
+    }
+
+    return writeWorkflowFile (file, workflow);
+}
+
 juce::File QLAutomatorDB::getLastWorkflowFile()
 {
     return QLApplication::getInstance()->getSupportFolder().getChildFile ("lastworkflow");

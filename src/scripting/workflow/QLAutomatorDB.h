@@ -49,6 +49,10 @@ public:
     static bool writeWorkflowFile (const juce::File& file, const juce::var& workflow);
     /** `lastworkflow` in the support folder. */
     static juce::File getLastWorkflowFile();
+    /** Writes `lastworkflow` as writeWorkflowFile does. A file there that cannot be read as a
+        workflow is moved aside first (to "lastworkflow.damaged", or a numbered sibling) and the log
+        says so; when it cannot be moved, nothing is written over it. False when nothing was written. */
+    static bool writeLastWorkflow (const juce::var& workflow);
     /** The file an export writes for a chosen file: the name with ".wkfl" in place of another
         extension (or added without one); a name ending ".wkfl" in any case stays as it is. */
     static juce::File exportFileFor (const juce::File& chosen);

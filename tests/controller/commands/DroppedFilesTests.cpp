@@ -1,5 +1,6 @@
 #include "../ControllerTestSupport.h"
 
+#include "ExternalTool.h"
 #include "platform/alerts/QLAlertPresenter.h"
 
 namespace qltest
@@ -197,6 +198,41 @@ TEST_F (DroppedFiles, AnExistingScriptIsOverwrittenSkippedOrEndsTheDrop)
         installed ("fresh.lua").deleteFile();
     }
     EXPECT_EQ (reloads, 0);
+}
+
+TEST_F (DroppedFiles, AScriptDroppedFromWhereItIsInstalledStaysAsItWas)
+{
+    openLibrary();
+    const auto script = installed ("kept.lua");
+    script.getParentDirectory().createDirectory();
+    script.replaceWithText ("-- the only copy");
+    const auto before = dropped.child ("kept-before.lua");
+    ASSERT_TRUE (script.copyFileTo (before));
+
+    // Under its own path, and through a link elsewhere that leads to it; the answer would be
+    // "Overwire" were a box shown.
+    const auto link = dropped.child ("link-to-kept.lua");
+    ASSERT_TRUE (script.createSymbolicLink (link, true));
+    const auto vendor = app->getSupportFolder().getChildFile ("ucsvendor.lua");
+    vendor.replaceWithText ("ucsvendor = { vendor = 'ACME' }");
+    const auto vendorBefore = dropped.child ("vendor-before.lua");
+    ASSERT_TRUE (vendor.copyFileTo (vendorBefore));
+
+    for (const auto& path : { script.getFullPathName(), link.getFullPathName() })
+    {
+        SCOPED_TRACE (path);
+        alerts.setAnswer (0);
+        drop ({ path });
+        EXPECT_EQ (alerts.count(), 0) << "asked whether to overwrite a script with itself";
+        alerts.clear();
+        ASSERT_TRUE (script.existsAsFile());
+        EXPECT_EQ (runExternalTool ({ "cmp", before.getFullPathName(), script.getFullPathName() }).exitCode, 0);
+    }
+
+    drop ({ vendor.getFullPathName() });
+    ASSERT_TRUE (vendor.existsAsFile());
+    EXPECT_EQ (runExternalTool ({ "cmp", vendorBefore.getFullPathName(), vendor.getFullPathName() }).exitCode, 0);
+    EXPECT_TRUE (controller().hasUCSVendor());
 }
 
 TEST_F (DroppedFiles, ASingleFileIsMatchedAsASessionAssignedAsArtworkOrScannedByItsRights)

@@ -9,6 +9,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 
 #include <functional>
+#include <unistd.h>
 
 namespace
 {
@@ -73,6 +74,18 @@ TEST_F (DamagedLibrary, EachIsRefusedUnchangedWithWordsThatNameTheFile)
           "no library of this program", false },
         { "foreign SQLite database", [] (const juce::File& f) { sqlite3Says (f, "CREATE TABLE notes (text); INSERT INTO notes VALUES ('x')"); },
           "no library of this program", false },
+        { "cut in the middle of its last page", [&] (const juce::File& f)
+          {
+              good.copyFileTo (f);
+              ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), f.getSize() - 1000), 0);
+          }, "is damaged", true },
+        { "cut by its last pages", [&] (const juce::File& f)
+          {
+              good.copyFileTo (f);
+              const auto pageSize = sqlite3Says (f, "PRAGMA page_size").getLargeIntValue();
+              ASSERT_GT (f.getSize(), 4 * pageSize);
+              ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), f.getSize() - 2 * pageSize), 0);
+          }, "is cut short", true },
         { "zeroed metadata root page", [&] (const juce::File& f)
           {
               good.copyFileTo (f);
@@ -138,7 +151,7 @@ TEST_F (DamagedLibrary, DamageALaterReadFindsIsShownNamingTheFileAndTheReadFails
     ASSERT_NE (sqlite3Says (file, "PRAGMA integrity_check"), "ok");
 
     ASSERT_TRUE (controller->selectDatabase ("Many").wasOk());
-    EXPECT_EQ (alerts.count(), 0);
+    EXPECT_LE (alerts.count(), 1);   // the check of the whole file after opening may be first
     controller->whereAll();
     const auto results = controller->getResults();
     EXPECT_NE (results != nullptr ? (int) results->size() : 0, recordCount) << "the damaged library was listed as whole";
@@ -151,4 +164,117 @@ TEST_F (DamagedLibrary, DamageALaterReadFindsIsShownNamingTheFileAndTheReadFails
     // Once per file: the next read that meets it adds no second box.
     controller->whereAll();
     EXPECT_EQ (alerts.count(), 1);
+}
+
+TEST_F (DamagedLibrary, ACheckOfTheWholeFileAfterOpeningTellsOfDamageNoReadMetAndHoldsUpNoSearch)
+{
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scoped (alerts);
+
+    create ("Checked");
+    controller->beginTransaction();
+    for (int i = 0; i < 1500; ++i)
+        ASSERT_GT (add ("/Lib/" + juce::String::repeatedString ("deep folder/", 12) + "checked" + juce::String (i) + ".wav",
+                        { { "Description", "door slam" } }), 0);
+    controller->endTransaction();
+    controller = std::make_unique<QLSQLiteController>();
+
+    // Garbage over a leaf of the file path index, which neither the opening nor a listing of
+    // the records reads.
+    const auto file = libraryFile ("Checked");
+    const juce::String index ("VorlanfilePathindex");
+    const auto leaves = juce::StringArray::fromLines (sqlite3Says (file, "SELECT pageno FROM dbstat WHERE name = '" + index + "' "
+                                                                          "AND pagetype = 'leaf' ORDER BY pageno"));
+    ASSERT_GE (leaves.size(), 2) << index;
+    juce::MemoryBlock garbage ((size_t) sqlite3Says (file, "PRAGMA page_size").getIntValue());
+    juce::Random random (126);
+    random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+    overwriteBytes (file, pageOffset (file, leaves[0].getIntValue()), garbage);
+    ASSERT_NE (sqlite3Says (file, "PRAGMA integrity_check"), "ok");
+
+    ASSERT_TRUE (controller->selectDatabase ("Checked").wasOk());
+    controller->whereAll();
+    ASSERT_NE (controller->getResults(), nullptr);
+    EXPECT_EQ ((int) controller->getResults()->size(), 1500);
+
+    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() > 0; }, 20.0)) << "the damage was never told";
+    EXPECT_EQ (alerts.alerts()[0].title, "Database error");
+    EXPECT_TRUE (alerts.alerts()[0].text.contains (file.getFullPathName())) << alerts.alerts()[0].text;
+    qltest::runMessageLoopFor (200);
+    EXPECT_EQ (alerts.count(), 1);
+
+    // A whole file opened afterwards says nothing.
+    controller = std::make_unique<QLSQLiteController>();
+    create ("Whole");
+    ASSERT_GT (add ("/Lib/whole.wav", { { "Description", "door" } }), 0);
+    controller = std::make_unique<QLSQLiteController>();
+    ASSERT_TRUE (controller->selectDatabase ("Whole").wasOk());
+    qltest::runMessageLoopFor (500);
+    EXPECT_EQ (alerts.count(), 1);
+}
+
+TEST_F (DamagedLibrary, ARecordItsIndexListsThatTheTableLacksIsDamageNotABlankRow)
+{
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scoped (alerts);
+
+    create ("Lost");
+    int ids[3] {};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_GT (ids[i] = add ("/Lib/lost" + juce::String (i) + ".wav", { { "Description", "crowd door" } }), 0);
+    controller = std::make_unique<QLSQLiteController>();
+
+    // The row goes without the triggers that would take it out of the full-text index, as
+    // when the page that held it is lost.
+    const auto file = libraryFile ("Lost");
+    const auto triggers = juce::StringArray::fromLines (sqlite3Says (file, "SELECT name FROM sqlite_master WHERE type = 'trigger'"));
+    juce::String drop;
+    for (auto& name : triggers)
+        drop << "DROP TRIGGER `" << name << "`; ";
+    sqlite3Says (file, drop + "DELETE FROM Vorlanmetadata WHERE RecID = " + juce::String (ids[1]));
+    ASSERT_EQ (sqlite3Says (file, "SELECT count(*) FROM Vorlanmetadata"), "2");
+
+    ASSERT_TRUE (controller->selectDatabase ("Lost").wasOk());
+    const auto listed = controller->selectRecIDSet ("SELECT docid FROM `fulltext` WHERE `fulltext` MATCH 'door'");
+    ASSERT_NE (listed, nullptr);
+    ASSERT_EQ (listed->countNumberOfSetBits(), 3);
+    const auto rows = controller->getFieldForRecIDs (*listed, { "Description" });
+    ASSERT_NE (rows, nullptr);
+    EXPECT_EQ (rows->count(), 2);
+
+    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() > 0; }, 5.0));
+    EXPECT_EQ (alerts.alerts()[0].title, "Database error");
+    EXPECT_TRUE (alerts.alerts()[0].text.contains (file.getFullPathName())) << alerts.alerts()[0].text;
+    controller->getFieldForRecIDs (*listed, { "Description" });
+    qltest::runMessageLoopFor (100);
+    EXPECT_EQ (alerts.count(), 1);
+}
+
+TEST_F (DamagedLibrary, AWalModeLibraryWhosePagesAreInItsWalFileOpensWhole)
+{
+    create ("Logged");
+    ASSERT_EQ (controller->getDatabase()->execute ("PRAGMA journal_mode=WAL"), 0);
+    controller->beginTransaction();
+    for (int i = 0; i < 300; ++i)
+        ASSERT_GT (add ("/Lib/logged" + juce::String (i) + ".wav", { { "Description", juce::String::repeatedString ("wind ", 40).toRawUTF8() } }), 0);
+    controller->endTransaction();
+
+    // A copy taken while the library is open: the newest pages are in the -wal file only.
+    const auto file = libraryFile ("Logged");
+    const auto wal = file.getSiblingFile ("Logged.sqlite-wal");
+    ASSERT_GT (wal.getSize(), 0);
+    const auto copy = libraryFile ("Copied");
+    ASSERT_TRUE (file.copyFileTo (copy));
+    ASSERT_TRUE (wal.copyFileTo (copy.getSiblingFile ("Copied.sqlite-wal")));
+    controller = std::make_unique<QLSQLiteController>();
+
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scoped (alerts);
+    const auto opened = controller->selectDatabase ("Copied");
+    ASSERT_TRUE (opened.wasOk()) << opened.getErrorMessage();
+    EXPECT_EQ (controller->getTotalRecordCount(), 300);
+    qltest::runMessageLoopFor (300);
+    EXPECT_EQ (alerts.count(), 0);
+    controller.reset();
+    EXPECT_EQ (sqlite3Says (copy, "PRAGMA integrity_check"), "ok");
 }

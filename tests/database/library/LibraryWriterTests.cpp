@@ -1,5 +1,11 @@
 #include "LibraryTestSupport.h"
 
+#include "ExternalTool.h"
+#include "QLScopedFileSizeLimit.h"
+#include "QLScopedSmallFilesystem.h"
+
+#include "platform/alerts/QLAlertPresenter.h"
+
 #include <sqlite3.h>
 
 #include <thread>
@@ -408,4 +414,59 @@ TEST_F (RecordWriter, RecordsWithPicturesAndNewFacetValuesInABatchAreIndexedAndL
     EXPECT_EQ (scalar ("select count(*) from Vorlanmetadata where _PictureLink > 0"), "4");
     EXPECT_EQ (scalar ("select count(*) from Vorlanrdb_Library"), "2");
     EXPECT_EQ (scalar ("select count(*) from Vorlanmetadata where _LibraryLink is null"), "0");
+}
+
+TEST_F (RecordWriter, AWriteTheDiskRefusesGivesNoIdIsShownOnceAndLeavesTheFileWhole)
+{
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scoped (alerts);
+
+    create ("Full");
+    ASSERT_GT (add ("/Lib/first.wav", { { "Description", "door" } }), 0);
+    controller = std::make_unique<QLSQLiteController>();
+    const auto made = libraryFile ("Full");
+
+    // The library on a disk with room for a little more (a file-size limit where mounting is refused).
+    const juce::int64 room = 256 * 1024;
+    qltest::ScopedSmallFilesystem disk (made.getSize() + room);
+    qltest::TempFolder elsewhere;
+    const auto library = (disk.isMounted() ? disk.getFolder() : elsewhere.get()).getChildFile ("Full.sqlite");
+    ASSERT_TRUE (made.copyFileTo (library));
+    std::unique_ptr<qltest::ScopedFileSizeLimit> limit;
+    if (! disk.isMounted())
+    {
+        limit = std::make_unique<qltest::ScopedFileSizeLimit> (made.getSize() + room);
+        if (! limit->isSet())
+            GTEST_SKIP() << disk.whyNot() << ", and no file-size limit could be set";
+    }
+    ASSERT_TRUE (controller->openDatabaseFile (library).wasOk());
+
+    // Each write is its own transaction: the disk fills at one of the commits.
+    const auto text = juce::String::repeatedString ("rain on a tin roof ", 200);
+    int written = 1, failedAt = -1;
+    for (int i = 0; i < 400 && failedAt < 0; ++i)
+    {
+        const auto id = add ("/Lib/rain" + juce::String (i) + ".wav", { { "Description", text.toRawUTF8() } });
+        if (id > 0)
+            ++written;
+        else
+            failedAt = i;
+    }
+    ASSERT_GE (failedAt, 0) << "the disk never filled";
+    EXPECT_EQ (add ("/Lib/again.wav", { { "Description", text.toRawUTF8() } }), -1);
+
+    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() > 0; }, 5.0));
+    qltest::runMessageLoopFor (100);
+    ASSERT_EQ (alerts.count(), 1) << "each failed write was shown";
+    EXPECT_EQ (alerts.alerts()[0].title, "Database error");
+    EXPECT_TRUE (alerts.alerts()[0].text.contains (library.getFullPathName())) << alerts.alerts()[0].text;
+    EXPECT_TRUE (alerts.alerts()[0].text.contains ("disk is full")) << alerts.alerts()[0].text;
+    EXPECT_TRUE (controller->getWriteFailure().isNotEmpty());
+
+    controller = std::make_unique<QLSQLiteController>();
+    limit.reset();
+    const auto check = qltest::runExternalTool ({ "sqlite3", library.getFullPathName(), "PRAGMA integrity_check" });
+    EXPECT_EQ (check.output.trim(), "ok");
+    const auto count = qltest::runExternalTool ({ "sqlite3", library.getFullPathName(), "SELECT count(*) FROM Vorlanmetadata" });
+    EXPECT_EQ (count.output.trim().getIntValue(), written) << "a write reported failed left its record, or a good one was lost";
 }

@@ -1,6 +1,8 @@
 #include "RackControllerTestSupport.h"
 
+#include "database/sqlite/QLSQLite.h"
 #include "foundation/values/QLCFXmlForms.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "rack/state/QLVSTPresetDB.h"
 #include "rack/hosting/VSTPlugInSupport.h"
 
@@ -220,9 +222,25 @@ TEST_F (RackRecall, PresetsAreSavedAndRecalledThroughTheDatabase)
 
     rack->savePreset (0);
     EXPECT_EQ (rack->getPresetDatabase().loadPresetArrayById (id), nullptr);
-    rack->savePreset (id);
+    EXPECT_TRUE (rack->savePreset (id).wasOk());
     EXPECT_EQ (rack->listRecentPresets(), juce::StringArray { "Mine" });
     EXPECT_EQ (rack->getPresetRecord (id)["name"].toString(), "Mine");
+
+    // A save that stores nothing (its preset gone meanwhile) says so, to the caller and in a box.
+    {
+        QLRecordingAlertPresenter alerts;
+        QLScopedAlertPresenter scoped (alerts);
+        juce::ValueTree gone (QLVSTPresetDB::presetType, { { "name", "Gone" }, { "type", 0 } });
+        root.appendChild (gone, nullptr);
+        const int goneId = gone["recid"];
+        ASSERT_GT (goneId, 0);
+        ASSERT_EQ (rack->getPresetDatabase().getConnection()->execute ("DELETE FROM pluginpresets WHERE id=" + juce::String (goneId)), 0);
+        EXPECT_TRUE (rack->savePreset (goneId).failed());
+        ASSERT_EQ (alerts.count(), 1);
+        EXPECT_EQ (alerts.alerts()[0].title, "Write Error");
+        EXPECT_TRUE (alerts.alerts()[0].text.contains ("pluginpresets.sqlite")) << alerts.alerts()[0].text;
+        root.removeChild (gone, nullptr);
+    }
 
     rack->closeAllPlugIns (false);
     EXPECT_TRUE (rack->loadPresetById (id).isVoid());

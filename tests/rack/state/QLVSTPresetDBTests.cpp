@@ -1,5 +1,8 @@
 #include "QLTestSupport.h"
 
+#include "ExternalTool.h"
+#include "QLScopedFileSizeLimit.h"
+
 #include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
@@ -212,6 +215,32 @@ TEST_F (PresetDatabase, PresetsLoadFromTheirReadableFormOnlyWhenAskedAndFallBack
 
     EXPECT_EQ (db->loadPresetByName ("missing"), nullptr);
     EXPECT_TRUE (db->loadPresetById (999).isVoid());
+}
+
+TEST_F (PresetDatabase, ASaveThatFailsSaysSoAndTheStoredStateStays)
+{
+    const int id = db->addPreset (presetNode ("Kept"), 0);
+    ASSERT_GT (id, 0);
+    ASSERT_TRUE (db->savePresetData (id, rackNamed ("EQ")).wasOk());
+    const auto file = QLVSTPresetDB::getDatabaseFile (support.get());
+
+    // A preset that is not there (deleted meanwhile): no row changed is no save.
+    const auto missing = db->savePresetData (id + 100, rackNamed ("Comp"));
+    EXPECT_TRUE (missing.failed());
+    EXPECT_TRUE (missing.getErrorMessage().contains (file.getFullPathName())) << missing.getErrorMessage();
+
+    // A full disk: the state needs more room than the file may grow by.
+    {
+        qltest::ScopedFileSizeLimit limit (file.getSize() + 4096);
+        ASSERT_TRUE (limit.isSet());
+        const auto full = db->savePresetData (id, rackNamed (juce::String::repeatedString ("big", 400000)));
+        EXPECT_TRUE (full.failed());
+        EXPECT_TRUE (full.getErrorMessage().contains ("preset " + juce::String (id))) << full.getErrorMessage();
+    }
+    EXPECT_EQ (firstName (db->loadPresetArrayById (id)), "EQ");
+    db = nullptr;
+    const auto check = qltest::runExternalTool ({ "sqlite3", file.getFullPathName(), "PRAGMA integrity_check" });
+    EXPECT_EQ (check.output.trim(), "ok");
 }
 
 TEST_F (PresetDatabase, TheRecentListIsLatestFirstAndNullWhenThereIsNoPreset)

@@ -1,3 +1,5 @@
+#include "QLScopedFileSizeLimit.h"
+#include "QLScopedSmallFilesystem.h"
 #include "QLTestSupport.h"
 
 #include "foundation/formats/QLBsonConversion.h"
@@ -214,3 +216,42 @@ TEST_F (ScanStorageTest, DeletesAndOrphanFoldersAreKeptInTheirTables)
 }
 
 } // namespace
+
+TEST_F (ScanStorageTest, AStoreThatTakesNoMoreRowsSaysSoOnceAndTheScanIsToldToStop)
+{
+    // A path stored twice is no failure: the first row stays.
+    EXPECT_TRUE (QLScannerDBStorage::addScanRecord (juce::File ("/Vol/a.wav"), bsonWith ("first"), {}, -1));
+    EXPECT_TRUE (QLScannerDBStorage::addScanRecord (juce::File ("/Vol/a.wav"), bsonWith ("second"), {}, -1));
+    EXPECT_FALSE (store->hasFailed());
+
+    // The store on a disk with room for a few rows (a file-size limit where mounting is refused).
+    store.reset();
+    const juce::int64 room = 1024 * 1024;
+    qltest::ScopedSmallFilesystem disk (room);
+    std::unique_ptr<qltest::ScopedFileSizeLimit> limit;
+    if (! disk.isMounted())
+    {
+        limit = std::make_unique<qltest::ScopedFileSizeLimit> (room);
+        if (! limit->isSet())
+            GTEST_SKIP() << disk.whyNot() << ", and no file-size limit could be set";
+    }
+    store = std::make_unique<QLScannerDBStorage> ("uuid-full", disk.isMounted() ? disk.getFolder() : folder.child ("Limited"));
+    ASSERT_TRUE (store->hasDatabase());
+    QLScannerDBStorage::current = store.get();
+
+    qltest::LogCapture log;
+    const auto big = bsonWith (juce::String::repeatedString ("thunder ", 4000));
+    int stored = 0;
+    while (stored < 1000 && QLScannerDBStorage::addScanRecord (juce::File ("/Vol/f" + juce::String (stored) + ".wav"), big, {}, -1))
+        ++stored;
+    EXPECT_LT (stored, 1000) << "the disk never filled";
+    EXPECT_TRUE (store->hasFailed());
+    EXPECT_FALSE (QLScannerDBStorage::addScanRecord (juce::File ("/Vol/later.wav"), big, {}, -1));
+    EXPECT_FALSE (QLScannerDBStorage::addDeletedFile ("/Vol/gone.wav", 7));
+
+    int said = 0;
+    for (auto& line : log.lines())
+        said += line.contains ("takes no more rows") && line.contains (store->getFile().getFullPathName()) ? 1 : 0;
+    EXPECT_EQ (said, 1) << log.lines().joinIntoString ("\n");
+    store.reset();
+}

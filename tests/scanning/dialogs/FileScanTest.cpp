@@ -56,7 +56,7 @@ TEST_F (FileScanTest, AChosenAafFileInCapitalsIsQueuedAndAFileAlreadyInTheLibrar
     EXPECT_EQ (rows ("SELECT FilePath FROM Vorlanmetadata WHERE Filename = 'boom.wav'").joinIntoString (","),
                "/Volumes/SFXDrive/boom.wav");
     // The chosen AAF is queued; it is no sound the gateway reads, so the job reports it.
-    EXPECT_TRUE (importLog().contains ("Unable to scan audiofile:\r" + aaf.getFullPathName() + "\r"));
+    EXPECT_TRUE (juce::StringArray::fromLines (importLog()).contains ("Unable to scan audiofile:" + aaf.getFullPathName()));
 
     EXPECT_TRUE (runFileScan (controller.get(), { wav.getFullPathName() }));
     EXPECT_EQ (rows ("SELECT count(*) FROM Vorlanmetadata WHERE Filename = 'boom.wav'")[0], "1");
@@ -120,7 +120,7 @@ TEST_F (FileScanTest, AnUnreadableFileIsLoggedAndTheLogViewerOpensAfterTheRun)
     EXPECT_EQ (closer.timesShown, 1);
     EXPECT_EQ (closer.title, "Quillon Log Window");
     EXPECT_EQ (closer.bounds.getWidth(), 500);
-    EXPECT_TRUE (closer.shownText.contains ("Unable to scan audiofile:\r" + bad.getFullPathName() + "\r"));
+    EXPECT_TRUE (juce::StringArray::fromLines (closer.shownText).contains ("Unable to scan audiofile:" + bad.getFullPathName()));
 
     // The next run starts a new log; without failures no viewer opens.
     bad.deleteFile();

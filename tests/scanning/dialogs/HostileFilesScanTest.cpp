@@ -1,9 +1,10 @@
 // Folders holding what no sound library should: a FIFO named like a sound, a link back to the
-// folder itself, a data chunk claiming far more than the file holds, files named like sounds that
+// folder itself, links that lead nowhere, a data chunk claiming far more than the file holds, files named like sounds that
 // hold none. Each folder is scanned in this test executable started again as a child process, so
 // that a scan that hangs fails its case at the deadline instead of holding up the suite.
 #include "../ScanningTestSupport.h"
 
+#include "ExternalTool.h"
 #include "QLTestChild.h"
 
 #include "scanning/dialogs/QLFileScannerDialog.h"
@@ -119,6 +120,7 @@ TEST_F (HostileFilesScanTest, EachFolderIsScannedWithinTheDeadlineAndEveryUnread
         std::function<void (const juce::File& folder)> make;
         int records;
         juce::StringArray unreadable;   // names that get "Unable to scan audiofile"
+        juce::StringArray brokenLinks {};   // names that get "Broken link, not scanned"
     };
 
     const Case cases[] = {
@@ -153,6 +155,16 @@ TEST_F (HostileFilesScanTest, EachFolderIsScannedWithinTheDeadlineAndEveryUnread
               writeBytes (folder.getChildFile ("garbage.caf"), textBytes ("caff but nothing a reader could use, not even close"));
               writeBytes (folder.getChildFile ("garbage.sd2"), textBytes ("no resource fork, no data fork, nothing at all here"));
           }, 1, { "empty.wav", "empty.aif", "empty.caf", "riff.wav", "garbage.caf", "garbage.sd2" } },
+        { "links that lead nowhere",
+          [] (const juce::File& folder)
+          {
+              qlscantest::writeWav (folder.getChildFile ("good.wav"), 1000);
+              for (auto* name : { "gone.wav", "gone.aif", "Gone Folder", "sub/gone.flac" })
+              {
+                  folder.getChildFile (name).getParentDirectory().createDirectory();
+                  ASSERT_EQ (::symlink ("/nonexistent/elsewhere", folder.getChildFile (name).getFullPathName().toRawUTF8()), 0);
+              }
+          }, 1, {}, { "gone.wav", "gone.aif", "Gone Folder", "sub/gone.flac" } },
     };
 
     int n = 0;
@@ -166,13 +178,24 @@ TEST_F (HostileFilesScanTest, EachFolderIsScannedWithinTheDeadlineAndEveryUnread
         const auto outcome = scanInChild (*this, "Hostile" + juce::String (n), folder);
         ASSERT_TRUE (outcome.ended) << "the scan did not end within the deadline";
         EXPECT_EQ (outcome.records, c.records);
+        // One whole line per file, its path on it; no carriage return but the line ends'.
+        const auto lines = juce::StringArray::fromLines (outcome.importLog);
+        EXPECT_FALSE (outcome.importLog.replace ("\r\n", "\n").containsChar ('\r')) << outcome.importLog;
+        const auto count = [&lines] (const juce::String& start)
+        {
+            int n = 0;
+            for (auto& l : lines)
+                n += l.startsWith (start) ? 1 : 0;
+            return n;
+        };
         for (auto& name : c.unreadable)
-            EXPECT_TRUE (outcome.importLog.contains ("Unable to scan audiofile:\r" + folder.getChildFile (name).getFullPathName() + "\r"))
+            EXPECT_TRUE (lines.contains ("Unable to scan audiofile:" + folder.getChildFile (name).getFullPathName()))
                 << name << "\n" << outcome.importLog;
-        int lines = 0;
-        for (int at = outcome.importLog.indexOf ("Unable to scan audiofile:"); at >= 0; at = outcome.importLog.indexOf (at + 1, "Unable to scan audiofile:"))
-            ++lines;
-        EXPECT_EQ (lines, c.unreadable.size()) << outcome.importLog;
+        EXPECT_EQ (count ("Unable to scan audiofile:"), c.unreadable.size()) << outcome.importLog;
+        for (auto& name : c.brokenLinks)
+            EXPECT_TRUE (lines.contains ("Broken link, not scanned:" + folder.getChildFile (name).getFullPathName() + " -> /nonexistent/elsewhere"))
+                << name << "\n" << outcome.importLog;
+        EXPECT_EQ (count ("Broken link, not scanned:"), c.brokenLinks.size()) << outcome.importLog;
     }
 }
 
@@ -187,4 +210,51 @@ TEST_F (HostileFilesScanTest, ADataChunkClaimingMoreThanTheFileHoldsGivesTheLeng
     // 200 bytes less the 44 of the header, two bytes a frame.
     EXPECT_EQ (record->getInt64 ("TotalFrames"), (200 - 44) / 2);
     EXPECT_LT (record->getDouble ("_Time"), 0.01);
+}
+
+TEST_F (HostileFilesScanTest, ACutShortFlacOrMp3GivesTheLengthItHoldsAsADecoderFindsIt)
+{
+    // ffmpeg decodes what each file holds (soxi, like the header, gives the full length).
+    const auto decodedFrames = [] (const juce::File& file) -> juce::int64
+    {
+        const auto raw = file.getSiblingFile (file.getFileName() + ".raw");
+        const auto run = qltest::runExternalTool ({ "ffmpeg", "-v", "quiet", "-y", "-i", file.getFullPathName(), "-f", "s16le", "-ac", "1",
+                                                    raw.getFullPathName() });
+        EXPECT_TRUE (run.finished) << file.getFileName();
+        const auto frames = raw.getSize() / 2;
+        raw.deleteFile();
+        return frames;
+    };
+
+    const auto flac = files.child ("whole.flac");
+    ASSERT_EQ (qltest::runExternalTool ({ "sox", "-n", "-r", "48000", "-c", "1", "-b", "16", flac.getFullPathName(), "synth", "3", "noise" }).exitCode, 0);
+    const auto mp3 = files.child ("whole.mp3");
+    ASSERT_EQ (qltest::runExternalTool ({ "ffmpeg", "-v", "quiet", "-y", "-f", "lavfi", "-i", "sine=f=440:d=3", "-c:a", "libmp3lame",
+                                          "-b:a", "128k", mp3.getFullPathName() }).exitCode, 0);
+
+    struct Case { const char* name; juce::File source; double share; juce::int64 tolerance; };
+    const Case cases[] = {
+        { "whole.flac", flac, 1.0, 0 },        { "half.flac", flac, 0.5, 4096 },     { "header.flac", flac, -200, 0 },
+        { "whole.mp3", mp3, 1.0, 44100 },      { "half.mp3", mp3, 0.4, 2304 },       { "header.mp3", mp3, -200, 1152 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = files.child (c.name);
+        if (file != c.source)
+        {
+            ASSERT_TRUE (c.source.copyFileTo (file));
+            const auto size = c.share < 0 ? (juce::int64) -c.share : (juce::int64) ((double) c.source.getSize() * c.share);
+            ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) size), 0);
+        }
+
+        const auto held = decodedFrames (file);
+        QLAudioScanner scanner (file);
+        const auto record = scanner.isValid() ? scanner.getMetadata() : nullptr;
+        const auto frames = record != nullptr ? record->getInt64 ("TotalFrames") : 0;
+        EXPECT_NEAR ((double) frames, (double) held, (double) c.tolerance) << "decoded " << held;
+        if (record != nullptr && record->getDouble ("SampleRate") > 0)
+            EXPECT_NEAR (record->getDouble ("_Time"), (double) held / record->getDouble ("SampleRate"), 1.0);
+    }
 }

@@ -29,10 +29,11 @@ public:
         return id;
     }
 
-    void endTransaction() override
+    int endTransaction() override
     {
-        QLSQLiteController::endTransaction();
+        const int result = QLSQLiteController::endTransaction();
         std::cout << "committed " << added.load() << std::endl;   // flushed at once
+        return result;
     }
 
     std::atomic<int> added { 0 };

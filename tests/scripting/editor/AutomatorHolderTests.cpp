@@ -1,5 +1,7 @@
 #include "WorkflowTestSupport.h"
 
+#include "ExternalTool.h"
+
 #include "scripting/ui/ScriptMenuRunner.h"
 #include "widgets/components/indicators/QLDragIndicator.h"
 
@@ -312,6 +314,37 @@ TEST_F (WorkflowLane, PresetLoadsEmitTwiceAndTheLastWorkflowComesBackAfterTheLan
     EXPECT_EQ (order(), "A B");
     EXPECT_EQ (editorOf (lane->getAction (0))->getText(), "one");
     EXPECT_EQ (lane->getCurrentPresetName(), "");
+}
+
+TEST_F (WorkflowLane, ALastWorkflowThatCannotBeReadIsKeptAsideOnceNotWrittenOver)
+{
+    const auto last = QLAutomatorDB::getLastWorkflowFile();
+    const auto damaged = last.getSiblingFile ("lastworkflow.damaged");
+    damaged.deleteFile();
+    last.replaceWithText (R"([{"script_name": "A", "actions": {"text": "half a workfl)");
+    const auto copy = last.getSiblingFile ("copy of the damaged one");
+    ASSERT_TRUE (last.copyFileTo (copy));
+
+    qltest::LogCapture log;
+    makeLane();   // the window opens on the damaged file: nothing loads
+    lane->restoreLastWorkflow();
+    EXPECT_FALSE (lane->hasActions());
+    lane = nullptr;   // and closes (at quit)
+
+    ASSERT_TRUE (damaged.existsAsFile());
+    EXPECT_EQ (qltest::runExternalTool ({ "cmp", copy.getFullPathName(), damaged.getFullPathName() }).exitCode, 0);
+    int said = 0;
+    for (auto& line : log.lines())
+        said += line.contains (last.getFullPathName()) && line.contains (damaged.getFullPathName()) ? 1 : 0;
+    EXPECT_EQ (said, 1) << log.lines().joinIntoString ("\n");
+
+    // The next close finds a readable file and keeps nothing more aside.
+    log.clear();
+    makeLane();
+    lane = nullptr;
+    EXPECT_EQ (last.getParentDirectory().findChildFiles (juce::File::findFiles, false, "lastworkflow*").size(), 2);
+    EXPECT_FALSE (log.contains ("could not be read"));
+    EXPECT_EQ (qltest::runExternalTool ({ "cmp", copy.getFullPathName(), damaged.getFullPathName() }).exitCode, 0);
 }
 
 TEST_F (WorkflowLane, KeyboardFocusWrapsAroundTheActionsThatHoldEditors)

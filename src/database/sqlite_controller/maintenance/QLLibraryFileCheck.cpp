@@ -51,6 +51,52 @@ juce::String QLLibraryFileCheck::checkHeader (const juce::File& file)
         return "The library file " + path + " cannot be read.";
     if (! QLSQLite::hasDatabaseHeader (file))
         return damagedText (file, "file is not a database");
+    return checkSize (file);
+}
+
+juce::String QLLibraryFileCheck::checkSize (const juce::File& file)
+{
+    juce::uint8 header[100] = {};
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk() || in.read (header, (int) sizeof (header)) != (int) sizeof (header))
+            return damagedText (file, "the file is shorter than its header");
+    }
+
+    const auto bigEndian = [&header] (int at, int bytes)
+    {
+        juce::uint32 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | header[at + i];
+        return value;
+    };
+
+    const auto storedPageSize = bigEndian (16, 2);
+    const juce::int64 pageSize = storedPageSize == 1 ? 65536 : (juce::int64) storedPageSize;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return damagedText (file, "the header names no valid page size");
+
+    // A transaction cut short by a crash leaves the file as it was midway and its journal beside
+    // it; SQLite puts the file back from the journal when it opens it.
+    const auto journal = file.getSiblingFile (file.getFileName() + "-journal");
+    if (journal.existsAsFile() && journal.getSize() > 0)
+        return {};
+
+    const auto size = file.getSize();
+    if (size % pageSize != 0)
+        return damagedText (file, "the file ends in the middle of a page (" + juce::String (size) + " bytes, pages of "
+                                      + juce::String (pageSize) + ")");
+
+    // The header's page count holds only where the change counter matches the version it was
+    // written by. In WAL mode the pages past the file may be in its -wal file, still to be
+    // copied back: then the file may rightly hold fewer.
+    const bool walMode = header[18] == 2 || header[19] == 2;
+    const auto wal = file.getSiblingFile (file.getFileName() + "-wal");
+    const bool walHoldsPages = walMode && wal.existsAsFile() && wal.getSize() > 0;
+    const auto pageCount = (juce::int64) bigEndian (28, 4);
+    if (bigEndian (24, 4) == bigEndian (92, 4) && pageCount > 0 && ! walHoldsPages && pageCount * pageSize > size)
+        return damagedText (file, "the file is cut short: its header counts " + juce::String (pageCount) + " pages, the file holds "
+                                      + juce::String (size / pageSize));
     return {};
 }
 
@@ -109,11 +155,56 @@ juce::String QLLibraryFileCheck::damagedText (const juce::File& file, const juce
            "cannot all be read and what it shows may be incomplete.\r\r" + juce::String (libraryWhatToDo);
 }
 
+void QLLibraryFileCheck::reportDamage (const juce::File& file, const juce::String& message)
+{
+    if (firstDamageReport (file.getFullPathName()))
+        QLAlertPresenter::current().show ({ "Database error", damagedText (file, message), {}, QLAlert::Icon::warning });
+}
+
 void QLLibraryFileCheck::reportDamageOf (QLSQLite& database, const juce::File& file)
 {
-    database.setDamageHandler ([file] (const juce::String& message)
+    database.setDamageHandler ([file] (const juce::String& message) { reportDamage (file, message); });
+}
+
+QLBackgroundReads::Step QLLibraryFileCheck::wholeFileCheck (const juce::File& file)
+{
+    // SQLite's own check, one table (with its indexes) a step: each step holds the SQLite lock
+    // for one table only, so the program's searches and writes go on between them.
+    struct State
     {
-        if (firstDamageReport (file.getFullPathName()))
-            QLAlertPresenter::current().show ({ "Database error", damagedText (file, message), {}, QLAlert::Icon::warning });
-    });
+        juce::StringArray tables;
+        int next = -1;
+    };
+    auto state = std::make_shared<State>();
+
+    return [state, file] (QLSQLite& connection)
+    {
+        if (state->next < 0)
+        {
+            const auto listed = QLControllerQuery::run (&connection, "SELECT `name` FROM sqlite_master WHERE `type` = 'table' "
+                                                                      "AND `sql` NOT LIKE 'CREATE VIRTUAL%'", {}, -1);
+            if (! listed.ok)
+                return false;   // the damage handler has told of it
+            for (auto& row : listed.rows)
+                state->tables.add (sqliteRowGetString (row, 0));
+            state->next = 0;
+            return true;
+        }
+
+        if (state->next >= state->tables.size())
+            return false;
+
+        const auto table = state->tables[state->next++];
+        const auto found = QLControllerQuery::run (&connection, "PRAGMA quick_check(" + sqliteQuoteIdentifier (table) + ")", {}, 1);
+        if (! found.ok)
+            return false;
+        const auto verdict = found.rows.empty() ? juce::String ("ok") : sqliteRowGetString (found.rows.front(), 0);
+        if (verdict != "ok")
+        {
+            juce::Logger::writeToLog ("Library check of " + file.getFullPathName() + ", table " + table + ": " + verdict);
+            reportDamage (file, "the check of its table " + table + " found: " + verdict);
+            return false;
+        }
+        return true;
+    };
 }

@@ -2,6 +2,8 @@
 
 #include "QLJuce.h"
 
+#include "database/sqlite_controller/QLBackgroundReads.h"
+
 class QLSQLite;
 
 /** The checks a library file passes before the controller uses it, and the words the user gets
@@ -15,6 +17,11 @@ namespace QLLibraryFileCheck
     does not begin as an SQLite database does); empty when it may be opened. */
 juce::String checkHeader (const juce::File& file);
 
+/** Why the file's size shows it cut short (not a whole number of pages, or fewer pages than its
+    header counts, minding a -wal file that may hold the rest); empty when it may be whole. Reads
+    only the header. */
+juce::String checkSize (const juce::File& file);
+
 /** Why the open connection is no library of this program that can be used (the schema or a
     table's first page unreadable, or no record table `<prefix>metadata`); empty when it is one. */
 juce::String checkSchema (QLSQLite& database, const juce::File& file, const juce::String& tablePrefix);
@@ -25,4 +32,11 @@ juce::String damagedText (const juce::File& file, const juce::String& sqliteMess
 /** Makes the connection tell the user when any later read finds the file damaged: once per file
     until the file opens cleanly again, whichever connection finds it. */
 void reportDamageOf (QLSQLite& database, const juce::File& file);
+
+/** Tells the user of the file's damage as reportDamageOf does: once per file until it opens cleanly. */
+void reportDamage (const juce::File& file, const juce::String& message);
+
+/** SQLite's check of every table of the file, as background read steps (one table a step),
+    started after the library has opened: damage it finds is told once, as any read's is. */
+QLBackgroundReads::Step wholeFileCheck (const juce::File& file);
 }

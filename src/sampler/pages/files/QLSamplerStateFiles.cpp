@@ -167,9 +167,12 @@ bool QLSamplerStateFiles::readPresetFile (QLSamplerAudioProcessor& engine, const
         return false;
 
     Counts made;
-    QLFerriteDatabase store (file.getParentDirectory(), file.getFileName());
+    // Only read: an empty, foreign or damaged file is refused as it is, never given the schema.
+    QLFerriteDatabase store (file.getParentDirectory(), file.getFileName(), QLFerriteDatabase::Opening::readingPresetFile);
+    if (! store.isOpen())
+        return false;
     const auto bytes = store.loadPreset (QLFerriteDatabase::presetRowName);
-    if (bytes == nullptr || bytes->isEmpty())
+    if (bytes == nullptr || bytes->isEmpty() || ! QLProtoCodec::parsed<SamplerPreset> (*bytes).has_value())
         return false;
 
     // Each reference is read and decoded once per load; repeats share the decoded audio.
@@ -208,9 +211,11 @@ bool QLSamplerStateFiles::readPatchFile (QLSamplerAudioProcessor& engine, const 
     if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
         return false;
 
-    const bool parses = QLProtoCodec::parsed<SamplerPreset> (bytes).has_value();
+    // The current state stays unless the file holds a whole patch.
+    if (bytes.isEmpty() || ! QLProtoCodec::parsed<SamplerPreset> (bytes).has_value())
+        return false;
     engine.setStateInformation (bytes.getData(), (int) bytes.getSize());
-    return parses;
+    return true;
 }
 
 void QLSamplerStateFiles::carryOverIdentity (QLSamplerAudioProcessor& engine, QLSamplerPresetsComponent* browser, const juce::File& target)

@@ -44,11 +44,12 @@ public:
     static juce::Result writePatchFile (QLSamplerAudioProcessor& engine, const juce::File& target);
 
     /** Restores the engine from a preset file, its audio read from the file once per reference.
-        False when the file holds no preset (not SQLite, no "Test Preset" row). */
+        False, the engine and the file left as they were, when the file holds no preset (empty,
+        not SQLite, damaged, no preset table, no "Test Preset" row or one that is no sampler state). */
     static bool readPresetFile (QLSamplerAudioProcessor& engine, const juce::File& file, Counts* counts = nullptr);
 
-    /** Hands the patch file's bytes to the engine; false when the file cannot be read or its
-        bytes are no sampler state (the engine then restores no slot from them). */
+    /** Hands the patch file's bytes to the engine; false, the engine left as it was, when the file
+        cannot be read, is empty or its bytes are no sampler state. */
     static bool readPatchFile (QLSamplerAudioProcessor& engine, const juce::File& file);
 
     /** Sets field 10 of every sound of container i to the engine's reference of slot i's sound,

@@ -121,10 +121,13 @@ public:
     juce::Result savePatch (const juce::File& target);
     /** Records a file just saved in the recent list and as the engine's preset path. */
     void noteSavedFile (const juce::File& file);
-    /** Opens a ".fe88" or ".ferrite" file (extension without case). */
+    /** Opens a ".fe88" or ".ferrite" file (extension without case). One that holds no patch or
+        preset is refused with an "Open Error" box: the current preset, its name and the recent
+        list stay as they were, and the file is not written. */
     void openFile (const juce::File& file, bool addToRecents);
-    void loadPatchFile (const juce::File& file);
-    void loadPresetFile (const juce::File& file);
+    /** The loaders of openFile; false when the file held nothing to load. */
+    bool loadPatchFile (const juce::File& file);
+    bool loadPresetFile (const juce::File& file);
     /** Loads one sound file into a slot (-1: the current slot). */
     void loadFileIntoSlot (const juce::File& file, int slot);
     /** The same, playing only the given source channels (their monitor matrix rows to outputs 0, 1, ...). */

@@ -40,7 +40,7 @@ QLFerriteDatabase::QLFerriteDatabase (const juce::File& folder, const juce::Stri
 {
     const auto file = folder.getChildFile (fileName);
 
-    if (opening == Opening::existingPresetFile)
+    if (opening != Opening::createIfMissing)
     {
         // SQLite would take an empty or missing file for a new database and the schema would be
         // written into it.
@@ -71,7 +71,7 @@ QLFerriteDatabase::QLFerriteDatabase (const juce::File& folder, const juce::Stri
             return;
         }
 
-        if (opening == Opening::existingPresetFile)
+        if (opening != Opening::createIfMissing)
         {
             refusal = checkExistingPresetFile (file);
             if (refusal.isNotEmpty())
@@ -82,7 +82,8 @@ QLFerriteDatabase::QLFerriteDatabase (const juce::File& folder, const juce::Stri
             }
         }
 
-        createSchema();
+        if (opening != Opening::readingPresetFile)
+            createSchema();
     }
     catch (...)
     {

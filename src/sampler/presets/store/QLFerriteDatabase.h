@@ -33,8 +33,9 @@ public:
     /** How a store is opened: as the sampler's preset writer does, making a missing file; or
         only as a preset file that is there already, as the tag utilities read and write one. The
         second refuses a file that is empty, no SQLite database, damaged or no preset store
-        (no `ferritepresets` table), and writes nothing into it. */
-    enum class Opening { createIfMissing, existingPresetFile };
+        (no `ferritepresets` table), and writes nothing into it. The third refuses the same and,
+        for a file it takes, still writes nothing: opening a preset to load it leaves the file as it was. */
+    enum class Opening { createIfMissing, existingPresetFile, readingPresetFile };
 
     QLFerriteDatabase (const juce::File& folder, const juce::String& fileName, Opening opening = Opening::createIfMissing);
     virtual ~QLFerriteDatabase();

@@ -10,6 +10,9 @@
 #include "sampler/pages/files/QLSamplerStateFiles.h"
 #include "sampler/pages/slots/QLSlotHolder.h"
 
+#include "ExternalTool.h"
+
+#include <functional>
 #include <mutex>
 
 namespace
@@ -114,6 +117,69 @@ TEST_F (FerritePageFiles, AStateFileIsDroppedOpenedByItsExtensionAndListedOnce)
     EXPECT_EQ (engine->getPresetName(), name);
     EXPECT_EQ (page->getRecents().getNumChildren(), 10);
     EXPECT_EQ (recent (0)["path"].toString(), library.child ("p10.fe88").getFullPathName());
+}
+
+TEST_F (FerritePageFiles, AFileThatHoldsNoPresetIsRefusedUnchangedAndTheCurrentPresetStays)
+{
+    loadSoundInto (0);
+    const auto good = library.child ("good.ferrite");
+    ASSERT_TRUE (page->savePreset (good).wasOk());
+    const auto goodPatch = library.child ("good.fe88");
+    ASSERT_TRUE (page->savePatch (goodPatch).wasOk());
+    const auto hash = engine->getSlotSoundHash (0, 0);
+    const auto name = engine->getPresetName();
+    const auto recents = page->getRecents().getNumChildren();
+    alerts.clear();
+
+    const auto sqlite3 = [] (const juce::File& f, const char* sql) { qltest::runExternalTool ({ "sqlite3", f.getFullPathName(), sql }); };
+    const auto cutCopy = [] (const juce::File& from, const juce::File& to, juce::int64 size)
+    {
+        juce::MemoryBlock bytes;
+        from.loadFileAsData (bytes);
+        to.replaceWithData (bytes.getData(), (size_t) juce::jmin (size, (juce::int64) bytes.getSize()));
+    };
+
+    struct Case { const char* name; std::function<void (const juce::File&)> make; };
+    const Case cases[] = {
+        { "empty.ferrite",     [] (const juce::File& f) { f.deleteFile(); f.create(); } },
+        { "tableless.ferrite", [&] (const juce::File& f) { sqlite3 (f, "PRAGMA user_version=7"); } },
+        { "foreign.ferrite",   [&] (const juce::File& f) { sqlite3 (f, "CREATE TABLE notes (text); INSERT INTO notes VALUES ('x')"); } },
+        { "garbage.ferrite",   [] (const juce::File& f) { f.replaceWithText ("SQLite format 3 and then nothing a database holds"); } },
+        { "cut.ferrite",       [&] (const juce::File& f) { cutCopy (good, f, 100); } },
+        { "empty.fe88",        [] (const juce::File& f) { f.deleteFile(); f.create(); } },
+        { "garbage.fe88",      [] (const juce::File& f) { f.replaceWithData ("\x0a\xff\xff\xff\x0f garbage", 13); } },
+        { "cut.fe88",          [&] (const juce::File& f) { cutCopy (goodPatch, f, 3); } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = library.child (c.name);
+        file.deleteFile();
+        c.make (file);
+        ASSERT_TRUE (file.existsAsFile());
+        const auto before = sounds.child ("before");
+        ASSERT_TRUE (file.copyFileTo (before));
+
+        page->openFile (file, true);
+
+        ASSERT_EQ (alerts.count(), 1);
+        EXPECT_EQ (alerts.alerts()[0].title, "Open Error");
+        EXPECT_TRUE (alerts.alerts()[0].text.contains (file.getFullPathName())) << alerts.alerts()[0].text;
+        alerts.clear();
+        EXPECT_EQ (engine->getPresetName(), name);
+        EXPECT_EQ (engine->getSlotSoundHash (0, 0), hash);
+        EXPECT_EQ (page->getRecents().getNumChildren(), recents);
+        EXPECT_EQ (qltest::runExternalTool ({ "cmp", before.getFullPathName(), file.getFullPathName() }).exitCode, 0)
+            << "opening the file wrote into it";
+        before.deleteFile();
+    }
+
+    // The good ones still open without a word.
+    page->openFile (good, true);
+    page->openFile (goodPatch, true);
+    EXPECT_EQ (alerts.count(), 0);
+    EXPECT_EQ (engine->getPresetName(), goodPatch.getFullPathName());
 }
 
 TEST_F (FerritePageFiles, SavesThatFailSayWhyAsWriteError)

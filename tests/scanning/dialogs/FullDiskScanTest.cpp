@@ -1,0 +1,92 @@
+// A scan into a library whose disk fills midway: the run stops at the first write that fails,
+// tells the user once (the library and the disk's condition), logs it once, and the library keeps
+// the records committed before, whole. The disk is a small tmpfs the test mounts (a file-size
+// limit where mounting is refused); sqlite3 judges the file.
+#include "../ScanningTestSupport.h"
+
+#include "ExternalTool.h"
+#include "QLScopedFileSizeLimit.h"
+#include "QLScopedSmallFilesystem.h"
+
+#include "scanning/dialogs/QLFileScannerDialog.h"
+
+namespace
+{
+using FullDiskScanTest = qlscantest::ImportFixture;
+
+juce::String sqlite3Says (const juce::File& library, const juce::String& sql)
+{
+    const auto run = qltest::runExternalTool ({ "sqlite3", library.getFullPathName(), sql }, juce::ChildProcess::wantStdOut, 60000);
+    return run.finished && run.exitCode == 0 ? run.output.trim() : "<sqlite3 failed>";
+}
+}
+
+TEST_F (FullDiskScanTest, TheScanStopsAtTheFirstFailedWriteSaysSoOnceAndKeepsWhatWasCommitted)
+{
+    const int fileCount = 1200;
+    const auto folder = files.child ("Sounds");
+    for (int i = 0; i < fileCount; ++i)
+        qlscantest::writeWav (folder.getChildFile ("take" + juce::String (i) + ".wav"), 64);
+
+    // The library as made, moved onto a disk with room for a few hundred records, or for none.
+    const auto made = support.child ("Databases").getChildFile ("Imports.sqlite");
+    controller.reset();
+
+    for (const juce::int64 room : { (juce::int64) 1024 * 1024, (juce::int64) 8 * 1024 })
+    {
+        SCOPED_TRACE ("room " + juce::String (room));
+        alerts.clear();
+        qltest::ScopedSmallFilesystem disk (made.getSize() + room);
+        std::unique_ptr<qltest::ScopedFileSizeLimit> limit;
+        const auto library = (disk.isMounted() ? disk.getFolder() : files.child ("Limited")).getChildFile ("Imports.sqlite");
+        library.getParentDirectory().createDirectory();
+        ASSERT_TRUE (made.copyFileTo (library));
+        if (! disk.isMounted())
+        {
+            limit = std::make_unique<qltest::ScopedFileSizeLimit> (made.getSize() + room);
+            if (! limit->isSet())
+                GTEST_SKIP() << disk.whyNot() << ", and no file-size limit could be set";
+        }
+
+        controller = std::make_unique<qlscantest::CountingController>();
+        ASSERT_TRUE (controller->openDatabaseFile (library).wasOk());
+
+        qltest::LogCapture log;
+        int kept = -1;
+        {
+            qlscantest::LogViewerCloser closer;
+            QLFileScannerDialog dialog (controller.get(), { folder.getFullPathName() }, false);
+            EXPECT_FALSE (dialog.runScan()) << "a scan the disk cut short was reported whole: added " << dialog.getAddedCount()
+                                            << " of " << dialog.getScannedCount() << ", errors " << dialog.getErrorCount()
+                                            << ", the library " << library.getSize() << " bytes of " << made.getSize() + room
+                                            << (disk.isMounted() ? " on a small disk" : " under a file-size limit");
+            EXPECT_TRUE (dialog.stoppedByWriteFailure());
+        }
+
+        ASSERT_EQ (alerts.count(), 1);
+        const auto said = alerts.alerts()[0];
+        EXPECT_EQ (said.title, "Database error");
+        EXPECT_TRUE (said.text.contains (library.getFullPathName())) << said.text;
+        EXPECT_TRUE (said.text.contains ("disk is full")) << said.text;
+        ASSERT_TRUE (said.text.contains ("The records added before (")) << said.text;
+        kept = said.text.fromFirstOccurrenceOf ("The records added before (", false, false).getIntValue();
+
+        int stopLines = 0, noise = 0;
+        for (auto& line : log.lines())
+        {
+            stopLines += line.startsWith ("Scan stopped") ? 1 : 0;
+            noise += line.containsIgnoreCase ("assert") ? 1 : 0;
+        }
+        EXPECT_EQ (stopLines, 1) << log.lines().joinIntoString ("\n");
+        EXPECT_LT (noise, 10) << log.lines().joinIntoString ("\n");
+
+        controller.reset();
+        limit.reset();
+        EXPECT_EQ (sqlite3Says (library, "PRAGMA integrity_check"), "ok");
+        const int stored = sqlite3Says (library, "SELECT count(*) FROM Vorlanmetadata").getIntValue();
+        EXPECT_EQ (stored, kept) << "stored " << stored;
+        EXPECT_LT (stored, fileCount);
+        if (room > 100 * 1024)
+            EXPECT_GT (stored, 0) << "nothing committed was kept";
+    }
+}
