@@ -21,7 +21,8 @@ namespace qltest
     Processes started by a test inherit all of it; a test executable that finds QL_TEST_REAL_HOME
     set and HOME elsewhere was started by a test and keeps the home it was given.
 
-    The folder goes when the process ends, unless QL_TEST_KEEP_HOME is set in the environment or
+    The folders go when the process ends, however it ends (a small process started with them
+    removes them once this one has gone), unless QL_TEST_KEEP_HOME is set in the environment or
     a test calls keepTestHome(); a kept folder's path is printed on the standard error.
 */
 class ThrowawayHome
