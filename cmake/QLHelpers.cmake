@@ -84,8 +84,10 @@ function(ql_add_library name)
   endforeach()
   if(NOT sources)
     # A subsystem whose folder holds only headers so far still gives a linkable target.
+    # Written only when missing: a stub written anew at every configure would be compiled again,
+    # and every library and program above it linked again, on every build.
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-    file(WRITE ${stub} "")
+    file(CONFIGURE OUTPUT ${stub} CONTENT "")
     set(sources ${stub})
   endif()
   ql_unity_sources(sources ${name} ${sources})
