@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/test.sh and scripts/sanitize.sh: runs CTest with a virtual X display for each
 # test that runs at a time; they go when the run ends, also when it fails or is interrupted.
 #

@@ -49,6 +49,6 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0:$
 
 cd "$build"
 # Each test on a virtual X display of its own, as in scripts/test.sh.
-# shellcheck source=ctest-displays.sh
+# shellcheck source=scripts/ctest-displays.sh
 source "$root/scripts/ctest-displays.sh"
 ql_ctest_on_own_displays "${QL_JOBS:-$(nproc)}" "$@"

@@ -8,6 +8,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 python3 "$root/scripts/check-libraries.py" "${QL_BUILD_DIR:-$root/build}"
 
 cd "$root/build"
-# shellcheck source=ctest-displays.sh
+# shellcheck source=scripts/ctest-displays.sh
 source "$root/scripts/ctest-displays.sh"
 ql_ctest_on_own_displays "${QL_JOBS:-$(nproc)}" "$@"

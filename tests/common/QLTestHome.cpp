@@ -156,6 +156,11 @@ ThrowawayHome::ThrowawayHome()
     ::setenv ("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
     ::setenv ("QL_COMMON_APPDATA", (folder + "/common").c_str(), 1);
     ::setenv ("MYSQL_UNIX_PORT", (folder + "/run/no-mysqld.sock").c_str(), 1);
+    // A desktop helper that a test starts (xdg-open, gio, gdbus) keeps its settings in memory:
+    // GLib's default store writes XDG_RUNTIME_DIR/dconf, and such a helper may still be running
+    // once the test's home has gone.
+    if (environmentValue ("GSETTINGS_BACKEND").empty())
+        ::setenv ("GSETTINGS_BACKEND", "memory", 1);
     // SQLite's temporary files (opened and unlinked at once) go to /var/tmp when TMPDIR is unset.
     if (environmentValue ("SQLITE_TMPDIR").empty())
         ::setenv ("SQLITE_TMPDIR", (folder + "/tmp").c_str(), 1);
