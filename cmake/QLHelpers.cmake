@@ -84,8 +84,10 @@ function(ql_add_library name)
   endforeach()
   if(NOT sources)
     # A subsystem whose folder holds only headers so far still gives a linkable target.
+    # Written only when missing: a stub written anew at every configure would be compiled again,
+    # and every library and program above it linked again, on every build.
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-    file(WRITE ${stub} "")
+    file(CONFIGURE OUTPUT ${stub} CONTENT "")
     set(sources ${stub})
   endif()
   ql_unity_sources(sources ${name} ${sources})
@@ -99,6 +101,10 @@ endfunction()
 # One GoogleTest executable for every .cpp below tests/<subsystem>; each TEST becomes a CTest test.
 # FIXTURES names CTest fixtures (such as a test server) that every test of the suite requires;
 # EXCLUDE names subfolders that hold suites of their own.
+# Every test takes one X display of the resource "displays" (RESOURCE_GROUPS displays:1): under
+# scripts/test.sh each running test has a display no other running test holds, which the test
+# main points DISPLAY at (scripts/ctest-displays.sh); without a resource specification CTest
+# ignores the request and the tests keep the DISPLAY they are given.
 function(ql_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT;FIXTURES;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -139,7 +145,7 @@ mariadb-runs=${QL_TEST_MARIADB_RUNS}
   set(properties_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
   file(WRITE ${properties_script}
     "if(${target}_TESTS)\n"
-    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\" TIMEOUT 300 ${fixtures})\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\" TIMEOUT 300 RESOURCE_GROUPS displays:1 ${fixtures})\n"
     # scripts/sanitize.sh names the tests that reach a known fault of a system library that
     # AddressSanitizer can only silence for a whole process (see that script); read when CTest
     # starts, so the same build also runs them with every check.

@@ -89,7 +89,8 @@ struct Split
 };
 
 /** A folder of this process in /dev/shm (so millions of runs do not wear the disk), made on first
-    use and removed when the process exits normally; a crashed run leaves it for the next clean-up. */
+    use and removed when the process exits normally; one that crashed or timed out leaves it, and
+    scripts/fuzz.sh removes it at the end of its run. */
 inline juce::File scratchFolder (const char* target)
 {
     static const juce::File folder = [target]

@@ -75,6 +75,18 @@ for name in "${targets[@]}"; do
 done
 wait "${pids[@]}" 2>/dev/null || true
 
+# Each target process keeps its scratch files in a folder of its own in /dev/shm (named after the
+# process, fuzz/FuzzSupport.h) and removes it at exit; one that crashed or ran out of time (ended
+# at once by libFuzzer) leaves it: those of processes that are gone go now. So do the import
+# targets' folders of sounds at the place their seeds name (fuzz/FuzzImports.h).
+for folder in /dev/shm/ql-fuzz-*; do
+  [[ -d "$folder" ]] || continue
+  owner=${folder##*-}
+  if [[ "$owner" == sounds ]] || { [[ "$owner" =~ ^[0-9]+$ ]] && ! kill -0 "$owner" 2>/dev/null; }; then
+    rm -rf "$folder"
+  fi
+done
+
 printf '%-22s %12s %8s %10s %9s\n' target executions edges features findings
 for name in "${targets[@]}"; do
   log="$build/logs/$name.log"

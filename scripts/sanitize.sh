@@ -48,5 +48,7 @@ export QL_ASAN_NEW_DELETE_MISMATCH_TESTS
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 
 cd "$build"
-xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
-  ctest --output-on-failure --no-tests=error -j "${QL_JOBS:-$(nproc)}" "$@"
+# Each test on a virtual X display of its own, as in scripts/test.sh.
+# shellcheck source=scripts/ctest-displays.sh
+source "$root/scripts/ctest-displays.sh"
+ql_ctest_on_own_displays "${QL_JOBS:-$(nproc)}" "$@"

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
@@ -53,6 +54,26 @@ inline juce::File runFolder (const char* name)
         std::exit (1);
     }
     return juce::File (pattern);
+}
+
+/** Ends the program at once, with a line saying why, when no X display can be opened (DISPLAY
+    unset or its server gone): the framework's windows would fail their assertions and crash. */
+inline void requireDisplay (const char* program)
+{
+    using OpenDisplay = void* (*) (const char*);
+    using CloseDisplay = int (*) (void*);
+    void* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    auto open = x11 != nullptr ? reinterpret_cast<OpenDisplay> (::dlsym (x11, "XOpenDisplay")) : nullptr;
+    auto close = x11 != nullptr ? reinterpret_cast<CloseDisplay> (::dlsym (x11, "XCloseDisplay")) : nullptr;
+    void* display = open != nullptr ? open (nullptr) : nullptr;
+    if (display == nullptr)
+    {
+        std::fprintf (stderr, "%s needs an X display (DISPLAY=%s cannot be opened): run it under xvfb-run -a\n",
+                      program, std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "");
+        std::exit (2);
+    }
+    if (close != nullptr)
+        close (display);
 }
 
 /** A logger that drops every message. */

@@ -4,8 +4,11 @@
 // in the same run. Prints records per second for both, their ratio, and the time the copier's
 // loop waited for its pool (while the pool holds 100 jobs, and for the last ones).
 //
-//   bench_file_copier [records]      (default 10000; 2 and 8 threads)
+//   xvfb-run -a bench_file_copier [records]      (default 10000; 2 and 8 threads)
+//
+// Needs an X display for the copier's progress window; without one it says so and ends.
 
+#include "BenchSupport.h"
 #include "QLTestSupport.h"
 #include "app/preferences/QLApplication.h"
 #include "foundation/stores/jobs/CopyThreadPoolJob.h"
@@ -43,6 +46,7 @@ end
 
 int main (int argc, char** argv)
 {
+    qlbench::requireDisplay ("bench_file_copier");
     const int records = argc > 1 ? juce::jmax (1, atoi (argv[1])) : 10000;
     juce::ScopedJuceInitialiser_GUI gui;
     qltest::prepareXServer();

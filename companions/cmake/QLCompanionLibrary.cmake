@@ -17,7 +17,8 @@ function(ql_add_companion_library target)
   foreach(symbol IN LISTS ARG_EXPORTS)
     string(APPEND globals "    ${symbol};\n")
   endforeach()
-  file(WRITE ${script} "{\n  global:\n${globals}  local:\n    *;\n};\n")
+  # Written only when it changes: the libraries link again whenever it is newer than they are.
+  file(CONFIGURE OUTPUT ${script} CONTENT "{\n  global:\n${globals}  local:\n    *;\n};\n" @ONLY)
   # Every symbol must resolve inside, except in a sanitized build: clang links the sanitizer
   # runtime into programs alone, and a library takes it from the program that loads it.
   set(no_undefined -Wl,--no-undefined)

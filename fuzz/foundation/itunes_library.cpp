@@ -6,8 +6,6 @@
 #include "foundation/stores/QLSaxParser.h"
 #include "QLTestSupport.h"
 
-#include <unistd.h>
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     qlfuzz::silenceLogging();
@@ -16,12 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // Never destroyed: JUCE's shutdown from an exit handler would run after the statics it uses.
     static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
     juce::ignoreUnused (initialiser);
-    static const juce::File folder = []
-    {
-        auto f = juce::File ("/dev/shm").getChildFile ("ql-fuzz-itunes-" + juce::String ((int) getpid()));
-        f.createDirectory();
-        return f;
-    }();
+    const auto folder = qlfuzz::scratchFolder ("itunes_library");
 
     const auto library = folder.getChildFile ("Library.xml");
     library.replaceWithData (data, size);

@@ -1,9 +1,13 @@
 #include "QLTestHome.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +23,68 @@ std::string& settledHome()
 }
 
 std::atomic<bool> homeIsKept { false };
+
+// The write end of the remover's pipe (see startRemover); -1 when there is none.
+int removerPipe = -1;
+
+/** Starts a small process that removes the folders once this process has gone, however it ends:
+    returning from main, exit or _exit in a test, a crash, or CTest's kill at a time-out. It waits
+    for the end of a pipe whose only writer is this process (the descriptor does not survive an
+    exec), and keeps the folders when a 'k' came through it first (keepTestHome).
+    Started before any thread, so the forked copy may use the allocator. */
+void startRemover (const std::vector<std::string>& folders)
+{
+    int ends[2];
+    if (::pipe2 (ends, O_CLOEXEC) != 0)
+        return;
+
+    const pid_t pid = ::fork();
+    if (pid < 0)
+    {
+        ::close (ends[0]);
+        ::close (ends[1]);
+        return;
+    }
+
+    if (pid == 0)
+    {
+        // A session of its own: a Ctrl-C or a kill of the run's process group leaves it to
+        // tidy up after the test. It holds none of the test's descriptors: CTest reads the
+        // test's output until every holder of the pipe has closed it.
+        ::setsid();
+        const int nothing = ::open ("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd)
+            ::dup2 (nothing, fd);
+        const int reading = ends[0];
+        if (reading > 3)
+            ::close_range (3, (unsigned) reading - 1, 0);
+        ::close_range ((unsigned) reading + 1, ~0u, 0);
+
+        bool keep = false;
+        for (;;)
+        {
+            char byte = 0;
+            const auto n = ::read (reading, &byte, 1);
+            if (n == 1)
+                keep = keep || byte == 'k';
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break;
+        }
+
+        if (! keep)
+        {
+            std::error_code ignored;
+            for (auto& folder : folders)
+                std::filesystem::remove_all (folder, ignored);
+        }
+        ::_exit (0);
+    }
+
+    ::close (ends[0]);
+    removerPipe = ends[1];
+}
 
 std::string environmentValue (const char* name)
 {
@@ -90,6 +156,11 @@ ThrowawayHome::ThrowawayHome()
     ::setenv ("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
     ::setenv ("QL_COMMON_APPDATA", (folder + "/common").c_str(), 1);
     ::setenv ("MYSQL_UNIX_PORT", (folder + "/run/no-mysqld.sock").c_str(), 1);
+    // A desktop helper that a test starts (xdg-open, gio, gdbus) keeps its settings in memory:
+    // GLib's default store writes XDG_RUNTIME_DIR/dconf, and such a helper may still be running
+    // once the test's home has gone.
+    if (environmentValue ("GSETTINGS_BACKEND").empty())
+        ::setenv ("GSETTINGS_BACKEND", "memory", 1);
     // SQLite's temporary files (opened and unlinked at once) go to /var/tmp when TMPDIR is unset.
     if (environmentValue ("SQLITE_TMPDIR").empty())
         ::setenv ("SQLITE_TMPDIR", (folder + "/tmp").c_str(), 1);
@@ -106,6 +177,10 @@ ThrowawayHome::ThrowawayHome()
         ::setenv ("TMPDIR", temporary.c_str(), 1);
     }
     settledHome() = folder;
+
+    // What the process writes there after this object has gone (the destructors of statics run
+    // after main returns) or when it never runs (exit, _exit, a signal) goes with the rest.
+    startRemover (temporary.empty() ? std::vector<std::string> { folder } : std::vector<std::string> { folder, temporary });
 
     if (! environmentValue ("QL_TEST_KEEP_HOME").empty())
         keepTestHome();
@@ -142,5 +217,10 @@ juce::File realHome()
 void keepTestHome()
 {
     homeIsKept = true;
+    if (removerPipe >= 0)
+    {
+        const char keep = 'k';
+        [[maybe_unused]] const auto written = ::write (removerPipe, &keep, 1);
+    }
 }
 }

@@ -15,13 +15,14 @@ namespace qltest
     single-instance socket and the scan crash marker), QL_COMMON_APPDATA (common, empty) and
     MYSQL_UNIX_PORT (a socket nobody listens on, so a MySQL connection that names no socket never
     reaches a server of the machine's) and, unless set, SQLITE_TMPDIR (tmp: SQLite's temporary
-    files). TMPDIR points at a second fresh folder beside it, "qltest-tmp-XXXXXX" (mode 0755),
+    files) and GSETTINGS_BACKEND (memory: the desktop helpers a test starts write no settings). TMPDIR points at a second fresh folder beside it, "qltest-tmp-XXXXXX" (mode 0755),
     so the program's private temporary folder is the process's own. The user's real home is kept
     in QL_TEST_REAL_HOME.
     Processes started by a test inherit all of it; a test executable that finds QL_TEST_REAL_HOME
     set and HOME elsewhere was started by a test and keeps the home it was given.
 
-    The folder goes when the process ends, unless QL_TEST_KEEP_HOME is set in the environment or
+    The folders go when the process ends, however it ends (a small process started with them
+    removes them once this one has gone), unless QL_TEST_KEEP_HOME is set in the environment or
     a test calls keepTestHome(); a kept folder's path is printed on the standard error.
 */
 class ThrowawayHome

@@ -6,9 +6,38 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <memory>
+#include <string>
 
 namespace qltest
 {
+void useAllocatedDisplay()
+{
+    const char* count = std::getenv ("CTEST_RESOURCE_GROUP_COUNT");
+    if (count == nullptr)
+        return;
+
+    // Group <n> is named in CTEST_RESOURCE_GROUP_<n> ("displays") and its allocation in
+    // CTEST_RESOURCE_GROUP_<n>_DISPLAYS ("id:<id>,slots:<slots>"; the id is the display number).
+    const int groups = std::atoi (count);
+    for (int group = 0; group < groups; ++group)
+    {
+        const auto name = "CTEST_RESOURCE_GROUP_" + std::to_string (group);
+        const char* type = std::getenv (name.c_str());
+        const char* allocation = std::getenv ((name + "_DISPLAYS").c_str());
+        if (type != nullptr && std::string (type) == "displays" && allocation != nullptr)
+        {
+            const std::string text (allocation);
+            if (text.rfind ("id:", 0) == 0)
+                ::setenv ("DISPLAY", (":" + text.substr (3, text.find (',') - 3)).c_str(), 1);
+        }
+        ::unsetenv ((name + "_DISPLAYS").c_str());
+        ::unsetenv (name.c_str());
+    }
+    // A test executable that a test starts (a child body, the program with a display of its
+    // test's choosing) goes by the DISPLAY it inherits, not by its parent's allocation.
+    ::unsetenv ("CTEST_RESOURCE_GROUP_COUNT");
+}
+
 // A bare Xvfb server has no window manager, so atoms such as WM_STATE do not exist yet; JUCE
 // looks them up "if exists" and a top-level window then fails with BadAtom. Interning them on a
 // connection that stays open for the whole run (the server drops atoms when its last client
@@ -27,9 +56,9 @@ void prepareXServer()
         return;
 
     // JUCE installs its forgiving X error handler only inside an application object, which tests
-    // have none of; Xlib's default handler ends the process on any error. Test processes share one
-    // X server, and a window of another test can vanish between JUCE's listing of the windows and
-    // its query of one of them (BadWindow), so errors are ignored here as the program ignores them.
+    // have none of; Xlib's default handler ends the process on any error (a window that vanished
+    // between JUCE's listing of the windows and its query of one of them: BadWindow), so errors
+    // are ignored here as the program ignores them.
     using ErrorHandler = int (*) (void*, void*);
     using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
     if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
@@ -162,23 +191,6 @@ bool waitUntil (const std::function<bool()>& condition, double deadlineSeconds)
 bool waitUntilHoldingMessages (const std::function<bool()>& condition, double deadlineSeconds)
 {
     return waitForCondition (condition, deadlineSeconds, false);
-}
-
-bool waitForDisplayFocus (juce::Component& window, double deadlineSeconds)
-{
-    double lastAsked = 0.0;
-    return waitUntil ([&]
-    {
-        if (window.getPeer() != nullptr && window.getPeer()->isFocused())
-            return true;
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        if (now - lastAsked > 100.0)
-        {
-            window.toFront (true);
-            lastAsked = now;
-        }
-        return false;
-    }, deadlineSeconds);
 }
 
 bool deliverPostedMessages (double deadlineSeconds)

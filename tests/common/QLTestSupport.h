@@ -18,15 +18,15 @@ inline void PrintTo (const String& s, std::ostream* os)            { *os << '"' 
 
 namespace qltest
 {
+/** Points DISPLAY at the X display that CTest allocated to the test (the resource "displays",
+    see scripts/ctest-displays.sh), before anything opens a connection; without an allocation
+    (a test executable run by hand) DISPLAY stays as it is. */
+void useAllocatedDisplay();
+
 /** Readies the X server for windows of a process without an application object: interns the
     window-manager atoms that JUCE looks up "if exists" on a connection that stays open for the
     whole run (a bare Xvfb has no window manager), and ignores X errors as the program does. */
 void prepareXServer();
-
-/** On the message thread: brings the window to the front with the display's input focus and
-    waits until its peer has it, asking again every 100 ms, since test processes beside this one
-    share the display and take the focus as their own windows open. False past the deadline. */
-bool waitForDisplayFocus (juce::Component& window, double deadlineSeconds = 10.0);
 
 /** What a suite's libraries hand to the lower libraries' hooks before its first test, as the
     program does at start-up (the read chain's stages, the scanner's path fields, ...). The test

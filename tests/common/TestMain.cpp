@@ -11,6 +11,8 @@ int main (int argc, char** argv)
     // reads or writes the user's files. Made before anything asks for a folder of the user's,
     // and removed last, once JUCE has shut down.
     qltest::ThrowawayHome home;
+    // The X display no other test running now has.
+    qltest::useAllocatedDisplay();
 
     ::testing::InitGoogleTest (&argc, argv);
     qltest::prepareXServer();

@@ -69,8 +69,10 @@ HostProcess::~HostProcess()
 {
     if (pid > 0)
     {
+        // A host that quits closes its shared-memory channels and removes their names; one killed
+        // leaves them in /dev/shm. On a loaded machine quitting can take seconds.
         send ("quit");
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 3000; ++i)
         {
             if (waitpid (pid, nullptr, WNOHANG) == pid)
             {

@@ -96,10 +96,9 @@ namespace widgettest
         /** Brings the window to the front with the input focus (on the sink). */
         bool waitForFocus()
         {
+            toFront (true);
             const bool focused = qltest::waitUntil ([this]
             {
-                if (getPeer() == nullptr || ! getPeer()->isFocused() || ! hasKeyboardFocus (true))
-                    toFront (true);
                 return getPeer() != nullptr && getPeer()->isFocused() && hasKeyboardFocus (true);
             });
             qltest::deliverPostedMessages();   // what the focus change posted

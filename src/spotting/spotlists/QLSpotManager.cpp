@@ -9,11 +9,21 @@
 
 namespace
 {
-    QLSpotManager::Ptr& instanceHolder()
+    /** The process-wide reference. It goes with releaseInstance, and when the framework shuts
+        down at the latest: a process that never releases it (a tool, a test) has its tree backed
+        up while the framework and the support folder are still there, not by the destructor of
+        a static after main has returned and both may be gone. */
+    struct InstanceHolder : juce::DeletedAtShutdown
     {
-        static QLSpotManager::Ptr holder;
-        return holder;
-    }
+        ~InstanceHolder() override
+        {
+            if (current == this)
+                current = nullptr;
+        }
+
+        QLSpotManager::Ptr manager;
+        static inline InstanceHolder* current = nullptr;
+    };
 
     QLSpotManager* instancePointer = nullptr;
 
@@ -40,7 +50,9 @@ QLSpotManager::QLSpotManager()
 
 QLSpotManager::Ptr QLSpotManager::getInstance()
 {
-    auto& holder = instanceHolder();
+    if (InstanceHolder::current == nullptr)
+        InstanceHolder::current = new InstanceHolder();
+    auto& holder = InstanceHolder::current->manager;
     if (holder == nullptr)
         holder = new QLSpotManager();
     return holder;
@@ -53,7 +65,7 @@ QLSpotManager* QLSpotManager::getInstanceWithoutCreating() noexcept
 
 void QLSpotManager::releaseInstance()
 {
-    instanceHolder() = nullptr;
+    delete InstanceHolder::current;
 }
 
 QLSpotManager::~QLSpotManager()

@@ -39,7 +39,8 @@ public:
     /** The manager when one exists, else null; makes none. */
     static QLSpotManager* getInstanceWithoutCreating() noexcept;
     /** Drops the process-wide reference (shut-down, tests): the manager is destroyed, backing
-        up its tree, when no other reference holds it. */
+        up its tree, when no other reference holds it. The framework's shut-down drops it too,
+        if nothing did before. */
     static void releaseInstance();
 
     ~QLSpotManager() override;

@@ -122,8 +122,7 @@ struct ContentMenus : public ::testing::Test
         {
             model = dynamic_cast<QLListboxModel*> (content->getResultsTable()->getModel());
             // The window is the active one, as on the user's desktop: commands start at its
-            // content. Left to the framework, they would start wherever the display's focus is,
-            // which test processes beside this one share and take.
+            // content. Left to the framework, they would start wherever the display's focus is.
             HQInitializer::getCommandManager()->setFirstCommandTarget (content);
         }
     }

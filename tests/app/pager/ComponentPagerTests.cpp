@@ -132,7 +132,7 @@ juce::Array<juce::uint32> holdRightArrow (QLComponentPager& pager, int wanted)
     const auto centre = arrow.getScreenBounds().getCentre();
     XTestFakeMotionEvent (display, -1, centre.x, centre.y, 0);
     XSync (display, 0);
-    // Not over the arrow: a window of a test beside this one covers it.
+    // The pointer's move reaches the arrow as an event.
     if (qltest::waitUntil ([&] { return arrow.isMouseOver(); }, 3.0))
     {
         XTestFakeButtonEvent (display, 1, 1, 0);
@@ -154,17 +154,10 @@ TEST_F (Pager, AHeldArrowPagesAgainAfter400MillisecondsThenEvery100)
     pager.addToDesktop (0);
     pager.setVisible (true);
 
-    // The display's pointer is shared with the tests running beside this one: a window of
-    // theirs coming up over the arrow takes the press, and the hold is tried again.
     // A busy machine delivers the button's timer late, and the button then halves its next
     // period to catch up: the order and the counts are checked, the gaps only loosely.
-    juce::Array<juce::uint32> clicks;
-    for (int attempt = 0; attempt < 3 && clicks.size() < 5; ++attempt)
-    {
-        pager.setComponent (&wide);
-        pager.toFront (true);
-        clicks = holdRightArrow (pager, 5);
-    }
+    pager.toFront (true);
+    const auto clicks = holdRightArrow (pager, 5);
 
     ASSERT_GE (clicks.size(), 3) << "no repeat while held";
     EXPECT_GE ((int) (clicks[1] - clicks[0]), 350) << "the first repeat waits 400 ms";

@@ -10,6 +10,7 @@
 #include "database/stores/QLDBBackup.h"
 #include "database/stores/QLDatabaseOptions.h"
 #include "database/stores/QLDatabaseSnapshot.h"
+#include "platform/launcher/QLLauncher.h"
 
 #include <iostream>
 #include <map>
@@ -67,6 +68,12 @@ int runAndKill (const juce::String& writer, const juce::StringArray& arguments, 
 /** The support folder and template scripts a library controller needs, in parent and child alike. */
 struct LibraryEnvironment
 {
+    // A killed writer leaves the model's crash marker, and the next model to start reveals the
+    // support folder: to the recording launcher, not the desktop's file manager (a program that
+    // outlives the test and writes into its home after the home has gone).
+    QLRecordingLauncher launcher;
+    QLScopedLauncher launcherInstalled { launcher };
+
     explicit LibraryEnvironment (const juce::File& supportFolder)
     {
         QLApplication::setSupportFolderOverride (supportFolder);

@@ -21,9 +21,7 @@ struct ShownWindow
 {
     ShownWindow (juce::Colour colour, int width, int height) : component (colour)
     {
-        // In the screen's far corner: tests running beside this one open their windows on the
-        // same display, and a covering window is what a capture would see.
-        component.setBounds (1270 - width, 790 - height, width, height);
+        component.setBounds (40, 40, width, height);
         component.setOpaque (true);
         component.addToDesktop (0);
         component.setVisible (true);
@@ -51,18 +49,13 @@ TEST (WindowCapture, AWindowOfOneColourGivesAnRgbImageOfItsSizeInThatColour)
         ShownWindow shown (c.colour, c.width, c.height);
         ASSERT_NE (shown.component.getPeer(), nullptr);
 
-        // The first frame may still be on its way to the server, and a window of a test running
-        // beside this one may be over ours for a while: raise it and read again until it shows.
+        // The first frame may still be on its way to the server: read again until it shows.
         juce::Image image;
         qltest::waitUntil ([&]
         {
             image = captureComponentPeer (shown.component.getPeer());
-            if (image.isValid() && image.getPixelAt (0, 0) == c.colour
-                && image.getPixelAt (c.width - 1, c.height - 1) == c.colour)
-                return true;
-            shown.component.toFront (false);
-            shown.component.repaint();
-            return false;
+            return image.isValid() && image.getPixelAt (0, 0) == c.colour
+                && image.getPixelAt (c.width - 1, c.height - 1) == c.colour;
         });
         ASSERT_TRUE (image.isValid()) << c.width;
         EXPECT_EQ (image.getFormat(), juce::Image::RGB);

@@ -270,14 +270,9 @@ TEST (ViewComponent, NextEditorFollowsTheFocusedViewInItsContainer)
     container.addToDesktop (0);
     container.setVisible (true);
     auto* second = findEditor (panels[1]);
-    // The window has the focus once the window system has mapped it, and test processes beside
-    // this one share the display: ask until it has.
-    ASSERT_TRUE (qltest::waitUntil ([&]
-    {
-        if (! second->hasKeyboardFocus (false))
-            second->grabKeyboardFocus();
-        return second->hasKeyboardFocus (false);
-    }));
+    second->grabKeyboardFocus();
+    qltest::waitUntil ([&] { return second->hasKeyboardFocus (false); });
+    ASSERT_TRUE (second->hasKeyboardFocus (false));
     EXPECT_EQ (nextEditor (&container), findEditor (panels[2]));
     EXPECT_EQ (previousEditor (&container), findEditor (panels[0]));
     EXPECT_EQ (lastEditor (&container), findEditor (panels[2]));

@@ -144,10 +144,8 @@ TEST (TagHolder, SelectionNamesAndRemoveButtons)
 
 TEST (TagHolder, TheFamilyBubbleFadesOutAfterThePointerLeavesUnlessAnotherPillIsEntered)
 {
-    // Other suites move the real pointer on the shared display: the window takes none of it, so
-    // only the calls below show and hide the bubble.
-    // Other suites move the real pointer on the shared display: the window takes none of it, so
-    // only the calls below show and hide the bubble.
+    // The window takes none of the real pointer's events: only the calls below show and hide the
+    // bubble.
     juce::Component window;
     window.setSize (400, 200);
     window.setInterceptsMouseClicks (false, false);

@@ -37,32 +37,19 @@ namespace
 
         QLUnicodeLabelInternal& editor() { return label.getEditor(); }
 
-        /** Runs a step with the window focused and tells whether it went through undisturbed:
-            the window kept the X input focus and the step's own check of where the focus is
-            held. Windows of other suites' tests share the display, and the server's focus events
-            reach JUCE late under load, so the focus can move for reasons of the display's; such
-            a step is run again, at most five times. A fault of the editor's own fails every
-            time. */
+        /** Runs a step with the window focused and tells whether it went through: the window
+            kept the X input focus and the step's own check of where the focus is held. */
         bool runFocused (const std::function<bool()>& step)
         {
-            for (int attempt = 0; attempt < 5; ++attempt)
-            {
-                // Waiting longer each time lets another test's window come and go; it also keeps a
-                // click from counting as a double click with the last one.
-                if (attempt > 0)
-                    qltest::runMessageLoopFor (juce::MouseEvent::getDoubleClickTimeout() + 400 * attempt);
-                editor().giveAwayKeyboardFocus();
-                editor().setHighlightedRegion ({});
-                first.changes = first.returns = second.changes = second.returns = 0;
-                returnOrder.clear();
-                returnSignals = escapeSignals = 0;
-                if (! window.waitForFocus())
-                    continue;
-                const bool undisturbed = step();
-                if (undisturbed && window.getPeer()->isFocused())
-                    return true;
-            }
-            return false;
+            editor().giveAwayKeyboardFocus();
+            editor().setHighlightedRegion ({});
+            first.changes = first.returns = second.changes = second.returns = 0;
+            returnOrder.clear();
+            returnSignals = escapeSignals = 0;
+            if (! window.waitForFocus())
+                return false;
+            const bool held = step();
+            return held && window.getPeer()->isFocused();
         }
 
         juce::Image snapshot() { return editor().createComponentSnapshot (editor().getLocalBounds(), false); }

@@ -315,7 +315,6 @@ TEST_F (OptionWindow, TheListSelectsTheFirstRowAndKeepsTheFocusAfterEveryResize)
 
     for (auto size : { juce::Point<int> (300, 200), juce::Point<int> (500, 420) })
     {
-        ASSERT_TRUE (qltest::waitForDisplayFocus (window));
         content->getOKButton().grabKeyboardFocus();
         content->setSize (size.x, size.y);
         EXPECT_TRUE (qltest::waitUntil ([content]

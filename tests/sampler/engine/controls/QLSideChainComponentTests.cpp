@@ -59,9 +59,6 @@ TEST_F (SideChainFixture, APointerThatLeavesWithinTheDelayLeavesThePillClosedAnd
     window.setSize (200, 60);
     window.addAndMakeVisible (*pill);
     pill->setTopLeftPosition (40, 20);
-    // Over the windows of tests running beside it on the same display: the pill opens only while
-    // the real pointer is over it.
-    window.setAlwaysOnTop (true);
     window.addToDesktop (0);
     window.setTopLeftPosition (100, 100);
     window.setVisible (true);

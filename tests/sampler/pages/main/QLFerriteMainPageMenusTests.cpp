@@ -444,8 +444,9 @@ protected:
         window.setVisible (true);
         ASSERT_TRUE (qltest::waitUntil ([&] { return page->isShowing(); }));
         // An open menu closes as soon as no window of the program has the focus.
-        ASSERT_TRUE (qltest::waitForDisplayFocus (window));
+        window.toFront (true);
         page->grabKeyboardFocus();
+        ASSERT_TRUE (qltest::waitUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }));
         qltest::deliverPostedMessages();
     }
 
