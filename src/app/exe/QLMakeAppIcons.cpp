@@ -1,0 +1,72 @@
+// Build tool: renders the program's desktop icon in the sizes of the hicolor icon theme.
+//
+//     ql_make_app_icons <icon.svg> <output folder> <name> <size>...
+//
+// writes <output folder>/<size>x<size>/apps/<name>.png for every size (the layout under
+// share/icons/hicolor that the desktop's menus read; the drawing itself is installed as the
+// scalable one). Fails, naming the file, when the drawing cannot be read or an image cannot be
+// written.
+
+#include "QLJuce.h"
+
+#include <cstdio>
+
+namespace
+{
+int failWith (const juce::String& message)
+{
+    std::fprintf (stderr, "ql_make_app_icons: %s\n", message.toRawUTF8());
+    return 1;
+}
+
+/** Writes under a temporary name and renames when whole, so a stopped build leaves no half image. */
+bool writeWhole (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
+{
+    if (! target.getParentDirectory().createDirectory())
+        return false;
+    const juce::TemporaryFile temporary (target);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! write (out))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
+}
+
+int main (int argc, char* argv[])
+{
+    if (argc < 5)
+        return failWith ("usage: ql_make_app_icons <icon.svg> <output folder> <name> <size>...");
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const juce::File source { juce::String (argv[1]) }, output { juce::String (argv[2]) };
+    const juce::String name { argv[3] };
+
+    auto xml = juce::parseXML (source);
+    auto drawable = xml != nullptr ? juce::Drawable::createFromSVG (*xml) : nullptr;
+    if (drawable == nullptr)
+        return failWith ("cannot read the drawing " + source.getFullPathName());
+
+    for (int i = 4; i < argc; ++i)
+    {
+        const int size = juce::String (argv[i]).getIntValue();
+        if (size <= 0 || size > 1024)
+            return failWith ("not an icon size: " + juce::String (argv[i]));
+
+        juce::Image image (juce::Image::ARGB, size, size, true);
+        {
+            juce::Graphics g (image);
+            drawable->drawWithin (g, { (float) size, (float) size }, juce::RectanglePlacement::centred, 1.0f);
+        }
+        const auto target = output.getChildFile (juce::String (size) + "x" + juce::String (size)).getChildFile ("apps")
+                                  .getChildFile (name + ".png");
+        if (! writeWhole (target, [&image] (juce::OutputStream& out) { return juce::PNGImageFormat().writeImageToStream (image, out); }))
+            return failWith ("cannot write " + target.getFullPathName());
+    }
+
+    return 0;
+}
