@@ -8,6 +8,7 @@
 // written.
 
 #include "QLJuce.h"
+#include "foundation/files/FileReplacement.h"
 
 #include <cstdio>
 
@@ -17,23 +18,6 @@ int failWith (const juce::String& message)
 {
     std::fprintf (stderr, "ql_make_app_icons: %s\n", message.toRawUTF8());
     return 1;
-}
-
-/** Writes under a temporary name and renames when whole, so a stopped build leaves no half image. */
-bool writeWhole (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
-{
-    if (! target.getParentDirectory().createDirectory())
-        return false;
-    const juce::TemporaryFile temporary (target);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! write (out))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
 }
 }
 
@@ -64,7 +48,9 @@ int main (int argc, char* argv[])
         }
         const auto target = output.getChildFile (juce::String (size) + "x" + juce::String (size)).getChildFile ("apps")
                                   .getChildFile (name + ".png");
-        if (! writeWhole (target, [&image] (juce::OutputStream& out) { return juce::PNGImageFormat().writeImageToStream (image, out); }))
+        // Whole or not at all, so that a stopped build leaves no half image behind.
+        if (! target.getParentDirectory().createDirectory()
+            || ! writeFileWhole (target, [&image] (juce::OutputStream& out) { return juce::PNGImageFormat().writeImageToStream (image, out); }))
             return failWith ("cannot write " + target.getFullPathName());
     }
 

@@ -92,3 +92,17 @@ juce::String replaceFileKeepingAttributes (const juce::File& copy, const juce::F
         return fileReplacementError ("the new copy could not replace the file");
     return {};
 }
+
+bool writeFileWhole (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
+{
+    juce::TemporaryFile temporary (target);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! write (out))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
