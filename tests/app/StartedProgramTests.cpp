@@ -299,7 +299,8 @@ TEST (InstalledProgram, InstalledInItsFoldersItStartsFromThemAndItsPlugInScanFin
     {
         if (! log.loadFileAsString().contains ("Open Database:Fixture"))
             return false;
-        window = firstLineOf ({ "xdotool", "search", "--name", "^Quillon Razi - build " });
+        // Its own window: other tests may show the program's window on a shared display too.
+        window = firstLineOf ({ "xdotool", "search", "--all", "--pid", juce::String (program.pid), "--name", "^Quillon Razi - build " });
         return window.isNotEmpty();
     }, 40000);
     ASSERT_TRUE (started) << program.outputText() << log.loadFileAsString();
@@ -330,10 +331,12 @@ TEST (InstalledProgram, InstalledInItsFoldersItStartsFromThemAndItsPlugInScanFin
     const auto bridgeLog = home.child (".config/Quillon/plugins.txt");
     const auto scanned = qltest::waitFor ([&]
     {
-        qltest::runExternalTool ({ "xdotool", "windowfocus", "--sync", window, "mousemove", "--window", window, inResults[0],
-                                   inResults[1], "click", "1", "key", "--clearmodifiers", "alt+v" });
-        return qltest::waitFor ([&] { return bridgeLog.loadFileAsString().contains ("3BandEQ-vst.so Found Results:1"); }, 20000);
-    }, 60000);
+        // Raised first: on a display that other tests share, their windows may lie above it.
+        qltest::runExternalTool ({ "xdotool", "windowraise", window, "windowfocus", window, "mousemove", "--window",
+                                   window, inResults[0], inResults[1], "click", "1", "sleep", "0.3", "key", "--clearmodifiers",
+                                   "alt+v" });
+        return qltest::waitFor ([&] { return bridgeLog.loadFileAsString().contains ("3BandEQ-vst.so Found Results:1"); }, 3000);
+    }, 90000) || bridgeLog.loadFileAsString().contains ("3BandEQ-vst.so Found Results:1");
     EXPECT_TRUE (scanned) << bridgeLog.loadFileAsString() << log.loadFileAsString();
     // The scan's progress window goes before the program is asked to quit.
     EXPECT_TRUE (qltest::waitFor ([&]
