@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Makes the interface faces the program compiles in, as TrueType files named as the program asks.
 
-Raleway, Oswald and Barlow are the published OFL faces of the npm registry's font packages
-(scripts/npm-fonts.txt, which scripts/setup.sh installs): their WOFF files become TrueType files.
-Open DIN (fonts-opendin), Roboto (fonts-roboto-unhinted) and Bebas Neue (fonts-bebas-neue) come
-from Debian. Droid Sans Mono and the tiny pixel face Volter (Goldfish) have no free source: free
-Debian faces (DejaVu, Noto) stand in for them under their names. Every face is cut to the
+Raleway, Oswald, Barlow (OFL) and Droid Sans Mono (Apache 2.0) are the published faces of the
+npm registry's font packages (scripts/npm-fonts.txt, which scripts/setup.sh installs): their WOFF
+files become TrueType files. Open DIN (fonts-opendin), Roboto (fonts-roboto-unhinted) and Bebas
+Neue (fonts-bebas-neue) come from Debian. The tiny pixel face Volter (Goldfish) has no free
+source: a free Debian face (Noto Mono) stands in for it under its name. Every face is cut to the
 characters the interface draws and carries the family and style the font registry is asked for.
-The npm packages' files carry no hinting instructions, on which FreeType's own auto-hinter widens
+The fontsource packages' files carry no hinting instructions, on which FreeType's own auto-hinter widens
 every glyph at interface sizes (captions sized for the hinted release faces no longer fit), so
 ttfautohint gives them the TrueType instructions the release files carry.
 
@@ -38,7 +38,8 @@ def faces(modules):
     style (names 16 and 17, or None)"""
     return [
         ("Raleway-Bold.ttf", fontsource(modules, "raleway", 700), "Raleway", "Bold", None),
-        ("DroidSansMono.ttf", DEJAVU / "DejaVuSansMono.ttf", "Droid Sans Mono", "Regular", None),
+        ("DroidSansMono.ttf", modules / "typeface-droid-sans-mono" / "files" / "droid-sans-mono-latin-400.woff",
+         "Droid Sans Mono", "Regular", None),
         ("Oswald-DemiBold.ttf", fontsource(modules, "oswald", 600), "Oswald", "DemiBold", None),
         ("Oswald-Regular.ttf", fontsource(modules, "oswald", 400), "Oswald Regular", "Regular", None),
         # FreeType reports the typographic names, so the registry finds "Barlow" "SemiBold".

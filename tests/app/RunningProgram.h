@@ -23,10 +23,15 @@ class RunningProgram
 public:
     /** home: the program's home, runtime folder and (in "common") common application-data
         folder; with no home it inherits the test process's environment as it is.
-        display: the X display to show on (":N"), empty for the tests' own. */
-    RunningProgram (const juce::File& home, const juce::StringArray& arguments, const juce::String& display = {})
+        display: the X display to show on (":N"), empty for the tests' own.
+        installed: another copy of the program to start (an installed one) in place of the
+        build's, named in its argument list by its file name alone, as a shell finds a command
+        through PATH; environment: further "NAME=value" entries. */
+    RunningProgram (const juce::File& home, const juce::StringArray& arguments, const juce::String& display = {},
+                    const juce::File& installed = {}, const juce::StringArray& environment = {})
     {
-        auto program = juce::File (qltest::testPath ("binary")).getChildFile ("../../src/app/QLHQPlus");
+        auto program = installed != juce::File() ? installed
+                                                 : juce::File (qltest::testPath ("binary")).getChildFile ("../../src/app/QLHQPlus");
         const auto outputFolder = home != juce::File() ? home : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
         output = outputFolder.getChildFile ("output-" + juce::String (++launches) + ".txt");
 
@@ -49,6 +54,8 @@ public:
                 env.push_back (*e);
         if (display.isNotEmpty())
             env.push_back ("DISPLAY=" + display.toStdString());
+        for (auto& entry : environment)
+            env.push_back (entry.toStdString());
         if (ownHome)
         {
             env.push_back ("HOME=" + home.getFullPathName().toStdString());
@@ -56,7 +63,8 @@ public:
             env.push_back ("QL_COMMON_APPDATA=" + home.getChildFile ("common").getFullPathName().toStdString());
         }
 
-        std::vector<std::string> args { program.getFullPathName().toStdString() };
+        const auto path = program.getFullPathName().toStdString();
+        std::vector<std::string> args { installed != juce::File() ? program.getFileName().toStdString() : path };
         for (auto& a : arguments)
             args.push_back (a.toStdString());
 
@@ -68,10 +76,10 @@ public:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        auto path = output.getFullPathName().toStdString();
-        posix_spawn_file_actions_addopen (&actions, 1, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const auto outputPath = output.getFullPathName().toStdString();
+        posix_spawn_file_actions_addopen (&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-        if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        if (posix_spawn (&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy (&actions);
     }

@@ -1,10 +1,12 @@
 #include "RunningProgram.h"
+#include "ExternalTool.h"
 #include "TwoFieldTemplate.h"
 
 #include "app/preferences/QLApplication.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/system/QLProgramFiles.h"
 #include "scanning/dialogs/QLFileScannerDialog.h"
 #include "scripting/mainstate/QLLua.h"
 
@@ -233,5 +235,118 @@ TEST (StartedProgram, TheProgramShowsTheLastLibrarysThreeRecordsAndStoresItsBoun
     for (auto& band : bands)
         EXPECT_FALSE (band.getStart() >= rows.getEnd() && band.getStart() < rows.getEnd() + rowHeight)
             << band.getStart() << "-" << band.getEnd();
+}
+
+/** The first line of a program's output, trimmed; empty when it printed nothing. */
+juce::String firstLineOf (const juce::StringArray& command)
+{
+    return qltest::runExternalTool (command).output.upToFirstOccurrenceOf ("\n", false, false).trim();
+}
+
+TEST (InstalledProgram, InstalledInItsFoldersItStartsFromThemAndItsPlugInScanFindsTheBridge)
+{
+    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    ASSERT_TRUE (display.isNotEmpty());
+    const auto build = juce::File (qltest::testPath ("binary")).getChildFile ("../..");
+    qltest::TempFolder prefix, home, plugins;
+
+    const auto install = qltest::runExternalTool ({ "cmake", "--install", build.getFullPathName(), "--prefix",
+                                                    prefix.get().getFullPathName() },
+                                                  juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 120000);
+    ASSERT_TRUE (install.finished && install.exitCode == 0) << install.output;
+
+    // The folders of the Filesystem Hierarchy Standard, and nothing else at the top.
+    const auto package = QLProgramFiles::packageName();
+    for (auto path : { "bin/" + package, "lib/" + package + "/editorhost64", "lib/" + package + "/quillonski.so",
+                       "lib/" + package + "/reaper_quillonx64_extension.so", "lib/" + package + "/quillonrewire64.so",
+                       "share/" + package + "/Resources/quillon.lua", "share/" + package + "/Resources/PathGraphics.zip",
+                       "share/" + package + "/Resources/qllex.enc", "share/applications/" + package + ".desktop",
+                       "share/icons/hicolor/scalable/apps/" + package + ".svg", "share/doc/" + package + "/copyright" })
+        EXPECT_TRUE (prefix.child (path).existsAsFile()) << path;
+    juce::StringArray top;
+    for (const auto& entry : juce::RangedDirectoryIterator (prefix.get(), false, "*", juce::File::findFilesAndDirectories))
+        top.add (entry.getFile().getFileName());
+    top.sort (false);
+    EXPECT_EQ (top.joinIntoString (" "), "bin lib share");
+    for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
+    {
+        const auto icon = juce::ImageFileFormat::loadFrom (prefix.child ("share/icons/hicolor/" + juce::String (size) + "x"
+                                                                         + juce::String (size) + "/apps/" + package + ".png"));
+        EXPECT_EQ (icon.getWidth(), size);
+        EXPECT_EQ (icon.getHeight(), size);
+    }
+
+    const auto desktopEntry = prefix.child ("share/applications/" + package + ".desktop");
+    const auto validated = qltest::runExternalTool ({ "desktop-file-validate", desktopEntry.getFullPathName() },
+                                                    juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    EXPECT_TRUE (validated.finished && validated.exitCode == 0 && validated.output.trim().isEmpty()) << validated.output;
+    const auto entry = desktopEntry.loadFileAsString();
+    EXPECT_TRUE (entry.contains ("\nExec=" + package + " ")) << entry;
+    EXPECT_TRUE (entry.contains ("\nIcon=" + package + "\n")) << entry;
+
+    // Started by its command name as a menu starts it, on a home of its own, with one VST 2
+    // plug-in to scan (Debian's dpf-plugins-vst).
+    prepareHome (home.get(), {});
+    ASSERT_TRUE (plugins.child ("vst3").createDirectory());
+    ASSERT_TRUE (juce::File ("/usr/lib/vst/3BandEQ-vst.so").copyFileTo (plugins.child ("3BandEQ-vst.so")));
+    auto log = home.child (".config/Quillon/QuillonLog.txt");
+    qltest::RunningProgram program (home.get(), {}, {}, prefix.child ("bin/" + package),
+                                    { "VST_PATH=" + plugins.get().getFullPathName(),
+                                      "VST3_PATH=" + plugins.child ("vst3").getFullPathName() });
+    ASSERT_GT (program.pid, 0);
+    juce::String window;
+    const auto started = qltest::waitFor ([&]
+    {
+        if (! log.loadFileAsString().contains ("Open Database:Fixture"))
+            return false;
+        // Its own window: other tests may show the program's window on a shared display too.
+        window = firstLineOf ({ "xdotool", "search", "--all", "--pid", juce::String (program.pid), "--name", "^Quillon Razi - build " });
+        return window.isNotEmpty();
+    }, 40000);
+    ASSERT_TRUE (started) << program.outputText() << log.loadFileAsString();
+
+    // The screens to look at, in the build's artefacts.
+    auto keepScreen = [&display] (const char* name)
+    {
+        const auto screen = qltest::captureScreen (display);
+        if (! screen.isValid())
+            return;
+        const auto artefact = juce::File (qltest::testPath ("binary")).getChildFile ("artefacts").getChildFile (name);
+        artefact.getParentDirectory().createDirectory();
+        artefact.deleteFile();
+        juce::FileOutputStream out (artefact);
+        juce::PNGImageFormat().writeImageToStream (screen, out);
+    };
+    keepScreen ("installed-program.png");
+
+    // "Show Rack Window" (Alt+V, once a click in the results list gave the window's content the
+    // keyboard focus) scans the plug-in folders through the bridge the program found in
+    // lib/<package>; the bridge logs each file it examined.
+    const auto geometry = qltest::runExternalTool ({ "xdotool", "getwindowgeometry", "--shell", window }).output;
+    auto dimension = [&geometry] (const char* name)
+    {
+        return geometry.fromFirstOccurrenceOf (juce::String (name) + "=", false, false).getIntValue();
+    };
+    const auto inResults = juce::StringArray { juce::String (dimension ("WIDTH") / 2), juce::String (dimension ("HEIGHT") * 35 / 100) };
+    const auto bridgeLog = home.child (".config/Quillon/plugins.txt");
+    const auto scanned = qltest::waitFor ([&]
+    {
+        // Raised first: on a display that other tests share, their windows may lie above it.
+        qltest::runExternalTool ({ "xdotool", "windowraise", window, "windowfocus", window, "mousemove", "--window",
+                                   window, inResults[0], inResults[1], "click", "1", "sleep", "0.3", "key", "--clearmodifiers",
+                                   "alt+v" });
+        return qltest::waitFor ([&] { return bridgeLog.loadFileAsString().contains ("3BandEQ-vst.so Found Results:1"); }, 3000);
+    }, 90000) || bridgeLog.loadFileAsString().contains ("3BandEQ-vst.so Found Results:1");
+    EXPECT_TRUE (scanned) << bridgeLog.loadFileAsString() << log.loadFileAsString();
+    // The scan's progress window goes before the program is asked to quit.
+    EXPECT_TRUE (qltest::waitFor ([&]
+    {
+        return ! qltest::commandOutput ({ "xwininfo", "-display", display, "-root", "-tree" }).contains ("\"PlugIn Scanner\"");
+    }, 30000));
+    keepScreen ("installed-program-rack.png");
+    EXPECT_FALSE (log.loadFileAsString().contains ("The plugin bridge is missing")) << log.loadFileAsString();
+
+    program.interrupt();
+    EXPECT_EQ (program.waitForExit (20000), 0) << program.outputText();
 }
 }

@@ -15,6 +15,7 @@
 #include "scripting/mainstate/QLLua.h"
 
 #include <lua.hpp>
+#include "platform/system/QLProgramFiles.h"
 
 namespace
 {
@@ -159,7 +160,7 @@ juce::File QLApplication::getProgramFolder()
     if (programFolderOverride() != juce::File())
         return programFolderOverride();
 
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    return QLProgramFiles::programFolder();
 }
 
 void QLApplication::setQuitHandler (std::function<void()> handler)

@@ -32,7 +32,8 @@ public:
     static void setSupportFolderOverride (const juce::File& folder);
 
     /** The folder taken as the program's own (where `qlconfig.lua`, "Resources" and the folder of
-        "currentExecutable" are looked for); by default the executable's folder. Tests point it
+        "currentExecutable" are looked for); by default the executable's folder, or the program's
+        data folder of an installation (QLProgramFiles::programFolder). Tests point it
         at a temporary folder; an empty file undoes it. */
     static void setProgramFolderOverride (const juce::File& folder);
     static juce::File getProgramFolder();

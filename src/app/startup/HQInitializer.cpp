@@ -23,6 +23,7 @@
 
 #include <libxml/parser.h>
 #include <lua.hpp>
+#include "platform/system/QLProgramFiles.h"
 
 namespace
 {
@@ -84,7 +85,7 @@ HQInitializer::HQInitializer()
         model->temp.addChild (QLMasterCategoryLists::current().buildCatIDsTree (L), 0, nullptr);
     }
 
-    auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    auto executable = QLProgramFiles::executable();
 
     if (! QLDriveType::isLocal (QLDriveType::forPath (executable.getFullPathName().toStdString())))
     {

@@ -2,7 +2,10 @@
 
 #include "QLJuce.h"
 
-/** The two checks the metadata writers make around the files they change.
+#include <functional>
+
+/** The checks the metadata writers make around the files they change, and the whole-or-nothing
+    write of a file.
 
     mayWriteFile: whether the user may change the file, an existing regular file. The permission bits decide as they would
     for anyone: a file without a single write bit is read-only even for the superuser, whom the
@@ -15,7 +18,11 @@
 
     replaceFileKeepingAttributes: copyFileAttributes, then the copy is renamed over the original.
     When any attribute cannot be kept, nothing is replaced and the copy is left where it was for
-    the caller to delete. Returns an empty text on success, else what went wrong. */
+    the caller to delete. Returns an empty text on success, else what went wrong.
+
+    writeFileWhole: writes the file through a temporary one in its folder that is moved over it
+    once write has returned true and every byte reached the disk; the old file stays until then,
+    and a stream that did not open is never written to. False when anything failed. */
 bool mayWriteFile (const juce::File& file);
 juce::String copyFileAttributes (const juce::File& original, const juce::File& copy);
 juce::String replaceFileKeepingAttributes (const juce::File& copy, const juce::File& original);
@@ -57,3 +64,5 @@ private:
     juce::int64 written = 0;
     juce::String openError, writeError;
 };
+
+bool writeFileWhole (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write);

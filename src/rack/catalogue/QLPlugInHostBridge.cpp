@@ -10,6 +10,7 @@
 #include <google/protobuf/stubs/common.h>
 
 #include <csignal>
+#include "platform/system/QLProgramFiles.h"
 
 namespace
 {
@@ -20,7 +21,7 @@ namespace
 
 juce::File QLPlugInHostBridge::defaultProgram()
 {
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("editorhost64");
+    return QLProgramFiles::companionFolder().getChildFile ("editorhost64");
 }
 
 QLPlugInHostBridge::Settings QLPlugInHostBridge::defaultSettings()

@@ -33,7 +33,8 @@ public:
     /** What a client runs and how long it waits; tests change them. */
     struct Settings
     {
-        /** The bridge program; by default "editorhost64" beside the running executable. */
+        /** The bridge program; by default "editorhost64" among the program's companions
+            (beside the executable in a build tree, in lib/<package> installed). */
         juce::File program;
         juce::String channelName { "QLPlugIn" };
         /** The channel's liveness time-out. */

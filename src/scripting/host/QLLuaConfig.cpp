@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include <string>
+#include "platform/system/QLProgramFiles.h"
 
 const char* const luaPublicKeyPreference = "luaPublicKey";
 
@@ -129,7 +130,7 @@ void configureLuaState (lua_State* L)
     addLuaPath (L, getLuaHelpersFolder());
     const auto resources = getLuaResourcesFolder();
     addLuaPath (L, resources);
-    addLuaCPath (L, juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory());
+    addLuaCPath (L, QLProgramFiles::companionFolder());
     registerQlSystem (L, resources.getFullPathName() + "/");
 }
 

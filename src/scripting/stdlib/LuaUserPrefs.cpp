@@ -1,5 +1,6 @@
 #include "scripting/stdlib/LuaUserPrefs.h"
 
+#include "foundation/files/FileReplacement.h"
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/formats/QLValueTreeData.h"
 #include "scripting/binding/LuaClassBinder.h"
@@ -200,22 +201,6 @@ int prefsToTable (lua_State* L)
     return 1;
 }
 
-// Writes through a temporary file moved over the target: the old file stays until the new one
-// is complete, and a stream that did not open is never written to.
-bool prefsWriteFile (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
-{
-    juce::TemporaryFile temporary (target);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! write (out))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
-}
-
 template <bool asXml>
 int prefsSave (lua_State* L)
 {
@@ -227,7 +212,7 @@ int prefsSave (lua_State* L)
         const auto tree = prefsSnapshot (*handle);
         if (juce::File::isAbsolutePath (path))
         {
-            prefsWriteFile (juce::File (path), [&tree] (juce::OutputStream& out)
+            writeFileWhole (juce::File (path), [&tree] (juce::OutputStream& out)
             {
                 if (asXml)
                     return out.writeText (tree.toXmlString(), false, false, nullptr);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <lua.hpp>
+#include "platform/system/QLProgramFiles.h"
 
 namespace
 {
@@ -121,8 +122,7 @@ juce::String luaText (lua_State* L, int index)
 
 juce::File defaultModuleFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory()
-               .getChildFile ("Resources").getChildFile ("Helpers");
+    return QLProgramFiles::programFolder().getChildFile ("Resources").getChildFile ("Helpers");
 }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <mutex>
+#include "platform/system/QLProgramFiles.h"
 
 namespace
 {
@@ -109,7 +110,7 @@ lua_State* QLConversionHooks::newNamingState (const juce::Array<juce::File>& fol
 
     luaL_openlibs (L);
 
-    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    const auto program = QLProgramFiles::programFolder();
     juce::Array<juce::File> searched (folders);
     searched.add (supportFolder);
     searched.add (program.getChildFile ("Helpers"));

@@ -5,10 +5,10 @@
 /** The interface faces compiled into the program, one copy of each for the whole program.
 
     The faces are the real ones where a free source exists: Raleway, Oswald and Barlow from the
-    npm registry's @fontsource packages (scripts/npm-fonts.txt, fetched by scripts/setup.sh),
-    DIN from Debian's Open DIN (fonts-opendin, one weight serving both Bold and Black), Roboto
-    and Bebas Neue from Debian. Droid Sans Mono and "Volter (Goldfish)" have no free source and
-    stay stand-ins renamed from DejaVu and Noto. scripts/make-interface-fonts.py turns them into
+    npm registry's @fontsource packages and Droid Sans Mono from its typeface package
+    (scripts/npm-fonts.txt, fetched by scripts/setup.sh), DIN from Debian's Open DIN
+    (fonts-opendin, one weight serving both Bold and Black), Roboto and Bebas Neue from Debian.
+    "Volter (Goldfish)" has no free source and stays a stand-in renamed from Noto Mono. scripts/make-interface-fonts.py turns them into
     TrueType files at configure time and writes the program's family and style into their name
     tables, so the font registry finds them under the names the program asks for. Barlow keeps
     the legacy names "Barlow SemiBold" / "Regular" with the typographic names "Barlow" /

@@ -160,3 +160,63 @@ TEST_F (ListenersFixture, AFontThatTheConfigurationOverridesLeavesTheResultsFont
 
     ASSERT_EQ (QLLua::getInstance()->runString ("qlcustom = nil; package.loaded.quillon = nil; qlsystem = nil"), 0);
 }
+
+TEST_F (ListenersFixture, TheCustomisationsScriptValuesAlternateTheRowsAndBoldTheResults)
+{
+    auto* L = QLLua::getInstance()->getLuaState();
+    const auto resources = application.program.getChildFile ("Resources");
+    resources.createDirectory();
+    registerQlSystem (L, resources.getFullPathName() + "/");
+    resources.getChildFile ("quillon.lua").replaceWithText ("qlcustom = { alternatingRowColours = true, boldFont = true }\n"
+                                                            "function qlcustom:getCustomColours()\n"
+                                                            "  return { ResultsBackgroundAltColour = 'ff2050a0' } end\n");
+    ASSERT_EQ (QLLua::getInstance()->runString (("package.path = '" + resources.getFullPathName()
+                                                 + "/?.lua;' .. package.path; qlcustom = nil; package.loaded.quillon = nil").toRawUTF8()), 0);
+    QLCustomization::Ptr custom = QLCustomization::getInstance();
+    ASSERT_TRUE (custom->readConfiguration());
+    app().colours.setProperty ("tableBGColor", "ff101010", nullptr);
+    app().v5Prefs.setProperty ("altRowColors", false, nullptr);
+
+    auto& view = make();
+    ASSERT_NE (model, nullptr);
+    EXPECT_TRUE (model->getFont().isBold());
+    listFiles ({ "", "", "", "", "", "" });
+    auto* table = view.getResultsTable();
+    table->setSize (400, 25 + 6 * table->getRowHeight() + 20);
+
+    // The middle of each row as the table draws it: rows 0, 2, 4 in the alternate colour.
+    auto rowColours = [&] (const char* shotName)
+    {
+        const auto shot = table->createComponentSnapshot (table->getLocalBounds());
+        std::vector<juce::uint32> colours;
+        for (int row = 0; row < 6; ++row)
+            colours.push_back (shot.getPixelAt (200, table->getHeaderHeight() + row * table->getRowHeight()
+                                                         + table->getRowHeight() / 2).getARGB());
+        // Kept in the throwaway home (QL_TEST_KEEP_HOME=1 keeps it) to be looked at.
+        juce::FileOutputStream png (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                        .getChildFile (shotName));
+        png.setPosition (0);
+        png.truncate();
+        juce::PNGImageFormat().writeImageToStream (shot, png);
+        return colours;
+    };
+    const juce::uint32 alt = 0xff2050a0, plain = table->findColour (juce::ListBox::backgroundColourId).getARGB();
+    ASSERT_NE (alt, plain);
+    EXPECT_EQ (rowColours ("results-rows-alternating.png"), (std::vector<juce::uint32> { alt, plain, alt, plain, alt, plain }));
+
+    // A colour scheme chosen afterwards decides: "Reset to V5 Look" stores altRowColors off.
+    app().v5Prefs.setProperty ("altRowColors", true, nullptr);
+    app().v5Prefs.setProperty ("altRowColors", false, nullptr);
+    EXPECT_EQ (rowColours ("results-rows-plain.png"), std::vector<juce::uint32> (6, plain));
+
+    ASSERT_EQ (QLLua::getInstance()->runString ("qlcustom = nil; package.loaded.quillon = nil; qlsystem = nil"), 0);
+}
+
+TEST_F (ListenersFixture, WithoutTheCustomisationsChoiceTheRowsFollowTheColourScheme)
+{
+    app().v5Prefs.setProperty ("altRowColors", true, nullptr);
+    make();
+    EXPECT_TRUE (QLListboxModel::getAlternatingRowColours());
+    app().v5Prefs.setProperty ("altRowColors", false, nullptr);
+    EXPECT_FALSE (QLListboxModel::getAlternatingRowColours());
+}

@@ -22,6 +22,8 @@ void QLPannerProcessor::prepareToPlay (double sampleRate, int blockSize)
 
     for (auto& g : gains)
         g.reset (1);   // current value = target, one step
+    for (auto& g : secondGains)
+        g.reset (1);
 
     jassert (sampleRate > 0.0);
     lfeGain.setTargetValue (1.0f);
@@ -34,6 +36,8 @@ void QLPannerProcessor::prepareToPlay (double sampleRate, int blockSize)
     }
     lfeFilter1.reset();
     lfeFilter2.reset();
+    inputFilter1.reset();
+    inputFilter2.reset();
 }
 
 void QLPannerProcessor::process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, float radius,
@@ -63,12 +67,15 @@ void QLPannerProcessor::process (const juce::AudioBuffer<float>& input, juce::Au
     scratch.setSize (3, n, false, false, true);
     scratch.clear();
     scratch.copyFrom (0, 0, input, 0, 0, n);
-    scratch.addFrom (2, 0, input, 0, 0, n, qlMonoSumGain);
     if (input.getNumChannels() > 1)
-    {
         scratch.copyFrom (1, 0, input, 1, 0, n);
-        scratch.addFrom (2, 0, input, 1, 0, n, qlMonoSumGain);
+    if (inputFilteringOn)
+    {
+        inputFilter1.processBlock (scratch.getWritePointer (0), n);
+        inputFilter2.processBlock (scratch.getWritePointer (1), n);
     }
+    scratch.addFrom (2, 0, scratch, 0, 0, n, qlMonoSumGain);
+    scratch.addFrom (2, 0, scratch, 1, 0, n, qlMonoSumGain);
 
     const float r = juce::jlimit (0.0f, 1.0f, radius);
     float x = 0.5f, y = 0.5f;

@@ -41,8 +41,15 @@ public:
 
     bool modeSwitch = false;
     bool lfeOn = true;
+    /** Runs the two work channels through inputFilter1 and inputFilter2 before they are panned
+        and summed; off unless an owner shapes the input (the sections start as pass-through). */
+    bool inputFilteringOn = false;
     QLBiquad lfeFilter1, lfeFilter2;
+    QLBiquad inputFilter1, inputFilter2;
     juce::SmoothedValue<float> gains[maxOutputs];
+    /** The per-output gains kept for the second gain computation (the mode switch off, which no
+        slot selects); prepared with gains, so that they never start from stale values. */
+    juce::SmoothedValue<float> secondGains[maxOutputs];
     juce::SmoothedValue<float> lfeGain { 0.0f };
 
 private:

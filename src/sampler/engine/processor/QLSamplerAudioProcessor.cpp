@@ -515,6 +515,42 @@ void QLSamplerAudioProcessor::loadIntoSlot (const playerAttributes& request, int
     loader->addLoadRequest (request, 0, slot, {});
 }
 
+bool QLSamplerAudioProcessor::loadFromHistory (int slot, int index)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* s = getSlot (slot);
+    if (s == nullptr)
+        return false;
+
+    auto& history = s->getHolder().loadHistory;
+    auto item = history.getChild (index);
+    if (! item.isValid() || item.getNumChildren() == 0)
+        return false;
+
+    playerAttributes record;
+    record.restoreFromSoundTree (item.getChild (0));
+    history.removeChild (item, nullptr);
+    loadIntoSlot (record, slot);
+    return true;
+}
+
+void QLSamplerAudioProcessor::loadControllerPressed (int slot)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* s = getSlot (slot);
+    if (s == nullptr)
+        return;
+
+    auto& holder = s->getHolder();
+    const int depth = (int) holder.loadHistoryDepth.getValue();
+    const int oldest = holder.loadHistory.getNumChildren() - 1;
+    holder.loadHistoryDepth = 0;
+    if (depth > 0 && oldest > 0 && loadFromHistory (slot, juce::jmin (depth, oldest)))
+        return;
+
+    loadControllerSignal (slot);
+}
+
 void QLSamplerAudioProcessor::handleLoadedSound (QLSharedAttributes request, QLSharedAudio audio, unsigned sampleRate,
                                                  const juce::BigInteger& notes, bool flag, int slot, int root)
 {

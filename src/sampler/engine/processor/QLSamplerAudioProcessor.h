@@ -180,6 +180,16 @@ public:
     //==============================================================================
     // Sounds.
     void loadIntoSlot (const playerAttributes& request, int slot);
+    /** Message thread: loads item index of the slot's load history (0 the newest, the sound the
+        slot holds) into the slot again. The item leaves the history, which the load puts first
+        again. False, loading nothing, when the slot or the item is not there. */
+    bool loadFromHistory (int slot, int index);
+    /** Message thread: what the load controller does for the slot it addresses. After controller
+        108 stepped back into the slot's load history (its depth above 0), the sound that far back
+        is loaded (the oldest kept when the steps went past it) and the depth starts again at 0;
+        with no step taken or no earlier sound kept, loadControllerSignal asks for the program's
+        current sound, as the slot's LOAD button does. */
+    void loadControllerPressed (int slot);
     /** The loader's sink (loader thread): into the slot, or through the sound preset the file
         carries. */
     void handleLoadedSound (QLSharedAttributes request, QLSharedAudio audio, unsigned sampleRate, const juce::BigInteger& notes,

@@ -133,15 +133,15 @@ void QLSamplerAudioProcessor::handleIncomingMidi (juce::MidiBuffer& midi)
 
             if (number == loadController.load())
             {
-                // The load names the slot the message addresses, as the LOAD buttons do: the
-                // program loads its current sound there.
+                // From the slot's load history after controller 108 stepped into it, else the
+                // program's current sound, as the LOAD buttons do.
                 if (value == 127)
                 {
                     juce::WeakReference<QLSamplerAudioProcessor> self (this);
                     (new BoostVoidSignalMessage ([self, target]
                     {
-                        if (auto* p = self.get(); p != nullptr && p->getSlot (target) != nullptr)
-                            p->loadControllerSignal (target);
+                        if (auto* p = self.get())
+                            p->loadControllerPressed (target);
                     }))->post();
                 }
             }

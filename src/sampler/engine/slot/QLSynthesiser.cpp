@@ -610,6 +610,8 @@ void QLSynthesiser::addToLoadHistory (const juce::ValueTree& item)
     holder.loadHistory.addChild (item, 0, &holder.undoManager);
     while (holder.loadHistory.getNumChildren() > 10)
         holder.loadHistory.removeChild (holder.loadHistory.getNumChildren() - 1, nullptr);
+    // Steps back through the history count from the newest sound, which has just changed.
+    holder.loadHistoryDepth = 0;
 }
 
 //==============================================================================

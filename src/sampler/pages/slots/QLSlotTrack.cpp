@@ -7,6 +7,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/flex/QLFlexNode.h"
 #include "sampler/engine/controls/QLSideChainComponent.h"
+#include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/engine/slot/QLSynthesiser.h"
 #include "sampler/pages/main/QLFerriteMainPage.h"
@@ -293,15 +294,8 @@ void QLSlotTrack::showHistoryMenu()
     {
         if (self == nullptr || result <= 0)
             return;
-        auto entry = self->historyTree.getChild (result);
-        self->historyTree.removeChild (entry, nullptr);
         if (auto* page = self->findParentComponentOfClass<QLFerriteMainPage>())
-            if (entry.isValid() && entry.getNumChildren() > 0)
-            {
-                juce::ValueTree sounds ("sounds");
-                sounds.appendChild (entry.getChild (0).createCopy(), nullptr);
-                page->loadSoundTreeIntoSlot (sounds, self->holder->slotIndex);
-            }
+            page->getProcessor().loadFromHistory (self->holder->slotIndex, result);
     });
 }
 

@@ -130,6 +130,49 @@ TEST (QLPannerProcessor, AStereoOutputGetsLeftAndRightOnlyAndNoModelAddsChannelB
     EXPECT_EQ (added.getMagnitude (2, 0, 128), 0.0f);
 }
 
+TEST (QLPannerProcessor, InputFilteringIsOffAndPassThroughUntilItsSectionsAreShaped)
+{
+    auto placed = [] (bool filtering, bool highPass)
+    {
+        QLPannerProcessor panner;
+        EXPECT_FALSE (panner.inputFilteringOn);
+        for (auto* section : { &panner.inputFilter1, &panner.inputFilter2 })
+        {
+            EXPECT_EQ (section->a0, 1.0);
+            EXPECT_EQ (section->a1 + section->a2 + section->b1 + section->b2 + section->w1 + section->w2, 0.0);
+        }
+        panner.setPendingModel (boost::make_shared<QLSurroundPanner>());
+        panner.modeSwitch = true;
+        panner.inputFilteringOn = filtering;
+        if (highPass)
+        {
+            panner.inputFilter1.setHighPass (200.0, 0.7, 48000.0);
+            panner.inputFilter2.setHighPass (200.0, 0.7, 48000.0);
+        }
+        panner.prepareToPlay (48000.0, 256);
+        juce::AudioBuffer<float> out (8, 256);
+        for (int block = 0; block < 40; ++block)
+        {
+            auto in = stereo (0.5f, 0.25f);
+            out.clear();
+            panner.process (in, out, 0.0f, 0.0f);
+        }
+        return out;
+    };
+
+    // Switched on with its sections as they start, the panner passes the block unchanged.
+    const auto plain = placed (false, false), passed = placed (true, false);
+    for (int ch = 0; ch < 8; ++ch)
+        for (int s = 0; s < 256; s += 17)
+            ASSERT_EQ (passed.getSample (ch, s), plain.getSample (ch, s)) << ch << " " << s;
+
+    // Shaped as high-pass sections, they take the constant input out of the speakers and the LFE.
+    const auto shaped = placed (true, true), ignored = placed (false, true);
+    for (int ch : { 0, 1, 2, 3, 4, 5 })
+        EXPECT_LT (shaped.getMagnitude (ch, 0, 256), 1.0e-3f) << ch;
+    EXPECT_NEAR (ignored.getSample (0, 100), 0.5f / std::sqrt (5.0f), 1.0e-5f);
+}
+
 TEST (QLPannerProcessor, AMovingSourceAllocatesNothing)
 {
     QLPannerProcessor panner;

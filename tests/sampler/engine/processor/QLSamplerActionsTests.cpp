@@ -78,6 +78,61 @@ TEST_F (SamplerActionsTest, TheLoadControllerIsTestedFirstAndTakesItsNumberFromT
     EXPECT_EQ (depth (0), 0);
 }
 
+TEST_F (SamplerActionsTest, ControllerSteps108ThenTheLoadControllerLoadFromTheSlotsHistory)
+{
+    std::vector<int> loads;
+    processor->loadControllerSignal.connect ([&] (int slot) { loads.push_back (slot); });
+
+    // The slot's history, newest first: "c.wav" (the sound it holds), "b.wav", "a.wav".
+    auto& slot = *processor->getSlot (0);
+    for (auto* name : { "a.wav", "b.wav", "c.wav" })
+    {
+        auto request = makeRequest();
+        request.sourcePath = sounds.child (name).getFullPathName();
+        juce::ValueTree item ("item");
+        item.setProperty ("name", name, nullptr);
+        item.appendChild (request.toSoundTree(), nullptr);
+        slot.addToLoadHistory (item);
+    }
+
+    // No step taken: the program's current sound, as before.
+    controller (1, 109, 127);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    EXPECT_EQ (loads, std::vector<int> { 0 });
+    EXPECT_EQ (numConversions(), 0);
+
+    // Two steps back: "a.wav" is loaded again and leaves its place; the steps start again.
+    controller (1, 108, 127);
+    controller (1, 108, 127);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    EXPECT_EQ (depth (0), 2);
+    controller (1, 109, 127);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    ASSERT_TRUE (qltest::waitUntil ([&] { return numConversions() == 1; }));
+    EXPECT_EQ (lastPath(), sounds.child ("a.wav").getFullPathName());
+    EXPECT_EQ (loads.size(), 1u);
+    EXPECT_EQ (depth (0), 0);
+    ASSERT_EQ (slot.getHolder().loadHistory.getNumChildren(), 2);
+    EXPECT_EQ (slot.getHolder().loadHistory.getChild (1)["name"].toString(), "b.wav");
+
+    // Steps past the oldest sound kept load the oldest.
+    for (int i = 0; i < 6; ++i)
+        controller (1, 108, 127);
+    controller (1, 109, 127);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    ASSERT_TRUE (qltest::waitUntil ([&] { return numConversions() == 2; }));
+    EXPECT_EQ (lastPath(), sounds.child ("b.wav").getFullPathName());
+    EXPECT_EQ (loads.size(), 1u);
+
+    // Steps into a history that holds only the sound itself: the current sound again.
+    controller (1, 108, 127);
+    controller (1, 109, 127);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    EXPECT_EQ (loads, (std::vector<int> { 0, 0 }));
+    EXPECT_EQ (depth (0), 0);
+    EXPECT_EQ (numConversions(), 2);
+}
+
 TEST_F (SamplerActionsTest, ASoloRecordSetsTheCurrentSlotOnTheMessageThread)
 {
     bool changedOnMessageThread = false;

@@ -40,6 +40,26 @@ TEST (QLSamplerFonts, BuildsItsFontsFromTheCompiledInFaces)
     EXPECT_TRUE (registry->getCacheManager().isRegistered ("Volter (Goldfish)", "Regular"));
 }
 
+TEST (QLSamplerFonts, TheMonospacedFaceIsDroidSansMonosOwn)
+{
+    // Its zero is an open oval: two contours, where the dotted zero of the DejaVu face that once
+    // stood in for it has three.
+    auto typeface = QLSamplerFonts::getInstance()->monoTypeface.getTypefacePtr();
+    ASSERT_NE (typeface, nullptr);
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    typeface->getGlyphPositions ("0i", glyphs, offsets);
+    ASSERT_EQ (glyphs.size(), 2);
+    juce::Path zero;
+    ASSERT_TRUE (typeface->getOutlineForGlyph (glyphs[0], zero));
+    int contours = 0;
+    for (juce::Path::Iterator it (zero); it.next();)
+        contours += it.elementType == juce::Path::Iterator::startNewSubPath ? 1 : 0;
+    EXPECT_EQ (contours, 2);
+    EXPECT_GT (offsets[1], 0.0f);
+    EXPECT_FLOAT_EQ (offsets[2] - offsets[1], offsets[1]);   // monospaced
+}
+
 TEST (QLSamplerFonts, BarlowIsFoundUnderItsTypographicNamesAndAFileRegisteredTwiceIsListedOnce)
 {
     auto fonts = QLSamplerFonts::getInstance();
