@@ -95,7 +95,7 @@ juce::String replaceFileKeepingAttributes (const juce::File& copy, const juce::F
     return {};
 }
 
-//=======================================================================
+//==============================================================================
 QLReplacementCopy::QLReplacementCopy (const juce::File& file)
     : original (file), name (file, juce::TemporaryFile::useHiddenFile)
 {
@@ -178,7 +178,8 @@ juce::String QLReplacementCopy::replaceOriginal()
     if (! closed)
         return fileReplacementError ("the copy could not be closed");
     return replaceFileKeepingAttributes (named, original);
-=======
+}
+
 bool writeFileWhole (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
 {
     juce::TemporaryFile temporary (target);
