@@ -88,6 +88,47 @@ bool QLControllerQuery::readIds (QLSQLite* database, const juce::String& sql, st
     }
 }
 
+bool QLControllerQuery::readTexts (QLSQLite* database, const juce::String& sql, const std::vector<boost::any>& binds,
+                                   juce::StringArray& texts)
+{
+    if (database == nullptr || ! database->isOpen() || sql.isEmpty())
+        return false;
+
+    const auto damageBefore = database->getDamageCount();
+    juce::StringArray read;
+
+    try
+    {
+        auto statement = database->prepare (sql);
+
+        if (statement == nullptr)
+            return false;
+
+        for (size_t i = 0; i < binds.size(); ++i)
+            statement->bind ((int) i + 1, binds[i]);
+
+        if (statement->execute().isNotEmpty())
+            return false;
+
+        statement->forEachRow ([&read] (const SQLiteColumns& row) { read.add (row.getString (0)); });
+
+        if (database->getDamageCount() != damageBefore)
+            return false;
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("SQLITE Error: " + juce::String (e.what()));
+        return false;
+    }
+
+    if (texts.isEmpty())
+        texts = std::move (read);
+    else
+        texts.addArray (read);
+
+    return true;
+}
+
 const SQLiteRow& QLControllerQuery::firstRow() const
 {
     static const SQLiteRow none;
