@@ -19,17 +19,24 @@ juce::String quoted (const juce::String& name)
     return "`" + name.replace ("`", "``") + "`";
 }
 
+/** "tag_name", made once: an identifier made from text looks the text up in the shared pool. */
+const juce::Identifier& tagNameProperty()
+{
+    static const juce::Identifier name ("tag_name");
+    return name;
+}
+
 /** Inserts a tag node by natural order of "tag_name" (digit runs by value, case ignored), after
     any node of an equal name. */
 void insertTagNodeNaturally (juce::Array<juce::var>& items, const juce::var& node)
 {
-    const auto name = node["tag_name"].toString();
+    const auto name = node[tagNameProperty()].toString();
     int low = 0, high = items.size();
 
     while (low < high)
     {
         const int mid = (low + high) / 2;
-        if (name.compareNatural (items.getReference (mid)["tag_name"].toString(), false) < 0)
+        if (name.compareNatural (items.getReference (mid)[tagNameProperty()].toString(), false) < 0)
             high = mid;
         else
             low = mid + 1;
@@ -48,10 +55,47 @@ bool tagTreeBuildShouldStop()
 juce::var findNodeNamed (juce::Array<juce::var>& items, const juce::String& name)
 {
     for (int i = items.size(); --i >= 0;)
-        if (items.getReference (i)["tag_name"].toString() == name)
+        if (items.getReference (i)[tagNameProperty()].toString() == name)
             return items.getReference (i);
     return {};
 }
+
+/** findNodeNamed over one family's items, answered from an index of the nodes put into them
+    while a name has only one: parents are appended and other nodes inserted in natural order, so
+    which of several nodes of one name is the last only a search of the items tells. */
+class TagNodesByName
+{
+public:
+    explicit TagNodesByName (juce::Array<juce::var>& familyItems) : items (familyItems) {}
+
+    juce::var find (const juce::String& name)
+    {
+        const auto found = nodes.find (name);
+
+        if (found == nodes.end())
+            return {};
+
+        return found->second.count == 1 ? found->second.node : findNodeNamed (items, name);
+    }
+
+    /** Called for every node put into the items. */
+    void added (const juce::String& name, const juce::var& node)
+    {
+        auto& entry = nodes[name];
+        ++entry.count;
+        entry.node = node;
+    }
+
+private:
+    struct Entry
+    {
+        int count = 0;
+        juce::var node;
+    };
+
+    juce::Array<juce::var>& items;
+    std::map<juce::String, Entry> nodes;
+};
 
 juce::StringArray keyTokens (const juce::String& key)
 {
@@ -679,6 +723,7 @@ juce::var QLMultiTagsDB::getTagTree (const juce::BigInteger& filter)
         familyObject->setProperty ("items", juce::Array<juce::var>());
         out.append (juce::var (familyObject));
         auto& items = itemsOf (*familyObject);
+        TagNodesByName named (items);
 
         if (! counted.present)
             continue;
@@ -692,7 +737,7 @@ juce::var QLMultiTagsDB::getTagTree (const juce::BigInteger& filter)
             {
                 const auto tokens = keyTokens (key);
                 const auto root = tokens[0];
-                auto node = findNodeNamed (items, root);
+                auto node = named.find (root);
 
                 if (! node.isObject())
                 {
@@ -701,6 +746,7 @@ juce::var QLMultiTagsDB::getTagTree (const juce::BigInteger& filter)
                     created->setProperty ("keypath", root);
                     node = juce::var (created);
                     insertTagNodeNaturally (items, node);
+                    named.added (root, node);
                 }
 
                 auto& children = itemsOf (*node.getDynamicObject());
@@ -718,7 +764,7 @@ juce::var QLMultiTagsDB::getTagTree (const juce::BigInteger& filter)
             }
             else if (key.isNotEmpty())
             {
-                auto node = findNodeNamed (items, key);
+                auto node = named.find (key);
 
                 if (node.isObject())
                 {
@@ -739,6 +785,8 @@ juce::var QLMultiTagsDB::getTagTree (const juce::BigInteger& filter)
                         items.add (node);
                     else
                         insertTagNodeNaturally (items, node);
+
+                    named.added (key, node);
                 }
 
                 node.getDynamicObject()->setProperty ("keypath", key);
@@ -772,6 +820,7 @@ void QLMultiTagsDB::buildFacetTree (juce::var& out, const juce::BigInteger& filt
         familyObject->setProperty ("items", juce::Array<juce::var>());
         out.append (juce::var (familyObject));
         auto& items = itemsOf (*familyObject);
+        TagNodesByName named (items);
 
         if (! counted.present)
             continue;
@@ -804,7 +853,7 @@ void QLMultiTagsDB::buildFacetTree (juce::var& out, const juce::BigInteger& filt
             {
                 const auto tokens = keyTokens (key);
                 const auto root = tokens[0];
-                auto parent = findNodeNamed (items, root);
+                auto parent = named.find (root);
 
                 if (! parent.isObject())
                 {
@@ -815,6 +864,7 @@ void QLMultiTagsDB::buildFacetTree (juce::var& out, const juce::BigInteger& filt
                     node->setProperty ("keypath", root);
                     parent = juce::var (node);
                     items.add (parent);
+                    named.added (root, parent);
                 }
 
                 auto* parentObject = parent.getDynamicObject();
@@ -837,6 +887,7 @@ void QLMultiTagsDB::buildFacetTree (juce::var& out, const juce::BigInteger& filt
                     items.add (node);
                 else
                     insertTagNodeNaturally (items, node);
+                named.added (key, node);
                 node.getDynamicObject()->setProperty ("keypath", key);
             }
 
