@@ -187,7 +187,7 @@ QLSummaryTreeViewRootItem::QLSummaryTreeViewRootItem (SharedStrings v, juce::juc
     else
     {
         SummaryNameTree tree;
-        tree.nodes.reserve ((size_t) values->size() + 1);
+        tree.nodes.reserve ((size_t) values->size() + (size_t) values->size() / 4 + 16);
         tree.nodes.emplace_back();
         for (auto& value : *values)
             tree.add (value, separator);
