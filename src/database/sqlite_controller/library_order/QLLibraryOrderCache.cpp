@@ -244,7 +244,7 @@ bool QLLibraryOrderCache::loadBeside (const QLDatabaseController::SharedDatabase
 
         if (now.isNotEmpty() && now != unindexable)
         {
-            const auto state = QLLibraryOrderFile::stateOf (library);
+            const auto state = QLLibraryOrderFile::stateOf (db->getHandle(), library);
             QLLibraryOrderTable table (*db, tablePrefix);
             matches = state.has_value() && *state == contents.state && agreesWithLibrary (table, contents.ids);
         }
@@ -291,12 +291,19 @@ void QLLibraryOrderCache::keepBeside (const QLDatabaseController::SharedDatabase
 
     try
     {
+        // Only a listing that refresh can bring up to date without touching the file: one whose
+        // index was found in place for the schema as it is.
+        const auto current = stampParts (stampOf (db, tablePrefix));
+
+        if (checkedDatabase.lock() != db || current.size() != 4 || checkedSchema != current[0] + ":" + current[3])
+            return;
+
         if (refresh (db, tablePrefix) != Freshness::current || order.empty() || db->execute ("BEGIN") != 0)
             return;
 
         // The state is that of the file the listing is true for: read while no one can commit.
         if (isValidFor (db, stampOf (db, tablePrefix)))
-            state = QLLibraryOrderFile::stateOf (library);
+            state = QLLibraryOrderFile::stateOf (db->getHandle(), library);
 
         db->execute ("COMMIT");
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/crypto/Adler32Checksum.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -82,12 +83,13 @@ bool QLLibraryOrderFile::FileState::operator== (const FileState& other) const no
            && size == other.size && modified == other.modified && identity == other.identity && device == other.device;
 }
 
-std::optional<QLLibraryOrderFile::FileState> QLLibraryOrderFile::stateOf (const juce::File& library)
+std::optional<QLLibraryOrderFile::FileState> QLLibraryOrderFile::stateOf (sqlite3* connection, const juce::File& library)
 {
-    juce::FileInputStream in (library);
-    juce::uint8 header[100] = {};
+    sqlite3_file* handle = nullptr;
+    unsigned char header[100] = {};
 
-    if (! in.openedOk() || in.read (header, (int) sizeof (header)) != (int) sizeof (header))
+    if (connection == nullptr || sqlite3_file_control (connection, "main", SQLITE_FCNTL_FILE_POINTER, &handle) != SQLITE_OK
+        || handle == nullptr || handle->pMethods == nullptr || handle->pMethods->xRead (handle, header, (int) sizeof (header), 0) != SQLITE_OK)
         return std::nullopt;
 
     // Bytes 18 and 19 are the write and read versions: 1 is the rollback journal, 2 is WAL, where

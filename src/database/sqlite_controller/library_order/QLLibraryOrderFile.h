@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+struct sqlite3;
+
 /** The listing of a library in library order, kept in a file beside the library file
     ("<library file>-order") from one closing to the next opening, so that opening a large
     library takes its listing from one read of that file instead of reading the whole order index
@@ -47,10 +49,12 @@ public:
     /** The most ids a side file may hold (a listing the kept order could index at all). */
     static constexpr size_t maximumIds = (size_t) 1 << 28;
 
-    /** The library file's present state; nothing when the file cannot vouch for its own changes
-        (not a plain SQLite file in rollback-journal mode) or cannot be read. Only meaningful
-        while the caller's connection holds a read transaction on it. */
-    static std::optional<FileState> stateOf (const juce::File& library);
+    /** The present state of the library file that the connection has open; nothing when the
+        file cannot vouch for its own changes (not a plain SQLite file in rollback-journal mode) or
+        cannot be read. Only meaningful while the connection holds a read transaction. The header
+        is read through the connection's own file handle: opening and closing another handle on
+        the file would drop the locks SQLite holds on it. */
+    static std::optional<FileState> stateOf (sqlite3* connection, const juce::File& library);
 
     static juce::File sideFileOf (const juce::File& library);
 
