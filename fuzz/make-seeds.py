@@ -171,6 +171,18 @@ write('multitag_file', [
     multitag_file({'Mood': [('dark', [2])]}, "INSERT INTO `Mood` (`key`,`rootkey`,`value`) VALUES ('bad','bad',x'00112233'); CREATE TABLE _x (a);"),
 ], [0, 3, 4, 7])
 
+# --- the library order kept beside a library file -------------------------------------------
+def library_order_file(prefix, state, ids, version=1):
+    body = b'QLORDERS' + struct.pack('<II', version, len(prefix)) + prefix + struct.pack('<III', *state[:3]) \
+        + struct.pack('<qqqq', *state[3:]) + struct.pack('<q', len(ids)) + struct.pack('<%di' % len(ids), *ids)
+    return body + struct.pack('<I', zlib.adler32(body) & 0xffffffff)
+write('library_order_file', [
+    library_order_file(b'Vorlan', (7, 12, 3, 786432, 1700000000123456789, 4242, 2049), [9, 3, 4, 10, 7, 8, 1, 2, 5, 6, 12, 11]),
+    library_order_file(b'Vorlan', (1, 1, 1, 4096, 0, 1, 1), []),
+    library_order_file(b'', (0, 0, 0, 0, 0, 0, 0), [1, -5, 2147483647]),
+    library_order_file(b'Vorlan', (1, 1, 1, 4096, 0, 1, 1), [1, 2], version=2),
+])
+
 # --- zlib ---------------------------------------------------------------------------------
 write('zlib', [zlib.compress(b'spectrum ' * 50), zlib.compress(b''), zlib.compress(bytes(5000)), b'not zlib'], [0, 1, 2, 3])
 

@@ -1,7 +1,7 @@
 // Times searches through the library controller (request -> statement -> ordered, replaced
 // result list) beside the raw query of the same words on the same file, which is the least any
-// search can cost: the FTS4 MATCH of the words, and for the whole-library listing a plain select
-// of every record id. Each search is timed three times; the first run and the best of three are
+// search can cost: the FTS4 MATCH of the words (with the facets' filter where the search has
+// facets), and for the whole-library listing a plain select of every record id. Each search is timed three times; the first run and the best of three are
 // printed, each as a ratio to the raw query's best of three in the same run; in the cold pass the
 // raw query's first run on a fresh connection is printed too.
 //
@@ -10,8 +10,8 @@
 // moved in library order through the controller before every search (as a scan leaves the
 // library), so that each first run meets a library this connection has just written.
 //
-// Before them, a search that comes the moment opening returns, while the library order is still
-// being read. Last, the peak memory of the process over the library's passes, beside that of a
+// Before them, a search that comes the moment opening returns: once while the library order is
+// still being read, then with the listing kept beside the file at the last closing. Last, the peak memory of the process over the library's passes, beside that of a
 // process of its own that opens the file as the controller does and runs only the raw queries of
 // the same passes.
 //
@@ -25,6 +25,7 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 
 #include "database/sqlite_controller/library_order/QLLibraryOrderCache.h"
+#include "database/sqlite_controller/library_order/QLLibraryOrderFile.h"
 #include "foundation/values/QLCFDictionary.h"
 
 #include <boost/make_shared.hpp>
@@ -196,8 +197,11 @@ const Case cases[] = {
       "SELECT docid FROM fulltext WHERE fulltext MATCH 'rain*'" },
     { "three words, AND/NOT",  R"({"terms":[{"term":"door wood -metal"}]})",
       "SELECT docid FROM fulltext WHERE fulltext MATCH 'door* wood* NOT metal*'" },
+    // The same question as the program's: the words' MATCH and both facets' filter.
     { "word and two facets",   R"({"terms":[{"term":"door"}],"facets":[{"facet":"Library","value":"Library 3"},{"facet":"Category","value":"DOORS"}]})",
-      "SELECT docid FROM fulltext WHERE fulltext MATCH 'door*'" },
+      "SELECT docid FROM fulltext WHERE fulltext MATCH 'door*' AND docid IN (SELECT m.recid FROM Vorlanmetadata m "
+      "JOIN Vorlanrdb_Library l ON l.recid = m._LibraryLink JOIN Vorlanrdb_Category c ON c.recid = m._CategoryLink "
+      "WHERE l.Library = 'Library 3' AND c.Category = 'DOORS')" },
     { "library order",         "{}",
       "SELECT recid FROM Vorlanmetadata" },
 };
@@ -331,15 +335,17 @@ bool benchLibrary (int count)
         std::printf ("  opening the file and reading its schema alone: %.3f s (%zu schema rows)\n", secondsSince (start), schemaRows);
     }
 
-    // A search that comes the moment opening returns, while the library order is still being read
-    // in the background, reads the rest of it itself: the one-word search and the whole-library
-    // listing, each on a controller of its own opened just before, ten times (the first, and
-    // the best of ten, are printed: one run is a few hundredths of a second, which a busy machine
-    // easily doubles). The raw query runs on the same controller's connection
-    // once the search has returned, so that it meets the same file and the same lock. Beside them
-    // the best of ten reads of the library order alone, the least such a search can cost on
-    // top of its raw query: every SQLite call of the process takes one lock, so the read and the
-    // query cannot overlap.
+    // A search that comes the moment opening returns: the one-word search and the whole-library
+    // listing, each on a controller of its own opened just before, ten times. The first opening
+    // finds no listing kept beside the file (it is removed first), so the order is still being read
+    // in the background and the search reads the rest of it itself; each closing keeps the
+    // listing beside the file, so the nine openings after it take it from there. The first and
+    // the best of the nine are printed (one run is a few hundredths of a second, which a busy
+    // machine easily doubles). The raw query runs on the same controller's connection once the
+    // search has returned, so that it meets the same file and the same lock. Beside them the best
+    // of ten reads of the library order alone, the least a search without a kept listing can cost
+    // on top of its raw query: every SQLite call of the process takes one lock, so the read and
+    // the query cannot overlap.
     double orderAlone = 1.0e9;
 
     for (int round = 0; round < 10; ++round)
@@ -350,14 +356,19 @@ bool benchLibrary (int count)
         orderAlone = juce::jmin (orderAlone, secondsSince (start));
     }
 
+    const auto sideFile = QLLibraryOrderFile::sideFileOf (file);
+
     for (const auto* which : { "one word", "library order" })
     {
         const auto& c = juce::String (which) == "one word" ? cases[0] : cases[3];
-        double searchFirst = 0, searchBest = 1.0e9, rawBest = 1.0e9;
+        double searchFirst = 0, searchBest = 1.0e9, rawFirst = 1.0e9, rawBest = 1.0e9;
         size_t found = 0;
+        int kept = 0;
+        sideFile.deleteFile();
 
         for (int round = 0; round < 10; ++round)
         {
+            kept += sideFile.existsAsFile() ? 1 : 0;
             QLSQLiteController early;
 
             if (early.openDatabaseFile (file).failed())
@@ -367,10 +378,11 @@ bool benchLibrary (int count)
             early.searchOrderedByLibrary (juce::JSON::parse (c.request));
             const double searchSeconds = secondsSince (start);
             found = early.results.size();
-            searchBest = juce::jmin (searchBest, searchSeconds);
 
             if (round == 0)
                 searchFirst = searchSeconds;
+            else
+                searchBest = juce::jmin (searchBest, searchSeconds);
 
             // The read in the background has ended before the raw query, which then has the lock
             // to itself as it has in the passes below.
@@ -387,13 +399,16 @@ bool benchLibrary (int count)
                     for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
                         ++rows;
 
-                rawBest = juce::jmin (rawBest, secondsSince (start));
+                const auto rawSeconds = secondsSince (start);
+                (round == 0 ? rawFirst : rawBest) = juce::jmin (round == 0 ? rawFirst : rawBest, rawSeconds);
             }
         }
 
-        std::printf ("  %s the moment opening returns (the order still being read): first %.3f s, best %.3f s, %zu results; raw %.3f s; "
-                     "ratio first %.2f, best %.2f (the best read of the library order alone: %.3f s, %.2fx the raw query)\n",
-                     c.name, searchFirst, searchBest, found, rawBest, searchFirst / rawBest, searchBest / rawBest, orderAlone, orderAlone / rawBest);
+        std::printf ("  %s the moment opening returns: without a kept listing (the order still being read) %.3f s, raw %.3f s, ratio %.2f; "
+                     "with the listing kept beside the file (%d of 9 openings found it) best %.3f s, raw %.3f s, ratio %.2f; %zu results "
+                     "(the best read of the library order alone: %.3f s, %.2fx the raw query)\n",
+                     c.name, searchFirst, rawFirst, searchFirst / rawFirst, kept, searchBest, rawBest, searchBest / rawBest, found, orderAlone,
+                     orderAlone / juce::jmin (rawFirst, rawBest));
     }
 
     QLSQLiteController controller;

@@ -5,6 +5,7 @@
 #include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLBackgroundReads.h"
+#include "database/sqlite_controller/library_order/QLLibraryOrderCache.h"
 #include "database/sqlite_controller/maintenance/QLLibraryFileCheck.h"
 #include "spotting/spotlists/QLSpotViewHolder.h"
 #include "tags/multitags/MultiTagsModule.h"
@@ -37,6 +38,11 @@ void QLSQLiteController::replaceDatabase (SharedDatabase newDatabase)
     // Reads under way are of the old file; ending them waits for at most one of their steps.
     backgroundReads.reset();
     fileCheck.reset();
+
+    // The listing goes beside the old file for its next opening.
+    if (libraryOrderCache != nullptr && database != nullptr && libraryFile != juce::File())
+        libraryOrderCache->keepBeside (database, tablePrefix, libraryFile);
+
     libraryFile = juce::File();
     databaseUUID.clear();   // read again from the library now in place
     libraryOrderCache.reset();

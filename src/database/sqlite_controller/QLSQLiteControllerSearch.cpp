@@ -140,6 +140,15 @@ void QLSQLiteController::prepareLibraryOrder()
 {
     ControllerAccess a (*this);
     QLSearchQuery (a).prepareLibraryOrder();
+
+    // The listing kept beside the file at its last closing spares the read, when it is still true.
+    {
+        const juce::ScopedLock sl (controllerLock);
+
+        if (libraryOrderCache != nullptr && database != nullptr && libraryFile != juce::File())
+            libraryOrderCache->loadBeside (database, tablePrefix, libraryFile);
+    }
+
     readLibraryOrderInBackground();
 }
 

@@ -160,18 +160,14 @@ juce::String QLSQLiteController::facetValueColumn (const juce::String& facet) co
 QLDatabaseController::SharedStrings QLSQLiteController::readValueList (const juce::String& sql,
                                                                        const std::vector<boost::any>& binds)
 {
-    const auto query = QLControllerQuery::run (database.get(), sql, binds);
-
-    if (! query.ok)
-        return {};
-
     auto values = boost::make_shared<juce::StringArray>();
 
-    for (const auto& row : query.rows)
-    {
-        const auto text = sqliteRowGetString (row, 0);
-        values->add (text.isEmpty() ? juce::String ("n/a") : text);
-    }
+    if (! QLControllerQuery::readTexts (database.get(), sql, binds, *values))
+        return {};
+
+    for (auto& text : *values)
+        if (text.isEmpty())
+            text = "n/a";
 
     return values;
 }

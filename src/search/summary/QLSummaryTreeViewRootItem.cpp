@@ -2,56 +2,135 @@
 
 #include "search/summary/QLSummaryTreeViewItem.h"
 
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace
 {
     /*  The values merged by leading parts before any item exists: building the juce items
-        straight from the values would need a search of the siblings for every part. */
-    struct SummaryNameHash
+        straight from the values would need a search of the siblings for every part. A part is
+        a view of the value's own text (or of a token kept in the builder), so merging makes no
+        strings; only the items' texts are made, each in one piece. */
+    struct SummaryNameTree
     {
-        size_t operator() (const juce::String& s) const noexcept  { return s.hash(); }
-    };
-
-    struct SummaryNameNode
-    {
-        juce::String name;
-        std::vector<SummaryNameNode> children;
-        std::unordered_map<juce::String, size_t, SummaryNameHash> index;
-
-        SummaryNameNode& child (const juce::String& childName)
+        struct Node
         {
-            auto found = index.find (childName);
-            if (found != index.end())
-                return children[found->second];
-            index.emplace (childName, children.size());
-            children.push_back ({ childName, {}, {} });
-            return children.back();
+            std::string_view name;
+            std::vector<size_t> children;
+            std::unique_ptr<std::unordered_map<std::string_view, size_t>> index;
+        };
+
+        std::vector<Node> nodes;
+        // Tokens of values that quote a separator: the parts of those point into them.
+        std::deque<juce::String> quotedTokens;
+
+        size_t child (size_t parent, std::string_view name)
+        {
+            // Values mostly come sorted, so a part is mostly its parent's last child again.
+            auto& siblings = nodes[parent].children;
+            if (! siblings.empty() && nodes[siblings.back()].name == name)
+                return siblings.back();
+
+            constexpr size_t indexedFrom = 8;
+            if (auto* index = nodes[parent].index.get())
+            {
+                if (auto found = index->find (name); found != index->end())
+                    return found->second;
+            }
+            else
+            {
+                for (const auto sibling : siblings)
+                    if (nodes[sibling].name == name)
+                        return sibling;
+            }
+
+            const auto created = nodes.size();
+            nodes.push_back ({ name, {}, {} });
+            auto& parentNode = nodes[parent];
+            parentNode.children.push_back (created);
+
+            if (parentNode.index != nullptr)
+            {
+                parentNode.index->emplace (name, created);
+            }
+            else if (parentNode.children.size() >= indexedFrom)
+            {
+                parentNode.index = std::make_unique<std::unordered_map<std::string_view, size_t>>();
+                for (const auto sibling : parentNode.children)
+                    parentNode.index->emplace (nodes[sibling].name, sibling);
+            }
+
+            return created;
+        }
+
+        void add (const juce::String& value, juce::juce_wchar separator)
+        {
+            const char* text = value.toRawUTF8();
+            const auto length = std::strlen (text);
+            size_t node = 0;
+
+            // A double quote protects a separator: such values are split as the string array
+            // splits them. Otherwise the parts are the stretches between separators.
+            if (separator >= 0x80 || value.containsChar ('"'))
+            {
+                juce::StringArray parts;
+                parts.addTokens (value, juce::String::charToString (separator), "\"");
+                for (auto& part : parts)
+                {
+                    if (part.isEmpty())
+                        continue;
+                    quotedTokens.push_back (part);
+                    const char* token = quotedTokens.back().toRawUTF8();
+                    node = child (node, std::string_view (token, std::strlen (token)));
+                }
+                return;
+            }
+
+            const auto breakChar = (char) separator;
+            for (size_t start = 0; start < length;)
+            {
+                const auto* found = static_cast<const char*> (std::memchr (text + start, breakChar, length - start));
+                const auto end = found != nullptr ? (size_t) (found - text) : length;
+                if (end > start)
+                    node = child (node, std::string_view (text + start, end - start));
+                start = end + 1;
+            }
         }
     };
 
-    void summaryAddItems (juce::TreeViewItem& parent, const juce::String& parentText, const SummaryNameNode& node,
+    void summaryAddItems (juce::TreeViewItem& parent, std::string& path, const SummaryNameTree& tree, size_t node,
                           juce::juce_wchar separator, bool colourList, QLSummaryTreeViewRootItem* root)
     {
-        for (auto& child : node.children)
+        const auto parentLength = path.size();
+
+        for (const auto childIndex : tree.nodes[node].children)
         {
-            juce::String text = parentText;
-            if (separator == '/' || parentText.isNotEmpty())
-                text += juce::String::charToString (separator);
-            text += child.name;
+            const auto& child = tree.nodes[childIndex];
+
+            if (separator == '/' || parentLength > 0)
+                path += (char) separator;
+            path.append (child.name.data(), child.name.size());
 
             // The volume folder says nothing (every path starts with it): the volumes sit
             // directly under its parent, keeping their full paths.
-            if (text == "/Volumes")
+            if (path == "/Volumes")
             {
-                summaryAddItems (parent, text, child, separator, colourList, root);
-                continue;
+                summaryAddItems (parent, path, tree, childIndex, separator, colourList, root);
+            }
+            else
+            {
+                const juce::String text (juce::CharPointer_UTF8 (path.data()), juce::CharPointer_UTF8 (path.data() + path.size()));
+                auto* item = new QLSummaryTreeViewItem (text, separator, colourList, root);
+                parent.addSubItem (item);
+                summaryAddItems (*item, path, tree, childIndex, separator, colourList, root);
             }
 
-            auto* item = new QLSummaryTreeViewItem (text, separator, colourList, root);
-            parent.addSubItem (item);
-            summaryAddItems (*item, text, child, separator, colourList, root);
+            path.resize (parentLength);
         }
     }
 
@@ -107,19 +186,14 @@ QLSummaryTreeViewRootItem::QLSummaryTreeViewRootItem (SharedStrings v, juce::juc
     }
     else
     {
-        SummaryNameNode top;
-        const juce::String breaks = juce::String::charToString (separator);
-        juce::StringArray parts;
+        SummaryNameTree tree;
+        tree.nodes.reserve ((size_t) values->size() + (size_t) values->size() / 4 + 16);
+        tree.nodes.emplace_back();
         for (auto& value : *values)
-        {
-            parts.clearQuick();
-            parts.addTokens (value, breaks, "\"");
-            SummaryNameNode* node = &top;
-            for (auto& part : parts)
-                if (part.isNotEmpty())
-                    node = &node->child (part);
-        }
-        summaryAddItems (*this, {}, top, separator, colourList, this);
+            tree.add (value, separator);
+
+        std::string path;
+        summaryAddItems (*this, path, tree, 0, separator, colourList, this);
     }
 
     summaryOpenItems (*this);

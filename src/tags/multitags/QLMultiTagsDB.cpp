@@ -19,17 +19,24 @@ juce::String quoted (const juce::String& name)
     return "`" + name.replace ("`", "``") + "`";
 }
 
+/** "tag_name", made once: an identifier made from text looks the text up in the shared pool. */
+const juce::Identifier& tagNameProperty()
+{
+    static const juce::Identifier name ("tag_name");
+    return name;
+}
+
 /** Inserts a tag node by natural order of "tag_name" (digit runs by value, case ignored), after
     any node of an equal name. */
 void insertTagNodeNaturally (juce::Array<juce::var>& items, const juce::var& node)
 {
-    const auto name = node["tag_name"].toString();
+    const auto name = node[tagNameProperty()].toString();
     int low = 0, high = items.size();
 
     while (low < high)
     {
         const int mid = (low + high) / 2;
-        if (name.compareNatural (items.getReference (mid)["tag_name"].toString(), false) < 0)
+        if (name.compareNatural (items.getReference (mid)[tagNameProperty()].toString(), false) < 0)
             high = mid;
         else
             low = mid + 1;
@@ -48,10 +55,47 @@ bool tagTreeBuildShouldStop()
 juce::var findNodeNamed (juce::Array<juce::var>& items, const juce::String& name)
 {
     for (int i = items.size(); --i >= 0;)
-        if (items.getReference (i)["tag_name"].toString() == name)
+        if (items.getReference (i)[tagNameProperty()].toString() == name)
             return items.getReference (i);
     return {};
 }
+
+/** findNodeNamed over one family's items, answered from an index of the nodes put into them
+    while a name has only one: parents are appended and other nodes inserted in natural order, so
+    which of several nodes of one name is the last only a search of the items tells. */
+class TagNodesByName
+{
+public:
+    explicit TagNodesByName (juce::Array<juce::var>& familyItems) : items (familyItems) {}
+
+    juce::var find (const juce::String& name)
+    {
+        const auto found = nodes.find (name);
+
+        if (found == nodes.end())
+            return {};
+
+        return found->second.count == 1 ? found->second.node : findNodeNamed (items, name);
+    }
+
+    /** Called for every node put into the items. */
+    void added (const juce::String& name, const juce::var& node)
+    {
+        auto& entry = nodes[name];
+        ++entry.count;
+        entry.node = node;
+    }
+
+private:
+    struct Entry
+    {
+        int count = 0;
+        juce::var node;
+    };
+
+    juce::Array<juce::var>& items;
+    std::map<juce::String, Entry> nodes;
+};
 
 juce::StringArray keyTokens (const juce::String& key)
 {
@@ -383,7 +427,6 @@ QLMultiTagsDB::IdSet QLMultiTagsDB::fetchIds (const TagEntry& entry, const juce:
 void QLMultiTagsDB::clear()
 {
     families.clear();
-    filteredFamilies.clear();
     treeCache = juce::var();
 }
 
@@ -609,72 +652,92 @@ QLMultiTagsDB::IdSet QLMultiTagsDB::matchQuery (const juce::var& query, bool use
     return ids;
 }
 
-const QLMultiTagsDB::Families& QLMultiTagsDB::sourceFamilies (const juce::BigInteger& filter)
+std::vector<QLMultiTagsDB::CountedFamily> QLMultiTagsDB::countedFamilies (const juce::BigInteger& filter)
 {
-    if (filter.isZero())
-        return families;
+    std::vector<CountedFamily> counted;
+    counted.reserve (families.size());
 
-    filteredFamilies.clear();
+    if (filter.isZero())
+    {
+        for (const auto& [name, family] : families)
+        {
+            counted.push_back ({ &name, {}, family != nullptr });
+
+            if (family == nullptr)
+                continue;
+
+            auto& tags = counted.back().tags;
+            tags.reserve (family->size());
+
+            for (const auto& [key, entry] : *family)
+                if (entry != nullptr)
+                    tags.push_back ({ &key, entry.get(), entry->ids != nullptr ? entry->ids->countNumberOfSetBits() : -1 });
+        }
+
+        return counted;
+    }
+
+    // Only the count of each tag's records inside the filter is wanted: one set ANDed and counted
+    // at a time, in storage reused from tag to tag, rather than a narrowed copy of every set.
+    juce::BigInteger common;
 
     for (const auto& [name, family] : families)
     {
         if (family == nullptr)
             continue;
 
-        auto kept = boost::make_shared<TagFamily>();
+        CountedFamily kept { &name, {}, true };
+
         for (const auto& [key, entry] : *family)
         {
             if (entry == nullptr)
                 continue;
 
-            auto set = fetchIds (*entry, name);
+            const auto set = fetchIds (*entry, name);
             if (set == nullptr)
                 continue;
 
-            auto common = boost::make_shared<juce::BigInteger> (*set);
-            *common &= filter;
+            common = *set;
+            common &= filter;
 
-            if (! common->isZero())
-            {
-                auto narrowed = boost::make_shared<TagEntry>();
-                narrowed->id = entry->id;
-                narrowed->ids = common;
-                (*kept)[key] = narrowed;
-            }
+            if (const auto count = common.countNumberOfSetBits(); count > 0)
+                kept.tags.push_back ({ &key, entry.get(), count });
         }
 
-        if (! kept->empty())
-            filteredFamilies[name] = kept;
+        if (! kept.tags.empty())
+            counted.push_back (std::move (kept));
     }
 
-    return filteredFamilies;
+    return counted;
 }
 
 juce::var QLMultiTagsDB::getTagTree (const juce::BigInteger& filter)
 {
     juce::var out (juce::Array<juce::var>{});
 
-    for (const auto& [name, family] : sourceFamilies (filter))
+    for (const auto& counted : countedFamilies (filter))
     {
+        const auto& name = *counted.name;
         auto* familyObject = new juce::DynamicObject();
         familyObject->setProperty ("type", name);
         familyObject->setProperty ("items", juce::Array<juce::var>());
         out.append (juce::var (familyObject));
         auto& items = itemsOf (*familyObject);
+        TagNodesByName named (items);
 
-        if (family == nullptr)
+        if (! counted.present)
             continue;
 
-        for (const auto& [key, entry] : *family)
+        for (const auto& tag : counted.tags)
         {
-            if (entry == nullptr)
-                continue;
+            const auto& key = *tag.key;
+            const auto* entry = tag.entry;
 
             if (key.containsChar ('>'))
             {
                 const auto tokens = keyTokens (key);
                 const auto root = tokens[0];
-                auto node = findNodeNamed (items, root);
+                auto node = named.find (root);
 
                 if (! node.isObject())
                 {
@@ -683,6 +746,7 @@ juce::var QLMultiTagsDB::getTagTree (const juce::BigInteger& filter)
                     created->setProperty ("keypath", root);
                     node = juce::var (created);
                     insertTagNodeNaturally (items, node);
+                    named.added (root, node);
                 }
 
                 auto& children = itemsOf (*node.getDynamicObject());
@@ -691,8 +755,8 @@ juce::var QLMultiTagsDB::getTagTree (const juce::BigInteger& filter)
                 {
                     auto* child = new juce::DynamicObject();
                     child->setProperty ("keypath", key);
-                    if (entry->ids != nullptr)
-                        child->setProperty ("recordcount", entry->ids->countNumberOfSetBits());
+                    if (tag.count >= 0)
+                        child->setProperty ("recordcount", tag.count);
                     child->setProperty ("tag_name", tokens[1]);
                     child->setProperty ("id", entry->id);
                     insertTagNodeNaturally (children, juce::var (child));
@@ -700,19 +764,19 @@ juce::var QLMultiTagsDB::getTagTree (const juce::BigInteger& filter)
             }
             else if (key.isNotEmpty())
             {
-                auto node = findNodeNamed (items, key);
+                auto node = named.find (key);
 
                 if (node.isObject())
                 {
                     node.getDynamicObject()->setProperty ("id", entry->id);
-                    if (entry->ids != nullptr)
-                        node.getDynamicObject()->setProperty ("recordcount", entry->ids->countNumberOfSetBits());
+                    if (tag.count >= 0)
+                        node.getDynamicObject()->setProperty ("recordcount", tag.count);
                 }
                 else
                 {
                     auto* created = new juce::DynamicObject();
-                    if (entry->ids != nullptr)
-                        created->setProperty ("recordcount", entry->ids->countNumberOfSetBits());
+                    if (tag.count >= 0)
+                        created->setProperty ("recordcount", tag.count);
                     created->setProperty ("tag_name", key);
                     created->setProperty ("id", entry->id);
                     node = juce::var (created);
@@ -721,6 +785,8 @@ juce::var QLMultiTagsDB::getTagTree (const juce::BigInteger& filter)
                         items.add (node);
                     else
                         insertTagNodeNaturally (items, node);
+
+                    named.added (key, node);
                 }
 
                 node.getDynamicObject()->setProperty ("keypath", key);
@@ -746,46 +812,48 @@ void QLMultiTagsDB::buildFacetTree (juce::var& out, const juce::BigInteger& filt
 
     out = juce::var (juce::Array<juce::var>());
 
-    for (const auto& [name, family] : sourceFamilies (filter))
+    for (const auto& counted : countedFamilies (filter))
     {
+        const auto& name = *counted.name;
         auto* familyObject = new juce::DynamicObject();
         familyObject->setProperty (withIds ? "type" : "tag_type", name);
         familyObject->setProperty ("items", juce::Array<juce::var>());
         out.append (juce::var (familyObject));
         auto& items = itemsOf (*familyObject);
+        TagNodesByName named (items);
 
-        if (family == nullptr)
+        if (! counted.present)
             continue;
 
-        const auto familyName = name;   // C++17 lambdas cannot capture a structured binding
         auto identify = [&] (juce::DynamicObject& node, const TagEntry& entry)
         {
             if (withIds)
                 node.setProperty ("id", entry.id);
             else
-                node.setProperty ("tag_type", familyName);
+                node.setProperty ("tag_type", name);
         };
 
-        auto makeNode = [&] (const juce::String& tagName, const TagEntry& entry)
+        auto makeNode = [&] (const juce::String& tagName, const CountedTag& tag)
         {
+            const auto& entry = *tag.entry;
             auto* node = new juce::DynamicObject();
-            if (entry.ids != nullptr)
-                node->setProperty ("recordcount", entry.ids->countNumberOfSetBits());
+            if (tag.count >= 0)
+                node->setProperty ("recordcount", tag.count);
             node->setProperty ("tag_name", tagName);
             identify (*node, entry);
             return node;
         };
 
-        for (const auto& [key, entry] : *family)
+        for (const auto& tag : counted.tags)
         {
-            if (entry == nullptr)
-                continue;
+            const auto& key = *tag.key;
+            const auto* entry = tag.entry;
 
             if (key.containsChar ('>'))
             {
                 const auto tokens = keyTokens (key);
                 const auto root = tokens[0];
-                auto parent = findNodeNamed (items, root);
+                auto parent = named.find (root);
 
                 if (! parent.isObject())
                 {
@@ -796,6 +864,7 @@ void QLMultiTagsDB::buildFacetTree (juce::var& out, const juce::BigInteger& filt
                     node->setProperty ("keypath", root);
                     parent = juce::var (node);
                     items.add (parent);
+                    named.added (root, parent);
                 }
 
                 auto* parentObject = parent.getDynamicObject();
@@ -803,7 +872,7 @@ void QLMultiTagsDB::buildFacetTree (juce::var& out, const juce::BigInteger& filt
 
                 if (tokens.size() >= 2)
                 {
-                    juce::var child (makeNode (tokens[1], *entry));
+                    juce::var child (makeNode (tokens[1], tag));
                     child.getDynamicObject()->setProperty ("keypath", key);
                     parentObject->setProperty ("recordcount", (int) parentObject->getProperty ("recordcount")
                                                                   + (int) child.getProperty ("recordcount", 0));
@@ -812,12 +881,13 @@ void QLMultiTagsDB::buildFacetTree (juce::var& out, const juce::BigInteger& filt
             }
             else
             {
-                juce::var node (makeNode (key, *entry));
+                juce::var node (makeNode (key, tag));
                 // Tempo values keep the order they came in.
                 if (name == "Tempo")
                     items.add (node);
                 else
                     insertTagNodeNaturally (items, node);
+                named.added (key, node);
                 node.getDynamicObject()->setProperty ("keypath", key);
             }
 

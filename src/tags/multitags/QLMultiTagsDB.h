@@ -133,11 +133,27 @@ private:
     /** encodeIds of every entry of the family, in the family's order. */
     static std::vector<std::unique_ptr<juce::MemoryBlock>> encodeFamily (const TagFamily& family);
     bool evaluate (const juce::var& query, juce::BigInteger& ids, bool& started);
-    const Families& sourceFamilies (const juce::BigInteger& filter);
+    /** A tag as the trees show it: its key, its entry and its number of records (-1 when its set
+        is missing). */
+    struct CountedTag
+    {
+        const juce::String* key;
+        const TagEntry* entry;
+        int count;
+    };
+    struct CountedFamily
+    {
+        const juce::String* name;
+        std::vector<CountedTag> tags;
+        bool present;   // false for a family whose tags are missing altogether
+    };
+    /** Every family with its tags counted (all for an empty filter), else the tags whose records
+        meet the filter, counted within it, leaving out families of which none does. The keys
+        and entries are the store's own. */
+    std::vector<CountedFamily> countedFamilies (const juce::BigInteger& filter);
 
     Families families;
     boost::shared_ptr<QLSQLite> connection;
-    Families filteredFamilies;
     int rowsCounted = 0, rowsLoaded = 0;
     juce::File file;
     IdSet restriction;

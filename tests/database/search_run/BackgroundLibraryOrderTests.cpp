@@ -2,25 +2,18 @@
 
 #include "database/sqlite/SQLiteLock.h"
 #include "database/sqlite_controller/library_order/QLLibraryOrderCache.h"
+#include "database/sqlite_controller/library_order/QLLibraryOrderFile.h"
 #include "database/sqlite_controller/library_order/QLLibraryOrderTable.h"
 
 #include <atomic>
 #include <limits>
 #include <thread>
 
+using qltest::orderBySelect;
 using qltest::SearchLibrary;
 
 namespace
 {
-/** The library order as the ordering select sorts it, optionally of the records holding a word. */
-std::vector<int> orderBySelect (SearchLibrary& library, const juce::String& word = {})
-{
-    const auto where = word.isEmpty() ? juce::String()
-                                      : "WHERE m.recid IN (SELECT docid FROM fulltext WHERE fulltext MATCH '" + word + "*')";
-    return library.select ("SELECT m.recid FROM Vorlanmetadata m LEFT JOIN Vorlanrdb_Library l ON m._LibraryLink = l.recid " + where
-                               + " ORDER BY l.weighting, m.Volume DESC, m.Track, m.recid", {});
-}
-
 /** Records from `first` on, written straight into the table in one transaction: 'extra' in every
     description, over the three libraries and a link without a Library row, with runs of equal
     Volume and Track, NULL Volumes and NULL or text Tracks. */
@@ -41,6 +34,16 @@ void addRecords (SearchLibrary& library, int first, int count)
     }
 
     library.db->endTransaction();
+}
+
+/** These tests are of the read in the background, which a listing kept beside the file at its
+    last closing spares: a folder in the side file's place (not empty, so that no rename replaces
+    it) keeps none there, as a folder nobody may write to would. */
+void keepNoListingBeside (SearchLibrary& library)
+{
+    const auto side = QLLibraryOrderFile::sideFileOf (library.file);
+    ASSERT_TRUE (side.createDirectory());
+    ASSERT_TRUE (side.getChildFile ("kept").replaceWithText ("x"));
 }
 
 /** One past the highest and the lowest id: what recordsLeftToRead is given. */
@@ -152,6 +155,7 @@ TEST (LibraryOrderReading, StepsOfAnySizeOnEitherConnectionGiveTheListingOfOneRe
 TEST (BackgroundLibraryOrder, SearchesBeforeDuringAndAfterTheReadGiveTheSameIdsInTheSameOrder)
 {
     SearchLibrary library;
+    keepNoListingBeside (library);
     addRecords (library, 100, 40000);
     std::vector<std::vector<int>> expected;
 
@@ -204,6 +208,7 @@ TEST (BackgroundLibraryOrder, SearchesBeforeDuringAndAfterTheReadGiveTheSameIdsI
 TEST (BackgroundLibraryOrder, WritesDuringTheReadAreInTheListingOfEveryLaterSearch)
 {
     SearchLibrary library;
+    keepNoListingBeside (library);
     addRecords (library, 100, 40000);
 
     const char* const writes[] = {
@@ -253,6 +258,7 @@ TEST (BackgroundLibraryOrder, WritesDuringTheReadAreInTheListingOfEveryLaterSear
 TEST (BackgroundLibraryOrder, ALibraryReplacedWhileItsOrderIsReadNeverGetsThatListing)
 {
     SearchLibrary library;
+    keepNoListingBeside (library);
     const auto small = library.file.getSiblingFile ("small.sqlite");
     ASSERT_TRUE (library.file.copyFileTo (small));
     addRecords (library, 100, 40000);

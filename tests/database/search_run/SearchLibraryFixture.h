@@ -273,4 +273,13 @@ inline std::vector<int> searchInLibraryOrder (SearchLibrary& library, const char
     library.searchOrderedByLibrary (request (json));
     return library.results;
 }
+
+/** The library order as the ordering select sorts it, optionally of the records holding a word. */
+inline std::vector<int> orderBySelect (SearchLibrary& library, const juce::String& word = {})
+{
+    const auto where = word.isEmpty() ? juce::String()
+                                      : "WHERE m.recid IN (SELECT docid FROM fulltext WHERE fulltext MATCH '" + word + "*')";
+    return library.select ("SELECT m.recid FROM Vorlanmetadata m LEFT JOIN Vorlanrdb_Library l ON m._LibraryLink = l.recid " + where
+                               + " ORDER BY l.weighting, m.Volume DESC, m.Track, m.recid", {});
+}
 }

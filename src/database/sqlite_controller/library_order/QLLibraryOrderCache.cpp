@@ -185,6 +185,153 @@ void QLLibraryOrderCache::orderIDs (std::vector<int>& ids) const
 //==================================================================================================
 namespace
 {
+/** Whether a listing read from outside agrees with the library where that is cheap to see: the
+    same lowest and highest record id, and a few neighbours, spread over the listing, in the
+    order SQLite itself puts them. */
+bool agreesWithLibrary (QLLibraryOrderTable& table, const std::vector<int>& ids)
+{
+    int lowest = 0, highest = 0;
+
+    if (ids.empty() || ! table.idRange (lowest, highest))
+        return false;
+
+    const auto [first, last] = std::minmax_element (ids.begin(), ids.end());
+
+    if (*first != lowest || *last != highest || (juce::int64) ids.size() > (juce::int64) highest - lowest + 1)
+        return false;
+
+    // Every pair of neighbours in a short listing; in a long one sixteen, the first and the last
+    // among them.
+    constexpr size_t samples = 16;
+    const auto pairs = ids.size() - 1;
+    const auto checked = juce::jmin (pairs, samples);
+
+    for (size_t k = 0; k < checked; ++k)
+    {
+        const auto at = checked == pairs ? k : (pairs - 1) * k / (checked - 1);
+
+        if (table.precedes (ids[at], ids[at + 1]) != 1)
+            return false;
+    }
+
+    return true;
+}
+}
+
+bool QLLibraryOrderCache::loadBeside (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix, const juce::File& library)
+{
+    if (db == nullptr || library == juce::File() || stamp.isNotEmpty() || background != nullptr || checkedDatabase.lock() != db
+        || ! checkedUsable || db->isInTransaction())
+        return false;
+
+    // Read before the SQLite lock is taken; what it says is checked against the library below.
+    QLLibraryOrderFile::Contents contents;
+
+    if (! QLLibraryOrderFile::read (library, contents) || contents.tablePrefix != tablePrefix || contents.ids.empty())
+        return false;
+
+    juce::String now;
+    bool matches = false;
+
+    try
+    {
+        // In a read transaction of its own no one commits to the file between the look at its
+        // state and the checks (the stamp's first read takes the shared lock).
+        if (db->execute ("BEGIN") != 0)
+            return false;
+
+        now = stampOf (db, tablePrefix);
+
+        if (now.isNotEmpty() && now != unindexable)
+        {
+            const auto state = QLLibraryOrderFile::stateOf (db->getHandle(), library);
+            QLLibraryOrderTable table (*db, tablePrefix);
+            matches = state.has_value() && *state == contents.state && agreesWithLibrary (table, contents.ids);
+        }
+
+        db->execute ("COMMIT");
+    }
+    catch (...)
+    {
+        if (db->isInTransaction())
+            db->execute ("ROLLBACK");
+
+        return false;
+    }
+
+    if (! matches)
+        return false;
+
+    const auto state = contents.state;
+    store (db, now, std::move (contents.ids));
+
+    if (! isValidFor (db, now))
+    {
+        clear();
+        return false;
+    }
+
+    // Everything this connection wrote so far is in the state the listing shows.
+    if (changes != nullptr)
+    {
+        std::vector<int> logged;
+        changes->take (logged);
+    }
+
+    besideState = state;
+    return true;
+}
+
+void QLLibraryOrderCache::keepBeside (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix, const juce::File& library)
+{
+    if (db == nullptr || library == juce::File() || db->isInTransaction())
+        return;
+
+    std::optional<QLLibraryOrderFile::FileState> state;
+
+    try
+    {
+        // Only a listing that refresh can bring up to date without touching the file: one whose
+        // index was found in place for the schema as it is.
+        const auto current = stampParts (stampOf (db, tablePrefix));
+
+        if (checkedDatabase.lock() != db || current.size() != 4 || checkedSchema != current[0] + ":" + current[3])
+            return;
+
+        if (refresh (db, tablePrefix) != Freshness::current || order.empty() || db->execute ("BEGIN") != 0)
+            return;
+
+        // The state is that of the file the listing is true for: read while no one can commit.
+        if (isValidFor (db, stampOf (db, tablePrefix)))
+            state = QLLibraryOrderFile::stateOf (db->getHandle(), library);
+
+        db->execute ("COMMIT");
+    }
+    catch (...)
+    {
+        if (db->isInTransaction())
+            db->execute ("ROLLBACK");
+
+        return;
+    }
+
+    if (! state.has_value() || (besideState.has_value() && *besideState == *state))
+        return;
+
+    // The listing is lent to the file's contents for the write and taken back after it.
+    QLLibraryOrderFile::Contents contents { tablePrefix, *state, std::move (order) };
+    const bool written = QLLibraryOrderFile::write (library, contents);
+    order = std::move (contents.ids);
+
+    if (written)
+        besideState = state;
+    else
+        juce::Logger::writeToLog ("The library order could not be kept beside " + library.getFullPathName());
+}
+
+//==================================================================================================
+namespace
+{
 // Records a step of the reading thread reads: a few milliseconds of holding the SQLite lock.
 constexpr size_t backgroundStepRecords = 32768;
 }

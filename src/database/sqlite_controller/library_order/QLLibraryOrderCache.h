@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/controller/QLDatabaseController.h"
+#include "database/sqlite_controller/library_order/QLLibraryOrderFile.h"
 #include "database/sqlite_controller/library_order/QLLibraryOrderTable.h"
 
 #include <functional>
@@ -66,6 +67,19 @@ public:
     static bool isDenseEnough (int lowest, int highest, size_t count);
 
     //==============================================================================================
+    /** Takes the listing from the side file beside the library file (QLLibraryOrderFile) when
+        no listing is kept, refresh has found the library usable on this connection, and the file
+        is whole and of the library's present state; the listing is then checked against the
+        library where that is cheap (its id range, its size against the record count the id range
+        allows, and the order of a few of its neighbours). False, changing nothing, otherwise. */
+    bool loadBeside (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix, const juce::File& library);
+
+    /** Writes the listing to the side file when it is true for the file as it is now (refresh
+        finds it current) and the side file does not hold it already. A failed write only
+        leaves the side file as it was (a stale one is refused when it is read). */
+    void keepBeside (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix, const juce::File& library);
+
+    //==============================================================================================
     /** Starts reading the whole listing on the reading connection, in short steps (see
         QLBackgroundReads), unless a listing is kept or being read already, the library cannot
         keep library order (refresh must have run on this connection), or a transaction is open.
@@ -110,4 +124,6 @@ private:
     juce::String unindexable;
     std::shared_ptr<QLLibraryOrderTable::ChangeLog> changes;
     std::shared_ptr<BackgroundRead> background;
+    // The library state the side file holds the listing of, as last read or written here.
+    std::optional<QLLibraryOrderFile::FileState> besideState;
 };

@@ -3,6 +3,24 @@
 #include "database/sqlite/QLExceptions.h"
 #include "database/sqlite/QLSQLite.h"
 
+namespace
+{
+/** The statement with its binds at positions 1, 2, ..., taken to its first step; null when it
+    does not prepare or the step fails. */
+boost::shared_ptr<SQLiteStatement> executedStatement (QLSQLite& database, const juce::String& sql, const std::vector<boost::any>& binds)
+{
+    auto statement = database.prepare (sql);
+
+    if (statement == nullptr)
+        return {};
+
+    for (size_t i = 0; i < binds.size(); ++i)
+        statement->bind ((int) i + 1, binds[i]);
+
+    return statement->execute().isEmpty() ? statement : nullptr;
+}
+}
+
 QLControllerQuery QLControllerQuery::run (QLSQLite* database, const juce::String& sql,
                                           const std::vector<boost::any>& binds, int maxRows)
 {
@@ -17,15 +35,9 @@ QLControllerQuery QLControllerQuery::run (QLSQLite* database, const juce::String
 
     try
     {
-        auto statement = database->prepare (sql);
+        auto statement = executedStatement (*database, sql, binds);
 
         if (statement == nullptr)
-            return result;
-
-        for (size_t i = 0; i < binds.size(); ++i)
-            statement->bind ((int) i + 1, binds[i]);
-
-        if (statement->execute().isNotEmpty())
             return result;
 
         result.ok = true;
@@ -86,6 +98,41 @@ bool QLControllerQuery::readIds (QLSQLite* database, const juce::String& sql, st
         ids.clear();
         return false;
     }
+}
+
+bool QLControllerQuery::readTexts (QLSQLite* database, const juce::String& sql, const std::vector<boost::any>& binds,
+                                   juce::StringArray& texts)
+{
+    if (database == nullptr || ! database->isOpen() || sql.isEmpty())
+        return false;
+
+    const auto damageBefore = database->getDamageCount();
+    juce::StringArray read;
+
+    try
+    {
+        auto statement = executedStatement (*database, sql, binds);
+
+        if (statement == nullptr)
+            return false;
+
+        statement->forEachRow ([&read] (const SQLiteColumns& row) { read.add (row.getString (0)); });
+
+        if (database->getDamageCount() != damageBefore)
+            return false;
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("SQLITE Error: " + juce::String (e.what()));
+        return false;
+    }
+
+    if (texts.isEmpty())
+        texts = std::move (read);
+    else
+        texts.addArray (read);
+
+    return true;
 }
 
 const SQLiteRow& QLControllerQuery::firstRow() const

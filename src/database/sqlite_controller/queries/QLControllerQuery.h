@@ -28,6 +28,12 @@ struct QLControllerQuery
         id lists of selections. False, with ids empty, when the statement fails. */
     static bool readIds (QLSQLite* database, const juce::String& sql, std::vector<int>& ids);
 
+    /** Column 0 of every row as text (as sqliteRowGetString reads it), appended to texts straight
+        from the statement without making rows: for long value lists. False, with texts as they
+        were, when the statement fails. */
+    static bool readTexts (QLSQLite* database, const juce::String& sql, const std::vector<boost::any>& binds,
+                           juce::StringArray& texts);
+
     /** The first row, or an empty row. */
     const SQLiteRow& firstRow() const;
     int firstInt (int fallback) const;
