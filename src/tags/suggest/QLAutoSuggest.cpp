@@ -5,6 +5,7 @@
 #include "tags/suggest/SuggestCallout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 QLAutoSuggest::QLAutoSuggest (AutoSuggestDelegate& suggestDelegate)
@@ -63,11 +64,25 @@ void QLAutoSuggest::requestSuggestions()
     const juce::SpinLock::ScopedLockType sl (lock);
     clearList();
     pending.exchange (1);
+    requestedAtMs = juce::Time::getMillisecondCounterHiRes();
     startTimer (delayMilliseconds);
 }
 
 void QLAutoSuggest::timerCallback()
 {
+    // The framework's timer can fire early after its thread was held up (it counts the time that
+    // went by before a restart too): the query waits the whole delay after the last keystroke.
+    double requestedAt = 0.0;
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        requestedAt = requestedAtMs;
+    }
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - requestedAt;
+    if (waited < delayMilliseconds)
+    {
+        startTimer (juce::jmax (1, (int) std::ceil (delayMilliseconds - waited)));
+        return;
+    }
     stopTimer();
     const auto text = delegate->getSearchText();
     queue->addCall ([this, text] { buildSuggestions (text); });

@@ -79,6 +79,7 @@ private:
     std::unique_ptr<juce::TreeView> tree;
     std::unique_ptr<QLAutoSuggestTreeViewItemHeader> root;
     juce::SpinLock lock;
+    double requestedAtMs = 0.0;   // when the last request came (high-resolution millisecond counter)
     KestrelMonitor monitor;
     boost::signals2::scoped_connection monitorConnection;
 

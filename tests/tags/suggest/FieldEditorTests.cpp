@@ -148,11 +148,18 @@ TEST (FloatingFieldEditor, FocusElsewhereIsReportedWithinTwoHundredMillisecondsA
     TypeaheadEditor::foregroundCheck = [] { return true; };
     {
         TextEditComponent field (false);
+        // A plain 200 ms timer started with the field: a loaded machine delays both alike, so the
+        // field's first report comes before the plain timer's second tick.
+        struct PlainTimer : juce::Timer
+        {
+            void timerCallback() override  { ticks.push_back (juce::Time::getMillisecondCounterHiRes()); }
+            std::vector<double> ticks;
+        } plain;
+        plain.startTimer (200);
         std::vector<double> ticks;
         field.onFocusLost = [&] { ticks.push_back (juce::Time::getMillisecondCounterHiRes()); };
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (qltest::waitUntil ([&] { return ticks.size() >= 3; }));
-        EXPECT_LT (ticks[0] - start, 200.0 + 300.0);   // the first tick (a loaded machine delays timers)
+        ASSERT_TRUE (qltest::waitUntil ([&] { return ticks.size() >= 3 && plain.ticks.size() >= 2; }));
+        EXPECT_LT (ticks[0], plain.ticks[1]);
         EXPECT_GE (ticks[2] - ticks[1], 150.0);
     }
     TypeaheadEditor::foregroundCheck = previous;
