@@ -1,12 +1,17 @@
 #include "QLTestChild.h"
 #include "QLTestSupport.h"
 #include "ChunkFileBuilder.h"
+#include "ExternalTool.h"
+#include "Mp3FileBuilder.h"
 
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/id3/ID3LibImpl.h"
 #include "metadata/formats/PCMReader.h"
 #include "metadata/QLMetadataChunkReaders.h"
+#include "scanning/gateway/MetadataIO.h"
 #include "scanning/gateway/QLAudioScanner.h"
+
+#include <boost/make_shared.hpp>
 
 #include <id3/globals.h>
 
@@ -257,4 +262,99 @@ TEST (DamagedChunks, TagsId3libCannotBeGivenAreReadByTagLibOrLeftAlone)
     juce::MemoryBlock after;
     mp3.loadFileAsData (after);
     EXPECT_EQ (bytes, after);
+}
+
+// Writes a record into an MP3 file through the write-back, as the controller does, and prints
+// "written" or "refused".
+QLTEST_CHILD_PROCESS (writeRecordIntoMp3)
+{
+    QLMetadataChunkReaders::install();
+    auto record = boost::make_shared<QLCFDictionary>();
+    record->setString ("Door slam", "Description");
+    QLAudioScanner scanner { juce::File (arguments[0]) };
+    std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, true));
+    const bool written = io != nullptr && io->writeRecord (record, true, false, nullptr, false, false) && ! io->didWriteFail();
+    std::cout << (written ? "written" : "refused") << std::endl;
+    return 0;
+}
+
+namespace
+{
+/** A tag of one people list (IPLS, IPL in v2.2) of the given body: encoding byte and names. */
+juce::MemoryBlock peopleListTag (int version, juce::uint8 frameFlags, const juce::MemoryBlock& body)
+{
+    juce::MemoryOutputStream frame;
+    frame.write (version == 2 ? "IPL" : "IPLS", version == 2 ? 3 : 4);
+    const auto size = (int) body.getSize();
+    if (version == 2)
+        for (int shift : { 16, 8, 0 })
+            frame.writeByte ((char) ((size >> shift) & 0xff));
+    else if (version == 3)
+        frame.writeIntBigEndian (size);
+    else
+        for (int shift : { 21, 14, 7, 0 })
+            frame.writeByte ((char) ((size >> shift) & 0x7f));
+    if (version > 2)
+    {
+        frame.writeByte (0);
+        frame.writeByte ((char) frameFlags);
+    }
+    frame.write (body.getData(), body.getSize());
+    frame.writeRepeatedByte (0, 8);   // padding
+
+    juce::MemoryOutputStream tag;
+    tag.write ("ID3", 3);
+    tag.writeByte ((char) version);
+    tag.writeShort (0);
+    const auto tagSize = (int) frame.getDataSize();
+    for (int shift : { 21, 14, 7, 0 })
+        tag.writeByte ((char) ((tagSize >> shift) & 0x7f));
+    tag.write (frame.getData(), frame.getDataSize());
+    return tag.getMemoryBlock();
+}
+}
+
+// id3lib reads a people list two bytes a name unit in every encoding but Latin-1: a last odd
+// byte is never read and never ends the list, and it adds the same empty name for ever (the fuzz
+// target write_back found it: a write into such a file ran until memory ran out). The write is
+// refused at once and the file stays byte for byte; a list id3lib can read is still written.
+TEST (DamagedChunks, PeopleListsId3libWouldReadForEverAreRefusedAndTheFileStays)
+{
+    const juce::MemoryBlock oddUtf16 ("\x01\xff\xfeJ\0o\0e", 8), oddUtf8 ("\x03Joe", 4);
+    const struct { const char* name; juce::MemoryBlock tag; bool written; } cases[] = {
+        { "v2.4, UTF-16 names of an odd byte count", peopleListTag (4, 0, oddUtf16), false },
+        { "v2.4, UTF-8 names of an odd byte count", peopleListTag (4, 0, oddUtf8), false },
+        { "v2.4, after a data length", peopleListTag (4, 0x01, juce::MemoryBlock ("\0\0\0\x07\x01\xff\xfeJ\0o\0e", 12)), false },
+        { "v2.3, UTF-16 big-endian names of an odd byte count", peopleListTag (3, 0, juce::MemoryBlock ("\x02\0J\0", 4)), false },
+        { "v2.3, after a group byte", peopleListTag (3, 0x20, juce::MemoryBlock ("\x05\x01\xff\xfeJ", 5)), false },
+        { "v2.2, UTF-16 names of an odd byte count", peopleListTag (2, 0, oddUtf16), false },
+        { "v2.3, whole UTF-16 names", peopleListTag (3, 0, juce::MemoryBlock ("\x01\xff\xfeJ\0o\0e\0\0\0", 11)), true },
+        { "v2.3, Latin-1 names of an odd byte count", peopleListTag (3, 0, juce::MemoryBlock ("\0Joe", 4)), true },
+    };
+
+    qltest::TempFolder temp;
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = temp.child ("people" + juce::String (n) + ".mp3"), before = temp.child ("before" + juce::String (n++) + ".mp3");
+        qltest::writeSilentMp3 (file, 4);
+        juce::MemoryBlock bytes (c.tag);
+        {
+            juce::MemoryBlock audio;
+            file.loadFileAsData (audio);
+            bytes.append (audio.getData(), audio.getSize());
+        }
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE (file.copyFileTo (before));
+
+        qltest::ChildProcess child ("writeRecordIntoMp3", { file.getFullPathName() });
+        juce::String line;
+        ASSERT_TRUE (child.readLine (line, 20000)) << "the write did not end within 20 s (id3lib reading the tag for ever?)";
+        EXPECT_EQ (0, child.waitForExit (20000));
+        EXPECT_EQ (c.written ? "written" : "refused", line);
+        const auto same = qltest::runExternalTool ({ "cmp", before.getFullPathName(), file.getFullPathName() });
+        ASSERT_TRUE (same.finished);
+        EXPECT_EQ (c.written ? 1 : 0, same.exitCode) << (c.written ? "the file was not written" : "a refused write changed the file");
+    }
 }
