@@ -115,6 +115,14 @@ juce::String JUCEReader::setUpReader (const juce::String& failureText)
         return {};   // the caller words the error
     }
 
+    // A header may claim thousands of channels, and the ring holds a second of each.
+    if (reader->numChannels > (unsigned int) maxChannels)
+    {
+        const auto claimed = (juce::int64) reader->numChannels;
+        reader.reset();
+        return "too many channels (" + juce::String (claimed) + "; audition plays at most " + juce::String (maxChannels) + ")";
+    }
+
     sampleRate = (int) reader->sampleRate;
     bitsPerSample = (int) reader->bitsPerSample;
     numChannels = (juce::uint32) reader->numChannels;

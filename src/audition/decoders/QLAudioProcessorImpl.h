@@ -57,6 +57,9 @@ public:
     std::atomic<int> deliveredCount { 0 };
     std::atomic<bool> wrapped { false };
 
+    /** The most channels a sound may have for audition: the ring holds ringFrames of each. */
+    static constexpr int maxChannels = 64;
+
 protected:
     /** Creates the ring of numChannels x 1,048,576 frames; numChannels must be above 0. */
     void createRing();
