@@ -7,6 +7,8 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/id3/ID3LibImpl.h"
 #include "metadata/formats/PCMReader.h"
+#include "audition/decoders/QTAudioProcessor.h"
+#include "audition/decoders/QTManager.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scanning/gateway/MetadataIO.h"
 #include "scanning/gateway/QLAudioScanner.h"
@@ -37,7 +39,9 @@ using qltest::ChunkFileBuilder;
 // Reads a file through the gateway with the address space capped 128 MB above what the process
 // holds, and prints one value of the record ("none" without a record, "absent" without the key).
 // Under AddressSanitizer, which reserves terabytes for its shadow memory, there is no cap.
-QLTEST_CHILD_PROCESS (readRecordUnderMemoryCap)
+namespace
+{
+void capMemoryAboveWhatIsHeld()
 {
 #if ! defined(QL_DAMAGED_CHUNKS_UNDER_ASAN)
     long pages = 0;
@@ -54,6 +58,12 @@ QLTEST_CHILD_PROCESS (readRecordUnderMemoryCap)
         ::setrlimit (RLIMIT_AS, &cap);
     }
 #endif
+}
+}
+
+QLTEST_CHILD_PROCESS (readRecordUnderMemoryCap)
+{
+    capMemoryAboveWhatIsHeld();
     QLMetadataChunkReaders::install();
     const auto record = QLAudioScanner (juce::File (arguments[0])).getMetadata();
     std::cout << (record != nullptr ? record->getString (arguments[1], "absent") : juce::String ("none")) << std::endl;
@@ -75,6 +85,27 @@ juce::MemoryBlock damagedOverlongTag (const char* title)
     out.write (title, (size_t) length - 1);
     return out.getMemoryBlock();
 }
+}
+
+// Opens a sound for audition with the address space capped as above and prints its length in
+// frames and the first sample of its first block ("none" when it does not open).
+QLTEST_CHILD_PROCESS (decodeUnderMemoryCap)
+{
+    capMemoryAboveWhatIsHeld();
+    QLMetadataChunkReaders::install();
+    auto decoder = QTManager::createProcessor (arguments[0], false, -1);
+    if (decoder == nullptr)
+    {
+        std::cout << "none" << std::endl;
+        return 0;
+    }
+    decoder->prepareToPlay (16, 48000.0);
+    juce::AudioBuffer<float> buffer (decoder->getNumChannels(), 16);
+    juce::AudioSourceChannelInfo info (&buffer, 0, 16);
+    decoder->getNextAudioBlock (info);
+    // To a tenth: the read chain may smooth the first samples.
+    std::cout << decoder->getTotalLength() << " " << juce::String (buffer.getSample (0, 0), 1) << std::endl;
+    return 0;
 }
 
 TEST (DamagedChunks, ClaimedSizesAreNeverAllocated)
@@ -106,6 +137,45 @@ TEST (DamagedChunks, ClaimedSizesAreNeverAllocated)
         const auto file = c.build().writeTo (temp.child (c.fileName));
 
         qltest::ChildProcess child ("readRecordUnderMemoryCap", { file.getFullPathName(), c.key });
+        juce::String line;
+        ASSERT_TRUE (child.readLine (line, 20000));
+        EXPECT_EQ (c.expected, line);
+        EXPECT_EQ (0, child.waitForExit (20000));
+    }
+}
+
+// Audition decodes such files too (the fuzz target audition_decoders found a bext chunk claiming
+// 3 GB): JUCE's reader gets their format chunks and their audio, never the chunks it would
+// allocate at their claimed sizes: it plays the audio the walk reaches, and refuses a file whose
+// audio lies past a chunk that claims more than the file holds.
+TEST (DamagedChunks, AuditionDecodesFilesWhoseChunksClaimGigabytesWithoutAllocatingThem)
+{
+    juce::MemoryBlock audio (128);
+    for (size_t i = 0; i < audio.getSize(); i += 2)
+        audio[i + 1] = 0x40;   // 16-bit samples of 0x4000: a half
+    const struct { const char* name; const char* fileName; std::function<ChunkFileBuilder()> build; const char* expected; } cases[] = {
+        { "bext claiming 4 GB before the audio", "bext.wav", [&]
+          {
+              return ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (1, 48000, 16))
+                  .chunkWithSize ("bext", 0xFFFFFF00u, qltest::silence (40), false).chunk ("data", audio);
+          }, "none" },
+        { "smpl claiming 4 GB after the audio", "smpl.wav", [&]
+          {
+              return ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (1, 48000, 16)).chunk ("data", audio)
+                  .chunkWithSize ("smpl", 0xFFFFFFF0u, qltest::silence (36), false);
+          }, "64 0.5" },
+        { "cue claiming 4 GB after the audio", "cue.wav", [&]
+          {
+              return ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (1, 48000, 16)).chunk ("data", audio)
+                  .chunkWithSize ("cue ", 0xFFFFFFF0u, qltest::silence (24), false);
+          }, "64 0.5" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        qltest::TempFolder temp;
+        const auto file = c.build().writeTo (temp.child (c.fileName));
+        qltest::ChildProcess child ("decodeUnderMemoryCap", { file.getFullPathName() });
         juce::String line;
         ASSERT_TRUE (child.readLine (line, 20000));
         EXPECT_EQ (c.expected, line);

@@ -2,6 +2,7 @@
 
 #include "audition/buffers/QLAudioRingBuffer.h"
 #include "foundation/audio/QLSampleConversion.h"
+#include "scanning/gateway/MetadataReaderHooks.h"
 
 #include <cstring>
 
@@ -42,6 +43,16 @@ juce::AudioFormatReader* qlCreateBufferedReader (juce::AudioFormatManager& forma
                 if (auto* reader = format->createReaderFor (new juce::BufferedInputStream (in.release(), qlDecoderReadBuffer, true), true))
                     return reader;
     return nullptr;
+}
+
+/** A RIFF, RF64 or FORM file by its first bytes, whatever its name. */
+bool qlIsChunkedPCMFile (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    char magic[4] = {};
+    if (! in.openedOk() || in.read (magic, 4) != 4)
+        return false;
+    return std::memcmp (magic, "RIFF", 4) == 0 || std::memcmp (magic, "RF64", 4) == 0 || std::memcmp (magic, "FORM", 4) == 0;
 }
 
 void qlReleaseFormatManager()
@@ -145,6 +156,20 @@ juce::String JUCEReader::open (const juce::String& path)
     if (! file.existsAsFile())
         return "file not found";
 
+    // A WAV or AIFF file reaches JUCE's readers through the metadata walk, which hands them its
+    // format chunks and its audio alone: given the file, they allocate every bext, smpl, inst and
+    // cue chunk at the size it claims (gigabytes for a damaged one).
+    if (qlIsChunkedPCMFile (file))
+    {
+        if (auto decoder = getPCMAudioDecoderFactory())
+        {
+            reader = decoder (file);
+            if (reader == nullptr)
+                return "unable to get reader:" + path;
+            return setUpReader ({});
+        }
+    }
+
     reader.reset (qlCreateBufferedReader (*formatManager, file));
 
     if (reader == nullptr && file.getFileExtension() == ".mp3")
@@ -180,6 +205,11 @@ juce::String JUCEReader::openStream (std::unique_ptr<juce::InputStream> stream, 
     jassert (stream != nullptr);
     if (stream == nullptr)
         return "stream not recognized";
+
+    // A WAV or AIFF file, whatever its name, goes the way open takes it (never whole to JUCE).
+    if (auto* fileStream = dynamic_cast<juce::FileInputStream*> (stream.get()))
+        if (getPCMAudioDecoderFactory() && qlIsChunkedPCMFile (fileStream->getFile()))
+            return open (fileStream->getFile().getFullPathName());
 
     try
     {
