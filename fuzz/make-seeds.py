@@ -714,3 +714,193 @@ def pipe_message(payload): return struct.pack('<I', len(payload)) + payload
 write('pyramix_pipe', [pipe_message(b'hello'), pipe_message(b'') + pipe_message(b'x'),
                        pipe_message(bytes(5000)) + pipe_message(b'ab'), struct.pack('<I', 100) + b'short',
                        struct.pack('<I', 0xffffffff), pipe_message(struct.pack('<III', 12, 6, 1))])
+
+# --- audition, overviews and artwork ----------------------------------------------------------
+import subprocess, tempfile
+
+def made_by(command, suffix):
+    """A small file an outside encoder makes (sox, lame); None when the tool is missing."""
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, 'out' + suffix)
+        try:
+            subprocess.run([c.replace('{out}', out) for c in command], check=True, capture_output=True)
+            return open(out, 'rb').read()
+        except (OSError, subprocess.CalledProcessError):
+            return None
+
+def from_corpus(target, count):
+    folder = os.path.join(corpus, target)
+    names = sorted(n for n in os.listdir(folder) if n.startswith('seed-'))[:count]
+    return [open(os.path.join(folder, n), 'rb').read()[1:] for n in names]
+
+# Selector: bits 0-2 the extension (wav, aif, flac, ogg, mp3, none), bit 3 a seek, bits 4-5 the read size.
+sounds = {
+    0: [riff_file([riff_chunk(b'fmt ', pcm_fmt(2, 44100, 16)), riff_chunk(b'data', silence(200, 2))]),
+        riff_file([riff_chunk(b'fmt ', pcm_fmt(1, 48000, 24)), riff_chunk(b'data', bytes(300))])],
+    1: [made_by(['sox', '-n', '-r', '8000', '-c', '1', '-b', '16', '{out}', 'synth', '0.02', 'sine', '440'], '.aif')],
+    2: [made_by(['sox', '-n', '-r', '8000', '-c', '2', '{out}', 'synth', '0.05', 'sine', '440'], '.flac')],
+    3: [made_by(['sox', '-n', '-r', '8000', '-c', '1', '{out}', 'synth', '0.05', 'sine', '440'], '.ogg'),
+        made_by(['sox', '-n', '-r', '22050', '-c', '2', '{out}', 'synth', '0.05', 'sine', '440'], '.ogg')],
+    4: [made_by(['sox', '-n', '-r', '8000', '-c', '1', '-C', '8', '{out}', 'synth', '0.1', 'sine', '440'], '.mp3')],
+}
+sounds[5] = sounds[0][:1] + sounds[3][:1]
+audition = []
+for kind, files in sounds.items():
+    for f in files:
+        if f is not None:
+            audition += [bytes([kind | extra]) + f for extra in (0, 8, 0x18)]
+audition += [bytes([0]) + s for s in from_corpus('riff_chunks', 8)]
+write('audition_decoders', audition)
+
+def wave_data(channels, compressed=True, path=b'/sounds/door.wav'):
+    """A WaveData as QLWaveformArchiver writes it: the file path (1) and one ChannelData (2) per
+    channel: index (1), data (2, a zlib stream when compressed), compressed (3)."""
+    out = pb_field(1, path)
+    for i, body in enumerate(channels):
+        data = zlib.compress(body) if compressed else body
+        out += pb_field(2, pb_field(1, i) + pb_field(2, data) + pb_field(3, 1 if compressed else 0))
+    return out
+
+peaks = bytes([100, 156, 90, 166, 20, 236] * 40)
+write('waveform_archive', [wave_data([peaks]), wave_data([peaks, peaks[::-1]]), wave_data([peaks], False),
+                           wave_data([b'']), wave_data([peaks])[:40], wave_data([peaks, b'', peaks])])
+
+def tiny_png():
+    def chunk(kind, body):
+        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body) & 0xffffffff)
+    rows = b''.join(b'\0' + bytes([x * 60, 255 - x * 60, 128]) * 4 for x in range(4))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 4, 4, 8, 2, 0, 0, 0))
+            + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+
+pictures = [tiny_png(), exif_jpeg()[0], exif_jpeg(False, False)[0],
+            made_by(['convert', '-size', '3x2', 'xc:red', '{out}'], '.gif'),
+            made_by(['convert', '-size', '5x3', 'xc:blue', '{out}'], '.bmp'),
+            made_by(['convert', '-size', '2x2', 'xc:green', '{out}'], '.tif')]
+write('picture_codec', [p for p in pictures if p is not None], [0, 1, 2, 7])
+
+# --- MySQL rows and permission documents -------------------------------------------------------
+def mysql_result(columns, rows):
+    """mysql_rows input: per column (type index, binary flag, name), then each row's values
+    (a length byte, 255 for NULL)."""
+    out = b''
+    for type_index, binary, name in columns:
+        out += bytes([type_index, binary, len(name)]) + name
+    for row in rows:
+        for value in row:
+            out += b'\xff' if value is None else bytes([len(value)]) + value
+    return bytes([len(columns) - 1]) + out
+
+# Type indices as mysql_rows lists them: 0 DECIMAL, 3 LONG, 5 DOUBLE, 7 TIMESTAMP, 8 LONGLONG,
+# 10 DATE, 12 DATETIME, 13 YEAR, 23 BLOB, 24 VAR_STRING.
+write('mysql_rows', [
+    mysql_result([(3, 0, b'recid'), (24, 0, b'Description'), (12, 0, b'EntryDate'), (23, 1, b'Picture')],
+                 [[b'1', b'Door slam', b'2024-03-01 10:00:00', b'\x89PNG'], [b'2', None, b'0000-00-00 00:00:00', None]]),
+    mysql_result([(7, 0, b'stamp'), (7, 0, b'old'), (10, 0, b'day'), (13, 0, b'year')],
+                 [[b'2024-03-01 10:00:00', b'20240301100000', b'2024-03-01', b'2024']]),
+    mysql_result([(8, 0, b'big'), (5, 0, b'gain'), (0, 0, b'dec'), (23, 0, b'notes')],
+                 [[b'0x7fffffffffffffff', b'-1e308', b'12.50', b'caf\xc3\xa9'], [b'-9', b'nan', b'', b'\xff\xfe']]),
+])
+
+write('user_perms', [
+    b'editors\n<doc><dbName>sounds<groupName>editors<permissions><scanSounds>true</scanSounds><edit>yes</edit>'
+    b'</permissions></groupName></dbName><dbName>nowhere_db<groupName>x<permissions><edit>true</edit></permissions></groupName></dbName></doc>',
+    b'editors,viewers\n<doc><dbName>Sounds<groupName>editors<permissions><editRecords>true</editRecords><scanSounds>no</scanSounds>'
+    b'</permissions></groupName><groupName>viewers<permissions><transfer>true</transfer></permissions></groupName></dbName></doc>',
+    b'\n<doc><dbName>unclosed', b'x\n'], [0, 1, 2])
+
+# --- library files ----------------------------------------------------------------------------
+import sqlite3
+
+def library_file(build):
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, 'library.sqlite')
+        db = sqlite3.connect(path)
+        db.execute('PRAGMA page_size = 512')
+        build(db)
+        db.commit()
+        db.close()
+        return open(path, 'rb').read()
+
+def own_library(db):
+    db.execute('CREATE TABLE `#schema` (`schema` TEXT NOT NULL default \'\',`version` INTEGER)')
+    db.execute("INSERT INTO `#schema` VALUES ('', 1)")
+    db.execute('CREATE TABLE `identity` (`_UMID` TEXT)')
+    db.execute("INSERT INTO identity VALUES ('5f2b9c1e0d8a4b7e9c3f6a1d2e4b8c7a')")
+    db.execute('CREATE TABLE Vorlanmetadata (recid INTEGER PRIMARY KEY, Filename TEXT, Pathname TEXT, FilePath TEXT, '
+               'Description TEXT, Category TEXT, SubCategory TEXT, Duration REAL, SampleRate INTEGER, _PictureLink INTEGER, '
+               '_Dirty INTEGER, EntryDate datetime)')
+    for i, text in enumerate(['Door slam wood', 'Rain on a tin roof', 'Crowd cheer']):
+        db.execute('INSERT INTO Vorlanmetadata VALUES (?,?,?,?,?,?,?,?,?,?,?,?)',
+                   (i + 1, 'f%d.wav' % i, '/Lib/f%d.wav' % i, '/Lib', text, 'DOORS', 'WOOD', 1.5, 48000, 0, 0, '2024-03-01 10:00:00'))
+    db.execute('CREATE TABLE IF NOT EXISTS `artwork` (`recid` integer primary key,`hash` text,`Picture` blob)')
+    db.execute('CREATE TABLE IF NOT EXISTS `#playlists` (`recid` integer primary key AUTOINCREMENT, `playlistName` TEXT)')
+    db.execute('CREATE VIRTUAL TABLE VorlanmetadataFTS USING fts4 (Description, Category)')
+    db.execute('INSERT INTO VorlanmetadataFTS (docid, Description, Category) SELECT recid, Description, Category FROM Vorlanmetadata')
+
+write('sqlite_library', [library_file(own_library),
+                         library_file(lambda db: db.execute('CREATE TABLE Vorlanmetadata (recid INTEGER PRIMARY KEY, Volume TEXT, Track INTEGER)')),
+                         library_file(lambda db: db.execute('CREATE TABLE other (a, b)')),
+                         b'', b'SQLite format 3\0'], [0, 1, 2])
+
+# --- the HTTP command server's routes -------------------------------------------------------
+def http_request(method, path, headers=b'', body=b''):
+    head = method + b' ' + path + b' HTTP/1.1\r\nHost: 127.0.0.2:{port}\r\nConnection: close\r\n' + headers
+    if body:
+        head += b'Content-Length: ' + str(len(body)).encode() + b'\r\n'
+    return head + b'\r\n' + body
+
+token = b'Authorization: Bearer {token}\r\n'
+write('http_routes', [
+    http_request(b'GET', b'/index.html', token), http_request(b'GET', b'/index.html?token={token}'),
+    http_request(b'GET', b'/link.txt', token), http_request(b'GET', b'/docs/../../secret.txt', token),
+    http_request(b'GET', b'/command/play', token), http_request(b'GET', b'/command/stop', b'Cookie: a=b; qltoken={token}\r\n'),
+    http_request(b'GET', b'/meta', token), http_request(b'GET', b'/ucs', token), http_request(b'GET', b'/ucs/DOORS', token),
+    http_request(b'GET', b'/image', token), http_request(b'GET', b'/ferrite/1/pad/60', token),
+    http_request(b'POST', b'/ae', token, b'{}'),
+    http_request(b'POST', b'/ucsassign/DOORS-WOOD', token + b'Origin: http://127.0.0.2:{port}\r\n', b''),
+    http_request(b'POST', b'/ucsassign/DOORS-WOOD', token + b'Origin: http://evil.example\r\n'),
+    http_request(b'POST', b'/text', token + b'Content-Type: application/x-www-form-urlencoded\r\n', b'text=door+slam'),
+    http_request(b'POST', b'/text', token + b'Sec-Fetch-Site: cross-site\r\n', b'text=x'),
+    http_request(b'GET', b'/speech/', token), http_request(b'GET', b'/ucsassets/ucscat.html', token),
+], [0, 1])
+
+# --- preference files and the search's files -------------------------------------------------
+prefs_literals = [s for s in literals('app/preferences/QLApplicationTests.cpp', 'app/preferences/QLPreferenceTreeXmlTests.cpp',
+                                      'app/window/MainWindowTests.cpp') if b'<' in s]
+properties = (b'<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n'
+              b'  <VALUE name="v5Prefs"><v5Prefs httpserver="0" daw="Pro Tools"><screensets><screenset height="24">'
+              b'<column field="Description" width="800"/><column field="Category" width="100"/></screenset></screensets>'
+              b'<relinkPresets><preset name="a" from="/Volumes/A" to="/media/a"/></relinkPresets></v5Prefs></VALUE>\n'
+              b'  <VALUE name="valuePrefs"><valuePrefs language="en"/></VALUE>\n'
+              b'  <VALUE name="mainWindowWidth" val="1200"/>\n</PROPERTIES>\n')
+keymappings = (b'<?xml version="1.0" encoding="UTF-8"?>\n<KEYMAPPINGS basedOnDefaults="1">\n'
+               b'  <MAPPING commandId="1" description="Command 1" key="ctrl + B"/>\n'
+               b'  <UNMAPPING commandId="2" description="Command 2" key="ctrl + C"/>\n</KEYMAPPINGS>\n')
+metatags = b'[{"Weather": ["Rain", "Wind"]}, {"Doors": []}, 5, {}]'
+# Selector: 0 the preferences file, 1 facilityprefs.xml, 2 metatags.json, 3 keymappings.xml.
+write('preferences_files', [bytes([0]) + properties, bytes([1]) + properties, bytes([2]) + metatags, bytes([3]) + keymappings]
+      + [bytes([0]) + s for s in prefs_literals[:30]] + [bytes([3]) + s for s in prefs_literals if b'MAPPING' in s])
+
+searches = (b'<?xml version="1.0" encoding="UTF-8"?>\n<searches><search source="Doors" '
+            b'data="[{&quot;field&quot;:&quot;Category&quot;,&quot;value&quot;:&quot;DOORS&quot;,&quot;mode&quot;:1}]"/>'
+            b'<search source="Empty"/></searches>\n')
+write('search_documents', [bytes([0]) + searches, bytes([1]) + metatags, bytes([1]) + b'{"Weather": ["Rain"], "Doors": 3}']
+      + [bytes([0]) + s for s in literals('search/QLSavedSearchesTests.cpp') if b'<' in s]
+      + [bytes([1]) + s for s in literals('search/metatags/QLMetatagTreeTests.cpp') if b'[' in s or b'{' in s])
+
+# --- replies of the update server and the catalogue service --------------------------------------
+def http_reply(status, body, headers=b'', length=True):
+    head = b'HTTP/1.1 ' + status + b'\r\nConnection: close\r\n' + headers
+    if length:
+        head += b'Content-Length: ' + str(len(body)).encode() + b'\r\n'
+    return head + b'\r\n' + body
+
+replies = [
+    http_reply(b'200 OK', b'{"live": true, "version": "9.1.2", "url": "https://example.com/u", "notes": "n", "prerelease": false}',
+               b'Content-Type: application/json\r\n'),
+    http_reply(b'200 OK', b'{"version": "1.0.0b3"}'), http_reply(b'404 Not Found', b'<html>no</html>'),
+    http_reply(b'200 OK', b'5\r\nhello\r\n0\r\n\r\n', b'Transfer-Encoding: chunked\r\n', False),
+    http_reply(b'200 OK', b'short', b'Content-Length: 1000\r\n', False), http_reply(b'302 Found', b'', b'Location: /elsewhere\r\n'),
+    http_reply(b'200 OK', bytes(range(256))), b'garbage', b'',
+]
+write('network_replies', replies, [0, 1, 2, 3])

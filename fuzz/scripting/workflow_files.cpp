@@ -91,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         const auto file = qlfuzz::scratchFile ("workflow", "import.wkfl", input.bytes, input.length);
         lane->importWorkflow (file);
+        lane->finishLoading();   // a long workflow is otherwise built later, from the message loop
     }
     else
     {
@@ -101,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         statement->execute();
 
         lane->loadPreset ("fuzz");
+        lane->finishLoading();
 
         lua_State* L = lane->getRunner()->getLuaState();
         lua_settop (L, 0);

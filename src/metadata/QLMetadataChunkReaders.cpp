@@ -26,6 +26,11 @@ void QLMetadataChunkReaders::install()
     };
     setMetadataReader ("WAVE", pcm);
     setMetadataReader ("AIFF", pcm);
+    setPCMAudioDecoderFactory ([] (const juce::File& file, const std::atomic<bool>** shortRead)
+    {
+        const bool aiff = file.hasFileExtension ("aif;aiff;aifc");
+        return PCMReader (file, aiff ? "AIFF" : "WAVE").createAudioDecoder (shortRead);
+    });
 
     setMetadataReader ("FLAC", [] (const juce::File& file, const juce::String& type, bool readMetadata, bool) -> std::unique_ptr<MetadataIO>
     {

@@ -1,12 +1,19 @@
 #include "QLTestChild.h"
 #include "QLTestSupport.h"
 #include "ChunkFileBuilder.h"
+#include "ExternalTool.h"
+#include "Mp3FileBuilder.h"
 
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/id3/ID3LibImpl.h"
 #include "metadata/formats/PCMReader.h"
+#include "audition/decoders/QTAudioProcessor.h"
+#include "audition/decoders/QTManager.h"
 #include "metadata/QLMetadataChunkReaders.h"
+#include "scanning/gateway/MetadataIO.h"
 #include "scanning/gateway/QLAudioScanner.h"
+
+#include <boost/make_shared.hpp>
 
 #include <id3/globals.h>
 
@@ -32,7 +39,9 @@ using qltest::ChunkFileBuilder;
 // Reads a file through the gateway with the address space capped 128 MB above what the process
 // holds, and prints one value of the record ("none" without a record, "absent" without the key).
 // Under AddressSanitizer, which reserves terabytes for its shadow memory, there is no cap.
-QLTEST_CHILD_PROCESS (readRecordUnderMemoryCap)
+namespace
+{
+void capMemoryAboveWhatIsHeld()
 {
 #if ! defined(QL_DAMAGED_CHUNKS_UNDER_ASAN)
     long pages = 0;
@@ -49,6 +58,12 @@ QLTEST_CHILD_PROCESS (readRecordUnderMemoryCap)
         ::setrlimit (RLIMIT_AS, &cap);
     }
 #endif
+}
+}
+
+QLTEST_CHILD_PROCESS (readRecordUnderMemoryCap)
+{
+    capMemoryAboveWhatIsHeld();
     QLMetadataChunkReaders::install();
     const auto record = QLAudioScanner (juce::File (arguments[0])).getMetadata();
     std::cout << (record != nullptr ? record->getString (arguments[1], "absent") : juce::String ("none")) << std::endl;
@@ -70,6 +85,27 @@ juce::MemoryBlock damagedOverlongTag (const char* title)
     out.write (title, (size_t) length - 1);
     return out.getMemoryBlock();
 }
+}
+
+// Opens a sound for audition with the address space capped as above and prints its length in
+// frames and the first sample of its first block ("none" when it does not open).
+QLTEST_CHILD_PROCESS (decodeUnderMemoryCap)
+{
+    capMemoryAboveWhatIsHeld();
+    QLMetadataChunkReaders::install();
+    auto decoder = QTManager::createProcessor (arguments[0], false, -1);
+    if (decoder == nullptr)
+    {
+        std::cout << "none" << std::endl;
+        return 0;
+    }
+    decoder->prepareToPlay (16, 48000.0);
+    juce::AudioBuffer<float> buffer (decoder->getNumChannels(), 16);
+    juce::AudioSourceChannelInfo info (&buffer, 0, 16);
+    decoder->getNextAudioBlock (info);
+    // To a tenth: the read chain may smooth the first samples.
+    std::cout << decoder->getTotalLength() << " " << juce::String (buffer.getSample (0, 0), 1) << std::endl;
+    return 0;
 }
 
 TEST (DamagedChunks, ClaimedSizesAreNeverAllocated)
@@ -101,6 +137,45 @@ TEST (DamagedChunks, ClaimedSizesAreNeverAllocated)
         const auto file = c.build().writeTo (temp.child (c.fileName));
 
         qltest::ChildProcess child ("readRecordUnderMemoryCap", { file.getFullPathName(), c.key });
+        juce::String line;
+        ASSERT_TRUE (child.readLine (line, 20000));
+        EXPECT_EQ (c.expected, line);
+        EXPECT_EQ (0, child.waitForExit (20000));
+    }
+}
+
+// Audition decodes such files too (the fuzz target audition_decoders found a bext chunk claiming
+// 3 GB): JUCE's reader gets their format chunks and their audio, never the chunks it would
+// allocate at their claimed sizes: it plays the audio the walk reaches, and refuses a file whose
+// audio lies past a chunk that claims more than the file holds.
+TEST (DamagedChunks, AuditionDecodesFilesWhoseChunksClaimGigabytesWithoutAllocatingThem)
+{
+    juce::MemoryBlock audio (128);
+    for (size_t i = 0; i < audio.getSize(); i += 2)
+        audio[i + 1] = 0x40;   // 16-bit samples of 0x4000: a half
+    const struct { const char* name; const char* fileName; std::function<ChunkFileBuilder()> build; const char* expected; } cases[] = {
+        { "bext claiming 4 GB before the audio", "bext.wav", [&]
+          {
+              return ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (1, 48000, 16))
+                  .chunkWithSize ("bext", 0xFFFFFF00u, qltest::silence (40), false).chunk ("data", audio);
+          }, "none" },
+        { "smpl claiming 4 GB after the audio", "smpl.wav", [&]
+          {
+              return ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (1, 48000, 16)).chunk ("data", audio)
+                  .chunkWithSize ("smpl", 0xFFFFFFF0u, qltest::silence (36), false);
+          }, "64 0.5" },
+        { "cue claiming 4 GB after the audio", "cue.wav", [&]
+          {
+              return ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (1, 48000, 16)).chunk ("data", audio)
+                  .chunkWithSize ("cue ", 0xFFFFFFF0u, qltest::silence (24), false);
+          }, "64 0.5" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        qltest::TempFolder temp;
+        const auto file = c.build().writeTo (temp.child (c.fileName));
+        qltest::ChildProcess child ("decodeUnderMemoryCap", { file.getFullPathName() });
         juce::String line;
         ASSERT_TRUE (child.readLine (line, 20000));
         EXPECT_EQ (c.expected, line);
@@ -257,4 +332,99 @@ TEST (DamagedChunks, TagsId3libCannotBeGivenAreReadByTagLibOrLeftAlone)
     juce::MemoryBlock after;
     mp3.loadFileAsData (after);
     EXPECT_EQ (bytes, after);
+}
+
+// Writes a record into an MP3 file through the write-back, as the controller does, and prints
+// "written" or "refused".
+QLTEST_CHILD_PROCESS (writeRecordIntoMp3)
+{
+    QLMetadataChunkReaders::install();
+    auto record = boost::make_shared<QLCFDictionary>();
+    record->setString ("Door slam", "Description");
+    QLAudioScanner scanner { juce::File (arguments[0]) };
+    std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, true));
+    const bool written = io != nullptr && io->writeRecord (record, true, false, nullptr, false, false) && ! io->didWriteFail();
+    std::cout << (written ? "written" : "refused") << std::endl;
+    return 0;
+}
+
+namespace
+{
+/** A tag of one people list (IPLS, IPL in v2.2) of the given body: encoding byte and names. */
+juce::MemoryBlock peopleListTag (int version, juce::uint8 frameFlags, const juce::MemoryBlock& body)
+{
+    juce::MemoryOutputStream frame;
+    frame.write (version == 2 ? "IPL" : "IPLS", version == 2 ? 3 : 4);
+    const auto size = (int) body.getSize();
+    if (version == 2)
+        for (int shift : { 16, 8, 0 })
+            frame.writeByte ((char) ((size >> shift) & 0xff));
+    else if (version == 3)
+        frame.writeIntBigEndian (size);
+    else
+        for (int shift : { 21, 14, 7, 0 })
+            frame.writeByte ((char) ((size >> shift) & 0x7f));
+    if (version > 2)
+    {
+        frame.writeByte (0);
+        frame.writeByte ((char) frameFlags);
+    }
+    frame.write (body.getData(), body.getSize());
+    frame.writeRepeatedByte (0, 8);   // padding
+
+    juce::MemoryOutputStream tag;
+    tag.write ("ID3", 3);
+    tag.writeByte ((char) version);
+    tag.writeShort (0);
+    const auto tagSize = (int) frame.getDataSize();
+    for (int shift : { 21, 14, 7, 0 })
+        tag.writeByte ((char) ((tagSize >> shift) & 0x7f));
+    tag.write (frame.getData(), frame.getDataSize());
+    return tag.getMemoryBlock();
+}
+}
+
+// id3lib reads a people list two bytes a name unit in every encoding but Latin-1: a last odd
+// byte is never read and never ends the list, and it adds the same empty name for ever (the fuzz
+// target write_back found it: a write into such a file ran until memory ran out). The write is
+// refused at once and the file stays byte for byte; a list id3lib can read is still written.
+TEST (DamagedChunks, PeopleListsId3libWouldReadForEverAreRefusedAndTheFileStays)
+{
+    const juce::MemoryBlock oddUtf16 ("\x01\xff\xfeJ\0o\0e", 8), oddUtf8 ("\x03Joe", 4);
+    const struct { const char* name; juce::MemoryBlock tag; bool written; } cases[] = {
+        { "v2.4, UTF-16 names of an odd byte count", peopleListTag (4, 0, oddUtf16), false },
+        { "v2.4, UTF-8 names of an odd byte count", peopleListTag (4, 0, oddUtf8), false },
+        { "v2.4, after a data length", peopleListTag (4, 0x01, juce::MemoryBlock ("\0\0\0\x07\x01\xff\xfeJ\0o\0e", 12)), false },
+        { "v2.3, UTF-16 big-endian names of an odd byte count", peopleListTag (3, 0, juce::MemoryBlock ("\x02\0J\0", 4)), false },
+        { "v2.3, after a group byte", peopleListTag (3, 0x20, juce::MemoryBlock ("\x05\x01\xff\xfeJ", 5)), false },
+        { "v2.2, UTF-16 names of an odd byte count", peopleListTag (2, 0, oddUtf16), false },
+        { "v2.3, whole UTF-16 names", peopleListTag (3, 0, juce::MemoryBlock ("\x01\xff\xfeJ\0o\0e\0\0\0", 11)), true },
+        { "v2.3, Latin-1 names of an odd byte count", peopleListTag (3, 0, juce::MemoryBlock ("\0Joe", 4)), true },
+    };
+
+    qltest::TempFolder temp;
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = temp.child ("people" + juce::String (n) + ".mp3"), before = temp.child ("before" + juce::String (n++) + ".mp3");
+        qltest::writeSilentMp3 (file, 4);
+        juce::MemoryBlock bytes (c.tag);
+        {
+            juce::MemoryBlock audio;
+            file.loadFileAsData (audio);
+            bytes.append (audio.getData(), audio.getSize());
+        }
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE (file.copyFileTo (before));
+
+        qltest::ChildProcess child ("writeRecordIntoMp3", { file.getFullPathName() });
+        juce::String line;
+        ASSERT_TRUE (child.readLine (line, 20000)) << "the write did not end within 20 s (id3lib reading the tag for ever?)";
+        EXPECT_EQ (0, child.waitForExit (20000));
+        EXPECT_EQ (c.written ? "written" : "refused", line);
+        const auto same = qltest::runExternalTool ({ "cmp", before.getFullPathName(), file.getFullPathName() });
+        ASSERT_TRUE (same.finished);
+        EXPECT_EQ (c.written ? 1 : 0, same.exitCode) << (c.written ? "the file was not written" : "a refused write changed the file");
+    }
 }

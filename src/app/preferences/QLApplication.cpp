@@ -282,7 +282,7 @@ QLApplication::QLApplication()
     if (preferencesFile.existsAsFile())
     {
         const QLXmlSource source (preferencesFile.getFullPathName());
-        if (const auto why = juceXmlWalkRefusal (preferencesFile.loadFileAsString()); why.isNotEmpty())
+        if (const auto why = juceXmlFileWalkRefusal (preferencesFile); why.isNotEmpty())
         {
             QLXmlSource::logRefusal (why);
             const auto aside = preferencesFile.getSiblingFile (preferencesFile.getFileName() + ".unreadable");

@@ -3,6 +3,7 @@
 #include "audition/buffers/QLAudioRingBuffer.h"
 #include "foundation/audio/QLMPEGAudioFormat.h"
 #include "foundation/audio/QLSampleConversion.h"
+#include "scanning/gateway/MetadataReaderHooks.h"
 
 #include <cstring>
 
@@ -63,6 +64,17 @@ private:
     std::atomic<bool> shortRead { false };
     bool armed = false;
 };
+
+/** A RIFF, RF64 or FORM file by its first bytes, whatever its name. */
+bool qlIsChunkedPCMFile (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    char magic[4] = {};
+    if (! in.openedOk() || in.read (magic, 4) != 4)
+        return false;
+    return std::memcmp (magic, "RIFF", 4) == 0 || std::memcmp (magic, "RF64", 4) == 0 || std::memcmp (magic, "FORM", 4) == 0;
+}
+
 void qlReleaseFormatManager()
 {
     const juce::SpinLock::ScopedLockType sl (qlSharedFormatLock);
@@ -170,6 +182,14 @@ juce::String JUCEReader::setUpReader (const juce::String& failureText)
         return {};   // the caller words the error
     }
 
+    // A header may claim thousands of channels, and the ring holds a second of each.
+    if (reader->numChannels > (unsigned int) maxChannels)
+    {
+        const auto claimed = (juce::int64) reader->numChannels;
+        reader.reset();
+        return "too many channels (" + juce::String (claimed) + "; audition plays at most " + juce::String (maxChannels) + ")";
+    }
+
     sampleRate = (int) reader->sampleRate;
     bitsPerSample = (int) reader->bitsPerSample;
     numChannels = (juce::uint32) reader->numChannels;
@@ -191,6 +211,20 @@ juce::String JUCEReader::open (const juce::String& path)
     const juce::File file (path);
     if (! file.existsAsFile())
         return "file not found";
+
+    // A WAV or AIFF file reaches JUCE's readers through the metadata walk, which hands them its
+    // format chunks and its audio alone: given the file, they allocate every bext, smpl, inst and
+    // cue chunk at the size it claims (gigabytes for a damaged one).
+    if (qlIsChunkedPCMFile (file))
+    {
+        if (auto decoder = getPCMAudioDecoderFactory())
+        {
+            reader = decoder (file, &shortRead);
+            if (reader == nullptr)
+                return "unable to get reader:" + path;
+            return setUpReader ({});
+        }
+    }
 
     reader.reset (createBufferedReader (*formatManager, file, qlDecoderReadBuffer, &shortRead));
 
@@ -228,6 +262,11 @@ juce::String JUCEReader::openStream (std::unique_ptr<juce::InputStream> stream, 
     shortRead = nullptr;
     if (stream == nullptr)
         return "stream not recognized";
+
+    // A WAV or AIFF file, whatever its name, goes the way open takes it (never whole to JUCE).
+    if (auto* fileStream = dynamic_cast<juce::FileInputStream*> (stream.get()))
+        if (getPCMAudioDecoderFactory() && qlIsChunkedPCMFile (fileStream->getFile()))
+            return open (fileStream->getFile().getFullPathName());
 
     try
     {

@@ -60,6 +60,9 @@ public:
         fewer frames than its header says (the rest would have been silence). */
     std::atomic<bool> decodingFailed { false };
 
+    /** The most channels a sound may have for audition: the ring holds ringFrames of each. */
+    static constexpr int maxChannels = 64;
+
 protected:
     /** Creates the ring of numChannels x 1,048,576 frames; numChannels must be above 0. */
     void createRing();

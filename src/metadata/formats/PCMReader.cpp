@@ -1,5 +1,6 @@
 #include "metadata/formats/PCMReader.h"
 
+#include <cstring>
 #include <limits>
 
 namespace
@@ -295,8 +296,9 @@ void PCMReader::WalkChunks (bool loadBodies)
 }
 
 //==============================================================================
-std::shared_ptr<juce::AudioFormatReader> PCMReader::createReaderForFormatChunks()
+juce::MemoryBlock PCMReader::formatChunksImage (bool& endsWithAudioHeader)
 {
+    endsWithAudioHeader = false;
     const bool wave = formType == pcmFourCC ("WAVE");
     const auto format = chunks.get (wave ? "fmt " : "COMM");
     juce::FileInputStream in (file);
@@ -355,14 +357,134 @@ std::shared_ptr<juce::AudioFormatReader> PCMReader::createReaderForFormatChunks(
             }
         }
         image.write (audioHead, (size_t) juce::jmax (0, got));
+        endsWithAudioHeader = got == (wave ? 8 : 16);
     }
+    return image.getMemoryBlock();
+}
 
+namespace
+{
+std::unique_ptr<juce::AudioFormatReader> pcmReaderOver (bool wave, juce::InputStream* stream)
+{
     std::unique_ptr<juce::AudioFormat> reading;
     if (wave)
         reading = std::make_unique<juce::WavAudioFormat>();
     else
         reading = std::make_unique<juce::AiffAudioFormat>();
-    return std::shared_ptr<juce::AudioFormatReader> (reading->createReaderFor (new juce::MemoryInputStream (image.getMemoryBlock(), true), true));
+    return std::unique_ptr<juce::AudioFormatReader> (reading->createReaderFor (stream, true));
+}
+
+/** The format chunks' image followed by the bytes of the file's audio chunk: what JUCE's reader
+    is given to decode a WAV or AIFF file without seeing its other chunks. */
+class PCMAudioStream : public juce::InputStream
+{
+public:
+    PCMAudioStream (juce::MemoryBlock headImage, const juce::File& file, juce::int64 audioStart, juce::int64 audioLength,
+                    bool fileCutShort)
+        : image (std::move (headImage)), body (file.createInputStream().release(), 1 << 18, true),
+          start (audioStart), length (audioLength), cutShort (fileCutShort)
+    {
+    }
+
+    /** Set once a read of the audio comes back short: the file holds less than its chunk counts. */
+    const std::atomic<bool>* getShortReadFlag() const noexcept  { return &shortRead; }
+
+    juce::int64 getTotalLength() override  { return (juce::int64) image.getSize() + length; }
+    bool isExhausted() override            { return position >= getTotalLength(); }
+    juce::int64 getPosition() override     { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit ((juce::int64) 0, getTotalLength(), newPosition);
+        return true;
+    }
+
+    int read (void* destination, int maxBytes) override
+    {
+        auto* out = static_cast<char*> (destination);
+        int done = 0;
+        const auto headSize = (juce::int64) image.getSize();
+        while (done < maxBytes && position < getTotalLength())
+        {
+            const int want = (int) juce::jmin ((juce::int64) (maxBytes - done), getTotalLength() - position);
+            int got = 0;
+            if (position < headSize)
+            {
+                got = (int) juce::jmin ((juce::int64) want, headSize - position);
+                std::memcpy (out + done, static_cast<const char*> (image.getData()) + position, (size_t) got);
+            }
+            else
+            {
+                if (! body.setPosition (start + position - headSize))
+                    break;
+                got = body.read (out + done, want);
+                if (got <= 0)
+                    break;
+            }
+            done += got;
+            position += got;
+        }
+        // Within the audio the reader asks only for what the file holds; less than that, or
+        // reaching the end of a file whose audio chunk counted more, is a file cut short.
+        if (position >= (juce::int64) image.getSize() && (done < maxBytes || (cutShort && position >= getTotalLength())))
+            shortRead = true;
+        return done;
+    }
+
+private:
+    juce::MemoryBlock image;
+    juce::BufferedInputStream body;
+    juce::int64 start, length, position = 0;
+    bool cutShort;
+    std::atomic<bool> shortRead { false };
+};
+}
+
+std::shared_ptr<juce::AudioFormatReader> PCMReader::createReaderForFormatChunks()
+{
+    bool withAudioHeader = false;
+    auto image = formatChunksImage (withAudioHeader);
+    if (image.isEmpty())
+        return {};
+    return std::shared_ptr<juce::AudioFormatReader> (pcmReaderOver (formType == pcmFourCC ("WAVE"),
+                                                                    new juce::MemoryInputStream (std::move (image))).release());
+}
+
+std::unique_ptr<juce::AudioFormatReader> PCMReader::createAudioDecoder (const std::atomic<bool>** shortRead)
+{
+    if (shortRead != nullptr)
+        *shortRead = nullptr;
+    if (! isEditableForm() || ! file.existsAsFile())
+        return {};
+    bool withAudioHeader = false;
+    auto image = formatChunksImage (withAudioHeader);
+    const auto audio = audioChunkKey();
+    if (image.isEmpty() || ! withAudioHeader || chunkTable.count (audio) == 0)
+        return {};
+
+    // The audio chunk's bytes as the walk kept them (what the file holds); an SSND body starts
+    // with its offset and block size, which the image already holds.
+    const bool wave = formType == pcmFourCC ("WAVE");
+    const auto headerSize = wave ? 8 : 16;
+    const auto audioStart = getChunkOffset (audio) + headerSize;
+    const auto audioLength = juce::jmax ((juce::int64) 0, getChunkSize (audio) - (wave ? 0 : 8));
+    // The size the audio chunk's header claims, against what the walk kept: a file cut short
+    // still plays what it holds, and its end is then reported as the damage it is.
+    bool cutShort = false;
+    {
+        juce::FileInputStream in (file);
+        juce::uint8 size[4] = {};
+        if (in.openedOk() && in.setPosition (getChunkOffset (audio) + 4) && in.read (size, 4) == 4)
+        {
+            const auto claimed = (juce::int64) (wave ? juce::ByteOrder::littleEndianInt (size) : juce::ByteOrder::bigEndianInt (size));
+            cutShort = claimed != (juce::int64) 0xffffffff && claimed > getChunkSize (audio);
+        }
+    }
+    auto* stream = new PCMAudioStream (std::move (image), file, audioStart, audioLength, cutShort);
+    auto reader = pcmReaderOver (wave, stream);
+    if (reader != nullptr && shortRead != nullptr)
+        *shortRead = stream->getShortReadFlag();
+    return reader;
 }
 
 bool PCMReader::readAudioProperties()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "scanning/gateway/MetadataIO.h"
 
 #include <map>
@@ -93,6 +95,12 @@ public:
     bool isRF64() const noexcept               { return rf64; }
     juce::uint32 getFormType() const noexcept  { return formType; }
 
+    /** A decoder of the file's audio: JUCE's reader over the image of its format chunks followed
+        by its audio chunk's bytes (as much as the file holds), so that it never sees, and never
+        allocates, the file's other chunks. Null for a file of no form the walk reads, or without
+        a format or audio chunk. */
+    std::unique_ptr<juce::AudioFormatReader> createAudioDecoder (const std::atomic<bool>** shortRead = nullptr);
+
     /** Walks the chunk list again; with loadBodies the chunk store is refilled too. */
     void WalkChunks (bool loadBodies);
 
@@ -104,6 +112,9 @@ protected:
     /** JUCE's reader over the file's first 12 bytes, its ds64 and "fmt " (or COMM) chunks and the
         header of its audio chunk; null without a format chunk. */
     std::shared_ptr<juce::AudioFormatReader> createReaderForFormatChunks();
+    /** The image createReaderForFormatChunks reads: the first 12 bytes, ds64 and the format chunk,
+        and the audio chunk's header (endsWithAudioHeader: whole); empty without a format chunk. */
+    juce::MemoryBlock formatChunksImage (bool& endsWithAudioHeader);
     bool storeAudioProperties (const juce::AudioFormatReader& reader);
 
 private:

@@ -94,6 +94,34 @@ juce::int64 id3libBigEndian (const juce::uint8* p, int bytes)
     return value;
 }
 
+/** Whether id3lib would never finish reading the frame: it reads the names of a people list
+    (the one frame it reads as a list) two bytes at a time in every encoding but Latin-1, and a
+    last odd byte neither ends the list nor is read, so the same empty name is added for ever.
+    The text starts after the encoding byte, and after a group byte or a data length that the
+    frame's flags announce; every start id3lib might take is checked. */
+bool id3libListNeverEnds (const juce::uint8* frame, int version, juce::int64 frameSize)
+{
+    const bool list = version == 2 ? std::memcmp (frame, "IPL", 3) == 0 : std::memcmp (frame, "IPLS", 4) == 0;
+    if (! list)
+        return false;
+    const int headerSize = version == 2 ? 6 : 10;
+    juce::int64 flagged = 0;
+    if (version == 3 && (frame[9] & 0x20) != 0)
+        flagged = 1;
+    if (version == 4)
+        flagged = ((frame[9] & 0x40) != 0 ? 1 : 0) + ((frame[9] & 0x01) != 0 ? 4 : 0);
+    for (const auto skip : { (juce::int64) 0, flagged })
+    {
+        if (frameSize <= skip)
+            continue;
+        const auto encoding = frame[headerSize + skip];
+        const auto textBytes = frameSize - skip - 1;
+        if (encoding >= 1 && encoding <= 3 && (textBytes % 2) != 0)
+            return true;
+    }
+    return false;
+}
+
 void id3libAttach (ID3_Tag& tag, ID3_Frame* frame)
 {
     if (! tag.AttachFrame (frame))
@@ -247,6 +275,8 @@ bool ID3LibImpl::isSafeToParse (const void* data, size_t size)
         if (version == 3 && (frame[9] & 0xc0) != 0)
             return false;   // compressed or encrypted
         if (version == 4 && (frame[9] & 0x0c) != 0)
+            return false;
+        if (id3libListNeverEnds (frame, version, frameSize))
             return false;
 
         pos += headerSize + frameSize;

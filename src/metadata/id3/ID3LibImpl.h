@@ -39,9 +39,11 @@ public:
         leaves the tag empty (logged). */
     void parseTag (const juce::MemoryBlock& block);
     /** Whether id3lib may be given the bytes: an ID3v2.2 to v2.4 tag whose header, extended header
-        and frames lie inside both the tag and the bytes, with no compressed or encrypted frame.
-        id3lib trusts the sizes it reads and crashes on compressed frames that lie about theirs;
-        bytes that do not start with a tag are safe (it reads nothing from them). */
+        and frames lie inside both the tag and the bytes, with no compressed or encrypted frame
+        and no people list (IPLS, IPL) in a two-byte encoding whose text has an odd number of bytes.
+        id3lib trusts the sizes it reads and crashes on compressed frames that lie about theirs,
+        and reads such a list for ever, adding an empty name each time; bytes that do not start
+        with a tag are safe (it reads nothing from them). */
     static bool isSafeToParse (const void* data, size_t size);
     /** The tag as ID3v2 bytes; empty for an empty tag or one later than v2.3. */
     std::shared_ptr<juce::MemoryBlock> renderTag();

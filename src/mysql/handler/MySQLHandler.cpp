@@ -223,8 +223,12 @@ juce::var MySQLHandler::readPermissionDocument (MySQLHandler& handler)
 
     if (rows.size() != 1 || rows[0].isEmpty())
         return {};
+    return permissionsFromDocument (rows[0]);
+}
 
-    const auto document = parseJuceXml (rows[0]);
+juce::var MySQLHandler::permissionsFromDocument (const juce::String& xmlText)
+{
+    const auto document = parseJuceXml (xmlText);
     if (document == nullptr)
         return {};
 
@@ -240,11 +244,12 @@ juce::var MySQLHandler::readPermissionDocument (MySQLHandler& handler)
         if (databaseName.isEmpty())
             continue;
 
-        auto* groups = new juce::DynamicObject();
+        // Counted from the start: what is made for an unnamed group is dropped with it.
+        juce::DynamicObject::Ptr groups (new juce::DynamicObject());
 
         for (auto* group : entry->getChildWithTagNameIterator ("groupName"))
         {
-            auto* grants = new juce::DynamicObject();
+            juce::DynamicObject::Ptr grants (new juce::DynamicObject());
 
             if (auto* permissions = group->getChildByName ("permissions"))
                 for (auto* permission : permissions->getChildIterator())
@@ -253,10 +258,10 @@ juce::var MySQLHandler::readPermissionDocument (MySQLHandler& handler)
 
             const auto groupName = qlHandlerLeadingText (*group);
             if (groupName.isNotEmpty())
-                groups->setProperty (groupName, juce::var (grants));
+                groups->setProperty (groupName, juce::var (grants.get()));
         }
 
-        databases->setProperty (databaseName, juce::var (groups));
+        databases->setProperty (databaseName, juce::var (groups.get()));
     }
 
     return result;

@@ -64,6 +64,9 @@ public:
         name -> bool (the text "true" grants). Void when the table, the row or its text is
         missing, or the text is no XML. Errors of the statement go to `serverError`. */
     virtual juce::var readPermissions()  { return readPermissionDocument (*this); }
+    /** The server's permission document (the text of its one row) as readPermissions
+        gives it: database -> group -> permission -> bool; void when it does not parse. */
+    static juce::var permissionsFromDocument (const juce::String& xmlText);
 
     /** Whether the overviews this controller builds are stored on the server too (the owner
         sets it from valuePrefs "uploadWaveforms" when it makes the controller). */

@@ -2,6 +2,7 @@
 
 #include "platform/xml/QLOutsideXml.h"
 #include "platform/xml/QLXmlSource.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cstring>
 
@@ -517,10 +518,21 @@ private:
 
 juce::String juceXmlWalkRefusal (const juce::String& text)
 {
-    // The walk, like the reader, steps through the text as UTF-8.
-    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
+    // The walk, like the reader, steps through the text as UTF-8; strictly checked: the
+    // framework's own check passes forms its reader then reads past the end of the text on.
+    if (! QLUTF8Text::isValid (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
         return "the text is not valid UTF-8";
     return JuceXmlWalk (text).run();
+}
+
+juce::String juceXmlFileWalkRefusal (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return "the file cannot be read";
+    if (! QLUTF8Text::isValid (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
+        return "the text is not valid UTF-8";
+    return juceXmlWalkRefusal (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
 }
 
 std::unique_ptr<juce::XmlElement> parseWalkedJuceXml (const juce::String& text)

@@ -27,6 +27,12 @@
     libraries below it. */
 juce::String juceXmlWalkRefusal (const juce::String& text);
 
+/** Why the framework's readers must not be given the file: its bytes as they are (the framework's
+    file readers, juce::PropertiesFile among them, parse the raw bytes with no check of their
+    UTF-8, and read past the end of the text on some malformed forms), then its text through the
+    walk. Empty when they may. */
+juce::String juceXmlFileWalkRefusal (const juce::File& file);
+
 /** juce::parseXML (text) once the walk passes it; null otherwise, the refusal logged naming the
     current QLXmlSource. For the libraries below the foundation; above it, parseJuceXml. */
 std::unique_ptr<juce::XmlElement> parseWalkedJuceXml (const juce::String& text);

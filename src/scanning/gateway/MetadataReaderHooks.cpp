@@ -25,6 +25,27 @@ std::shared_ptr<MetadataChunkReaders>& installedChunkReaders()
 }
 }
 
+namespace
+{
+PCMAudioDecoderFactory& pcmAudioDecoderFactory()
+{
+    static PCMAudioDecoderFactory factory;
+    return factory;
+}
+}
+
+void setPCMAudioDecoderFactory (PCMAudioDecoderFactory factory)
+{
+    const juce::ScopedLock sl (hookLock());
+    pcmAudioDecoderFactory() = std::move (factory);
+}
+
+PCMAudioDecoderFactory getPCMAudioDecoderFactory()
+{
+    const juce::ScopedLock sl (hookLock());
+    return pcmAudioDecoderFactory();
+}
+
 void setMetadataReader (const juce::String& typeCode, MetadataReaderFactory factory)
 {
     const juce::ScopedLock sl (hookLock());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "QLJuce.h"
 
 #include <boost/shared_ptr.hpp>
@@ -26,6 +28,17 @@ using MetadataReaderFactory = std::function<std::unique_ptr<MetadataIO> (const j
 /** Installs (or, with an empty function, removes) the reader of a type code such as "WAVE". */
 void setMetadataReader (const juce::String& typeCode, MetadataReaderFactory factory);
 MetadataReaderFactory getMetadataReader (const juce::String& typeCode);
+
+/** Makes the decoder of a WAV, RF64, AIFF or AIFC file's audio for audition: JUCE's reader over
+    the file's format chunks and its audio, never the file's other chunks (JUCE's readers allocate
+    bext, smpl, inst and cue chunks at the sizes they claim). Null when the file is none of those
+    forms or has no audio. *shortRead (when given) is pointed at a flag, owned by the reader, that
+    is set once the file gives fewer bytes of audio than its audio chunk counts (JUCE's readers
+    fill those with silence). The metadata subsystem installs it. */
+using PCMAudioDecoderFactory = std::function<std::unique_ptr<juce::AudioFormatReader> (const juce::File&, const std::atomic<bool>** shortRead)>;
+
+void setPCMAudioDecoderFactory (PCMAudioDecoderFactory factory);
+PCMAudioDecoderFactory getPCMAudioDecoderFactory();
 
 /** The chunk readers and writers of the metadata parser, as MetadataIO calls them. Each reads
     from the chunk store into the record it is given; the defaults read nothing. */

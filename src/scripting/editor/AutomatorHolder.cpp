@@ -8,6 +8,8 @@
 #include "widgets/components/indicators/QLDragIndicator.h"
 #include "widgets/freetype/QLProgramFonts.h"
 
+#include <limits>
+
 namespace
 {
 enum PresetMenuItem { presetSave = 1, presetSaveAs = 2, presetDelete = 3, presetExport = 4, presetImport = 5 };
@@ -58,6 +60,7 @@ AutomatorHolder::AutomatorHolder()
 
 AutomatorHolder::~AutomatorHolder()
 {
+    stopTimer();
     saveLastWorkflow();
     clearWorkflow();
     dragIndicator = nullptr;
@@ -71,6 +74,15 @@ AutomatorHolder::~AutomatorHolder()
 //==============================================================================
 ViewComponent* AutomatorHolder::addAction (const juce::String& scriptName, int index, bool insert)
 {
+    // An action appended goes after the whole workflow being opened.
+    if (index < 0 || index >= actions.size())
+        finishLoading();
+    return buildAction (scriptName, index, insert);
+}
+
+ViewComponent* AutomatorHolder::buildAction (const juce::String& scriptName, int index, bool insert, int appendAtY,
+                                             const juce::var* description)
+{
     jassert (runner != nullptr);
     const auto name = laneScriptName (scriptName);
     ViewComponent* view = nullptr;
@@ -82,6 +94,17 @@ ViewComponent* AutomatorHolder::addAction (const juce::String& scriptName, int i
     {
         jassertfalse;   // the runner has reported why
         return nullptr;
+    }
+
+    // Set and placed before it is shown: each change of a component on the screen asks the window
+    // system whether the window is minimised.
+    if (description != nullptr)
+        view->setDescription (*description);
+    if (appendAtY >= 0)
+    {
+        view->setSize (layoutWidth(), view->getHeight());
+        view->getProperties().set ("ypos", appendAtY);
+        view->setTopLeftPosition (0, appendAtY);
     }
 
     if (index < 0 || index >= actions.size())
@@ -182,18 +205,21 @@ void AutomatorHolder::duplicateAction (ViewComponent* view)
 
 void AutomatorHolder::soloAction (ViewComponent* view, bool bypassOthers)
 {
+    finishLoading();
     for (auto* action : actions)
         action->setBypassed (action == view ? false : bypassOthers);
 }
 
 void AutomatorHolder::bypassAllActions()
 {
+    finishLoading();
     for (auto* action : actions)
         action->setBypassed (true);
 }
 
 void AutomatorHolder::enableAllActions()
 {
+    finishLoading();
     for (auto* action : actions)
         action->setBypassed (false);
 }
@@ -204,6 +230,8 @@ juce::var AutomatorHolder::getWorkflow()
     juce::var workflow;
     for (auto* action : actions)
         workflow.append (action->getDescription());
+    for (int i = pendingNext; i < pendingActions.size(); ++i)
+        workflow.append (pendingActions.getReference (i));
     return workflow;
 }
 
@@ -212,20 +240,76 @@ void AutomatorHolder::loadWorkflow (const juce::var& workflow)
     if (! workflow.isArray())
         return;
 
-    const ViewComponent::DeferredCollections oneCollection;
     clearWorkflow();
+    for (const auto& element : *workflow.getArray())
+        if (element["script_name"].toString().isNotEmpty())
+            pendingActions.add (element);
+    if (pendingActions.isEmpty())
+        return;
+
+    // What a slice takes is bounded by its count, whatever the clock says; the clock makes the
+    // slices of quick actions larger.
+    buildPendingSlice (loadSliceActions, loadSliceMilliseconds);
+    if (isLoading())
+        startTimer (1);
+}
+
+void AutomatorHolder::finishLoading()
+{
+    if (isLoading())
+        buildPendingSlice (std::numeric_limits<int>::max(), std::numeric_limits<double>::max());
+}
+
+void AutomatorHolder::timerCallback()
+{
+    buildPendingSlice (loadSliceActions, loadSliceMilliseconds);
+}
+
+void AutomatorHolder::buildPendingSlice (int maxActions, double maxMilliseconds)
+{
+    const bool slice = maxActions != std::numeric_limits<int>::max();
+    const ViewComponent::DeferredCollections oneCollection (slice ? ViewComponent::DeferredCollections::AtEnd::collectionStep
+                                                                  : ViewComponent::DeferredCollections::AtEnd::fullCollection);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const int width = layoutWidth();
+    int y = actions.isEmpty() ? 0 : actions.getLast()->getBottom() + spacing;
     {
         const juce::ScopedValueSetter<bool> many (addingMany, true);
-        for (const auto& element : *workflow.getArray())
+        for (int built = 0; built < maxActions && isLoading(); ++built)
         {
-            const auto name = element["script_name"].toString();
-            if (name.isEmpty())
-                continue;
-            if (auto* view = addAction (name, -1, false))
-                view->setDescription (element);
+            if (built > 0 && juce::Time::getMillisecondCounterHiRes() - started >= maxMilliseconds)
+                break;
+            // Appended below the others: laying the whole lane out for each slice would make
+            // opening quadratic again.
+            const auto element = pendingActions.getReference (pendingNext++);
+            if (auto* view = buildAction (element["script_name"].toString(), -1, false, y, &element))
+                y += view->getHeight() + spacing;
         }
     }
-    layoutActions (false);
+
+    const bool finished = ! isLoading();
+    if (finished)
+    {
+        stopTimer();
+        pendingActions.clearQuick();
+        pendingNext = 0;
+    }
+
+    // The lane grows a few times a second: each change of its size repaints what the window
+    // shows of it, which walks every action.
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (auto* parent = getParentComponent())
+    {
+        const int height = juce::jmax (parent->getHeight(), y);
+        if (height != getHeight() && (finished || now - lastLaneGrowth >= 250.0))
+        {
+            lastLaneGrowth = now;
+            setSize (width, height);
+        }
+    }
+    // A scroll bar that came with the height changes every action's width, once.
+    if (layoutWidth() != width || actions.isEmpty())
+        layoutActions (false);
 }
 
 void AutomatorHolder::reloadActions()
@@ -240,8 +324,7 @@ void AutomatorHolder::reloadActions()
             removeChildComponent (old);
             // A script that no longer loads leaves the old view in the list (saved and run as
             // before) but off the lane.
-            if (auto* view = addAction (old->getProperties()["script_name"].toString(), i, false))
-                view->setDescription (description);
+            buildAction (old->getProperties()["script_name"].toString(), i, false, -1, &description);
         }
     }
     layoutActions (false);
@@ -400,6 +483,7 @@ void AutomatorHolder::showPresetMenu()
 //==============================================================================
 void AutomatorHolder::runWorkflow()
 {
+    finishLoading();
     jassert (runner != nullptr);
     if (runner == nullptr || actions.isEmpty())
         return;
@@ -415,11 +499,21 @@ void AutomatorHolder::runWorkflow()
 
 void AutomatorHolder::clearWorkflow()
 {
+    stopTimer();
+    pendingActions.clearQuick();
+    pendingNext = 0;
     currentPresetName.clear();
     clearConnection.disconnect();
     if (animator != nullptr)
         animator->removeAll();
-    removeAllChildren();
+    {
+        // Each child taken off a lane on the screen asks the window system whether the window
+        // is minimised: a long workflow took seconds to clear (and to quit).
+        const bool wasVisible = isVisible();
+        setVisible (false);
+        removeAllChildren();
+        setVisible (wasVisible);
+    }
     {
         const ViewComponent::DeferredCollections oneCollection;
         actions.clear();

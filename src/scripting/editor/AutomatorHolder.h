@@ -26,7 +26,8 @@ class QLDragIndicator;
     must not change.
 */
 class AutomatorHolder : public juce::Component,
-                        public juce::DragAndDropTarget
+                        public juce::DragAndDropTarget,
+                        private juce::Timer
 {
 public:
     AutomatorHolder();
@@ -41,6 +42,11 @@ public:
         index, or in place of the action there (deleted) when insert is false. Null when the
         script gives no panel (the runner has reported why). */
     ViewComponent* addAction (const juce::String& scriptName, int index, bool insert);
+    /** Builds at once the actions of a workflow still being opened (appending, running,
+        bypassing every action and soloing need them all). */
+    void finishLoading();
+    /** Whether actions of the workflow being opened are still to be built. */
+    bool isLoading() const noexcept  { return pendingNext < pendingActions.size(); }
     /** Appends the action and scrolls it into view (the palette's double-click). */
     void addActionAndReveal (const juce::String& scriptName);
     void removeAction (ViewComponent* view);
@@ -50,15 +56,22 @@ public:
     void bypassAllActions();
     void enableAllActions();
 
-    bool hasActions() const noexcept  { return ! actions.isEmpty(); }
+    bool hasActions() const noexcept  { return ! actions.isEmpty() || isLoading(); }
+    /** The actions built so far (every one once isLoading is false). */
     int getNumActions() const noexcept  { return actions.size(); }
     ViewComponent* getAction (int index) const noexcept  { return actions[index]; }
 
     /** The workflow document: each action's description in order (void for one whose prepare
-        fails), or void with no actions. */
+        fails), those not built yet as the document being opened gave them, or void with no
+        actions. */
     juce::var getWorkflow();
-    /** Replaces the actions with those of an array document; anything else changes nothing. */
+    /** Replaces the actions with those of an array document; anything else changes nothing.
+        The first actions are built before it returns, the others a slice at a time from the
+        message loop (a slice ends after loadSliceActions actions or loadSliceMilliseconds),
+        appended below, so a long workflow never holds the window up. */
     void loadWorkflow (const juce::var& workflow);
+    static constexpr int loadSliceActions = 16;
+    static constexpr double loadSliceMilliseconds = 20.0;
     /** Builds every action again from its script, keeping its settings. */
     void reloadActions();
     void setStringFields (const juce::StringArray& fields);
@@ -113,6 +126,12 @@ public:
     void itemDropped (const SourceDetails& details) override;
 
 private:
+    /** addAction's work; appendAtY >= 0 places the new action there and a description is set in
+        it before it is shown. */
+    ViewComponent* buildAction (const juce::String& scriptName, int index, bool insert, int appendAtY = -1,
+                                const juce::var* description = nullptr);
+    void buildPendingSlice (int maxActions, double maxMilliseconds);
+    void timerCallback() override;
     void connectAction (ViewComponent* view);
     void placeIndicator (juce::Point<int> position);
     void reorderForDrag (const SourceDetails& details);
@@ -131,6 +150,10 @@ private:
     // While a whole workflow is added, the lane is laid out once at the end, not after each
     // action (which made opening a long workflow quadratic).
     bool addingMany = false;
+    // The descriptions of the workflow being opened; those from pendingNext on are not built yet.
+    juce::Array<juce::var> pendingActions;
+    int pendingNext = 0;
+    double lastLaneGrowth = 0.0;
     juce::StringArray stringFields;
     juce::String currentPresetName;
     int lastDragY = 0;

@@ -7,6 +7,23 @@
 namespace
 {
 constexpr unsigned freeImageRedMask = 0x00ff0000, freeImageGreenMask = 0x0000ff00, freeImageBlueMask = 0x000000ff;
+
+/** Whether the picture whose header the loader reads (FIF_LOAD_NOPIXELS) is of a size the codec
+    decodes. FreeImage allocates a bitmap of the size a header claims (200 MB for a 118-byte BMP
+    file): the header is read alone first, and a format whose header FreeImage cannot read alone
+    is not decoded at all. */
+template <typename LoadHeader>
+bool freeImageSizeAccepted (FREE_IMAGE_FORMAT format, LoadHeader&& loadHeader)
+{
+    if (format == FIF_UNKNOWN || ! FreeImage_FIFSupportsNoPixels (format))
+        return false;
+    FIBITMAP* header = loadHeader();
+    if (header == nullptr)
+        return false;
+    const auto width = (juce::int64) FreeImage_GetWidth (header), height = (juce::int64) FreeImage_GetHeight (header);
+    FreeImage_Unload (header);
+    return width > 0 && height > 0 && width * height <= maxDecodedPicturePixels;
+}
 }
 
 juce::Image fiBitmapToImage (FIBITMAP* bitmap)
@@ -117,7 +134,7 @@ juce::Image loadAndScaleImage (const juce::File& file, int maxWidth, int maxHeig
         return {};
     const auto path = file.getFullPathName();
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileType (path.toRawUTF8(), 0);
-    if (format == FIF_UNKNOWN)
+    if (! freeImageSizeAccepted (format, [&] { return FreeImage_Load (format, path.toRawUTF8(), FIF_LOAD_NOPIXELS); }))
         return {};
     FIBITMAP* bitmap = FreeImage_Load (format, path.toRawUTF8(), 0);
     if (bitmap == nullptr)
@@ -175,7 +192,13 @@ juce::Image decodeAndScaleImage (const juce::MemoryBlock& data, int maxWidth, in
             return {};
 
         const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory (memory, 0);
-        if (format != FIF_UNKNOWN)
+        const bool accepted = freeImageSizeAccepted (format, [&]
+        {
+            auto* header = FreeImage_LoadFromMemory (format, memory, FIF_LOAD_NOPIXELS);
+            FreeImage_SeekMemory (memory, 0, SEEK_SET);
+            return header;
+        });
+        if (accepted)
             if (FIBITMAP* bitmap = FreeImage_LoadFromMemory (format, memory, 0))
             {
                 result = scaleFIBitmap (bitmap, maxWidth, maxHeight, FILTER_LANCZOS3);

@@ -41,6 +41,11 @@ juce::Image imageToFIBitmap (const juce::Image& image, int maxWidth, int maxHeig
     when FreeImage cannot. */
 juce::Image scaleImage (const juce::Image& image, int width, int height, int filter);
 
+/** The largest picture (in pixels) decodeAndScaleImage and loadAndScaleImage decode; a larger
+    one, or one of a format whose header FreeImage cannot read before its pixels (GIF, JPEG 2000,
+    DDS, SGI, PICT and a few older ones), gives a null image. */
+constexpr juce::int64 maxDecodedPicturePixels = 64 * 1024 * 1024;
+
 /** A picture file (type from its contents) fitted into the box, bilinear; null when the file
     does not exist or does not load. */
 juce::Image loadAndScaleImage (const juce::File& file, int maxWidth, int maxHeight);

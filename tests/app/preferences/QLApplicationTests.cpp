@@ -263,6 +263,32 @@ TEST (QLApplicationSupportFiles, StoredFilesTheFrameworksReaderNeverFinishesAreS
     EXPECT_EQ ((int) app.valuePrefs["sampleRate"], 48000);
 }
 
+// The framework's properties file parses the file's raw bytes, whatever their UTF-8, and reads
+// past the end of the text on some malformed forms (the fuzz target preferences_files found
+// them): a preferences or facility file of bytes that are no UTF-8 is refused before it reads
+// them, the preferences file set aside and the defaults used.
+TEST (QLApplicationSupportFiles, StoredFilesThatAreNoUtf8AreSetAsideBeforeTheFrameworksReaderSeesThem)
+{
+    TestApplication test;
+    test.support.createDirectory();
+    juce::MemoryBlock bytes;
+    bytes.loadFromHexString ("3ced414c55456e20616d653d2264695a706c8279646973706c617950722566733e3c99f722");
+    const auto preferences = test.support.getChildFile ("QLHQPrefsWinBeta.xml");
+    ASSERT_TRUE (preferences.replaceWithData (bytes.getData(), bytes.getSize()));
+    juce::MemoryBlock facility;
+    facility.loadFromHexString ("3c50524f504552544945533ecccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc0b0b0b5d7d2c1c7b22446f6f7273223a205b0b0b55ed");
+    ASSERT_TRUE (test.support.getChildFile ("facilityprefs.xml").replaceWithData (facility.getData(), facility.getSize()));
+
+    auto& app = test.start();
+    EXPECT_TRUE (test.log.contains ("Unable to read the XML of " + preferences.getFullPathName() + ": the text is not valid UTF-8"))
+        << test.log.lines().joinIntoString ("\n");
+    juce::MemoryBlock aside;
+    EXPECT_TRUE (preferences.getSiblingFile ("QLHQPrefsWinBeta.xml.unreadable").loadFileAsData (aside));
+    EXPECT_EQ (aside, bytes);
+    EXPECT_TRUE (test.log.contains ("Unable to parse facility prefs"));
+    EXPECT_EQ ((int) app.valuePrefs["sampleRate"], 48000);
+}
+
 TEST (QLApplicationSupportFiles, MetatagsFillTheTempTree)
 {
     TestApplication test;

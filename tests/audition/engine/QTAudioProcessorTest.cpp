@@ -83,6 +83,46 @@ TEST (QTManager, MissingFilesAndUndecodableFilesGiveNullAndReadersNameTheirError
     EXPECT_EQ (noReader.adoptReader (nullptr), "no channels found.");
 }
 
+// A WAV header may claim up to 65,535 channels; the decoder's ring holds a second of every
+// channel's audio for each (the fuzz target audition_decoders found headers that had it take tens
+// of gigabytes). A sound of more channels than audition plays is refused with words that say so.
+TEST (QTManager, ASoundOfMoreChannelsThanAuditionPlaysIsRefusedWithoutTakingItsRing)
+{
+    qltest::TempFolder folder;
+    for (const int channels : { QLAudioProcessorImpl::maxChannels + 1, 65535 })
+    {
+        SCOPED_TRACE (channels);
+        juce::MemoryOutputStream wave;
+        const int frames = 4, bytesPerFrame = channels * 2;
+        wave.write ("RIFF", 4);
+        wave.writeInt (36 + frames * bytesPerFrame);
+        wave.write ("WAVEfmt ", 8);
+        wave.writeInt (16);
+        wave.writeShort (1);
+        wave.writeShort ((short) (juce::uint16) channels);
+        wave.writeInt (48000);
+        wave.writeInt (48000 * bytesPerFrame);
+        wave.writeShort ((short) (juce::uint16) bytesPerFrame);
+        wave.writeShort (16);
+        wave.write ("data", 4);
+        wave.writeInt (frames * bytesPerFrame);
+        wave.writeRepeatedByte (0, (size_t) (frames * bytesPerFrame));
+        const auto file = folder.child ("wide" + juce::String (channels) + ".wav");
+        ASSERT_TRUE (file.replaceWithData (wave.getData(), wave.getDataSize()));
+
+        // (JUCE reads the count as a signed 16-bit number: 65,535 channels come out as 2^32 - 1.)
+        JUCEReader reader;
+        const auto refusal = reader.open (file.getFullPathName());
+        EXPECT_TRUE (refusal.startsWith ("too many channels (")) << refusal;
+        EXPECT_TRUE (refusal.endsWith ("; audition plays at most " + juce::String (QLAudioProcessorImpl::maxChannels) + ")")) << refusal;
+        if (channels < 32768)
+            EXPECT_TRUE (refusal.contains ("(" + juce::String (channels) + ";")) << refusal;
+        juce::StringArray errors;
+        EXPECT_EQ (QTManager::createProcessor (file.getFullPathName(), false, 0, [&errors] (const juce::String& e) { errors.add (e); }), nullptr);
+        EXPECT_TRUE (errors.joinIntoString ("|").contains ("too many channels")) << errors.joinIntoString ("|");
+    }
+}
+
 TEST (JUCEReader, IntegerSamplesAreScaledByTheSamePowerOfTwoAsTheWritersUse)
 {
     EXPECT_EQ (JUCEReader::convertIntegerSample (0), 0.0f);

@@ -103,3 +103,21 @@ TEST_F (MySQLTransferLogFixedNames, AFailingLogStatementIsLoggedAndTheTransferGo
 }
 }
 }
+
+// The permission document is the server's text: groups and databases without a name are left
+// out, and what was made for them goes too (the fuzz target user_perms found every unnamed
+// group's permissions leaked).
+TEST (MySQLPermissionDocument, UnnamedGroupsAndDatabasesAreLeftOutWholly)
+{
+    const auto map = MySQLHandler::permissionsFromDocument (
+        "<doc><dbName>Sounds<groupName><permissions><edit>true</edit></permissions></groupName>"
+        "<groupName>editors<permissions><edit>true</edit><scan>no</scan></permissions></groupName></dbName>"
+        "<dbName><groupName>x<permissions><edit>true</edit></permissions></groupName></dbName></doc>");
+    ASSERT_NE (map.getDynamicObject(), nullptr);
+    EXPECT_EQ (map.getDynamicObject()->getProperties().size(), 1);
+    ASSERT_NE (map["Sounds"].getDynamicObject(), nullptr);
+    EXPECT_EQ (map["Sounds"].getDynamicObject()->getProperties().size(), 1);
+    EXPECT_TRUE ((bool) map["Sounds"]["editors"]["edit"]);
+    EXPECT_FALSE ((bool) map["Sounds"]["editors"]["scan"]);
+    EXPECT_TRUE (MySQLHandler::permissionsFromDocument ("<doc><dbName>unclosed").isVoid());
+}

@@ -72,3 +72,41 @@ TEST (ImageServicesTest, JpegDataHasNoAlphaAndDecodesBack)
     EXPECT_GT (decoded.getPixelAt (5, 5).getRed(), 240);
     EXPECT_LT (decoded.getPixelAt (35, 5).getRed(), 20);
 }
+
+// FreeImage allocates the bitmap a header claims: a 118-byte BMP file claiming 8200 x 8200 pixels
+// took 200 MB and seconds of scaling (the fuzz target picture_codec found headers claiming
+// terabytes). Pictures above the bound are refused before their pixels are read, from memory
+// and from a file alike, and so is a format whose header FreeImage cannot read alone (GIF).
+TEST (ImageServicesTest, PicturesClaimingMorePixelsThanTheBoundAreRefusedBeforeTheirPixelsAreRead)
+{
+    const auto bmp = [] (juce::uint32 width, juce::uint32 height)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("BM", 2);
+        out.writeInt (54 + 64);
+        out.writeInt (0);
+        out.writeInt (54);                        // pixels start after the headers
+        out.writeInt (40);
+        out.writeInt ((int) width);
+        out.writeInt ((int) height);
+        out.writeShort (1);
+        out.writeShort (24);
+        out.writeRepeatedByte (0, 24);
+        out.writeRepeatedByte (0x7f, 64);         // far fewer pixels than claimed
+        return out.getMemoryBlock();
+    };
+    qltest::TempFolder folder;
+    const struct { const char* name; juce::MemoryBlock bytes; bool decodes; } cases[] = {
+        { "BMP of 4 x 4", bmp (4, 4), true },
+        { "BMP claiming 8200 x 8200", bmp (8200, 8200), false },
+        { "BMP claiming 65535 x 65535", bmp (65535, 65535), false },
+        { "GIF", juce::MemoryBlock ("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 32), false },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (decodeAndScaleImage (c.bytes, 64, 64).isValid(), c.decodes) << c.name;
+        const auto file = folder.child ("picture");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        EXPECT_EQ (loadAndScaleImage (file, 64, 64).isValid(), c.decodes) << c.name << " (file)";
+    }
+}

@@ -120,6 +120,7 @@ TEST_F (WorkflowLane, ALongWorkflowOpensWholeAndLaidOutOneBelowTheOther)
         workflow.append (juce::var (element));
     }
     lane->loadWorkflow (workflow);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! lane->isLoading(); }, 300.0));
 
     ASSERT_EQ (lane->getNumActions(), count);
     for (int i = 0; i < count; i += 1997)

@@ -8,6 +8,7 @@
 #include "widgets/pluginlist/QLListComponent.h"
 #include "widgets/pluginlist/QLVSTRoundedTextButton.h"
 
+#include <iostream>
 #include <tuple>
 
 /** The workflow window opened the way the controller opens it, over a fixture lane. */
@@ -182,4 +183,88 @@ TEST_F (WorkflowWindow, PaletteMergesBothWorkflowsFoldersOnceEachSortedByCodePoi
     holder().getPalette().itemDoubleClicked ("Zed");
     EXPECT_EQ (order (*shownLane), "Zed");
     program.deleteRecursively();
+}
+
+namespace
+{
+/** Measures the message loop from inside it: the longest time between two of its callbacks. */
+struct MessageLoopGapProbe : juce::Timer
+{
+    double last = 0.0, longest = 0.0;
+
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (last > 0.0)
+            longest = juce::jmax (longest, now - last);
+        last = now;
+    }
+};
+}
+
+// A workflow of 20,000 actions opened with the window held it up for 16 seconds (clicks meanwhile
+// were lost): the lane now builds the actions in slices of a bounded count from the message loop.
+// Each slice of these actions takes a few milliseconds; the bound leaves room for a loaded machine.
+TEST_F (WorkflowWindow, ALongLastWorkflowOpensWithoutHoldingUpTheMessageLoop)
+{
+    constexpr int count = 20000;
+    juce::var workflow;
+    for (int i = 0; i < count; ++i)
+    {
+        auto* settings = new juce::DynamicObject();
+        settings->setProperty ("text", "t" + juce::String (i));
+        auto* element = new juce::DynamicObject();
+        element->setProperty ("script_name", i % 2 == 0 ? "A" : "B");
+        element->setProperty ("actions", juce::var (settings));
+        workflow.append (juce::var (element));
+    }
+    ASSERT_TRUE (QLAutomatorDB::writeWorkflowFile (QLAutomatorDB::getLastWorkflowFile(), workflow));
+
+    MessageLoopGapProbe probe;
+    probe.startTimer (5);
+    bool opened = false;
+    juce::MessageManager::callAsync ([&] { open(); opened = true; });
+    ASSERT_TRUE (qltest::waitUntil ([&] { return opened && ! shownLane->isLoading(); }, 300.0));
+    probe.stopTimer();
+
+    EXPECT_LT (probe.longest, 250.0) << "the window stalled " << probe.longest << " ms";
+    ASSERT_EQ (shownLane->getNumActions(), count);
+    const int width = holder().getLaneViewport().getMaximumVisibleWidth();
+    for (int i = 0; i < count; i += 3331)
+    {
+        EXPECT_EQ (shownLane->getAction (i)->getY(), i * (60 + AutomatorHolder::spacing)) << i;
+        EXPECT_EQ (shownLane->getAction (i)->getWidth(), width) << i;
+        EXPECT_EQ (editorOf (shownLane->getAction (i))->getText(), "t" + juce::String (i)) << i;
+    }
+    EXPECT_EQ (shownLane->getHeight(), count * (60 + AutomatorHolder::spacing));
+    std::cout << "longest message loop gap while opening " << count << " actions: " << probe.longest << " ms" << std::endl;
+}
+
+// What is not built yet is still the lane's: saved with it, and built first by an edit that needs
+// the whole workflow.
+TEST_F (WorkflowWindow, AWorkflowStillOpeningIsSavedWholeAndAppendsAfterItsLastAction)
+{
+    juce::var workflow;
+    for (int i = 0; i < 200; ++i)
+    {
+        auto* element = new juce::DynamicObject();
+        element->setProperty ("script_name", "A");
+        workflow.append (juce::var (element));
+    }
+    ASSERT_TRUE (QLAutomatorDB::writeWorkflowFile (QLAutomatorDB::getLastWorkflowFile(), workflow));
+    open();
+    ASSERT_TRUE (shownLane->isLoading());
+    EXPECT_LT (shownLane->getNumActions(), 200);
+    EXPECT_EQ (shownLane->getWorkflow().size(), 200);
+
+    shownLane->addAction ("B", -1, false);
+    EXPECT_FALSE (shownLane->isLoading());
+    ASSERT_EQ (shownLane->getNumActions(), 201);
+    EXPECT_EQ (shownLane->getAction (200)->getProperties()["script_name"].toString(), "B");
+
+    shownLane->loadWorkflow (workflow);
+    shownLane->clearWorkflow();
+    EXPECT_FALSE (shownLane->hasActions());
+    qltest::runMessageLoopFor (50);
+    EXPECT_FALSE (shownLane->hasActions());
 }

@@ -117,7 +117,7 @@ void ViewComponent::collectGarbage (lua_State* L)
     lua_gc (L, LUA_GCCOLLECT, 0);
 }
 
-ViewComponent::DeferredCollections::DeferredCollections()
+ViewComponent::DeferredCollections::DeferredCollections (AtEnd end) : atEnd (end)
 {
     ++viewDeferredDepth;
 }
@@ -130,7 +130,7 @@ ViewComponent::DeferredCollections::~DeferredCollections()
     auto states = std::move (viewDeferredStates);
     viewDeferredStates.clear();
     for (auto* L : states)
-        lua_gc (L, LUA_GCCOLLECT, 0);
+        lua_gc (L, atEnd == AtEnd::fullCollection ? LUA_GCCOLLECT : LUA_GCSTEP, 0);
 }
 
 ViewComponent::~ViewComponent()

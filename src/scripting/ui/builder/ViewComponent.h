@@ -59,10 +59,17 @@ public:
     class DeferredCollections
     {
     public:
-        DeferredCollections();
+        /** At its end, a full collection, or one incremental step (for a slice of a lane built
+            from the message loop: a full collection walks every view already built). The
+            outermost one decides. */
+        enum class AtEnd { fullCollection, collectionStep };
+
+        explicit DeferredCollections (AtEnd atEnd = AtEnd::fullCollection);
         ~DeferredCollections();
 
     private:
+        AtEnd atEnd;
+
         JUCE_DECLARE_NON_COPYABLE (DeferredCollections)
     };
 
