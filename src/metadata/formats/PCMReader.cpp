@@ -386,8 +386,10 @@ public:
     {
     }
 
-    /** Set once a read of the audio comes back short: the file holds less than its chunk counts. */
+    /** Set once a read of the audio comes back short: the file holds less than its chunk counts.
+        Only reads after arm count: the framework's look at the header may read past the end. */
     const std::atomic<bool>* getShortReadFlag() const noexcept  { return &shortRead; }
+    void arm() noexcept  { armed = true; shortRead = false; }
 
     juce::int64 getTotalLength() override  { return (juce::int64) image.getSize() + length; }
     bool isExhausted() override            { return position >= getTotalLength(); }
@@ -426,7 +428,7 @@ public:
         }
         // Within the audio the reader asks only for what the file holds; less than that, or
         // reaching the end of a file whose audio chunk counted more, is a file cut short.
-        if (position >= (juce::int64) image.getSize() && (done < maxBytes || (cutShort && position >= getTotalLength())))
+        if (armed && position >= (juce::int64) image.getSize() && (done < maxBytes || (cutShort && position >= getTotalLength())))
             shortRead = true;
         return done;
     }
@@ -435,7 +437,7 @@ private:
     juce::MemoryBlock image;
     juce::BufferedInputStream body;
     juce::int64 start, length, position = 0;
-    bool cutShort;
+    bool cutShort, armed = false;
     std::atomic<bool> shortRead { false };
 };
 }
@@ -482,8 +484,13 @@ std::unique_ptr<juce::AudioFormatReader> PCMReader::createAudioDecoder (const st
     }
     auto* stream = new PCMAudioStream (std::move (image), file, audioStart, audioLength, cutShort);
     auto reader = pcmReaderOver (wave, stream);
-    if (reader != nullptr && shortRead != nullptr)
-        *shortRead = stream->getShortReadFlag();
+    // A reader that did not open has deleted the stream.
+    if (reader != nullptr)
+    {
+        stream->arm();
+        if (shortRead != nullptr)
+            *shortRead = stream->getShortReadFlag();
+    }
     return reader;
 }
 
