@@ -59,6 +59,10 @@ TEST_F (SideChainFixture, APointerThatLeavesWithinTheDelayLeavesThePillClosedAnd
     window.setSize (200, 60);
     window.addAndMakeVisible (*pill);
     pill->setTopLeftPosition (40, 20);
+    // The framework looks for the component under the pointer among the process's own windows,
+    // frontmost first; without this the pill's window was not always the one found (half of the
+    // runs on a display of its own), and the pill never opened.
+    window.setAlwaysOnTop (true);
     window.addToDesktop (0);
     window.setTopLeftPosition (100, 100);
     window.setVisible (true);
