@@ -240,6 +240,21 @@ struct MySQLCrashedTables : public ::testing::Test, public qltest::OwnServerLibr
 {
     // The server does not repair MyISAM tables by itself when it opens them.
     MySQLCrashedTables() : OwnServerLibrary ("outage", { "--myisam-recover-options=OFF" }) {}
+
+    /** Kills the server while another client's long insert is halfway through multitagshash, then
+        starts it again: the table is left marked as crashed. */
+    void killDuringALongWrite()
+    {
+        juce::ChildProcess writer;
+        ASSERT_TRUE (writer.start (juce::StringArray { "mysql", "--no-defaults", "-S", server.socket, "-uroot", "outage", "-e",
+                                                        "insert into multitagshash (id, ids) select seq, seq from seq_1_to_20000000" },
+                                   0));
+        const auto data = juce::File (server.socket).getSiblingFile ("data").getChildFile ("outage").getChildFile ("multitagshash.MYD");
+        ASSERT_TRUE (qltest::waitUntil ([&data] { return data.getSize() > 4000000; }, 60.0));
+        server.kill();
+        writer.waitForProcessToFinish (30000);
+        ASSERT_TRUE (server.start());
+    }
 };
 
 TEST_F (MySQLCrashedTables, TheReconnectAfterAKilledServerRepairsTheTablesItLeftCrashed)
@@ -250,15 +265,9 @@ TEST_F (MySQLCrashedTables, TheReconnectAfterAKilledServerRepairsTheTablesItLeft
     ASSERT_EQ (import (*controller, 0, 200), 200);
 
     // A long write of another client is cut off by the kill: its table is left half-written.
-    juce::ChildProcess writer;
-    ASSERT_TRUE (writer.start (juce::StringArray { "mysql", "--no-defaults", "-S", server.socket, "-uroot", "outage", "-e",
-                                                    "insert into multitagshash (id, ids) select seq, seq from seq_1_to_20000000" },
-                               0));
-    const auto data = juce::File (server.socket).getSiblingFile ("data").getChildFile ("outage").getChildFile ("multitagshash.MYD");
-    ASSERT_TRUE (qltest::waitUntil ([&data] { return data.getSize() > 4000000; }, 60.0));
-    server.kill();
-    writer.waitForProcessToFinish (30000);
-    ASSERT_TRUE (server.start());
+    killDuringALongWrite();
+    if (HasFatalFailure())
+        return;
 
     int checks = 0;
     connection->setStatementObserver ([&checks] (const juce::String& sql) { checks += sql.startsWith ("CHECK TABLE") && sql.endsWith (" FAST") ? 1 : 0; });
@@ -302,15 +311,9 @@ TEST_F (MySQLCrashedTables, AnAccountThatMayNotRepairIsToldWhichTablesNeedItAndH
     ASSERT_TRUE (controller->selectDatabase (database).wasOk());
     ASSERT_NE (controller->getMetadataForRecID (1, true, true), nullptr);
 
-    juce::ChildProcess writer;
-    ASSERT_TRUE (writer.start (juce::StringArray { "mysql", "--no-defaults", "-S", server.socket, "-uroot", "outage", "-e",
-                                                    "insert into multitagshash (id, ids) select seq, seq from seq_1_to_20000000" },
-                               0));
-    const auto data = juce::File (server.socket).getSiblingFile ("data").getChildFile ("outage").getChildFile ("multitagshash.MYD");
-    ASSERT_TRUE (qltest::waitUntil ([&data] { return data.getSize() > 4000000; }, 60.0));
-    server.kill();
-    writer.waitForProcessToFinish (30000);
-    ASSERT_TRUE (server.start());
+    killDuringALongWrite();
+    if (HasFatalFailure())
+        return;
 
     // The reader's next looks at the library meet the new session (the first read finds its
     // statement gone with the old one).
