@@ -131,7 +131,9 @@ TEST_F (PyramixPipes, PeersThatAnnounceMuchAndSendLittleHoldLittleAndTheirNumber
         std::vector<std::uint8_t> frame;
         qlsock::putU32 (frame, pyramixpipes::maxMessageSize);
         frame.push_back ('z');
-        ASSERT_TRUE (qlsock::writeAll (raw, frame.data(), frame.size()));
+        // A peer past the bound may be closed before it has written: its write then fails, and
+        // it is counted among those turned away below.
+        qlsock::writeAll (raw, frame.data(), frame.size());
         peers.push_back (raw);
     }
 
