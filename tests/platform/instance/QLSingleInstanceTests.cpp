@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 #include <fcntl.h>
@@ -257,7 +258,13 @@ TEST (QLSingleInstance, AFolderAnotherUserMadeUnderTmpIsPassedOverAndNothingReac
     struct Cleanup
     {
         juce::StringArray folders;
-        ~Cleanup()  { for (auto& f : folders) juce::File (f).deleteRecursively(); }
+        // The framework's folder walk passes over sockets, so its delete left the squatter's.
+        ~Cleanup()
+        {
+            std::error_code ignored;
+            for (auto& f : folders)
+                std::filesystem::remove_all (f.toStdString(), ignored);
+        }
     } cleanup { { taken, fallback } };
 
     // The other user was first: its folder open to all, with a socket listening where ours goes.
