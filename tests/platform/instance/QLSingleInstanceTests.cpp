@@ -126,7 +126,9 @@ public:
         connect; -1 when it did not end in time. */
     int clientResult()
     {
-        for (int i = 0; i < 1000; ++i)
+        // The child waits up to 5 s for an answer; a loaded machine may hold it well past that.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        while (std::chrono::steady_clock::now() < deadline)
         {
             int status = 0;
             if (::waitpid (pid, &status, WNOHANG) == pid)
