@@ -6,8 +6,10 @@ QLScannerCollector::Handle QLScannerCollector::makeShared (std::function<void (c
 {
     return Handle (new QLScannerCollector(), [onRelease] (QLScannerCollector* collector)
     {
+        // Called also when nothing was collected, so that whoever waits for the unit learns
+        // that it is done.
         const auto records = collector->records();
-        if (! records.empty() && onRelease)
+        if (onRelease)
             onRelease (records);
         delete collector;
     });

@@ -104,11 +104,14 @@ juce::File QLScannerDialog::importLogFile()
 QLScannerCollector::Handle QLScannerDialog::makeCollector()
 {
     auto* target = adder.get();
-    return QLScannerCollector::makeShared ([target] (const QLScannerCollector::RecordMap& records)
+    auto* open = &openCollectors;
+    ++openCollectors;
+    return QLScannerCollector::makeShared ([target, open] (const QLScannerCollector::RecordMap& records)
     {
         jassert (target != nullptr);
-        if (target != nullptr)
+        if (target != nullptr && ! records.empty())
             target->addBatch (records);
+        --*open;
     });
 }
 
@@ -163,6 +166,12 @@ bool QLScannerDialog::runScan()
     pool->removeAllJobs (false, -1);
 
     const bool cancelled = progressWindow == nullptr || ! progressWindow->isCurrentlyModal();
+    // A finished job leaves the pool's queue before it is deleted, and with it its handle of the
+    // unit's collector, whose records then reach the adder: the adder is told that no more come
+    // only once every collector has handed its records over.
+    const auto handedOverBy = juce::Time::getMillisecondCounter() + 10000;
+    while (! cancelled && openCollectors.load() > 0 && juce::Time::getMillisecondCounter() < handedOverBy)
+        runScannerMessageLoop (1);
     adder->finish();
     if (cancelled)
         adder->signalThreadShouldExit();

@@ -100,6 +100,8 @@ private:
 
     juce::String shownMessage;
     std::atomic<int> scannedCount { 0 };
+    /** Collectors made whose records have not reached the adder yet. */
+    std::atomic<int> openCollectors { 0 };
     std::unique_ptr<juce::ThreadPool> pool;
     std::shared_ptr<juce::AlertWindow> progressWindow;
     QLDatabaseController* database = nullptr;
