@@ -103,7 +103,7 @@ endfunction()
 # EXCLUDE names subfolders that hold suites of their own.
 # Every test takes one X display of the resource "displays" (RESOURCE_GROUPS displays:1): under
 # scripts/test.sh each running test has a display no other running test holds, which the test
-# main points DISPLAY at (scripts/ctest-displays.sh); without a resource specification CTest
+# main points DISPLAY at (scripts/ctest-displays.sh); without a resource file CTest
 # ignores the request and the tests keep the DISPLAY they are given.
 function(ql_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT;FIXTURES;EXCLUDE" ${ARGN})

@@ -6,7 +6,7 @@
 #
 # Test processes that share one X server share its clipboard, input focus, pointer and window
 # stack, and take them from each other. So one Xvfb runs per job, each on a display number it
-# finds free itself (-displayfd), and a CTest resource specification names them as the resource
+# finds free itself (-displayfd), and a CTest resource file names them as the resource
 # "displays", one slot each. Every test declares RESOURCE_GROUPS displays:1 (cmake/QLHelpers.cmake),
 # CTest hands each running test a display no other running test holds, and the test main points
 # DISPLAY at it (tests/common/TestMain.cpp). A test executable run by hand keeps the DISPLAY it
@@ -36,7 +36,7 @@ ql_ctest_on_own_displays() {
   done
 
   # Each server writes its number once it accepts connections.
-  local spec="" number deadline=$((SECONDS + 60))
+  local servers="" number deadline=$((SECONDS + 60))
   for ((i = 0; i < jobs; i++)); do
     until [[ -s "$run/display-$i" ]]; do
       if ! kill -0 "${ql_display_pids[$i]}" 2>/dev/null || ((SECONDS > deadline)); then
@@ -47,9 +47,9 @@ ql_ctest_on_own_displays() {
       sleep 0.1
     done
     number=$(<"$run/display-$i")
-    spec+="${spec:+,}{\"id\": \"$number\", \"slots\": 1}"
+    servers+="${servers:+,}{\"id\": \"$number\", \"slots\": 1}"
   done
-  printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' "$spec" > "$run/displays.json"
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' "$servers" > "$run/displays.json"
 
   # No DISPLAY of the caller's reaches a test: one that declares no display finds none, rather
   # than sharing the caller's.
