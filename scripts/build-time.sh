@@ -51,8 +51,9 @@ echo "Cold build into $build with $jobs jobs on $(nproc) visible cores" | tee "$
 stage configure "$configure_log" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 stage build "$build_log" cmake --build "$build" -j "$jobs"
 if ((run_tests)); then
-  stage test "$test_log" bash -c "cd '$build' && xvfb-run -a -s '-screen 0 1280x800x24 -noreset' \
-      ctest --output-on-failure --no-tests=error -j '$jobs'"
+  # The same display arrangement as the test command: a display of its own for every running test.
+  stage test "$test_log" bash -c "cd '$build' && source '$root/scripts/ctest-displays.sh' && \
+      ql_ctest_on_own_displays '$jobs'"
   grep -E "tests passed|tests failed" "$test_log" | tee -a "$build/summary.txt"
 fi
 
