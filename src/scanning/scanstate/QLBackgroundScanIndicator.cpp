@@ -3,6 +3,7 @@
 #include "app/preferences/QLApplication.h"
 #include "app/branding/QLCustomization.h"
 #include "widgets/freetype/FTFont.h"
+#include "widgets/freetype/QLFreeType.h"
 #include "widgets/freetype/QLProgramFonts.h"
 
 namespace
@@ -11,7 +12,9 @@ const juce::Identifier indicatorFinishedKey ("finished");
 
 juce::Font indicatorFont()
 {
-    // The program's tiny pixel face (a Debian stand-in registered under its name).
+    // The program's tiny pixel face (a Debian stand-in registered under its name). The registry
+    // forgets its faces when its last holder lets go: held until the font has its face.
+    const auto registry = QLFreeType::getInstance();
     if (! QLProgramFonts::registerTinyFont())
         return juce::Font (9.0f);
 

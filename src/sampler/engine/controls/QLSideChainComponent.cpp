@@ -1,6 +1,7 @@
 #include "sampler/engine/controls/QLSideChainComponent.h"
 
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
+#include "widgets/freetype/QLFreeType.h"
 #include "widgets/freetype/QLProgramFonts.h"
 
 namespace
@@ -16,6 +17,8 @@ QLSideChainComponent::QLSideChainComponent (QLLayerParameterHolder* h)
     jassert (holder != nullptr);
     setWantsKeyboardFocus (false);
     setRepaintsOnMouseActivity (true);
+    // The registry forgets its faces when its last holder lets go: held until the outlines are made.
+    const auto registry = QLFreeType::getInstance();
     if (! QLProgramFonts::registerTinyFont())
         jassertfalse;   // the labels are drawn in the default font
     sendText = QLProgramFonts::tinyTextOutline ("SEND", 7.0f, 11.0f);

@@ -1,5 +1,6 @@
 #include "sampler/presets/widgets/QLScrubToggleButton.h"
 
+#include "widgets/freetype/QLFreeType.h"
 #include "widgets/freetype/QLProgramFonts.h"
 
 QLScrubToggleButton::QLScrubToggleButton (const juce::String& name)
@@ -7,6 +8,8 @@ QLScrubToggleButton::QLScrubToggleButton (const juce::String& name)
 {
     setClickingTogglesState (true);
     setWantsKeyboardFocus (false);
+    // The registry forgets its faces when its last holder lets go: held until the outlines are made.
+    const auto registry = QLFreeType::getInstance();
     if (! QLProgramFonts::registerTinyFont())
         jassertfalse;   // the labels are drawn in the default font
     bendText = QLProgramFonts::tinyTextOutline ("BEND", 7.0f, 11.0f);

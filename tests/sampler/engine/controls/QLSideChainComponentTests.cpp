@@ -29,6 +29,13 @@ TEST_F (SideChainFixture, SendingSwitchesReceivingOffAndAClickOnAnActiveHalfTurn
 {
     ASSERT_TRUE (pill->isReceiveOn());
     EXPECT_EQ (pill->getTooltip(), "Enable sidechain sends & receives for plugins");
+    {
+        // Its labels are outlines of the program's tiny face, with nobody else holding the font
+        // registry: the default font stands in (an assertion) only when the face is missing.
+        qltest::LogCapture log;
+        QLSideChainComponent another (&holder);
+        EXPECT_FALSE (log.contains ("JUCE Assertion failure")) << log.lines().joinIntoString ("\n");
+    }
 
     pill->mouseDown (mouseAt (*pill, { 10, 8 }));   // the send half
     EXPECT_TRUE (pill->isSendOn());
@@ -59,31 +66,40 @@ TEST_F (SideChainFixture, APointerThatLeavesWithinTheDelayLeavesThePillClosedAnd
     window.setSize (200, 60);
     window.addAndMakeVisible (*pill);
     pill->setTopLeftPosition (40, 20);
-    // The framework looks for the component under the pointer among the process's own windows,
-    // frontmost first; without this the pill's window was not always the one found (half of the
-    // runs on a display of its own), and the pill never opened.
-    window.setAlwaysOnTop (true);
     window.addToDesktop (0);
     window.setTopLeftPosition (100, 100);
     window.setVisible (true);
     ASSERT_TRUE (qltest::waitUntil ([&] { return window.isShowing(); }));
 
+    // The pointer is moved on the display (whose position the pill asks for) and the move handed
+    // to the window as its peer receives it. Waiting for the display's own motion event instead
+    // waited on the server: its events can sit read but not dispatched for seconds.
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-    mouse.setScreenPosition ({ 20.0f, 20.0f });
-    pill->mouseEnter (mouseAt (*pill, { 5, 5 }));
-    pill->mouseExit (mouseAt (*pill, { 5, 5 }));
+    const auto moveTo = [&] (juce::Point<float> onScreen)
+    {
+        mouse.setScreenPosition (onScreen);
+        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                            onScreen - window.getScreenPosition().toFloat(), {},
+                                            juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    };
+    const auto outside = juce::Point<float> (20.0f, 20.0f);
+    const auto onPill = pill->localPointToGlobal (juce::Point<float> (40.0f, 8.0f));
+
+    moveTo (outside);
+    moveTo (onPill);
+    ASSERT_TRUE (pill->isMouseOver (true));
+    moveTo (outside);
     qltest::runMessageLoopFor (300);   // beyond the delay and the animation: nothing opens
     EXPECT_EQ (pill->getHover(), 0.0f);
 
-    mouse.setScreenPosition (pill->localPointToGlobal (juce::Point<float> (40.0f, 8.0f)));
-    pill->mouseEnter (mouseAt (*pill, { 40, 8 }));
+    moveTo (onPill);
     ASSERT_TRUE (qltest::waitUntil ([&] { return pill->getHover() == 1.0f; }));
     pill->repaint();
     const auto open = qlsamplertest::snapshot (*pill, "sidechain-open");
     EXPECT_TRUE (qlsamplertest::areaHolds (open, { 2, 4, 30, 8 }, juce::Colour (0xffc7c7c7), 30));   // "SEND" shows
 
-    mouse.setScreenPosition ({ 20.0f, 20.0f });
-    pill->mouseExit (mouseAt (*pill, { 40, 8 }));
+    moveTo (outside);
     EXPECT_TRUE (qltest::waitUntil ([&] { return pill->getHover() == 0.0f; }));
     window.removeChildComponent (pill.get());
 }
