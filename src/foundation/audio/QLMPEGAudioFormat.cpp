@@ -121,6 +121,19 @@ public:
                 ended = true;   // nothing more comes from a stream that has run dry
         }
 
+        // A stream that ends before the length its Info header gave holds less sound than it
+        // says (a cut-off download or copy): the read fails rather than handing on silence as
+        // sound. Without the header the length was counted from the frames themselves.
+        const auto claimedEnd = juce::jmin (startSampleInFile + numSamples, lengthInSamples);
+        if (ended && ! failed && startSampleInFile + written < claimedEnd)
+        {
+            if (! reportedShort)
+                juce::Logger::writeToLog ("MP3 decoding failed: the stream ends "
+                                          + juce::String (lengthInSamples - position) + " frames before its length");
+            reportedShort = true;
+            ok = false;
+        }
+
         // The end of the stream and what follows it are silence, as for every reader.
         clearDest (destSamples, numDestChannels, startOffsetInDestBuffer, written, numSamples - written);
         return ok;
@@ -141,7 +154,7 @@ private:
     mpg123_handle* handle;
     std::vector<float> interleaved;
     juce::int64 position = 0;
-    bool ended = false, failed = false;
+    bool ended = false, failed = false, reportedShort = false;
 
     JUCE_DECLARE_NON_COPYABLE (QLMPEGReader)
 };

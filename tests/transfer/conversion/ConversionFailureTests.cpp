@@ -207,6 +207,22 @@ TEST_F (FailureFixture, ASourceHoldingLessSoundThanItsHeaderSaysFailsNamingItAnd
     }
 }
 
+TEST_F (FailureFixture, AnMp3CutShortOfTheLengthItsInfoHeaderGivesFailsNamingItAndLeavesNoFile)
+{
+    ASSERT_TRUE (soxSource (folders.source, 44100, 16, 2, 2.0));
+    const auto mp3 = folders.source.getSiblingFile ("Door Slam.mp3");
+    ASSERT_TRUE (runTool ({ "lame", "--quiet", "-b", "128", folders.source.getFullPathName(), mp3.getFullPathName() }));
+    const auto record = recordOf (mp3);   // as the library knows it, before the damage
+    ASSERT_EQ (::truncate (mp3.getFullPathName().toRawUTF8(), (off_t) (mp3.getSize() * 2 / 5)), 0);
+
+    auto conversion = std::make_unique<QLFileConversion> (true, options);
+    ASSERT_EQ (conversion->setupSound (mp3.getFullPathName(), record, folders.folder.getFullPathName(), 0), "");
+    qltest::LogCapture log;
+    expectFailed (runCounting (*conversion), log, "holds less than its length: " + mp3.getFullPathName());
+    conversion.reset();
+    EXPECT_EQ (filesIn (folders.folder).joinIntoString (", "), "");
+}
+
 TEST_F (FailureFixture, OnlyMonoResultsAreNamedMono)
 {
     // ".M" tells every program that reads channel suffixes that the file holds one channel.
