@@ -20,6 +20,22 @@ namespace qlbench
 /** JUCE's high-resolution millisecond counter. */
 inline double nowMs()  { return juce::Time::getMillisecondCounterHiRes(); }
 
+/** The shortest of `runs` runs of `run`, in milliseconds: on a shared machine one run alone may
+    wait for a processor for as long as it works. */
+template <typename Run>
+double bestMs (int runs, Run&& run)
+{
+    double best = 0.0;
+    for (int i = 0; i < runs; ++i)
+    {
+        const auto start = nowMs();
+        run();
+        const auto taken = nowMs() - start;
+        best = i == 0 ? taken : juce::jmin (best, taken);
+    }
+    return best;
+}
+
 /** Processor seconds of every thread of the program so far: on a busy machine they leave out the
     time the threads waited for a processor (or the disk), which wall time counts. */
 inline double processorSeconds()

@@ -4,8 +4,9 @@
 // of the same statement on the same file. Two fields: "Library" with 10,000 distinct values (a
 // flat, naturally sorted list) and "Pathname" with 100,000 (a folder tree split at "/"); each
 // over the whole library and over the records one Category selects (about a twentieth). Each
-// case runs three times; the best is printed with its ratio to the raw query's best, and for a
-// flat list the part of the tree's time that its natural sort alone takes ("sort s").
+// case runs three times (the controller's query and the raw one by turns); the best is printed
+// with its ratio to the raw query's best, and for a flat list the part of the tree's time that
+// its natural sort alone takes ("sort s").
 //
 //   bench_facets [records]     (default 1000000; the library is built once and kept in the
 //                               build folder, rebuilt when its record count differs)
@@ -103,11 +104,11 @@ bool buildLibrary (const juce::File& file, int count)
     return true;
 }
 
-double bestOfThree (const std::function<size_t()>& run, size_t& found)
+double bestOf (int runs, const std::function<size_t()>& run, size_t& found)
 {
     double best = 1.0e9;
 
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < runs; ++i)
     {
         const auto start = juce::Time::getHighResolutionTicks();
         found = run();
@@ -180,14 +181,23 @@ bool benchLibrary (int count)
 
         size_t values = 0, treeItems = 0, rawRows = 0;
         QLSQLiteController::SharedStrings list;
-        const double queryTime = bestOfThree ([&]
+
+        // The controller's query and the raw statement take turns, so that both meet the same
+        // conditions: for a while after opening, the library's whole-file check reads on a thread
+        // of its own and takes the SQLite lock a step at a time.
+        double queryTime = 1.0e9, rawTime = 1.0e9;
+        for (int round = 0; round < 3; ++round)
         {
-            list = controller.getFacetValuesForSearch (c.field, controller.getSearchTerms (request));
-            return list != nullptr ? (size_t) list->size() : 0;
-        }, values);
+            queryTime = juce::jmin (queryTime, bestOf (1, [&]
+            {
+                list = controller.getFacetValuesForSearch (c.field, controller.getSearchTerms (request));
+                return list != nullptr ? (size_t) list->size() : 0;
+            }, values));
+            rawTime = juce::jmin (rawTime, bestOf (1, [&] { return raw (sql, binds); }, rawRows));
+        }
 
         // The column's part: a flat list is sorted naturally, a path list becomes a tree.
-        const double treeTime = bestOfThree ([&]
+        const double treeTime = bestOf (3, [&]
         {
             auto copy = boost::make_shared<juce::StringArray> (*list);
             if (c.separator == 0)
@@ -198,14 +208,13 @@ bool benchLibrary (int count)
 
         // How much of the tree's time is the natural sort of a flat list (the copy is shared).
         size_t sorted = 0;
-        const double sortTime = c.separator != 0 ? 0.0 : bestOfThree ([&]
+        const double sortTime = c.separator != 0 ? 0.0 : bestOf (3, [&]
         {
             auto copy = boost::make_shared<juce::StringArray> (*list);
             QLNaturalSort::sort (*copy);
             return (size_t) copy->size();
         }, sorted);
 
-        const double rawTime = bestOfThree ([&] { return raw (sql, binds); }, rawRows);
         const double total = queryTime + treeTime;
         std::printf ("%-9s %-10s %8zu %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f %10.3f\n", c.field, c.request != nullptr ? "DOORS" : "all",
                      values, queryTime, treeTime, total, rawTime, queryTime / rawTime, total / rawTime, sortTime);

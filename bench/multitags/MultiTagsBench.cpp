@@ -3,7 +3,8 @@
 //    DROP, which drains the queue and writes the file) beside inserting the same rows into a
 //    plain table;
 //  - loadFile of a 50,000-row tag file beside reading its blobs alone;
-//  - a filtered buildFacetTree beside ANDing every tag's set with the filter once;
+//  - a filtered buildFacetTree beside ANDing every tag's set with the filter once and counting
+//    what is left (and beside ANDing alone);
 //  - the unfiltered facet tree with ids built, then served as a deep copy from the cache;
 //  - the peak resident memory (every tag's bitset is sized by its highest record id).
 //
@@ -192,25 +193,34 @@ int main (int argc, char** argv)
         for (int i = 0; i < records / 10; ++i)
             filter.setBit (random.nextInt (records));
 
+        // The tree gives every tag the count of its records in the filter, so the plain form of
+        // the same question ANDs every set with the filter once and counts what is left; ANDing
+        // alone, the reference this figure was first given, is printed beside it. Each figure is
+        // the best of three runs.
         juce::var tree;
-        auto start = nowMs();
-        store.buildFacetTree (tree, filter, false);
-        const double treeMs = nowMs() - start;
+        const double treeMs = qlbench::bestMs (3, [&] { store.buildFacetTree (tree, filter, false); });
 
-        start = nowMs();
+        auto andEverySet = [&] (bool count)
+        {
+            int met = 0;
+            for (const auto& family : store.getFamilies())
+                for (const auto& entry : *family.second)
+                {
+                    juce::BigInteger common (*entry.second->ids);
+                    common &= filter;
+                    met += (count ? common.countNumberOfSetBits() > 0 : ! common.isZero()) ? 1 : 0;
+                }
+            return met;
+        };
         int nonEmpty = 0;
-        for (const auto& family : store.getFamilies())
-            for (const auto& entry : *family.second)
-            {
-                juce::BigInteger common (*entry.second->ids);
-                common &= filter;
-                nonEmpty += common.isZero() ? 0 : 1;
-            }
-        const double andMs = nowMs() - start;
-        std::printf ("filtered facet tree (%d records in the filter): %.0f ms beside %.0f ms ANDing every set once (%d tags meet it, %.2fx)\n",
-                     filter.countNumberOfSetBits(), treeMs, andMs, nonEmpty, treeMs / andMs);
+        const double countMs = qlbench::bestMs (3, [&] { nonEmpty = andEverySet (true); });
+        const double andMs = qlbench::bestMs (3, [&] { andEverySet (false); });
 
-        start = nowMs();
+        std::printf ("filtered facet tree (%d records in the filter): %.0f ms beside %.0f ms ANDing and counting every set once "
+                     "(%d tags meet it, %.2fx); ANDing alone %.0f ms (%.2fx)\n",
+                     filter.countNumberOfSetBits(), treeMs, countMs, nonEmpty, treeMs / countMs, andMs, treeMs / andMs);
+
+        auto start = nowMs();
         store.buildFacetTree (tree, {}, true);
         const double buildMs = nowMs() - start;
         start = nowMs();

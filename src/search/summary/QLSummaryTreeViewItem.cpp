@@ -15,6 +15,24 @@ namespace
     }
 }
 
+void* QLSummaryTreeViewItem::Store::allocate (size_t bytes)
+{
+    constexpr size_t unit = sizeof (std::max_align_t);
+    const size_t units = (bytes + unit - 1) / unit;
+
+    if (blocks.empty() || used + units > capacity)
+    {
+        // Blocks double up to a size where one more costs nothing next to filling it.
+        capacity = juce::jmax (units, juce::jlimit ((size_t) 64, (size_t) 16384, capacity * 2));
+        blocks.emplace_back (new std::max_align_t[capacity]);
+        used = 0;
+    }
+
+    void* piece = blocks.back().get() + used;
+    used += units;
+    return piece;
+}
+
 QLSummaryTreeViewItem::QLSummaryTreeViewItem (const juce::String& t, juce::juce_wchar sep, bool colours,
                                               QLSummaryTreeViewRootItem* r)
     : text (t), separator (sep), colourList (colours), root (r)

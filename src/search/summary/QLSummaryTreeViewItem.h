@@ -2,6 +2,10 @@
 
 #include "QLJuce.h"
 
+#include <cstddef>
+#include <memory>
+#include <vector>
+
 class QLSummaryTreeViewRootItem;
 
 /**
@@ -13,6 +17,30 @@ class QLSummaryTreeViewRootItem;
 class QLSummaryTreeViewItem : public juce::TreeViewItem
 {
 public:
+    /** The memory of one tree's items. A folder tree of 100,000 values would otherwise make and
+        free 100,000 small blocks every time a column refreshes; the store hands out pieces of a
+        few large blocks and frees them all at once. An item made in a store gives its memory
+        back only with the store, which must outlive every item made in it (the root item owns
+        the store and is destroyed after its items). */
+    class Store
+    {
+    public:
+        Store() = default;
+        void* allocate (size_t bytes);
+
+    private:
+        std::vector<std::unique_ptr<std::max_align_t[]>> blocks;
+        size_t used = 0, capacity = 0;
+
+        JUCE_DECLARE_NON_COPYABLE (Store)
+    };
+
+    // Items are made only in a store (new (store) QLSummaryTreeViewItem (...)); deleting one
+    // runs its destructor and leaves the memory to the store.
+    static void* operator new (size_t bytes, Store& store)  { return store.allocate (bytes); }
+    static void operator delete (void*, Store&) noexcept    {}
+    static void operator delete (void*) noexcept            {}
+
     QLSummaryTreeViewItem (const juce::String& text, juce::juce_wchar separator, bool colourList,
                            QLSummaryTreeViewRootItem* root);
 

@@ -1,9 +1,17 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "search/summary/QLSummaryTreeViewItem.h"
 
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
+
+/** The store of a root's items, as a base listed before juce::TreeViewItem: bases go in reverse
+    order, so the store outlives the items that the tree item's own destructor deletes. */
+struct QLSummaryTreeViewRootItemStore
+{
+    QLSummaryTreeViewItem::Store itemStore;
+};
 
 /**
     The hidden root of a value tree: the distinct values of one field as a flat list or, with a
@@ -11,7 +19,7 @@
     "-" or "," lists). The summary view and the facet panel's value lists show it. Whoever shows
     it owns it through a shared pointer; the tree view only borrows it.
 */
-class QLSummaryTreeViewRootItem : public juce::TreeViewItem
+class QLSummaryTreeViewRootItem : private QLSummaryTreeViewRootItemStore, public juce::TreeViewItem
 {
 public:
     using SharedStrings = boost::shared_ptr<juce::StringArray>;

@@ -28,6 +28,18 @@ namespace
         }
     }
 
+    // Every item below the root, depth first, as its full text indented by depth, with "+" for
+    // an item with children.
+    void summaryDescribeTexts (juce::TreeViewItem& item, int depth, juce::StringArray& out)
+    {
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+        {
+            auto* sub = static_cast<QLSummaryTreeViewItem*> (item.getSubItem (i));
+            out.add (juce::String::repeatedString (" ", depth) + sub->getText() + (sub->getNumSubItems() > 0 ? "+" : ""));
+            summaryDescribeTexts (*sub, depth + 1, out);
+        }
+    }
+
     juce::StringArray summaryDescribeTree (QLSummaryTreeViewRootItem& root)
     {
         juce::StringArray out;
@@ -74,6 +86,50 @@ TEST (QLSummaryTree, OtherSeparatorsJoinWithoutALeadingSeparatorAndQuotesProtect
     EXPECT_EQ (static_cast<QLSummaryTreeViewItem*> (ambience->getSubItem (1))->getText(), "AMBIENCE-CITY");
     EXPECT_EQ (root.getNumSubItems(), 3);
     EXPECT_EQ (static_cast<QLSummaryTreeViewItem*> (root.getSubItem (2))->getValue(), "DOORS");
+}
+
+TEST (QLSummaryTree, EqualLeadingPartsMergeWhereverTheyComeInTheList)
+{
+    // Each case: the values, then every item as "text" indented by depth (children in the
+    // order their first value came).
+    struct Case { const char* name; juce::StringArray values; juce::StringArray items; };
+    const Case cases[] = {
+        { "a part met again after siblings that extend it", { "/a/b", "/a/b c", "/a/b/d" },
+          { "/a+", " /a/b+", "  /a/b/d", " /a/b c" } },
+        { "empty parts and a trailing separator", { "/a//b/", "/a/b", "//a/c" },
+          { "/a+", " /a/b", " /a/c" } },
+        { "a value that is a folder of others, met last", { "x-y", "x-z", "x" }, { "x+", " x-y", " x-z" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        QLSummaryTreeViewRootItem root (summaryList (c.values), c.values[0].startsWith ("/") ? '/' : '-', false);
+        juce::StringArray items;
+        summaryDescribeTexts (root, 0, items);
+        EXPECT_EQ (items.joinIntoString ("|"), c.items.joinIntoString ("|")) << c.name;
+    }
+
+    // Many siblings given out of order, every folder named three times far apart: each folder
+    // is one item, in order of first appearance, holding its files in order.
+    juce::StringArray values;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 300; ++i)
+        {
+            const int folder = (i * 7919) % 300;
+            values.add ("/Volumes/Disk/F" + juce::String (folder) + "/file" + juce::String (round) + ".wav");
+        }
+    QLSummaryTreeViewRootItem root (summaryList (values), '/', false);
+    ASSERT_EQ (root.getNumSubItems(), 1);
+    auto* disk = root.getSubItem (0);
+    ASSERT_EQ (disk->getNumSubItems(), 300);
+    for (int i = 0; i < 300; ++i)
+    {
+        auto* folder = static_cast<QLSummaryTreeViewItem*> (disk->getSubItem (i));
+        EXPECT_EQ (folder->getText(), "/Volumes/Disk/F" + juce::String ((i * 7919) % 300));
+        ASSERT_EQ (folder->getNumSubItems(), 3);
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ (static_cast<QLSummaryTreeViewItem*> (folder->getSubItem (round))->getShownText(), "file" + juce::String (round) + ".wav");
+    }
 }
 
 TEST (QLSummaryTree, OpeningStopsEverywhereAtTheFirstItemWithTenChildren)
