@@ -1,16 +1,21 @@
 // Times the controller's batch walks on the message thread. Transfer Files over one-second WAV
 // records: the controller's own time per file (the walk outside QLFileXfer::transferFile) beside
 // the transfer's own time per file in the same run, and the longest gap of the message loop
-// during the walk. Relink Selected Files of files moved into a few folders of a large tree: the
-// folder searches it starts and its time beside one plain recursive listing of the tree.
+// during the walk beside the longest wake-up of two plain threads doing what the loop's timer
+// does (a ticker waking a waiter every 5 ms) at the same time: on a loaded machine most of a long
+// gap is the threads queued for a processor, which the plain pair meets too. The message thread's
+// most processor time between two turns is the program's own part. Relink Selected Files of
+// files moved into a few folders of a large tree: the folder searches it starts and its time
+// beside one plain recursive listing of the tree.
 //
-// Needs a display (xvfb-run -a) for the relink's progress window. QL_BENCH_STALLS=1 also prints
-// the message thread's stacks during the longest gaps of the transfer.
+// Needs a display (xvfb-run -a) for the relink's progress window. QL_BENCH_STALLS=<ms> also prints
+// the message thread's stacks during the longest gaps of the transfer from that length on.
 //
 //   bench_batchtransfer [records = 5000] [tree files = 100000] [moved = 1000] [folders = 10]
 
 #include "QLTestSupport.h"
 #include "StallSampler.h"
+#include "ThreadTimes.h"
 
 #include "app/content/TrellisContent.h"
 #include "app/preferences/QLApplication.h"
@@ -28,6 +33,7 @@
 #include <boost/make_shared.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -78,7 +84,10 @@ public:
     static inline int count = 0;
 };
 
-/** The longest interval between two of its callbacks while it runs. */
+/** The longest interval between two of its callbacks while it runs, with what the message
+    thread did in it by the scheduler's count: ran, or waited for a processor (the rest it slept,
+    as a loop with nothing to do does, until the framework's timer thread woke it). Also the most
+    processor time the thread spent between two turns, the program's own share of any gap. */
 struct GapTimer : public juce::Timer
 {
     void timerCallback() override
@@ -86,17 +95,30 @@ struct GapTimer : public juce::Timer
         if (stalls != nullptr)
             stalls->beat();
         const auto now = juce::Time::getMillisecondCounterHiRes();
+        // The processor time from the thread's own clock, exact to the call (the scheduler's
+        // statistics of a running thread lag by up to a tick); the time queued from those.
+        double statRan = 0.0, waited = 0.0;
+        qlbench::readSchedStat (messageThread, statRan, waited);
+        const auto ran = qlbench::threadProcessorMs();
         if (last <= 0.0)
             first = now - started;
         if (last > 0.0 && now - last > longest)
         {
             longest = now - last;
             longestAfterFile = TimedXfer::count;
+            longestRan = ran - lastRan;
+            longestWaited = waited - lastWaited;
         }
+        if (last > 0.0)
+            mostWork = juce::jmax (mostWork, ran - lastRan);
         last = now;
+        lastRan = ran;
+        lastWaited = waited;
     }
+    const pid_t messageThread = (pid_t) ::syscall (SYS_gettid);
     double started = 0.0, first = 0.0;   // when the command began; from then to the first turn
     double last = 0.0, longest = 0.0;
+    double lastRan = 0.0, lastWaited = 0.0, longestRan = 0.0, longestWaited = 0.0, mostWork = 0.0;
     int longestAfterFile = 0;   // the files transferred when it ended
     std::unique_ptr<qlbench::StallSampler> stalls;
 };
@@ -199,13 +221,18 @@ int main (int argc, char** argv)
         }
 
         GapTimer gaps;
-        if (std::getenv ("QL_BENCH_STALLS") != nullptr)
-            gaps.stalls = std::make_unique<qlbench::StallSampler>();
+        // QL_BENCH_STALLS=<ms> samples the gaps from that length on (40 ms when it gives none).
+        const auto* stallsFrom = std::getenv ("QL_BENCH_STALLS");
+        const double stallMs = stallsFrom != nullptr && std::atof (stallsFrom) > 0.0 ? std::atof (stallsFrom) : 40.0;
+        if (stallsFrom != nullptr)
+            gaps.stalls = std::make_unique<qlbench::StallSampler> (stallMs, 2.0);
         gaps.startTimer (5);
         const auto start = juce::Time::getMillisecondCounterHiRes();
         gaps.started = start;
+        qlbench::PlainWakeChain plain (5);
         controller.runBatchTransfer (true);
         const auto total = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        plain.stop();
         gaps.stopTimer();
         QLFileXfer::factory = {};
 
@@ -214,12 +241,16 @@ int main (int argc, char** argv)
         std::printf ("  transfer's own time per file        %8.3f ms\n", transferSeconds * 1000.0 / n);
         std::printf ("  controller's time per file outside  %8.3f ms  (%.1f%% of the transfer's)\n",
                      (total - transferSeconds) * 1000.0 / n, 100.0 * (total - transferSeconds) / juce::jmax (1.0e-9, transferSeconds));
-        std::printf ("  longest message-loop gap            %8.1f ms  (ending after %d files)\n", gaps.longest, gaps.longestAfterFile);
+        std::printf ("  longest message-loop gap            %8.1f ms  (ending after %d files; the message thread ran %.1f ms of it "
+                     "and waited for a processor %.1f ms)\n", gaps.longest, gaps.longestAfterFile, gaps.longestRan, gaps.longestWaited);
+        std::printf ("  the same 5 ms wake-up on two plain threads meanwhile, longest %8.1f ms  (the loop's gap %.2fx)\n",
+                     plain.longestMs(), gaps.longest / juce::jmax (1.0e-9, plain.longestMs()));
+        std::printf ("  most processor time of the message thread between two turns %8.1f ms\n", gaps.mostWork);
         std::printf ("  from the command to the loop's first turn %8.1f ms\n", gaps.first);
         if (gaps.stalls != nullptr)
         {
             gaps.stalls->stop();
-            gaps.stalls->report (50.0);
+            gaps.stalls->report (stallMs + 5.0, 12);
         }
         controller.setCurrentDatabase (nullptr);
     }

@@ -3,10 +3,14 @@
 // Where a thread spends a stall: a watchdog that, while the watched thread has not called beat()
 // for a threshold, interrupts it with a signal at short intervals and keeps its call stack. What
 // it reports is what ran (or waited) on that thread during each long gap, whether on the
-// processor or blocked, which a profiler's processor samples alone do not tell.
+// processor or blocked, which a profiler's processor samples alone do not tell, and how much of
+// each gap the thread (and the framework's timer thread, which wakes it) spent waiting for a
+// processor.
 //
 // Symbols come from the executable's dynamic table: the program links with ENABLE_EXPORTS.
 // Linux only (tgkill, glibc's backtrace).
+
+#include "ThreadTimes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -80,7 +84,13 @@ public:
         for (int i = 0; i < (int) long_.size() && i < most; ++i)
         {
             const auto& stall = *long_[(size_t) i];
-            std::printf ("  --- stall of %.1f ms, %d samples\n", stall.end - stall.start, (int) stall.samples.size());
+            const auto length = stall.end - stall.start;
+            const auto running = stall.until.runMs - stall.from.runMs, waiting = stall.until.waitMs - stall.from.waitMs;
+            std::printf ("  --- stall of %.1f ms, %d samples; the thread ran %.1f ms, waited for a processor %.1f ms, slept or "
+                         "blocked %.1f ms\n", length, (int) stall.samples.size(), running, waiting,
+                         std::max (0.0, length - running - waiting));
+            std::printf ("      the timer thread ran %.1f ms, waited for a processor %.1f ms\n",
+                         stall.until.timerRunMs - stall.from.timerRunMs, stall.until.timerWaitMs - stall.from.timerWaitMs);
             std::map<std::vector<void*>, int> distinct;
             for (auto& sample : stall.samples)
                 ++distinct[std::vector<void*> (sample.begin(), sample.begin() + std::min ((int) sample.size(), frames))];
@@ -95,9 +105,31 @@ public:
     }
 
 private:
+    /** The watched thread's processor time and its time runnable but not running, from the
+        kernel's scheduler statistics. */
+    struct Times
+    {
+        double runMs = 0.0, waitMs = 0.0;
+        double timerRunMs = 0.0, timerWaitMs = 0.0;   // the framework's timer thread, which wakes the loop
+    };
+
+    Times readTimes()
+    {
+        Times times;
+        qlbench::readSchedStat (watched, times.runMs, times.waitMs);
+        if (timerThread == 0)
+            timerThread = qlbench::findThread ("JUCE Timer");
+        if (timerThread != 0)
+            qlbench::readSchedStat (timerThread, times.timerRunMs, times.timerWaitMs);
+        return times;
+    }
+
+    pid_t timerThread = 0;
+
     struct Stall
     {
         double start = 0.0, end = 0.0;
+        Times from, until;
         std::vector<std::vector<void*>> samples;
     };
 
@@ -120,22 +152,26 @@ private:
     {
         Stall current;
         bool inStall = false;
+        auto beforeStall = readTimes();
         while (running)
         {
             std::this_thread::sleep_for (std::chrono::microseconds ((int) (interval * 1000.0)));
             const auto beatAt = lastBeat.load();
             const auto now = nowMs();
+            const auto times = readTimes();
 
             if (now - beatAt < threshold)
             {
                 if (inStall)
                 {
                     current.end = beatAt;
+                    current.until = times;
                     const std::lock_guard<std::mutex> held (lock);
                     stalls.push_back (std::move (current));
                     current = {};
                     inStall = false;
                 }
+                beforeStall = times;
                 continue;
             }
 
@@ -143,6 +179,7 @@ private:
             {
                 inStall = true;
                 current.start = beatAt;
+                current.from = beforeStall;
             }
 
             taken = false;

@@ -15,10 +15,13 @@
 // too: not the count or the scroll bar, which follow the whole list); each timed launch polls those pixels until they show,
 // or gives -1 after 30 s. The area is read with XGetImage every 2 ms, so the figure is good to a few milliseconds.
 // Each timed launch of the full library then runs 4 s more, and the longest gap of the program's
-// message loop in that time (what the library's reads left for the window) is given beside it.
+// message loop in that time (what the library's reads left for the window) is given beside it,
+// with the longest wake-up of two plain threads doing what the loop's 5 ms timer does at the same
+// time: what the machine's load alone leaves of it.
 
 #include "app/preferences/QLApplication.h"
 #include "BenchSupport.h"
+#include "ThreadTimes.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -366,14 +369,14 @@ int main (int argc, char** argv)
     // message loop answered no timer is read from the program's gap log (QL_MESSAGE_GAP_LOG).
     const double afterPaintMs = 4000.0;
     const auto gapLog = home.getChildFile ("gaps.txt");
-    std::vector<double> longestGaps, beforeGaps;
+    std::vector<double> longestGaps, beforeGaps, plainGaps, beforePlainGaps;
     const char* before = std::getenv ("QL_STARTUP_BENCH_BEFORE");
     if (before != nullptr && *before == 0)
         before = nullptr;
 
     auto timeLaunch = [&] (const juce::String& library, juce::Rectangle<int> watched,
                            const std::function<bool (const std::vector<unsigned long>&)>& painted,
-                           std::vector<double>* gaps, const char* programPath)
+                           std::vector<double>* gaps, std::vector<double>* plain, const char* programPath)
     {
         const bool watchGaps = gaps != nullptr;
         setLastLibrary (support, library);
@@ -395,7 +398,14 @@ int main (int argc, char** argv)
 
                 // The gap log's clock is the monotonic one of getMillisecondCounterHiRes.
                 const auto paintedAt = juce::Time::getMillisecondCounterHiRes();
-                juce::Thread::sleep ((int) afterPaintMs);
+                {
+                    // What the machine leaves of the same wake-up meanwhile, on plain threads.
+                    qlbench::PlainWakeChain chain (5);
+                    juce::Thread::sleep ((int) afterPaintMs);
+                    chain.stop();
+                    if (plain != nullptr)
+                        plain->push_back (chain.longestMs());
+                }
                 double longest = 0.0;
                 for (const auto& line : juce::StringArray::fromLines (gapLog.loadFileAsString()))
                 {
@@ -419,12 +429,12 @@ int main (int argc, char** argv)
     auto showsResults = [&] (const auto& reading) { return results.shownIn (reading); };
     for (int i = 0; i < launches; ++i)
     {
-        emptyPaints.push_back (timeLaunch ("Empty", window.area, showsWindow, nullptr, nullptr));
-        firstPaints.push_back (timeLaunch ("Bench", results.area, showsResults, &longestGaps, nullptr));
+        emptyPaints.push_back (timeLaunch ("Empty", window.area, showsWindow, nullptr, nullptr, nullptr));
+        firstPaints.push_back (timeLaunch ("Bench", results.area, showsResults, &longestGaps, &plainGaps, nullptr));
         if (before != nullptr)
         {
-            beforeEmptyPaints.push_back (timeLaunch ("Empty", window.area, showsWindow, nullptr, before));
-            beforePaints.push_back (timeLaunch ("Bench", results.area, showsResults, &beforeGaps, before));
+            beforeEmptyPaints.push_back (timeLaunch ("Empty", window.area, showsWindow, nullptr, nullptr, before));
+            beforePaints.push_back (timeLaunch ("Bench", results.area, showsResults, &beforeGaps, &beforePlainGaps, before));
         }
     }
 
@@ -447,8 +457,9 @@ int main (int argc, char** argv)
                      "whereAll alone %.1f ms; opening the file and the raw first screen %.1f ms\n",
                      (int) i + 1, firstPaints[i], emptyPaints[i], listings[i], firstScreens[i]);
     for (size_t i = 0; i < longestGaps.size(); ++i)
-        std::printf ("launch %d: longest message-loop gap in the %.0f s after the first paint %.0f ms\n",
-                     (int) i + 1, afterPaintMs / 1000.0, longestGaps[i]);
+        std::printf ("launch %d: longest message-loop gap in the %.0f s after the first paint %.0f ms; "
+                     "the same 5 ms wake-up on two plain threads meanwhile, longest %.0f ms\n",
+                     (int) i + 1, afterPaintMs / 1000.0, longestGaps[i], i < plainGaps.size() ? plainGaps[i] : -1.0);
     const auto limit = median (emptyPaints) + median (firstScreens);
     std::printf ("median over %d launches: launch to first painted results %.0f ms, whereAll alone %.1f ms (%d records)\n",
                  launches, median (firstPaints), median (listings), records);
@@ -463,7 +474,9 @@ int main (int argc, char** argv)
         const auto beforeLimit = median (beforeEmptyPaints) + median (firstScreens);
         for (size_t i = 0; i < beforePaints.size(); ++i)
             std::printf ("before, launch %d: first painted results after %.0f ms; the empty library's window after %.0f ms; "
-                         "longest gap after the paint %.0f ms\n", (int) i + 1, beforePaints[i], beforeEmptyPaints[i], beforeGaps[i]);
+                         "longest gap after the paint %.0f ms (plain threads %.0f ms)\n", (int) i + 1, beforePaints[i],
+                         beforeEmptyPaints[i], i < beforeGaps.size() ? beforeGaps[i] : -1.0,
+                         i < beforePlainGaps.size() ? beforePlainGaps[i] : -1.0);
         std::printf ("before: launch to first painted results %.0f ms against %.0f + %.1f = %.0f ms: ratio %.2f; longest gap %.0f ms\n",
                      median (beforePaints), median (beforeEmptyPaints), median (firstScreens), beforeLimit,
                      median (beforePaints) / beforeLimit, median (beforeGaps));
