@@ -51,9 +51,9 @@ echo "Cold build into $build with $jobs jobs on $(nproc) visible cores" | tee "$
 stage configure "$configure_log" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 stage build "$build_log" cmake --build "$build" -j "$jobs"
 if ((run_tests)); then
-  # The same display arrangement as the test command: a display of its own for every running test.
+  # As the test command runs them: twice as many tests as build jobs, each on a display of its own.
   stage test "$test_log" bash -c "cd '$build' && source '$root/scripts/ctest-displays.sh' && \
-      ql_ctest_on_own_displays '$jobs'"
+      ql_ctest_on_own_displays '$((2 * jobs))'"
   grep -E "tests passed|tests failed" "$test_log" | tee -a "$build/summary.txt"
 fi
 

@@ -10,4 +10,6 @@ python3 "$root/scripts/check-libraries.py" "${QL_BUILD_DIR:-$root/build}"
 cd "$root/build"
 # shellcheck source=scripts/ctest-displays.sh
 source "$root/scripts/ctest-displays.sh"
-ql_ctest_on_own_displays "${QL_JOBS:-$(nproc)}" "$@"
+# Most tests wait on timers, peers and servers rather than compute, so twice as many run as
+# there are cores unless QL_JOBS says otherwise; each has a display of its own, so they can.
+ql_ctest_on_own_displays "${QL_JOBS:-$((2 * $(nproc)))}" "$@"
