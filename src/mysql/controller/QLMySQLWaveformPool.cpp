@@ -4,21 +4,40 @@
 
 namespace
 {
-/** One file's overview: built (or found) on the server, then linked to the record. A job that
+/** One file's overview: found (or built) on the server, then linked to the record. A job that
     builds nothing leaves the record's link as it was. */
 class QLMySQLWaveformJob : public juce::ThreadPoolJob
 {
 public:
-    QLMySQLWaveformJob (int recordID, const juce::String& filePath, QLMySQLController& owner)
-        : juce::ThreadPoolJob ("waveformJob"), recID (recordID), path (filePath), controller (owner)
+    QLMySQLWaveformJob (int recordID, const juce::String& filePath, QLMySQLController& owner, QLMySQLWaveformPool& jobsPool)
+        : juce::ThreadPoolJob ("waveformJob"), recID (recordID), path (filePath), controller (owner), pool (jobsPool)
     {
     }
 
     JobStatus runJob() override
     {
-        const auto waveformID = controller.buildWaveform (path, 800, 50, QLMySQLWaveformPool::waveformColour());
-        if (waveformID > 0)
-            controller.setWaveformLink (waveformID, recID);
+        auto waveformID = pool.findStoredWaveform (path);
+        std::vector<int> records { recID };
+
+        if (waveformID == 0)
+        {
+            if (! pool.claimBuild (path, recID))
+                return jobHasFinished;   // the job building this path links this record too
+
+            // The record is linked in the turn that stores the overview; the records of the same
+            // path that came meanwhile are linked after it.
+            waveformID = controller.buildUnstoredWaveform (path, 800, 50, QLMySQLWaveformPool::waveformColour(), { recID });
+            records = pool.finishBuild (path, waveformID);
+        }
+
+        if (waveformID > 0 && ! records.empty())
+        {
+            std::vector<std::pair<int, int>> links;
+            for (const auto record : records)
+                links.emplace_back (waveformID, record);
+            controller.setWaveformLinks (links);
+        }
+
         return jobHasFinished;
     }
 
@@ -26,7 +45,10 @@ private:
     const int recID;
     const juce::String path;
     QLMySQLController& controller;
+    QLMySQLWaveformPool& pool;
 };
+
+constexpr int pathsPerLookup = 64;
 }
 
 QLMySQLWaveformPool::QLMySQLWaveformPool (QLMySQLController& owner, int numberOfThreads)
@@ -45,11 +67,84 @@ void QLMySQLWaveformPool::addFile (int recID, const juce::File& file)
     if (recID <= 0 || ! file.existsAsFile())
         return;
 
-    pool.addJob (new QLMySQLWaveformJob (recID, file.getFullPathName(), controller), true);
+    const auto path = file.getFullPathName();
+    {
+        const juce::ScopedLock sl (stateLock);
+        if (stored.find (path) == stored.end())
+            notLookedUp.push_back (path);
+    }
+
+    pool.addJob (new QLMySQLWaveformJob (recID, path, controller, *this), true);
     ++jobsQueued;
 }
 
 int QLMySQLWaveformPool::getNumPendingJobs() const
 {
     return pool.getNumJobs();
+}
+
+int QLMySQLWaveformPool::findStoredWaveform (const juce::String& path)
+{
+    {
+        const juce::ScopedLock sl (stateLock);
+        if (const auto found = stored.find (path); found != stored.end())
+            return found->second;
+    }
+
+    // One lookup at a time: the jobs behind it find their paths answered by it.
+    const juce::ScopedLock lookingUp (lookupLock);
+    juce::StringArray batch;
+    {
+        const juce::ScopedLock sl (stateLock);
+        if (const auto found = stored.find (path); found != stored.end())
+            return found->second;
+
+        batch.add (path);
+        while (! notLookedUp.empty() && batch.size() < pathsPerLookup)
+        {
+            const auto next = notLookedUp.front();
+            notLookedUp.pop_front();
+            if (stored.find (next) == stored.end())
+                batch.addIfNotAlreadyThere (next);
+        }
+    }
+
+    std::map<juce::String, int> ids;
+    if (! controller.findStoredWaveforms (batch, ids))
+        return -1;
+
+    const juce::ScopedLock sl (stateLock);
+    for (const auto& looked : batch)
+    {
+        const auto found = ids.find (looked);
+        stored.emplace (looked, found != ids.end() ? found->second : 0);
+    }
+    return stored[path];
+}
+
+bool QLMySQLWaveformPool::claimBuild (const juce::String& path, int recID)
+{
+    const juce::ScopedLock sl (stateLock);
+    if (const auto building = waiting.find (path); building != waiting.end())
+    {
+        building->second.push_back (recID);
+        return false;
+    }
+
+    waiting[path] = {};
+    return true;
+}
+
+std::vector<int> QLMySQLWaveformPool::finishBuild (const juce::String& path, int waveformID)
+{
+    const juce::ScopedLock sl (stateLock);
+    stored[path] = juce::jmax (0, waveformID);
+
+    std::vector<int> records;
+    if (const auto building = waiting.find (path); building != waiting.end())
+    {
+        records.swap (building->second);
+        waiting.erase (building);
+    }
+    return records;
 }

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+/**
+    Items that many threads hand in to be written to the server together. The first thread to
+    find nobody writing writes every item queued, a batch at a time, until none is left; the
+    others sleep until theirs is written. Each batch then costs one turn under the mysql lock
+    however many threads queued into it, where a thread waiting its own turn on that lock would
+    keep it busy with every hand-over.
+
+    The waiting uses a mutex and condition of its own, never the mysql lock, and the write runs
+    without them: a writer may take the mysql lock while others queue.
+*/
+template <typename Item>
+class QLSharedWrites
+{
+public:
+    using Batch = std::vector<std::shared_ptr<Item>>;
+
+    explicit QLSharedWrites (size_t itemsPerBatch) : batchLimit (itemsPerBatch > 0 ? itemsPerBatch : 1) {}
+
+    /** Queues the item and returns once a write has taken it (this thread's or another's). */
+    void submit (std::shared_ptr<Item> item, const std::function<void (Batch&)>& write)
+    {
+        auto entry = std::make_shared<Entry>();
+        entry->item = std::move (item);
+
+        std::unique_lock<std::mutex> held (mutex);
+        queue.push_back (entry);
+
+        while (! entry->written)
+        {
+            if (writing)
+            {
+                written.wait (held);
+                continue;
+            }
+
+            writing = true;
+            for (;;)
+            {
+                if (queue.empty())
+                {
+                    writing = false;
+                    break;
+                }
+
+                const auto taken = std::min (queue.size(), batchLimit);
+                std::vector<std::shared_ptr<Entry>> entries (queue.begin(), queue.begin() + (std::ptrdiff_t) taken);
+                queue.erase (queue.begin(), queue.begin() + (std::ptrdiff_t) taken);
+                held.unlock();
+
+                Batch batch;
+                for (const auto& e : entries)
+                    batch.push_back (e->item);
+                write (batch);
+
+                held.lock();
+                for (const auto& e : entries)
+                    e->written = true;
+                written.notify_all();
+            }
+        }
+    }
+
+private:
+    struct Entry
+    {
+        std::shared_ptr<Item> item;
+        bool written = false;
+    };
+
+    const size_t batchLimit;
+    std::mutex mutex;
+    std::condition_variable written;
+    bool writing = false;
+    std::vector<std::shared_ptr<Entry>> queue;
+};
