@@ -158,7 +158,7 @@ int QLMySQLController::storeNewWaveform (const juce::String& path, const juce::S
     // pays one sync for every file finished meanwhile, not three a file, all of them taken in
     // one turn under the mysql lock. A bounded batch keeps each statement far below the
     // server's packet limit.
-    pendingWaveforms.submit (pending, [this] (auto& batch) { storeWaveforms (batch); });
+    pendingWaveforms.submit (pending, connection->lock, [this] (auto& batch) { storeWaveforms (batch); });
 
     if (pending->id < 1)
     {
@@ -334,7 +334,8 @@ bool QLMySQLController::findStoredWaveforms (const juce::StringArray& paths, std
 
 void QLMySQLController::setWaveformLinks (const std::vector<std::pair<int, int>>& links)
 {
-    if (getConnection() == nullptr)
+    auto connection = getConnection();
+    if (connection == nullptr)
     {
         jassertfalse;
         return;
@@ -344,7 +345,7 @@ void QLMySQLController::setWaveformLinks (const std::vector<std::pair<int, int>>
         return;
 
     // The links that every thread queued meanwhile go to the server in one turn.
-    pendingLinks.submit (std::make_shared<std::vector<std::pair<int, int>>> (links), [this] (auto& batch)
+    pendingLinks.submit (std::make_shared<std::vector<std::pair<int, int>>> (links), connection->lock, [this] (auto& batch)
     {
         std::vector<std::pair<int, int>> all;
         for (const auto& queued : batch)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QLJuce.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
@@ -15,8 +17,10 @@
     however many threads queued into it, where a thread waiting its own turn on that lock would
     keep it busy with every hand-over.
 
-    The waiting uses a mutex and condition of its own, never the mysql lock, and the write runs
-    without them: a writer may take the mysql lock while others queue.
+    The waiting uses a mutex and condition of its own; the writer holds the lock given (the mysql
+    lock) for as long as it writes, and only a thread that finds nobody writing asks for it. A
+    thread that holds that lock already therefore never waits on another writer (which would
+    need it): it finds nobody writing and writes itself.
 */
 template <typename Item>
 class QLSharedWrites
@@ -26,8 +30,9 @@ public:
 
     explicit QLSharedWrites (size_t itemsPerBatch) : batchLimit (itemsPerBatch > 0 ? itemsPerBatch : 1) {}
 
-    /** Queues the item and returns once a write has taken it (this thread's or another's). */
-    void submit (std::shared_ptr<Item> item, const std::function<void (Batch&)>& write)
+    /** Queues the item and returns once a write has taken it (this thread's or another's). The
+        writer holds writersLock, the same lock on every call, while it writes. */
+    void submit (std::shared_ptr<Item> item, juce::CriticalSection& writersLock, const std::function<void (Batch&)>& write)
     {
         auto entry = std::make_shared<Entry>();
         entry->item = std::move (item);
@@ -42,6 +47,15 @@ public:
                 written.wait (held);
                 continue;
             }
+
+            held.unlock();
+            const juce::ScopedLock writer (writersLock);
+            held.lock();
+
+            // Nobody else writes while this thread holds the lock; the item may have been
+            // written while it waited for it.
+            if (entry->written)
+                break;
 
             writing = true;
             for (;;)

@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <future>
+
 namespace qltest
 {
 namespace
@@ -318,6 +320,32 @@ TEST_F (MySQLWaveformStoreFixedNames, ThePoolLooksUpQueuedPathsTogetherBuildsEac
         EXPECT_EQ (column (recID, "_WaveformLink"), ids[0]) << path;
     }
     EXPECT_EQ (column (records[0].first, "_WaveformLink"), juce::String (storedBefore));
+}
+
+TEST_F (MySQLWaveformStoreFixedNames, ACallerHoldingTheMysqlLockStoresItsOverviewWhileThePoolWaitsForTheLock)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+
+    const auto shortPath = mono ("short.wav", 4800);
+    const auto longPath = mono ("long.wav", 48000 * 30);
+    const int recID = addFile (shortPath);
+
+    QLMySQLWaveformPool pool (*controller, 1);
+    pool.addFile (recID, juce::File (shortPath));
+    ASSERT_TRUE (waitUntil ([&] { const juce::ScopedLock sl (connection->lock); return countSent ("SELECT min(`RecID`)") > 0; }));
+
+    // The pool's job is ready to store its short file while this caller, holding the lock,
+    // decodes the long one: the caller must store its own rather than wait for the job.
+    auto built = std::async (std::launch::async, [&]
+    {
+        const juce::ScopedLock sl (connection->lock);
+        return controller->buildWaveform (longPath, 800, 50, juce::Colours::darkgrey);
+    });
+    ASSERT_EQ (built.wait_for (std::chrono::seconds (60)), std::future_status::ready);
+    EXPECT_GT (built.get(), 0);
+    EXPECT_TRUE (waitUntil ([&] { return pool.getNumPendingJobs() == 0; }, 60.0));
+    EXPECT_GT (column (recID, "_WaveformLink").getIntValue(), 0);
+    EXPECT_EQ (storeCount ("waveform"), 2);
 }
 
 TEST_F (MySQLWaveformStoreFixedNames, DestroyingThePoolDropsTheJobsNotStartedAndFinishesTheRunningOnes)
