@@ -5,6 +5,7 @@
 #include "mysql/client/MySQLStatement.h"
 #include "mysql/controller/QLSharedWrites.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -161,10 +162,15 @@ public:
         while one of them stores go to the server in one transaction. */
     virtual int buildWaveform (const juce::String& path, int width, int height, juce::Colour colour);
     void setWaveformLink (int waveformID, int recID);
-    /** buildWaveform for a path the caller has just found unstored: the lookup is skipped, and
-        the records given are linked to the new overview in the turn that stores it. */
-    int buildUnstoredWaveform (const juce::String& path, int width, int height, juce::Colour colour,
-                               const std::vector<int>& recordsToLink = {});
+    /** Given the new overview's id (0 when none was stored), the further records to link to it. */
+    using WhenWaveformStored = std::function<std::vector<int> (int waveformID)>;
+    /** buildWaveform for a path the caller has just found unstored, without waiting for the
+        write: the overview is computed, then handed to whichever thread writes next, which
+        links the records given (and those whenStored answers) in the turn that stores it.
+        False when there is nothing to store (whenStored is then never called); otherwise
+        whenStored is called once, on the writing thread, holding the mysql lock. */
+    bool handUnstoredWaveform (const juce::String& path, int width, int height, juce::Colour colour, const std::vector<int>& recordsToLink,
+                               WhenWaveformStored whenStored);
     /** The ids stored for the paths, by path (a path with none is left out), 64 paths a
         statement. False, with "MySQL Statement prepare failed" logged, when the lookup cannot be
         prepared. */
@@ -463,14 +469,15 @@ private:
         SharedBlock archive, compressed, png;
         int length = 0, id = 0;
         std::vector<int> recordsToLink;
+        WhenWaveformStored whenStored;
     };
 
     /** Stores the overviews of a batch, all in one transaction (holding the mysql lock): one
         commit for the files that the pool's threads finished meanwhile; then links the records
         waiting on them. */
     void storeWaveforms (const std::vector<std::shared_ptr<PendingWaveform>>& batch);
-    int storeNewWaveform (const juce::String& path, const juce::String& hash, int width, int height, juce::Colour colour,
-                          const std::vector<int>& recordsToLink);
+    /** Everything buildWaveform stores for an unstored path; null when there is nothing to store. */
+    std::shared_ptr<PendingWaveform> computeWaveform (const juce::String& path, const juce::String& hash, int width, int height, juce::Colour colour);
     /** Each (waveform id, record id), 64 records a statement (holding the mysql lock). */
     void writeWaveformLinks (const std::vector<std::pair<int, int>>& links);
 

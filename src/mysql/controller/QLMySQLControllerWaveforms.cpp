@@ -74,29 +74,56 @@ int QLMySQLController::buildWaveform (const juce::String& path, int width, int h
                 return row->getInt ("RecID", -1);   // stored once per path, never rebuilt
     }
 
-    return storeNewWaveform (path, hash, width, height, colour, {});
-}
+    const auto pending = computeWaveform (path, hash, width, height, colour);
+    if (pending == nullptr)
+        return 0;
 
-int QLMySQLController::buildUnstoredWaveform (const juce::String& path, int width, int height, juce::Colour colour,
-                                              const std::vector<int>& recordsToLink)
-{
-    if (getConnection() == nullptr)
+    // Handed to whichever thread stores next: a server that syncs every commit to disk then
+    // pays one sync for every file finished meanwhile, not three a file, all of them taken in
+    // one turn under the mysql lock. A bounded batch keeps each statement far below the
+    // server's packet limit.
+    pendingWaveforms.submit (pending, connection->lock, [this] (auto& batch) { storeWaveforms (batch); });
+
+    if (pending->id < 1)
     {
         jassertfalse;
         return 0;
     }
 
-    const auto hash = path.isNotEmpty() ? sha1OfString (path) : juce::String();
-    return hash.isNotEmpty() ? storeNewWaveform (path, hash, width, height, colour, recordsToLink) : 0;
+    if (pending->png == nullptr)
+        jassertfalse;   // a picture that cannot be drawn or encoded: the row has none
+
+    return pending->id;
 }
 
-int QLMySQLController::storeNewWaveform (const juce::String& path, const juce::String& hash, int width, int height, juce::Colour colour,
-                                         const std::vector<int>& recordsToLink)
+bool QLMySQLController::handUnstoredWaveform (const juce::String& path, int width, int height, juce::Colour colour,
+                                              const std::vector<int>& recordsToLink, WhenWaveformStored whenStored)
 {
     auto connection = getConnection();
+    if (connection == nullptr)
+    {
+        jassertfalse;
+        return false;
+    }
 
+    const auto hash = path.isNotEmpty() ? sha1OfString (path) : juce::String();
+    const auto pending = hash.isNotEmpty() ? computeWaveform (path, hash, width, height, colour) : nullptr;
+    if (pending == nullptr)
+        return false;
+
+    pending->recordsToLink = recordsToLink;
+    pending->whenStored = std::move (whenStored);
+    // The caller goes on with its next file while another thread writes; a thread that finds
+    // nobody writing writes the queue itself.
+    pendingWaveforms.hand (pending, connection->lock, [this] (auto& batch) { storeWaveforms (batch); });
+    return true;
+}
+
+std::shared_ptr<QLMySQLController::PendingWaveform> QLMySQLController::computeWaveform (const juce::String& path, const juce::String& hash,
+                                                                                        int width, int height, juce::Colour colour)
+{
     if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
-        return 0;
+        return nullptr;
 
     // Reading, reducing, compressing and drawing run without the lock, so that the pool's
     // threads work in parallel and only their statements take turns.
@@ -152,24 +179,7 @@ int QLMySQLController::storeNewWaveform (const juce::String& path, const juce::S
             pending->png = SharedBlock (png.release());
     }
 
-    pending->recordsToLink = recordsToLink;
-
-    // Handed to whichever thread stores next: a server that syncs every commit to disk then
-    // pays one sync for every file finished meanwhile, not three a file, all of them taken in
-    // one turn under the mysql lock. A bounded batch keeps each statement far below the
-    // server's packet limit.
-    pendingWaveforms.submit (pending, connection->lock, [this] (auto& batch) { storeWaveforms (batch); });
-
-    if (pending->id < 1)
-    {
-        jassertfalse;
-        return 0;
-    }
-
-    if (pending->png == nullptr)
-        jassertfalse;   // a picture that cannot be drawn or encoded: the row has none
-
-    return pending->id;
+    return pending;
 }
 
 void QLMySQLController::storeWaveforms (const std::vector<std::shared_ptr<PendingWaveform>>& batch)
@@ -277,9 +287,16 @@ void QLMySQLController::storeWaveforms (const std::vector<std::shared_ptr<Pendin
     // The records waiting on these files, linked in the same turn.
     std::vector<std::pair<int, int>> links;
     for (const auto& pending : batch)
+    {
+        auto records = pending->recordsToLink;
+        if (pending->whenStored)
+            for (const auto recID : pending->whenStored (pending->id))
+                records.push_back (recID);
+
         if (pending->id > 0)
-            for (const auto recID : pending->recordsToLink)
+            for (const auto recID : records)
                 links.emplace_back (pending->id, recID);
+    }
     writeWaveformLinks (links);
 }
 

@@ -16,27 +16,22 @@ public:
 
     JobStatus runJob() override
     {
-        auto waveformID = pool.findStoredWaveform (path);
-        std::vector<int> records { recID };
+        const auto waveformID = pool.findStoredWaveform (path);
 
         if (waveformID == 0)
         {
             if (! pool.claimBuild (path, recID))
                 return jobHasFinished;   // the job building this path links this record too
 
-            // The record is linked in the turn that stores the overview; the records of the same
-            // path that came meanwhile are linked after it.
-            waveformID = controller.buildUnstoredWaveform (path, 800, 50, QLMySQLWaveformPool::waveformColour(), { recID });
-            records = pool.finishBuild (path, waveformID);
+            // The overview goes to whichever thread writes next, which links this record and
+            // those of the same path that came meanwhile in the turn that stores it; this
+            // thread goes on with its next file.
+            pool.handOver (path, recID);
+            return jobHasFinished;
         }
 
-        if (waveformID > 0 && ! records.empty())
-        {
-            std::vector<std::pair<int, int>> links;
-            for (const auto record : records)
-                links.emplace_back (waveformID, record);
-            controller.setWaveformLinks (links);
-        }
+        if (waveformID > 0)
+            controller.setWaveformLinks ({ { waveformID, recID } });
 
         return jobHasFinished;
     }
@@ -58,8 +53,37 @@ QLMySQLWaveformPool::QLMySQLWaveformPool (QLMySQLController& owner, int numberOf
 
 QLMySQLWaveformPool::~QLMySQLWaveformPool()
 {
-    // The jobs not started are dropped; the running ones finish their file.
+    // The jobs not started are dropped; the running ones finish their file, and the overviews
+    // handed over are written (the callbacks of their writes reach this pool).
     pool.removeAllJobs (false, -1);
+
+    std::unique_lock<std::mutex> held (handedMutex);
+    allWritten.wait (held, [this] { return handed == 0; });
+}
+
+void QLMySQLWaveformPool::handOver (const juce::String& path, int recID)
+{
+    {
+        const std::lock_guard<std::mutex> held (handedMutex);
+        ++handed;
+    }
+
+    const auto queued = controller.handUnstoredWaveform (path, 800, 50, waveformColour(), { recID }, [this, path] (int waveformID)
+    {
+        auto records = finishBuild (path, waveformID);
+        const std::lock_guard<std::mutex> held (handedMutex);
+        --handed;
+        allWritten.notify_all();
+        return records;
+    });
+
+    if (! queued)
+    {
+        finishBuild (path, 0);   // nothing stored: the records that came meanwhile stay unlinked
+        const std::lock_guard<std::mutex> held (handedMutex);
+        --handed;
+        allWritten.notify_all();
+    }
 }
 
 void QLMySQLWaveformPool::addFile (int recID, const juce::File& file)
@@ -80,7 +104,8 @@ void QLMySQLWaveformPool::addFile (int recID, const juce::File& file)
 
 int QLMySQLWaveformPool::getNumPendingJobs() const
 {
-    return pool.getNumJobs();
+    const std::lock_guard<std::mutex> held (handedMutex);
+    return pool.getNumJobs() + handed;
 }
 
 int QLMySQLWaveformPool::findStoredWaveform (const juce::String& path)

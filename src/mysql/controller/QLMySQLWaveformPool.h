@@ -2,7 +2,9 @@
 
 #include "mysql/handler/QLMySQLWaveformBuilder.h"
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <map>
 #include <vector>
 
@@ -20,8 +22,11 @@ class QLMySQLController;
     go to the server in one statement (QLMySQLController::setWaveformLinks). Two jobs of one path
     build it once: the second is linked by the first.
 
+    A job that builds hands its overview to whichever thread writes next and goes on with its
+    next file; the pool counts as busy until the overview is written and linked.
+
     The controller must outlive the pool. Deleting the pool drops the jobs that have not started
-    and waits, without a time limit, for the running ones.
+    and waits, without a time limit, for the running ones and the overviews handed over.
 */
 class QLMySQLWaveformPool : public QLMySQLWaveformBuilder
 {
@@ -31,6 +36,7 @@ public:
 
     /** Queues a job when the record id is above 0 and the file exists. */
     void addFile (int recID, const juce::File& file) override;
+    /** The jobs still to run and the overviews handed over but not written yet. */
     int getNumPendingJobs() const override;
 
     /** The jobs queued since construction. */
@@ -46,11 +52,15 @@ public:
     /** For the jobs: true when the caller is to build the path; false when another job builds
         it now, which then links the record too. */
     bool claimBuild (const juce::String& path, int recID);
-    /** For the jobs: the records of other jobs that came for the path while it was built, to
-        link to its new overview (0: none was stored); the id answers the pool's later jobs. */
-    std::vector<int> finishBuild (const juce::String& path, int waveformID);
+    /** For the jobs: builds the claimed path and hands its overview over to be written and
+        linked to the record, without waiting for the write. */
+    void handOver (const juce::String& path, int recID);
 
 private:
+    /** The records of other jobs that came for the path while it was built, to link to its new
+        overview (0: none was stored); the id answers the pool's later jobs. */
+    std::vector<int> finishBuild (const juce::String& path, int waveformID);
+
     QLMySQLController& controller;
     int jobsQueued = 0;
     // Taken before the mysql lock; stateLock is taken last and held only briefly.
@@ -58,6 +68,10 @@ private:
     std::deque<juce::String> notLookedUp;
     std::map<juce::String, int> stored;
     std::map<juce::String, std::vector<int>> waiting;
+    // Overviews handed over and not written yet; the destructor waits for them.
+    mutable std::mutex handedMutex;
+    std::condition_variable allWritten;
+    int handed = 0;
     mutable juce::ThreadPool pool;
 
     JUCE_DECLARE_NON_COPYABLE (QLMySQLWaveformPool)

@@ -34,6 +34,19 @@ public:
         writer holds writersLock, the same lock on every call, while it writes. */
     void submit (std::shared_ptr<Item> item, juce::CriticalSection& writersLock, const std::function<void (Batch&)>& write)
     {
+        add (std::move (item), writersLock, write, true);
+    }
+
+    /** Queues the item and returns at once when another thread is writing, which then writes it
+        too; otherwise writes the queue as submit does. */
+    void hand (std::shared_ptr<Item> item, juce::CriticalSection& writersLock, const std::function<void (Batch&)>& write)
+    {
+        add (std::move (item), writersLock, write, false);
+    }
+
+private:
+    void add (std::shared_ptr<Item> item, juce::CriticalSection& writersLock, const std::function<void (Batch&)>& write, bool waitForWrite)
+    {
         auto entry = std::make_shared<Entry>();
         entry->item = std::move (item);
 
@@ -42,8 +55,11 @@ public:
 
         while (! entry->written)
         {
+            // A writer takes everything queued before it stops writing.
             if (writing)
             {
+                if (! waitForWrite)
+                    return;
                 written.wait (held);
                 continue;
             }
@@ -84,7 +100,6 @@ public:
         }
     }
 
-private:
     struct Entry
     {
         std::shared_ptr<Item> item;

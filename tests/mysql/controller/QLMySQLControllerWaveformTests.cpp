@@ -307,6 +307,8 @@ TEST_F (MySQLWaveformStoreFixedNames, ThePoolLooksUpQueuedPathsTogetherBuildsEac
                 pool.addFile (recID, juce::File (path));
         }
         EXPECT_TRUE (waitUntil ([&] { return pool.getNumPendingJobs() == 0; }, 60.0));
+        // Idle means written: no overview handed over is still waiting for its write.
+        EXPECT_EQ (count ("metadata", "_WaveformLink > 0"), (int) records.size());
     }
 
     EXPECT_LE (countSent ("SELECT min(`RecID`)"), 2);
