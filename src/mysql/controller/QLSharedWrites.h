@@ -38,7 +38,9 @@ public:
     }
 
     /** Queues the item and returns at once when another thread is writing, which then writes it
-        too; otherwise writes the queue as submit does. */
+        too; otherwise writes the queue as submit does. While four batches wait already (a server
+        slower than the threads that feed it), waits for the write as submit does, so that what
+        is queued stays bounded. */
     void hand (std::shared_ptr<Item> item, juce::CriticalSection& writersLock, const std::function<void (Batch&)>& write)
     {
         add (std::move (item), writersLock, write, false);
@@ -58,7 +60,7 @@ private:
             // A writer takes everything queued before it stops writing.
             if (writing)
             {
-                if (! waitForWrite)
+                if (! waitForWrite && queue.size() <= 4 * batchLimit)
                     return;
                 written.wait (held);
                 continue;
