@@ -1,8 +1,9 @@
 // Times the MySQL controller's search over a library of 1,000,000 synthetic records: one word,
 // three words with a NOT, words with two facet pills and a duration range, and the same with a
 // record list of 10,000 ids, each through searchOrderedByLibrary up to the replaced result list,
-// beside the bare select of the same words' MATCH ... AGAINST (the translator's text) on the
-// same server; then filling the temporary id table with 100,000 ids and one keystroke of
+// beside the plain SQL of the same question on the same server: the words' MATCH ... AGAINST (the
+// translator's text), with joins on the two facet tables, the duration range and the list's ids
+// where the search has them; beside both, the program's own statement run alone. Then filling the temporary id table with 100,000 ids and one keystroke of
 // suggestions over 20 facets of 100,000 values each. QL_BENCH_SHOW_SQL prints each search's SQL.
 //
 // The library is built once (a few minutes) in a MariaDB data folder kept beside this program
@@ -298,6 +299,9 @@ int main (int argc, char** argv)
     }
 
     auto connection = MySQLConnection::getInstance();
+    // Indexing the million records on the first run takes minutes, longer than the program's
+    // bound on one answer.
+    connection->setTimeouts ({ 5, 3600, 3600 });
     if (const auto error = connection->connect ("localhost", "root", "", socket); error.isNotEmpty())
     {
         std::printf ("connect: %s\n", error.toRawUTF8());
@@ -342,36 +346,65 @@ int main (int argc, char** argv)
     auto facetPills = juce::Array<juce::var> { object ({ { "facet", "F01" }, { "value", library } }), object ({ { "facet", "F02" }, { "value", category } }) };
     auto duration = object ({ { "items", juce::Array<juce::var> { criterion (3, 5), criterion (4, 40) } }, { "mode", 0 } });
 
+    // The facets and the duration range as plain joins and conditions on the records' columns.
+    const auto filtered = " JOIN `rdb_F01` ON `rdb_F01`.RecID = `metadata`.`_F01Link` JOIN `rdb_F02` ON `rdb_F02`.RecID = `metadata`.`_F02Link`";
+    const auto facetsAndDuration = " AND `rdb_F01`.`F01` = '" + connection->escapeString (library) + "' AND `rdb_F02`.`F02` = '"
+                                   + connection->escapeString (category) + "' AND `metadata`.`_Time` >= 5 AND `metadata`.`_Time` <= 40";
+    juce::StringArray listText;
+    for (auto id : listIds)
+        listText.add (juce::String (id));
+    const auto inList = " AND `metadata`.RecID IN (" + listText.joinIntoString (",") + ")";
+
     struct Case
     {
         const char* label;
         juce::var request;
+        juce::String joins, conditions;   // beside the words' MATCH in the plain SQL
     };
 
     const Case cases[] = {
         { "one word", object ({ { "terms", terms (common1) } }) },
         { "three words with a NOT", object ({ { "terms", terms (common1 + " " + common2 + " -" + rare) } }) },
-        { "words, two facets, duration", object ({ { "terms", terms (common1) }, { "facets", facetPills }, { "dur", duration } }) },
+        { "words, two facets, duration", object ({ { "terms", terms (common1) }, { "facets", facetPills }, { "dur", duration } }), filtered,
+          facetsAndDuration },
         { "the same with a list of 10,000", object ({ { "terms", terms (common1) }, { "facets", facetPills }, { "dur", duration },
-                                                     { "vec", object ({ { "umid", "bench" }, { "items", listItems }, { "order", true } }) } }) },
+                                                     { "vec", object ({ { "umid", "bench" }, { "items", listItems }, { "order", true } }) } }),
+          filtered, facetsAndDuration + inList },
     };
 
-    std::printf ("  %-32s %10s %8s %10s %8s %7s\n", "request", "search ms", "found", "bare ms", "found", "ratio");
+    std::printf ("  %-32s %10s %8s %10s %8s %7s %12s %7s\n", "request", "search ms", "found", "plain ms", "found", "ratio", "statement ms", "ratio");
     for (const auto& c : cases)
     {
         const auto searched = time (repeats, [&] { controller->searchOrderedByLibrary (c.request); return (int) controller->results.size(); });
-        // The bare select holds the translator's own MATCH ... AGAINST text of the words.
+        // The plain SQL holds the translator's own MATCH ... AGAINST text of the words.
         const auto words = controller->getSearchTerms (c.request)["terms"][0]["ftterm"].toString();
-        const auto bareSQL = "SELECT recid from `metadata` where " + words;
+        const auto plainSQL = "SELECT `metadata`.recid from `metadata`" + c.joins + " where " + words + c.conditions;
         std::vector<int> ids;
-        const auto bare = time (repeats, [&] { return connection->selectIntColumn (bareSQL, ids); });
-        std::printf ("  %-32s %10.1f %8d %10.1f %8d %7.2f\n", c.label, searched.medianMs, searched.found, bare.medianMs, bare.found,
-                     searched.medianMs / bare.medianMs);
-        if (juce::SystemStats::getEnvironmentVariable ("QL_BENCH_SHOW_SQL", {}).isNotEmpty())
+        const auto plain = time (repeats, [&] { return connection->selectIntColumn (plainSQL, ids); });
+
+        // The program's statement alone, with its values bound (the list's temporary table is
+        // still there from the search).
+        juce::StringArray values;
+        const auto programSQL = controller->buildSearchQuery (controller->getSearchTerms (c.request), values);
+        const auto statement = time (repeats, [&]
         {
-            juce::StringArray values;
-            std::printf ("    %s\n", controller->buildSearchQuery (controller->getSearchTerms (c.request), values).substring (0, 600).toRawUTF8());
-        }
+            auto prepared = connection->prepare (programSQL);
+            if (prepared == nullptr)
+                return -1;
+            for (int i = 0; i < values.size(); ++i)
+                prepared->bind (i + 1, values[i]);
+            if (prepared->execute().isNotEmpty())
+                return -1;
+            const auto column = prepared->fetchIntColumn();
+            return column != nullptr ? (int) column->size() : 0;
+        });
+
+        std::printf ("  %-32s %10.1f %8d %10.1f %8d %7.2f %12.1f %7.2f\n", c.label, searched.medianMs, searched.found, plain.medianMs, plain.found,
+                     searched.medianMs / plain.medianMs, statement.medianMs, statement.medianMs / plain.medianMs);
+        if (searched.found != plain.found || statement.found != plain.found)
+            std::printf ("    the plain SQL and the search disagree\n");
+        if (juce::SystemStats::getEnvironmentVariable ("QL_BENCH_SHOW_SQL", {}).isNotEmpty())
+            std::printf ("    %s\n    %s\n", programSQL.substring (0, 600).toRawUTF8(), plainSQL.substring (0, 600).toRawUTF8());
     }
 
     std::vector<int> hundredThousand;

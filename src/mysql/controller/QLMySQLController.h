@@ -3,7 +3,9 @@
 #include "mysql/handler/MySQLHandler.h"
 #include "mysql/client/MySQLResult.h"
 #include "mysql/client/MySQLStatement.h"
+#include "mysql/controller/QLSharedWrites.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -160,6 +162,22 @@ public:
         while one of them stores go to the server in one transaction. */
     virtual int buildWaveform (const juce::String& path, int width, int height, juce::Colour colour);
     void setWaveformLink (int waveformID, int recID);
+    /** Given the new overview's id (0 when none was stored), the further records to link to it. */
+    using WhenWaveformStored = std::function<std::vector<int> (int waveformID)>;
+    /** buildWaveform for a path the caller has just found unstored, without waiting for the
+        write: the overview is computed, then handed to whichever thread writes next, which
+        links the records given (and those whenStored answers) in the turn that stores it.
+        False when there is nothing to store (whenStored is then never called); otherwise
+        whenStored is called once, on the writing thread, holding the mysql lock. */
+    bool handUnstoredWaveform (const juce::String& path, int width, int height, juce::Colour colour, const std::vector<int>& recordsToLink,
+                               WhenWaveformStored whenStored);
+    /** The ids stored for the paths, by path (a path with none is left out), 64 paths a
+        statement. False, with "MySQL Statement prepare failed" logged, when the lookup cannot be
+        prepared. */
+    bool findStoredWaveforms (const juce::StringArray& paths, std::map<juce::String, int>& ids);
+    /** setWaveformLink for each (waveform id, record id): the links that every thread queued
+        meanwhile are written together, 64 a statement; returns once these are written. */
+    void setWaveformLinks (const std::vector<std::pair<int, int>>& links);
     /** Archives the channels into `multioverviews` under the path's hash: 1 when asked to skip a
         stored hash and it is stored, -1 when nothing could be written, else the insert id. */
     int storeMultiOverviews (const juce::String& path, Blocks overviews, bool skipWhenStored);
@@ -450,12 +468,18 @@ private:
         juce::String path, hash, waveformHash;
         SharedBlock archive, compressed, png;
         int length = 0, id = 0;
-        bool done = false;
+        std::vector<int> recordsToLink;
+        WhenWaveformStored whenStored;
     };
 
-    /** Stores the overviews queued by buildWaveform, all in one transaction (holding the mysql
-        lock): one commit for the files that the pool's threads finished meanwhile. */
-    void storePendingWaveforms();
+    /** Stores the overviews of a batch, all in one transaction (holding the mysql lock): one
+        commit for the files that the pool's threads finished meanwhile; then links the records
+        waiting on them. */
+    void storeWaveforms (const std::vector<std::shared_ptr<PendingWaveform>>& batch);
+    /** Everything buildWaveform stores for an unstored path; null when there is nothing to store. */
+    std::shared_ptr<PendingWaveform> computeWaveform (const juce::String& path, const juce::String& hash, int width, int height, juce::Colour colour);
+    /** Each (waveform id, record id), 64 records a statement (holding the mysql lock). */
+    void writeWaveformLinks (const std::vector<std::pair<int, int>>& links);
 
     /** Runs a prepared statement with the values bound as texts; null when it fails. */
     MySQLConnection::SharedStatement run (const juce::String& sql, const juce::StringArray& values = {});
@@ -489,8 +513,8 @@ private:
     bool startingSession = false;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
-    juce::CriticalSection pendingWaveformLock;
-    std::vector<std::shared_ptr<PendingWaveform>> pendingWaveforms;
+    QLSharedWrites<PendingWaveform> pendingWaveforms { 64 };
+    QLSharedWrites<std::vector<std::pair<int, int>>> pendingLinks { 64 };
 
     JUCE_DECLARE_NON_COPYABLE (QLMySQLController)
 };

@@ -20,6 +20,30 @@
 // path for every workstation. The store is the server's (the program never creates it); when it
 // is missing every statement here fails, is logged, and no overview is stored.
 
+namespace
+{
+/** "?" groups joined by commas: one group for each row of a statement. */
+juce::String placeholderRows (const char* row, size_t count)
+{
+    juce::StringArray rows;
+    for (size_t i = 0; i < count; ++i)
+        rows.add (row);
+    return rows.joinIntoString (",");
+}
+
+/** The next power of two from the count: statements of a few sizes only are prepared and cached,
+    the rows past the count repeating the last one. */
+size_t paddedCount (size_t count)
+{
+    size_t padded = 1;
+    while (padded < count)
+        padded *= 2;
+    return padded;
+}
+
+constexpr size_t rowsPerStatement = 64;
+}
+
 int QLMySQLController::buildWaveform (const juce::String& path, int width, int height, juce::Colour colour)
 {
     auto connection = getConnection();
@@ -50,8 +74,56 @@ int QLMySQLController::buildWaveform (const juce::String& path, int width, int h
                 return row->getInt ("RecID", -1);   // stored once per path, never rebuilt
     }
 
-    if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+    const auto pending = computeWaveform (path, hash, width, height, colour);
+    if (pending == nullptr)
         return 0;
+
+    // Handed to whichever thread stores next: a server that syncs every commit to disk then
+    // pays one sync for every file finished meanwhile, not three a file, all of them taken in
+    // one turn under the mysql lock. A bounded batch keeps each statement far below the
+    // server's packet limit.
+    pendingWaveforms.submit (pending, connection->lock, [this] (auto& batch) { storeWaveforms (batch); });
+
+    if (pending->id < 1)
+    {
+        jassertfalse;
+        return 0;
+    }
+
+    if (pending->png == nullptr)
+        jassertfalse;   // a picture that cannot be drawn or encoded: the row has none
+
+    return pending->id;
+}
+
+bool QLMySQLController::handUnstoredWaveform (const juce::String& path, int width, int height, juce::Colour colour,
+                                              const std::vector<int>& recordsToLink, WhenWaveformStored whenStored)
+{
+    auto connection = getConnection();
+    if (connection == nullptr)
+    {
+        jassertfalse;
+        return false;
+    }
+
+    const auto hash = path.isNotEmpty() ? sha1OfString (path) : juce::String();
+    const auto pending = hash.isNotEmpty() ? computeWaveform (path, hash, width, height, colour) : nullptr;
+    if (pending == nullptr)
+        return false;
+
+    pending->recordsToLink = recordsToLink;
+    pending->whenStored = std::move (whenStored);
+    // The caller goes on with its next file while another thread writes; a thread that finds
+    // nobody writing writes the queue itself.
+    pendingWaveforms.hand (pending, connection->lock, [this] (auto& batch) { storeWaveforms (batch); });
+    return true;
+}
+
+std::shared_ptr<QLMySQLController::PendingWaveform> QLMySQLController::computeWaveform (const juce::String& path, const juce::String& hash,
+                                                                                        int width, int height, juce::Colour colour)
+{
+    if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+        return nullptr;
 
     // Reading, reducing, compressing and drawing run without the lock, so that the pool's
     // threads work in parallel and only their statements take turns.
@@ -107,59 +179,19 @@ int QLMySQLController::buildWaveform (const juce::String& path, int width, int h
             pending->png = SharedBlock (png.release());
     }
 
-    // Handed to whichever thread stores next: a server that syncs every commit to disk then
-    // pays one sync for every file finished meanwhile, not three a file, all of them taken in
-    // turn under the mysql lock.
-    {
-        const juce::ScopedLock sl (pendingWaveformLock);
-        pendingWaveforms.push_back (pending);
-    }
-
-    for (;;)
-    {
-        const juce::ScopedLock sl (connection->lock);
-        if (pending->done)
-            break;
-        storePendingWaveforms();
-    }
-
-    if (pending->id < 1)
-    {
-        jassertfalse;
-        return 0;
-    }
-
-    if (pending->png == nullptr)
-        jassertfalse;   // a picture that cannot be drawn or encoded: the row has none
-
-    return pending->id;
+    return pending;
 }
 
-void QLMySQLController::storePendingWaveforms()
+void QLMySQLController::storeWaveforms (const std::vector<std::shared_ptr<PendingWaveform>>& batch)
 {
     auto connection = getConnection();
     const juce::ScopedLock sl (connection->lock);
 
-    std::vector<std::shared_ptr<PendingWaveform>> batch;
-    {
-        // A bounded batch keeps each statement far below the server's packet limit.
-        const juce::ScopedLock pl (pendingWaveformLock);
-        const auto taken = std::min (pendingWaveforms.size(), (size_t) 64);
-        batch.assign (pendingWaveforms.begin(), pendingWaveforms.begin() + (std::ptrdiff_t) taken);
-        pendingWaveforms.erase (pendingWaveforms.begin(), pendingWaveforms.begin() + (std::ptrdiff_t) taken);
-    }
-
     if (batch.empty())
         return;
 
-    // "?" groups of one row each, joined: one statement writes the rows of the whole batch.
-    auto rowsOf = [] (const char* row, size_t count)
-    {
-        juce::StringArray rows;
-        for (size_t i = 0; i < count; ++i)
-            rows.add (row);
-        return rows.joinIntoString (",");
-    };
+    // One statement writes the rows of the whole batch.
+    const auto rowsOf = placeholderRows;
 
     auto runBound = [this] (const juce::String& sql, const MySQLStatement::Parameters& values)
     {
@@ -252,8 +284,134 @@ void QLMySQLController::storePendingWaveforms()
 
     connection->execute ("COMMIT");
 
-    for (auto& pending : batch)
-        pending->done = true;
+    // The records waiting on these files, linked in the same turn.
+    std::vector<std::pair<int, int>> links;
+    for (const auto& pending : batch)
+    {
+        auto records = pending->recordsToLink;
+        if (pending->whenStored)
+            for (const auto recID : pending->whenStored (pending->id))
+                records.push_back (recID);
+
+        if (pending->id > 0)
+            for (const auto recID : records)
+                links.emplace_back (pending->id, recID);
+    }
+    writeWaveformLinks (links);
+}
+
+bool QLMySQLController::findStoredWaveforms (const juce::StringArray& paths, std::map<juce::String, int>& ids)
+{
+    auto connection = getConnection();
+    if (connection == nullptr)
+    {
+        jassertfalse;
+        return false;
+    }
+
+    std::map<juce::String, juce::StringArray> pathsByHash;
+    for (const auto& path : paths)
+        if (path.isNotEmpty())
+            pathsByHash[sha1OfString (path)].addIfNotAlreadyThere (path);
+
+    const juce::ScopedLock sl (connection->lock);
+
+    for (auto next = pathsByHash.begin(); next != pathsByHash.end();)
+    {
+        std::vector<juce::String> hashes;
+        for (; next != pathsByHash.end() && hashes.size() < rowsPerStatement; ++next)
+            hashes.push_back (next->first);
+
+        const auto marks = paddedCount (hashes.size());
+        auto lookup = getCachedStatement ("SELECT min(`RecID`) as `RecID`, `hash` from `ql_waveforms`.`waveform` where `hash` in ("
+                                          + placeholderRows ("?", marks) + ") group by `hash`");
+        if (lookup == nullptr)
+        {
+            juce::Logger::writeToLog ("MySQL Statement prepare failed");
+            return false;
+        }
+
+        MySQLStatement::Parameters values;
+        for (size_t i = 0; i < marks; ++i)
+            values[(int) i + 1] = hashes[juce::jmin (i, hashes.size() - 1)];
+
+        // A lookup that fails to run finds nothing stored, as buildWaveform's own lookup does.
+        if (lookup->executeWith (values).isEmpty())
+            while (const auto row = lookup->fetchRowDictionary (true))
+            {
+                const auto found = pathsByHash.find (row->getString ("hash"));
+                if (found != pathsByHash.end())
+                    for (const auto& path : found->second)
+                        ids[path] = row->getInt ("RecID", -1);
+            }
+    }
+
+    return true;
+}
+
+void QLMySQLController::setWaveformLinks (const std::vector<std::pair<int, int>>& links)
+{
+    auto connection = getConnection();
+    if (connection == nullptr)
+    {
+        jassertfalse;
+        return;
+    }
+
+    if (links.empty())
+        return;
+
+    // The links that every thread queued meanwhile go to the server in one turn.
+    pendingLinks.submit (std::make_shared<std::vector<std::pair<int, int>>> (links), connection->lock, [this] (auto& batch)
+    {
+        std::vector<std::pair<int, int>> all;
+        for (const auto& queued : batch)
+            all.insert (all.end(), queued->begin(), queued->end());
+        writeWaveformLinks (all);
+    });
+}
+
+void QLMySQLController::writeWaveformLinks (const std::vector<std::pair<int, int>>& links)
+{
+    if (links.empty())
+        return;
+
+    auto connection = getConnection();
+    const juce::ScopedLock sl (connection->lock);
+
+    // One link per record, the one queued last, as when each was written in its turn.
+    std::map<int, int> waveformByRecord;
+    for (const auto& [waveformID, recID] : links)
+        waveformByRecord[recID] = waveformID;
+
+    for (auto next = waveformByRecord.begin(); next != waveformByRecord.end();)
+    {
+        std::vector<std::pair<int, int>> rows;
+        for (; next != waveformByRecord.end() && rows.size() < rowsPerStatement; ++next)
+            rows.emplace_back (next->first, next->second);
+
+        const auto count = paddedCount (rows.size());
+        auto statement = getCachedStatement ("UPDATE " + qualified ("metadata") + " SET `_WaveformLink` = CASE `RecID` "
+                                             + placeholderRows ("WHEN ? THEN ?", count).replace (",", " ") + " END where RecID in ("
+                                             + placeholderRows ("?", count) + ")");
+        if (statement == nullptr)
+        {
+            jassertfalse;
+            continue;
+        }
+
+        MySQLStatement::Parameters values;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto& row = rows[juce::jmin (i, rows.size() - 1)];
+            values[(int) (2 * i) + 1] = row.first;
+            values[(int) (2 * i) + 2] = row.second;
+            values[(int) (2 * count + i) + 1] = row.first;
+        }
+
+        if (statement->executeWith (values).isNotEmpty())
+            jassertfalse;
+    }
 }
 
 void QLMySQLController::setWaveformLink (int waveformID, int recID)

@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <future>
+
 namespace qltest
 {
 namespace
@@ -275,6 +277,76 @@ TEST_F (MySQLWaveformStoreFixedNames, ThePoolLinksRecordsOfOnePathToOneOverviewA
     const int imported = addFile (mono ("thunder.wav"));
     ASSERT_GT (imported, 0);
     EXPECT_GT (column (imported, "_WaveformLink").getIntValue(), link.getIntValue());
+    EXPECT_EQ (storeCount ("waveform"), 2);
+}
+
+TEST_F (MySQLWaveformStoreFixedNames, ThePoolLooksUpQueuedPathsTogetherBuildsEachPathOnceAndLinksEveryRecordToItsPath)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+
+    // Twelve files, the first stored before, one with a second record of the same path.
+    std::vector<std::pair<int, juce::String>> records;
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto path = mono ("sound" + juce::String (i) + ".wav", 4800 * (1 + i % 3));
+        records.emplace_back (addFile (path), path);
+        if (i == 3)
+            records.emplace_back (addFile (path, false), path);
+    }
+    const int storedBefore = controller->buildWaveform (records[0].second, 800, 50, juce::Colours::darkgrey);
+    ASSERT_GT (storedBefore, 0);
+    sent.clear();
+
+    {
+        QLMySQLWaveformPool pool (*controller, 4);
+        {
+            // Holding the mysql lock while queueing: the first lookup waits for it, and the one
+            // after it finds every other path queued.
+            const juce::ScopedLock sl (connection->lock);
+            for (const auto& [recID, path] : records)
+                pool.addFile (recID, juce::File (path));
+        }
+        EXPECT_TRUE (waitUntil ([&] { return pool.getNumPendingJobs() == 0; }, 60.0));
+        // Idle means written: no overview handed over is still waiting for its write.
+        EXPECT_EQ (count ("metadata", "_WaveformLink > 0"), (int) records.size());
+    }
+
+    EXPECT_LE (countSent ("SELECT min(`RecID`)"), 2);
+    EXPECT_EQ (countSent ("`hash`= ?"), 0);
+    EXPECT_EQ (storeCount ("waveform"), 12);
+    EXPECT_EQ (storeCount ("waveformreps"), 12);
+    for (const auto& [recID, path] : records)
+    {
+        const auto ids = rows ("select RecID from `ql_waveforms`.`waveform` where `hash`='" + sha1OfString (path) + "'");
+        ASSERT_EQ (ids.size(), 1) << path;
+        EXPECT_EQ (column (recID, "_WaveformLink"), ids[0]) << path;
+    }
+    EXPECT_EQ (column (records[0].first, "_WaveformLink"), juce::String (storedBefore));
+}
+
+TEST_F (MySQLWaveformStoreFixedNames, ACallerHoldingTheMysqlLockStoresItsOverviewWhileThePoolWaitsForTheLock)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+
+    const auto shortPath = mono ("short.wav", 4800);
+    const auto longPath = mono ("long.wav", 48000 * 30);
+    const int recID = addFile (shortPath);
+
+    QLMySQLWaveformPool pool (*controller, 1);
+    pool.addFile (recID, juce::File (shortPath));
+    ASSERT_TRUE (waitUntil ([&] { const juce::ScopedLock sl (connection->lock); return countSent ("SELECT min(`RecID`)") > 0; }));
+
+    // The pool's job is ready to store its short file while this caller, holding the lock,
+    // decodes the long one: the caller must store its own rather than wait for the job.
+    auto built = std::async (std::launch::async, [&]
+    {
+        const juce::ScopedLock sl (connection->lock);
+        return controller->buildWaveform (longPath, 800, 50, juce::Colours::darkgrey);
+    });
+    ASSERT_EQ (built.wait_for (std::chrono::seconds (60)), std::future_status::ready);
+    EXPECT_GT (built.get(), 0);
+    EXPECT_TRUE (waitUntil ([&] { return pool.getNumPendingJobs() == 0; }, 60.0));
+    EXPECT_GT (column (recID, "_WaveformLink").getIntValue(), 0);
     EXPECT_EQ (storeCount ("waveform"), 2);
 }
 
