@@ -92,8 +92,10 @@ public:
             // The client: a whole message, then whatever the server answers.
             if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
                 ::_exit (2);
+            // A server that closes on seeing another user may do so before the message goes:
+            // that is a refusal too, not a signal that ends the client.
             const char message[] = "\x06\0\0\0secret";
-            [[maybe_unused]] auto sent = ::write (fd, message, sizeof (message) - 1);
+            [[maybe_unused]] auto sent = ::send (fd, message, sizeof (message) - 1, MSG_NOSIGNAL);
             char reply = 0;
             pollfd entry { fd, POLLIN, 0 };
             ::_exit (::poll (&entry, 1, 5000) > 0 && ::read (fd, &reply, 1) == 1 ? 1 : 0);
