@@ -18,14 +18,6 @@
 // before their STREAMINFO length or hold a damaged frame as failed reads.
 namespace
 {
-bool run (const juce::StringArray& arguments)
-{
-    const auto result = qltest::runExternalTool (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
-    if (! (result.finished && result.exitCode == 0))
-        ADD_FAILURE() << arguments.joinIntoString (" ") << ": " << result.output;
-    return result.finished && result.exitCode == 0;
-}
-
 struct FlacCase
 {
     int rate, bits, channels;
@@ -36,9 +28,9 @@ juce::File makeFlac (const qltest::TempFolder& folder, const FlacCase& c, const 
 {
     const auto wav = folder.child (name + ".wav");
     const auto flac = folder.child (name + ".flac");
-    run ({ "sox", "-D", "-r", juce::String (c.rate), "-n", "-b", juce::String (c.bits), "-c", juce::String (c.channels),
+    qltest::runToolOrFail ({ "sox", "-D", "-r", juce::String (c.rate), "-n", "-b", juce::String (c.bits), "-c", juce::String (c.channels),
            wav.getFullPathName(), "synth", juce::String (seconds), "sine", "997", "sine", "1499", "gain", "-3" });
-    run ({ "flac", "--silent", "--force", "-o", flac.getFullPathName(), wav.getFullPathName() });
+    qltest::runToolOrFail ({ "flac", "--silent", "--force", "-o", flac.getFullPathName(), wav.getFullPathName() });
     return flac;
 }
 
@@ -46,7 +38,7 @@ juce::File makeFlac (const qltest::TempFolder& folder, const FlacCase& c, const 
 std::vector<int32_t> decodedByFlac (const qltest::TempFolder& folder, const juce::File& flac, int bits)
 {
     const auto raw = folder.child ("decoded.raw");
-    run ({ "flac", "--silent", "--force", "--decode", "--force-raw-format", "--endian=little", "--sign=signed",
+    qltest::runToolOrFail ({ "flac", "--silent", "--force", "--decode", "--force-raw-format", "--endian=little", "--sign=signed",
            "-o", raw.getFullPathName(), flac.getFullPathName() });
     juce::MemoryBlock bytes;
     raw.loadFileAsData (bytes);
