@@ -122,7 +122,7 @@ private:
 
     juce::String seekTo (juce::int64 target)
     {
-        if (! decoderIsUsable() && FLAC__stream_decoder_get_state (decoder) != FLAC__STREAM_DECODER_END_OF_STREAM)
+        if (! decoderIsUsable())
             FLAC__stream_decoder_flush (decoder);
 
         // The frame holding the target is handed on from the target onwards, inside the seek.
