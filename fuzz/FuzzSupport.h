@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -87,6 +89,33 @@ struct Split
     const uint8_t* bytes;
     size_t length;
 };
+
+/** A sound-file reader's open and reads over the input after its first byte: every frame in
+    blocks, from the start or after a seek that the selector picks (bit 0: seek, the rest: where,
+    as a fraction of the length), then once more from the start, after an end or a failure. The
+    read is bounded: an announced length is no promise of as many frames. */
+inline void decodeEveryFrame (juce::AudioFormat& format, const Split& input)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        format.createReaderFor (new juce::MemoryInputStream (input.bytes, input.length, false), true));
+    if (reader == nullptr)
+        return;
+
+    const auto length = juce::jmin (reader->lengthInSamples, (juce::int64) 1 << 20);
+    auto start = (juce::int64) 0;
+    if ((input.selector & 1) != 0)
+        start = length * (input.selector >> 1) / 128;
+
+    const int channels = (int) reader->numChannels;
+    std::vector<int> storage ((size_t) channels * 4096);
+    std::vector<int*> pointers ((size_t) channels + 1, nullptr);
+    for (int c = 0; c < channels; ++c)
+        pointers[(size_t) c] = storage.data() + (size_t) c * 4096;
+    for (auto at = start; at < length; at += 4096)
+        if (! reader->read (pointers.data(), channels, at, 4096, false))
+            break;
+    reader->read (pointers.data(), channels, 0, 4096, false);
+}
 
 /** A folder of this process in /dev/shm (so millions of runs do not wear the disk), made on first
     use and removed when the process exits normally; one that crashed or timed out leaves it, and

@@ -752,6 +752,22 @@ for kind, files in sounds.items():
 audition += [bytes([0]) + s for s in from_corpus('riff_chunks', 8)]
 write('audition_decoders', audition)
 
+# FLAC streams for the FLAC reader: sox's (libFLAC's) encodings, one whose STREAMINFO gives no
+# length (counted at open), one cut short of the length it gives.
+def flac_without_length(stream):
+    """total_samples (the low nibble of byte 21 and bytes 22-25: STREAMINFO is the first block) set to 0."""
+    out = bytearray(stream)
+    out[21] &= 0xf0
+    out[22:26] = bytes(4)
+    return bytes(out)
+
+flacs = [f for f in [made_by(['sox', '-n', '-r', '8000', '-c', '2', '{out}', 'synth', '0.05', 'sine', '440'], '.flac'),
+                     made_by(['sox', '-n', '-r', '44100', '-c', '1', '-b', '24', '{out}', 'synth', '0.03', 'sine', '997'], '.flac')]
+         if f is not None]
+if flacs:
+    flacs += [flac_without_length(flacs[0]), flacs[0][:len(flacs[0]) * 2 // 3]]
+write('flac_decoding', flacs, [0, 0x41, 0x81])
+
 def wave_data(channels, compressed=True, path=b'/sounds/door.wav'):
     """A WaveData as QLWaveformArchiver writes it: the file path (1) and one ChannelData (2) per
     channel: index (1), data (2, a zlib stream when compressed), compressed (3)."""

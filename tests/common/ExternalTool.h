@@ -2,6 +2,8 @@
 
 #include "QLJuce.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -64,5 +66,15 @@ inline ExternalToolRun runExternalTool (const juce::StringArray& arguments, int 
     run.finished = true;
     run.exitCode = (int) process.getExitCode();
     return run;
+}
+
+/** runExternalTool for a maker of a test's input files: true when the program ran to a 0 exit,
+    else false and a test failure naming the command and what it printed. */
+inline bool runToolOrFail (const juce::StringArray& arguments)
+{
+    const auto result = runExternalTool (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    if (! (result.finished && result.exitCode == 0))
+        ADD_FAILURE() << arguments.joinIntoString (" ") << ": " << result.output;
+    return result.finished && result.exitCode == 0;
 }
 }

@@ -1,5 +1,7 @@
 #include "foundation/audio/QLMPEGAudioFormat.h"
 
+#include "foundation/audio/QLFLACAudioFormat.h"
+
 #include <mpg123.h>
 
 #include <cstring>
@@ -242,7 +244,7 @@ void QLAudioFormats::registerFormats (juce::AudioFormatManager& formats)
 {
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
-    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    formats.registerFormat (new QLFLACAudioFormat(), false);
     formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
     formats.registerFormat (new QLMPEGAudioFormat(), false);
 }

@@ -14,19 +14,11 @@
 // against ffmpeg's decoding of files that lame and ffmpeg made.
 namespace
 {
-bool run (const juce::StringArray& arguments)
-{
-    const auto result = qltest::runExternalTool (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
-    if (! (result.finished && result.exitCode == 0))
-        ADD_FAILURE() << arguments.joinIntoString (" ") << ": " << result.output;
-    return result.finished && result.exitCode == 0;
-}
-
 /** Interleaved 16-bit samples of a file as a program decodes it to raw PCM on its output. */
 std::vector<int16_t> decodedBy (const juce::StringArray& arguments, const juce::File& raw)
 {
     raw.deleteFile();
-    run (arguments);
+    qltest::runToolOrFail (arguments);
     juce::MemoryBlock bytes;
     raw.loadFileAsData (bytes);
     std::vector<int16_t> samples (bytes.getSize() / 2);
@@ -53,7 +45,7 @@ juce::File makeMp3 (const qltest::TempFolder& folder, const Mp3Case& c, int row)
 {
     const auto wav = folder.child ("source" + juce::String (row) + ".wav");
     const auto mp3 = folder.child ("take" + juce::String (row) + ".mp3");
-    run ({ "sox", "-D", "-r", juce::String (c.rate), "-n", "-b", "16", "-c", juce::String (c.channels), wav.getFullPathName(),
+    qltest::runToolOrFail ({ "sox", "-D", "-r", juce::String (c.rate), "-n", "-b", "16", "-c", juce::String (c.channels), wav.getFullPathName(),
            "synth", "1", "sine", "997", "sine", "1499", "gain", "-3" });
     if (juce::String (c.encoder) == "lame")
     {
@@ -61,11 +53,11 @@ juce::File makeMp3 (const qltest::TempFolder& folder, const Mp3Case& c, int row)
         if (! c.infoHeader)
             command.add ("-t");
         command.addArray ({ wav.getFullPathName(), mp3.getFullPathName() });
-        run (command);
+        qltest::runToolOrFail (command);
     }
     else
     {
-        run ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav.getFullPathName(), "-c:a", "libmp3lame",
+        qltest::runToolOrFail ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav.getFullPathName(), "-c:a", "libmp3lame",
                "-write_xing", c.infoHeader ? "1" : "0", mp3.getFullPathName() });
     }
     return mp3;

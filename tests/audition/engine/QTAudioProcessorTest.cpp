@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 /** A reader that fails every read after the first 1000 frames, like a damaged file. */
@@ -297,6 +299,25 @@ TEST (QTAudioProcessor, AReadErrorEndsTheSoundOnceTheRingIsDrained)
     EXPECT_TRUE (decoder.isFinished());
     EXPECT_EQ (log.lines().size() > 0, true);
     EXPECT_TRUE (log.contains ("Decoding failed"));
+}
+
+TEST (QTAudioProcessor, AFlacCutShortEndsWhereItsFramesEndInsteadOfPlayingSilenceToItsLength)
+{
+    qltest::TempFolder folder;
+    const auto file = folder.child ("cut.flac");
+    ASSERT_TRUE (auditiontest::writeSound (file, 2, 44100.0, 16, 44100, auditiontest::sine (44100.0)));
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) (file.getSize() * 2 / 5)), 0);
+
+    qltest::LogCapture log;
+    auto decoder = QTManager::createProcessor (file.getFullPathName(), false, 0);
+    ASSERT_NE (decoder, nullptr);
+    EXPECT_EQ (decoder->getTotalLength(), 44100);   // as STREAMINFO says
+    decoder->prepareToPlay (512, 44100.0);
+    auditiontest::render (*decoder, 2, 48000);
+    EXPECT_TRUE (decoder->isFinished());
+    EXPECT_TRUE (decoder->hasDecodingFailed());
+    EXPECT_TRUE (log.contains ("FLAC decoding failed: ")) << log.lines().joinIntoString ("\n");
+    decoder->releaseResources();
 }
 
 TEST (QTAudioProcessor, AnEmptyRingBeforeTheEndIsAnUnderrun)

@@ -223,6 +223,27 @@ TEST_F (FailureFixture, AnMp3CutShortOfTheLengthItsInfoHeaderGivesFailsNamingItA
     EXPECT_EQ (filesIn (folders.folder).joinIntoString (", "), "");
 }
 
+TEST_F (FailureFixture, AFlacCutShortOfTheLengthItsStreamInfoGivesFailsNamingItAndLeavesNoFile)
+{
+    ASSERT_TRUE (soxSource (folders.source, 48000, 24, 2, 2.0));
+    const auto flac = folders.source.getSiblingFile ("Door Slam.flac");
+    ASSERT_TRUE (runTool ({ "flac", "--silent", "--force", "-o", flac.getFullPathName(), folders.source.getFullPathName() }));
+    const auto record = recordOf (flac);   // as the library knows it, before the damage
+    ASSERT_EQ (::truncate (flac.getFullPathName().toRawUTF8(), (off_t) (flac.getSize() * 2 / 5)), 0);
+
+    for (const int rate : { 48000, 44100 })   // read straight from the file, and through the rate converter
+    {
+        SCOPED_TRACE (rate);
+        options.setProperty ("sampleRate", rate, nullptr);
+        auto conversion = std::make_unique<QLFileConversion> (true, options);
+        ASSERT_EQ (conversion->setupSound (flac.getFullPathName(), record, folders.folder.getFullPathName(), 0), "");
+        qltest::LogCapture log;
+        expectFailed (runCounting (*conversion), log, "holds less than its length: " + flac.getFullPathName());
+        conversion.reset();
+        EXPECT_EQ (filesIn (folders.folder).joinIntoString (", "), "");
+    }
+}
+
 TEST_F (FailureFixture, OnlyMonoResultsAreNamedMono)
 {
     // ".M" tells every program that reads channel suffixes that the file holds one channel.
