@@ -1,8 +1,9 @@
 // Times the derived transfers:
 //  - a 16-slice region export of a 10-minute 48 kHz stereo file on the exporter's pool of 4,
-//    beside the same 16 conversions run one after another (the ratio is the figure; the pool
-//    never runs more than 4 at once, and the peak is printed), with the processor time of each
-//    (less noisy on a shared machine: it shows whether running four at once costs more work);
+//    beside the same 16 conversions run one after another, the fastest of three runs of each
+//    (the ratio is the figure; the pool never runs more than 4 at once, and the peak is
+//    printed), with the processor time of each (less noisy on a shared machine: it shows
+//    whether running four at once costs more work);
 //  - the peak memory of a 10-file composite beside the floats it holds (the loaded sounds and
 //    the combined buffer);
 //  - the tempo and key analysis of a 5-minute 48 kHz stereo file, as a real-time factor;
@@ -165,47 +166,64 @@ int main (int argc, char** argv)
         for (int i = 0; i < slices; ++i)
             sound.regions.appendChild (juce::ValueTree ("region", { { "in", (double) i / slices }, { "out", (double) (i + 1) / slices } }), nullptr);
 
-        // The same 16 conversions, one after another.
-        double sequential = 0.0, sequentialProcessor = 0.0;
-        {
-            const auto processorStart = processorSeconds();
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            runOffMessageThread ([&]
-            {
-                for (int i = 0; i < slices; ++i)
-                {
-                    auto metadata = boost::make_shared<QLCFDictionary> (*record);
-                    metadata->setFloat ((float) i / slices, "InPoint");
-                    metadata->setFloat ((float) (i + 1) / slices, "OutPoint");
-                    QLFileConversion conversion (true, transferOptions (xfer));
-                    if (conversion.setupSound (source.getFullPathName(), metadata, xfer.getFullPathName(), 0).isEmpty())
-                        conversion.runOnCallingThread();
-                }
-            });
-            sequential = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-            sequentialProcessor = processorSeconds() - processorStart;
-        }
-        const int sequentialFiles = xfer.getNumberOfChildFiles (juce::File::findFiles);
-        emptyFolder (xfer);
-
-        double pooled = 0.0, pooledProcessor = 0.0, setUpSeconds = 0.0;
+        // Each side runs three times, taking turns, and the fastest run of each counts: on a
+        // shared machine one run of either side can lose a processor to other programs for a
+        // large part of its time.
+        constexpr int rounds = 3;
+        double sequential = 1.0e9, sequentialProcessor = 0.0;
+        double pooled = 1.0e9, pooledProcessor = 0.0, setUpSeconds = 0.0;
         int peakRunning = 0;
-        int exported = 0;
+        int exported = 0, sequentialFiles = 0;
+        for (int round = 0; round < rounds; ++round)
         {
-            const int before = QLFileConversion::getNumRunning();
-            QLRegionExporter exporter;
-            const auto processorStart = processorSeconds();
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            exporter.exportRegions (sound);
-            setUpSeconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-            while (! exporter.isIdle())
+            // The same 16 conversions, one after another.
+            emptyFolder (xfer);
             {
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-                peakRunning = juce::jmax (peakRunning, QLFileConversion::getNumRunning() - before);
+                const auto processorStart = processorSeconds();
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                runOffMessageThread ([&]
+                {
+                    for (int i = 0; i < slices; ++i)
+                    {
+                        auto metadata = boost::make_shared<QLCFDictionary> (*record);
+                        metadata->setFloat ((float) i / slices, "InPoint");
+                        metadata->setFloat ((float) (i + 1) / slices, "OutPoint");
+                        QLFileConversion conversion (true, transferOptions (xfer));
+                        if (conversion.setupSound (source.getFullPathName(), metadata, xfer.getFullPathName(), 0).isEmpty())
+                            conversion.runOnCallingThread();
+                    }
+                });
+                const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+                if (seconds < sequential)
+                {
+                    sequential = seconds;
+                    sequentialProcessor = processorSeconds() - processorStart;
+                }
             }
-            pooled = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-            pooledProcessor = processorSeconds() - processorStart;
-            exported = exporter.getExportedFiles().size();
+            sequentialFiles = xfer.getNumberOfChildFiles (juce::File::findFiles);
+            emptyFolder (xfer);
+
+            {
+                const int before = QLFileConversion::getNumRunning();
+                QLRegionExporter exporter;
+                const auto processorStart = processorSeconds();
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                exporter.exportRegions (sound);
+                const auto setUp = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+                while (! exporter.isIdle())
+                {
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+                    peakRunning = juce::jmax (peakRunning, QLFileConversion::getNumRunning() - before);
+                }
+                const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+                if (seconds < pooled)
+                {
+                    pooled = seconds;
+                    pooledProcessor = processorSeconds() - processorStart;
+                    setUpSeconds = setUp;
+                }
+                exported = exporter.getExportedFiles().size();
+            }
         }
         std::printf ("region export, %d slices of %.1f min stereo: pool of 4 %.2f s, one after another %.2f s, %.2fx faster "
                      "(files %d / %d; conversions alive at once, set up for the whole export: %d, run 4 at a time by the pool)\n",

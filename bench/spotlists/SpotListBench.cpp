@@ -247,6 +247,10 @@ int main (int argc, char** argv)
             folder.appendChild (item, nullptr);
         }
 
+        // The usage store is open before any transfer, as the program's controller opens it at
+        // start-up: its creation is no sound's work.
+        QLMetrics::getInstance();
+
         QLSpotTransfer run (destination.get(), options);
         const auto start = juce::Time::getHighResolutionTicks();
         const bool ok = run.transferNode (folder, nullptr);

@@ -72,6 +72,21 @@ void QLSpotTransfer::closeWindow()
     windowConversion.reset();
 }
 
+const QLProcess& QLSpotTransfer::runningHosts()
+{
+    // One look (a walk over every window of the desktop) serves the choice and the spotter's
+    // window of a sound, and of the sounds that follow it within a short while: the walk costs
+    // more than the rest of a quick sound's work. A host that starts or quits is seen by the
+    // sounds after that while.
+    const auto now = juce::Time::getMillisecondCounter();
+    if (hosts == nullptr || now - hostsSeenAt >= hostsLifetimeMs)
+    {
+        hosts = std::make_unique<QLProcess>();
+        hostsSeenAt = now;
+    }
+    return *hosts;
+}
+
 void QLSpotTransfer::logFailure (const juce::String& text)
 {
     // Appended only to the file this run made; a name that became a link is not followed.
@@ -225,10 +240,8 @@ bool QLSpotTransfer::transferItem (juce::ValueTree item, juce::ValueTree options
         return true;
     }
 
-    // One look at the running hosts (a walk over every window of the desktop) serves both the
-    // choice and the spotter's window.
     const auto daw = options.getPropertyAsValue ("daw", nullptr);
-    const QLProcess running;
+    const auto& running = runningHosts();
     selectRunningDAW (daw, running);
     auto ownSpotter = QLDAWSpot::createSpotter (daw.toString(), running);
     window->spotTransferredFiles (spotPosition, *ownSpotter);

@@ -14,6 +14,7 @@
 class QLDAWSpot;
 class QLFileConversion;
 class QLFileXfer;
+class QLProcess;
 
 /**
     One transfer-and-spot run over spot-list nodes: every sound is transferred into the run's
@@ -65,8 +66,13 @@ public:
         transfer-and-spot (start-up). */
     static void install();
 
+    /** How long a look at the running hosts serves the sounds that follow it. */
+    static constexpr juce::uint32 hostsLifetimeMs = 500;
+
 private:
     void logFailure (const juce::String& text);
+    /** The running hosts as last seen, looked at afresh once they are older than the lifetime. */
+    const QLProcess& runningHosts();
 
     juce::File transferFolder;
     juce::File logFile;
@@ -85,6 +91,8 @@ private:
     // The items' flags and the run's other spot-list writes go to the file in steps of a second,
     // not one synced commit each.
     QLSpotManager::BatchedWrites batchedWrites;
+    std::unique_ptr<QLProcess> hosts;
+    juce::uint32 hostsSeenAt = 0;
 
     JUCE_DECLARE_NON_COPYABLE (QLSpotTransfer)
 };

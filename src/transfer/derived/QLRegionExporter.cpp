@@ -244,19 +244,38 @@ void QLRegionExporter::exportRegions (const playerAttributes& newSound)
         const juce::ScopedLock held (slicesLock);
         slices = prepared;
     }
+    slicesToRun = (int) prepared.size();
     for (auto& slice : prepared)
     {
-        pool.addJob ([slice, sharedChainTurn]
+        // The pool's jobs end before the exporter goes (its destructor and cancel wait for them).
+        pool.addJob ([this, slice, sharedChainTurn]
         {
-            std::unique_lock<std::mutex> turn;
-            if (sharedChainTurn != nullptr)
-                turn = std::unique_lock<std::mutex> (*sharedChainTurn);
-            if (slice->conversion->cancelled)
-                return;
-            slice->result = slice->conversion->runOnCallingThread();
+            {
+                std::unique_lock<std::mutex> turn;
+                if (sharedChainTurn != nullptr)
+                    turn = std::unique_lock<std::mutex> (*sharedChainTurn);
+                if (! slice->conversion->cancelled)
+                    slice->result = slice->conversion->runOnCallingThread();
+            }
+            // The last slice tells the message thread at once: the timer would notice the end up
+            // to a period later, a large share of a short export.
+            if (--slicesToRun == 0)
+                triggerAsyncUpdate();
         });
     }
     startTimer (regionExportPollMs);
+}
+
+void QLRegionExporter::handleAsyncUpdate()
+{
+    if (blinking)
+        return;
+    const juce::ScopedLock sl (lock);
+    // Every slice has run even when the pool has not yet let go of the last job.
+    if (slicesToRun.load() > 0 || isIdle())
+        return;
+    stopTimer();
+    collectFinishedSlices();
 }
 
 void QLRegionExporter::timerCallback()

@@ -3,6 +3,7 @@
 #include "QLJuce.h"
 #include "controller/loadedsound/playerAttributes.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,7 +21,8 @@
     processors the program may use, each slice writes its file on its own pool thread rather than
     a writer thread of its own. The regions are the temporary preferences' "regions"
     when there are any, else the sound's regions, else its identified regions, else the
-    metadata's InPoint/OutPoint or the whole sound. A 33 ms timer notices the end of the jobs:
+    metadata's InPoint/OutPoint or the whole sound. A 33 ms timer notices the end of the jobs, and
+    so does the message thread at once when the last slice ends:
     it keeps the written files (all of them are deleted when any slice failed or was cancelled)
     and makes the owner blink every 100 ms between its recorded text-button on colour overlaid
     with red at 0.6 and that colour, until the exporter goes, which gives the colour back.
@@ -28,7 +30,8 @@
     The list of written files is read and changed under the exporter's lock. Message thread,
     apart from the slice jobs.
 */
-class QLRegionExporter : private juce::Timer
+class QLRegionExporter : private juce::Timer,
+                         private juce::AsyncUpdater
 {
 public:
     /** `owner`: the component the export belongs to (the button); may be null. */
@@ -70,6 +73,7 @@ private:
     struct Slice;
 
     void timerCallback() override;
+    void handleAsyncUpdate() override;
     void collectFinishedSlices();
     void deleteWrittenFiles();
 
@@ -79,6 +83,7 @@ private:
     playerAttributes sound;
     juce::CriticalSection slicesLock;
     std::vector<std::shared_ptr<Slice>> slices;
+    std::atomic<int> slicesToRun { 0 };
     juce::ThreadPool pool { 4 };
     juce::Component::SafePointer<juce::Component> owner;
     juce::Colour savedColour;

@@ -128,10 +128,12 @@ juce::File QLFileLinkerImpl::findOnVolume (const juce::String& volumeName, const
     const auto key = volumeName.toLowerCase();
     juce::StringArray candidates;
     {
+        // Copies of their own, not shares of the table's texts: threads that look up at once
+        // would otherwise all count references on the same few texts.
         const std::shared_lock<std::shared_mutex> reading (lock);
         for (const auto& entry : driveTable)
             if (entry.volumeName == key)
-                candidates.add (entry.root);
+                candidates.add (juce::String (entry.root.getCharPointer()));
         const auto mapped = volumeMap.find (key.toStdString());
         if (mapped != volumeMap.end())
             candidates.add (QLUTF8Text::toString (mapped->second.c_str()));

@@ -2,6 +2,7 @@
 
 #include "app/preferences/QLApplication.h"
 #include "network/metrics/QLMetrics.h"
+#include "platform/hostwindows/QLHostWindows.h"
 #include "platform/shm/SharedFileMapping.h"
 #include "spotting/connectors/QLDAWSpot.h"
 #include "spotting/views/QLDBTreeItem.h"
@@ -258,5 +259,52 @@ TEST_F (SpotTransferFixture, ARunNeverChangesTheStoredRateAndDepthPreference)
     for (const auto& options : xfers.options)
         EXPECT_FALSE ((bool) options["useSourceRateDepth"]);
     EXPECT_TRUE ((bool) prefs["useSourceRateDepth"]);
+}
+
+TEST_F (SpotTransferFixture, AHostThatQuitsMidListIsNoLongerSpottedIntoNorBroughtToTheFront)
+{
+    QLHostWindows::useTestBackend (true);
+    QLHostWindows::removeDeclaredWindows();
+    QLHostWindows::clearRecordedActivations();
+    struct Restore
+    {
+        ~Restore()
+        {
+            QLDAWSpot::registerSpotter ("Audacity", nullptr);
+            QLHostWindows::removeDeclaredWindows();
+            QLHostWindows::clearRecordedActivations();
+            QLHostWindows::useTestBackend (false);
+        }
+    } restore;
+
+    const auto host = QLHostWindows::declareWindow ("audacity", "Audacity");
+    QLDAWSpot::registerSpotter ("Audacity", [this] { return new TimesSpotter (spotTimes); });
+    prefs.setProperty ("daw", "Audacity", nullptr);
+    prefs.setProperty ("activateDAW", true, nullptr);
+    // The one sound goes again and again.
+    QLApplication::getInstance()->v5Prefs.setProperty ("listenToXferFlag", false, nullptr);
+    auto item = sound (addFolder (root(), "Reel"), "one", 100);
+
+    QLSpotTransfer run (transferFolder.get());
+    ASSERT_TRUE (run.transferItem (item, {}, nullptr));
+    ASSERT_EQ (spotTimes.size(), 1);
+    ASSERT_EQ (QLHostWindows::getRecordedActivations(), std::vector<std::uintptr_t> { host });
+
+    // Once the host has quit, a later sound of the same run takes the first running choice.
+    QLHostWindows::removeDeclaredWindows();
+    int sounds = 1;
+    EXPECT_TRUE (qltest::waitUntil ([&]
+    {
+        if (! run.transferItem (item, {}, nullptr))
+            return true;
+        return spotTimes.size() < ++sounds;
+    }, 5.0));
+    EXPECT_EQ (run.getRunOptions()["daw"].toString(), QLDAWSpot::noDAW);
+    for (const auto activated : QLHostWindows::getRecordedActivations())
+        EXPECT_EQ (activated, host);
+
+    const auto spotted = spotTimes.size();
+    ASSERT_TRUE (run.transferItem (item, {}, nullptr));
+    EXPECT_EQ (spotTimes.size(), spotted);
 }
 }
