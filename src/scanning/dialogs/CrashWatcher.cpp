@@ -6,11 +6,12 @@ CrashWatcher::CrashWatcher (const juce::String& databaseUUID)
     : marker (QLScanCrashMarker::markerFile()), uuid (databaseUUID)
 {
     // Without a marker the scan still runs, only without crash detection.
-    QLScanCrashMarker::write (uuid);
+    open.create (uuid);
 }
 
 CrashWatcher::~CrashWatcher()
 {
+    open.close();
     QLScanCrashMarker::remove();
 }
 
@@ -32,5 +33,5 @@ void CrashWatcher::finishedReading (const juce::String& path)
 void CrashWatcher::rewrite()
 {
     // Between two files the last one read stands in: a run that dies then died around it.
-    QLScanCrashMarker::write (uuid, beingRead.isEmpty() && lastRead.isNotEmpty() ? juce::StringArray (lastRead) : beingRead);
+    open.rewrite (uuid, beingRead.isEmpty() && lastRead.isNotEmpty() ? juce::StringArray (lastRead) : beingRead);
 }

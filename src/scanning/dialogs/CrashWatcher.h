@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "scanning/scanstate/QLScanCrashMarker.h"
 
 /** A marker that exists exactly while an import run is in progress, so that a crash during the
     run shows the next time the database opens (the controller compares the marker's text with
@@ -25,6 +26,7 @@ private:
     juce::String uuid;
     juce::CriticalSection lock;
     juce::StringArray beingRead;
+    QLScanCrashMarker::Open open;
     juce::String lastRead;
     JUCE_DECLARE_NON_COPYABLE (CrashWatcher)
 };

@@ -17,6 +17,12 @@ QLScanJob::QLScanJob (QLScannerDialog& owner, const juce::File& f, QLScannerColl
 {
 }
 
+QLScanJob::~QLScanJob()
+{
+    // The pool takes a finished job off its list before it deletes it.
+    dialog.jobEnded();
+}
+
 juce::ThreadPoolJob::JobStatus QLScanJob::runJob()
 {
     if (shouldExit() || dialog.jobsHaveStopped())

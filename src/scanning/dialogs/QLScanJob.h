@@ -16,6 +16,8 @@ public:
     QLScanJob (QLScannerDialog& dialog, const juce::File& file, QLScannerCollector::Record initialMetadata,
                bool readMetadata, QLScannerCollector::Handle collector);
 
+    ~QLScanJob() override;
+
     JobStatus runJob() override;
     void scanFile();
 

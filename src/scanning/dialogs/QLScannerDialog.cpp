@@ -34,12 +34,36 @@ int scannerPoolSize()
     return juce::jmax (2, juce::jmin (6, juce::SystemStats::getNumCpus()));
 }
 
-void runScannerMessageLoop (int milliseconds)
+// How often the progress window's text may change, and with it the window be laid out and
+// painted again: often enough to read as live, far less often than files finish.
+constexpr juce::uint32 progressRepaintMs = 100;
+}
+
+namespace juce
 {
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
-        mm->runDispatchLoopUntil (milliseconds);
-    else
-        juce::Thread::sleep (milliseconds);
+// The message loop's own step (juce_events): dispatches what is pending, false when nothing is.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+void runScannerMessageLoop (juce::WaitableEvent& wake, int milliseconds)
+{
+    // As MessageManager::runDispatchLoopUntil, except that between messages the thread sleeps
+    // until its deadline or until the run wakes it, instead of polling every millisecond.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
+    for (;;)
+    {
+        if (mm != nullptr)
+            while (juce::dispatchNextMessageOnSystemQueue (true))
+                if (juce::Time::getMillisecondCounter() >= end)
+                    return;
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now >= end)
+            return;
+        wake.wait ((int) (end - now));
+    }
 }
 }
 
@@ -105,13 +129,15 @@ QLScannerCollector::Handle QLScannerDialog::makeCollector()
 {
     auto* target = adder.get();
     auto* open = &openCollectors;
+    auto* wake = &loopWake;
     ++openCollectors;
-    return QLScannerCollector::makeShared ([target, open] (const QLScannerCollector::RecordMap& records)
+    return QLScannerCollector::makeShared ([target, open, wake] (const QLScannerCollector::RecordMap& records)
     {
         jassert (target != nullptr);
         if (target != nullptr && ! records.empty())
             target->addBatch (records);
         --*open;
+        wake->signal();
     });
 }
 
@@ -136,10 +162,16 @@ bool QLScannerDialog::runScan()
 
     if (progressWindow != nullptr && progressWindow->isCurrentlyModal())
     {
+        juce::uint32 nextShown = 0;
         while (isThreadRunning() || pool->getNumJobs() > 0)
         {
-            showMessage (progressText());
-            runScannerMessageLoop (10);
+            const auto now = juce::Time::getMillisecondCounter();
+            if (now >= nextShown)
+            {
+                showMessage (progressText());
+                nextShown = now + progressRepaintMs;
+            }
+            runScannerMessageLoop (loopWake, 10);
             if (! progressWindow->isCurrentlyModal() || adder->hasFailed())
                 break;
         }
@@ -162,7 +194,7 @@ bool QLScannerDialog::runScan()
                        if (job->isRunning())
                            return true;
                return false; }())
-        runScannerMessageLoop (33);
+        runScannerMessageLoop (loopWake, 33);
     pool->removeAllJobs (false, -1);
 
     const bool cancelled = progressWindow == nullptr || ! progressWindow->isCurrentlyModal();
@@ -171,7 +203,7 @@ bool QLScannerDialog::runScan()
     // only once every collector has handed its records over.
     const auto handedOverBy = juce::Time::getMillisecondCounter() + 10000;
     while (! cancelled && openCollectors.load() > 0 && juce::Time::getMillisecondCounter() < handedOverBy)
-        runScannerMessageLoop (1);
+        runScannerMessageLoop (loopWake, 1);
     adder->finish();
     if (cancelled)
         adder->signalThreadShouldExit();
@@ -180,7 +212,7 @@ bool QLScannerDialog::runScan()
         if (progressWindow == nullptr || ! progressWindow->isCurrentlyModal())
             adder->signalThreadShouldExit();
         showMessage ("Waiting for flush to database to catchup.");
-        runScannerMessageLoop (5);
+        runScannerMessageLoop (loopWake, 5);
     }
 
     // The records of the last step are committed here, so that a commit that fails is told of
@@ -226,6 +258,14 @@ void QLScannerDialog::finishedReading (const juce::String& path)
 {
     if (crashWatcher != nullptr)
         crashWatcher->finishedReading (path);
+}
+
+void QLScannerDialog::jobEnded()
+{
+    notify();   // a producer waiting for room in the pool
+    // The message thread only waits for the pool to empty.
+    if (pool == nullptr || pool->getNumJobs() == 0)
+        loopWake.signal();
 }
 
 void QLScannerDialog::showMessage (const juce::String& text)
@@ -276,9 +316,10 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
     kept.sort (false);
 
     // The queue never holds a whole tree: the files of a folder wait for the previous folder's.
+    // Each job that ends wakes the producer; the deadline only bounds how late a cancel is seen.
     while (pool->getNumJobs() > 0 && ! threadShouldExit()
            && progressWindow != nullptr && progressWindow->isCurrentlyModal())
-        juce::Thread::sleep (1);
+        wait (50);
 
     auto collector = makeCollector();
     for (auto& path : kept)

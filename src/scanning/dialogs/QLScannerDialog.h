@@ -64,6 +64,8 @@ public:
     /** The crash marker names the file while a job reads it (any thread). */
     void startedReading (const juce::String& path);
     void finishedReading (const juce::String& path);
+    /** A scan job has left the pool (any thread): wakes whoever waits for the pool to empty. */
+    void jobEnded();
 
     /** The encoded picture of the folder's first image (at most 512 x 512), searched once per
         folder and cached; null when the folder has none. */
@@ -99,6 +101,7 @@ private:
     void showMessage (const juce::String& text);
 
     juce::String shownMessage;
+    juce::WaitableEvent loopWake;   // cuts short the message thread's wait between messages
     std::atomic<int> scannedCount { 0 };
     /** Collectors made whose records have not reached the adder yet. */
     std::atomic<int> openCollectors { 0 };
