@@ -19,6 +19,7 @@
 #include <boost/make_shared.hpp>
 
 #include <sys/stat.h>
+#include <vector>
 
 namespace
 {
@@ -37,6 +38,8 @@ int scannerPoolSize()
 // How often the progress window's text may change, and with it the window be laid out and
 // painted again: often enough to read as live, far less often than files finish.
 constexpr juce::uint32 progressRepaintMs = 100;
+
+constexpr size_t jobsHandedOverTogether = 8;
 }
 
 namespace juce
@@ -262,10 +265,10 @@ void QLScannerDialog::finishedReading (const juce::String& path)
 
 void QLScannerDialog::jobEnded()
 {
-    notify();   // a producer waiting for room in the pool
-    // The message thread only waits for the pool to empty.
-    if (pool == nullptr || pool->getNumJobs() == 0)
-        loopWake.signal();
+    // Only a producer that waits for room is woken; the message thread sees an empty pool at its
+    // next step, which is never more than a few milliseconds away.
+    if (producerWaitsForPool.load())
+        notify();
 }
 
 void QLScannerDialog::showMessage (const juce::String& text)
@@ -277,8 +280,11 @@ void QLScannerDialog::showMessage (const juce::String& text)
 
 void QLScannerDialog::waitWhilePoolHolds (int limit, int stepMs)
 {
+    // Said before the pool is looked at, so that a job ending after the look wakes the wait.
+    producerWaitsForPool = true;
     while (! threadShouldExit() && pool->getNumJobs() >= limit)
         wait (stepMs);
+    producerWaitsForPool = false;
 }
 
 void QLScannerDialog::scanFolder (const juce::File& folder)
@@ -317,11 +323,22 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
 
     // The queue never holds a whole tree: the files of a folder wait for the previous folder's.
     // Each job that ends wakes the producer; the deadline only bounds how late a cancel is seen.
+    producerWaitsForPool = true;
     while (pool->getNumJobs() > 0 && ! threadShouldExit()
            && progressWindow != nullptr && progressWindow->isCurrentlyModal())
         wait (50);
+    producerWaitsForPool = false;
 
     auto collector = makeCollector();
+    // Jobs are handed to the pool a few at a time: the pool wakes every one of its threads for
+    // each job it is given, which, one job at a time, kept the idle ones waking for nothing.
+    std::vector<QLScanJob*> pending;
+    const auto handOver = [this, &pending]
+    {
+        for (auto* job : pending)
+            pool->addJob (job, true);
+        pending.clear();
+    };
     for (auto& path : kept)
     {
         if (threadShouldExit())
@@ -331,6 +348,7 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
             continue;
         if (child.isDirectory())
         {
+            handOver();   // queued before the folder's own, as they come in the listing
             scanFolder (child);
             continue;
         }
@@ -345,10 +363,21 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
         // Only a regular file is opened; one named like a sound that the gateway cannot read
         // (empty, cut short, of no form it knows, or no file at all) is reported, not passed over.
         if (QLAudioScanner::isRegularFile (child) && QLAudioScanner::detectFileType (child).isNotEmpty())
-            pool->addJob (new QLScanJob (*this, child, {}, true, collector), true);
+        {
+            pending.push_back (new QLScanJob (*this, child, {}, true, collector));
+            if (pending.size() >= jobsHandedOverTogether)
+                handOver();
+        }
         else if (knownAudioExtensions().contains (child.getFileExtension(), true))
+        {
             reportUnreadable (path);
+        }
     }
+    if (threadShouldExit())
+        for (auto* job : pending)
+            delete job;
+    else
+        handOver();
 }
 
 void QLScannerDialog::reportFailure (const juce::String& text, bool writeToLog)
@@ -425,7 +454,7 @@ boost::shared_ptr<juce::MemoryBlock> QLScannerDialog::findFolderArtwork (const j
         return block;
 
     // Remember the folder without a picture so that its other files do not search again.
-    artCache->put (key, boost::make_shared<juce::MemoryBlock>());
+    artCache->put (key, block != nullptr ? block : boost::make_shared<juce::MemoryBlock>());
     return {};
 }
 

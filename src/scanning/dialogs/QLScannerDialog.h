@@ -120,6 +120,7 @@ private:
     bool writeFailed = false;   // a write or commit failed: the run stopped and its transaction ended
     int startTime = 0;
     std::atomic<int> jobsStopped { 0 };
+    std::atomic<bool> producerWaitsForPool { false };
     std::unique_ptr<CrashWatcher> crashWatcher;   // while runScan runs
     std::set<std::pair<juce::uint64, juce::uint64>> walkedFolders;   // device and inode, producer thread
 
