@@ -421,7 +421,7 @@ void QLScannerDialog::writeToImportLog (const juce::String& text)
 
 boost::shared_ptr<juce::MemoryBlock> QLScannerDialog::findFolderArtwork (const juce::File& folder)
 {
-    const juce::ScopedLock sl (artLock);
+    const std::lock_guard<std::mutex> sl (artLock);
     const auto key = folder.getFullPathName();
     auto block = artCache->get (key);
     if (block == nullptr)

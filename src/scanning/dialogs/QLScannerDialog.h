@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -113,7 +114,9 @@ private:
     std::unique_ptr<juce::FileLogger> importLog;
     int errorCount = 0;
     std::shared_ptr<ArtFinderCache> artCache;
-    juce::CriticalSection artLock;
+    // Every job takes it: a plain mutex, since a juce::CriticalSection hands itself over to each
+    // waiter in turn, which queued the jobs one behind another.
+    std::mutex artLock;
     juce::HashMap<juce::String, int> truncations;
     juce::CriticalSection truncationLock;
     std::unique_ptr<DatabaseAdder> adder;
