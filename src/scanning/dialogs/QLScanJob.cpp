@@ -15,6 +15,7 @@ QLScanJob::QLScanJob (QLScannerDialog& owner, const juce::File& f, QLScannerColl
     : juce::ThreadPoolJob ("QLScannerJob"), dialog (owner), file (f), initialMetadata (initial),
       readMetadata (shouldReadMetadata), collector (std::move (c))
 {
+    dialog.jobStarted();
 }
 
 QLScanJob::~QLScanJob()

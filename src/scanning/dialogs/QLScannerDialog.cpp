@@ -263,11 +263,16 @@ void QLScannerDialog::finishedReading (const juce::String& path)
         crashWatcher->finishedReading (path);
 }
 
+void QLScannerDialog::jobStarted()
+{
+    ++liveJobs;
+}
+
 void QLScannerDialog::jobEnded()
 {
-    // Only a producer that waits for room is woken; the message thread sees an empty pool at its
-    // next step, which is never more than a few milliseconds away.
-    if (producerWaitsForPool.load())
+    // Only a producer that waits for the pool to hold fewer jobs is woken, and only once it does;
+    // the message thread sees an empty pool at its next step, never more than a few ms away.
+    if (--liveJobs <= wakeProducerAt.load())
         notify();
 }
 
@@ -281,10 +286,10 @@ void QLScannerDialog::showMessage (const juce::String& text)
 void QLScannerDialog::waitWhilePoolHolds (int limit, int stepMs)
 {
     // Said before the pool is looked at, so that a job ending after the look wakes the wait.
-    producerWaitsForPool = true;
+    wakeProducerAt = limit - 1;
     while (! threadShouldExit() && pool->getNumJobs() >= limit)
         wait (stepMs);
-    producerWaitsForPool = false;
+    wakeProducerAt = -1;
 }
 
 void QLScannerDialog::scanFolder (const juce::File& folder)
@@ -323,11 +328,11 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
 
     // The queue never holds a whole tree: the files of a folder wait for the previous folder's.
     // Each job that ends wakes the producer; the deadline only bounds how late a cancel is seen.
-    producerWaitsForPool = true;
+    wakeProducerAt = 0;
     while (pool->getNumJobs() > 0 && ! threadShouldExit()
            && progressWindow != nullptr && progressWindow->isCurrentlyModal())
         wait (50);
-    producerWaitsForPool = false;
+    wakeProducerAt = -1;
 
     auto collector = makeCollector();
     // Jobs are handed to the pool a few at a time: the pool wakes every one of its threads for

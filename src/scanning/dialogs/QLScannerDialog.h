@@ -65,7 +65,9 @@ public:
     /** The crash marker names the file while a job reads it (any thread). */
     void startedReading (const juce::String& path);
     void finishedReading (const juce::String& path);
-    /** A scan job has left the pool (any thread): wakes whoever waits for the pool to empty. */
+    /** A scan job was made / has left the pool (any thread): the second wakes a producer waiting
+        for room in the pool once there is. */
+    void jobStarted();
     void jobEnded();
 
     /** The encoded picture of the folder's first image (at most 512 x 512), searched once per
@@ -123,7 +125,8 @@ private:
     bool writeFailed = false;   // a write or commit failed: the run stopped and its transaction ended
     int startTime = 0;
     std::atomic<int> jobsStopped { 0 };
-    std::atomic<bool> producerWaitsForPool { false };
+    std::atomic<int> liveJobs { 0 };         // scan jobs made and not yet deleted
+    std::atomic<int> wakeProducerAt { -1 };  // a waiting producer is woken when liveJobs falls to this
     std::unique_ptr<CrashWatcher> crashWatcher;   // while runScan runs
     std::set<std::pair<juce::uint64, juce::uint64>> walkedFolders;   // device and inode, producer thread
 
