@@ -327,7 +327,8 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
     kept.sort (false);
 
     // The queue never holds a whole tree: the files of a folder wait for the previous folder's.
-    // Each job that ends wakes the producer; the deadline only bounds how late a cancel is seen.
+    // The job that empties the pool wakes the producer; the deadline only bounds how late a
+    // cancel is seen.
     wakeProducerAt = 0;
     while (pool->getNumJobs() > 0 && ! threadShouldExit()
            && progressWindow != nullptr && progressWindow->isCurrentlyModal())
