@@ -517,19 +517,31 @@ bool PCMReader::readAudioProperties()
     return storeAudioProperties (*reader);
 }
 
+namespace
+{
+// Made once: an Identifier made from text takes the lock of JUCE's one pool of names, which
+// every thread reading files at once would queue for.
+const juce::Identifier sampleRateId ("SampleRate");
+const juce::Identifier bitDepthId ("BitDepth");
+const juce::Identifier channelsId ("Channels");
+const juce::Identifier totalFramesId ("TotalFrames");
+const juce::Identifier timeId ("_Time");
+const juce::Identifier channelLayoutId ("ChannelLayout");
+}
+
 bool PCMReader::storeAudioProperties (const juce::AudioFormatReader& reader)
 {
     const auto sampleRate = (int) reader.sampleRate;
     const auto totalFrames = (juce::int64) reader.lengthInSamples;
-    metadataValues.setProperty ("SampleRate", sampleRate, nullptr);
-    metadataValues.setProperty ("BitDepth", (int) reader.bitsPerSample, nullptr);
-    metadataValues.setProperty ("Channels", (int) reader.numChannels, nullptr);
-    metadataValues.setProperty ("TotalFrames", totalFrames, nullptr);
+    metadataValues.setProperty (sampleRateId, sampleRate, nullptr);
+    metadataValues.setProperty (bitDepthId, (int) reader.bitsPerSample, nullptr);
+    metadataValues.setProperty (channelsId, (int) reader.numChannels, nullptr);
+    metadataValues.setProperty (totalFramesId, totalFrames, nullptr);
     if (sampleRate != 0 && totalFrames != 0)
-        metadataValues.setProperty ("_Time", (double) totalFrames / sampleRate, nullptr);
+        metadataValues.setProperty (timeId, (double) totalFrames / sampleRate, nullptr);
 
     if (auto* layout = channelLayoutForMask (reader.metadataValues.getValue ("ChannelMask", "0").getIntValue()))
-        metadataValues.setProperty ("ChannelLayout", layout, nullptr);
+        metadataValues.setProperty (channelLayoutId, layout, nullptr);
 
     return true;
 }

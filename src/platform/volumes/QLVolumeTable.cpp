@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -124,17 +125,20 @@ QLVolumeTable::Volume volumeOfMount (const QLVolumeTable::MountEntry& mount)
 
 /** The mount table, read again when it is older than a second: every record a scan makes asks
     for its volume, and mounts change far less often than that. */
-std::vector<QLVolumeTable::MountEntry> currentVolumeMounts()
+std::shared_ptr<const std::vector<QLVolumeTable::MountEntry>> currentVolumeMounts()
 {
+    // Handed out shared, not copied: threads reading files at once would otherwise queue on the
+    // lock while the whole table is copied for each of them.
     static std::mutex lock;
-    static std::vector<QLVolumeTable::MountEntry> cached;
+    static std::shared_ptr<const std::vector<QLVolumeTable::MountEntry>> cached;
     static std::chrono::steady_clock::time_point readAt;
 
     const auto now = std::chrono::steady_clock::now();
     const std::lock_guard<std::mutex> guard (lock);
-    if (cached.empty() || now - readAt > std::chrono::seconds (1))
+    if (cached == nullptr || cached->empty() || now - readAt > std::chrono::seconds (1))
     {
-        cached = QLVolumeTable::parseMountInfo (readVolumeTableFile ("/proc/self/mountinfo"));
+        cached = std::make_shared<const std::vector<QLVolumeTable::MountEntry>> (
+            QLVolumeTable::parseMountInfo (readVolumeTableFile ("/proc/self/mountinfo")));
         readAt = now;
     }
     return cached;
@@ -307,7 +311,7 @@ QLVolumeTable::Volume QLVolumeTable::volumeForPath (const std::string& absoluteP
 
     const MountEntry* bestMount = nullptr;
     const auto mounts = currentVolumeMounts();
-    for (const auto& m : mounts)
+    for (const auto& m : *mounts)
         if (isVolumeFolderPrefix (m.mountPoint, path)
              && (bestMount == nullptr || m.mountPoint.size() >= bestMount->mountPoint.size()))
             bestMount = &m;   // a later mount over the same point hides the earlier one
@@ -350,7 +354,8 @@ std::string QLVolumeTable::localPathForPortable (const std::string& portablePath
                 return o.folder + rest;
     }
 
-    for (const auto& m : currentVolumeMounts())
+    const auto mounts = currentVolumeMounts();
+    for (const auto& m : *mounts)
     {
         if (! isPortableMountPoint (m.mountPoint))
             continue;

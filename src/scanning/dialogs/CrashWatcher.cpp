@@ -6,31 +6,32 @@ CrashWatcher::CrashWatcher (const juce::String& databaseUUID)
     : marker (QLScanCrashMarker::markerFile()), uuid (databaseUUID)
 {
     // Without a marker the scan still runs, only without crash detection.
-    QLScanCrashMarker::write (uuid);
+    open.create (uuid);
 }
 
 CrashWatcher::~CrashWatcher()
 {
+    open.close();
     QLScanCrashMarker::remove();
 }
 
 void CrashWatcher::startedReading (const juce::String& path)
 {
-    const juce::ScopedLock sl (lock);
+    const std::lock_guard<std::mutex> sl (lock);
     beingRead.add (path);
     rewrite();
 }
 
 void CrashWatcher::finishedReading (const juce::String& path)
 {
-    const juce::ScopedLock sl (lock);
+    // The marker is not rewritten here: until the next file starts it still names this one with
+    // the others being read, which is what a run that dies between two files should leave (the
+    // last file read stands in), and it halves the writes that the pool's threads queue for.
+    const std::lock_guard<std::mutex> sl (lock);
     beingRead.removeString (path);
-    lastRead = path;
-    rewrite();
 }
 
 void CrashWatcher::rewrite()
 {
-    // Between two files the last one read stands in: a run that dies then died around it.
-    QLScanCrashMarker::write (uuid, beingRead.isEmpty() && lastRead.isNotEmpty() ? juce::StringArray (lastRead) : beingRead);
+    open.rewrite (uuid, beingRead);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "scanning/scanstate/QLScanCrashMarker.h"
+
+#include <mutex>
 
 /** A marker that exists exactly while an import run is in progress, so that a crash during the
     run shows the next time the database opens (the controller compares the marker's text with
@@ -12,9 +15,9 @@ public:
     explicit CrashWatcher (const juce::String& databaseUUID);
     virtual ~CrashWatcher();
 
-    /** The marker names the files being read while they are read (between files, the last one
-        read), so that after a crash the controller can say which file the run died on. Called by
-        the scan jobs, on any thread. */
+    /** The marker names the files being read while they are read (between files, also the last
+        ones read), so that after a crash the controller can say which file the run died on.
+        Called by the scan jobs, on any thread. */
     void startedReading (const juce::String& path);
     void finishedReading (const juce::String& path);
 
@@ -23,8 +26,8 @@ private:
 
     juce::File marker;
     juce::String uuid;
-    juce::CriticalSection lock;
+    std::mutex lock;
     juce::StringArray beingRead;
-    juce::String lastRead;
+    QLScanCrashMarker::Open open;
     JUCE_DECLARE_NON_COPYABLE (CrashWatcher)
 };

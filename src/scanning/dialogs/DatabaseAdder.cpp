@@ -101,7 +101,11 @@ void DatabaseAdder::run()
             {
                 if (threadShouldExit())
                     break;
-                if (database != nullptr && database->addRecord (entry.second, false, 0, false) <= 0)
+                // A file already in the library under the same library path is not added again.
+                const auto& libraryPath = entry.second.libraryPath;
+                if (database != nullptr && libraryPath.isNotEmpty() && database->findRecIDByFilePath (libraryPath) > 0)
+                    continue;
+                if (database != nullptr && database->addRecord (entry.second.record, false, 0, false) <= 0)
                 {
                     // What the step holds before this record is kept if it can still be.
                     if (database->endTransaction() == 0)

@@ -12,7 +12,8 @@ class QLDatabaseController;
 /** The one thread ("dbadder", priority 9) through which an import run writes its records: the
     collectors' batches are queued in the order they arrive and written one record at a time, in
     each batch's natural path order, inside the run's transaction, which the adder commits and
-    begins again every commitStepRecords records or commitStepMilliseconds. Owned by the scanner dialog; its constructor starts the
+    begins again every commitStepRecords records or commitStepMilliseconds. A record whose library
+    path is in the library already is passed over (the duplicate test). Owned by the scanner dialog; its constructor starts the
     thread and its destructor stops it (waiting) and frees every batch. */
 class DatabaseAdder : public juce::Thread
 {

@@ -15,6 +15,13 @@ QLScanJob::QLScanJob (QLScannerDialog& owner, const juce::File& f, QLScannerColl
     : juce::ThreadPoolJob ("QLScannerJob"), dialog (owner), file (f), initialMetadata (initial),
       readMetadata (shouldReadMetadata), collector (std::move (c))
 {
+    dialog.jobStarted();
+}
+
+QLScanJob::~QLScanJob()
+{
+    // The pool takes a finished job off its list before it deletes it.
+    dialog.jobEnded();
 }
 
 juce::ThreadPoolJob::JobStatus QLScanJob::runJob()
@@ -66,6 +73,12 @@ void QLScanJob::scanFile()
     if (record == nullptr)
         return;
 
+    // The gateway's finished record names the file's folder and whether the file is one of a
+    // split set: taken before the run's own values go on top, they spare looking both up again.
+    const bool finishedByGateway = record->hasKey ("Pathname") && record->getString ("Filename") == file.getFileName();
+    const auto folderPath = finishedByGateway ? record->getString ("Pathname") : getPathComponents (file);
+    const bool mayBeSplitSet = ! finishedByGateway || record->hasKey ("Split");
+
     if (! record->hasKey ("Picture") || record->isNull ("Picture"))
         if (auto picture = dialog.findFolderArtwork (file.getParentDirectory()))
             record->setData (*picture, "Picture");
@@ -77,14 +90,13 @@ void QLScanJob::scanFile()
     if (source.isNotEmpty())
         parseTrackAndIndexFromName (source, *record);
 
-    const auto trackNames = QLAudioScanner::getSplitSetTrackNames (file);
+    const auto trackNames = mayBeSplitSet ? QLAudioScanner::getSplitSetTrackNames (file) : juce::String();
     if (trackNames.isNotEmpty())
         record->setString (trackNames, "ixmlTrackLayout");
 
-    auto* database = dialog.getDatabase();
-    const auto libraryPath = getPathComponents (file) + "/" + file.getFileName();
-    if (database == nullptr || database->findRecIDByFilePath (libraryPath) <= 0)
-        collector->add (path, record);
+    // The duplicate test by library path is the adder's, made just before it writes: asked from
+    // every pool thread, the library's lock made each of the adder's writes queue behind them.
+    collector->add (path, record, folderPath + "/" + file.getFileName());
 
     dialog.countScanned();
 }

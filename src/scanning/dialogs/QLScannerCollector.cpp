@@ -15,20 +15,26 @@ QLScannerCollector::Handle QLScannerCollector::makeShared (std::function<void (c
     });
 }
 
-void QLScannerCollector::add (const juce::String& path, Record record)
+void QLScannerCollector::add (const juce::String& path, Record record, const juce::String& libraryPath)
 {
-    const juce::ScopedLock sl (lock);
-    entries[path] = record;
+    const std::lock_guard<std::mutex> sl (lock);
+    added.emplace_back (path, Entry { record, libraryPath });
 }
 
 int QLScannerCollector::count() const
 {
-    const juce::ScopedLock sl (lock);
-    return (int) entries.size();
+    return (int) records().size();
 }
 
 QLScannerCollector::RecordMap QLScannerCollector::records() const
 {
-    const juce::ScopedLock sl (lock);
-    return entries;
+    std::vector<std::pair<juce::String, Entry>> copy;
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        copy = added;
+    }
+    RecordMap map;
+    for (auto& entry : copy)
+        map[entry.first] = entry.second;   // a path added again replaces its earlier record
+    return map;
 }

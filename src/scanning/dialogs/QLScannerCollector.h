@@ -9,6 +9,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 class QLCFDictionary;
 
@@ -22,14 +25,22 @@ class QLScannerCollector
 {
 public:
     using Record = boost::shared_ptr<QLCFDictionary>;
-    using RecordMap = std::map<juce::String, Record, NaturalLess>;
+    /** A record and the library path it must not be found under in the library already: the
+        duplicate test, which the database adder makes just before it writes the record (empty:
+        no test). */
+    struct Entry
+    {
+        Record record;
+        juce::String libraryPath;
+    };
+    using RecordMap = std::map<juce::String, Entry, NaturalLess>;
     using Handle = std::shared_ptr<QLScannerCollector>;
 
     /** A collector whose release action runs on whichever thread drops the last handle. */
     static Handle makeShared (std::function<void (const RecordMap&)> onRelease);
 
     /** Adds the record, replacing an existing entry of the same path. */
-    void add (const juce::String& path, Record record);
+    void add (const juce::String& path, Record record, const juce::String& libraryPath = {});
     int count() const;
     /** A copy of the map, taken under the lock. */
     RecordMap records() const;
@@ -37,6 +48,8 @@ public:
 private:
     QLScannerCollector() = default;
 
-    mutable juce::CriticalSection lock;
-    RecordMap entries;
+    mutable std::mutex lock;
+    // In the order added: the map's natural order is made once, when the records are taken,
+    // rather than under the lock that every job of the unit queues for.
+    std::vector<std::pair<juce::String, Entry>> added;
 };

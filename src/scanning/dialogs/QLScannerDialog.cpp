@@ -19,6 +19,7 @@
 #include <boost/make_shared.hpp>
 
 #include <sys/stat.h>
+#include <vector>
 
 namespace
 {
@@ -34,12 +35,38 @@ int scannerPoolSize()
     return juce::jmax (2, juce::jmin (6, juce::SystemStats::getNumCpus()));
 }
 
-void runScannerMessageLoop (int milliseconds)
+// How often the progress window's text may change, and with it the window be laid out and
+// painted again: often enough to read as live, far less often than files finish.
+constexpr juce::uint32 progressRepaintMs = 100;
+
+constexpr size_t jobsHandedOverTogether = 8;
+}
+
+namespace juce
 {
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
-        mm->runDispatchLoopUntil (milliseconds);
-    else
-        juce::Thread::sleep (milliseconds);
+// The message loop's own step (juce_events): dispatches what is pending, false when nothing is.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+void runScannerMessageLoop (juce::WaitableEvent& wake, int milliseconds)
+{
+    // As MessageManager::runDispatchLoopUntil, except that between messages the thread sleeps
+    // until its deadline or until the run wakes it, instead of polling every millisecond.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
+    for (;;)
+    {
+        if (mm != nullptr)
+            while (juce::dispatchNextMessageOnSystemQueue (true))
+                if (juce::Time::getMillisecondCounter() >= end)
+                    return;
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now >= end)
+            return;
+        wake.wait ((int) (end - now));
+    }
 }
 }
 
@@ -105,13 +132,15 @@ QLScannerCollector::Handle QLScannerDialog::makeCollector()
 {
     auto* target = adder.get();
     auto* open = &openCollectors;
+    auto* wake = &loopWake;
     ++openCollectors;
-    return QLScannerCollector::makeShared ([target, open] (const QLScannerCollector::RecordMap& records)
+    return QLScannerCollector::makeShared ([target, open, wake] (const QLScannerCollector::RecordMap& records)
     {
         jassert (target != nullptr);
         if (target != nullptr && ! records.empty())
             target->addBatch (records);
         --*open;
+        wake->signal();
     });
 }
 
@@ -136,10 +165,16 @@ bool QLScannerDialog::runScan()
 
     if (progressWindow != nullptr && progressWindow->isCurrentlyModal())
     {
+        juce::uint32 nextShown = 0;
         while (isThreadRunning() || pool->getNumJobs() > 0)
         {
-            showMessage (progressText());
-            runScannerMessageLoop (10);
+            const auto now = juce::Time::getMillisecondCounter();
+            if (now >= nextShown)
+            {
+                showMessage (progressText());
+                nextShown = now + progressRepaintMs;
+            }
+            runScannerMessageLoop (loopWake, 10);
             if (! progressWindow->isCurrentlyModal() || adder->hasFailed())
                 break;
         }
@@ -162,7 +197,7 @@ bool QLScannerDialog::runScan()
                        if (job->isRunning())
                            return true;
                return false; }())
-        runScannerMessageLoop (33);
+        runScannerMessageLoop (loopWake, 33);
     pool->removeAllJobs (false, -1);
 
     const bool cancelled = progressWindow == nullptr || ! progressWindow->isCurrentlyModal();
@@ -171,7 +206,7 @@ bool QLScannerDialog::runScan()
     // only once every collector has handed its records over.
     const auto handedOverBy = juce::Time::getMillisecondCounter() + 10000;
     while (! cancelled && openCollectors.load() > 0 && juce::Time::getMillisecondCounter() < handedOverBy)
-        runScannerMessageLoop (1);
+        runScannerMessageLoop (loopWake, 1);
     adder->finish();
     if (cancelled)
         adder->signalThreadShouldExit();
@@ -180,7 +215,7 @@ bool QLScannerDialog::runScan()
         if (progressWindow == nullptr || ! progressWindow->isCurrentlyModal())
             adder->signalThreadShouldExit();
         showMessage ("Waiting for flush to database to catchup.");
-        runScannerMessageLoop (5);
+        runScannerMessageLoop (loopWake, 5);
     }
 
     // The records of the last step are committed here, so that a commit that fails is told of
@@ -228,6 +263,19 @@ void QLScannerDialog::finishedReading (const juce::String& path)
         crashWatcher->finishedReading (path);
 }
 
+void QLScannerDialog::jobStarted()
+{
+    ++liveJobs;
+}
+
+void QLScannerDialog::jobEnded()
+{
+    // Only a producer that waits for the pool to hold fewer jobs is woken, and only once it does;
+    // the message thread sees an empty pool at its next step, never more than a few ms away.
+    if (--liveJobs <= wakeProducerAt.load())
+        notify();
+}
+
 void QLScannerDialog::showMessage (const juce::String& text)
 {
     shownMessage = text;
@@ -237,8 +285,11 @@ void QLScannerDialog::showMessage (const juce::String& text)
 
 void QLScannerDialog::waitWhilePoolHolds (int limit, int stepMs)
 {
+    // Said before the pool is looked at, so that a job ending after the look wakes the wait.
+    wakeProducerAt = limit - 1;
     while (! threadShouldExit() && pool->getNumJobs() >= limit)
         wait (stepMs);
+    wakeProducerAt = -1;
 }
 
 void QLScannerDialog::scanFolder (const juce::File& folder)
@@ -276,11 +327,24 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
     kept.sort (false);
 
     // The queue never holds a whole tree: the files of a folder wait for the previous folder's.
+    // The job that empties the pool wakes the producer; the deadline only bounds how late a
+    // cancel is seen.
+    wakeProducerAt = 0;
     while (pool->getNumJobs() > 0 && ! threadShouldExit()
            && progressWindow != nullptr && progressWindow->isCurrentlyModal())
-        juce::Thread::sleep (1);
+        wait (50);
+    wakeProducerAt = -1;
 
     auto collector = makeCollector();
+    // Jobs are handed to the pool a few at a time: the pool wakes every one of its threads for
+    // each job it is given, which, one job at a time, kept the idle ones waking for nothing.
+    std::vector<QLScanJob*> pending;
+    const auto handOver = [this, &pending]
+    {
+        for (auto* job : pending)
+            pool->addJob (job, true);
+        pending.clear();
+    };
     for (auto& path : kept)
     {
         if (threadShouldExit())
@@ -290,6 +354,7 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
             continue;
         if (child.isDirectory())
         {
+            handOver();   // queued before the folder's own, as they come in the listing
             scanFolder (child);
             continue;
         }
@@ -304,10 +369,21 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
         // Only a regular file is opened; one named like a sound that the gateway cannot read
         // (empty, cut short, of no form it knows, or no file at all) is reported, not passed over.
         if (QLAudioScanner::isRegularFile (child) && QLAudioScanner::detectFileType (child).isNotEmpty())
-            pool->addJob (new QLScanJob (*this, child, {}, true, collector), true);
+        {
+            pending.push_back (new QLScanJob (*this, child, {}, true, collector));
+            if (pending.size() >= jobsHandedOverTogether)
+                handOver();
+        }
         else if (knownAudioExtensions().contains (child.getFileExtension(), true))
+        {
             reportUnreadable (path);
+        }
     }
+    if (threadShouldExit())
+        for (auto* job : pending)
+            delete job;
+    else
+        handOver();
 }
 
 void QLScannerDialog::reportFailure (const juce::String& text, bool writeToLog)
@@ -351,7 +427,7 @@ void QLScannerDialog::writeToImportLog (const juce::String& text)
 
 boost::shared_ptr<juce::MemoryBlock> QLScannerDialog::findFolderArtwork (const juce::File& folder)
 {
-    const juce::ScopedLock sl (artLock);
+    const std::lock_guard<std::mutex> sl (artLock);
     const auto key = folder.getFullPathName();
     auto block = artCache->get (key);
     if (block == nullptr)
@@ -384,7 +460,7 @@ boost::shared_ptr<juce::MemoryBlock> QLScannerDialog::findFolderArtwork (const j
         return block;
 
     // Remember the folder without a picture so that its other files do not search again.
-    artCache->put (key, boost::make_shared<juce::MemoryBlock>());
+    artCache->put (key, block != nullptr ? block : boost::make_shared<juce::MemoryBlock>());
     return {};
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -64,6 +65,10 @@ public:
     /** The crash marker names the file while a job reads it (any thread). */
     void startedReading (const juce::String& path);
     void finishedReading (const juce::String& path);
+    /** A scan job was made / has left the pool (any thread): the second wakes a producer waiting
+        for room in the pool once there is. */
+    void jobStarted();
+    void jobEnded();
 
     /** The encoded picture of the folder's first image (at most 512 x 512), searched once per
         folder and cached; null when the folder has none. */
@@ -99,6 +104,7 @@ private:
     void showMessage (const juce::String& text);
 
     juce::String shownMessage;
+    juce::WaitableEvent loopWake;   // cuts short the message thread's wait between messages
     std::atomic<int> scannedCount { 0 };
     /** Collectors made whose records have not reached the adder yet. */
     std::atomic<int> openCollectors { 0 };
@@ -110,13 +116,17 @@ private:
     std::unique_ptr<juce::FileLogger> importLog;
     int errorCount = 0;
     std::shared_ptr<ArtFinderCache> artCache;
-    juce::CriticalSection artLock;
+    // Every job takes it: a plain mutex, since a juce::CriticalSection hands itself over to each
+    // waiter in turn, which queued the jobs one behind another.
+    std::mutex artLock;
     juce::HashMap<juce::String, int> truncations;
     juce::CriticalSection truncationLock;
     std::unique_ptr<DatabaseAdder> adder;
     bool writeFailed = false;   // a write or commit failed: the run stopped and its transaction ended
     int startTime = 0;
     std::atomic<int> jobsStopped { 0 };
+    std::atomic<int> liveJobs { 0 };         // scan jobs made and not yet deleted
+    std::atomic<int> wakeProducerAt { -1 };  // a waiting producer is woken when liveJobs falls to this
     std::unique_ptr<CrashWatcher> crashWatcher;   // while runScan runs
     std::set<std::pair<juce::uint64, juce::uint64>> walkedFolders;   // device and inode, producer thread
 

@@ -10,6 +10,15 @@
 
 #include <boost/make_shared.hpp>
 
+namespace
+{
+// Made once: an Identifier made from text looks its name up in JUCE's one pool of names, under
+// a lock that every thread reading files at once queues for.
+const juce::Identifier channelLayoutId ("ChannelLayout");
+const juce::Identifier splitChannelsId ("SplitChannels");
+const juce::Identifier fileSizeId ("FileSize");
+}
+
 MetadataIO::MetadataIO (const juce::File& f, const juce::String& typeCode)
     : file (f),
       fileType (typeCode),
@@ -25,11 +34,11 @@ MetadataIO::MetadataIO (const juce::File& f, const juce::String& typeCode)
 
     if (! labels.isEmpty())
     {
-        metadataValues.setProperty ("ChannelLayout", labels.joinIntoString ("/"), nullptr);
-        metadataValues.setProperty ("SplitChannels", labels.size(), nullptr);
+        metadataValues.setProperty (channelLayoutId, labels.joinIntoString ("/"), nullptr);
+        metadataValues.setProperty (splitChannelsId, labels.size(), nullptr);
     }
 
-    metadataValues.setProperty ("FileSize", file.getSize(), nullptr);
+    metadataValues.setProperty (fileSizeId, file.getSize(), nullptr);
 }
 
 MetadataIO::~MetadataIO() = default;
@@ -137,20 +146,20 @@ void MetadataIO::finishRecord()
     if (metadata->getValueType ("Source") == QLCFDictionary::typeString && metadata->getString ("Source").isNotEmpty())
         applySourceField();
 
-    const bool isSplitSet = metadataValues.hasProperty ("SplitChannels");
-    const bool hasSplitChannels = (int) metadataValues.getProperty ("SplitChannels", 0) > 0;
+    const bool isSplitSet = metadataValues.hasProperty (splitChannelsId);
+    const bool hasSplitChannels = (int) metadataValues.getProperty (splitChannelsId, 0) > 0;
 
     for (int i = 0; i < metadataValues.getNumProperties(); ++i)
     {
         const auto name = metadataValues.getPropertyName (i);
-        if (name == juce::Identifier ("ChannelLayout") && ! hasSplitChannels && metadata->hasKey ("ChannelLayout"))
+        if (name == channelLayoutId && ! hasSplitChannels && metadata->hasKey ("ChannelLayout"))
             continue;
         metadata->setVar (metadataValues.getProperty (name), name.toString());
     }
 
     if (isSplitSet)
     {
-        metadata->setVar (metadataValues.getProperty ("SplitChannels"), "Channels");
+        metadata->setVar (metadataValues.getProperty (splitChannelsId), "Channels");
         metadata->setBool (true, "Split");
     }
     else

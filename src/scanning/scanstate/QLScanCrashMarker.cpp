@@ -35,43 +35,118 @@ bool QLScanCrashMarker::write (const juce::String& text)
     return write (text, {});
 }
 
-bool QLScanCrashMarker::write (const juce::String& text, const juce::StringArray& filesBeingRead)
+namespace
 {
-    const auto path = markerFile().getFullPathName();
+juce::MemoryBlock markerContent (const juce::String& text, const juce::StringArray& filesBeingRead)
+{
+    juce::MemoryOutputStream content;
+    content.write (text.toRawUTF8(), std::strlen (text.toRawUTF8()));
+    content.writeByte (0);   // the text and its zero byte
+    for (auto& file : filesBeingRead)
+        content << file << "\n";
+    return content.getMemoryBlock();
+}
+
+bool writeWhole (int fd, const void* data, size_t length, off_t offset)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    size_t written = 0;
+    while (written < length)
+    {
+        const auto n = ::pwrite (fd, bytes + written, length - written, offset + (off_t) written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += (size_t) n;
+    }
+    return true;
+}
+
+/** Makes the marker anew under a scratch name and renames it over the old one; the descriptor
+    of the new marker, or -1. */
+int replaceMarker (const juce::MemoryBlock& content)
+{
+    const auto path = QLScanCrashMarker::markerFile().getFullPathName();
     const auto scratch = path + ".new";
     // unlink removes a link itself, never its target; rename replaces a link, never its target.
     ::unlink (scratch.toRawUTF8());
 
     const int fd = ::open (scratch.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return false;
+        return -1;
 
-    juce::MemoryOutputStream content;
-    content.write (text.toRawUTF8(), std::strlen (text.toRawUTF8()));
-    content.writeByte (0);   // the text and its zero byte
-    for (auto& file : filesBeingRead)
-        content << file << "\n";
-
-    const auto* bytes = static_cast<const char*> (content.getData());
-    const size_t length = content.getDataSize();
-    size_t written = 0;
-    while (written < length)
+    if (! writeWhole (fd, content.getData(), content.getSize(), 0) || ::rename (scratch.toRawUTF8(), path.toRawUTF8()) != 0)
     {
-        const auto n = ::write (fd, bytes + written, length - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += (size_t) n;
-    }
-    ::close (fd);
-
-    if (written != length || ::rename (scratch.toRawUTF8(), path.toRawUTF8()) != 0)
-    {
+        ::close (fd);
         ::unlink (scratch.toRawUTF8());
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+// What one pwrite at offset 0 puts into the page cache is seen whole or not at all by a process
+// killed around it, so long as it fits in one page.
+constexpr size_t inPlaceLimit = 4096;
+}
+
+bool QLScanCrashMarker::write (const juce::String& text, const juce::StringArray& filesBeingRead)
+{
+    const int fd = replaceMarker (markerContent (text, filesBeingRead));
+    if (fd < 0)
+        return false;
+    ::close (fd);
     return true;
+}
+
+QLScanCrashMarker::Open::~Open()
+{
+    close();
+}
+
+void QLScanCrashMarker::Open::close()
+{
+    if (fd >= 0)
+        ::close (fd);
+    fd = -1;
+    length = 0;
+}
+
+bool QLScanCrashMarker::Open::create (const juce::String& text)
+{
+    close();
+    const auto content = markerContent (text, {});
+    fd = replaceMarker (content);
+    length = fd >= 0 ? content.getSize() : 0;
+    return fd >= 0;
+}
+
+bool QLScanCrashMarker::Open::rewrite (const juce::String& text, const juce::StringArray& filesBeingRead)
+{
+    auto content = markerContent (text, filesBeingRead);
+    if (fd >= 0 && content.getSize() <= inPlaceLimit)
+    {
+        // Never shorter than before, so that no truncation follows and no moment shows a part
+        // of two markers: the lines after the zero byte are padded with empty ones, which the
+        // reader passes over.
+        if (content.getSize() < length)
+        {
+            const auto used = content.getSize();
+            content.setSize (length);
+            std::memset (static_cast<char*> (content.getData()) + used, '\n', length - used);
+        }
+        if (writeWhole (fd, content.getData(), content.getSize(), 0))
+        {
+            length = content.getSize();
+            return true;
+        }
+    }
+
+    // A marker too long to rewrite at once is replaced whole, as is one that cannot be written.
+    close();
+    fd = replaceMarker (content);
+    length = fd >= 0 ? content.getSize() : 0;
+    return fd >= 0;
 }
 
 namespace

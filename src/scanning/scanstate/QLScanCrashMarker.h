@@ -30,4 +30,29 @@ public:
     static juce::StringArray readFilesBeingRead();
 
     static void remove();
+
+    /** The marker of one run, kept open while the run lasts so that the files being read can be
+        noted many times a second: each rewrite is one write in place, not a new file. A process
+        killed at any moment still leaves the old content or the new one, never a part of one. */
+    class Open
+    {
+    public:
+        Open() = default;
+        ~Open();
+
+        /** As write (text): the marker is made anew; false when it cannot be made. */
+        bool create (const juce::String& text);
+
+        /** The content write (text, filesBeingRead) gives, written over the open marker (after
+            the lines, empty lines may follow); a marker that is not open is made anew. */
+        bool rewrite (const juce::String& text, const juce::StringArray& filesBeingRead);
+
+        /** Lets go of the marker, which stays in place. */
+        void close();
+
+    private:
+        int fd = -1;
+        size_t length = 0;
+        JUCE_DECLARE_NON_COPYABLE (Open)
+    };
 };

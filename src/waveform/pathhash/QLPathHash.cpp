@@ -13,6 +13,14 @@ juce::String hexOf (const unsigned char* digest, unsigned int length)
     return juce::String::toHexString (digest, (int) length, 0);
 }
 
+/** The digest fetched once: EVP_sha1() alone makes OpenSSL look the algorithm up again at each
+    use, under a lock that threads hashing at once (a scan's pool) queue for. */
+const EVP_MD* sha1Algorithm()
+{
+    static const EVP_MD* const fetched = EVP_MD_fetch (nullptr, "SHA1", nullptr);
+    return fetched != nullptr ? fetched : EVP_sha1();
+}
+
 template <typename Feed>
 juce::String sha1Of (Feed&& feed)
 {
@@ -20,7 +28,7 @@ juce::String sha1Of (Feed&& feed)
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
 
-    if (context == nullptr || EVP_DigestInit_ex (context.get(), EVP_sha1(), nullptr) != 1)
+    if (context == nullptr || EVP_DigestInit_ex (context.get(), sha1Algorithm(), nullptr) != 1)
         return {};
 
     feed ([&] (const void* data, size_t numBytes) { EVP_DigestUpdate (context.get(), data, numBytes); });

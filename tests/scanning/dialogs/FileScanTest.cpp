@@ -63,6 +63,17 @@ TEST_F (FileScanTest, AChosenAafFileInCapitalsIsQueuedAndAFileAlreadyInTheLibrar
     QLVolumeTable::removeOverride (folder.getFullPathName().toStdString());
 }
 
+TEST_F (FileScanTest, AFileChosenBothByItselfAndWithItsFolderIsAddedOnce)
+{
+    // Read twice in one run, by two units: the second record finds the first in the library.
+    auto folder = files.child ("Twice");
+    auto wav = qlscantest::writeWav (folder.getChildFile ("door.wav"), 1500);
+    qlscantest::writeWav (folder.getChildFile ("knock.wav"), 1500);
+
+    EXPECT_TRUE (runFileScan (controller.get(), { wav.getFullPathName(), folder.getFullPathName() }));
+    EXPECT_EQ (rows ("SELECT Filename FROM Vorlanmetadata ORDER BY Filename").joinIntoString (","), "door.wav,knock.wav");
+}
+
 TEST_F (FileScanTest, FolderArtworkFillsMissingOrNullPicturesOnly)
 {
     auto withArt = files.child ("WithArt");

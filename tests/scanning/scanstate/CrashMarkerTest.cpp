@@ -78,3 +78,35 @@ TEST (CrashMarkerTest, WithoutARuntimeFolderTheMarkerLivesInTheSupportFolder)
     }
     QLApplication::setSupportFolderOverride ({});
 }
+
+TEST (CrashMarkerTest, AnOpenMarkerRewrittenShorterOrLongerReadsAsItsLatestContentAlone)
+{
+    qltest::TempFolder runtime;
+    ScopedRuntimeDir scoped (runtime.get());
+
+    const juce::String longPath = "/sfx/" + juce::String::repeatedString ("Very Long Folder/", 300) + "take.wav";
+    const std::vector<juce::StringArray> steps {
+        { "/sfx/Doors/slam one.wav", "/sfx/Doors/slam two.wav", "/sfx/Doors/creak.wav" },
+        { "/sfx/Rain/drops.wav" },
+        { longPath, "/sfx/Rain/light.wav" },   // more than one page
+        { "/sfx/a.wav" },
+        {},
+    };
+
+    QLScanCrashMarker::Open open;
+    ASSERT_TRUE (open.create ("1234-ABCD"));
+    EXPECT_TRUE (QLScanCrashMarker::readFilesBeingRead().isEmpty());
+    for (auto& files : steps)
+    {
+        ASSERT_TRUE (open.rewrite ("1234-ABCD", files));
+        EXPECT_EQ (QLScanCrashMarker::read(), "1234-ABCD");
+        EXPECT_EQ (QLScanCrashMarker::readFilesBeingRead(), files) << files.joinIntoString (",");
+        struct stat info {};
+        ASSERT_EQ (lstat (QLScanCrashMarker::markerFile().getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_TRUE (S_ISREG (info.st_mode));
+        EXPECT_EQ (info.st_mode & 0777, 0600u);
+    }
+    open.close();
+    EXPECT_TRUE (QLScanCrashMarker::markerFile().existsAsFile());   // closing leaves it in place
+    QLScanCrashMarker::remove();
+}
