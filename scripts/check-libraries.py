@@ -2,7 +2,10 @@
 """Checks two rules of the library layout on a configured and built build folder.
 
 1. Every link between two of our libraries runs one way: no two libraries link each other,
-   directly or around a loop (read from `cmake --graphviz`, as the build links them).
+   directly or around a loop (read from `cmake --graphviz`, as the build links them). Graphviz
+   configures the build folder again (well over a minute), so the graph it gave is kept in the
+   build folder with a digest of what decides it (the CMake files of the tree and the cache and
+   build file of the build) and read again while that digest holds.
 2. Every class's members are defined in the library that declares the class: no archive defines
    a member of a class whose header lies in another library's folder (read from the archives'
    symbols and the headers' class declarations).
@@ -11,6 +14,7 @@ Usage: scripts/check-libraries.py [BUILD_DIR]     (default: build/ beside this f
 Prints what breaks a rule and exits 1; exits 0 when both hold, 2 when it could not look.
 """
 import collections
+import hashlib
 import json
 import os
 import re
@@ -32,7 +36,43 @@ def own_library(name):
 
 
 # --- 1: the link graph -------------------------------------------------------------------------
+graph_cache = os.path.join(build, "ql-link-graph.json")
+
+
+def configuration_digest():
+    """A digest of every input of the link graph: the tree's CMake files (build folders and the
+    Git folder passed over) and the build's cache and generated build file."""
+    digest = hashlib.sha256()
+    inputs = [os.path.join(build, "CMakeCache.txt"), os.path.join(build, "build.ninja")]
+    for folder, folders, files in os.walk(root):
+        folders[:] = sorted(f for f in folders if f != ".git" and not os.path.isfile(os.path.join(folder, f, "CMakeCache.txt")))
+        inputs += [os.path.join(folder, f) for f in sorted(files) if f == "CMakeLists.txt" or f.endswith(".cmake")]
+    for path in inputs:
+        digest.update(path.encode() + b"\0")
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                digest.update(hashlib.sha256(f.read()).digest())
+    return digest.hexdigest()
+
+
 def link_graph():
+    digest = configuration_digest()
+    try:
+        with open(graph_cache) as f:
+            kept = json.load(f)
+        if kept.get("digest") == digest:
+            return collections.defaultdict(set, {a: set(bs) for a, bs in kept["graph"].items()})
+    except (OSError, ValueError, KeyError, AttributeError):
+        pass
+    graph = graphviz_link_graph()
+    # Graphviz wrote the build file anew: the digest is taken of what it left.
+    with open(graph_cache + ".part", "w") as f:
+        json.dump({"digest": configuration_digest(), "graph": {a: sorted(bs) for a, bs in graph.items()}}, f)
+    os.replace(graph_cache + ".part", graph_cache)
+    return graph
+
+
+def graphviz_link_graph():
     with tempfile.TemporaryDirectory() as tmp:
         dot = os.path.join(tmp, "graph.dot")
         subprocess.run(["cmake", f"--graphviz={dot}", "."], cwd=build,

@@ -27,12 +27,27 @@ std::atomic<bool> homeIsKept { false };
 // The write end of the remover's pipe (see startRemover); -1 when there is none.
 int removerPipe = -1;
 
+/** The channels' wake-up events (POSIX semaphores) and any other name in /dev/shm that holds the
+    tag: an end killed before it closed its channel leaves its names there. */
+void removeSharedMemoryTagged (const std::string& tag)
+{
+    if (tag.empty())
+        return;
+    std::error_code failed;
+    std::vector<std::filesystem::path> tagged;
+    for (std::filesystem::directory_iterator entry ("/dev/shm", failed), end; ! failed && entry != end; entry.increment (failed))
+        if (entry->path().filename().string().find (tag) != std::string::npos)
+            tagged.push_back (entry->path());
+    for (const auto& path : tagged)
+        std::filesystem::remove (path, failed);
+}
+
 /** Starts a small process that removes the folders once this process has gone, however it ends:
     returning from main, exit or _exit in a test, a crash, or CTest's kill at a time-out. It waits
     for the end of a pipe whose only writer is this process (the descriptor does not survive an
     exec), and keeps the folders when a 'k' came through it first (keepTestHome).
     Started before any thread, so the forked copy may use the allocator. */
-void startRemover (const std::vector<std::string>& folders)
+void startRemover (const std::vector<std::string>& folders, const std::string& sharedMemoryTag)
 {
     int ends[2];
     if (::pipe2 (ends, O_CLOEXEC) != 0)
@@ -78,6 +93,7 @@ void startRemover (const std::vector<std::string>& folders)
             std::error_code ignored;
             for (auto& folder : folders)
                 std::filesystem::remove_all (folder, ignored);
+            removeSharedMemoryTagged (sharedMemoryTag);
         }
         ::_exit (0);
     }
@@ -178,9 +194,19 @@ ThrowawayHome::ThrowawayHome()
     }
     settledHome() = folder;
 
+    // Channels of the same name in test processes side by side get events of their own, named
+    // with the home's unique name (what this process starts inherits it).
+    std::string sharedMemoryTag;
+    if (environmentValue ("QL_SHM_EVENT_TAG").empty())
+    {
+        sharedMemoryTag = std::filesystem::path (folder).filename().string();
+        ::setenv ("QL_SHM_EVENT_TAG", sharedMemoryTag.c_str(), 1);
+    }
+
     // What the process writes there after this object has gone (the destructors of statics run
     // after main returns) or when it never runs (exit, _exit, a signal) goes with the rest.
-    startRemover (temporary.empty() ? std::vector<std::string> { folder } : std::vector<std::string> { folder, temporary });
+    startRemover (temporary.empty() ? std::vector<std::string> { folder } : std::vector<std::string> { folder, temporary },
+                  sharedMemoryTag);
 
     if (! environmentValue ("QL_TEST_KEEP_HOME").empty())
         keepTestHome();

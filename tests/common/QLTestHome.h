@@ -18,11 +18,15 @@ namespace qltest
     files) and GSETTINGS_BACKEND (memory: the desktop helpers a test starts write no settings). TMPDIR points at a second fresh folder beside it, "qltest-tmp-XXXXXX" (mode 0755),
     so the program's private temporary folder is the process's own. The user's real home is kept
     in QL_TEST_REAL_HOME.
+    QL_SHM_EVENT_TAG (unless set) is the home's folder name, which the shared-memory channels'
+    wake-up events carry, so that channels of one name in test processes side by side do not
+    share them.
     Processes started by a test inherit all of it; a test executable that finds QL_TEST_REAL_HOME
     set and HOME elsewhere was started by a test and keeps the home it was given.
 
     The folders go when the process ends, however it ends (a small process started with them
-    removes them once this one has gone), unless QL_TEST_KEEP_HOME is set in the environment or
+    removes them once this one has gone, with every name in /dev/shm that holds the tag: what
+    an end killed before it closed its channel left), unless QL_TEST_KEEP_HOME is set in the environment or
     a test calls keepTestHome(); a kept folder's path is printed on the standard error.
 */
 class ThrowawayHome

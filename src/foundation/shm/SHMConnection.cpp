@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
@@ -16,6 +17,16 @@ std::string safeNamePart (const std::string& name)
     std::string result = name;
     std::replace (result.begin(), result.end(), '/', '_');
     return result;
+}
+
+// The channel file lives in the temporary folder, but the events' names are shared by every
+// process of the user. Processes that run side by side with folders of their own (the tests)
+// name a tag in QL_SHM_EVENT_TAG so that their events stay apart too, and whoever set the tag
+// can find the names that an end killed before it closed its channel left behind.
+std::string eventTag()
+{
+    const char* tag = std::getenv ("QL_SHM_EVENT_TAG");
+    return tag != nullptr && *tag != 0 ? "." + safeNamePart (tag) : std::string();
 }
 }
 
@@ -76,7 +87,7 @@ SHMConnection::SHMConnection (bool isSecondEndpoint, const std::string& name, in
     if (! opened || ! mapping.map())
         return;
 
-    const auto eventBase = "/WDL_SHM_" + std::to_string (getuid()) + "_" + safeNamePart (name);
+    const auto eventBase = "/WDL_SHM_" + std::to_string (getuid()) + "_" + safeNamePart (name) + eventTag();
     if (events[0].open (eventBase + ".1"))
         events[1].open (eventBase + ".2");
 }

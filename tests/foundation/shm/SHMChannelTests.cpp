@@ -1,7 +1,12 @@
+#include "QLScopedEnvironment.h"
+#include "QLTestChild.h"
 #include "QLTestSupport.h"
 
 #include "foundation/shm/SHMMessageConnection.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -411,6 +416,48 @@ TEST (SHMMessageConnection, TwoProcessesExchangeAStreamedRequestAndReply)
     EXPECT_TRUE (WIFEXITED (status));
     EXPECT_EQ (WEXITSTATUS (status), 0);
     EXPECT_TRUE (file.existsAsFile());   // the parent still holds it
+}
+
+QLTEST_CHILD_PROCESS (holdPlugInChannel)
+{
+    SHMMessageConnection channel (false, "QLPlugIn", 120);
+    std::printf ("tag %s\n", std::getenv ("QL_SHM_EVENT_TAG"));
+    std::fflush (stdout);
+    for (int i = 0; i < 600 && ! channel.run(); ++i)
+        channel.wait();
+    return 0;
+}
+
+namespace
+{
+int sharedMemoryNamesHolding (const juce::String& tag)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator ("/dev/shm"))
+        count += juce::String (entry.path().filename().string()).contains (tag) ? 1 : 0;
+    return count;
+}
+}
+
+TEST (SHMConnection, AnEndKilledInATestProcessLeavesNoNamesBehindAndMeetsNoOtherProcesssEvents)
+{
+    // Started as CTest starts a test process (not as a test's own child): it makes a home, an
+    // event tag and a remover of its own.
+    std::optional<qltest::ChildProcess> child;
+    {
+        qltest::ScopedEnvironment notStartedByATest ("QL_TEST_REAL_HOME", nullptr), noTag ("QL_SHM_EVENT_TAG", nullptr);
+        child.emplace ("holdPlugInChannel", juce::StringArray());
+    }
+    juce::String line;
+    ASSERT_TRUE (child->readLine (line, 60000));
+    const auto tag = line.fromFirstOccurrenceOf ("tag ", false, false);
+    ASSERT_TRUE (tag.startsWith ("qltest-home-")) << line;
+    EXPECT_NE (tag, juce::String (std::getenv ("QL_SHM_EVENT_TAG")));
+
+    // The program's channel name with the process's tag: both wake-up events.
+    EXPECT_EQ (sharedMemoryNamesHolding ("_QLPlugIn." + tag + "."), 2);
+    EXPECT_TRUE (child->kill());
+    EXPECT_TRUE (qltest::waitUntil ([&] { return sharedMemoryNamesHolding (tag) == 0; }, 30.0));
 }
 
 TEST (SHMByteQueue, ConsumedBytesAreDroppedOnceTheyFillMoreThanHalf)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QLScopedEnvironment.h"
 #include "QLTestSupport.h"
 
 #include "rack/catalogue/QLPlugInHostBridge.h"
@@ -28,33 +29,7 @@ inline QLPlugInHostBridge::Settings settingsFor (const juce::File& program)
     return settings;
 }
 
-/** Sets an environment variable for the lifetime of the object (the bridges started inherit it). */
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* variableName, const juce::String& value) : name (variableName)
-    {
-        if (const char* old = std::getenv (name))
-        {
-            hadValue = true;
-            previous = old;
-        }
-        ::setenv (name, value.toRawUTF8(), 1);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (hadValue)
-            ::setenv (name, previous.c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-private:
-    const char* name;
-    bool hadValue = false;
-    std::string previous;
-};
+using qltest::ScopedEnvironment;
 
 /** A channel folder of the test's own (TMPDIR), so that no channel of another test run meets it. */
 struct ChannelFolder
