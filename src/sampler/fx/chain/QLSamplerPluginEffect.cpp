@@ -147,10 +147,13 @@ void QLSamplerPluginEffect::adoptPending (bool underLock)
 
 void QLSamplerPluginEffect::prepare (double, int size)
 {
-    for (auto& r : ramps)
     {
-        r.steps = defaultRampSteps;
-        r.inverseSteps = 1.0f / (float) defaultRampSteps;
+        const juce::SpinLock::ScopedLockType rampHeld (rampLock);
+        for (auto& r : ramps)
+        {
+            r.steps = defaultRampSteps;
+            r.inverseSteps = 1.0f / (float) defaultRampSteps;
+        }
     }
     lastBlockLength = juce::jmax (1, size);
     releaseRetiring();
@@ -211,18 +214,25 @@ void QLSamplerPluginEffect::parametersChanged (int index)
     {
         auto& r = ramps[index - macro1Index];
         const float value = parameters[(size_t) index];
-        if (parameters[(size_t) (8 + index)] != -1.0f && value != r.target)
+        bool moved = false;
         {
-            r.step = (value - r.current) * r.inverseSteps;
-            r.countdown = r.steps;
-            r.target = value;
-            notify();
+            const juce::SpinLock::ScopedLockType rampHeld (rampLock);
+            if (parameters[(size_t) (8 + index)] != -1.0f && value != r.target)
+            {
+                r.step = (value - r.current) * r.inverseSteps;
+                r.countdown = r.steps;
+                r.target = value;
+                moved = true;
+            }
         }
+        if (moved)
+            notify();
     }
     else if (index == smoothingIndex)
     {
         const float v = parameters[smoothingIndex];
         const int steps = std::isfinite (v) ? juce::jlimit (0, 1000, (int) v) : 0;
+        const juce::SpinLock::ScopedLockType rampHeld (rampLock);
         for (auto& r : ramps)
         {
             r.steps = steps;
@@ -651,7 +661,12 @@ void QLSamplerPluginEffect::run()
                     const float t = parameters[(size_t) (macro1TargetIndex + k)];
                     if (t == -1.0f || ! std::isfinite (t))
                         continue;
-                    const float value = parameters[smoothIndex] > 0.5f ? ramps[k].next() : parameters[(size_t) (macro1Index + k)];
+                    float value = parameters[(size_t) (macro1Index + k)];
+                    if (parameters[smoothIndex] > 0.5f)
+                    {
+                        const juce::SpinLock::ScopedLockType rampHeld (rampLock);
+                        value = ramps[k].next();
+                    }
                     plugin->setParameterValue ((int) t, value);
                 }
             lock.exit();
@@ -659,8 +674,11 @@ void QLSamplerPluginEffect::run()
 
         bool ramping = false;
         if (parameters[smoothIndex] > 0.5f)
+        {
+            const juce::SpinLock::ScopedLockType rampHeld (rampLock);
             for (const auto& r : ramps)
                 ramping = ramping || r.countdown > 0;
+        }
         // A ramp's steps are 10 ms apart whatever wakes the thread meanwhile.
         if (ramping)
             sleep (10);

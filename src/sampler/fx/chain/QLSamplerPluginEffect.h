@@ -128,6 +128,9 @@ private:
 
         float next() noexcept;
     };
+    /** The ramps are moved by the message thread and stepped by the setter thread: each change
+        and each step is whole under this lock. */
+    juce::SpinLock rampLock;
 
     void run() override;
     void timerCallback() override;
