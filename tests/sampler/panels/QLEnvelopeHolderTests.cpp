@@ -455,6 +455,10 @@ TEST_F (EnvelopeHolderFixture, TheMenuPopsUpFromTheGearButton)
 {
     holder->addToDesktop (0);
     holder->setVisible (true);
+    // A menu whose process has no focused window closes itself at its first tick, which on a
+    // loaded machine came before the wait below had looked: the holder's window takes the focus.
+    holder->toFront (true);
+    ASSERT_TRUE (qltest::waitUntil ([this] { return holder->getPeer() != nullptr && holder->getPeer()->isFocused(); }));
     holder->getGearButton().triggerClick();
     EXPECT_TRUE (qltest::waitUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
     qltest::closePopupMenus();
