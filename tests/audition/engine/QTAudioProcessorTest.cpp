@@ -103,7 +103,7 @@ TEST (QTManager, ASoundOfMoreChannelsThanAuditionPlaysIsRefusedWithoutTakingItsR
         wave.writeShort (1);
         wave.writeShort ((short) (juce::uint16) channels);
         wave.writeInt (48000);
-        wave.writeInt (48000 * bytesPerFrame);
+        wave.writeInt ((int) (juce::uint32) (48000LL * bytesPerFrame));   // the field holds 32 bits, as a writer would leave it
         wave.writeShort ((short) (juce::uint16) bytesPerFrame);
         wave.writeShort (16);
         wave.write ("data", 4);

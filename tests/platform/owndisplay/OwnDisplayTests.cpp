@@ -32,7 +32,9 @@ protected:
     /** Runs this test's side of the meeting: `self` and `other` name the two tests. */
     void keepClipboardAndFocusBesideTheOther (const juce::String& self, const juce::String& other)
     {
-        ASSERT_TRUE (folder.createDirectory());
+        // Both tests make the folder at once: the one that loses the race finds it made.
+        folder.createDirectory();
+        ASSERT_TRUE (folder.isDirectory());
         // A line that an earlier run's test of this name left (its process is gone) is no partner.
         forgetOtherIfGone (other);
 

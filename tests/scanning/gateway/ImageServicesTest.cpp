@@ -100,7 +100,7 @@ TEST (ImageServicesTest, PicturesClaimingMorePixelsThanTheBoundAreRefusedBeforeT
         { "BMP of 4 x 4", bmp (4, 4), true },
         { "BMP claiming 8200 x 8200", bmp (8200, 8200), false },
         { "BMP claiming 65535 x 65535", bmp (65535, 65535), false },
-        { "GIF", juce::MemoryBlock ("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 32), false },
+        { "GIF", juce::MemoryBlock ("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 29), false },
     };
     for (const auto& c : cases)
     {
