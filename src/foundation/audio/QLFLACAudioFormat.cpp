@@ -1,4 +1,5 @@
 #include "foundation/audio/QLFLACAudioFormat.h"
+#include "foundation/audio/QLSampleConversion.h"
 
 #include <FLAC/format.h>
 #include <FLAC/stream_decoder.h>
@@ -64,7 +65,7 @@ public:
         const auto end = startSampleInFile + numSamples;
         const auto wantedEnd = juce::jmin (end, lengthInSamples);
         auto cursor = juce::jmax (startSampleInFile, (juce::int64) 0);
-        clear (destSamples, numDestChannels, startOffsetInDestBuffer, 0, (int) (cursor - startSampleInFile));
+        QLSampleConversion::clearChannels (destSamples, numDestChannels, startOffsetInDestBuffer, (int) (cursor - startSampleInFile));
 
         juce::String failure;
         while (cursor < wantedEnd && failure.isEmpty())
@@ -86,8 +87,8 @@ public:
             }
         }
 
-        clear (destSamples, numDestChannels, startOffsetInDestBuffer, (int) (cursor - startSampleInFile),
-               (int) (end - cursor));
+        QLSampleConversion::clearChannels (destSamples, numDestChannels,
+                                           startOffsetInDestBuffer + (int) (cursor - startSampleInFile), (int) (end - cursor));
 
         if (failure.isEmpty())
             return true;
@@ -168,15 +169,6 @@ private:
             else
                 std::memset (dest[c] + destOffset, 0, sizeof (int) * (size_t) count);
         }
-    }
-
-    static void clear (int* const* dest, int numDest, int offset, int from, int count)
-    {
-        if (count <= 0)
-            return;
-        for (int c = 0; c < numDest; ++c)
-            if (dest[c] != nullptr)
-                std::memset (dest[c] + offset + from, 0, sizeof (int) * (size_t) count);
     }
 
     FLAC__StreamDecoderWriteStatus useFrame (const FLAC__Frame& frame, const FLAC__int32* const* buffer)

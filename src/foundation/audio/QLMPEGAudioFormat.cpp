@@ -1,4 +1,5 @@
 #include "foundation/audio/QLMPEGAudioFormat.h"
+#include "foundation/audio/QLSampleConversion.h"
 
 #include "foundation/audio/QLFLACAudioFormat.h"
 
@@ -87,7 +88,7 @@ public:
         int written = 0;
         if (! failed && position > startSampleInFile)
             written = (int) juce::jmin ((juce::int64) numSamples, position - startSampleInFile);
-        clearDest (destSamples, numDestChannels, startOffsetInDestBuffer, 0, written);
+        QLSampleConversion::clearChannels (destSamples, numDestChannels, startOffsetInDestBuffer, written);
 
         while (written < numSamples && ! failed && ! ended)
         {
@@ -137,20 +138,11 @@ public:
         }
 
         // The end of the stream and what follows it are silence, as for every reader.
-        clearDest (destSamples, numDestChannels, startOffsetInDestBuffer, written, numSamples - written);
+        QLSampleConversion::clearChannels (destSamples, numDestChannels, startOffsetInDestBuffer + written, numSamples - written);
         return ok;
     }
 
 private:
-    static void clearDest (int* const* dest, int numDest, int offset, int from, int count)
-    {
-        if (count <= 0)
-            return;
-        for (int c = 0; c < numDest; ++c)
-            if (dest[c] != nullptr)
-                std::memset (dest[c] + offset + from, 0, sizeof (int) * (size_t) count);
-    }
-
     static constexpr int chunkFrames = 4096;
 
     mpg123_handle* handle;

@@ -96,3 +96,12 @@ bool QLSampleConversion::writeBuffer (juce::AudioFormatWriter& writer, const juc
         channels.push_back (buffer.getReadPointer (c, start));
     return writeFloats (writer, channels.data(), (int) channels.size(), frames);
 }
+
+void QLSampleConversion::clearChannels (int* const* dest, int numDest, int offset, int count) noexcept
+{
+    if (count <= 0)
+        return;
+    for (int ch = 0; ch < numDest; ++ch)
+        if (dest[ch] != nullptr)
+            std::memset (dest[ch] + offset, 0, sizeof (int) * (size_t) count);
+}

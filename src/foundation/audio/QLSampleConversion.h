@@ -23,6 +23,10 @@ void integersToFloats (const int* source, float* dest, int count) noexcept;
     the highest or lowest step), then shifted into the top bits. Not-a-number gives 0. */
 void floatsToIntegers (const float* source, int* dest, int count, int bits) noexcept;
 
+/** Silence in the destination channels a format reader was handed (null ones skipped), from
+    offset for count frames; nothing when count is not positive. */
+void clearChannels (int* const* dest, int numDest, int offset, int count) noexcept;
+
 /** What a format writer takes for these floats: the floats' bits for a floating-point format,
     else floatsToIntegers at the writer's depth. */
 void floatsForWriter (const juce::AudioFormatWriter& writer, const float* source, int* dest, int count) noexcept;
