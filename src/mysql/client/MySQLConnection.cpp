@@ -76,8 +76,12 @@ bool MySQLConnection::ping()
         return true;
     }
 
-    noteCallEnded (started, (int) mysql_errno (handle));
-    noteLostConnection();
+    // A failed ping is a lost link whatever its error number says; noteCallEnded notes the
+    // numbers that say so themselves.
+    const auto error = (int) mysql_errno (handle);
+    noteCallEnded (started, error);
+    if (! isLostConnectionError (error))
+        noteLostConnection();
     return false;
 }
 
@@ -171,10 +175,6 @@ int MySQLConnection::sendQuery (const juce::String& sql, double& started)
     const auto code = mysql_real_query (handle, sql.toRawUTF8(), (unsigned long) sql.getNumBytesAsUTF8());
     const auto error = code != 0 ? (int) mysql_errno (handle) : 0;
     noteCallEnded (started, error);
-
-    if (isLostConnectionError (error))
-        noteLostConnection();
-
     return code;
 }
 
@@ -259,9 +259,6 @@ MySQLConnection::SharedStatement MySQLConnection::prepare (const juce::String& s
 
     if (failed)
     {
-        if (isLostConnectionError ((int) mysql_stmt_errno (statement)))
-            noteLostConnection();
-
         juce::Logger::writeToLog (sql + " - MYSQL ERROR:" + juce::String ((int) mysql_stmt_errno (statement)) + "-"
                                   + QLUTF8Text::toString (mysql_stmt_error (statement)));
         mysql_stmt_close (statement);
@@ -296,11 +293,7 @@ int MySQLConnection::streamFirstColumn (const juce::String& sql, const std::func
     // Rows are read as they come: a stream cut off by a lost link or a time-out is a failure.
     const auto streamError = (int) mysql_errno (handle);
     if (streamError != 0)
-    {
         noteCallEnded (started, streamError);
-        if (isLostConnectionError (streamError))
-            noteLostConnection();
-    }
 
     mysql_free_result (result);
     return rows;
@@ -431,6 +424,9 @@ bool MySQLConnection::beginCall()
 void MySQLConnection::noteCallEnded (double startedAt, int errorNumber)
 {
     const juce::ScopedLock sl (lock);
+
+    if (isLostConnectionError (errorNumber))
+        ++sessionGeneration;   // as noteLostConnection
 
     // Any answer of the server, a refusal included, ends an outage.
     if (errorNumber == 0 || ! isLostConnectionError (errorNumber))

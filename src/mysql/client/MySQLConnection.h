@@ -71,7 +71,8 @@ public:
         the statements made here ask before they reach the server. */
     bool mayReachServer();
     /** Records how a call that reached the server ended (its client error number, 0 on
-        success, and when it started, in milliseconds of getMillisecondCounterHiRes). */
+        success, and when it started, in milliseconds of getMillisecondCounterHiRes); an error
+        that says the link was lost is noted as noteLostConnection does. */
     void noteCallEnded (double startedAt, int errorNumber);
     /** True while the server is known to have stopped answering. */
     bool isServerUnanswering() const;

@@ -383,9 +383,6 @@ juce::String MySQLStatement::execute (bool updateMaxLength)
 
     if (failed)
     {
-        if (MySQLConnection::isLostConnectionError ((int) mysql_stmt_errno (statementHandle)))
-            connection->noteLostConnection();
-
         const auto error = QLUTF8Text::toString (mysql_stmt_error (statementHandle));
         juce::Logger::writeToLog (juce::String ((int) mysql_stmt_errno (statementHandle)) + "-" + error);
         juce::Logger::writeToLog (juce::SystemStats::getStackBacktrace());
@@ -415,8 +412,6 @@ juce::String MySQLStatement::execute (bool updateMaxLength)
             // execution.
             const auto error = (int) mysql_stmt_errno (statementHandle);
             connection->noteCallEnded (started, error);
-            if (MySQLConnection::isLostConnectionError (error))
-                connection->noteLostConnection();
 
             freeResult();
             const auto text = QLUTF8Text::toString (mysql_stmt_error (statementHandle));

@@ -274,7 +274,7 @@ bool QLMySQLController::createTempRecIDTable (std::vector<int>* recIDs)
     if (error == 1146)
         connection->noteLostConnection();
 
-    if (connection->getSessionId() != session || error == 1146 || MySQLConnection::isLostConnectionError (error))
+    if (connection->getSessionId() != session || MySQLConnection::isLostConnectionError (error))
     {
         juce::Logger::writeToLog ("MySQL: " + failedStep + " failed in a session that ended (" + juce::String (connection->getErrorNumber())
                                   + "); filled again");

@@ -191,7 +191,6 @@ void QLMySQLController::storeWaveforms (const std::vector<std::shared_ptr<Pendin
         return;
 
     // One statement writes the rows of the whole batch.
-    const auto rowsOf = placeholderRows;
 
     auto runBound = [this] (const juce::String& sql, const MySQLStatement::Parameters& values)
     {
@@ -223,7 +222,7 @@ void QLMySQLController::storeWaveforms (const std::vector<std::shared_ptr<Pendin
 
         if (! values.empty())
             runBound ("INSERT IGNORE into `ql_waveforms`.`multioverviews` (`filepath`, `filepathhash`, `timestamp`,`overviews`) VALUES "
-                      + rowsOf ("(?,?,now(),?)", values.size() / 3), values);
+                      + placeholderRows ("(?,?,now(),?)", values.size() / 3), values);
     }
 
     const auto now = currentDateTimeText();
@@ -239,7 +238,7 @@ void QLMySQLController::storeWaveforms (const std::vector<std::shared_ptr<Pendin
     }
 
     const bool inserted = runBound ("INSERT into `ql_waveforms`.`waveform` (`FilePath`,`WaveformData`,`WaveformLength`,`UMID`,`hash`,"
-                                    "`WaveformHash`,`created_at`,`updated_at`) VALUES " + rowsOf ("(?,?,?,?,?,?,?,?)", batch.size()), rows);
+                                    "`WaveformHash`,`created_at`,`updated_at`) VALUES " + placeholderRows ("(?,?,?,?,?,?,?,?)", batch.size()), rows);
     checkError ("INSERT into `ql_waveforms`.`waveform`");
 
     // The ids the rows got, by their path hash (the newest row of a hash is this batch's).
@@ -279,7 +278,7 @@ void QLMySQLController::storeWaveforms (const std::vector<std::shared_ptr<Pendin
         }
 
         if (! values.empty())
-            runBound ("REPLACE into `ql_waveforms`.`waveformreps` (`WaveformRep`, `RecID`) VALUES " + rowsOf ("(?,?)", values.size() / 2), values);
+            runBound ("REPLACE into `ql_waveforms`.`waveformreps` (`WaveformRep`, `RecID`) VALUES " + placeholderRows ("(?,?)", values.size() / 2), values);
     }
 
     connection->execute ("COMMIT");

@@ -68,21 +68,24 @@ void QLMySQLWaveformPool::handOver (const juce::String& path, int recID)
         ++handed;
     }
 
-    const auto queued = controller.handUnstoredWaveform (path, 800, 50, waveformColour(), { recID }, [this, path] (int waveformID)
+    const auto written = [this]
     {
-        auto records = finishBuild (path, waveformID);
         const std::lock_guard<std::mutex> held (handedMutex);
         --handed;
         allWritten.notify_all();
+    };
+
+    const auto queued = controller.handUnstoredWaveform (path, 800, 50, waveformColour(), { recID }, [this, path, written] (int waveformID)
+    {
+        auto records = finishBuild (path, waveformID);
+        written();
         return records;
     });
 
     if (! queued)
     {
         finishBuild (path, 0);   // nothing stored: the records that came meanwhile stay unlinked
-        const std::lock_guard<std::mutex> held (handedMutex);
-        --handed;
-        allWritten.notify_all();
+        written();
     }
 }
 

@@ -63,15 +63,7 @@ juce::String QLLibraryFileCheck::checkSize (const juce::File& file)
             return damagedText (file, "the file is shorter than its header");
     }
 
-    const auto bigEndian = [&header] (int at, int bytes)
-    {
-        juce::uint32 value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value = (value << 8) | header[at + i];
-        return value;
-    };
-
-    const auto storedPageSize = bigEndian (16, 2);
+    const auto storedPageSize = juce::ByteOrder::bigEndianShort (header + 16);
     const juce::int64 pageSize = storedPageSize == 1 ? 65536 : (juce::int64) storedPageSize;
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
         return damagedText (file, "the header names no valid page size");
@@ -93,8 +85,8 @@ juce::String QLLibraryFileCheck::checkSize (const juce::File& file)
     const bool walMode = header[18] == 2 || header[19] == 2;
     const auto wal = file.getSiblingFile (file.getFileName() + "-wal");
     const bool walHoldsPages = walMode && wal.existsAsFile() && wal.getSize() > 0;
-    const auto pageCount = (juce::int64) bigEndian (28, 4);
-    if (bigEndian (24, 4) == bigEndian (92, 4) && pageCount > 0 && ! walHoldsPages && pageCount * pageSize > size)
+    const auto pageCount = (juce::int64) juce::ByteOrder::bigEndianInt (header + 28);
+    if (juce::ByteOrder::bigEndianInt (header + 24) == juce::ByteOrder::bigEndianInt (header + 92) && pageCount > 0 && ! walHoldsPages && pageCount * pageSize > size)
         return damagedText (file, "the file is cut short: its header counts " + juce::String (pageCount) + " pages, the file holds "
                                       + juce::String (size / pageSize));
     return {};
