@@ -65,7 +65,7 @@ public:
     }
 
     /** Called by the watched thread whenever its loop turns. */
-    void beat() noexcept  { lastBeat = nowMs(); }
+    void beat() noexcept  { lastBeat = steadyNowMs(); }
 
     /** Every gap of at least minimumMs, longest first (at most `most`), with its distinct
         stacks and how many samples fell in each. */
@@ -134,11 +134,6 @@ private:
     };
 
     static int signalNumber()  { return SIGRTMIN + 5; }
-    static double nowMs()
-    {
-        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-
     static void onSignal (int)
     {
         if (auto* self = instance)
@@ -157,7 +152,7 @@ private:
         {
             std::this_thread::sleep_for (std::chrono::microseconds ((int) (interval * 1000.0)));
             const auto beatAt = lastBeat.load();
-            const auto now = nowMs();
+            const auto now = steadyNowMs();
             const auto times = readTimes();
 
             if (now - beatAt < threshold)

@@ -20,6 +20,12 @@
 
 namespace qlbench
 {
+/** The steady clock in milliseconds, for every timing of these helpers. */
+inline double steadyNowMs()
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 /** A thread's processor time and its time runnable but not running since it started, in ms. */
 inline bool readSchedStat (pid_t thread, double& runMs, double& waitMs)
 {
@@ -100,11 +106,6 @@ public:
     double longestMs() const  { return longest.load(); }
 
 private:
-    static double nowMs()
-    {
-        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-
     void tick()
     {
         while (running)
@@ -128,7 +129,7 @@ private:
             woken.wait (held, [&] { return ticks != seen; });
             seen = ticks;
             held.unlock();
-            const auto now = nowMs();
+            const auto now = steadyNowMs();
             if (last > 0.0 && now - last > longest.load())
                 longest = now - last;
             last = now;

@@ -68,13 +68,19 @@ inline ExternalToolRun runExternalTool (const juce::StringArray& arguments, int 
     return run;
 }
 
-/** runExternalTool for a maker of a test's input files: true when the program ran to a 0 exit,
-    else false and a test failure naming the command and what it printed. */
-inline bool runToolOrFail (const juce::StringArray& arguments)
+/** runExternalTool for a maker or judge of a test's files: true when the program ran to a 0 exit,
+    else false and a test failure naming the command and what it printed. What it printed also
+    goes to output when one is given. */
+inline bool runToolOrFail (const juce::StringArray& arguments, juce::String* output = nullptr,
+                           int deadlineMilliseconds = 60000)
 {
-    const auto result = runExternalTool (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
-    if (! (result.finished && result.exitCode == 0))
-        ADD_FAILURE() << arguments.joinIntoString (" ") << ": " << result.output;
-    return result.finished && result.exitCode == 0;
+    const auto result = runExternalTool (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr,
+                                         deadlineMilliseconds);
+    if (output != nullptr)
+        *output = result.output;
+    const bool succeeded = result.finished && result.exitCode == 0;
+    if (! succeeded)
+        ADD_FAILURE() << arguments.joinIntoString (" ") << " failed: " << result.output;
+    return succeeded;
 }
 }

@@ -6,16 +6,6 @@
 
 namespace
 {
-juce::uint32 qlBigEndian32 (const juce::uint8* p) noexcept
-{
-    return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | (juce::uint32) p[3];
-}
-
-juce::uint32 qlLittleEndian32 (const juce::uint8* p) noexcept
-{
-    return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
-}
-
 bool qlWriteAt (const juce::File& file, juce::int64 position, const void* bytes, size_t size)
 {
     juce::FileOutputStream out (file);
@@ -80,12 +70,12 @@ bool QLPCMHeaderWriter::mendHeader (const juce::File& file, bool integerWav)
         juce::int64 sampleBytes = -1;
         for (juce::int64 at = 12; at + 8 <= size;)
         {
-            const auto chunkSize = (juce::int64) qlBigEndian32 (bytes + at + 4);
+            const auto chunkSize = (juce::int64) juce::ByteOrder::bigEndianInt (bytes + at + 4);
             if (std::memcmp (bytes + at, "COMM", 4) == 0 && at + 16 <= size)
             {
-                const auto channels = (juce::int64) ((bytes[at + 8] << 8) | bytes[at + 9]);
-                const auto frames = (juce::int64) qlBigEndian32 (bytes + at + 10);
-                const auto bits = (juce::int64) ((bytes[at + 14] << 8) | bytes[at + 15]);
+                const auto channels = (juce::int64) juce::ByteOrder::bigEndianShort (bytes + at + 8);
+                const auto frames = (juce::int64) juce::ByteOrder::bigEndianInt (bytes + at + 10);
+                const auto bits = (juce::int64) juce::ByteOrder::bigEndianShort (bytes + at + 14);
                 sampleBytes = frames * channels * ((bits + 7) / 8);
             }
             else if (std::memcmp (bytes + at, "SSND", 4) == 0)
@@ -110,17 +100,17 @@ bool QLPCMHeaderWriter::mendHeader (const juce::File& file, bool integerWav)
             return true;
         for (juce::int64 at = 12; at + 8 <= size;)
         {
-            const auto chunkSize = (juce::int64) qlLittleEndian32 (bytes + at + 4);
+            const auto chunkSize = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + at + 4);
             if (std::memcmp (bytes + at, "fmt ", 4) == 0 && at + 10 <= size)
             {
                 // Integer PCM: the tag 1, or under the extensible tag (0xFFFE) the sub-format
                 // GUID that begins with 1 (KSDATAFORMAT_SUBTYPE_PCM).
-                const auto tag = bytes[at + 8] | (bytes[at + 9] << 8);
+                const auto tag = juce::ByteOrder::littleEndianShort (bytes + at + 8);
                 const juce::uint8 pcm[2] = { 1, 0 };
                 if (tag == 3)
                     return qlWriteAt (file, at + 8, pcm, 2);
                 if (tag == 0xfffe && at + 8 + 26 <= size)
-                    return (bytes[at + 8 + 24] | (bytes[at + 8 + 25] << 8)) == 1 || qlWriteAt (file, at + 8 + 24, pcm, 2);
+                    return juce::ByteOrder::littleEndianShort (bytes + at + 8 + 24) == 1 || qlWriteAt (file, at + 8 + 24, pcm, 2);
                 return tag == 1;
             }
             at += 8 + chunkSize + (chunkSize & 1);

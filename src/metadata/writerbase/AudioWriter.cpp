@@ -1,5 +1,7 @@
 #include "metadata/writerbase/AudioWriter.h"
 
+#include "foundation/audio/QLSampleConversion.h"
+
 int AudioWriter::write (const juce::AudioBuffer<float>&, int, int)
 {
     juce::Logger::writeToLog ("JUCE Assertion failure in core/AudioWriter, line 34: write is not provided by this writer");
@@ -12,7 +14,6 @@ int AudioWriter::writeIntegers (const int* const* channels, int numChannels, int
     floats.clear();
     for (int c = 0; c < numChannels; ++c)
         if (channels[c] != nullptr)
-            juce::FloatVectorOperations::convertFixedToFloat (floats.getWritePointer (c), channels[c] + startSample,
-                                                              1.0f / 2147483648.0f, numSamples);
+            QLSampleConversion::integersToFloats (channels[c] + startSample, floats.getWritePointer (c), numSamples);
     return write (floats, numSamples, 0);
 }

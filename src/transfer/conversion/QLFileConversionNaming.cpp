@@ -459,14 +459,16 @@ void QLFileConversion::canReuseExistingFile (int mode)
     };
 
     juce::String path;
+    juce::StringArray outputs;
     for (int index = 0;; ++index)
     {
         path = generateDestinationPath (index);
+        outputs = outputPaths (path);
         const juce::File file (path);
 
         // A name another conversion has chosen and not yet written is taken in every mode.
         bool reserved = false;
-        for (const auto& output : outputPaths (path))
+        for (const auto& output : outputs)
             reserved = reserved || qlDestinationReserved (output);
         if (reserved)
             continue;
@@ -474,7 +476,7 @@ void QLFileConversion::canReuseExistingFile (int mode)
         // A split set is overwritten whole: deleting only its first file would leave the
         // others beside a new set under the next name.
         if (mode == overwrite)
-            for (const auto& output : outputPaths (path))
+            for (const auto& output : outputs)
                 juce::File (output).deleteFile();
 
         if (! file.existsAsFile())
@@ -483,7 +485,7 @@ void QLFileConversion::canReuseExistingFile (int mode)
                 break;
 
             bool anyExists = false;
-            for (const auto& output : outputPaths (path))
+            for (const auto& output : outputs)
                 anyExists = anyExists || juce::File (output).existsAsFile();
             if (! anyExists)
                 break;
@@ -507,7 +509,7 @@ void QLFileConversion::canReuseExistingFile (int mode)
         // Reserved in the process, not by an empty file: an empty file under the final name
         // looks like a result to everyone else, and a conversion that is killed leaves it so.
         juce::File (path).getParentDirectory().createDirectory();
-        for (const auto& output : outputPaths (path))
+        for (const auto& output : outputs)
         {
             qlReservedDestinations().insert (output);
             reservedDestinations.add (output);

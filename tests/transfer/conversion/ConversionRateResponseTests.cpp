@@ -15,12 +15,7 @@ namespace
 {
 bool runResponseTool (const juce::StringArray& arguments, juce::String* output = nullptr)
 {
-    const auto run = qltest::runExternalTool (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 300000);
-    if (output != nullptr)
-        *output = run.output;
-    if (! (run.finished && run.exitCode == 0))
-        ADD_FAILURE() << arguments.joinIntoString (" ") << " failed: " << run.output;
-    return run.finished && run.exitCode == 0;
+    return qltest::runToolOrFail (arguments, output, 300000);
 }
 
 struct ResponseFixture : public ::testing::Test

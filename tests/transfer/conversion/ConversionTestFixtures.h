@@ -42,12 +42,7 @@ inline bool writeWav (const juce::File& file, int channels, int frames, double r
 /** Runs a program and says whether it ended with 0; what it printed goes to the caller. */
 inline bool runTool (const juce::StringArray& arguments, juce::String* output = nullptr)
 {
-    const auto run = qltest::runExternalTool (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
-    if (output != nullptr)
-        *output = run.output;
-    if (! (run.finished && run.exitCode == 0))
-        ADD_FAILURE() << arguments.joinIntoString (" ") << " failed: " << run.output;
-    return run.finished && run.exitCode == 0;
+    return qltest::runToolOrFail (arguments, output);
 }
 
 /** A second of sines at full level to the very last frame (a hard ending), one frequency per

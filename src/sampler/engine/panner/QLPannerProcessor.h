@@ -47,9 +47,6 @@ public:
     QLBiquad lfeFilter1, lfeFilter2;
     QLBiquad inputFilter1, inputFilter2;
     juce::SmoothedValue<float> gains[maxOutputs];
-    /** The per-output gains kept for the second gain computation (the mode switch off, which no
-        slot selects); prepared with gains, so that they never start from stale values. */
-    juce::SmoothedValue<float> secondGains[maxOutputs];
     juce::SmoothedValue<float> lfeGain { 0.0f };
 
 private:
