@@ -2,6 +2,7 @@
 
 #include "audition/buffers/QLAudioRingBuffer.h"
 #include "foundation/audio/QLMPEGAudioFormat.h"
+#include "foundation/audio/QLOggVorbisAudioFormat.h"
 #include "foundation/audio/QLSampleConversion.h"
 #include "scanning/gateway/MetadataReaderHooks.h"
 
@@ -272,7 +273,7 @@ juce::String JUCEReader::openStream (std::unique_ptr<juce::InputStream> stream, 
     {
         if (hint == "ogg")
         {
-            juce::OggVorbisAudioFormat ogg;
+            QLOggVorbisAudioFormat ogg;
             if (auto* r = ogg.createReaderFor (stream.get(), false))
             {
                 stream.release();   // the reader owns it now
