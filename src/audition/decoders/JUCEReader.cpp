@@ -183,12 +183,17 @@ juce::String JUCEReader::setUpReader (const juce::String& failureText)
         return {};   // the caller words the error
     }
 
-    // A header may claim thousands of channels, and the ring holds a second of each.
-    if (reader->numChannels > (unsigned int) maxChannels)
+    // A header may claim thousands of channels over a few bytes; every channel has a ring and a
+    // decoding block of its own. A sound is as wide as audition plays, and its data (where its
+    // size is known) holds at least one sample of every channel.
+    const auto claimed = (juce::int64) reader->numChannels;
+    const auto sampleBytes = (juce::int64) juce::jmax (1, (int) reader->bitsPerSample / 8);
+    if (claimed > maxChannels || (sourceBytes >= 0 && claimed * sampleBytes > sourceBytes))
     {
-        const auto claimed = (juce::int64) reader->numChannels;
         reader.reset();
-        return "too many channels (" + juce::String (claimed) + "; audition plays at most " + juce::String (maxChannels) + ")";
+        return "too many channels (" + juce::String (claimed) + "; audition plays at most "
+             + juce::String (sourceBytes >= 0 ? juce::jmin ((juce::int64) maxChannels, sourceBytes / sampleBytes) : (juce::int64) maxChannels)
+             + ")";
     }
 
     sampleRate = (int) reader->sampleRate;
@@ -197,7 +202,7 @@ juce::String JUCEReader::setUpReader (const juce::String& failureText)
     totalLength = reader->lengthInSamples;
     endFrame = totalLength;
     decodePosition = 0;
-    createRing();
+    createRing (totalLength);
 
     channelPointers.allocate (numChannels, true);
     decodeStorage.malloc ((size_t) decodeFrames * numChannels);
@@ -212,6 +217,7 @@ juce::String JUCEReader::open (const juce::String& path)
     const juce::File file (path);
     if (! file.existsAsFile())
         return "file not found";
+    sourceBytes = file.getSize();
 
     // A WAV or AIFF file reaches JUCE's readers through the metadata walk, which hands them its
     // format chunks and its audio alone: given the file, they allocate every bext, smpl, inst and
@@ -263,6 +269,7 @@ juce::String JUCEReader::openStream (std::unique_ptr<juce::InputStream> stream, 
     shortRead = nullptr;
     if (stream == nullptr)
         return "stream not recognized";
+    sourceBytes = stream->getTotalLength();
 
     // A WAV or AIFF file, whatever its name, goes the way open takes it (never whole to JUCE).
     if (auto* fileStream = dynamic_cast<juce::FileInputStream*> (stream.get()))
@@ -306,6 +313,7 @@ juce::String JUCEReader::adoptReader (std::unique_ptr<juce::AudioFormatReader> n
 {
     shortRead = nullptr;
     reader.reset (newReader.release());
+    sourceBytes = reader != nullptr && reader->input != nullptr ? reader->input->getTotalLength() : -1;
     if (reader == nullptr || reader->numChannels == 0)
     {
         reader.reset();
