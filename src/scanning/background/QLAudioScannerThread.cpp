@@ -119,12 +119,6 @@ void QLAudioScannerThread::scanFolder (const juce::File& folder)
         if (! entry.isDirectory && ! entry.isFile)
             continue;
 
-        if (! entry.nameIsUtf8)
-        {
-            juce::Logger::writeToLog ("Not scanned, the name is not UTF-8:" + prefix + entry.shownName);
-            continue;
-        }
-
         const auto file = juce::File::createFileWithoutCheckingPath (prefix + entry.name);
 
         if (std::abs ((entry.accessed - now).inSeconds()) < scannerAccessMarginSeconds)
@@ -137,6 +131,12 @@ void QLAudioScannerThread::scanFolder (const juce::File& folder)
 
         if (name.startsWithChar ('.') || name.endsWith (".reapeaks"))
             continue;
+
+        if (! entry.nameIsUtf8)
+        {
+            juce::Logger::writeToLog ("Not scanned, the name is not UTF-8:" + prefix + entry.shownName);
+            continue;
+        }
 
         if (entry.isDirectory)
         {
