@@ -5,9 +5,37 @@
 
 #include "QLScopedFileSizeLimit.h"
 
+#include "database/sqlite/QLSQLite.h"
+#include "database/sqlite/SQLiteStatement.h"
+#include "database/sqlite/SQLiteValues.h"
+
 #include <optional>
 
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cerrno>
+
 using namespace conversiontest;
+
+namespace
+{
+/** While set, every rename onto a right channel's file fails as a failing disk makes it fail. */
+std::atomic<bool> renamesOntoRightChannelsFail { false };
+}
+
+// Every rename of the test program comes here first; the system's own call then does the work.
+extern "C" int rename (const char* from, const char* to)
+{
+    if (renamesOntoRightChannelsFail && to != nullptr && juce::String (to).endsWith (".R.wav"))
+    {
+        errno = EIO;
+        return -1;
+    }
+    using SystemCall = int (*) (const char*, const char*);
+    static const auto system = reinterpret_cast<SystemCall> (::dlsym (RTLD_NEXT, "rename"));
+    return system != nullptr ? system (from, to) : -1;
+}
 
 namespace
 {
@@ -19,6 +47,20 @@ juce::String destinationFolderListing (const juce::File& folder)
         names.add (entry.getFile().getFileName());
     names.sort (true);
     return names.joinIntoString (", ");
+}
+
+/** The names of the files in the transfer log, in the order logged. */
+juce::StringArray destinationLogRows()
+{
+    juce::StringArray names;
+    auto database = QLMetrics::getInstance()->getDatabase();
+    if (database == nullptr)
+        return names;
+    auto statement = database->prepare ("SELECT destfile FROM log_filetransfer ORDER BY log_id");
+    statement->execute();
+    for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+        names.add (juce::File (sqliteRowGetString (row, 0)).getFileName());
+    return names;
 }
 
 juce::StringArray destinationNamesOf (const juce::StringArray& paths)
@@ -43,9 +85,10 @@ TEST_F (TransferFixture, ANameTakenWhileAUniqueNameTransferRanIsLeftAloneAndTheR
     {
         SCOPED_TRACE (c.planted);
         options.setProperty ("interleaved", c.interleaved, nullptr);
-        QLFileConversion conversion (false, options);
+        QLFileConversion conversion (true, options);
         ASSERT_EQ (conversion.setupSound (folders.source.getFullPathName(), recordOf (folders.source), folders.folderPath(),
                                           QLFileConversion::uniqueName), "");
+        const int loggedBefore = destinationLogRows().size();
 
         // Another program writes under the chosen name before the transfer is done.
         const auto planted = folders.folder.getChildFile (c.planted);
@@ -54,6 +97,9 @@ TEST_F (TransferFixture, ANameTakenWhileAUniqueNameTransferRanIsLeftAloneAndTheR
         EXPECT_EQ (conversion.runAndWait (nullptr), 4800);
         EXPECT_EQ (planted.loadFileAsString(), "someone else's file");
         EXPECT_EQ (destinationNamesOf (conversion.getTransferredFiles()).joinIntoString (", "), c.written);
+        auto logged = destinationLogRows();
+        logged.removeRange (0, loggedBefore);
+        EXPECT_EQ (logged.joinIntoString (", "), c.written) << "the transfer log names the files as they are";
         for (const auto& path : conversion.getTransferredFiles())
         {
             EXPECT_EQ (soxiFrames (juce::File (path)), 4800) << path;
@@ -114,4 +160,26 @@ TEST_F (TransferFixture, AnOverwriteReplacesTheOldFileOrSetOnlyWithAWholeNewOne)
         for (const auto& name : names)
             EXPECT_EQ (soxiFrames (folders.folder.getChildFile (name)), c.frames) << name;
     }
+}
+
+TEST_F (TransferFixture, AnOverwriteOfASplitSetThatCannotNameEveryNewFilePutsTheOldSetBackWhole)
+{
+    ASSERT_TRUE (writeWav (folders.source, 2, 4800));
+    options.setProperty ("interleaved", false, nullptr);
+    for (const auto* name : { "Door Slam.L.wav", "Door Slam.R.wav" })
+        ASSERT_TRUE (writeWav (folders.folder.getChildFile (name), 1, 1234));
+
+    QLFileConversion conversion (false, options);
+    ASSERT_EQ (conversion.setupSound (folders.source.getFullPathName(), recordOf (folders.source), folders.folderPath(),
+                                      QLFileConversion::overwrite), "");
+    qltest::LogCapture log;
+    renamesOntoRightChannelsFail = true;
+    const auto result = conversion.runAndWait (nullptr);
+    renamesOntoRightChannelsFail = false;
+
+    EXPECT_EQ (result, 0);
+    EXPECT_TRUE (log.contains ("could not be given its name: " + folders.folder.getChildFile ("Door Slam.R.wav").getFullPathName()));
+    EXPECT_EQ (destinationFolderListing (folders.folder), "Door Slam.L.wav, Door Slam.R.wav") << "nothing else, hidden or not";
+    for (const auto* name : { "Door Slam.L.wav", "Door Slam.R.wav" })
+        EXPECT_EQ (soxiFrames (folders.folder.getChildFile (name)), 1234) << name;
 }
