@@ -16,10 +16,14 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -37,6 +41,30 @@ boost::shared_ptr<QLCFDictionary> qlConversionCopyRecord (const boost::shared_pt
 bool qlConversionHasPoint (const QLCFDictionary& record, const juce::String& key)
 {
     return record.hasKey (key) && ! record.isNull (key);
+}
+
+/** Renames a file without ever replacing another: 0, or the errno of the failure (EEXIST when
+    the name is taken). Where the file system cannot refuse in the rename itself, a hard link
+    refuses a taken name as atomically. */
+int qlRenameWithoutReplacing (const juce::String& from, const juce::String& to)
+{
+    if (::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+
+    if (::link (from.toRawUTF8(), to.toRawUTF8()) == 0)
+    {
+        ::unlink (from.toRawUTF8());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return errno;
+
+    // Neither: the best this file system allows.
+    if (juce::File (to).exists())
+        return EEXIST;
+    return std::rename (from.toRawUTF8(), to.toRawUTF8()) == 0 ? 0 : errno;
 }
 }
 
@@ -103,18 +131,132 @@ juce::String QLFileConversion::workingPathOf (const juce::String& finalPath) con
     return pending != pendingOutputs.end() ? pending->second->getFile().getFullPathName() : finalPath;
 }
 
-void QLFileConversion::publishOutputs()
+std::map<juce::String, juce::String> QLFileConversion::publishOutputs()
 {
-    juce::String failure;
+    // The written files in the order of the list (a split set in channel order), each with its
+    // place in it: a set that moves to another name moves member by member.
+    struct Member { juce::String finalPath, temporary; int listed; };
+    std::vector<Member> members;
     for (auto& [finalPath, temporary] : pendingOutputs)
+        if (temporary->getFile().existsAsFile())   // else nothing was written there
+            members.push_back ({ finalPath, temporary->getFile().getFullPathName(), transferredFiles.indexOf (finalPath) });
+    std::sort (members.begin(), members.end(), [] (const Member& a, const Member& b) { return a.listed < b.listed; });
+
+    const auto nameFailure = [] (const juce::String& path, int error)
     {
-        if (! temporary->getFile().existsAsFile())
-            continue;   // nothing was written there (a writer that could not be made)
-        // One rename, which replaces what is there at once (the framework's helper deletes the
-        // target first, and a kill between the two would lose both).
-        if (std::rename (temporary->getFile().getFullPathName().toRawUTF8(), finalPath.toRawUTF8()) != 0 && failure.isEmpty())
-            failure = "The transferred file could not be given its name: " + finalPath + " - " + juce::String (std::strerror (errno));
+        return "The transferred file could not be given its name: " + path + " - " + juce::String (std::strerror (error));
+    };
+
+    juce::String failure;
+    std::map<juce::String, juce::String> renamed;
+
+    if (existingFileMode == overwrite)
+    {
+        // Each rename replaces the old file at once. Where a set replaces a set, the old members
+        // are kept under hidden links until every new one has its name, so that a failure half-way
+        // puts the old set back whole.
+        std::vector<juce::String> kept (members.size());
+        if (members.size() > 1)
+            for (size_t k = 0; k < members.size(); ++k)
+            {
+                const juce::File old (members[k].finalPath);
+                if (! old.existsAsFile())
+                    continue;
+                const auto link = old.getSiblingFile ("." + old.getFileName() + "." + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".old");
+                if (::link (old.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0)
+                    kept[k] = link.getFullPathName();
+            }
+
+        size_t replaced = 0;
+        for (; replaced < members.size(); ++replaced)
+            if (std::rename (members[replaced].temporary.toRawUTF8(), members[replaced].finalPath.toRawUTF8()) != 0)
+            {
+                failure = nameFailure (members[replaced].finalPath, errno);
+                break;
+            }
+
+        if (failure.isNotEmpty())
+            for (size_t k = 0; k < replaced; ++k)
+            {
+                if (kept[k].isNotEmpty())
+                    std::rename (kept[k].toRawUTF8(), members[k].finalPath.toRawUTF8());
+                else
+                    ::unlink (members[k].finalPath.toRawUTF8());
+            }
+        for (const auto& link : kept)
+            if (link.isNotEmpty())
+                ::unlink (link.toRawUTF8());
     }
+    else
+    {
+        // Never over a file: one that another program put under the name meanwhile stays, and
+        // the output takes the next free name (a set moves whole).
+        const auto originals = [&members]
+        {
+            std::vector<juce::String> names;
+            for (const auto& member : members)
+                names.push_back (member.finalPath);
+            return names;
+        }();
+
+        bool publishedAll = false;
+        for (int attempt = 0; attempt < 100 && ! publishedAll && failure.isEmpty(); ++attempt)
+        {
+            size_t published = 0;
+            int error = 0;
+            for (; published < members.size(); ++published)
+                if ((error = qlRenameWithoutReplacing (members[published].temporary, members[published].finalPath)) != 0)
+                    break;
+            publishedAll = error == 0;
+            if (publishedAll)
+                break;
+
+            // What this attempt published goes back: a set has one name or none.
+            for (size_t k = 0; k < published; ++k)
+                qlRenameWithoutReplacing (members[k].finalPath, members[k].temporary);
+
+            if (error != EEXIST)
+            {
+                failure = nameFailure (members[published].finalPath, error);
+                break;
+            }
+
+            juce::Logger::writeToLog ("The name was taken while the transfer ran: " + members[published].finalPath);
+            juce::StringArray next;
+            try
+            {
+                next = takeNextFreeDestination();
+            }
+            catch (const juce::String& text)
+            {
+                juce::Logger::writeToLog (text);
+            }
+            for (auto& member : members)
+            {
+                const int place = interleaved ? 0 : juce::jmax (0, member.listed);
+                if (! juce::isPositiveAndBelow (place, next.size()))
+                {
+                    failure = nameFailure (member.finalPath, EEXIST);
+                    break;
+                }
+                member.finalPath = next[place];
+            }
+        }
+
+        if (! publishedAll && failure.isEmpty() && ! members.empty())
+            failure = nameFailure (members.front().finalPath, EEXIST);
+
+        if (failure.isEmpty())
+            for (size_t k = 0; k < members.size(); ++k)
+                if (members[k].finalPath != originals[k])
+                {
+                    renamed[originals[k]] = members[k].finalPath;
+                    const int listed = transferredFiles.indexOf (originals[k]);
+                    if (listed >= 0)
+                        transferredFiles.set (listed, members[k].finalPath);
+                }
+    }
+
     // Published or not, no temporary file stays behind.
     pendingOutputs.clear();
     releaseReservations();
@@ -123,6 +265,7 @@ void QLFileConversion::publishOutputs()
         juce::Logger::writeToLog (failure);
         throw failure;
     }
+    return renamed;
 }
 
 void QLFileConversion::discardOutputs()
@@ -445,6 +588,14 @@ void QLFileConversion::computeTransferRange()
     {
         juce::Logger::writeToLog ("Evaluating Sync Point");
         syncOffset = (float) juce::jmax (0.0, (length * sync - handle - start) / (rate * pitch));
+    }
+
+    // The time reference counts samples at the file's own rate: the first sample written is the
+    // source's sample `start`, and its time is kept at the output rate.
+    {
+        const double sourceStamp = (double) metadata->getString ("BWTimeStamp").getLargeIntValue();
+        const double stamp = std::round ((juce::jmax (0.0, sourceStamp) + (double) (juce::int64) start) * (double) sampleRate / rate);
+        outputTimeReference = std::isfinite (stamp) && stamp > 0.0 ? (juce::int64) stamp : 0;
     }
 
     handleIn = juce::jmax (0.0, handleIn / (rate * pitch));

@@ -165,6 +165,9 @@ public:
     juce::String firstChannelSuffix;
     double handleIn = 0.0, handleOut = 0.0;
     float syncOffset = 0.0f;
+    /** The written files' time reference: the time of the first sample they hold (the source's
+        own time reference plus the frames before the range), in samples at the output rate. */
+    juce::int64 outputTimeReference = 0;
     juce::StringArray transferredFiles;
     bool interleaved = true, checkIllegals = false;
     float sampleRate = 48000.0f;
@@ -210,13 +213,23 @@ private:
     void announceFile (boost::shared_ptr<QLCFDictionary> notice);
     /** Gives back the names this conversion reserved in the destination choice. */
     void releaseReservations();
+    /** The final paths of the output of a destination path: the path, or a split set's files. */
+    juce::StringArray destinationOutputs (const juce::String& path) const;
+    /** Reserves the paths for this conversion (under the destination lock). */
+    void reserveDestinations (const juce::StringArray& outputs);
+    /** The next free destination after the chosen one, reserved: its final paths in the order of
+        destinationOutputs, empty when none is free. Sets destinationBase as the choice does. */
+    juce::StringArray takeNextFreeDestination();
     /** A new output goes to a hidden temporary file beside its final path; the path it is
         written under is returned. */
     juce::String beginOutput (const juce::String& finalPath);
     /** Where a listed file is at the moment: its temporary file until it is published. */
     juce::String workingPathOf (const juce::String& finalPath) const;
-    /** Renames every whole, embedded output over its final name; throws the failure text. */
-    void publishOutputs();
+    /** Gives every whole, embedded output its final name; throws the failure text. An overwrite
+        replaces what is there, a set whole or not at all; every other mode never replaces a file:
+        a name another program took meanwhile moves the output to the next free name, which
+        transferredFiles then lists. Returns the final names that changed (old to new). */
+    std::map<juce::String, juce::String> publishOutputs();
     /** Deletes the outputs not yet published: nothing half-done is left under a final name. */
     void discardOutputs();
     /** Closes the writer and throws the first failure of any of its writes, flushes or closes. */
@@ -227,6 +240,10 @@ private:
     /** The final paths the mode-0 choice reserved for this conversion: later choices skip them
         while it lives, without an empty file under the name that would look like a result. */
     juce::StringArray reservedDestinations;
+    /** The collision index of the chosen destination (0: the name itself, 1: "-1", ...). */
+    int destinationIndex = 0;
+    /** The record the destination was named from, as it was then. */
+    boost::shared_ptr<QLCFDictionary> namingRecord;
     /** Outputs written under temporary names, by final path, until they are published. */
     std::map<juce::String, std::unique_ptr<juce::TemporaryFile>> pendingOutputs;
     /** The metadata keys an AAF composition carries, read at set-up on the caller's thread. */

@@ -63,6 +63,22 @@ struct TransferLogEntry
     juce::String name, path, umid;
     bool mainStem = false;
     boost::shared_ptr<QLCFDictionary> notice;
+    boost::shared_ptr<QLCFDictionary> fileRecord;   // the written file's record, none for AAF
+
+    /** The file was published under another name than the one it was written for. */
+    void moveTo (const juce::String& newPath)
+    {
+        path = newPath;
+        name = juce::File (newPath).getFileName();
+        notice->setString (newPath, "transferredFilePath");
+        if (fileRecord != nullptr)
+        {
+            QLAudioScanner::setPathFields (juce::File (newPath), fileRecord);
+            name = fileRecord->getString ("Filename");
+            notice->setDictionary (*fileRecord, "metadata");
+        }
+        notice->setString (name, "destFilename");
+    }
 };
 
 struct EmbeddingStateCloser
@@ -262,7 +278,20 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
                 metadata->setString (delivered.toXmlString(), "_TransferPrefs");
             }
 
-            if (! writer->writeRecord (metadata, embed, false, nullptr, markers, embedGeo))
+            // A file this run wrote carries its own time reference (the record's counts the
+            // source's samples, which the embedding scripts are handed as it is).
+            const bool ownTimeReference = ! editsEarlierFiles && readChain != nullptr;
+            const bool hadTimeReference = metadata->hasKey ("BWTimeStamp");
+            const auto sourceTimeReference = metadata->getString ("BWTimeStamp");
+            if (ownTimeReference)
+                metadata->setString (juce::String (outputTimeReference), "BWTimeStamp");
+            const bool written = writer->writeRecord (metadata, embed, false, nullptr, markers, embedGeo);
+            if (ownTimeReference && hadTimeReference)
+                metadata->setString (sourceTimeReference, "BWTimeStamp");
+            else if (ownTimeReference)
+                metadata->removeValue ("BWTimeStamp");
+
+            if (! written)
             {
                 // The file lacks what it should carry (a full disk, most often): it is no
                 // finished transfer.
@@ -288,12 +317,17 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
                 notice->setBool (mainStem, "mainStem");
                 notice->setDictionary (*fileRecord, "metadata");
 
-                logEntries.push_back ({ fileRecord->getString ("Filename"), path, fileRecord->getString ("_XferUmid"), mainStem, notice });
+                logEntries.push_back ({ fileRecord->getString ("Filename"), path, fileRecord->getString ("_XferUmid"), mainStem, notice, fileRecord });
             }
         }
     }
 
-    publishOutputs();
+    // A name another program took meanwhile gave the file the next free one: the log and the
+    // notices name the file as it is.
+    const auto renamed = publishOutputs();
+    for (auto& entry : logEntries)
+        if (const auto moved = renamed.find (entry.path); moved != renamed.end())
+            entry.moveTo (moved->second);
 
     // A file this run wrote afresh is logged and announced without waiting for the disk: the
     // writer started its writes every few megabytes as it went, the rest starts here, and a crash

@@ -14,6 +14,8 @@
 #include "transfer/conversion/QLConversionHooks.h"
 #include "platform/text/QLUTF8Text.h"
 
+#include <boost/make_shared.hpp>
+
 #include <lua.hpp>
 
 #include <cmath>
@@ -448,23 +450,19 @@ void QLFileConversion::canReuseExistingFile (int mode)
     if (mode < uniqueName || mode > overwrite)
         jassertfalse;   // an unknown mode takes the next free name without reserving it
 
-    const auto outputPaths = [this] (const juce::String& path)
-    {
-        if (interleaved || filesToWrite <= 1)
-            return juce::StringArray (path);
-        juce::StringArray paths;
-        for (int i = 0; i < filesToWrite; ++i)
-            paths.add (destinationBase + channelNameForLayout (i, filesToWrite, {}) + extension);
-        return paths;
-    };
+    // The record as the names are made from it now: the embedding edits the conversion's own
+    // before a later name may be needed (takeNextFreeDestination).
+    if (metadata != nullptr)
+        namingRecord = boost::make_shared<QLCFDictionary> (*metadata);
 
     juce::String path;
     juce::StringArray outputs;
     for (int index = 0;; ++index)
     {
         path = generateDestinationPath (index);
-        outputs = outputPaths (path);
+        outputs = destinationOutputs (path);
         const juce::File file (path);
+        destinationIndex = index;
 
         // A name another conversion has chosen and not yet written is taken in every mode.
         bool reserved = false;
@@ -473,11 +471,10 @@ void QLFileConversion::canReuseExistingFile (int mode)
         if (reserved)
             continue;
 
-        // A split set is overwritten whole: deleting only its first file would leave the
-        // others beside a new set under the next name.
+        // An old file or split set under the first name stays until the new one replaces it
+        // whole (publishOutputs): a failed or cancelled overwrite leaves it as it was.
         if (mode == overwrite)
-            for (const auto& output : outputs)
-                juce::File (output).deleteFile();
+            break;
 
         if (! file.existsAsFile())
         {
@@ -504,17 +501,69 @@ void QLFileConversion::canReuseExistingFile (int mode)
         }
     }
 
-    if (mode == uniqueName && ! path.endsWith ("memory"))
+    if ((mode == uniqueName || mode == overwrite) && ! path.endsWith ("memory"))
     {
         // Reserved in the process, not by an empty file: an empty file under the final name
         // looks like a result to everyone else, and a conversion that is killed leaves it so.
         juce::File (path).getParentDirectory().createDirectory();
-        for (const auto& output : outputs)
+        reserveDestinations (outputs);
+    }
+}
+
+juce::StringArray QLFileConversion::destinationOutputs (const juce::String& path) const
+{
+    if (interleaved || filesToWrite <= 1)
+        return juce::StringArray (path);
+    juce::StringArray paths;
+    for (int i = 0; i < filesToWrite; ++i)
+        paths.add (destinationBase + channelNameForLayout (i, filesToWrite, {}) + extension);
+    return paths;
+}
+
+void QLFileConversion::reserveDestinations (const juce::StringArray& outputs)
+{
+    for (const auto& output : outputs)
+    {
+        qlReservedDestinations().insert (output);
+        reservedDestinations.add (output);
+    }
+}
+
+juce::StringArray QLFileConversion::takeNextFreeDestination()
+{
+    const juce::ScopedLock sl (qlNamingDestinationLock());
+
+    // Named as the choice at set-up named them: from the record as it was then, with the first
+    // channel's suffix.
+    channelSuffix = firstChannelSuffix;
+    const auto current = metadata;
+    if (namingRecord != nullptr)
+        metadata = namingRecord;
+
+    juce::StringArray free;
+    try
+    {
+        for (int index = destinationIndex + 1; index < destinationIndex + 10000 && free.isEmpty(); ++index)
         {
-            qlReservedDestinations().insert (output);
-            reservedDestinations.add (output);
+            const auto outputs = destinationOutputs (generateDestinationPath (index));
+            bool taken = false;
+            for (const auto& output : outputs)
+                taken = taken || qlDestinationReserved (output) || juce::File (output).exists();
+            if (! taken)
+            {
+                destinationIndex = index;
+                reserveDestinations (outputs);
+                free = outputs;
+            }
         }
     }
+    catch (...)
+    {
+        metadata = current;
+        throw;
+    }
+    metadata = current;
+    return free;
 }
 
 void QLFileConversion::releaseReservations()

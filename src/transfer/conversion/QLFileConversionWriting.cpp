@@ -25,8 +25,9 @@ namespace
 /** The broadcast-wave fields of a transferred WAV file. The origination time comes from
     "BWDate" (its ":" read as "-") and "BWTime" when both have their full length and parse to a
     time after 1970 (a year past 3000 does not); otherwise it is the current time. Interleaved and
-    split files follow the same rule. */
-juce::StringPairArray qlWritingBroadcastFields (const QLCFDictionary& record)
+    split files follow the same rule. The time reference is the written file's own (the record's
+    counts samples of the source, at the source's rate). */
+juce::StringPairArray qlWritingBroadcastFields (const QLCFDictionary& record, juce::int64 timeReference)
 {
     auto originator = record.getString ("BWOriginator");
     if (originator.isEmpty())
@@ -51,7 +52,7 @@ juce::StringPairArray qlWritingBroadcastFields (const QLCFDictionary& record)
     }
 
     return juce::WavAudioFormat::createBWAVMetadata (record.getString ("Description"), originator, reference, origination,
-                                                      record.getString ("BWTimeStamp").getLargeIntValue(), {});
+                                                      timeReference, {});
 }
 
 std::unique_ptr<QLCheckedFileOutputStream> qlWritingOpenStream (const juce::String& path, std::shared_ptr<QLWriteStatus> status,
@@ -286,8 +287,8 @@ std::unique_ptr<AudioWriter> QLFileConversion::createInterleavedWriter (const ju
 
     if (fileType == "aaf")
     {
-        juce::File (destination).deleteFile();
-
+        // Written under its temporary name like every output: whatever is at the destination
+        // stays until the finished file replaces it (an overwrite) or takes another name.
         juce::StringPairArray pairs;
         for (auto& key : avidFields)
             if (metadata->hasKey (key) && metadata->getString (key).isNotEmpty())
@@ -323,7 +324,7 @@ std::unique_ptr<AudioWriter> QLFileConversion::createInterleavedWriter (const ju
 
     juce::StringPairArray fields;
     if (fileType == "wav" && (bool) options.getProperty ("embedMetadataOnXfers", false))
-        fields = qlWritingBroadcastFields (*metadata);
+        fields = qlWritingBroadcastFields (*metadata, outputTimeReference);
 
     auto* formatWriter = qlWritingCreateFormatWriter (fileType, stream.get(), (double) sampleRate, channels, bitDepth, fields,
                                                       workingPathOf (destination), readChain->sourceHas32BitIntegers(), status);
@@ -464,7 +465,7 @@ juce::int64 QLFileConversion::writeSplitFiles (int mode)
 
     juce::StringPairArray fields;
     if (fileType == "wav" && (bool) options.getProperty ("embedMetadataOnXfers", false))
-        fields = qlWritingBroadcastFields (*metadata);
+        fields = qlWritingBroadcastFields (*metadata, outputTimeReference);
 
     {
         // Every file is closed, before the files are embedded. A file that cannot be made fails

@@ -419,12 +419,12 @@ TEST_F (NamingFixture, AnExistingFileThatCannotBeReadIsNeverReused)
     EXPECT_EQ (conversion->destinationBase, pathOf ("Door Slam-1"));
 }
 
-TEST_F (NamingFixture, OverwriteDeletesTheFileAtTheFirstName)
+TEST_F (NamingFixture, OverwriteTakesTheFirstNameAndLeavesTheOldFileUntilANewOneReplacesIt)
 {
     const auto taken = folders.folder.getChildFile ("Door Slam.wav");
     taken.replaceWithText ("taken");
     auto conversion = setUp ({}, QLFileConversion::overwrite);
-    EXPECT_FALSE (taken.existsAsFile());
+    EXPECT_EQ (taken.loadFileAsString(), "taken");
     EXPECT_EQ (conversion->destinationBase, pathOf ("Door Slam"));
 }
 }
