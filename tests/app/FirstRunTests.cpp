@@ -199,7 +199,7 @@ void firstRun (bool wholeRun)
         {
             auto database = controller->getDatabaseController();
             return database != nullptr && database->getDatabaseName() == "First_Sounds";
-        }, 20.0)) << [&] { juce::String shown; for (auto& alert : test.alerts.alerts()) shown << alert.title << ": " << alert.text << "\n"; return shown + logText(); }();
+        })) << [&] { juce::String shown; for (auto& alert : test.alerts.alerts()) shown << alert.title << ": " << alert.text << "\n"; return shown + logText(); }();
         ASSERT_TRUE (qltest::waitUntil ([&] { return controller->getResultStatusText().startsWith ("Found:"); }));
         qltest::runMessageLoopFor (300);
         if (wholeRun)
@@ -236,7 +236,7 @@ void firstRun (bool wholeRun)
         ASSERT_EQ (chooser.count(), 1);
         auto* status = content->getRecordLabel();
         ASSERT_NE (status, nullptr);
-        ASSERT_TRUE (qltest::waitUntil ([&] { return status->getText().startsWith ("Found:3"); }, 30.0)) << status->getText();
+        ASSERT_TRUE (qltest::waitUntil ([&] { return status->getText().startsWith ("Found:3"); })) << status->getText();
         auto* table = dynamic_cast<juce::TableListBox*> (content->getResultsTable());
         ASSERT_NE (table, nullptr);
         ASSERT_EQ (table->getNumRows(), 3);
@@ -259,7 +259,7 @@ void firstRun (bool wholeRun)
         ASSERT_NE (searchBox, nullptr);
         searchBox->setText ("rain", false);
         searchBox->submit();
-        ASSERT_TRUE (qltest::waitUntil ([&] { return table->getNumRows() == 2; }, 20.0)) << table->getNumRows();
+        ASSERT_TRUE (qltest::waitUntil ([&] { return table->getNumRows() == 2; })) << table->getNumRows();
         qltest::runMessageLoopFor (500);
         const auto searched = firstRunScreenshot (*window, "first-run-3-search-rain.png");
         EXPECT_GT (inkIn (searched, rowsArea (2)), 80);
@@ -272,7 +272,7 @@ void firstRun (bool wholeRun)
         ASSERT_TRUE (qltest::waitUntil ([&] { return controller->hasFileReadyToPlay(); }));
         auto* area = content->getOverviewArea();
         ASSERT_NE (area, nullptr);
-        ASSERT_TRUE (qltest::waitUntil ([&] { return area->getChannelCount() == 2; }, 20.0)) << area->getChannelCount();
+        ASSERT_TRUE (qltest::waitUntil ([&] { return area->getChannelCount() == 2; })) << area->getChannelCount();
         qltest::runMessageLoopFor (800);
 
         auto* metadata = content->getMetadataView();

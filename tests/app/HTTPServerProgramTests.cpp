@@ -47,7 +47,7 @@ TEST (HTTPServerProgram, TheStartedProgramServesWhenSwitchedOnAndQuitsWhilePeers
     ASSERT_GT (program.pid, 0);
     const juce::String listening ("HTTP server listening on 127.0.0.1:");
     ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains (listening)
-                                    && log.loadFileAsString().contains ("module 'startupscript' not found"); }, 40000))
+                                    && log.loadFileAsString().contains ("module 'startupscript' not found"); }, qltest::waitMilliseconds))
         << program.outputText() << log.loadFileAsString();
     const int port = log.loadFileAsString().fromFirstOccurrenceOf (listening, false, false).getIntValue();
     ASSERT_GT (port, 0);
@@ -104,7 +104,7 @@ TEST (HTTPServerProgram, TheStartedProgramServesWhenSwitchedOnAndQuitsWhilePeers
 
     // Quitting does not wait for them.
     program.interrupt();
-    EXPECT_EQ (program.waitForExit (15000), 0) << log.loadFileAsString();
+    EXPECT_EQ (program.waitForExit (qltest::waitMilliseconds), 0) << log.loadFileAsString();
     stop = true;
     trickle.join();
     for (int fd : slow)

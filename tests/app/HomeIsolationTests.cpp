@@ -1,3 +1,5 @@
+#include "ExternalTool.h"
+#include "QLScopedEnvironment.h"
 #include "QLTestChild.h"
 #include "QLTestHome.h"
 #include "RunningProgram.h"
@@ -99,18 +101,46 @@ TEST (HomeIsolation, EveryUserFolderResolvesInsideTheProcesssOwnHomeAndAChildInh
 
     qltest::ChildProcess child ("reportHome", {});
     juce::String childHome, childReal;
-    ASSERT_TRUE (child.readLine (childHome, 10000));
-    ASSERT_TRUE (child.readLine (childReal, 10000));
-    EXPECT_EQ (child.waitForExit (10000), 0);
+    ASSERT_TRUE (child.readLine (childHome, qltest::waitMilliseconds));
+    ASSERT_TRUE (child.readLine (childReal, qltest::waitMilliseconds));
+    EXPECT_EQ (child.waitForExit (qltest::waitMilliseconds), 0);
     EXPECT_EQ (childHome, home.getFullPathName());
     EXPECT_EQ (childReal, real.getFullPathName());
 }
 
+// The steps run in a second run of this test executable whose "user's home" is a folder of this
+// test's own: what another process of the same user (a benchmark, the user's desktop) writes in
+// the real home meanwhile cannot count against them.
+constexpr const char* ownUsersHomeVariable = "QL_TEST_HOME_ISOLATION_INNER";
+
 TEST (HomeIsolation, TheModelAndTheStartedProgramWriteInTheThrowawayHomeAndLeaveTheRealOneAsItWas)
 {
+    if (juce::SystemStats::getEnvironmentVariable (ownUsersHomeVariable, {}).isEmpty())
+    {
+        qltest::TempFolder folder;
+        const auto users = folder.child ("user");
+        for (auto* sub : { ".config", ".cache", ".local/share", ".local/state" })
+            ASSERT_TRUE (users.getChildFile (sub).createDirectory().wasOk());
+        const auto before = homeState (users);
+
+        qltest::ScopedEnvironment inner (ownUsersHomeVariable, "1");
+        qltest::ScopedEnvironment home ("HOME", users.getFullPathName());
+        qltest::ScopedEnvironment real ("QL_TEST_REAL_HOME", users.getFullPathName());
+        const auto run = qltest::runExternalTool ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                    "--gtest_filter=HomeIsolation.TheModelAndTheStartedProgramWriteInTheThrowawayHomeAndLeaveTheRealOneAsItWas" },
+                                                  juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 4 * qltest::waitMilliseconds);
+        EXPECT_TRUE (run.finished && run.exitCode == 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
+
+        const auto differences = homeDifferences (before, homeState (users));
+        EXPECT_TRUE (differences.isEmpty()) << "in " << users.getFullPathName() << ":\n" << differences;
+        return;
+    }
+
     const auto home = qltest::testHome();
     const auto real = qltest::realHome();
     ASSERT_TRUE (real.isDirectory()) << real.getFullPathName();
+    EXPECT_NE (home, real);
     const auto before = homeState (real);
 
     // The preferences model and the metrics store on their default folders, as the program makes them.
@@ -136,11 +166,11 @@ TEST (HomeIsolation, TheModelAndTheStartedProgramWriteInTheThrowawayHomeAndLeave
         qltest::RunningProgram program ({}, {});
         ASSERT_GT (program.pid, 0);
         // The main window's last start-up step runs the user's start-up script, missing here.
-        ASSERT_TRUE (qltest::waitFor ([&] { return log.loadFileAsString().contains ("module 'startupscript' not found"); }, 30000))
+        ASSERT_TRUE (qltest::waitFor ([&] { return log.loadFileAsString().contains ("module 'startupscript' not found"); }, qltest::waitMilliseconds))
             << program.outputText() << log.loadFileAsString();
         EXPECT_TRUE (program.outputText().contains ("Support Folder:" + support.getFullPathName()));
         program.interrupt();
-        EXPECT_EQ (program.waitForExit (20000), 0);
+        EXPECT_EQ (program.waitForExit (qltest::waitMilliseconds), 0);
     }
     EXPECT_TRUE (support.getChildFile (".keyfile").existsAsFile());
     EXPECT_TRUE (support.getChildFile ("Scripts").isDirectory());

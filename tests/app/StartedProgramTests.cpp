@@ -93,7 +93,7 @@ juce::Image captureStillScreen (const juce::String& display)
         agreeing = sameStartedScreen (next, last) ? agreeing + 1 : 0;
         last = next;
         return agreeing >= 2;
-    }, 20.0);
+    });
     return last;
 }
 
@@ -109,7 +109,7 @@ juce::Image captureStartedProgram (const juce::File& home, const juce::String& d
     {
         return log.loadFileAsString().contains ("Open Database:Fixture")
             && qltest::commandOutput ({ "xwininfo", "-display", display, "-root", "-tree" }).contains ("\"Quillon Razi - build ");
-    }, 40000);
+    }, qltest::waitMilliseconds);
     EXPECT_TRUE (started) << program.outputText() << log.loadFileAsString();
 
     auto screen = captureStillScreen (display);
@@ -123,7 +123,7 @@ juce::Image captureStartedProgram (const juce::File& home, const juce::String& d
     }
 
     program.interrupt();
-    EXPECT_EQ (program.waitForExit (20000), 0);
+    EXPECT_EQ (program.waitForExit (qltest::waitMilliseconds), 0);
     return screen;
 }
 
@@ -302,7 +302,7 @@ TEST (InstalledProgram, InstalledInItsFoldersItStartsFromThemAndItsPlugInScanFin
         // Its own window: other tests may show the program's window on a shared display too.
         window = firstLineOf ({ "xdotool", "search", "--all", "--pid", juce::String (program.pid), "--name", "^Quillon Razi - build " });
         return window.isNotEmpty();
-    }, 40000);
+    }, qltest::waitMilliseconds);
     ASSERT_TRUE (started) << program.outputText() << log.loadFileAsString();
 
     // The screens to look at, in the build's artefacts.
@@ -342,11 +342,11 @@ TEST (InstalledProgram, InstalledInItsFoldersItStartsFromThemAndItsPlugInScanFin
     EXPECT_TRUE (qltest::waitFor ([&]
     {
         return ! qltest::commandOutput ({ "xwininfo", "-display", display, "-root", "-tree" }).contains ("\"PlugIn Scanner\"");
-    }, 30000));
+    }, qltest::waitMilliseconds));
     keepScreen ("installed-program-rack.png");
     EXPECT_FALSE (log.loadFileAsString().contains ("The plugin bridge is missing")) << log.loadFileAsString();
 
     program.interrupt();
-    EXPECT_EQ (program.waitForExit (20000), 0) << program.outputText();
+    EXPECT_EQ (program.waitForExit (qltest::waitMilliseconds), 0) << program.outputText();
 }
 }

@@ -5,6 +5,7 @@
 
 #include "QLJuce.h"
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 
@@ -81,23 +82,31 @@ private:
     bool hadPrevious = false;
 };
 
+/** How long a test waits for something it expects to happen: far beyond what an idle machine
+    needs, because one busy with builds can take a hundred times as long, and a wait returns as
+    soon as its condition holds, so a passing test never waits for it. Every wait asserted to
+    come true uses it (or a longer one where the work itself is long); a wait that shows that
+    something does NOT happen in a moment is no deadline and stays short. */
+inline constexpr double waitSeconds = 60.0;
+inline constexpr int waitMilliseconds = (int) (waitSeconds * 1000.0);
+inline constexpr std::chrono::milliseconds waitDuration { waitMilliseconds };
+
 /** Waits until the condition holds or the deadline passes and answers whether it held: what a
     test does whenever it expects something to happen later, on the message loop or another
     thread (ASSERT_TRUE (qltest::waitUntil ([&] { return ...; }))). On the message thread it runs
     the JUCE message loop in short slices meanwhile; on any other thread it only sleeps between
-    looks. The deadline is far beyond what an idle machine needs, because a loaded one can take a
-    hundred times as long; a test that passes never waits for it. */
-bool waitUntil (const std::function<bool()>& condition, double deadlineSeconds = 10.0);
+    looks. */
+bool waitUntil (const std::function<bool()>& condition, double deadlineSeconds = waitSeconds);
 
 /** As waitUntil, but never runs the message loop: for a test that shows what other threads do
     while the message thread stands still (their posts stay queued). */
-bool waitUntilHoldingMessages (const std::function<bool()>& condition, double deadlineSeconds = 10.0);
+bool waitUntilHoldingMessages (const std::function<bool()>& condition, double deadlineSeconds = waitSeconds);
 
 /** On the message thread: delivers every message posted to the message loop before the call, and
     what those post in turn to a depth of three, by waiting for a marker that goes round the queue
     three times (the queue delivers in order). Timers and later posts of other threads are not
     waited for. False if the marker did not come back in time. */
-bool deliverPostedMessages (double deadlineSeconds = 10.0);
+bool deliverPostedMessages (double deadlineSeconds = waitSeconds);
 
 /** Runs the JUCE message loop on the calling (message) thread for a fixed time: to show that
     something does NOT happen in it (no second callback; keep it short and say so at the call),

@@ -160,28 +160,18 @@ int HostProcess::quit (int timeoutMs)
     send ("quit");
     juce::String line;
     while (readLine (line, timeoutMs)) {}
-    for (int waited = 0; waited < timeoutMs; waited += 10)
-    {
-        int status = 0;
-        if (waitpid (pid, &status, WNOHANG) == pid)
-        {
-            pid = -1;
-            return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-        }
-        juce::Thread::sleep (10);
-    }
-    return -1;
+    int status = 0;
+    if (! qltest::waitUntilHoldingMessages ([&] { return waitpid (pid, &status, WNOHANG) == pid; }, timeoutMs / 1000.0))
+        return -1;
+    pid = -1;
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 
 //==============================================================================
 PipeClient::PipeClient (const juce::String& name)
 {
-    for (int attempt = 0; attempt < 200 && socket < 0; ++attempt)
-    {
-        socket = qlsock::connectTo (name.toStdString());
-        if (socket < 0)
-            juce::Thread::sleep (10);
-    }
+    // The host makes its pipe when it has started, which a busy machine can delay.
+    qltest::waitUntilHoldingMessages ([&] { socket = qlsock::connectTo (name.toStdString()); return socket >= 0; });
 }
 
 PipeClient::~PipeClient()

@@ -12,6 +12,9 @@ namespace companiontest
 juce::File builtCompanion (const juce::String& fileName);
 juce::File builtHost (const juce::String& fileName);
 
+/** How long no reply shows that a message goes unanswered (a reply comes at once when there is one). */
+constexpr int unansweredMs = 1500;
+
 /**
     A stand-in host started with its library: commands go to its standard input, what it prints
     comes back line by line. The environment is the test's, plus what is given (each test makes
@@ -28,16 +31,16 @@ public:
     void send (const juce::String& command);
 
     /** The next line within the time; false on time-out or end of output. */
-    bool readLine (juce::String& line, int timeoutMs = 5000);
+    bool readLine (juce::String& line, int timeoutMs = qltest::waitMilliseconds);
 
     /** Sends "mark <n>" and collects every line up to it. */
-    juce::StringArray linesUntilMark (int timeoutMs = 5000);
+    juce::StringArray linesUntilMark (int timeoutMs = qltest::waitMilliseconds);
 
     /** Reads lines until one starts with the prefix; that line, or empty on time-out. */
-    juce::String waitForLine (const juce::String& prefix, int timeoutMs = 5000);
+    juce::String waitForLine (const juce::String& prefix, int timeoutMs = qltest::waitMilliseconds);
 
     /** Sends "quit" and waits for the exit code (-1 on time-out or a signal). */
-    int quit (int timeoutMs = 10000);
+    int quit (int timeoutMs = qltest::waitMilliseconds);
 
     /** Everything read so far. */
     const juce::StringArray& transcript() const noexcept  { return seen; }
@@ -59,9 +62,9 @@ public:
     bool isConnected() const noexcept  { return socket >= 0; }
     bool send (const std::vector<std::uint8_t>& payload);
     /** The next frame within the time, or nothing. */
-    std::optional<std::vector<std::uint8_t>> receive (int timeoutMs = 1500);
+    std::optional<std::vector<std::uint8_t>> receive (int timeoutMs = qltest::waitMilliseconds);
     /** True when the server has closed the connection (reads end). */
-    bool waitForClose (int timeoutMs = 3000);
+    bool waitForClose (int timeoutMs = qltest::waitMilliseconds);
 
 private:
     int socket = -1;

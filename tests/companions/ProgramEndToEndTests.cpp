@@ -191,7 +191,7 @@ TEST (ProgramReWireOutput, StreamsAnAuditionIntoTheHostSampleExactAndDisconnects
 
     // Closing tells the device, which stops counting the program as connected.
     output.close();
-    EXPECT_TRUE (qltest::waitUntil ([&] { return ask ("panel") == "panel 0"; }, 5.0));
-    EXPECT_TRUE (qltest::waitUntil ([&] { return environment.logFile ("ReWireLog.txt").loadFileAsString().contains ("Client disconnect"); }, 5.0));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return ask ("panel") == "panel 0"; }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return environment.logFile ("ReWireLog.txt").loadFileAsString().contains ("Client disconnect"); }));
 }
 }

@@ -138,9 +138,9 @@ TEST (DamagedChunks, ClaimedSizesAreNeverAllocated)
 
         qltest::ChildProcess child ("readRecordUnderMemoryCap", { file.getFullPathName(), c.key });
         juce::String line;
-        ASSERT_TRUE (child.readLine (line, 20000));
+        ASSERT_TRUE (child.readLine (line, qltest::waitMilliseconds));
         EXPECT_EQ (c.expected, line);
-        EXPECT_EQ (0, child.waitForExit (20000));
+        EXPECT_EQ (0, child.waitForExit (qltest::waitMilliseconds));
     }
 }
 
@@ -177,9 +177,9 @@ TEST (DamagedChunks, AuditionDecodesFilesWhoseChunksClaimGigabytesWithoutAllocat
         const auto file = c.build().writeTo (temp.child (c.fileName));
         qltest::ChildProcess child ("decodeUnderMemoryCap", { file.getFullPathName() });
         juce::String line;
-        ASSERT_TRUE (child.readLine (line, 20000));
+        ASSERT_TRUE (child.readLine (line, qltest::waitMilliseconds));
         EXPECT_EQ (c.expected, line);
-        EXPECT_EQ (0, child.waitForExit (20000));
+        EXPECT_EQ (0, child.waitForExit (qltest::waitMilliseconds));
     }
 }
 
@@ -420,8 +420,8 @@ TEST (DamagedChunks, PeopleListsId3libWouldReadForEverAreRefusedAndTheFileStays)
 
         qltest::ChildProcess child ("writeRecordIntoMp3", { file.getFullPathName() });
         juce::String line;
-        ASSERT_TRUE (child.readLine (line, 20000)) << "the write did not end within 20 s (id3lib reading the tag for ever?)";
-        EXPECT_EQ (0, child.waitForExit (20000));
+        ASSERT_TRUE (child.readLine (line, qltest::waitMilliseconds)) << "the write did not end within 20 s (id3lib reading the tag for ever?)";
+        EXPECT_EQ (0, child.waitForExit (qltest::waitMilliseconds));
         EXPECT_EQ (c.written ? "written" : "refused", line);
         const auto same = qltest::runExternalTool ({ "cmp", before.getFullPathName(), file.getFullPathName() });
         ASSERT_TRUE (same.finished);

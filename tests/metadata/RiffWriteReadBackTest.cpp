@@ -524,9 +524,9 @@ TEST_F (RiffReadBack, AFileTheUserMayNotWriteIsNeverChangedWhateverItsState)
                 qltest::ChildProcess child ("rrbWriteAsNobody", { file.getFullPathName(), path == RrbPath::embedder ? "embedder"
                                                                                         : path == RrbPath::script ? "script" : "writeBack" });
                 juce::String line, lines;
-                while (child.readLine (line, 20000))
+                while (child.readLine (line, qltest::waitMilliseconds))
                     lines << line << "\n";
-                EXPECT_EQ (0, child.waitForExit (20000));
+                EXPECT_EQ (0, child.waitForExit (qltest::waitMilliseconds));
                 EXPECT_EQ ("written:0 refused:1\n", lines);
             }
             ASSERT_EQ (0, ::chmod (temp.get().getFullPathName().toRawUTF8(), folder.st_mode & 07777));

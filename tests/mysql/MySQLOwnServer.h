@@ -85,7 +85,7 @@ public:
 
         // The signal is taken when the server's threads next run: wait until it has stopped.
         const auto stat = juce::File ("/proc/" + juce::String (pid()) + "/stat");
-        return waitUntil ([&stat] { return stat.loadFileAsString().fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('T'); }, 10.0);
+        return waitUntil ([&stat] { return stat.loadFileAsString().fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('T'); });
     }
     /** Lets a frozen server go on (SIGCONT). */
     bool resume()  { return sendSignal (SIGCONT); }

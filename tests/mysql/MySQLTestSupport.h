@@ -81,7 +81,7 @@ inline juce::StringArray mysqlClient (const juce::String& socket, const juce::St
         return { "cannot start the mysql client" };
 
     const auto output = client.readAllProcessOutput();
-    client.waitForProcessToFinish (30000);
+    client.waitForProcessToFinish (qltest::waitMilliseconds);
     if (client.getExitCode() != 0)
         return { "mysql client failed (" + juce::String ((int) client.getExitCode()) + ") on: " + sql };
 

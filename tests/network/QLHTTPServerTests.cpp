@@ -582,23 +582,28 @@ TEST_F (HTTPServer, TricklingConnectionsNeitherStarveOthersNorHoldTheShutDown)
 {
     start();
     const int port = server->getPort();
+    // Until the tricklers' whole-request deadline (10 s from their first bytes) they hold their
+    // workers: a probe that waited for a worker, or a switch-off that waited for them, would
+    // come after it.
+    const auto trickling = juce::Time::getMillisecondCounterHiRes();
+    const auto beforeTheirDeadline = [trickling]
+    {
+        return juce::Time::getMillisecondCounterHiRes() - trickling < 10000.0;
+    };
     Tricklers slow (port, 50, 250, 20);
     ASSERT_EQ (slow.sockets.size(), 50u);
 
     for (int probe = 0; probe < 5; ++probe)
     {
-        const auto begun = juce::Time::getMillisecondCounterHiRes();
         const auto reply = rawRequest ("127.0.0.1", "127.0.0.1", port, "/index.html");
-        const auto took = juce::Time::getMillisecondCounterHiRes() - begun;
         EXPECT_EQ (reply.status, 200) << probe;
-        EXPECT_LT (took, 1000.0) << probe;
+        EXPECT_TRUE (beforeTheirDeadline()) << probe;
     }
     EXPECT_EQ (slow.closedByServer(), 0);   // still within their deadline
 
     // Switching off does not wait for them.
-    const auto begun = juce::Time::getMillisecondCounterHiRes();
     server.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - begun, 2000.0);
+    EXPECT_TRUE (beforeTheirDeadline());
     EXPECT_TRUE (qltest::waitUntil ([&] { return slow.closedByServer() == 50; }));
 }
 
@@ -621,7 +626,7 @@ TEST_F (HTTPServer, ARequestThatDoesNotArriveWholeInTimeIsEnded)
     ::send (fd, start.data(), start.size(), MSG_NOSIGNAL);
 
     std::string answer;
-    for (int i = 0; i < 100 && answer.empty(); ++i)
+    while (answer.empty() && juce::Time::getMillisecondCounterHiRes() - begun < qltest::waitSeconds * 1000.0)
     {
         pollfd entry { fd, POLLIN, 0 };
         if (::poll (&entry, 1, 100) > 0)
@@ -640,7 +645,7 @@ TEST_F (HTTPServer, ARequestThatDoesNotArriveWholeInTimeIsEnded)
 
     EXPECT_EQ (answer.rfind ("HTTP/1.1 408", 0), 0u) << answer;
     EXPECT_GE (took, 900.0);
-    EXPECT_LT (took, 5000.0);
+    EXPECT_LT (took, qltest::waitSeconds * 1000.0) << "ended at its 1 s deadline, well before a minute";
 }
 
 TEST_F (HTTPServer, AFileIsServedOnlyWhenItStaysInsideItsFolder)

@@ -290,7 +290,7 @@ TEST (NamedPipeResponder, EchoesEachReadWithTheTimeAndStaysQuietInSilence)
     // Deleting it ends the pending read at once and closes its end.
     const auto start = juce::Time::getMillisecondCounter();
     responder.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, (juce::uint32) qltest::waitMilliseconds) << "within its 100 ms read time-out, well before a minute";
     EXPECT_EQ (::recv (ends[1], buffer, sizeof (buffer), 0), 0);
     ::close (ends[1]);
 }

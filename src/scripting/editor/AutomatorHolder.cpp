@@ -247,9 +247,10 @@ void AutomatorHolder::loadWorkflow (const juce::var& workflow)
     if (pendingActions.isEmpty())
         return;
 
-    // What a slice takes is bounded by its count, whatever the clock says; the clock makes the
-    // slices of quick actions larger.
-    buildPendingSlice (loadSliceActions, loadSliceMilliseconds);
+    // The first slice is built whole whatever the clock says, so a workflow of up to
+    // loadSliceActions actions is all there when this returns (a caller reads the panels at once);
+    // the timer's slices also end by the clock, so a long workflow never holds the window up.
+    buildPendingSlice (loadSliceActions, std::numeric_limits<double>::max());
     if (isLoading())
         startTimer (1);
 }

@@ -66,9 +66,11 @@ public:
         actions. */
     juce::var getWorkflow();
     /** Replaces the actions with those of an array document; anything else changes nothing.
-        The first actions are built before it returns, the others a slice at a time from the
-        message loop (a slice ends after loadSliceActions actions or loadSliceMilliseconds),
-        appended below, so a long workflow never holds the window up. */
+        The first loadSliceActions actions are built before it returns (so a workflow no longer
+        than that is whole at once), the others a slice at a time from the message loop (a
+        slice ends after loadSliceActions actions or loadSliceMilliseconds), appended below, so
+        a long workflow never holds the window up. Until isLoading is false, getWorkflow answers
+        the rest as the document gave them, and running, appending and soloing build them first. */
     void loadWorkflow (const juce::var& workflow);
     static constexpr int loadSliceActions = 16;
     static constexpr double loadSliceMilliseconds = 20.0;

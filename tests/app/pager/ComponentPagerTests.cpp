@@ -133,14 +133,14 @@ juce::Array<juce::uint32> holdRightArrow (QLComponentPager& pager, int wanted)
     XTestFakeMotionEvent (display, -1, centre.x, centre.y, 0);
     XSync (display, 0);
     // The pointer's move reaches the arrow as an event.
-    if (qltest::waitUntil ([&] { return arrow.isMouseOver(); }, 3.0))
+    if (qltest::waitUntil ([&] { return arrow.isMouseOver(); }))
     {
         XTestFakeButtonEvent (display, 1, 1, 0);
         XSync (display, 0);
-        qltest::waitUntil ([&] { return clicks.size() >= wanted; }, 5.0);
+        qltest::waitUntil ([&] { return clicks.size() >= wanted; });
         XTestFakeButtonEvent (display, 1, 0, 0);
         XSync (display, 0);
-        qltest::waitUntil ([&] { return ! arrow.isDown(); }, 3.0);
+        qltest::waitUntil ([&] { return ! arrow.isDown(); });
     }
     XCloseDisplay (display);
     return clicks;

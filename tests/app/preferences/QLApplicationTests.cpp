@@ -555,9 +555,9 @@ TEST (QLApplicationSupportFolder, AReadOnlyFolderShowsWriteErrorAndQuits)
     qltest::ChildProcess child ("readOnlySupportFolder", { folder.getFullPathName() });
     juce::StringArray lines;
     juce::String line;
-    while (child.readLine (line, 10000))
+    while (child.readLine (line, qltest::waitMilliseconds))
         lines.add (line);
-    EXPECT_EQ (child.waitForExit (10000), 0);
+    EXPECT_EQ (child.waitForExit (qltest::waitMilliseconds), 0);
     ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
 
     EXPECT_TRUE (lines.contains ("alert:Write Error|You have tried to launch the application from a location that doesn't have "

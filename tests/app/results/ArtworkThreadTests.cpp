@@ -143,7 +143,7 @@ struct GatedProvider : public CountingProvider
         if (hash == "first")
         {
             started.signal();
-            release.wait (5000);
+            release.wait (qltest::waitMilliseconds);
         }
         return boost::make_shared<juce::MemoryBlock> (pngOf (juce::Colours::white, 8));
     }
@@ -159,7 +159,7 @@ TEST (ArtworkThread, RequestsQueuedWhileBusyAreServedNewestFirstAndTheCacheHolds
         ArtworkThread thread (&provider, nullptr, 8, folder.get());
         thread.requestArtwork (1, "first");
         thread.notify();
-        ASSERT_TRUE (provider.started.wait (5000));
+        ASSERT_TRUE (provider.started.wait (qltest::waitMilliseconds));
         for (auto* hash : { "a", "b", "c" })
             thread.requestArtwork ((std::uint64_t) juce::String (hash).hashCode64(), hash);
         provider.release.signal();
@@ -169,7 +169,7 @@ TEST (ArtworkThread, RequestsQueuedWhileBusyAreServedNewestFirstAndTheCacheHolds
         for (int i = 0; i < 110; ++i)
             thread.requestArtwork (100 + (std::uint64_t) i, "n" + juce::String (i));
         thread.notify();
-        ASSERT_TRUE (qltest::waitUntil ([&] { return thread.getNumRequests() == 0; }, 20.0));
+        ASSERT_TRUE (qltest::waitUntil ([&] { return thread.getNumRequests() == 0; }));
         EXPECT_EQ (thread.getNumCachedImages(), ArtworkThread::cacheCapacity);
     }
 }

@@ -188,8 +188,8 @@ TEST (QLBreakpad, ACrashWritesOneDumpAndLogsItsPathUntilTheReporterIsDeleted)
         folder.child ("log.txt").create();
         qltest::ChildProcess child ("crashWithReporter", { folder.get().getFullPathName(), mode });
         juce::String line;
-        EXPECT_TRUE (child.readLine (line, 10000));
-        EXPECT_EQ (child.waitForExit (10000), -1);
+        EXPECT_TRUE (child.readLine (line, qltest::waitMilliseconds));
+        EXPECT_EQ (child.waitForExit (qltest::waitMilliseconds), -1);
 
         auto dumps = folder.get().findChildFiles (juce::File::findFiles, false, "*.dmp");
         if (juce::String (mode) == "removed")

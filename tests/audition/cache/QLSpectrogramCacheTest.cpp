@@ -32,7 +32,7 @@ struct SpectroGate
     bool waitUntilEntered()
     {
         std::unique_lock<std::mutex> l (lock);
-        return changed.wait_for (l, std::chrono::seconds (10), [this] { return entered; });
+        return changed.wait_for (l, qltest::waitDuration, [this] { return entered; });
     }
     void release()
     {

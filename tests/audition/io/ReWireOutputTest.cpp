@@ -197,7 +197,7 @@ TEST (ReWireOutput, ADeviceThatGoesAwayEndsTheLinkAndCommandsAreNoLongerSent)
         ASSERT_EQ ("", output.start());
         EXPECT_TRUE (output.isConnected());
     }
-    EXPECT_TRUE (qltest::waitUntil ([&] { return ! output.isConnected(); }, 15.0));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return ! output.isConnected(); }));
     EXPECT_EQ (0.0, output.getOutputSampleRate());
     ReWireTestSource source;
     output.setSource (&source);   // no connection: nothing is sent and nothing waits

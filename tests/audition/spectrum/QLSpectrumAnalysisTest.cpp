@@ -101,7 +101,7 @@ TEST_F (QLSpectrumAnalysisTest, MissingFilesAndStoppedAnalysesGiveNothing)
     };
     StoppedThread thread (writeFile ("long.wav", 44100, qlwavetest::sine (300.0, 44100.0)));
     thread.startThread();
-    ASSERT_TRUE (thread.waitForThreadToExit (10000));
+    ASSERT_TRUE (thread.waitForThreadToExit (qltest::waitMilliseconds));
     EXPECT_TRUE (thread.gotNothing.load());
 }
 

@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE (client->isConnected());
     }
 
-    std::optional<QLReaper::ServerMessage> ask (const QLReaper::ClientMessage& request, int timeoutMs = 1500)
+    std::optional<QLReaper::ServerMessage> ask (const QLReaper::ClientMessage& request, int timeoutMs = qltest::waitMilliseconds)
     {
         if (! client->send (encode (request)))
             return std::nullopt;
@@ -88,7 +88,7 @@ protected:
     juce::String log() const  { return environment.logFile ("Reaper.txt").loadFileAsString(); }
     bool logSays (const juce::String& text) const
     {
-        return qltest::waitUntil ([&] { return log().contains (text); }, 5.0);
+        return qltest::waitUntil ([&] { return log().contains (text); });
     }
 
     CompanionEnvironment environment;
@@ -138,7 +138,7 @@ TEST_F (ReaperExtension, LoadsServesTheVersionAndAnswersNothingToInfoOrBadBytes)
     {
         SCOPED_TRACE (c.what);
         ASSERT_TRUE (client->send ({ c.bytes.begin(), c.bytes.end() }));
-        EXPECT_FALSE (client->receive (1500).has_value());
+        EXPECT_FALSE (client->receive (companiontest::unansweredMs).has_value());
         EXPECT_TRUE (logSays (c.logged));
     }
 

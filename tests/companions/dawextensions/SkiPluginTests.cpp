@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE (client->isConnected());
     }
 
-    std::optional<QLReaper::ServerMessage> request (const QLReaper::ClientMessage& message, int timeoutMs = 1500)
+    std::optional<QLReaper::ServerMessage> request (const QLReaper::ClientMessage& message, int timeoutMs = qltest::waitMilliseconds)
     {
         const auto text = message.SerializePartialAsString();
         if (! client->send ({ text.begin(), text.end() }))
@@ -82,7 +82,7 @@ protected:
     }
 
     juce::String log() const  { return environment.logFile ("SKIComponent.txt").loadFileAsString(); }
-    bool logSays (const juce::String& text) const  { return qltest::waitUntil ([&] { return log().contains (text); }, 5.0); }
+    bool logSays (const juce::String& text) const  { return qltest::waitUntil ([&] { return log().contains (text); }); }
 
     CompanionEnvironment environment;
     std::unique_ptr<HostProcess> host;
@@ -132,10 +132,10 @@ TEST_F (SkiPlugin, ACompleteHostGetsAListenerAndThePipe)
     EXPECT_EQ (std::string (version->begin(), version->end()), qltest::bytes ("08 03 BA 06 13 0A 11") + "steinberg ext 1.1");
 
     for (auto type : { QLReaper::ClientMessage::INFO, QLReaper::ClientMessage::OPEN_PROJECT, QLReaper::ClientMessage::SELECTED_FILE })
-        EXPECT_FALSE (request (ofType (type)).has_value()) << type;
+        EXPECT_FALSE (request (ofType (type), companiontest::unansweredMs).has_value()) << type;
     const auto bad = qltest::bytes ("FF FF FF 07");
     ASSERT_TRUE (client->send ({ bad.begin(), bad.end() }));
-    EXPECT_FALSE (client->receive (1500).has_value());
+    EXPECT_FALSE (client->receive (companiontest::unansweredMs).has_value());
     EXPECT_TRUE (logSays ("Info request"));
     EXPECT_TRUE (logSays ("Unable to parse message"));
     EXPECT_TRUE (request (ofType (QLReaper::ClientMessage::VERSION)).has_value());
@@ -241,7 +241,7 @@ TEST_F (SkiPlugin, SessionRequestsAnswerTheRateDepthAndAudioFolder)
     EXPECT_EQ (answer->session_response().audio_folder(), std::string (1024, 'x'));
 
     EXPECT_EQ (ask ("terminate"), "terminate 0");
-    EXPECT_FALSE (request (ofType (QLReaper::ClientMessage::SESSION_PATH)).has_value());
+    EXPECT_FALSE (request (ofType (QLReaper::ClientMessage::SESSION_PATH), companiontest::unansweredMs).has_value());
     spot ([] (QLReaper::SpotCommand& s) { s.set_file_path ("/sfx/a.wav"); });
     EXPECT_TRUE (logSays ("no projectinfo"));
 }

@@ -16,7 +16,7 @@ struct ConnectedBridge
     explicit ConnectedBridge (int scanChecks = 0)
     {
         started = process.start ({}, scanChecks);
-        connected = started && qltest::waitUntilHoldingMessages ([this] { return process.logContains ("version ok"); }, 20.0);
+        connected = started && qltest::waitUntilHoldingMessages ([this] { return process.logContains ("version ok"); });
     }
     BridgeProcess process;
     MainEnd main { process };
@@ -67,9 +67,9 @@ TEST (EditorHostBridge, ConnectsWithAnEmptyMessageAndServesAfterVersionOkInAFres
 
     MainEnd main (process);
     ASSERT_TRUE (process.start());
-    ASSERT_TRUE (qltest::waitUntilHoldingMessages ([&] { return main.connectReceived(); }, 20.0));
+    ASSERT_TRUE (qltest::waitUntilHoldingMessages ([&] { return main.connectReceived(); }));
     EXPECT_EQ (main.connectPayloadSize(), 0);
-    ASSERT_TRUE (qltest::waitUntilHoldingMessages ([&] { return process.logContains ("version ok"); }, 20.0));
+    ASSERT_TRUE (qltest::waitUntilHoldingMessages ([&] { return process.logContains ("version ok"); }));
     EXPECT_FALSE (process.logContains ("a stale line")) << "plugins.txt is emptied at start";
 
     const auto reply = main.request (9);   // still serving: even an unknown request is answered
@@ -83,7 +83,7 @@ TEST (EditorHostBridge, AnotherVersionEndsTheBridgeWithCodeZero)
     BridgeProcess process;
     MainEnd main (process, "1.3");
     ASSERT_TRUE (process.start());
-    EXPECT_EQ (process.waitForExit (30.0), 0);
+    EXPECT_EQ (process.waitForExit (qltest::waitSeconds), 0);
     EXPECT_TRUE (process.logContains ("Incompatible Versions"));
     EXPECT_FALSE (process.logContains ("version ok"));
 }
@@ -115,14 +115,14 @@ TEST (EditorHostBridge, AScanAskedForBeforeTheVersionReplyIsServed)
         {
             channel.sendMessage (2, request->getData(), (int) request->getSize(), nullptr, 0, &earlyId);
             // The version is answered once the bridge has taken the scan.
-            qltest::waitUntilHoldingMessages ([&] { return process.logContains ("Asked to open:"); }, 20.0);
+            qltest::waitUntilHoldingMessages ([&] { return process.logContains ("Asked to open:"); });
         });
         ASSERT_TRUE (process.start());
 
-        const auto reply = main.replyTo (earlyId, 30.0);
+        const auto reply = main.replyTo (earlyId, qltest::waitSeconds);
         ASSERT_TRUE (reply.has_value()) << "run " << run << ": no reply; exit code " << process.waitForExit (0.0) << " (-1: running)";
         EXPECT_EQ (bridgetest::bsonDescription (bridgetest::descriptionsOf (*reply), "0")["format"].text, "VST3");
-        EXPECT_TRUE (qltest::waitUntilHoldingMessages ([&] { return process.logContains ("version ok"); }, 20.0));
+        EXPECT_TRUE (qltest::waitUntilHoldingMessages ([&] { return process.logContains ("version ok"); }));
         EXPECT_FALSE (process.logContains ("Killing plug in"));
     }
 }
@@ -318,7 +318,7 @@ TEST (EditorHostBridge, QuitEndsTheProcessWithCodeTwoAndNoReply)
     ConnectedBridge bridge;
     ASSERT_TRUE (bridge.connected);
     EXPECT_FALSE (bridge.main.request (3).has_value()) << "no reply: the wait fails once the bridge is gone";
-    EXPECT_EQ (bridge.process.waitForExit (10.0), 2);
+    EXPECT_EQ (bridge.process.waitForExit (qltest::waitSeconds), 2);
 }
 
 TEST (EditorHostBridge, AFileThatTakesTooLongEndsTheProcessWithCodeTwo)
@@ -326,7 +326,7 @@ TEST (EditorHostBridge, AFileThatTakesTooLongEndsTheProcessWithCodeTwo)
     ConnectedBridge bridge (5);   // 0.5 s instead of 120 s; the fixture takes 3 s
     ASSERT_TRUE (bridge.connected);
     EXPECT_FALSE (bridge.main.openPlugIn (bridgetest::fixture ("Slow").getFullPathName()).has_value());
-    EXPECT_EQ (bridge.process.waitForExit (10.0), 2);
+    EXPECT_EQ (bridge.process.waitForExit (qltest::waitSeconds), 2);
     EXPECT_TRUE (bridge.process.logContains ("Killing plug in:Took too long to initialize"));
 }
 
@@ -343,7 +343,7 @@ TEST (EditorHostBridge, AWaveShellPathIsWaitedForInAnyLetterCase)
     EXPECT_FALSE (bridge.process.logContains ("Killing plug in"));
 
     bridge.main.notify (3);
-    EXPECT_EQ (bridge.process.waitForExit (10.0), 2);
+    EXPECT_EQ (bridge.process.waitForExit (qltest::waitSeconds), 2);
 }
 
 TEST (EditorHostBridge, APlugInThatCrashesEndsOnlyTheBridge)
@@ -351,7 +351,7 @@ TEST (EditorHostBridge, APlugInThatCrashesEndsOnlyTheBridge)
     ConnectedBridge bridge;
     ASSERT_TRUE (bridge.connected);
     EXPECT_FALSE (bridge.main.openPlugIn (bridgetest::fixture ("Crash").getFullPathName()).has_value());
-    const int code = bridge.process.waitForExit (10.0);
+    const int code = bridge.process.waitForExit (qltest::waitSeconds);
     EXPECT_NE (code, -1) << "the bridge ended";
     EXPECT_TRUE (code != 0 && code != 2) << "by the crash (SIGSEGV, or a sanitizer's report of it): " << code;
     EXPECT_TRUE (bridge.process.logContains ("Asked to open:"));

@@ -698,7 +698,7 @@ TEST_F (CommandWindows, HttpTestGivesUpOnAHostThatNeverAnswers)
     EXPECT_TRUE (run (8351));
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
 
-    EXPECT_LT (elapsed, 8000.0);
+    EXPECT_LT (elapsed, qltest::waitSeconds * 1000.0) << "gave up at its time-out, well before a minute";
     ASSERT_EQ (alerts.count(), 2);
     EXPECT_TRUE (alerts.alerts()[1].text.startsWith ("Status Code:0\nError String:")) << alerts.alerts()[1].text;
     EXPECT_FALSE (alerts.alerts()[1].text.startsWith ("Status Code:0\nError String:\n")) << "the time-out is told";

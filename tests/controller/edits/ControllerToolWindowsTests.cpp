@@ -272,7 +272,7 @@ TEST_F (ControllerToolWindows, TwoHundredRowsShowTheUCSProgressWindowAndFewerDoN
         Watcher watcher;
         watcher.editLock = &c.getToolPanels().editJobLock;
         watcher.windowExpected = rows == 200;
-        watcher.deadline = juce::Time::getMillisecondCounter() + 10000;
+        watcher.deadline = juce::Time::getMillisecondCounter() + (juce::uint32) qltest::waitMilliseconds;
         watcher.editLock->enter();
         watcher.held = true;
         watcher.startTimer (1);

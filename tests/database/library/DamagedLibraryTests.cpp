@@ -197,7 +197,7 @@ TEST_F (DamagedLibrary, ACheckOfTheWholeFileAfterOpeningTellsOfDamageNoReadMetAn
     ASSERT_NE (controller->getResults(), nullptr);
     EXPECT_EQ ((int) controller->getResults()->size(), 1500);
 
-    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() > 0; }, 20.0)) << "the damage was never told";
+    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() > 0; })) << "the damage was never told";
     EXPECT_EQ (alerts.alerts()[0].title, "Database error");
     EXPECT_TRUE (alerts.alerts()[0].text.contains (file.getFullPathName())) << alerts.alerts()[0].text;
     qltest::runMessageLoopFor (200);
@@ -242,7 +242,7 @@ TEST_F (DamagedLibrary, ARecordItsIndexListsThatTheTableLacksIsDamageNotABlankRo
     ASSERT_NE (rows, nullptr);
     EXPECT_EQ (rows->count(), 2);
 
-    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() > 0; }, 5.0));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() > 0; }));
     EXPECT_EQ (alerts.alerts()[0].title, "Database error");
     EXPECT_TRUE (alerts.alerts()[0].text.contains (file.getFullPathName())) << alerts.alerts()[0].text;
     controller->getFieldForRecIDs (*listed, { "Description" });

@@ -455,7 +455,7 @@ TEST_F (RecordWriter, AWriteTheDiskRefusesGivesNoIdIsShownOnceAndLeavesTheFileWh
     ASSERT_GE (failedAt, 0) << "the disk never filled";
     EXPECT_EQ (add ("/Lib/again.wav", { { "Description", text.toRawUTF8() } }), -1);
 
-    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() > 0; }, 5.0));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() > 0; }));
     qltest::runMessageLoopFor (100);
     ASSERT_EQ (alerts.count(), 1) << "each failed write was shown";
     EXPECT_EQ (alerts.alerts()[0].title, "Database error");

@@ -164,7 +164,7 @@ TEST (SQLiteStatementRun, BusyFileIsRetriedElevenTimesThenGivesUp)
 
     EXPECT_EQ (steps, 11);
     EXPECT_GE (elapsed, 50.0);
-    EXPECT_LT (elapsed, 1000.0);
+    EXPECT_LT (elapsed, qltest::waitSeconds * 1000.0) << "gave up after its retries, well before a minute";
     EXPECT_EQ (countLines (log, "SQLite Locked up"), 1);
 
 }

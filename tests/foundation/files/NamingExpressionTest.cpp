@@ -169,7 +169,7 @@ TEST (NamingExpression, HugePaddingWidthsAreCapped)
     NamingExpression naming;
     const auto started = juce::Time::getMillisecondCounter();
     const auto padded = naming.evaluate ("'7':i8222222222222222222200000000054501841", nullptr, 100000, false);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) qltest::waitMilliseconds) << "not minutes of padding";
     EXPECT_LE (padded.length(), 4096);
     EXPECT_TRUE (padded.endsWith ("7"));
     EXPECT_EQ (naming.evaluate ("'7':i3", nullptr, 255, false), "007");

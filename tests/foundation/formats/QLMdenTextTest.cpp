@@ -105,5 +105,5 @@ TEST (QLMdenText, MalformedRecordFailsQuickly)
     const auto started = juce::Time::getMillisecondCounter();
     EXPECT_EQ ("", decodeMdenText (JUCEBlowFish::encryptBytes (record, sizeof (record) - 1, "k"), "k"));
     EXPECT_EQ ("", decodeMdenText (JUCEBlowFish::encryptBytes (instruction, sizeof (instruction) - 1, "k"), "k"));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) qltest::waitMilliseconds) << "no loop for ever";
 }

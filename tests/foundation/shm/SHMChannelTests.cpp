@@ -457,7 +457,7 @@ TEST (SHMConnection, AnEndKilledInATestProcessLeavesNoNamesBehindAndMeetsNoOther
     // The program's channel name with the process's tag: both wake-up events.
     EXPECT_EQ (sharedMemoryNamesHolding ("_QLPlugIn." + tag + "."), 2);
     EXPECT_TRUE (child->kill());
-    EXPECT_TRUE (qltest::waitUntil ([&] { return sharedMemoryNamesHolding (tag) == 0; }, 30.0));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return sharedMemoryNamesHolding (tag) == 0; }));
 }
 
 TEST (SHMByteQueue, ConsumedBytesAreDroppedOnceTheyFillMoreThanHalf)

@@ -129,7 +129,7 @@ TEST (JuceThreadQueue, DestructorRunsPendingWorkBeforeReturning)
 
     {
         JuceThreadQueue queue ("pending", 5);
-        queue.addCall ([&] { release.wait (2000); ++done; });
+        queue.addCall ([&] { release.wait (qltest::waitMilliseconds); ++done; });
         for (int i = 0; i < 50; ++i)
             queue.addCall ([&] { juce::Thread::sleep (1); ++done; });
 

@@ -126,7 +126,7 @@ TEST_F (MySQLFrozenServer, QueriesFailWithinTheReadBoundThenAtOnceWithTheFailure
 
     // The server goes on: it is asked again after the hold-off and answers.
     ASSERT_TRUE (server.resume());
-    ASSERT_TRUE (qltest::waitUntil ([this] { return controller->whereAll() == 20; }, 30.0));
+    ASSERT_TRUE (qltest::waitUntil ([this] { return controller->whereAll() == 20; }));
     EXPECT_FALSE (connection->isServerUnanswering());
     EXPECT_GT (controller->addRecord (soundRecord (101), false, 0, false), 0);
     EXPECT_EQ (client ("select count(*) from outage.metadata"), "21");
@@ -252,7 +252,7 @@ struct MySQLCrashedTables : public ::testing::Test, public qltest::OwnServerLibr
         const auto data = juce::File (server.socket).getSiblingFile ("data").getChildFile ("outage").getChildFile ("multitagshash.MYD");
         ASSERT_TRUE (qltest::waitUntil ([&data] { return data.getSize() > 4000000; }, 60.0));
         server.kill();
-        writer.waitForProcessToFinish (30000);
+        writer.waitForProcessToFinish (qltest::waitMilliseconds);
         ASSERT_TRUE (server.start());
     }
 };

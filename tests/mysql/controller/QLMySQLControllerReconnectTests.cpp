@@ -128,7 +128,7 @@ TEST_F (MySQLReconnect, AKilledServerEndsTheImportSoonWithTheErrorShownAndLeaves
     ASSERT_TRUE (qltest::waitUntil ([this]
     {
         return controller->addRecord (importedRecord (recordCount), false, 0, false) > 0;
-    }, 30.0)) << log.lines().joinIntoString ("\n").getLastCharacters (4000);
+    })) << log.lines().joinIntoString ("\n").getLastCharacters (4000);
     EXPECT_FALSE (controller->isServerUnreachable());
 
     const auto stored = client ("select count(*) from reconnect.metadata").getIntValue();

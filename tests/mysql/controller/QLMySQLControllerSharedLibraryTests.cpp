@@ -123,8 +123,8 @@ TEST_F (MySQLSharedLibrary, TwoInstancesImportingTheSameNewValuesAtOnceLeaveOneR
 
     EXPECT_EQ (lineStarting (first, "done"), "done " + juce::String (count));
     EXPECT_EQ (lineStarting (second, "done"), "done " + juce::String (count));
-    EXPECT_EQ (first.waitForExit (30000), 0);
-    EXPECT_EQ (second.waitForExit (30000), 0);
+    EXPECT_EQ (first.waitForExit (qltest::waitMilliseconds), 0);
+    EXPECT_EQ (second.waitForExit (qltest::waitMilliseconds), 0);
 
     const auto q = "`" + database + "`.";
     EXPECT_EQ (client ("select count(*) from " + q + "metadata"), juce::String (2 * count));
@@ -187,7 +187,7 @@ TEST_F (MySQLSharedLibrary, ARecordWhoseWriterQuitBeforeItsLinksIsRemovedAtTheNe
     ASSERT_TRUE (start.create());
     qltest::ChildProcess quitter ("mysqlInstance", { socket, database, start.getFullPathName(), "/quitter/", "5", "quit" });
     ASSERT_EQ (lineStarting (quitter, "quitting"), "quitting");
-    EXPECT_EQ (quitter.waitForExit (30000), 0);
+    EXPECT_EQ (quitter.waitForExit (qltest::waitMilliseconds), 0);
 
     // What it left: its row, without a single tag link.
     ASSERT_EQ (client ("select count(*), sum((select count(*) from " + q + "multitagshash h where h.ids = m.RecID)) from " + q
@@ -196,8 +196,7 @@ TEST_F (MySQLSharedLibrary, ARecordWhoseWriterQuitBeforeItsLinksIsRemovedAtTheNe
 
     // The server notices the closed link a moment later; its session lock goes with it.
     ASSERT_TRUE (waitUntil ([&] { return client ("select count(*) from " + q + "pendingwrites where is_free_lock(concat('"
-                                                 + juce::String (MySQLConnection::sessionLockPrefix) + "', session))") == "1"; },
-                            30.0));
+                                                 + juce::String (MySQLConnection::sessionLockPrefix) + "', session))") == "1"; }));
 
     // Another instance connects to the library: the half record goes, the whole ones stay.
     QLMySQLController next (connection);

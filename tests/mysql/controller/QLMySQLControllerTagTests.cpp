@@ -108,7 +108,7 @@ TEST_F (MySQLTags, TheExportWritesEveryRecordsDerivedTagsAndAStoppedOneWhatItHas
         const auto name = "export" + juce::String (stopAfter);
         Exporter exporter (*controller, folder.get(), name, stopAfter);
         exporter.startThread();
-        ASSERT_TRUE (exporter.waitForThreadToExit (30000));
+        ASSERT_TRUE (exporter.waitForThreadToExit (qltest::waitMilliseconds));
 
         const auto ids = recordsIn (name);
         EXPECT_EQ (ids.countNumberOfSetBits(), stopAfter > 0 ? stopAfter : 6);

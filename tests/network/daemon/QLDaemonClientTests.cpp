@@ -277,7 +277,7 @@ TEST_F (DaemonClientFixture, AMessageThatNeverEndsIsGivenUpAtItsBoundWithOneAler
 
     // Past the bound without its "</message>": the client stops gathering and gives the link up.
     daemon.say ("<message><userdetails>" + juce::String::repeatedString ("A", (int) QLDaemonHQ::maxMessageBytes + 65536));
-    ASSERT_TRUE (qltest::waitUntil ([&] { return ! client.isThreadRunning() && alerts.count() > 0; }, 20.0));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! client.isThreadRunning() && alerts.count() > 0; }));
     qltest::deliverPostedMessages();
     EXPECT_EQ (alertTitles(), juce::StringArray ("Connection error: | An error occurred while communicating with the Daemon."));
     EXPECT_TRUE (log.contains ("without its end: connection given up"));

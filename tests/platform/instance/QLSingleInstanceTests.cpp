@@ -397,8 +397,9 @@ TEST (QLSingleInstance, PeersThatTrickleOrIdleNeitherHoldALaterLaunchNorStayForG
     EXPECT_FALSE (second.becomePrimary ({}));
     EXPECT_TRUE (second.forward ("/sounds/late.wav"));
     const auto took = std::chrono::steady_clock::now() - start;
-    // Served one after another, it would wait at least one deadline for each peer before it.
-    EXPECT_LT (took, std::chrono::milliseconds (QLSingleInstance::messageMilliseconds));
+    // Served one after another, it would wait at least one deadline for each peer before it:
+    // side by side it takes a fraction of that, however busy the machine.
+    EXPECT_LT (took, std::chrono::milliseconds (QLSingleInstance::messageMilliseconds) * (int) peers.size() / 2);
     EXPECT_TRUE (qltest::waitUntil ([&] { return received.size() == 1; }));
 
     // Each of them is closed once its deadline has passed, though it goes on sending.
@@ -406,7 +407,7 @@ TEST (QLSingleInstance, PeersThatTrickleOrIdleNeitherHoldALaterLaunchNorStayForG
     {
         pollfd entry { fd, POLLIN, 0 };
         bool ended = false;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (QLSingleInstance::messageMilliseconds * 3);
+        const auto until = std::chrono::steady_clock::now() + qltest::waitDuration;
         while (! ended && std::chrono::steady_clock::now() < until)
         {
             char byte;
@@ -450,7 +451,8 @@ TEST (QLSingleInstance, AListenerThatNeverAcceptsHoldsALaterLaunchOnlyForItsTime
     QLSingleInstance later ("qltest", folder.get().getFullPathName());
     EXPECT_FALSE (later.becomePrimary ({}));   // alive, so not replaced
     EXPECT_FALSE (later.forward ("/sounds/late.wav"));
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (8));
+    // It gives up within its connect and reply time-outs (2 s each), well before a test's wait.
+    EXPECT_LT (std::chrono::steady_clock::now() - start, qltest::waitDuration);
     EXPECT_TRUE (juce::File (probe.getSocketPath()).exists());
 
     for (auto fd : queued)

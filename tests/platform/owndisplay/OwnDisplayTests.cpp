@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr double meetingSeconds = 30.0;   // a start delayed on a loaded machine, never a hang
+constexpr double meetingSeconds = qltest::waitSeconds;   // a start delayed on a loaded machine, never a hang
 
 class OwnDisplay : public ::testing::Test
 {

@@ -173,7 +173,7 @@ TEST (QLPlugInScanner, ABridgeKilledFromOutsideLeavesItsFileOffTheDeadList)
         QLPlugInScanner scanner (true, fixture.options());
         scanner.startThread();
         std::vector<pid_t> bridges;
-        ASSERT_TRUE (qltest::waitUntil ([&] { bridges = runningBridges(); return scanner.getNumFilesSent() == 1 && bridges.size() == 1; }, 30.0));
+        ASSERT_TRUE (qltest::waitUntil ([&] { bridges = runningBridges(); return scanner.getNumFilesSent() == 1 && bridges.size() == 1; }));
         ::kill (bridges.front(), signal);
         ASSERT_TRUE (scanner.waitForThreadToExit (60000));
 

@@ -287,7 +287,7 @@ TEST_F (RackEditors, TheEditorIsPicturedIntoTheCatalogueAfterItsCreationAndTheRa
     const auto last = QLVSTHQController::getLastStateFile();
     EXPECT_FALSE (last.exists());
 
-    ASSERT_TRUE (qltest::waitUntil ([&] { return last.exists(); }, 10.0));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return last.exists(); }));
 
     auto connection = support.catalogue->getConnection();
     auto select = connection->prepare ("select length(image) from images where identifier=?");

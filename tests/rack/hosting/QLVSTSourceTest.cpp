@@ -313,7 +313,7 @@ TEST (QLVSTSource, ABusyLockSilencesTheAuditionBlockButATransferWaitsForIt)
             if (holdNextPrepare.exchange (false))
             {
                 entered.signal();
-                release.wait (10000);
+                release.wait (qltest::waitMilliseconds);
             }
         }
         std::atomic<bool> holdNextPrepare { false };
@@ -330,7 +330,7 @@ TEST (QLVSTSource, ABusyLockSilencesTheAuditionBlockButATransferWaitsForIt)
         instance->holdNextPrepare = true;
 
         std::thread holder ([&] { source.setPlugIn (effect, 0, false); });
-        ASSERT_TRUE (instance->entered.wait (10000));
+        ASSERT_TRUE (instance->entered.wait (qltest::waitMilliseconds));
         const int pullsBefore = input.pulls;
         const auto positionBefore = *DSPPlayHead::getShared()->getPosition()->getTimeInSamples();
 
@@ -342,7 +342,7 @@ TEST (QLVSTSource, ABusyLockSilencesTheAuditionBlockButATransferWaitsForIt)
 
         if (isAudition)
         {
-            EXPECT_TRUE (qltest::waitUntilHoldingMessages ([&] { return blockDone.load(); }, 5.0));
+            EXPECT_TRUE (qltest::waitUntilHoldingMessages ([&] { return blockDone.load(); }));
             EXPECT_EQ (out.getSample (0, 5), 0.0f) << "the skipped block is silence";
             EXPECT_EQ (input.pulls, pullsBefore);
             EXPECT_EQ (*DSPPlayHead::getShared()->getPosition()->getTimeInSamples(), positionBefore);

@@ -105,7 +105,7 @@ TEST (VSTPlugInSupport, CopiesOfActiveSlotsArePackedFromSlotZeroOnAWorkerAndOnTh
             {
                 std::atomic<bool> returned { false };
                 std::thread worker ([&] { source.instantiateCopies (target, done); returned = true; });
-                EXPECT_TRUE (qltest::waitUntil ([&] { return returned.load(); }, 20.0));
+                EXPECT_TRUE (qltest::waitUntil ([&] { return returned.load(); }));
                 worker.join();
             }
             else
@@ -113,7 +113,7 @@ TEST (VSTPlugInSupport, CopiesOfActiveSlotsArePackedFromSlotZeroOnAWorkerAndOnTh
                 source.instantiateCopies (target, done);
                 EXPECT_FALSE (completed.load()) << "completion is posted, not run inside";
             }
-            EXPECT_TRUE (qltest::waitUntil ([&] { return completed.load(); }, 5.0));
+            EXPECT_TRUE (qltest::waitUntil ([&] { return completed.load(); }));
 
             EXPECT_EQ (target->copies.size(), 2);
             for (int slot = 0; slot < VSTPlugInSupport::numSlots; ++slot)
@@ -144,7 +144,7 @@ TEST (VSTPlugInSupport, APlugInThatCannotBeCopiedIsLoggedAndTheNextCopyMovesUp)
     auto target = std::make_shared<VSTPlugInSupport>();
     std::atomic<bool> completed { false };
     source.instantiateCopies (target, [&] { completed = true; });
-    EXPECT_TRUE (qltest::waitUntil ([&] { return completed.load(); }, 5.0));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return completed.load(); }));
 
     EXPECT_TRUE (log.contains ("Instantiate Error:"));
     ASSERT_EQ (target->copies.size(), 1);

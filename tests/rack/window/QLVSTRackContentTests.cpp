@@ -312,10 +312,10 @@ TEST_F (RackContent, TagPluginsSlidesTheTaggingWindowUpAndClosingSlidesItBackAnd
     EXPECT_EQ (window->getName(), "Right Click to Tag Plugins");
     EXPECT_EQ (window->getParentComponent(), &content());
     EXPECT_EQ (window->getY(), 500);
-    ASSERT_TRUE (qltest::waitUntil ([&] { return window->getY() == 0; }, 5.0));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return window->getY() == 0; }));
 
     window->closeButtonPressed();
-    ASSERT_TRUE (qltest::waitUntil ([&] { return content().getTagWindow() == nullptr; }, 5.0));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return content().getTagWindow() == nullptr; }));
 }
 
 //==============================================================================

@@ -141,7 +141,7 @@ struct BackgroundScannerTest : public ::testing::Test
     bool runToEnd (QLAudioScannerThread& scanner, juce::RelativeTime delay = juce::RelativeTime())
     {
         scanner.start (delay);
-        return qltest::waitUntil ([&] { const int f = finished (*app); return f == -3 || f == 0 || f == 1; }, 20.0);
+        return qltest::waitUntil ([&] { const int f = finished (*app); return f == -3 || f == 0 || f == 1; });
     }
 
     static juce::StringArray scannedFiles (QLAudioScannerThread& scanner)

@@ -177,7 +177,7 @@ public:
         auto collector = makeCollector();
         getPool().addJob (new QLScanJob (*this, file, {}, true, collector), true);
         // Holds the job back until the test has pressed Cancel (a deadline, should it never).
-        getPool().addJob ([this] { cancelPressed.wait (20000); });
+        getPool().addJob ([this] { cancelPressed.wait (qltest::waitMilliseconds); });
         ended = true;
     }
     juce::File file;

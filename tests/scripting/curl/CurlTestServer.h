@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,8 +26,8 @@ inline std::string curlTestBody (size_t size)
     "/ok" (200 "hello"), "/echo" (POST and PUT answered "got " and the body, a form's file part
     by its content), "/cookie" (sets "id=1; Path=/"), "/redirect" (302 to the same server as
     "localhost"), "/landing" (200; "/landing?set" also sets "lh=2"), "/big?size=N" (N bytes of
-    curlTestBody, or of 't' with "text"), "/slow" (a few bytes every 100 ms for up to 3 s, after the request's Cookie and
-    Authorization values and 600 'x'), "/range" (a 1000-byte file with ranges), "/huge" (the first
+    curlTestBody, or of 't' with "text"), "/slow" (a few bytes every 100 ms for up to 3 s, or "/slow?chunks=N" N
+    times, after the request's Cookie and Authorization values and 600 'x'), "/range" (a 1000-byte file with ranges), "/huge" (the first
     bytes of a 3 GiB resource) and 404 for anything else. Remembers every request's path and
     headers.
 */
@@ -87,12 +88,13 @@ public:
         {
             remember (request);
             const auto first = request.get_header_value ("Cookie") + " " + request.get_header_value ("Authorization") + " " + std::string (600, 'x');
-            response.set_chunked_content_provider ("text/plain", [this, first, sent = 0] (size_t, httplib::DataSink& sink) mutable
+            const int chunks = request.has_param ("chunks") ? std::atoi (request.get_param_value ("chunks").c_str()) : 30;
+            response.set_chunked_content_provider ("text/plain", [this, first, chunks, sent = 0] (size_t, httplib::DataSink& sink) mutable
             {
                 if (sent == 0)
                     sink.write (first.data(), first.size());
                 std::this_thread::sleep_for (std::chrono::milliseconds (100));
-                if (++sent > 30 || stopping)
+                if (++sent > chunks || stopping)
                 {
                     sink.done();
                     return true;

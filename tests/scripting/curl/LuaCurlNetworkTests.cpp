@@ -240,7 +240,7 @@ TEST (LuaCurlNetwork, CancellingWhileTheHeaderHandlerWaitsDoesNotHang)
 {
     CurlTestServer server;
     CurlLuaState lua (server);
-    ASSERT_EQ (lua.run ("r = curlnetwork.createHTTPClient() r:open('GET', URL .. '/slow')"
+    ASSERT_EQ (lua.run ("r = curlnetwork.createHTTPClient() r:open('GET', URL .. '/slow?chunks=1200')"
                         " r.onheaders = function() mark() end r:send()"), "");
     // The message loop does not run: once the headers are in, the request thread waits for
     // its header handler.
@@ -249,9 +249,10 @@ TEST (LuaCurlNetwork, CancellingWhileTheHeaderHandlerWaitsDoesNotHang)
     ASSERT_TRUE (qltest::waitUntilHoldingMessages ([request] { return request->getContentType().isNotEmpty(); }));
     ASSERT_TRUE (request->isRunning());
 
-    const auto started = juce::Time::getMillisecondCounter();
-    ASSERT_EQ (lua.run ("r:open('GET', URL .. '/ok')"), "");   // open cancels the running transfer
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1500u);
+    // The answer would take two minutes: open cancels the running transfer rather than wait.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_EQ (lua.run ("r:open('GET', URL .. '/ok')"), "");
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, qltest::waitSeconds * 1000.0);
     EXPECT_FALSE (request->isRunning());
 
 }
@@ -263,7 +264,7 @@ TEST (LuaCurlNetwork, NotificationsPendingWhenTheStateClosesDoNothing)
     auto lua = std::make_unique<CurlLuaState> (server);
     ASSERT_EQ (lua->run ("for i = 1, 3 do"
                          "  local r = curlnetwork.createHTTPClient()"
-                         "  r:open('GET', URL .. (i == 3 and '/slow' or '/big?size=2000000')) r:setProgress(true)"
+                         "  r:open('GET', URL .. (i == 3 and '/slow?chunks=1200' or '/big?size=2000000')) r:setProgress(true)"
                          "  r.onheaders = mark r.onprogress = mark r.onload = mark r.onerror = mark"
                          "  r:send() _G['r' .. i] = r end"), "");
     // The headers are posted while the loop stands still (each request thread then waits for
@@ -274,9 +275,10 @@ TEST (LuaCurlNetwork, NotificationsPendingWhenTheStateClosesDoNothing)
         ASSERT_NE (request, nullptr) << name;
         ASSERT_TRUE (qltest::waitUntilHoldingMessages ([request] { return request->getContentType().isNotEmpty(); })) << name;
     }
-    const auto started = juce::Time::getMillisecondCounter();
+    // Closing cancels the transfers, the slow one's two minutes included.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     lua.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1500u);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, qltest::waitSeconds * 1000.0);
 
     ASSERT_TRUE (qltest::deliverPostedMessages());
     EXPECT_EQ (handlerCalls.load(), 0);

@@ -272,7 +272,7 @@ TEST (QLLuaCurl, CancelAndDeletionStopATransferThatGetsNoAnswerQuickly)
     {
         std::atomic<int> errors { 0 };
         auto request = std::make_unique<QLLuaCurl>();
-        request->open (server.url ("/slow"));
+        request->open (server.url ("/slow") + "?chunks=1200");   // two minutes of answer
         request->setErrorFunction ([&errors] (int) { ++errors; });
         double fraction = -1.0;
         request->setDownloadFractionTarget (&fraction);
@@ -287,7 +287,7 @@ TEST (QLLuaCurl, CancelAndDeletionStopATransferThatGetsNoAnswerQuickly)
             request.reset();
         else
             request->cancel();
-        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1500u);
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) qltest::waitMilliseconds) << "waited for the answer";
         EXPECT_EQ (errors.load(), 0);   // a stop asked for is no failure
         if (! deleteIt)
         {

@@ -107,6 +107,29 @@ TEST_F (WorkflowLane, LoadingSkipsUnnamedAndFailingActionsAndRenamesTheOldAppend
     }
 }
 
+TEST_F (WorkflowLane, AWorkflowOfOneSliceIsWholeWhenLoadingReturnsHoweverSlowItsActionsBuild)
+{
+    // Each action takes longer than a slice's time (as every action does on a busy machine):
+    // what is read right after loading is still the whole workflow, and a longer one is done
+    // from the message loop.
+    lane->setActionLoader ([this] (const juce::String& name)
+    {
+        juce::Thread::sleep ((int) AutomatorHolder::loadSliceMilliseconds + 5);
+        return buildAction (name);
+    });
+    for (const int count : { 2, AutomatorHolder::loadSliceActions, AutomatorHolder::loadSliceActions + 2 })
+    {
+        juce::var workflow;
+        for (int i = 0; i < count; ++i)
+            workflow.append (laneDocument (i % 2 == 0 ? R"({"script_name": "A"})" : R"({"script_name": "B"})"));
+        lane->loadWorkflow (workflow);
+        EXPECT_EQ (lane->getNumActions(), juce::jmin (count, AutomatorHolder::loadSliceActions)) << count;
+        EXPECT_EQ (lane->getWorkflow().size(), count) << count;
+        ASSERT_TRUE (qltest::waitUntil ([&] { return ! lane->isLoading(); })) << count;
+        EXPECT_EQ (lane->getNumActions(), count) << count;
+    }
+}
+
 TEST_F (WorkflowLane, ALongWorkflowOpensWholeAndLaidOutOneBelowTheOther)
 {
     // Long enough that laying the lane out, or collecting the Lua state, after every added or

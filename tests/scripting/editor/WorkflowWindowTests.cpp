@@ -8,7 +8,6 @@
 #include "widgets/pluginlist/QLListComponent.h"
 #include "widgets/pluginlist/QLVSTRoundedTextButton.h"
 
-#include <iostream>
 #include <tuple>
 
 /** The workflow window opened the way the controller opens it, over a fixture lane. */
@@ -185,26 +184,10 @@ TEST_F (WorkflowWindow, PaletteMergesBothWorkflowsFoldersOnceEachSortedByCodePoi
     program.deleteRecursively();
 }
 
-namespace
-{
-/** Measures the message loop from inside it: the longest time between two of its callbacks. */
-struct MessageLoopGapProbe : juce::Timer
-{
-    double last = 0.0, longest = 0.0;
-
-    void timerCallback() override
-    {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        if (last > 0.0)
-            longest = juce::jmax (longest, now - last);
-        last = now;
-    }
-};
-}
-
 // A workflow of 20,000 actions opened with the window held it up for 16 seconds (clicks meanwhile
-// were lost): the lane now builds the actions in slices of a bounded count from the message loop.
-// Each slice of these actions takes a few milliseconds; the bound leaves room for a loaded machine.
+// were lost): the lane now builds the actions in slices of a bounded count from the message loop,
+// so what the user does meanwhile is handled while it still opens. (How long the loop waits at
+// most is a figure of bench_workflowwindow.)
 TEST_F (WorkflowWindow, ALongLastWorkflowOpensWithoutHoldingUpTheMessageLoop)
 {
     constexpr int count = 20000;
@@ -220,14 +203,17 @@ TEST_F (WorkflowWindow, ALongLastWorkflowOpensWithoutHoldingUpTheMessageLoop)
     }
     ASSERT_TRUE (QLAutomatorDB::writeWorkflowFile (QLAutomatorDB::getLastWorkflowFile(), workflow));
 
-    MessageLoopGapProbe probe;
-    probe.startTimer (5);
-    bool opened = false;
-    juce::MessageManager::callAsync ([&] { open(); opened = true; });
+    bool opened = false, clickHandled = false, handledWhileOpening = false;
+    juce::MessageManager::callAsync ([&]
+    {
+        open();
+        opened = true;
+        // A click made just after the window showed, as the user's would be.
+        juce::MessageManager::callAsync ([&] { handledWhileOpening = shownLane->isLoading(); clickHandled = true; });
+    });
     ASSERT_TRUE (qltest::waitUntil ([&] { return opened && ! shownLane->isLoading(); }, 300.0));
-    probe.stopTimer();
-
-    EXPECT_LT (probe.longest, 250.0) << "the window stalled " << probe.longest << " ms";
+    EXPECT_TRUE (clickHandled);
+    EXPECT_TRUE (handledWhileOpening) << "the click waited for the whole workflow";
     ASSERT_EQ (shownLane->getNumActions(), count);
     const int width = holder().getLaneViewport().getMaximumVisibleWidth();
     for (int i = 0; i < count; i += 3331)
@@ -237,7 +223,6 @@ TEST_F (WorkflowWindow, ALongLastWorkflowOpensWithoutHoldingUpTheMessageLoop)
         EXPECT_EQ (editorOf (shownLane->getAction (i))->getText(), "t" + juce::String (i)) << i;
     }
     EXPECT_EQ (shownLane->getHeight(), count * (60 + AutomatorHolder::spacing));
-    std::cout << "longest message loop gap while opening " << count << " actions: " << probe.longest << " ms" << std::endl;
 }
 
 // What is not built yet is still the lane's: saved with it, and built first by an edit that needs

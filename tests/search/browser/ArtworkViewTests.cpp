@@ -66,7 +66,7 @@ TEST (AlbumViewModel, SixtyUncachedCellsLeaveTheLastFiftyWaiting)
     model.setImageProvider ([&] (const juce::String&)
     {
         ++calls;
-        release.wait (5000);
+        release.wait (qltest::waitMilliseconds);
         return boost::shared_ptr<juce::MemoryBlock>();
     });
     model.setArtworkKeys (artworkKeys (60));

@@ -25,7 +25,7 @@ public:
         threads.insert (std::this_thread::get_id());
         arrived.notify_all();
         if (holdFirstTwo && messages.size() <= 2)
-            arrived.wait_for (held, std::chrono::seconds (5), [this] { return messages.size() >= 2; });
+            arrived.wait_for (held, qltest::waitDuration, [this] { return messages.size() >= 2; });
         return answer;
     }
 
@@ -232,7 +232,8 @@ TEST_F (PyramixPipes, StopEndsTheListenerAndClosesAConnectedClientsPipe)
 
     const auto started = std::chrono::steady_clock::now();
     server.Stop();
-    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (1500));
+    // Before the connected client's read would have given up by itself.
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (pyramixpipes::busyWaitMs));
     EXPECT_FALSE (server.isServing());
     EXPECT_EQ (server.getNumInstances(), 0u);
     EXPECT_EQ (client.Transact ("x", 1), pyramixpipes::ERROR_BROKEN_PIPE_CODE);

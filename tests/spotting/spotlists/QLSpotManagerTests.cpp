@@ -201,7 +201,7 @@ TEST_F (SpotListFixture, BatchedWritesReachTheFileWithinASecondAndWhenTheBatchEn
         EXPECT_TRUE (db().isInTransaction());
 
         // With no further write the batch is committed by its timer.
-        EXPECT_TRUE (qltest::waitUntil ([&] { return flagsOnFile() == 1; }, 5.0));
+        EXPECT_TRUE (qltest::waitUntil ([&] { return flagsOnFile() == 1; }));
         EXPECT_FALSE (db().isInTransaction());
 
         second.setProperty ("flag", true, nullptr);
@@ -225,7 +225,7 @@ TEST_F (SpotListFixture, BatchedWritesReachTheFileWithinASecondAndWhenTheBatchEn
         manager->setTransferred (second);
     }
     EXPECT_TRUE (db().isInTransaction());
-    EXPECT_TRUE (qltest::waitUntil ([&] { return flagsOnFile() == 0; }, 5.0));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return flagsOnFile() == 0; }));
     EXPECT_FALSE (db().isInTransaction());
 }
 

@@ -298,7 +298,7 @@ TEST_F (SpotTransferFixture, AHostThatQuitsMidListIsNoLongerSpottedIntoNorBrough
         if (! run.transferItem (item, {}, nullptr))
             return true;
         return spotTimes.size() < ++sounds;
-    }, 5.0));
+    }));
     EXPECT_EQ (run.getRunOptions()["daw"].toString(), QLDAWSpot::noDAW);
     for (const auto activated : QLHostWindows::getRecordedActivations())
         EXPECT_EQ (activated, host);

@@ -179,6 +179,6 @@ TEST (TagHolder, TheFamilyBubbleFadesOutAfterThePointerLeavesUnlessAnotherPillIs
     EXPECT_TRUE (popup.isVisible());
     EXPECT_TRUE (holder.isFadeOutPending());
     EXPECT_EQ (FacetFilterHolder::fadeOutDelayMs, 500);
-    ASSERT_TRUE (waitUntil ([&popup] { return ! popup.isVisible(); }, 5.0));
+    ASSERT_TRUE (waitUntil ([&popup] { return ! popup.isVisible(); }));
     EXPECT_FALSE (holder.isFadeOutPending());
 }

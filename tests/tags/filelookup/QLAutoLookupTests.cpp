@@ -118,7 +118,7 @@ TEST_F (AutoLookupPresets, WorkerThreadsLookUpWhileTheMessageThreadEditsThePrese
         presets.moveChild (presets.getNumChildren() - 1, 0, nullptr);
         presets.removeChild (presets.getNumChildren() - 1, nullptr);
     }
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) qltest::waitMilliseconds;
     while (lookups.load() < 100 && juce::Time::getMillisecondCounter() < deadline)
         std::this_thread::yield();
     done = true;

@@ -199,7 +199,7 @@ TEST (UCSJobs, ParallelLookupsNeverHaveTwoRequestsOpen)
             job->completion = [&answers] (boost::shared_ptr<QLCFDictionary>) { ++answers; };
             pool.addJob (job, true);
         }
-        ASSERT_TRUE (waitUntil ([&] { return pool.getNumJobs() == 0; }, 30.0));
+        ASSERT_TRUE (waitUntil ([&] { return pool.getNumJobs() == 0; }));
     }
 
     EXPECT_EQ (answers.load(), 4);

@@ -95,7 +95,7 @@ TEST (SamplerBufferConversion, AChainWithAUsedSlotGoesIntoTheSoundsMetadata)
             audio = loader.decodeToBuffer (source.getFullPathName(), metadata, chain, {}, {});
             done = true;
         });
-        EXPECT_TRUE (qltest::waitUntil ([&] { return done.load(); }, 30.0));
+        EXPECT_TRUE (qltest::waitUntil ([&] { return done.load(); }));
         worker.join();
         EXPECT_NE (audio, nullptr);
         return metadata;

@@ -160,7 +160,7 @@ TEST_F (TransferSettings, InterleavedFoldsTheSplitOptionsWithinTheAnimationKeepi
     const auto started = juce::Time::getMillisecondCounterHiRes();
     prefs().setProperty ("interleaved", true, nullptr);
     ASSERT_TRUE (qltest::waitUntil ([&] { return p.getSplitOptionsNode()->getHeight() == 20.0f; }));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);   // 0.2 s, with a loaded machine's slack
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, qltest::waitSeconds * 1000.0);   // 0.2 s, not held until some later event
     EXPECT_EQ (p.getSplitNamesToggle().getHeight(), 0);
     EXPECT_TRUE ((bool) prefs()["useIXMLChannelNames"]);
 

@@ -118,6 +118,19 @@ TEST_F (QLWaveformCacheTest, ClearAllWhileBusyEmptiesPicturesAtOnceAndTakesNoNew
         }
         return cacheBlocks();
     };
+    // Whatever an assertion cuts short, the worker is let go before the cache waits for it.
+    struct Release
+    {
+        std::function<void()> release;
+        ~Release()  { release(); }
+    } releaseAtEnd { [&]
+    {
+        {
+            std::lock_guard<std::mutex> l (gateLock);
+            open = true;
+        }
+        gate.notify_all();
+    } };
 
     cache.requestWaveform ("/ready.wav");
     ASSERT_TRUE (qltest::waitUntil ([&] { return cache.getCachedImage ("/ready.wav").isValid(); }));
@@ -126,7 +139,7 @@ TEST_F (QLWaveformCacheTest, ClearAllWhileBusyEmptiesPicturesAtOnceAndTakesNoNew
     cache.requestWaveform ("/slow.wav");
     {
         std::unique_lock<std::mutex> l (gateLock);
-        ASSERT_TRUE (gate.wait_for (l, std::chrono::seconds (5), [&] { return entered; }));
+        ASSERT_TRUE (gate.wait_for (l, qltest::waitDuration, [&] { return entered; }));
     }
 
     cache.clearAll();

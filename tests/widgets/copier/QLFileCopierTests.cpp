@@ -151,7 +151,7 @@ TEST_F (FileCopierTest, AnEmptySelectionEndsAtOnceWithoutCallingTheScript)
     addRecords (2);
     const auto started = juce::Time::getMillisecondCounter();
     run ("cpuCount = 2\nfunction processFile (p, m) error ('called') end", {});
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);   // no wait for jobs that never come
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) qltest::waitMilliseconds);   // no wait for jobs that never come
     EXPECT_TRUE (alerts.alerts().empty());
     EXPECT_TRUE (log.contains ("Total Records to Copy:0"));
 }

@@ -102,9 +102,9 @@ namespace
         ASSERT_TRUE (child.isStarted());
 
         juce::String line;
-        ASSERT_TRUE (child.readLine (line, 30000));
+        ASSERT_TRUE (child.readLine (line, qltest::waitMilliseconds));
         EXPECT_EQ (line, "iconified");
-        EXPECT_EQ (child.waitForExit (5000), 0);
+        EXPECT_EQ (child.waitForExit (qltest::waitMilliseconds), 0);
     }
 
     TEST (WindowsHelpers, TheFolderOfAFileAndTheFolderItselfGiveTheSamePortablePath)

@@ -61,7 +61,7 @@ TEST (QLEnvelopeHandOff, PostedCurvesReachTheAudioSideWithoutFreeingThere)
     }
 
     // The last posted curve arrives.
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) qltest::waitMilliseconds;
     while (layer.pendingCurves[QLLayerParameterHolder::sampleAmpCurve].hasPending()
            && juce::Time::getMillisecondCounter() < deadline)
         layer.collectReplacedEnvelopes();

@@ -451,8 +451,10 @@ TEST (QLSamplerPluginEffect, TheEditorOpensBesideItsParentOrWhereItWasAndRemembe
         const auto expected = c.kept ? juce::Point<int> ((int) c.x, (int) c.y) : origin + juce::Point<int> (20, 20);
         EXPECT_EQ (slot.getEditorBounds().getPosition(), expected) << c.x << ", " << c.y;
         EXPECT_EQ (slot.getEditorBounds().getWidth(), 320);
-        EXPECT_EQ (QLWindowOwner::getWindowOwner (*slot.getEditorWindow()), (juce::pointer_sized_uint) parent.window.getWindowHandle())
-            << "owned by the parent's window";
+        // The window system takes the owner once the editor's window is made, a moment later.
+        const auto owner = (juce::pointer_sized_uint) parent.window.getWindowHandle();
+        EXPECT_TRUE (qltest::waitUntil ([&] { return QLWindowOwner::getWindowOwner (*slot.getEditorWindow()) == owner; }))
+            << "owned by the parent's window, not " << QLWindowOwner::getWindowOwner (*slot.getEditorWindow());
 
         slot.moveEditorTo (300, 260);
         slot.closeEditor (true);

@@ -500,7 +500,7 @@ TEST_F (FerritePageMenusOnScreen, TheMenuBarOpensItsMenusInTheMenuLook)
                 juce::StringArray command { "import", "-window", "root" };
                 command.add (juce::File (folder).getChildFile ("sampler-menu-screen.png").getFullPathName());
                 if (grab.start (command))
-                    grab.waitForProcessToFinish (20000);
+                    grab.waitForProcessToFinish (qltest::waitMilliseconds);
             }
             juce::PopupMenu::dismissAllActiveMenus();
             EXPECT_TRUE (qltest::waitUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));

@@ -133,7 +133,7 @@ TEST_F (SamplerMainPage, TheFlexboxTablePlacesTheBarsAndTheSidePanelIs270Wide)
 
     // Animated: 0.2 s to the target width.
     page->setSidePanelVisible (true, true);
-    EXPECT_TRUE (qltest::waitUntil ([this] { return page->getSidePanel().getWidth() == 270; }, 5.0));
+    EXPECT_TRUE (qltest::waitUntil ([this] { return page->getSidePanel().getWidth() == 270; }));
 }
 
 TEST_F (SamplerMainPage, RecallGivesTheEnginesStateAndAClosedPageLeavesNoRecoveryCopy)

@@ -63,7 +63,7 @@ juce::String decodedByProtoc (const juce::File& folder, const juce::MemoryBlock&
     if (! protoc.start (juce::StringArray { "/bin/sh", "-c", "exec protoc --decode_raw < \"$0\"", file.getFullPathName() }))
         return "<protoc did not start>";
     const auto text = protoc.readAllProcessOutput();
-    return protoc.waitForProcessToFinish (30000) && protoc.getExitCode() == 0 ? text : "<protoc failed: " + text + ">";
+    return protoc.waitForProcessToFinish (qltest::waitMilliseconds) && protoc.getExitCode() == 0 ? text : "<protoc failed: " + text + ">";
 }
 
 /** The field numbers protoc lists, at any depth. */

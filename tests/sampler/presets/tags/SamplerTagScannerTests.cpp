@@ -131,7 +131,7 @@ TEST_F (ScannerFixture, DeletingTheScannerMidScanReturnsAfterTheEntryInProgress)
         }
     };
     scan (library.folder.get());
-    ASSERT_TRUE (reached.wait (10000));
+    ASSERT_TRUE (reached.wait (qltest::waitMilliseconds));
 
     scanner->signalThreadShouldExit();
     release.signal();

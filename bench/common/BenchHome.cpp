@@ -1,0 +1,77 @@
+// Linked into every benchmark program: before main, the program gets a home folder of its own,
+// so that nothing a benchmark runs (the preferences model, the support folder ~/.config/REVedoDuru
+// and its scripts, the logs, the metrics stores, a program it starts) reads or writes the home of
+// the user who runs it, even where the benchmark sets no support folder or clears its override
+// before the framework's last writes.
+//
+// The folder is a fresh "qlbench-home-XXXXXX" in the temporary folder ($TMPDIR, else /tmp), and
+// HOME and the XDG folders point into it; it is removed when the program ends, unless
+// QL_BENCH_KEEP_HOME is set (its path is then printed on the standard error). A benchmark started
+// by another with QL_BENCH_HOME set keeps the home it was given.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace
+{
+struct BenchHome
+{
+    std::string folder;
+    pid_t owner = 0;
+
+    BenchHome()
+    {
+        if (const char* given = std::getenv ("QL_BENCH_HOME"); given != nullptr && given[0] != '\0'
+                                                                  && std::getenv ("HOME") != nullptr
+                                                                  && std::string (std::getenv ("HOME")) == given)
+            return;
+
+        const char* tmp = std::getenv ("TMPDIR");
+        std::string pattern = std::string (tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/qlbench-home-XXXXXX";
+        if (::mkdtemp (pattern.data()) == nullptr)
+        {
+            std::perror ("mkdtemp (the benchmark's home)");
+            std::_Exit (1);
+        }
+        folder = pattern;
+        owner = ::getpid();
+
+        std::error_code ignored;
+        for (const char* sub : { ".config", ".local/share", ".local/state", ".cache", "run" })
+            std::filesystem::create_directories (folder + "/" + sub, ignored);
+        std::filesystem::permissions (folder + "/run", std::filesystem::perms::owner_all, ignored);
+
+        ::setenv ("HOME", folder.c_str(), 1);
+        ::setenv ("QL_BENCH_HOME", folder.c_str(), 1);
+        ::setenv ("XDG_CONFIG_HOME", (folder + "/.config").c_str(), 1);
+        ::setenv ("XDG_DATA_HOME", (folder + "/.local/share").c_str(), 1);
+        ::setenv ("XDG_STATE_HOME", (folder + "/.local/state").c_str(), 1);
+        ::setenv ("XDG_CACHE_HOME", (folder + "/.cache").c_str(), 1);
+        ::setenv ("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
+    }
+
+    ~BenchHome()
+    {
+        // A child that a benchmark forked runs this too: only the process that made it removes it.
+        if (folder.empty() || ::getpid() != owner)
+            return;
+        if (std::getenv ("QL_BENCH_KEEP_HOME") != nullptr)
+        {
+            std::fprintf (stderr, "benchmark home kept: %s\n", folder.c_str());
+            return;
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all (folder, ignored);
+    }
+};
+
+// Made before any other static object of the program that might look at the home (the
+// framework's singletons are made later, on first use).
+__attribute__ ((init_priority (101))) BenchHome benchHome;
+}
