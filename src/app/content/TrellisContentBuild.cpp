@@ -290,9 +290,10 @@ void TrellisContent::buildPanels()
 
     const auto searches = hooks.savedSearchesTree != nullptr ? hooks.savedSearchesTree() : juce::ValueTree();
 
+    // The panel lists the controller's own tree, so a search saved or renamed shows at once.
     if (searches.isValid())
     {
-        savedSearches = std::make_unique<QLSavedSearchesComponent> (searches.createCopy(), HQInitializer::getCommandManager());
+        savedSearches = std::make_unique<QLSavedSearchesComponent> (searches, HQInitializer::getCommandManager());
         savedSearches->setSelectionCallback ([this] (juce::ValueTree search)
         {
             if (search.hasProperty ("data") && filterHolder != nullptr)
@@ -443,8 +444,8 @@ void TrellisContent::buildPanels()
             delegate->addFacetFilter ("Pathname", folder + "/*", false);
     });
 
-    // The panel's artwork clicks filter like the poster view's; its field edits have no writer
-    // behind them yet, so edit-mode commits are left unconnected.
+    // The panel's artwork clicks filter like the poster view's; an edit-mode commit is written
+    // into the selected records by the controller.
     auto addArtworkFilter = [this] (const char* kind, const juce::String& hash)
     {
         auto* filter = new juce::DynamicObject();
@@ -466,6 +467,13 @@ void TrellisContent::buildPanels()
         if (delegate != nullptr)
             delegate->addFacetFilter (field, value, flag);
     };
+    // Without a writer the panel offers no edit mode (it would drop what is typed).
+    if (hooks.assignMetadataToSelection != nullptr)
+        viewCallbacks.editField = [] (const juce::String& field, const juce::String& text)
+        {
+            if (auto& assign = TrellisContentHooks::get().assignMetadataToSelection)
+                assign (field, text);
+        };
     viewCallbacks.openURL = [] (const juce::String& text) { openMetadataLink (text); };
     viewCallbacks.popOut = [this] (juce::Button*) { toggleMetadataPopout(); };
     metadataView = std::make_unique<QLMetadataView> (std::move (viewCallbacks), app->colours);

@@ -91,6 +91,9 @@ struct TrellisContentHooks
     std::function<void (const juce::Array<int>& rows, bool bringOnly)> spotRows;
     std::function<void (int row)> revealRowFile;
     std::function<void (const juce::String& script)> runScriptOnSelection;
+    /** Assigns the text to the field of the selected records, as one undo step (the metadata
+        panel's edit mode commits through it). */
+    std::function<void (const juce::String& field, const juce::String& text)> assignMetadataToSelection;
     /** The clear-artwork job; run on a progress thread by the content. */
     std::function<void()> clearArtworkFromSelected;
     /** Stores the request under the name in the saved searches. */

@@ -718,8 +718,23 @@ void QLListboxModel::tableColumnsChanged (juce::TableHeaderComponent* header)
 {
     cancelPendingWork();
     saveColumnLayout();
-    if (header != nullptr)
-        rebuildColumnMap (*header);
+    if (header == nullptr)
+        return;
+
+    rebuildColumnMap (*header);
+
+    // Rows are fetched with the fields of the visible columns, so a column shown just now has
+    // its field fetched too: the cells are filled again at once, not after a restart.
+    juce::StringArray visible;
+    for (int i = 0; i < header->getNumColumns (true); ++i)
+        visible.add (application->delocalise (header->getColumnName (header->getColumnIdOfIndex (i, true))));
+    displayFields = visible;
+
+    if (table != nullptr)
+    {
+        table->updateContent();
+        table->repaint();
+    }
 }
 
 void QLListboxModel::tableColumnsResized (juce::TableHeaderComponent* header)

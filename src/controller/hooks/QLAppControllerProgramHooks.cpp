@@ -211,6 +211,10 @@ void QLAppController::installProgramHooks()
     content.spotRows = [] (const juce::Array<int>& rows, bool bringOnly) { QLAppController::getInstance()->spotRows (rows, bringOnly); };
     content.revealRowFile = [] (int row) { QLAppController::getInstance()->revealRowFile (row); };
     content.runScriptOnSelection = [] (const juce::String& script) { QLAppController::getInstance()->runScriptOnSelection (script); };
+    content.assignMetadataToSelection = [] (const juce::String& field, const juce::String& text)
+    {
+        QLAppController::getInstance()->assignMetadataToSelection (field, text);
+    };
     content.clearArtworkFromSelected = [] { QLAppController::getInstance()->clearArtworkFromSelected(); };
     content.saveSearch = [] (const juce::String& name, const juce::var& request) { QLAppController::getInstance()->saveSearch (name, request); };
     // Results list editing: the facets of fields a category choice assigned.

@@ -73,7 +73,11 @@ QLMetadataView::QLMetadataView (Callbacks viewCallbacks, const juce::ValueTree& 
     updateButtonImages();
 
     // The stored mode turns its button on, which applies it.
+    // Without an owner that writes metadata the edit mode is not offered, so a stored edit mode
+    // comes back as click mode.
     clickMode = QLApplication::getInstance()->getIntPreference ("clickMode", 1);
+    if (clickMode == 2 && callbacks.editField == nullptr)
+        clickMode = 1;
     auto* modeButton = clickMode == 0 ? searchModeButton.get() : clickMode == 2 ? editModeButton.get() : clickModeButton.get();
     modeButton->setToggleState (true, juce::sendNotificationSync);
 
@@ -155,8 +159,9 @@ void QLMetadataView::setRecord (boost::shared_ptr<QLCFDictionary> record)
     urlButton->setName (url);
     urlButton->setVisible (url.isNotEmpty());
 
-    for (auto* mode : { searchModeButton.get(), clickModeButton.get(), editModeButton.get() })
+    for (auto* mode : { searchModeButton.get(), clickModeButton.get() })
         mode->setVisible (hasRecord);
+    editModeButton->setVisible (hasRecord && isEditModeOffered());
 
     resized();
 }
@@ -209,7 +214,13 @@ void QLMetadataView::setScrollbarColour (juce::Colour colour)
 
 void QLMetadataView::setEditButtonVisible (bool visible)
 {
-    editModeButton->setVisible (visible);
+    editButtonWanted = visible;
+    editModeButton->setVisible (visible && isEditModeOffered());
+}
+
+bool QLMetadataView::isEditModeOffered() const noexcept
+{
+    return editButtonWanted && callbacks.editField != nullptr;
 }
 
 void QLMetadataView::artworkClickedWith (const juce::ModifierKeys& modifiers)

@@ -37,6 +37,8 @@ public:
     void setArtwork (const juce::Image& image, const juce::String& hash);
     void setScrollbarColour (juce::Colour colour);
     void setEditButtonVisible (bool visible);
+    /** Whether the edit-mode button is offered: wanted, and the owner installed editField. */
+    bool isEditModeOffered() const noexcept;
     /** The panel colour: the mode buttons' backgrounds and the fade under the artwork. */
     void setBackgroundColour (juce::Colour colour);
 
@@ -82,6 +84,7 @@ private:
     juce::Colour panelColour { 0xff2b2b2b };
     int clickMode = 1;
     bool localDatabase = false;
+    bool editButtonWanted = true;
 
     JUCE_DECLARE_NON_COPYABLE (QLMetadataView)
 };
