@@ -18,6 +18,7 @@ class FilepathComponent;
 class LambdaTimer;
 class LyricWindow;
 class OrmondTabbedComponent;
+class QLTreeView;
 class QLAudioPlayerInterface;
 class QLAutoSuggest;
 class VantorSuggestDelegate;
@@ -348,6 +349,9 @@ public:
     /** The folder new spot items go into (the spot tree's own fallback applies); invalid
         without a spot tree. */
     juce::ValueTree getSpotTargetFolder();
+    /** The spot-list tree of the "Spotting" tab, brought to the front of the side tabs; null
+        without one. */
+    QLTreeView* showSpotTree();
     /** The browser tab indices 1 and 2, also while the metadata view is popped out. */
     bool isSummaryTabShown();
     bool isArtworkTabShown();

@@ -17,6 +17,7 @@
 #include "foundation/threads/QLFlexiProgressThread.h"
 #include "foundation/threads/ThreadPriority.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "platform/launcher/QLLauncher.h"
 #include "rack/controller/QLVSTHQController.h"
 #include "rack/controller/QLRackWindowHost.h"
@@ -108,6 +109,10 @@ namespace
         if (address.isEmpty() || ! QLLauncher::isOpenableAddress (address))
         {
             juce::Logger::writeToLog ("No web address for " + what + " (setting " + key.quoted() + ")");
+            QLAlertPresenter::showMessage (TRANS ("No Web Address"),
+                                           TRANS ("This installation has no web address for") + " " + what
+                                               + " (setting " + key.quoted() + ").",
+                                           QLAlert::Icon::info);
             return;
         }
 

@@ -280,6 +280,19 @@ juce::ValueTree TrellisContent::getSpotTargetFolder()
     return {};
 }
 
+QLTreeView* TrellisContent::showSpotTree()
+{
+    if (spottingContent == nullptr)
+        return nullptr;
+
+    if (browserTabs != nullptr)
+        for (int i = 0; i < browserTabs->getNumTabs(); ++i)
+            if (browserTabs->getTabContentComponent (i) == spottingContent)
+                browserTabs->setCurrentTabIndex (i);
+
+    return dynamic_cast<QLTreeView*> (&spottingContent->getTreeView());
+}
+
 bool TrellisContent::isSummaryTabShown()
 {
     return browserTabs != nullptr && browserTabs->getCurrentTabIndex() == 1;

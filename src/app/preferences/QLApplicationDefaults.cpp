@@ -1,5 +1,6 @@
 #include "app/preferences/QLApplication.h"
 
+#include "platform/system/QLSystemFolders.h"
 #include "search/documents/QLMetatagTree.h"
 
 // The default keys of every preference tree. They run once per start, after the stored trees and
@@ -21,9 +22,11 @@ void applyDefaultKeys (juce::ValueTree& tree, std::initializer_list<QLDefaultKey
         QLApplication::setPropertyIfMissing (tree, entry.key, entry.value, entry.everyStart);
 }
 
+// The user's documents folder, or the home folder where an account has none: the default
+// transfer path must be a folder that exists, or the first transfer is refused.
 juce::String documentsPath()
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
+    return QLSystemFolders::existingUserFolder (juce::File::userDocumentsDirectory).getFullPathName();
 }
 
 // Single-precision 0.8 and 0.01 as they were always stored.

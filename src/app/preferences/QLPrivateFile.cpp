@@ -11,6 +11,11 @@ namespace QLPrivateFile
 {
 bool writePrivateFile (const juce::File& target, const juce::String& text)
 {
+    return writePrivateFile (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+bool writePrivateFile (const juce::File& target, const void* data, size_t size)
+{
     const auto folder = target.getParentDirectory();
     if (! folder.createDirectory())
         return false;
@@ -29,8 +34,8 @@ bool writePrivateFile (const juce::File& target, const juce::String& text)
     if (fd < 0)
         return false;
 
-    const char* bytes = text.toRawUTF8();
-    size_t left = text.getNumBytesAsUTF8();
+    const auto* bytes = static_cast<const char*> (data);
+    size_t left = size;
     bool written = ::fchmod (fd, 0600) == 0;
 
     while (written && left > 0)

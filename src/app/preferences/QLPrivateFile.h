@@ -3,10 +3,10 @@
 #include "QLJuce.h"
 
 /** Files that only the user may read (mode 0600 from their first byte): the preferences file,
-    which keeps enciphered secrets, and the log.
+    which keeps enciphered secrets, the log, and the archive Save Logs makes of both.
 
-    writePrivateFile: the text as UTF-8 into a new file beside the target (made 0600, exclusively,
-    never through a link), then renamed over the target. False, with the
+    writePrivateFile: the text as UTF-8 (or the bytes) into a new file beside the target (made
+    0600, exclusively, never through a link), then renamed over the target. False, with the
     target as it was, when any step fails.
 
     makePrivateFile: creates the file empty when it is missing and sets an existing one to 0600;
@@ -14,5 +14,6 @@
 namespace QLPrivateFile
 {
 bool writePrivateFile (const juce::File& target, const juce::String& text);
+bool writePrivateFile (const juce::File& target, const void* data, size_t size);
 bool makePrivateFile (const juce::File& file);
 }

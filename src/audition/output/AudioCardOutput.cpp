@@ -21,6 +21,14 @@ juce::String AudioCardOutput::start()
         deviceManager.addAudioDeviceType (std::make_unique<QLNullAudioIODeviceType> (0.0));
     else if (testDevice == "Null Manual")
         deviceManager.addAudioDeviceType (std::make_unique<QLNullAudioIODeviceType> (48000.0, false));
+    else
+    {
+        // The system's device types, and after them the Null device, which plays into nothing:
+        // a machine without a sound card can choose it and still browse and select sounds (it
+        // is the one chosen when no other type has a device).
+        deviceManager.getAvailableDeviceTypes();
+        deviceManager.addAudioDeviceType (std::make_unique<QLNullAudioIODeviceType> (48000.0));
+    }
 
     auto saved = application->getXmlPreference ("audioDeviceSetup");
     const auto error = deviceManager.initialise (0, 2, saved.get(), true, {}, nullptr);

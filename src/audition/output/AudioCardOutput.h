@@ -8,9 +8,10 @@
     as its callback that runs the attached processor. The device stays open while the output
     lives; processors are attached and detached any number of times.
 
-    With the preference "testOutputDevice" set to "Null" ("Null 0 Hz", "Null Manual") the manager
-    offers only the Null device of the platform layer (at 0 Hz, without a clock), so tests and
-    benchmarks run without a sound card.
+    The manager offers the system's device types and, last, the Null device of the platform
+    layer, so that a machine without sound can still audition silently. With the preference
+    "testOutputDevice" set to "Null" ("Null 0 Hz", "Null Manual") it offers only that Null device
+    (at 0 Hz, without a clock), so tests and benchmarks run without a sound card.
 */
 class AudioCardOutput : public AbstractAudioPlayerDelegate,
                         private juce::ChangeListener

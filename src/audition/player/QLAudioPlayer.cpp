@@ -186,11 +186,16 @@ void QLAudioPlayer::openSource (const juce::String& path)
     outputSampleRate = output != nullptr ? output->getOutputSampleRate() : 0.0;
     if (outputSampleRate.load() == 0.0)
     {
-        QLAlertPresenter::showMessage ("Output Device Error",
-                                       "The output device is running at a NULL sample rate.  Make sure the device is not in exclusive use.");
+        const auto device = output != nullptr ? output->getOutputName() : juce::String();
+        if (! nullRateTold || device != nullRateDevice)
+            QLAlertPresenter::showMessage ("Output Device Error",
+                                           "The output device is running at a NULL sample rate.  Make sure the device is not in exclusive use.");
+        nullRateTold = true;
+        nullRateDevice = device;
         closeFiles();
         return;
     }
+    nullRateTold = false;
 
     juce::StringArray files;
     if (path.startsWith ("http"))

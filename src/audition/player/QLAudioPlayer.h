@@ -190,6 +190,10 @@ private:
     juce::CriticalSection playerLock;
     std::unique_ptr<AbstractAudioPlayerDelegate> output;
     std::atomic<double> outputSampleRate { 0.0 };
+    // The device whose rate of 0 the user was told of: every later selection on it is refused
+    // without the same box again, until another device (or a working rate) is in use.
+    bool nullRateTold = false;
+    juce::String nullRateDevice;
     std::atomic<int> tailCountdown { 0 };
     int samplerMode = 0;
     std::unique_ptr<juce::Component> samplerPage;

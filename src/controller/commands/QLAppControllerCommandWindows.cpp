@@ -460,11 +460,22 @@ void QLAppController::connectToTunequill()
 
 void QLAppController::tagSelectedIntoSpotList()
 {
-    if (spotTreeView == nullptr || content == nullptr || content->getResultsTable() == nullptr)
+    if (content == nullptr || content->getResultsTable() == nullptr)
         return;
 
-    spotTreeView->addSpotItemsFromMetadata (*content->getResultsTable());
-    showBubbleMessage (TRANS ("Tagging Into:") + spotTreeView->getSelectedTitle());
+    // The tree a host attached, else the main window's own spot lists, shown so that the user
+    // sees the new items.
+    auto* tree = spotTreeView != nullptr ? spotTreeView : content->showSpotTree();
+    if (tree == nullptr)
+    {
+        showBubbleMessage (TRANS ("There is no spot list to tag into."));
+        return;
+    }
+
+    // The folder the items go into: the selected row's, else the unsorted folder.
+    const auto folder = tree->getTargetFolder (true)["title"].toString();
+    tree->addSpotItemsFromMetadata (*content->getResultsTable());
+    showBubbleMessage (TRANS ("Tagging Into:") + folder);
 }
 
 void QLAppController::assignArtworkFromChooser()

@@ -3,6 +3,7 @@
 #include "app/results/QLListboxModel.h"
 #include "app/content/TrellisContent.h"
 #include "app/preferences/QLApplication.h"
+#include "app/preferences/QLPrivateFile.h"
 #include "audition/player/QLAudioPlayerInterface.h"
 #include "database/controller/QLDatabaseController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
@@ -15,6 +16,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/launcher/QLLauncher.h"
+#include "platform/system/QLSystemFolders.h"
 #include "waveform/area/QLOverviewArea.h"
 #include "scripting/curl/QLLuaCurl.h"
 
@@ -453,7 +455,7 @@ bool QLAppController::perform (const InvocationInfo& info)
             QLChooserRequest request;
             request.title = TRANS ("Scan For Files");
             request.initialLocation = juce::File::isAbsolutePath (lastScan.getFullPathName()) && lastScan.isDirectory()
-                                          ? lastScan : juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+                                          ? lastScan : QLSystemFolders::existingUserFolder (juce::File::userDesktopDirectory);
             request.mode = QLChooserRequest::Mode::openFolders;
             request.multiple = true;
             request.native = false;
@@ -484,7 +486,7 @@ bool QLAppController::perform (const InvocationInfo& info)
 
             QLChooserRequest request;
             request.title = id == 8267 ? TRANS ("Import Text") : TRANS ("Remerge Text");
-            request.initialLocation = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+            request.initialLocation = QLSystemFolders::existingUserFolder (juce::File::userDesktopDirectory);
             request.patterns = id == 8267 ? "*.txt;*.csv;*.mden" : "*.txt;*.csv";
 
             const auto chosen = QLChooserPresenter::chooseOne (request);
@@ -569,7 +571,7 @@ void QLAppController::saveLogs()
 
     QLChooserRequest request;
     request.title = TRANS ("LogFile Export");
-    request.initialLocation = juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("debuglog.zip");
+    request.initialLocation = QLSystemFolders::existingUserFolder (juce::File::userDesktopDirectory).getChildFile ("debuglog.zip");
     request.patterns = "*.zip";
     request.mode = QLChooserRequest::Mode::save;
 
@@ -581,13 +583,21 @@ void QLAppController::saveLogs()
     if (! target.hasFileExtension ("zip"))
         target = target.withFileExtension ("zip");
 
-    target.deleteFile();
-    juce::FileOutputStream out (target);
+    // The archive holds the preferences and the log: like them it is the user's alone (0600),
+    // and it replaces an earlier file of that name only once it is whole.
+    juce::MemoryBlock archive;
+    bool built = false;
+    {
+        juce::MemoryOutputStream out (archive, false);
+        built = zip.writeToStream (out, nullptr);
+    }
 
-    if (out.openedOk())
-        zip.writeToStream (out, nullptr);
-    else
+    if (! built || ! QLPrivateFile::writePrivateFile (target, archive.getData(), archive.getSize()))
+    {
         juce::Logger::writeToLog ("Save Logs: cannot write " + target.getFullPathName());
+        QLAlertPresenter::showMessage (TRANS ("LogFile Export"), TRANS ("The log archive could not be written to:") + "\n"
+                                                                  + target.getFullPathName());
+    }
 }
 
 void QLAppController::runHTTPTest()

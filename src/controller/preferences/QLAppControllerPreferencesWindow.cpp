@@ -1,6 +1,7 @@
 #include "controller/QLAppController.h"
 
 #include "app/content/TrellisContent.h"
+#include "app/customisation/QLColourCustomizationComponent.h"
 #include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "network/QLDaemonPreferences.h"
@@ -19,8 +20,28 @@
 
 namespace
 {
+/* A page taller than the window (the colours page sets its own height from its rows) in a
+   vertical scroller, so that its last rows and the presets button can be reached. */
+class QLScrollingPrefPage final : public juce::Viewport
+{
+public:
+    explicit QLScrollingPrefPage (std::unique_ptr<juce::Component> page)
+    {
+        setScrollBarsShown (true, false);
+        getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xffd3d3d3));
+        setViewedComponent (page.release(), true);
+    }
+
+    void resized() override
+    {
+        juce::Viewport::resized();
+        if (auto* page = getViewedComponent())
+            page->setSize (getWidth() - getScrollBarThickness(), juce::jmax (page->getHeight(), getHeight()));
+    }
+};
+
 /* The preferences window's pages of the subsystems above the widgets, wired to the holder's
-   hooks. The Colours page is not built yet and shows as an empty tab. */
+   hooks. */
 class QLControllerPreferencePages final : public QLPrefPageFactory
 {
 public:
@@ -45,15 +66,14 @@ public:
                 return watched;
             }
             case Page::databaseOrder:
-                return makeOrderPage (app->v5Prefs.getChildWithName ("dbOrder"), app->temp, "dbList",
-                                      "DATABASE ORDER", hooks);
+                return makeOrderPage (app->v5Prefs, "dbOrder", app->temp, "dbList", "DATABASE ORDER", hooks);
             case Page::fieldOrder:
-                return makeOrderPage (app->v5Prefs.getChildWithName ("fieldOrder"), app->temp, "fieldList",
+                return makeOrderPage (app->v5Prefs, "fieldOrder", app->temp, "fieldList",
                                       "PREFERRED FIELD ORDER IN MOST COLUMN DROPDOWNS", hooks);
             case Page::waveform:
                 return std::make_unique<QLWaveformPrefs>();
             case Page::colours:
-                return nullptr;
+                return std::make_unique<QLScrollingPrefPage> (std::make_unique<QLColourCustomizationComponent> (app->colours));
             case Page::liveRelink:
             {
                 auto relink = std::make_unique<QLRelinkerComponent>();
@@ -75,15 +95,25 @@ public:
     }
 
 private:
-    // The order tree is looked up, not made: without a stored order the tab stays empty.
-    static std::unique_ptr<juce::Component> makeOrderPage (const juce::ValueTree& order, const juce::ValueTree& state,
-                                                           const juce::String& namesKey, const juce::String& heading,
-                                                           const QLPrefPageHooks& hooks)
+    // The order tree is looked up, not made: a library without a stored order keeps its names
+    // in their own order. The page then works on a tree of its own, which joins the
+    // preferences only once the user has put a name above the divider.
+    static std::unique_ptr<juce::Component> makeOrderPage (juce::ValueTree preferences, const juce::Identifier& orderType,
+                                                           const juce::ValueTree& state, const juce::String& namesKey,
+                                                           const juce::String& heading, const QLPrefPageHooks& hooks)
     {
+        auto order = preferences.getChildWithName (orderType);
         if (! order.isValid())
-            return nullptr;
+            order = juce::ValueTree (orderType);
+
         auto list = std::make_unique<QLDatabaseOrderComponent> (order, state, namesKey, juce::translate (heading));
-        list->onChange = hooks.orderChanged;
+        list->onChange = [preferences, order, changed = hooks.orderChanged]() mutable
+        {
+            if (! order.getParent().isValid() && order.getNumChildren() > 0)
+                preferences.appendChild (order, nullptr);
+            if (changed)
+                changed();
+        };
         return list;
     }
 };

@@ -54,6 +54,11 @@ void QLAppController::checkForUpdate (bool silent, UpdateCallback onNewVersion)
     if (checkURL.isEmpty())
     {
         juce::Logger::writeToLog ("No update-check URL is set");
+        // Asked for by the user (not the quiet check at start-up): say why nothing happens.
+        if (! silent)
+            QLAlertPresenter::showMessage (TRANS ("Update Check"),
+                                           TRANS ("This installation has no update server (setting \"updateCheckURL\")."),
+                                           QLAlert::Icon::info);
         return;
     }
 
@@ -154,5 +159,14 @@ juce::String QLAppController::makeWebPageAddress (const juce::String& pagePath, 
 
 void QLAppController::openWebPage (const juce::String& pagePath, int validity)
 {
+    if (QLApplication::getInstance()->v5Prefs.getProperty ("webAPIURL").toString().trim().isEmpty())
+    {
+        juce::Logger::writeToLog ("No web API address is set: cannot open " + pagePath);
+        QLAlertPresenter::showMessage (TRANS ("No Web Address"),
+                                       TRANS ("This installation has no web address for this page (setting \"webAPIURL\")."),
+                                       QLAlert::Icon::info);
+        return;
+    }
+
     QLLauncher::current().openURL (makeWebPageAddress (pagePath, validity, juce::Time::currentTimeMillis() / 1000));
 }

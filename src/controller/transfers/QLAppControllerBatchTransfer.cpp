@@ -156,7 +156,7 @@ void QLAppController::runBatchTransfer (bool transferFiles)
 
     if (! juce::File::isAbsolutePath (destination) || ! juce::File (destination).exists())
     {
-        QLAlertPresenter::showMessage (TRANS ("Invalid Destination FilePath"), TRANS ("You have chosen an invalid transfer path:"));
+        QLAlertPresenter::showMessage (TRANS ("Invalid Destination FilePath"), TRANS ("You have chosen an invalid transfer path:") + "\n" + destination);
         return;
     }
 

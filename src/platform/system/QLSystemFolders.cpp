@@ -43,6 +43,12 @@ juce::File QLSystemFolders::roamingApplicationData()
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 }
 
+juce::File QLSystemFolders::existingUserFolder (juce::File::SpecialLocationType type)
+{
+    const auto folder = juce::File::getSpecialLocation (type);
+    return folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
 void QLSystemFolders::setRoamingApplicationDataOverride (const juce::File& folder)
 {
     auto& state = roamingOverride();

@@ -22,6 +22,12 @@ public:
     /** Replaces the answer of roamingApplicationData; an invalid file removes the override. */
     static void setRoamingApplicationDataOverride (const juce::File& folder);
 
+    /** A user folder to start a chooser in or to write to by default (documents, desktop): the
+        user's folder of that kind (the XDG user folder when it is set and exists, else JUCE's
+        usual name for it) when it is a folder, else the home folder, which every user has. A
+        fresh account often lacks ~/Documents and ~/Desktop. */
+    static juce::File existingUserFolder (juce::File::SpecialLocationType type);
+
     /** True when Lua modules in the folder may be loaded into every user's scripts: the folder
         is owned by root or by the running user, and neither its group nor others may write it.
         A folder anyone could write would let one user run code in another user's program. */

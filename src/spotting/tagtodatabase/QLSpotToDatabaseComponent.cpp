@@ -5,6 +5,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/flex/QLFlexNode.h"
+#include "platform/system/QLSystemFolders.h"
 #include "platform/text/QLJSONReader.h"
 #include "spotting/tagtodatabase/QLSpotToDatabaseTree.h"
 #include "spotting/tagtodatabase/QLSpotToDatabaseTreeItem.h"
@@ -424,7 +425,7 @@ void QLSpotToDatabaseComponent::showOptionsMenu()
 
 void QLSpotToDatabaseComponent::handleOptionsResult (int result)
 {
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto documents = QLSystemFolders::existingUserFolder (juce::File::userDocumentsDirectory);
 
     if (result == clearSelections)
     {

@@ -5,6 +5,7 @@
 #include "foundation/util/QLHelpers.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/flex/QLFlexNode.h"
+#include "transfer/views/QLFileXfer.h"
 #include "sampler/pages/theme/QLDefaultLookAndFeel.h"
 #include "widgets/layout/QLYogaLayout.h"
 #include "widgets/prefs/QLPrefsFonts.h"
@@ -62,7 +63,7 @@ QLTransferOptionsComponent::QLTransferOptionsComponent()
     // Format: the three menus, driven by hand (comboBoxChanged / valueTreePropertyChanged).
     makeCaption (sampleRateCaption, "SAMPLE RATE", ":");
     for (int i = 0; i < sampleRates.size(); ++i)
-        sampleRateMenu.addItem (juce::String (sampleRates[i]) + " kHz", i + 1);
+        sampleRateMenu.addItem (TransferReminder::kilohertzText (sampleRates[i]) + " kHz", i + 1);
     makeCaption (bitDepthCaption, "BIT DEPTH", ":");
     for (int i = 0; i < bitDepths.size(); ++i)
         bitDepthMenu.addItem (juce::String (bitDepths[i]) + " bit", i + 1);

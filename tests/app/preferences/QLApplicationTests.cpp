@@ -43,6 +43,8 @@ TEST (QLApplication, FirstStartStoresOnlyTheFlatKeysAndKeepsTheDefaultsInMemory)
 
     EXPECT_EQ (app.colours["mainWinBGColor"], juce::var ("FF30373A"));
     EXPECT_EQ (app.valuePrefs["daw"], juce::var ("Pro Tools"));
+    // A fresh account has no Documents folder: the transfer path is then the home, which exists.
+    EXPECT_TRUE (juce::File (app.valuePrefs["xferPath"].toString()).isDirectory()) << app.valuePrefs["xferPath"].toString();
     EXPECT_TRUE (app.valuePrefs["bitDepth"].isInt());
     EXPECT_TRUE (app.valuePrefs["auditionVolume"].isDouble());
 

@@ -171,6 +171,32 @@ TEST (QLAudioPlayer, ANullSampleRateDeviceRefusesToOpen)
     EXPECT_EQ (f.presenter.alerts()[0].text,
                "The output device is running at a NULL sample rate.  Make sure the device is not in exclusive use.");
     EXPECT_FALSE (f.player->hasFileReadyToPlay());
+
+    // Every later selection is refused in the same way, but told no more.
+    f.player->loadSource (f.tone ("again.wav").getFullPathName());
+    f.player->loadSource (file.getFullPathName());
+    EXPECT_EQ (f.presenter.count(), 1);
+    EXPECT_FALSE (f.player->hasFileReadyToPlay());
+}
+
+// Without a test device the system's device types are offered and, last, the Null device,
+// which a machine without sound chooses in Setup Output Device and then selects sounds on.
+TEST (QLAudioPlayer, TheNullDeviceIsOfferedBesideTheSystemsAndPlaysIntoNothing)
+{
+    PlayerFixture f ("");
+    auto* devices = f.player->getAudioDeviceManager();
+    ASSERT_NE (devices, nullptr);
+    juce::StringArray types;
+    for (auto* type : devices->getAvailableDeviceTypes())
+        types.add (type->getTypeName());
+    EXPECT_EQ (types[types.size() - 1], "Null") << types.joinIntoString (",");
+    EXPECT_GT (types.size(), 1) << types.joinIntoString (",");
+
+    devices->setCurrentAudioDeviceType ("Null", true);
+    ASSERT_NE (devices->getCurrentAudioDevice(), nullptr);
+    f.player->loadSource (f.tone ("quiet.wav").getFullPathName());
+    EXPECT_TRUE (f.player->hasFileReadyToPlay());
+    EXPECT_EQ (f.presenter.count(), 0);
 }
 
 TEST (QLAudioPlayer, PlayLimitsWhileStoppedMoveThePositionAndEndsOutsideTheSoundMeanTheTotal)

@@ -1,4 +1,5 @@
 #include "../ControllerTestSupport.h"
+#include "ExternalTool.h"
 
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
@@ -262,5 +263,52 @@ TEST_F (CommandRun, SaveLogsNeedsTheLogArchiveAndZipsRecentFilesWithThePasswords
     EXPECT_TRUE (prefs.contains ("admin"));
     for (auto secret : { "hunter2", "s3cret-dir", "k3y", "v5pass" })
         EXPECT_FALSE (prefs.contains (secret)) << secret;
+}
+
+// The archive holds the log and the preferences: it is its owner's alone (judged by stat), it
+// starts in a folder the user has (a fresh account has no Desktop: the home, else the
+// desktop its user-dirs file names), replaces an older file whole, and a folder it cannot be
+// written to is told with its path.
+TEST_F (CommandRun, SaveLogsWritesTheArchiveForItsOwnerAloneFromAFolderThatExists)
+{
+    attached();
+    const auto home = support.child ("home");
+    ASSERT_TRUE (home.createDirectory());
+    ASSERT_TRUE (QLApplication::getApplicationDataFolder().getChildFile ("LogArchiveVantor.sqlite").replaceWithText ("log"));
+
+    auto modeOf = [] (const juce::File& file)
+    {
+        return qltest::runExternalTool ({ "stat", "-c", "%a", file.getFullPathName() }).output.trim();
+    };
+
+    const auto target = support.child ("debuglog.zip");
+    ASSERT_TRUE (target.replaceWithText ("an older archive"));
+    ASSERT_EQ (modeOf (target), "644");
+    files.setAnswer ({ target });
+    EXPECT_TRUE (run (8321));
+
+    ASSERT_EQ (files.count(), 1);
+    EXPECT_EQ (files.requests()[0].initialLocation, home.getChildFile ("debuglog.zip"));
+    EXPECT_EQ (modeOf (target), "600");
+    juce::ZipFile zip (target);
+    EXPECT_GT (zip.getNumEntries(), 0);
+    EXPECT_EQ (alerts.count(), 0);
+
+    // The desktop the user's folder list names, once it exists.
+    const auto desktop = home.getChildFile ("Schreibtisch");
+    ASSERT_TRUE (desktop.createDirectory());
+    ASSERT_TRUE (home.getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"));
+    // Below a file, where no folder can be made.
+    ASSERT_TRUE (support.child ("plain").replaceWithText ("a file"));
+    const auto nowhere = support.child ("plain/debuglog.zip");
+    files.setAnswer ({ nowhere });
+    EXPECT_TRUE (run (8321));
+    ASSERT_EQ (files.count(), 2);
+    EXPECT_EQ (files.requests()[1].initialLocation, desktop.getChildFile ("debuglog.zip"));
+
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "LogFile Export");
+    EXPECT_TRUE (alerts.alerts()[0].text.contains (nowhere.getFullPathName())) << alerts.alerts()[0].text;
+    EXPECT_FALSE (nowhere.exists());
 }
 }

@@ -91,6 +91,9 @@ TEST_F (ControllerImports, ScanSoundsNeedsALibraryAndTheScanRight)
     EXPECT_EQ (controller().getDatabaseFolders(), nullptr);
 
     openLibrary();
+    // A home without a Desktop folder: the chooser starts in the home, not at a name that
+    // does not exist (which the chooser would show as the file name).
+    ASSERT_TRUE (juce::File::getSpecialLocation (juce::File::userHomeDirectory).createDirectory());
     int reloads = 0;
     boost::signals2::scoped_connection link = controller().databaseReloaded.connect ([&] (QLDatabaseController*) { ++reloads; });
 
@@ -102,6 +105,7 @@ TEST_F (ControllerImports, ScanSoundsNeedsALibraryAndTheScanRight)
 
     ASSERT_EQ (chooser.count(), 1);
     EXPECT_EQ (chooser.requests()[0].title, "Scan For Files");
+    EXPECT_EQ (chooser.requests()[0].initialLocation, juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     EXPECT_FALSE (chooser.requests()[0].native);
     EXPECT_EQ (app->v5Prefs.getProperty ("lastScan").toString(), folder.getFullPathName());
     EXPECT_EQ (reloads, 1);

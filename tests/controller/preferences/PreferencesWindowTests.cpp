@@ -1,4 +1,6 @@
 #include "../ControllerTestSupport.h"
+#include "ExternalTool.h"
+#include "QLScreenCapture.h"
 
 #include "scanning/prefs/QLScannerWatcherPrefs.h"
 #include "search/prefs/QLDatabaseOrderComponent.h"
@@ -102,13 +104,101 @@ TEST_F (PreferencesWindow, OrderChangesResortTheDatabaseListAndAreAnnounced)
     EXPECT_EQ (fieldOrders, 0);   // no library is open
 }
 
-TEST_F (PreferencesWindow, WithoutStoredOrdersTheOrderTabsStayEmpty)
+// Without stored orders the order pages still list the names, and the order joins the
+// preferences only once the user has chosen one.
+TEST_F (PreferencesWindow, WithoutStoredOrdersTheOrderPagesListTheNamesAndStoreAChosenOrder)
+{
+    app->temp.setProperty ("dbList", juce::Array<juce::var> { "Alpha", "Beta" }, nullptr);
+    auto& c = attached();
+    c.togglePreferencesWindow();
+    holder (c).setCurrentTabIndex (4);
+    auto* orderPage = page<QLDatabaseOrderComponent> (c, 4);
+    ASSERT_NE (orderPage, nullptr);
+    ASSERT_NE (page<QLDatabaseOrderComponent> (c, 5), nullptr);
+    EXPECT_EQ (orderPage->getListBox().getModel()->getNumRows(), 3);   // the divider, Alpha, Beta
+
+    // Shown with nothing chosen: nothing is stored.
+    qltest::deliverPostedMessages();
+    EXPECT_FALSE (app->v5Prefs.getChildWithName ("dbOrder").isValid());
+
+    // Beta dragged above the divider.
+    auto working = orderPage->getWorkingTree();
+    working.moveChild (2, 0, nullptr);
+    orderPage->handleAsyncUpdate();
+    const auto stored = app->v5Prefs.getChildWithName ("dbOrder");
+    ASSERT_TRUE (stored.isValid());
+    ASSERT_EQ (stored.getNumChildren(), 1);
+    EXPECT_EQ (stored.getChild (0)["source"].toString(), "Beta");
+}
+
+// Each page, its tab clicked, is drawn on the screen: what it paints differs from the tab's
+// black background over much of its area, and the captured screen shows just that.
+TEST_F (PreferencesWindow, EveryPageDrawsOnTheScreenOverItsBackground)
 {
     auto& c = attached();
     c.togglePreferencesWindow();
-    EXPECT_EQ (page<QLDatabaseOrderComponent> (c, 4), nullptr);
-    EXPECT_EQ (page<QLDatabaseOrderComponent> (c, 5), nullptr);
-    EXPECT_NE (holder (c).getTabContentComponent (4), nullptr);
+    auto* window = c.getPreferencesWindow();
+    ASSERT_TRUE (qltest::waitUntil ([&] { return window->isShowing(); }, 60.0));
+    auto& tabs = holder (c);
+    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    const auto artefacts = juce::File (qltest::testPath ("binary")).getChildFile ("artefacts");
+    artefacts.createDirectory();
+
+    auto onBlack = [] (juce::Colour colour) { return juce::Colours::black.overlaidWith (colour); };
+    auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) <= 24;
+    };
+
+    for (int i = 0; i < tabs.getNumTabs(); ++i)
+    {
+        const auto name = tabs.getTabNames()[i];
+        auto* button = tabs.getTabbedButtonBar().getTabButton (i);
+        ASSERT_NE (button, nullptr);
+        // A click of the tab on the display, as the user gives it.
+        const auto centre = button->getScreenBounds().getCentre();
+        qltest::runExternalTool ({ "xdotool", "mousemove", juce::String (centre.x), juce::String (centre.y), "click", "1" });
+        ASSERT_TRUE (qltest::waitUntil ([&] { return tabs.getCurrentTabIndex() == i; }, 60.0)) << name;
+
+        auto* shown = tabs.getCurrentContentComponent();
+        ASSERT_NE (shown, nullptr) << name;
+        const auto area = shown->getScreenBounds().getIntersection (window->getScreenBounds());
+        ASSERT_FALSE (area.isEmpty()) << name;
+
+        // What the page paints: mostly something other than the background.
+        const auto painted = shown->createComponentSnapshot (area - shown->getScreenPosition(), true, 1.0f);
+        int drawn = 0;
+        for (int y = 0; y < painted.getHeight(); ++y)
+            for (int x = 0; x < painted.getWidth(); ++x)
+                drawn += onBlack (painted.getPixelAt (x, y)) != juce::Colours::black ? 1 : 0;
+        const auto pixels = painted.getWidth() * painted.getHeight();
+        EXPECT_GT (drawn, pixels / 5) << name;
+
+        // And the screen shows it once the window has drawn.
+        double shownFraction = 0.0;
+        juce::Image screen;
+        qltest::waitUntil ([&]
+        {
+            screen = qltest::captureScreen (display);
+            if (! screen.isValid())
+                return false;
+            int same = 0;
+            for (int y = 0; y < painted.getHeight(); ++y)
+                for (int x = 0; x < painted.getWidth(); ++x)
+                    same += near (screen.getPixelAt (area.getX() + x, area.getY() + y), onBlack (painted.getPixelAt (x, y))) ? 1 : 0;
+            shownFraction = (double) same / (double) pixels;
+            return shownFraction > 0.995;
+        }, 60.0);
+
+        if (screen.isValid())
+        {
+            const auto shot = artefacts.getChildFile ("preferences-" + juce::File::createLegalFileName (name).replace (" ", "-") + ".png");
+            shot.deleteFile();
+            juce::FileOutputStream out (shot);
+            juce::PNGImageFormat().writeImageToStream (screen.getClippedImage (window->getScreenBounds()), out);
+        }
+        EXPECT_GT (shownFraction, 0.995) << name;
+    }
 }
 
 } // namespace

@@ -47,7 +47,8 @@ TEST_F (BatchTransfer, AMissingDestinationIsToldBeforeReferenceOriginalAndBatchT
 
     c.runBatchTransfer (true);
     EXPECT_EQ (alertTitles (alerts).joinIntoString ("|"), "Invalid Destination FilePath");
-    EXPECT_EQ (alerts.alerts()[0].text, "You have chosen an invalid transfer path:");
+    // The path refused is named.
+    EXPECT_EQ (alerts.alerts()[0].text, "You have chosen an invalid transfer path:\n" + support.child ("nowhere").getFullPathName());
 
     alerts.clear();
     c.runBatchTransfer (false);

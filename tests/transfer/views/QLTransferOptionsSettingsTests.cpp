@@ -94,7 +94,7 @@ TEST_F (TransferSettings, UnlistedFormatValuesBecomeTheFirstEntryOnceTheLoopRuns
     prefs().setProperty ("bitDepth", 32, nullptr);
     prefs().setProperty ("fileType", "mp3", nullptr);
     auto& p = make();
-    EXPECT_EQ (p.getSampleRateMenu().getText(), "44100 kHz");
+    EXPECT_EQ (p.getSampleRateMenu().getText(), "44.1 kHz");
     EXPECT_EQ ((int) prefs()["sampleRate"], 22050);   // not before the loop runs
 
     ASSERT_TRUE (qltest::waitUntil ([&] { return (int) prefs()["sampleRate"] == 44100; }));
@@ -122,7 +122,7 @@ TEST_F (TransferSettings, AListedStoredValueWritesNothing)
     TransferSettingsChangeCounter rate (prefs(), "sampleRate"), depth (prefs(), "bitDepth");
     auto& p = make();
     qltest::deliverPostedMessages();
-    EXPECT_EQ (p.getSampleRateMenu().getText(), "96000 kHz");
+    EXPECT_EQ (p.getSampleRateMenu().getText(), "96 kHz");
     EXPECT_EQ (rate.count, 0);
     EXPECT_EQ (depth.count, 0);
 }
@@ -144,7 +144,7 @@ TEST_F (TransferSettings, SpotAsRegionAndSourceRateDepthGreyOutTheirControlsKeep
                                 (juce::Component*) &p.getSampleRateCaption(), (juce::Component*) &p.getBitDepthCaption() })
         EXPECT_FALSE (c->isEnabled());
     EXPECT_TRUE (p.getFileTypeMenu().isEnabled());
-    EXPECT_EQ (p.getSampleRateMenu().getText(), "96000 kHz");
+    EXPECT_EQ (p.getSampleRateMenu().getText(), "96 kHz");
     prefs().setProperty ("useSourceRateDepth", false, nullptr);
     EXPECT_TRUE (p.getSampleRateMenu().isEnabled());
 }
@@ -175,7 +175,7 @@ TEST_F (TransferSettings, CaptionsMenusAndSliderRangesAreTheSettingsOwn)
     EXPECT_EQ (p.getSampleRateCaption().getText(), "SAMPLE RATE:");
     EXPECT_EQ (p.getPathCaption().getText(), "TRANSFER PATH :");
     EXPECT_EQ (comboItems (p.getSampleRateMenu()),
-               (juce::StringArray { "44100 kHz", "48000 kHz", "88200 kHz", "96000 kHz", "192000 kHz" }));
+               (juce::StringArray { "44.1 kHz", "48 kHz", "88.2 kHz", "96 kHz", "192 kHz" }));
     EXPECT_EQ (comboItems (p.getBitDepthMenu()), (juce::StringArray { "16 bit", "24 bit" }));
     EXPECT_EQ (comboItems (p.getFileTypeMenu()), (juce::StringArray { "Broadcast Wave", "AIFF", "FLAC", "AAF(Avid)" }));
     EXPECT_EQ (comboItems (p.getAlteredPositionMenu()), (juce::StringArray { "PREFIX", "SUFFIX" }));
