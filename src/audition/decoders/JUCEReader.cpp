@@ -76,6 +76,17 @@ bool qlIsChunkedPCMFile (const juce::File& file)
     return std::memcmp (magic, "RIFF", 4) == 0 || std::memcmp (magic, "RF64", 4) == 0 || std::memcmp (magic, "FORM", 4) == 0;
 }
 
+/** Whether a seekable stream opens as a RIFF or FORM file does; the stream is put back at its
+    start. */
+bool qlIsChunkedPCMStream (juce::InputStream& stream)
+{
+    char magic[4] = {};
+    if (stream.getTotalLength() <= 12 || ! stream.setPosition (0) || stream.read (magic, 4) != 4)
+        return false;
+    stream.setPosition (0);
+    return std::memcmp (magic, "RIFF", 4) == 0 || std::memcmp (magic, "RF64", 4) == 0 || std::memcmp (magic, "FORM", 4) == 0;
+}
+
 void qlReleaseFormatManager()
 {
     const juce::SpinLock::ScopedLockType sl (qlSharedFormatLock);
@@ -275,6 +286,16 @@ juce::String JUCEReader::openStream (std::unique_ptr<juce::InputStream> stream, 
     if (auto* fileStream = dynamic_cast<juce::FileInputStream*> (stream.get()))
         if (getPCMAudioDecoderFactory() && qlIsChunkedPCMFile (fileStream->getFile()))
             return open (fileStream->getFile().getFullPathName());
+
+    // So does a WAV or AIFF stream (a sound auditioned over HTTP): the same chunk walk, over the
+    // stream.
+    if (auto decoder = getPCMStreamDecoderFactory(); decoder != nullptr && qlIsChunkedPCMStream (*stream))
+    {
+        reader = decoder (std::shared_ptr<juce::InputStream> (stream.release()));
+        if (reader == nullptr)
+            return "stream not recognized";
+        return setUpReader ({});
+    }
 
     try
     {

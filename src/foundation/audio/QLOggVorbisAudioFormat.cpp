@@ -82,6 +82,13 @@ public:
         if (numSamples <= 0)
             return true;
 
+        // What lies past the end is silence, as for every reader; nothing there to seek to.
+        if (lengthKnown && startSampleInFile >= lengthInSamples && ! failed)
+        {
+            QLSampleConversion::clearChannels (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
+            return true;
+        }
+
         juce::String failure;
         if (failed)
             failure = "an earlier read failed";
