@@ -130,13 +130,18 @@ juce::String logText()
     return HQInitializer::getLogFile().loadFileAsString();
 }
 
-juce::StringArray assertionLines (const juce::String& log)
+juce::StringArray linesWith (const juce::String& log, const juce::String& text)
 {
     juce::StringArray found;
     for (const auto& line : juce::StringArray::fromLines (log))
-        if (line.contains ("Assertion"))
+        if (line.contains (text))
             found.add (line.trim());
     return found;
+}
+
+juce::StringArray assertionLines (const juce::String& log)
+{
+    return linesWith (log, "Assertion");
 }
 }
 
@@ -203,7 +208,13 @@ void firstRun (bool wholeRun)
         ASSERT_TRUE (qltest::waitUntil ([&] { return controller->getResultStatusText().startsWith ("Found:"); }));
         qltest::runMessageLoopFor (300);
         if (wholeRun)
+        {
             EXPECT_EQ (assertionLines (logText()).joinIntoString ("\n"), juce::String()) << "a fresh start logs no assertion";
+            // The start-up script and the other modules the program requires are its own files:
+            // found, loaded and run without an error.
+            EXPECT_EQ (linesWith (logText(), "[ ERROR ]").joinIntoString ("\n"), juce::String());
+            EXPECT_EQ (linesWith (logText(), "is not installed").joinIntoString ("\n"), juce::String());
+        }
         EXPECT_TRUE (test.support.getChildFile ("Databases/First_Sounds.sqlite").existsAsFile());
 
         // The shipped category list seeds the support folder's copy: the UCS chooser's presets

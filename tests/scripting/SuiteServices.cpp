@@ -1,9 +1,11 @@
 #include "QLTestSupport.h"
 
+#include "metadata/QLMetadataChunkReaders.h"
 #include "scanning/gateway/QLAudioScanner.h"
 
 // What the program's start-up hands to the lower libraries' hooks, for this suite's tests.
 void qltest::installSuiteServices()
 {
     QLAudioScanner::install();
+    QLMetadataChunkReaders::install();
 }

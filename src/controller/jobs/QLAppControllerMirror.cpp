@@ -8,11 +8,12 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "scripting/host/LuaScriptingInit.h"
 #include "scripting/stores/QLLuaProcessLogger.h"
 #include "transfer/conversion/NamingScheme.h"
-#include "transfer/mirror/QLCopyFilesJob.h"
 #include "transfer/mirror/QLCopyFilesLoggerViewer.h"
 #include "transfer/mirror/QLMirrorComponent.h"
+#include "widgets/copier/QLFileCopierProgressWindow.h"
 
 // Mirror (batch convert): the user sets format and naming in the mirror panel, then every
 // selected record is converted into a chosen folder by the Lua module "mirror", with the
@@ -27,6 +28,9 @@ void QLAppController::showMirrorWindow()
     if (auto xml = application->getXmlPreference ("mirrorSettings"))
         stored = juce::ValueTree::fromXml (*xml);
 
+    // The panel's state finds the module through the script folders the scripting host hands
+    // the module set (start-up has installed them already; installing again changes nothing).
+    installLuaModuleHooks();
     auto panel = std::make_unique<QLMirrorComponent> (chunk, stored);
     panel->setName (TRANS ("Mirror Settings"));
     panel->setSize (600, 530);
@@ -79,19 +83,16 @@ void QLAppController::showMirrorWindow()
     logFile.deleteFile();
     auto log = QLLuaProcessLogger::getOrCreate (logFile);
 
+    // The file copier runs the module's processFile for each record and the conversion jobs it
+    // hands back on its pool; the settings reach the module as defaultTransferPrefs.
     const auto copy = settings.createCopy();
     QLFlexiProgressThread thread (TRANS ("Processing Records"), true);
     thread.body = [chunk, database, selection, folder, copy, log] (QLFlexiProgressThread* job)
     {
-        QLCopyFilesJob::run (chunk,
-                             [database] (int recID) { return database->filePathForRecID (recID); },
-                             [database] (int recID) { return database->getMetadataForRecID (recID, false, false); },
-                             *selection, folder, copy, log.get(),
-                             [job] (double progress, const juce::String& text)
-                             {
-                                 job->setProgress (progress);
-                                 job->setStatusMessage (text);
-                             });
+        QLFileCopierProgressWindow::Callbacks callbacks;
+        callbacks.getFilePath = [database] (int recID) { return database->filePathForRecID (recID); };
+        callbacks.getMetadata = [database] (int recID, bool flag) { return database->getMetadataForRecID (recID, flag, false); };
+        QLFileCopierProgressWindow::run (*job, chunk, callbacks, *selection, folder, false, true, copy);
     };
 
     isBatchRunning = true;

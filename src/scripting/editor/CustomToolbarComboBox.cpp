@@ -4,6 +4,8 @@ CustomToolbarComboBox::CustomToolbarComboBox()
     : juce::ToolbarItemComponent (itemId, TRANS ("Presets"), false)
 {
     comboBox.setTextWhenNothingSelected (TRANS ("No Preset Selected"));
+    // Opened before any workflow was saved as a preset, the list says how one is made.
+    comboBox.setTextWhenNoChoicesAvailable (TRANS ("No presets saved: File > Save As stores the workflow"));
     comboBox.setEditableText (false);
     addAndMakeVisible (comboBox);
 }

@@ -73,6 +73,11 @@ void installLuaModuleHooks()
     setLuaScannerRegistrar (LuaScanner::registerType);
     setLuaFileConverterRegistrar (LuaFileConverter::registerType);
     setLuaEmbedSupportRegistrar (registerLuaEmbedSupport);
+    setLuaScriptFoldersRegistrar ([] (lua_State* L)
+                                  {
+                                      addLuaScriptFolders (L, nullptr);
+                                      return 1;
+                                  });
     QLConversionHooks::setUserPrefsRegistrar ([] (lua_State* L, const juce::ValueTree& tree)
                                               { return LuaUserPrefs::registerUserPrefs (L, tree); });
     installLuaStandardLibrary();
@@ -111,7 +116,11 @@ void initLuaState (lua_State* L, LuaFolderList folders, const LuaStateInitFuncti
         jassertfalse;   // logged only: the state is still usable
 
     registerLuaPrint (L);
+    addLuaScriptFolders (L, folders);
+}
 
+void addLuaScriptFolders (lua_State* L, LuaFolderList folders)
+{
     if (folders == nullptr)
         folders = boost::shared_ptr<juce::StringArray> (new juce::StringArray());
 

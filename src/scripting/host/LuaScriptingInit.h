@@ -36,6 +36,12 @@ lua_State* newLuaState (LuaFolderList folders, const LuaStateInitFunction& init)
     slashes). A null list is replaced by a new one. */
 void initLuaState (lua_State* L, LuaFolderList folders, const LuaStateInitFunction& init);
 
+/** The folder part of initLuaState: the folder list (null: none) with the support folder, Helpers
+    and Resources added, one package.path entry per folder in front of what the path holds, and
+    `supportPath`. States made below this library reach it through the script-folders hook of the
+    module set (installLuaModuleHooks installs it). */
+void addLuaScriptFolders (lua_State* L, LuaFolderList folders);
+
 /** The file copier's additions to its job state: the job types `qlfilecopyjob` and
     `qltransferjob` (no methods; scripts make, pass on and collect them) and the process-logger
     globals `logError`, `logExport` and `logInfo` (the process logger must exist). The copier's

@@ -14,6 +14,7 @@ std::atomic<LuaModuleRegistrar> cipherFunctionsRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> xmlDecryptionRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> findStemsRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> embedSupportRegistrar { nullptr };
+std::atomic<LuaModuleRegistrar> scriptFoldersRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> imageRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> scannerRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> fileConverterRegistrar { nullptr };
@@ -195,6 +196,18 @@ void setLuaEmbedSupportRegistrar (LuaModuleRegistrar registrar)
 int runLuaEmbedSupportRegistrar (lua_State* L)
 {
     if (auto registrar = embedSupportRegistrar.load())
+        return registrar (L);
+    return 0;
+}
+
+void setLuaScriptFoldersRegistrar (LuaModuleRegistrar registrar)
+{
+    scriptFoldersRegistrar = registrar;
+}
+
+int runLuaScriptFoldersRegistrar (lua_State* L)
+{
+    if (auto registrar = scriptFoldersRegistrar.load())
         return registrar (L);
     return 0;
 }

@@ -69,3 +69,12 @@ void setLuaFileConverterRegistrar (LuaModuleRegistrar registrar);
 void setLuaEmbedSupportRegistrar (LuaModuleRegistrar registrar);
 /** Runs the installed embedding registrar; 0 (a failed set-up) when none is installed. */
 int runLuaEmbedSupportRegistrar (lua_State* L);
+
+/** The program's script folders (the support folder, Helpers and Resources beside the program)
+    on a state's package.path and the global `supportPath`, as every job state has them: states
+    made below the scripting host (the embed queue's workers, the mirror panel's) find the
+    program's own modules through this hook, which the host fills at start-up. */
+void setLuaScriptFoldersRegistrar (LuaModuleRegistrar registrar);
+/** Runs the installed script-folders registrar; 0 when none is installed (the state then has
+    Lua's own search path alone). */
+int runLuaScriptFoldersRegistrar (lua_State* L);

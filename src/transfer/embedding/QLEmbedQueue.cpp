@@ -6,6 +6,7 @@
 #include "scanning/gateway/MetadataIO.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "scripting/modules/LuaModules.h"
+#include "scripting/modules/LuaPrint.h"
 #include "scripting/modules/LuaSearchPaths.h"
 #include "platform/text/QLUTF8Text.h"
 
@@ -54,8 +55,12 @@ QLLuaEmbedWorker::QLLuaEmbedWorker()
     if (state == nullptr)
         return;
 
+    // A job state as the scripting host makes them: the module set, qlprint and the program's
+    // script folders, where the program's own embed module lies beside the user's.
     luaL_openlibs (state);
     registerLuaModules (state);
+    registerLuaPrint (state);
+    runLuaScriptFoldersRegistrar (state);
 
     // The script's hook calls the embedding functions, so they must exist before it loads.
     if (runLuaEmbedSupportRegistrar (state) != 1)

@@ -2,6 +2,7 @@
 
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/modules/LuaModules.h"
+#include "scripting/modules/LuaPrint.h"
 #include "scripting/binding/LuaUtils.h"
 #include "platform/text/QLUTF8Text.h"
 
@@ -37,9 +38,13 @@ juce::String mirrorKeyText (lua_State* L)
 QLMirrorComponent::QLMirrorComponent (const juce::String& chunk, const juce::ValueTree& stored)
     : luaChunk (chunk)
 {
+    // The program's script folders come first on the search path, so that "require 'mirror'"
+    // finds the user's module, else the program's own.
     state = luaL_newstate();
     luaL_openlibs (state);
     registerLuaModules (state);
+    registerLuaPrint (state);
+    runLuaScriptFoldersRegistrar (state);
     if (prepareState)
         prepareState (state);
 

@@ -1,8 +1,8 @@
 #include "../TransferTestSupport.h"
+#include "ExternalTool.h"
 
 #include "app/preferences/CantarMode.h"
 #include "foundation/threads/QLFlexiProgressThread.h"
-#include "transfer/mirror/QLCopyFilesJob.h"
 #include "transfer/mirror/QLMirrorComponent.h"
 
 #include <lua.hpp>
@@ -15,8 +15,9 @@ struct Mirror : public TransferFixture
 {
     juce::StringArray windows;
     juce::String fileType = "wav";
+    // What the user changes in the panel besides the file type.
+    juce::NamedValueSet edits { { "autoFadeOut", 2.5 }, { "filenameScheme", "<Filename:1>" } };
     bool confirm = true;
-    juce::StringArray processed;
     bool batchFlagMeanwhile = false, cantarMeanwhile = true;
 
     Mirror()
@@ -35,24 +36,12 @@ struct Mirror : public TransferFixture
                     function getValidChoices () return true, false end
                 end)LUA");
         };
-        // The "mirror" module of the tests: records each file, fails those named "bad".
-        QLCopyFilesJob::prepareState = [] (lua_State* L)
-        {
-            luaL_dostring (L, R"LUA(
-                package.preload.mirror = function ()
-                    mirrored = {}
-                    function processFile (path, metadata, folder, settings)
-                        if string.find (path, "s1") then return false, "bad file" end
-                        return true
-                    end
-                end)LUA");
-        };
     }
 
     ~Mirror() override
     {
         QLMirrorComponent::prepareState = {};
-        QLCopyFilesJob::prepareState = {};
+        QLApplication::setProgramFolderOverride ({});
         cantarMode = false;
     }
 
@@ -66,8 +55,8 @@ struct Mirror : public TransferFixture
             {
                 auto settings = panel->getSettingsTree();
                 settings.setProperty ("fileType", fileType, nullptr);
-                settings.setProperty ("autoFadeOut", 2.5, nullptr);
-                settings.setProperty ("filenameScheme", "<Filename:1>", nullptr);
+                for (const auto& edit : edits)
+                    settings.setProperty (edit.name, edit.value, nullptr);
             }
             return confirm ? 1 : 0;
         };
@@ -113,25 +102,70 @@ TEST_F (Mirror, AConfirmedPanelStoresItsSettingsWithoutFadeAndWithTheQuotedSchem
     EXPECT_EQ (alerts.count(), 1);
 }
 
-TEST_F (Mirror, TheBatchRunsWithTheBatchFlagSetAndCantarOffAndShowsTheLogOnlyAfterErrors)
+// The program's own mirror module, run by the file copier: each selected record is converted into
+// the chosen folder in the panel's format, rate and depth, named by the panel's scheme; a record
+// whose file is missing is logged and the log shown.
+TEST_F (Mirror, TheShippedModuleConvertsEachSelectedRecordIntoTheChosenFolderAndLogsTheMissingOne)
 {
+    QLApplication::setProgramFolderOverride (juce::File (testPath ("binary")).getChildFile ("../../src/app"));
+    QLMirrorComponent::prepareState = {};
     auto& c = mirroring();
+    const juce::StringArray descriptions { "Door Slam", "Glass Break", "Missing Take" };
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto file = support.child ("sounds/s" + juce::String (i) + ".wav");
+        file.deleteFile();
+        if (i < 2)
+            ASSERT_TRUE (runToolOrFail ({ "sox", "-n", "-r", "44100", "-b", "16", "-c", "2", file.getFullPathName(),
+                                          "synth", "0.5", "sine", "440" }));
+        auto changes = boost::make_shared<QLCFDictionary>();
+        changes->setString (descriptions[i], "Description");
+        changes->setInt (44100, "SampleRate");
+        changes->setInt (2, "Channels");
+        changes->setInt (16, "BitDepth");
+        library->updateRecord (ids[(size_t) i], changes);
+    }
+    fileType = "flac";
+    edits = { { "autoFadeOut", 2.5 }, { "filenameScheme", "<Description>" }, { "useSourceRateDepth", false },
+              { "sampleRate", "96000" }, { "bitDepth", "24" }, { "generateDestFolderPath", "flat" } };
     selectRows (0, 3);
-    chooser.setAnswer ({ xferFolder });
+    const auto destination = support.child ("mirrored");
+    destination.createDirectory();
+    chooser.setAnswer ({ destination });
     auto log = app->getSupportFolder().getChildFile ("mirror.sqlite");
     log.replaceWithText ("stale log of an earlier run");
     cantarMode = true;
 
     c.showMirrorWindow();
+    EXPECT_TRUE (deliverPostedMessages());
 
     EXPECT_EQ (chooser.requests()[0].title, "Choose where you would like the files transferred.");
     EXPECT_TRUE (batchFlagMeanwhile);
     EXPECT_FALSE (cantarMeanwhile);
     EXPECT_FALSE (c.isBatchRunning);
     EXPECT_TRUE ((bool) cantarMode);
+
+    for (auto* name : { "Door Slam.flac", "Glass Break.flac" })
+    {
+        const auto file = destination.getChildFile (name);
+        ASSERT_TRUE (file.existsAsFile()) << name;
+        juce::String rate, channels, depth, samples;
+        ASSERT_TRUE (runToolOrFail ({ "soxi", "-r", file.getFullPathName() }, &rate));
+        ASSERT_TRUE (runToolOrFail ({ "soxi", "-c", file.getFullPathName() }, &channels));
+        ASSERT_TRUE (runToolOrFail ({ "soxi", "-b", file.getFullPathName() }, &depth));
+        ASSERT_TRUE (runToolOrFail ({ "soxi", "-s", file.getFullPathName() }, &samples));
+        EXPECT_EQ (rate.trim() + " " + channels.trim() + " " + depth.trim() + " " + samples.trim(), "96000 2 24 48000") << name;
+    }
+    EXPECT_EQ (destination.getNumberOfChildFiles (juce::File::findFiles), 2);
+
+    // The missing file is the log's only row, and the viewer shows it.
     EXPECT_FALSE (log.loadFileAsString().contains ("stale log"));
-    // The second record failed: the viewer shows.
+    juce::String rows;
+    ASSERT_TRUE (runToolOrFail ({ "sqlite3", log.getFullPathName(), "select recid from errors" }, &rows));
+    EXPECT_EQ (rows.trim(), juce::String (ids[2]));
     EXPECT_EQ (windows.joinIntoString ("|"), "Mirror Settings|Mirror Log Viewer");
+    for (const auto& alert : alerts.alerts())
+        ADD_FAILURE() << alert.title << ": " << alert.text;
 }
 }
 }

@@ -1,0 +1,46 @@
+-- The panel of a workflow action: a title and rows of a label and a widget, one under another.
+-- The actions of this folder build their panels through it; its name begins with "_", so the
+-- palette does not list it.
+local ActionPanel = {}
+ActionPanel.__index = ActionPanel
+
+local rowTop, rowStep, rowHeight = 40, 30, 22
+
+-- A panel titled title with room for rows rows.
+function ActionPanel.new (title, rows)
+    local panel = setmetatable ({ builder = qlbuilder(), row = 0 }, ActionPanel)
+    local height = rowTop + rows * rowStep + 5
+    panel.view = panel.builder:createView (yajl.to_string ({ text = title, bounds = "0, 0, 400, " .. height }))
+    return panel
+end
+
+-- Adds a row: the label's text, then a widget of the kind with the description (its bounds are
+-- the row's right part).
+function ActionPanel:add (label, kind, description)
+    local top = rowTop + self.row * rowStep
+    self.row = self.row + 1
+    self.builder:create ("label", { text = label, bounds = "15, " .. top .. ", 175, " .. (top + rowHeight) })
+    description.bounds = "180, " .. top .. ", parent.width - 15, " .. (top + rowHeight)
+    return self.builder:create (kind, description)
+end
+
+-- A row choosing one of the text fields the library offers.
+function ActionPanel:addField (label, id)
+    return self:add (label, "combo", { id = id, options = "stringFields" })
+end
+
+-- Registers the prepare function (settings, flag) -> process function and returns the view,
+-- which is what an action module's function answers.
+function ActionPanel:finish (prepare)
+    self.builder:register (self.view, prepare)
+    return self.view
+end
+
+-- A record's text in a field ("" when the record leaves it out).
+function ActionPanel.text (record, field)
+    local value = record[field]
+    if value == nil or value == ql.null then return "" end
+    return tostring (value)
+end
+
+return ActionPanel
