@@ -181,7 +181,8 @@ public:
         kept from the opening until the library closes; null without a library. */
     std::shared_ptr<juce::StringArray> getOrderedColumnNames();
     /** Runs `require "startupscript"` in the main Lua state; a failure is only logged, as
-        "[ ERROR ] 1:" and the message. The Lua stack is emptied afterwards. */
+        "[ ERROR ] 1:" and the message, a success as "The start-up script has run". The Lua
+        stack is emptied afterwards. */
     void runStartupScript();
     /** Fills the start-up and main-content hooks with the controller's own calls (the program's
         application object as it initialises, and tests that run the window with a real

@@ -211,7 +211,11 @@ TEST (InstalledProgram, InstalledInItsFoldersItStartsFromThemAndItsPlugInScanFin
     for (auto path : { "bin/" + package, "lib/" + package + "/editorhost64", "lib/" + package + "/quillonski.so",
                        "lib/" + package + "/reaper_quillonx64_extension.so", "lib/" + package + "/quillonrewire64.so",
                        "share/" + package + "/Resources/quillon.lua", "share/" + package + "/Resources/PathGraphics.zip",
-                       "share/" + package + "/Resources/qllex.enc", "share/applications/" + package + ".desktop",
+                       "share/" + package + "/Resources/qllex.enc", "share/" + package + "/Resources/mirror.lua",
+                       "share/" + package + "/Resources/embedscript.lua", "share/" + package + "/Resources/transferembedscript.lua",
+                       "share/" + package + "/Resources/startupscript.lua",
+                       "share/" + package + "/Resources/Workflows/Append Prepend Field.lua",
+                       "share/applications/" + package + ".desktop",
                        "share/icons/hicolor/scalable/apps/" + package + ".svg", "share/doc/" + package + "/copyright" })
         EXPECT_TRUE (prefix.child (path).existsAsFile()) << path;
     juce::StringArray top;
@@ -255,6 +259,10 @@ TEST (InstalledProgram, InstalledInItsFoldersItStartsFromThemAndItsPlugInScanFin
         return window.isNotEmpty();
     }, qltest::waitMilliseconds);
     ASSERT_TRUE (started) << program.outputText() << log.loadFileAsString();
+    // Its start-up script (run as its window is made) is found in its installed Resources and
+    // runs without an error.
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+        EXPECT_FALSE (line.contains ("[ ERROR ]") || line.contains ("is not installed")) << line;
 
     // The screens to look at, in the build's artefacts.
     auto keepScreen = [&display] (const char* name)

@@ -72,6 +72,11 @@ void QLAppController::runStartupScript()
         juce::Logger::writeToLog ("[ ERROR ] " + juce::String (1) + ":"
                                   + QLUTF8Text::toString (text != nullptr ? text : ""));
     }
+    else
+    {
+        // The last step of start-up: the log says it is over.
+        juce::Logger::writeToLog ("The start-up script has run");
+    }
 
     lua_settop (L, 0);
 }

@@ -133,6 +133,7 @@ TEST_F (ControllerDatabases, TheStartupScriptRunsAndItsFailuresAreOnlyLogged)
 
     ASSERT_EQ (QLLua::getInstance()->runString ("package.preload.startupscript = function () startupRuns = (startupRuns or 0) + 1 return 1, 2 end"), 0);
     c.runStartupScript();
+    EXPECT_EQ (linesWith ("The start-up script has run"), 1);
     lua_getglobal (L, "startupRuns");
     EXPECT_EQ (lua_tointeger (L, -1), 1);
     lua_settop (L, 0);

@@ -3,6 +3,7 @@
 
 #include "app/preferences/CantarMode.h"
 #include "foundation/threads/QLFlexiProgressThread.h"
+#include "scripting/host/LuaScriptingInit.h"
 #include "transfer/mirror/QLMirrorComponent.h"
 
 #include <lua.hpp>
@@ -166,6 +167,73 @@ TEST_F (Mirror, TheShippedModuleConvertsEachSelectedRecordIntoTheChosenFolderAnd
     EXPECT_EQ (windows.joinIntoString ("|"), "Mirror Settings|Mirror Log Viewer");
     for (const auto& alert : alerts.alerts())
         ADD_FAILURE() << alert.title << ": " << alert.text;
+}
+
+namespace
+{
+/** A row's combo box of the panel, found by the row's label. */
+juce::ComboBox* mirrorChoiceBox (juce::Component& panel, const juce::String& label)
+{
+    std::function<juce::ComboBox* (juce::Component&)> walk = [&] (juce::Component& c) -> juce::ComboBox*
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* row = dynamic_cast<juce::PropertyComponent*> (child); row != nullptr && row->getName() == label)
+                for (auto* part : row->getChildren())
+                    if (auto* box = dynamic_cast<juce::ComboBox*> (part))
+                        return box;
+            if (auto* found = walk (*child))
+                return found;
+        }
+        return nullptr;
+    };
+    return walk (panel);
+}
+
+void mirrorChoose (QLMirrorComponent& panel, const juce::String& label, const juce::String& shown)
+{
+    auto* box = mirrorChoiceBox (panel, label);
+    ASSERT_NE (box, nullptr) << label;
+    for (int i = 0; i < box->getNumItems(); ++i)
+        if (box->getItemText (i) == shown)
+            box->setSelectedItemIndex (i, juce::sendNotificationSync);
+    ASSERT_EQ (box->getText(), shown) << label;
+    panel.handleUpdateNowIfNeeded();
+}
+}
+
+// The program's own module in the panel: what the user chooses stays through the rebuilds the
+// choices ask for, and a stored format the mirror cannot write is refused with the rows back at
+// the last accepted settings.
+TEST_F (Mirror, TheShippedModuleKeepsEachAcceptedChoiceAndRefusesAFormatItCannotWrite)
+{
+    QLApplication::setProgramFolderOverride (juce::File (testPath ("binary")).getChildFile ("../../src/app"));
+    QLMirrorComponent::prepareState = {};
+    installLuaModuleHooks();
+    QLMirrorComponent panel ("require 'mirror'", {});
+    panel.setSize (600, 530);
+    ASSERT_NE (panel.getOkButton(), nullptr);
+    auto settings = panel.getSettingsTree();
+    EXPECT_EQ (settings.getProperty ("fileType").toString(), "wav");
+    EXPECT_EQ (mirrorChoiceBox (panel, "MP3 Bit Rate:"), nullptr);   // not a format the mirror writes
+
+    mirrorChoose (panel, "Final File Type:", "FLAC");
+    mirrorChoose (panel, "Sample Rate:", "96000");
+    mirrorChoose (panel, "Destination Folder Structure:", "Library / Category");
+    EXPECT_EQ (settings.getProperty ("fileType").toString(), "flac");
+    EXPECT_EQ (settings.getProperty ("sampleRate").toString(), "96000");
+    EXPECT_EQ (settings.getProperty ("generateDestFolderPath").toString(), "librarycategory");
+    EXPECT_EQ (panel.getFileTypeChoice(), QLMirrorComponent::getFileTypes().indexOf ("flac") + 1);
+
+    settings.setProperty ("fileType", "mp3", nullptr);
+    panel.handleUpdateNowIfNeeded();
+    EXPECT_TRUE (deliverPostedMessages());
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "ERROR");
+    EXPECT_TRUE (alerts.alerts()[0].text.contains ("mp3")) << alerts.alerts()[0].text;
+    EXPECT_EQ (settings.getProperty ("fileType").toString(), "flac");
+    EXPECT_EQ (settings.getProperty ("sampleRate").toString(), "96000");
+    EXPECT_EQ (mirrorChoiceBox (panel, "Final File Type:")->getText(), "FLAC");
 }
 }
 }
