@@ -47,11 +47,7 @@ TEST (HTTPServerProgram, TheStartedProgramServesWhenSwitchedOnAndQuitsWhilePeers
     ASSERT_GT (program.pid, 0);
     const juce::String listening ("HTTP server listening on 127.0.0.1:");
     ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains (listening)
-<<<<<<< HEAD
-                                    && log.loadFileAsString().contains ("module 'startupscript' not found"); }, qltest::waitMilliseconds))
-=======
-                                    && log.loadFileAsString().contains ("The start-up script has run"); }, 40000))
->>>>>>> h-lua
+                                    && log.loadFileAsString().contains ("The start-up script has run"); }, qltest::waitMilliseconds))
         << program.outputText() << log.loadFileAsString();
     const int port = log.loadFileAsString().fromFirstOccurrenceOf (listening, false, false).getIntValue();
     ASSERT_GT (port, 0);

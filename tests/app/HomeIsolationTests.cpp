@@ -165,13 +165,8 @@ TEST (HomeIsolation, TheModelAndTheStartedProgramWriteInTheThrowawayHomeAndLeave
     {
         qltest::RunningProgram program ({}, {});
         ASSERT_GT (program.pid, 0);
-<<<<<<< HEAD
-        // The main window's last start-up step runs the user's start-up script, missing here.
-        ASSERT_TRUE (qltest::waitFor ([&] { return log.loadFileAsString().contains ("module 'startupscript' not found"); }, qltest::waitMilliseconds))
-=======
         // The main window's last start-up step runs the start-up script (the program's own here).
-        ASSERT_TRUE (qltest::waitFor ([&] { return log.loadFileAsString().contains ("The start-up script has run"); }, 30000))
->>>>>>> h-lua
+        ASSERT_TRUE (qltest::waitFor ([&] { return log.loadFileAsString().contains ("The start-up script has run"); }, qltest::waitMilliseconds))
             << program.outputText() << log.loadFileAsString();
         EXPECT_TRUE (program.outputText().contains ("Support Folder:" + support.getFullPathName()));
         program.interrupt();

@@ -14,13 +14,8 @@ TEST (ProgramStart, TheProgramStartsRunsOneInstanceAndShutsDownOnAnInterrupt)
 
     RunningProgram first (home.get(), {});
     ASSERT_GT (first.pid, 0);
-<<<<<<< HEAD
-    // The main window's last start-up step runs the user's start-up script, missing here.
-    ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("module 'startupscript' not found"); }, qltest::waitMilliseconds))
-=======
     // The main window's last start-up step runs the start-up script (the program's own here).
-    ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("The start-up script has run"); }, 30000))
->>>>>>> h-lua
+    ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("The start-up script has run"); }, qltest::waitMilliseconds))
         << first.outputText() << log.loadFileAsString();
     EXPECT_TRUE (first.outputText().contains ("Support Folder:" + support.getFullPathName()));
     EXPECT_TRUE (log.loadFileAsString().contains ("Support Path:" + support.getFullPathName() + "\r\n"));
