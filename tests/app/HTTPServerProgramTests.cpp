@@ -61,7 +61,10 @@ TEST (HTTPServerProgram, TheStartedProgramServesWhenSwitchedOnAndQuitsWhilePeers
     EXPECT_EQ (curlStatus ({ "-X", "POST", "-H", "Origin: http://evil.example", base + "/ucsassign/AMBIENCE-BIRDSONG" }), "403");
     EXPECT_EQ (curlStatus ({ "-H", "Origin: http://evil.example", base + "/command/play" }), "403");
 
-    // Connections that send their header a byte at a time, for at most 30 seconds.
+    // Connections that send their header a byte at a time, for at most 30 seconds. Until the
+    // server's whole-request deadline (10 s from their first bytes) they hold their workers: a
+    // probe that waited for a worker would be answered after it.
+    const auto trickling = juce::Time::getMillisecondCounterHiRes();
     std::vector<int> slow;
     for (int i = 0; i < 20; ++i)
     {
@@ -97,14 +100,15 @@ TEST (HTTPServerProgram, TheStartedProgramServesWhenSwitchedOnAndQuitsWhilePeers
     for (int probe = 0; probe < 3; ++probe)
     {
         const auto took = qltest::commandOutput ({ "curl", "-s", "-o", "/dev/null", "-w", "%{http_code} %{time_total}",
-                                                   "--max-time", "10", base + "/meta" }).trim();
+                                                   "--max-time", "60", base + "/meta" }).trim();
         EXPECT_TRUE (took.startsWith ("200 ")) << took;
-        EXPECT_LT (took.fromFirstOccurrenceOf (" ", false, false).getDoubleValue(), 1.0) << took;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - trickling, 10000.0) << "answered only once the slow ones had gone: " << took;
     }
 
-    // Quitting does not wait for them.
+    // Quitting does not wait for them: it ends while they still send.
     program.interrupt();
     EXPECT_EQ (program.waitForExit (qltest::waitMilliseconds), 0) << log.loadFileAsString();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - trickling, 30000.0) << "waited for the slow connections";
     stop = true;
     trickle.join();
     for (int fd : slow)

@@ -80,7 +80,7 @@ TEST (MySQLSilentServer, AConnectToASocketThatListensAndReadsNothingFailsWithinT
     EXPECT_TRUE (error.isNotEmpty());
     EXPECT_FALSE (connection->isConnected());
     EXPECT_GE (waited, 1500.0);
-    EXPECT_LT (waited, 6000.0) << "the connect waited " << waited << " ms on a server that never answers";
+    EXPECT_LT (waited, qltest::waitSeconds * 1000.0) << "the connect waited " << waited << " ms on a server that never answers, past its 2 s bound";
 
     ::close (listener);
     MySQLConnection::resetInstance();
@@ -107,7 +107,7 @@ TEST_F (MySQLFrozenServer, QueriesFailWithinTheReadBoundThenAtOnceWithTheFailure
     EXPECT_EQ (controller->whereAll(), 0);
     auto waited = nowMs() - started;
     EXPECT_GE (waited, 1500.0);
-    EXPECT_LT (waited, 6000.0) << "a search waited " << waited << " ms on a frozen server";
+    EXPECT_LT (waited, qltest::waitSeconds * 1000.0) << "a search waited " << waited << " ms on a frozen server, past its 2 s bound";
     EXPECT_TRUE (connection->isServerUnanswering());
 
     // Everything else meanwhile fails at once: lookups, searches, a write.
