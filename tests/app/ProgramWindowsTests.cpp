@@ -52,7 +52,8 @@ struct ProgramOnItsDisplay
         {
             if (! log.loadFileAsString().contains ("Open Database:Fixture"))
                 return false;
-            window = firstLine ({ "xdotool", "search", "--all", "--pid", juce::String (program->pid), "--name", "^Quillon Razi - build " });
+            window = firstLine ({ "env", "DISPLAY=" + xserver.display, "xdotool", "search", "--all", "--pid",
+                                  juce::String (program->pid), "--name", "^Quillon Razi - build " });
             return window.isNotEmpty();
         }, 60000);
     }
@@ -60,7 +61,7 @@ struct ProgramOnItsDisplay
     /** The main window's client area on the screen. */
     juce::Rectangle<int> windowArea() const
     {
-        const auto geometry = qltest::runExternalTool ({ "xdotool", "getwindowgeometry", "--shell", window }).output;
+        const auto geometry = xdotool ({ "getwindowgeometry", "--shell", window }).output;
         auto value = [&geometry] (const char* name)
         {
             return geometry.fromFirstOccurrenceOf (juce::String ("\n") + name + "=", false, false).getIntValue();
@@ -102,19 +103,28 @@ TEST (ProgramWindows, TheFirstMenuEndsWithQuitAndCtrlQQuitsToo)
         const bool quit = qltest::waitFor ([&]
         {
             started.xdotool ({ "windowactivate", "--sync", started.window });
-            started.xdotool ({ "mousemove", juce::String (area.getX() + 25), juce::String (area.getY() + 9), "click", "1",
-                               "sleep", "0.5", "key", "Up", "sleep", "0.3", "key", "Return" });
+            started.xdotool ({ "mousemove", "--window", started.window, "25", "9", "click", "1" });
+            started.xdotool ({ "sleep", "0.5", "key", "Up", "sleep", "0.3", "key", "Return" });
             return started.program->waitForExit (3000) == 0;
         }, 60000);
-        EXPECT_TRUE (quit) << "window manager: " << (int) withManager;
+        if (! quit)
+        {
+            const auto screen = qltest::captureScreen (started.xserver.display);
+            const auto shot = juce::File (qltest::testPath ("binary")).getChildFile ("artefacts/quit-from-menu.png");
+            shot.getParentDirectory().createDirectory();
+            shot.deleteFile();
+            juce::FileOutputStream out (shot);
+            juce::PNGImageFormat().writeImageToStream (screen, out);
+        }
+        EXPECT_TRUE (quit) << "window manager: " << (int) withManager << " window " << area.toString();
     }
 
     ProgramOnItsDisplay started (false);
     ASSERT_TRUE (started.started);
     started.xdotool ({ "windowactivate", "--sync", started.window });
     const auto area = started.windowArea();
-    started.xdotool ({ "mousemove", juce::String (area.getCentreX()), juce::String (area.getCentreY()), "click", "1",
-                       "sleep", "0.3", "key", "--clearmodifiers", "ctrl+q" });
+    started.xdotool ({ "mousemove", "--window", started.window, juce::String (area.getWidth() / 2), juce::String (area.getHeight() / 3),
+                       "click", "1", "sleep", "0.3", "key", "--clearmodifiers", "ctrl+q" });
     EXPECT_EQ (started.program->waitForExit (60000), 0);
 }
 }
