@@ -101,7 +101,9 @@ juce::PopupMenu TrellisContent::getMenuForIndex (int menuIndex, const juce::Stri
             add.separator().commands ({ 8299, 8321, 8351, 8358 });
 
         // The application's Quit (Ctrl+Q), where every Linux program has it: last in its first menu.
-        add.separator().command (juce::StandardApplicationCommandIDs::quit);
+        if (auto* commands = HQInitializer::getCommandManager();
+            commands != nullptr && commands->getCommandForID (juce::StandardApplicationCommandIDs::quit) != nullptr)
+            add.separator().command (juce::StandardApplicationCommandIDs::quit);
     }
     else if (name == "Edit")
     {
