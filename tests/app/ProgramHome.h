@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 // The home a test starts the built program on.
 namespace apptest
 {

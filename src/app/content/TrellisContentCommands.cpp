@@ -687,6 +687,14 @@ void TrellisContent::showRackWindow()
     window->toFront (false);
     if (auto* top = getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr && window->getPeer() != nullptr)
         QLWindowOwner::setWindowOwner (*window, *top);
+
+    // A box that came up while the rack was being made (the plug-in scan's "bridge is missing")
+    // waits for its answer: it stays in front of the window opened after it, the latest box
+    // on top.
+    if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating())
+        for (int i = modal->getNumModalComponents(); --i >= 0;)
+            if (auto* box = modal->getModalComponent (i); box != nullptr && box->isOnDesktop())
+                QLWindowOwner::raise (*box);
 }
 
 void TrellisContent::showOutputDeviceSelector()

@@ -99,6 +99,11 @@ juce::PopupMenu TrellisContent::getMenuForIndex (int menuIndex, const juce::Stri
                                            : juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown();
         if (alt)
             add.separator().commands ({ 8299, 8321, 8351, 8358 });
+
+        // The application's Quit (Ctrl+Q), where every Linux program has it: last in its first menu.
+        if (auto* commands = HQInitializer::getCommandManager();
+            commands != nullptr && commands->getCommandForID (juce::StandardApplicationCommandIDs::quit) != nullptr)
+            add.separator().command (juce::StandardApplicationCommandIDs::quit);
     }
     else if (name == "Edit")
     {

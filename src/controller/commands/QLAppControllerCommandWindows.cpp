@@ -473,7 +473,9 @@ void QLAppController::tagSelectedIntoSpotList()
     }
 
     // The folder the items go into: the selected row's, else the unsorted folder.
-    const auto folder = tree->getTargetFolder (true)["title"].toString();
+    auto folder = tree->getSelectedTitle();
+    if (folder.isEmpty())
+        folder = tree->getTargetFolder (true)["title"].toString();
     tree->addSpotItemsFromMetadata (*content->getResultsTable());
     showBubbleMessage (TRANS ("Tagging Into:") + folder);
 }

@@ -153,16 +153,10 @@ void QLJuceAlertPresenter::show (const QLAlert& alert)
 
     juce::MessageManager::callAsync ([=]
     {
-        auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
-        std::unique_ptr<juce::AlertWindow> box (lookAndFeel.createAlertWindow (title, text, buttons[0], buttons[1], buttons[2],
-                                                                               icon, juce::jmin (3, buttons.size()), nullptr));
-        if (box == nullptr)
-            return;
-        // A box waits for its click in front of every window, also of one opened after it (a
-        // box posted while a command ran comes up before the window the command then opens).
-        box->setAlwaysOnTop (true);
-        box->enterModalState (true, nullptr, true);
-        box.release();
+        auto options = juce::MessageBoxOptions().withIconType (icon).withTitle (title).withMessage (text);
+        for (const auto& button : buttons)
+            options = options.withButton (button);
+        juce::AlertWindow::showAsync (options, nullptr);
     });
 }
 

@@ -50,6 +50,21 @@ bool QLWindowOwner::setWindowOwner (juce::Component& owned, juce::Component& own
     return true;
 }
 
+bool QLWindowOwner::raise (juce::Component& window)
+{
+    const auto native = qlNativeWindowOf (window);
+    if (native == 0)
+        return false;
+
+    QLOwnerDisplay connection;
+    if (connection.display == nullptr)
+        return false;
+
+    XRaiseWindow (connection.display, native);
+    XSync (connection.display, 0);
+    return true;
+}
+
 juce::pointer_sized_uint QLWindowOwner::getWindowOwner (juce::Component& owned)
 {
     const auto ownedWindow = qlNativeWindowOf (owned);

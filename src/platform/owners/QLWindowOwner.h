@@ -15,6 +15,12 @@ public:
         programming error (asserted) and sets nothing. True when the hint was set. */
     static bool setWindowOwner (juce::Component& owned, juce::Component& owner);
 
+    /** Raises the window above the others on the screen (XRaiseWindow on its peer; a window
+        manager is asked in the same request). The framework's toFront only asks a window
+        manager, so on a display without one a window opened later stays above. False without
+        a peer. */
+    static bool raise (juce::Component& window);
+
     /** The native window the owned window's hint names, 0 when none (tests). */
     static juce::pointer_sized_uint getWindowOwner (juce::Component& owned);
 };

@@ -59,6 +59,7 @@ TEST_F (CommandRun, ForeignIdsAreRefusedAndEveryControllerCommandIsHandledWithNo
 {
     auto& c = attached();
     alerts.setAnswer (1);   // every dialog cancelled
+    QLApplication::getInstance()->valuePrefs.setProperty ("xferPath", support.child ("none").getFullPathName(), nullptr);
     // The catalogue's log-in dialog is answered "Connect", so that the connection goes on to
     // look for its script.
     auto& loginDialog = TunequillHelpers::dialogRunner();
@@ -78,12 +79,14 @@ TEST_F (CommandRun, ForeignIdsAreRefusedAndEveryControllerCommandIsHandledWithNo
     // for Connect to Daemon answered with the daemon switched off);
     // Reveal Support Folder needs no library either. The catalogue connection tells that its
     // script is missing ("Error"); Transfer Files, asking nothing first, tells that there is
-    // no transfer folder.
+    // no transfer folder. Check for Update and the two notes pages, which have no address here,
+    // say so.
     juce::StringArray titles;
     for (auto& alert : alerts.alerts())
         titles.add (alert.title);
     EXPECT_EQ (titles.joinIntoString ("|"),
-               "Relink Media|Create a new Database|Batch Transfer|Invalid Destination FilePath|Database Connect|Daemon Connect|Error|HTTP Test");
+               "Relink Media|Create a new Database|Update Check|Batch Transfer|Invalid Destination FilePath|Database Connect|"
+               "Daemon Connect|Error|No Web Address|No Web Address|HTTP Test");
     loginDialog = modalLogin;
     ASSERT_EQ (launcher.revealedFiles().size(), 1);
     EXPECT_EQ (launcher.revealedFiles()[0], app->getSupportFolder());

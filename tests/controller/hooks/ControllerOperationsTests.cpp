@@ -14,6 +14,7 @@ TEST_F (ControllerOperations, WithoutALibraryTheOperationsAnswerEmptyAndTheSpotC
     auto& c = attached();
     LogCapture log;
     // Without a transfer folder the transfers ask for one; the answer here is a cancel.
+    QLApplication::getInstance()->valuePrefs.setProperty ("xferPath", support.child ("none").getFullPathName(), nullptr);
     QLRecordingChooserPresenter chooser;
     QLScopedChooserPresenter scopedChooser (chooser);
 
