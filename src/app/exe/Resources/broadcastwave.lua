@@ -99,7 +99,8 @@ end
 --------------------------------------------------------------------------------
 -- The source's iXML, read from its file and turned into the table writeIXML takes.
 
-local maxChunk = 16 * 1024 * 1024
+-- An iXML document is a few kilobytes; a bigger chunk is not read.
+local maxChunk = 1024 * 1024
 
 -- The body of the file's first chunk of that id (a RIFF, RF64 or BW64 WAV), or nil.
 function bwf.readChunk (path, wanted)
@@ -151,35 +152,64 @@ local function unescape (text)
     return (text:gsub ("&(#?)([xX]?)(%w+);", function (number, hex, name)
         if number == "" then return entities[hex .. name] end
         local code = tonumber (name, hex ~= "" and 16 or 10)
-        if code == nil or code > 0x10FFFF then return nil end
+        -- Only characters a document may hold; anything else stays as it was written.
+        if code == nil or code > 0x10FFFF or (code >= 0xD800 and code < 0xE000)
+           or (code < 0x20 and code ~= 9 and code ~= 10 and code ~= 13) then return nil end
         return utf8Char (code)
     end))
 end
 
-local function escape (text)
-    return (text:gsub ("&", "&amp;"):gsub ("<", "&lt;"):gsub (">", "&gt;"))
-end
+-- Markup the parser steps over whole: comments, character data, declarations and instructions.
+local skipped = { { "<!--", "-->" }, { "<![CDATA[", "]]>" }, { "<!", ">" }, { "<?", "?>" } }
 
--- The document's root element as { name, children, text }, or nil. Attributes are dropped.
+-- iXML is shallow; anything nested deeper than this is dropped with its contents.
+local maxDepth = 16
+
+-- The document's root element as { name, children, parts }, or nil. Attributes are dropped, and
+-- so is text beside child elements. Every search moves on through the text, so that no input
+-- takes more than one pass.
 local function parseXml (text)
-    text = text:gsub ("<!%[CDATA%[(.-)%]%]>", escape)
-    text = text:gsub ("<!%-%-.-%-%->", ""):gsub ("<%?.-%?>", ""):gsub ("<!.->", "")
-    local top = { children = {}, text = "" }
+    local top = { children = {}, parts = {} }
     local stack = { top }
-    local position = 1
+    local position, ignored = 1, 0
     while true do
-        local first, last, closing, name, _, empty = text:find ("<(/?)([%w_:%.%-]+)([^>]-)(/?)>", position)
-        if first == nil then break end
+        local open = text:find ("<", position, true)
+        if open == nil then break end
         local current = stack[#stack]
-        current.text = current.text .. text:sub (position, first - 1)
-        if closing == "/" then
-            if #stack > 1 then stack[#stack] = nil end
-        else
-            local element = { name = name, children = {}, text = "" }
-            table.insert (current.children, element)
-            if empty ~= "/" then stack[#stack + 1] = element end
+        -- Only a leaf's text is kept: text beside child elements is layout.
+        if ignored == 0 and #current.children == 0 then table.insert (current.parts, text:sub (position, open - 1)) end
+
+        local skip = nil
+        for _, markup in ipairs (skipped) do
+            if text:sub (open, open + #markup[1] - 1) == markup[1] then skip = markup break end
         end
-        position = last + 1
+        if skip ~= nil then
+            local finish = text:find (skip[2], open + #skip[1], true)
+            if finish == nil then break end
+            if skip[1] == "<![CDATA[" and ignored == 0 and #current.children == 0 then
+                table.insert (current.parts, (text:sub (open + 9, finish - 1):gsub ("&", "&amp;"):gsub ("<", "&lt;")))
+            end
+            position = finish + #skip[2]
+        else
+            local close = text:find (">", open + 1, true)
+            if close == nil then break end
+            local closing, name, rest = text:sub (open + 1, close - 1):match ("^(/?)([%w_:%.%-]+)(.*)$")
+            if name ~= nil then
+                local empty = rest:sub (-1) == "/"
+                if closing == "/" then
+                    if ignored > 0 then ignored = ignored - 1
+                    elseif #stack > 1 then stack[#stack] = nil end
+                elseif ignored > 0 or #stack > maxDepth then
+                    if not empty then ignored = ignored + 1 end
+                else
+                    local element = { name = name, children = {}, parts = {} }
+                    table.insert (current.children, element)
+                    current.parts = {}
+                    if not empty then stack[#stack + 1] = element end
+                end
+            end
+            position = close + 1
+        end
     end
     return top.children[1]
 end
@@ -188,7 +218,7 @@ end
 -- of a name met more than once (the tracks of a track list) become items of one child each, in
 -- order, which writeIXML writes into the element itself.
 local function toTable (element)
-    if #element.children == 0 then return unescape (element.text) end
+    if #element.children == 0 then return unescape (table.concat (element.parts)) end
     local counts = {}
     for _, child in ipairs (element.children) do counts[child.name] = (counts[child.name] or 0) + 1 end
     local result = {}
