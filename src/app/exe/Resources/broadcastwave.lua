@@ -56,7 +56,7 @@ local function storedText (raw, offset, length)
     return field:match ("^[^%z]*")
 end
 
--- (description, limit, the block's offset) of each text field, under writeBEXT's keys.
+-- Each text field of the chunk: writeBEXT's key, its length and its offset in the block.
 local textFields = {
     { "BWDescription", 256, 0 }, { "BWOriginator", 32, 256 }, { "BWOriginatorRef", 32, 288 },
     { "BWDate", 10, 320 }, { "BWTime", 8, 330 },
@@ -68,7 +68,7 @@ local textFields = {
 -- when nothing is to be written into it. Returns whether the chunk was written.
 function bwf.writeBext (values)
     local raw = getBEXT ().raw
-    if type (raw) ~= "string" or #raw < 346 then raw = nil end
+    if type (raw) ~= "string" or raw == "" then raw = nil end
 
     local block = { raw = raw }
     local anything = raw ~= nil
@@ -86,7 +86,7 @@ function bwf.writeBext (values)
 
     local timeReference = values.BWTimeStamp
     if timeReference == nil then
-        timeReference = raw ~= nil and string.format ("%.0f", le32 (raw, 339) + le32 (raw, 343) * 4294967296) or "0"
+        timeReference = (raw ~= nil and #raw >= 346) and string.format ("%.0f", le32 (raw, 339) + le32 (raw, 343) * 4294967296) or "0"
     else
         anything = anything or (tonumber (timeReference) or 0) ~= 0
     end
