@@ -628,6 +628,15 @@ texts += [b'/* c */ {"a": [1, 2.5e3, -0, true, null], // line\n "b": {"c": "\\u0
           b'["x", "boom", {"k": "boom"}]', b'{"deep": [[[[[[{"x": [1]}]]]]]]}', b'"\xc3\xa9 ok"', b'12345678901234567890']
 write('lua_yajl', texts, [0, 1, 2 | 1, 4, 8 | 1, 0xf8 | 1])
 
+# --- the embed hooks' iXML reader: the transfer test's production iXML, broken and deep ones -----
+ixml = [b''.join(s for s in literals('transfer/conversion/ShippedTransferEmbedTests.cpp') if s.startswith((b'<', b'"<')) or b'</' in s)]
+ixml += [b'<BWFXML><PROJECT>P &amp; Q &#233; &#x1F600;</PROJECT><NOTE><![CDATA[a<b&c]]></NOTE><!-- c --><TAKE/></BWFXML>',
+         b'<BWFXML>' + b'<A>' * 40 + b'x' + b'</A>' * 40 + b'</BWFXML>', b'<BWFXML><SCENE>1', b'<!-- open', b'<a' * 50]
+fmt = struct.pack('<HHIIHH', 1, 1, 48000, 96000, 2, 16)
+whole = [riff_file([riff_chunk(b'fmt ', fmt), riff_chunk(b'data', b'\0\0'), riff_chunk(b'iXML', seed)]) for seed in ixml[:2]]
+whole += [riff_file([riff_chunk(b'ds64', struct.pack('<QQQI', 0, 2, 1, 0)), riff_chunk(b'fmt ', fmt), b'data\xff\xff\xff\xff\0\0', riff_chunk(b'iXML', ixml[0])], head=b'RF64')]
+write('broadcast_wave', [bytes([1]) + seed for seed in ixml] + [bytes([0]) + w for w in whole])
+
 # --- workflows: documents as the store writes them (one element per action) ----------------
 def action(name, settings, bypassed='0'):
     return {'script_name': name, 'bypassed': bypassed, 'actions': settings}

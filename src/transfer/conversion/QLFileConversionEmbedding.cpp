@@ -240,8 +240,14 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
                     lua_pushinteger (L, i + 1);                        lua_setfield (L, -2, "currentstem");
                     lua_pushinteger (L, transferredFiles.size());      lua_setfield (L, -2, "totalstems");
 
+                    // The embedding functions the script calls act on this file's writer, and on
+                    // no other once the call is over.
+                    lua_pushlightuserdata (L, writer.get());
+                    lua_setglobal (L, "MDWriter");
                     const int base = lua_gettop (L) - 4;
                     const int status = lua_pcall (L, 3, LUA_MULTRET, 0);
+                    lua_pushnil (L);
+                    lua_setglobal (L, "MDWriter");
                     if (status != 0)
                     {
                         qlEmbeddingReportError (juce::String::formatted ("[ ERROR ] %d:", status) + QLUTF8Text::toString (lua_tostring (L, -1)));
