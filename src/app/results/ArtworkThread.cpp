@@ -1,5 +1,6 @@
 #include "app/results/ArtworkThread.h"
 
+#include "foundation/formats/QLBoundedImages.h"
 #include "app/results/QLArtworkThumbnails.h"
 #include "database/controller/DatabaseProvider.h"
 #include "widgets/picturecodec/QLFreeImageCodec.h"
@@ -63,7 +64,7 @@ juce::Image ArtworkThread::loadThumbnail (const juce::String& hash, int size)
     if (data == nullptr || data->getSize() == 0)
         return {};
 
-    const auto decoded = juce::ImageFileFormat::loadFrom (data->getData(), data->getSize());
+    const auto decoded = loadBoundedImage (data->getData(), data->getSize());
     if (! decoded.isValid())
         return {};
 

@@ -1,5 +1,6 @@
 #include "search/browser/AlbumViewModel.h"
 
+#include "foundation/formats/QLBoundedImages.h"
 #include "search/browser/AlbumViewComponent.h"
 #include "widgets/picturecodec/QLImageResizing.h"
 
@@ -105,7 +106,7 @@ juce::Image AlbumViewModel::makeThumbnail (const juce::MemoryBlock* encoded)
 {
     juce::Image picture;
     if (encoded != nullptr && encoded->getSize() > 0)
-        picture = juce::ImageFileFormat::loadFrom (encoded->getData(), encoded->getSize());
+        picture = loadBoundedImage (encoded->getData(), encoded->getSize());
 
     if (! picture.isValid())
         return juce::Image (juce::Image::RGB, thumbnailSize, thumbnailSize, true);
