@@ -307,6 +307,14 @@ write('artwork_images', [png_picture(4, 3, b''.join(png_rows[i * 13:(i + 1) * 13
                          exif_jpeg(True, False)[0], b'\xff\xd8\xff\xc0\x00\x11\x08\xea\x60\xea\x60\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01\xff\xd9',
                          b'\x89PNG\r\n\x1a\n', b'GIF87a', b''])
 
+# What the multi-user server sends a client: alive probes, HTTP callbacks and replies, in clear
+# (selector 0) and enciphered by the target (selector 3).
+server_seeds = [pb_field(1, 3) + pb_field(2, 0),
+                pb_field(1, 134) + pb_field(2, 0) + pb_field(134, pb_field(1, b'http://127.0.0.1/cb?x=1') + pb_field(2, b'{"a": [1, "b"]}')),
+                pb_field(1, 134) + pb_field(2, 0) + pb_field(134, pb_field(1, b'') + pb_field(2, b'{broken')),
+                pb_field(1, 2) + pb_field(2, 77) + pb_field(3, 1), pb_field(1, 1), b'']
+write('server_messages', server_seeds, [0, 3])
+
 # The main page's state files: patches (first byte even) and preset files (odd).
 referenced = preset_message(None, None, pb_field(10, pb_field(1, 1) + pb_field(10, pb_field(1, b'') + pb_field(10, b'1a2b3c')
                                                                             + pb_field(12, b"x' OR 1 --"))))

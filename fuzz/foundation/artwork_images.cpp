@@ -1,7 +1,7 @@
-// Artwork decoded through the framework's PNG, JPEG and GIF readers as the program reads it
+// Artwork decoded through the framework's PNG and JPEG readers as the program reads it
 // (loadBoundedImage): pictures embedded in sound files, stored in libraries and servers, dropped
 // or handed to scripts. A picture decodes only when its header announced at most
-// maxLoadedImagePixels, and then at the size the header announced.
+// maxLoadedImagePixels and was no GIF, and then within that bound.
 #include "FuzzSupport.h"
 
 #include "foundation/formats/QLBoundedImages.h"

@@ -89,7 +89,17 @@ juce::Image loadBoundedImage (const void* data, size_t size)
         || (juce::int64) width * (juce::int64) height > maxLoadedImagePixels)
         return {};
 
-    return juce::ImageFileFormat::loadFrom (data, size);
+    // The framework's GIF reader sizes its picture by the frame, not the screen the header
+    // announces, and reads and writes past its tables on damaged streams: GIFs are left to the
+    // FreeImage codec.
+    if (static_cast<const char*> (data)[0] == 'G')
+        return {};
+
+    auto image = juce::ImageFileFormat::loadFrom (data, size);
+    if (image.getWidth() <= 0 || image.getHeight() <= 0
+        || (juce::int64) image.getWidth() * (juce::int64) image.getHeight() > maxLoadedImagePixels)
+        return {};
+    return image;
 }
 
 juce::Image loadBoundedImage (juce::InputStream& stream)

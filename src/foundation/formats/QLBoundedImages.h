@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-/** The framework's picture decoders (PNG, JPEG, GIF) behind a look at the picture's header.
+/** The framework's picture decoders (PNG, JPEG) behind a look at the picture's header.
 
     Artwork comes from sound files, libraries, shared servers, drops and scripts, and its
     header's width and height decide what the decoder allocates before it reads a pixel: a few
@@ -18,8 +18,10 @@ constexpr juce::int64 maxLoadedImagePixels = 64 * 1024 * 1024;
     frame header) announces; false for other bytes or a header cut short. */
 bool readImageHeaderSize (const void* data, size_t size, int& width, int& height);
 
-/** juce::ImageFileFormat::loadFrom of the bytes when their header announces a picture of at
-    most maxLoadedImagePixels; a null image otherwise. */
+/** juce::ImageFileFormat::loadFrom of PNG or JPEG bytes whose header announces a picture of at
+    most maxLoadedImagePixels, when it decodes to a picture of that bound; a null image
+    otherwise, and always for a GIF (the framework's GIF reader is not safe on damaged streams:
+    callers that show GIFs go through the FreeImage codec). */
 juce::Image loadBoundedImage (const void* data, size_t size);
 /** The same for a whole stream (read from its position) or a file. */
 juce::Image loadBoundedImage (juce::InputStream& stream);

@@ -49,6 +49,7 @@ TEST (QLBoundedImages, PicturesDecodeOnlyWhenTheirHeaderAnnouncesABoundedSize)
     const Case cases[] = {
         { "png", png, 5, 3, true, true },
         { "jpeg", jpeg, 7, 2, true, true },
+        // GIFs are never handed to the framework's reader.
         { "gif header", juce::MemoryBlock (gif, sizeof (gif) - 1), 4, 2, true, false },
         // 100000 x 100000 pixels would be 40 GB: refused before the decoder allocates.
         { "png claiming 10^10 pixels", claiming (png, 100000, 100000), 100000, 100000, true, false },
