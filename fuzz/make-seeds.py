@@ -246,7 +246,8 @@ def ferrite_file(row_name, message):
     import sqlite3, tempfile
     path = tempfile.mktemp(suffix='.ferrite')
     db = sqlite3.connect(path)
-    db.executescript("CREATE TABLE ferritepresets (id integer primary key autoincrement, preset_name TEXT, data BLOB, "
+    # The smallest pages keep the file a few kilobytes: the fuzzer mutates every byte it is given.
+    db.executescript("PRAGMA page_size=512; CREATE TABLE ferritepresets (id integer primary key autoincrement, preset_name TEXT, data BLOB, "
                      "date_modified DATETIME, encrypted INTEGER default 0, security_hash TEXT, tags TEXT default null);"
                      "CREATE UNIQUE INDEX presetindex on ferritepresets (preset_name);"
                      "CREATE TABLE ferritedata (id integer primary key autoincrement, reference TEXT, data BLOB default NULL, "
@@ -267,6 +268,52 @@ preset_seeds = [preset_message(), preset_message(b'{"Category": "BELLS"}', b'012
 write('preset_tags', [b'\x00' + s for s in preset_seeds]
       + [b'\x01' + ferrite_file(name, m) for name, m in (('Test Preset', preset_seeds[1]), ('Other', preset_seeds[0]),
                                                           ('Test Preset', b'junk'))])
+
+# The spectrum cache's rows: SpectrumData messages with thumbnail and bitmap entries.
+def spectral(encoding=None, width=None, height=None, data=b'', thumbnail=None):
+    body = b''
+    if encoding is not None:
+        body += pb_field(1, encoding)
+    if width is not None:
+        body += pb_field(2, width)
+    if height is not None:
+        body += pb_field(3, height)
+    body += pb_field(4, data)
+    if thumbnail is not None:
+        body += pb_field(5, 1 if thumbnail else 0)
+    return pb_field(3, body)
+write('spectrum_cache', [spectral(1, 4, 2, bytes(range(8)), True),
+                         spectral(2, 4, 2, zlib.compress(bytes(range(8))), True),
+                         spectral(2, 173, 44, zlib.compress(bytes(173 * 44)), True),
+                         spectral(2, None, None, zlib.compress(bytes(4096))),
+                         spectral(2, None, None, zlib.compress(b'\x01\x02\x03')) + spectral(1, 2, 1, b'\x05\x06', True),
+                         spectral(2, 300, 300, zlib.compress(bytes(90000)), True),
+                         pb_field(1, b'x') + spectral(None, 1, 1, b'\x07', True) + pb_field(6, pb_field(100, 1)),
+                         b'\x1a\x00', b''])
+
+# Artwork through the framework's readers: small PNG, GIF and JPEG pictures, and headers that
+# announce more pixels than are decoded.
+def png_picture(width, height, rows=None):
+    def chunk(kind, body):
+        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body) & 0xffffffff)
+    raw = rows if rows is not None else b''.join(b'\x00' + bytes([x * 40 % 256, 0, 255 - x * 40 % 256]) * 1 for _ in range(height) for x in range(width))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0))
+            + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
+png_rows = b''.join(b'\x00' + bytes([x * 60 % 256, y * 80 % 256, 128]) * 1 for y in range(3) for x in range(4))
+gif_picture = (b'GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x00\x00\x00\x00\x00'
+               b',\x00\x00\x00\x00\x02\x00\x02\x00\x00\x02\x02\x84\x51\x00;')
+write('artwork_images', [png_picture(4, 3, b''.join(png_rows[i * 13:(i + 1) * 13] for i in range(3))), png_picture(1, 1, b'\x00\xff\x00\x00'),
+                         png_picture(100000, 100000, b'\x00' * 10), gif_picture, gif_picture[:6] + b'\xff\xff\xff\xff' + gif_picture[10:],
+                         exif_jpeg(True, False)[0], b'\xff\xd8\xff\xc0\x00\x11\x08\xea\x60\xea\x60\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01\xff\xd9',
+                         b'\x89PNG\r\n\x1a\n', b'GIF87a', b''])
+
+# What the multi-user server sends a client: alive probes, HTTP callbacks and replies, in clear
+# (selector 0) and enciphered by the target (selector 3).
+server_seeds = [pb_field(1, 3) + pb_field(2, 0),
+                pb_field(1, 134) + pb_field(2, 0) + pb_field(134, pb_field(1, b'http://127.0.0.1/cb?x=1') + pb_field(2, b'{"a": [1, "b"]}')),
+                pb_field(1, 134) + pb_field(2, 0) + pb_field(134, pb_field(1, b'') + pb_field(2, b'{broken')),
+                pb_field(1, 2) + pb_field(2, 77) + pb_field(3, 1), pb_field(1, 1), b'']
+write('server_messages', server_seeds, [0, 3])
 
 # The main page's state files: patches (first byte even) and preset files (odd).
 referenced = preset_message(None, None, pb_field(10, pb_field(1, 1) + pb_field(10, pb_field(1, b'') + pb_field(10, b'1a2b3c')

@@ -28,6 +28,15 @@ QLSamplerAudioProcessor& sampler()
 }
 }
 
+// The engine (the application's preferences, voices, effect chains) takes most of a second to
+// make under instrumentation: made here, outside the per-input time limit, not in the first input.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    qlfuzz::silenceLogging();
+    sampler();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     qlfuzz::silenceLogging();

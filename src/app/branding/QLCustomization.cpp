@@ -3,6 +3,7 @@
 #include "platform/text/QLJSONReader.h"
 
 #include "app/preferences/QLApplication.h"
+#include "foundation/formats/QLBoundedImages.h"
 #include "platform/xml/QLJuceXmlWalk.h"
 #include "metadata/defaultcolours/DefaultCustomColours.h"
 #include "scripting/binding/LuaUtils.h"
@@ -68,6 +69,10 @@ const char* const configurationChunk =
 
 /** The key of a pack entry "<folder>/<key>.<extension>": what follows the first "/" up to the
     last "."; empty when the folder (compared exactly) or the extension (any case) differ. */
+/** The most an entry of a graphics pack may claim to inflate to: the pack is the user's, but a
+    few bytes of it can claim gigabytes. */
+constexpr juce::int64 customizationMaxEntryBytes = 64 * 1024 * 1024;
+
 juce::String customizationPackKey (const juce::String& entryName, const juce::String& folder, const juce::String& extension)
 {
     if (! entryName.startsWith (folder + "/"))
@@ -407,11 +412,13 @@ void QLCustomization::loadImagePack (const juce::File& pack)
         if (key.isEmpty())
             continue;
 
+        if (zip.getEntry (i)->uncompressedSize > customizationMaxEntryBytes)
+            continue;
         std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (i));
         if (stream == nullptr || ! png.canUnderstand (*stream) || ! stream->setPosition (0))
             continue;
 
-        auto image = png.decodeImage (*stream);
+        auto image = loadBoundedImage (*stream);
         if (image.isValid())
             images[key] = image;
     }
@@ -427,7 +434,7 @@ void QLCustomization::loadPathPack (const juce::File& pack)
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto key = customizationPackKey (zip.getEntry (i)->filename, "PathGraphics", "svg");
-        if (key.isEmpty())
+        if (key.isEmpty() || zip.getEntry (i)->uncompressedSize > customizationMaxEntryBytes)
             continue;
 
         std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (i));

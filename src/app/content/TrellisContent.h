@@ -414,7 +414,7 @@ public:
     static bool openMetadataLink (const juce::String& text);
 
     //==============================================================================
-    // The children, for the window, the command and menu Parts and the tests.
+    // The children, for the window, the command and menu handlers and the tests.
     TopToolbarComponent* getTopToolbar() const noexcept        { return topToolbar.get(); }
     // Screenset buttons
     QLRecallButtons* getRecallButtons() const noexcept         { return recallButtons.get(); }
@@ -444,7 +444,7 @@ public:
     QLMetadataPopoutWindow* getMetadataPopout() const noexcept { return metadataPopout.get(); }
     bool isDaemonConnectionPending() const;
 
-    /** The layout nodes other Parts change. */
+    /** The layout nodes the window's other handlers change. */
     struct LayoutNodes
     {
         QLFlexNode* root = nullptr;

@@ -1,5 +1,6 @@
 #include "app/content/TrellisContent.h"
 
+#include "foundation/formats/QLBoundedImages.h"
 #include "app/startup/HQInitializer.h"
 #include "app/hooks/TrellisContentHooks.h"
 #include "app/results/QLArtworkThumbnails.h"
@@ -220,14 +221,14 @@ void TrellisContent::showArtworkOrLyrics (boost::shared_ptr<QLCFDictionary> reco
 
         if (thumbnail != juce::File() && thumbnail.existsAsFile())
         {
-            image = contentRescaled (juce::ImageFileFormat::loadFrom (thumbnail), contentThumbnailSize, contentThumbnailSize,
+            image = contentRescaled (loadBoundedImage (thumbnail), contentThumbnailSize, contentThumbnailSize,
                                      FILTER_BILINEAR);
         }
         else if (auto picture = record->getData ("Picture"); picture != nullptr && picture->getSize() > 0)
         {
             // The framework's decoders first (they keep the picture's own size); FreeImage for
             // the types they do not read.
-            auto decoded = juce::ImageFileFormat::loadFrom (picture->getData(), picture->getSize());
+            auto decoded = loadBoundedImage (picture->getData(), picture->getSize());
             if (! decoded.isValid())
                 decoded = decodeAndScaleImage (*picture, contentThumbnailSize, contentThumbnailSize);
 

@@ -332,15 +332,15 @@ void TrellisContent::buildPanels()
     leftTabs->addTab ("Playlists", juce::Colours::black, playlists.get(), false);
 
     // The results' font and rows as the customisation's script table sets them; a value it leaves
-    // out keeps what the program had. Without its choice the rows alternate as the colour scheme
-    // says ("altRowColors", which the scheme presets and files set).
+    // out keeps what the program had. Only the customisation alternates the rows: it is the one
+    // that also gives their colour, so a colour scheme's stored "altRowColors" never paints rows
+    // in a colour that was not chosen for them.
     if (const auto size = customization->getScriptValue ("fontSize", {}); ! size.isVoid())
         QLListboxModel::resultsFontSize() = (float) (double) size;
     if (const auto bold = customization->getScriptValue ("boldFont", {}); ! bold.isVoid())
         QLListboxModel::resultsFontBold() = (bool) bold;
-    const auto alternating = customization->getScriptValue ("alternatingRowColours", {});
-    QLListboxModel::setAlternatingRowColours (alternating.isVoid() ? (bool) app->v5Prefs["altRowColors"]
-                                                                   : (bool) alternating);
+    if (const auto alternating = customization->getScriptValue ("alternatingRowColours", {}); ! alternating.isVoid())
+        QLListboxModel::setAlternatingRowColours ((bool) alternating);
 
     resultsTable = std::make_unique<QLTableListBox> ("mainListbox");
     addAndMakeVisible (*resultsTable);

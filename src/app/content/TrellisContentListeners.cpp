@@ -128,13 +128,6 @@ void TrellisContent::valueTreePropertyChanged (juce::ValueTree& tree, const juce
             if (resultsTable != nullptr)
                 resultsTable->repaint();
         }
-        else if (property == juce::Identifier ("altRowColors"))
-        {
-            // A colour scheme chosen or imported now decides the rows, over the customisation's.
-            QLListboxModel::setAlternatingRowColours ((bool) value);
-            if (resultsTable != nullptr)
-                resultsTable->repaint();
-        }
         else if (property == juce::Identifier ("tableFontSize"))
         {
             if (resultsModel != nullptr)

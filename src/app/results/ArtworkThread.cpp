@@ -1,9 +1,12 @@
 #include "app/results/ArtworkThread.h"
 
+#include "foundation/formats/QLBoundedImages.h"
 #include "app/results/QLArtworkThumbnails.h"
 #include "database/controller/DatabaseProvider.h"
 #include "widgets/picturecodec/QLFreeImageCodec.h"
 #include "widgets/picturecodec/QLImageResizing.h"
+
+#include <cstring>
 
 ArtworkThread::ArtworkThread (DatabaseProvider* providerToUse, juce::Component* tableToRepaint, int size)
     : ArtworkThread (providerToUse, tableToRepaint, size, QLArtworkThumbnails::getFolder())
@@ -63,7 +66,10 @@ juce::Image ArtworkThread::loadThumbnail (const juce::String& hash, int size)
     if (data == nullptr || data->getSize() == 0)
         return {};
 
-    const auto decoded = juce::ImageFileFormat::loadFrom (data->getData(), data->getSize());
+    auto decoded = loadBoundedImage (data->getData(), data->getSize());
+    // GIFs go through the FreeImage codec, whose reader is safe on damaged streams.
+    if (! decoded.isValid() && data->getSize() > 3 && std::memcmp (data->getData(), "GIF", 3) == 0)
+        decoded = decodeAndScaleImage (*data, size, size);
     if (! decoded.isValid())
         return {};
 

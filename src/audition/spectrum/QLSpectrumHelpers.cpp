@@ -12,6 +12,11 @@ namespace
 {
 using Entry = SpectrumData_SpectralFFT;
 
+/** The widest and tallest thumbnail a cache row may hold (the program writes 173 x 44). */
+constexpr juce::uint32 maxThumbnailSide = 4096;
+/** A stored bitmap is 4096 x 1024 one-byte pixels; a stream may inflate to no more. */
+constexpr std::size_t maxBitmapBytes = (std::size_t) 4096 * 1024;
+
 // The first entry of the wanted kind in a complete SpectrumData; nothing when the bytes do not
 // parse (an entry without data, a FeatureData without its required field ...) or hold none.
 std::optional<Entry> firstEntry (const void* data, std::size_t size, bool thumbnail)
@@ -67,9 +72,15 @@ juce::Image QLSpectrumHelpers::decodeThumbnail (const void* data, std::size_t si
     if (! entry.has_value())
         return {};
 
+    // A thumbnail is one byte a pixel: its stream may inflate to no more than its size says, and
+    // a size past any thumbnail's is no thumbnail.
+    if (entry->width() == 0 || entry->height() == 0 || entry->width() > maxThumbnailSide || entry->height() > maxThumbnailSide)
+        return {};
+
     if (entry->encoding() == Entry::ZLIB)
     {
-        const auto pixels = zlibDecompressBytes (entry->data().data(), entry->data().size());
+        const auto pixels = zlibDecompressBytes (entry->data().data(), entry->data().size(),
+                                                 (std::size_t) entry->width() * (std::size_t) entry->height());
         if (pixels == nullptr)
             return {};
         return makeThumbnailImage (pixels->getData(), pixels->getSize(), (int) entry->width(), (int) entry->height());
@@ -99,8 +110,8 @@ QLSpectrumHelpers::Block QLSpectrumHelpers::decodeBitmap (const void* data, std:
 
     jassert (entry->width() == 4096 && entry->height() == 1024 && entry->encoding() == Entry::ZLIB);
 
-    // A bitmap entry is inflated whatever its encoding says.
-    return Block (zlibDecompressBytes (entry->data().data(), entry->data().size()).release());
+    // A bitmap entry is inflated whatever its encoding says, to no more than a bitmap holds.
+    return Block (zlibDecompressBytes (entry->data().data(), entry->data().size(), maxBitmapBytes).release());
 }
 
 juce::Image QLSpectrumHelpers::makeThumbnailImage (const void* pixels, std::size_t size, int width, int height)

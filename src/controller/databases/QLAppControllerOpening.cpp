@@ -471,6 +471,7 @@ QLAppController::SharedDatabase QLAppController::makeServerController()
     // The slot holds nothing of the controller: it ends with the server controller, which may
     // outlive the library's time as the current one in a job that still holds it.
     server->serverError.connect ([] (const juce::String& text) { QLAlertPresenter::showMessage ("MySQL Error", text); });
+    server->serverNotice.connect ([] (const juce::String& text) { QLAlertPresenter::showMessage ("MySQL", text); });
     return server;
 }
 

@@ -94,6 +94,15 @@ void QLAppController::uploadSelectionMetadata()
     if (vendor.isEmpty())
         return;
 
+    // Without an address the per-file jobs would each end silently: the user hears why instead.
+    if (getUCSServiceAddress().trim().isEmpty())
+    {
+        QLAlertPresenter::showMessage (TRANS ("No Metadata Server"),
+                                       TRANS ("Upload Metadata needs the address of the metadata server. Add a \"server\" "
+                                              "entry to ucsvendor.lua in the support folder, then try again."));
+        return;
+    }
+
     setPlayerAttributes (playerAttributes());
 
     QLFlexiProgressThread job (TRANS ("Updating Metadata Server"), true);

@@ -1,5 +1,6 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 
+#include "foundation/formats/QLBoundedImages.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteQuoting.h"
 #include "database/sqlite_controller/queries/QLControllerQuery.h"
@@ -300,8 +301,7 @@ juce::Image QLSQLiteController::getArtworkImageForRecID (int recID)
     if (bytes == nullptr || bytes->getSize() <= 4)
         return {};
 
-    juce::MemoryInputStream stream (*bytes, false);
-    return juce::ImageFileFormat::loadFrom (stream);
+    return loadBoundedImage (bytes->getData(), bytes->getSize());
 }
 
 void QLSQLiteController::clearArtworkGroupCache()

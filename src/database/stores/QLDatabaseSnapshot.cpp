@@ -26,23 +26,26 @@ juce::MemoryBlock compressedBits (const juce::BigInteger& ids)
     return out.getMemoryBlock();
 }
 
-juce::MemoryBlock inflated (const juce::MemoryBlock& compressed)
+/** The most a stored id set may inflate to: one bit per record id, so 64 MB holds ids past
+    500 million; a few hundred bytes of zeros could otherwise claim gigabytes. */
+constexpr size_t snapshotMaxSetBytes = 64 * 1024 * 1024;
+
+/** The stored set's bytes; false when they would pass the bound. */
+bool inflated (const juce::MemoryBlock& compressed, juce::MemoryBlock& bytes)
 {
     juce::MemoryInputStream in (compressed, false);
     juce::GZIPDecompressorInputStream unzip (&in, false, juce::GZIPDecompressorInputStream::zlibFormat);
-
-    juce::MemoryBlock bytes;
     juce::HeapBlock<char> chunk (32768);
 
     for (;;)
     {
         const int got = unzip.read (chunk.get(), 32768);
         if (got <= 0)
-            break;
+            return true;
+        if (bytes.getSize() + (size_t) got > snapshotMaxSetBytes)
+            return false;
         bytes.append (chunk.get(), (size_t) got);
     }
-
-    return bytes;
 }
 }
 
@@ -188,8 +191,11 @@ boost::shared_ptr<juce::BigInteger> QLDatabaseSnapshot::loadSnapshot (const juce
 
         searchText = sqliteRowGetString (row, 1);
 
+        // A set past the bound is no snapshot.
+        juce::MemoryBlock bytes;
+        if (! inflated (*blob, bytes))
+            return {};
         auto result = boost::make_shared<juce::BigInteger>();
-        const auto bytes = inflated (*blob);
         result->loadFromMemoryBlock (bytes);
         return result;
     }

@@ -52,7 +52,12 @@ juce::String audioChecksumForFile (const juce::File& file, bool exact)
     if (reader == nullptr)
         return {};
 
+    // The length is the header's claim: one that the file cannot hold (no codec the readers know
+    // packs more than a few thousand frames into a byte) would be read as silence for ever.
+    constexpr juce::int64 maxFramesPerByte = 4096;
     const auto length = reader->lengthInSamples;
+    if (length > juce::jmax ((juce::int64) 1, file.getSize()) * maxFramesPerByte || reader->numChannels > 64)
+        return {};
     jassert (length > 0);
 
     juce::HeapBlock<int> storage ((size_t) juce::jmax (1u, reader->numChannels) * blockFrames, true);

@@ -6,6 +6,7 @@
 
 #include <errmsg.h>
 #include <mysql.h>
+#include <ma_pvio.h>   // after mysql.h, whose types it uses
 
 #include <cstdlib>
 #include <cstring>
@@ -117,7 +118,7 @@ juce::String MySQLConnection::connect (const juce::String& host, const juce::Str
     // Without bounds a server that takes the connection and never answers holds the caller,
     // and everyone waiting on the mysql lock, until the peer goes away.
     const auto connectSeconds = (unsigned int) juce::jmax (1, timeouts.connectSeconds);
-    const auto readSeconds = (unsigned int) juce::jmax (1, timeouts.readSeconds);
+    const auto readSeconds = (unsigned int) getCurrentReadSeconds();
     const auto writeSeconds = (unsigned int) juce::jmax (1, timeouts.writeSeconds);
     mysql_options (handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectSeconds);
     mysql_options (handle, MYSQL_OPT_READ_TIMEOUT, &readSeconds);
@@ -393,6 +394,41 @@ MySQLConnection::Timeouts MySQLConnection::getTimeouts() const
     return timeouts;
 }
 
+MySQLConnection::MaintenanceScope::MaintenanceScope (MySQLConnection& connection)
+    : owner (connection), hold (connection.lock)
+{
+    if (owner.maintenanceDepth++ == 0)
+        owner.applyReadBound (owner.getCurrentReadSeconds());
+}
+
+MySQLConnection::MaintenanceScope::~MaintenanceScope()
+{
+    if (--owner.maintenanceDepth == 0)
+        owner.applyReadBound (owner.getCurrentReadSeconds());
+}
+
+int MySQLConnection::getCurrentReadSeconds()
+{
+    const juce::ScopedLock sl (lock);
+    return juce::jmax (1, maintenanceDepth > 0 ? juce::jmax (timeouts.readSeconds, timeouts.maintenanceSeconds) : timeouts.readSeconds);
+}
+
+void MySQLConnection::applyReadBound (int seconds)
+{
+    const juce::ScopedLock sl (lock);
+    if (handle == nullptr)
+        return;
+
+    // The option is what a reconnect applies; the open link keeps the bound it was made with
+    // unless its transport is told as well.
+    const auto bound = (unsigned int) juce::jmax (1, seconds);
+    mysql_options (handle, MYSQL_OPT_READ_TIMEOUT, &bound);
+
+    auto* pvio = handle->net.pvio;
+    if (pvio != nullptr && pvio->methods != nullptr && pvio->methods->set_timeout != nullptr)
+        pvio->methods->set_timeout (pvio, PVIO_READ_TIMEOUT, (int) bound);
+}
+
 void MySQLConnection::setUnansweredHoldOff (int milliseconds)
 {
     const juce::ScopedLock sl (lock);
@@ -428,8 +464,10 @@ void MySQLConnection::noteCallEnded (double startedAt, int errorNumber)
     if (isLostConnectionError (errorNumber))
         ++sessionGeneration;   // as noteLostConnection
 
-    // Any answer of the server, a refusal included, ends an outage.
-    if (errorNumber == 0 || ! isLostConnectionError (errorNumber))
+    // Any answer of the server, a refusal included, ends an outage: the server's own codes (below
+    // 2000) are answers, "a statement of an earlier session" among them, however long the
+    // reconnect before it took.
+    if (errorNumber == 0 || ! isLostConnectionError (errorNumber) || errorNumber < 2000)
     {
         if (unanswering)
             juce::Logger::writeToLog ("MySQL: the server answers again");

@@ -58,10 +58,33 @@ public:
     struct Timeouts
     {
         int connectSeconds = 5, readSeconds = 30, writeSeconds = 30;
+        /** The read bound inside a MaintenanceScope: a table check, a repair or a merge of a
+            large library takes minutes of the server's work before its one answer. */
+        int maintenanceSeconds = 3600;
     };
 
     void setTimeouts (Timeouts bounds);
     Timeouts getTimeouts() const;
+
+    /** Holds the connection's lock; for its lifetime every answer is awaited for the
+        maintenance bound instead of the read bound (a link that the client reconnects meanwhile
+        included), so that a long check, repair or merge is not ended as a lost link half-way.
+        Nested scopes keep the bound until the outer one ends. */
+    class MaintenanceScope
+    {
+    public:
+        explicit MaintenanceScope (MySQLConnection& connection);
+        ~MaintenanceScope();
+
+    private:
+        MySQLConnection& owner;
+        const juce::ScopedLock hold;
+
+        JUCE_DECLARE_NON_COPYABLE (MaintenanceScope)
+    };
+
+    /** The read bound in force now, in seconds: the maintenance bound inside a scope. */
+    int getCurrentReadSeconds();
 
     /** After a call ran into a time-out (the server took the connection and stopped
         answering), calls fail at once, without a word to the server, for this long (10 s);
@@ -169,7 +192,11 @@ private:
     unsigned long lastThreadId = 0;
     std::function<void (const juce::String&)> statementObserver;
 
+    /** Sets the read bound of the handle's open link and of the links it reconnects. */
+    void applyReadBound (int seconds);
+
     Timeouts timeouts;
+    int maintenanceDepth = 0;
     int holdOffMs = 10000;
     double unansweredUntil = 0.0;
     bool unanswering = false, lastCallRefused = false, outageReported = false;

@@ -219,8 +219,11 @@ MySQLStatement::~MySQLStatement()
     {
         // A statement of a session whose link is gone is gone on the server too. Closing it
         // must not make the client reconnect to say so: against a server that stopped
-        // answering, every statement dropped would wait the connect bound.
-        if (statementHandle->mysql != nullptr && statementHandle->mysql->net.pvio == nullptr)
+        // answering, every statement dropped would wait the connect bound. Nor is one of an
+        // earlier session closed in the new one: its number may be that of a statement the new
+        // session has prepared since.
+        if (statementHandle->mysql != nullptr
+            && (statementHandle->mysql->net.pvio == nullptr || sessionId != connection->getSessionId()))
             statementHandle->state = MYSQL_STMT_INITTED;
 
         mysql_stmt_close (statementHandle);

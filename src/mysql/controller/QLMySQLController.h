@@ -461,6 +461,8 @@ private:
     int lookUpRecIDByFilePath (const juce::String& path, bool& lost);
     /** Logs the message and shows it through serverError on the message thread. */
     void reportServerError (const juce::String& message);
+    /** Logs the message and tells it through serverNotice on the message thread. */
+    void reportServerNotice (const juce::String& message);
 
     /** A file's overview ready to be stored: everything computed, nothing sent yet. */
     struct PendingWaveform

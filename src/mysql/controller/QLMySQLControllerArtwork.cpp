@@ -1,5 +1,6 @@
 #include "mysql/controller/QLMySQLController.h"
 
+#include "foundation/formats/QLBoundedImages.h"
 #include "foundation/compression/QLGZIPHelpers.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "waveform/pathhash/QLPathHash.h"
@@ -105,7 +106,7 @@ juce::Image QLMySQLController::getArtworkImageForRecID (int recID)
     if (bytes == nullptr || bytes->getSize() == 0)
         return {};
 
-    return juce::ImageFileFormat::loadFrom (bytes->getData(), bytes->getSize());
+    return loadBoundedImage (bytes->getData(), bytes->getSize());
 }
 
 juce::String QLMySQLController::getArtworkHashForFieldValue (const juce::String& field, const juce::String& value)

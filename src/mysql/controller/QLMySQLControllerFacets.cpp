@@ -254,6 +254,9 @@ void QLMySQLController::ensureUniqueFacetValues (const juce::StringArray& facets
 
     auto connection = getConnection();
     const juce::ScopedLock sl (connection->lock);
+    // The merges and the keys group and rewrite whole tables: on a large library that is more
+    // than the read bound of one lookup.
+    const MySQLConnection::MaintenanceScope maintenance (*connection);
 
     // The value tables that have their unique key already: one question for all of them.
     const auto keyed = readColumn ("SELECT DISTINCT `table_name` from information_schema.statistics where `table_schema` = ?"
@@ -297,6 +300,7 @@ int QLMySQLController::mergeFacetTwins (const juce::String& facet)
 {
     auto connection = getConnection();
     const juce::ScopedLock sl (connection->lock);
+    const MySQLConnection::MaintenanceScope maintenance (*connection);
 
     const auto table = qualified ("rdb_" + facet);
     const auto value = quoteName (facet);

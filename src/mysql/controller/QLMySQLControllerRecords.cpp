@@ -57,24 +57,37 @@ QLDatabaseController::Record QLMySQLController::getMetadataForRecID (int recID, 
     auto connection = getConnection();
     const juce::ScopedLock sl (connection->lock);
 
+    // The cached statement lives in the session it was prepared in. A server that restarted
+    // since is met only by this execution, which fails with the lost link while the client
+    // reconnects: the read then finds the new session, prepares again and asks once more.
     MySQLConnection::SharedStatement statement;
-    auto* cache = currentStatements();
-    if (cache != nullptr && cache->recordStatement != nullptr)
+    for (int attempt = 0;; ++attempt)
     {
-        statement = cache->recordStatement;
-        statement->reset();
-    }
-    else
-    {
-        statement = connection->prepare ("SELECT * from " + qualified ("metadata") + " where `RecID`= ? limit 1");
-    }
+        auto* cache = currentStatements();
+        const bool cached = attempt == 0 && cache != nullptr && cache->recordStatement != nullptr;
+        if (cached)
+        {
+            statement = cache->recordStatement;
+            statement->reset();
+        }
+        else
+        {
+            statement = connection->prepare ("SELECT * from " + qualified ("metadata") + " where `RecID`= ? limit 1");
+        }
 
-    if (statement == nullptr)
-        return {};
+        if (statement == nullptr)
+            return {};
 
-    statement->bind (1, recID);
-    if (! qlMySQLRecordAnswered (*statement))
-        return {};
+        statement->bind (1, recID);
+        if (qlMySQLRecordAnswered (*statement))
+            break;
+
+        const bool staleSession = MySQLConnection::isLostConnectionError (statement->getErrorNumber())
+                                  || statement->getSessionId() != connection->getSessionId();
+        if (! (cached && staleSession && ! connection->isServerUnanswering()))
+            return {};
+        statement.reset();
+    }
 
     auto record = statement->fetchRowDictionary (true);
     if (record == nullptr)

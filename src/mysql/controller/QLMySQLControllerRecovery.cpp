@@ -47,8 +47,10 @@ QLMySQLController::StatementCache* QLMySQLController::currentStatements()
                                   + ", the cached statements are prepared again");
         statementCache->flush();
         statementCache->sessionId = session;
-        statementCache->recordStatement = connection->prepare ("SELECT * from " + qualified ("metadata") + " where `RecID`= ? limit 1");
+        // The session's first work (checks and repairs of what the last one left) before the
+        // statements that live in it.
         beginSession (true);
+        statementCache->recordStatement = connection->prepare ("SELECT * from " + qualified ("metadata") + " where `RecID`= ? limit 1");
     }
 
     return statementCache.get();
@@ -69,7 +71,12 @@ bool QLMySQLController::lostConnection (MySQLStatement* statement, juce::uint64 
     return ! connection->ping() || connection->getSessionId() != session;
 }
 
-void QLMySQLController::reportServerError (const juce::String& message)
+namespace
+{
+/** Fires the signal with the message on the message thread (writes run on worker threads
+    too), while the controller lives. */
+void qlMySQLTellOnMessageThread (boost::signals2::signal<void (const juce::String&)>& signal, std::shared_ptr<bool> alive,
+                                 const juce::String& message)
 {
     juce::Logger::writeToLog (message);
 
@@ -79,16 +86,26 @@ void QLMySQLController::reportServerError (const juce::String& message)
 
     if (messages->isThisTheMessageThread())
     {
-        serverError (message);
+        signal (message);
         return;
     }
 
-    // Writes run on worker threads too; the owner shows the error on the message thread.
-    juce::MessageManager::callAsync ([this, guard = alive, message]
+    juce::MessageManager::callAsync ([&signal, guard = std::move (alive), message]
     {
         if (*guard)
-            serverError (message);
+            signal (message);
     });
+}
+}
+
+void QLMySQLController::reportServerError (const juce::String& message)
+{
+    qlMySQLTellOnMessageThread (serverError, alive, message);
+}
+
+void QLMySQLController::reportServerNotice (const juce::String& message)
+{
+    qlMySQLTellOnMessageThread (serverNotice, alive, message);
 }
 
 bool QLMySQLController::removeHalfWrittenRecord()
@@ -256,6 +273,11 @@ void QLMySQLController::repairCrashedTables()
         }
     };
 
+    // A check read through and a repair rebuild whole tables: on a large library they take
+    // minutes, which the read bound must not end as a lost link (and start all over at the
+    // next connect).
+    const MySQLConnection::MaintenanceScope maintenance (*connection);
+
     // FAST reads only the tables a server that went away left open, and looks no further than
     // their headers; those it has doubts about are read through.
     juce::StringArray crashed, doubtful;
@@ -267,6 +289,10 @@ void QLMySQLController::repairCrashedTables()
 
     if (crashed.isEmpty())
         return;
+
+    reportServerNotice ("The server marked " + juce::String (crashed.size() == 1 ? "the table " : "the tables ") + crashed.joinIntoString (", ")
+                        + " of the library \"" + databaseName + "\" as crashed after it went away. " + (crashed.size() == 1 ? "It is" : "They are")
+                        + " being repaired now; on a large library this can take several minutes, and the library answers once it is done.");
 
     juce::StringArray unrepaired;
     for (const auto& table : crashed)

@@ -3,6 +3,7 @@
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "search/query/CriterionNumber.h"
 #include "waveform/pathhash/QLPathHash.h"
 
 #include <boost/make_shared.hpp>
@@ -800,22 +801,23 @@ juce::String QLMySQLController::buildCriteriaQuery (const SearchCriteria& criter
 
         const auto column = "`metadata`." + quoteName (field);
 
+        juce::String head, comparison;
         if (fullText)
         {
             juce::StringArray quoted;
             for (const auto& indexed : searchIndexColumns)
                 quoted.add (quoteName (indexed));
-            out << "SELECT `metadata`.recid from `metadata` where CONCAT_WS (','," << quoted.joinIntoString (",") << ") ";
+            head << "SELECT `metadata`.recid from `metadata` where CONCAT_WS (','," << quoted.joinIntoString (",") << ") ";
         }
         else if (! facetNames.isEmpty() && facetNames.contains (field))
         {
             const auto table = quoteName ("rdb_" + field);
-            out << "SELECT `metadata`.recid from `metadata` LEFT JOIN " << qualified ("rdb_" + field) << " ON `metadata`."
+            head << "SELECT `metadata`.recid from `metadata` LEFT JOIN " << qualified ("rdb_" + field) << " ON `metadata`."
                 << quoteName ("_" + field + "Link") << " = " << table << ".RecID WHERE " << table << "." << quoteName (field);
         }
         else
         {
-            out << "SELECT `metadata`.recid from  `metadata` where " << column;
+            head << "SELECT `metadata`.recid from  `metadata` where " << column;
         }
 
         if (criterion->datatype == SearchCriterion::text)
@@ -833,52 +835,63 @@ juce::String QLMySQLController::buildCriteriaQuery (const SearchCriteria& criter
             switch (criterion->type)
             {
                 case SearchCriterion::equal:
-                    out << "= '" << v << "'";
+                    comparison << "= '" << v << "'";
                     if (v.isEmpty())
-                        out << " OR " << column << " IS NULL ";
+                        comparison << " OR " << column << " IS NULL ";
                     break;
-                case SearchCriterion::greater:         out << "> '" << v << "'"; break;
-                case SearchCriterion::less:            out << "< '" << v << "'"; break;
-                case SearchCriterion::greaterOrEqual:  out << ">= '" << v << "'"; break;
-                case SearchCriterion::lessOrEqual:     out << "<= '" << v << "'"; break;
-                case SearchCriterion::notEqual:        out << " <> '" << v << "'"; break;
-                case SearchCriterion::contains:        out << " like '%" << v << "%'"; break;
-                case SearchCriterion::notContains:     out << " not like '%" << v << "%'"; break;
-                case SearchCriterion::beginsWith:      out << " like '" << v << "%'"; break;
-                case SearchCriterion::endsWith:        out << " like '%" << v << "'"; break;
-                case SearchCriterion::oneOf:           out << " in (" << list() << ")"; break;
+                case SearchCriterion::greater:         comparison << "> '" << v << "'"; break;
+                case SearchCriterion::less:            comparison << "< '" << v << "'"; break;
+                case SearchCriterion::greaterOrEqual:  comparison << ">= '" << v << "'"; break;
+                case SearchCriterion::lessOrEqual:     comparison << "<= '" << v << "'"; break;
+                case SearchCriterion::notEqual:        comparison << " <> '" << v << "'"; break;
+                case SearchCriterion::contains:        comparison << " like '%" << v << "%'"; break;
+                case SearchCriterion::notContains:     comparison << " not like '%" << v << "%'"; break;
+                case SearchCriterion::beginsWith:      comparison << " like '" << v << "%'"; break;
+                case SearchCriterion::endsWith:        comparison << " like '%" << v << "'"; break;
+                case SearchCriterion::oneOf:           comparison << " in (" << list() << ")"; break;
                 case SearchCriterion::noneOf:
                     jassertfalse;   // rarely meant: every record without one of the values
-                    out << " not in (" << list() << ")";
+                    comparison << " not in (" << list() << ")";
                     break;
                 case SearchCriterion::isEmpty:
-                    out << "= ''" << " or " << column << " ='' " << " or " << column << " IS NULL";
+                    comparison << "= ''" << " or " << column << " ='' " << " or " << column << " IS NULL";
                     break;
                 default:
-                    jassertfalse;
                     break;
             }
         }
         else if (criterion->datatype == SearchCriterion::number)
         {
-            const auto v = "'" + connection->escapeString (criterion->value) + "'";
+            // Written from the parsed number: "abc" compared as a number would be 0 to the server.
+            double number = 0;
+            const auto v = parseCriterionNumber (criterion->value, number) ? "'" + criterionNumberSQL (number) + "'" : juce::String();
 
-            switch (criterion->type)
+            switch (v.isEmpty() ? -1 : criterion->type)
             {
-                case SearchCriterion::equal:           out << "= " << v; break;
-                case SearchCriterion::greater:         out << "> " << v; break;
-                case SearchCriterion::less:            out << "< " << v; break;
-                case SearchCriterion::greaterOrEqual:  out << ">= " << v; break;
-                case SearchCriterion::lessOrEqual:     out << "<= " << v; break;
-                case SearchCriterion::notEqual:        out << "!= " << v; break;
+                case SearchCriterion::equal:           comparison << "= " << v; break;
+                case SearchCriterion::greater:         comparison << "> " << v; break;
+                case SearchCriterion::less:            comparison << "< " << v; break;
+                case SearchCriterion::greaterOrEqual:  comparison << ">= " << v; break;
+                case SearchCriterion::lessOrEqual:     comparison << "<= " << v; break;
+                case SearchCriterion::notEqual:        comparison << "!= " << v; break;
                 default:
-                    jassertfalse;
                     break;
             }
         }
+
+        // A criterion that compares nothing (an operator or data type the select does not
+        // know, a number that is none) matches no record: a select ending in the bare column
+        // would take every record whose field is set, and leaving it out would widen an all-of
+        // search.
+        if (comparison.isEmpty())
+        {
+            juce::Logger::writeToLog ("Advanced Find: the criterion on " + field + " (operator " + juce::String (criterion->type)
+                                      + ") compares nothing and matches no record");
+            out << "SELECT `metadata`.recid from `metadata` where 0";
+        }
         else
         {
-            jassertfalse;   // a data type the select does not compare
+            out << head << comparison;
         }
 
         if (wrapped)

@@ -76,6 +76,9 @@ public:
     /** Fired with the error text of a server operation that failed after the controller was
         made (a lost connection, a refused statement); the owner shows it in a message box. */
     boost::signals2::signal<void (const juce::String&)> serverError;
+    /** Fired on the message thread with what the server is busy with for the library, when it
+        takes long enough for the user to wonder (a repair of a crashed table). */
+    boost::signals2::signal<void (const juce::String&)> serverNotice;
 
     using Maker = std::function<boost::shared_ptr<MySQLHandler> (MySQLConnection::Ptr)>;
     /** A server controller on the connection, made by the installed maker; null while none is

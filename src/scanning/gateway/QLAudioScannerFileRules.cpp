@@ -1,5 +1,6 @@
 #include "scanning/gateway/QLAudioScanner.h"
 
+#include "foundation/formats/QLBoundedImages.h"
 #include "app/preferences/CantarMode.h"
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/formats/QLExifData.h"
@@ -112,7 +113,7 @@ juce::String QLAudioScanner::getSplitSetTrackNames (const juce::File& file)
 
 boost::shared_ptr<QLCFDictionary> QLAudioScanner::readArtworkFile (const juce::File& file)
 {
-    auto image = juce::ImageFileFormat::loadFrom (file);
+    auto image = loadBoundedImage (file);
     if (! image.isValid())
         return {};
 

@@ -1,5 +1,6 @@
 #include "scripting/host/LuaImage.h"
 
+#include "foundation/formats/QLBoundedImages.h"
 #include "QLJuce.h"
 #include "scripting/modules/LuaMemoryBlock.h"
 #include "widgets/images/QLFreeImage.h"
@@ -62,8 +63,17 @@ const char* LuaImage::loadFile (lua_State* L)
     if (memory == nullptr)
         return "empty file contents";
 
+    // The header first: a picture that announces more than the program decodes anywhere, or
+    // of a type whose header cannot be read without its pixels, is not loaded.
     const auto format = FreeImage_GetFileTypeFromMemory (memory, 0);
-    if (format != FIF_UNKNOWN)
+    bool fits = false;
+    if (format != FIF_UNKNOWN && FreeImage_FIFSupportsNoPixels (format))
+        if (auto* header = FreeImage_LoadFromMemory (format, memory, FIF_LOAD_NOPIXELS))
+        {
+            fits = (juce::int64) FreeImage_GetWidth (header) * (juce::int64) FreeImage_GetHeight (header) <= maxLoadedImagePixels;
+            FreeImage_Unload (header);
+        }
+    if (fits && FreeImage_SeekMemory (memory, 0, SEEK_SET))
         bitmap = luaImageAdopt (FreeImage_LoadFromMemory (format, memory, 0));
     FreeImage_CloseMemory (memory);
 
@@ -96,7 +106,7 @@ int LuaImage::loadFromMemory (lua_State* L)
         size_t length = 0;
         const char* bytes = lua_tolstring (L, 1, &length);
         if (length > 4)
-            if (auto picture = juce::ImageFileFormat::loadFrom (bytes, length); picture.isValid())
+            if (auto picture = loadBoundedImage (bytes, length); picture.isValid())
                 bitmap = luaImageAdopt (imageToFIBitmap (picture));
     }
     lua_pushboolean (L, bitmap != nullptr ? 1 : 0);

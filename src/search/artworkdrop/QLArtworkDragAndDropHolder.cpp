@@ -1,4 +1,5 @@
 #include "search/artworkdrop/QLArtworkDragAndDropHolder.h"
+#include "foundation/formats/QLBoundedImages.h"
 
 QLArtworkDragAndDropHolder::QLArtworkDragAndDropHolder (const juce::String& componentName)
     : juce::Component (componentName), imageView (componentName)
@@ -25,7 +26,7 @@ void QLArtworkDragAndDropHolder::filesDropped (const juce::StringArray& files, i
 {
     if (files.size() != 1)
         return;
-    imageView.setImage (juce::ImageFileFormat::loadFrom (juce::File (files[0])));
+    imageView.setImage (loadBoundedImage (juce::File (files[0])));
     repaint();
 }
 

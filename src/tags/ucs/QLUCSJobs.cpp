@@ -23,13 +23,13 @@ juce::CriticalSection& ucsUploadLock()
     return lock;
 }
 
-// The answer comes from a peer that can be spoofed and is merged into the user's record: keys
-// of the program's own bookkeeping ("_..."), the record's identity and where its file lives
-// never come from it.
+// The answer comes from a peer that can be spoofed and is merged into the user's record: the
+// keys isUntrustedField names never come from it. Everything else (markers among it) is the
+// caller's to apply.
 void removeUntrustedLookupFields (QLCFDictionary& answer)
 {
     for (const auto& key : answer.getAllKeys())
-        if (key.startsWithChar ('_') || QLUCSLookupJob::isUntrustedField (key))
+        if (QLUCSLookupJob::isUntrustedField (key))
             answer.removeValue (key);
 }
 
@@ -50,8 +50,22 @@ QLUCSLookupJob::QLUCSLookupJob (const juce::File& f, const juce::String& m, cons
 
 bool QLUCSLookupJob::isUntrustedField (const juce::String& key)
 {
-    static const juce::StringArray untrusted { "Popularity", "FilePath", "Pathname", "Filename", "RecID" };
-    return key.startsWithChar ('_') || untrusted.contains (key);
+    // The user's own marks, the record's identity and where its file lives, the program's
+    // bookkeeping, and the stored plug-in and sampler states that make the program load
+    // something when the record is auditioned.
+    static const juce::StringArray untrusted { "_TrackColour", "Popularity",
+                                               "RecID", "_FilePathHash", "_UMID", "_PersistentUMID", "_UMIDHistory",
+                                               "FilePath", "Pathname", "Filename", "_OrigFilePath",
+                                               "_Dirty", "_SetDirty", "_UpdateWaveforms", "_ChangeFilePath", "_DBName",
+                                               "_UpVotes", "_DownVotes", "_FerritePreset", "_SamplerDSPRack" };
+    static const juce::StringArray untrustedPrefixes { "_Xfer", "_vst", "_ferrite" };
+
+    if (untrusted.contains (key))
+        return true;
+    for (const auto& prefix : untrustedPrefixes)
+        if (key.startsWith (prefix))
+            return true;
+    return false;
 }
 
 boost::shared_ptr<QLCFDictionary> QLUCSLookupJob::decodeAnswer (const void* bytes, size_t size)

@@ -29,8 +29,11 @@ public:
         names, when one came; never for a failed or undecodable answer. */
     Completion completion;
 
-    /** Keys an answer never sets in the user's record: every "_" key (_TrackColour among them),
-        Popularity, FilePath, Pathname, Filename and RecID. */
+    /** Keys an answer never sets in the user's record: _TrackColour and Popularity, the record's
+        identity (RecID, _FilePathHash, the UMIDs), where its file lives (FilePath, Pathname,
+        Filename, _OrigFilePath), the program's bookkeeping (_Dirty, the transfer's _Xfer keys,
+        the votes ...) and the plug-in and sampler states (_vst..., _ferrite..., _FerritePreset,
+        _SamplerDSPRack). Other keys, _MarkerList among them, are delivered. */
     static bool isUntrustedField (const juce::String& key);
 
     /** The service's answer body as a record without those keys; null when it is not a BSON

@@ -204,19 +204,38 @@ TEST_F (ListenersFixture, TheCustomisationsScriptValuesAlternateTheRowsAndBoldTh
     ASSERT_NE (alt, plain);
     EXPECT_EQ (rowColours ("results-rows-alternating.png"), (std::vector<juce::uint32> { alt, plain, alt, plain, alt, plain }));
 
-    // A colour scheme chosen afterwards decides: "Reset to V5 Look" stores altRowColors off.
+    // A colour scheme chosen afterwards ("Reset to V5 Look" stores altRowColors off) leaves the
+    // customisation's rows as they are.
     app().v5Prefs.setProperty ("altRowColors", true, nullptr);
     app().v5Prefs.setProperty ("altRowColors", false, nullptr);
-    EXPECT_EQ (rowColours ("results-rows-plain.png"), std::vector<juce::uint32> (6, plain));
+    EXPECT_EQ (rowColours ("results-rows-kept.png"), (std::vector<juce::uint32> { alt, plain, alt, plain, alt, plain }));
 
+    QLListboxModel::setAlternatingRowColours (false);
     ASSERT_EQ (QLLua::getInstance()->runString ("qlcustom = nil; package.loaded.quillon = nil; qlsystem = nil"), 0);
 }
 
-TEST_F (ListenersFixture, WithoutTheCustomisationsChoiceTheRowsFollowTheColourScheme)
+TEST_F (ListenersFixture, WithoutTheCustomisationsChoiceTheLightThemeKeepsEveryRowOnTheTableBackground)
 {
+    // "Reset to Light Theme": white table, black text, altRowColors stored on; the customisation
+    // says nothing about the rows and defines no alternate colour.
+    QLListboxModel::setAlternatingRowColours (false);
+    app().colours.setProperty ("tableBGColor", "ffffffff", nullptr);
+    app().colours.setProperty ("tableFontColor", "ff000000", nullptr);
     app().v5Prefs.setProperty ("altRowColors", true, nullptr);
-    make();
-    EXPECT_TRUE (QLListboxModel::getAlternatingRowColours());
+
+    auto& view = make();
+    EXPECT_FALSE (QLListboxModel::getAlternatingRowColours());
+    listFiles ({ "", "", "", "" });
+    auto* table = view.getResultsTable();
+    table->setSize (400, 25 + 4 * table->getRowHeight() + 20);
+    const auto shot = table->createComponentSnapshot (table->getLocalBounds());
+    const auto plain = table->findColour (juce::ListBox::backgroundColourId).getARGB();
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ (shot.getPixelAt (200, table->getHeaderHeight() + row * table->getRowHeight() + table->getRowHeight() / 2)
+                       .getARGB(), plain) << row;
+
+    // Choosing another scheme later changes nothing either.
     app().v5Prefs.setProperty ("altRowColors", false, nullptr);
+    app().v5Prefs.setProperty ("altRowColors", true, nullptr);
     EXPECT_FALSE (QLListboxModel::getAlternatingRowColours());
 }

@@ -57,6 +57,29 @@ TEST_F (Configured, VectorIconsComeFromResourcesFirstAndTheUcsPackReplacesTheirO
     EXPECT_GE (countAssertions (log), 1);   // the text element
 }
 
+TEST_F (Configured, PackEntriesThatClaimTooMuchAreLeftOut)
+{
+    writeConfiguration ("qlcustom = {}");
+    // A picture whose header announces 100000 x 100000 pixels (40 GB to decode).
+    auto huge = pngBytes (juce::Colours::red);
+    auto* header = static_cast<juce::uint8*> (huge.getData());
+    for (int i = 0; i < 4; ++i)
+        header[16 + i] = header[20 + i] = (juce::uint8) (100000u >> (24 - 8 * i));
+    writeZip (resources.getChildFile ("Default.zip"), { { "Graphics/small.png", pngBytes (juce::Colours::red) },
+                                                        { "Graphics/huge.png", huge } });
+
+    // An outline whose entry inflates past 64 MB.
+    juce::MemoryBlock padded (svgRect (1, 2, 3, 4));
+    padded.insert (juce::String::repeatedString (" ", 65 * 1024 * 1024).toRawUTF8(), 65 * 1024 * 1024, 4);
+    writeZip (resources.getChildFile ("PathGraphics.zip"), { { "PathGraphics/small.svg", svgRect (0, 0, 5, 5) },
+                                                             { "PathGraphics/padded.svg", padded } });
+
+    auto custom = make();
+    EXPECT_EQ (custom->getImageNames(), juce::StringArray ({ "small" }));
+    EXPECT_EQ (custom->getPath ("small").getBounds(), juce::Rectangle<float> (0, 0, 5, 5));
+    EXPECT_TRUE (custom->getPath ("padded").isEmpty());
+}
+
 TEST_F (Configured, ACorruptPackLeavesItsKeysAbsent)
 {
     writeConfiguration ("qlcustom = {}");

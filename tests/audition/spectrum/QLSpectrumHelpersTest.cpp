@@ -203,3 +203,47 @@ TEST (QLSpectrumHelpers, UnreadableOrMismatchedMessagesGiveNoPicture)
         EXPECT_EQ (QLSpectrumHelpers::decodeBitmap (c.input.data(), c.input.size()) != nullptr, c.bitmap) << c.what;
     }
 }
+
+TEST (QLSpectrumHelpers, StreamsInflateNoFurtherThanTheirPictureHolds)
+{
+    // Zeros: a few kilobytes that inflate to many megabytes.
+    auto zlibOfZeros = [] (std::size_t size)
+    {
+        const std::string zeros (size, '\0');
+        return qltest::stringOf (*zlibCompressBytes (zeros.data(), zeros.size()));
+    };
+    auto decodedThumbnail = [] (const Entry& entry)
+    {
+        SpectrumData message;
+        *message.add_spectral_fft() = entry;
+        const auto encoded = message.SerializePartialAsString();
+        return QLSpectrumHelpers::decodeThumbnail (encoded.data(), encoded.size());
+    };
+
+    struct Case { juce::uint32 width, height; std::size_t inflated; bool decodes; };
+    const Case cases[] = {
+        { 173, 44, 173 * 44, true },
+        { 173, 44, 173 * 44 + 1, false },              // more than the size says
+        { 4096, 4096, 4096 * 4096, true },             // the largest thumbnail
+        { 16384, 4096, 16384 * 4096, false },          // no thumbnail is this wide
+    };
+    for (const auto& c : cases)
+    {
+        auto entry = thumbnailEntry ("", (int) c.width, (int) c.height);
+        entry.set_width (c.width);
+        entry.set_encoding (Entry::ZLIB);
+        entry.set_data (zlibOfZeros (c.inflated));
+        EXPECT_EQ (decodedThumbnail (entry).isValid(), c.decodes) << c.width << " x " << c.height << ", " << c.inflated;
+    }
+
+    // A bitmap is 4096 x 1024: a stream of a byte more is no bitmap.
+    for (const auto& [size, decodes] : { std::pair<std::size_t, bool> { 4096 * 1024, true }, { 4096 * 1024 + 1, false } })
+    {
+        SpectrumData message;
+        auto* entry = message.add_spectral_fft();
+        entry->set_encoding (Entry::ZLIB);
+        entry->set_data (zlibOfZeros (size));
+        const auto encoded = message.SerializePartialAsString();
+        EXPECT_EQ (QLSpectrumHelpers::decodeBitmap (encoded.data(), encoded.size()) != nullptr, decodes) << size;
+    }
+}

@@ -85,11 +85,13 @@ struct ControllerServiceJobs : public ControllerEdits
     QLRecordingAlertPresenter alerts;
     std::unique_ptr<QLScopedAlertPresenter> scopedAlerts;
 
-    void openWithManufacturers (const juce::StringArray& manufacturers, const juce::String& vendor, bool writeFiles = true)
+    void openWithManufacturers (const juce::StringArray& manufacturers, const juce::String& vendor, bool writeFiles = true,
+                                bool withServer = true)
     {
         scopedAlerts = std::make_unique<QLScopedAlertPresenter> (alerts);
         support.child ("ucsvendor.lua").replaceWithText ("ucsvendor = { " + (vendor.isEmpty() ? juce::String() : "vendor = '" + vendor + "', ")
-                                                          + "server = '" + service.address() + "' }\n");
+                                                          + (withServer ? "server = '" + service.address() + "' " : juce::String())
+                                                          + "}\n");
         openLibrary (manufacturers.size());
 
         for (int i = 0; i < manufacturers.size(); ++i)
@@ -149,6 +151,23 @@ TEST_F (ControllerServiceJobs, NoVendorOrNoFilesUploadNothingAndTellNothing)
     openWithManufacturers ({ "Acme Audio" }, "");
     controller().uploadSelectionMetadata();
     // Shows that nothing is told afterwards either.
+    runMessageLoopFor (50);
+    EXPECT_TRUE (service.puts.isEmpty());
+    EXPECT_TRUE (shown ("Missing or Incorrect Manufacturer").empty());
+}
+
+TEST_F (ControllerServiceJobs, AVendorWithoutAServerAddressUploadsNothingAndSaysWhatIsMissing)
+{
+    openWithManufacturers ({ "Acme Audio" }, "Acme", true, false);
+    ASSERT_TRUE (controller().hasUCSVendor());
+    ASSERT_TRUE (controller().getUCSServiceAddress().isEmpty());
+    controller().uploadSelectionMetadata();
+
+    const auto told = shown ("No Metadata Server");
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_TRUE (told[0].text.contains ("\"server\"")) << told[0].text;
+    EXPECT_TRUE (told[0].text.contains ("ucsvendor.lua")) << told[0].text;
+    // Shows that nothing else is told afterwards either.
     runMessageLoopFor (50);
     EXPECT_TRUE (service.puts.isEmpty());
     EXPECT_TRUE (shown ("Missing or Incorrect Manufacturer").empty());

@@ -65,13 +65,15 @@ TEST (CriteriaClauses, EachComparisonHasItsSQLForm)
     EXPECT_EQ (library.buildCriteriaQuery (none, 0), head + "`Category` not in ('DOORS','O''Brien')");
 }
 
-TEST (CriteriaClauses, CriteriaWithoutAComparisonGiveNoCondition)
+TEST (CriteriaClauses, CriteriaWithoutAComparisonSelectNoRecord)
 {
     SearchLibrary library;
     qltest::LogCapture log;
+    const juce::String nothing ("SELECT `Vorlanmetadata`.recid from `Vorlanmetadata` where 0");
 
     // Each would once have left a bare "where `Field`" (every record whose field is true) or an
-    // empty MATCH, or compared a number with the leading digits of its text or with 0.
+    // empty MATCH, or compared a number with the leading digits of its text or with 0, or been
+    // left out so that an all-of search took every record the others took.
     struct Case { const char* field; int type; int datatype; const char* value; };
     const Case cases[] = {
         { "SampleRate",   0,  1, "48000abc" },
@@ -103,17 +105,19 @@ TEST (CriteriaClauses, CriteriaWithoutAComparisonGiveNoCondition)
     {
         SearchCriteria criteria;
         criteria.add (criterion (c.field, c.type, c.datatype, c.value));
-        EXPECT_EQ (library.buildCriteriaQuery (criteria, 0), "") << c.field << " " << c.type << " " << c.datatype << " " << c.value;
+        EXPECT_EQ (library.buildCriteriaQuery (criteria, 0), nothing) << c.field << " " << c.type << " " << c.datatype << " " << c.value;
 
-        // Beside a valid condition it leaves no joiner or fragment behind, and the search runs.
+        // Beside a valid condition it empties an all-of search, adds nothing to an any-of one,
+        // and leaves no fragment of its own behind.
         SearchCriteria mixed;
         mixed.add (criterion (c.field, c.type, c.datatype, c.value));
         mixed.add (criterion ("Category", 0, 2, "weather"));
-        const auto sql = library.buildCriteriaQuery (mixed, 0);
-        EXPECT_FALSE (sql.contains ("INTERSECT")) << sql;
-        auto ids = library.select (sql, {});
+        const auto all = library.buildCriteriaQuery (mixed, 0);
+        EXPECT_TRUE (all.startsWith (nothing + " INTERSECT SELECT")) << all;
+        EXPECT_TRUE (library.select (all, {}).empty()) << all;
+        auto ids = library.select (library.buildCriteriaQuery (mixed, 1), {});
         std::sort (ids.begin(), ids.end());
-        EXPECT_EQ (ids, (std::vector<int> { 1, 2, 8 })) << sql;
+        EXPECT_EQ (ids, (std::vector<int> { 1, 2, 8 })) << c.field << " " << c.type;
     }
 
     // Numbers written the ordinary ways still compare.
@@ -217,25 +221,32 @@ TEST (CriteriaClauses, PlaylistUuidNamesItsListInTheAttachedDatabase)
     EXPECT_EQ (library.idsFor (qltest::request (R"({"pl":{"uuid":"u1"},"plleg":{"recid":4}})")), (std::vector<int> { 3, 11 })) << "the last list wins";
 }
 
-TEST (CriteriaClauses, AnAdvancedSearchWhoseCriteriaGiveNoConditionRestrictsNothing)
+TEST (CriteriaClauses, ACriterionThatGivesNoComparisonMatchesNoRecordAndNeverWidens)
 {
     SearchLibrary library;
     qltest::LogCapture log;
     const auto rain = library.idsFor (qltest::request (R"({"terms":[{"term":"rain"}]})"));
     ASSERT_EQ (rain.size(), 3u);
 
-    for (auto* adv : { R"({"items":[]})",
-                       R"({"items":[{"field":"SampleRate","type":0,"datatype":1,"value":"1 OR 1=1"}]})",
-                       R"({"items":[{"field":"Description","type":12,"datatype":0}]})",
-                       R"({"items":[{"field":"search_index","type":1,"datatype":2,"value":"x"}]})" })
-    {
-        const auto request = juce::String (R"({"terms":[{"term":"rain"}],"adv":)") + adv + "}";
-        EXPECT_EQ (library.idsFor (qltest::request (request)), rain) << adv;
-    }
+    // No criteria at all restrict nothing.
+    EXPECT_EQ (library.idsFor (qltest::request (R"({"terms":[{"term":"rain"}],"adv":{"items":[]}})")), rain);
 
-    // A valid criterion beside them still narrows the search.
-    EXPECT_EQ (library.idsFor (qltest::request (R"({"terms":[{"term":"rain"}],"adv":{"items":[)"
-                                                R"({"field":"SampleRate","type":0,"datatype":1,"value":"1x"},)"
-                                                R"({"field":"SampleRate","type":0,"datatype":1,"value":"96000"}]}})")),
+    // A criterion that compares nothing matches nothing, in either mode.
+    for (auto* item : { R"({"field":"SampleRate","type":0,"datatype":1,"value":"abc"})",
+                        R"({"field":"SampleRate","type":0,"datatype":1,"value":"1 OR 1=1"})",
+                        R"({"field":"Description","type":12,"datatype":0})",
+                        R"({"field":"search_index","type":1,"datatype":2,"value":"x"})" })
+        for (auto* mode : { "0", "1" })
+        {
+            const auto request = juce::String (R"({"terms":[{"term":"rain"}],"adv":{"mode":)") + mode + R"(,"items":[)" + item + "]}}";
+            EXPECT_TRUE (library.idsFor (qltest::request (request)).empty()) << item << " mode " << mode;
+        }
+    EXPECT_TRUE (log.contains ("Advanced Find: the criterion on SampleRate"));
+
+    // Beside a valid criterion it empties an all-of search and adds nothing to an any-of one.
+    const juce::String pair (R"({"field":"SampleRate","type":0,"datatype":1,"value":"1x"},)"
+                             R"({"field":"SampleRate","type":0,"datatype":1,"value":"96000"}]}})");
+    EXPECT_TRUE (library.idsFor (qltest::request (R"({"terms":[{"term":"rain"}],"adv":{"items":[)" + pair)).empty());
+    EXPECT_EQ (library.idsFor (qltest::request (R"({"terms":[{"term":"rain"}],"adv":{"mode":1,"items":[)" + pair)),
                std::vector<int> { 2 });
 }

@@ -191,3 +191,37 @@ TEST (QLDatabaseSnapshot, SingletonStoresLiveInTheSupportFolder)
     }
     QLApplication::setSupportFolderOverride ({});
 }
+
+TEST (QLDatabaseSnapshot, AStoredSetThatInflatesPastItsBoundIsNoSnapshot)
+{
+    SnapshotFixture f;
+    f.store.saveSnapshot ("uuid-a", "text", bitsOf ({ 1 }), juce::var());
+
+    // A few tens of kilobytes that claim 65 MB of zeros (64 MB is the most a set holds).
+    auto zlibOfZeros = [] (size_t megabytes)
+    {
+        juce::MemoryOutputStream out;
+        {
+            juce::GZIPCompressorOutputStream zip (out, 9);
+            const juce::HeapBlock<char> zeros (1024 * 1024, true);
+            for (size_t i = 0; i < megabytes; ++i)
+                zip.write (zeros.get(), 1024 * 1024);
+            zip.write ("\x01", 1);
+        }
+        return juce::String::toHexString (out.getData(), (int) out.getDataSize(), 0);
+    };
+
+    struct Case { size_t megabytes; bool loads; };
+    for (const auto& c : { Case { 65, false }, Case { 2, true } })
+    {
+        {
+            StoreReader reader (f.file);
+            reader.db->execute ("UPDATE snapshots SET ids = X'" + zlibOfZeros (c.megabytes) + "' WHERE db_id='uuid-a'");
+        }
+        juce::String text;
+        const auto loaded = f.store.loadSnapshot ("uuid-a", text);
+        EXPECT_EQ (loaded != nullptr, c.loads) << c.megabytes;
+        if (loaded != nullptr)
+            EXPECT_EQ (loaded->getHighestBit(), (int) (c.megabytes * 1024 * 1024 * 8)) << c.megabytes;
+    }
+}

@@ -201,6 +201,34 @@ TEST (AudioChecksum, ExactAndThumbprintTexts)
     EXPECT_EQ ("", audioChecksumForFile (temp.child ("text.wav"), false));
 }
 
+TEST (AudioChecksum, AHeaderClaimingMoreThanTheFileHoldsGivesNoChecksum)
+{
+    // A 16-bit mono WAV whose data chunk claims 2 GB, followed by 64 bytes of audio: read as
+    // the claim says, a billion frames of silence.
+    juce::MemoryOutputStream wav;
+    const juce::uint32 claimed = 0x7ffff000u;
+    wav.write ("RIFF", 4);
+    wav.writeInt ((int) (claimed + 36));
+    wav.write ("WAVEfmt ", 8);
+    wav.writeInt (16);
+    wav.writeShort (1);
+    wav.writeShort (1);
+    wav.writeInt (48000);
+    wav.writeInt (96000);
+    wav.writeShort (2);
+    wav.writeShort (16);
+    wav.write ("data", 4);
+    wav.writeInt ((int) claimed);
+    for (int i = 0; i < 32; ++i)
+        wav.writeShort ((short) (i * 100));
+
+    qltest::TempFolder temp;
+    const auto file = temp.child ("claims.wav");
+    ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getDataSize()));
+    for (bool exact : { true, false })
+        EXPECT_EQ (audioChecksumForFile (file, exact), "") << exact;
+}
+
 TEST (AudioChecksum, SecondChannelDoesNotEnterExactChecksum)
 {
     qltest::TempFolder temp;

@@ -329,3 +329,106 @@ TEST_F (MySQLCrashedTables, AnAccountThatMayNotRepairIsToldWhichTablesNeedItAndH
     const auto rows = qltest::mysqlClient (server.socket, "check table outage.multitagshash");
     EXPECT_FALSE (rows[rows.size() - 1].endsWith ("status|OK")) << rows.joinIntoString ("\n");
 }
+
+TEST_F (MySQLCrashedTables, ARepairIsToldToTheUserAndAwaitedForTheMaintenanceBound)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    qltest::LogCapture log;
+    controller->setReconnectWindow (60000);
+    juce::StringArray notices;
+    controller->serverNotice.connect ([&notices] (const juce::String& text) { notices.add (text); });
+    ASSERT_EQ (import (*controller, 0, 100), 100);
+
+    killDuringALongWrite();
+    if (HasFatalFailure())
+        return;
+
+    // The bound each check and repair statement is sent under.
+    const auto bounds = connection->getTimeouts();
+    juce::StringArray sentUnder;
+    connection->setStatementObserver ([&] (const juce::String& sql)
+    {
+        if (sql.startsWith ("CHECK TABLE") || sql.startsWith ("REPAIR TABLE"))
+            sentUnder.add (sql.upToFirstOccurrenceOf (" ", false, false) + " " + juce::String (connection->getCurrentReadSeconds()));
+    });
+
+    EXPECT_GT (controller->addRecord (soundRecord (500), false, 0, false), 0);
+    EXPECT_TRUE (log.contains ("which the server marked as crashed, repaired")) << log.lines().joinIntoString ("\n").getLastCharacters (3000);
+    connection->setStatementObserver (nullptr);
+
+    ASSERT_TRUE (sentUnder.contains ("REPAIR " + juce::String (bounds.maintenanceSeconds))) << sentUnder.joinIntoString (", ");
+    for (const auto& sent : sentUnder)
+        EXPECT_TRUE (sent.endsWith (" " + juce::String (bounds.maintenanceSeconds))) << sent;
+    EXPECT_EQ (connection->getCurrentReadSeconds(), bounds.readSeconds);
+
+    // The user hears that the repair runs (on the message thread).
+    ASSERT_TRUE (qltest::waitUntil ([&notices] { return ! notices.isEmpty(); }));
+    EXPECT_TRUE (notices[0].contains ("multitagshash")) << notices[0];
+    EXPECT_TRUE (notices[0].contains ("being repaired now")) << notices[0];
+    EXPECT_TRUE (errorsShown.isEmpty()) << errorsShown.joinIntoString ("\n");
+}
+
+//==================================================================================================
+// Statements that wait longer than a lookup, and the first read of a new session.
+
+struct MySQLLongStatements : public ::testing::Test, public qltest::OwnServerLibrary
+{
+    MySQLLongStatements() : OwnServerLibrary ("outage", {}, { 2, 2, 2, 8 }) {}
+};
+
+TEST_F (MySQLLongStatements, AMaintenanceScopeWaitsPastTheReadBoundWhichHoldsAgainAfterIt)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    qltest::LogCapture log;
+    connection->setUnansweredHoldOff (0);
+
+    // Four seconds of the server's work: past the read bound, within the maintenance bound.
+    auto sleeps = [this] { return connection->query ("SELECT SLEEP(4)") != nullptr; };
+
+    {
+        const MySQLConnection::MaintenanceScope maintenance (*connection);
+        EXPECT_EQ (connection->getCurrentReadSeconds(), 8);
+        EXPECT_TRUE (sleeps());
+        {
+            const MySQLConnection::MaintenanceScope nested (*connection);
+        }
+        EXPECT_EQ (connection->getCurrentReadSeconds(), 8) << "an inner scope keeps the outer one's bound";
+        EXPECT_TRUE (sleeps());
+    }
+
+    EXPECT_EQ (connection->getCurrentReadSeconds(), 2);
+    EXPECT_FALSE (sleeps()) << "the read bound holds again";
+
+    // After the lost link the client reconnects with the read bound, and a scope still widens it.
+    ASSERT_TRUE (connection->ping());
+    const MySQLConnection::MaintenanceScope again (*connection);
+    EXPECT_TRUE (sleeps());
+}
+
+struct MySQLRestartedServer : public ::testing::Test, public qltest::OwnServerLibrary
+{
+    MySQLRestartedServer() : OwnServerLibrary ("outage", {}) {}
+};
+
+TEST_F (MySQLRestartedServer, TheFirstRecordReadAfterARestartPreparesAgainAndAnswers)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    ASSERT_EQ (import (*controller, 0, 5), 5);
+    ASSERT_NE (controller->getMetadataForRecID (1, true, true), nullptr);   // the statement is cached now
+
+    for (int restart = 0; restart < 2; ++restart)
+    {
+        ASSERT_TRUE (server.stop());
+        ASSERT_TRUE (server.start());
+
+        qltest::LogCapture log;
+        const auto record = controller->getMetadataForRecID (2 + restart, true, true);
+        ASSERT_NE (record, nullptr) << "restart " << restart << "\n" << log.lines().joinIntoString ("\n");
+        EXPECT_EQ (record->getString ("Description"), juce::String (1 + restart));
+        EXPECT_TRUE (log.contains ("cached statements are prepared again"));
+        EXPECT_EQ (controller->getMetadataForRecID (99, true, true), nullptr) << "a record that is not there is still none";
+        const auto next = controller->getMetadataForRecID (1, true, true);
+        ASSERT_NE (next, nullptr) << "the statement of the new session serves the next reads";
+        EXPECT_EQ (next->getString ("Description"), "0");
+    }
+}

@@ -314,3 +314,49 @@ TEST_F (MySQLRecordWrites, CriteriaBecomeOneSelectOfRecordIds)
     EXPECT_EQ (connection->execute (controller->buildCriteriaQuery (skipped, 1)), 0);
 }
 }
+
+namespace
+{
+TEST_F (MySQLRecordWrites, ACriterionThatComparesNothingMatchesNoRecordAndNeverWidens)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    addFileRecord ("/t/rain.wav", { { "Description", "Rain on glass" }, { "SampleRate", "48000" } });
+    addFileRecord ("/t/wind.wav", { { "Description", "Wind" }, { "SampleRate", "96000" } });
+
+    struct Item { const char* field; int type; int datatype; const char* value; };
+    struct Case { std::vector<Item> items; int mode; int count; };
+    const Item rain { "Description", SearchCriterion::contains, SearchCriterion::text, "rain" };
+    const Case cases[] = {
+        { { { "SampleRate", SearchCriterion::greaterOrEqual, SearchCriterion::number, "48000" } }, 0, 2 },
+        { { { "SampleRate", SearchCriterion::equal, SearchCriterion::number, "48000abc" } }, 0, 0 },
+        { { { "SampleRate", SearchCriterion::yes, SearchCriterion::number, "" } }, 0, 0 },
+        { { { "SampleRate", SearchCriterion::equal, SearchCriterion::date, "48000" } }, 1, 0 },
+        { { rain, { "SampleRate", SearchCriterion::equal, SearchCriterion::number, "abc" } }, 0, 0 },
+        { { { "SampleRate", SearchCriterion::yes, SearchCriterion::number, "" }, rain }, 0, 0 },
+        { { rain, { "SampleRate", SearchCriterion::equal, SearchCriterion::number, "abc" } }, 1, 1 },
+        { { { "SampleRate", SearchCriterion::yes, SearchCriterion::number, "" }, rain }, 1, 1 },
+    };
+
+    qltest::LogCapture log;
+    for (const auto& c : cases)
+    {
+        SearchCriteria criteria;
+        juce::String label;
+        for (const auto& item : c.items)
+        {
+            auto made = new SearchCriterion();
+            made->field = item.field;
+            made->type = item.type;
+            made->datatype = item.datatype;
+            made->value = item.value;
+            criteria.add (made);
+            label << item.field << " " << item.type << " " << item.value << "; ";
+        }
+        const auto sql = controller->buildCriteriaQuery (criteria, c.mode);
+        auto found = controller->selectRecIDSet (sql);
+        ASSERT_NE (found, nullptr) << sql;
+        EXPECT_EQ (found->countNumberOfSetBits(), c.count) << label << "mode " << c.mode << ": " << sql;
+    }
+    EXPECT_TRUE (log.contains ("Advanced Find: the criterion on SampleRate"));
+}
+}

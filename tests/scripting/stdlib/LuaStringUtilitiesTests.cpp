@@ -130,6 +130,25 @@ TEST (LuaStringUtilities, ChecksumIsTheProgramsOwnAndZipRoundTripsBinaryData)
     });
 }
 
+TEST (LuaStringUtilities, UnzipOfAStreamThatInflatesPast256MBTellsTheScript)
+{
+    // About 260 kB that inflate to 257 MB of zeros.
+    juce::MemoryOutputStream bomb;
+    {
+        juce::GZIPCompressorOutputStream zip (bomb, 9);
+        const juce::HeapBlock<char> zeros (1024 * 1024, true);
+        for (int i = 0; i < 257; ++i)
+            zip.write (zeros.get(), 1024 * 1024);
+    }
+
+    StdlibTestState lua;
+    lua_pushlstring (lua, static_cast<const char*> (bomb.getData()), bomb.getDataSize());
+    lua_setglobal (lua, "bomb");
+    EXPECT_EQ (lua.value ("tostring(pcall(strutil.unzip, bomb))"), "false");
+    EXPECT_NE (lua.value ("select(2, pcall(strutil.unzip, bomb))").find ("more than 256 MB"), std::string::npos);
+    EXPECT_EQ (lua.value ("#strutil.unzip(string.sub(bomb, 1, 2000)) > 0"), "true") << "a stream cut short gives what it holds";
+}
+
 TEST (LuaStringUtilities, RegisteringAddsToAnExistingTableAndLeavesTheStack)
 {
     StdlibTestState lua;

@@ -82,7 +82,7 @@ juce::File ucsJobsWav (TempFolder& folder)
 }
 }
 
-TEST (UCSJobs, ALookupDeliversTheAnswerWithoutColourAndPopularity)
+TEST (UCSJobs, ALookupDeliversTheAnswerWithoutColourPopularityAndTheRecordsIdentity)
 {
     TempFolder folder;
     UCSJobsService service;
@@ -90,6 +90,10 @@ TEST (UCSJobs, ALookupDeliversTheAnswerWithoutColourAndPopularity)
     answer.setString ("Rain", "Category");
     answer.setString ("red", "_TrackColour");
     answer.setInt (5, "Popularity");
+    answer.setInt (77, "RecID");
+    answer.setString ("/elsewhere/x.wav", "FilePath");
+    answer.setString ("<markerlist><mark id=\"a\" inpoint=\"0.5\"/></markerlist>", "_MarkerList");
+    answer.setString ("Heavy rain", "_Notes");
     auto bson = cfDictionaryToBson (answer);
     service.body.assign (static_cast<const char*> (bson->getData()), bson->getSize());
 
@@ -102,6 +106,11 @@ TEST (UCSJobs, ALookupDeliversTheAnswerWithoutColourAndPopularity)
     EXPECT_EQ (delivered->getString ("Category"), "Rain");
     EXPECT_FALSE (delivered->hasKey ("_TrackColour"));
     EXPECT_FALSE (delivered->hasKey ("Popularity"));
+    EXPECT_FALSE (delivered->hasKey ("RecID"));
+    EXPECT_FALSE (delivered->hasKey ("FilePath"));
+    // Other keys, "_" ones among them, are the caller's to apply or drop.
+    EXPECT_EQ (delivered->getString ("_MarkerList"), answer.getString ("_MarkerList"));
+    EXPECT_EQ (delivered->getString ("_Notes"), "Heavy rain");
     EXPECT_TRUE (service.query.endsWith ("?bson=1&manufacturer=Acme%20Audio")) << service.query;
 }
 

@@ -1,9 +1,8 @@
 #include "database/sqlite_controller/queries/QLCriteriaClauses.h"
 
 #include "database/sqlite/SQLiteQuoting.h"
+#include "search/query/CriterionNumber.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace
@@ -69,51 +68,6 @@ juce::String criteriaTextComparison (const SearchCriterion& c, const juce::Strin
     }
 }
 
-/** Whether the whole text is one decimal number (sign, digits, point, exponent; surrounding
-    blanks allowed) with a finite value. strtod alone would also take "inf", "nan", hex and a
-    number followed by anything, and getDoubleValue reads "12abc" as 12 and "abc" as 0. */
-bool criteriaParseNumber (const juce::String& text, double& number)
-{
-    const auto trimmed = text.trim().toStdString();
-    size_t i = 0;
-    const auto digitsAt = [&trimmed] (size_t& at)
-    {
-        const auto start = at;
-        while (at < trimmed.size() && trimmed[at] >= '0' && trimmed[at] <= '9')
-            ++at;
-        return at - start;
-    };
-
-    if (i < trimmed.size() && (trimmed[i] == '+' || trimmed[i] == '-'))
-        ++i;
-
-    auto mantissaDigits = digitsAt (i);
-
-    if (i < trimmed.size() && trimmed[i] == '.')
-    {
-        ++i;
-        mantissaDigits += digitsAt (i);
-    }
-
-    if (mantissaDigits == 0)
-        return false;
-
-    if (i < trimmed.size() && (trimmed[i] == 'e' || trimmed[i] == 'E'))
-    {
-        ++i;
-        if (i < trimmed.size() && (trimmed[i] == '+' || trimmed[i] == '-'))
-            ++i;
-        if (digitsAt (i) == 0)
-            return false;
-    }
-
-    if (i != trimmed.size())
-        return false;
-
-    number = std::strtod (trimmed.c_str(), nullptr);
-    return std::isfinite (number);
-}
-
 /** The comparison of a number condition: types 0 to 5 with a value that is a number, else
     empty. The value is written from its parsed number, so no text of it reaches the SQL. */
 juce::String criteriaNumberComparison (const SearchCriterion& c, bool fullText)
@@ -122,11 +76,10 @@ juce::String criteriaNumberComparison (const SearchCriterion& c, bool fullText)
     double number = 0;
 
     if (fullText || c.type < SearchCriterion::equal || c.type > SearchCriterion::notEqual
-        || ! criteriaParseNumber (c.value, number))
+        || ! parseCriterionNumber (c.value, number))
         return {};
 
-    const bool whole = number == std::floor (number) && std::abs (number) < 1.0e15;
-    return operators[c.type] + (whole ? juce::String ((juce::int64) number) : juce::String (number, 6).trimCharactersAtEnd ("0"));
+    return operators[c.type] + criterionNumberSQL (number);
 }
 }
 
@@ -153,18 +106,24 @@ juce::String QLCriteriaClauses::buildCriteriaQuery (QLLibraryAccess& library, co
         const auto metadataColumn = metadata + "." + field;
 
         // Criteria arrive from saved searches, requests, scripts and the HTTP layer. One whose
-        // operator, data type or value gives no comparison is left out whole: a select ending
-        // in a bare field would take every record whose field is true, and an empty MATCH
-        // fails the whole search.
+        // operator, data type or value gives no comparison ("SampleRate = abc") matches no
+        // record: a select ending in a bare field would take every record whose field is true,
+        // an empty MATCH fails the whole search, and leaving it out would widen an all-of search.
         const auto comparison = c->datatype == SearchCriterion::text     ? criteriaTextComparison (*c, metadataColumn, fullText)
                               : c->datatype == SearchCriterion::number   ? criteriaNumberComparison (*c, fullText)
                                                                          : juce::String();
-        if (comparison.isEmpty())
-            continue;
 
         // Any mode but 1 is "all": a joiner left empty would run two selects together.
         if (sql.isNotEmpty())
             sql << (mode == 1 ? " UNION " : " INTERSECT ");
+
+        if (comparison.isEmpty())
+        {
+            juce::Logger::writeToLog ("Advanced Find: the criterion on " + c->field + " (operator " + juce::String (c->type)
+                                      + ") compares nothing and matches no record");
+            sql << "SELECT " << metadata << ".recid from " << metadata << " where 0";
+            continue;
+        }
 
         if (fullText)
         {

@@ -22,6 +22,8 @@ void QLPannerProcessor::prepareToPlay (double sampleRate, int blockSize)
 
     for (auto& g : gains)
         g.reset (1);   // current value = target, one step
+    for (auto& g : secondGains)
+        g.reset (1);
 
     jassert (sampleRate > 0.0);
     lfeGain.setTargetValue (1.0f);

@@ -25,7 +25,8 @@ public:
     static constexpr int lfeChannel = 3;
 
     QLPannerProcessor();
-    virtual ~QLPannerProcessor();
+    /** Not virtual: the slot owns the processor by value and destroys it through this type. */
+    ~QLPannerProcessor();
 
     void prepareToPlay (double sampleRate, int blockSize);
 
@@ -46,12 +47,18 @@ public:
     bool inputFilteringOn = false;
     QLBiquad lfeFilter1, lfeFilter2;
     QLBiquad inputFilter1, inputFilter2;
-    juce::SmoothedValue<float> gains[maxOutputs];
-    juce::SmoothedValue<float> lfeGain { 0.0f };
 
 private:
     boost::shared_ptr<QLSurroundPanner> model, pendingModel;
     juce::AudioBuffer<float> scratch;
 
+public:
+    juce::SmoothedValue<float> gains[maxOutputs];
+    /** The per-output gains of the second gain computation (the mode switch off); prepared with
+        gains, so that they never start from stale values. */
+    juce::SmoothedValue<float> secondGains[maxOutputs];
+    juce::SmoothedValue<float> lfeGain { 0.0f };
+
+private:
     JUCE_DECLARE_NON_COPYABLE (QLPannerProcessor)
 };

@@ -580,6 +580,9 @@ int suGzip (lua_State* L)
     return 1;
 }
 
+/** The most unzip gives back. */
+constexpr size_t suMaxInflatedSize = 256 * 1024 * 1024;
+
 int suUnzip (lua_State* L)
 {
     if (lua_gettop (L) != 1 || ! suIsText (L, 1))
@@ -597,6 +600,9 @@ int suUnzip (lua_State* L)
             const int read = unzipper.read (buffer, 32768);
             if (read <= 0)
                 break;
+            // A few hundred bytes of zeros can claim gigabytes: past the bound the script is told.
+            if (inflated.getSize() + (size_t) read > suMaxInflatedSize)
+                return raiseLuaError (L, "unzip: the text inflates to more than 256 MB");
             inflated.append (buffer, (size_t) read);
         }
     }

@@ -8,6 +8,8 @@
 #include <boost/make_shared.hpp>
 
 #include <cmath>
+#include <iterator>
+#include <type_traits>
 
 namespace
 {
@@ -171,6 +173,34 @@ TEST (QLPannerProcessor, InputFilteringIsOffAndPassThroughUntilItsSectionsAreSha
     for (int ch : { 0, 1, 2, 3, 4, 5 })
         EXPECT_LT (shaped.getMagnitude (ch, 0, 256), 1.0e-3f) << ch;
     EXPECT_NEAR (ignored.getSample (0, 100), 0.5f / std::sqrt (5.0f), 1.0e-5f);
+}
+
+TEST (QLPannerProcessor, HoldsTwoSetsOfEightGainsPreparedTogetherAndNoVirtualDestructor)
+{
+    // The slot owns its processor by value; nothing destroys one through a base.
+    EXPECT_FALSE (std::has_virtual_destructor<QLPannerProcessor>::value);
+
+    QLPannerProcessor panner;
+    EXPECT_EQ (panner.getCurrentModel(), nullptr);
+    EXPECT_EQ (panner.getPendingModel(), nullptr);
+    ASSERT_EQ (std::size (panner.gains), (size_t) QLPannerProcessor::maxOutputs);
+    ASSERT_EQ (std::size (panner.secondGains), (size_t) QLPannerProcessor::maxOutputs);
+
+    // Left ramping towards stale targets, both sets start the next run at their values.
+    for (int i = 0; i < QLPannerProcessor::maxOutputs; ++i)
+        for (auto* g : { &panner.gains[i], &panner.secondGains[i] })
+        {
+            g->reset (100);
+            g->setTargetValue (0.25f + 0.05f * (float) i);
+            ASSERT_TRUE (g->isSmoothing());
+        }
+    panner.prepareToPlay (48000.0, 256);
+    for (int i = 0; i < QLPannerProcessor::maxOutputs; ++i)
+        for (auto* g : { &panner.gains[i], &panner.secondGains[i] })
+        {
+            EXPECT_FALSE (g->isSmoothing()) << i;
+            EXPECT_EQ (g->getCurrentValue(), 0.25f + 0.05f * (float) i) << i;
+        }
 }
 
 TEST (QLPannerProcessor, AMovingSourceAllocatesNothing)

@@ -385,3 +385,49 @@ TEST_F (SlotStateTest, TheRegionsTreeDescribesTheSingleSound)
     EXPECT_TRUE (out.hasProperty ("gain") && out.hasProperty ("looptype") && out.hasProperty ("delay"));
 }
 }
+
+TEST_F (SlotStateTest, ASamplesFolderFileIsReadOnlyForTheLengthItCanHold)
+{
+    qltest::TempFolder folder;
+    ASSERT_TRUE (qltest::writeSineWav (folder.child ("whole.wav"), 300));
+
+    // A 16-bit mono WAV header whose data chunk claims 64 MB, followed by 64 bytes of audio.
+    juce::MemoryOutputStream wav;
+    const juce::uint32 claimed = 64u * 1024u * 1024u;
+    wav.write ("RIFF", 4);
+    wav.writeInt ((int) (claimed + 36));
+    wav.write ("WAVEfmt ", 8);
+    wav.writeInt (16);
+    wav.writeShort (1);
+    wav.writeShort (1);
+    wav.writeInt (48000);
+    wav.writeInt (96000);
+    wav.writeShort (2);
+    wav.writeShort (16);
+    wav.write ("data", 4);
+    wav.writeInt ((int) claimed);
+    for (int i = 0; i < 32; ++i)
+        wav.writeShort ((short) (i * 100));
+    ASSERT_TRUE (folder.child ("claims.wav").replaceWithData (wav.getData(), wav.getDataSize()));
+
+    SamplerPreset preset;
+    preset.set_version (1);
+    preset.set_samples_folder (folder.get().getFullPathName().toStdString());
+
+    struct Case { const char* fileName; bool read; };
+    for (const auto& c : { Case { "whole.wav", true }, Case { "claims.wav", false } })
+    {
+        SamplerContainer container;
+        container.set_version (1);
+        stateAddSound (container, stateRecord ("door"));
+        container.mutable_sound_list (0)->set_audio_file_name (c.fileName);
+
+        CountingSources counting;
+        QLSynthesiser target { 3 };
+        target.restoreFromContainer (preset, container, counting.sources, true);
+        const auto audio = target.getNumSounds() > 0 ? target.getSoundAudio (0) : QLSharedAudio();
+        EXPECT_EQ (audio != nullptr, c.read) << c.fileName;
+        if (audio != nullptr)
+            EXPECT_EQ (audio->getNumSamples(), 300);
+    }
+}
