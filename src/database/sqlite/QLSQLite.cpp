@@ -81,6 +81,10 @@ juce::String QLSQLite::open (const juce::String& path, bool encrypted)
 
     connection->handle = handle;
 
+    // A lock another connection holds (the background check's, another program's) is waited
+    // for, up to a bound, rather than failing the statement at once with "database is locked".
+    sqlite3_busy_timeout (handle, busyTimeoutMilliseconds);
+
     if (! encrypted)
     {
         if (execute ("pragma page_size=65536;") != SQLITE_OK)
@@ -195,6 +199,18 @@ bool QLSQLite::hasDatabaseHeader (const juce::File& file)
 void QLSQLite::reportDamage (const juce::String& message)
 {
     connection->noteDamage (message.toStdString());
+}
+
+unsigned int QLSQLite::getWriteFailureCount() const noexcept
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    return connection->writeFailureCount;
+}
+
+juce::String QLSQLite::getLastWriteFailure() const
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    return QLUTF8Text::toString (connection->lastWriteFailure.c_str());
 }
 
 unsigned int QLSQLite::getDamageCount() const noexcept
