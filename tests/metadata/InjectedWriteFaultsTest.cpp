@@ -20,7 +20,7 @@
 
 /*  The metadata rewrites of a user's file, with the disk refusing one of the program's system
     calls (write, fsync, close, rename; EIO or ENOSPC), either every such call on the file's
-    folder or only the second. A rewrite that reports success left a file that reads; one that
+    folder or only one of them. A rewrite that reports success left a file that reads; one that
     meets a failure of its write, fsync or rename reports it, and then the file holds the bytes
     it held before and nothing is left beside it. */
 
@@ -137,7 +137,9 @@ TEST_F (InjectedWriteFaults, EveryMetadataRewriteReportsARefusedCallAndLeavesThe
     const qlfault::Call calls[] = { qlfault::Call::write, qlfault::Call::fsync, qlfault::Call::close, qlfault::Call::rename };
     const int errors[] = { EIO, ENOSPC };
     struct Pattern { int skip, count; const char* name; };
-    const Pattern patterns[] = { { 0, -1, "every call" }, { 1, 1, "the second call alone" } };
+    // A call late in the write fails where earlier ones already changed the file in place.
+    const Pattern patterns[] = { { 0, -1, "every call" }, { 1, 1, "the second call alone" }, { 4, 1, "the fifth call alone" },
+                                 { 7, 1, "the eighth call alone" } };
 
     int row = 0;
     for (const auto& writer : injectedFaultWriters())

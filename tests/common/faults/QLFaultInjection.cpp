@@ -168,6 +168,13 @@ ssize_t write (int fd, const void* data, size_t size)
     return shouldFail (qlfault::Call::write, fd, nullptr, nullptr) ? -1 : real (fd, data, size);
 }
 
+// The stdio writes of a caller (libc's own calls of write inside fwrite are not interposable).
+size_t fwrite (const void* data, size_t size, size_t count, FILE* stream)
+{
+    static const auto real = next<size_t (*) (const void*, size_t, size_t, FILE*)> ("fwrite");
+    return stream != nullptr && shouldFail (qlfault::Call::write, ::fileno (stream), nullptr, nullptr) ? 0 : real (data, size, count, stream);
+}
+
 ssize_t pwrite (int fd, const void* data, size_t size, off_t offset)
 {
     static const auto real = next<ssize_t (*) (int, const void*, size_t, off_t)> ("pwrite");

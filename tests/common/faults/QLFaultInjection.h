@@ -4,7 +4,7 @@
 #include <vector>
 
 /** Chosen system calls of this process made to fail, as a disk that is full or broken would
-    make them fail. The library that holds this interposes write, pwrite, writev, fsync,
+    make them fail. The library that holds this interposes write, pwrite, writev, fwrite, fsync,
     fdatasync, close, rename, renameat and renameat2 for the whole process: a test executable
     linked with it (or any program started with it in LD_PRELOAD) sees its own calls, those of
     the framework and those of the libraries it uses (libFLAC, SQLite) fail.
