@@ -23,8 +23,19 @@ struct ArmedRule
     int matched = 0;
 };
 
-std::mutex ruleLock;
-std::vector<ArmedRule> rules;
+// Made at their first use: the rules of a preloaded library are armed by its constructor, which
+// may run before this file's static objects would be made.
+std::mutex& ruleLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<ArmedRule>& rules()
+{
+    static std::vector<ArmedRule> armedRules;
+    return armedRules;
+}
 std::atomic<bool> armed { false };
 std::atomic<int> failed { 0 }, matched { 0 };
 
@@ -61,8 +72,8 @@ bool shouldFail (qlfault::Call call, int fd, const char* path, const char* other
     if (! armed.load())
         return false;
     const int savedErrno = errno;
-    std::lock_guard<std::mutex> guard (ruleLock);
-    for (auto& armedRule : rules)
+    std::lock_guard<std::mutex> guard (ruleLock());
+    for (auto& armedRule : rules())
     {
         const auto& rule = armedRule.rule;
         if (rule.call != call)
@@ -123,23 +134,23 @@ void arm (const Rule& rule)
 
 void arm (const std::vector<Rule>& newRules)
 {
-    std::lock_guard<std::mutex> guard (ruleLock);
-    rules.clear();
+    std::lock_guard<std::mutex> guard (ruleLock());
+    rules().clear();
     for (auto rule : newRules)
     {
         while (rule.folder.size() > 1 && rule.folder.back() == '/')
             rule.folder.pop_back();
         if (! rule.folder.empty())
-            rules.push_back ({ rule, 0 });
+            rules().push_back ({ rule, 0 });
     }
     failed = 0;
     matched = 0;
-    armed = ! rules.empty();
+    armed = ! rules().empty();
 }
 
 void disarm()
 {
-    std::lock_guard<std::mutex> guard (ruleLock);
+    std::lock_guard<std::mutex> guard (ruleLock());
     armed = false;
 }
 
