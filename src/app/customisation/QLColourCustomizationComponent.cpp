@@ -1,4 +1,5 @@
 #include "app/customisation/QLColourCustomizationComponent.h"
+#include "platform/files/FileReplacement.h"
 
 #include "app/preferences/QLApplication.h"
 #include "app/branding/QLCustomization.h"
@@ -282,8 +283,12 @@ bool QLColourCustomizationComponent::writePreset (const juce::File& target) cons
 {
     // Written beside the target and moved over it only when complete: a failed write leaves an
     // existing scheme file as it was.
-    juce::TemporaryFile temp (target);
-    return createPresetXml()->writeTo (temp.getFile()) && temp.overwriteTargetFileWithTemporary();
+    const auto document = createPresetXml();
+    return writeFileWhole (target, [&document] (juce::OutputStream& out)
+    {
+        document->writeTo (out);
+        return true;
+    }).wasOk();
 }
 
 void QLColourCustomizationComponent::exportColourScheme()

@@ -8,7 +8,7 @@
 // written.
 
 #include "QLJuce.h"
-#include "foundation/files/FileReplacement.h"
+#include "platform/files/FileReplacement.h"
 
 #include <cstdio>
 

@@ -15,6 +15,7 @@
 #include "scripting/mainstate/QLLua.h"
 
 #include <lua.hpp>
+#include <utility>
 #include "platform/system/QLProgramFiles.h"
 
 namespace
@@ -67,9 +68,23 @@ private:
                 entry->setAttribute ("val", values.getAllValues()[i]);
         }
 
-        if (QLPrivateFile::writePrivateFile (getFile(), document.toString()))
+        const auto written = QLPrivateFile::writePrivateFile (getFile(), document.toString());
+        if (written.wasOk())
+        {
             setNeedsToBeSaved (false);
+            failureShown = false;
+            return;
+        }
+
+        // Still to be saved: the next change (or the quit) tries again. The user hears of it
+        // once, until a save succeeds.
+        juce::Logger::writeToLog ("Unable to save the preferences: " + written.getErrorMessage());
+        if (! std::exchange (failureShown, true))
+            QLAlertPresenter::showMessage ("Write Error", "The preferences could not be saved (" + written.getErrorMessage()
+                                                              + "). The program tries again at the next change.");
     }
+
+    bool failureShown = false;
 };
 
 // A plain pointer that does not count as a reference: the model lives as long as its users.

@@ -212,5 +212,5 @@ bool QLPreferenceTreeXml::upgradeStoredFile (const juce::File& file)
     if (! upgradeStoredText (text))
         return true;
 
-    return QLPrivateFile::writePrivateFile (file, text);
+    return QLPrivateFile::writePrivateFile (file, text).wasOk();
 }

@@ -1,7 +1,5 @@
 #include "app/preferences/QLPrivateFile.h"
-
-#include <cerrno>
-#include <cstdio>
+#include "platform/files/FileReplacement.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,56 +7,19 @@
 
 namespace QLPrivateFile
 {
-bool writePrivateFile (const juce::File& target, const juce::String& text)
+juce::Result writePrivateFile (const juce::File& target, const juce::String& text)
 {
     return writePrivateFile (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-bool writePrivateFile (const juce::File& target, const void* data, size_t size)
+juce::Result writePrivateFile (const juce::File& target, const void* data, size_t size)
 {
-    const auto folder = target.getParentDirectory();
-    if (! folder.createDirectory())
-        return false;
-
-    juce::File temporary;
-    int fd = -1;
-
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
+    if (! target.getParentDirectory().createDirectory())
+        return juce::Result::fail ("Unable to make the folder " + target.getParentDirectory().getFullPathName());
+    return writeFileWhole (target, [data, size] (juce::OutputStream& out)
     {
-        temporary = folder.getChildFile ("." + target.getFileName() + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-
-    if (fd < 0)
-        return false;
-
-    const auto* bytes = static_cast<const char*> (data);
-    size_t left = size;
-    bool written = ::fchmod (fd, 0600) == 0;
-
-    while (written && left > 0)
-    {
-        const auto n = ::write (fd, bytes, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            written = false;
-            break;
-        }
-        bytes += n;
-        left -= (size_t) n;
-    }
-
-    written = ::close (fd) == 0 && written;
-
-    if (written && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-        return true;
-
-    temporary.deleteFile();
-    return false;
+        return out.write (data, size);
+    }, QLReplacementCopy::Attributes::userOnly);
 }
 
 bool makePrivateFile (const juce::File& file)

@@ -592,7 +592,7 @@ void QLAppController::saveLogs()
         built = zip.writeToStream (out, nullptr);
     }
 
-    if (! built || ! QLPrivateFile::writePrivateFile (target, archive.getData(), archive.getSize()))
+    if (! built || ! QLPrivateFile::writePrivateFile (target, archive.getData(), archive.getSize()).wasOk())
     {
         juce::Logger::writeToLog ("Save Logs: cannot write " + target.getFullPathName());
         QLAlertPresenter::showMessage (TRANS ("LogFile Export"), TRANS ("The log archive could not be written to:") + "\n"

@@ -33,6 +33,23 @@ QLSQLite::~QLSQLite()
     close();
 }
 
+namespace
+{
+constexpr int busyWaitPauseMs = 5;
+
+/** SQLite's busy handler on every connection: sleeps in short pauses with the program's SQLite
+    lock given up (the work that holds the file may be another thread's, needing that lock to
+    finish), until the bound. */
+int qlsqliteBusyWait (void*, int attempt)
+{
+    if (attempt * busyWaitPauseMs >= QLSQLite::busyTimeoutMilliseconds)
+        return 0;
+    const SQLiteLock::ScopedReleaseAll unlock (getSQLiteLock());
+    juce::Thread::sleep (busyWaitPauseMs);
+    return 1;
+}
+}
+
 const juce::String& QLSQLite::getBulkLoadPragmas()
 {
     static const juce::String text ("PRAGMA synchronous = OFF;\t\t\t\t\t   "
@@ -80,6 +97,10 @@ juce::String QLSQLite::open (const juce::String& path, bool encrypted)
     }
 
     connection->handle = handle;
+
+    // A lock another connection holds (the background check's, another program's) is waited
+    // for, up to a bound, rather than failing the statement at once with "database is locked".
+    sqlite3_busy_handler (handle, qlsqliteBusyWait, nullptr);
 
     if (! encrypted)
     {
@@ -195,6 +216,18 @@ bool QLSQLite::hasDatabaseHeader (const juce::File& file)
 void QLSQLite::reportDamage (const juce::String& message)
 {
     connection->noteDamage (message.toStdString());
+}
+
+unsigned int QLSQLite::getWriteFailureCount() const noexcept
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    return connection->writeFailureCount;
+}
+
+juce::String QLSQLite::getLastWriteFailure() const
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    return QLUTF8Text::toString (connection->lastWriteFailure.c_str());
 }
 
 unsigned int QLSQLite::getDamageCount() const noexcept

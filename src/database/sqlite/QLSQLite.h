@@ -25,8 +25,11 @@ public:
     virtual ~QLSQLite();
 
     /** Opens or creates the file; empty on success, else "Error Code:" and the SQLite code. A new
-        file gets 65536-byte pages. An "encrypted" open applies the configured key, if any. */
+        file gets 65536-byte pages. An "encrypted" open applies the configured key, if any.
+        Every connection waits up to busyTimeoutMilliseconds for a lock another connection
+        holds before a statement fails as busy. */
     juce::String open (const juce::String& path, bool encrypted);
+    static constexpr int busyTimeoutMilliseconds = 20000;
     juce::String openInMemory();
 
     /** Runs one or more statements; the SQLite result code, 1 without a connection. */
@@ -83,6 +86,10 @@ public:
         getDamageCount before and after. */
     void setDamageHandler (std::function<void (const juce::String& message)> handler);
     unsigned int getDamageCount() const noexcept;
+    /** How often a write to the file failed in executed text, a prepare or a step (an I/O error,
+        a full disk), and SQLite's words for the last. */
+    unsigned int getWriteFailureCount() const noexcept;
+    juce::String getLastWriteFailure() const;
     /** Damage a reader found that SQLite itself did not flag (a record its index lists that the
         table lacks): counted and told to the damage handler as SQLite's own would be. */
     void reportDamage (const juce::String& message);

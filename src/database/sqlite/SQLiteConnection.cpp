@@ -118,6 +118,15 @@ bool SQLiteConnection::noteDamage (int resultCode)
 {
     const int primary = resultCode & 0xff;
 
+    if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY)
+    {
+        const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+        ++writeFailureCount;
+        const char* message = handle != nullptr ? sqlite3_errmsg (handle) : nullptr;
+        lastWriteFailure = message != nullptr ? message : sqlite3_errstr (resultCode);
+        return false;
+    }
+
     if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)
         return false;
 

@@ -48,7 +48,13 @@ struct SQLiteConnection
     unsigned int damageCount = 0;
     std::function<void (const std::string& message)> damageHandler;
 
-    /** Counts and reports damage when the result code (primary or extended) says so; true then. */
+    /** How often a write to the file failed (SQLITE_IOERR, SQLITE_FULL, SQLITE_CANTOPEN,
+        SQLITE_READONLY), with SQLite's message for the last; counted by noteDamage. */
+    unsigned int writeFailureCount = 0;
+    std::string lastWriteFailure;
+
+    /** Counts and reports damage when the result code (primary or extended) says so; true then.
+        Counts a failed write too (writeFailureCount), which is no damage. */
     bool noteDamage (int resultCode);
     /** Damage the caller found itself (what SQLite read contradicts the file's own index). */
     void noteDamage (const std::string& message);

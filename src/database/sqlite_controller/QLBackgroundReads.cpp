@@ -82,10 +82,12 @@ bool QLBackgroundReads::openConnection()
     // Damage it meets is the user's to know, as on the library's own connection.
     QLLibraryFileCheck::reportDamageOf (*connection, file);
 
-    // As the library's own connection: pages are read through the file's mapping, and the
-    // steps' scratch tables stay in memory.
+    // The steps' scratch tables stay in memory. The file is not mapped a second time: the
+    // library's own connection maps it, and this one reads its pages through its small cache
+    // (the system's cache holds them once for both), so the check of a large library does not
+    // double what the program holds in memory.
     connection->execute ("PRAGMA temp_store=2");
-    connection->execute ("PRAGMA mmap_size=" + juce::String ((juce::int64) 1 << 40));
+    connection->execute ("PRAGMA mmap_size=0");
     return true;
 }
 

@@ -10,6 +10,13 @@
 #include "spotting/spotlists/QLSpotViewHolder.h"
 #include "tags/multitags/MultiTagsModule.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <stdio.h>
+#include <unistd.h>
+
 QLSQLiteController::QLSQLiteController()
     : tablePrefix ("Vorlan")
 {
@@ -78,6 +85,20 @@ juce::Result QLSQLiteController::createDatabase (const juce::String& name, const
         return juce::Result::fail ("invalid library name");
 
     juce::File file;
+    // A new library is made under a hidden name beside its own and gets its name only once its
+    // schema is whole on the disk: a creation that fails (a full disk, an I/O error) leaves
+    // nothing that a later start would take for a foreign file.
+    std::unique_ptr<juce::TemporaryFile> building;
+    juce::String why;
+    const auto removeBuilding = [&building]
+    {
+        if (building == nullptr)
+            return;
+        const auto path = building->getFile().getFullPathName();
+        for (const auto* suffix : { "-journal", "-wal", "-shm" })
+            juce::File (path + suffix).deleteFile();
+        building.reset();
+    };
 
     try
     {
@@ -85,17 +106,19 @@ juce::Result QLSQLiteController::createDatabase (const juce::String& name, const
 
         if (! inMemory)
         {
-            folder.createDirectory();
+            if (! folder.createDirectory())
+                throw std::runtime_error ("the folder " + folder.getFullPathName().toStdString() + " cannot be made");
             file = folder.getChildFile (name + ".sqlite");
 
             // A file that is there already was not made here: it is opened as the library it
             // must be, or refused, and never has a schema written into it.
             if (file.exists())
                 return openDatabaseFile (file);
+            building = std::make_unique<juce::TemporaryFile> (file, juce::TemporaryFile::useHiddenFile);
         }
 
         replaceDatabase (boost::make_shared<QLSQLite>());
-        const auto error = inMemory ? database->openInMemory() : database->open (file.getFullPathName(), false);
+        const auto error = inMemory ? database->openInMemory() : database->open (building->getFile().getFullPathName(), false);
 
         if (error.isNotEmpty())
             throw std::runtime_error (error.toStdString());
@@ -109,6 +132,8 @@ juce::Result QLSQLiteController::createDatabase (const juce::String& name, const
             const bool stepped = probe->execute().isEmpty();
             const bool isNew = stepped && ! probe->hasRow;
             probe.reset();
+            if (! inMemory && ! isNew)
+                throw std::runtime_error ("the new file could not be read");
 
             if (isNew)
             {
@@ -121,16 +146,56 @@ juce::Result QLSQLiteController::createDatabase (const juce::String& name, const
             }
         }
 
-        if (! inMemory)
-            return openDatabaseFile (file);
+        if (inMemory)
+            return juce::Result::ok();
 
-        return juce::Result::ok();
+        if (database->getWriteFailureCount() != 0)
+            throw std::runtime_error (("the file could not be written (SQLite: " + database->getLastWriteFailure() + ")").toStdString());
+        if (database->getDamageCount() != 0)
+            throw std::runtime_error ("the new file does not read back");
+        replaceDatabase ({});
+
+        const auto made = building->getFile();
+        if (const int fd = ::open (made.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC); fd < 0)
+            throw std::runtime_error ("the new file went away");
+        else
+        {
+            const bool synced = ::fsync (fd) == 0;
+            const auto syncError = errno;
+            const bool closed = ::close (fd) == 0;
+            if (! synced || ! closed)
+                throw std::runtime_error (std::string ("the file could not reach the disk: ") + std::strerror (synced ? errno : syncError));
+        }
+
+        // Never over a file that appeared meanwhile: that one is opened as any existing one is.
+        const auto* from = made.getFullPathName().toRawUTF8();
+        const auto* to = file.getFullPathName().toRawUTF8();
+        int named = ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+        if (named != 0 && errno == EINVAL)
+            named = ::link (from, to);   // a file system that cannot refuse to replace: a link refuses
+        if (named != 0)
+        {
+            if (errno == EEXIST)
+            {
+                removeBuilding();
+                return openDatabaseFile (file);
+            }
+            throw std::runtime_error (std::string ("the new file could not be given its name: ") + std::strerror (errno));
+        }
+        removeBuilding();
+        return openDatabaseFile (file);
+    }
+    catch (const std::exception& e)
+    {
+        why = e.what();
     }
     catch (...)
     {
-        replaceDatabase ({});
-        return juce::Result::fail ("unable to create database");
     }
+    replaceDatabase ({});
+    removeBuilding();
+    juce::Logger::writeToLog ("Unable to create the library " + name + (why.isNotEmpty() ? ": " + why : juce::String()));
+    return juce::Result::fail ("unable to create database" + (why.isNotEmpty() ? ": " + why : juce::String()));
 }
 
 juce::Result QLSQLiteController::selectDatabase (const juce::String& name)

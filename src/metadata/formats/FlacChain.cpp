@@ -1,5 +1,5 @@
 #include "metadata/formats/FlacChain.h"
-#include "foundation/files/FileReplacement.h"
+#include "platform/files/FileReplacement.h"
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/text/QLUTF8Text.h"
 
@@ -9,7 +9,9 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 #include <cstring>
 #include <utility>
 
@@ -64,6 +66,63 @@ FLAC__int64 flacChainTell (FLAC__IOHandle handle)  { return (FLAC__int64) ftello
 int flacChainEof (FLAC__IOHandle handle)           { return std::feof (static_cast<FILE*> (handle)); }
 
 const FLAC__IOCallbacks flacChainCallbacks { flacChainRead, flacChainWrite, flacChainSeek, flacChainTell, flacChainEof, nullptr };
+
+/** The chain written into a replacement copy through its descriptor, each call a system call of
+    its own, so that a write the disk refuses fails the call that made it. */
+struct FlacCopyHandle
+{
+    int fd = -1;
+    bool atEnd = false;
+};
+
+size_t flacCopyRead (void* ptr, size_t size, size_t count, FLAC__IOHandle handle)
+{
+    auto& copy = *static_cast<FlacCopyHandle*> (handle);
+    const auto wanted = size * count;
+    size_t got = 0;
+    while (got < wanted)
+    {
+        const auto n = ::read (copy.fd, static_cast<char*> (ptr) + got, wanted - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            copy.atEnd = n == 0;
+            break;
+        }
+        got += (size_t) n;
+    }
+    return size == 0 ? 0 : got / size;
+}
+
+size_t flacCopyWrite (const void* ptr, size_t size, size_t count, FLAC__IOHandle handle)
+{
+    auto& copy = *static_cast<FlacCopyHandle*> (handle);
+    const auto wanted = size * count;
+    size_t done = 0;
+    while (done < wanted)
+    {
+        const auto n = ::write (copy.fd, static_cast<const char*> (ptr) + done, wanted - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += (size_t) n;
+    }
+    return size == 0 ? 0 : done / size;
+}
+
+int flacCopySeek (FLAC__IOHandle handle, FLAC__int64 offset, int whence)
+{
+    auto& copy = *static_cast<FlacCopyHandle*> (handle);
+    copy.atEnd = false;
+    return ::lseek (copy.fd, (off_t) offset, whence) < 0 ? -1 : 0;
+}
+
+FLAC__int64 flacCopyTell (FLAC__IOHandle handle)  { return (FLAC__int64) ::lseek (static_cast<FlacCopyHandle*> (handle)->fd, 0, SEEK_CUR); }
+int flacCopyEof (FLAC__IOHandle handle)           { return static_cast<FlacCopyHandle*> (handle)->atEnd ? 1 : 0; }
+
+const FLAC__IOCallbacks flacCopyCallbacks { flacCopyRead, flacCopyWrite, flacCopySeek, flacCopyTell, flacCopyEof, nullptr };
 
 /** A stdio file opened for the chain, closed when it goes; writes are unbuffered, so a write
     that does not go through fails in the call that made it. */
@@ -518,7 +577,7 @@ juce::String FlacChain::writeChain()
     }
     FLAC__metadata_chain_sort_padding (chain);
 
-    // Checked before a byte is written: the in-place write below cannot be taken back.
+    // Checked before a byte is written.
     if (! flacChainLengthsAgree (chain))
     {
         juce::Logger::writeToLog ("Unable to write the FLAC metadata into " + filePath + ": a metadata block's length does not "
@@ -526,39 +585,38 @@ juce::String FlacChain::writeChain()
         return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_BAD_METADATA);
     }
 
+    // Always into a copy that replaces the file once whole, also where the blocks would fit in
+    // the old ones' place: a write that fails half-way through the file itself would leave it
+    // unreadable. Where they fit, the copy is the file as it is with the blocks rewritten in it;
+    // else libFLAC writes the whole file again into it.
+    const juce::File target (filePath);
+    QLReplacementCopy copy (target);
+    if (copy.getOpenError().isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Unable to write the FLAC metadata into " + filePath + ": " + copy.getOpenError());
+        return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
+    }
+    FlacCopyHandle out { copy.getDescriptor() };
     if (! FLAC__metadata_chain_check_if_tempfile_needed (chain, true))
     {
-        // The blocks fit where the old ones lie (padding absorbs the difference): rewritten in
-        // place, the file does not grow.
-        FlacChainFile file (filePath, "r+b");
-        if (file.file == nullptr)
-            return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
-        const bool written = FLAC__metadata_chain_write_with_callbacks (chain, true, file.file, flacChainCallbacks);
-        const bool closed = file.close();
-        if (! written)
+        if (! copy.copyOriginal())
+        {
+            juce::Logger::writeToLog ("Unable to write the FLAC metadata into " + filePath + ": " + copy.getWriteError());
+            return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR);
+        }
+        if (! FLAC__metadata_chain_write_with_callbacks (chain, true, &out, flacCopyCallbacks))
             return flacChainWriteFailure (FLAC__metadata_chain_status (chain));
-        return closed ? juce::String() : flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR);
     }
-
-    // Otherwise the whole file is written again, into a copy beside it that replaces it only once
-    // it is complete: a failure leaves the file as it was.
-    const juce::File target (filePath);
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    else
     {
         FlacChainFile in (filePath, "rb");
-        FlacChainFile out (temp.getFile().getFullPathName(), "wb");
-        if (in.file == nullptr || out.file == nullptr)
+        if (in.file == nullptr)
             return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
-        const bool written = FLAC__metadata_chain_write_with_callbacks_and_tempfile (chain, true, in.file, flacChainCallbacks,
-                                                                                     out.file, flacChainCallbacks);
-        const bool closed = out.close();
-        if (! written)
+        if (! FLAC__metadata_chain_write_with_callbacks_and_tempfile (chain, true, in.file, flacChainCallbacks, &out, flacCopyCallbacks))
             return flacChainWriteFailure (FLAC__metadata_chain_status (chain));
-        if (! closed)
-            return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR);
     }
 
-    const auto replaced = replaceFileKeepingAttributes (temp.getFile(), target);
+    const auto replaced = copy.replaceOriginal();
     if (replaced.isNotEmpty())
     {
         juce::Logger::writeToLog ("Unable to write the FLAC metadata into " + filePath + ": " + replaced);

@@ -75,8 +75,7 @@ void FlacMetadata::writeMetadata (bool, bool)
         return;
     }
 
-    // The FLAC file is written in place where its padding allows, which cannot be taken back:
-    // an own block that would not give the record back is refused before a byte is written.
+    // An own block that would not give the record back is refused before a byte is written.
     if (auto own = chunks.get ("QLGZ"); own != nullptr && ! ownBlockGivesRecord (*own))
     {
         juce::Logger::writeToLog ("Unable to write the FLAC metadata into " + file.getFullPathName()

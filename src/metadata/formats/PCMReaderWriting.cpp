@@ -1,6 +1,6 @@
 #include "metadata/formats/PCMReader.h"
 
-#include "foundation/files/FileReplacement.h"
+#include "platform/files/FileReplacement.h"
 #include "foundation/files/QLDeferredFileSync.h"
 #include "metadata/parser/QLMetadataParser.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -83,6 +83,15 @@ void pcmEditWriteZeros (juce::OutputStream& out, juce::int64 count)
             throw PcmEditFailure ("WriteError");
         count -= (juce::int64) n;
     }
+}
+
+/** Flushes the edit's stream, which syncs the file to the disk: a sync the disk refuses fails
+    the edit, which then puts back what it changed. */
+void pcmEditFlush (juce::FileOutputStream& out)
+{
+    out.flush();
+    if (out.getStatus().failed())
+        throw PcmEditFailure ("WriteError");
 }
 
 std::unique_ptr<juce::FileOutputStream> pcmEditOpenOutput (const juce::File& file, PCMEditJournal* journal);
@@ -422,7 +431,7 @@ bool PCMReader::replaceChunk (const juce::String& key, const juce::MemoryBlock& 
             if (! out->write (body.getData(), body.getSize()))
                 throw PcmEditFailure ("WriteError");
             pcmEditWriteZeros (*out, size - bodySize);
-            out->flush();
+            pcmEditFlush (*out);
             return true;
         }
 
@@ -434,7 +443,7 @@ bool PCMReader::replaceChunk (const juce::String& key, const juce::MemoryBlock& 
         pcmEditWriteSize (*out, (juce::uint32) size, bigEndianSizes());
         if (! out->write (body.getData(), body.getSize()))
             throw PcmEditFailure ("WriteError");
-        out->flush();
+        pcmEditFlush (*out);
         return true;
     }
     catch (const std::exception& e)
@@ -478,7 +487,7 @@ bool PCMReader::removeChunk (const juce::String& key)
             pcmEditWriteId (*out, "filr");
             pcmEditWriteSize (*out, (juce::uint32) size, bigEndianSizes());
             pcmEditWriteZeros (*out, size);
-            out->flush();
+            pcmEditFlush (*out);
             forgetChunk (key);
             return true;
         }
@@ -541,7 +550,7 @@ bool PCMReader::removeChunk (const juce::String& key)
             pcmEditWriteSize (*out, (juce::uint32) (length - writePos - 8), bigEndianSizes());
             pcmEditWriteZeros (*out, length - writePos - 8);
         }
-        out->flush();
+        pcmEditFlush (*out);
 
         forgetChunk (key);
         return true;
@@ -582,10 +591,10 @@ bool PCMReader::addChunk (const juce::String& chunkId, const juce::MemoryBlock& 
         // The pad byte belongs to the chunk, last in the file or not.
         if ((body.getSize() & 1) != 0)
             pcmEditWriteZeros (*out, 1);
-        out->flush();
+        pcmEditFlush (*out);
 
         writeFileSize (*out, out->getPosition() - 8);
-        out->flush();
+        pcmEditFlush (*out);
         return true;
     }
     catch (const std::exception& e)
@@ -758,7 +767,7 @@ void PCMReader::compactAfterAudio (bool reloadFirst)
                     throw PcmEditFailure ("WriteError");
                 if ((out->getPosition() & 1) != 0)
                     pcmEditWriteZeros (*out, 1);
-                out->flush();
+                pcmEditFlush (*out);
                 for (auto& key : entry.second.keys)
                     chunkTable[key]->offset = pos;
             }
@@ -767,7 +776,7 @@ void PCMReader::compactAfterAudio (bool reloadFirst)
         }
 
         writeFileSize (*out, pos - 8);
-        out->flush();
+        pcmEditFlush (*out);
         out.reset();
         truncateFile (pos);
     }
@@ -817,7 +826,7 @@ void PCMReader::nullMetadataChunks (const juce::String& fillText)
                     pcmEditWriteId (*out, "filr");
                 }
             }
-            out->flush();
+            pcmEditFlush (*out);
         }
 
         compactAfterAudio (true);

@@ -1,6 +1,6 @@
 #include "metadata/id3/ID3LibImpl.h"
 
-#include "foundation/files/FileReplacement.h"
+#include "platform/files/FileReplacement.h"
 #include "foundation/text/QLICUConverter.h"
 #include "metadata/id3/TagLibID3Reader.h"
 

@@ -1,4 +1,5 @@
 #include "platform/aaf/AAFSDK.h"
+#include "platform/files/FileReplacement.h"
 
 #include "QLJuce.h"
 
@@ -650,20 +651,15 @@ struct ModelFile : Counted<IAAFFile>
             out.writeInt64 ((juce::int64) e->bytes.size());
             out.write (e->bytes.data(), e->bytes.size());
         }
-        // Through a copy beside the file that replaces it only once written whole: a failed save
-        // (a full disk) leaves what was there before. File::replaceWithData would not tell.
+        // Through a copy that has no name until it replaces the file whole: a failed save (a full
+        // disk) leaves what was there before, a killed one leaves nothing, and the rename replaces
+        // a file and nothing else (never a folder of that name).
         const juce::File target (aafJuce (file->path));
-        juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+        const auto saved = writeFileWhole (target, [&out] (juce::OutputStream& stream)
         {
-            juce::FileOutputStream stream (temp.getFile(), 0);   // unbuffered: a short write fails the call
-            if (! stream.openedOk() || ! stream.write (out.getData(), out.getDataSize()) || stream.getStatus().failed())
-                return AAFRESULT_NOT_OPEN;
-        }
-        // rename(2) replaces a file and nothing else (JUCE's replace would delete an empty folder).
-        if (temp.getFile().getSize() != (juce::int64) out.getDataSize()
-             || std::rename (temp.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-            return AAFRESULT_NOT_OPEN;
-        return AAFRESULT_SUCCESS;
+            return stream.write (out.getData(), out.getDataSize());
+        });
+        return saved.wasOk() ? AAFRESULT_SUCCESS : AAFRESULT_NOT_OPEN;
     }
     AAFRESULT Close() override
     {

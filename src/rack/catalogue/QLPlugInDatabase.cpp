@@ -1,4 +1,5 @@
 #include "rack/catalogue/QLPlugInDatabase.h"
+#include "platform/files/FileReplacement.h"
 
 #include "app/preferences/QLApplication.h"
 #include "app/identity/QLApplicationName.h"
@@ -438,9 +439,11 @@ void QLPlugInDatabase::savePlugInTags (const juce::var& tags)
     if (! tags.isVoid())
     {
         const auto file = getTagFile();
-        juce::TemporaryFile temporary (file);
-        const bool written = temporary.getFile().replaceWithText (juce::JSON::toString (tags, false), false, false, "\n")
-                             && temporary.overwriteTargetFileWithTemporary();
+        const auto text = juce::JSON::toString (tags, false);
+        const bool written = writeFileWhole (file, [&text] (juce::OutputStream& out)
+        {
+            return out.writeText (text, false, false, "\n");
+        }).wasOk();
         if (! written)
             juce::Logger::writeToLog ("Unable to write the plug-in tags " + file.getFullPathName());
     }

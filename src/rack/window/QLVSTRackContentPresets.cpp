@@ -2,6 +2,7 @@
 // actions and preset files dropped in or dragged out.
 
 #include "rack/window/QLVSTRackContentComponent.h"
+#include "platform/files/FileReplacement.h"
 
 #include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFArray.h"
@@ -278,9 +279,8 @@ bool QLVSTRackContentComponent::shouldDropFilesWhenDraggedExternally (const juce
             continue;
 
         file.deleteFile();
-        juce::TemporaryFile temporary (file);
-        if (! temporary.getFile().replaceWithText (record.getProperty ("data", {}).toString())
-            || ! temporary.overwriteTargetFileWithTemporary())
+        const auto data = record.getProperty ("data", {}).toString();
+        if (! writeFileWhole (file, [&data] (juce::OutputStream& out) { return out.writeText (data, false, false, nullptr); }))
             continue;
 
         canMoveFiles = true;

@@ -1,6 +1,6 @@
 #include "scripting/stdlib/LuaUserPrefs.h"
 
-#include "foundation/files/FileReplacement.h"
+#include "platform/files/FileReplacement.h"
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/formats/QLValueTreeData.h"
 #include "scripting/binding/LuaClassBinder.h"

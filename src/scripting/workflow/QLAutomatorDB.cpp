@@ -1,4 +1,5 @@
 #include "scripting/workflow/QLAutomatorDB.h"
+#include "platform/files/FileReplacement.h"
 
 #include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
@@ -203,24 +204,8 @@ bool QLAutomatorDB::writeWorkflowFile (const juce::File& file, const juce::var& 
 {
     // The old file is replaced only once the whole new text is on disk, so a full disk or a
     // refused write leaves the last good workflow in place.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
     const auto text = workflowToText (workflow).toStdString();
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (out.failedToOpen())
-            return false;
-
-        const bool written = out.write (text.data(), text.size());
-        out.flush();
-        if (! written || out.getStatus().failed())
-            return false;
-    }
-
-    if (temporary.getFile().getSize() != (juce::int64) text.size())
-        return false;
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return writeFileWhole (file, [&text] (juce::OutputStream& out) { return out.write (text.data(), text.size()); }).wasOk();
 }
 
 bool QLAutomatorDB::writeLastWorkflow (const juce::var& workflow)

@@ -1,4 +1,5 @@
 #include "search/summary/QLSummaryView.h"
+#include "platform/files/FileReplacement.h"
 
 #include "foundation/text/QLNaturalSort.h"
 #include "app/preferences/QLApplication.h"
@@ -226,26 +227,20 @@ juce::String QLSummaryView::writeExport (const juce::File& file) const
 
     // Written beside the target and moved over it only when complete, so a failure leaves an
     // existing file as it was.
-    juce::TemporaryFile temp (target);
+    const auto written = writeFileWhole (target, [this] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
-            return "The list could not be written to \"" + target.getFullPathName() + "\": " + out.getStatus().getErrorMessage();
-
-        for (int i = 0; i < values->size(); ++i)
+        bool ok = true;
+        for (int i = 0; i < values->size() && ok; ++i)
         {
             if (i > 0)
-                out.writeByte ('\r');
+                ok = out.writeByte ('\r');
             const auto& value = (*values)[i];
-            out.write (value.toRawUTF8(), value.getNumBytesAsUTF8());
+            ok = ok && out.write (value.toRawUTF8(), value.getNumBytesAsUTF8());
         }
-        out.flush();
-        if (out.getStatus().failed())
-            return "The list could not be written to \"" + target.getFullPathName() + "\": " + out.getStatus().getErrorMessage();
-    }
-
-    if (! temp.overwriteTargetFileWithTemporary())
-        return "The list could not be written to \"" + target.getFullPathName() + "\".";
+        return ok;
+    });
+    if (written.failed())
+        return "The list could not be written to \"" + target.getFullPathName() + "\": " + written.getErrorMessage();
     return {};
 }
 

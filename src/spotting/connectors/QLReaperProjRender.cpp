@@ -1,4 +1,5 @@
 #include "spotting/connectors/QLReaperProjRender.h"
+#include "platform/files/FileReplacement.h"
 
 #include "foundation/values/QLCFDictionary.h"
 #include "scanning/gateway/QLAudioScanner.h"
@@ -175,15 +176,8 @@ bool QLReaperProjRender::writeToFile (const juce::ValueTree& project, const juce
 {
     file.deleteFile();
     const auto text = render (project);
-    juce::TemporaryFile temporary (file);
+    return writeFileWhole (file, [&text] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk())
-            return false;
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+        return out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }).wasOk();
 }

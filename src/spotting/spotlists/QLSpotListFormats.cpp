@@ -1,4 +1,5 @@
 #include "spotting/spotlists/QLSpotListFormats.h"
+#include "platform/files/FileReplacement.h"
 
 #include "app/preferences/QLApplication.h"
 #include "foundation/crypto/JUCEBlowFish.h"
@@ -563,10 +564,7 @@ juce::ValueTree importFolderElement (const juce::XmlElement& folderElement, juce
 
 bool writeReplacing (const juce::File& target, const juce::String& text)
 {
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    const auto written = temporary.getFile().replaceWithText (text, false, false, nullptr);
-
-    if (written && temporary.overwriteTargetFileWithTemporary())
+    if (writeFileWhole (target, [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, nullptr); }))
         return true;
 
     QLAlertPresenter::showMessage (TRANS ("Write Error"), TRANS ("The file could not be written:") + " " + target.getFullPathName());

@@ -1,4 +1,5 @@
 #include "spotting/spotlists/QLSpotManager.h"
+#include "platform/files/FileReplacement.h"
 
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -52,9 +53,11 @@ juce::File QLSpotManager::writeBackup (juce::Time now)
     if (const auto document = backupDocument())
     {
         // Written beside the target and moved into place, so a failed write leaves no half file.
-        juce::TemporaryFile temporary (target);
-        written = document->writeTo (temporary.getFile(), juce::XmlElement::TextFormat())
-                  && temporary.overwriteTargetFileWithTemporary();
+        written = writeFileWhole (target, [&document] (juce::OutputStream& out)
+        {
+            document->writeTo (out, juce::XmlElement::TextFormat());
+            return true;
+        }).wasOk();
     }
 
     pruneBackups (folder, now);

@@ -1,4 +1,5 @@
 #include "spotting/tagtodatabase/QLSpotToDatabaseComponent.h"
+#include "platform/files/FileReplacement.h"
 
 #include "app/preferences/QLApplication.h"
 #include "app/branding/QLCustomization.h"
@@ -473,8 +474,10 @@ bool QLSpotToDatabaseComponent::exportList (const juce::File& file)
     const auto text = juce::JSON::toString (assign::toList (rows), false);
 
     // Written beside the target first: a write that fails leaves the old list whole.
-    const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-    const bool written = temporary.getFile().replaceWithText (text, false, false, nullptr) && temporary.overwriteTargetFileWithTemporary();
+    const bool written = writeFileWhole (file, [&text] (juce::OutputStream& out)
+    {
+        return out.writeText (text, false, false, nullptr);
+    }).wasOk();
 
     if (! written)
     {

@@ -1,4 +1,5 @@
 #include "tags/categories/QLMasterCategoryLuaList.h"
+#include "platform/files/FileReplacement.h"
 
 #include "app/preferences/QLApplication.h"
 #include "app/branding/QLCustomization.h"
@@ -831,9 +832,7 @@ juce::Result QLMasterCategoryLuaList::downloadCategoryList (lua_State* L)
         return juce::Result::fail ("The answer is not a category list");
 
     const auto file = supportCategoryList();
-    juce::TemporaryFile temporary (file);
-
-    if (! temporary.getFile().replaceWithText (text, false, false, "\n") || ! temporary.overwriteTargetFileWithTemporary())
+    if (! writeFileWhole (file, [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, "\n"); }))
         return juce::Result::fail ("Unable to write " + file.getFullPathName());
 
     parseCategoryList (file, L);

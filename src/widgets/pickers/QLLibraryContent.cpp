@@ -1,4 +1,5 @@
 #include "widgets/pickers/QLLibraryContent.h"
+#include "platform/files/FileReplacement.h"
 
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
@@ -92,20 +93,10 @@ void QLLibraryContent::exportList()
 
     // Written beside the target and then moved over it: the old file survives a failed write.
     const auto text = libraries->joinIntoString ("\r");
-    juce::TemporaryFile temporary (target);
-    bool written = false;
+    const bool written = writeFileWhole (target, [&text] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temporary.getFile());
-        if (out.openedOk())
-            written = out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        if (written)
-        {
-            out.flush();
-            written = out.getStatus().wasOk();
-        }
-    }
-    if (written)
-        written = temporary.overwriteTargetFileWithTemporary();
+        return out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }).wasOk();
 
     if (! written)
     {

@@ -1,4 +1,5 @@
 #include "widgets/picturecodec/QLFreeImageCodec.h"
+#include "platform/files/FileReplacement.h"
 
 #include "widgets/images/QLFreeImage.h"
 
@@ -287,16 +288,10 @@ bool saveImageAsPNG (const juce::File& file, const juce::Image& image)
 
     // A file output stream opens an existing file at its end; writing a fresh file beside it and
     // moving that over it replaces the old picture whole.
-    juce::TemporaryFile temp (file);
+    return writeFileWhole (file, [&image] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
+        return juce::PNGImageFormat().writeImageToStream (image, out);
+    }).wasOk();
 }
 
 juce::Image decodeAndScaleImage (const juce::MemoryBlock& data, int maxWidth, int maxHeight)

@@ -1,8 +1,10 @@
 #include "QLApplicationTestSupport.h"
 #include "QLTestChild.h"
+#include "QLFaultInjection.h"
 
 #include "scripting/mainstate/QLLua.h"
 
+#include <cerrno>
 #include <lua.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +94,43 @@ TEST (QLApplication, ThePreferencesFileIsItsOwnersAloneAtEveryWriteInTheFramewor
     auto& again = test.start();
     EXPECT_TRUE ((bool) again.v5Prefs["autoPlay"]);
     EXPECT_EQ ((double) again.v5Prefs["tableFontSize"], 20.0);
+}
+
+TEST (QLApplication, APreferencesSaveTheDiskRefusesIsToldOnceAndTriedAgainAtTheNextSave)
+{
+    TestApplication test;
+    const auto file = test.support.getChildFile ("QLHQPrefsWinBeta.xml");
+    auto& app = test.start();
+    ASSERT_TRUE (qltest::waitUntil ([&] { return storedKeys (file).contains ("version"); }, 60.0));
+    const auto before = file.loadFileAsString();
+    const auto writeErrors = [&test]
+    {
+        int n = 0;
+        for (const auto& alert : test.alerts.alerts())
+            n += alert.title == "Write Error" ? 1 : 0;
+        return n;
+    };
+
+    {
+        const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, test.support.getFullPathName().toStdString(), 0, -1 });
+        app.v5Prefs.setProperty ("autoPlay", true, nullptr);
+        ASSERT_TRUE (qltest::waitUntil ([&] { return writeErrors() == 1; }, 60.0));
+        EXPECT_TRUE (test.alerts.alerts().back().text.contains ("preferences"));
+
+        // The next save meets the full disk again: tried, and not told a second time.
+        const auto failedSoFar = qlfault::failures();
+        app.v5Prefs.setProperty ("tableFontSize", 31.0, nullptr);
+        ASSERT_TRUE (qltest::waitUntil ([&] { return qlfault::failures() > failedSoFar; }, 60.0));
+        EXPECT_TRUE (qltest::deliverPostedMessages());
+        EXPECT_EQ (writeErrors(), 1);
+        EXPECT_EQ (file.loadFileAsString(), before);
+    }
+
+    // Room again: the next save writes every change the refused ones held.
+    app.v5Prefs.setProperty ("tableFontSize", 32.0, nullptr);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return file.loadFileAsString().contains ("autoPlay"); }, 60.0));
+    EXPECT_EQ (writeErrors(), 1);
+    EXPECT_EQ (test.support.findChildFiles (juce::File::findFiles, false, "*_temp*").size(), 0);
 }
 
 TEST (QLApplication, StoredV4PrefsLoadAsV5PrefsAndTheFirstChangeStoresThemUnderTheNewKey)

@@ -150,6 +150,48 @@ TEST_F (LibraryBackgroundReads, WritesAndSchemaChangesRightAfterOpeningAreNotRef
     EXPECT_EQ (after.count, 20001);
 }
 
+TEST_F (LibraryBackgroundReads, LibrariesAreOpenedCreatedAndWrittenWhileTheCheckAfterOpeningRuns)
+{
+    create();
+    fill (20000, 5000);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        // Opening starts the check of the whole file on a connection of its own.
+        ASSERT_TRUE (controller->selectDatabase ("Effects").wasOk());
+
+        // Another controller of the program opens the same file and writes into it, and makes a
+        // new library, while the check reads.
+        QLSQLiteController other;
+        ASSERT_TRUE (other.selectDatabase ("Effects").wasOk());
+        auto otherRecord = record ({});
+        otherRecord->setString ("/Sounds/other" + juce::String (round) + ".wav", "FilePath");
+        EXPECT_GT (other.addRecord (otherRecord, true, 0, false), 0);
+        const auto made = other.createDatabase ("Second" + juce::String (round), "min", false);
+        EXPECT_TRUE (made.wasOk()) << made.getErrorMessage();
+        EXPECT_GT (add ("/Sounds/late" + juce::String (round) + ".wav", { { "Keywords", "late" } }), 0);
+    }
+    EXPECT_EQ (controller->getTotalRecordCount(), 20006);
+}
+
+TEST_F (LibraryBackgroundReads, TheBackgroundConnectionDoesNotMapTheLibraryASecondTime)
+{
+    create();
+    fill (2000, 500);
+    ASSERT_TRUE (controller->selectDatabase ("Effects").wasOk());
+    BackgroundAnswer count;
+    controller->readTotalRecordCountInBackground (count.countTaker());
+    ASSERT_TRUE (count.arrived());
+    EXPECT_EQ (count.count, controller->getTotalRecordCount());
+
+    juce::StringArray maps;
+    maps.addLines (juce::File ("/proc/self/maps").loadFileAsString());
+    int mappings = 0;
+    for (const auto& line : maps)
+        mappings += line.endsWith (libraryFile ("Effects").getFullPathName()) ? 1 : 0;
+    EXPECT_EQ (mappings, 1);
+}
+
 TEST_F (LibraryBackgroundReads, ReadsOfALibraryLeftOrClosedAreDroppedAndALibraryInMemoryAnswersAtOnce)
 {
     create();

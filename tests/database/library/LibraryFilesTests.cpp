@@ -1,4 +1,8 @@
 #include "LibraryTestSupport.h"
+#include "ExternalTool.h"
+#include "QLFaultInjection.h"
+
+#include <cerrno>
 
 using qltest::LibraryFixture;
 
@@ -195,7 +199,7 @@ TEST_F (LibraryFiles, FilesThatCannotHoldALibraryFailClearly)
 
     // A file where the Databases folder should be.
     support.child ("Databases").replaceWithText ("not a folder");
-    EXPECT_EQ (controller->createDatabase ("Effects", "min", false).getErrorMessage(), "unable to create database");
+    EXPECT_TRUE (controller->createDatabase ("Effects", "min", false).getErrorMessage().startsWith ("unable to create database: "));
     EXPECT_EQ (controller->getDatabase(), nullptr);
     support.child ("Databases").deleteFile();
 
@@ -244,4 +248,41 @@ TEST_F (LibraryFiles, CreatingAndOpeningLibrariesLogsNoSqlErrorAndNoAssertion)
     EXPECT_FALSE (log.contains ("no such table"));
     EXPECT_FALSE (log.contains ("Sql Error"));
     EXPECT_EQ (scalar ("select count(*) from sqlite_master where name='Vorlanschema'"), "0");
+}
+
+TEST_F (LibraryFiles, ACreationTheDiskRefusesLeavesNothingSaysWhyAndTheNextOneWorks)
+{
+    const auto folder = support.child ("Databases");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto path = folder.getFullPathName().toStdString();
+    struct Case { qlfault::Call call; int error; int skip; };
+    const Case cases[] = {
+        { qlfault::Call::write, EIO, 0 }, { qlfault::Call::write, ENOSPC, 3 }, { qlfault::Call::write, ENOSPC, 12 },
+        { qlfault::Call::fsync, EIO, 0 }, { qlfault::Call::rename, EIO, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto what = juce::String (qlfault::nameOf (c.call)) + " " + juce::String (c.error) + " after " + juce::String (c.skip);
+        qltest::LogCapture log;
+        juce::Result made = juce::Result::ok();
+        int failures = 0;
+        {
+            const qlfault::Armed armed ({ c.call, c.error, path, c.skip, -1 });
+            made = controller->createDatabase ("Effects", "min", false);
+            failures = qlfault::failures();
+        }
+        ASSERT_GT (failures, 0) << what;
+        EXPECT_TRUE (made.failed()) << what;
+        EXPECT_TRUE (made.getErrorMessage().startsWith ("unable to create database: ")) << what << ": " << made.getErrorMessage();
+        EXPECT_EQ (controller->getDatabase(), nullptr) << what;
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0)
+            << what << ": " << folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*")[0].getFileName();
+    }
+
+    // Nothing stands in the way of the next attempt, and what it makes is a whole library.
+    create ("Effects", "min");
+    EXPECT_EQ (rows ("select `schema`,`version` from Vorlanschema").size(), 1);
+    juce::String checked;
+    ASSERT_TRUE (qltest::runToolOrFail ({ "sqlite3", libraryFile ("Effects").getFullPathName(), "PRAGMA integrity_check" }, &checked));
+    EXPECT_EQ (checked.trim(), "ok");
 }

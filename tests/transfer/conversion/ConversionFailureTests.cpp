@@ -4,12 +4,14 @@
 // would see it.
 #include "ConversionTestFixtures.h"
 
+#include "QLFaultInjection.h"
 #include "QLScopedFileSizeLimit.h"
 #include "QLTestChild.h"
 
 #include "platform/alerts/QLAlertPresenter.h"
 #include "transfer/embedding/QLEmbedQueue.h"
 
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <vector>
@@ -137,6 +139,46 @@ TEST_F (FailureFixture, AWriteThatMeetsAFullDiskFailsTheTransferAndLeavesNothing
         conversion.reset();
         EXPECT_EQ (filesIn (folders.folder).joinIntoString (", "), "") << "no partial file, hidden or not";
     }
+}
+
+TEST_F (FailureFixture, ACallTheDiskRefusesFailsTheTransferAndLeavesNothingUnderItsName)
+{
+    ASSERT_TRUE (soxSource (folders.source, 48000, 24, 2, 1.0));
+    const auto record = recordOf (folders.source);
+    const qlfault::Call calls[] = { qlfault::Call::write, qlfault::Call::fsync, qlfault::Call::close, qlfault::Call::rename };
+    for (const char* fileType : { "wav", "aif", "flac" })
+        for (const auto call : calls)
+            for (const auto error : { EIO, ENOSPC })
+            {
+                const auto what = juce::String (fileType) + ", " + qlfault::nameOf (call) + " fails with " + juce::String (error);
+                auto conversion = setUpWith (*record, "fileType", fileType, true);
+                qltest::LogCapture log;
+                FailedRun run;
+                int failures = 0;
+                {
+                    const qlfault::Armed armed ({ call, error, folders.folder.getFullPathName().toStdString(), 0, -1 });
+                    run = runCounting (*conversion);
+                    failures = qlfault::failures();
+                }
+                conversion.reset();
+                const auto left = filesIn (folders.folder);
+                if (failures == 0 || (call == qlfault::Call::close && run.result > 0))
+                {
+                    // Nothing was refused (or only the close of a file already whole): a whole output.
+                    EXPECT_GT (run.result, 0) << what;
+                    ASSERT_EQ (left.size(), 1) << what << ": " << left.joinIntoString (", ");
+                    juce::String frames;
+                    EXPECT_TRUE (qltest::runToolOrFail ({ "soxi", "-s", folders.folder.getChildFile (left[0]).getFullPathName() }, &frames)) << what;
+                    EXPECT_EQ (frames.trim(), "48000") << what;
+                    for (const auto& f : folders.folder.findChildFiles (juce::File::findFiles, false, "*"))
+                        f.deleteFile();
+                    continue;
+                }
+                EXPECT_EQ (run.result, 0) << what;
+                EXPECT_EQ (run.failures, 1) << what;
+                EXPECT_TRUE (run.listed.isEmpty()) << what;
+                EXPECT_EQ (left.joinIntoString (", "), "") << what << ": no partial file, hidden or not";
+            }
 }
 
 TEST_F (FailureFixture, OnASmallFilesystemWhatDoesNotFitFailsAndWhatFitsIsWhole)

@@ -1,4 +1,5 @@
 #include "database/sqlite_controller/library_order/QLLibraryOrderFile.h"
+#include "platform/files/FileReplacement.h"
 
 #include "foundation/crypto/Adler32Checksum.h"
 
@@ -224,18 +225,8 @@ bool QLLibraryOrderFile::write (const juce::File& library, const Contents& conte
         return false;
 
     const auto block = encode (contents);
-    juce::TemporaryFile temporary (sideFileOf (library), juce::TemporaryFile::useHiddenFile);
+    return writeFileWhole (sideFileOf (library), [&block] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk() || ! out.write (block.getData(), block.getSize()))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+        return out.write (block.getData(), block.getSize());
+    }).wasOk();
 }

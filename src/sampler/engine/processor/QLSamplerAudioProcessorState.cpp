@@ -1,4 +1,5 @@
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
+#include "platform/files/FileReplacement.h"
 
 #include "protocol/codec/QLProtoCodec.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
@@ -159,19 +160,12 @@ void QLSamplerAudioProcessor::saveStateToLibrary (const juce::String& fileName)
 
     // Written beside the target and moved over it: the old file stays until the new one is whole.
     const auto target = juce::File (path).getChildFile (fileName);
-    juce::TemporaryFile temporary (target);
+    const auto written = writeFileWhole (target, [&bytes] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temporary.getFile(), 32768);
-        if (! out.openedOk())
-            return;
-        if (! out.write (bytes.getData(), bytes.getSize()))
-            return;
-        out.flush();
-        if (out.getStatus().failed())
-            return;
-    }
-    if (! temporary.overwriteTargetFileWithTemporary())
-        juce::Logger::writeToLog ("Unable to write " + target.getFullPathName());
+        return out.write (bytes.getData(), bytes.getSize());
+    });
+    if (written.failed())
+        juce::Logger::writeToLog (written.getErrorMessage());
 }
 
 //==============================================================================

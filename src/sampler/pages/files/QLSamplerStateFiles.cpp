@@ -1,4 +1,5 @@
 #include "QLSamplerStateFiles.h"
+#include "platform/files/FileReplacement.h"
 
 #include "foundation/audio/QLMonitorMatrixSettings.h"
 #include "platform/choosers/QLChooserPresenter.h"
@@ -146,18 +147,12 @@ juce::Result QLSamplerStateFiles::writePatchFile (QLSamplerAudioProcessor& engin
         return juce::Result::fail ("unable to write " + target.getFullPathName());
 
     // Written beside the target and moved over it: the old file stays until the new one is whole.
-    juce::TemporaryFile temporary (target);
+    const auto written = writeFileWhole (target, [&state] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (state.getData(), state.getSize()))
-            return juce::Result::fail ("unable to write " + target.getFullPathName());
-        out.flush();
-        if (out.getStatus().failed())
-            return juce::Result::fail ("unable to write " + target.getFullPathName());
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("unable to write " + target.getFullPathName());
+        return out.write (state.getData(), state.getSize());
+    });
+    if (written.failed())
+        return juce::Result::fail ("unable to write " + target.getFullPathName() + " (" + written.getErrorMessage() + ")");
     return juce::Result::ok();
 }
 

@@ -1,6 +1,7 @@
 // The page's key mappings file (the main window keeps its own, apart).
 
 #include "sampler/pages/main/QLFerriteMainPage.h"
+#include "platform/files/FileReplacement.h"
 
 #include "app/preferences/QLApplication.h"
 
@@ -33,20 +34,10 @@ void QLFerriteMainPage::writeKeyCommands()
     juce::Logger::writeToLog ("Writing KeyCommands:" + document);
 
     // The old file stays until the new one is complete.
-    juce::TemporaryFile temporary (file);
-    bool written = false;
+    const auto written = writeFileWhole (file, [&document] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temporary.getFile());
-        if (out.openedOk())
-        {
-            out.writeText (document, false, false, nullptr);
-            out.flush();
-            written = out.getStatus().wasOk();
-        }
-    }
-    // A short write (a full disk) leaves the status alone: the size tells.
-    written = written && temporary.getFile().getSize() == (juce::int64) document.getNumBytesAsUTF8();
-
-    if (! written || ! temporary.overwriteTargetFileWithTemporary())
-        juce::Logger::writeToLog ("Unable to write keycommands.xml: " + file.getFullPathName());
+        return out.writeText (document, false, false, nullptr);
+    });
+    if (written.failed())
+        juce::Logger::writeToLog ("Unable to write keycommands.xml: " + written.getErrorMessage());
 }

@@ -13,6 +13,10 @@
 #include "sampler/presets/store/QLFerriteDatabase.h"
 #include "sampler/presets/tags/QLSamplerTagUtils.h"
 
+#include "QLFaultInjection.h"
+
+#include <cerrno>
+
 #include "sampler.pb.h"
 #include "sampler.ql.h"
 
@@ -182,6 +186,49 @@ TEST_F (SamplerStateFilesTest, APatchHoldsExactlyTheStateBytes)
     QLSamplerAudioProcessor restored;
     ASSERT_TRUE (QLSamplerStateFiles::readPatchFile (restored, patchFile()));
     EXPECT_TRUE (restored.getSlot (0)->hasSound());
+}
+
+TEST_F (SamplerStateFilesTest, APatchSaveTheDiskRefusesReportsItAndKeepsTheOldPatch)
+{
+    addSound (*processor, 0, noiseAudio (2, 480, 3));
+    processor->setPresetUuid ("0123456789abcdef0123456789abcdef");
+    const juce::MemoryBlock good ("good patch", 10);
+    const auto folder = library.get().getFullPathName().toStdString();
+    using qlfault::Call;
+    struct Case { const char* what; std::vector<qlfault::Rule> rules; };
+    const Case cases[] = {
+        // The framework's replacement deleted the patch when its rename failed, then copied the
+        // new one over through a stream whose last flush nobody checked: a 0-byte patch, reported saved.
+        { "the rename fails, then the disk is full", { { Call::rename, EIO, folder, 0, -1 }, { Call::write, ENOSPC, folder, 1, -1 } } },
+        { "write EIO", { { Call::write, EIO, folder, 0, -1 } } },
+        { "write ENOSPC", { { Call::write, ENOSPC, folder, 0, -1 } } },
+        { "fsync EIO", { { Call::fsync, EIO, folder, 0, -1 } } },
+        { "close EIO", { { Call::close, EIO, folder, 0, -1 } } },
+        { "rename ENOSPC", { { Call::rename, ENOSPC, folder, 0, -1 } } },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (patchFile().replaceWithData (good.getData(), good.getSize()));
+        const auto entries = library.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
+        juce::Result saved = juce::Result::ok();
+        {
+            const qlfault::Armed armed (c.rules);
+            saved = QLSamplerStateFiles::writePatchFile (*processor, patchFile());
+        }
+        EXPECT_TRUE (saved.failed()) << c.what;
+        EXPECT_TRUE (saved.getErrorMessage().contains ("kit.fe88")) << c.what;
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (patchFile().loadFileAsData (kept));
+        EXPECT_EQ (kept, good) << c.what;
+        EXPECT_EQ (library.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), entries) << c.what;
+    }
+
+    // The disk works again: the next save writes the whole state.
+    ASSERT_TRUE (QLSamplerStateFiles::writePatchFile (*processor, patchFile()).wasOk());
+    juce::MemoryBlock state, written;
+    processor->getStateInformation (state);
+    ASSERT_TRUE (patchFile().loadFileAsData (written));
+    EXPECT_EQ (written, state);
 }
 
 TEST_F (SamplerStateFilesTest, SavesThatCannotWriteReportItAndKeepTheOldFile)
