@@ -10,18 +10,33 @@
 #include "app/results/DBFieldComponent.h"
 #include "app/results/QLListboxModel.h"
 #include "app/startup/HQInitializer.h"
+#include "app/hooks/QLStartupHooks.h"
+#include "app/hooks/TrellisContentHooks.h"
+#include "app/hooks/TrellisContentServiceHooks.h"
+#include "controller/delegates/QLPlaylistSpotting.h"
+#include "network/QLHTTPCommandDelegate.h"
+#include "scripting/workflow/QLAutomatorHooks.h"
+#include "search/browser/QLPlaylistComponent.h"
+#include "search/facets/QLRDBFilterHolder.h"
+#include "spotting/views/QLSpottingContent.h"
+#include "spotting/views/QLTreeView.h"
+#include "waveform/area/QLOverviewArea.h"
+#include "widgets/components/lyrics/QLJuceLyrics.h"
+#include "widgets/prefs/QLPreferencesComponent.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "scripting/mainstate/QLLua.h"
+#include "search/browser/OrmondTabbedComponent.h"
 #include "search/browser/QLMetadataView.h"
 #include "search/documents/QLSavedSearches.h"
 #include "search/metadata/QLMetadataContainer.h"
 #include "search/saved/QLSavedSearchesComponent.h"
 #include "widgets/buttons/QLMetadataButton.h"
 #include "widgets/components/editors/EditLabel.h"
+#include "widgets/layout/QLYogaResizableLayoutBar.h"
 
 namespace
 {
@@ -282,3 +297,100 @@ TEST_F (WindowEditing, AColumnShownFromTheHeaderAndANewSavedSearchShowAtOnce)
     EXPECT_TRUE (qltest::waitUntil ([&] { return file.loadFileAsString().contains ("Rain only"); }));
 }
 } // namespace
+
+namespace
+{
+/** The window as it is drawn, kept beside the test for a look. */
+juce::Image windowPicture (juce::Component& window, const juce::String& name)
+{
+    auto picture = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+    const auto file = juce::File (qltest::testPath ("binary")).getChildFile ("artefacts/" + name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (picture, out);
+    return picture;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+/** Presses on the component's centre, drags sideways by each distance in turn and lets go. */
+void dragSideways (juce::Component& component, std::initializer_list<int> distances)
+{
+    const auto from = component.getLocalBounds().getCentre();
+    mouseAt (component, from, false);
+    mouseAt (component, from, true);
+    for (auto d : distances)
+        mouseAt (component, from.translated (d, 0), true);
+    mouseAt (component, from.translated (*(distances.end() - 1), 0), false);
+}
+}
+
+// Dragging the left panel's divider widens or narrows the left panel and the results beside it;
+// the right panel keeps its place and size, the row ends at the window's edge, and a restart
+// shows the same layout.
+TEST_F (WindowEditing, TheLeftDividerMovesOnlyThePanelsItBordersAndARestartKeepsThem)
+{
+    ASSERT_NO_FATAL_FAILURE (start());
+    window->setSize (1200, 760);
+    qltest::runMessageLoopFor (300);
+    auto* left = content->getLeftTabs();
+    auto* results = content->getResultsTable();
+    auto* right = content->getBrowserTabs();
+    ASSERT_TRUE (left->isShowing() && right->isShowing());
+    auto* divider = dynamic_cast<QLYogaResizableLayoutBar*> (content->getComponentAt (left->getRight() + 4, left->getY() + 100));
+    ASSERT_NE (divider, nullptr) << "the left divider beside the left panel";
+
+    auto inWindow = [&] (juce::Component& part) { return window->getLocalArea (&part, part.getLocalBounds()); };
+    const auto before = windowPicture (*window, "left-divider-0-start.png");
+    const auto leftBefore = left->getBounds(), rightBefore = right->getBounds(), resultsBefore = results->getBounds();
+    // Its left edge and width are each cut to whole pixels: the row may end a pixel short.
+    EXPECT_GE (rightBefore.getRight(), content->getWidth() - 1) << "no blank strip beside the right panel";
+
+    struct Step { std::initializer_list<int> distances; const char* picture; bool wider; };
+    const Step steps[] = { { { 40, 90, 150 }, "left-divider-1-wider.png", true },
+                           { { -200, -400 }, "left-divider-2-narrowest.png", false } };
+    juce::Image after;
+    for (const auto& step : steps)
+    {
+        dragSideways (*divider, step.distances);
+        qltest::runMessageLoopFor (200);
+        after = windowPicture (*window, step.picture);
+        SCOPED_TRACE (step.picture);
+
+        if (step.wider)
+            EXPECT_GT (left->getWidth(), leftBefore.getWidth() + 50);
+        else
+            EXPECT_EQ (left->getWidth(), 185) << "held at its minimum";
+        EXPECT_EQ (right->getBounds(), rightBefore);
+        EXPECT_EQ (left->getWidth() + results->getWidth(), leftBefore.getWidth() + resultsBefore.getWidth());
+        EXPECT_GE (right->getRight(), content->getWidth() - 1);
+        EXPECT_TRUE (samePixels (before, after, inWindow (*right))) << "the right panel is drawn where it was";
+    }
+
+    // Once more wider, then the next start.
+    dragSideways (*divider, { 60, 120 });
+    qltest::runMessageLoopFor (200);
+    const auto leftDragged = left->getBounds(), rightDragged = right->getBounds();
+    EXPECT_GT (leftDragged.getWidth(), 185);
+
+    HQInitializer::getCommandManager()->setFirstCommandTarget (nullptr);
+    initializer = nullptr;
+    window = nullptr;
+    QLAppController::deleteInstance();
+    QLAppController::permitNewInstance();
+    ASSERT_NO_FATAL_FAILURE (start());
+    window->setSize (1200, 760);
+    qltest::runMessageLoopFor (300);
+    windowPicture (*window, "left-divider-3-restarted.png");
+    EXPECT_EQ (content->getLeftTabs()->getBounds(), leftDragged);
+    EXPECT_EQ (content->getBrowserTabs()->getBounds(), rightDragged);
+}
+
