@@ -568,3 +568,80 @@ TEST_F (WindowEditing, EveryHookAndCallbackAUserCanReachIsSetAtStart)
 
     EXPECT_EQ (unset.joinIntoString (", "), juce::String());
 }
+
+namespace
+{
+juce::Component* childNamed (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child->getName() == name)
+            return child;
+        if (auto* found = childNamed (*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+/** The kinds of the filter row's pills, newest first: each one's first key ("term", "vector",
+    "advanced", ...). */
+juce::StringArray pillKinds (TrellisContent& content)
+{
+    juce::StringArray kinds;
+    const auto filters = content.getFilterHolder()->getFilters();
+    if (const auto* list = filters.getArray())
+        for (const auto& filter : *list)
+            if (auto* object = filter.getDynamicObject())
+                if (object->getProperties().size() > 0)
+                    kinds.add (object->getProperties().getName (0).toString());
+    return kinds;
+}
+}
+
+// The search box and the pills describe the rows listed: Show Dirty lists its records under a
+// pill of its own, a scan lists the whole library with the pills and the box emptied, and
+// clearing the Linked Filter lists the whole library.
+TEST_F (WindowEditing, TheSearchBoxAndThePillsDescribeTheRowsListed)
+{
+    ASSERT_NO_FATAL_FAILURE (startAndScan());
+    auto* table = content->getResultsTable();
+    auto* box = content->getTopToolbar()->getSearchBox();
+    auto& commands = *HQInitializer::getCommandManager();
+    auto searchRain = [&]
+    {
+        ASSERT_NO_FATAL_FAILURE (searchFor ("rain"));
+        ASSERT_TRUE (qltest::waitUntil ([&] { return table->getNumRows() == 1; })) << table->getNumRows();
+        ASSERT_EQ (box->getText(), "rain");
+    };
+
+    // Clearing the Linked Filter over the whole library: it stays listed.
+    ASSERT_TRUE (commands.invokeDirectly (8195, false));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return table->getNumRows() == 3; }));
+    auto* clearAll = dynamic_cast<juce::Button*> (childNamed (*content->getRDBFilterHolder(), "clearall"));
+    ASSERT_NE (clearAll, nullptr);
+    click (*clearAll);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    EXPECT_TRUE (qltest::waitUntil ([&] { return content->getRecordLabel()->getText() == "Found:3 in" && table->getNumRows() == 3; }))
+        << content->getRecordLabel()->getText();
+
+    // Show Dirty: the record edited is listed under a pill that says so, and the term is gone.
+    ASSERT_NO_FATAL_FAILURE (searchRain());
+    content->selectResultRow (0);
+    controller->assignMetadataToSelection ("Description", "Heavy rain");
+    ASSERT_TRUE (commands.invokeDirectly (8196, false));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return pillKinds (*content) == juce::StringArray ("vector"); }))
+        << pillKinds (*content).joinIntoString (",");
+    EXPECT_EQ (table->getNumRows(), 1);
+    EXPECT_EQ (box->getText(), "");
+
+    // A scan of one more sound: the whole library, no pill, no term.
+    ASSERT_NO_FATAL_FAILURE (searchRain());
+    qltest::TempFolder more;
+    ASSERT_TRUE (qltest::writeSineWav (more.child ("thunder clap.wav"), 4800));
+    chooser.setAnswer ({ more.get() });
+    ASSERT_TRUE (commands.invokeDirectly (8208, false));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return controller->getDatabaseController()->getTotalRecordCount() == 4; }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return table->getNumRows() == 4; })) << table->getNumRows();
+    EXPECT_EQ (pillKinds (*content), juce::StringArray());
+    EXPECT_EQ (box->getText(), "");
+}
