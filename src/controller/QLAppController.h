@@ -220,6 +220,11 @@ public:
     /** Shows the ids as the result list under the title (a "vector" request). Nothing for an
         empty list. */
     void showRecordList (const juce::String& title, const std::vector<int>& ids, int order);
+    /** Show Dirty: the records changed since they were embedded, as a record-list pill "Dirty";
+        with none, the list stays and a bubble says so. */
+    void showDirtyRecords();
+    /** Empties the search box when no pill of the filter row holds a term. */
+    void clearSearchBoxWithoutTerm();
 
     /** A plain message box (OK only); jobs bind it with their texts and post it to the
         message thread. */

@@ -10,18 +10,34 @@
 #include "app/results/DBFieldComponent.h"
 #include "app/results/QLListboxModel.h"
 #include "app/startup/HQInitializer.h"
+#include "app/startup/JUCETrellis.h"
+#include "app/hooks/QLStartupHooks.h"
+#include "app/hooks/TrellisContentHooks.h"
+#include "app/hooks/TrellisContentServiceHooks.h"
+#include "controller/delegates/QLPlaylistSpotting.h"
+#include "network/QLHTTPCommandDelegate.h"
+#include "scripting/workflow/QLAutomatorHooks.h"
+#include "search/browser/QLPlaylistComponent.h"
+#include "search/facets/QLRDBFilterHolder.h"
+#include "spotting/views/QLSpottingContent.h"
+#include "spotting/views/QLTreeView.h"
+#include "waveform/area/QLOverviewArea.h"
+#include "widgets/components/lyrics/QLJuceLyrics.h"
+#include "widgets/prefs/QLPreferencesComponent.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "metadata/QLMetadataChunkReaders.h"
+#include "audition/player/QLAudioPlayer.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "scripting/mainstate/QLLua.h"
+#include "search/browser/OrmondTabbedComponent.h"
 #include "search/browser/QLMetadataView.h"
 #include "search/documents/QLSavedSearches.h"
 #include "search/metadata/QLMetadataContainer.h"
 #include "search/saved/QLSavedSearchesComponent.h"
 #include "widgets/buttons/QLMetadataButton.h"
 #include "widgets/components/editors/EditLabel.h"
+#include "widgets/layout/QLYogaResizableLayoutBar.h"
 
 namespace
 {
@@ -72,7 +88,8 @@ void typeAndReturn (juce::Component& editor, const juce::String& text)
     editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
 }
 
-/** The program as it starts (the initializer makes the controller and the main window) over
+/** The program as it starts (its hooks and services installed, then the initializer, which makes
+    the controller and the main window) over
     the library "Lab" of two fields, with three sounds to scan. */
 class WindowEditing : public ::testing::Test
 {
@@ -84,7 +101,6 @@ public:
         auto& app = test.start();
         app.setLanguage ("en");
         app.setPreference ("testOutputDevice", "Null");
-        QLMetadataChunkReaders::install();
         EXPECT_EQ (QLLua::getInstance()->runString (apptest::twoFieldTemplate ("Music and FX").toRawUTF8()), 0);
         {
             QLSQLiteController library;
@@ -92,7 +108,9 @@ public:
         }
         app.setPreference ("lastOpenedDB", "Lab");
         QLAppController::permitNewInstance();
+        // What the program's start installs before its initializer makes the window.
         QLAppController::installProgramHooks();
+        JUCETrellis::installSubsystemServices();
 
         for (auto* name : { "door slam.wav", "rain light.wav", "wind gust.wav" })
             EXPECT_TRUE (qltest::writeSineWav (sounds.child (name), 4800));
@@ -282,3 +300,348 @@ TEST_F (WindowEditing, AColumnShownFromTheHeaderAndANewSavedSearchShowAtOnce)
     EXPECT_TRUE (qltest::waitUntil ([&] { return file.loadFileAsString().contains ("Rain only"); }));
 }
 } // namespace
+
+namespace
+{
+/** The window as it is drawn, kept beside the test for a look. */
+juce::Image windowPicture (juce::Component& window, const juce::String& name)
+{
+    auto picture = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+    const auto file = juce::File (qltest::testPath ("binary")).getChildFile ("artefacts/" + name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (picture, out);
+    return picture;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+/** Presses on the component's centre, drags sideways by each distance in turn and lets go. */
+void dragSideways (juce::Component& component, std::initializer_list<int> distances)
+{
+    const auto from = component.getLocalBounds().getCentre();
+    mouseAt (component, from, false);
+    mouseAt (component, from, true);
+    for (auto d : distances)
+        mouseAt (component, from.translated (d, 0), true);
+    mouseAt (component, from.translated (*(distances.end() - 1), 0), false);
+}
+}
+
+// Dragging the left panel's divider widens or narrows the left panel and the results beside it;
+// the right panel keeps its place and size, the row ends at the window's edge, and a restart
+// shows the same layout.
+TEST_F (WindowEditing, TheLeftDividerMovesOnlyThePanelsItBordersAndARestartKeepsThem)
+{
+    ASSERT_NO_FATAL_FAILURE (start());
+    window->setSize (1200, 760);
+    qltest::runMessageLoopFor (300);
+    auto* left = content->getLeftTabs();
+    auto* results = content->getResultsTable();
+    auto* right = content->getBrowserTabs();
+    ASSERT_TRUE (left->isShowing() && right->isShowing());
+    auto* divider = dynamic_cast<QLYogaResizableLayoutBar*> (content->getComponentAt (left->getRight() + 4, left->getY() + 100));
+    ASSERT_NE (divider, nullptr) << "the left divider beside the left panel";
+
+    auto inWindow = [&] (juce::Component& part) { return window->getLocalArea (&part, part.getLocalBounds()); };
+    const auto before = windowPicture (*window, "left-divider-0-start.png");
+    const auto leftBefore = left->getBounds(), rightBefore = right->getBounds(), resultsBefore = results->getBounds();
+    // Its left edge and width are each cut to whole pixels: the row may end a pixel short.
+    EXPECT_GE (rightBefore.getRight(), content->getWidth() - 1) << "no blank strip beside the right panel";
+
+    struct Step { std::initializer_list<int> distances; const char* picture; bool wider; };
+    const Step steps[] = { { { 40, 90, 150 }, "left-divider-1-wider.png", true },
+                           { { -200, -400 }, "left-divider-2-narrowest.png", false } };
+    juce::Image after;
+    for (const auto& step : steps)
+    {
+        dragSideways (*divider, step.distances);
+        qltest::runMessageLoopFor (200);
+        after = windowPicture (*window, step.picture);
+        SCOPED_TRACE (step.picture);
+
+        if (step.wider)
+            EXPECT_GT (left->getWidth(), leftBefore.getWidth() + 50);
+        else
+            EXPECT_EQ (left->getWidth(), 185) << "held at its minimum";
+        EXPECT_EQ (right->getBounds(), rightBefore);
+        EXPECT_EQ (left->getWidth() + results->getWidth(), leftBefore.getWidth() + resultsBefore.getWidth());
+        EXPECT_GE (right->getRight(), content->getWidth() - 1);
+        EXPECT_TRUE (samePixels (before, after, inWindow (*right))) << "the right panel is drawn where it was";
+    }
+
+    // Once more wider, then the next start.
+    dragSideways (*divider, { 60, 120 });
+    qltest::runMessageLoopFor (200);
+    const auto leftDragged = left->getBounds(), rightDragged = right->getBounds();
+    EXPECT_GT (leftDragged.getWidth(), 185);
+
+    HQInitializer::getCommandManager()->setFirstCommandTarget (nullptr);
+    initializer = nullptr;
+    window = nullptr;
+    QLAppController::deleteInstance();
+    QLAppController::permitNewInstance();
+    ASSERT_NO_FATAL_FAILURE (start());
+    window->setSize (1200, 760);
+    qltest::runMessageLoopFor (300);
+    windowPicture (*window, "left-divider-3-restarted.png");
+    EXPECT_EQ (content->getLeftTabs()->getBounds(), leftDragged);
+    EXPECT_EQ (content->getBrowserTabs()->getBounds(), rightDragged);
+}
+
+// Every hook and callback that a control of the started program calls is filled in: what the
+// main content asks of the controller, the start-up's, the services', the HTTP server's, the
+// workflow window's and the spot lists' hooks, and the callbacks of the content's panels. One
+// that is empty on purpose serves a control that is not offered.
+TEST_F (WindowEditing, EveryHookAndCallbackAUserCanReachIsSetAtStart)
+{
+    ASSERT_NO_FATAL_FAILURE (start());
+    juce::StringArray unset;
+    auto set = [&unset] (const char* name, bool isSet) { if (! isSet) unset.add (name); };
+
+    const auto& content = TrellisContentHooks::get();
+    set ("content.prepareController", content.prepareController != nullptr);
+    set ("content.attachContent", content.attachContent != nullptr);
+    set ("content.savedSearchesTree", content.savedSearchesTree != nullptr);
+    set ("content.runSearch", content.runSearch != nullptr);
+    set ("content.connectToDaemon", content.connectToDaemon != nullptr);
+    set ("content.setAuditionVolume", content.setAuditionVolume != nullptr);
+    set ("content.connectDatabaseChanged", content.connectDatabaseChanged != nullptr);
+    set ("content.auditionSource", content.auditionSource != nullptr);
+    set ("content.nextCommandTarget", content.nextCommandTarget != nullptr);
+    // The content's player is the audition singleton unless a stand-in is given: the one the
+    // controller plays through.
+    set ("content.player (the controller's)", content.player != nullptr || QLAudioPlayer::getInstance() == controller->getPlayer());
+    set ("content.currentSourceType", content.currentSourceType != nullptr);
+    set ("content.refreshSidePanel", content.refreshSidePanel != nullptr);
+    set ("content.replaceFilter", content.replaceFilter != nullptr);
+    set ("content.setSideFilter", content.setSideFilter != nullptr);
+    set ("content.showFilterBrowserResults", content.showFilterBrowserResults != nullptr);
+    set ("content.setFilterBrowserFields", content.setFilterBrowserFields != nullptr);
+    set ("content.userPermissions", content.userPermissions != nullptr);
+    set ("content.hasDatabase", content.hasDatabase != nullptr);
+    set ("content.currentSound", content.currentSound != nullptr);
+    set ("content.searchForTerms", content.searchForTerms != nullptr);
+    set ("content.getPlayPosition", content.getPlayPosition != nullptr);
+    set ("content.playerHasFile", content.playerHasFile != nullptr);
+    set ("content.getInPoint", content.getInPoint != nullptr);
+    set ("content.getOutPoint", content.getOutPoint != nullptr);
+    set ("content.setPlayLimits", content.setPlayLimits != nullptr);
+    set ("content.locateToInPoint", content.locateToInPoint != nullptr);
+    set ("content.setPitch", content.setPitch != nullptr);
+    set ("content.setRegionSelection", content.setRegionSelection != nullptr);
+    set ("content.clearSelectionLink", content.clearSelectionLink != nullptr);
+    set ("content.showPreferences", content.showPreferences != nullptr);
+    set ("content.showMirrorWindow", content.showMirrorWindow != nullptr);
+    set ("content.spotPlayerSound", content.spotPlayerSound != nullptr);
+    set ("content.spotRows", content.spotRows != nullptr);
+    set ("content.revealRowFile", content.revealRowFile != nullptr);
+    set ("content.runScriptOnSelection", content.runScriptOnSelection != nullptr);
+    set ("content.assignMetadataToSelection", content.assignMetadataToSelection != nullptr);
+    set ("content.clearArtworkFromSelected", content.clearArtworkFromSelected != nullptr);
+    set ("content.saveSearch", content.saveSearch != nullptr);
+    set ("content.controllerState", content.controllerState != nullptr);
+    set ("content.orderedColumnNames", content.orderedColumnNames != nullptr);
+    set ("content.isSpotDatabaseCurrent", content.isSpotDatabaseCurrent != nullptr);
+    set ("content.clearPlayer", content.clearPlayer != nullptr);
+    set ("content.markFilesDraggedOut", content.markFilesDraggedOut != nullptr);
+    set ("content.showBubbleMessage", content.showBubbleMessage != nullptr);
+    set ("content.databaseList", content.databaseList != nullptr);
+    set ("content.openDatabase", content.openDatabase != nullptr);
+    set ("content.connectDatabaseListChanged", content.connectDatabaseListChanged != nullptr);
+    set ("content.isInFront", content.isInFront != nullptr);
+    set ("content.sessionPathChanged", content.sessionPathChanged != nullptr);
+    set ("content.refreshAssignedFacets", content.refreshAssignedFacets != nullptr);
+    set ("content.renameScreenset", content.renameScreenset != nullptr);
+    set ("content.hasMetadataVendor", content.hasMetadataVendor != nullptr);
+    const auto& services = TrellisContentServiceHooks::get();
+    set ("services.selectedRecIDs", services.selectedRecIDs != nullptr);
+    set ("services.connectDatabaseReplaced", services.connectDatabaseReplaced != nullptr);
+    set ("services.refreshSummary", services.refreshSummary != nullptr);
+    set ("services.recordForSpotItem", services.recordForSpotItem != nullptr);
+    set ("services.sourcePathForSpotItem", services.sourcePathForSpotItem != nullptr);
+    set ("services.reloadDatabase", services.reloadDatabase != nullptr);
+    set ("services.toggleSpotDatabase", services.toggleSpotDatabase != nullptr);
+    set ("services.stopPlayback", services.stopPlayback != nullptr);
+    set ("services.playChosenItem", services.playChosenItem != nullptr);
+    set ("services.monitorMatrix", services.monitorMatrix != nullptr);
+    set ("services.pitchRatio", services.pitchRatio != nullptr);
+    set ("services.writeMarkers", services.writeMarkers != nullptr);
+    set ("services.loadSamplerProps", services.loadSamplerProps != nullptr);
+    set ("services.loadSamplerPreset", services.loadSamplerPreset != nullptr);
+    set ("services.recallRack", services.recallRack != nullptr);
+    set ("services.recorderSettings", services.recorderSettings != nullptr);
+    set ("services.pathListener", services.pathListener != nullptr);
+    const auto& startup = QLStartupHooks::get();
+    set ("startup.controllerExists", startup.controllerExists != nullptr);
+    set ("startup.recallSourceFile", startup.recallSourceFile != nullptr);
+    set ("startup.deleteController", startup.deleteController != nullptr);
+    set ("startup.openLocalDatabase", startup.openLocalDatabase != nullptr);
+    set ("startup.runStartupScript", startup.runStartupScript != nullptr);
+    set ("startup.mainCommandTarget", startup.mainCommandTarget != nullptr);
+    const auto& http = QLHTTPCommandDelegate::hooks();
+    set ("http.commandTarget", http.commandTarget != nullptr);
+    set ("http.collectSelectedRecords", http.collectSelectedRecords != nullptr);
+    set ("http.applyMetadataToSelection", http.applyMetadataToSelection != nullptr);
+    set ("http.categoryTree", http.categoryTree != nullptr);
+    set ("http.assignmentForChoice", http.assignmentForChoice != nullptr);
+    const auto& automator = QLAutomatorHooks::get();
+    set ("automator.userPermissions", automator.userPermissions != nullptr);
+    set ("automator.undoManager", automator.undoManager != nullptr);
+    set ("automator.selectedRows", automator.selectedRows != nullptr);
+    set ("automator.database", automator.database != nullptr);
+    set ("automator.clearPlayer", automator.clearPlayer != nullptr);
+    set ("automator.refreshAfterEdit", automator.refreshAfterEdit != nullptr);
+    const auto& spot = QLSpotViewServices::get();
+    set ("spot.resolveFile", spot.resolveFile != nullptr);
+    set ("spot.lookUpFile", spot.lookUpFile != nullptr);
+    set ("spot.locateSource", spot.locateSource != nullptr);
+    set ("spot.currentSourceType", spot.currentSourceType != nullptr);
+    set ("spot.currentRecordId", spot.currentRecordId != nullptr);
+    set ("spot.currentSoundRecord", spot.currentSoundRecord != nullptr);
+    set ("spot.monitorMatrix", spot.monitorMatrix != nullptr);
+    set ("spot.pitchRatio", spot.pitchRatio != nullptr);
+    set ("spot.resultsSource", spot.resultsSource != nullptr);
+    set ("spot.transferToken", spot.transferToken != nullptr);
+    set ("spot.conversionOptions", spot.conversionOptions != nullptr);
+    set ("spot.makeSpotTransfer", spot.makeSpotTransfer != nullptr);
+    set ("spot.showTransferLog", spot.showTransferLog != nullptr);
+    set ("playlistSpotting", QLPlaylistSpotting::installed() != nullptr);
+    set ("lyricsSearch", QLJuceLyrics::searchLyricsHook() != nullptr);
+    set ("preferences.copyHttpServerToken", QLPreferencesComponent::copyHttpServerToken != nullptr);
+
+    auto& view = *this->content->getMetadataView();
+    const auto& panel = view.getCallbacks();
+    set ("metadata.artworkClicked", panel.artworkClicked != nullptr);
+    set ("metadata.artworkExcludeClicked", panel.artworkExcludeClicked != nullptr);
+    set ("metadata.searchInField", panel.searchInField != nullptr);
+    set ("metadata.editField", panel.editField != nullptr);
+    set ("metadata.fieldClicked", panel.fieldClicked != nullptr);
+    set ("metadata.openURL", panel.openURL != nullptr);
+    set ("metadata.popOut", panel.popOut != nullptr);
+
+    auto& tabs = *this->content->getBrowserTabs();
+    set ("browserTabs.summaryTabShown", tabs.summaryTabShown != nullptr);
+    set ("browserTabs.artworkTabShown", tabs.artworkTabShown != nullptr);
+
+    auto& facets = *this->content->getRDBFilterHolder();
+    set ("facets.currentFilters", ! facets.currentFilters.empty());
+    set ("facets.currentRequest", ! facets.currentRequest.empty());
+    set ("facets.searchText", ! facets.searchText.empty());
+    set ("facets.facetValues", ! facets.facetValues.empty());
+    set ("facets.applyFilterList", ! facets.applyFilterList.empty());
+    set ("facets.timeSearchDone", ! facets.timeSearchDone.empty());
+    set ("filterRow.onFiltersChanged", ! this->content->getFilterHolder()->onFiltersChanged.empty());
+
+    auto* overview = this->content->getOverviewArea();
+    set ("overview.selectionHook", overview->selectionHook != nullptr);
+    set ("overview.focusHook", overview->focusHook != nullptr);
+
+    QLPlaylistComponent* playlists = nullptr;
+    for (int i = 0; i < this->content->getLeftTabs()->getNumTabs(); ++i)
+        if (auto* page = dynamic_cast<QLPlaylistComponent*> (this->content->getLeftTabs()->getTabContentComponent (i)))
+            playlists = page;
+    ASSERT_NE (playlists, nullptr);
+    set ("playlists.playlistSelected", playlists->playlistSelected != nullptr);
+    set ("playlists.playlistDropped", playlists->playlistDropped != nullptr);
+
+    QLSpottingContent* spotting = nullptr;
+    for (int i = 0; i < tabs.getNumTabs(); ++i)
+        if (auto* page = dynamic_cast<QLSpottingContent*> (tabs.getTabContentComponent (i)))
+            spotting = page;
+    ASSERT_NE (spotting, nullptr);
+    set ("spotting.draggedRecordsProvider", spotting->draggedRecordsProvider != nullptr);
+    set ("spotting.transferOptionsProvider", spotting->transferOptionsProvider != nullptr);
+    set ("spotting.recordLookup", spotting->recordLookup != nullptr);
+    set ("spotting.sourcePathLookup", spotting->sourcePathLookup != nullptr);
+
+    // The command chain goes from the content on to the controller.
+    set ("content.nextCommandTarget()", this->content->getNextCommandTarget() == controller);
+
+    EXPECT_EQ (unset.joinIntoString (", "), juce::String());
+}
+
+namespace
+{
+juce::Component* childNamed (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child->getName() == name)
+            return child;
+        if (auto* found = childNamed (*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+/** The kinds of the filter row's pills, newest first: each one's first key ("term", "vector",
+    "advanced", ...). */
+juce::StringArray pillKinds (TrellisContent& content)
+{
+    juce::StringArray kinds;
+    const auto filters = content.getFilterHolder()->getFilters();
+    if (const auto* list = filters.getArray())
+        for (const auto& filter : *list)
+            if (auto* object = filter.getDynamicObject())
+                if (object->getProperties().size() > 0)
+                    kinds.add (object->getProperties().getName (0).toString());
+    return kinds;
+}
+}
+
+// The search box and the pills describe the rows listed: Show Dirty lists its records under a
+// pill of its own, a scan lists the whole library with the pills and the box emptied, and
+// clearing the Linked Filter lists the whole library.
+TEST_F (WindowEditing, TheSearchBoxAndThePillsDescribeTheRowsListed)
+{
+    ASSERT_NO_FATAL_FAILURE (startAndScan());
+    auto* table = content->getResultsTable();
+    auto* box = content->getTopToolbar()->getSearchBox();
+    auto& commands = *HQInitializer::getCommandManager();
+    auto searchRain = [&]
+    {
+        ASSERT_NO_FATAL_FAILURE (searchFor ("rain"));
+        ASSERT_TRUE (qltest::waitUntil ([&] { return table->getNumRows() == 1; })) << table->getNumRows();
+        ASSERT_EQ (box->getText(), "rain");
+    };
+
+    // Clearing the Linked Filter over the whole library: it stays listed.
+    ASSERT_TRUE (commands.invokeDirectly (8195, false));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return table->getNumRows() == 3; }));
+    auto* clearAll = dynamic_cast<juce::Button*> (childNamed (*content->getRDBFilterHolder(), "clearall"));
+    ASSERT_NE (clearAll, nullptr);
+    click (*clearAll);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    EXPECT_TRUE (qltest::waitUntil ([&] { return content->getRecordLabel()->getText() == "Found:3 in" && table->getNumRows() == 3; }))
+        << content->getRecordLabel()->getText();
+
+    // Show Dirty: the record edited is listed under a pill that says so, and the term is gone.
+    ASSERT_NO_FATAL_FAILURE (searchRain());
+    content->selectResultRow (0);
+    controller->assignMetadataToSelection ("Description", "Heavy rain");
+    ASSERT_TRUE (commands.invokeDirectly (8196, false));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return pillKinds (*content) == juce::StringArray ("vector"); }))
+        << pillKinds (*content).joinIntoString (",");
+    EXPECT_EQ (table->getNumRows(), 1);
+    EXPECT_EQ (box->getText(), "");
+
+    // A scan of one more sound: the whole library, no pill, no term.
+    ASSERT_NO_FATAL_FAILURE (searchRain());
+    qltest::TempFolder more;
+    ASSERT_TRUE (qltest::writeSineWav (more.child ("thunder clap.wav"), 4800));
+    chooser.setAnswer ({ more.get() });
+    ASSERT_TRUE (commands.invokeDirectly (8208, false));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return controller->getDatabaseController()->getTotalRecordCount() == 4; }));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return table->getNumRows() == 4; })) << table->getNumRows();
+    EXPECT_EQ (pillKinds (*content), juce::StringArray());
+    EXPECT_EQ (box->getText(), "");
+}

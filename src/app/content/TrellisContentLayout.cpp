@@ -30,6 +30,8 @@
 #include "widgets/layout/QLYogaLayout.h"
 #include "widgets/layout/QLYogaResizableLayoutBar.h"
 
+#include <array>
+
 namespace
 {
     /** A node appended to parent, positioning component (none for fillers and rows). */
@@ -140,6 +142,85 @@ namespace
         fitAuditionMinimums (nodes, width);
     }
 
+    /** A divider of the panel row (the left panel, the results column, the right panel). The row
+        shares its room by the three nodes' flex-grows, and a panel held at its minimum width
+        takes no part in that sharing: moving a grow to or from such a panel would change nothing
+        it borders and move the panel on the row's far side instead. So before a drag the divider
+        restates the three grows as the shares the panels really have on screen (the layout
+        stays as it is), and while dragging it stops where either neighbour would go below its
+        minimum: a divider moves the two panels it borders and no other. The three nodes grow
+        from no width of their own, so a share is a plain fraction of the row's room. */
+    class PanelRowDivider : public QLYogaResizableLayoutBar
+    {
+    public:
+        PanelRowDivider (QLFlexNode* first, QLFlexNode* second, std::array<QLFlexNode*, 3> rowPanels)
+            : QLYogaResizableLayoutBar (first, second, true), firstNode (first), secondNode (second), panels (rowPanels)
+        {
+        }
+
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            restateShares();
+            QLYogaResizableLayoutBar::mouseDown (e);
+        }
+
+        void hasBeenMoved() override
+        {
+            keepMinimums();
+            QLYogaResizableLayoutBar::hasBeenMoved();
+        }
+
+    private:
+        void restateShares()
+        {
+            room = 0.0f;
+            shareTotal = 0.0f;
+            for (auto* panel : panels)
+            {
+                room += panel->getLayoutWidth();
+                shareTotal += contentGrowOf (panel);
+            }
+
+            if (room <= 0.0f || shareTotal <= 0.0f)
+            {
+                room = 0.0f;
+                return;
+            }
+
+            // A collapsed panel (no grow) stays collapsed.
+            for (auto* panel : panels)
+                if (contentGrowOf (panel) > 0.0f)
+                    panel->setFlexGrow (panel->getLayoutWidth() / room * shareTotal);
+        }
+
+        /** The grow that gives the node its minimum width (0 without one). */
+        float leastGrow (const QLFlexNode* node) const
+        {
+            const auto minimum = node->getMinWidth();
+            return QLFlexNode::isUndefined (minimum) ? 0.0f : minimum / room * shareTotal;
+        }
+
+        void keepMinimums()
+        {
+            if (room <= 0.0f)
+                return;
+
+            const auto pair = contentGrowOf (firstNode) + contentGrowOf (secondNode);
+            const auto leastFirst = leastGrow (firstNode), leastSecond = leastGrow (secondNode);
+            if (leastFirst + leastSecond > pair)
+                return;
+
+            const auto first = juce::jlimit (leastFirst, pair - leastSecond, contentGrowOf (firstNode));
+            firstNode->setFlexGrow (first);
+            secondNode->setFlexGrow (pair - first);
+        }
+
+        QLFlexNode* firstNode;
+        QLFlexNode* secondNode;
+        std::array<QLFlexNode*, 3> panels;
+        float room = 0.0f, shareTotal = 0.0f;
+    };
+
     const juce::Identifier leftCollapsedKey ("leftPanelCollapsed"), rightCollapsedKey ("rightPanelCollapsed"),
                            leftFractionKey ("interfaceLeftPanel"), rightFractionKey ("interfaceRightPanel"),
                            waveHeightKey ("interfaceWaveHeight");
@@ -179,6 +260,9 @@ void TrellisContent::buildLayoutTree()
     nodes.centre = appendContentNode (panels);
     nodes.centre->setMinWidth (centreMinimumWidth);
     nodes.centre->setFlexGrow (0.9f);
+    // The side panels and the results column grow from nothing, so that their grows are the
+    // fractions of the row they take.
+    nodes.centre->setFlexBasis (0.0f);
     // Shrinking only comes in when the row is short of room: the results then give way first.
     nodes.centre->setFlexShrink (1.0f);
 
@@ -216,14 +300,17 @@ void TrellisContent::buildLayoutTree()
         node->setFlexShrink (1.0f);
     }
 
-    leftBar = std::make_unique<QLYogaResizableLayoutBar> (nodes.leftPanel, nodes.centre, true);
-    addChildComponent (*leftBar);
-    nodes.leftBar->setContext (leftBar.get());
-
     nodes.rightBar = appendFixedWidth (panels, nullptr, 8.0f);
     nodes.rightPanel = appendContentNode (panels, browserTabs.get());
     nodes.rightPanel->setFlexGrow (0.25f);
-    rightBar = std::make_unique<QLYogaResizableLayoutBar> (nodes.centre, nodes.rightPanel, true);
+    nodes.rightPanel->setFlexBasis (0.0f);
+
+    const std::array<QLFlexNode*, 3> rowPanels { nodes.leftPanel, nodes.centre, nodes.rightPanel };
+    leftBar = std::make_unique<PanelRowDivider> (nodes.leftPanel, nodes.centre, rowPanels);
+    addChildComponent (*leftBar);
+    nodes.leftBar->setContext (leftBar.get());
+
+    rightBar = std::make_unique<PanelRowDivider> (nodes.centre, nodes.rightPanel, rowPanels);
     addAndMakeVisible (*rightBar);
     nodes.rightBar->setContext (rightBar.get());
 

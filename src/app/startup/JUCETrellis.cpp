@@ -141,6 +141,35 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     samplerFonts = QLSamplerFonts::getInstance();
     (new AudioInitialize())->post();
 
+    installSubsystemServices();
+    auto model = QLApplication::getInstance();
+    spellChecker = QLSharedInstance<SSCELookupWord>::acquire();
+
+    auto resources = QLApplication::getProgramFolder().getChildFile ("Resources");
+    auto translations = buildTranslationText (resources, model->getSupportFolder());
+    std::setlocale (LC_NUMERIC, "C");
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (translations, false));
+
+    xmp::initialize();
+    plugInDatabase = std::make_unique<QLPlugInDatabase>();
+
+    initializer = new HQInitializer();
+
+    httpServer = std::make_unique<QLHTTPServerHandle>();
+    std::setlocale (LC_NUMERIC, "C");
+
+    if (! numbersRoundTrip())
+        QLAlertPresenter::showMessage ("Locale Warning",
+                                       "The current locale is messing up some string conversions used in various places.  "
+                                       "For now please change the default decimal separator to '.' in your locale settings",
+                                       QLAlert::Icon::none);
+
+    if (commandLine.isNotEmpty())
+        anotherInstanceStarted (commandLine);
+}
+
+void JUCETrellis::installSubsystemServices()
+{
     // The Wwise connector stands above the spotter registry, which it joins here.
     QLWWise::install();
     QLSpotTransfer::install();
@@ -177,30 +206,6 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     QLFerriteMainPage::installAsSamplerPage();
     // Its layer panels are the effects racks, which stand above the pages.
     QLSamplerLayerRack::installAsLayerComponent();
-    auto model = QLApplication::getInstance();
-    spellChecker = QLSharedInstance<SSCELookupWord>::acquire();
-
-    auto resources = QLApplication::getProgramFolder().getChildFile ("Resources");
-    auto translations = buildTranslationText (resources, model->getSupportFolder());
-    std::setlocale (LC_NUMERIC, "C");
-    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (translations, false));
-
-    xmp::initialize();
-    plugInDatabase = std::make_unique<QLPlugInDatabase>();
-
-    initializer = new HQInitializer();
-
-    httpServer = std::make_unique<QLHTTPServerHandle>();
-    std::setlocale (LC_NUMERIC, "C");
-
-    if (! numbersRoundTrip())
-        QLAlertPresenter::showMessage ("Locale Warning",
-                                       "The current locale is messing up some string conversions used in various places.  "
-                                       "For now please change the default decimal separator to '.' in your locale settings",
-                                       QLAlert::Icon::none);
-
-    if (commandLine.isNotEmpty())
-        anotherInstanceStarted (commandLine);
 }
 
 void JUCETrellis::shutdown()

@@ -48,6 +48,12 @@ public:
         disabled until a click somewhere in the window, and the first click on one is lost. */
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
 
+    /** What start-up installs before the main state and the window exist: each library above
+        another hands the lower one its services (connectors, modules, readers, the spot-list
+        transfer, the rack host). initialise calls it; a test that starts the program in its own
+        process calls it before making the initializer. */
+    static void installSubsystemServices();
+
     /** The version text compiled into the program; empty when none was given. */
     static juce::String versionFromBuild (const char* compiledVersion);
 

@@ -198,10 +198,7 @@ bool QLAppController::perform (const InvocationInfo& info)
         // Search and result commands.
         case 8196:
             if (database)
-            {
-                currentDatabase->whereDirty();
-                refreshResults();
-            }
+                showDirtyRecords();
             break;
         case 8197:
             if (database)

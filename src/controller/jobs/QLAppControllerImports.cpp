@@ -48,6 +48,16 @@ void QLAppController::scanSounds (const juce::StringArray& paths)
 
     QLFileScannerDialog scanner (currentDatabase.get(), paths, qlImportLogScans());
     scanner.runScan();
+
+    // The library has new records: it is listed whole, and the pills and the search box, which
+    // described the search before, are emptied so that they say so.
+    if (content != nullptr)
+    {
+        content->clearFilters (false);
+        content->setSearchBoxText ({});
+    }
+    showWholeLibrary();
+
     refreshAfterImport();
     databaseReloaded (currentDatabase.get());
 }

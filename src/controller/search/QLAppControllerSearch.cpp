@@ -25,6 +25,15 @@ namespace
     // one search that finds nothing gives exactly one filename search.
     int qlSearchFallbackDepth = 0;
 
+    bool qlHasTermFilter (const juce::var& filterList)
+    {
+        if (const auto* list = filterList.getArray())
+            for (const auto& filter : *list)
+                if (auto* object = filter.getDynamicObject(); object != nullptr && object->hasProperty ("term"))
+                    return true;
+        return false;
+    }
+
     juce::var qlSearchObject (std::initializer_list<std::pair<const char*, juce::var>> properties)
     {
         auto* object = new juce::DynamicObject();
@@ -148,8 +157,19 @@ void QLAppController::runSearch (const juce::var& request, const juce::var& filt
     if (database == nullptr)
         return;
 
+    const bool ownSearch = qlSearchFallbackDepth == 0;
+
     if (request.isVoid())
     {
+        // No pill at all is no filter: the whole library, as the empty row and box say. Only a
+        // search that found nothing and dropped its last pill shows its empty result.
+        if (ownSearch)
+        {
+            database->whereAll();
+            emitResultSet (database->recordCount() > 0);
+            return;
+        }
+
         database->clearResults();
         emitResultSet (false);
         return;
@@ -314,6 +334,7 @@ void QLAppController::advancedSearch (const juce::String& field, const juce::Str
     if (juce::MessageManager::getInstance()->isThisTheMessageThread())
     {
         applyFilter (qlAdvancedFilter (items));
+        clearSearchBoxWithoutTerm();
         scheduleFilterBrowserRefresh();
     }
     else
@@ -334,6 +355,7 @@ void QLAppController::showAdvancedFindResults (SearchCriteria& criteria)
             items.add (criterion->toVar());
 
         applyFilter (qlAdvancedFilter (items));
+        clearSearchBoxWithoutTerm();
         scheduleFilterBrowserRefresh();
         logSearch ("(AdvancedFind){" + qlDescribeCriteria (criteria) + "}", database->recordCount(), isSearchLocked());
     }
@@ -364,6 +386,38 @@ void QLAppController::showRecordList (const juce::String& title, const std::vect
         items.add (id);
 
     replaceFilter (qlSearchObject ({ { "vector", title }, { "items", items }, { "order", order } }));
+}
+
+void QLAppController::clearSearchBoxWithoutTerm()
+{
+    // The search box shows the term the pills search for: once no pill holds one (another
+    // search replaced it), an old term left there would describe rows that are not listed.
+    auto* row = content != nullptr ? content->getFilterHolder() : nullptr;
+    if (row != nullptr && ! qlHasTermFilter (row->getFilters()))
+        content->setSearchBoxText ({});
+}
+
+void QLAppController::showDirtyRecords()
+{
+    if (currentDatabase == nullptr)
+        return;
+
+    // The records come back under a pill of their own, which replaces the search that listed
+    // other rows; with none to show the list stays as it was and says why.
+    auto previous = currentDatabase->results;
+    currentDatabase->whereDirty();
+    std::vector<int> dirty (currentDatabase->results.begin(), currentDatabase->results.end());
+
+    if (dirty.empty())
+    {
+        currentDatabase->results.swap (previous);
+        refreshAfterImport();
+        showBubbleMessage (TRANS ("No record has changes waiting to be embedded"));
+        return;
+    }
+
+    showRecordList (TRANS ("Dirty"), dirty, 0);
+    clearSearchBoxWithoutTerm();
 }
 
 void QLAppController::showTouchedSince (double time)

@@ -306,6 +306,7 @@ struct QLFlexLayoutPass
                     it.main = it.basis;
             }
 
+            float initialFree = 0;
             for (size_t pass = 0; pass <= line.end - line.first; ++pass)
             {
                 float remaining = innerMain, factors = 0;
@@ -316,10 +317,18 @@ struct QLFlexLayoutPass
                     if (! it.frozen)
                         factors += growing ? it.node->resolvedFlexGrow() : it.node->resolvedFlexShrink() * it.basis;
                 }
+                if (pass == 0)
+                    initialFree = remaining;
                 if (factors <= 0.0f)
                     break;
+                // Grow factors that add up to less than 1 take only that share of the line's
+                // free room as it was before any item met its limit; what an item held at its
+                // limit gives back still goes to the others.
                 if (growing && factors < 1.0f)
+                {
+                    remaining = std::min (remaining, initialFree * factors) / factors;
                     factors = 1.0f;
+                }
 
                 float violation = 0;
                 for (size_t i = line.first; i < line.end; ++i)

@@ -23,7 +23,8 @@
     flex-basis auto, align-items stretch, align-content flex-start, justify-content flex-start,
     relative position, no wrap. A flex value above 0 means flex-grow = flex, below 0 means
     flex-shrink = -flex. Grow factors that add up to less than 1 are counted as 1, so a single
-    child with grow 0.75 takes three quarters of the free room.
+    child with grow 0.75 takes three quarters of the free room; room that an item held at its
+    minimum or maximum gives up goes to the other growing items, within that share.
 
     Computed layouts are relative to the node's owner (left, top, width, height, and right and
     bottom as the distances from the owner's right and bottom edges) and are not rounded.

@@ -90,7 +90,8 @@ TEST_F (TagProvider, AfterTheBuilderTheProviderRunsOverTheFileAndFollowsTheResul
     EXPECT_EQ ((*all)->countNumberOfSetBits(), 12);
 
     // An empty result set clears the restriction's pointer.
-    c.runSearch (juce::var(), juce::var());
+    library->clearResults();
+    c.emitResultSet (false);
     EXPECT_EQ (browser.lastResults, nullptr);
 }
 

@@ -93,6 +93,34 @@ namespace
         }
     }
 
+    // Shares of a row (side panels with minimums around a centre): room that a child held at its
+    // minimum does not take goes to the others, so shares that add up to 1 fill the row, and
+    // shares below 1 in all keep to their part of it.
+    TEST (FlexNode, RoomAChildAtItsMinimumGivesUpGoesToTheOthers)
+    {
+        struct Case { float growB, growC, widthB, widthC; };
+        const Case cases[] = {
+            { 0.65f, 0.25f, 815.0f * 0.65f / 0.9f, 815.0f * 0.25f / 0.9f },
+            { 0.5f, 0.0f, 500, 0 },
+        };
+        for (auto c : cases)
+        {
+            FlexTree t;
+            t.root.setFlexDirection (Node::Direction::Row);
+            auto& a = t.add (0);   // grows from no width, as a side panel does
+            auto& b = t.add();
+            auto& d = t.add();
+            a.setFlexGrow (0.1f);
+            a.setMinWidth (185);
+            b.setFlexGrow (c.growB);
+            d.setFlexGrow (c.growC);
+            t.root.calculateLayout (1000, 100);
+            expectBox (a, { 0, 0, 185, 100 }, "held at its minimum");
+            expectBox (b, { 185, 0, c.widthB, 100 }, "second");
+            expectBox (d, { 185 + c.widthB, 0, c.widthC, 100 }, "third");
+        }
+    }
+
     TEST (FlexNode, PerEdgeAndNegativeMarginsMoveAndNarrowChildren)
     {
         FlexTree t;
