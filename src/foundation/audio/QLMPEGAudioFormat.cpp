@@ -82,7 +82,12 @@ public:
             if (reached < 0)
                 failed = true;
             else
+            {
+                // A read from before the end after reaching it (a loop, a second play) decodes
+                // again.
                 position = (juce::int64) reached;
+                ended = false;
+            }
         }
 
         // Frames before the first one the decoder can give (a seek that fell short) are silence.
