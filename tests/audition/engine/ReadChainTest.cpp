@@ -138,23 +138,26 @@ TEST (BufferedReader, ResumingAReaderWhoseThreadNeverStartedReturnsAtOnce)
 // A (2 pi f / rate)^2 a frame; a gap or a restarted converter changes it by far more.
 TEST (SampleRateProcessor, APitchSweepInVariableRateModeHasNoDiscontinuity)
 {
-    struct Case { const char* name; float from; int heldBlocks; };
-    const Case cases[] = { { "from 0.9", 0.9f, 0 }, { "held at 1, then raised", 1.0f, 40 } };
+    struct Case { const char* name; float from; int heldBlocks; int block; };
+    const Case cases[] = { { "from 0.9", 0.9f, 0, 512 },
+                           { "held at 1, then raised", 1.0f, 40, 512 },
+                           { "held at 1 in blocks shorter than the cross-fade", 1.0f, 320, 64 },
+                           { "held at 1 in blocks longer than the cross-fade", 1.0f, 30, 700 } };
     for (const auto& sweep : cases)
     {
         QLTestSineSource input;
         SampleRateProcessor processor (&input, false, 2, 2);
         processor.setVariableRate (true);
         processor.setSpeed (sweep.from);
-        processor.prepareToPlay (512, 48000.0);
+        processor.prepareToPlay (sweep.block, 48000.0);
 
-        const int blocks = 400;
-        juce::AudioBuffer<float> out (2, blocks * 512);
+        const int blocks = 400 * 512 / sweep.block;
+        juce::AudioBuffer<float> out (2, blocks * sweep.block);
         for (int b = 0; b < blocks; ++b)
         {
             const int step = juce::jmax (0, b - sweep.heldBlocks);
             processor.setSpeed (sweep.from + (1.9f - sweep.from) * (float) step / (float) (blocks - sweep.heldBlocks));
-            juce::AudioSourceChannelInfo info (&out, b * 512, 512);
+            juce::AudioSourceChannelInfo info (&out, b * sweep.block, sweep.block);
             processor.getNextAudioBlock (info);
         }
 
