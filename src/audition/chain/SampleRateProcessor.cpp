@@ -2,6 +2,9 @@
 
 #include <soxr.h>
 
+#include <cmath>
+#include <cstring>
+
 namespace
 {
 // soxr's recipes for libsamplerate's sinc converters (0 best, 1 medium, 2 fastest), each with
@@ -65,6 +68,8 @@ void SampleRateProcessor::setVariableRate (bool variable)
         soxr_delete (state);
     createState();
     clearProcessRecord();
+    if (inputBlock != nullptr)
+        allocateTakeOver();
 }
 
 void SampleRateProcessor::designFor (double ratio)
@@ -106,6 +111,7 @@ void SampleRateProcessor::prepareToPlay (int blockSize, double sampleRate)
     inputBlock = std::make_shared<juce::AudioBuffer<float>> (numChannels, frames);
     inputBlock->clear();
     inputInfo = juce::AudioSourceChannelInfo (inputBlock.get(), 0, frames);
+    allocateTakeOver();
 
     if (input != nullptr)
         input->prepareToPlay (blockSize, sampleRate);
@@ -129,6 +135,69 @@ void SampleRateProcessor::setNumChannels (int count)
     numChannels = juce::jmax (1, count);
     createState();
     clearProcessRecord();
+    if (inputBlock != nullptr)
+        allocateTakeOver();
+}
+
+void SampleRateProcessor::allocateTakeOver()
+{
+    // Only audition changes speed while it plays; a fresh state has nothing to line up with.
+    passedThrough = false;
+    historyWrite = 0;
+    dropFrames = 0;
+    takeOverCaptured = takeOverDone = takeOverFrames;
+    historyChannels = variableRate ? numChannels : 0;
+    if (historyChannels == 0)
+        return;
+    history.calloc ((size_t) (historyFrames * numChannels));
+    takeOverInput.calloc ((size_t) (takeOverFrames * numChannels));
+}
+
+void SampleRateProcessor::rememberPassedThrough (const juce::AudioSourceChannelInfo& info)
+{
+    if (historyChannels != numChannels || info.numSamples <= 0)
+        return;
+    passedThrough = true;
+    const int n = juce::jmin (info.buffer->getNumChannels(), numChannels);
+    const int frames = juce::jmin (info.numSamples, historyFrames);
+    const int from = info.startSample + info.numSamples - frames;
+    for (int i = 0; i < frames; ++i)
+    {
+        float* to = history.get() + (size_t) (historyWrite * numChannels);
+        for (int c = 0; c < n; ++c)
+            to[c] = info.buffer->getSample (c, from + i);
+        historyWrite = (historyWrite + 1) % historyFrames;
+    }
+}
+
+void SampleRateProcessor::takeOverFromPassthrough()
+{
+    // The state is fresh (a run leaves speed 1 once). Fed the input just played at speed 1, it
+    // delivers the frames it holds back one for one after them: those are dropped, so that its
+    // next output frame is the next input frame's.
+    soxr_set_error (state, soxr_set_io_ratio (state, 1.0, 0));
+    currentRatio = designedRatio = 1.0;
+    converting = true;
+
+    float* in = interleavedIn.get();
+    for (int i = 0; i < historyFrames; ++i)
+        std::memcpy (in + (size_t) (i * numChannels), history.get() + (size_t) (((historyWrite + i) % historyFrames) * numChannels),
+                     sizeof (float) * (size_t) numChannels);
+
+    const size_t capacityFrames = (size_t) (bufferSize / numChannels);
+    size_t fed = 0, made = 0;
+    while (fed < (size_t) historyFrames)
+    {
+        size_t used = 0, generated = 0;
+        if (soxr_process (state, in + fed * (size_t) numChannels, (size_t) historyFrames - fed, &used,
+                          interleavedOut.get(), capacityFrames, &generated) != nullptr
+            || (used == 0 && generated == 0))
+            break;
+        fed += used;
+        made += generated;
+    }
+    dropFrames = historyFrames - (int) juce::jmin (made, (size_t) historyFrames);
+    takeOverCaptured = takeOverDone = 0;
 }
 
 void SampleRateProcessor::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
@@ -143,6 +212,8 @@ void SampleRateProcessor::getNextAudioBlock (const juce::AudioSourceChannelInfo&
             input->getNextAudioBlock (info);
         else
             info.clearActiveBufferRegion();
+        if (variableRate && ! converting)
+            rememberPassedThrough (info);
         return;
     }
 
@@ -151,9 +222,14 @@ void SampleRateProcessor::getNextAudioBlock (const juce::AudioSourceChannelInfo&
 
     const int n = juce::jmin (info.buffer->getNumChannels(), numChannels);
     const int capacityFrames = bufferSize / numChannels;
+    if (variableRate && ! converting && passedThrough && historyChannels == numChannels)
+        takeOverFromPassthrough();
+
     record.dataOut = interleavedOut.get();
     record.outputFrames = juce::jmin (blockSize, capacityFrames);
-    record.ratio = ratio;
+    // The cross-fade from the input straight through is made at speed 1, the new speed glided
+    // to from the block after it.
+    record.ratio = takeOverDone < takeOverFrames ? 1.0 : ratio;
 
     int produced = 0;
     while (produced < blockSize)
@@ -171,6 +247,13 @@ void SampleRateProcessor::getNextAudioBlock (const juce::AudioSourceChannelInfo&
             for (int i = 0; i < wanted; ++i)
                 for (int c = 0; c < n; ++c)
                     to[i * numChannels + c] = inputBlock->getSample (c, i);
+            if (takeOverCaptured < takeOverFrames)
+            {
+                const int kept = juce::jmin (wanted, takeOverFrames - takeOverCaptured);
+                std::memcpy (takeOverInput.get() + (size_t) (takeOverCaptured * numChannels), to,
+                             sizeof (float) * (size_t) (kept * numChannels));
+                takeOverCaptured += kept;
+            }
             if (record.inputFrames == 0)
                 record.endOfInput = 1;
         }
@@ -210,6 +293,27 @@ void SampleRateProcessor::getNextAudioBlock (const juce::AudioSourceChannelInfo&
         if (error != nullptr)
             break;
 
+        const size_t made = generated;
+        if (dropFrames > 0 && generated > 0)
+        {
+            // Frames of the priming input, already played straight through.
+            const auto dropped = juce::jmin (generated, (size_t) dropFrames);
+            std::memmove (record.dataOut, record.dataOut + dropped * (size_t) numChannels,
+                          sizeof (float) * (generated - dropped) * (size_t) numChannels);
+            generated -= dropped;
+            dropFrames -= (int) dropped;
+        }
+        for (size_t i = 0; i < generated && takeOverDone < takeOverFrames && takeOverDone < takeOverCaptured; ++i, ++takeOverDone)
+        {
+            // A raised cosine from the input as it was passed through into the converter's
+            // output, which follows it within a frame or two.
+            const auto into = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * ((double) takeOverDone + 0.5) / (double) takeOverFrames));
+            float* frame = record.dataOut + i * (size_t) numChannels;
+            const float* straight = takeOverInput.get() + (size_t) (takeOverDone * numChannels);
+            for (int c = 0; c < numChannels; ++c)
+                frame[c] = straight[c] + into * (frame[c] - straight[c]);
+        }
+
         record.inputFramesUsed = (long) used;
         record.outputFramesGenerated = (long) generated;
         record.inputFrames -= (long) used;
@@ -221,7 +325,7 @@ void SampleRateProcessor::getNextAudioBlock (const juce::AudioSourceChannelInfo&
         // The converter delivers in bursts: a call may take input and give nothing yet, and
         // the block is only short when it neither takes nor gives (or the input has ended).
         // Leaving at the first call that gave nothing left the rest of the block silent.
-        if (record.endOfInput != 0 || (used == 0 && generated == 0))
+        if (record.endOfInput != 0 || (used == 0 && made == 0))
             break;
     }
 

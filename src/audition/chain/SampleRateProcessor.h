@@ -16,7 +16,11 @@ struct soxr;
 
     For audition, whose pitch moves while it plays, setVariableRate puts soxr in its variable-rate
     mode, designed once for the whole range of speeds (up to 256): every later speed is glided to
-    over a block with the converter's history kept, so a sweep has no gap. Without it (transfers,
+    over a block with the converter's history kept, so a sweep has no gap. A run that starts at
+    speed 1 plays its input straight through, keeping the last historyFrames of it; at the first
+    other speed the converter is primed with them at speed 1, so that its output lines up with
+    the input, and the block cross-fades from the input into it over takeOverFrames before the
+    new speed is glided to: leaving speed 1 has no jump either. Without it (transfers,
     analysis: one speed a run) the state is designed for the first speed of a run, with the
     chosen converter's response, and a later speed that asks for more decimation than that
     design filters for gets a new design.
@@ -55,6 +59,17 @@ private:
     void createState();
     /** Designs the state's filters for this output/input ratio (1 or none: nothing). */
     void designFor (double ratio);
+    /** Variable rate: keeps the frames just played straight through for the converter's priming. */
+    void rememberPassedThrough (const juce::AudioSourceChannelInfo& info);
+    /** Variable rate: primes the fresh converter with the remembered input at speed 1 and arms
+        the cross-fade into it. */
+    void takeOverFromPassthrough();
+    void allocateTakeOver();
+
+    /** The input the converter is primed with when it takes over: more than its filter spans. */
+    static constexpr int historyFrames = 1024;
+    /** The cross-fade from the straight input into the converter's output. */
+    static constexpr int takeOverFrames = 512;
 
     juce::AudioSource* input;
     bool ownsInput;
@@ -79,6 +94,15 @@ private:
     int converterType;
     bool variableRate = false;
     bool converting = false;   // variable rate: the run has left speed 1
+
+    // Variable rate, taking over from the straight passthrough: the ring of the input last passed
+    // through (interleaved, historyFrames frames), the first takeOverFrames input frames read
+    // after the switch (interleaved, the cross-fade's other side), how many converter output
+    // frames are still to be dropped to line up with them, and how far the cross-fade is.
+    juce::HeapBlock<float> history, takeOverInput;
+    int historyChannels = 0, historyWrite = 0;
+    bool passedThrough = false;
+    int dropFrames = 0, takeOverCaptured = takeOverFrames, takeOverDone = takeOverFrames;
 
     JUCE_DECLARE_NON_COPYABLE (SampleRateProcessor)
 };

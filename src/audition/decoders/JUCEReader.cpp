@@ -401,9 +401,24 @@ bool JUCEReader::fill (int frames)
                     break;
                 }
 
-                decodePosition += n;
-                convertIntoRing (n, reader->usesFloatingPointData);
-                done += n;
+                // A reader that found its sound ends before the length it gave at opening (an
+                // MP3 whose Info header counts a frame or two too many) says so by its length:
+                // what lies past that end is no sound and is never delivered.
+                const auto soundEnd = reader->lengthInSamples;
+                const bool endsHere = soundEnd < decodePosition + n;
+                const int kept = endsHere ? (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, soundEnd - decodePosition) : n;
+
+                decodePosition += kept;
+                convertIntoRing (kept, reader->usesFloatingPointData);
+                done += kept;
+                if (endsHere)
+                {
+                    if (endFrame.load() > soundEnd)
+                        endFrame = soundEnd;
+                    endOfStream = true;
+                    count = done;
+                    break;
+                }
             }
 
             if (looping && endOfStream && reader != nullptr)

@@ -82,7 +82,12 @@ public:
             if (reached < 0)
                 failed = true;
             else
+            {
+                // A read from before the end after reaching it (a loop, a second play) decodes
+                // again.
                 position = (juce::int64) reached;
+                ended = false;
+            }
         }
 
         // Frames before the first one the decoder can give (a seek that fell short) are silence.
@@ -128,18 +133,26 @@ public:
         // A stream that ends well before the length its Info header gave holds less sound than
         // it says (a cut-off download or copy): the read fails rather than handing on silence as
         // sound. Tools that edit or trim MP3s leave headers that count a frame or two more than
-        // the stream holds; a stream that decoded cleanly to an end that close is read to its end
-        // and the rest of the length is silence. Without the header the length was counted from
-        // the frames themselves.
+        // the stream holds; a stream that decoded cleanly to an end that close is whole, and
+        // its length becomes the frames it holds (callers that read to the length they were
+        // given see it shrink at the end). Without the header the length was counted from the
+        // frames themselves.
         const auto claimedEnd = juce::jmin (startSampleInFile + numSamples, lengthInSamples);
         const auto staleCountSlack = (juce::int64) staleHeaderFrames * (juce::int64) juce::jmax (0, mpg123_spf (handle));
-        if (ended && ! failed && startSampleInFile + written < claimedEnd && lengthInSamples - position > staleCountSlack)
+        if (ended && ! failed && startSampleInFile + written < claimedEnd)
         {
-            if (! reportedShort)
-                juce::Logger::writeToLog ("MP3 decoding failed: the stream ends "
-                                          + juce::String (lengthInSamples - position) + " frames before its length");
-            reportedShort = true;
-            ok = false;
+            if (lengthInSamples - position > staleCountSlack)
+            {
+                if (! reportedShort)
+                    juce::Logger::writeToLog ("MP3 decoding failed: the stream ends "
+                                              + juce::String (lengthInSamples - position) + " frames before its length");
+                reportedShort = true;
+                ok = false;
+            }
+            else
+            {
+                lengthInSamples = position;
+            }
         }
 
         // The end of the stream and what follows it are silence, as for every reader.

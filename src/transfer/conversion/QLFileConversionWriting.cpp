@@ -137,6 +137,13 @@ void QLFileConversion::writeLoop (AudioWriter& writer)
         return (runningThread != nullptr && runningThread->threadShouldExit()) || cancelled;
     };
     const auto rangeEnd = readChain->getEndOffset() > 0 ? readChain->getEndOffset() : readChain->getSourceLength();
+    // A decoder that finds its sound ends before the length it gave (an MP3 whose header counts
+    // a frame too many) moves its end frame back: the range ends there.
+    const auto soundEnd = [this, rangeEnd]
+    {
+        const auto end = readChain->getSourceEndFrame();
+        return end > 0 ? juce::jmin (rangeEnd, end) : rangeEnd;
+    };
 
     // The file holds the sound whole and then the plug-in tail: the first `latency` frames the
     // plug-ins render are skipped, so as many are rendered after the source's end, and the tail
@@ -164,7 +171,7 @@ void QLFileConversion::writeLoop (AudioWriter& writer)
         const bool finished = readChain->isFinished()
                               || (last < B && readChain->getRateConverter()->getRatio() == 1.0f
                                   && readChain->getNumSources() > 0
-                                  && readChain->getReadPosition() >= rangeEnd);
+                                  && readChain->getReadPosition() >= soundEnd());
 
         // The block's frames that go to the file before the skip: all of them while the sound
         // lasts, then its real frames and what is owed of latency and tail.

@@ -169,6 +169,12 @@ juce::int64 QLFileTransfer::getSourceLength() const
     return reference != nullptr ? reference->getTotalLength() : 0;
 }
 
+juce::int64 QLFileTransfer::getSourceEndFrame() const
+{
+    auto* reference = referenceDecoder();
+    return reference != nullptr ? reference->getEndFrame() : 0;
+}
+
 int QLFileTransfer::getSourceSampleRate() const
 {
     auto* reference = referenceDecoder();
@@ -352,7 +358,8 @@ void QLFileTransfer::prepare (int blockSize, double targetSampleRate)
     // converter's single-precision speed, so that long sounds come out at their length too.
     converting = SampleRateProcessor::ratioForSpeed (rateConverter->getSpeed()) != 1.0;
     outputFramesPerSourceFrame = targetSampleRate / ((double) reference->getSampleRate() * (double) speedRatio);
-    rangeFrames = juce::jmax ((juce::int64) 0, reference->getEndFrame() - reference->getNextReadPosition());
+    rangeEndFrame = reference->getEndFrame();
+    rangeFrames = juce::jmax ((juce::int64) 0, rangeEndFrame - reference->getNextReadPosition());
     outputFramesWanted = (juce::int64) std::llround ((double) rangeFrames * outputFramesPerSourceFrame);
     sourceFramesDelivered = outputFramesRendered = 0;
     realFramesPending = 0;
@@ -562,6 +569,14 @@ void QLFileTransfer::readBlock (int n)
         // Past the decoders' end the converter is fed silence, which pushes out the frames its
         // filter held back: they belong to the sound as much as any other.
         sourceFramesDelivered += reference->takeDeliveredCount();
+        if (const auto end = reference->getEndFrame(); end < rangeEndFrame)
+        {
+            // The decoder found the sound ends sooner than its header said, cleanly (its end
+            // frame moves back to the last frame it holds): the range ends there.
+            rangeFrames = juce::jmax ((juce::int64) 0, rangeFrames - (rangeEndFrame - end));
+            rangeEndFrame = end;
+            outputFramesWanted = juce::jmax (outputFramesRendered, (juce::int64) std::llround ((double) rangeFrames * outputFramesPerSourceFrame));
+        }
         if (splitSource->isFinished() && sourceFramesDelivered < rangeFrames)
         {
             // A source that ended before its range did (a decoding failure) makes what it gave.

@@ -70,6 +70,9 @@ public:
 
     /** The reference decoder's length in frames; 0 without decoders. */
     juce::int64 getSourceLength() const;
+    /** Where the reference decoder stops: the end of its range, or sooner where it found its
+        sound ends before the length it gave at opening; 0 without decoders. */
+    juce::int64 getSourceEndFrame() const;
     /** The reference decoder's sample rate; 0 without decoders. */
     int getSourceSampleRate() const;
 
@@ -233,6 +236,7 @@ private:
     bool converting = false;
     double outputFramesPerSourceFrame = 1.0;
     juce::int64 rangeFrames = 0, sourceFramesDelivered = 0, outputFramesWanted = 0, outputFramesRendered = 0;
+    juce::int64 rangeEndFrame = 0;   // the reference decoder's end frame the range was counted to
     int realFramesPending = 0;
 
     juce::BigInteger activeChannels;

@@ -133,34 +133,46 @@ TEST (BufferedReader, ResumingAReaderWhoseThreadNeverStartedReturnsAtOnce)
 
 // Audition's pitch moves while the sound plays: a sweep through and above speed 1 comes out as
 // a sine whose frequency glides, with no gap or jump where the speed rises past what the
-// converter was first set for. A sine of amplitude A and frequency f changes its slope by at
-// most A (2 pi f / rate)^2 a frame; a gap or a restarted converter changes it by far more.
+// converter was first set for, nor where it first leaves speed 1 (played straight through
+// until then). A sine of amplitude A and frequency f changes its slope by at most
+// A (2 pi f / rate)^2 a frame; a gap or a restarted converter changes it by far more.
 TEST (SampleRateProcessor, APitchSweepInVariableRateModeHasNoDiscontinuity)
 {
-    QLTestSineSource input;
-    SampleRateProcessor processor (&input, false, 2, 2);
-    processor.setVariableRate (true);
-    processor.setSpeed (0.9f);
-    processor.prepareToPlay (512, 48000.0);
-
-    const int blocks = 400;
-    juce::AudioBuffer<float> out (2, blocks * 512);
-    for (int b = 0; b < blocks; ++b)
+    struct Case { const char* name; float from; int heldBlocks; int block; };
+    const Case cases[] = { { "from 0.9", 0.9f, 0, 512 },
+                           { "held at 1, then raised", 1.0f, 40, 512 },
+                           { "held at 1 in blocks shorter than the cross-fade", 1.0f, 320, 64 },
+                           { "held at 1 in blocks longer than the cross-fade", 1.0f, 30, 700 } };
+    for (const auto& sweep : cases)
     {
-        processor.setSpeed (0.9f + 1.0f * (float) b / (float) blocks);   // 0.9 up to 1.9
-        juce::AudioSourceChannelInfo info (&out, b * 512, 512);
-        processor.getNextAudioBlock (info);
-    }
+        QLTestSineSource input;
+        SampleRateProcessor processor (&input, false, 2, 2);
+        processor.setVariableRate (true);
+        processor.setSpeed (sweep.from);
+        processor.prepareToPlay (sweep.block, 48000.0);
 
-    const double limit = 0.5 * std::pow (juce::MathConstants<double>::twoPi * 500.0 * 1.9 / 48000.0, 2.0);
-    double worst = 0.0;
-    int worstAt = -1;
-    for (int i = 4096; i < out.getNumSamples(); ++i)   // past the converter's start-up
-    {
-        const double bend = std::abs ((double) out.getSample (0, i) - 2.0 * out.getSample (0, i - 1) + out.getSample (0, i - 2));
-        if (bend > worst)
-            worst = bend, worstAt = i;
+        const int blocks = 400 * 512 / sweep.block;
+        juce::AudioBuffer<float> out (2, blocks * sweep.block);
+        for (int b = 0; b < blocks; ++b)
+        {
+            const int step = juce::jmax (0, b - sweep.heldBlocks);
+            processor.setSpeed (sweep.from + (1.9f - sweep.from) * (float) step / (float) (blocks - sweep.heldBlocks));
+            juce::AudioSourceChannelInfo info (&out, b * sweep.block, sweep.block);
+            processor.getNextAudioBlock (info);
+        }
+
+        const double limit = 0.5 * std::pow (juce::MathConstants<double>::twoPi * 500.0 * 1.9 / 48000.0, 2.0);
+        double worst = 0.0;
+        int worstAt = -1;
+        for (int i = 4096; i < out.getNumSamples(); ++i)   // past the converter's start-up
+        {
+            const double bend = std::abs ((double) out.getSample (0, i) - 2.0 * out.getSample (0, i - 1) + out.getSample (0, i - 2));
+            if (bend > worst)
+                worst = bend, worstAt = i;
+        }
+        EXPECT_LT (worst, 2.0 * limit) << sweep.name << ": at frame " << worstAt;
+        EXPECT_GT (out.getMagnitude (0, out.getNumSamples() - 4096, 4096), 0.45f) << sweep.name;
+        if (sweep.heldBlocks > 0)   // untouched at 1 until the first change
+            EXPECT_EQ (out.getSample (0, 10000), (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 500.0 * 10000.0 / 48000.0))) << sweep.name;
     }
-    EXPECT_LT (worst, 2.0 * limit) << "at frame " << worstAt;
-    EXPECT_GT (out.getMagnitude (0, out.getNumSamples() - 4096, 4096), 0.45f);
 }

@@ -307,44 +307,47 @@ std::vector<juce::int16> ffmpegSamples (const juce::File& file, const juce::File
 
 // Tools that edit or trim MP3s leave Info headers counting a frame or two more than the stream
 // holds; ffmpeg and mpg123 play such a file to its end, and so does a transfer: every frame
-// ffmpeg decodes, then silence to the length the library knows.
+// ffmpeg decodes and nothing after it, at the file's rate and converted to another.
 TEST_F (FailureFixture, AnMp3WhoseInfoHeaderCountsAFrameOrTwoTooManyTransfersEveryFrameFfmpegDecodes)
 {
     ASSERT_TRUE (soxSource (folders.source, 44100, 16, 2, 2.0));
     options.setProperty ("bitDepth", 16, nullptr);
-    options.setProperty ("sampleRate", 44100, nullptr);
     const auto raw = folders.temp.child ("ffmpeg.raw");
-    for (const int dropped : { 1, 2 })
-    {
-        SCOPED_TRACE (dropped);
-        const auto mp3 = folders.source.getSiblingFile ("Trimmed.mp3");
-        ASSERT_TRUE (runTool ({ "lame", "--quiet", "-b", "128", folders.source.getFullPathName(), mp3.getFullPathName() }));
-        dropLastMpegFrames (mp3, dropped);
-        const auto record = recordOf (mp3);
-        const auto theirs = ffmpegSamples (mp3, raw);
-        ASSERT_GT (theirs.size(), 80000u * 2);
+    for (const int rate : { 44100, 48000 })
+        for (const int dropped : { 1, 2 })
+        {
+            SCOPED_TRACE (juce::String (dropped) + " frames dropped, written at " + juce::String (rate));
+            options.setProperty ("sampleRate", rate, nullptr);
+            const auto mp3 = folders.source.getSiblingFile ("Trimmed.mp3");
+            ASSERT_TRUE (runTool ({ "lame", "--quiet", "-b", "128", folders.source.getFullPathName(), mp3.getFullPathName() }));
+            dropLastMpegFrames (mp3, dropped);
+            const auto record = recordOf (mp3);
+            const auto theirs = ffmpegSamples (mp3, raw);
+            ASSERT_GT (theirs.size(), 80000u * 2);
+            ASSERT_GT (QLAudioScanner (mp3).getTotalFrames(), (juce::int64) theirs.size() / 2);   // the header's stale count
 
-        auto conversion = std::make_unique<QLFileConversion> (true, options);
-        ASSERT_EQ (conversion->setupSound (mp3.getFullPathName(), record, folders.folder.getFullPathName(), 0), "");
-        qltest::LogCapture log;
-        const auto run = runCounting (*conversion);
-        conversion.reset();
-        EXPECT_EQ (run.failures, 0) << log.lines().joinIntoString ("\n");
-        ASSERT_EQ (run.listed.size(), 1);
+            auto conversion = std::make_unique<QLFileConversion> (true, options);
+            ASSERT_EQ (conversion->setupSound (mp3.getFullPathName(), record, folders.folder.getFullPathName(), 0), "");
+            qltest::LogCapture log;
+            const auto run = runCounting (*conversion);
+            conversion.reset();
+            EXPECT_EQ (run.failures, 0) << log.lines().joinIntoString ("\n");
+            ASSERT_EQ (run.listed.size(), 1);
 
-        const juce::File written (run.listed[0]);
-        EXPECT_EQ (soxiFrames (written), QLAudioScanner (mp3).getTotalFrames());
-        const auto ours = ffmpegSamples (written, raw);
-        ASSERT_GE (ours.size(), theirs.size());
-        int worst = 0;
-        for (size_t i = 0; i < theirs.size(); ++i)
-            worst = juce::jmax (worst, std::abs ((int) ours[i] - (int) theirs[i]));
-        EXPECT_LE (worst, 1);
-        EXPECT_LE (ours.size() - theirs.size(), (size_t) 2 * 2 * 1152);
-        for (size_t i = theirs.size(); i < ours.size(); ++i)
-            ASSERT_EQ (ours[i], 0) << "sample " << i;
-        ASSERT_TRUE (written.deleteFile());
-    }
+            const juce::File written (run.listed[0]);
+            const auto frames = (juce::int64) theirs.size() / 2;
+            EXPECT_EQ (soxiFrames (written), rate == 44100 ? frames : (juce::int64) std::llround ((double) frames * 48000.0 / 44100.0));
+            if (rate == 44100)
+            {
+                const auto ours = ffmpegSamples (written, raw);
+                ASSERT_EQ (ours.size(), theirs.size());
+                int worst = 0;
+                for (size_t i = 0; i < theirs.size(); ++i)
+                    worst = juce::jmax (worst, std::abs ((int) ours[i] - (int) theirs[i]));
+                EXPECT_LE (worst, 1);
+            }
+            ASSERT_TRUE (written.deleteFile());
+        }
 }
 
 TEST_F (FailureFixture, AFlacCutShortOfTheLengthItsStreamInfoGivesFailsNamingItAndLeavesNoFile)
