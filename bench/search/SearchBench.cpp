@@ -11,7 +11,9 @@
 // library), so that each first run meets a library this connection has just written.
 //
 // Before them, a search that comes the moment opening returns: once while the library order is
-// still being read, then with the listing kept beside the file at the last closing. Last, the peak memory of the process over the library's passes, beside that of a
+// still being read, then with the listing kept beside the file at the last closing; then the
+// same search a tenth of a second to three quarters of a second after opening, while the whole
+// file is checked in the background. Last, the peak memory of the process over the library's passes, beside that of a
 // process of its own that opens the file as the controller does and runs only the raw queries of
 // the same passes.
 //
@@ -409,6 +411,48 @@ bool benchLibrary (int count)
                      "(the best read of the library order alone: %.3f s, %.2fx the raw query)\n",
                      c.name, searchFirst, rawFirst, searchFirst / rawFirst, kept, searchBest, rawBest, searchBest / rawBest, found, orderAlone,
                      orderAlone / juce::jmin (rawFirst, rawBest));
+    }
+
+    // The one-word search a little while after opening, while the whole file is being checked
+    // in the background (the listing kept beside the file, so the search has nothing of its own
+    // to read first), beside the best of three runs of its raw query on a connection of the
+    // bench's own once the check has ended.
+    {
+        const auto& c = cases[0];
+        std::vector<std::pair<int, double>> early;
+
+        for (const int delayMs : { 100, 250, 500, 750 })
+        {
+            QLSQLiteController opened;
+
+            if (opened.openDatabaseFile (file).failed())
+                return false;
+
+            juce::Thread::sleep (delayMs);
+            start = juce::Time::getHighResolutionTicks();
+            opened.searchOrderedByLibrary (juce::JSON::parse (c.request));
+            early.emplace_back (delayMs, secondsSince (start));
+        }
+
+        juce::Thread::sleep (5000);
+        double raw = 1.0e9;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            start = juce::Time::getHighResolutionTicks();
+
+            if (auto statement = other->prepare (c.rawSQL); statement != nullptr && statement->execute().isEmpty())
+                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow()) {}
+
+            raw = juce::jmin (raw, secondsSince (start));
+        }
+
+        std::printf ("  %s in the first second after opening, while the whole file is checked (raw %.3f s):", c.name, raw);
+
+        for (const auto& [delayMs, seconds] : early)
+            std::printf (" %d ms after, %.3f s, ratio %.2f;", delayMs, seconds, seconds / raw);
+
+        std::printf ("\n");
     }
 
     QLSQLiteController controller;

@@ -43,6 +43,12 @@ struct SQLiteConnection
     /** Switches the triggers back on and makes the lifted TEMP triggers again. */
     void restoreTriggers();
 
+    /** How long, in all, one statement step waits for a lock another connection (or a statement
+        of this one) holds before it fails: the busy handler's wait and the step's own repeats
+        together. */
+    static constexpr int defaultBusyTimeoutMs = 20000;
+    int busyTimeoutMs = defaultBusyTimeoutMs;
+
     /** How often SQLite has said the file is damaged (SQLITE_CORRUPT, SQLITE_NOTADB), and who is
         told each time (with SQLite's message; called under the SQLite lock, so it must not block). */
     unsigned int damageCount = 0;

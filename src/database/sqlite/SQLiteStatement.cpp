@@ -22,6 +22,21 @@ void logStatementLine (const juce::String& text)
 constexpr int busyPauseMs = 5;
 constexpr int maxRunRepeats = 10;
 constexpr int lockedSharedCache = 262; // SQLITE_LOCKED_SHAREDCACHE, in case extended codes are on
+
+/** The bound on one step's wait for a lock, counted from the step's start, so that it takes in
+    the busy handler's own wait within the step. */
+class LockWait
+{
+public:
+    explicit LockWait (const SQLiteConnection* connection) noexcept
+        : boundMs (connection != nullptr ? connection->busyTimeoutMs : SQLiteConnection::defaultBusyTimeoutMs) {}
+
+    bool expired() const noexcept  { return juce::Time::getMillisecondCounterHiRes() - start >= boundMs; }
+
+private:
+    const double boundMs;
+    const double start = juce::Time::getMillisecondCounterHiRes();
+};
 }
 
 SQLiteStatement::SQLiteStatement (boost::shared_ptr<SQLiteConnection> connectionToUse)
@@ -220,6 +235,7 @@ bool SQLiteStatement::step()
     }
 
     requireTriggers();
+    LockWait wait (connection.get());
 
     for (;;)
     {
@@ -230,6 +246,15 @@ bool SQLiteStatement::step()
             case SQLITE_BUSY:
             case SQLITE_LOCKED:
             {
+                if (wait.expired())
+                {
+                    // The step fails as a step that met any other error does, with its words.
+                    logStatementLine ("SQLite Locked up: " + QLUTF8Text::toString (sqlite3_errmsg (db())) + ": " + sql);
+                    sqlite3_reset (statement);
+                    hasRow = false;
+                    return false;
+                }
+
                 {
                     const SQLiteLock::ScopedReleaseAll unlock (lock);
                     juce::Thread::sleep (busyPauseMs);
@@ -648,6 +673,7 @@ bool SQLiteStatement::run()
 
     int retries = 0;
     int rc = SQLITE_OK;
+    LockWait wait (connection.get());
 
     for (;;)
     {
@@ -664,7 +690,7 @@ bool SQLiteStatement::run()
                 const SQLiteLock::ScopedReleaseAll unlock (lock);
                 juce::Thread::sleep (busyPauseMs);
 
-                if (++retries > maxRunRepeats)
+                if (++retries > maxRunRepeats || wait.expired())
                 {
                     jassertfalse;
                     logStatementLine ("SQLite Locked up");

@@ -84,11 +84,14 @@ public:
     juce::var fetchRowAsVar();
 
     /** Binds the stored values and steps to completion, repeating a busy or locked step at
-        most ten times with 5 ms pauses. True when the statement finished or yielded a row. */
+        most ten times with 5 ms pauses and within the connection's busy bound. True when the
+        statement finished or yielded a row. */
     bool run();
     bool bindAllAndRun (const std::map<int, boost::any>& valuesToBind);
 
-    /** One step, waiting out busy and locked results for as long as they last. */
+    /** One step, waiting out busy and locked results in short pauses with the SQLite lock given
+        up, up to the connection's busy bound (QLSQLite::setBusyTimeout); a wait that reaches it
+        fails the step (false, "SQLite Locked up" and SQLite's words in the log). */
     bool step();
     void reset();
     int getColumnCount();

@@ -207,21 +207,29 @@ int prefsSave (lua_State* L)
     auto* handle = prefsReceiver (L, 2);
     if (handle == nullptr || ! lua_isstring (L, lua_gettop (L)))
         return raiseLuaError (L, prefsInvalid);
+    // A write that fails is the call's failure, raised with its reason once this block's
+    // objects are gone (the error leaves the function without unwinding them).
+    bool failed = false;
     {
         const auto path = luaStringToText (L, lua_gettop (L));
         const auto tree = prefsSnapshot (*handle);
         if (juce::File::isAbsolutePath (path))
         {
-            writeFileWhole (juce::File (path), [&tree] (juce::OutputStream& out)
+            const auto written = writeFileWhole (juce::File (path), [&tree] (juce::OutputStream& out)
             {
                 if (asXml)
                     return out.writeText (tree.toXmlString(), false, false, nullptr);
                 tree.writeToStream (out);
                 return true;
             });
+            if (written.failed())
+            {
+                lua_pushstring (L, written.getErrorMessage().toRawUTF8());
+                failed = true;
+            }
         }
     }
-    return 0;
+    return failed ? lua_error (L) : 0;
 }
 
 template <bool asXml>

@@ -211,6 +211,55 @@ TEST (SQLiteStatementRun, ExecuteWaitsOutAFileHeldBusyByAnotherThread)
     EXPECT_EQ (f.scalar ("SELECT count(*) FROM t"), "2");
 }
 
+// A lock that is never let go fails the step once the connection's bound has passed, whether
+// another connection holds the file (busy) or a statement of its own holds the table (locked);
+// the step gives the lock back to SQLite, so the holder can go on afterwards.
+TEST (SQLiteStatementRun, AStepThatNeverGetsItsLockFailsAtTheBound)
+{
+    for (const bool ownStatement : { false, true })
+    {
+        SCOPED_TRACE (ownStatement ? "a statement of the same connection" : "another connection");
+        BusyFileFixture f;
+        f.db->setBusyTimeout (200);
+        boost::shared_ptr<SQLiteStatement> reading;
+        if (ownStatement)
+        {
+            EXPECT_EQ (f.holder.execute ("COMMIT;"), SQLITE_OK);
+            reading = f.db->prepare ("SELECT a FROM t");
+            ASSERT_EQ (reading->execute(), "");
+            ASSERT_TRUE (reading->hasRow);
+        }
+
+        auto blocked = f.db->prepare (ownStatement ? "DROP TABLE t" : "INSERT INTO t VALUES (1)");
+        LogCapture log;
+        std::atomic<bool> done { false };
+        juce::String outcome;
+        std::thread stepper ([&] { outcome = blocked->execute(); done = true; });
+        const bool ended = qltest::waitUntil ([&done] { return done.load(); });
+        if (! ended)
+        {
+            // Let the step through so that the test can end.
+            if (ownStatement)
+                reading->reset();
+            else
+                f.holder.execute ("COMMIT;");
+        }
+        stepper.join();
+
+        EXPECT_TRUE (ended);
+        EXPECT_EQ (outcome, "sqlite error:0");
+        EXPECT_EQ (countLines (log, ownStatement ? "SQLite Locked up: database table is locked: DROP TABLE t"
+                                                 : "SQLite Locked up: database is locked: INSERT INTO t VALUES (1)"), 1);
+
+        if (ownStatement)
+            reading->reset();
+        else
+            EXPECT_EQ (f.holder.execute ("COMMIT;"), SQLITE_OK);
+        EXPECT_EQ (blocked->execute(), "");
+        EXPECT_EQ (f.scalar (ownStatement ? "SELECT count(*) FROM sqlite_master" : "SELECT count(*) FROM t"), ownStatement ? "0" : "2");
+    }
+}
+
 TEST (SQLiteStatementRun, OutcomesOfRunAndExecute)
 {
     SQLiteFixture f;

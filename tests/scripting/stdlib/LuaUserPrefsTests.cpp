@@ -2,7 +2,10 @@
 
 #include "scripting/stdlib/LuaUserPrefs.h"
 
+#include "QLFaultInjection.h"
+
 #include <atomic>
+#include <cerrno>
 
 namespace
 {
@@ -76,12 +79,47 @@ TEST_F (UserPrefsFixture, SavedFilesLoadBackAndAFailedSaveKeepsTheOldFile)
     const auto blocked = temp.get().getChildFile ("blocked.xml");
     blocked.createDirectory();
     blocked.getChildFile ("keep").replaceWithText ("kept");
-    lua.run ("userPrefs:saveXML(root .. '/blocked.xml')");
+    EXPECT_EQ (lua.value ("userPrefs:saveXML(root .. '/blocked.xml')").rfind ("raised: Unable to write " + blocked.getFullPathName().toStdString(), 0), 0u);
     EXPECT_EQ (blocked.getChildFile ("keep").loadFileAsString(), "kept");
 
     EXPECT_EQ (lua.value ("createPrefFile()"), "raised: invalid parameters");
     EXPECT_EQ (lua.value ("userPrefs:save()"), "raised: invalid parameters");
     EXPECT_EQ (lua.value ("userPrefs.toTable()"), "raised: invalid parameters");
+}
+
+// A save the disk refuses at any of its calls raises the reason in the script, and the file
+// saved before stays whole.
+TEST_F (UserPrefsFixture, ASaveTheDiskRefusesRaisesAndKeepsTheSavedFile)
+{
+    lua.run ("userPrefs.count = 3 userPrefs:saveXML(root .. '/prefs.xml') userPrefs:save(root .. '/prefs.bin')");
+    const auto xml = temp.get().getChildFile ("prefs.xml");
+    const auto bin = temp.get().getChildFile ("prefs.bin");
+    juce::MemoryBlock xmlBefore, binBefore;
+    ASSERT_TRUE (xml.loadFileAsData (xmlBefore) && bin.loadFileAsData (binBefore));
+    lua.run ("userPrefs.count = 4");
+
+    for (const auto call : { qlfault::Call::write, qlfault::Call::fsync, qlfault::Call::close, qlfault::Call::rename })
+    {
+        for (const int error : { EIO, ENOSPC })
+        {
+            SCOPED_TRACE (std::string (qlfault::nameOf (call)) + " " + std::to_string (error));
+            std::string xmlResult, binResult;
+            {
+                const qlfault::Armed armed ({ call, error, temp.get().getFullPathName().toStdString(), 0, -1 });
+                xmlResult = lua.value ("userPrefs:saveXML(root .. '/prefs.xml')");
+                binResult = lua.value ("userPrefs:save(root .. '/prefs.bin')");
+            }
+            EXPECT_EQ (xmlResult.rfind ("raised: Unable to write " + xml.getFullPathName().toStdString(), 0), 0u) << xmlResult;
+            EXPECT_EQ (binResult.rfind ("raised: Unable to write " + bin.getFullPathName().toStdString(), 0), 0u) << binResult;
+            juce::MemoryBlock xmlAfter, binAfter;
+            EXPECT_TRUE (xml.loadFileAsData (xmlAfter) && xmlAfter == xmlBefore);
+            EXPECT_TRUE (bin.loadFileAsData (binAfter) && binAfter == binBefore);
+        }
+    }
+
+    EXPECT_EQ (lua.value ("userPrefs:save(root .. '/prefs.bin')"), "<none>");
+    lua.run ("b = createPrefFile('other') b:load(root .. '/prefs.bin')");
+    EXPECT_EQ (lua.value ("b.count"), "4");
 }
 
 TEST_F (UserPrefsFixture, WritesFromAJobThreadHappenOnTheMessageThread)
