@@ -17,8 +17,6 @@ public:
     void enter() const noexcept;
     bool tryEnter() const noexcept;
     void exit() const noexcept;
-    /** True when the calling thread holds the lock (at any depth). */
-    bool isHeldByCurrentThread() const noexcept;
 
     /** Releases every level the calling thread holds for its lifetime. */
     class ScopedReleaseAll
