@@ -22,6 +22,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/instance/QLSingleInstance.h"
 #include "platform/xmp/XmpMeta.h"
+#include "platform/xevents/QLQueuedWindowEvents.h"
 #include "rack/catalogue/QLPlugInDatabase.h"
 #include "rack/window/QLVSTRackHost.h"
 #include "scripting/curl/QLLuaCurlHttpTransfer.h"
@@ -129,6 +130,9 @@ void JUCETrellis::initialise (const juce::String& commandLine)
 
     started = true;
     messageGapLog = QLMessageGapLog::fromEnvironment();
+    // Whatever a closed menu, box or window covered is drawn again at once, not at the next
+    // mouse move.
+    QLQueuedWindowEvents::start();
     version = versionFromBuild (QL_APP_VERSION);
     splitPairPattern = std::make_unique<QLRegEx> ("(\\.[Ll]$)|(\\.[Ll](?=\\..{3,4}$))");
 
@@ -229,6 +233,7 @@ void JUCETrellis::shutdown()
     httpServer.reset();
     spellChecker.reset();
     singleInstance.reset();
+    QLQueuedWindowEvents::stop();
     samplerFonts = nullptr;
     plugInDatabase.reset();
     splitPairPattern.reset();

@@ -177,6 +177,10 @@ int QLAppController::transferLoadedSound (bool importOnly)
     const int written = transferFile (currentSound.sourceFile.getFullPathName(), currentSound.metadata, spotIndex, options,
                                       window, spotter.get());
 
+    // The transfer is over: its window goes before the DAW is brought forward, which may take
+    // a while and is no part of it.
+    window->setVisible (false);
+
     if (! aaf)
         spotter->endSpotting (xferShouldActivate (options));
 
@@ -276,6 +280,8 @@ void QLAppController::transferSelection (juce::SparseSet<int>& rows, bool import
 
         spotIndex += written;
     }
+
+    window->setVisible (false);
 
     if (spotTreeView != nullptr)
         spotTreeView->refreshSelectedFolder();

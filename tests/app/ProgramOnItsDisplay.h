@@ -1,0 +1,105 @@
+#pragma once
+
+#include "ExternalTool.h"
+#include "ProgramHome.h"
+#include "RunningProgram.h"
+
+#include <functional>
+#include <memory>
+
+// The built program on an X server of its own, optionally under a window manager, for tests
+// that drive it as a user does (xdotool) and look at the screen.
+namespace apptest
+{
+/** The first line of a program's output, trimmed; empty when it printed nothing. */
+inline juce::String firstLine (const juce::StringArray& command)
+{
+    return qltest::runExternalTool (command).output.upToFirstOccurrenceOf ("\n", false, false).trim();
+}
+
+/** A window manager (Debian's openbox) on a display, as a desktop has one: it frames, stacks
+    and focuses the windows, which bare Xvfb does not. */
+class WindowManager
+{
+public:
+    explicit WindowManager (const juce::String& display)
+    {
+        process.start (juce::StringArray { "env", "DISPLAY=" + display, "openbox", "--sm-disable" }, 0);
+        // Running once it owns the screen's window-manager selection.
+        running = qltest::waitFor ([&]
+        {
+            return qltest::commandOutput ({ "xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK" }).contains ("window id");
+        }, 60000);
+    }
+
+    ~WindowManager()  { process.kill(); }
+
+    bool running = false;
+
+private:
+    juce::ChildProcess process;
+};
+
+/** The built program on a display of its own once its main window is up. The home holds an
+    empty library unless `prepare` is given, which then makes the home itself (prepareHome and
+    whatever else the test needs there). */
+struct ProgramOnItsDisplay
+{
+    explicit ProgramOnItsDisplay (bool withWindowManager, const juce::File& copy = {},
+                                  const std::function<void (const juce::File& home)>& prepare = {})
+    {
+        if (prepare)
+            prepare (home.get());
+        else
+            prepareHome (home.get(), {});
+        if (withWindowManager)
+            manager = std::make_unique<WindowManager> (xserver.display);
+        program = std::make_unique<qltest::RunningProgram> (home.get(), juce::StringArray(), xserver.display, copy);
+        const auto log = home.child (".config/Quillon/QuillonLog.txt");
+        started = qltest::waitFor ([&]
+        {
+            if (! log.loadFileAsString().contains ("Open Database:Fixture"))
+                return false;
+            window = firstLine ({ "env", "DISPLAY=" + xserver.display, "xdotool", "search", "--all", "--pid",
+                                  juce::String (program->pid), "--name", "^Quillon Razi - build " });
+            return window.isNotEmpty();
+        }, 60000);
+    }
+
+    /** The main window's client area on the screen. */
+    juce::Rectangle<int> windowArea() const  { return areaOf (window); }
+
+    /** A window's client area on the screen (the window as xdotool names it). */
+    juce::Rectangle<int> areaOf (const juce::String& id) const
+    {
+        const auto geometry = xdotool ({ "getwindowgeometry", "--shell", id }).output;
+        auto value = [&geometry] (const char* name)
+        {
+            return geometry.fromFirstOccurrenceOf (juce::String ("\n") + name + "=", false, false).getIntValue();
+        };
+        return { value ("X"), value ("Y"), value ("WIDTH"), value ("HEIGHT") };
+    }
+
+    /** The program's window of exactly that title, empty when none is mapped. */
+    juce::String windowNamed (const juce::String& title) const
+    {
+        return firstLine ({ "env", "DISPLAY=" + xserver.display, "xdotool", "search", "--onlyvisible", "--all", "--pid",
+                            juce::String (program->pid), "--name", "^" + title + "$" });
+    }
+
+    /** xdotool with the program's display. */
+    qltest::ExternalToolRun xdotool (const juce::StringArray& arguments) const
+    {
+        juce::StringArray command { "env", "DISPLAY=" + xserver.display, "xdotool" };
+        command.addArray (arguments);
+        return qltest::runExternalTool (command);
+    }
+
+    qltest::PrivateXServer xserver;
+    qltest::TempFolder home;
+    std::unique_ptr<WindowManager> manager;
+    std::unique_ptr<qltest::RunningProgram> program;
+    juce::String window;
+    bool started = false;
+};
+}
