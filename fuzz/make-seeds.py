@@ -815,6 +815,26 @@ if flacs:
     flacs += [flac_without_length(flacs[0]), flacs[0][:len(flacs[0]) * 2 // 3]]
 write('flac_decoding', flacs, [0, 0x41, 0x81])
 
+# Ogg Vorbis streams for the Ogg Vorbis reader: ffmpeg's (libvorbis's) encodings, one with pages
+# missing from its middle, one cut short of the length its last page gives.
+def ogg_without_middle_pages(stream):
+    pages, at = [], 0
+    while at + 27 <= len(stream) and stream[at:at + 4] == b'OggS':
+        count = stream[at + 26]
+        length = 27 + count + sum(stream[at + 27:at + 27 + count])
+        pages.append(stream[at:at + length])
+        at += length
+    return b''.join(pages[:len(pages) * 2 // 5] + pages[len(pages) * 3 // 5:])
+
+oggs = [f for f in [made_by(['ffmpeg', '-nostdin', '-v', 'error', '-f', 'lavfi', '-i', 'sine=frequency=440:sample_rate=8000:duration=0.5',
+                             '-ac', '2', '-c:a', 'libvorbis', '-page_duration', '20000', '{out}'], '.ogg'),
+                    made_by(['ffmpeg', '-nostdin', '-v', 'error', '-f', 'lavfi', '-i', 'sine=frequency=997:sample_rate=44100:duration=0.1',
+                             '-c:a', 'libvorbis', '{out}'], '.ogg')]
+        if f is not None]
+if oggs:
+    oggs += [ogg_without_middle_pages(oggs[0]), oggs[0][:len(oggs[0]) * 2 // 3]]
+write('ogg_decoding', oggs, [0, 0x41, 0x81])
+
 def wave_data(channels, compressed=True, path=b'/sounds/door.wav'):
     """A WaveData as QLWaveformArchiver writes it: the file path (1) and one ChannelData (2) per
     channel: index (1), data (2, a zlib stream when compressed), compressed (3)."""

@@ -31,6 +31,10 @@ void QLMetadataChunkReaders::install()
         const bool aiff = file.hasFileExtension ("aif;aiff;aifc");
         return PCMReader (file, aiff ? "AIFF" : "WAVE").createAudioDecoder (shortRead);
     });
+    setPCMStreamDecoderFactory ([] (std::shared_ptr<juce::InputStream> stream)
+    {
+        return PCMReader (std::move (stream)).createAudioDecoder (nullptr);
+    });
 
     setMetadataReader ("FLAC", [] (const juce::File& file, const juce::String& type, bool readMetadata, bool) -> std::unique_ptr<MetadataIO>
     {

@@ -88,12 +88,25 @@ juce::MemoryBlock damagedOverlongTag (const char* title)
 }
 
 // Opens a sound for audition with the address space capped as above and prints its length in
-// frames and the first sample of its first block ("none" when it does not open).
+// frames and the first sample of its first block ("none" when it does not open). With a second
+// argument "streamed" the sound is opened as an http URL whose stream holds the file's bytes.
 QLTEST_CHILD_PROCESS (decodeUnderMemoryCap)
 {
     capMemoryAboveWhatIsHeld();
     QLMetadataChunkReaders::install();
-    auto decoder = QTManager::createProcessor (arguments[0], false, -1);
+    auto path = arguments[0];
+    if (arguments[1] == "streamed")
+    {
+        const juce::File file (arguments[0]);
+        QTManager::setHttpStreamFactory ([file] (const juce::String&) -> std::unique_ptr<juce::InputStream>
+        {
+            juce::MemoryBlock bytes;
+            file.loadFileAsData (bytes);
+            return std::make_unique<juce::MemoryInputStream> (std::move (bytes));
+        });
+        path = "http://127.0.0.1:9/" + file.getFileName();
+    }
+    auto decoder = QTManager::createProcessor (path, false, -1);
     if (decoder == nullptr)
     {
         std::cout << "none" << std::endl;
@@ -145,9 +158,10 @@ TEST (DamagedChunks, ClaimedSizesAreNeverAllocated)
 }
 
 // Audition decodes such files too (the fuzz target audition_decoders found a bext chunk claiming
-// 3 GB): JUCE's reader gets their format chunks and their audio, never the chunks it would
-// allocate at their claimed sizes: it plays the audio the walk reaches, and refuses a file whose
-// audio lies past a chunk that claims more than the file holds.
+// 3 GB), from the file or streamed over HTTP alike: JUCE's reader gets their format chunks and
+// their audio, never the chunks it would allocate at their claimed sizes: it plays the audio the
+// walk reaches, and refuses a file whose audio lies past a chunk that claims more than the file
+// holds.
 TEST (DamagedChunks, AuditionDecodesFilesWhoseChunksClaimGigabytesWithoutAllocatingThem)
 {
     juce::MemoryBlock audio (128);
@@ -175,11 +189,15 @@ TEST (DamagedChunks, AuditionDecodesFilesWhoseChunksClaimGigabytesWithoutAllocat
         SCOPED_TRACE (c.name);
         qltest::TempFolder temp;
         const auto file = c.build().writeTo (temp.child (c.fileName));
-        qltest::ChildProcess child ("decodeUnderMemoryCap", { file.getFullPathName() });
-        juce::String line;
-        ASSERT_TRUE (child.readLine (line, 20000));
-        EXPECT_EQ (c.expected, line);
-        EXPECT_EQ (0, child.waitForExit (20000));
+        for (const auto* how : { "file", "streamed" })
+        {
+            SCOPED_TRACE (how);
+            qltest::ChildProcess child ("decodeUnderMemoryCap", { file.getFullPathName(), how });
+            juce::String line;
+            ASSERT_TRUE (child.readLine (line, 20000));
+            EXPECT_EQ (c.expected, line);
+            EXPECT_EQ (0, child.waitForExit (20000));
+        }
     }
 }
 

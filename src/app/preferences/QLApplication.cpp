@@ -278,11 +278,12 @@ QLApplication::QLApplication()
         juce::Logger::writeToLog ("Unable to rewrite the older element names of " + preferencesFile.getFullPathName());
 
     // The properties file reads its XML with the framework's reader, which a damaged file can
-    // stall for ever: such a file is kept aside under another name and the defaults are used.
+    // stall for ever, and writes each value back with the framework's writer, which some forms
+    // crash: such a file is kept aside under another name and the defaults are used.
     if (preferencesFile.existsAsFile())
     {
         const QLXmlSource source (preferencesFile.getFullPathName());
-        if (const auto why = juceXmlFileWalkRefusal (preferencesFile); why.isNotEmpty())
+        if (const auto why = jucePropertiesFileRefusal (preferencesFile); why.isNotEmpty())
         {
             QLXmlSource::logRefusal (why);
             const auto aside = preferencesFile.getSiblingFile (preferencesFile.getFileName() + ".unreadable");

@@ -98,7 +98,7 @@ void QLApplication::loadFacilityPreferences()
     // walk has passed it, and only when that reader has no complaint about it.
     const auto text = file.loadFileAsString();
     const QLXmlSource source (file.getFullPathName());
-    const auto refusal = juceXmlFileWalkRefusal (file);
+    const auto refusal = jucePropertiesFileRefusal (file);
     if (refusal.isNotEmpty())
         QLXmlSource::logRefusal (refusal);
 

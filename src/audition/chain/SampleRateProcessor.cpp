@@ -37,12 +37,34 @@ void SampleRateProcessor::createState()
 {
     // The rate is given at the first block (designedRatio 0 until then), as libsamplerate
     // takes it with every call; one thread, as the caller's thread is the one that waits.
-    const auto quality = soxr_quality_spec (qlRecipeForConverter (converterType), 0);
     const auto runtime = soxr_runtime_spec (1);
     soxr_error_t error = nullptr;
-    state = soxr_create (0.0, 0.0, (unsigned) numChannels, &error, nullptr, &quality, &runtime);
+    if (variableRate)
+    {
+        // Designed here for the largest input-per-output ratio a speed can ask for; every ratio
+        // up to it is set on the same state.
+        const auto quality = soxr_quality_spec (SOXR_HQ, SOXR_VR);
+        state = soxr_create (1.0 / ratioForSpeed (256.0f), 1.0, (unsigned) numChannels, &error, nullptr, &quality, &runtime);
+    }
+    else
+    {
+        const auto quality = soxr_quality_spec (qlRecipeForConverter (converterType), 0);
+        state = soxr_create (0.0, 0.0, (unsigned) numChannels, &error, nullptr, &quality, &runtime);
+    }
     jassert (state != nullptr && error == nullptr);
     designedRatio = currentRatio = 0.0;
+    converting = false;
+}
+
+void SampleRateProcessor::setVariableRate (bool variable)
+{
+    if (variable == variableRate)
+        return;
+    variableRate = variable;
+    if (state != nullptr)
+        soxr_delete (state);
+    createState();
+    clearProcessRecord();
 }
 
 void SampleRateProcessor::designFor (double ratio)
@@ -115,7 +137,7 @@ void SampleRateProcessor::getNextAudioBlock (const juce::AudioSourceChannelInfo&
     const int blockSize = info.numSamples;
     const double ratio = ratioForSpeed (speed.load());
 
-    if (ratio == 1.0 || state == nullptr || inputBlock == nullptr)
+    if ((ratio == 1.0 && ! converting) || state == nullptr || inputBlock == nullptr)
     {
         if (input != nullptr)
             input->getNextAudioBlock (info);
@@ -158,7 +180,15 @@ void SampleRateProcessor::getNextAudioBlock (const juce::AudioSourceChannelInfo&
         // for gets a new design (a few frames of the converter's history are lost then), any
         // other is glided to over the block, as libsamplerate's wrapper of soxr does.
         const double ioRatio = 1.0 / record.ratio;
-        if (designedRatio == 0.0 || ioRatio > designedRatio * 1.0001)
+        if (variableRate)
+        {
+            // The state filters for every ratio: the new one is glided to over the block.
+            if (ioRatio != currentRatio)
+                soxr_set_error (state, soxr_set_io_ratio (state, ioRatio, converting ? (size_t) record.outputFrames : 0));
+            currentRatio = designedRatio = ioRatio;
+            converting = true;
+        }
+        else if (designedRatio == 0.0 || ioRatio > designedRatio * 1.0001)
         {
             if (designedRatio != 0.0)
             {

@@ -14,6 +14,13 @@ struct soxr;
     The speed is set with an atomic exchange and takes effect at the next block; nothing is rebuilt.
     A speed of exactly 1 bypasses the converter: the input renders straight into the caller's block.
 
+    For audition, whose pitch moves while it plays, setVariableRate puts soxr in its variable-rate
+    mode, designed once for the whole range of speeds (up to 256): every later speed is glided to
+    over a block with the converter's history kept, so a sweep has no gap. Without it (transfers,
+    analysis: one speed a run) the state is designed for the first speed of a run, with the
+    chosen converter's response, and a later speed that asks for more decimation than that
+    design filters for gets a new design.
+
     Allocates only in prepareToPlay (work buffers of 2 x max(block, 8192) frames per channel) and
     in setNumChannels, which replaces the converter state: call it while the chain is not running.
     The converter state carries across blocks until the next prepare.
@@ -32,6 +39,11 @@ public:
     void setSpeed (float speed) override;
     float getSpeed() const override  { return speed.load(); }
     void setNumChannels (int count) override;
+    /** Variable-rate conversion from the next prepareToPlay on (or at once, while not running):
+        the speed may change at every block without a gap; a run that leaves speed 1 stays in
+        the converter until the next prepare, so that returning to 1 has no jump either. */
+    void setVariableRate (bool variable);
+    bool isVariableRate() const noexcept  { return variableRate; }
     int getNumChannels() const noexcept  { return numChannels; }
     int getConverterType() const noexcept  { return converterType; }
 
@@ -65,6 +77,8 @@ private:
     } record;
 
     int converterType;
+    bool variableRate = false;
+    bool converting = false;   // variable rate: the run has left speed 1
 
     JUCE_DECLARE_NON_COPYABLE (SampleRateProcessor)
 };

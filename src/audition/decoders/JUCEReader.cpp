@@ -2,6 +2,7 @@
 
 #include "audition/buffers/QLAudioRingBuffer.h"
 #include "foundation/audio/QLMPEGAudioFormat.h"
+#include "foundation/audio/QLOggVorbisAudioFormat.h"
 #include "foundation/audio/QLSampleConversion.h"
 #include "scanning/gateway/MetadataReaderHooks.h"
 
@@ -72,6 +73,17 @@ bool qlIsChunkedPCMFile (const juce::File& file)
     char magic[4] = {};
     if (! in.openedOk() || in.read (magic, 4) != 4)
         return false;
+    return std::memcmp (magic, "RIFF", 4) == 0 || std::memcmp (magic, "RF64", 4) == 0 || std::memcmp (magic, "FORM", 4) == 0;
+}
+
+/** Whether a seekable stream opens as a RIFF or FORM file does; the stream is put back at its
+    start. */
+bool qlIsChunkedPCMStream (juce::InputStream& stream)
+{
+    char magic[4] = {};
+    if (stream.getTotalLength() <= 12 || ! stream.setPosition (0) || stream.read (magic, 4) != 4)
+        return false;
+    stream.setPosition (0);
     return std::memcmp (magic, "RIFF", 4) == 0 || std::memcmp (magic, "RF64", 4) == 0 || std::memcmp (magic, "FORM", 4) == 0;
 }
 
@@ -182,12 +194,17 @@ juce::String JUCEReader::setUpReader (const juce::String& failureText)
         return {};   // the caller words the error
     }
 
-    // A header may claim thousands of channels, and the ring holds a second of each.
-    if (reader->numChannels > (unsigned int) maxChannels)
+    // A header may claim thousands of channels over a few bytes; every channel has a ring and a
+    // decoding block of its own. A sound is as wide as audition plays, and its data (where its
+    // size is known) holds at least one sample of every channel.
+    const auto claimed = (juce::int64) reader->numChannels;
+    const auto sampleBytes = (juce::int64) juce::jmax (1, (int) reader->bitsPerSample / 8);
+    if (claimed > maxChannels || (sourceBytes >= 0 && claimed * sampleBytes > sourceBytes))
     {
-        const auto claimed = (juce::int64) reader->numChannels;
         reader.reset();
-        return "too many channels (" + juce::String (claimed) + "; audition plays at most " + juce::String (maxChannels) + ")";
+        return "too many channels (" + juce::String (claimed) + "; audition plays at most "
+             + juce::String (sourceBytes >= 0 ? juce::jmin ((juce::int64) maxChannels, sourceBytes / sampleBytes) : (juce::int64) maxChannels)
+             + ")";
     }
 
     sampleRate = (int) reader->sampleRate;
@@ -196,7 +213,7 @@ juce::String JUCEReader::setUpReader (const juce::String& failureText)
     totalLength = reader->lengthInSamples;
     endFrame = totalLength;
     decodePosition = 0;
-    createRing();
+    createRing (totalLength);
 
     channelPointers.allocate (numChannels, true);
     decodeStorage.malloc ((size_t) decodeFrames * numChannels);
@@ -211,6 +228,7 @@ juce::String JUCEReader::open (const juce::String& path)
     const juce::File file (path);
     if (! file.existsAsFile())
         return "file not found";
+    sourceBytes = file.getSize();
 
     // A WAV or AIFF file reaches JUCE's readers through the metadata walk, which hands them its
     // format chunks and its audio alone: given the file, they allocate every bext, smpl, inst and
@@ -262,17 +280,28 @@ juce::String JUCEReader::openStream (std::unique_ptr<juce::InputStream> stream, 
     shortRead = nullptr;
     if (stream == nullptr)
         return "stream not recognized";
+    sourceBytes = stream->getTotalLength();
 
     // A WAV or AIFF file, whatever its name, goes the way open takes it (never whole to JUCE).
     if (auto* fileStream = dynamic_cast<juce::FileInputStream*> (stream.get()))
         if (getPCMAudioDecoderFactory() && qlIsChunkedPCMFile (fileStream->getFile()))
             return open (fileStream->getFile().getFullPathName());
 
+    // So does a WAV or AIFF stream (a sound auditioned over HTTP): the same chunk walk, over the
+    // stream.
+    if (auto decoder = getPCMStreamDecoderFactory(); decoder != nullptr && qlIsChunkedPCMStream (*stream))
+    {
+        reader = decoder (std::shared_ptr<juce::InputStream> (stream.release()));
+        if (reader == nullptr)
+            return "stream not recognized";
+        return setUpReader ({});
+    }
+
     try
     {
         if (hint == "ogg")
         {
-            juce::OggVorbisAudioFormat ogg;
+            QLOggVorbisAudioFormat ogg;
             if (auto* r = ogg.createReaderFor (stream.get(), false))
             {
                 stream.release();   // the reader owns it now
@@ -305,6 +334,7 @@ juce::String JUCEReader::adoptReader (std::unique_ptr<juce::AudioFormatReader> n
 {
     shortRead = nullptr;
     reader.reset (newReader.release());
+    sourceBytes = reader != nullptr && reader->input != nullptr ? reader->input->getTotalLength() : -1;
     if (reader == nullptr || reader->numChannels == 0)
     {
         reader.reset();

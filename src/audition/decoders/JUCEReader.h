@@ -77,6 +77,7 @@ private:
     juce::int64 decodePosition = 0;
     std::atomic<int> busy { 0 };
     const std::atomic<bool>* shortRead = nullptr;
+    juce::int64 sourceBytes = -1;   // the size of the file or stream read; -1 when unknown
     bool loggedReadFailure = false;
     juce::AudioFormatManager* formatManager = nullptr;
 

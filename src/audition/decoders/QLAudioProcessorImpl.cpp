@@ -31,11 +31,13 @@ int QLAudioProcessorImpl::getUnderrunCount() noexcept
     return qlDecoderUnderruns.load();
 }
 
-void QLAudioProcessorImpl::createRing()
+void QLAudioProcessorImpl::createRing (juce::int64 soundFrames)
 {
     if (numChannels == 0)
         throw std::runtime_error ("bad audio file");
-    ring = std::make_unique<QLAudioRingBuffer> ((int) numChannels, ringFrames);
+    const auto frames = juce::jmin ((juce::int64) ringFrames, ringBudgetSamples / (juce::int64) numChannels,
+                                    juce::jmax ((juce::int64) minRingFrames, soundFrames + 1));
+    ring = std::make_unique<QLAudioRingBuffer> ((int) numChannels, (int) frames);
 }
 
 void QLAudioProcessorImpl::prepare (int blockSize)

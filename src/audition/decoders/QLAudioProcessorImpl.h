@@ -60,14 +60,20 @@ public:
         fewer frames than its header says (the rest would have been silence). */
     std::atomic<bool> decodingFailed { false };
 
-    /** The most channels a sound may have for audition: the ring holds ringFrames of each. */
-    static constexpr int maxChannels = 64;
+    /** The most channels a sound may have for audition (the chain's buffers hold a block of
+        each); a reader also refuses more channels than its file's data can hold one sample of. */
+    static constexpr int maxChannels = 1024;
 
 protected:
-    /** Creates the ring of numChannels x 1,048,576 frames; numChannels must be above 0. */
-    void createRing();
+    /** Creates the ring for numChannels (above 0): 1,048,576 frames of each, or fewer where the
+        sound is shorter or so wide that the ring would hold more than ringBudgetSamples. */
+    void createRing (juce::int64 soundFrames = ringFrames);
 
     static constexpr int ringFrames = 1048576;
+    /** The most samples the ring holds over all channels: a second or more of 64 channels. */
+    static constexpr juce::int64 ringBudgetSamples = (juce::int64) 64 * ringFrames;
+    /** The fewest frames a ring holds: two blocks of the decoder's. */
+    static constexpr int minRingFrames = 16384;
 
     juce::HeapBlock<float> scratch;
     juce::int64 scratchCapacity = 0;

@@ -48,6 +48,7 @@ QLAudioPlayer::QLAudioPlayer()
     jassert (stages.makeSplitSource != nullptr && stages.makeFinalStage != nullptr);
     splitter = stages.makeSplitSource();
     rateStage = std::make_unique<SampleRateProcessor> (splitter.get(), false, qlRateStageChannels, qlRateStageConverter);
+    rateStage->setVariableRate (true);   // the pitch moves while the sound plays
     matrix = std::make_unique<QLMonitorMatrix> (rateStage.get());
     fade = std::make_unique<FadeAudioSource> (matrix.get());
     rack = std::make_unique<QLVSTSource> (fade.get(), true);

@@ -2,6 +2,7 @@
 #include "foundation/audio/QLSampleConversion.h"
 
 #include "foundation/audio/QLFLACAudioFormat.h"
+#include "foundation/audio/QLOggVorbisAudioFormat.h"
 
 #include <mpg123.h>
 
@@ -124,11 +125,15 @@ public:
                 ended = true;   // nothing more comes from a stream that has run dry
         }
 
-        // A stream that ends before the length its Info header gave holds less sound than it
-        // says (a cut-off download or copy): the read fails rather than handing on silence as
-        // sound. Without the header the length was counted from the frames themselves.
+        // A stream that ends well before the length its Info header gave holds less sound than
+        // it says (a cut-off download or copy): the read fails rather than handing on silence as
+        // sound. Tools that edit or trim MP3s leave headers that count a frame or two more than
+        // the stream holds; a stream that decoded cleanly to an end that close is read to its end
+        // and the rest of the length is silence. Without the header the length was counted from
+        // the frames themselves.
         const auto claimedEnd = juce::jmin (startSampleInFile + numSamples, lengthInSamples);
-        if (ended && ! failed && startSampleInFile + written < claimedEnd)
+        const auto staleCountSlack = (juce::int64) staleHeaderFrames * (juce::int64) juce::jmax (0, mpg123_spf (handle));
+        if (ended && ! failed && startSampleInFile + written < claimedEnd && lengthInSamples - position > staleCountSlack)
         {
             if (! reportedShort)
                 juce::Logger::writeToLog ("MP3 decoding failed: the stream ends "
@@ -144,6 +149,9 @@ public:
 
 private:
     static constexpr int chunkFrames = 4096;
+    /** The most MPEG frames an Info header may count beyond the stream's end for the stream to
+        be read as whole. */
+    static constexpr int staleHeaderFrames = 2;
 
     mpg123_handle* handle;
     std::vector<float> interleaved;
@@ -237,6 +245,6 @@ void QLAudioFormats::registerFormats (juce::AudioFormatManager& formats)
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
     formats.registerFormat (new QLFLACAudioFormat(), false);
-    formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+    formats.registerFormat (new QLOggVorbisAudioFormat(), false);
     formats.registerFormat (new QLMPEGAudioFormat(), false);
 }

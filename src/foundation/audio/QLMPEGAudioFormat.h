@@ -44,7 +44,7 @@ public:
 namespace QLAudioFormats
 {
 /** The formats every reader of the program uses, in the framework's order (WAV first and the
-    default, AIFF, FLAC, Ogg Vorbis, MP3), with QLFLACAudioFormat as the FLAC format and
-    QLMPEGAudioFormat as the MP3 format. */
+    default, AIFF, FLAC, Ogg Vorbis, MP3), with QLFLACAudioFormat as the FLAC format,
+    QLOggVorbisAudioFormat as the Ogg Vorbis format and QLMPEGAudioFormat as the MP3 format. */
 void registerFormats (juce::AudioFormatManager& formats);
 }

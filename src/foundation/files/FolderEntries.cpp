@@ -1,6 +1,8 @@
 #include "foundation/files/FolderEntries.h"
 #include "platform/text/QLUTF8Text.h"
 
+#include <cstring>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +14,19 @@ juce::Time folderEntryTime (const struct timespec& at)
 {
     return juce::Time ((juce::int64) at.tv_sec * 1000);
 }
+}
+
+juce::String escapedFileNameBytes (const char* bytes)
+{
+    juce::String shown;
+    for (auto* p = reinterpret_cast<const unsigned char*> (bytes); *p != 0; ++p)
+    {
+        if (*p >= 0x20 && *p < 0x7f && *p != '\\')
+            shown << (char) *p;
+        else
+            shown << "\\x" << juce::String::toHexString ((int) *p).paddedLeft ('0', 2);
+    }
+    return shown;
 }
 
 std::vector<FolderEntry> listFolderEntries (const juce::File& folder, bool withTimes)
@@ -31,6 +46,8 @@ std::vector<FolderEntry> listFolderEntries (const juce::File& folder, bool withT
 
         FolderEntry entry;
         entry.name = QLUTF8Text::toString (name);
+        entry.nameIsUtf8 = QLUTF8Text::isValid (name, (int) std::strlen (name));
+        entry.shownName = entry.nameIsUtf8 ? entry.name : escapedFileNameBytes (name);
 
         auto type = item->d_type;
         struct stat info;

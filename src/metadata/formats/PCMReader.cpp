@@ -65,7 +65,20 @@ PCMReader::PCMReader (const juce::File& f, const juce::String& type)
         return;
     }
     inputStream = stream;
+    openForm();
+}
 
+PCMReader::PCMReader (std::shared_ptr<juce::InputStream> stream)
+    : MetadataIO (juce::File(), "WAVE"), source (std::move (stream))
+{
+    if (source == nullptr)
+        return;
+    inputStream = openInput();
+    openForm();
+}
+
+void PCMReader::openForm()
+{
     formType = readFormType();
     if (formType == 0)
     {
@@ -88,6 +101,60 @@ PCMReader::PCMReader (const juce::File& f, const juce::String& type)
 }
 
 PCMReader::~PCMReader() = default;
+
+namespace
+{
+/** A stream of its own position over a stream that several readers share: each read goes to
+    its position first. */
+class PCMSharedStreamView : public juce::InputStream
+{
+public:
+    explicit PCMSharedStreamView (std::shared_ptr<juce::InputStream> shared) : source (std::move (shared)) {}
+
+    juce::int64 getTotalLength() override  { return source->getTotalLength(); }
+    bool isExhausted() override             { const auto total = getTotalLength(); return total >= 0 && position >= total; }
+    juce::int64 getPosition() override      { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        const auto total = getTotalLength();
+        if (newPosition < 0 || (total >= 0 && newPosition > total))
+            return false;
+        position = newPosition;
+        return true;
+    }
+
+    int read (void* destination, int maxBytes) override
+    {
+        if (maxBytes <= 0 || ! source->setPosition (position))
+            return 0;
+        const int got = source->read (destination, maxBytes);
+        if (got <= 0)
+            return 0;
+        position += got;
+        return got;
+    }
+
+private:
+    std::shared_ptr<juce::InputStream> source;
+    juce::int64 position = 0;
+};
+}
+
+std::unique_ptr<juce::InputStream> PCMReader::openInput() const
+{
+    if (source != nullptr)
+        return std::make_unique<PCMSharedStreamView> (source);
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (! stream->openedOk())
+        return {};
+    return stream;
+}
+
+bool PCMReader::hasInput() const
+{
+    return source != nullptr || file.existsAsFile();
+}
 
 //==============================================================================
 juce::uint32 PCMReader::readFormType()
@@ -148,14 +215,13 @@ juce::StringArray PCMReader::getIndexedKeys() const
 //==============================================================================
 void PCMReader::WalkChunks (bool loadBodies)
 {
-    inputStream = std::make_shared<juce::FileInputStream> (file);
+    inputStream = openInput();
 
     if (loadBodies)
         chunks.clear();
     chunkTable.clear();
 
-    auto* fileStream = static_cast<juce::FileInputStream*> (inputStream.get());
-    if (! fileStream->openedOk())
+    if (inputStream == nullptr)
     {
         juce::Logger::writeToLog ("Unable to open input stream. (WalkChunks):" + file.getFullPathName());
         return;
@@ -301,10 +367,11 @@ juce::MemoryBlock PCMReader::formatChunksImage (bool& endsWithAudioHeader)
     endsWithAudioHeader = false;
     const bool wave = formType == pcmFourCC ("WAVE");
     const auto format = chunks.get (wave ? "fmt " : "COMM");
-    juce::FileInputStream in (file);
+    const auto input = openInput();
     char head[12] = {};
-    if (format == nullptr || ! in.openedOk() || in.read (head, 12) != 12)
+    if (format == nullptr || input == nullptr || input->read (head, 12) != 12)
         return {};
+    auto& in = *input;
 
     juce::MemoryOutputStream image;
     image.write (head, 12);
@@ -379,9 +446,9 @@ std::unique_ptr<juce::AudioFormatReader> pcmReaderOver (bool wave, juce::InputSt
 class PCMAudioStream : public juce::InputStream
 {
 public:
-    PCMAudioStream (juce::MemoryBlock headImage, const juce::File& file, juce::int64 audioStart, juce::int64 audioLength,
+    PCMAudioStream (juce::MemoryBlock headImage, juce::InputStream* bodyStream, juce::int64 audioStart, juce::int64 audioLength,
                     bool fileCutShort)
-        : image (std::move (headImage)), body (file.createInputStream().release(), 1 << 18, true),
+        : image (std::move (headImage)), body (bodyStream, 1 << 18, true),
           start (audioStart), length (audioLength), cutShort (fileCutShort)
     {
     }
@@ -456,7 +523,7 @@ std::unique_ptr<juce::AudioFormatReader> PCMReader::createAudioDecoder (const st
 {
     if (shortRead != nullptr)
         *shortRead = nullptr;
-    if (! isEditableForm() || ! file.existsAsFile())
+    if (! isEditableForm() || ! hasInput())
         return {};
     bool withAudioHeader = false;
     auto image = formatChunksImage (withAudioHeader);
@@ -474,15 +541,18 @@ std::unique_ptr<juce::AudioFormatReader> PCMReader::createAudioDecoder (const st
     // still plays what it holds, and its end is then reported as the damage it is.
     bool cutShort = false;
     {
-        juce::FileInputStream in (file);
+        const auto in = openInput();
         juce::uint8 size[4] = {};
-        if (in.openedOk() && in.setPosition (getChunkOffset (audio) + 4) && in.read (size, 4) == 4)
+        if (in != nullptr && in->setPosition (getChunkOffset (audio) + 4) && in->read (size, 4) == 4)
         {
             const auto claimed = (juce::int64) (wave ? juce::ByteOrder::littleEndianInt (size) : juce::ByteOrder::bigEndianInt (size));
             cutShort = claimed != (juce::int64) 0xffffffff && claimed > getChunkSize (audio);
         }
     }
-    auto* stream = new PCMAudioStream (std::move (image), file, audioStart, audioLength, cutShort);
+    auto body = openInput();
+    if (body == nullptr)
+        return {};
+    auto* stream = new PCMAudioStream (std::move (image), body.release(), audioStart, audioLength, cutShort);
     auto reader = pcmReaderOver (wave, stream);
     // A reader that did not open has deleted the stream.
     if (reader != nullptr)
@@ -496,7 +566,7 @@ std::unique_ptr<juce::AudioFormatReader> PCMReader::createAudioDecoder (const st
 
 bool PCMReader::readAudioProperties()
 {
-    if (! file.existsAsFile())
+    if (! hasInput())
         return true;
 
     // The file never reaches JUCE's WAV and AIFF readers whole: they trust every chunk size

@@ -34,6 +34,10 @@ public:
     };
 
     PCMReader (const juce::File& file, const juce::String& fileType);
+    /** A reader of a seekable stream's sound (audition over HTTP) for createAudioDecoder: the
+        same walk over the stream, which every read of it shares (each from its own position).
+        Nothing is ever written through it. */
+    explicit PCMReader (std::shared_ptr<juce::InputStream> source);
     ~PCMReader() override;
 
     bool readAudioProperties() override;
@@ -136,7 +140,15 @@ private:
     void writeFileSize (juce::OutputStream& out, juce::int64 newSize);
     void truncateFile (juce::int64 length);
 
+    /** The bytes read: a new stream over the file, or a view of the source stream; null when the
+        file cannot be opened. */
+    std::unique_ptr<juce::InputStream> openInput() const;
+    /** The file's or the source's first look: its form, then the walk and the audio values. */
+    void openForm();
+    bool hasInput() const;
+
     juce::StringArray metadataChunkIds;
+    std::shared_ptr<juce::InputStream> source;   // a stream read instead of the file
     std::shared_ptr<juce::InputStream> inputStream;
     std::map<juce::String, std::shared_ptr<PCMTAG>> chunkTable;
     int walkFailed = 0;

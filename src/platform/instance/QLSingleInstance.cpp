@@ -83,11 +83,14 @@ int singleInstanceConnect (const juce::String& path, bool& sameUser)
     }
 }
 
-/** The folder for the socket when none is given: the user's runtime folder, else one of our own
-    under /tmp; empty when neither can be had safely. */
-juce::String singleInstanceFolder (const juce::String& slug, const juce::String& uid)
+/** The folder for the socket when none is given: the user's runtime folder when the socket's
+    leaf fits a socket address under it, else one of our own under /tmp; empty when neither can
+    be had safely. */
+juce::String singleInstanceFolder (const juce::String& slug, const juce::String& uid, const juce::String& leaf)
 {
-    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/')
+    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR");
+        runtime != nullptr && *runtime == '/'
+            && std::strlen (runtime) + 1 + (size_t) leaf.getNumBytesAsUTF8() < sizeof (sockaddr_un::sun_path))
     {
         // The session's folder is made for the user by the system; one that is not the user's
         // is no place for the socket.
@@ -156,10 +159,11 @@ PeerState singleInstanceReadPeer (SingleInstancePeer& peer)
 QLSingleInstance::QLSingleInstance (const juce::String& slug, const juce::String& folder)
 {
     auto uid = juce::String ((int) ::getuid());
-    const auto base = folder.isNotEmpty() ? folder : singleInstanceFolder (slug, uid);
+    const auto leaf = slug + "-" + uid + ".sock";
+    const auto base = folder.isNotEmpty() ? folder : singleInstanceFolder (slug, uid, leaf);
 
     if (base.isNotEmpty())
-        socketPath = base + "/" + slug + "-" + uid + ".sock";
+        socketPath = base + "/" + leaf;
 }
 
 QLSingleInstance::~QLSingleInstance()

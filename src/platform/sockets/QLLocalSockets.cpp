@@ -53,6 +53,21 @@ bool fillAddress (const std::string& path, sockaddr_un& address)
     return true;
 }
 
+/** Where sockets go when the user folder is too deep for a socket address: a private folder
+    of the user's directly under /tmp ("qlsock-<uid>", or a numbered one after it when that name
+    is someone else's), with a trailing "/"; empty when none can be had safely. */
+std::string shortUserFolder()
+{
+    const auto uid = std::to_string (getuid());
+    for (int n = 0; n < 16; ++n)
+    {
+        const auto folder = "/tmp/qlsock-" + uid + (n == 0 ? std::string() : "-" + std::to_string (n));
+        if (makePrivateFolder (folder))
+            return folder + "/";
+    }
+    return {};
+}
+
 int remainingMs (std::chrono::steady_clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now()).count();
@@ -104,11 +119,18 @@ std::string socketPath (const std::string& name)
     if (leaf.empty() || leaf == "." || leaf == "..")
         return {};
 
-    sockaddr_un address {};
-    if (folder.size() + leaf.size() >= sizeof (address.sun_path))
-        leaf = hashedLeaf (name);
+    constexpr auto addressLimit = sizeof (sockaddr_un::sun_path);   // with the closing zero
+    if (folder.size() + leaf.size() < addressLimit)
+        return folder + leaf;
 
-    return folder + leaf;
+    // A hash of the whole path, so that a name under one user folder ($TMPDIR) never meets the
+    // same name under another in the short folder.
+    const auto hashed = hashedLeaf (folder + leaf);
+    if (folder.size() + hashed.size() < addressLimit)
+        return folder + hashed;
+
+    const auto shortFolder = shortUserFolder();
+    return shortFolder.empty() ? std::string() : shortFolder + hashed;
 }
 
 bool peerIsSameUser (int socket)

@@ -27,8 +27,10 @@ bool makePrivateFolder (const std::string& folder);
 std::string userTempFolder();
 
 /** The socket file for a name such as "ql_reaper" or "pipes/PyramixToExternalDB": inside the
-    user folder, sub-folders made 0700 on the way. A name too long for a socket address is
-    replaced, within its folder, by a hash of it. Empty when the user folder is not usable. */
+    user folder, sub-folders made 0700 on the way. A path too long for a socket address is
+    replaced, within its folder, by a hash of the whole path, and when even that is too long the
+    hash goes into a short private folder of the user's under /tmp: the path always fits an
+    address. Empty when the user folder is not usable. */
 std::string socketPath (const std::string& name);
 
 /** Listens on the named socket, replacing a stale socket file (one nobody answers on); -1 with

@@ -535,6 +535,68 @@ juce::String juceXmlFileWalkRefusal (const juce::File& file)
     return juceXmlWalkRefusal (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
 }
 
+namespace
+{
+/** Whether the framework's one-line writer would write a line break for the element, which it
+    does through a null pointer: it takes an element that follows text as indented, and an
+    indented element writes a break before each child element that follows no text, after its
+    last child when that is no text, and before an attribute once the earlier ones fill more
+    than the wrap width. */
+bool singleLineWriteBreaks (const juce::XmlElement& element, bool indented, int wrapWidth)
+{
+    if (element.isTextElement())
+        return false;
+
+    if (indented)
+    {
+        int lineLength = 0;
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            if (lineLength > wrapWidth)
+                return true;
+            // The attribute as the writer writes it, escaped: " name=\"value\"".
+            juce::XmlElement alone ("a");
+            alone.setAttribute (element.getAttributeName (i), element.getAttributeValue (i));
+            lineLength += alone.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).getNumBytesAsUTF8() - 4;
+        }
+    }
+
+    auto* child = element.getFirstChildElement();
+    if (child == nullptr)
+        return false;
+
+    bool lastWasText = false;
+    for (; child != nullptr; child = child->getNextElement())
+    {
+        if (child->isTextElement())
+        {
+            lastWasText = true;
+            continue;
+        }
+        if ((indented && ! lastWasText) || singleLineWriteBreaks (*child, indented || lastWasText, wrapWidth))
+            return true;
+        lastWasText = false;
+    }
+    return indented && ! lastWasText;
+}
+}
+
+juce::String jucePropertiesFileRefusal (const juce::File& file)
+{
+    if (auto why = juceXmlFileWalkRefusal (file); why.isNotEmpty())
+        return why;
+
+    const auto xml = juce::parseXML (file);
+    if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+        return {};
+
+    const auto wrapWidth = juce::XmlElement::TextFormat().lineWrapLength;
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        if (auto* first = value->getFirstChildElement(); first != nullptr && singleLineWriteBreaks (*first, false, wrapWidth))
+            return "the value \"" + value->getStringAttribute ("name") + "\" mixes text and elements in a form that cannot be read back";
+    return {};
+}
+
 std::unique_ptr<juce::XmlElement> parseWalkedJuceXml (const juce::String& text)
 {
     if (const auto why = juceXmlWalkRefusal (text); why.isNotEmpty())

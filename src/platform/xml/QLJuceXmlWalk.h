@@ -33,6 +33,13 @@ juce::String juceXmlWalkRefusal (const juce::String& text);
     walk. Empty when they may. */
 juce::String juceXmlFileWalkRefusal (const juce::File& file);
 
+/** Why juce::PropertiesFile must not be given the file: juceXmlFileWalkRefusal, then the XML
+    of each value as the properties file stores it. It writes a value's first child back on one
+    line, and the framework's one-line writer still writes a line break (through a null pointer)
+    for an element that follows text when that element has child elements, ends with one, or
+    carries attributes past the wrap width. Empty when the properties file may read it. */
+juce::String jucePropertiesFileRefusal (const juce::File& file);
+
 /** juce::parseXML (text) once the walk passes it; null otherwise, the refusal logged naming the
     current QLXmlSource. For the libraries below the foundation; above it, parseJuceXml. */
 std::unique_ptr<juce::XmlElement> parseWalkedJuceXml (const juce::String& text);

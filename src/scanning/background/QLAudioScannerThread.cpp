@@ -132,6 +132,12 @@ void QLAudioScannerThread::scanFolder (const juce::File& folder)
         if (name.startsWithChar ('.') || name.endsWith (".reapeaks"))
             continue;
 
+        if (! entry.nameIsUtf8)
+        {
+            juce::Logger::writeToLog ("Not scanned, the name is not UTF-8:" + prefix + entry.shownName);
+            continue;
+        }
+
         if (entry.isDirectory)
         {
             folders.add (file);

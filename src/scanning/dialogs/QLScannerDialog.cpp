@@ -1,7 +1,9 @@
 #include "scanning/dialogs/QLScannerDialog.h"
 
+
 #include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
+#include "foundation/files/FolderEntries.h"
 #include "foundation/threads/ThreadPriority.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -9,6 +11,7 @@
 #include "scanning/dialogs/ArtFinderCache.h"
 #include "scanning/dialogs/CrashWatcher.h"
 #include "scanning/dialogs/DatabaseAdder.h"
+#include "scanning/dialogs/QLImportLogFile.h"
 #include "scanning/dialogs/QLLogViewer.h"
 #include "scanning/dialogs/QLScanJob.h"
 #include "scanning/gateway/QLAudioScanner.h"
@@ -90,7 +93,7 @@ QLScannerDialog::QLScannerDialog (QLDatabaseController* db, bool shouldLogScans)
         database->beginTransaction();
     }
 
-    importLog = std::make_unique<juce::FileLogger> (importLogFile(), juce::String(), 0);
+    importLog = std::make_unique<QLImportLogFile> (importLogFile());
     errorCount = 0;
     artCache = std::make_shared<ArtFinderCache> (100);
 
@@ -314,13 +317,20 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
     juce::Logger::writeToLog ("Entering Directory:" + folder.getFullPathName());
 
     juce::StringArray kept;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
-                                                            juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+    for (const auto& entry : listFolderEntries (folder, false))
     {
         if (threadShouldExit())
             break;
-        const auto& child = entry.getFile();
-        if (child.getFileName().startsWithChar ('.') || child.getFileExtension().equalsIgnoreCase (".aaf"))
+        if (entry.name.startsWithChar ('.'))
+            continue;
+        // No path of the program can name the entry: the user hears of it, by its bytes.
+        if (! entry.nameIsUtf8)
+        {
+            reportFailure ("Not scanned, the name is not UTF-8:" + folder.getChildFile (entry.shownName).getFullPathName(), true);
+            continue;
+        }
+        const auto child = folder.getChildFile (entry.name);
+        if (child.getFileExtension().equalsIgnoreCase (".aaf"))
             continue;
         kept.add (child.getFullPathName());
     }

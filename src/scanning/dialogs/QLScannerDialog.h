@@ -13,6 +13,7 @@
 class ArtFinderCache;
 class CrashWatcher;
 class DatabaseAdder;
+class QLImportLogFile;
 class QLDatabaseController;
 
 /** The frame of every modal import run (files and folders, text exports, remerges, iTunes
@@ -113,7 +114,7 @@ private:
     QLDatabaseController* database = nullptr;
     bool logScans = false;
     juce::String lastError;
-    std::unique_ptr<juce::FileLogger> importLog;
+    std::unique_ptr<QLImportLogFile> importLog;
     int errorCount = 0;
     std::shared_ptr<ArtFinderCache> artCache;
     // Every job takes it: a plain mutex, since a juce::CriticalSection hands itself over to each

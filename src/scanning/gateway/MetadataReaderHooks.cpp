@@ -46,6 +46,27 @@ PCMAudioDecoderFactory getPCMAudioDecoderFactory()
     return pcmAudioDecoderFactory();
 }
 
+namespace
+{
+PCMStreamDecoderFactory& pcmStreamDecoderFactory()
+{
+    static PCMStreamDecoderFactory factory;
+    return factory;
+}
+}
+
+void setPCMStreamDecoderFactory (PCMStreamDecoderFactory factory)
+{
+    const juce::ScopedLock sl (hookLock());
+    pcmStreamDecoderFactory() = std::move (factory);
+}
+
+PCMStreamDecoderFactory getPCMStreamDecoderFactory()
+{
+    const juce::ScopedLock sl (hookLock());
+    return pcmStreamDecoderFactory();
+}
+
 void setMetadataReader (const juce::String& typeCode, MetadataReaderFactory factory)
 {
     const juce::ScopedLock sl (hookLock());

@@ -40,6 +40,14 @@ using PCMAudioDecoderFactory = std::function<std::unique_ptr<juce::AudioFormatRe
 void setPCMAudioDecoderFactory (PCMAudioDecoderFactory factory);
 PCMAudioDecoderFactory getPCMAudioDecoderFactory();
 
+/** The same decoder over a seekable stream (a sound auditioned over HTTP): the same chunk walk,
+    the same image of the format chunks and the audio, read from the stream, which the decoder
+    keeps. Null when the stream holds none of those forms or no audio. */
+using PCMStreamDecoderFactory = std::function<std::unique_ptr<juce::AudioFormatReader> (std::shared_ptr<juce::InputStream>)>;
+
+void setPCMStreamDecoderFactory (PCMStreamDecoderFactory factory);
+PCMStreamDecoderFactory getPCMStreamDecoderFactory();
+
 /** The chunk readers and writers of the metadata parser, as MetadataIO calls them. Each reads
     from the chunk store into the record it is given; the defaults read nothing. */
 class MetadataChunkReaders

@@ -125,7 +125,7 @@ juce::String QLAudioScanner::detectFileType (const juce::File& file)
 
     if (type == "WAVE" || type == "AIFF")
     {
-        jassert (file.getSize() > 12);
+        // A file too short to hold its form reads no word here and fails when it is read.
         juce::uint32 form = 0;
         if (readScannerWord (file, 8, form))
         {

@@ -8,21 +8,137 @@ namespace
 {
 constexpr unsigned freeImageRedMask = 0x00ff0000, freeImageGreenMask = 0x0000ff00, freeImageBlueMask = 0x000000ff;
 
-/** Whether the picture whose header the loader reads (FIF_LOAD_NOPIXELS) is of a size the codec
-    decodes. FreeImage allocates a bitmap of the size a header claims (200 MB for a 118-byte BMP
-    file): the header is read alone first, and a format whose header FreeImage cannot read alone
-    is not decoded at all. */
-template <typename LoadHeader>
-bool freeImageSizeAccepted (FREE_IMAGE_FORMAT format, LoadHeader&& loadHeader)
+/** The first bytes of a picture, enough for the fixed fields of every header read below. */
+constexpr size_t pictureHeaderBytes = 256 * 1024;
+
+bool picturePixelsAccepted (juce::int64 width, juce::int64 height)
 {
-    if (format == FIF_UNKNOWN || ! FreeImage_FIFSupportsNoPixels (format))
+    return width > 0 && height > 0 && width * height <= maxDecodedPicturePixels;
+}
+
+juce::uint32 bigEndian32 (const juce::uint8* p)     { return juce::ByteOrder::bigEndianInt (p); }
+juce::uint16 bigEndian16 (const juce::uint8* p)     { return juce::ByteOrder::bigEndianShort (p); }
+juce::uint16 littleEndian16 (const juce::uint8* p)  { return juce::ByteOrder::littleEndianShort (p); }
+
+/** GIF: the logical screen, and the first image's descriptor past the colour table and the
+    extension blocks before it (FreeImage allocates the larger of the two). */
+bool gifSizeAccepted (const juce::uint8* bytes, size_t size)
+{
+    if (size < 13)
         return false;
+    const auto screenWidth = littleEndian16 (bytes + 6), screenHeight = littleEndian16 (bytes + 8);
+    size_t at = 13;
+    if ((bytes[10] & 0x80) != 0)
+        at += 3u << ((bytes[10] & 7) + 1);
+    while (at < size)
+    {
+        if (bytes[at] == 0x2c)
+        {
+            if (at + 9 >= size)
+                return false;
+            const auto width = littleEndian16 (bytes + at + 5), height = littleEndian16 (bytes + at + 7);
+            return picturePixelsAccepted (screenWidth, screenHeight)
+                && picturePixelsAccepted (juce::jmax (width, screenWidth), juce::jmax (height, screenHeight));
+        }
+        if (bytes[at] != 0x21 || at + 2 >= size)
+            return false;
+        at += 2;   // the introducer and the label, then data blocks up to an empty one
+        while (at < size && bytes[at] != 0)
+            at += 1u + bytes[at];
+        ++at;
+    }
+    return false;
+}
+
+/** A JPEG 2000 codestream's SIZ segment: the reference grid less its offset. */
+bool j2kSizeAccepted (const juce::uint8* bytes, size_t size)
+{
+    if (size < 24 || bigEndian16 (bytes) != 0xff4f || bigEndian16 (bytes + 2) != 0xff51)
+        return false;
+    const auto width = (juce::int64) bigEndian32 (bytes + 8) - (juce::int64) bigEndian32 (bytes + 16);
+    const auto height = (juce::int64) bigEndian32 (bytes + 12) - (juce::int64) bigEndian32 (bytes + 20);
+    return picturePixelsAccepted (width, height);
+}
+
+/** A JP2 file's image header box (inside its header box), and the codestream's when it comes
+    first. */
+bool jp2SizeAccepted (const juce::uint8* bytes, size_t size)
+{
+    size_t at = 0, end = size;
+    while (at + 8 <= end)
+    {
+        auto length = (juce::uint64) bigEndian32 (bytes + at);
+        const auto type = bigEndian32 (bytes + at + 4);
+        size_t body = at + 8;
+        if (length == 1)
+        {
+            if (at + 16 > end)
+                return false;
+            length = ((juce::uint64) bigEndian32 (bytes + at + 8) << 32) | bigEndian32 (bytes + at + 12);
+            body = at + 16;
+        }
+        else if (length == 0)
+            length = end - at;
+        if (length < body - at)
+            return false;
+
+        if (type == 0x6a703268)        // "jp2h": its boxes are read next
+        {
+            end = (size_t) juce::jmin ((juce::uint64) end, (juce::uint64) at + length);
+            at = body;
+            continue;
+        }
+        if (type == 0x69686472)        // "ihdr"
+            return body + 8 <= end && picturePixelsAccepted (bigEndian32 (bytes + body + 4), bigEndian32 (bytes + body));
+        if (type == 0x6a703263)        // "jp2c" before any header
+            return j2kSizeAccepted (bytes + body, end - body);
+        if (length > (juce::uint64) (end - at))
+            return false;
+        at += (size_t) length;
+    }
+    return false;
+}
+
+/** The fixed fields that give the size of a picture whose header FreeImage cannot read before
+    its pixels; false for a format not read here, or a header that is cut short. */
+bool fixedHeaderSizeAccepted (FREE_IMAGE_FORMAT format, const juce::uint8* bytes, size_t size)
+{
+    switch (format)
+    {
+        case FIF_GIF:  return gifSizeAccepted (bytes, size);
+        case FIF_J2K:  return j2kSizeAccepted (bytes, size);
+        case FIF_JP2:  return jp2SizeAccepted (bytes, size);
+        case FIF_DDS:  // "DDS ", the header's size, flags, height and width
+            return size >= 20 && picturePixelsAccepted (juce::ByteOrder::littleEndianInt (bytes + 16), juce::ByteOrder::littleEndianInt (bytes + 12));
+        case FIF_SGI:  // magic, storage, bytes per channel, dimension, x size, y size
+            return size >= 12 && picturePixelsAccepted (bigEndian16 (bytes + 6), bigEndian16 (bytes + 8));
+        case FIF_PICT: // the 512-byte file header, the picture's size, then its frame: top, left, bottom, right
+            return size >= 522
+                && picturePixelsAccepted ((juce::int16) bigEndian16 (bytes + 520) - (juce::int64) (juce::int16) bigEndian16 (bytes + 516),
+                                          (juce::int16) bigEndian16 (bytes + 518) - (juce::int64) (juce::int16) bigEndian16 (bytes + 514));
+        default:
+            return false;
+    }
+}
+
+/** Whether the picture is of a size the codec decodes. FreeImage allocates a bitmap of the size
+    a header claims (200 MB for a 118-byte BMP file): the header is read alone first
+    (FIF_LOAD_NOPIXELS) where FreeImage can read it so; for GIF, JPEG 2000, DDS, SGI and PICT,
+    whose headers are a few fixed fields, those are read from the picture's first bytes. Any
+    other format whose header FreeImage cannot read alone is not decoded at all. */
+template <typename LoadHeader>
+bool freeImageSizeAccepted (FREE_IMAGE_FORMAT format, const juce::uint8* firstBytes, size_t size, LoadHeader&& loadHeader)
+{
+    if (format == FIF_UNKNOWN)
+        return false;
+    if (! FreeImage_FIFSupportsNoPixels (format))
+        return fixedHeaderSizeAccepted (format, firstBytes, size);
     FIBITMAP* header = loadHeader();
     if (header == nullptr)
         return false;
     const auto width = (juce::int64) FreeImage_GetWidth (header), height = (juce::int64) FreeImage_GetHeight (header);
     FreeImage_Unload (header);
-    return width > 0 && height > 0 && width * height <= maxDecodedPicturePixels;
+    return picturePixelsAccepted (width, height);
 }
 }
 
@@ -134,7 +250,12 @@ juce::Image loadAndScaleImage (const juce::File& file, int maxWidth, int maxHeig
         return {};
     const auto path = file.getFullPathName();
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileType (path.toRawUTF8(), 0);
-    if (! freeImageSizeAccepted (format, [&] { return FreeImage_Load (format, path.toRawUTF8(), FIF_LOAD_NOPIXELS); }))
+    juce::MemoryBlock head (pictureHeaderBytes);
+    size_t headSize = 0;
+    if (juce::FileInputStream in (file); in.openedOk())
+        headSize = (size_t) juce::jmax (0, in.read (head.getData(), (int) head.getSize()));
+    if (! freeImageSizeAccepted (format, static_cast<const juce::uint8*> (head.getData()), headSize,
+                                 [&] { return FreeImage_Load (format, path.toRawUTF8(), FIF_LOAD_NOPIXELS); }))
         return {};
     FIBITMAP* bitmap = FreeImage_Load (format, path.toRawUTF8(), 0);
     if (bitmap == nullptr)
@@ -192,7 +313,7 @@ juce::Image decodeAndScaleImage (const juce::MemoryBlock& data, int maxWidth, in
             return {};
 
         const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory (memory, 0);
-        const bool accepted = freeImageSizeAccepted (format, [&]
+        const bool accepted = freeImageSizeAccepted (format, static_cast<const juce::uint8*> (data.getData()), data.getSize(), [&]
         {
             auto* header = FreeImage_LoadFromMemory (format, memory, FIF_LOAD_NOPIXELS);
             FreeImage_SeekMemory (memory, 0, SEEK_SET);

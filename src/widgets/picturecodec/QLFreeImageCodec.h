@@ -42,8 +42,9 @@ juce::Image imageToFIBitmap (const juce::Image& image, int maxWidth, int maxHeig
 juce::Image scaleImage (const juce::Image& image, int width, int height, int filter);
 
 /** The largest picture (in pixels) decodeAndScaleImage and loadAndScaleImage decode; a larger
-    one, or one of a format whose header FreeImage cannot read before its pixels (GIF, JPEG 2000,
-    DDS, SGI, PICT and a few older ones), gives a null image. */
+    one gives a null image, as does one of the few older formats whose header FreeImage cannot
+    read before its pixels and that are not GIF, JPEG 2000, DDS, SGI or PICT (whose headers'
+    fixed fields are read instead). */
 constexpr juce::int64 maxDecodedPicturePixels = 64 * 1024 * 1024;
 
 /** A picture file (type from its contents) fitted into the box, bilinear; null when the file

@@ -263,6 +263,27 @@ TEST (QLApplicationSupportFiles, StoredFilesTheFrameworksReaderNeverFinishesAreS
     EXPECT_EQ ((int) app.valuePrefs["sampleRate"], 48000);
 }
 
+// A value whose first child holds text followed by an element with children: the properties
+// file's reader writes it back on one line, and the framework's writer crashes on that form.
+TEST (QLApplicationSupportFiles, StoredFilesTheFrameworksWriterCrashesOnAreSetAsideOrSkipped)
+{
+    TestApplication test;
+    test.support.createDirectory();
+    const auto preferences = test.support.getChildFile ("QLHQPrefsWinBeta.xml");
+    const juce::String damaged ("<PROPERTIES><VALUE name=\"valuePrefs\"><valuePrefs>text<a><b/></a></valuePrefs></VALUE></PROPERTIES>");
+    preferences.replaceWithText (damaged);
+    test.common.getChildFile ("Quillon").createDirectory();
+    test.common.getChildFile ("Quillon/facilityprefs.xml").replaceWithText (damaged);
+
+    auto& app = test.start();
+    const auto log = test.log.lines().joinIntoString ("\n");
+    EXPECT_TRUE (test.log.contains ("Unable to read the XML of " + preferences.getFullPathName() + ": the value \"valuePrefs\"")) << log;
+    EXPECT_TRUE (test.log.contains ("Unable to parse facility prefs")) << log;
+    EXPECT_EQ (preferences.getSiblingFile ("QLHQPrefsWinBeta.xml.unreadable").loadFileAsString(), damaged);
+    EXPECT_EQ (test.common.getChildFile ("Quillon/facilityprefs.xml").loadFileAsString(), damaged);
+    EXPECT_EQ ((int) app.valuePrefs["sampleRate"], 48000);
+}
+
 // The framework's properties file parses the file's raw bytes, whatever their UTF-8, and reads
 // past the end of the text on some malformed forms (the fuzz target preferences_files found
 // them): a preferences or facility file of bytes that are no UTF-8 is refused before it reads

@@ -87,41 +87,66 @@ TEST (QTManager, MissingFilesAndUndecodableFilesGiveNullAndReadersNameTheirError
 
 // A WAV header may claim up to 65,535 channels; the decoder's ring holds a second of every
 // channel's audio for each (the fuzz target audition_decoders found headers that had it take tens
-// of gigabytes). A sound of more channels than audition plays is refused with words that say so.
-TEST (QTManager, ASoundOfMoreChannelsThanAuditionPlaysIsRefusedWithoutTakingItsRing)
+// of gigabytes). Real files of 65 to 128 channels play, every channel of them; a sound wider than
+// audition plays, or claiming more channels than its data holds a sample of, is refused with
+// words that say so.
+TEST (QTManager, WideSoundsPlayEveryChannelAndHeadersClaimingMoreThanTheirDataAreRefused)
 {
     qltest::TempFolder folder;
-    for (const int channels : { QLAudioProcessorImpl::maxChannels + 1, 65535 })
+    struct Case { int channels, frames, dataBytes; juce::String refusal; };
+    const Case cases[] = {
+        { 65, 4800, -1, {} },
+        { 128, 4800, -1, {} },
+        { QLAudioProcessorImpl::maxChannels + 1, 4, -1, "too many channels (1025; audition plays at most 1024)" },
+        { 65535, 4, -1, "too many channels (" },   // JUCE reads the count as a signed 16-bit number
+        { 4000, 0, 16, "too many channels (4000; audition plays at most " },
+    };
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (channels);
+        SCOPED_TRACE (c.channels);
         juce::MemoryOutputStream wave;
-        const int frames = 4, bytesPerFrame = channels * 2;
+        const int bytesPerFrame = c.channels * 2;
+        const int dataBytes = c.dataBytes >= 0 ? c.dataBytes : c.frames * bytesPerFrame;
         wave.write ("RIFF", 4);
-        wave.writeInt (36 + frames * bytesPerFrame);
+        wave.writeInt (36 + dataBytes);
         wave.write ("WAVEfmt ", 8);
         wave.writeInt (16);
         wave.writeShort (1);
-        wave.writeShort ((short) (juce::uint16) channels);
+        wave.writeShort ((short) (juce::uint16) c.channels);
         wave.writeInt (48000);
         wave.writeInt ((int) (juce::uint32) (48000LL * bytesPerFrame));   // the field holds 32 bits, as a writer would leave it
         wave.writeShort ((short) (juce::uint16) bytesPerFrame);
         wave.writeShort (16);
         wave.write ("data", 4);
-        wave.writeInt (frames * bytesPerFrame);
-        wave.writeRepeatedByte (0, (size_t) (frames * bytesPerFrame));
-        const auto file = folder.child ("wide" + juce::String (channels) + ".wav");
+        wave.writeInt (dataBytes);
+        if (c.dataBytes >= 0)
+            wave.writeRepeatedByte (0, (size_t) dataBytes);
+        else
+            for (int f = 0; f < c.frames; ++f)
+                for (int ch = 0; ch < c.channels; ++ch)
+                    wave.writeShort ((short) ((ch % 300 + 1) * 100));   // every channel a level of its own
+        const auto file = folder.child ("wide" + juce::String (c.channels) + ".wav");
         ASSERT_TRUE (file.replaceWithData (wave.getData(), wave.getDataSize()));
 
-        // (JUCE reads the count as a signed 16-bit number: 65,535 channels come out as 2^32 - 1.)
         JUCEReader reader;
         const auto refusal = reader.open (file.getFullPathName());
-        EXPECT_TRUE (refusal.startsWith ("too many channels (")) << refusal;
-        EXPECT_TRUE (refusal.endsWith ("; audition plays at most " + juce::String (QLAudioProcessorImpl::maxChannels) + ")")) << refusal;
-        if (channels < 32768)
-            EXPECT_TRUE (refusal.contains ("(" + juce::String (channels) + ";")) << refusal;
         juce::StringArray errors;
-        EXPECT_EQ (QTManager::createProcessor (file.getFullPathName(), false, 0, [&errors] (const juce::String& e) { errors.add (e); }), nullptr);
-        EXPECT_TRUE (errors.joinIntoString ("|").contains ("too many channels")) << errors.joinIntoString ("|");
+        auto decoder = QTManager::createProcessor (file.getFullPathName(), false, 0, [&errors] (const juce::String& e) { errors.add (e); });
+        if (c.refusal.isNotEmpty())
+        {
+            EXPECT_TRUE (refusal.startsWith (c.refusal)) << refusal;
+            EXPECT_EQ (decoder, nullptr);
+            EXPECT_TRUE (errors.joinIntoString ("|").contains ("too many channels")) << errors.joinIntoString ("|");
+            continue;
+        }
+        EXPECT_EQ (refusal, "");
+        ASSERT_NE (decoder, nullptr) << errors.joinIntoString ("|");
+        ASSERT_EQ (decoder->getNumChannels(), c.channels);
+        decoder->prepareToPlay (512, 48000);
+        const auto played = auditiontest::render (*decoder, c.channels, c.frames);
+        for (int ch = 0; ch < c.channels; ++ch)
+            ASSERT_EQ (played.getSample (ch, c.frames / 2), (float) ((ch % 300 + 1) * 100) / 32768.0f) << "channel " << ch;
+        decoder->releaseResources();
     }
 }
 

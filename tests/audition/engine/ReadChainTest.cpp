@@ -4,6 +4,8 @@
 #include "audition/chain/FadeAudioSource.h"
 #include "audition/chain/SampleRateProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 /** A source of constant value per channel (channel c gives c + 1) or of a running index. */
@@ -22,6 +24,25 @@ public:
     }
     bool ramp;
     int counter = 0;
+};
+
+/** A 500 Hz sine at 48 kHz, its phase running on across blocks. */
+class QLTestSineSource : public juce::AudioSource
+{
+public:
+    void prepareToPlay (int, double) override {}
+    void releaseResources() override {}
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+    {
+        for (int i = 0; i < info.numSamples; ++i)
+        {
+            const auto value = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 500.0 * (double) (frame + i) / 48000.0));
+            for (int c = 0; c < info.buffer->getNumChannels(); ++c)
+                info.buffer->setSample (c, info.startSample + i, value);
+        }
+        frame += info.numSamples;
+    }
+    juce::int64 frame = 0;
 };
 }
 
@@ -108,4 +129,38 @@ TEST (BufferedReader, ResumingAReaderWhoseThreadNeverStartedReturnsAtOnce)
     reader.setPaused (true);
     reader.setPaused (false);
     EXPECT_FALSE (reader.isThreadRunning());
+}
+
+// Audition's pitch moves while the sound plays: a sweep through and above speed 1 comes out as
+// a sine whose frequency glides, with no gap or jump where the speed rises past what the
+// converter was first set for. A sine of amplitude A and frequency f changes its slope by at
+// most A (2 pi f / rate)^2 a frame; a gap or a restarted converter changes it by far more.
+TEST (SampleRateProcessor, APitchSweepInVariableRateModeHasNoDiscontinuity)
+{
+    QLTestSineSource input;
+    SampleRateProcessor processor (&input, false, 2, 2);
+    processor.setVariableRate (true);
+    processor.setSpeed (0.9f);
+    processor.prepareToPlay (512, 48000.0);
+
+    const int blocks = 400;
+    juce::AudioBuffer<float> out (2, blocks * 512);
+    for (int b = 0; b < blocks; ++b)
+    {
+        processor.setSpeed (0.9f + 1.0f * (float) b / (float) blocks);   // 0.9 up to 1.9
+        juce::AudioSourceChannelInfo info (&out, b * 512, 512);
+        processor.getNextAudioBlock (info);
+    }
+
+    const double limit = 0.5 * std::pow (juce::MathConstants<double>::twoPi * 500.0 * 1.9 / 48000.0, 2.0);
+    double worst = 0.0;
+    int worstAt = -1;
+    for (int i = 4096; i < out.getNumSamples(); ++i)   // past the converter's start-up
+    {
+        const double bend = std::abs ((double) out.getSample (0, i) - 2.0 * out.getSample (0, i - 1) + out.getSample (0, i - 2));
+        if (bend > worst)
+            worst = bend, worstAt = i;
+    }
+    EXPECT_LT (worst, 2.0 * limit) << "at frame " << worstAt;
+    EXPECT_GT (out.getMagnitude (0, out.getNumSamples() - 4096, 4096), 0.45f);
 }

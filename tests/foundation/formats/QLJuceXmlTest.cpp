@@ -1,6 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "foundation/formats/QLJuceXml.h"
+#include "platform/xml/QLJuceXmlWalk.h"
 #include "platform/xml/QLOutsideXml.h"
 #include "platform/xml/QLXmlSource.h"
 
@@ -56,6 +57,44 @@ TEST (QLJuceXml, RefusesOnlyAnInstructionInsideAnElementThatTextFollows)
         EXPECT_EQ (juceXmlParsesSafely (c.text), c.safe);
         if (! c.safe)
             EXPECT_EQ (parseJuceXml (juce::String (c.text)), nullptr);
+    }
+}
+
+// The properties file writes each value's first child back on one line, and the framework's
+// one-line writer follows a null pointer where it would break a line for an element that follows
+// text. Every case the check passes is read by the properties file itself here.
+TEST (QLJuceXml, PropertiesFilesRefuseOnlyValuesTheOneLineWriterBreaksOn)
+{
+    struct Case { const char* value; bool safe; };
+    const Case cases[] = {
+        { "<v>text<a><b/></a></v>", false },                 // a child element after text, no text before it
+        { "<v>text<a>x<b/></a></v>", false },                // ends with an element
+        { "<v>t<a>x<b>y<c><d/></c></b>z</a></v>", false },   // deeper down
+        { "<v>text<a one=\"0123456789012345678901234567890123456789012345678901234567\" two=\"x\"/></v>", false },
+        { "<v>text<a one=\"&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;\" two=\"x\"/></v>", false },   // long once escaped
+        { "<v>text<a>x<b/>y</a></v>", true },
+        { "<v>text<a>y</a></v>", true },
+        { "<v>text<a one=\"short\" two=\"x\"/></v>", true },
+        { "<v>text<a one=\"0123456789012345678901234567890123456789012345678901234567\"/></v>", true },
+        { "<v><a><b/></a>text</v>", true },
+        { "<v a=\"1\"><b c=\"2\"><d/></b></v>", true },
+        { "text<a><b/></a>", true },                           // the value's first child is text
+    };
+
+    juce::TemporaryFile file (".xml");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        ASSERT_TRUE (file.getFile().replaceWithText (juce::String ("<PROPERTIES><VALUE name=\"k\">") + c.value + "</VALUE></PROPERTIES>"));
+        const auto why = jucePropertiesFileRefusal (file.getFile());
+        EXPECT_EQ (why.isEmpty(), c.safe) << why;
+        if (c.safe)
+        {
+            juce::PropertiesFile::Options options;
+            options.doNotSave = true;
+            juce::PropertiesFile properties (file.getFile(), options);
+            EXPECT_TRUE (properties.containsKey ("k"));
+        }
     }
 }
 

@@ -249,6 +249,35 @@ TEST (QLSingleInstance, TheSocketIsNamedForTheUserAndGoesWithTheInstance)
     EXPECT_FALSE (juce::File (path).exists());
 }
 
+// A runtime folder too deep for a socket address: the instance goes to its folder under /tmp
+// and a later launch still reaches it.
+TEST (QLSingleInstance, ARuntimeFolderTooDeepForASocketAddressIsPassedOver)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    qltest::TempFolder folder;
+    const auto deep = folder.get().getChildFile (juce::String::repeatedString ("r", 110));
+    ASSERT_TRUE (deep.createDirectory());
+    NoRuntimeFolder noRuntime;
+    ::setenv ("XDG_RUNTIME_DIR", deep.getFullPathName().toRawUTF8(), 1);
+
+    const auto slug = "qltest" + juce::String ((int) ::getpid());
+    const auto own = "/tmp/" + slug + "-" + juce::String ((int) ::getuid());
+    struct Cleanup
+    {
+        juce::String folder;
+        ~Cleanup() { std::error_code ignored; std::filesystem::remove_all (folder.toStdString(), ignored); }
+    } cleanup { own };
+
+    juce::StringArray received;
+    QLSingleInstance first (slug);
+    EXPECT_TRUE (first.getSocketPath().startsWith (own + "/")) << first.getSocketPath();
+    ASSERT_TRUE (first.becomePrimary ([&] (const juce::String& line) { received.add (line); }));
+    QLSingleInstance second (slug);
+    EXPECT_FALSE (second.becomePrimary ({}));
+    EXPECT_TRUE (second.forward ("later"));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return received.size() == 1; }));
+}
+
 TEST (QLSingleInstance, AFolderAnotherUserMadeUnderTmpIsPassedOverAndNothingReachesThem)
 {
     if (::getuid() != 0)

@@ -4,8 +4,10 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -95,6 +97,51 @@ TEST_F (SocketFolderTest, NamesTooLongForASocketAddressAreHashedAndBadNamesRefus
 
     for (auto* bad : { "", "../escape", "pipes/..", "a//b" })
         EXPECT_TRUE (qlsock::socketPath (bad).empty()) << bad;
+}
+
+// A user folder as deep as a socket address is long: every name still gets an address that
+// fits, peers under it still meet, and the same name under another deep folder is another socket.
+TEST_F (SocketFolderTest, ADeepTemporaryFolderStillGivesEveryNameAnAddress)
+{
+    const auto deep = [this] (const char* last)
+    {
+        auto f = folder.get().getChildFile (std::string (100, 'd')).getChildFile (last);
+        EXPECT_TRUE (f.createDirectory());
+        return f.getFullPathName().toStdString();
+    };
+    const auto first = deep ("one"), second = deep ("two");
+
+    ::setenv ("TMPDIR", first.c_str(), 1);
+    std::vector<std::string> paths;
+    for (auto* name : { "ql_reaper", "pipes/PyramixToExternalDB" })
+    {
+        SCOPED_TRACE (name);
+        const auto path = qlsock::socketPath (name);
+        ASSERT_FALSE (path.empty());
+        EXPECT_LT (path.size(), 108u);
+        paths.push_back (path);
+
+        const int server = qlsock::listenOn (name);
+        ASSERT_GE (server, 0) << std::strerror (errno);
+        struct stat info {};
+        ASSERT_EQ (::stat (path.c_str(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, 0600u);
+        const int client = qlsock::connectTo (name);
+        EXPECT_GE (client, 0);
+        qlsock::closeSocket (client);
+        qlsock::closeSocket (server);
+        qlsock::removeSocketFile (name);
+    }
+    EXPECT_NE (paths[0], paths[1]);
+
+    ::setenv ("TMPDIR", second.c_str(), 1);
+    EXPECT_NE (qlsock::socketPath ("ql_reaper"), paths[0]);
+
+    struct stat info {};
+    const auto shortFolder = paths[0].substr (0, paths[0].rfind ('/'));
+    ASSERT_EQ (::stat (shortFolder.c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+    ::rmdir (shortFolder.c_str());   // empty again unless another run is using it
 }
 
 TEST_F (SocketFolderTest, FramesWithAWrongMagicOrAnOversizedLengthEndTheStream)

@@ -10,6 +10,7 @@
 #include "scanning/dialogs/QLFileScannerDialog.h"
 #include "scanning/gateway/QLAudioScanner.h"
 
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <sys/stat.h>
@@ -60,6 +61,7 @@ struct ScanOutcome
 {
     bool ended = false;
     int records = -1;
+    int assertions = -1;   // the framework's assertion lines in the program's log
     juce::String importLog;
 };
 
@@ -83,6 +85,8 @@ ScanOutcome scanInChild (qlscantest::ImportFixture& fixture, const juce::String&
     {
         if (line.startsWith ("records "))
             outcome.records = line.fromFirstOccurrenceOf (" ", false, false).getIntValue();
+        else if (line.startsWith ("assertions "))
+            outcome.assertions = line.fromFirstOccurrenceOf (" ", false, false).getIntValue();
         else if (line == "done")
             outcome.ended = true;
     }
@@ -102,11 +106,16 @@ QLTEST_CHILD_PROCESS (hostileFolderScanner)
     if (! controller.openDatabaseFile (juce::File (arguments[1])).wasOk())
         return 2;
 
+    qltest::LogCapture log;
     {
         qlscantest::LogViewerCloser closer;
         QLFileScannerDialog dialog (&controller, { arguments[2] }, false);
         dialog.runScan();
     }
+    int assertions = 0;
+    for (auto& line : log.lines())
+        assertions += line.contains ("JUCE Assertion failure") ? 1 : 0;
+    std::cout << "assertions " << assertions << std::endl;
     std::cout << "records " << controller.getTotalRecordCount() << std::endl;
     std::cout << "done" << std::endl;
     return 0;
@@ -121,6 +130,7 @@ TEST_F (HostileFilesScanTest, EachFolderIsScannedWithinTheDeadlineAndEveryUnread
         int records;
         juce::StringArray unreadable;   // names that get "Unable to scan audiofile"
         juce::StringArray brokenLinks {};   // names that get "Broken link, not scanned"
+        juce::StringArray notUtf8 {};       // names, escaped, that get "Not scanned, the name is not UTF-8"
     };
 
     const Case cases[] = {
@@ -165,6 +175,17 @@ TEST_F (HostileFilesScanTest, EachFolderIsScannedWithinTheDeadlineAndEveryUnread
                   ASSERT_EQ (::symlink ("/nonexistent/elsewhere", folder.getChildFile (name).getFullPathName().toRawUTF8()), 0);
               }
           }, 1, {}, { "gone.wav", "gone.aif", "Gone Folder", "sub/gone.flac" } },
+        { "names that are no UTF-8",
+          [] (const juce::File& folder)
+          {
+              const auto good = folder.getChildFile ("good.wav");
+              qlscantest::writeWav (good, 1000);
+              ASSERT_TRUE (good.copyFileTo (folder.getChildFile (juce::String::fromUTF8 ("caf\xc3\xa9.wav"))));
+              const auto raw = folder.getFullPathName().toStdString() + "/";
+              std::filesystem::copy_file (good.getFullPathName().toStdString(), raw + "caf\xe9.wav");   // Latin-1
+              std::filesystem::create_directory (raw + "Take \xff\xfe");                              // a folder
+              std::filesystem::copy_file (good.getFullPathName().toStdString(), raw + "Take \xff\xfe/in.wav");
+          }, 2, {}, {}, { "caf\\xe9.wav", "Take \\xff\\xfe" } },
     };
 
     int n = 0;
@@ -179,8 +200,9 @@ TEST_F (HostileFilesScanTest, EachFolderIsScannedWithinTheDeadlineAndEveryUnread
         ASSERT_TRUE (outcome.ended) << "the scan did not end within the deadline";
         EXPECT_EQ (outcome.records, c.records);
         // One whole line per file, its path on it; no carriage return but the line ends'.
+        EXPECT_EQ (outcome.assertions, 0);
         const auto lines = juce::StringArray::fromLines (outcome.importLog);
-        EXPECT_FALSE (outcome.importLog.replace ("\r\n", "\n").containsChar ('\r')) << outcome.importLog;
+        EXPECT_FALSE (outcome.importLog.containsChar ('\r')) << outcome.importLog;
         const auto count = [&lines] (const juce::String& start)
         {
             int n = 0;
@@ -196,6 +218,14 @@ TEST_F (HostileFilesScanTest, EachFolderIsScannedWithinTheDeadlineAndEveryUnread
             EXPECT_TRUE (lines.contains ("Broken link, not scanned:" + folder.getChildFile (name).getFullPathName() + " -> /nonexistent/elsewhere"))
                 << name << "\n" << outcome.importLog;
         EXPECT_EQ (count ("Broken link, not scanned:"), c.brokenLinks.size()) << outcome.importLog;
+        for (auto& name : c.notUtf8)
+            EXPECT_TRUE (lines.contains ("Not scanned, the name is not UTF-8:" + folder.getFullPathName() + "/" + name))
+                << name << "\n" << outcome.importLog;
+        EXPECT_EQ (count ("Not scanned, the name is not UTF-8:"), c.notUtf8.size()) << outcome.importLog;
+
+        // The framework's folder walk cannot name what is no UTF-8, so cannot delete it either.
+        std::error_code ignored;
+        std::filesystem::remove_all (folder.getFullPathName().toStdString(), ignored);
     }
 }
 

@@ -76,7 +76,8 @@ TEST (ImageServicesTest, JpegDataHasNoAlphaAndDecodesBack)
 // FreeImage allocates the bitmap a header claims: a 118-byte BMP file claiming 8200 x 8200 pixels
 // took 200 MB and seconds of scaling (the fuzz target picture_codec found headers claiming
 // terabytes). Pictures above the bound are refused before their pixels are read, from memory
-// and from a file alike, and so is a format whose header FreeImage cannot read alone (GIF).
+// and from a file alike, also of a format whose header FreeImage cannot read alone (GIF: its
+// own fields are read).
 TEST (ImageServicesTest, PicturesClaimingMorePixelsThanTheBoundAreRefusedBeforeTheirPixelsAreRead)
 {
     const auto bmp = [] (juce::uint32 width, juce::uint32 height)
@@ -100,7 +101,8 @@ TEST (ImageServicesTest, PicturesClaimingMorePixelsThanTheBoundAreRefusedBeforeT
         { "BMP of 4 x 4", bmp (4, 4), true },
         { "BMP claiming 8200 x 8200", bmp (8200, 8200), false },
         { "BMP claiming 65535 x 65535", bmp (65535, 65535), false },
-        { "GIF", juce::MemoryBlock ("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 29), false },
+        { "GIF of 1 x 1", juce::MemoryBlock ("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 29), true },
+        { "GIF whose image claims 65535 x 65535", juce::MemoryBlock ("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\xff\xff\xff\xff\x00\x02\x02\x44\x01\x00;", 29), false },
     };
     for (const auto& c : cases)
     {

@@ -156,7 +156,7 @@ TEST_F (TextImportTest, MissingFilesAndTooLongValuesGoToTheImportLog)
     const auto log = importLog();
     EXPECT_TRUE (log.contains ("Error:Truncation Problem. The value in ShortNote is too long. Line:1 TextLength:15"));
     EXPECT_TRUE (log.contains ("Error:Truncation Problem. The value in ShortNote is too long. Line:3 TextLength:12"));
-    EXPECT_TRUE (log.contains ("Scan Failure(Unable to locate soundfile)" + missing + " Line:3\r\n" + missing + "\r\n"
+    EXPECT_TRUE (log.contains ("Scan Failure(Unable to locate soundfile)" + missing + " Line:3\n" + missing + "\n"
                                + juce::String::repeatedString ("-", 40)));
     EXPECT_TRUE (log.contains ("Fields Truncated\nField:ShortNote New Max Length:15\n"));
     // The value is imported in full.

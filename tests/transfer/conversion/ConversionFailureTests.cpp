@@ -10,7 +10,9 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "transfer/embedding/QLEmbedQueue.h"
 
+#include <cstring>
 #include <iostream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -223,6 +225,86 @@ TEST_F (FailureFixture, AnMp3CutShortOfTheLengthItsInfoHeaderGivesFailsNamingItA
     EXPECT_EQ (filesIn (folders.folder).joinIntoString (", "), "");
 }
 
+namespace
+{
+/** The MP3 (MPEG-1 layer III frames from its first byte, as lame writes them) without its last
+    `frames` frames, cut at a frame's start as a tool that trims MP3s cuts it. */
+void dropLastMpegFrames (const juce::File& mp3, int frames)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (mp3.loadFileAsData (bytes));
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    static const int kbps[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+    static const int rates[] = { 44100, 48000, 32000, 0 };
+    std::vector<size_t> starts;
+    for (size_t at = 0; at + 4 <= bytes.getSize();)
+    {
+        ASSERT_TRUE (data[at] == 0xff && (data[at + 1] & 0xfe) == 0xfa) << "no MPEG-1 layer III frame at " << at;
+        const auto length = (size_t) (144000 * kbps[data[at + 2] >> 4] / rates[(data[at + 2] >> 2) & 3] + ((data[at + 2] >> 1) & 1));
+        ASSERT_GT (length, 4u);
+        starts.push_back (at);
+        at += length;
+    }
+    ASSERT_GT (starts.size(), (size_t) frames);
+    bytes.setSize (starts[starts.size() - (size_t) frames]);
+    ASSERT_TRUE (mp3.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
+/** Interleaved 16-bit samples of a file as ffmpeg decodes it. */
+std::vector<juce::int16> ffmpegSamples (const juce::File& file, const juce::File& raw)
+{
+    raw.deleteFile();
+    EXPECT_TRUE (runTool ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", file.getFullPathName(), "-f", "s16le", raw.getFullPathName() }));
+    juce::MemoryBlock bytes;
+    raw.loadFileAsData (bytes);
+    std::vector<juce::int16> samples (bytes.getSize() / 2);
+    std::memcpy (samples.data(), bytes.getData(), samples.size() * 2);
+    return samples;
+}
+}
+
+// Tools that edit or trim MP3s leave Info headers counting a frame or two more than the stream
+// holds; ffmpeg and mpg123 play such a file to its end, and so does a transfer: every frame
+// ffmpeg decodes, then silence to the length the library knows.
+TEST_F (FailureFixture, AnMp3WhoseInfoHeaderCountsAFrameOrTwoTooManyTransfersEveryFrameFfmpegDecodes)
+{
+    ASSERT_TRUE (soxSource (folders.source, 44100, 16, 2, 2.0));
+    options.setProperty ("bitDepth", 16, nullptr);
+    options.setProperty ("sampleRate", 44100, nullptr);
+    const auto raw = folders.temp.child ("ffmpeg.raw");
+    for (const int dropped : { 1, 2 })
+    {
+        SCOPED_TRACE (dropped);
+        const auto mp3 = folders.source.getSiblingFile ("Trimmed.mp3");
+        ASSERT_TRUE (runTool ({ "lame", "--quiet", "-b", "128", folders.source.getFullPathName(), mp3.getFullPathName() }));
+        dropLastMpegFrames (mp3, dropped);
+        const auto record = recordOf (mp3);
+        const auto theirs = ffmpegSamples (mp3, raw);
+        ASSERT_GT (theirs.size(), 80000u * 2);
+
+        auto conversion = std::make_unique<QLFileConversion> (true, options);
+        ASSERT_EQ (conversion->setupSound (mp3.getFullPathName(), record, folders.folder.getFullPathName(), 0), "");
+        qltest::LogCapture log;
+        const auto run = runCounting (*conversion);
+        conversion.reset();
+        EXPECT_EQ (run.failures, 0) << log.lines().joinIntoString ("\n");
+        ASSERT_EQ (run.listed.size(), 1);
+
+        const juce::File written (run.listed[0]);
+        EXPECT_EQ (soxiFrames (written), QLAudioScanner (mp3).getTotalFrames());
+        const auto ours = ffmpegSamples (written, raw);
+        ASSERT_GE (ours.size(), theirs.size());
+        int worst = 0;
+        for (size_t i = 0; i < theirs.size(); ++i)
+            worst = juce::jmax (worst, std::abs ((int) ours[i] - (int) theirs[i]));
+        EXPECT_LE (worst, 1);
+        EXPECT_LE (ours.size() - theirs.size(), (size_t) 2 * 2 * 1152);
+        for (size_t i = theirs.size(); i < ours.size(); ++i)
+            ASSERT_EQ (ours[i], 0) << "sample " << i;
+        ASSERT_TRUE (written.deleteFile());
+    }
+}
+
 TEST_F (FailureFixture, AFlacCutShortOfTheLengthItsStreamInfoGivesFailsNamingItAndLeavesNoFile)
 {
     ASSERT_TRUE (soxSource (folders.source, 48000, 24, 2, 2.0));
@@ -239,6 +321,66 @@ TEST_F (FailureFixture, AFlacCutShortOfTheLengthItsStreamInfoGivesFailsNamingItA
         ASSERT_EQ (conversion->setupSound (flac.getFullPathName(), record, folders.folder.getFullPathName(), 0), "");
         qltest::LogCapture log;
         expectFailed (runCounting (*conversion), log, "holds less than its length: " + flac.getFullPathName());
+        conversion.reset();
+        EXPECT_EQ (filesIn (folders.folder).joinIntoString (", "), "");
+    }
+}
+
+namespace
+{
+/** The file without its middle fifth: for Ogg, every page that starts there (the other pages
+    whole, as a copy that lost pages leaves them); for other files, the bytes themselves. */
+void cutTheMiddleFifth (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    const auto size = bytes.getSize();
+    juce::MemoryOutputStream kept;
+    if (file.hasFileExtension ("ogg"))
+    {
+        for (size_t at = 0; at + 27 <= size;)
+        {
+            ASSERT_EQ (std::memcmp (data + at, "OggS", 4), 0);
+            size_t length = 27 + data[at + 26];
+            for (int s = 0; s < data[at + 26]; ++s)
+                length += data[at + 27 + (size_t) s];
+            if (at < size * 2 / 5 || at >= size * 3 / 5)
+                kept.write (data + at, juce::jmin (length, size - at));
+            at += length;
+        }
+    }
+    else
+    {
+        kept.write (data, size * 2 / 5);
+        kept.write (data + size * 3 / 5, size - size * 3 / 5);
+    }
+    ASSERT_TRUE (file.replaceWithData (kept.getData(), kept.getDataSize()));
+}
+}
+
+// A compressed source that lost part of its middle: the transfer fails naming it, never fills
+// the gap with sound it repeats or makes up. ffmpeg shows the gap is real.
+TEST_F (FailureFixture, ACompressedSourceWithAGapInItsMiddleFailsNamingItAndLeavesNoFile)
+{
+    ASSERT_TRUE (soxSource (folders.source, 44100, 16, 2, 15.0));
+    const auto ogg = folders.source.getSiblingFile ("Door Slam.ogg"), flac = folders.source.getSiblingFile ("Door Slam.flac");
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", folders.source.getFullPathName(), "-c:a", "libvorbis", ogg.getFullPathName() }));
+    ASSERT_TRUE (runTool ({ "flac", "--silent", "--force", "-o", flac.getFullPathName(), folders.source.getFullPathName() }));
+
+    for (const auto& source : { ogg, flac })
+    {
+        SCOPED_TRACE (source.getFileName());
+        const auto record = recordOf (source);   // as the library knows it, before the damage
+        cutTheMiddleFifth (source);
+        const auto raw = folders.temp.child ("ffmpeg.raw");
+        runTool ({ "ffmpeg", "-nostdin", "-v", "quiet", "-y", "-i", source.getFullPathName(), "-f", "s16le", raw.getFullPathName() });
+        EXPECT_LT (raw.getSize() / 4, 44100 * 14);
+
+        auto conversion = std::make_unique<QLFileConversion> (true, options);
+        ASSERT_EQ (conversion->setupSound (source.getFullPathName(), record, folders.folder.getFullPathName(), 0), "");
+        qltest::LogCapture log;
+        expectFailed (runCounting (*conversion), log, "holds less than its length: " + source.getFullPathName());
         conversion.reset();
         EXPECT_EQ (filesIn (folders.folder).joinIntoString (", "), "");
     }

@@ -1,9 +1,13 @@
 #include "widgets/picturecodec/QLFreeImageCodec.h"
 
+#include "ExternalTool.h"
 #include "QLTestSupport.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
 
 namespace
 {
@@ -72,6 +76,51 @@ namespace
         garbage.replaceWithText ("no picture here");
         EXPECT_FALSE (loadAndScaleImage (garbage, 100, 100).isValid());
         EXPECT_FALSE (loadAndScaleImage (folder.get().getChildFile ("missing.png"), 100, 100).isValid());
+    }
+
+    // Formats whose header FreeImage cannot read before the pixels: their size fields are read
+    // first, so what fits the bound is shown and what claims more is refused before decoding.
+    TEST (FreeImageHelpers, PicturesOfFormatsWithFixedHeadersAreShownUnlessTheyClaimTooMuch)
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        qltest::TempFolder folder;
+        struct Case { const char* format; std::function<void (juce::uint8*, size_t)> claimTooMuch; };
+        const auto put16 = [] (juce::uint8* p, juce::uint16 v, bool big) { p[big ? 0 : 1] = (juce::uint8) (v >> 8); p[big ? 1 : 0] = (juce::uint8) v; };
+        const auto put32 = [] (juce::uint8* p, juce::uint32 v, bool big) { for (int i = 0; i < 4; ++i) p[big ? i : 3 - i] = (juce::uint8) (v >> (24 - 8 * i)); };
+        const Case cases[] = {
+            { "gif", [&] (juce::uint8* p, size_t) { put16 (p + 6, 0xffff, false); put16 (p + 8, 0xffff, false); } },
+            { "j2k", [&] (juce::uint8* p, size_t) { put32 (p + 8, 0x10000, true); put32 (p + 12, 0x10000, true); } },
+            { "jp2", [&] (juce::uint8* p, size_t n)
+              {
+                  for (size_t i = 0; i + 12 < n; ++i)
+                      if (std::memcmp (p + i, "ihdr", 4) == 0)
+                          put32 (p + i + 4, 0x10000, true), put32 (p + i + 8, 0x10000, true);
+              } },
+            { "dds", [&] (juce::uint8* p, size_t) { put32 (p + 12, 0x10000, false); put32 (p + 16, 0x10000, false); } },
+            { "sgi", [&] (juce::uint8* p, size_t) { put16 (p + 6, 0xffff, true); put16 (p + 8, 0xffff, true); } },
+            { "pict", [&] (juce::uint8* p, size_t) { put16 (p + 518, 0x7fff, true); put16 (p + 520, 0x7fff, true); } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.format);
+            const auto file = folder.get().getChildFile (juce::String ("art.") + c.format);
+            ASSERT_TRUE (qltest::runToolOrFail ({ "convert", "-size", "8x4", "xc:red", "-fill", "blue", "-draw", "point 1,1", "-depth", "8", "-define", "dds:compression=none",
+                                                  juce::String (c.format) + ":" + file.getFullPathName() }));
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes));
+
+            const auto shown = decodeAndScaleImage (bytes, 8, 4);
+            ASSERT_TRUE (shown.isValid());
+            EXPECT_EQ (shown.getBounds(), juce::Rectangle<int> (0, 0, 8, 4));
+            EXPECT_GT (shown.getPixelAt (5, 3).getRed(), 200);
+            EXPECT_GT (shown.getPixelAt (1, 1).getBlue(), 200);
+            EXPECT_EQ (loadAndScaleImage (file, 16, 8).getWidth(), 16);
+
+            c.claimTooMuch (static_cast<juce::uint8*> (bytes.getData()), bytes.getSize());
+            EXPECT_FALSE (decodeAndScaleImage (bytes, 8, 4).isValid());
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+            EXPECT_FALSE (loadAndScaleImage (file, 8, 4).isValid());
+        }
     }
 
     TEST (FreeImageHelpers, SavingOverAnExistingPictureReplacesItWhole)
