@@ -1,4 +1,5 @@
 #include "metadata/formats/FlacChain.h"
+#include "widgets/picturecodec/QLFreeImageCodec.h"
 #include "foundation/files/FileReplacement.h"
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/text/QLUTF8Text.h"
@@ -357,7 +358,7 @@ void FlacChain::readBlocks (bool readApplications, KeyedMemoryBlock& store)
             {
                 const auto& picture = block->data.picture;
                 if (picture.data != nullptr && picture.data_length > 0
-                     && juce::ImageFileFormat::loadFrom (picture.data, picture.data_length).isValid())
+                     && decodeImage (picture.data, picture.data_length).isValid())
                     store.set ("VORBART", juce::MemoryBlock (picture.data, picture.data_length));
                 break;
             }
