@@ -1,6 +1,7 @@
 #include "widgets/picturecodec/QLFreeImageCodec.h"
 
 #include "widgets/images/QLFreeImage.h"
+#include "widgets/picturecodec/QLGuardedPictureReaders.h"
 
 #include <FreeImage.h>
 
@@ -397,17 +398,23 @@ juce::Image decodeImage (const void* data, size_t size)
         if (memory == nullptr)
             return {};
 
+        // FreeImage's JPEG and PNG error handlers return into the library or throw through it,
+        // which damaged pictures turn into wild jumps: those two formats have readers of our own.
         const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory (memory, 0);
+        if (format == FIF_JPEG || format == FIF_PNG)
+        {
+            FreeImage_CloseMemory (memory);
+            return format == FIF_JPEG ? readGuardedJpeg (data, size, maxDecodedPicturePixels)
+                                      : readGuardedPng (data, size, maxDecodedPicturePixels);
+        }
         const bool accepted = freeImageSizeAccepted (format, static_cast<const juce::uint8*> (data), size, [&]
         {
             auto* header = FreeImage_LoadFromMemory (format, memory, FIF_LOAD_NOPIXELS);
             FreeImage_SeekMemory (memory, 0, SEEK_SET);
             return header;
         });
-        // JPEGs decode with the accurate transform and smooth chroma, as the framework's reader
-        // decodes them (FreeImage's default is its fast path).
         if (accepted)
-            if (FIBITMAP* bitmap = FreeImage_LoadFromMemory (format, memory, format == FIF_JPEG ? JPEG_ACCURATE : 0))
+            if (FIBITMAP* bitmap = FreeImage_LoadFromMemory (format, memory, 0))
             {
                 if (picturePixelsAccepted (FreeImage_GetWidth (bitmap), FreeImage_GetHeight (bitmap)))
                     result = framedImageOf (bitmap);

@@ -19,7 +19,9 @@ struct FIBITMAP;
 juce::Image decodeAndScaleImage (const juce::MemoryBlock& data, int maxWidth, int maxHeight);
 
 /** Decodes picture bytes of any type FreeImage knows, unscaled, within maxDecodedPicturePixels:
-    the one decoder for artwork read from files, libraries, servers, drops and scripts. A picture
+    the one decoder for artwork read from files, libraries, servers, drops and scripts. JPEG and
+    PNG go through the guarded readers (QLGuardedPictureReaders), every other type through
+    FreeImage, pixel for pixel as the framework's readers decode them. A picture
     with transparency is an ARGB image (premultiplied, as the framework's own), any other an RGB
     image. A null image for bytes that do not decode, damaged or cut-short pictures included. */
 juce::Image decodeImage (const void* data, size_t size);
