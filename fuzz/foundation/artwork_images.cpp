@@ -1,7 +1,7 @@
-// Artwork decoded through the framework's PNG and JPEG readers as the program reads it
-// (loadBoundedImage): pictures embedded in sound files, stored in libraries and servers, dropped
-// or handed to scripts. A picture decodes only when its header announced at most
-// maxLoadedImagePixels and was no GIF, and then within that bound.
+// Artwork decoded as the program reads it (loadBoundedImage, over the FreeImage codec): pictures
+// embedded in sound files, stored in libraries and servers, dropped or handed to scripts, damaged
+// ones included. A picture that decodes is within maxLoadedImagePixels, and is encoded again as
+// the artwork thread writes its thumbnails.
 #include "FuzzSupport.h"
 
 #include "foundation/formats/QLBoundedImages.h"
@@ -10,16 +10,21 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     qlfuzz::silenceLogging();
 
-    int width = 0, height = 0;
-    const bool announced = readImageHeaderSize (data, size, width, height);
     const auto image = loadBoundedImage (data, size);
 
     if (image.isValid())
     {
-        if (! announced || (juce::int64) image.getWidth() * image.getHeight() > maxLoadedImagePixels)
+        if ((juce::int64) image.getWidth() * image.getHeight() > maxLoadedImagePixels)
             __builtin_trap();
-        juce::MemoryOutputStream png;
-        juce::PNGImageFormat().writeImageToStream (image, png);
+        // Encoding is the harness's own cost, not the decoder's: a picture within the bound but
+        // larger than the program ever stores is only read at its corners.
+        if ((juce::int64) image.getWidth() * image.getHeight() <= 1024 * 1024)
+        {
+            juce::MemoryOutputStream png;
+            juce::PNGImageFormat().writeImageToStream (image, png);
+        }
+        else if (image.getPixelAt (0, 0).getARGB() == 1 && image.getPixelAt (image.getWidth() - 1, image.getHeight() - 1).getARGB() == 2)
+            return 0;
     }
     return 0;
 }

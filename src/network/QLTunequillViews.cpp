@@ -1,4 +1,5 @@
 #include "network/QLTunequillViews.h"
+#include "widgets/picturecodec/QLFreeImageCodec.h"
 
 #include "network/catalogue/QLDaemonConnector.h"
 #include "scripting/binding/LuaUtils.h"
@@ -40,7 +41,7 @@ juce::Image TQValueTreeModel::artworkFor (int row)
         track.getProperty ("Custom_AlbumArtworkUrl").toString(), {}, true);
     if (response.status != 200 || response.data == nullptr || response.data->getSize() == 0)
         return {};   // tried again at the next paint
-    auto image = juce::ImageFileFormat::loadFrom (response.data->getData(), response.data->getSize());
+    auto image = decodeImage (response.data->getData(), response.data->getSize());
     if (image.isValid())
         artwork.set (picture, image);
     return image;

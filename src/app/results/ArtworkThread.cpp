@@ -6,7 +6,6 @@
 #include "widgets/picturecodec/QLFreeImageCodec.h"
 #include "widgets/picturecodec/QLImageResizing.h"
 
-#include <cstring>
 
 ArtworkThread::ArtworkThread (DatabaseProvider* providerToUse, juce::Component* tableToRepaint, int size)
     : ArtworkThread (providerToUse, tableToRepaint, size, QLArtworkThumbnails::getFolder())
@@ -66,10 +65,7 @@ juce::Image ArtworkThread::loadThumbnail (const juce::String& hash, int size)
     if (data == nullptr || data->getSize() == 0)
         return {};
 
-    auto decoded = loadBoundedImage (data->getData(), data->getSize());
-    // GIFs go through the FreeImage codec, whose reader is safe on damaged streams.
-    if (! decoded.isValid() && data->getSize() > 3 && std::memcmp (data->getData(), "GIF", 3) == 0)
-        decoded = decodeAndScaleImage (*data, size, size);
+    const auto decoded = loadBoundedImage (data->getData(), data->getSize());
     if (! decoded.isValid())
         return {};
 

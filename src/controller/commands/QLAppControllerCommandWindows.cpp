@@ -1,4 +1,5 @@
 #include "controller/QLAppController.h"
+#include "foundation/formats/QLBoundedImages.h"
 
 #include "app/results/QLListboxModel.h"
 #include "app/content/TrellisContent.h"
@@ -491,7 +492,7 @@ void QLAppController::assignArtworkFromChooser()
     if (chosen == juce::File())
         return;
 
-    const auto image = juce::ImageFileFormat::loadFrom (chosen);
+    const auto image = loadBoundedImage (chosen);
 
     if (image.isValid())
         assignImageToSelection (image, chosen);

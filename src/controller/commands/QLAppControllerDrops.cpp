@@ -1,4 +1,5 @@
 #include "controller/QLAppController.h"
+#include "foundation/formats/QLBoundedImages.h"
 
 #include "app/preferences/QLApplication.h"
 #include "foundation/files/FileNameHelpers.h"
@@ -98,7 +99,7 @@ void QLAppController::filesDropped (const juce::StringArray& paths)
             }
 
             const juce::File imageFile (path);
-            const auto image = juce::ImageFileFormat::loadFrom (imageFile);
+            const auto image = loadBoundedImage (imageFile);
 
             if (image.isValid())
                 assignImageToSelection (image, imageFile);

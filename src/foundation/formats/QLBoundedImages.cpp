@@ -1,5 +1,7 @@
 #include "foundation/formats/QLBoundedImages.h"
 
+#include "widgets/picturecodec/QLFreeImageCodec.h"
+
 #include <cstring>
 
 namespace
@@ -84,22 +86,9 @@ bool readImageHeaderSize (const void* data, size_t size, int& width, int& height
 
 juce::Image loadBoundedImage (const void* data, size_t size)
 {
-    int width = 0, height = 0;
-    if (! readImageHeaderSize (data, size, width, height) || width <= 0 || height <= 0
-        || (juce::int64) width * (juce::int64) height > maxLoadedImagePixels)
-        return {};
-
-    // The framework's GIF reader sizes its picture by the frame, not the screen the header
-    // announces, and reads and writes past its tables on damaged streams: GIFs are left to the
-    // FreeImage codec.
-    if (static_cast<const char*> (data)[0] == 'G')
-        return {};
-
-    auto image = juce::ImageFileFormat::loadFrom (data, size);
-    if (image.getWidth() <= 0 || image.getHeight() <= 0
-        || (juce::int64) image.getWidth() * (juce::int64) image.getHeight() > maxLoadedImagePixels)
-        return {};
-    return image;
+    // One decoder for every picture from outside: the framework's readers crash on damaged
+    // JPEG and PNG streams and read past their tables on damaged GIFs.
+    return decodeImage (data, size);
 }
 
 juce::Image loadBoundedImage (juce::InputStream& stream)

@@ -4,12 +4,13 @@
 
 #include <cstddef>
 
-/** The framework's picture decoders (PNG, JPEG) behind a look at the picture's header.
+/** Artwork decoding behind a bound on its size.
 
-    Artwork comes from sound files, libraries, shared servers, drops and scripts, and its
-    header's width and height decide what the decoder allocates before it reads a pixel: a few
-    hundred bytes can ask for gigabytes. These read the announced size first and decode only a
-    picture of at most maxLoadedImagePixels whose header they could read. */
+    Artwork comes from sound files, libraries, shared servers, drops and scripts; it may be
+    damaged, and its header's width and height decide what a decoder allocates before it reads a
+    pixel: a few hundred bytes can ask for gigabytes. Every such picture decodes here, through
+    the FreeImage codec (decodeImage), which reads the announced size first and gives no picture
+    for anything damaged, cut short or larger than the bound. */
 
 /** The most pixels a picture decoded here may announce (as the FreeImage codec allows). */
 constexpr juce::int64 maxLoadedImagePixels = 64 * 1024 * 1024;
@@ -18,10 +19,9 @@ constexpr juce::int64 maxLoadedImagePixels = 64 * 1024 * 1024;
     frame header) announces; false for other bytes or a header cut short. */
 bool readImageHeaderSize (const void* data, size_t size, int& width, int& height);
 
-/** juce::ImageFileFormat::loadFrom of PNG or JPEG bytes whose header announces a picture of at
-    most maxLoadedImagePixels, when it decodes to a picture of that bound; a null image
-    otherwise, and always for a GIF (the framework's GIF reader is not safe on damaged streams:
-    callers that show GIFs go through the FreeImage codec). */
+/** The picture the bytes hold (any type the FreeImage codec knows: PNG, JPEG, GIF, ...), at most
+    maxLoadedImagePixels, unscaled: RGB, or premultiplied ARGB when it has transparency. A null
+    image for bytes that do not decode, damaged ones included. */
 juce::Image loadBoundedImage (const void* data, size_t size);
 /** The same for a whole stream (read from its position) or a file. */
 juce::Image loadBoundedImage (juce::InputStream& stream);

@@ -1,5 +1,6 @@
 #include "metadata/formats/FlacChain.h"
 #include "platform/files/FileReplacement.h"
+#include "widgets/picturecodec/QLFreeImageCodec.h"
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/text/QLUTF8Text.h"
 
@@ -416,7 +417,7 @@ void FlacChain::readBlocks (bool readApplications, KeyedMemoryBlock& store)
             {
                 const auto& picture = block->data.picture;
                 if (picture.data != nullptr && picture.data_length > 0
-                     && juce::ImageFileFormat::loadFrom (picture.data, picture.data_length).isValid())
+                     && decodeImage (picture.data, picture.data_length).isValid())
                     store.set ("VORBART", juce::MemoryBlock (picture.data, picture.data_length));
                 break;
             }

@@ -1,4 +1,5 @@
 #include "rack/assignment/PluginImageMenuItem.h"
+#include "widgets/picturecodec/QLFreeImageCodec.h"
 
 PluginImageMenuItem::PluginImageMenuItem (const juce::ValueTree& p, bool pictures, const juce::Image& image)
     : juce::PopupMenu::CustomComponent (true), plug (p), showPictures (pictures), picture (image)
@@ -20,7 +21,7 @@ const juce::Image& PluginImageMenuItem::getPicture()
 {
     if (encoded.getSize() > 0)
     {
-        picture = juce::ImageFileFormat::loadFrom (encoded.getData(), encoded.getSize());
+        picture = decodeImage (encoded.getData(), encoded.getSize());
         encoded.reset();
     }
     return picture;

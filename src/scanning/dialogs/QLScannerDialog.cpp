@@ -448,7 +448,7 @@ boost::shared_ptr<juce::MemoryBlock> QLScannerDialog::findFolderArtwork (const j
             juce::MemoryBlock bytes;
             if (images.getFirst().loadFileAsData (bytes))
             {
-                const auto image = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+                const auto image = decodeImage (bytes.getData(), bytes.getSize());
                 if (image.isValid() && image.getWidth() <= 512 && image.getHeight() <= 512)
                 {
                     block = boost::make_shared<juce::MemoryBlock> (bytes);

@@ -6,7 +6,6 @@
 #include "widgets/picturecodec/QLImageResizing.h"
 
 #include <algorithm>
-#include <cstring>
 
 AlbumViewModel::AlbumViewModel()
     : juce::Thread ("imagesummary")
@@ -109,9 +108,6 @@ juce::Image AlbumViewModel::makeThumbnail (const juce::MemoryBlock* encoded)
     juce::Image picture;
     if (encoded != nullptr && encoded->getSize() > 0)
         picture = loadBoundedImage (encoded->getData(), encoded->getSize());
-    // GIFs go through the FreeImage codec, whose reader is safe on damaged streams.
-    if (! picture.isValid() && encoded != nullptr && encoded->getSize() > 3 && std::memcmp (encoded->getData(), "GIF", 3) == 0)
-        picture = decodeAndScaleImage (*encoded, thumbnailSize, thumbnailSize);
 
     if (! picture.isValid())
         return juce::Image (juce::Image::RGB, thumbnailSize, thumbnailSize, true);

@@ -1,4 +1,5 @@
 #include "widgets/components/QLArtworkView.h"
+#include "widgets/picturecodec/QLFreeImageCodec.h"
 #include "foundation/values/QLCFDictionary.h"
 
 QLArtworkView::QLArtworkView()
@@ -32,7 +33,7 @@ void QLArtworkView::setRecord (boost::shared_ptr<QLCFDictionary> record)
             if (auto bytes = record->getData ("Picture"))
             {
                 pictureData = boost::shared_ptr<juce::MemoryBlock> (bytes.release());
-                image = juce::ImageFileFormat::loadFrom (pictureData->getData(), pictureData->getSize());
+                image = decodeImage (pictureData->getData(), pictureData->getSize());
             }
         }
     }

@@ -2,6 +2,7 @@
 #include "platform/files/FileReplacement.h"
 
 #include "widgets/images/QLFreeImage.h"
+#include "widgets/picturecodec/QLGuardedPictureReaders.h"
 
 #include <FreeImage.h>
 
@@ -326,6 +327,95 @@ juce::Image decodeAndScaleImage (const juce::MemoryBlock& data, int maxWidth, in
     {
         juce::Logger::writeToLog ("decodeAndScaleImage Exception caught:" + juce::String (code));
         return {};
+    }
+    catch (...)
+    {
+        return {};
+    }
+    return result;
+}
+
+namespace
+{
+/** The bitmap as the framework's readers give a picture: RGB, or premultiplied ARGB when it has
+    transparency (an alpha channel, or a transparent palette entry). */
+juce::Image framedImageOf (FIBITMAP* bitmap)
+{
+    const bool transparent = FreeImage_IsTransparent (bitmap) != FALSE
+                          || (FreeImage_GetImageType (bitmap) == FIT_BITMAP && FreeImage_GetBPP (bitmap) == 32)
+                          || FreeImage_GetImageType (bitmap) == FIT_RGBA16 || FreeImage_GetImageType (bitmap) == FIT_RGBAF;
+    FIBITMAP* standard = FreeImage_GetImageType (bitmap) == FIT_BITMAP ? bitmap : FreeImage_ConvertToStandardType (bitmap, TRUE);
+    if (standard == nullptr)
+        return {};
+    FIBITMAP* argb = FreeImage_ConvertTo32Bits (standard);
+    if (standard != bitmap)
+        FreeImage_Unload (standard);
+    if (argb == nullptr)
+        return {};
+
+    const int width = (int) FreeImage_GetWidth (argb), height = (int) FreeImage_GetHeight (argb);
+    juce::Image image (transparent ? juce::Image::ARGB : juce::Image::RGB, width, height, false);
+    {
+        const juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < height; ++y)
+        {
+            // FreeImage keeps its rows bottom-up, each pixel as blue, green, red, alpha bytes.
+            const auto* in = FreeImage_GetScanLine (argb, height - 1 - y);
+            auto* line = out.getLinePointer (y);
+            for (int x = 0; x < width; ++x, in += 4)
+            {
+                if (transparent)
+                {
+                    auto* pixel = reinterpret_cast<juce::PixelARGB*> (line + x * out.pixelStride);
+                    pixel->setARGB (in[FI_RGBA_ALPHA], in[FI_RGBA_RED], in[FI_RGBA_GREEN], in[FI_RGBA_BLUE]);
+                    pixel->premultiply();
+                }
+                else
+                    reinterpret_cast<juce::PixelRGB*> (line + x * out.pixelStride)->setARGB (0xff, in[FI_RGBA_RED], in[FI_RGBA_GREEN], in[FI_RGBA_BLUE]);
+            }
+        }
+    }
+    FreeImage_Unload (argb);
+    return image;
+}
+}
+
+juce::Image decodeImage (const void* data, size_t size)
+{
+    QLFreeImage::getInstance();
+    if (data == nullptr || size == 0 || size > 0x7fffffffu)
+        return {};
+
+    juce::Image result;
+    try
+    {
+        FIMEMORY* memory = FreeImage_OpenMemory (static_cast<BYTE*> (const_cast<void*> (data)), (DWORD) size);
+        if (memory == nullptr)
+            return {};
+
+        // FreeImage's JPEG and PNG error handlers return into the library or throw through it,
+        // which damaged pictures turn into wild jumps: those two formats have readers of our own.
+        const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory (memory, 0);
+        if (format == FIF_JPEG || format == FIF_PNG)
+        {
+            FreeImage_CloseMemory (memory);
+            return format == FIF_JPEG ? readGuardedJpeg (data, size, maxDecodedPicturePixels)
+                                      : readGuardedPng (data, size, maxDecodedPicturePixels);
+        }
+        const bool accepted = freeImageSizeAccepted (format, static_cast<const juce::uint8*> (data), size, [&]
+        {
+            auto* header = FreeImage_LoadFromMemory (format, memory, FIF_LOAD_NOPIXELS);
+            FreeImage_SeekMemory (memory, 0, SEEK_SET);
+            return header;
+        });
+        if (accepted)
+            if (FIBITMAP* bitmap = FreeImage_LoadFromMemory (format, memory, 0))
+            {
+                if (picturePixelsAccepted (FreeImage_GetWidth (bitmap), FreeImage_GetHeight (bitmap)))
+                    result = framedImageOf (bitmap);
+                FreeImage_Unload (bitmap);
+            }
+        FreeImage_CloseMemory (memory);
     }
     catch (...)
     {

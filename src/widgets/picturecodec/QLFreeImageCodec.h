@@ -2,6 +2,7 @@
 
 #include "QLJuce.h"
 
+#include <cstddef>
 #include <memory>
 
 struct FIBITMAP;
@@ -16,6 +17,14 @@ struct FIBITMAP;
     with the other is not scaled, a larger one shrinks and a smaller one grows. A null image when
     nothing decodes. */
 juce::Image decodeAndScaleImage (const juce::MemoryBlock& data, int maxWidth, int maxHeight);
+
+/** Decodes picture bytes of any type FreeImage knows, unscaled, within maxDecodedPicturePixels:
+    the one decoder for artwork read from files, libraries, servers, drops and scripts. JPEG and
+    PNG go through the guarded readers (QLGuardedPictureReaders), every other type through
+    FreeImage, pixel for pixel as the framework's readers decode them. A picture
+    with transparency is an ARGB image (premultiplied, as the framework's own), any other an RGB
+    image. A null image for bytes that do not decode, damaged or cut-short pictures included. */
+juce::Image decodeImage (const void* data, size_t size);
 
 /** A JPEG (quality 0.8) of the image without its alpha channel; null for an invalid image or
     when the encoder fails. */

@@ -107,6 +107,44 @@ TEST_F (ArtworkTests, PicturesThatDoNotDecodeGiveANullImage)
     EXPECT_EQ (controller->getArtworkImageForRecID (1).getWidth(), 8);
 }
 
+TEST_F (ArtworkTests, DamagedPicturesGiveNoImageAndGifsShow)
+{
+    // Damaged pictures: two that crashed the framework's readers, two that crashed FreeImage's, and a
+    // GIF cut short in its image.
+    struct Case { const char* name; juce::MemoryBlock bytes; };
+    const Case damaged[] = {
+        { "png whose header chunk runs past its end",
+          juce::MemoryBlock ("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x2d\x49\x48\x44\x52\x00\x00\x00\xb8\x00\x01\xae\x32", 24) },
+        { "jpeg of damaged segments",
+          juce::MemoryBlock ("\xff\xd8\xff\xff\xff\xcd\x47\x00\xff\xff\x01\x02\x00\x29\xff\xda\xff\x00\xd8\xff\xff\x50\xda\xff\xc8", 25) },
+        { "jpeg whose frame header is cut by a scan",
+          juce::MemoryBlock ("\xff\xd8\xff\xc5\xab\x26\x72\x08\x00\x00\x30\x61\x00\x00\xd8\xff\xff\xff\xda\x00\x5a\x5a\x5a\x5a", 24) },
+        { "png cut inside its header chunk",
+          juce::MemoryBlock ("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x05\xd8\xff", 24) },
+        { "gif whose image data stops in its first block",
+          juce::MemoryBlock ("GIF89a\x03\x00\x02\x00\xf1\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00"
+                             ",\x00\x00\x00\x00\x03\x00\x02\x00\x00\x02\xff\x14", 38) },
+    };
+    for (const auto& c : damaged)
+    {
+        db->execute ("delete from artwork");
+        db->execute ("delete from Vorlanmetadata");
+        addRecord ({ { "recid", 1 }, { "_PictureLink", store (c.bytes) } });
+        EXPECT_FALSE (controller->getArtworkImageForRecID (1).isValid()) << c.name;
+    }
+
+    // A 3 x 2 GIF, red but for a blue pixel at (0, 0).
+    const juce::MemoryBlock gif ("GIF89a\x03\x00\x02\x00\xf1\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00"
+                                 "\x21\xf9\x04\x00\x00\x00\x00\x00,\x00\x00\x00\x00\x03\x00\x02\x00\x00\x02\x03\x14\x0e\x51\x00;", 50);
+    db->execute ("delete from artwork");
+    db->execute ("delete from Vorlanmetadata");
+    addRecord ({ { "recid", 1 }, { "_PictureLink", store (gif) } });
+    const auto image = controller->getArtworkImageForRecID (1);
+    ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (3, 2));
+    EXPECT_EQ (image.getPixelAt (0, 0).getARGB(), 0xff0000ffu);
+    EXPECT_EQ (image.getPixelAt (1, 1).getARGB(), 0xffff0000u);
+}
+
 TEST_F (ArtworkTests, UsageMapsEachPictureToItsCompressedRecordSet)
 {
     const int p = store (red);

@@ -49,7 +49,7 @@ TEST (QLBoundedImages, PicturesDecodeOnlyWhenTheirHeaderAnnouncesABoundedSize)
     const Case cases[] = {
         { "png", png, 5, 3, true, true },
         { "jpeg", jpeg, 7, 2, true, true },
-        // GIFs are never handed to the framework's reader.
+        // A header with no image after it.
         { "gif header", juce::MemoryBlock (gif, sizeof (gif) - 1), 4, 2, true, false },
         // 100000 x 100000 pixels would be 40 GB: refused before the decoder allocates.
         { "png claiming 10^10 pixels", claiming (png, 100000, 100000), 100000, 100000, true, false },
@@ -82,4 +82,53 @@ TEST (QLBoundedImages, PicturesDecodeOnlyWhenTheirHeaderAnnouncesABoundedSize)
     juce::MemoryInputStream stream (huge, false);
     EXPECT_FALSE (loadBoundedImage (stream).isValid());
     EXPECT_FALSE (loadBoundedImage (folder.child ("missing.png")).isValid());
+}
+
+namespace
+{
+/** A 3 x 2 GIF, red but for a blue pixel at (0, 0) and a green one at (2, 1). */
+const juce::MemoryBlock threeByTwoGif ("\x47\x49\x46\x38\x39\x61\x03\x00\x02\x00\xf1\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00"
+                                       "\xff\x00\x00\x00\x21\xf9\x04\x00\x00\x00\x00\x00\x2c\x00\x00\x00\x00\x03\x00"
+                                       "\x02\x00\x00\x02\x03\x14\x0e\x51\x00\x3b", 50);
+
+void expectSamePixels (const juce::Image& actual, const juce::Image& expected, const char* name)
+{
+    ASSERT_EQ (actual.getBounds(), expected.getBounds()) << name;
+    EXPECT_EQ (actual.getFormat(), expected.getFormat()) << name;
+    for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 0; x < expected.getWidth(); ++x)
+            EXPECT_EQ (actual.getPixelAt (x, y).getARGB(), expected.getPixelAt (x, y).getARGB()) << name << " at " << x << ", " << y;
+}
+}
+
+TEST (QLBoundedImages, ValidPicturesDecodeAsTheFrameworkDecodesThemAndGifsShow)
+{
+    juce::Image opaque (juce::Image::RGB, 9, 5, true), translucent (juce::Image::ARGB, 6, 4, true);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x)
+            opaque.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 28), (juce::uint8) (y * 50), (juce::uint8) (x * y * 6)));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            translucent.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 40), (juce::uint8) 200, (juce::uint8) (y * 60), (juce::uint8) (x * 50)));
+
+    auto encode = [] (juce::ImageFileFormat&& format, const juce::Image& image)
+    {
+        juce::MemoryOutputStream out;
+        EXPECT_TRUE (format.writeImageToStream (image, out));
+        return out.getMemoryBlock();
+    };
+    const auto pngOpaque = encode (juce::PNGImageFormat(), opaque);
+    const auto pngTranslucent = encode (juce::PNGImageFormat(), translucent);
+    const auto jpeg = encode (juce::JPEGImageFormat(), opaque);
+    for (const auto* bytes : { &pngOpaque, &pngTranslucent, &jpeg })
+        expectSamePixels (loadBoundedImage (bytes->getData(), bytes->getSize()),
+                          juce::ImageFileFormat::loadFrom (bytes->getData(), bytes->getSize()),
+                          bytes == &jpeg ? "jpeg" : bytes == &pngOpaque ? "opaque png" : "translucent png");
+
+    const auto gif = loadBoundedImage (threeByTwoGif.getData(), threeByTwoGif.getSize());
+    ASSERT_EQ (gif.getBounds(), juce::Rectangle<int> (3, 2));
+    EXPECT_EQ (gif.getPixelAt (0, 0).getARGB(), 0xff0000ffu);
+    EXPECT_EQ (gif.getPixelAt (2, 1).getARGB(), 0xff00ff00u);
+    EXPECT_EQ (gif.getPixelAt (1, 0).getARGB(), 0xffff0000u);
+    EXPECT_EQ (gif.getPixelAt (0, 1).getARGB(), 0xffff0000u);
 }

@@ -1,8 +1,10 @@
 #include "../ScanningTestSupport.h"
 
 #include "../../metadata/ChunkFileBuilder.h"
+#include "ExternalTool.h"
 
 #include "app/preferences/CantarMode.h"
+#include "scanning/gateway/MetadataIO.h"
 #include "scanning/gateway/QLAudioScanner.h"
 
 namespace
@@ -155,4 +157,26 @@ TEST (FileRulesTest, SplitSetTrackNamesGatherTheIxmlOfEveryMember)
 
     EXPECT_EQ (QLAudioScanner::getSplitSetTrackNames (left), "Boom L (1),Boom R (2)");
     EXPECT_EQ (QLAudioScanner::getSplitSetTrackNames (folder.child ("plain.wav")), "");
+}
+
+TEST (FileRulesTest, AGifCoverEmbeddedInAFlacFileIsItsPicture)
+{
+    qltest::TempFolder folder;
+    QLMetadataChunkReaders::install();
+    // A 3 x 2 GIF, red but for a blue pixel at (0, 0) and a green one at (2, 1).
+    const juce::MemoryBlock gif ("GIF89a\x03\x00\x02\x00\xf1\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00"
+                                 "\x21\xf9\x04\x00\x00\x00\x00\x00,\x00\x00\x00\x00\x03\x00\x02\x00\x00\x02\x03\x14\x0e\x51\x00;", 50);
+    const auto cover = folder.child ("cover.gif");
+    ASSERT_TRUE (cover.replaceWithData (gif.getData(), gif.getSize()));
+    const auto wav = qlscantest::writeWav (folder.child ("take.wav"), 4800);
+    const auto flac = folder.child ("take.flac");
+    ASSERT_TRUE (qltest::runToolOrFail ({ "flac", "-s", "-o", flac.getFullPathName(), wav.getFullPathName() }));
+    ASSERT_TRUE (qltest::runToolOrFail ({ "metaflac", "--import-picture-from=" + cover.getFullPathName(), flac.getFullPathName() }));
+
+    QLAudioScanner scanner (flac);
+    std::unique_ptr<MetadataIO> io (scanner.openMetadataIODefault (true));
+    ASSERT_NE (io, nullptr);
+    const auto picture = io->getMetadata()->getData ("Picture");
+    ASSERT_NE (picture, nullptr);
+    EXPECT_EQ (*picture, gif);
 }

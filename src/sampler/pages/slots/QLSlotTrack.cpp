@@ -1,4 +1,5 @@
 #include "sampler/pages/slots/QLSlotTrack.h"
+#include "widgets/picturecodec/QLFreeImageCodec.h"
 
 #include "widgets/freetype/FTFont.h"
 
@@ -330,7 +331,7 @@ juce::Image QLSlotTrack::getPicture()
     ++pictureDecodes;
     if (auto data = soundRecord->getData ("Picture"))
     {
-        auto decoded = juce::ImageFileFormat::loadFrom (data->getData(), data->getSize());
+        auto decoded = decodeImage (data->getData(), data->getSize());
         const auto size = pictureSizeFor (decoded.getWidth(), decoded.getHeight());
         if (decoded.isValid() && size.x > 0 && size.y > 0)
             picture = resizeImage (decoded, size.x, size.y);
