@@ -319,14 +319,13 @@ TEST_F (TagUtilsFixture, WritingAPatchDeletesNoOtherFileBesideIt)
     const auto file = folder.child ("kit.fe88");
     ASSERT_TRUE (writePatch (file, presetBytes()));
 
-    // Files named after each of the coming milliseconds, as an earlier temporary name was.
+    // Files named after each of the coming milliseconds, as an earlier temporary name was; and,
+    // however long the machine takes to reach the write, any other name beside it: none goes.
     const auto now = juce::Time::currentTimeMillis();
     for (juce::int64 t = now; t < now + 2000; ++t)
         ASSERT_TRUE (folder.child (juce::String (t) + ".tmp").replaceWithText ("someone's"));
 
     EXPECT_NE (write (file, tagObject ({ { "Category", "DOORS" } })), "");
-    if (juce::Time::currentTimeMillis() >= now + 2000)
-        GTEST_SKIP() << "the machine was too slow for the names to cover the write";
     for (juce::int64 t = now; t < now + 2000; ++t)
         EXPECT_EQ (folder.child (juce::String (t) + ".tmp").loadFileAsString(), "someone's");
     EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 2000);
