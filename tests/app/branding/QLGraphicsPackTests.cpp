@@ -13,7 +13,7 @@ juce::MemoryBlock zipWithNames (const std::vector<std::pair<std::string, juce::S
     {
         const auto text = entries[i].second;
         builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 6,
-                          "PathGraphics/name" + juce::String ((int) i) + "___.svg", juce::Time());
+                          "PathGraphics/name" + juce::String ((int) i) + "___.svg", juce::Time (2024, 0, 1, 0, 0));
     }
     juce::MemoryOutputStream out;
     builder.writeToStream (out, nullptr);
