@@ -291,6 +291,17 @@ write('spectrum_cache', [spectral(1, 4, 2, bytes(range(8)), True),
                          pb_field(1, b'x') + spectral(None, 1, 1, b'\x07', True) + pb_field(6, pb_field(100, 1)),
                          b'\x1a\x00', b''])
 
+# What a later launch sends the running instance: the command line after its length (4 bytes,
+# least significant first), fed in pieces of every size (selector 0), one byte, three, or 255.
+def instance_message(line):
+    return struct.pack('<I', len(line)) + line
+write('instance_messages', [instance_message(b''), instance_message(b'/home/user/Sounds/Door Slam 01.wav'),
+                            instance_message(b'"/home/user/Sounds/Glass \xc3\xa9clat.wav"   '),
+                            instance_message(b'"/media/sfx/Rain.flac'), instance_message(b'/media/sfx/Rain.flac"'),
+                            instance_message(b'x' * 5000), instance_message(b'\xff\xfe bad \xc3'),
+                            struct.pack('<I', (1 << 20) + 1) + b'tail', struct.pack('<I', 12) + b'cut sh', b'\x05\x00'],
+      [0, 1, 3, 255])
+
 # Artwork through the framework's readers: small PNG, GIF and JPEG pictures, and headers that
 # announce more pixels than are decoded.
 def png_picture(width, height, rows=None):
@@ -306,6 +317,29 @@ write('artwork_images', [png_picture(4, 3, b''.join(png_rows[i * 13:(i + 1) * 13
                          png_picture(100000, 100000, b'\x00' * 10), gif_picture, gif_picture[:6] + b'\xff\xff\xff\xff' + gif_picture[10:],
                          exif_jpeg(True, False)[0], b'\xff\xd8\xff\xc0\x00\x11\x08\xea\x60\xea\x60\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01\xff\xd9',
                          b'\x89PNG\r\n\x1a\n', b'GIF87a', b''])
+
+# Graphics packs (the user's ucsicons.zip): a small zip of SVG outlines and a PNG (selector 0),
+# and bare SVG drawings (selector 1).
+def graphics_pack(entries, method=None):
+    import io, zipfile
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, 'w', method if method is not None else zipfile.ZIP_DEFLATED) as z:
+        for name, body in entries:
+            info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
+            info.compress_type = method if method is not None else zipfile.ZIP_DEFLATED
+            z.writestr(info, body)
+    return out.getvalue()
+svg_door = (b'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><g><path d="M4 2h12v20H4z M13 12a1 1 0 1 0 0.1 0"/>'
+            b'<g transform="translate(2 2)"><rect x="1" y="1" width="3" height="4" rx="1"/></g></g></svg>')
+svg_rain = (b'<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><circle cx="50" cy="40" r="20"/>'
+            b'<polygon points="10,90 30,60 50,90"/><ellipse cx="80" cy="80" rx="10" ry="5"/><text x="1" y="9">R</text></svg>')
+svg_use = (b'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><defs><path id="d" d="M0 0L9 9"/></defs>'
+           b'<use xlink:href="#d"/><use xlink:href="#d" transform="scale(2)"/></svg>')
+write('graphics_pack', [b'\x00' + graphics_pack([('PathGraphics/AMBForst.svg', svg_door), ('PathGraphics/WATRain.svg', svg_rain)]),
+                        b'\x00' + graphics_pack([('PathGraphics/DOORWood.svg', svg_use), ('Graphics/icon.png', png_picture(2, 2))],
+                                                 __import__('zipfile').ZIP_STORED),
+                        b'\x00' + graphics_pack([('PathGraphics/x.svg', b'<svg><rect')]), b'\x00PK\x05\x06' + bytes(18)]
+      + [b'\x01' + s for s in (svg_door, svg_rain, svg_use, b'<svg/>')])
 
 # What the multi-user server sends a client: alive probes, HTTP callbacks and replies, in clear
 # (selector 0) and enciphered by the target (selector 3).

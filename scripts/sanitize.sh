@@ -15,7 +15,8 @@ CC=clang-14 CXX=clang++-14 QL_BUILD_DIR=$build \
 # - UBSan: scripts/ubsan.supp names each check with the one JUCE file or function of its fault (a
 #   left shift of negative samples in JUCE's FLAC reader, the GIF decoder's read before its
 #   buffer, the MP3 decoder's band past a damaged frame's spectrum, the decimal reader's exponent
-#   count, the VST 3 host's wrapped speaker-bit shift; the reasons are in the file);
+#   count, the VST 3 host's wrapped speaker-bit shift, the rectangles that round and add an SVG
+#   drawing's coordinates past an int; the reasons are in the file);
 #   src/juce/CMakeLists.txt makes those checks recoverable in JUCE alone, since only recoverable
 #   checks can be suppressed.
 # - LSan: scripts/lsan.supp names two third-party functions, each with its reason: JUCE's delayed

@@ -1,10 +1,9 @@
 #include "app/branding/QLCustomization.h"
 #include "app/branding/QLCustomizationMisses.h"
+#include "app/branding/QLGraphicsPack.h"
 #include "platform/text/QLJSONReader.h"
 
 #include "app/preferences/QLApplication.h"
-#include "foundation/formats/QLBoundedImages.h"
-#include "platform/xml/QLJuceXmlWalk.h"
 #include "metadata/defaultcolours/DefaultCustomColours.h"
 #include "scripting/binding/LuaUtils.h"
 #include "scripting/mainstate/QLLua.h"
@@ -66,38 +65,6 @@ const char* const configurationChunk =
     "    f:close()\n"
     "    require \"quillon\"\n"
     "end\n";
-
-/** The key of a pack entry "<folder>/<key>.<extension>": what follows the first "/" up to the
-    last "."; empty when the folder (compared exactly) or the extension (any case) differ. */
-/** The most an entry of a graphics pack may claim to inflate to: the pack is the user's, but a
-    few bytes of it can claim gigabytes. */
-constexpr juce::int64 customizationMaxEntryBytes = 64 * 1024 * 1024;
-
-juce::String customizationPackKey (const juce::String& entryName, const juce::String& folder, const juce::String& extension)
-{
-    if (! entryName.startsWith (folder + "/"))
-        return {};
-    const auto rest = entryName.fromFirstOccurrenceOf ("/", false, false);
-    const int dot = rest.lastIndexOfChar ('.');
-    if (dot <= 0 || ! rest.substring (dot + 1).equalsIgnoreCase (extension))
-        return {};
-    return rest.substring (0, dot);
-}
-
-/** Appends the outlines of a parsed SVG: nested groups recursively, paths as they are; any
-    other kind of drawable (text, images) is skipped with an assertion. */
-void collectCustomizationOutlines (const juce::DrawableComposite& composite, juce::Path& into)
-{
-    for (auto* child : composite.getChildren())
-    {
-        if (auto* group = dynamic_cast<juce::DrawableComposite*> (child))
-            collectCustomizationOutlines (*group, into);
-        else if (auto* shape = dynamic_cast<juce::DrawablePath*> (child))
-            into.addPath (shape->getPath());
-        else
-            jassertfalse;   // an SVG element that is not an outline
-    }
-}
 }
 
 //==============================================================================
@@ -402,57 +369,16 @@ void QLCustomization::loadImagePack (const juce::File& pack)
 {
     if (pack == juce::File())
         return;
-
-    juce::ZipFile zip (pack);
-    juce::PNGImageFormat png;
-
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        const auto key = customizationPackKey (zip.getEntry (i)->filename, "Graphics", "png");
-        if (key.isEmpty())
-            continue;
-
-        if (zip.getEntry (i)->uncompressedSize > customizationMaxEntryBytes)
-            continue;
-        std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (i));
-        if (stream == nullptr || ! png.canUnderstand (*stream) || ! stream->setPosition (0))
-            continue;
-
-        auto image = loadBoundedImage (*stream);
-        if (image.isValid())
-            images[key] = image;
-    }
+    for (auto& [key, image] : QLGraphicsPack::readImages (pack, "Graphics"))
+        images[key] = image;
 }
 
 void QLCustomization::loadPathPack (const juce::File& pack)
 {
     if (pack == juce::File())
         return;
-
-    juce::ZipFile zip (pack);
-
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        const auto key = customizationPackKey (zip.getEntry (i)->filename, "PathGraphics", "svg");
-        if (key.isEmpty() || zip.getEntry (i)->uncompressedSize > customizationMaxEntryBytes)
-            continue;
-
-        std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (i));
-        if (stream == nullptr)
-            continue;
-
-        auto xml = parseWalkedJuceXml (stream->readEntireStreamAsString());
-        if (xml == nullptr)
-            continue;
-
-        auto drawable = juce::Drawable::createFromSVG (*xml);
-        juce::Path outline;
-        if (auto* composite = dynamic_cast<juce::DrawableComposite*> (drawable.get()))
-            collectCustomizationOutlines (*composite, outline);
-
-        if (! outline.isEmpty())
-            paths[key] = outline;
-    }
+    for (auto& [key, outline] : QLGraphicsPack::readOutlines (pack, "PathGraphics"))
+        paths[key] = outline;
 }
 
 //==============================================================================

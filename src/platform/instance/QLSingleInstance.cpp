@@ -1,6 +1,6 @@
 #include "platform/instance/QLSingleInstance.h"
+#include "platform/instance/QLInstanceMessage.h"
 #include "platform/sockets/QLLocalSockets.h"
-#include "platform/text/QLUTF8Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,7 +21,6 @@ namespace
 {
 using InstanceClock = std::chrono::steady_clock;
 
-const juce::uint32 singleInstanceMaxMessage = 1 << 20;
 /** How long a later launch waits for the running instance to take its connection, and then
     its command line. */
 const int singleInstanceClientMilliseconds = 2000;
@@ -113,46 +112,30 @@ juce::String singleInstanceFolder (const juce::String& slug, const juce::String&
 struct SingleInstancePeer
 {
     int fd = -1;
-    std::string bytes;
+    QLInstanceMessage message;
     InstanceClock::time_point deadline;
 };
 
-enum class PeerState { waiting, whole, failed };
-
 /** Reads what the peer has sent, never more than its one message. */
-PeerState singleInstanceReadPeer (SingleInstancePeer& peer)
+QLInstanceMessage::State singleInstanceReadPeer (SingleInstancePeer& peer)
 {
-    for (;;)
+    while (peer.message.bytesWanted() > 0)
     {
-        size_t wanted = 4;
-        if (peer.bytes.size() >= 4)
-        {
-            const auto* h = reinterpret_cast<const unsigned char*> (peer.bytes.data());
-            const auto size = (juce::uint32) h[0] | ((juce::uint32) h[1] << 8) | ((juce::uint32) h[2] << 16)
-                              | ((juce::uint32) h[3] << 24);
-            if (size > singleInstanceMaxMessage)
-                return PeerState::failed;
-            wanted = 4 + (size_t) size;
-        }
-
-        if (peer.bytes.size() >= wanted)
-            return PeerState::whole;
-
-        // The buffer grows with what arrives, not with what the header announces.
         char chunk[4096];
-        const auto n = ::recv (peer.fd, chunk, std::min (sizeof (chunk), wanted - peer.bytes.size()), MSG_DONTWAIT);
+        const auto n = ::recv (peer.fd, chunk, std::min (sizeof (chunk), peer.message.bytesWanted()), MSG_DONTWAIT);
 
         if (n > 0)
         {
-            peer.bytes.append (chunk, (size_t) n);
+            peer.message.append (chunk, (size_t) n);
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return PeerState::waiting;
-        return PeerState::failed;
+            return QLInstanceMessage::State::waiting;
+        return QLInstanceMessage::State::failed;
     }
+    return peer.message.getState();
 }
 }
 
@@ -254,13 +237,9 @@ bool QLSingleInstance::forward (const juce::String& commandLine)
         return false;
     }
 
-    auto utf8 = commandLine.toStdString();
-    unsigned char header[4];
-    auto size = (juce::uint32) utf8.size();
-    for (int i = 0; i < 4; ++i)
-        header[i] = (unsigned char) (size >> (8 * i));
-
-    bool sent = qlsock::writeAll (fd, header, 4) && qlsock::writeAll (fd, utf8.data(), utf8.size());
+    // A command line too long to carry is refused here, not sent to be refused there.
+    const auto message = QLInstanceMessage::encode (commandLine);
+    bool sent = ! message.empty() && qlsock::writeAll (fd, message.data(), message.size());
     char reply = 0;
     sent = sent && qlsock::readExactly (fd, &reply, 1, singleInstanceClientMilliseconds) == qlsock::ReadResult::ok
            && reply == 1;
@@ -313,22 +292,22 @@ void QLSingleInstance::listen()
         for (size_t i = 0; i < peers.size(); ++i)
         {
             auto& peer = peers[i];
-            auto state = PeerState::waiting;
+            auto state = QLInstanceMessage::State::waiting;
 
             if (fds[i + 2].revents != 0)
                 state = singleInstanceReadPeer (peer);
 
-            if (state == PeerState::whole)
+            if (state == QLInstanceMessage::State::whole)
             {
                 char reply = 1;
                 [[maybe_unused]] const auto n = ::send (peer.fd, &reply, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 
-                auto commandLine = QLUTF8Text::toString (peer.bytes.data() + 4, (int) peer.bytes.size() - 4);
+                auto commandLine = peer.message.getCommandLine();
                 auto handler = receiver;
                 juce::MessageManager::callAsync ([handler, commandLine] { if (handler) handler (commandLine); });
             }
 
-            if (state == PeerState::waiting && after < peer.deadline)
+            if (state == QLInstanceMessage::State::waiting && after < peer.deadline)
                 still.push_back (std::move (peer));
             else
                 ::close (peer.fd);
@@ -363,7 +342,7 @@ void QLSingleInstance::listen()
                 peers.erase (peers.begin());
             }
 
-            peers.push_back ({ connection, {}, after + std::chrono::milliseconds (messageMilliseconds) });
+            peers.push_back ({ connection, QLInstanceMessage(), after + std::chrono::milliseconds (messageMilliseconds) });
         }
     }
 }

@@ -3,7 +3,6 @@
 #include "foundation/formats/QLBoundedImages.h"
 #include "QLJuce.h"
 #include "scripting/modules/LuaMemoryBlock.h"
-#include "widgets/images/QLFreeImage.h"
 #include "widgets/picturecodec/QLFreeImageCodec.h"
 #include "platform/text/QLUTF8Text.h"
 
@@ -58,24 +57,10 @@ const char* LuaImage::loadFile (lua_State* L)
     if (! file.loadFileAsData (bytes) || bytes.getSize() == 0)
         return "empty file contents";
 
-    QLFreeImage::getInstance();
-    auto* memory = FreeImage_OpenMemory (static_cast<BYTE*> (bytes.getData()), (DWORD) bytes.getSize());
-    if (memory == nullptr)
-        return "empty file contents";
-
-    // The header first: a picture that announces more than the program decodes anywhere, or
-    // of a type whose header cannot be read without its pixels, is not loaded.
-    const auto format = FreeImage_GetFileTypeFromMemory (memory, 0);
-    bool fits = false;
-    if (format != FIF_UNKNOWN && FreeImage_FIFSupportsNoPixels (format))
-        if (auto* header = FreeImage_LoadFromMemory (format, memory, FIF_LOAD_NOPIXELS))
-        {
-            fits = (juce::int64) FreeImage_GetWidth (header) * (juce::int64) FreeImage_GetHeight (header) <= maxLoadedImagePixels;
-            FreeImage_Unload (header);
-        }
-    if (fits && FreeImage_SeekMemory (memory, 0, SEEK_SET))
-        bitmap = luaImageAdopt (FreeImage_LoadFromMemory (format, memory, 0));
-    FreeImage_CloseMemory (memory);
+    // Through the one guarded decoder, as loadFromMemory: the picture's header is read first
+    // and a damaged or too large one gives no image.
+    if (auto picture = loadBoundedImage (bytes.getData(), bytes.getSize()); picture.isValid())
+        bitmap = luaImageAdopt (imageToFIBitmap (picture));
 
     lua_pushboolean (L, bitmap != nullptr ? 1 : 0);
     return nullptr;

@@ -80,6 +80,40 @@ TEST_F (Configured, PackEntriesThatClaimTooMuchAreLeftOut)
     EXPECT_TRUE (custom->getPath ("padded").isEmpty());
 }
 
+TEST_F (Configured, PackEntriesThatInflatePastTheSizeTheyClaimAreLeftOut)
+{
+    writeConfiguration ("qlcustom = {}");
+    // The user's pack claims no bytes for one outline, a few for another: the inflater would go
+    // on for as long as the compressed bytes give more.
+    const auto pack = test.support.getChildFile ("ucsicons.zip");
+    writeZip (pack, { { "PathGraphics/honest.svg", svgRect (0, 0, 5, 5) },
+                      { "PathGraphics/nothing.svg", svgRect (1, 2, 3, 4) },
+                      { "PathGraphics/little.svg", svgRect (2, 2, 3, 3) } });
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (pack.loadFileAsData (bytes));
+    auto* zip = static_cast<juce::uint8*> (bytes.getData());
+    int central = 0;
+    for (size_t at = 0; at + 46 <= bytes.getSize(); ++at)
+        if (zip[at] == 'P' && zip[at + 1] == 'K' && zip[at + 2] == 1 && zip[at + 3] == 2)
+        {
+            // The central directory's uncompressed size of the second and third entries.
+            if (central == 1 || central == 2)
+            {
+                const juce::uint32 claim = central == 1 ? 0 : 8;
+                for (int i = 0; i < 4; ++i)
+                    zip[at + 24 + (size_t) i] = (juce::uint8) (claim >> (8 * i));
+            }
+            ++central;
+        }
+    ASSERT_EQ (central, 3);
+    ASSERT_TRUE (pack.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    auto custom = make();
+    EXPECT_EQ (custom->getPath ("honest").getBounds(), juce::Rectangle<float> (0, 0, 5, 5));
+    EXPECT_TRUE (custom->getPath ("nothing").isEmpty());
+    EXPECT_TRUE (custom->getPath ("little").isEmpty());
+}
+
 TEST_F (Configured, ACorruptPackLeavesItsKeysAbsent)
 {
     writeConfiguration ("qlcustom = {}");

@@ -74,6 +74,38 @@ TEST_F (LuaImages, MissingImagesAndBadSourcesGiveTheirErrors)
                "error: empty file contents");
 }
 
+// A file decodes as the same bytes handed to loadFromMemory do: a GIF (whose header FreeImage
+// cannot read alone) loads, damaged pictures give false and no image.
+TEST_F (LuaImages, FilesDecodeThroughTheGuardedDecoderAsMemoryDoes)
+{
+    qltest::TempFolder folder;
+    struct Case { const char* name; juce::MemoryBlock bytes; const char* answer; };
+    const Case cases[] = {
+        { "two by two gif",
+          juce::MemoryBlock ("GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x00\x00\x00\x00\x00"
+                             ",\x00\x00\x00\x00\x02\x00\x02\x00\x00\x02\x02\x84\x51\x00;", 43),
+          "true 2x2" },
+        { "jpeg whose frame header is cut by a scan",
+          juce::MemoryBlock ("\xff\xd8\xff\xc5\xab\x26\x72\x08\x00\x00\x30\x61\x00\x00\xd8\xff\xff\xff\xda\x00\x5a\x5a\x5a\x5a", 24),
+          "false false" },
+        { "png cut inside its header chunk",
+          juce::MemoryBlock ("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x05\xd8\xff", 24),
+          "false false" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = folder.child ("picture.dat");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        EXPECT_EQ (lua->eval (("local i = qlimage() local r = i:loadFromFile('" + file.getFullPathName().toStdString()
+                               + "') return tostring(r) .. ' ' .. (i:isValid() and i:getWidth() .. 'x' .. i:getHeight() or 'false')").c_str()),
+                   c.answer) << c.name;
+        setPicture (c.bytes);
+        EXPECT_EQ (lua->eval ("local i = qlimage() local r = i:loadFromMemory(picture) "
+                              "return tostring(r) .. ' ' .. (i:isValid() and i:getWidth() .. 'x' .. i:getHeight() or 'false')"),
+                   c.answer) << c.name;
+    }
+}
+
 TEST_F (LuaImages, FilesDecodeByTheirBytesAndEncodeAsJPEG)
 {
     qltest::TempFolder folder;
