@@ -13,7 +13,7 @@
 // Before them, a search that comes the moment opening returns: once while the library order is
 // still being read, then with the listing kept beside the file at the last closing; then the
 // same search a tenth of a second to three quarters of a second after opening, while the whole
-// file is checked in the background. Last, the peak memory of the process over the library's passes, beside that of a
+// file is checked in the background, with the listing kept beside the file and without it. Last, the peak memory of the process over the library's passes, beside that of a
 // process of its own that opens the file as the controller does and runs only the raw queries of
 // the same passes.
 //
@@ -414,15 +414,20 @@ bool benchLibrary (int count)
     }
 
     // The one-word search a little while after opening, while the whole file is being checked
-    // in the background (the listing kept beside the file, so the search has nothing of its own
-    // to read first), beside the best of three runs of its raw query on a connection of the
-    // bench's own once the check has ended.
+    // in the background: with the listing kept beside the file (the search has nothing of its
+    // own to read first), then without it (the order is read in the background meanwhile, and a
+    // search that comes before that read has ended reads the rest itself); beside the best of
+    // three runs of its raw query on a connection of the bench's own once the check has ended.
+    for (const bool keptBeside : { true, false })
     {
         const auto& c = cases[0];
         std::vector<std::pair<int, double>> early;
 
         for (const int delayMs : { 100, 250, 500, 750 })
         {
+            if (! keptBeside)
+                sideFile.deleteFile();
+
             QLSQLiteController opened;
 
             if (opened.openDatabaseFile (file).failed())
@@ -447,7 +452,8 @@ bool benchLibrary (int count)
             raw = juce::jmin (raw, secondsSince (start));
         }
 
-        std::printf ("  %s in the first second after opening, while the whole file is checked (raw %.3f s):", c.name, raw);
+        std::printf ("  %s in the first second after opening, while the whole file is checked, %s (raw %.3f s):", c.name,
+                     keptBeside ? "with the listing kept beside the file" : "without a kept listing", raw);
 
         for (const auto& [delayMs, seconds] : early)
             std::printf (" %d ms after, %.3f s, ratio %.2f;", delayMs, seconds, seconds / raw);

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 
 namespace
 {
@@ -38,6 +39,9 @@ namespace
 {
 constexpr int busyWaitPauseMs = 5;
 
+/** juce::Time::getMillisecondCounter at the last busy wait of a call under the SQLite lock; 0 for none yet. */
+std::atomic<juce::uint32> lastBusyWait { 0 };
+
 /** SQLite's busy handler on every connection: sleeps in short pauses with the program's SQLite
     lock given up (the work that holds the file may be another thread's, needing that lock to
     finish), until the bound. */
@@ -45,6 +49,10 @@ int qlsqliteBusyWait (void* owner, int attempt)
 {
     if (attempt * busyWaitPauseMs >= static_cast<const SQLiteConnection*> (owner)->busyTimeoutMs)
         return 0;
+    if (getSQLiteLock().isHeldByCurrentThread())
+        lastBusyWait = juce::jmax (1u, juce::Time::getMillisecondCounter());
+    else if (juce::Thread::currentThreadShouldExit())
+        return 0;   // reading outside the lock (the background check), and told to end
     const SQLiteLock::ScopedReleaseAll unlock (getSQLiteLock());
     juce::Thread::sleep (busyWaitPauseMs);
     return 1;
@@ -131,6 +139,12 @@ juce::String QLSQLite::open (const juce::String& path, bool encrypted)
     }
 
     return outcome == SQLITE_OK ? juce::String() : "Error Code:" + juce::String (outcome);
+}
+
+bool QLSQLite::wasBusyWaitedForWithin (juce::uint32 milliseconds) noexcept
+{
+    const auto last = lastBusyWait.load();
+    return last != 0 && juce::Time::getMillisecondCounter() - last <= milliseconds;
 }
 
 void QLSQLite::setBusyTimeout (int milliseconds)

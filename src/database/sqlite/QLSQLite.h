@@ -32,6 +32,10 @@ public:
     static constexpr int busyTimeoutMilliseconds = SQLiteConnection::defaultBusyTimeoutMs;
     /** This connection's bound on a wait for a lock, in place of busyTimeoutMilliseconds. */
     void setBusyTimeout (int milliseconds);
+    /** True when a statement made under the SQLite lock (any of the program's own calls) has
+        waited for a file another connection held within the last milliseconds: work that holds
+        a file without that lock (the background check of a library) lets go of it then. */
+    static bool wasBusyWaitedForWithin (juce::uint32 milliseconds) noexcept;
     juce::String openInMemory();
 
     /** Runs one or more statements; the SQLite result code, 1 without a connection. */

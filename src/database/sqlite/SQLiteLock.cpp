@@ -36,6 +36,11 @@ void SQLiteLock::exit() const noexcept
     section.exit();
 }
 
+bool SQLiteLock::isHeldByCurrentThread() const noexcept
+{
+    return levelsHeld > 0;
+}
+
 SQLiteLock::ScopedReleaseAll::ScopedReleaseAll (const SQLiteLock& lockToRelease) noexcept
     : lock (lockToRelease), levels (levelsHeld)
 {

@@ -10,13 +10,17 @@
     deep (execute steps, fetching steps), giving up one level would keep the lock held and the
     two threads would wait for each other for ever; releaseAll gives up every level this thread
     holds and takes them all back afterwards. When a caller also holds a connection's own lock,
-    that lock is always taken first. */
+    that lock is always taken first. Since any SQLite call may so give this lock up and take it
+    again, a lock held across SQLite calls must never be waited for by a thread holding this
+    one: hold such a lock only around work that makes no SQLite call. */
 class SQLiteLock
 {
 public:
     void enter() const noexcept;
     bool tryEnter() const noexcept;
     void exit() const noexcept;
+    /** True when the calling thread holds the lock (at any depth). */
+    bool isHeldByCurrentThread() const noexcept;
 
     /** Releases every level the calling thread holds for its lifetime. */
     class ScopedReleaseAll

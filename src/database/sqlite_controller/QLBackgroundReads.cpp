@@ -51,6 +51,30 @@ QLBackgroundReads::Hold::~Hold()
         reads->released.signal();
 }
 
+bool QLBackgroundReads::outsideTheLock (const std::function<void()>& work)
+{
+    auto& lock = getSQLiteLock();
+    int levels = 0;
+    for (; lock.isHeldByCurrentThread(); ++levels)
+        lock.exit();
+
+    work();
+    if (levels == 0)
+        return true;
+
+    // Taken back as lockUnlessEnding takes it: never blocking, so that an owner holding the lock
+    // while it ends the reads is not waited for in turn.
+    while (! lock.tryEnter())
+    {
+        if (juce::Thread::currentThreadShouldExit())
+            return false;
+        juce::Thread::sleep (1);
+    }
+    for (int i = 1; i < levels; ++i)
+        lock.enter();
+    return true;
+}
+
 bool QLBackgroundReads::lockUnlessEnding()
 {
     // The owner may end the reads while it holds the SQLite lock itself (a library reopened
@@ -131,7 +155,9 @@ void QLBackgroundReads::run()
             {
                 more = false;
             }
-            getSQLiteLock().exit();
+            // A step that ended outside the lock (outsideTheLock) holds it no more.
+            if (getSQLiteLock().isHeldByCurrentThread())
+                getSQLiteLock().exit();
 
             // The lock is no fair one: a thread waiting for it gets it only if this one lets the
             // scheduler run it before taking the lock for the next step.

@@ -34,6 +34,14 @@ public:
         finished is called there, with no SQLite lock held. */
     void add (Step step, std::function<void()> finished);
 
+    /** For a step that reads long without the program's calls waiting for it: runs the work with
+        the SQLite lock given up, then takes the lock back as the step had it. The work may use
+        only this connection's own handle (taken beforehand), raw, and must end soon once
+        juce::Thread::currentThreadShouldExit() says so: the owner may end the reads while it
+        holds the SQLite lock itself. False when the reads are ending before the lock came back;
+        the step then makes no further SQLite call and answers false. */
+    static bool outsideTheLock (const std::function<void()>& work);
+
     /** The file the reads are of. */
     const juce::File& getFile() const noexcept { return file; }
 

@@ -6,7 +6,11 @@
 
 #include "ExternalTool.h"
 
+#include "database/sqlite/SQLiteLock.h"
+#include "database/sqlite_controller/maintenance/QLLibraryFileCheck.h"
 #include "platform/alerts/QLAlertPresenter.h"
+
+#include <atomic>
 
 #include <functional>
 #include <unistd.h>
@@ -197,7 +201,7 @@ TEST_F (DamagedLibrary, ACheckOfTheWholeFileAfterOpeningTellsOfDamageNoReadMetAn
     ASSERT_NE (controller->getResults(), nullptr);
     EXPECT_EQ ((int) controller->getResults()->size(), 1500);
 
-    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() > 0; }, 20.0)) << "the damage was never told";
+    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() > 0; })) << "the damage was never told";
     EXPECT_EQ (alerts.alerts()[0].title, "Database error");
     EXPECT_TRUE (alerts.alerts()[0].text.contains (file.getFullPathName())) << alerts.alerts()[0].text;
     qltest::runMessageLoopFor (200);
@@ -211,6 +215,70 @@ TEST_F (DamagedLibrary, ACheckOfTheWholeFileAfterOpeningTellsOfDamageNoReadMetAn
     ASSERT_TRUE (controller->selectDatabase ("Whole").wasOk());
     qltest::runMessageLoopFor (500);
     EXPECT_EQ (alerts.count(), 1);
+}
+
+// The check reads a table without the program's SQLite lock: a search made meanwhile runs, a
+// write that waits for the file makes the check let go of it, and an owner that holds the lock
+// ends the check without waiting for it in turn.
+TEST_F (DamagedLibrary, TheWholeFileCheckLetsSearchesAndWritesThroughAndEndsUnderAHeldLock)
+{
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scoped (alerts);
+
+    create ("Checked");
+    controller->beginTransaction();
+    for (int i = 0; i < 1500; ++i)
+        ASSERT_GT (add ("/Lib/checked" + juce::String (i) + ".wav", { { "Description", "door slam" } }), 0);
+    controller->endTransaction();
+    controller = std::make_unique<QLSQLiteController>();
+
+    // The check, once under way, reads on (stays where it is) until a write waits for the file
+    // or it is told to end. The search must come back while it stays: a check that kept the
+    // SQLite lock would hold the search until the check gave up staying.
+    std::atomic<int> underWay { 0 };
+    std::atomic<bool> searched { false }, searchedWhileChecking { false }, gaveUp { false };
+    struct Observer
+    {
+        explicit Observer (std::function<void()> f)  { QLLibraryFileCheck::setWholeFileCheckObserver (std::move (f)); }
+        ~Observer()  { QLLibraryFileCheck::setWholeFileCheckObserver (nullptr); }
+    } observer ([&]
+    {
+        ++underWay;
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + qltest::waitMilliseconds;
+        while (! gaveUp && ! juce::Thread::currentThreadShouldExit() && ! QLSQLite::wasBusyWaitedForWithin (10))
+        {
+            if (searched)
+                searchedWhileChecking = true;
+            gaveUp = juce::Time::getMillisecondCounterHiRes() >= deadline;
+            juce::Thread::sleep (1);
+        }
+    });
+
+    ASSERT_TRUE (controller->selectDatabase ("Checked").wasOk());
+    ASSERT_TRUE (qltest::waitUntil ([&] { return underWay.load() > 0; }));
+
+    controller->whereAll();
+    searched = true;
+    ASSERT_NE (controller->getResults(), nullptr);
+    EXPECT_EQ ((int) controller->getResults()->size(), 1500);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return searchedWhileChecking || gaveUp; }));
+    EXPECT_TRUE (searchedWhileChecking) << "the search waited for the check of a table";
+
+    const int before = underWay.load();
+    EXPECT_GT (add ("/Lib/written meanwhile.wav", { { "Description", "door" } }), 0);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return underWay.load() > before; })) << "the check did not begin the table again";
+
+    {
+        const SQLiteLock::ScopedLockType held (getSQLiteLock());
+        controller = std::make_unique<QLSQLiteController>();
+    }
+
+    ASSERT_TRUE (controller->selectDatabase ("Checked").wasOk());
+    controller->whereAll();
+    EXPECT_EQ ((int) controller->getResults()->size(), 1501);
+    qltest::runMessageLoopFor (200);
+    EXPECT_EQ (alerts.count(), 0);
+    controller.reset();   // ends the check the observer holds, before the observer goes
 }
 
 TEST_F (DamagedLibrary, ARecordItsIndexListsThatTheTableLacksIsDamageNotABlankRow)
@@ -242,7 +310,7 @@ TEST_F (DamagedLibrary, ARecordItsIndexListsThatTheTableLacksIsDamageNotABlankRo
     ASSERT_NE (rows, nullptr);
     EXPECT_EQ (rows->count(), 2);
 
-    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() > 0; }, 5.0));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() > 0; }));
     EXPECT_EQ (alerts.alerts()[0].title, "Database error");
     EXPECT_TRUE (alerts.alerts()[0].text.contains (file.getFullPathName())) << alerts.alerts()[0].text;
     controller->getFieldForRecIDs (*listed, { "Description" });

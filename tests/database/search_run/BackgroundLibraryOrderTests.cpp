@@ -5,7 +5,11 @@
 #include "database/sqlite_controller/library_order/QLLibraryOrderFile.h"
 #include "database/sqlite_controller/library_order/QLLibraryOrderTable.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
@@ -253,6 +257,51 @@ TEST (BackgroundLibraryOrder, WritesDuringTheReadAreInTheListingOfEveryLaterSear
 
     ASSERT_TRUE (qltest::waitUntil ([&] { return ! library.isReadingLibraryOrder(); }));
     EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), orderBySelect (library));
+}
+
+// A step of the read that finds the file busy waits with the SQLite lock given up; a search that
+// takes that lock meanwhile and asks after the read must get its answer, not wait for the step
+// (which waits for the lock in turn). Another program holds the file for the length of the check.
+TEST (BackgroundLibraryOrder, AReadWaitingForABusyFileLetsAThreadHoldingTheSQLiteLockAskAfterIt)
+{
+    SearchLibrary library;
+    keepNoListingBeside (library);
+    addRecords (library, 100, 40000);
+    const auto expected = orderBySelect (library);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ (sqlite3_open_v2 (library.file.getFullPathName().toRawUTF8(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout (other, qltest::waitMilliseconds);
+    {
+        auto held = holdWhileTheReadIsUnderWay (library);
+        ASSERT_NE (held, nullptr);
+        ASSERT_EQ (sqlite3_exec (other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ASSERT_TRUE (qltest::waitUntil ([] { return QLSQLite::wasBusyWaitedForWithin (1000); })) << "the read never met the file busy";
+
+    std::atomic<bool> asked { false }, reading { false };
+    std::thread search ([&]
+    {
+        const SQLiteLock::ScopedLockType held (getSQLiteLock());
+        reading = library.isReadingLibraryOrder();
+        asked = true;
+    });
+
+    if (! qltest::waitUntil ([&] { return asked.load(); }))
+    {
+        // Both threads wait for each other for good: end here rather than hang.
+        ADD_FAILURE() << "asking after the read waited for the busy step";
+        std::fflush (nullptr);
+        std::_Exit (1);
+    }
+
+    search.join();
+    EXPECT_TRUE (reading.load());
+
+    EXPECT_EQ (sqlite3_exec (other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close (other);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! library.isReadingLibraryOrder(); }));
+    EXPECT_EQ (qltest::searchInLibraryOrder (library, "{}"), expected);
 }
 
 TEST (BackgroundLibraryOrder, ALibraryReplacedWhileItsOrderIsReadNeverGetsThatListing)

@@ -1,6 +1,7 @@
 #include "database/sqlite_controller/library_order/QLLibraryOrderCache.h"
 
 #include "database/sqlite/QLSQLite.h"
+#include "database/sqlite/SQLiteLock.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite_controller/QLBackgroundReads.h"
 #include "database/sqlite_controller/library_order/QLLibraryOrderTable.h"
@@ -8,6 +9,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 
@@ -336,31 +339,55 @@ namespace
 constexpr size_t backgroundStepRecords = 32768;
 }
 
-/** A read of the whole listing on the reading connection. Its lock guards every member; it is
-    taken by the reading thread inside a step, where that thread holds the SQLite lock, so no one
-    may wait for it while holding the SQLite lock. */
+/** A read of the whole listing on the reading connection. Its lock guards every member and is
+    never held across an SQLite call: a step may meet the file busy and wait with the SQLite lock
+    given up, and a thread that then takes the SQLite lock and asks after the read (a search, which
+    holds it) must not wait for the step in turn. While a step is under way (stepping) the reading
+    is the reading thread's alone; readIds is its length after the last step. */
 struct QLLibraryOrderCache::BackgroundRead
 {
     std::mutex lock;
+    std::condition_variable stepEnded;
     std::unique_ptr<QLLibraryOrderTable::Reading> reading = std::make_unique<QLLibraryOrderTable::Reading>();
     boost::weak_ptr<QLSQLite> database;
     juce::String requestStamp;       // the library connection's stamp when the read was asked for
-    bool ended = false, finished = false, takenOver = false;
+    bool ended = false, finished = false, takenOver = false, stepping = false;
+    size_t readIds = 0;
     std::vector<std::function<void()>> callbacks;
 
     /** One step on the reading connection; false once the read has ended. */
     bool step (QLSQLite& connection, const juce::String& tablePrefix)
     {
-        const std::lock_guard<std::mutex> sl (lock);
+        QLLibraryOrderTable::Reading* under = nullptr;
+        {
+            const std::lock_guard<std::mutex> sl (lock);
 
-        if (ended)
-            return false;
+            if (ended)
+                return false;
 
-        QLLibraryOrderTable::Reading::Outcome outcome;
+            stepping = true;
+            under = reading.get();
+        }
+
+        auto outcome = QLLibraryOrderTable::Reading::Outcome::failed;
+
+        try
         {
             const UnmappedReads unmapped (connection);
-            outcome = reading->step (connection, tablePrefix, backgroundStepRecords);
+            outcome = under->step (connection, tablePrefix, backgroundStepRecords);
         }
+        catch (...)
+        {
+        }
+
+        const std::lock_guard<std::mutex> sl (lock);
+        stepping = false;
+        readIds = under->ids.size();
+        stepEnded.notify_all();
+
+        // Taken over meanwhile: the taker has read the listing itself.
+        if (ended)
+            return false;
 
         if (outcome == QLLibraryOrderTable::Reading::Outcome::more)
             return true;
@@ -385,15 +412,25 @@ struct QLLibraryOrderCache::BackgroundRead
 
     /** Ends the read here and hands over where it has got to, when it is of this connection and
         the file is still as it was when the read was asked for (stamped now in the taker's read
-        transaction); else null. */
+        transaction); else null. A step under way is waited for only by a taker that does not hold
+        the SQLite lock (one that does would find the step waiting for that lock) and only briefly;
+        the taker then reads anew. */
     std::unique_ptr<QLLibraryOrderTable::Reading> takeOver (const QLDatabaseController::SharedDatabase& db, const juce::String& stampNow)
     {
-        const std::lock_guard<std::mutex> sl (lock);
-        const bool usable = database.lock() == db && (! ended || finished) && ! takenOver && stampNow.isNotEmpty() && stampNow == requestStamp;
+        std::unique_lock<std::mutex> sl (lock);
+
+        if (stepping && ! getSQLiteLock().isHeldByCurrentThread())
+            stepEnded.wait_for (sl, std::chrono::milliseconds (stepWaitMs), [this] { return ! stepping; });
+
+        const bool usable = ! stepping && database.lock() == db && (! ended || finished) && ! takenOver && stampNow.isNotEmpty()
+                         && stampNow == requestStamp;
         ended = true;
         takenOver = true;
         return usable ? std::move (reading) : nullptr;
     }
+
+    /** How long a taker waits for a step under way to end. */
+    static constexpr int stepWaitMs = 500;
 };
 
 void QLLibraryOrderCache::readInBackground (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix, QLBackgroundReads& reads)
@@ -478,7 +515,7 @@ size_t QLLibraryOrderCache::recordsLeftToRead (const QLDatabaseController::Share
     if (now != background->requestStamp)
         return spanOfIds;
 
-    return spanOfIds - juce::jmin (spanOfIds, background->reading->ids.size());
+    return spanOfIds - juce::jmin (spanOfIds, background->readIds);
 }
 
 void QLLibraryOrderCache::adoptBackgroundRead (const QLDatabaseController::SharedDatabase& db)

@@ -5,6 +5,10 @@
 #include "database/sqlite_controller/queries/QLControllerQuery.h"
 #include "platform/alerts/QLAlertPresenter.h"
 
+#include "foundation/text/QLUTF8Text.h"
+
+#include <sqlite3.h>
+
 #include <mutex>
 #include <set>
 
@@ -158,14 +162,82 @@ void QLLibraryFileCheck::reportDamageOf (QLSQLite& database, const juce::File& f
     database.setDamageHandler ([file] (const juce::String& message) { reportDamage (file, message); });
 }
 
+namespace
+{
+std::mutex& checkObserverLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::function<void()>& checkObserver()
+{
+    static std::function<void()> observer;
+    return observer;
+}
+
+/** How soon after one of the program's busy waits the check lets go of the file. */
+constexpr juce::uint32 writerWaitMs = 50;
+/** How many virtual machine steps SQLite takes between two looks at whether to stop. */
+constexpr int checkProgressSteps = 1000;
+/** How often a table's check may meet the file busy before it is given up. */
+constexpr int busyRepeats = 10;
+
+/** A table's check, run on the raw handle without the SQLite lock. */
+struct TableCheck
+{
+    int rc = SQLITE_OK;
+    juce::String verdict, error;
+    bool yielded = false;
+
+    void run (sqlite3* handle, const juce::String& table)
+    {
+        sqlite3_progress_handler (handle, checkProgressSteps, [] (void* self) -> int
+        {
+            {
+                const std::lock_guard<std::mutex> l (checkObserverLock());
+                if (checkObserver() != nullptr)
+                    checkObserver()();
+            }
+            if (juce::Thread::currentThreadShouldExit())
+                return 1;
+            if (! QLSQLite::wasBusyWaitedForWithin (writerWaitMs))
+                return 0;
+            static_cast<TableCheck*> (self)->yielded = true;
+            return 1;
+        }, this);
+
+        sqlite3_stmt* statement = nullptr;
+        const auto sql = "PRAGMA quick_check(" + sqliteQuoteIdentifier (table) + ")";
+        rc = sqlite3_prepare_v2 (handle, sql.toRawUTF8(), -1, &statement, nullptr);
+        if (rc == SQLITE_OK)
+        {
+            rc = sqlite3_step (statement);
+            if (rc == SQLITE_ROW)
+                verdict = QLUTF8Text::toString (reinterpret_cast<const char*> (sqlite3_column_text (statement, 0)));
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            error = QLUTF8Text::toString (sqlite3_errmsg (handle));
+        sqlite3_finalize (statement);
+        sqlite3_progress_handler (handle, 0, nullptr, nullptr);
+    }
+};
+}
+
+void QLLibraryFileCheck::setWholeFileCheckObserver (std::function<void()> observer)
+{
+    const std::lock_guard<std::mutex> l (checkObserverLock());
+    checkObserver() = std::move (observer);
+}
+
 QLBackgroundReads::Step QLLibraryFileCheck::wholeFileCheck (const juce::File& file)
 {
-    // SQLite's own check, one table (with its indexes) a step: each step holds the SQLite lock
-    // for one table only, so the program's searches and writes go on between them.
+    // SQLite's own check, one table (with its indexes) a step, each outside the SQLite lock.
     struct State
     {
         juce::StringArray tables;
         int next = -1;
+        int busy = 0;
     };
     auto state = std::make_shared<State>();
 
@@ -186,11 +258,41 @@ QLBackgroundReads::Step QLLibraryFileCheck::wholeFileCheck (const juce::File& fi
         if (state->next >= state->tables.size())
             return false;
 
-        const auto table = state->tables[state->next++];
-        const auto found = QLControllerQuery::run (&connection, "PRAGMA quick_check(" + sqliteQuoteIdentifier (table) + ")", {}, 1);
-        if (! found.ok)
+        const auto table = state->tables[state->next];
+        auto* handle = connection.getHandle();
+        if (handle == nullptr)
             return false;
-        const auto verdict = found.rows.empty() ? juce::String ("ok") : sqliteRowGetString (found.rows.front(), 0);
+
+        // A write of the program waiting for the file has it first; the check begins after it.
+        TableCheck check;
+        const bool ending = ! QLBackgroundReads::outsideTheLock ([&]
+        {
+            while (QLSQLite::wasBusyWaitedForWithin (writerWaitMs) && ! juce::Thread::currentThreadShouldExit())
+                juce::Thread::sleep ((int) writerWaitMs);
+            if (! juce::Thread::currentThreadShouldExit())
+                check.run (handle, table);
+        });
+        if (ending || juce::Thread::currentThreadShouldExit())
+            return false;
+
+        const int primary = check.rc & 0xff;
+        if (check.yielded && primary == SQLITE_INTERRUPT)
+            return true;   // the same table again, once the write is done
+        if ((primary == SQLITE_BUSY || primary == SQLITE_LOCKED) && ++state->busy <= busyRepeats)
+            return true;
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        {
+            connection.reportDamage (check.error);
+            return false;
+        }
+        if (primary != SQLITE_ROW && primary != SQLITE_DONE)
+        {
+            juce::Logger::writeToLog ("Library check of " + file.getFullPathName() + ", table " + table + " ended: " + check.error);
+            return false;
+        }
+
+        ++state->next;
+        const auto verdict = check.verdict.isEmpty() ? juce::String ("ok") : check.verdict;
         if (verdict != "ok")
         {
             juce::Logger::writeToLog ("Library check of " + file.getFullPathName() + ", table " + table + ": " + verdict);

@@ -37,6 +37,15 @@ void reportDamageOf (QLSQLite& database, const juce::File& file);
 void reportDamage (const juce::File& file, const juce::String& message);
 
 /** SQLite's check of every table of the file, as background read steps (one table a step),
-    started after the library has opened: damage it finds is told once, as any read's is. */
+    started after the library has opened: damage it finds is told once, as any read's is.
+    A table's check runs without the program's SQLite lock (QLBackgroundReads::outsideTheLock):
+    it only reads, on a connection of its own, and SQLite's own file locks keep it and the
+    program's other connections apart, so a search made meanwhile does not wait for it. It lets
+    go of the file (and checks the table again later) as soon as one of the program's writes
+    waits for it, and ends at once when its reads are ended. */
 QLBackgroundReads::Step wholeFileCheck (const juce::File& file);
+
+/** Called, for tests, on the checking thread each time a table's check is under way, without
+    the SQLite lock; null for none. */
+void setWholeFileCheckObserver (std::function<void()> observer);
 }
