@@ -36,6 +36,7 @@ id3lib_render_tests=(
   'metadata\.ForeignFormats\.Id3ChunkIsBuiltFromId3KeysAndThePicture'
   'metadata\.DamagedChunks\.PeopleListsId3libWouldReadForEverAreRefusedAndTheFileStays'
   'metadata\.ID3LibTag\.GenreTextRulesAndTheRenderedTag'
+  'metadata\.InjectedWriteFaults\.EveryMetadataRewriteReportsARefusedCallAndLeavesTheFileAsItWas'
   'metadata\.ID3LibTag\.ValueTreeKeepsTheFirstFrameAndDropsItunesBookkeeping'
   'metadata\.Mp3KilledEmbed\.LeavesTheFileWholeAndNoCopyBesideIt'
   'metadata\.Mp3WriterFixture\.RecordFieldsGoToTheirFramesByTheWritingRules'
