@@ -105,20 +105,21 @@ TEST_F (MySQLFrozenServer, QueriesFailWithinTheReadBoundThenAtOnceWithTheFailure
     // The first search waits for the read bound, and no longer.
     auto started = nowMs();
     EXPECT_EQ (controller->whereAll(), 0);
-    auto waited = nowMs() - started;
-    EXPECT_GE (waited, 1500.0);
-    EXPECT_LT (waited, qltest::waitSeconds * 1000.0) << "a search waited " << waited << " ms on a frozen server, past its 2 s bound";
+    const auto boundWaited = nowMs() - started;
+    EXPECT_GE (boundWaited, 1500.0);
+    EXPECT_LT (boundWaited, qltest::waitSeconds * 1000.0) << "a search waited " << boundWaited << " ms on a frozen server, past its 2 s bound";
     EXPECT_TRUE (connection->isServerUnanswering());
 
-    // Everything else meanwhile fails at once: lookups, searches, a write.
+    // Everything else meanwhile fails at once: lookups, searches, a write. Calls that asked the
+    // frozen server would each wait for the read bound, as the search above did.
     started = nowMs();
     for (int id = 1; id <= 20; ++id)
         EXPECT_EQ (controller->getMetadataForRecID (id, true, true), nullptr);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (controller->whereAll(), 0);
     EXPECT_EQ (controller->addRecord (soundRecord (100), false, 0, false), 0);
-    waited = nowMs() - started;
-    EXPECT_LT (waited, 2500.0) << "calls against a server known not to answer took " << waited << " ms";
+    const auto waited = nowMs() - started;
+    EXPECT_LT (waited, boundWaited) << "calls against a server known not to answer took " << waited << " ms, one read bound " << boundWaited << " ms";
 
     ASSERT_TRUE (qltest::waitUntil ([this] { return ! errorsShown.isEmpty(); }));
     EXPECT_EQ (errorsShown.size(), 1) << errorsShown.joinIntoString ("\n");
