@@ -406,6 +406,37 @@ TEST_F (MySQLLongStatements, AMaintenanceScopeWaitsPastTheReadBoundWhichHoldsAga
     EXPECT_TRUE (sleeps());
 }
 
+TEST_F (MySQLLongStatements, SelectingALibraryWaitsForItsNewPictureLinkIndexPastTheReadBound)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    qltest::LogCapture log;
+    connection->setUnansweredHoldOff (0);
+
+    // A library made before the picture links had their index, which another client holds for
+    // five seconds: the index waits past the read bound, within the maintenance bound.
+    const auto indexed = [this] { return client ("select count(*) from information_schema.statistics where table_schema = 'outage'"
+                                                 " and table_name = 'metadata' and index_name = '_PictureLinkindex'"); };
+    client ("alter table outage.metadata drop index _PictureLinkindex");
+    ASSERT_EQ (indexed(), "0");
+
+    juce::ChildProcess holder;
+    ASSERT_TRUE (holder.start (juce::StringArray { "mysql", "--no-defaults", "-S", server.socket, "-uroot", "-e",
+                                                    "lock tables outage.metadata read; select sleep(5); unlock tables;" },
+                               0));
+    ASSERT_TRUE (qltest::waitUntil ([this] { return client ("select count(*) from information_schema.processlist where info = 'select sleep(5)'") == "1"; }));
+
+    const auto session = connection->getSessionId();
+    EXPECT_TRUE (controller->selectDatabase (database).wasOk());
+    EXPECT_EQ (connection->getSessionId(), session) << "the link was lost\n" << log.lines().joinIntoString ("\n").getLastCharacters (2000);
+    EXPECT_FALSE (connection->isServerUnanswering());
+    EXPECT_EQ (connection->getCurrentReadSeconds(), 2);
+    holder.waitForProcessToFinish (qltest::waitMilliseconds);
+
+    EXPECT_EQ (indexed(), "1");
+    EXPECT_TRUE (log.contains ("picture links of outage are indexed"));
+    EXPECT_TRUE (errorsShown.isEmpty()) << errorsShown.joinIntoString ("\n");
+}
+
 struct MySQLRestartedServer : public ::testing::Test, public qltest::OwnServerLibrary
 {
     MySQLRestartedServer() : OwnServerLibrary ("outage", {}) {}
