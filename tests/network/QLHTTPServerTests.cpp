@@ -6,6 +6,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "network/QLBlockingHTTPServer.h"
 #include "network/QLHTTPCommandDelegate.h"
+#include "network/QLHTTPLibServer.h"
 
 #include <httplib.h>
 
@@ -809,7 +810,8 @@ TEST_F (HTTPServer, SlowReadersOfALargeFileDoNotHoldOtherRequests)
     {
         const auto reply = curlRequest ({ url });
         EXPECT_EQ (reply.status, 200) << i;
-        EXPECT_LT (reply.seconds, 2.5) << i;   // held behind them, some 4 s or more
+        // Held behind them, it would wait until a stalled reply's bound freed a worker.
+        EXPECT_LT (reply.seconds * 1000.0, QLHTTPLibServer::Limits{}.stallMilliseconds) << i << ": " << reply.seconds << " s";
     }
 
     for (int fd : readers)

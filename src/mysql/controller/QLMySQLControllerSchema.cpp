@@ -380,7 +380,14 @@ void QLMySQLController::ensurePictureLinkIndex()
 
     if (auto row = statement->fetchRowDictionary (true))
         if (row->getInt ("indexcount") == 0)
-            connection->execute ("create index _PictureLinkindex on `metadata` (_PictureLink)");
+        {
+            // The server rebuilds the whole table for a new index: on a large library that is
+            // minutes of its work before the one answer, which the read bound must not end as a
+            // lost link (and a selection that starts it all over).
+            const MySQLConnection::MaintenanceScope maintenance (*connection);
+            if (connection->execute ("create index _PictureLinkindex on `metadata` (_PictureLink)") == 0)
+                juce::Logger::writeToLog ("MySQL: the picture links of " + databaseName + " are indexed");
+        }
 }
 
 void QLMySQLController::createVotesTable()

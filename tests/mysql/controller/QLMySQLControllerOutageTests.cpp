@@ -105,20 +105,21 @@ TEST_F (MySQLFrozenServer, QueriesFailWithinTheReadBoundThenAtOnceWithTheFailure
     // The first search waits for the read bound, and no longer.
     auto started = nowMs();
     EXPECT_EQ (controller->whereAll(), 0);
-    auto waited = nowMs() - started;
-    EXPECT_GE (waited, 1500.0);
-    EXPECT_LT (waited, qltest::waitSeconds * 1000.0) << "a search waited " << waited << " ms on a frozen server, past its 2 s bound";
+    const auto boundWaited = nowMs() - started;
+    EXPECT_GE (boundWaited, 1500.0);
+    EXPECT_LT (boundWaited, qltest::waitSeconds * 1000.0) << "a search waited " << boundWaited << " ms on a frozen server, past its 2 s bound";
     EXPECT_TRUE (connection->isServerUnanswering());
 
-    // Everything else meanwhile fails at once: lookups, searches, a write.
+    // Everything else meanwhile fails at once: lookups, searches, a write. Calls that asked the
+    // frozen server would each wait for the read bound, as the search above did.
     started = nowMs();
     for (int id = 1; id <= 20; ++id)
         EXPECT_EQ (controller->getMetadataForRecID (id, true, true), nullptr);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (controller->whereAll(), 0);
     EXPECT_EQ (controller->addRecord (soundRecord (100), false, 0, false), 0);
-    waited = nowMs() - started;
-    EXPECT_LT (waited, 2500.0) << "calls against a server known not to answer took " << waited << " ms";
+    const auto waited = nowMs() - started;
+    EXPECT_LT (waited, boundWaited) << "calls against a server known not to answer took " << waited << " ms, one read bound " << boundWaited << " ms";
 
     ASSERT_TRUE (qltest::waitUntil ([this] { return ! errorsShown.isEmpty(); }));
     EXPECT_EQ (errorsShown.size(), 1) << errorsShown.joinIntoString ("\n");
@@ -403,6 +404,37 @@ TEST_F (MySQLLongStatements, AMaintenanceScopeWaitsPastTheReadBoundWhichHoldsAga
     ASSERT_TRUE (connection->ping());
     const MySQLConnection::MaintenanceScope again (*connection);
     EXPECT_TRUE (sleeps());
+}
+
+TEST_F (MySQLLongStatements, SelectingALibraryWaitsForItsNewPictureLinkIndexPastTheReadBound)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    qltest::LogCapture log;
+    connection->setUnansweredHoldOff (0);
+
+    // A library made before the picture links had their index, which another client holds for
+    // five seconds: the index waits past the read bound, within the maintenance bound.
+    const auto indexed = [this] { return client ("select count(*) from information_schema.statistics where table_schema = 'outage'"
+                                                 " and table_name = 'metadata' and index_name = '_PictureLinkindex'"); };
+    client ("alter table outage.metadata drop index _PictureLinkindex");
+    ASSERT_EQ (indexed(), "0");
+
+    juce::ChildProcess holder;
+    ASSERT_TRUE (holder.start (juce::StringArray { "mysql", "--no-defaults", "-S", server.socket, "-uroot", "-e",
+                                                    "lock tables outage.metadata read; select sleep(5); unlock tables;" },
+                               0));
+    ASSERT_TRUE (qltest::waitUntil ([this] { return client ("select count(*) from information_schema.processlist where info = 'select sleep(5)'") == "1"; }));
+
+    const auto session = connection->getSessionId();
+    EXPECT_TRUE (controller->selectDatabase (database).wasOk());
+    EXPECT_EQ (connection->getSessionId(), session) << "the link was lost\n" << log.lines().joinIntoString ("\n").getLastCharacters (2000);
+    EXPECT_FALSE (connection->isServerUnanswering());
+    EXPECT_EQ (connection->getCurrentReadSeconds(), 2);
+    holder.waitForProcessToFinish (qltest::waitMilliseconds);
+
+    EXPECT_EQ (indexed(), "1");
+    EXPECT_TRUE (log.contains ("picture links of outage are indexed"));
+    EXPECT_TRUE (errorsShown.isEmpty()) << errorsShown.joinIntoString ("\n");
 }
 
 struct MySQLRestartedServer : public ::testing::Test, public qltest::OwnServerLibrary

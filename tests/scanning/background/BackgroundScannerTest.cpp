@@ -381,10 +381,18 @@ TEST_F (BackgroundScannerTest, StoppingWhileJobsRunEndsThemPromptlyAndDeletesThe
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     scanner.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0);
+    const auto stopping = juce::Time::getMillisecondCounterHiRes() - started;
     EXPECT_FALSE (storeFile.exists());
     EXPECT_EQ (QLScannerDBStorage::current, nullptr);
     EXPECT_EQ (finished (*app), -1);
+
+    // Against a whole scan of the same tree from the same state, measured here: the jobs end at
+    // their next file, a small part of reading every file, however busy the machine.
+    auto whole = makeScanner();
+    const auto wholeStarted = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (runToEnd (*whole));
+    const auto wholeScan = juce::Time::getMillisecondCounterHiRes() - wholeStarted;
+    EXPECT_LT (stopping, wholeScan / 2) << "stopping took " << stopping << " ms, a whole scan " << wholeScan << " ms";
 }
 
 TEST_F (BackgroundScannerTest, JobsWithoutLibraryOrFilesAssertAndDoNothing)
