@@ -590,8 +590,13 @@ int suUnzip (lua_State* L)
     size_t length = 0;
     const char* bytes = lua_tolstring (L, 1, &length);
 
-    juce::MemoryBlock inflated;
+    // Grown by doubling (a block grown by each read is copied again at every read), and given
+    // back before the script is told of the bound: lua_error leaves this frame by a long jump,
+    // which runs no destructor.
+    bool tooLarge = false;
     {
+        juce::MemoryBlock inflated;
+        size_t used = 0;
         juce::GZIPDecompressorInputStream unzipper (new juce::MemoryInputStream (bytes, length, false), true,
                                                     juce::GZIPDecompressorInputStream::zlibFormat, -1);
         juce::HeapBlock<char> buffer (32768);
@@ -601,12 +606,21 @@ int suUnzip (lua_State* L)
             if (read <= 0)
                 break;
             // A few hundred bytes of zeros can claim gigabytes: past the bound the script is told.
-            if (inflated.getSize() + (size_t) read > suMaxInflatedSize)
-                return raiseLuaError (L, "unzip: the text inflates to more than 256 MB");
-            inflated.append (buffer, (size_t) read);
+            if (used + (size_t) read > suMaxInflatedSize)
+            {
+                tooLarge = true;
+                break;
+            }
+            if (used + (size_t) read > inflated.getSize())
+                inflated.setSize (juce::jmin (suMaxInflatedSize, juce::jmax ((size_t) 65536, 2 * inflated.getSize(), used + (size_t) read)));
+            inflated.copyFrom (buffer, (int) used, (size_t) read);
+            used += (size_t) read;
         }
+        if (! tooLarge)
+            lua_pushlstring (L, static_cast<const char*> (inflated.getData()), used);
     }
-    lua_pushlstring (L, static_cast<const char*> (inflated.getData()), inflated.getSize());
+    if (tooLarge)
+        return raiseLuaError (L, "unzip: the text inflates to more than 256 MB");
     return 1;
 }
 
