@@ -145,4 +145,83 @@ TEST (ProgramWindows, TheMissingBridgeBoxIsInFrontOfTheRackWindow)
     EXPECT_LT (indexOf (box), indexOf (rack)) << "window manager: " << (int) withManager << " " << stacking.joinIntoString (" ");
     }
 }
+
+// A new user's first run under a window manager: the box asks for the first library, the name
+// is typed and OK pressed, the library opens; then each click on a name of the menu bar opens
+// its menu, and the menu stays open. Before each click the window is left alone for longer than
+// the framework keeps the drawing buffer of a window that does not draw (three seconds): the
+// first drawing after that once sent the window's bounds again, and the window manager's answer
+// closed the menu that the click had just opened.
+TEST (ProgramWindows, AfterTheFirstLibraryIsMadeEachClickOnTheMenuBarOpensAMenu)
+{
+    qltest::PrivateXServer xserver;
+    ASSERT_TRUE (xserver.display.isNotEmpty());
+    apptest::WindowManager manager (xserver.display);
+    ASSERT_TRUE (manager.running);
+    qltest::TempFolder home;
+    qltest::RunningProgram program (home.get(), {}, xserver.display);
+
+    auto xdotool = [&] (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { "env", "DISPLAY=" + xserver.display, "xdotool" };
+        command.addArray (arguments);
+        return qltest::runExternalTool (command).output;
+    };
+    auto windowNamed = [&] (const juce::String& pattern)
+    {
+        return xdotool ({ "search", "--onlyvisible", "--all", "--pid", juce::String (program.pid), "--name", pattern })
+                   .upToFirstOccurrenceOf ("\n", false, false).trim();
+    };
+    auto sizeOf = [&] (const juce::String& id)
+    {
+        const auto geometry = xdotool ({ "getwindowgeometry", "--shell", id });
+        auto value = [&geometry] (const char* name)
+        {
+            return geometry.fromFirstOccurrenceOf (juce::String ("\n") + name + "=", false, false).getIntValue();
+        };
+        return juce::Point<int> (value ("WIDTH"), value ("HEIGHT"));
+    };
+
+    juce::String box;
+    ASSERT_TRUE (qltest::waitFor ([&] { return (box = windowNamed ("^Create a new Database$")).isNotEmpty(); },
+                                  qltest::waitMilliseconds)) << program.outputText();
+    // The box's name field and its OK button, where the box lays them out (350 by 234).
+    ASSERT_EQ (sizeOf (box), juce::Point<int> (350, 234));
+    xdotool ({ "mousemove", "--window", box, "175", "115", "click", "1", "type", "--delay", "50", "Walk" });
+    xdotool ({ "mousemove", "--window", box, "130", "207", "click", "1" });
+
+    const auto log = home.child (".config/Quillon/QuillonLog.txt");
+    juce::String window;
+    ASSERT_TRUE (qltest::waitFor ([&]
+    {
+        window = windowNamed ("^Quillon Razi - build ");
+        return windowNamed ("^Create a new Database$").isEmpty() && log.loadFileAsString().contains ("Open Database:Walk")
+               && window.isNotEmpty();
+    }, qltest::waitMilliseconds)) << log.loadFileAsString();
+
+    // "Quillon" and "Database" on the bar, in the window's client area.
+    const std::pair<const char*, int> names[] = { { "Quillon", 25 }, { "Database", 240 }, { "Quillon", 25 } };
+    constexpr double stillSeconds = 4.0;
+
+    for (const auto& [name, x] : names)
+    {
+        // The user looks away: this pause is the case itself, not a wait for the program.
+        xdotool ({ "sleep", juce::String (stillSeconds) });
+        xdotool ({ "mousemove", "--window", window, juce::String (x), "9", "click", "1" });
+
+        // Open once it has come and is still there a moment later (a menu that closed at once
+        // may still be found in the first look).
+        const bool open = qltest::waitFor ([&]
+        {
+            if (windowNamed ("^menu$").isEmpty())
+                return false;
+            xdotool ({ "sleep", "0.5" });
+            return windowNamed ("^menu$").isNotEmpty();
+        }, qltest::waitMilliseconds);
+        ASSERT_TRUE (open) << name;
+
+        xdotool ({ "key", "Escape" });
+        ASSERT_TRUE (qltest::waitFor ([&] { return windowNamed ("^menu$").isEmpty(); }, qltest::waitMilliseconds)) << name;
+    }
+}
 }

@@ -22,6 +22,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/instance/QLSingleInstance.h"
 #include "platform/xmp/XmpMeta.h"
+#include "platform/windowbuffers/QLWindowBufferKeeper.h"
 #include "platform/xevents/QLQueuedWindowEvents.h"
 #include "rack/catalogue/QLPlugInDatabase.h"
 #include "rack/window/QLVSTRackHost.h"
@@ -133,6 +134,8 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     // Whatever a closed menu, box or window covered is drawn again at once, not at the next
     // mouse move.
     QLQueuedWindowEvents::start();
+    // A menu opened after the window sat still stays open.
+    QLWindowBufferKeeper::start();
     version = versionFromBuild (QL_APP_VERSION);
     splitPairPattern = std::make_unique<QLRegEx> ("(\\.[Ll]$)|(\\.[Ll](?=\\..{3,4}$))");
 
@@ -233,6 +236,7 @@ void JUCETrellis::shutdown()
     httpServer.reset();
     spellChecker.reset();
     singleInstance.reset();
+    QLWindowBufferKeeper::stop();
     QLQueuedWindowEvents::stop();
     samplerFonts = nullptr;
     plugInDatabase.reset();
