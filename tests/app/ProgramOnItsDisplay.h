@@ -17,6 +17,16 @@ inline juce::String firstLine (const juce::StringArray& command)
     return qltest::runExternalTool (command).output.upToFirstOccurrenceOf ("\n", false, false).trim();
 }
 
+/** Keeps a capture of the screen beside the test ("artefacts/<name>.png") for a look. */
+inline void keepShot (const juce::Image& screen, const juce::String& name)
+{
+    const auto shot = juce::File (qltest::testPath ("binary")).getChildFile ("artefacts/" + name + ".png");
+    shot.getParentDirectory().createDirectory();
+    shot.deleteFile();
+    juce::FileOutputStream out (shot);
+    juce::PNGImageFormat().writeImageToStream (screen, out);
+}
+
 /** A window manager (Debian's openbox) on a display, as a desktop has one: it frames, stacks
     and focuses the windows, which bare Xvfb does not. */
 class WindowManager
@@ -42,11 +52,13 @@ private:
 
 /** The built program on a display of its own once its main window is up. The home holds an
     empty library unless `prepare` is given, which then makes the home itself (prepareHome and
-    whatever else the test needs there). */
+    whatever else the test needs there); `environment` gives further "NAME=value" entries of the
+    program's environment for that home. */
 struct ProgramOnItsDisplay
 {
     explicit ProgramOnItsDisplay (bool withWindowManager, const juce::File& copy = {},
-                                  const std::function<void (const juce::File& home)>& prepare = {})
+                                  const std::function<void (const juce::File& home)>& prepare = {},
+                                  const std::function<juce::StringArray (const juce::File& home)>& environment = {})
     {
         if (prepare)
             prepare (home.get());
@@ -54,7 +66,8 @@ struct ProgramOnItsDisplay
             prepareHome (home.get(), {});
         if (withWindowManager)
             manager = std::make_unique<WindowManager> (xserver.display);
-        program = std::make_unique<qltest::RunningProgram> (home.get(), juce::StringArray(), xserver.display, copy);
+        program = std::make_unique<qltest::RunningProgram> (home.get(), juce::StringArray(), xserver.display, copy,
+                                                            environment ? environment (home.get()) : juce::StringArray());
         const auto log = home.child (".config/Quillon/QuillonLog.txt");
         started = qltest::waitFor ([&]
         {
