@@ -100,6 +100,35 @@ struct ProgramOnItsDisplay
                             juce::String (program->pid), "--name", "^" + title + "$" });
     }
 
+    /** A click at a point of a window (as xdotool names it), in that window's coordinates. */
+    void clickAt (const juce::String& id, juce::Point<int> at) const
+    {
+        xdotool ({ "mousemove", "--window", id, juce::String (at.x), juce::String (at.y), "click", "1" });
+    }
+
+    /** Chooses a menu's item as a user does: clicks the menu's title in the main window and,
+        whenever the menu shows (its light background over the dark window at `menuArea`, on
+        the screen), clicks the item, until `chosen` holds (up to 60 s). A menu takes no click
+        that comes too soon after it opened: it stays open, and the item is clicked again. */
+    bool chooseMenuItem (juce::Point<int> title, juce::Point<int> item, juce::Rectangle<int> menuArea,
+                         const std::function<bool()>& chosen) const
+    {
+        clickAt (window, title);
+        return qltest::waitFor ([&]
+        {
+            if (chosen())
+                return true;
+            const auto screen = qltest::captureScreen (xserver.display);
+            int light = 0;
+            for (int y = menuArea.getY(); y < menuArea.getBottom(); ++y)
+                for (int x = menuArea.getX(); x < menuArea.getRight(); ++x)
+                    light += screen.getPixelAt (x, y).getBrightness() > 0.7f ? 1 : 0;
+            if (light * 2 > menuArea.getWidth() * menuArea.getHeight())
+                clickAt (window, item);
+            return false;
+        }, 60000);
+    }
+
     /** xdotool with the program's display. */
     qltest::ExternalToolRun xdotool (const juce::StringArray& arguments) const
     {

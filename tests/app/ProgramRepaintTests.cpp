@@ -166,12 +166,10 @@ TEST (ProgramRepaint, TheScanChooserAndTheMirrorErrorBoxLeaveNothingBehind)
             const juce::Point<int> scanItem { 269, 269 };
             started.xdotool ({ "mousemove", "--window", started.window, juce::String (scanItem.x), juce::String (scanItem.y) });
             const auto before = settledScreen (display, window);
-            clickInWindow (started.window, { 240, 8 });
-            ASSERT_TRUE (qltest::waitFor ([&] { return likeness (before, qltest::captureScreen (display), window) < 0.99; }, 60000))
-                << "the Database menu opens" << suffix;
-            clickInWindow (started.window, scanItem);
-            const auto chooser = waitForWindow (started, "Scan For Files");
-            ASSERT_TRUE (chooser.isNotEmpty()) << suffix;
+            juce::String chooser;
+            ASSERT_TRUE (started.chooseMenuItem ({ 240, 8 }, scanItem, { window.getX() + 400, window.getY() + 300, 40, 20 },
+                                                 [&] { return (chooser = started.windowNamed ("Scan For Files")).isNotEmpty(); }))
+                << suffix;
             const auto covered = started.areaOf (chooser);
             keepShot (settledScreen (display, covered), "scan-chooser-open" + suffix);
             started.xdotool ({ "key", "Escape" });
