@@ -101,14 +101,16 @@ TEST (ProgramRepaint, TheSpotToDAWWindowLeavesNothingBehind)
     }
 }
 
-/** The program over a library of three sounds, with a site's own "mirror" module that fails to
-    load, so that the Mirror window raises its "ERROR" box as it opens. */
+/** The program over a library of three sounds and an empty folder "Empty" beside them, with a
+    site's own "mirror" module that fails to load, so that the Mirror window raises its "ERROR"
+    box as it opens. */
 void prepareThreeSoundHomeWithBrokenMirror (const juce::File& home)
 {
     juce::Array<juce::File> sounds;
     for (auto* name : { "Door Slam", "Rain Light", "Wind Gust" })
         sounds.add (apptest::writeFixtureWav (home.getChildFile (juce::String ("Sounds/") + name + ".wav"), 48000));
     apptest::prepareHome (home, sounds);
+    home.getChildFile ("Empty").createDirectory();
     home.getChildFile (".config/REVedoDuru/mirror.lua").replaceWithText ("error ('a broken mirror module')\n");
 }
 
@@ -157,12 +159,15 @@ TEST (ProgramRepaint, TheScanChooserAndTheMirrorErrorBoxLeaveNothingBehind)
             started.xdotool ({ "mousemove", "--window", id, juce::String (at.x), juce::String (at.y), "click", "1" });
         };
         started.xdotool ({ "windowactivate", "--sync", started.window });
-        // The first row chosen (Mirror works on the selection).
+        // The first row chosen, as a scan leaves it (and Mirror works on the selection).
         clickInWindow (started.window, { 290, 136 });
 
-        // Database > Scan Sounds opens the chooser; Escape closes it. The pointer rests where
-        // the menu's item was, over the empty part of the list.
+        // Database > Scan Sounds opens the chooser; Escape closes it, and the next time the scan
+        // of the empty folder runs and ends. The pointer rests where the menu's item was, over
+        // the empty part of the list.
+        for (bool scan : { false, true })
         {
+            const auto shotName = juce::String (scan ? "scan-finished" : "scan-chooser-closed") + suffix;
             const juce::Point<int> scanItem { 269, 269 };
             started.xdotool ({ "mousemove", "--window", started.window, juce::String (scanItem.x), juce::String (scanItem.y) });
             const auto before = settledScreen (display, window);
@@ -171,13 +176,40 @@ TEST (ProgramRepaint, TheScanChooserAndTheMirrorErrorBoxLeaveNothingBehind)
                                                  [&] { return (chooser = started.windowNamed ("Scan For Files")).isNotEmpty(); }))
                 << suffix;
             const auto covered = started.areaOf (chooser);
-            keepShot (settledScreen (display, covered), "scan-chooser-open" + suffix);
-            started.xdotool ({ "key", "Escape" });
-            ASSERT_TRUE (qltest::waitFor ([&] { return started.windowNamed ("Scan For Files").isEmpty(); }, 60000)) << suffix;
+            keepShot (settledScreen (display, covered), shotName + "-open");
+            // Where the pointer rests at the end, something under it may be drawn as hovered.
+            juce::Rectangle<int> hovered;
+            if (scan)
+            {
+                // "Empty" typed into the file box and Return go into the folder; Open scans it.
+                started.clickAt (chooser, { covered.getWidth() / 2, covered.getHeight() - 62 });
+                started.xdotool ({ "type", "Empty" });
+                started.xdotool ({ "key", "Return" });
+                const juce::Point<int> open { covered.getWidth() - 56, covered.getHeight() - 23 };
+                started.clickAt (chooser, open);
+                hovered = window.withY (covered.getY() + open.y - 8).withHeight (16);
+                ASSERT_TRUE (qltest::waitFor ([&]
+                {
+                    return started.home.child (".config/Quillon/QuillonLog.txt").loadFileAsString()
+                               .contains ("Entering Directory:" + started.home.child ("Empty").getFullPathName());
+                }, 60000)) << shotName;
+            }
+            else
+            {
+                started.xdotool ({ "key", "Escape" });
+            }
+            // Nothing but the main window is left.
+            ASSERT_TRUE (qltest::waitFor ([&]
+            {
+                const auto shown = qltest::commandOutput ({ "env", "DISPLAY=" + display, "xdotool", "search", "--onlyvisible", "--all",
+                                                            "--pid", juce::String (started.program->pid), "--name", "." });
+                return shown.trim() == started.window;
+            }, 60000)) << shotName;
             // The chooser and the menu under the menu bar (whose look follows the focus).
             const juce::Rectangle<int> menu { window.getX() + 200, window.getY() + 20, 270, 600 };
-            redrawnAsBefore (started, before, covered.getUnion (menu).getIntersection (window), "scan-chooser-closed" + suffix);
+            redrawnAsBefore (started, before, covered.getUnion (menu).getIntersection (window), shotName, hovered);
         }
+
 
         // The toolbar's Mirror opens the Mirror window, whose module fails: its "ERROR" box comes,
         // and OK closes it over the Mirror window and the main window. Cancel then closes the
