@@ -2,34 +2,26 @@
 
 namespace
 {
+using apptest::keepShot;
 using apptest::ProgramOnItsDisplay;
 
 /** The share of the area's pixels that two captures show alike (each channel within a few
-    steps). */
-double likeness (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    steps), leaving out those inside `except`. */
+double likeness (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, juce::Rectangle<int> except = {})
 {
     area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
-    if (area.isEmpty())
-        return 0.0;
-
-    int alike = 0;
+    int alike = 0, looked = 0;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
+            if (except.contains (x, y))
+                continue;
             const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            ++looked;
             alike += std::abs (p.getRed() - q.getRed()) <= 8 && std::abs (p.getGreen() - q.getGreen()) <= 8
                      && std::abs (p.getBlue() - q.getBlue()) <= 8 ? 1 : 0;
         }
-    return alike / (double) (area.getWidth() * area.getHeight());
-}
-
-void keepShot (const juce::Image& screen, const juce::String& name)
-{
-    const auto shot = juce::File (qltest::testPath ("binary")).getChildFile ("artefacts/" + name + ".png");
-    shot.getParentDirectory().createDirectory();
-    shot.deleteFile();
-    juce::FileOutputStream out (shot);
-    juce::PNGImageFormat().writeImageToStream (screen, out);
+    return looked > 0 ? alike / (double) looked : 0.0;
 }
 
 /** The program over a library of one sound, transfers going to "Transfers" in its home. */
@@ -105,6 +97,143 @@ TEST (ProgramRepaint, TheSpotToDAWWindowLeavesNothingBehind)
             keepShot (now, "spot-to-daw-" + juce::String (round) + suffix);
             ASSERT_TRUE (redrawn) << "round " << round << suffix << ": " << likeness (before, now, covered) << " alike in "
                                   << covered.toString();
+        }
+    }
+}
+
+/** The program over a library of three sounds and an empty folder "Empty" beside them, with a
+    site's own "mirror" module that fails to load, so that the Mirror window raises its "ERROR"
+    box as it opens. */
+void prepareThreeSoundHomeWithBrokenMirror (const juce::File& home)
+{
+    juce::Array<juce::File> sounds;
+    for (auto* name : { "Door Slam", "Rain Light", "Wind Gust" })
+        sounds.add (apptest::writeFixtureWav (home.getChildFile (juce::String ("Sounds/") + name + ".wav"), 48000));
+    apptest::prepareHome (home, sounds);
+    home.getChildFile ("Empty").createDirectory();
+    home.getChildFile (".config/REVedoDuru/mirror.lua").replaceWithText ("error ('a broken mirror module')\n");
+}
+
+/** Waits until the program's window of that title is mapped and answers it. */
+juce::String waitForWindow (const ProgramOnItsDisplay& started, const juce::String& title)
+{
+    juce::String id;
+    qltest::waitFor ([&] { return (id = started.windowNamed (title)).isNotEmpty(); }, 60000);
+    return id;
+}
+
+/** Waits until what the area showed before is drawn there again (leaving out `except`), keeps
+    the screen for a look and answers whether it came back. */
+bool redrawnAsBefore (const ProgramOnItsDisplay& started, const juce::Image& before, juce::Rectangle<int> area,
+                      const juce::String& shotName, juce::Rectangle<int> except = {})
+{
+    juce::Image now;
+    const bool redrawn = qltest::waitFor ([&]
+    {
+        now = qltest::captureScreen (started.xserver.display);
+        return likeness (before, now, area, except) > 0.98;
+    }, 60000);
+    keepShot (now, shotName);
+    if (! redrawn)
+        keepShot (before, shotName + "-before");
+    if (! redrawn)
+        ADD_FAILURE() << shotName << ": " << likeness (before, now, area, except) << " alike in " << area.toString();
+    return redrawn;
+}
+
+// The scan's "Scan For Files" chooser, closed, and the Mirror window's "ERROR" box, confirmed
+// with OK, leave nothing behind: what they covered of the main window (and of the Mirror window
+// under the box) is drawn again by itself, without a mouse move. Under a window manager and on
+// bare X.
+TEST (ProgramRepaint, TheScanChooserAndTheMirrorErrorBoxLeaveNothingBehind)
+{
+    for (bool withManager : { false, true })
+    {
+        ProgramOnItsDisplay started (withManager, {}, prepareThreeSoundHomeWithBrokenMirror);
+        ASSERT_TRUE (started.started) << started.program->outputText();
+        const auto suffix = juce::String (withManager ? "-managed" : "-bare");
+        const auto display = started.xserver.display;
+        const auto window = started.windowArea();
+        auto clickInWindow = [&] (const juce::String& id, juce::Point<int> at)
+        {
+            started.xdotool ({ "mousemove", "--window", id, juce::String (at.x), juce::String (at.y), "click", "1" });
+        };
+        started.xdotool ({ "windowactivate", "--sync", started.window });
+        // The first row chosen, as a scan leaves it (and Mirror works on the selection).
+        clickInWindow (started.window, { 290, 136 });
+
+        // Database > Scan Sounds opens the chooser; Escape closes it, and the next time the scan
+        // of the empty folder runs and ends. The pointer rests where the menu's item was, over
+        // the empty part of the list.
+        for (bool scan : { false, true })
+        {
+            const auto shotName = juce::String (scan ? "scan-finished" : "scan-chooser-closed") + suffix;
+            const juce::Point<int> scanItem { 269, 269 };
+            started.xdotool ({ "mousemove", "--window", started.window, juce::String (scanItem.x), juce::String (scanItem.y) });
+            const auto before = settledScreen (display, window);
+            juce::String chooser;
+            ASSERT_TRUE (started.chooseMenuItem ({ 240, 8 }, scanItem, { window.getX() + 400, window.getY() + 300, 40, 20 },
+                                                 [&] { return (chooser = started.windowNamed ("Scan For Files")).isNotEmpty(); }))
+                << suffix;
+            const auto covered = started.areaOf (chooser);
+            keepShot (settledScreen (display, covered), shotName + "-open");
+            // Where the pointer rests at the end, something under it may be drawn as hovered.
+            juce::Rectangle<int> hovered;
+            if (scan)
+            {
+                // "Empty" typed into the file box and Return go into the folder; Open scans it.
+                started.clickAt (chooser, { covered.getWidth() / 2, covered.getHeight() - 62 });
+                started.xdotool ({ "type", "Empty" });
+                started.xdotool ({ "key", "Return" });
+                const juce::Point<int> open { covered.getWidth() - 56, covered.getHeight() - 23 };
+                started.clickAt (chooser, open);
+                hovered = window.withY (covered.getY() + open.y - 8).withHeight (16);
+                ASSERT_TRUE (qltest::waitFor ([&]
+                {
+                    return started.home.child (".config/Quillon/QuillonLog.txt").loadFileAsString()
+                               .contains ("Entering Directory:" + started.home.child ("Empty").getFullPathName());
+                }, 60000)) << shotName;
+            }
+            else
+            {
+                started.xdotool ({ "key", "Escape" });
+            }
+            // Nothing but the main window is left.
+            ASSERT_TRUE (qltest::waitFor ([&]
+            {
+                const auto shown = qltest::commandOutput ({ "env", "DISPLAY=" + display, "xdotool", "search", "--onlyvisible", "--all",
+                                                            "--pid", juce::String (started.program->pid), "--name", "." });
+                return shown.trim() == started.window;
+            }, 60000)) << shotName;
+            // The chooser and the menu under the menu bar (whose look follows the focus).
+            const juce::Rectangle<int> menu { window.getX() + 200, window.getY() + 20, 270, 600 };
+            redrawnAsBefore (started, before, covered.getUnion (menu).getIntersection (window), shotName, hovered);
+        }
+
+
+        // The toolbar's Mirror opens the Mirror window, whose module fails: its "ERROR" box comes,
+        // and OK closes it over the Mirror window and the main window. Cancel then closes the
+        // Mirror window too.
+        {
+            const auto before = settledScreen (display, window);
+            clickInWindow (started.window, { 592, 50 });
+            const auto box = waitForWindow (started, "ERROR");
+            ASSERT_TRUE (box.isNotEmpty()) << suffix;
+            const auto mirror = waitForWindow (started, "Mirror Settings");
+            ASSERT_TRUE (mirror.isNotEmpty()) << suffix;
+            const auto boxArea = started.areaOf (box), mirrorArea = started.areaOf (mirror);
+            keepShot (settledScreen (display, boxArea), "mirror-error-open" + suffix);
+
+            clickInWindow (box, { boxArea.getWidth() / 2, boxArea.getHeight() - 29 });
+            ASSERT_TRUE (qltest::waitFor ([&] { return started.windowNamed ("ERROR").isEmpty(); }, 60000)) << suffix;
+            // Beside the Mirror window the box covered the main window; over it, the Mirror
+            // window's own picture comes back (as it shows once the box is gone and settled).
+            redrawnAsBefore (started, before, boxArea.getIntersection (window), "mirror-error-closed" + suffix,
+                             mirrorArea.expanded (8));
+
+            clickInWindow (mirror, { mirrorArea.getWidth() - 171, mirrorArea.getHeight() - 26 });
+            ASSERT_TRUE (qltest::waitFor ([&] { return started.windowNamed ("Mirror Settings").isEmpty(); }, 60000)) << suffix;
+            redrawnAsBefore (started, before, mirrorArea.getUnion (boxArea).getIntersection (window), "mirror-closed" + suffix);
         }
     }
 }

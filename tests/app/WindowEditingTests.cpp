@@ -5,6 +5,12 @@
 #include "app/window/TopToolbarComponent.h"
 #include "search/filters/SearchBox.h"
 #include "search/filters/AmalgamFilterHolder.h"
+#include "search/advancedfind/AdvancedFindComponent.h"
+#include "search/advancedfind/AdvancedFindContent.h"
+#include "search/advancedfind/AdvancedFindInnerComponent.h"
+#include "search/advancedfind/AdvancedFindInnerComponentRow.h"
+#include "search/advancedfind/AdvancedFindWindow.h"
+#include "widgets/buttons/QLRoundedTextButton.h"
 #include "app/content/TrellisContent.h"
 #include "app/branding/QLCustomization.h"
 #include "app/results/DBFieldComponent.h"
@@ -644,4 +650,64 @@ TEST_F (WindowEditing, TheSearchBoxAndThePillsDescribeTheRowsListed)
     EXPECT_TRUE (qltest::waitUntil ([&] { return table->getNumRows() == 4; })) << table->getNumRows();
     EXPECT_EQ (pillKinds (*content), juce::StringArray());
     EXPECT_EQ (box->getText(), "");
+}
+
+// Advanced Find, through its own window: the criterion typed there selects exactly its rows, the
+// search box gives up an old term that no pill holds any more, and closing the criterion's pill
+// lists the whole library again.
+TEST_F (WindowEditing, AdvancedFindListsItsRowsUnderItsPillAndEmptiesAStaleSearchBox)
+{
+    ASSERT_NO_FATAL_FAILURE (startAndScan());
+    auto* table = content->getResultsTable();
+    auto* box = content->getTopToolbar()->getSearchBox();
+    ASSERT_NO_FATAL_FAILURE (searchFor ("rain"));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return table->getNumRows() == 1; })) << table->getNumRows();
+    ASSERT_EQ (box->getText(), "rain");
+
+    // The menu's "Advanced Find".
+    juce::ApplicationCommandTarget::InvocationInfo fromMenu (8197);
+    fromMenu.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
+    ASSERT_TRUE (HQInitializer::getCommandManager()->invoke (fromMenu, false));
+    AdvancedFindWindow* finder = nullptr;
+    ASSERT_TRUE (qltest::waitUntil ([&]
+    {
+        finder = controller->getAdvancedFindWindow();
+        return finder != nullptr && finder->isShowing();
+    }));
+
+    // One row: Filename, "contains", "wind"; then OK.
+    auto& rows = finder->getContent().getCriteriaComponent().getCriteriaHolder();
+    ASSERT_EQ (rows.getNumRows(), 1);
+    auto& row = *rows.getRow (0);
+    int filename = 0;
+    for (int i = 0; i < row.getFieldMenu().getNumItems(); ++i)
+        if (row.getFieldMenu().getItemText (i) == "Filename")
+            filename = row.getFieldMenu().getItemId (i);
+    ASSERT_NE (filename, 0);
+    row.getFieldMenu().setSelectedId (filename, juce::sendNotificationSync);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    row.getOperatorMenu().setSelectedId (9, juce::sendNotificationSync);
+    ASSERT_EQ (row.getOperatorMenu().getText(), "contains");
+    click (row.getValueEditor());
+    for (auto c : juce::String ("wind"))
+        row.getValueEditor().keyPressed (juce::KeyPress (0, juce::ModifierKeys(), c));
+    click (finder->getContent().getOkButton());
+
+    ASSERT_TRUE (qltest::waitUntil ([&] { return pillKinds (*content) == juce::StringArray ("advanced"); }))
+        << pillKinds (*content).joinIntoString (",");
+    EXPECT_TRUE (qltest::waitUntil ([&] { return table->getNumRows() == 1 && storedField (0, "Filename") == "wind gust.wav"; }))
+        << table->getNumRows() << " " << storedField (0, "Filename");
+    EXPECT_EQ (box->getText(), "") << "no pill searches for the old term";
+    EXPECT_EQ (content->getRecordLabel()->getText(), "Found:1 in");
+    EXPECT_FALSE (finder->isShowing());
+
+    // The pill's "x", which the pointer over the pill shows: no pill, the whole library.
+    auto pills = content->getFilterHolder()->getPills();
+    ASSERT_EQ (pills.size(), 1);
+    mouseAt (*pills[0], pills[0]->getLocalBounds().getCentre(), false);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return pills[0]->getCloseButton().isShowing(); }));
+    click (pills[0]->getCloseButton());
+    EXPECT_TRUE (qltest::waitUntil ([&] { return content->getRecordLabel()->getText() == "Found:3 in" && table->getNumRows() == 3; }))
+        << content->getRecordLabel()->getText() << " " << table->getNumRows();
+    EXPECT_EQ (pillKinds (*content), juce::StringArray());
 }
