@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 
@@ -61,7 +63,16 @@ namespace
         ~ManagedDisplay()
         {
             manager.kill();
-            server.kill();
+            if (server.isRunning())
+            {
+                // Killed, the server leaves its lock and socket behind: once it has gone they are
+                // removed here, as it would have on a polite stop.
+                server.kill();
+                server.waitForProcessToFinish (qltest::waitMilliseconds);
+                const auto number = name.fromFirstOccurrenceOf (":", false, false);
+                ::unlink (("/tmp/.X" + number + "-lock").toRawUTF8());
+                ::unlink (("/tmp/.X11-unix/X" + number).toRawUTF8());
+            }
         }
     };
 }
