@@ -5,6 +5,7 @@
 #include "platform/xml/QLJuceXmlWalk.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace
@@ -180,55 +181,55 @@ bool QLGraphicsPack::readEntry (juce::ZipFile& zip, int index, juce::MemoryBlock
     return true;
 }
 
-std::map<juce::String, juce::Image> QLGraphicsPack::readImages (const juce::File& pack, const juce::String& folder)
+namespace
 {
-    std::map<juce::String, juce::Image> images;
+/** Calls use (key, bytes) for each whole entry of the pack in the folder with the extension;
+    a pack whose entry names are not all text is not read. */
+void forEachEntry (const juce::File& pack, const juce::String& folder, const juce::String& extension,
+                   const std::function<void (const juce::String&, const juce::MemoryBlock&)>& use)
+{
     if (! entryNamesAreText (pack))
     {
         juce::Logger::writeToLog ("Graphics pack not read (an entry name is not UTF-8): " + pack.getFullPathName());
-        return images;
+        return;
     }
     juce::ZipFile zip (pack);
-    juce::PNGImageFormat png;
 
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
-        const auto key = entryKey (zip.getEntry (i)->filename, folder, "png");
+        const auto key = QLGraphicsPack::entryKey (zip.getEntry (i)->filename, folder, extension);
         juce::MemoryBlock bytes;
-        if (key.isEmpty() || ! readEntry (zip, i, bytes))
-            continue;
+        if (key.isNotEmpty() && QLGraphicsPack::readEntry (zip, i, bytes))
+            use (key, bytes);
+    }
+}
+}
 
+std::map<juce::String, juce::Image> QLGraphicsPack::readImages (const juce::File& pack, const juce::String& folder)
+{
+    std::map<juce::String, juce::Image> images;
+    juce::PNGImageFormat png;
+    forEachEntry (pack, folder, "png", [&] (const juce::String& key, const juce::MemoryBlock& bytes)
+    {
         juce::MemoryInputStream in (bytes, false);
         if (! png.canUnderstand (in))
-            continue;
+            return;
         auto image = loadBoundedImage (bytes.getData(), bytes.getSize());
         if (image.isValid())
             images[key] = image;
-    }
+    });
     return images;
 }
 
 std::map<juce::String, juce::Path> QLGraphicsPack::readOutlines (const juce::File& pack, const juce::String& folder)
 {
     std::map<juce::String, juce::Path> outlines;
-    if (! entryNamesAreText (pack))
+    forEachEntry (pack, folder, "svg", [&] (const juce::String& key, const juce::MemoryBlock& bytes)
     {
-        juce::Logger::writeToLog ("Graphics pack not read (an entry name is not UTF-8): " + pack.getFullPathName());
-        return outlines;
-    }
-    juce::ZipFile zip (pack);
-
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        const auto key = entryKey (zip.getEntry (i)->filename, folder, "svg");
-        juce::MemoryBlock bytes;
-        if (key.isEmpty() || ! readEntry (zip, i, bytes))
-            continue;
-
         auto outline = outlineOfSVG (textOf (bytes));
         if (! outline.isEmpty())
             outlines[key] = outline;
-    }
+    });
     return outlines;
 }
 

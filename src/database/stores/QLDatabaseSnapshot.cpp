@@ -3,6 +3,7 @@
 #include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
 #include "database/stores/StoreSchema.h"
+#include "foundation/compression/QLGZIPHelpers.h"
 
 #include <boost/make_shared.hpp>
 
@@ -29,24 +30,6 @@ juce::MemoryBlock compressedBits (const juce::BigInteger& ids)
 /** The most a stored id set may inflate to: one bit per record id, so 64 MB holds ids past
     500 million; a few hundred bytes of zeros could otherwise claim gigabytes. */
 constexpr size_t snapshotMaxSetBytes = 64 * 1024 * 1024;
-
-/** The stored set's bytes; false when they would pass the bound. */
-bool inflated (const juce::MemoryBlock& compressed, juce::MemoryBlock& bytes)
-{
-    juce::MemoryInputStream in (compressed, false);
-    juce::GZIPDecompressorInputStream unzip (&in, false, juce::GZIPDecompressorInputStream::zlibFormat);
-    juce::HeapBlock<char> chunk (32768);
-
-    for (;;)
-    {
-        const int got = unzip.read (chunk.get(), 32768);
-        if (got <= 0)
-            return true;
-        if (bytes.getSize() + (size_t) got > snapshotMaxSetBytes)
-            return false;
-        bytes.append (chunk.get(), (size_t) got);
-    }
-}
 }
 
 QLDatabaseSnapshot* QLDatabaseSnapshot::getInstance()
@@ -192,11 +175,13 @@ boost::shared_ptr<juce::BigInteger> QLDatabaseSnapshot::loadSnapshot (const juce
         searchText = sqliteRowGetString (row, 1);
 
         // A set past the bound is no snapshot.
-        juce::MemoryBlock bytes;
-        if (! inflated (*blob, bytes))
+        bool tooLarge = false;
+        const auto bytes = zlibDecompressBytes (blob->getData(), blob->getSize(), snapshotMaxSetBytes, &tooLarge);
+        if (tooLarge)
             return {};
         auto result = boost::make_shared<juce::BigInteger>();
-        result->loadFromMemoryBlock (bytes);
+        if (bytes != nullptr)
+            result->loadFromMemoryBlock (*bytes);
         return result;
     }
     catch (...)

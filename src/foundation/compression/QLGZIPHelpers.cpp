@@ -132,8 +132,10 @@ struct ThreadInflater
 };
 }
 
-std::unique_ptr<juce::MemoryBlock> zlibDecompressBytes (const void* bytes, size_t length, size_t maxOutput)
+std::unique_ptr<juce::MemoryBlock> zlibDecompressBytes (const void* bytes, size_t length, size_t maxOutput, bool* passedMax)
 {
+    if (passedMax != nullptr)
+        *passedMax = false;
     if (bytes == nullptr || length == 0)
         return nullptr;
 
@@ -225,7 +227,11 @@ std::unique_ptr<juce::MemoryBlock> zlibDecompressBytes (const void* bytes, size_
         if (got <= 0)
             break;
         if (used + (size_t) got > maxOutput)
+        {
+            if (passedMax != nullptr)
+                *passedMax = true;
             return nullptr;
+        }
         used += (size_t) got;
     }
 

@@ -28,6 +28,7 @@ std::unique_ptr<juce::MemoryBlock> zlibCompressBigInteger (const juce::BigIntege
 constexpr size_t zlibMaxInflatedSize = 256 * 1024 * 1024;
 
 /** Inflates one zlib stream; null when nothing comes out (for example bytes that are no zlib
-    stream) or when the output would pass maxOutput. */
+    stream) or when the output would pass maxOutput, which passedMax, when given, tells apart. */
 std::unique_ptr<juce::MemoryBlock> zlibDecompressBytes (const void* bytes, size_t length,
-                                                        size_t maxOutput = zlibMaxInflatedSize);
+                                                        size_t maxOutput = zlibMaxInflatedSize,
+                                                        bool* passedMax = nullptr);

@@ -1,6 +1,7 @@
 #include "scripting/stdlib/text/LuaStringUtilities.h"
 
 #include "QLJuce.h"
+#include "foundation/compression/QLGZIPHelpers.h"
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/text/QLICUConverter.h"
 #include "foundation/values/QLCFString.h"
@@ -580,9 +581,6 @@ int suGzip (lua_State* L)
     return 1;
 }
 
-/** The most unzip gives back. */
-constexpr size_t suMaxInflatedSize = 256 * 1024 * 1024;
-
 int suUnzip (lua_State* L)
 {
     if (lua_gettop (L) != 1 || ! suIsText (L, 1))
@@ -590,37 +588,15 @@ int suUnzip (lua_State* L)
     size_t length = 0;
     const char* bytes = lua_tolstring (L, 1, &length);
 
-    // Grown by doubling (a block grown by each read is copied again at every read), and given
-    // back before the script is told of the bound: lua_error leaves this frame by a long jump,
-    // which runs no destructor.
+    // A few hundred bytes of zeros can claim gigabytes: past the bound the script is told.
     bool tooLarge = false;
-    {
-        juce::MemoryBlock inflated;
-        size_t used = 0;
-        juce::GZIPDecompressorInputStream unzipper (new juce::MemoryInputStream (bytes, length, false), true,
-                                                    juce::GZIPDecompressorInputStream::zlibFormat, -1);
-        juce::HeapBlock<char> buffer (32768);
-        while (! unzipper.isExhausted())
-        {
-            const int read = unzipper.read (buffer, 32768);
-            if (read <= 0)
-                break;
-            // A few hundred bytes of zeros can claim gigabytes: past the bound the script is told.
-            if (used + (size_t) read > suMaxInflatedSize)
-            {
-                tooLarge = true;
-                break;
-            }
-            if (used + (size_t) read > inflated.getSize())
-                inflated.setSize (juce::jmin (suMaxInflatedSize, juce::jmax ((size_t) 65536, 2 * inflated.getSize(), used + (size_t) read)));
-            inflated.copyFrom (buffer, (int) used, (size_t) read);
-            used += (size_t) read;
-        }
-        if (! tooLarge)
-            lua_pushlstring (L, static_cast<const char*> (inflated.getData()), used);
-    }
+    const auto inflated = zlibDecompressBytes (bytes, length, zlibMaxInflatedSize, &tooLarge);
     if (tooLarge)
         return raiseLuaError (L, "unzip: the text inflates to more than 256 MB");
+    if (inflated == nullptr)
+        lua_pushlstring (L, "", 0);
+    else
+        lua_pushlstring (L, static_cast<const char*> (inflated->getData()), inflated->getSize());
     return 1;
 }
 
