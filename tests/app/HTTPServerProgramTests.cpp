@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -63,8 +64,8 @@ TEST (HTTPServerProgram, TheStartedProgramServesWhenSwitchedOnAndQuitsWhilePeers
 
     // Connections that send their header a byte at a time, for at most 30 seconds. Until the
     // server's whole-request deadline (10 s from their first bytes) they hold their workers: a
-    // probe that waited for a worker would be answered after it.
-    const auto trickling = juce::Time::getMillisecondCounterHiRes();
+    // probe that waited for a worker would be answered only once the server had answered or
+    // closed them.
     std::vector<int> slow;
     for (int i = 0; i < 20; ++i)
     {
@@ -86,29 +87,38 @@ TEST (HTTPServerProgram, TheStartedProgramServesWhenSwitchedOnAndQuitsWhilePeers
     }
     ASSERT_EQ (slow.size(), 20u);
 
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop { false }, trickledOut { false };
     std::thread trickle ([&]
     {
-        for (int round = 0; round < 300 && ! stop.load(); ++round)
+        int round = 0;
+        for (; round < 300 && ! stop.load(); ++round)
         {
             for (int fd : slow)
                 ::send (fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
             juce::Thread::sleep (100);
         }
+        trickledOut = round == 300;
     });
+    const auto slowOnesHeld = [&slow]
+    {
+        std::vector<pollfd> polled;
+        for (int fd : slow)
+            polled.push_back ({ fd, POLLIN, 0 });
+        return ::poll (polled.data(), polled.size(), 0) == 0;
+    };
 
     for (int probe = 0; probe < 3; ++probe)
     {
         const auto took = qltest::commandOutput ({ "curl", "-s", "-o", "/dev/null", "-w", "%{http_code} %{time_total}",
                                                    "--max-time", "60", base + "/meta" }).trim();
         EXPECT_TRUE (took.startsWith ("200 ")) << took;
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - trickling, 10000.0) << "answered only once the slow ones had gone: " << took;
+        EXPECT_TRUE (slowOnesHeld()) << "answered only once the slow ones had gone: " << took;
     }
 
     // Quitting does not wait for them: it ends while they still send.
     program.interrupt();
     EXPECT_EQ (program.waitForExit (qltest::waitMilliseconds), 0) << log.loadFileAsString();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - trickling, 30000.0) << "waited for the slow connections";
+    EXPECT_FALSE (trickledOut.load()) << "waited for the slow connections";
     stop = true;
     trickle.join();
     for (int fd : slow)

@@ -574,6 +574,18 @@ struct Tricklers
         return closed;
     }
 
+    /** How many have had a reply from the server (its deadline answers them before it closes). */
+    int repliedByServer() const
+    {
+        int replied = 0;
+        for (int fd : sockets)
+        {
+            char buffer[512];
+            replied += ::recv (fd, buffer, sizeof (buffer), MSG_DONTWAIT | MSG_PEEK) > 0 ? 1 : 0;
+        }
+        return replied;
+    }
+
     std::vector<int> sockets;
     std::atomic<bool> stop { false };
     std::thread sender;
@@ -584,13 +596,8 @@ TEST_F (HTTPServer, TricklingConnectionsNeitherStarveOthersNorHoldTheShutDown)
     start();
     const int port = server->getPort();
     // Until the tricklers' whole-request deadline (10 s from their first bytes) they hold their
-    // workers: a probe that waited for a worker, or a switch-off that waited for them, would
-    // come after it.
-    const auto trickling = juce::Time::getMillisecondCounterHiRes();
-    const auto beforeTheirDeadline = [trickling]
-    {
-        return juce::Time::getMillisecondCounterHiRes() - trickling < 10000.0;
-    };
+    // workers: a probe that waited for a worker would be answered only once the server had ended
+    // them, and a switch-off that waited for them would find them answered at their deadline.
     Tricklers slow (port, 50, 250, 20);
     ASSERT_EQ (slow.sockets.size(), 50u);
 
@@ -598,13 +605,12 @@ TEST_F (HTTPServer, TricklingConnectionsNeitherStarveOthersNorHoldTheShutDown)
     {
         const auto reply = rawRequest ("127.0.0.1", "127.0.0.1", port, "/index.html");
         EXPECT_EQ (reply.status, 200) << probe;
-        EXPECT_TRUE (beforeTheirDeadline()) << probe;
+        EXPECT_EQ (slow.closedByServer(), 0) << probe;   // still within their deadline
     }
-    EXPECT_EQ (slow.closedByServer(), 0);   // still within their deadline
 
     // Switching off does not wait for them.
     server.reset();
-    EXPECT_TRUE (beforeTheirDeadline());
+    EXPECT_EQ (slow.repliedByServer(), 0);
     EXPECT_TRUE (qltest::waitUntil ([&] { return slow.closedByServer() == 50; }));
 }
 

@@ -97,24 +97,19 @@ TEST (EditorHostEditor, AnEditorIsShownAtTenHundredWithATitleBarAndCloseButtonUn
 TEST (EditorHostEditor, WithoutAnEditorTheBridgeEndsAfterThreeSecondsAndWithoutAPlugInAtOnce)
 {
     qltest::prepareXServer();
-    double withoutEditor = 0.0;
+    BridgeProcess waiting;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (waiting.start ({ bridgetest::fixture ("NoEditor").getFullPathName() }));
     {
-        BridgeProcess process;
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (process.start ({ bridgetest::fixture ("NoEditor").getFullPathName() }));
-        EXPECT_EQ (process.waitForExit (qltest::waitSeconds), 0);
-        withoutEditor = juce::Time::getMillisecondCounterHiRes() - started;
-        EXPECT_GE (withoutEditor, 2900.0);
-        EXPECT_TRUE (process.logContains ("Opening:"));
-        EXPECT_FALSE (process.logContains ("OPENED EDITOR"));
+        // Started beside the one that waits its three seconds: this one has no wait, and ends first.
+        BridgeProcess none;
+        ASSERT_TRUE (none.start ({ bridgetest::fixture ("None").getFullPathName() }));
+        EXPECT_EQ (none.waitForExit (qltest::waitSeconds), 0);
+        EXPECT_FALSE (waiting.hasExited()) << "no three-second wait";
+        EXPECT_TRUE (none.logContains ("Opening:" + bridgetest::fixture ("None").getFullPathName()));
     }
-    {
-        BridgeProcess process;
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (process.start ({ bridgetest::fixture ("None").getFullPathName() }));
-        EXPECT_EQ (process.waitForExit (qltest::waitSeconds), 0);
-        // Measured beside the run with its three-second wait: this one has none.
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, withoutEditor) << "no three-second wait";
-        EXPECT_TRUE (process.logContains ("Opening:" + bridgetest::fixture ("None").getFullPathName()));
-    }
+    EXPECT_EQ (waiting.waitForExit (qltest::waitSeconds), 0);
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 2900.0);
+    EXPECT_TRUE (waiting.logContains ("Opening:"));
+    EXPECT_FALSE (waiting.logContains ("OPENED EDITOR"));
 }
