@@ -10,10 +10,11 @@
 // moved in library order through the controller before every search (as a scan leaves the
 // library), so that each first run meets a library this connection has just written.
 //
-// Before them, a search that comes the moment opening returns: once while the library order is
-// still being read, then with the listing kept beside the file at the last closing; then the
-// same search a tenth of a second to three quarters of a second after opening, while the whole
-// file is checked in the background, with the listing kept beside the file and without it. Last, the peak memory of the process over the library's passes, beside that of a
+// Before them, a search that comes the moment opening returns: in five openings while the
+// library order is still being read, then with the listing kept beside the file at the last
+// closing; then the same search a tenth of a second to three quarters of a second after opening,
+// while the whole file is checked in the background, with the listing kept beside the file and
+// without it. Last, the peak memory of the process over the library's passes, beside that of a
 // process of its own that opens the file as the controller does and runs only the raw queries of
 // the same passes.
 //
@@ -32,9 +33,11 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -338,16 +341,16 @@ bool benchLibrary (int count)
     }
 
     // A search that comes the moment opening returns: the one-word search and the whole-library
-    // listing, each on a controller of its own opened just before, ten times. The first opening
-    // finds no listing kept beside the file (it is removed first), so the order is still being read
-    // in the background and the search reads the rest of it itself; each closing keeps the
-    // listing beside the file, so the nine openings after it take it from there. The first and
-    // the best of the nine are printed (one run is a few hundredths of a second, which a busy
-    // machine easily doubles). The raw query runs on the same controller's connection once the
-    // search has returned, so that it meets the same file and the same lock. Beside them the best
-    // of ten reads of the library order alone, the least a search without a kept listing can cost
-    // on top of its raw query: every SQLite call of the process takes one lock, so the read and
-    // the query cannot overlap.
+    // listing, each on a controller of its own opened just before. Five openings find no listing
+    // kept beside the file (it is removed before each), so the order is still being read in the
+    // background and the search reads it itself; then each closing keeps the listing beside the
+    // file, so the nine openings after them take it from there. Of the five the first, the median
+    // and the best are printed, of the nine the best (one run is a few hundredths of a second,
+    // which a busy machine easily doubles). The raw query runs on the same controller's connection
+    // once the search has returned and the read in the background has ended, three times after
+    // every opening, so that it meets the same file; its best over the openings is the reference.
+    // Beside them the best of ten reads of the library order alone, as a search without a kept
+    // listing reads it.
     double orderAlone = 1.0e9;
 
     for (int round = 0; round < 10; ++round)
@@ -359,18 +362,23 @@ bool benchLibrary (int count)
     }
 
     const auto sideFile = QLLibraryOrderFile::sideFileOf (file);
+    constexpr int openingsWithout = 5, openingsWith = 9;
 
     for (const auto* which : { "one word", "library order" })
     {
         const auto& c = juce::String (which) == "one word" ? cases[0] : cases[3];
-        double searchFirst = 0, searchBest = 1.0e9, rawFirst = 1.0e9, rawBest = 1.0e9;
+        std::vector<double> without;
+        double withBest = 1.0e9, rawBest = 1.0e9;
         size_t found = 0;
         int kept = 0;
-        sideFile.deleteFile();
 
-        for (int round = 0; round < 10; ++round)
+        for (int round = 0; round < openingsWithout + openingsWith; ++round)
         {
-            kept += sideFile.existsAsFile() ? 1 : 0;
+            if (round < openingsWithout)
+                sideFile.deleteFile();
+            else
+                kept += sideFile.existsAsFile() ? 1 : 0;
+
             QLSQLiteController early;
 
             if (early.openDatabaseFile (file).failed())
@@ -381,10 +389,10 @@ bool benchLibrary (int count)
             const double searchSeconds = secondsSince (start);
             found = early.results.size();
 
-            if (round == 0)
-                searchFirst = searchSeconds;
+            if (round < openingsWithout)
+                without.push_back (searchSeconds);
             else
-                searchBest = juce::jmin (searchBest, searchSeconds);
+                withBest = juce::jmin (withBest, searchSeconds);
 
             // The read in the background has ended before the raw query, which then has the lock
             // to itself as it has in the passes below.
@@ -401,23 +409,28 @@ bool benchLibrary (int count)
                     for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
                         ++rows;
 
-                const auto rawSeconds = secondsSince (start);
-                (round == 0 ? rawFirst : rawBest) = juce::jmin (round == 0 ? rawFirst : rawBest, rawSeconds);
+                rawBest = juce::jmin (rawBest, secondsSince (start));
             }
         }
 
-        std::printf ("  %s the moment opening returns: without a kept listing (the order still being read) %.3f s, raw %.3f s, ratio %.2f; "
-                     "with the listing kept beside the file (%d of 9 openings found it) best %.3f s, raw %.3f s, ratio %.2f; %zu results "
-                     "(the best read of the library order alone: %.3f s, %.2fx the raw query)\n",
-                     c.name, searchFirst, rawFirst, searchFirst / rawFirst, kept, searchBest, rawBest, searchBest / rawBest, found, orderAlone,
-                     orderAlone / juce::jmin (rawFirst, rawBest));
+        const auto first = without.front();
+        std::sort (without.begin(), without.end());
+        const auto median = without[without.size() / 2];
+
+        std::printf ("  %s the moment opening returns (raw %.3f s): without a kept listing (the order still being read), of %d openings "
+                     "the first %.3f s, ratio %.2f, the median %.3f s, ratio %.2f, the best %.3f s, ratio %.2f; with the listing kept beside "
+                     "the file (%d of %d openings found it) best %.3f s, ratio %.2f; %zu results (the best read of the library order "
+                     "alone: %.3f s, %.2fx the raw query)\n",
+                     c.name, rawBest, openingsWithout, first, first / rawBest, median, median / rawBest, without.front(),
+                     without.front() / rawBest, kept, openingsWith, withBest, withBest / rawBest, found, orderAlone, orderAlone / rawBest);
     }
 
     // The one-word search a little while after opening, while the whole file is being checked
     // in the background: with the listing kept beside the file (the search has nothing of its
     // own to read first), then without it (the order is read in the background meanwhile, and a
-    // search that comes before that read has ended reads the rest itself); beside the best of
-    // three runs of its raw query on a connection of the bench's own once the check has ended.
+    // search that comes before that read has ended reads it itself); the median of three
+    // openings at each moment, beside the best of three runs of its raw query on a connection of
+    // the bench's own once the check has ended.
     for (const bool keptBeside : { true, false })
     {
         const auto& c = cases[0];
@@ -425,18 +438,26 @@ bool benchLibrary (int count)
 
         for (const int delayMs : { 100, 250, 500, 750 })
         {
-            if (! keptBeside)
-                sideFile.deleteFile();
+            std::vector<double> openings;
 
-            QLSQLiteController opened;
+            for (int opening = 0; opening < 3; ++opening)
+            {
+                if (! keptBeside)
+                    sideFile.deleteFile();
 
-            if (opened.openDatabaseFile (file).failed())
-                return false;
+                QLSQLiteController opened;
 
-            juce::Thread::sleep (delayMs);
-            start = juce::Time::getHighResolutionTicks();
-            opened.searchOrderedByLibrary (juce::JSON::parse (c.request));
-            early.emplace_back (delayMs, secondsSince (start));
+                if (opened.openDatabaseFile (file).failed())
+                    return false;
+
+                juce::Thread::sleep (delayMs);
+                start = juce::Time::getHighResolutionTicks();
+                opened.searchOrderedByLibrary (juce::JSON::parse (c.request));
+                openings.push_back (secondsSince (start));
+            }
+
+            std::sort (openings.begin(), openings.end());
+            early.emplace_back (delayMs, openings[1]);
         }
 
         juce::Thread::sleep (5000);

@@ -42,6 +42,16 @@ constexpr int busyWaitPauseMs = 5;
 /** juce::Time::getMillisecondCounter at the last busy wait of a call under the SQLite lock; 0 for none yet. */
 std::atomic<juce::uint32> lastBusyWait { 0 };
 
+/** Set once, before SQLite first starts: SQLite's own count of the memory it holds, which nothing
+    here reads, takes one process-wide mutex on every allocation and free, so that connections
+    read by threads of their own (the library order read in parts) would wait for each other
+    at every one. A first call after SQLite has started changes nothing. */
+void configureSQLiteOnce()
+{
+    static const bool configured = [] { return sqlite3_config (SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+    juce::ignoreUnused (configured);
+}
+
 /** SQLite's busy handler on every connection: sleeps in short pauses with the program's SQLite
     lock given up (the work that holds the file may be another thread's, needing that lock to
     finish), until the bound. */
@@ -79,6 +89,7 @@ void QLSQLite::setEncryptionKey (const juce::String& key)
 juce::String QLSQLite::open (const juce::String& path, bool encrypted)
 {
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    configureSQLiteOnce();
 
     if (connection->handle != nullptr)
     {

@@ -3,7 +3,9 @@
 #include "QLJuce.h"
 
 /** The one recursive lock that serialises every SQLite call of the process, whichever file it
-    touches. Nested wrapper calls on one thread take it again without blocking.
+    touches. Nested wrapper calls on one thread take it again without blocking. Only two readers
+    call SQLite without it, raw, each on connections of its own that nothing else touches: the
+    whole-file check after opening and the library order read in parts by threads of its own.
 
     Busy waits must let the work that holds a file busy finish, and that work may run on another
     thread of this process and need this lock. Since a wait usually sits several wrapper calls

@@ -156,6 +156,70 @@ TEST (LibraryOrderReading, StepsOfAnySizeOnEitherConnectionGiveTheListingOfOneRe
     EXPECT_EQ (reading.ids, orderBySelect (library));
 }
 
+// The read shared out among threads: libraries merged (equal weighting) and read alone, NULL and
+// text keys, a link without a Library row, as one read of the file as the caller's connection
+// sees it; and a file another connection is about to commit to (it waits for the caller's read
+// to go) gives the threads no read, so the read fails soon instead of waiting for good.
+TEST (LibraryOrderReading, ThreadsOfTheirOwnGiveTheListingOfTheCallersRead)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one processor: the listing is read on the caller's connection";
+
+    SearchLibrary library;
+    library.db->execute ("UPDATE Vorlanrdb_Library SET weighting = 0 WHERE Library = 'Nature'");
+    addRecords (library, 100, 600);
+    const auto expected = orderBySelect (library);
+    const auto readInParts = [&library] (std::vector<int>& ids)
+    {
+        QLLibraryOrderTable::ParallelRead read (*library.db, library.tablePrefix, 1000);
+        return read.finish (ids);
+    };
+
+    ASSERT_TRUE (QLLibraryOrderTable::ParallelRead::isPossible (*library.db));
+    ASSERT_EQ (library.db->execute ("BEGIN"), 0);
+    EXPECT_FALSE (QLLibraryOrderTable::ParallelRead::isPossible (*library.db)) << "inside a transaction";
+    ASSERT_EQ (library.query ("SELECT count(*) FROM Vorlanmetadata").getIntValue(), (int) expected.size());
+    std::vector<int> ids;
+    EXPECT_TRUE (readInParts (ids));
+    EXPECT_EQ (ids, expected);
+
+    // Another connection's write waits to commit until the caller's read has ended.
+    std::atomic<int> written { -1 };
+    std::thread writer ([&]
+    {
+        sqlite3* other = nullptr;
+        sqlite3_open_v2 (library.file.getFullPathName().toRawUTF8(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout (other, qltest::waitMilliseconds);
+        written = sqlite3_exec (other, "UPDATE Vorlanmetadata SET Volume = 'A' WHERE recid IN (9, 150, 151)", nullptr, nullptr, nullptr);
+        sqlite3_close (other);
+    });
+
+    // Until then no new read of the file begins: the threads meet it busy.
+    ASSERT_TRUE (qltest::waitUntil ([&]
+    {
+        sqlite3* probe = nullptr;
+        sqlite3_open_v2 (library.file.getFullPathName().toRawUTF8(), &probe, SQLITE_OPEN_READONLY, nullptr);
+        const int rc = sqlite3_exec (probe, "SELECT count(*) FROM Vorlanmetadata", nullptr, nullptr, nullptr);
+        sqlite3_close (probe);
+        return rc == SQLITE_BUSY;
+    })) << "the write never came to its commit";
+
+    std::vector<int> refused;
+    EXPECT_FALSE (readInParts (refused));
+    EXPECT_EQ (written.load(), -1);
+    EXPECT_EQ (library.db->execute ("COMMIT"), 0);
+    writer.join();
+    EXPECT_EQ (written.load(), SQLITE_OK);
+
+    ids.clear();
+    ASSERT_EQ (library.db->execute ("BEGIN"), 0);
+    ASSERT_EQ (library.query ("SELECT count(*) FROM Vorlanmetadata").getIntValue(), (int) expected.size());
+    EXPECT_TRUE (readInParts (ids));
+    EXPECT_EQ (library.db->execute ("COMMIT"), 0);
+    EXPECT_EQ (ids, orderBySelect (library));
+    EXPECT_NE (ids, expected);
+}
+
 TEST (BackgroundLibraryOrder, SearchesBeforeDuringAndAfterTheReadGiveTheSameIdsInTheSameOrder)
 {
     SearchLibrary library;

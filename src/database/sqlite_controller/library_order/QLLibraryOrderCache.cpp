@@ -11,11 +11,16 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <limits>
 #include <mutex>
 
 namespace
 {
+// Records left to read from which threads of their own read the listing at once: fewer cost
+// less than those threads and connections take to start.
+constexpr size_t parallelReadRecords = 32768;
+
 juce::String pragmaValue (QLSQLite& db, const char* pragma)
 {
     auto statement = db.prepare (juce::String ("PRAGMA ") + pragma);
@@ -429,6 +434,15 @@ struct QLLibraryOrderCache::BackgroundRead
         return usable ? std::move (reading) : nullptr;
     }
 
+    /** Ends the read here for a taker that has read the listing otherwise: a step under way
+        ends as it would, and no other follows. */
+    void giveUp()
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        ended = true;
+        takenOver = true;
+    }
+
     /** How long a taker waits for a step under way to end. */
     static constexpr int stepWaitMs = 500;
 };
@@ -539,10 +553,15 @@ void QLLibraryOrderCache::adoptBackgroundRead (const QLDatabaseController::Share
         }
     }
 
-    background.reset();
+    // Taken over before the reading thread came to its callbacks, they are the taker's to call.
+    const auto adopted = std::move (background);
+    const auto callbacks = reading != nullptr ? adopted->takeCallbacks (true) : std::vector<std::function<void()>>();
 
     if (reading != nullptr)
         store (db, requested, std::move (reading->ids));
+
+    for (auto& done : callbacks)
+        done();
 }
 
 std::shared_ptr<QLLibraryOrderCache::BackgroundRead> QLLibraryOrderCache::detachBackgroundRead()
@@ -626,13 +645,76 @@ QLLibraryOrderCache::Freshness QLLibraryOrderCache::refresh (const QLDatabaseCon
     return Freshness::needsReading;
 }
 
-bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix)
+bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix,
+                                     const std::function<bool()>& alongside, bool* stillWanted)
 {
-    clear();
+    if (stillWanted != nullptr)
+        *stillWanted = true;
+
     QLLibraryOrderTable table (*db, tablePrefix);
+
+    // Ids too sparse for the listing's index are not looked at again until the file changes. The
+    // ends of the id range cost two lookups; how many records lie between them shows only once
+    // the order is read, which a library of dense ids needs anyway.
+    int lowest = 0, highest = 0;
+    const bool ranged = table.idRange (lowest, highest) && lowest >= 0;
+    const auto span = ranged ? (size_t) highest - (size_t) lowest + 1 : (size_t) 0;
+
+    // Much left to read: threads of their own read it while the caller's work runs here, all in
+    // one read transaction of this connection, which keeps every commit out until both are done.
+    std::vector<int> readAtOnce;
+    juce::String readAtOnceStamp;
+    bool ranAlongside = false, readInParts = false;
+
+    if (ranged && recordsLeftToRead (db, tablePrefix, span) >= parallelReadRecords && QLLibraryOrderTable::ParallelRead::isPossible (*db)
+        && db->execute ("BEGIN") == 0)
+    {
+        bool wanted = true;
+        std::exception_ptr failure;
+
+        try
+        {
+            // The stamp's first read takes the file's shared lock, before any thread reads.
+            readAtOnceStamp = stampOf (db, tablePrefix);
+            QLLibraryOrderTable::ParallelRead read (*db, tablePrefix, (size_t) juce::jmin ((juce::int64) span, (juce::int64) 1 << 26));
+            ranAlongside = true;
+            wanted = alongside == nullptr || alongside();
+
+            if (wanted && readAtOnceStamp.isNotEmpty())
+                readInParts = read.finish (readAtOnce);
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+
+        db->execute ("COMMIT");
+
+        if (failure != nullptr)
+            std::rethrow_exception (failure);
+
+        if (! wanted)
+        {
+            if (stillWanted != nullptr)
+                *stillWanted = false;
+
+            return false;
+        }
+    }
+
+    if (! ranAlongside && alongside != nullptr && ! alongside())
+    {
+        if (stillWanted != nullptr)
+            *stillWanted = false;
+
+        return false;
+    }
+
+    clear();
     std::vector<int> changed;
 
-    // The log is emptied first: what the read shows includes every change logged so far.
+    // The log is emptied first: what the read shows includes every change logged so far (the
+    // work beside a read in parts writes nothing).
     if (changes != nullptr)
         changes->take (changed);
 
@@ -647,51 +729,62 @@ bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase&
         return result;
     };
 
-    // Ids too sparse for the listing's index are not looked at again until the file changes. The
-    // ends of the id range cost two lookups; how many records lie between them shows only once
-    // the order is read, which a library of dense ids needs anyway.
-    int lowest = 0, highest = 0;
-
-    if (! table.idRange (lowest, highest) || lowest < 0)
+    if (! ranged)
     {
         unindexable = stampOf (db, tablePrefix);
         return finish (false);
     }
 
-    std::unique_ptr<QLLibraryOrderTable::Reading> reading;
+    std::vector<int> whole;
     juce::String readStamp;
-    bool read = false;
+
+    if (readInParts)
     {
-        const UnmappedReads unmapped (*db);
-
-        // The stamp is taken in the read's own transaction, so that it is the stamp of the state
-        // the listing shows.
-        const bool ownTransaction = ! db->isInTransaction() && db->execute ("BEGIN") == 0;
-        readStamp = stampOf (db, tablePrefix);
-
-        // A read in the background of the file as it still is goes on from where it has got to.
         if (background != nullptr)
-            reading = background->takeOver (db, readStamp);
+            background->giveUp();
 
-        if (reading == nullptr)
+        whole = std::move (readAtOnce);
+        readStamp = readAtOnceStamp;
+    }
+    else
+    {
+        std::unique_ptr<QLLibraryOrderTable::Reading> reading;
+        bool read = false;
         {
-            reading = std::make_unique<QLLibraryOrderTable::Reading>();
+            const UnmappedReads unmapped (*db);
 
-            // Room for every id of the range, so that the listing is never copied as it grows;
-            // pages a sparser library leaves unused are never touched.
-            reading->ids.reserve ((size_t) juce::jmin ((juce::int64) highest - lowest + 1, (juce::int64) 1 << 26));
+            // The stamp is taken in the read's own transaction, so that it is the stamp of the state
+            // the listing shows.
+            const bool ownTransaction = ! db->isInTransaction() && db->execute ("BEGIN") == 0;
+            readStamp = stampOf (db, tablePrefix);
+
+            // A read in the background of the file as it still is goes on from where it has got to.
+            if (background != nullptr)
+                reading = background->takeOver (db, readStamp);
+
+            if (reading == nullptr)
+            {
+                reading = std::make_unique<QLLibraryOrderTable::Reading>();
+
+                // Room for every id of the range, so that the listing is never copied as it grows;
+                // pages a sparser library leaves unused are never touched.
+                reading->ids.reserve ((size_t) juce::jmin ((juce::int64) span, (juce::int64) 1 << 26));
+            }
+
+            read = reading->step (*db, tablePrefix, std::numeric_limits<size_t>::max()) == QLLibraryOrderTable::Reading::Outcome::finished;
+
+            if (ownTransaction)
+                db->execute ("COMMIT");
         }
 
-        read = reading->step (*db, tablePrefix, std::numeric_limits<size_t>::max()) == QLLibraryOrderTable::Reading::Outcome::finished;
+        if (! read)
+            return finish (false);
 
-        if (ownTransaction)
-            db->execute ("COMMIT");
+        whole = std::move (reading->ids);
     }
 
-    if (! read || readStamp.isEmpty())
+    if (readStamp.isEmpty())
         return finish (false);
-
-    auto whole = std::move (reading->ids);
 
     if (whole.empty())
     {

@@ -60,8 +60,16 @@ public:
         whole would bring it up to date. */
     Freshness refresh (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix);
 
-    /** Reads the whole listing anew from the index (refresh must have found it usable). */
-    bool readWhole (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix);
+    /** Reads the whole listing anew from the index (refresh must have found it usable).
+
+        With alongside, the caller's work (reads of this connection only) runs on this thread
+        while the listing is read: where much of it is left to read and the file allows it, the
+        listing is read by threads of their own meanwhile (QLLibraryOrderTable::ParallelRead),
+        in one read transaction with that work; else the work runs first. The work answers
+        whether the listing is still wanted; when it says no, nothing changes here, stillWanted
+        (when given) is set false and false is returned. */
+    bool readWhole (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix,
+                    const std::function<bool()>& alongside = nullptr, bool* stillWanted = nullptr);
 
     /** True when ids from lowest to highest, count of them, can be placed through an index. */
     static bool isDenseEnough (int lowest, int highest, size_t count);

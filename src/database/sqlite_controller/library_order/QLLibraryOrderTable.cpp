@@ -7,7 +7,13 @@
 
 #include <sqlite3.h>
 
+#if defined (__GLIBC__)
+ #include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -713,6 +719,7 @@ struct QLLibraryOrderTable::Reading::State
     int dataVersion = 0, schemaVersion = 0, restarts = 0;
     std::vector<LibraryOrderLink> links;
     size_t group = 0;                       // the first library of the weighting being read
+    size_t endGroup = std::numeric_limits<size_t>::max();   // where a part of a shared read stops
     std::vector<LibraryOrderCursor> cursors;  // that weighting's libraries
 
     size_t groupEnd() const
@@ -802,10 +809,12 @@ QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::step (QLSQLi
 {
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     auto* handle = database.getHandle();
-    auto& s = *state;
+    return handle != nullptr ? stepOn (handle, tablePrefix, records) : Outcome::failed;
+}
 
-    if (handle == nullptr)
-        return Outcome::failed;
+QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::stepOn (sqlite3* handle, const juce::String& tablePrefix, size_t records)
+{
+    auto& s = *state;
 
     // One read transaction for the whole step, so that it sees one state of the file; a caller's
     // transaction is used as it is.
@@ -826,7 +835,8 @@ QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::step (QLSQLi
         // the order: the read starts again, a few times at most while the file keeps changing.
         if (s.started && s.connection == handle && (dataVersion != s.dataVersion || schemaVersion != s.schemaVersion))
         {
-            if (++s.restarts > 3)
+            // A part of a read shared out cannot start again on its own.
+            if (s.endGroup != std::numeric_limits<size_t>::max() || ++s.restarts > 3)
                 return Outcome::failed;
 
             s.started = false;
@@ -851,7 +861,9 @@ QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::step (QLSQLi
         size_t given = 0;
         bool error = false;
 
-        while (s.group < s.links.size() && given < records)
+        const auto stop = std::min (s.endGroup, s.links.size());
+
+        while (s.group < stop && given < records)
         {
             const auto end = s.groupEnd();
 
@@ -916,13 +928,239 @@ QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::step (QLSQLi
         for (auto& cursor : s.cursors)
             cursor.query.reset();
 
-        return s.group < s.links.size() ? Outcome::more : Outcome::finished;
+        return s.group < stop ? Outcome::more : Outcome::finished;
     }();
 
     if (ownTransaction)
         sqlite3_exec (handle, "COMMIT", nullptr, nullptr, nullptr);
 
     return outcome;
+}
+
+//==================================================================================================
+namespace
+{
+// Records a part of a shared read takes between two looks at whether it is to stop.
+constexpr size_t parallelStepRecords = 65536;
+
+// How long a reading connection of a shared read waits for a busy file before it gives up: the
+// caller's connection holds the file's shared lock, so only a writer about to commit (who waits
+// for that lock to go in turn) keeps it busy, and the caller is better off reading itself.
+constexpr int parallelBusyPauseMs = 5, parallelBusyPauses = 50;
+
+int parallelReaders()
+{
+    return juce::jlimit (1, 8, (int) std::thread::hardware_concurrency() - 1);
+}
+
+juce::String libraryOrderPragmaText (sqlite3* handle, const char* sql)
+{
+    LibraryOrderStatement pragma (handle, sql);
+    return pragma.statement != nullptr && sqlite3_step (pragma.statement) == SQLITE_ROW
+             ? juce::String::fromUTF8 (reinterpret_cast<const char*> (sqlite3_column_text (pragma.statement, 0)))
+             : juce::String();
+}
+}
+
+struct QLLibraryOrderTable::ParallelRead::Shared
+{
+    std::string path;
+    juce::String prefix;
+    int schemaVersion = 0;
+    std::vector<LibraryOrderLink> links;
+    std::vector<std::pair<size_t, size_t>> groups;   // each weighting's first and end link
+    std::vector<std::vector<int>> parts;             // each weighting's records, in order
+    std::vector<int> whole;                          // the parts in turn, put together by the last
+    std::atomic<size_t> next { 0 }, done { 0 };
+    std::atomic<bool> stop { false }, failed { false };
+
+    static int busyWait (void* shared, int attempt)
+    {
+        if (static_cast<Shared*> (shared)->stop.load() || attempt >= parallelBusyPauses)
+            return 0;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (parallelBusyPauseMs));
+        return 1;
+    }
+};
+
+bool QLLibraryOrderTable::ParallelRead::isPossible (QLSQLite& database)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        return false;
+
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    auto* handle = database.getHandle();
+    const char* file = handle != nullptr ? sqlite3_db_filename (handle, "main") : nullptr;
+
+    return file != nullptr && *file != 0 && sqlite3_get_autocommit (handle) != 0
+        && libraryOrderPragmaText (handle, "PRAGMA journal_mode").compareIgnoreCase ("wal") != 0
+        && libraryOrderPragmaText (handle, "PRAGMA locking_mode").compareIgnoreCase ("normal") == 0;
+}
+
+QLLibraryOrderTable::ParallelRead::ParallelRead (QLSQLite& database, const juce::String& tablePrefix, size_t expectedRecords)
+    : shared (std::make_shared<Shared>())
+{
+    auto& s = *shared;
+    s.prefix = tablePrefix;
+
+    // The listing's room is taken here, from this thread's heap: it outlives the threads, and
+    // the heaps of their own that they leave keep what is freed into them.
+    s.whole.reserve (expectedRecords);
+    {
+        const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+        auto* handle = database.getHandle();
+        const char* file = handle != nullptr ? sqlite3_db_filename (handle, "main") : nullptr;
+        s.schemaVersion = handle != nullptr ? libraryOrderPragma (handle, "PRAGMA schema_version") : -1;
+
+        if (file == nullptr || *file == 0 || s.schemaVersion < 0 || ! readLibraryOrderLinks (handle, tablePrefix, s.links))
+        {
+            s.failed = true;
+            return;
+        }
+
+        s.path = file;
+    }
+
+    for (size_t first = 0; first < s.links.size();)
+    {
+        auto end = first + 1;
+
+        while (end < s.links.size() && LibraryOrderValue::compare (s.links[first].weighting, s.links[end].weighting) == 0)
+            ++end;
+
+        s.groups.emplace_back (first, end);
+        first = end;
+    }
+
+    s.parts.resize (s.groups.size());
+    const auto readers = std::min ((size_t) parallelReaders(), s.groups.size());
+
+    try
+    {
+        for (size_t i = 0; i < readers; ++i)
+            threads.emplace_back ([read = shared] { work (*read); });
+    }
+    catch (...)
+    {
+        // Fewer threads read it all the same; none at all, and the read has failed.
+        if (threads.empty())
+            s.failed = true;
+    }
+}
+
+QLLibraryOrderTable::ParallelRead::~ParallelRead()
+{
+    shared->stop = true;
+    joinThreads();
+}
+
+void QLLibraryOrderTable::ParallelRead::joinThreads()
+{
+    if (threads.empty())
+        return;
+
+    for (auto& thread : threads)
+        thread.join();
+
+    threads.clear();
+
+   #if defined (__GLIBC__)
+    // What the threads' connections and parts took came from heaps of their own, which keep
+    // what is freed: a read of a large library would leave megabytes behind in each.
+    malloc_trim (0);
+   #endif
+}
+
+bool QLLibraryOrderTable::ParallelRead::finish (std::vector<int>& ids)
+{
+    joinThreads();
+    auto& s = *shared;
+
+    if (s.failed.load() || s.stop.load() || s.done.load() != s.groups.size())
+        return false;
+
+    if (ids.empty())
+        ids.swap (s.whole);
+    else
+        ids.insert (ids.end(), s.whole.begin(), s.whole.end());
+
+    return true;
+}
+
+void QLLibraryOrderTable::ParallelRead::work (Shared& s)
+{
+    sqlite3* handle = nullptr;
+
+    if (sqlite3_open_v2 (s.path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    {
+        sqlite3_close (handle);
+        s.failed = true;
+        return;
+    }
+
+    // The index is read once from end to end: through a small cache of the connection's own,
+    // not a second mapping of the file.
+    sqlite3_busy_handler (handle, Shared::busyWait, &s);
+    sqlite3_exec (handle, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
+
+    // The file as the caller's connection sees it: nobody has committed since that read began.
+    bool ok = sqlite3_exec (handle, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+           && libraryOrderPragma (handle, "PRAGMA schema_version") == s.schemaVersion;
+    const int dataVersion = ok ? libraryOrderPragma (handle, "PRAGMA data_version") : -1;
+
+    while (ok && ! s.stop.load() && ! s.failed.load())
+    {
+        const auto g = s.next++;
+
+        if (g >= s.groups.size())
+            break;
+
+        Reading reading;
+        auto& state = *reading.state;
+        state.started = true;
+        state.connection = handle;
+        state.dataVersion = dataVersion;
+        state.schemaVersion = s.schemaVersion;
+        state.links.assign (s.links.begin() + (std::ptrdiff_t) s.groups[g].first, s.links.begin() + (std::ptrdiff_t) s.groups[g].second);
+        state.endGroup = state.links.size();
+
+        auto outcome = Reading::Outcome::more;
+
+        while (outcome == Reading::Outcome::more && ! s.stop.load())
+            outcome = reading.stepOn (handle, s.prefix, parallelStepRecords);
+
+        if (outcome != Reading::Outcome::finished)
+        {
+            ok = outcome != Reading::Outcome::failed;
+            break;
+        }
+
+        s.parts[g] = std::move (reading.ids);
+
+        // The last part read puts the listing together, while the caller's work may still run.
+        if (++s.done == s.groups.size())
+        {
+            size_t total = 0;
+
+            for (const auto& part : s.parts)
+                total += part.size();
+
+            s.whole.reserve (total);
+
+            for (auto& part : s.parts)
+            {
+                s.whole.insert (s.whole.end(), part.begin(), part.end());
+                std::vector<int>().swap (part);
+            }
+        }
+    }
+
+    if (! ok)
+        s.failed = true;
+
+    sqlite3_exec (handle, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close (handle);
 }
 
 bool QLLibraryOrderTable::idRange (int& lowest, int& highest)

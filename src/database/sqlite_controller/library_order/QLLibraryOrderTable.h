@@ -5,10 +5,12 @@
 #include <boost/shared_ptr.hpp>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QLSQLite;
 class SQLiteStatement;
+struct sqlite3;
 
 /** The library order kept inside the library file, so that listing the whole library in library
     order reads an index instead of sorting every record, in this program and in every other copy
@@ -69,6 +71,8 @@ public:
         starts the read again; a step on another connection takes the file as it was, so whoever
         moves a read to another connection must know that nothing was committed since. Used on
         one thread at a time. */
+    class ParallelRead;
+
     class Reading
     {
     public:
@@ -84,10 +88,53 @@ public:
         std::vector<int> ids;
 
     private:
+        friend class ParallelRead;
         struct State;
         std::unique_ptr<State> state;
 
+        /** step on the raw handle, with no lock taken. */
+        Outcome stepOn (sqlite3* handle, const juce::String& tablePrefix, size_t records);
+
         JUCE_DECLARE_NON_COPYABLE (Reading)
+    };
+
+    /** The whole listing read at once by threads of its own, each on a read-only connection of
+        its own that nothing else uses and that reads without the program's SQLite lock. The
+        weightings are shared out among the threads as each takes the next, so that a large
+        library is listed in a fraction of the time one connection takes, and the caller's thread
+        is free meanwhile (a search runs the query of its words beside it).
+
+        The caller's connection must be inside a read transaction that has read the file, for as
+        long as this lives: while it holds its shared lock nobody can commit, so every reading
+        connection sees the file as the caller's connection does (see isPossible). A connection
+        that meets the file busy gives up soon, and the read with it: the caller reads the listing
+        itself then. Made, finished and ended on one thread. */
+    class ParallelRead
+    {
+    public:
+        /** True when the connection's file can be read so: a file on disk, a rollback journal
+            (the readers of a write-ahead log keep no writer out), normal locking, and more than
+            one processor. Outside any transaction of the connection. */
+        static bool isPossible (QLSQLite& database);
+
+        /** Starts the read (see above for the caller's transaction), with room for
+            expectedRecords ids. */
+        ParallelRead (QLSQLite& database, const juce::String& tablePrefix, size_t expectedRecords);
+        /** Stops a read not finished and waits for its threads. */
+        ~ParallelRead();
+
+        /** Waits for the read to end: true with the whole listing appended to ids. */
+        bool finish (std::vector<int>& ids);
+
+    private:
+        struct Shared;
+        static void work (Shared& shared);
+        void joinThreads();
+
+        std::shared_ptr<Shared> shared;
+        std::vector<std::thread> threads;
+
+        JUCE_DECLARE_NON_COPYABLE (ParallelRead)
     };
 
     /** The lowest and highest record id (both 0 without records), from the ends of the record

@@ -715,18 +715,34 @@ int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::Strin
             auto& ids = controller.results;
             ids.clear();
 
-            if (! readCommonIds (*db, idSelects, binds, (size_t) highest + 1, ids))
+            // Ordering a record by its row costs about as much as reading thirty-two of the
+            // listing; what is left of a read in the background is all the listing still costs.
+            const auto span = (size_t) highest - (size_t) lowest + 1;
+            const auto left = kept.recordsLeftToRead (db, library.getTablePrefix(), span);
+            bool found = true, wanted = true;
+
+            // The ids are read while the listing is (see readWhole); few of them want no listing.
+            const auto readIds = [&]
+            {
+                found = readCommonIds (*db, idSelects, binds, (size_t) highest + 1, ids);
+                return found && ids.size() > juce::jmin ((size_t) 65536, juce::jmax ((size_t) 256, left / 32));
+            };
+
+            if (kept.readWhole (db, library.getTablePrefix(), readIds, &wanted))
+            {
+                kept.orderIDs (ids);
+                controller.resultBits.clear();
+                controller.postResultsChanged (true);
+                return (int) ids.size();
+            }
+
+            if (! found)
             {
                 ids.clear();
                 return 0;
             }
 
-            // Ordering a record by its row costs about as much as reading thirty-two of the
-            // listing; what is left of a read in the background is all the listing still costs.
-            const auto span = (size_t) highest - (size_t) lowest + 1;
-            const auto left = kept.recordsLeftToRead (db, library.getTablePrefix(), span);
-
-            if (ids.size() <= juce::jmin ((size_t) 65536, juce::jmax ((size_t) 256, left / 32)))
+            if (! wanted)
             {
                 if (! orderByRows (table, ids))
                 {
@@ -736,14 +752,6 @@ int QLSearchQuery::runInLibraryOrder (const juce::String& sql, const juce::Strin
 
                 // The listing is read in the background for the searches to come.
                 library.readLibraryOrderInBackground();
-                controller.resultBits.clear();
-                controller.postResultsChanged (true);
-                return (int) ids.size();
-            }
-
-            if (kept.readWhole (db, library.getTablePrefix()))
-            {
-                kept.orderIDs (ids);
                 controller.resultBits.clear();
                 controller.postResultsChanged (true);
                 return (int) ids.size();
