@@ -195,18 +195,23 @@ TEST (LibraryOrderReading, ThreadsOfTheirOwnGiveTheListingOfTheCallersRead)
     });
 
     // Until then no new read of the file begins: the threads meet it busy.
-    ASSERT_TRUE (qltest::waitUntil ([&]
+    const bool busy = qltest::waitUntil ([&]
     {
         sqlite3* probe = nullptr;
         sqlite3_open_v2 (library.file.getFullPathName().toRawUTF8(), &probe, SQLITE_OPEN_READONLY, nullptr);
         const int rc = sqlite3_exec (probe, "SELECT count(*) FROM Vorlanmetadata", nullptr, nullptr, nullptr);
         sqlite3_close (probe);
         return rc == SQLITE_BUSY;
-    })) << "the write never came to its commit";
+    });
+    EXPECT_TRUE (busy) << "the write never came to its commit";
 
-    std::vector<int> refused;
-    EXPECT_FALSE (readInParts (refused));
-    EXPECT_EQ (written.load(), -1);
+    if (busy)
+    {
+        std::vector<int> refused;
+        EXPECT_FALSE (readInParts (refused));
+        EXPECT_EQ (written.load(), -1);
+    }
+
     EXPECT_EQ (library.db->execute ("COMMIT"), 0);
     writer.join();
     EXPECT_EQ (written.load(), SQLITE_OK);
