@@ -196,6 +196,26 @@ double secondsSince (juce::int64 start)
     return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
 }
 
+/** The best of three runs of a raw query on a connection, in seconds. */
+double rawBestOfThree (QLSQLite& db, const char* sql)
+{
+    double best = 1.0e9;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto began = juce::Time::getHighResolutionTicks();
+        size_t rows = 0;
+
+        if (auto statement = db.prepare (sql); statement != nullptr && statement->execute().isEmpty())
+            for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                ++rows;
+
+        best = juce::jmin (best, secondsSince (began));
+    }
+
+    return best;
+}
+
 struct Case { const char* name; const char* request; const char* rawSQL; };
 const Case cases[] = {
     { "one word",              R"({"terms":[{"term":"rain"}]})",
@@ -344,11 +364,12 @@ bool benchLibrary (int count)
     // listing, each on a controller of its own opened just before. Five openings find no listing
     // kept beside the file (it is removed before each), so the order is still being read in the
     // background and the search reads it itself; then each closing keeps the listing beside the
-    // file, so the nine openings after them take it from there. Of the five the first, the median
-    // and the best are printed, of the nine the best (one run is a few hundredths of a second,
-    // which a busy machine easily doubles). The raw query runs on the same controller's connection
-    // once the search has returned and the read in the background has ended, three times after
-    // every opening, so that it meets the same file; its best over the openings is the reference.
+    // file, so the nine openings after them take it from there. The raw query runs on the same
+    // controller's connection once the search has returned and the read in the background has
+    // ended, three times after every opening, so that it meets the same file; each opening's ratio
+    // is to its own best of three, so that a slow moment of the machine weighs on both. Of the
+    // five the first, the median and the best are printed, of the nine the best (one run is a
+    // few hundredths of a second, which a busy machine easily doubles).
     // Beside them the best of ten reads of the library order alone, as a search without a kept
     // listing reads it.
     double orderAlone = 1.0e9;
@@ -367,8 +388,8 @@ bool benchLibrary (int count)
     for (const auto* which : { "one word", "library order" })
     {
         const auto& c = juce::String (which) == "one word" ? cases[0] : cases[3];
-        std::vector<double> without;
-        double withBest = 1.0e9, rawBest = 1.0e9;
+        // Each opening's search and the best of its three raw queries after it.
+        std::vector<std::pair<double, double>> without, with;
         size_t found = 0;
         int kept = 0;
 
@@ -389,56 +410,52 @@ bool benchLibrary (int count)
             const double searchSeconds = secondsSince (start);
             found = early.results.size();
 
-            if (round < openingsWithout)
-                without.push_back (searchSeconds);
-            else
-                withBest = juce::jmin (withBest, searchSeconds);
-
             // The read in the background has ended before the raw query, which then has the lock
             // to itself as it has in the passes below.
             juce::WaitableEvent read;
             early.whenLibraryOrderRead ([&read] { read.signal(); });
             read.wait (600000);
-
-            for (int i = 0; i < 3; ++i)
-            {
-                start = juce::Time::getHighResolutionTicks();
-                size_t rows = 0;
-
-                if (auto statement = early.database->prepare (c.rawSQL); statement != nullptr && statement->execute().isEmpty())
-                    for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-                        ++rows;
-
-                rawBest = juce::jmin (rawBest, secondsSince (start));
-            }
+            (round < openingsWithout ? without : with).emplace_back (searchSeconds, rawBestOfThree (*early.database, c.rawSQL));
         }
 
-        const auto first = without.front();
-        std::sort (without.begin(), without.end());
-        const auto median = without[without.size() / 2];
+        // The same raw query on a connection of the bench's own once every opening's checks
+        // and reads have ended, as the passes below meet it.
+        juce::Thread::sleep (3000);
+        const auto quiet = rawBestOfThree (*other, c.rawSQL);
+        const auto [first, firstRaw] = without.front();
+        const auto byRatio = [] (const std::pair<double, double>& a, const std::pair<double, double>& b) { return a.first / a.second < b.first / b.second; };
+        std::sort (without.begin(), without.end(), byRatio);
+        std::sort (with.begin(), with.end(), byRatio);
+        const auto median = without[without.size() / 2], best = without.front(), keptBest = with.front();
 
-        std::printf ("  %s the moment opening returns (raw %.3f s): without a kept listing (the order still being read), of %d openings "
-                     "the first %.3f s, ratio %.2f, the median %.3f s, ratio %.2f, the best %.3f s, ratio %.2f; with the listing kept beside "
-                     "the file (%d of %d openings found it) best %.3f s, ratio %.2f; %zu results (the best read of the library order "
-                     "alone: %.3f s, %.2fx the raw query)\n",
-                     c.name, rawBest, openingsWithout, first, first / rawBest, median, median / rawBest, without.front(),
-                     without.front() / rawBest, kept, openingsWith, withBest, withBest / rawBest, found, orderAlone, orderAlone / rawBest);
+        std::printf ("  %s the moment opening returns: without a kept listing (the order still being read), of %d openings the first "
+                     "%.3f s (raw %.3f s), ratio %.2f, the median %.3f s (raw %.3f s), ratio %.2f, the best %.3f s (raw %.3f s), ratio %.2f; "
+                     "with the listing kept beside the file (%d of %d openings found it) best %.3f s (raw %.3f s), ratio %.2f; %zu results "
+                     "(the best read of the library order alone: %.3f s, %.2fx the raw query); against the raw query once all has ended "
+                     "(%.3f s) the median without a kept listing is %.2f, the best with it %.2f\n",
+                     c.name, openingsWithout, first, firstRaw, first / firstRaw, median.first, median.second, median.first / median.second,
+                     best.first, best.second, best.first / best.second, kept, openingsWith, keptBest.first, keptBest.second,
+                     keptBest.first / keptBest.second, found, orderAlone, orderAlone / quiet, quiet, median.first / quiet, keptBest.first / quiet);
     }
 
     // The one-word search a little while after opening, while the whole file is being checked
     // in the background: with the listing kept beside the file (the search has nothing of its
     // own to read first), then without it (the order is read in the background meanwhile, and a
-    // search that comes before that read has ended reads it itself); the median of three
-    // openings at each moment, beside the best of three runs of its raw query on a connection of
-    // the bench's own once the check has ended.
+    // search that comes before that read has ended reads it itself). At each moment three
+    // openings, each search beside the best of three runs of its raw query on the same connection
+    // after it; the opening of the median ratio is printed, so that a slow moment of the machine
+    // weighs on both.
     for (const bool keptBeside : { true, false })
     {
         const auto& c = cases[0];
-        std::vector<std::pair<int, double>> early;
+        juce::String line;
+        std::vector<double> medians;
 
         for (const int delayMs : { 100, 250, 500, 750 })
         {
-            std::vector<double> openings;
+            // Each opening's search and the best of three runs of its raw query on the same
+            // connection once the search has returned and the order has been read.
+            std::vector<std::pair<double, double>> openings;
 
             for (int opening = 0; opening < 3; ++opening)
             {
@@ -453,33 +470,30 @@ bool benchLibrary (int count)
                 juce::Thread::sleep (delayMs);
                 start = juce::Time::getHighResolutionTicks();
                 opened.searchOrderedByLibrary (juce::JSON::parse (c.request));
-                openings.push_back (secondsSince (start));
+                const auto searchSeconds = secondsSince (start);
+
+                juce::WaitableEvent read;
+                opened.whenLibraryOrderRead ([&read] { read.signal(); });
+                read.wait (600000);
+                openings.emplace_back (searchSeconds, rawBestOfThree (*opened.database, c.rawSQL));
             }
 
-            std::sort (openings.begin(), openings.end());
-            early.emplace_back (delayMs, openings[1]);
+            std::sort (openings.begin(), openings.end(), [] (const auto& a, const auto& b) { return a.first / a.second < b.first / b.second; });
+            const auto [seconds, raw] = openings[1];
+            line << " " << delayMs << " ms after, " << juce::String (seconds, 3) << " s (raw " << juce::String (raw, 3) << " s), ratio "
+                 << juce::String (seconds / raw, 2) << ";";
+            medians.push_back (seconds);
         }
 
-        juce::Thread::sleep (5000);
-        double raw = 1.0e9;
+        juce::Thread::sleep (3000);
+        const auto quiet = rawBestOfThree (*other, c.rawSQL);
+        line << " against the raw query once all has ended (" << juce::String (quiet, 3) << " s):";
 
-        for (int i = 0; i < 3; ++i)
-        {
-            start = juce::Time::getHighResolutionTicks();
+        for (const auto seconds : medians)
+            line << " " << juce::String (seconds / quiet, 2);
 
-            if (auto statement = other->prepare (c.rawSQL); statement != nullptr && statement->execute().isEmpty())
-                for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow()) {}
-
-            raw = juce::jmin (raw, secondsSince (start));
-        }
-
-        std::printf ("  %s in the first second after opening, while the whole file is checked, %s (raw %.3f s):", c.name,
-                     keptBeside ? "with the listing kept beside the file" : "without a kept listing", raw);
-
-        for (const auto& [delayMs, seconds] : early)
-            std::printf (" %d ms after, %.3f s, ratio %.2f;", delayMs, seconds, seconds / raw);
-
-        std::printf ("\n");
+        std::printf ("  %s in the first second after opening, while the whole file is checked, %s, the median of three openings:%s\n", c.name,
+                     keptBeside ? "with the listing kept beside the file" : "without a kept listing", line.toRawUTF8());
     }
 
     QLSQLiteController controller;

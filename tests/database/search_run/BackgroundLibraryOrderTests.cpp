@@ -158,8 +158,9 @@ TEST (LibraryOrderReading, StepsOfAnySizeOnEitherConnectionGiveTheListingOfOneRe
 
 // The read shared out among threads: libraries merged (equal weighting) and read alone, NULL and
 // text keys, a link without a Library row, as one read of the file as the caller's connection
-// sees it; and a file another connection is about to commit to (it waits for the caller's read
-// to go) gives the threads no read, so the read fails soon instead of waiting for good.
+// sees it; and while another connection is about to commit (it waits for the caller's read to
+// go) the threads get no read of the file and give up soon, and the caller reads it all itself
+// instead of waiting for good.
 TEST (LibraryOrderReading, ThreadsOfTheirOwnGiveTheListingOfTheCallersRead)
 {
     if (std::thread::hardware_concurrency() < 2)
@@ -207,8 +208,9 @@ TEST (LibraryOrderReading, ThreadsOfTheirOwnGiveTheListingOfTheCallersRead)
 
     if (busy)
     {
-        std::vector<int> refused;
-        EXPECT_FALSE (readInParts (refused));
+        std::vector<int> meanwhile;
+        EXPECT_TRUE (readInParts (meanwhile));
+        EXPECT_EQ (meanwhile, expected);
         EXPECT_EQ (written.load(), -1);
     }
 

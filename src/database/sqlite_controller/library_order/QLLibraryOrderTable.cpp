@@ -999,7 +999,7 @@ bool QLLibraryOrderTable::ParallelRead::isPossible (QLSQLite& database)
 }
 
 QLLibraryOrderTable::ParallelRead::ParallelRead (QLSQLite& database, const juce::String& tablePrefix, size_t expectedRecords)
-    : shared (std::make_shared<Shared>())
+    : caller (database), shared (std::make_shared<Shared>())
 {
     auto& s = *shared;
     s.prefix = tablePrefix;
@@ -1074,8 +1074,19 @@ void QLLibraryOrderTable::ParallelRead::joinThreads()
 
 bool QLLibraryOrderTable::ParallelRead::finish (std::vector<int>& ids)
 {
-    joinThreads();
     auto& s = *shared;
+
+    // What no thread has taken yet the caller reads itself, on its own connection in its own
+    // read: a thread slow to start then holds nobody up.
+    if (! s.failed.load() && s.next.load() < s.groups.size())
+    {
+        const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+
+        if (auto* handle = caller.getHandle(); handle == nullptr || ! takeGroups (s, handle, libraryOrderPragma (handle, "PRAGMA data_version")))
+            s.failed = true;
+    }
+
+    joinThreads();
 
     if (s.failed.load() || s.stop.load() || s.done.load() != s.groups.size())
         return false;
@@ -1088,28 +1099,9 @@ bool QLLibraryOrderTable::ParallelRead::finish (std::vector<int>& ids)
     return true;
 }
 
-void QLLibraryOrderTable::ParallelRead::work (Shared& s)
+bool QLLibraryOrderTable::ParallelRead::takeGroups (Shared& s, sqlite3* handle, int dataVersion)
 {
-    sqlite3* handle = nullptr;
-
-    if (sqlite3_open_v2 (s.path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-    {
-        sqlite3_close (handle);
-        s.failed = true;
-        return;
-    }
-
-    // The index is read once from end to end: through a small cache of the connection's own,
-    // not a second mapping of the file.
-    sqlite3_busy_handler (handle, Shared::busyWait, &s);
-    sqlite3_exec (handle, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
-
-    // The file as the caller's connection sees it: nobody has committed since that read began.
-    bool ok = sqlite3_exec (handle, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
-           && libraryOrderPragma (handle, "PRAGMA schema_version") == s.schemaVersion;
-    const int dataVersion = ok ? libraryOrderPragma (handle, "PRAGMA data_version") : -1;
-
-    while (ok && ! s.stop.load() && ! s.failed.load())
+    while (! s.stop.load() && ! s.failed.load())
     {
         const auto g = s.next++;
 
@@ -1131,10 +1123,7 @@ void QLLibraryOrderTable::ParallelRead::work (Shared& s)
             outcome = reading.stepOn (handle, s.prefix, parallelStepRecords);
 
         if (outcome != Reading::Outcome::finished)
-        {
-            ok = outcome != Reading::Outcome::failed;
-            break;
-        }
+            return outcome != Reading::Outcome::failed;
 
         s.parts[g] = std::move (reading.ids);
 
@@ -1156,7 +1145,32 @@ void QLLibraryOrderTable::ParallelRead::work (Shared& s)
         }
     }
 
-    if (! ok)
+    return true;
+}
+
+void QLLibraryOrderTable::ParallelRead::work (Shared& s)
+{
+    sqlite3* handle = nullptr;
+
+    // A thread that cannot open the file or begin its read takes no weighting: the others, and
+    // the caller at the end, read them.
+    if (sqlite3_open_v2 (s.path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    {
+        sqlite3_close (handle);
+        return;
+    }
+
+    // The index is read once from end to end: through a small cache of the connection's own,
+    // not a second mapping of the file.
+    sqlite3_busy_handler (handle, Shared::busyWait, &s);
+    sqlite3_exec (handle, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
+
+    // The file as the caller's connection sees it: nobody has committed since that read began
+    // (a schema of another version would say otherwise, and fails the read).
+    const int schemaVersion = sqlite3_exec (handle, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+                            ? libraryOrderPragma (handle, "PRAGMA schema_version") : -1;
+
+    if (schemaVersion >= 0 && (schemaVersion != s.schemaVersion || ! takeGroups (s, handle, libraryOrderPragma (handle, "PRAGMA data_version"))))
         s.failed = true;
 
     sqlite3_exec (handle, "COMMIT", nullptr, nullptr, nullptr);

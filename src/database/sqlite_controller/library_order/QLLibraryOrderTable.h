@@ -106,9 +106,10 @@ public:
 
         The caller's connection must be inside a read transaction that has read the file, for as
         long as this lives: while it holds its shared lock nobody can commit, so every reading
-        connection sees the file as the caller's connection does (see isPossible). A connection
-        that meets the file busy gives up soon, and the read with it: the caller reads the listing
-        itself then. Made, finished and ended on one thread. */
+        connection sees the file as the caller's connection does (see isPossible). A thread that
+        meets the file busy gives up soon and takes no part; what no thread has taken when the
+        caller finishes, the caller reads on its own connection. Made, finished and ended on one
+        thread. */
     class ParallelRead
     {
     public:
@@ -123,14 +124,18 @@ public:
         /** Stops a read not finished and waits for its threads. */
         ~ParallelRead();
 
-        /** Waits for the read to end: true with the whole listing appended to ids. */
+        /** Waits for the read to end, reading on the caller's connection what no thread has
+            taken yet: true with the whole listing appended to ids. */
         bool finish (std::vector<int>& ids);
 
     private:
         struct Shared;
         static void work (Shared& shared);
+        /** Reads the weightings no one has taken yet on the handle; false when a read failed. */
+        static bool takeGroups (Shared& shared, sqlite3* handle, int dataVersion);
         void joinThreads();
 
+        QLSQLite& caller;
         std::shared_ptr<Shared> shared;
         std::vector<std::thread> threads;
 
