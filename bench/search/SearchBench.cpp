@@ -199,21 +199,18 @@ double secondsSince (juce::int64 start)
 /** The best of three runs of a raw query on a connection, in seconds. */
 double rawBestOfThree (QLSQLite& db, const char* sql)
 {
-    double best = 1.0e9;
+    size_t rows = 0;
 
-    for (int i = 0; i < 3; ++i)
+    return timeBest ([&db, sql]
     {
-        const auto began = juce::Time::getHighResolutionTicks();
-        size_t rows = 0;
+        size_t read = 0;
 
         if (auto statement = db.prepare (sql); statement != nullptr && statement->execute().isEmpty())
             for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
-                ++rows;
+                ++read;
 
-        best = juce::jmin (best, secondsSince (began));
-    }
-
-    return best;
+        return read;
+    }, rows);
 }
 
 struct Case { const char* name; const char* request; const char* rawSQL; };

@@ -21,6 +21,12 @@ namespace
 // less than those threads and connections take to start.
 constexpr size_t parallelReadRecords = 32768;
 
+/** The room a listing of ids over a span of record ids is given up front, at most 64M ids. */
+size_t roomForIds (size_t span)
+{
+    return std::min (span, (size_t) 1 << 26);
+}
+
 juce::String pragmaValue (QLSQLite& db, const char* pragma)
 {
     auto statement = db.prepare (juce::String ("PRAGMA ") + pragma);
@@ -472,7 +478,7 @@ void QLLibraryOrderCache::readInBackground (const QLDatabaseController::SharedDa
     int lowest = 0, highest = 0;
 
     if (QLLibraryOrderTable (*db, tablePrefix).idRange (lowest, highest) && lowest >= 0)
-        read->reading->ids.reserve ((size_t) juce::jmin ((juce::int64) highest - lowest + 1, (juce::int64) 1 << 26));
+        read->reading->ids.reserve (roomForIds ((size_t) highest - (size_t) lowest + 1));
 
     background = read;
     reads.add ([read, tablePrefix] (QLSQLite& connection) { return read->step (connection, tablePrefix); },
@@ -651,6 +657,14 @@ bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase&
     if (stillWanted != nullptr)
         *stillWanted = true;
 
+    const auto notWanted = [stillWanted]
+    {
+        if (stillWanted != nullptr)
+            *stillWanted = false;
+
+        return false;
+    };
+
     QLLibraryOrderTable table (*db, tablePrefix);
 
     // Ids too sparse for the listing's index are not looked at again until the file changes. The
@@ -676,7 +690,7 @@ bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase&
         {
             // The stamp's first read takes the file's shared lock, before any thread reads.
             readAtOnceStamp = stampOf (db, tablePrefix);
-            QLLibraryOrderTable::ParallelRead read (*db, tablePrefix, (size_t) juce::jmin ((juce::int64) span, (juce::int64) 1 << 26));
+            QLLibraryOrderTable::ParallelRead read (*db, tablePrefix, roomForIds (span));
             ranAlongside = true;
             wanted = alongside == nullptr || alongside();
 
@@ -694,21 +708,11 @@ bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase&
             std::rethrow_exception (failure);
 
         if (! wanted)
-        {
-            if (stillWanted != nullptr)
-                *stillWanted = false;
-
-            return false;
-        }
+            return notWanted();
     }
 
     if (! ranAlongside && alongside != nullptr && ! alongside())
-    {
-        if (stillWanted != nullptr)
-            *stillWanted = false;
-
-        return false;
-    }
+        return notWanted();
 
     clear();
     std::vector<int> changed;
@@ -746,41 +750,9 @@ bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase&
         whole = std::move (readAtOnce);
         readStamp = readAtOnceStamp;
     }
-    else
+    else if (! readOnThisConnection (db, tablePrefix, background, span, whole, readStamp))
     {
-        std::unique_ptr<QLLibraryOrderTable::Reading> reading;
-        bool read = false;
-        {
-            const UnmappedReads unmapped (*db);
-
-            // The stamp is taken in the read's own transaction, so that it is the stamp of the state
-            // the listing shows.
-            const bool ownTransaction = ! db->isInTransaction() && db->execute ("BEGIN") == 0;
-            readStamp = stampOf (db, tablePrefix);
-
-            // A read in the background of the file as it still is goes on from where it has got to.
-            if (background != nullptr)
-                reading = background->takeOver (db, readStamp);
-
-            if (reading == nullptr)
-            {
-                reading = std::make_unique<QLLibraryOrderTable::Reading>();
-
-                // Room for every id of the range, so that the listing is never copied as it grows;
-                // pages a sparser library leaves unused are never touched.
-                reading->ids.reserve ((size_t) juce::jmin ((juce::int64) span, (juce::int64) 1 << 26));
-            }
-
-            read = reading->step (*db, tablePrefix, std::numeric_limits<size_t>::max()) == QLLibraryOrderTable::Reading::Outcome::finished;
-
-            if (ownTransaction)
-                db->execute ("COMMIT");
-        }
-
-        if (! read)
-            return finish (false);
-
-        whole = std::move (reading->ids);
+        return finish (false);
     }
 
     if (readStamp.isEmpty())
@@ -804,6 +776,45 @@ bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase&
 
     store (db, readStamp, std::move (whole));
     return finish (isValidFor (db, stamp));
+}
+
+bool QLLibraryOrderCache::readOnThisConnection (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix,
+                                                const std::shared_ptr<BackgroundRead>& background, size_t span, std::vector<int>& whole,
+                                                juce::String& readStamp)
+{
+    std::unique_ptr<QLLibraryOrderTable::Reading> reading;
+    bool read = false;
+    {
+        const UnmappedReads unmapped (*db);
+
+        // The stamp is taken in the read's own transaction, so that it is the stamp of the state
+        // the listing shows.
+        const bool ownTransaction = ! db->isInTransaction() && db->execute ("BEGIN") == 0;
+        readStamp = stampOf (db, tablePrefix);
+
+        // A read in the background of the file as it still is goes on from where it has got to.
+        if (background != nullptr)
+            reading = background->takeOver (db, readStamp);
+
+        if (reading == nullptr)
+        {
+            reading = std::make_unique<QLLibraryOrderTable::Reading>();
+
+            // Room for every id of the range, so that the listing is never copied as it grows;
+            // pages a sparser library leaves unused are never touched.
+            reading->ids.reserve (roomForIds (span));
+        }
+
+        read = reading->step (*db, tablePrefix, std::numeric_limits<size_t>::max()) == QLLibraryOrderTable::Reading::Outcome::finished;
+
+        if (ownTransaction)
+            db->execute ("COMMIT");
+    }
+
+    if (read)
+        whole = std::move (reading->ids);
+
+    return read;
 }
 
 bool QLLibraryOrderCache::catchUp (QLLibraryOrderTable& table, const std::vector<int>& logged)

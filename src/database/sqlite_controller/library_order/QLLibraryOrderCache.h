@@ -116,6 +116,11 @@ private:
     /** Keeps the listing of a read in the background that has ended, stamped as the connection was
         when it was asked for; refresh then catches it up. */
     void adoptBackgroundRead (const QLDatabaseController::SharedDatabase& db);
+    /** readWhole's read on the library connection itself, going on with the read in the
+        background where it can; false when a step failed. */
+    bool readOnThisConnection (const QLDatabaseController::SharedDatabase& db, const juce::String& tablePrefix,
+                               const std::shared_ptr<BackgroundRead>& background, size_t span, std::vector<int>& whole,
+                               juce::String& readStamp);
     /** Detaches the read in the background; the callbacks waiting for it come back to be called. */
     std::shared_ptr<BackgroundRead> detachBackgroundRead();
 

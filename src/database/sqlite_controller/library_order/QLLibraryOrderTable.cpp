@@ -722,11 +722,14 @@ struct QLLibraryOrderTable::Reading::State
     size_t endGroup = std::numeric_limits<size_t>::max();   // where a part of a shared read stops
     std::vector<LibraryOrderCursor> cursors;  // that weighting's libraries
 
-    size_t groupEnd() const
-    {
-        auto end = group + 1;
+    size_t groupEnd() const { return weightingEnd (links, group); }
 
-        while (end < links.size() && LibraryOrderValue::compare (links[group].weighting, links[end].weighting) == 0)
+    /** One past the last of the links from first on that share its weighting. */
+    static size_t weightingEnd (const std::vector<LibraryOrderLink>& links, size_t first)
+    {
+        auto end = first + 1;
+
+        while (end < links.size() && LibraryOrderValue::compare (links[first].weighting, links[end].weighting) == 0)
             ++end;
 
         return end;
@@ -1022,16 +1025,8 @@ QLLibraryOrderTable::ParallelRead::ParallelRead (QLSQLite& database, const juce:
         s.path = file;
     }
 
-    for (size_t first = 0; first < s.links.size();)
-    {
-        auto end = first + 1;
-
-        while (end < s.links.size() && LibraryOrderValue::compare (s.links[first].weighting, s.links[end].weighting) == 0)
-            ++end;
-
-        s.groups.emplace_back (first, end);
-        first = end;
-    }
+    for (size_t first = 0; first < s.links.size(); first = s.groups.back().second)
+        s.groups.emplace_back (first, Reading::State::weightingEnd (s.links, first));
 
     s.parts.resize (s.groups.size());
     const auto readers = std::min ((size_t) parallelReaders(), s.groups.size());
