@@ -146,9 +146,11 @@ void findparsesqlite::translate (const ExpressionNode& node, juce::String& outpu
                 addPiece (output, pieces, word + "* ");
             break;
 
+        // Quoted text is matched as written: a phrase, its words in their order and none of
+        // them a prefix. Written bare, its words would be AND-ed and found anywhere in the record.
         case Node::Quoted:
-            if (auto words = withoutQuoteMarks (node.text); words.isNotEmpty())
-                addPiece (output, pieces, words);
+            if (auto words = withoutQuoteMarks (node.text).trim(); words.isNotEmpty())
+                addPiece (output, pieces, "\"" + words + "\"");
             break;
 
         case Node::Braced:    addPiece (output, pieces, "(" + node.text + ")");   break;

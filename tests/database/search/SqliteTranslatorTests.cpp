@@ -27,7 +27,8 @@ Translation toFullText (const juce::String& text, const int16_t* thesaurus = nul
 }
 
 /** The library's full-text table, filled with a few records, queried the way the controller
-    does: the expression in parentheses, single and double quotes doubled inside MATCH '...'. */
+    does: the expression in parentheses reaches MATCH as written (the controller binds it; here
+    a literal with its apostrophes doubled carries it). */
 class FullTextFixture
 {
 public:
@@ -57,7 +58,7 @@ public:
 
     juce::String matchIds (const juce::String& expression)
     {
-        const auto match = ("(" + expression + ")").replace ("'", "''").replace ("\"", "\"\"");
+        const auto match = ("(" + expression + ")").replace ("'", "''");
         return ids ("SELECT `docid` from `fulltext` WHERE `fulltext` MATCH '" + match + "' ORDER BY docid");
     }
 
@@ -126,13 +127,13 @@ TEST (SqliteTranslator, WritesFullTextExpressionsAndTheirPieces)
 TEST (SqliteTranslator, KeepsAndedOperandsApart)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "'big cat' dog",       "big cat dog* " },
+        { "'big cat' dog",       "\"big cat\" dog* " },
         { "*big dog",            "%big% dog* " },
         { "{a OR b} dog",        "(a OR b)dog* " },
-        { "dog 'big cat'",       "dog* big cat" },
-        { "'big' 'cat'",         "big cat" },
-        { "dog -'big cat'",      "dog*  NOT big cat" },
-        { "'big' (dog,cat)",     "big(dog*  OR cat* )" },
+        { "dog 'big cat'",       "dog* \"big cat\"" },
+        { "'big' 'cat'",         "\"big\" \"cat\"" },
+        { "dog -'big cat'",      "dog*  NOT \"big cat\"" },
+        { "'big' (dog,cat)",     "\"big\"(dog*  OR cat* )" },
     };
 
     for (auto& [text, expression] : cases)
@@ -149,6 +150,9 @@ TEST (SqliteTranslator, ExpressionsFindTheExpectedRecords)
         { "dog",                "1,7" },
         { "Category^pets",      "3,8" },
         { "'big cat' dog",      "7" },
+        { "'cat big'",          "" },     // a phrase, not its words anywhere in the record
+        { "'big cat'",          "4,7" },
+        { "\"it's loud\"",     "5" },
         { "big cat -roaring",   "7" },
         { "\"it's\"",           "5" },
         { "5'10\"",             "9" },    // a stray double quote must not break the query
@@ -175,7 +179,7 @@ TEST (SqliteTranslator, WhereConditionWrapsTheExpressionAsASafeLiteral)
 
     // A quote the user typed stays inside the literal.
     EXPECT_TRUE (translator.buildWhereClause ("\"it's\"", condition));
-    EXPECT_EQ (condition, "recid in (SELECT docid from `fulltext` WHERE `fulltext` MATCH 'it''s')");
+    EXPECT_EQ (condition, "recid in (SELECT docid from `fulltext` WHERE `fulltext` MATCH '\"it''s\"')");
     EXPECT_EQ (library.whereIds (condition), "5");
 
     EXPECT_TRUE (translator.buildWhereClause ("\"zzz' OR '1'='1\"", condition));
@@ -208,17 +212,17 @@ TEST (SqliteTranslator, ThesaurusReplacesWordsWithTheirSynonyms)
     FullTextFixture library;
 
     const auto dogCat = toFullText ("dog cat", thesaurus.get());
-    EXPECT_EQ (dogCat.expression, "(hound OR mutt)cat* ");
-    EXPECT_EQ (dogCat.pieces.joinIntoString ("|"), "hound|mutt|(hound OR mutt)|cat* ");
+    EXPECT_EQ (dogCat.expression, "(\"hound\" OR \"mutt\")cat* ");
+    EXPECT_EQ (dogCat.pieces.joinIntoString ("|"), "\"hound\"|\"mutt\"|(\"hound\" OR \"mutt\")|cat* ");
     EXPECT_EQ (library.matchIds (dogCat.expression), "8");
 
     const std::pair<const char*, const char*> cases[] = {
-        { "dog",                "hound OR mutt" },
-        { "-dog",               " NOT (hound OR mutt)" },
-        { "fish,dog",           "fish*  OR hound OR mutt" },
-        { "Description^dog",    "hound OR mutt" },
+        { "dog",                "\"hound\" OR \"mutt\"" },
+        { "-dog",               " NOT (\"hound\" OR \"mutt\")" },
+        { "fish,dog",           "fish*  OR \"hound\" OR \"mutt\"" },
+        { "Description^dog",    "\"hound\" OR \"mutt\"" },
         { "Description<dog",    "dog* " },
-        { "storm",              "gale OR squall OR tempest" },
+        { "storm",              "\"gale\" OR \"squall\" OR \"tempest\"" },
         { "rain",               "%\xe9\x9b\xa8%" },
         { "\xe9\x9b\xaa",       "%\xe9\x9b\xaa%" },
         { "cat",                "cat* " },
@@ -228,7 +232,7 @@ TEST (SqliteTranslator, ThesaurusReplacesWordsWithTheirSynonyms)
         EXPECT_EQ (toFullText (juce::CharPointer_UTF8 (text), thesaurus.get()).expression,
                    juce::String (juce::CharPointer_UTF8 (expression))) << "text: " << text;
 
-    EXPECT_EQ (toFullText ("dog cat", categoriesOnly.get()).expression, "hound cat* ");
+    EXPECT_EQ (toFullText ("dog cat", categoriesOnly.get()).expression, "\"hound\" cat* ");
 }
 
 TEST (SqliteTranslator, TermTooDeepToWriteFindsNothingAndIsLogged)

@@ -1,5 +1,7 @@
 #include "SearchLibraryFixture.h"
 
+#include "ExternalTool.h"
+
 using qltest::request;
 using qltest::SearchLibrary;
 
@@ -74,6 +76,39 @@ TEST (SearchQuery, RequestsSelectTheRecordsTheirConditionsName)
 
     for (const auto& c : cases)
         EXPECT_EQ (library.idsFor (request (c.json)), c.ids) << c.json;
+}
+
+TEST (SearchQuery, AQuotedTermFindsThePhraseAsTheFullTextIndexFindsIt)
+{
+    SearchLibrary library;
+
+    // Each phrase beside the records sqlite3 finds for it in the same file; "storm rain" and
+    // "cat big" hold words of one record in another order, so only a phrase search leaves them out.
+    const std::pair<const char*, const char*> cases[] = {
+        { R"("heavy rain")",       R"("heavy rain")" },
+        { R"("storm rain")",       R"("storm rain")" },
+        { R"('cat big')",          R"("cat big")" },
+        { R"("O'Hara speech")",    R"("O'Hara speech")" },
+        { R"("rain" roof)",        R"("rain" roof*)" },
+    };
+
+    for (const auto& [term, phrase] : cases)
+    {
+        auto object = std::make_unique<juce::DynamicObject>();
+        object->setProperty ("term", juce::String (term));
+        juce::Array<juce::var> terms { juce::var (object.release()) };
+        auto search = std::make_unique<juce::DynamicObject>();
+        search->setProperty ("terms", terms);
+
+        juce::String listed;
+        for (const auto id : library.idsFor (juce::var (search.release())))
+            listed << id << "\n";
+
+        const auto sql = "SELECT docid FROM fulltext WHERE fulltext MATCH '" + juce::String (phrase).replace ("'", "''") + "' ORDER BY docid";
+        const auto run = qltest::runExternalTool ({ "sqlite3", library.file.getFullPathName(), sql });
+        ASSERT_TRUE (run.finished && run.exitCode == 0) << run.output;
+        EXPECT_EQ (listed, run.output) << term;
+    }
 }
 
 TEST (SearchQuery, TermAndFacetGiveTwoWrappedClausesWithTheirValuesBound)
