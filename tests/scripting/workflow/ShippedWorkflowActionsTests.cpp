@@ -207,3 +207,68 @@ TEST_F (ShippedWorkflowActions, TheWorkflowWindowListsTheShippedActionsAndSaysWh
     lane.clearWorkflow();
     window = nullptr;
 }
+
+TEST_F (ShippedWorkflowActions, APresetOfEveryShippedActionRunFromAScriptChangesTheRecordAndBuildsNoPanel)
+{
+    const auto folder = support.get().getChildFile ("sounds");
+    folder.createDirectory();
+    const auto original = folder.getChildFile ("take1.wav");
+    ASSERT_TRUE (qltest::runToolOrFail ({ "sox", "-n", "-r", "48000", "-c", "1", original.getFullPathName(), "synth", "0.2", "sine", "440" }));
+    const auto recID = add (original.getFullPathName(), { { "Filename", "take1.wav" }, { "Category", "DOORS" },
+                                                          { "Description", "door SLAM" }, { "Notes", "old" } });
+
+    // The six actions, in a chain where each one's result shows in the next one's.
+    const std::pair<const char*, juce::var> chain[] = {
+        { "Change Case",          object ({ { "field", "Description" }, { "case", "Title Case" } }) },
+        { "Find and Replace",     object ({ { "field", "Description" }, { "find", "slam" }, { "replace", "Bang" }, { "ignorecase", true } }) },
+        { "Append Prepend Field", object ({ { "field", "Description" }, { "position", "Append" }, { "text", " - Close" } }) },
+        { "Copy Field",           object ({ { "from", "Description" }, { "to", "Notes" }, { "onlyempty", false } }) },
+        { "Set Field",            object ({ { "field", "Category" }, { "value", "SFX" } }) },
+        { "Rename Files",         object ({ { "scheme", "<Category>_<Description>" }, { "limit", "128" }, { "strip", true } }) },
+    };
+    juce::Array<juce::var> workflow;
+    for (const auto& [name, settings] : chain)
+        workflow.add (object ({ { "script_name", name }, { "bypassed", "0" }, { "actions", settings } }));
+    QLAutomatorDB::getInstance()->savePreset ("every action", juce::var (workflow));
+
+    // A user's action that hands each record to the preset; the state is made again so that it
+    // finds the user's Workflows folder made here.
+    const auto workflows = support.get().getChildFile ("Workflows");
+    workflows.createDirectory();
+    workflows.getChildFile ("Run Preset.lua").replaceWithText (
+        "return function()\n"
+        "  local b = qlbuilder()\n"
+        "  local v = b:createView('{}')\n"
+        "  b:register(v, function(s, flag) return function(r) return runPreset('every action', r) end end)\n"
+        "  return v\n"
+        "end\n");
+    views.clear();
+    automator = std::make_unique<QLAutomator> (QLAutomatorDB::getInstance());
+    auto* view = automator->loadActionView ("Run Preset");
+    ASSERT_NE (view, nullptr);
+    views.emplace_back (view);
+
+    // From here on every panel builder is counted: the preset's actions must build none.
+    lua_State* L = automator->getLuaState();
+    ASSERT_EQ (luaL_dostring (L, "builders = 0 local made = qlbuilder "
+                                 "qlbuilder = function(...) builders = builders + 1 return made(...) end"), 0);
+
+    std::vector<int> ids { recID };
+    controller->replaceResults (&ids, false);
+    rows.clear();
+    rows.addRange ({ 0, 1 });
+    automator->runActions ({ view });
+    EXPECT_TRUE (qltest::deliverPostedMessages());
+
+    EXPECT_EQ (stored (recID, "Description"), "Door Bang - Close");
+    EXPECT_EQ (stored (recID, "Notes"), "Door Bang - Close");
+    EXPECT_EQ (stored (recID, "Category"), "SFX");
+    EXPECT_EQ (stored (recID, "Filename"), "SFX_Door Bang - Close.wav");
+    EXPECT_TRUE (folder.getChildFile ("SFX_Door Bang - Close.wav").existsAsFile());
+    EXPECT_FALSE (original.exists());
+
+    lua_getglobal (L, "builders");
+    EXPECT_EQ (lua_tointeger (L, -1), 0);
+    lua_pop (L, 1);
+    EXPECT_EQ (alerts.count(), 0);
+}

@@ -8,18 +8,19 @@ local changes = {
     ["Sentence case"] = function (text) return strutil.capSentences (strutil.toLowerCase (text)) end,
 }
 
-return function ()
+local function prepare (settings, flag)
+    local field, change = settings.field or "", changes[settings.case or ""]
+    return function (record)
+        if field == "" or change == nil then return end
+        local value = ActionPanel.text (record, field)
+        if value == "" then return end
+        return { [field] = change (value) }
+    end
+end
+
+return ActionPanel.action (function ()
     local panel = ActionPanel.new ("Change Case", 2)
     panel:addField ("Field:", "field")
     panel:add ("Case:", "combo", { id = "case", options = { "UPPER CASE", "lower case", "Title Case", "Sentence case" } })
-
-    return panel:finish (function (settings, flag)
-        local field, change = settings.field or "", changes[settings.case or ""]
-        return function (record)
-            if field == "" or change == nil then return end
-            local value = ActionPanel.text (record, field)
-            if value == "" then return end
-            return { [field] = change (value) }
-        end
-    end)
-end
+    return panel
+end, prepare)

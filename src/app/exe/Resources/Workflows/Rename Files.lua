@@ -3,23 +3,24 @@
 -- whose scheme gives no name keeps its file.
 local ActionPanel = require "_ActionPanel"
 
-return function ()
+local function prepare (settings, flag)
+    local scheme = settings.scheme or ""
+    local limit = tonumber (settings.limit) or 128
+    if limit < 1 then limit = 128 end
+    local strip = settings.strip ~= false
+    return function (record)
+        if scheme == "" then return end
+        local name = qlname.make (scheme, limit, record, strip)
+        if name == nil or name == "" then return end
+        -- The program renames the file when it writes the new name to the record.
+        return { Filename = name }
+    end
+end
+
+return ActionPanel.action (function ()
     local panel = ActionPanel.new ("Rename Files", 3)
     panel:add ("Naming Scheme:", "edit", { id = "scheme", text = "<Category>_<Description>" })
     panel:add ("Name Limit:", "edit", { id = "limit", text = "128", numeric = true, length = 3 })
     panel:add ("Strip Illegal Characters:", "toggle", { id = "strip", state = 1 })
-
-    return panel:finish (function (settings, flag)
-        local scheme = settings.scheme or ""
-        local limit = tonumber (settings.limit) or 128
-        if limit < 1 then limit = 128 end
-        local strip = settings.strip ~= false
-        return function (record)
-            if scheme == "" then return end
-            local name = qlname.make (scheme, limit, record, strip)
-            if name == nil or name == "" then return end
-            -- The program renames the file when it writes the new name to the record.
-            return { Filename = name }
-        end
-    end)
-end
+    return panel
+end, prepare)

@@ -36,6 +36,28 @@ function ActionPanel:finish (prepare)
     return self.view
 end
 
+-- An action module's function, for its panel's builder and its prepare function. Called with no
+-- settings, it builds the panel for the workflow editor and returns the view. Called by runPreset
+-- as F(settings, true), with the record in the global tempMetadata, it runs the action on that
+-- record in place and builds nothing: a preset may run on a worker thread, where no component
+-- may be made. It returns the process function either way.
+function ActionPanel.action (build, prepare)
+    return function (settings, flag)
+        if type (settings) ~= "table" then
+            return build ():finish (prepare)
+        end
+        local process = prepare (settings, flag)
+        local record = tempMetadata
+        if type (process) == "function" and type (record) == "table" then
+            local changes = process (record)
+            if type (changes) == "table" then
+                for key, value in pairs (changes) do record[key] = value end
+            end
+        end
+        return process
+    end
+end
+
 -- A record's text in a field ("" when the record leaves it out).
 function ActionPanel.text (record, field)
     local value = record[field]
