@@ -137,11 +137,17 @@ TEST_F (QLWaveformCacheTest, ClearAllWhileBusyEmptiesPicturesAtOnceAndTakesNoNew
 
     cache.requestWaveform ("/other.wav");
     cache.requestWaveform ("/slow.wav");
+    // A worker that went to sleep before these requests is woken by the cache's timer, so the
+    // message loop runs while the test waits for it to come to "/slow.wav".
+    ASSERT_TRUE (qltest::waitUntil ([&]
     {
-        std::unique_lock<std::mutex> l (gateLock);
-        ASSERT_TRUE (gate.wait_for (l, qltest::waitDuration, [&] { return entered; }));
-    }
+        std::lock_guard<std::mutex> l (gateLock);
+        return entered;
+    }));
 
+    // Usually "/other.wav" still waits behind "/slow.wav" here; a worker that woke between the
+    // two requests has taken it already. Either way nothing may be taken after the clear.
+    const int askedBeforeTheClear = asked.load();
     cache.clearAll();
     EXPECT_FALSE (cache.getCachedImage ("/ready.wav").isValid());
     {
@@ -152,7 +158,7 @@ TEST_F (QLWaveformCacheTest, ClearAllWhileBusyEmptiesPicturesAtOnceAndTakesNoNew
 
     ASSERT_TRUE (qltest::waitUntil ([&] { return cache.getNumPending() == 0; }));
     qltest::runMessageLoopFor (100);   // shows that nothing takes the cleared request later
-    EXPECT_EQ (asked.load(), 2);    // "/other.wav" was never taken
+    EXPECT_EQ (asked.load(), askedBeforeTheClear);
     EXPECT_FALSE (cache.getCachedImage ("/other.wav").isValid());
 }
 
