@@ -6,8 +6,8 @@
 
 void QLMetadataParser::readVorbisComments (const KeyedMemoryBlock& chunks, Record record)
 {
-    const juce::ScopedLock sl (sharedTableLock());
-
+    // No lock: the comment table below is a constant, and the comments, the dictionary and the
+    // record are this call's own, so a scan's readers parse their files side by side.
     if (record == nullptr)
         return;
 
