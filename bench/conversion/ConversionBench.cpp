@@ -435,11 +435,35 @@ int main (int argc, char** argv)
                          "the conversion is %.2f times the converter alone; libsamplerate's fastest sinc alone %7.2f s "
                          "(%.2f times the converter)\n",
                          c.name, alone, alone / plainProcessor, run.processor / alone, before, before / alone);
-            // The same file for the other programs; a split set is read by them as its interleaved
-            // original, the same frames.
-            const auto& toolSource = fromSplitSet ? source : caseSource;
-            const auto sox = soxAlone (toolSource, work.getChildFile ("sox.wav"), c.rate, c.bits);
-            const auto ffmpeg = ffmpegAlone (toolSource, work.getChildFile ("ffmpeg.wav"), c.rate, c.bits);
+            // The same files for the other programs: a split set's members each into a file of its
+            // own (sox one member a run, ffmpeg all of them in one run with an output each).
+            double sox = 0.0, ffmpeg = 0.0;
+            if (fromSplitSet)
+            {
+                juce::StringArray command { "ffmpeg", "-nostdin", "-v", "error", "-y" };
+                const auto members = work.findChildFiles (juce::File::findFiles, false, "Long Split.*.wav");
+                for (const auto& member : members)
+                {
+                    command.add ("-i");
+                    command.add (member.getFullPathName());
+                }
+                for (int m = 0; m < members.size(); ++m)
+                {
+                    sox += soxAlone (members[m], work.getChildFile ("sox.wav"), c.rate, c.bits);
+                    for (const auto& argument : { juce::String ("-map"), juce::String (m) + ":a", juce::String ("-ar"), juce::String (c.rate),
+                                                  juce::String ("-c:a"), juce::String (c.bits == 24 ? "pcm_s24le" : "pcm_s16le"),
+                                                  work.getChildFile ("ffmpeg" + juce::String (m) + ".wav").getFullPathName() })
+                        command.add (argument);
+                }
+                ffmpeg = commandAlone (command, work.getChildFile ("ffmpeg0.wav"));
+                for (int m = 0; m < members.size(); ++m)
+                    work.getChildFile ("ffmpeg" + juce::String (m) + ".wav").deleteFile();
+            }
+            else
+            {
+                sox = soxAlone (caseSource, work.getChildFile ("sox.wav"), c.rate, c.bits);
+                ffmpeg = ffmpegAlone (caseSource, work.getChildFile ("ffmpeg.wav"), c.rate, c.bits);
+            }
             std::printf ("%-24s side by side: the conversion %7.2f s, plain copy %7.2f s (%.2fx), sox %7.2f s (%.2fx), ffmpeg %7.2f s (%.2fx)\n",
                          c.name, run.seconds, plain, run.seconds / plain, sox, run.seconds / sox, ffmpeg, run.seconds / ffmpeg);
         }
